@@ -12,6 +12,11 @@ find_package(HDF5 REQUIRED COMPONENTS C)
 find_package(ZLIB REQUIRED)
 find_package(QCustomPlotQt6 QUIET)
 find_package(Qt6Keychain QUIET)
+# The embedded interpreter is Debian's own Python, not another python3 that may come first on PATH.
+if(EXISTS /usr/bin/python3 AND NOT Python3_EXECUTABLE)
+  set(Python3_EXECUTABLE /usr/bin/python3)
+endif()
+find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter Development.Embed)
 
 # Debian 12's libzip CMake config needs the zipcmp tool; pkg-config works everywhere.
 find_package(PkgConfig REQUIRED)

@@ -7,7 +7,9 @@ target_compile_options(tvn_warnings INTERFACE -Wall -Wextra -Wpedantic)
 function(tvn_layer layer)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(tvn_${layer} STATIC ${ARG_SOURCES})
-  target_include_directories(tvn_${layer} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src)
+  # The autogen folder holds the ui_*.h forms, which public headers of form classes include.
+  target_include_directories(tvn_${layer} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src
+    ${CMAKE_CURRENT_BINARY_DIR}/tvn_${layer}_autogen/include)
   target_link_libraries(tvn_${layer} PUBLIC ${ARG_DEPS} PRIVATE tvn_warnings ${ARG_PRIVATE_DEPS})
   target_compile_definitions(tvn_${layer} PUBLIC TVN_VERSION_STRING="${PROJECT_VERSION}")
 endfunction()

@@ -1,0 +1,45 @@
+// Python's headers use the word "slots", which Qt defines as a macro.
+#pragma push_macro("slots")
+#undef slots
+#include <Python.h>
+#pragma pop_macro("slots")
+
+#include "widgets/creditsbox.h"
+
+#include <Eigen/Core>
+#include <fftw3.h>
+
+#include <QEvent>
+
+#include "core/version.h"
+
+AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(parent)
+{
+    setupUi(this);
+    setWindowModality(Qt::NonModal);
+    // Each about request makes a new dialog: delete it on close instead of keeping hidden ones.
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setWindowIcon(QIcon(QStringLiteral(":/blue/about_blue.svg")));
+    label_2->setText(QStringLiteral("Version: %1").arg(version));
+    installEventFilter(this);
+    label_4->setText(QStringLiteral("Python: %1").arg(shortPythonVersion(QString::fromUtf8(Py_GetVersion()))));
+    label_11->setText(tvn::programVersion());
+    label_12->setText(QString::fromLatin1(qVersion()));
+    label_14->setText(QStringLiteral("%1.%2.%3").arg(EIGEN_WORLD_VERSION).arg(EIGEN_MAJOR_VERSION).arg(EIGEN_MINOR_VERSION));
+    label_15->setText(tvn::programVersion());
+    label_13->setText(tvn::programVersion());
+    label_16->setText(QString::fromLatin1(fftw_version).section(QLatin1Char('-'), 1));
+}
+
+QString AboutWidget::shortPythonVersion(const QString &full)
+{
+    const qsizetype cut = full.indexOf(QStringLiteral(" |"));
+    return cut < 0 ? full : full.left(cut);
+}
+
+bool AboutWidget::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Leave)
+        close();
+    return false;
+}
