@@ -1,0 +1,96 @@
+#pragma once
+// The expression language of sheet evaluations, queries and channel expressions: column names,
+// numbers, texts, arithmetic, comparisons, logic and a fixed set of element-wise functions,
+// evaluated over whole columns. Nothing in an expression can reach anything but the columns the
+// caller exposes and the functions listed in expression.cpp: there is no name lookup beyond them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "core/errors.h"
+
+namespace tvn::expr {
+
+// Element types an expression works with; Text only ever appears as an operand of a comparison.
+enum class DType { Int64, Float64, Bool, Text };
+
+// Spelling of a result type as the sheet's dtype entries write it ("int64", "float64", "bool").
+QString dtypeName(DType t);
+
+// A bad expression or one that does not fit the columns. `position()` is the 1-based character
+// position of the offending token (0 when it concerns the expression as a whole).
+class ExprError : public ValueError {
+public:
+    ExprError(const QString &message, int position) : ValueError(message), m_position(position) {}
+    int position() const noexcept { return m_position; }
+
+private:
+    int m_position;
+};
+
+// Read-only view of one column, valid for the duration of an evaluation. Numeric columns give a
+// contiguous array of `size` values; text columns give a reader that fills `out` and returns false
+// for a missing or non-text cell. Readers are called from several threads at once.
+struct ColumnView {
+    DType type = DType::Float64;
+    std::size_t size = 0;
+    const double *f64 = nullptr;
+    const std::int64_t *i64 = nullptr;
+    const std::uint8_t *b8 = nullptr;  // one byte per row, 0 or 1
+    std::function<bool(std::size_t, QString &)> text;
+};
+
+// What an expression may see: the columns by name and the common row count.
+class ColumnSource {
+public:
+    virtual ~ColumnSource() = default;
+    virtual std::optional<ColumnView> column(const QString &name) const = 0;
+    virtual std::size_t rowCount() const = 0;
+};
+
+// A column the evaluation produced: exactly one of the vectors holds `size` values.
+struct Result {
+    DType type = DType::Float64;
+    std::vector<double> f64;
+    std::vector<std::int64_t> i64;
+    std::vector<std::uint8_t> b8;
+    std::size_t size() const;
+};
+
+struct Node;
+
+// A parsed expression, optionally an assignment "name = expression". Parsing needs no columns;
+// `evaluate` checks names and types against the source before it computes anything.
+class Expression {
+public:
+    // Throws ExprError for a syntax error.
+    static Expression parse(const QString &text);
+
+    const QString &text() const { return m_text; }
+    bool isAssignment() const { return !m_target.isEmpty(); }
+    // The assigned name (without surrounding blanks), empty when there is no assignment.
+    const QString &target() const { return m_target; }
+    // Names of the columns the expression reads, in order of first use.
+    QStringList columnNames() const;
+
+    // The type the expression yields over `source`; throws ExprError for unknown columns or
+    // operands of the wrong kind.
+    DType resultType(const ColumnSource &source) const;
+    // Computes the right-hand side over all rows of `source` (a constant is broadcast).
+    Result evaluate(const ColumnSource &source) const;
+
+private:
+    QString m_text;
+    QString m_target;
+    std::shared_ptr<const Node> m_root;
+};
+
+// Convenience for a condition: evaluates and insists on one truth value per row.
+std::vector<std::uint8_t> evaluateCondition(const Expression &e, const ColumnSource &source);
+
+}  // namespace tvn::expr
