@@ -1,0 +1,363 @@
+#include "io/npyfile.h"
+
+#include <limits>
+
+#include <QFile>
+#include <QSaveFile>
+#include <zip.h>
+
+#include "core/errors.h"
+#include "io/binaryfile.h"
+
+namespace tvn::io {
+
+namespace {
+
+// The header dict: {'descr': '<f8', 'fortran_order': False, 'shape': (3, 4), }
+struct NpyHeader {
+    QString descr;
+    bool fortran = false;
+    std::vector<std::int64_t> shape;
+};
+
+class HeaderParser {
+public:
+    HeaderParser(const QString &text, const QString &what) : s(text), m_what(what) {}
+
+    NpyHeader parse()
+    {
+        NpyHeader h;
+        bool haveDescr = false, haveOrder = false, haveShape = false;
+        expect('{');
+        while (true) {
+            ws();
+            if (peek() == '}') {
+                ++i;
+                break;
+            }
+            const QString key = string();
+            ws();
+            expect(':');
+            ws();
+            if (key == QLatin1String("descr")) {
+                if (peek() == '[')
+                    fail(QStringLiteral("structured arrays are not supported"));
+                h.descr = string();
+                haveDescr = true;
+            } else if (key == QLatin1String("fortran_order")) {
+                h.fortran = boolean();
+                haveOrder = true;
+            } else if (key == QLatin1String("shape")) {
+                h.shape = tuple();
+                haveShape = true;
+            } else {
+                fail(QStringLiteral("unexpected header key '%1'").arg(key));
+            }
+            ws();
+            if (peek() == ',') {
+                ++i;
+                continue;
+            }
+            ws();
+            expect('}');
+            break;
+        }
+        ws();
+        if (i != s.size())
+            fail(QStringLiteral("unexpected text after the header dictionary"));
+        if (!haveDescr || !haveOrder || !haveShape)
+            fail(QStringLiteral("the header lacks descr, fortran_order or shape"));
+        return h;
+    }
+
+private:
+    [[noreturn]] void fail(const QString &why) const { throw FormatError(QStringLiteral("%1: invalid NPY header: %2").arg(m_what, why)); }
+    QChar peek() const { return i < s.size() ? s[i] : QChar(); }
+    void ws()
+    {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+            ++i;
+    }
+    void expect(char c)
+    {
+        ws();
+        if (peek() != QLatin1Char(c))
+            fail(QStringLiteral("expected '%1' at position %2").arg(QLatin1Char(c)).arg(i));
+        ++i;
+    }
+    QString string()
+    {
+        const QChar q = peek();
+        if (q != '\'' && q != '"')
+            fail(QStringLiteral("expected a quoted text at position %1").arg(i));
+        const qsizetype start = ++i;
+        while (i < s.size() && s[i] != q) {
+            if (s[i] == '\\')
+                fail(QStringLiteral("escapes are not allowed in the header"));
+            ++i;
+        }
+        if (i >= s.size())
+            fail(QStringLiteral("unterminated text"));
+        return s.mid(start, i++ - start);
+    }
+    bool boolean()
+    {
+        if (s.mid(i, 4) == QLatin1String("True")) {
+            i += 4;
+            return true;
+        }
+        if (s.mid(i, 5) == QLatin1String("False")) {
+            i += 5;
+            return false;
+        }
+        fail(QStringLiteral("fortran_order must be True or False"));
+    }
+    std::vector<std::int64_t> tuple()
+    {
+        std::vector<std::int64_t> out;
+        expect('(');
+        while (true) {
+            ws();
+            if (peek() == ')') {
+                ++i;
+                return out;
+            }
+            const qsizetype start = i;
+            while (i < s.size() && s[i].isDigit())
+                ++i;
+            if (i == start || i - start > 18)
+                fail(QStringLiteral("shape entries must be non-negative integers"));
+            out.push_back(s.mid(start, i - start).toLongLong());
+            if (out.size() > 32)
+                fail(QStringLiteral("too many dimensions"));
+            ws();
+            if (peek() == ',') {
+                ++i;
+                continue;
+            }
+            expect(')');
+            return out;
+        }
+    }
+
+    const QString &s;
+    QString m_what;
+    qsizetype i = 0;
+};
+
+// descr such as "<f8", "|b1", ">i4" → (type, big-endian)
+std::pair<DType, bool> parseDescr(const QString &d, const QString &what)
+{
+    auto fail = [&](const QString &why) -> std::pair<DType, bool> {
+        throw FormatError(QStringLiteral("%1: %2").arg(what, why));
+    };
+    if (d.size() < 2)
+        return fail(QStringLiteral("invalid dtype '%1'").arg(d));
+    QChar order = d[0];
+    QString rest = d.mid(1);
+    if (order != '<' && order != '>' && order != '|' && order != '=') {
+        order = '=';
+        rest = d;
+    }
+    if (rest.isEmpty())
+        return fail(QStringLiteral("invalid dtype '%1'").arg(d));
+    const QChar kind = rest[0];
+    bool ok = false;
+    const int size = rest.mid(1).toInt(&ok);
+    if (kind == 'O')
+        return fail(QStringLiteral("object arrays cannot be read without unpickling, which is not allowed"));
+    if (!ok)
+        return fail(QStringLiteral("unsupported dtype '%1'").arg(d));
+    const bool be = order == '>';
+    DType t;
+    if (kind == 'b' && size == 1)
+        t = DType::Bool;
+    else if (kind == 'i' && size == 1)
+        t = DType::Int8;
+    else if (kind == 'i' && size == 2)
+        t = DType::Int16;
+    else if (kind == 'i' && size == 4)
+        t = DType::Int32;
+    else if (kind == 'i' && size == 8)
+        t = DType::Int64;
+    else if (kind == 'u' && size == 1)
+        t = DType::UInt8;
+    else if (kind == 'u' && size == 2)
+        t = DType::UInt16;
+    else if (kind == 'u' && size == 4)
+        t = DType::UInt32;
+    else if (kind == 'u' && size == 8)
+        t = DType::UInt64;
+    else if (kind == 'f' && size == 4)
+        t = DType::Float32;
+    else if (kind == 'f' && size == 8)
+        t = DType::Float64;
+    else
+        return fail(QStringLiteral("unsupported dtype '%1'").arg(d));
+    return {t, be};
+}
+
+}  // namespace
+
+NdArray parseNpy(const Buffer &buf, std::int64_t size, const QString &what)
+{
+    ByteReader r(reinterpret_cast<const std::uint8_t *>(buf.get()), size, what);
+    static const char magic[] = "\x93NUMPY";
+    if (size < 8 || std::memcmp(buf.get(), magic, 6) != 0)
+        throw FormatError(QStringLiteral("%1: not an NPY file (bad magic)").arg(what));
+    r.seek(6);
+    const int major = r.read<std::uint8_t>();
+    r.read<std::uint8_t>();
+    std::int64_t hlen;
+    if (major == 1)
+        hlen = r.read<std::uint16_t>();
+    else if (major == 2 || major == 3)
+        hlen = r.read<std::uint32_t>();
+    else
+        throw FormatError(QStringLiteral("%1: unsupported NPY version %2").arg(what).arg(major));
+    const QByteArray raw = r.bytes(hlen);
+    const QString text = major == 3 ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
+    const NpyHeader h = HeaderParser(text, what).parse();
+    const auto [dtype, bigEndian] = parseDescr(h.descr, what);
+
+    const int item = dtypeSize(dtype);
+    std::int64_t count = 1;
+    for (auto d : h.shape) {
+        if (d != 0 && count > std::numeric_limits<std::int64_t>::max() / item / d)
+            throw FormatError(QStringLiteral("%1: the shape is too large").arg(what));
+        count *= d;
+    }
+    const std::int64_t dataStart = r.pos();
+    if (count * item > r.remaining())
+        throw FormatError(QStringLiteral("%1: the file holds %2 bytes of data, the header announces %3").arg(what).arg(r.remaining()).arg(count * item));
+
+    const bool aligned = (reinterpret_cast<std::uintptr_t>(buf.get() + dataStart) % item) == 0;
+    const bool swap = bigEndian && item > 1;
+    const bool fortran = h.fortran && h.shape.size() > 1;
+    if (!swap && !fortran && aligned)
+        return NdArray(dtype, h.shape, buf, dataStart);
+
+    NdArray out = NdArray::allocate(dtype, h.shape);
+    const std::byte *src = buf.get() + dataStart;
+    std::byte *dst = out.mutableBytes();
+    // Map each C-order position to its position in the stored (Fortran) order.
+    const int nd = int(h.shape.size());
+    std::vector<std::int64_t> fstride(nd, 1), idx(nd, 0);
+    for (int k = 1; k < nd; ++k)
+        fstride[k] = fstride[k - 1] * h.shape[k - 1];
+    for (std::int64_t c = 0; c < count; ++c) {
+        std::int64_t s = c;
+        if (fortran) {
+            s = 0;
+            for (int k = 0; k < nd; ++k)
+                s += idx[k] * fstride[k];
+            for (int k = nd - 1; k >= 0; --k) {
+                if (++idx[k] < h.shape[k])
+                    break;
+                idx[k] = 0;
+            }
+        }
+        std::byte tmp[8];
+        std::memcpy(tmp, src + s * item, item);
+        if (swap)
+            std::reverse(tmp, tmp + item);
+        std::memcpy(dst + c * item, tmp, item);
+    }
+    return out;
+}
+
+NdArray readNpy(const QString &path)
+{
+    QFile f;
+    openForReading(f, path);
+    const std::int64_t size = f.size();
+    Buffer buf = readFileRange(f, 0, size);
+    return parseNpy(buf, size, path);
+}
+
+std::vector<std::pair<QString, NdArray>> readNpz(const QString &path)
+{
+    QFile probe;
+    openForReading(probe, path);
+    probe.close();
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        throw FormatError(QStringLiteral("%1: not a readable NPZ archive: %2").arg(path, why));
+    }
+    struct Closer {
+        zip_t *z;
+        ~Closer() { zip_discard(z); }
+    } closer{z};
+
+    std::vector<std::pair<QString, NdArray>> out;
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            throw FormatError(QStringLiteral("%1: unreadable archive entry %2").arg(path).arg(i));
+        QString name = QString::fromUtf8(st.name);
+        if (!name.endsWith(QLatin1String(".npy")))
+            continue;
+        name.chop(4);
+        const QString what = path + QStringLiteral(" [") + name + QLatin1Char(']');
+        if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+            throw FormatError(QStringLiteral("%1: the archive does not state the member size").arg(what));
+        // Deflate cannot expand more than about 1032:1; a larger claim is a forged header.
+        if (st.size > st.comp_size * 1100 + 4096)
+            throw FormatError(QStringLiteral("%1: implausible uncompressed size %2").arg(what).arg(st.size));
+        Buffer buf = allocateBuffer(std::int64_t(st.size));
+        zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(i), 0);
+        if (!zf)
+            throw FormatError(QStringLiteral("%1: cannot open the member: %2").arg(what, QString::fromUtf8(zip_strerror(z))));
+        std::int64_t done = 0;
+        while (done < std::int64_t(st.size)) {
+            const zip_int64_t got = zip_fread(zf, buf.get() + done, st.size - done);
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        const bool bad = done != std::int64_t(st.size);
+        const QString why = bad ? QString::fromUtf8(zip_file_strerror(zf)) : QString();
+        zip_fclose(zf);
+        if (bad)
+            throw FormatError(QStringLiteral("%1: the member is truncated or corrupt: %2").arg(what, why));
+        out.emplace_back(name, parseNpy(buf, done, what));
+    }
+    return out;
+}
+
+void writeNpy(const QString &path, const double *values, const std::vector<std::int64_t> &shape)
+{
+    QString shapeText;
+    std::int64_t count = 1;
+    for (auto d : shape) {
+        shapeText += QString::number(d) + QStringLiteral(", ");
+        count *= d;
+    }
+    if (shape.size() > 1)
+        shapeText.chop(1);
+    QString dict = QStringLiteral("{'descr': '<f8', 'fortran_order': False, 'shape': (%1), }").arg(shapeText);
+    QByteArray header = dict.toLatin1();
+    const int total = 10 + int(header.size()) + 1;
+    header.append(QByteArray((64 - total % 64) % 64, ' '));
+    header.append('\n');
+    QByteArray pre("\x93NUMPY\x01\x00", 8);
+    const auto hl = std::uint16_t(header.size());
+    pre.append(char(hl & 0xff)).append(char(hl >> 8));
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, f.errorString()));
+    f.write(pre);
+    f.write(header);
+    f.write(reinterpret_cast<const char *>(values), count * 8);
+    if (!f.commit())
+        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, f.errorString()));
+}
+
+}  // namespace tvn::io

@@ -1,0 +1,41 @@
+#pragma once
+// What the raw-recording readers produce: plain sweeps of channels with their information
+// records. The recording model of the data layer is built from it.
+#include <vector>
+
+#include "io/ndarray.h"
+#include "io/record.h"
+
+namespace tvn::io {
+
+struct RawChannel {
+    QString name;
+    NdArray data;  // 1-D samples
+    Record info;   // channelname, unit, offset, fs, lowpassfilter, ...
+};
+
+struct RawSweep {
+    QString name;
+    std::vector<RawChannel> channels;  // in channel order
+    const RawChannel *channel(const QString &name) const
+    {
+        for (const auto &c : channels)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    }
+};
+
+struct RawRecording {
+    Record fileinfo;
+    std::vector<RawSweep> sweeps;  // in sweep order
+    const RawSweep *sweep(const QString &name) const
+    {
+        for (const auto &s : sweeps)
+            if (s.name == name)
+                return &s;
+        return nullptr;
+    }
+};
+
+}  // namespace tvn::io

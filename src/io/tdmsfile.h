@@ -1,0 +1,36 @@
+#pragma once
+// A reader of the public TDMS file format: segments with lead-in, metadata and raw data; the
+// object list and raw-data indices carried over between segments; contiguous and interleaved
+// data; little- and big-endian segments. DAQmx raw data is refused with a message.
+#include <vector>
+
+#include <QStringList>
+
+#include "io/ndarray.h"
+#include "io/record.h"
+
+namespace tvn::io {
+
+struct TdmsChannel {
+    QString name;
+    Record properties;  // in file order; timestamps as UTC QDateTime
+    NdArray data;       // numeric samples (timestamps: float64 seconds since 1970-01-01 UTC)
+    QStringList strings;  // the samples of a string channel
+    bool isString = false;
+};
+
+struct TdmsGroup {
+    QString name;
+    Record properties;
+    std::vector<TdmsChannel> channels;
+};
+
+struct TdmsFile {
+    Record properties;
+    std::vector<TdmsGroup> groups;
+};
+
+TdmsFile readTdms(const QString &path);
+TdmsFile parseTdms(const std::uint8_t *data, std::int64_t size, const QString &what);
+
+}  // namespace tvn::io

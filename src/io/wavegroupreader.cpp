@@ -1,0 +1,114 @@
+#include "io/wavegroupreader.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include "core/errors.h"
+#include "io/binaryfile.h"
+
+namespace tvn::io {
+
+namespace {
+
+bool isIdentifier(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+// A name not used yet: `name`, else name_1, name_2, ... (names that merely differ by spaces
+// would otherwise replace each other and lose data).
+QString uniqueName(const QString &name, QSet<QString> &used)
+{
+    QString out = name;
+    for (int k = 1; used.contains(out); ++k)
+        out = name + QLatin1Char('_') + QString::number(k);
+    used.insert(out);
+    return out;
+}
+
+}  // namespace
+
+qlonglong Tdms_io::rateFromIncrement(double increment)
+{
+    if (increment == 0.0)
+        throw ValueError(QStringLiteral("float division by zero: wf_increment is 0"));
+    if (!std::isfinite(increment))
+        throw ValueError(QStringLiteral("wf_increment is not a finite number"));
+    const double q = 1.0 / increment;
+    if (!std::isfinite(q) || std::fabs(q) > 9.0e18)
+        throw ValueError(QStringLiteral("wf_increment %1 gives no usable sampling rate").arg(increment));
+    const double r = std::nearbyint(q);
+    if (r != 0.0 && std::fabs(q - r) <= 1e-9 * std::fabs(r))
+        return qlonglong(r);
+    return qlonglong(std::ceil(q));
+}
+
+RawChannel Tdms_io::getchanne(const TdmsChannel &channel, const QString &channelname)
+{
+    Record info = channel.properties;
+    if (!info.contains(QStringLiteral("fs"))) {
+        if (!info.contains(QStringLiteral("wf_increment")))
+            throw KeyError(QStringLiteral("'wf_increment': channel '%1' has neither fs nor wf_increment").arg(channel.name));
+        bool ok = false;
+        const double inc = info.value(QStringLiteral("wf_increment")).toDouble(&ok);
+        if (!ok)
+            throw TypeError(QStringLiteral("wf_increment of channel '%1' is not a number").arg(channel.name));
+        info.set(QStringLiteral("fs"), rateFromIncrement(inc));
+    }
+    if (info.contains(QStringLiteral("NI_UnitDescription"))) {
+        const QVariant u = info.value(QStringLiteral("NI_UnitDescription"));
+        info.set(QStringLiteral("unit"), u);
+        info.set(QStringLiteral("Unit"), u);
+    } else if (info.contains(QStringLiteral("unit"))) {
+        info.set(QStringLiteral("Unit"), info.value(QStringLiteral("unit")));
+    } else if (info.contains(QStringLiteral("Unit"))) {
+        info.set(QStringLiteral("unit"), info.value(QStringLiteral("Unit")));
+    }
+    std::fprintf(stdout, "%s\n", info.toString().toUtf8().constData());
+    if (!info.contains(QStringLiteral("unit")))
+        info.set(QStringLiteral("unit"), QStringLiteral("unit"));
+    info.set(QStringLiteral("offset"), 0);
+    info.set(QStringLiteral("channelname"), channelname);
+    return RawChannel{channelname, channel.data, info};
+}
+
+RawRecording Tdms_io::read() const
+{
+    const TdmsFile file = readTdms(m_filename);
+    if (file.groups.empty())
+        throw IOError(QStringLiteral("Not data exist in this file!"));
+    RawRecording rec;
+    QSet<QString> sweepNames;
+    for (std::size_t k = 0; k < file.groups.size(); ++k) {
+        const TdmsGroup &g = file.groups[k];
+        QString name = QString(g.name).remove(QLatin1Char(' '));
+        if (!isIdentifier(name))
+            name = QStringLiteral("sweep") + QString::number(k);
+        RawSweep sweep;
+        sweep.name = uniqueName(name, sweepNames);
+        QSet<QString> channelNames;
+        for (std::size_t c = 0; c < g.channels.size(); ++c) {
+            if (g.channels[c].isString) {
+                // Text channels (comments, labels) are no signal; the numeric ones still load.
+                std::fprintf(stderr, "TDMS channel '%s' holds text and is not imported\n", qPrintable(g.channels[c].name));
+                continue;
+            }
+            QString cname = QString(g.channels[c].name).remove(QLatin1Char(' '));
+            if (!isIdentifier(cname))
+                cname = QStringLiteral("ch") + QString::number(c);
+            sweep.channels.push_back(getchanne(g.channels[c], uniqueName(cname, channelNames)));
+        }
+        rec.sweeps.push_back(std::move(sweep));
+    }
+    const auto [date, time] = localModificationStamp(m_filename);
+    Record info{{QStringLiteral("filename"), m_filename}, {QStringLiteral("filedate"), date}, {QStringLiteral("filetime"), time}};
+    info.merge(file.properties);
+    rec.fileinfo = info;
+    return rec;
+}
+
+}  // namespace tvn::io

@@ -1,0 +1,118 @@
+// Corrupted inputs (random truncations and bit flips of valid files) must end in a tvn::Error
+// or a normal result, never in a crash, a hang or an unchecked allocation.
+#include <functional>
+#include <random>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "io/ampbinreader.h"
+#include "io/npyfile.h"
+#include "io/rawfloatreader.h"
+#include "io/wavegroupreader.h"
+#include "iotestutil.h"
+#include "tdmswriter.h"
+
+using namespace tvn;
+using namespace tvn::io;
+using namespace tvn::testing;
+
+namespace {
+
+struct Target {
+    const char *name;
+    QByteArray valid;
+    std::function<void(const QString &path)> read;
+};
+
+QByteArray validTdms()
+{
+    std::vector<TdmsObj> objs = {
+        {"/", TdmsObj::NoData, 0, 0, 0, {{"title", 0x20, "t"}}},
+        {"/'g'/'a'", TdmsObj::New, 0x0A, 4, 0, {{"wf_increment", 0x0A, 0.001}, {"t0", 0x44, qlonglong(3000000000)}}},
+        {"/'g'/'b'", TdmsObj::New, 0x02, 4, 0, {{"wf_increment", 0x0A, 0.001}, {"unit", 0x20, "mV"}}},
+        {"/'g'/'s'", TdmsObj::New, 0x20, 2, 8 + 3, {}},
+    };
+    QByteArray raw = tdmsValues<double>({1, 2, 3, 4}) + tdmsValues<std::int16_t>({5, 6, 7, 8}) + tdmsValues<std::uint32_t>({1, 3}) + "abc";
+    QByteArray seg2 = tdmsSegment(kRaw, {}, raw);
+    std::vector<TdmsObj> inter = {{"/'h'/'x'", TdmsObj::New, 0x09, 3, 0, {{"wf_increment", 0x0A, 0.5}}},
+                                  {"/'h'/'y'", TdmsObj::New, 0x09, 3, 0, {{"wf_increment", 0x0A, 0.5}}}};
+    return tdmsSegment(kMeta | kNewList | kRaw, objs, raw) + seg2 +
+           tdmsSegment(kMeta | kNewList | kRaw | kInterleaved | kBigEndian, inter, tdmsValues<float>({1, 2, 3, 4, 5, 6}, true));
+}
+
+QByteArray validXdat()
+{
+    QByteArray b(96 + 8 * 16, '\0');
+    putLE<std::int32_t>(b, 12, 2024);
+    putLE<std::int32_t>(b, 76, 2);
+    putLE<std::int32_t>(b, 80, 1);
+    return b;
+}
+
+QByteArray validNpy()
+{
+    QByteArray h = "{'descr': '>i2', 'fortran_order': True, 'shape': (3, 4), }";
+    h.append(QByteArray((64 - (10 + h.size() + 1) % 64) % 64, ' ')).append('\n');
+    QByteArray b("\x93NUMPY\x01\x00", 8);
+    b.append(char(h.size())).append('\0');
+    return b + h + QByteArray(24, '\x01');
+}
+
+void mutate(QByteArray &b, std::mt19937 &rng)
+{
+    std::uniform_int_distribution<int> kind(0, 3);
+    const int k = kind(rng);
+    if (b.isEmpty())
+        return;
+    std::uniform_int_distribution<qsizetype> at(0, b.size() - 1);
+    if (k == 0) {
+        b.truncate(at(rng));
+    } else if (k == 1) {
+        const int flips = 1 + int(rng() % 8);
+        for (int i = 0; i < flips; ++i)
+            b[at(rng)] ^= char(1u << (rng() % 8));
+    } else if (k == 2) {
+        // Overwrite a 4-byte field with an extreme value.
+        const qsizetype p = at(rng) & ~qsizetype(3);
+        const std::uint32_t extremes[] = {0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0, 1};
+        putLE<std::uint32_t>(b, p, extremes[rng() % 5]);
+    } else {
+        b[at(rng)] = char(rng());
+    }
+}
+
+}  // namespace
+
+TEST(Fuzz, CorruptFilesNeverCrash)
+{
+    QTemporaryDir dir;
+    std::vector<Target> targets = {
+        {"tdms", validTdms(), [](const QString &p) { Tdms_io(p).read(); }},
+        {"xdat", validXdat(), [](const QString &p) { Xdat_io(p).read(); }},
+        {"dat", QByteArray(64, '\x3f'), [](const QString &p) { PureData_io(p).read(); }},
+        {"npy", validNpy(), [](const QString &p) { readNpy(p); }},
+    };
+    std::mt19937 rng(12345);
+    for (const Target &t : targets) {
+        SCOPED_TRACE(t.name);
+        // The fixture itself is valid.
+        EXPECT_NO_THROW(t.read(writeFile(dir, QStringLiteral("valid.") + t.name, t.valid)));
+        int errors = 0;
+        for (int iter = 0; iter < 1500; ++iter) {
+            QByteArray b = t.valid;
+            const int rounds = 1 + int(rng() % 3);
+            for (int r = 0; r < rounds; ++r)
+                mutate(b, rng);
+            const QString path = writeFile(dir, QStringLiteral("f.") + t.name, b);
+            try {
+                t.read(path);
+            } catch (const Error &) {
+                ++errors;
+            }
+        }
+        EXPECT_GT(errors, 0);
+    }
+}

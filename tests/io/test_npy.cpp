@@ -1,0 +1,116 @@
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "io/npyfile.h"
+#include "iotestutil.h"
+#include "oracle.h"
+
+using namespace tvn;
+using namespace tvn::io;
+using namespace tvn::testing;
+
+// numpy writes the files; we read them and compare with the values numpy prints.
+TEST(Npy, ReadsWhatNumpyWrites)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    QTemporaryDir dir;
+    const QString code = R"PY(
+import numpy as np, sys, os
+d = sys.argv[1]
+arrays = {
+  'f8': np.arange(100, dtype='<f8') / 7,
+  'i8_2d': np.arange(30, dtype='<i8').reshape(10, 3) - 5,
+  'be_i4': np.arange(12, dtype='>i4').reshape(3, 4) * -3,
+  'fortran_f4': np.asfortranarray(np.arange(24, dtype='<f4').reshape(2, 3, 4) / 3),
+  'u2': np.array([0, 1, 65535], dtype='<u2'),
+  'b1': np.array([True, False, True]),
+  'empty': np.zeros((0, 4)),
+  'scalar': np.array(3.5),
+}
+for k, a in arrays.items():
+    np.save(os.path.join(d, k + '.npy'), a)
+np.savez(os.path.join(d, 'plain.npz'), y=arrays['u2'], x=arrays['f8'])
+np.savez_compressed(os.path.join(d, 'packed.npz'), **{'1st': arrays['i8_2d'], 'b': arrays['b1']})
+for k, a in arrays.items():
+    print(k, a.dtype.name, ','.join(map(str, a.shape)), ' '.join(repr(float(v)) for v in np.ravel(a, order='C')))
+)PY";
+    const PythonResult r = runPython(code, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    for (const QString &line : r.out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(' ');
+        SCOPED_TRACE(f[0].toStdString());
+        const NdArray a = readNpy(dir.filePath(f[0] + ".npy"));
+        EXPECT_EQ(dtypeName(a.dtype()), f[1]);
+        QStringList shape;
+        for (auto d : a.shape())
+            shape << QString::number(d);
+        EXPECT_EQ(shape.join(','), f[2]);
+        const QStringList vals = f.mid(3);
+        ASSERT_EQ(a.size(), f[3].isEmpty() ? 0 : vals.size());
+        for (std::int64_t i = 0; i < a.size(); ++i)
+            EXPECT_EQ(a.value(i), vals[i].toDouble()) << i;
+    }
+    const auto plain = readNpz(dir.filePath("plain.npz"));
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[0].first, "y");
+    EXPECT_EQ(plain[1].first, "x");
+    EXPECT_EQ(plain[0].second.at<std::uint16_t>(2), 65535);
+    const auto packed = readNpz(dir.filePath("packed.npz"));
+    ASSERT_EQ(packed.size(), 2u);
+    EXPECT_EQ(packed[0].first, "1st");
+    EXPECT_EQ(packed[0].second.shape(), (std::vector<std::int64_t>{10, 3}));
+    EXPECT_EQ(packed[0].second.at<std::int64_t>(29), 24);
+}
+
+TEST(Npy, RefusesUnsafeAndBrokenFiles)
+{
+    QTemporaryDir dir;
+    auto npy = [](const QByteArray &dict, const QByteArray &data) {
+        QByteArray h = dict;
+        h.append(QByteArray((64 - (10 + h.size() + 1) % 64) % 64, ' ')).append('\n');
+        QByteArray b("\x93NUMPY\x01\x00", 8);
+        b.append(char(h.size() & 0xff)).append(char(h.size() >> 8));
+        return b + h + data;
+    };
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {npy("{'descr': '|O', 'fortran_order': False, 'shape': (2,), }", QByteArray(16, 0)), "object arrays"},
+        {npy("{'descr': [('a', '<i4')], 'fortran_order': False, 'shape': (2,), }", QByteArray(8, 0)), "structured"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (__import__('os'),), }", {}), "shape"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (1000000000000,), }", QByteArray(8, 0)), "announces"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (99999999999999999,99999999999,), }", {}), "too large"},
+        {npy("{'descr': '<f8', 'fortran_order': False, 'shape': (3,), }", QByteArray(16, 0)), "announces"},
+        {npy("{'descr': '<c16', 'fortran_order': False, 'shape': (1,), }", QByteArray(16, 0)), "unsupported dtype"},
+        {npy("{'descr': '<f8', 'fortran_order': 1, 'shape': (1,), }", QByteArray(8, 0)), "fortran_order"},
+        {npy("{'descr': '<f8', 'shape': (1,), }", QByteArray(8, 0)), "lacks"},
+        {QByteArray("\x93NUMPX\x01\x00\x00\x00", 10), "magic"},
+        {QByteArray("\x93NUMPY\x01\x00\xff\x00{", 11), "needs 255 bytes"},
+    };
+    for (const auto &[bytes, text] : cases) {
+        QString msg = "no error";
+        try {
+            readNpy(writeFile(dir, "x.npy", bytes));
+        } catch (const Error &e) {
+            msg = e.message();
+        }
+        EXPECT_TRUE(msg.contains(text)) << text.toStdString() << " / " << msg.toStdString();
+    }
+    EXPECT_THROW(readNpz(writeFile(dir, "x.npz", "PK not really")), FormatError);
+}
+
+TEST(Npy, WriterRoundTripsThroughNumpy)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    QTemporaryDir dir;
+    const std::vector<double> v = {0.1, -2.5, 1e300, 4, 5, 6};
+    writeNpy(dir.filePath("w.npy"), v.data(), {2, 3});
+    const NdArray back = readNpy(dir.filePath("w.npy"));
+    EXPECT_EQ(back.shape(), (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(back.at<double>(2), 1e300);
+    const PythonResult r = runPython("import numpy as np, sys\na = np.load(sys.argv[1])\nprint(a.shape, a.dtype, repr(a[1, 0]))\n",
+                                     {dir.filePath("w.npy")});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), "(2, 3) float64 4.0");
+}
