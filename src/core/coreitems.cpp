@@ -1,0 +1,3 @@
+// Anchor of the core library until the item and sheet sources are added.
+namespace tvn {
+}

@@ -1,0 +1,856 @@
+#include "frame/column.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QDateTime>
+
+#include "core/dict.h"
+#include "core/errors.h"
+#include "core/pyrepr.h"
+
+namespace tvn {
+
+class ColumnData : public QSharedData {
+public:
+    DType type = DType::Float64;
+    std::vector<double> f;
+    std::vector<int64_t> i;  // int64 and datetime64 cells
+    std::vector<uint8_t> b;
+    std::vector<QVariant> o;
+    std::vector<int32_t> c;
+    std::shared_ptr<const Column> cats;  // immutable once built, shared between copies
+
+    qsizetype size() const
+    {
+        switch (type) {
+        case DType::Float64:
+            return qsizetype(f.size());
+        case DType::Int64:
+        case DType::DateTime64:
+            return qsizetype(i.size());
+        case DType::Bool:
+            return qsizetype(b.size());
+        case DType::Object:
+            return qsizetype(o.size());
+        case DType::Category:
+            return qsizetype(c.size());
+        }
+        return 0;
+    }
+};
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+[[noreturn]] void wrongType(DType have, const char *want)
+{
+    throw TypeError(QStringLiteral("column of dtype %1 has no %2 cells").arg(dtypeName(have), QLatin1String(want)));
+}
+
+bool isFloatNaN(const QVariant &v)
+{
+    return pyKind(v) == PyKind::Float && std::isnan(v.toDouble());
+}
+
+// None or a float NaN: what pandas treats as missing in an object cell.
+bool isMissingValue(const QVariant &v)
+{
+    return isNone(v) || isFloatNaN(v);
+}
+
+int64_t toNs(const QDateTime &dt)
+{
+    if (!dt.isValid())
+        return Column::kNaT;
+    return dt.toMSecsSinceEpoch() * 1000000;
+}
+
+QDateTime fromNs(int64_t ns)
+{
+    if (ns == Column::kNaT)
+        return QDateTime();
+    // Floor division so times before 1970 keep the right millisecond.
+    int64_t ms = ns / 1000000;
+    if (ns % 1000000 < 0)
+        --ms;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+bool isIntegral(double x)
+{
+    return std::isfinite(x) && std::trunc(x) == x && std::fabs(x) < 9.2e18;
+}
+
+}  // namespace
+
+Column::Column() : d(new ColumnData) {}
+
+Column::Column(ColumnData *data) : d(data) {}
+
+Column::Column(DType type, qsizetype n) : d(new ColumnData)
+{
+    d->type = type;
+    const auto un = size_t(std::max<qsizetype>(n, 0));
+    switch (type) {
+    case DType::Float64:
+        d->f.assign(un, kNaN);
+        break;
+    case DType::Int64:
+        d->i.assign(un, 0);
+        break;
+    case DType::DateTime64:
+        d->i.assign(un, kNaT);
+        break;
+    case DType::Bool:
+        d->b.assign(un, 0);
+        break;
+    case DType::Object:
+        d->o.assign(un, QVariant());
+        break;
+    case DType::Category:
+        d->c.assign(un, -1);
+        d->cats = std::make_shared<const Column>(DType::Object, 0);
+        break;
+    }
+}
+
+Column::Column(const Column &) = default;
+Column::Column(Column &&) noexcept = default;
+Column &Column::operator=(const Column &) = default;
+Column &Column::operator=(Column &&) noexcept = default;
+Column::~Column() = default;
+
+Column Column::fromDoubles(std::vector<double> values)
+{
+    auto *data = new ColumnData;
+    data->type = DType::Float64;
+    data->f = std::move(values);
+    return Column(data);
+}
+
+Column Column::fromInt64(std::vector<int64_t> values)
+{
+    auto *data = new ColumnData;
+    data->type = DType::Int64;
+    data->i = std::move(values);
+    return Column(data);
+}
+
+Column Column::fromBools(std::vector<uint8_t> values)
+{
+    auto *data = new ColumnData;
+    data->type = DType::Bool;
+    for (auto &v : values)
+        v = v ? 1 : 0;
+    data->b = std::move(values);
+    return Column(data);
+}
+
+Column Column::fromObjects(std::vector<QVariant> values)
+{
+    auto *data = new ColumnData;
+    data->type = DType::Object;
+    data->o = std::move(values);
+    return Column(data);
+}
+
+Column Column::fromDateTimes(std::vector<int64_t> nanoseconds)
+{
+    auto *data = new ColumnData;
+    data->type = DType::DateTime64;
+    data->i = std::move(nanoseconds);
+    return Column(data);
+}
+
+Column Column::fromCategories(std::vector<int32_t> codes, Column categories)
+{
+    const qsizetype k = categories.size();
+    for (int32_t code : codes)
+        if (code < -1 || code >= k)
+            throw ValueError(QStringLiteral("category code %1 out of range").arg(code));
+    auto *data = new ColumnData;
+    data->type = DType::Category;
+    data->c = std::move(codes);
+    data->cats = std::make_shared<const Column>(std::move(categories));
+    return Column(data);
+}
+
+Column Column::fromStrings(const QStringList &texts)
+{
+    std::vector<QVariant> cells;
+    cells.reserve(size_t(texts.size()));
+    for (const QString &t : texts)
+        cells.emplace_back(t);
+    return fromObjects(std::move(cells));
+}
+
+Column Column::fromValues(const QVariantList &values)
+{
+    if (values.isEmpty())
+        return Column(DType::Float64, 0);
+    bool anyBool = false, anyInt = false, anyFloat = false, anyNone = false, anyDate = false, other = false;
+    for (const QVariant &v : values) {
+        switch (pyKind(v)) {
+        case PyKind::None:
+            anyNone = true;
+            break;
+        case PyKind::Bool:
+            anyBool = true;
+            break;
+        case PyKind::Int:
+            anyInt = true;
+            break;
+        case PyKind::Float:
+            anyFloat = true;
+            break;
+        case PyKind::DateTime:
+            anyDate = true;
+            break;
+        default:
+            other = true;
+            break;
+        }
+    }
+    const auto n = size_t(values.size());
+    if (!other && !anyDate && !anyBool && (anyInt || anyFloat)) {
+        if (anyInt && !anyFloat && !anyNone) {
+            std::vector<int64_t> out(n);
+            for (size_t k = 0; k < n; ++k)
+                out[k] = values[qsizetype(k)].toLongLong();
+            return fromInt64(std::move(out));
+        }
+        std::vector<double> out(n);
+        for (size_t k = 0; k < n; ++k) {
+            const QVariant &v = values[qsizetype(k)];
+            out[k] = isNone(v) ? kNaN : v.toDouble();
+        }
+        return fromDoubles(std::move(out));
+    }
+    if (!other && anyBool && !anyInt && !anyFloat && !anyNone && !anyDate) {
+        std::vector<uint8_t> out(n);
+        for (size_t k = 0; k < n; ++k)
+            out[k] = values[qsizetype(k)].toBool();
+        return fromBools(std::move(out));
+    }
+    if (!other && anyDate && !anyBool && !anyInt && !anyFloat) {
+        std::vector<int64_t> out(n);
+        for (size_t k = 0; k < n; ++k) {
+            const QVariant &v = values[qsizetype(k)];
+            out[k] = isNone(v) ? kNaT : toNs(v.toDateTime());
+        }
+        return fromDateTimes(std::move(out));
+    }
+    std::vector<QVariant> out(values.begin(), values.end());
+    return fromObjects(std::move(out));
+}
+
+Column Column::full(qsizetype n, const QVariant &value)
+{
+    Column one = fromValues(QVariantList{value});
+    if (isNone(value))
+        one = Column(DType::Object, 1);
+    std::vector<qsizetype> rows(size_t(std::max<qsizetype>(n, 0)), 0);
+    return one.take(rows);
+}
+
+DType Column::dtype() const
+{
+    return d->type;
+}
+
+qsizetype Column::size() const
+{
+    return d->size();
+}
+
+std::span<const double> Column::doubles() const
+{
+    const ColumnData *p = d.constData();
+    if (p->type != DType::Float64)
+        wrongType(p->type, "float64");
+    return p->f;
+}
+std::span<const int64_t> Column::int64s() const
+{
+    const ColumnData *p = d.constData();
+    if (p->type != DType::Int64)
+        wrongType(p->type, "int64");
+    return p->i;
+}
+std::span<const uint8_t> Column::bools() const
+{
+    const ColumnData *p = d.constData();
+    if (p->type != DType::Bool)
+        wrongType(p->type, "bool");
+    return p->b;
+}
+std::span<const QVariant> Column::objects() const
+{
+    const ColumnData *p = d.constData();
+    if (p->type != DType::Object)
+        wrongType(p->type, "object");
+    return p->o;
+}
+std::span<const int64_t> Column::datetimes() const
+{
+    const ColumnData *p = d.constData();
+    if (p->type != DType::DateTime64)
+        wrongType(p->type, "datetime64[ns]");
+    return p->i;
+}
+std::span<const int32_t> Column::codes() const
+{
+    const ColumnData *p = d.constData();
+    if (p->type != DType::Category)
+        wrongType(p->type, "category");
+    return p->c;
+}
+const Column &Column::categories() const
+{
+    const ColumnData *p = d.constData();
+    if (p->type != DType::Category)
+        wrongType(p->type, "category");
+    return *p->cats;
+}
+
+std::span<double> Column::mutableDoubles()
+{
+    if (d.constData()->type != DType::Float64)
+        wrongType(d.constData()->type, "float64");
+    return d->f;
+}
+std::span<int64_t> Column::mutableInt64s()
+{
+    if (d.constData()->type != DType::Int64)
+        wrongType(d.constData()->type, "int64");
+    return d->i;
+}
+std::span<uint8_t> Column::mutableBools()
+{
+    if (d.constData()->type != DType::Bool)
+        wrongType(d.constData()->type, "bool");
+    return d->b;
+}
+std::span<QVariant> Column::mutableObjects()
+{
+    if (d.constData()->type != DType::Object)
+        wrongType(d.constData()->type, "object");
+    return d->o;
+}
+std::span<int64_t> Column::mutableDateTimes()
+{
+    if (d.constData()->type != DType::DateTime64)
+        wrongType(d.constData()->type, "datetime64[ns]");
+    return d->i;
+}
+std::span<int32_t> Column::mutableCodes()
+{
+    if (d.constData()->type != DType::Category)
+        wrongType(d.constData()->type, "category");
+    return d->c;
+}
+
+QVariant Column::at(qsizetype row) const
+{
+    const ColumnData *p = d.constData();
+    if (row < 0 || row >= p->size())
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(p->size()));
+    const auto r = size_t(row);
+    switch (p->type) {
+    case DType::Float64:
+        return p->f[r];
+    case DType::Int64:
+        return qlonglong(p->i[r]);
+    case DType::Bool:
+        return bool(p->b[r]);
+    case DType::Object:
+        return p->o[r];
+    case DType::DateTime64:
+        return fromNs(p->i[r]);
+    case DType::Category:
+        return p->c[r] < 0 ? QVariant(kNaN) : p->cats->at(p->c[r]);
+    }
+    return {};
+}
+
+double Column::number(qsizetype row) const
+{
+    const ColumnData *p = d.constData();
+    const auto r = size_t(row);
+    switch (p->type) {
+    case DType::Float64:
+        return p->f[r];
+    case DType::Int64:
+        return double(p->i[r]);
+    case DType::Bool:
+        return p->b[r];
+    case DType::DateTime64:
+        return p->i[r] == kNaT ? kNaN : double(p->i[r]);
+    case DType::Object: {
+        const QVariant &v = p->o[r];
+        const PyKind k = pyKind(v);
+        return (k == PyKind::Float || k == PyKind::Int || k == PyKind::Bool) ? v.toDouble() : kNaN;
+    }
+    case DType::Category:
+        return p->c[r] < 0 ? kNaN : p->cats->number(p->c[r]);
+    }
+    return kNaN;
+}
+
+bool Column::isNull(qsizetype row) const
+{
+    const ColumnData *p = d.constData();
+    const auto r = size_t(row);
+    switch (p->type) {
+    case DType::Float64:
+        return std::isnan(p->f[r]);
+    case DType::Int64:
+    case DType::Bool:
+        return false;
+    case DType::Object:
+        return isMissingValue(p->o[r]) || (pyKind(p->o[r]) == PyKind::DateTime && !p->o[r].toDateTime().isValid());
+    case DType::DateTime64:
+        return p->i[r] == kNaT;
+    case DType::Category:
+        return p->c[r] < 0;
+    }
+    return false;
+}
+
+std::vector<uint8_t> Column::isna() const
+{
+    const qsizetype n = size();
+    std::vector<uint8_t> out(size_t(n), 0);
+    const ColumnData *p = d.constData();
+    if (p->type == DType::Float64) {
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k] = std::isnan(p->f[k]);
+    } else if (p->type != DType::Int64 && p->type != DType::Bool) {
+        for (qsizetype k = 0; k < n; ++k)
+            out[size_t(k)] = isNull(k);
+    }
+    return out;
+}
+
+qsizetype Column::nullCount() const
+{
+    const auto mask = isna();
+    return std::count(mask.begin(), mask.end(), uint8_t(1));
+}
+
+void Column::detachTo(DType type)
+{
+    if (d.constData()->type == type)
+        return;
+    *this = astype(type);
+}
+
+void Column::set(qsizetype row, const QVariant &value)
+{
+    if (row < 0 || row >= size())
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(size()));
+    const auto r = size_t(row);
+    const PyKind k = pyKind(value);
+    const bool missing = isMissingValue(value);
+    switch (d.constData()->type) {
+    case DType::Float64:
+        if (k == PyKind::Float || k == PyKind::Int || k == PyKind::None) {
+            d->f[r] = k == PyKind::None ? kNaN : value.toDouble();
+            return;
+        }
+        break;
+    case DType::Int64:
+        if (k == PyKind::Int) {
+            d->i[r] = value.toLongLong();
+            return;
+        }
+        if (k == PyKind::Float && isIntegral(value.toDouble())) {
+            d->i[r] = int64_t(value.toDouble());
+            return;
+        }
+        if (k == PyKind::Float || k == PyKind::None) {
+            detachTo(DType::Float64);
+            d->f[r] = k == PyKind::None ? kNaN : value.toDouble();
+            return;
+        }
+        break;
+    case DType::Bool:
+        if (k == PyKind::Bool) {
+            d->b[r] = value.toBool();
+            return;
+        }
+        break;
+    case DType::DateTime64:
+        if (k == PyKind::DateTime || missing) {
+            d->i[r] = missing ? kNaT : toNs(value.toDateTime());
+            return;
+        }
+        break;
+    case DType::Category: {
+        if (missing) {
+            d->c[r] = -1;
+            return;
+        }
+        const Column &cats = *d.constData()->cats;
+        for (qsizetype c = 0; c < cats.size(); ++c)
+            if (pyEqual(cats.at(c), value)) {
+                d->c[r] = int32_t(c);
+                return;
+            }
+        throw TypeError(QStringLiteral("Cannot setitem on a Categorical with a new category, set the categories first"));
+    }
+    case DType::Object:
+        d->o[r] = value;
+        return;
+    }
+    // Any other mix: the column becomes object. A None arriving in a bool column is stored as NaN,
+    // as pandas does.
+    detachTo(DType::Object);
+    d->o[r] = (k == PyKind::None) ? QVariant(kNaN) : value;
+}
+
+Column Column::astype(DType type) const
+{
+    const ColumnData *p = d.constData();
+    if (p->type == type)
+        return *this;
+    const qsizetype n = size();
+    const auto un = size_t(n);
+    switch (type) {
+    case DType::Float64: {
+        std::vector<double> out(un);
+        if (p->type == DType::Object) {
+            for (size_t r = 0; r < un; ++r) {
+                const QVariant &v = p->o[r];
+                const PyKind k = pyKind(v);
+                if (k == PyKind::None) {
+                    out[r] = kNaN;
+                } else if (k == PyKind::Float || k == PyKind::Int || k == PyKind::Bool) {
+                    out[r] = v.toDouble();
+                } else if (k == PyKind::Str) {
+                    const QString t = v.toString().trimmed();
+                    bool ok = false;
+                    double x = t.toDouble(&ok);
+                    if (!ok) {
+                        const QString low = t.toLower();
+                        if (low == u"nan" || low == u"-nan" || low == u"+nan") {
+                            x = kNaN;
+                            ok = true;
+                        } else if (low == u"inf" || low == u"+inf" || low == u"infinity" || low == u"+infinity") {
+                            x = std::numeric_limits<double>::infinity();
+                            ok = true;
+                        } else if (low == u"-inf" || low == u"-infinity") {
+                            x = -std::numeric_limits<double>::infinity();
+                            ok = true;
+                        }
+                    }
+                    if (!ok)
+                        throw ValueError(QStringLiteral("could not convert string to float: %1").arg(pyRepr(v)));
+                    out[r] = x;
+                } else {
+                    throw TypeError(QStringLiteral("float() argument must be a string or a real number, not '%1'")
+                                        .arg(pyTypeName(v)));
+                }
+            }
+        } else {
+            for (size_t r = 0; r < un; ++r)
+                out[r] = number(qsizetype(r));
+        }
+        return fromDoubles(std::move(out));
+    }
+    case DType::Int64: {
+        std::vector<int64_t> out(un);
+        for (size_t r = 0; r < un; ++r) {
+            if (p->type == DType::Object && pyKind(p->o[r]) == PyKind::Str) {
+                bool ok = false;
+                const qlonglong x = p->o[r].toString().trimmed().toLongLong(&ok);
+                if (!ok)
+                    throw ValueError(QStringLiteral("invalid literal for int() with base 10: %1").arg(pyRepr(p->o[r])));
+                out[r] = x;
+                continue;
+            }
+            if (p->type == DType::DateTime64) {
+                out[r] = p->i[r];
+                continue;
+            }
+            const double x = number(qsizetype(r));
+            if (!std::isfinite(x))
+                throw ValueError(QStringLiteral("Cannot convert non-finite values (NA or inf) to integer"));
+            out[r] = int64_t(x);
+        }
+        return fromInt64(std::move(out));
+    }
+    case DType::Bool: {
+        std::vector<uint8_t> out(un);
+        for (size_t r = 0; r < un; ++r) {
+            if (p->type == DType::Object) {
+                const QVariant &v = p->o[r];
+                switch (pyKind(v)) {
+                case PyKind::None:
+                    out[r] = 0;
+                    break;
+                case PyKind::Str:
+                    out[r] = !v.toString().isEmpty();
+                    break;
+                case PyKind::List:
+                    out[r] = !v.toList().isEmpty();
+                    break;
+                case PyKind::Dict:
+                    out[r] = !v.value<Dict>().isEmpty();
+                    break;
+                default:
+                    out[r] = v.toDouble() != 0.0 || std::isnan(v.toDouble());
+                    break;
+                }
+            } else {
+                const double x = number(qsizetype(r));
+                out[r] = x != 0.0 || std::isnan(x);
+            }
+        }
+        return fromBools(std::move(out));
+    }
+    case DType::Object: {
+        std::vector<QVariant> out(un);
+        for (size_t r = 0; r < un; ++r)
+            out[r] = at(qsizetype(r));
+        return fromObjects(std::move(out));
+    }
+    case DType::DateTime64: {
+        std::vector<int64_t> out(un);
+        for (size_t r = 0; r < un; ++r) {
+            if (isNull(qsizetype(r))) {
+                out[r] = kNaT;
+                continue;
+            }
+            const QVariant v = at(qsizetype(r));
+            if (pyKind(v) == PyKind::DateTime) {
+                out[r] = toNs(v.toDateTime());
+            } else if (pyKind(v) == PyKind::Int || pyKind(v) == PyKind::Float) {
+                out[r] = int64_t(v.toDouble());
+            } else {
+                throw TypeError(QStringLiteral("dtype %1 cannot be converted to datetime64[ns]").arg(tvn::dtypeName(p->type)));
+            }
+        }
+        return fromDateTimes(std::move(out));
+    }
+    case DType::Category: {
+        // Distinct non-missing values, sorted as pandas sorts categories (numbers by value, texts
+        // by code point; a mix keeps first appearance).
+        QVariantList distinct;
+        std::vector<int32_t> codes(un, -1);
+        for (size_t r = 0; r < un; ++r) {
+            if (isNull(qsizetype(r)))
+                continue;
+            const QVariant v = at(qsizetype(r));
+            qsizetype pos = -1;
+            for (qsizetype c = 0; c < distinct.size(); ++c)
+                if (pyEqual(distinct[c], v)) {
+                    pos = c;
+                    break;
+                }
+            if (pos < 0)
+                distinct.append(v);
+        }
+        Column cats = fromValues(distinct);
+        if (cats.dtype() != DType::Object) {
+            std::vector<qsizetype> order(static_cast<size_t>(cats.size()));
+            for (size_t k = 0; k < order.size(); ++k)
+                order[k] = qsizetype(k);
+            std::stable_sort(order.begin(), order.end(),
+                             [&](qsizetype a, qsizetype b) { return cats.number(a) < cats.number(b); });
+            cats = cats.take(order);
+        } else {
+            bool allText = true;
+            for (const QVariant &v : distinct)
+                allText = allText && pyKind(v) == PyKind::Str;
+            if (allText) {
+                QStringList texts;
+                for (const QVariant &v : distinct)
+                    texts << v.toString();
+                std::sort(texts.begin(), texts.end());
+                cats = fromStrings(texts);
+            }
+        }
+        for (size_t r = 0; r < un; ++r) {
+            if (isNull(qsizetype(r)))
+                continue;
+            const QVariant v = at(qsizetype(r));
+            for (qsizetype c = 0; c < cats.size(); ++c)
+                if (pyEqual(cats.at(c), v)) {
+                    codes[r] = int32_t(c);
+                    break;
+                }
+        }
+        return fromCategories(std::move(codes), std::move(cats));
+    }
+    }
+    return *this;
+}
+
+Column Column::take(std::span<const qsizetype> rows) const
+{
+    const ColumnData *p = d.constData();
+    const qsizetype n = p->size();
+    bool anyMissing = false;
+    for (qsizetype r : rows) {
+        if (r < -1 || r >= n)
+            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(r).arg(n));
+        anyMissing = anyMissing || r < 0;
+    }
+    const Column *src = this;
+    Column promoted;
+    if (anyMissing && (p->type == DType::Int64 || p->type == DType::Bool)) {
+        promoted = astype(p->type == DType::Int64 ? DType::Float64 : DType::Object);
+        src = &promoted;
+    }
+    const ColumnData *s = src->d.constData();
+    auto *out = new ColumnData;
+    out->type = s->type;
+    out->cats = s->cats;
+    const size_t m = rows.size();
+    switch (s->type) {
+    case DType::Float64:
+        out->f.resize(m);
+        for (size_t k = 0; k < m; ++k)
+            out->f[k] = rows[k] < 0 ? kNaN : s->f[size_t(rows[k])];
+        break;
+    case DType::Int64:
+    case DType::DateTime64:
+        out->i.resize(m);
+        for (size_t k = 0; k < m; ++k)
+            out->i[k] = rows[k] < 0 ? kNaT : s->i[size_t(rows[k])];
+        break;
+    case DType::Bool:
+        out->b.resize(m);
+        for (size_t k = 0; k < m; ++k)
+            out->b[k] = s->b[size_t(rows[k])];
+        break;
+    case DType::Object:
+        out->o.resize(m);
+        for (size_t k = 0; k < m; ++k)
+            out->o[k] = rows[k] < 0 ? QVariant(kNaN) : s->o[size_t(rows[k])];
+        break;
+    case DType::Category:
+        out->c.resize(m);
+        for (size_t k = 0; k < m; ++k)
+            out->c[k] = rows[k] < 0 ? -1 : s->c[size_t(rows[k])];
+        break;
+    }
+    return Column(out);
+}
+
+Column Column::slice(qsizetype start, qsizetype count) const
+{
+    const qsizetype n = size();
+    start = std::clamp<qsizetype>(start, 0, n);
+    count = std::clamp<qsizetype>(count, 0, n - start);
+    if (start == 0 && count == n)
+        return *this;
+    const ColumnData *p = d.constData();
+    auto *out = new ColumnData;
+    out->type = p->type;
+    out->cats = p->cats;
+    const auto a = size_t(start), e = size_t(start + count);
+    switch (p->type) {
+    case DType::Float64:
+        out->f.assign(p->f.begin() + a, p->f.begin() + e);
+        break;
+    case DType::Int64:
+    case DType::DateTime64:
+        out->i.assign(p->i.begin() + a, p->i.begin() + e);
+        break;
+    case DType::Bool:
+        out->b.assign(p->b.begin() + a, p->b.begin() + e);
+        break;
+    case DType::Object:
+        out->o.assign(p->o.begin() + a, p->o.begin() + e);
+        break;
+    case DType::Category:
+        out->c.assign(p->c.begin() + a, p->c.begin() + e);
+        break;
+    }
+    return Column(out);
+}
+
+Column Column::filter(std::span<const uint8_t> mask) const
+{
+    if (qsizetype(mask.size()) != size())
+        throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
+    std::vector<qsizetype> rows;
+    rows.reserve(mask.size());
+    for (size_t k = 0; k < mask.size(); ++k)
+        if (mask[k])
+            rows.push_back(qsizetype(k));
+    return take(rows);
+}
+
+Column Column::concat(std::span<const Column> parts)
+{
+    if (parts.empty())
+        return Column(DType::Object, 0);
+    DType type = parts[0].dtype();
+    for (size_t k = 1; k < parts.size(); ++k) {
+        const Column &c = parts[k];
+        if (type == DType::Category && c.dtype() == DType::Category && c.categories().equals(parts[0].categories()))
+            continue;
+        type = commonType(type, c.dtype());
+    }
+    qsizetype total = 0;
+    for (const Column &c : parts)
+        total += c.size();
+    if (type == DType::Category) {
+        std::vector<int32_t> codes;
+        codes.reserve(size_t(total));
+        for (const Column &c : parts)
+            codes.insert(codes.end(), c.codes().begin(), c.codes().end());
+        return fromCategories(std::move(codes), parts[0].categories());
+    }
+    auto *out = new ColumnData;
+    out->type = type;
+    for (const Column &part : parts) {
+        const Column c = part.astype(type);
+        const ColumnData *p = c.d.constData();
+        out->f.insert(out->f.end(), p->f.begin(), p->f.end());
+        out->i.insert(out->i.end(), p->i.begin(), p->i.end());
+        out->b.insert(out->b.end(), p->b.begin(), p->b.end());
+        out->o.insert(out->o.end(), p->o.begin(), p->o.end());
+    }
+    return Column(out);
+}
+
+QVariantList Column::toList() const
+{
+    QVariantList out;
+    out.reserve(size());
+    for (qsizetype r = 0; r < size(); ++r)
+        out.append(at(r));
+    return out;
+}
+
+bool Column::equals(const Column &other) const
+{
+    if (dtype() != other.dtype() || size() != other.size())
+        return false;
+    if (sharesStorageWith(other))
+        return true;
+    for (qsizetype r = 0; r < size(); ++r) {
+        const bool na = isNull(r), nb = other.isNull(r);
+        if (na || nb) {
+            if (na != nb)
+                return false;
+            continue;
+        }
+        if (!pyEqual(at(r), other.at(r)))
+            return false;
+    }
+    return true;
+}
+
+bool Column::sharesStorageWith(const Column &other) const
+{
+    return d.constData() == other.d.constData();
+}
+
+}  // namespace tvn

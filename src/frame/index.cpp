@@ -1,0 +1,385 @@
+#include "frame/index.h"
+
+#include <algorithm>
+
+#include <QSet>
+
+#include "core/dict.h"
+#include "core/errors.h"
+#include "core/pyrepr.h"
+
+namespace tvn {
+
+Index::Index(Column labels, const QVariant &name)
+{
+    m_levels.push_back(std::move(labels));
+    if (!isNone(name))
+        m_names = {name};
+}
+
+Index Index::range(qint64 start, qint64 stop, qint64 step)
+{
+    if (step == 0)
+        throw ValueError(QStringLiteral("Step must not be zero"));
+    Index idx;
+    idx.m_start = start;
+    idx.m_step = step;
+    const qint64 span = step > 0 ? stop - start : start - stop;
+    const qint64 st = step > 0 ? step : -step;
+    idx.m_size = span <= 0 ? 0 : (span + st - 1) / st;
+    return idx;
+}
+
+Index Index::fromValues(const QVariantList &labels, const QVariant &name)
+{
+    if (labels.isEmpty())
+        return Index(Column(DType::Object, 0), name);
+    return Index(Column::fromValues(labels), name);
+}
+
+Index Index::fromStrings(const QStringList &labels, const QVariant &name)
+{
+    return Index(Column::fromStrings(labels), name);
+}
+
+Index Index::multi(std::vector<Column> levels, const QVariantList &names)
+{
+    if (levels.empty())
+        return Index();
+    for (const Column &c : levels)
+        if (c.size() != levels.front().size())
+            throw ValueError(QStringLiteral("all arrays must be same length"));
+    if (!names.isEmpty() && names.size() != qsizetype(levels.size()))
+        throw ValueError(QStringLiteral("Length of names must match number of levels in MultiIndex."));
+    Index idx;
+    idx.m_levels = std::move(levels);
+    idx.m_names = names;
+    return idx;
+}
+
+Index Index::fromTuples(const QList<QVariantList> &tuples, const QVariantList &names)
+{
+    qsizetype nl = names.size();
+    for (const QVariantList &t : tuples)
+        nl = std::max(nl, t.size());
+    std::vector<QVariantList> cols(static_cast<size_t>(nl));
+    for (const QVariantList &t : tuples)
+        for (qsizetype l = 0; l < nl; ++l)
+            cols[size_t(l)].append(l < t.size() ? t[l] : QVariant());
+    std::vector<Column> levels;
+    for (const QVariantList &c : cols)
+        levels.push_back(c.isEmpty() ? Column(DType::Object, 0) : Column::fromValues(c));
+    if (levels.size() == 1) {
+        Index idx(levels.front());
+        idx.setNames(names);
+        return idx;
+    }
+    return multi(std::move(levels), names);
+}
+
+qsizetype Index::size() const
+{
+    return m_levels.empty() ? m_size : m_levels.front().size();
+}
+
+QVariant Index::at(qsizetype pos) const
+{
+    if (pos < 0 || pos >= size())
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(size()));
+    if (m_levels.empty())
+        return qlonglong(m_start + m_step * pos);
+    if (m_levels.size() == 1)
+        return m_levels.front().at(pos);
+    QVariantList tuple;
+    for (const Column &c : m_levels)
+        tuple.append(c.at(pos));
+    return tuple;
+}
+
+QVariantList Index::toList() const
+{
+    QVariantList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(at(i));
+    return out;
+}
+
+QStringList Index::toStringList() const
+{
+    QStringList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i) {
+        const QVariant v = at(i);
+        if (isMulti()) {
+            QStringList parts;
+            for (const QVariant &p : v.toList())
+                parts << pyRepr(p);
+            out << QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+        } else {
+            out << pyStr(v);
+        }
+    }
+    return out;
+}
+
+Column Index::level(int level) const
+{
+    if (m_levels.empty()) {
+        if (level != 0)
+            throw IndexError(QStringLiteral("Too many levels: Index has only 1 level, not %1").arg(level + 1));
+        std::vector<int64_t> v(static_cast<size_t>(m_size));
+        for (qsizetype i = 0; i < m_size; ++i)
+            v[size_t(i)] = m_start + m_step * i;
+        return Column::fromInt64(std::move(v));
+    }
+    if (level < 0 || level >= int(m_levels.size()))
+        throw IndexError(QStringLiteral("Too many levels: Index has only %1 levels, not %2")
+                             .arg(m_levels.size())
+                             .arg(level + 1));
+    return m_levels[size_t(level)];
+}
+
+DType Index::dtype() const
+{
+    if (m_levels.empty())
+        return DType::Int64;
+    if (m_levels.size() > 1)
+        return DType::Object;
+    return m_levels.front().dtype();
+}
+
+QVariantList Index::names() const
+{
+    QVariantList out = m_names;
+    while (out.size() < nlevels())
+        out.append(QVariant());
+    return out;
+}
+
+void Index::setName(const QVariant &name)
+{
+    QVariantList n = names();
+    n[0] = name;
+    setNames(n);
+}
+
+void Index::setNames(const QVariantList &names)
+{
+    if (!names.isEmpty() && names.size() != nlevels())
+        throw ValueError(QStringLiteral("Length of names must match number of levels in MultiIndex."));
+    m_names = names;
+    bool allNone = true;
+    for (const QVariant &n : m_names)
+        allNone = allNone && isNone(n);
+    if (allNone)
+        m_names.clear();
+}
+
+qsizetype Index::indexOf(const QVariant &label) const
+{
+    if (m_levels.empty()) {
+        const PyKind k = pyKind(label);
+        if (k != PyKind::Int && k != PyKind::Float && k != PyKind::Bool)
+            return -1;
+        const double x = label.toDouble();
+        if (x != double(qint64(x)))
+            return -1;
+        const qint64 off = qint64(x) - m_start;
+        if (off % m_step != 0)
+            return -1;
+        const qint64 pos = off / m_step;
+        return pos >= 0 && pos < m_size ? pos : -1;
+    }
+    const qsizetype n = size();
+    if (m_levels.size() == 1) {
+        const Column &c = m_levels.front();
+        if (c.dtype() == DType::Object && pyKind(label) == PyKind::Str) {
+            const QString text = label.toString();
+            const auto cells = c.objects();
+            for (qsizetype i = 0; i < n; ++i)
+                if (cells[size_t(i)].metaType().id() == QMetaType::QString && cells[size_t(i)].toString() == text)
+                    return i;
+            return -1;
+        }
+        for (qsizetype i = 0; i < n; ++i)
+            if (pyEqual(c.at(i), label))
+                return i;
+        return -1;
+    }
+    for (qsizetype i = 0; i < n; ++i)
+        if (pyEqual(at(i), label))
+            return i;
+    return -1;
+}
+
+std::vector<qsizetype> Index::positionsOf(const QVariant &label) const
+{
+    std::vector<qsizetype> out;
+    if (m_levels.empty()) {
+        const qsizetype p = indexOf(label);
+        if (p >= 0)
+            out.push_back(p);
+        return out;
+    }
+    for (qsizetype i = 0; i < size(); ++i)
+        if (pyEqual(at(i), label))
+            out.push_back(i);
+    return out;
+}
+
+bool Index::isUnique() const
+{
+    if (m_levels.empty())
+        return true;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < size(); ++i) {
+        const QVariant v = at(i);
+        // Numbers are keyed by value so 1 and 1.0 collide, as in Python.
+        const PyKind k = pyKind(v);
+        const QString key = (k == PyKind::Int || k == PyKind::Float || k == PyKind::Bool)
+                                ? QStringLiteral("n:") + pyFloatRepr(v.toDouble())
+                                : pyTypeName(v) + QLatin1Char(':') + pyRepr(v);
+        if (seen.contains(key))
+            return false;
+        seen.insert(key);
+    }
+    return true;
+}
+
+Index Index::take(std::span<const qsizetype> positions) const
+{
+    Index out;
+    out.m_names = m_names;
+    if (m_levels.empty()) {
+        // Contiguous ascending runs stay a range (the common case after a filter of a slice).
+        bool contiguous = true;
+        for (size_t k = 1; k < positions.size() && contiguous; ++k)
+            contiguous = positions[k] == positions[k - 1] + 1;
+        for (qsizetype p : positions)
+            if (p < 0 || p >= m_size)
+                throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(m_size));
+        if (contiguous) {
+            out.m_start = positions.empty() ? 0 : m_start + m_step * positions[0];
+            out.m_step = positions.empty() ? 1 : m_step;
+            out.m_size = qsizetype(positions.size());
+            return out;
+        }
+        out.m_levels.push_back(level(0).take(positions));
+        return out;
+    }
+    for (const Column &c : m_levels)
+        out.m_levels.push_back(c.take(positions));
+    return out;
+}
+
+Index Index::slice(qsizetype start, qsizetype count) const
+{
+    const qsizetype n = size();
+    start = std::clamp<qsizetype>(start, 0, n);
+    count = std::clamp<qsizetype>(count, 0, n - start);
+    Index out;
+    out.m_names = m_names;
+    if (m_levels.empty()) {
+        out.m_start = m_start + m_step * start;
+        out.m_step = m_step;
+        out.m_size = count;
+        return out;
+    }
+    for (const Column &c : m_levels)
+        out.m_levels.push_back(c.slice(start, count));
+    return out;
+}
+
+Index Index::filter(std::span<const uint8_t> mask) const
+{
+    std::vector<qsizetype> rows;
+    for (size_t k = 0; k < mask.size(); ++k)
+        if (mask[k])
+            rows.push_back(qsizetype(k));
+    return take(rows);
+}
+
+Index Index::append(const Index &other) const
+{
+    if (m_levels.empty() && other.m_levels.empty()) {
+        if (other.m_size == 0)
+            return *this;
+        if (m_size == 0)
+            return other;
+        if (other.m_start == m_start + m_step * m_size && (other.m_step == m_step || other.m_size == 1)) {
+            Index out = *this;
+            out.m_size += other.m_size;
+            return out;
+        }
+    }
+    if (nlevels() != other.nlevels()) {
+        // Mixed depths: pandas falls back to an object index of tuples and values.
+        QVariantList all = toList();
+        all.append(other.toList());
+        std::vector<QVariant> cells(all.begin(), all.end());
+        return Index(Column::fromObjects(std::move(cells)));
+    }
+    std::vector<Column> levels;
+    for (int l = 0; l < nlevels(); ++l) {
+        const Column parts[2] = {level(l), other.level(l)};
+        levels.push_back(Column::concat(parts));
+    }
+    Index out;
+    out.m_levels = std::move(levels);
+    out.m_names = names() == other.names() ? m_names : QVariantList();
+    return out;
+}
+
+void Index::set(qsizetype pos, const QVariant &label)
+{
+    if (isMulti()) {
+        const QVariantList parts = label.toList();
+        for (size_t l = 0; l < m_levels.size(); ++l)
+            m_levels[l].set(pos, qsizetype(l) < parts.size() ? parts[qsizetype(l)] : QVariant());
+        return;
+    }
+    if (m_levels.empty())
+        m_levels.push_back(level(0));
+    m_levels.front().set(pos, label);
+}
+
+Index Index::inserted(qsizetype pos, const QVariant &label) const
+{
+    pos = std::clamp<qsizetype>(pos, 0, size());
+    const Index head = slice(0, pos), tail = slice(pos, size() - pos);
+    Index one;
+    if (isMulti()) {
+        one = fromTuples({label.toList()});
+    } else {
+        one = fromValues({label});
+    }
+    Index out = head.append(one).append(tail);
+    out.m_names = m_names;
+    return out;
+}
+
+Index Index::removed(std::span<const qsizetype> positions) const
+{
+    std::vector<uint8_t> keep(size_t(size()), 1);
+    for (qsizetype p : positions) {
+        if (p < 0 || p >= size())
+            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(size()));
+        keep[size_t(p)] = 0;
+    }
+    return filter(keep);
+}
+
+bool Index::equals(const Index &other) const
+{
+    if (size() != other.size() || nlevels() != other.nlevels())
+        return false;
+    if (m_levels.empty() && other.m_levels.empty())
+        return m_size == 0 || (m_start == other.m_start && (m_step == other.m_step || m_size == 1));
+    for (qsizetype i = 0; i < size(); ++i)
+        if (!pyEqual(at(i), other.at(i)))
+            return false;
+    return true;
+}
+
+}  // namespace tvn

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include <QDateTime>
+
+#include "core/dict.h"
+#include "core/ordereddict.h"
+#include "core/pyrepr.h"
+#include "oracle.h"
+
+using tvn::Dict;
+using tvn::OrderedDict;
+
+TEST(OrderedDict, FollowsPythonDictOrder)
+{
+    OrderedDict<QString, int> d;
+    d.insert("k1", 1);
+    d.insert("k2", 2);
+    d.insert("k3", 3);
+    d.insert("k1", 10);  // reassign keeps the place
+    EXPECT_EQ(d.keys(), (QList<QString>{"k1", "k2", "k3"}));
+    EXPECT_EQ(d.at("k1"), 10);
+    EXPECT_TRUE(d.remove("k1"));
+    d.insert("k1", 11);  // re-insert after delete goes last
+    EXPECT_EQ(d.keys(), (QList<QString>{"k2", "k3", "k1"}));
+    EXPECT_EQ(d.values(), (QList<int>{2, 3, 11}));
+    EXPECT_FALSE(d.remove("nope"));
+    EXPECT_THROW(d.at("nope"), tvn::KeyError);
+    EXPECT_THROW(d.take("nope"), tvn::KeyError);
+    EXPECT_EQ(d.take("k2"), 2);
+    EXPECT_EQ(d.firstKey(), "k3");
+    EXPECT_EQ(d.indexOf("k1"), 1);
+}
+
+TEST(OrderedDict, ManyRemovalsKeepOrderAndLookups)
+{
+    // Enough deletions to trigger compaction; order and lookups must survive it.
+    OrderedDict<int, int> d;
+    for (int i = 0; i < 1000; ++i)
+        d.insert(i, i * 2);
+    for (int i = 0; i < 1000; i += 3)
+        d.remove(i);
+    for (int i = 0; i < 30; i += 3)
+        d.insert(i, -i);
+    QList<int> expect;
+    for (int i = 0; i < 1000; ++i)
+        if (i % 3)
+            expect << i;
+    for (int i = 0; i < 30; i += 3)
+        expect << i;
+    EXPECT_EQ(d.keys(), expect);
+    for (int k : expect)
+        EXPECT_EQ(d.at(k), k % 3 ? k * 2 : -k);
+    EXPECT_EQ(d.size(), expect.size());
+    int n = 0;
+    for (auto it = d.begin(); it != d.end(); ++it)
+        ++n;
+    EXPECT_EQ(n, expect.size());
+}
+
+TEST(Dict, PythonEqualityAndNesting)
+{
+    Dict a{{"x", 1}, {"y", QVariantList{1.0, "t"}}};
+    Dict b{{"y", QVariantList{true, "t"}}, {"x", 1.0}};
+    EXPECT_TRUE(a == b);  // 1 == 1.0 == True, order ignored
+    Dict c{{"x", "1"}, {"y", QVariantList{1, "t"}}};
+    EXPECT_FALSE(a == c);  // "1" != 1
+
+    Dict outer;
+    outer.insert("inner", a.toVariant());
+    const QVariant v = outer.toVariant();
+    ASSERT_TRUE(Dict::isDict(v));
+    EXPECT_TRUE(v.value<Dict>().dict("inner") == b);
+    EXPECT_TRUE(tvn::pyEqual(QVariant(), QVariant()));
+    EXPECT_FALSE(tvn::pyEqual(QVariant(), 0));
+    EXPECT_FALSE(tvn::pyEqual(std::nan(""), std::nan("")));
+    EXPECT_TRUE(tvn::pyEqual(2, 2.0));
+    EXPECT_FALSE(tvn::pyEqual(2, 2.5));
+    // Values keep their kinds: an int stays an int inside the dict.
+    EXPECT_EQ(tvn::pyKind(a.at("x")), tvn::PyKind::Int);
+}
+
+TEST(PyRepr, ValueForms)
+{
+    struct Case {
+        QVariant value;
+        const char *repr;
+        const char *str;
+    };
+    Dict d{{"k", 1.0}, {"b", true}};
+    const Case cases[] = {
+        {QVariant(), "None", "None"},
+        {true, "True", "True"},
+        {false, "False", "False"},
+        {qlonglong(-42), "-42", "-42"},
+        {1.0, "1.0", "1.0"},
+        {"it's", "\"it's\"", "it's"},
+        {"a\nb", "'a\\nb'", "a\nb"},
+        {QVariantList{1, 2.5, "x", QVariant()}, "[1, 2.5, 'x', None]", "[1, 2.5, 'x', None]"},
+        {d.toVariant(), "{'k': 1.0, 'b': True}", "{'k': 1.0, 'b': True}"},
+        {QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC), "Timestamp('2024-01-02 03:04:05')",
+         "2024-01-02 03:04:05"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(tvn::pyRepr(c.value).toStdString(), c.repr);
+        EXPECT_EQ(tvn::pyStr(c.value).toStdString(), c.str);
+    }
+    EXPECT_EQ(tvn::pyU20("abcdefghijklmnopqrstuvwxyz"), "abcdefghijklmnopqrst");
+    EXPECT_EQ(tvn::pyU20(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(tvn::pyCut(QString::fromUtf8("\xF0\x9F\x98\x80xyz"), 2), QString::fromUtf8("\xF0\x9F\x98\x80x"));
+}
+
+TEST(PyRepr, FloatReprMatchesPython)
+{
+    TVN_REQUIRE_PYTHON_MODULES("struct");
+    std::vector<double> values = {0.0,     -0.0,    1.0,      0.1,     1e-05,   1e-4,     123456.789, 1e16,
+                                  1e15,    1.5e17,  1e22,     1e-320,  5e-324,  1.7976931348623157e308,
+                                  2.5,     100.0,   1234567890123456.0,   0.30000000000000004,
+                                  -3.25e-7, 9.999999999999999e15, std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 400; ++i) {
+        uint64_t bits = rng();
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x))
+            values.push_back(x);
+        values.push_back(double(rng() % 100000) / std::pow(10.0, double(rng() % 12)));
+    }
+    QByteArray input;
+    for (double x : values) {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        input += QByteArray::number(qulonglong(bits), 16) + '\n';
+    }
+    const auto res = tvn::testing::runPython(
+        "import sys, struct\n"
+        "for line in sys.stdin:\n"
+        "    print(repr(struct.unpack('<d', struct.pack('<Q', int(line, 16)))[0]))\n",
+        {}, input);
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QStringList expected = res.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), qsizetype(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(tvn::pyFloatRepr(values[i]).toStdString(), expected[qsizetype(i)].toStdString());
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QDateTime>
+
+#include "core/dict.h"
+#include "core/errors.h"
+#include "core/pyrepr.h"
+#include "frame/frame.h"
+#include "oracle.h"
+
+using namespace tvn;
+
+namespace {
+const double NaN = std::nan("");
+}
+
+TEST(Column, CopyOnWriteIsolatesCopies)
+{
+    Column a = Column::fromDoubles({1.0, 2.0, 3.0});
+    Column b = a;
+    EXPECT_TRUE(a.sharesStorageWith(b));
+    b.mutableDoubles()[0] = 9.0;
+    EXPECT_FALSE(a.sharesStorageWith(b));
+    EXPECT_EQ(a.doubles()[0], 1.0);
+    EXPECT_EQ(b.doubles()[0], 9.0);
+
+    // A frame copy shares every column until one side writes; then only that column separates.
+    Frame f({Column::fromInt64({1, 2}), Column::fromStrings({"x", "y"})}, QVariantList{"A", "B"});
+    Frame g = f.copy();
+    EXPECT_TRUE(g.column(0).sharesStorageWith(f.column(qsizetype(0))));
+    g.setAt(1, 1, "changed");
+    g.setAt(0, 0, 2.5);  // upcasts the copy's int column to float64 only
+    EXPECT_EQ(f.at(1, 1).toString(), "y");
+    EXPECT_EQ(f.column(qsizetype(0)).dtype(), DType::Int64);
+    EXPECT_EQ(g.column(qsizetype(0)).dtype(), DType::Float64);
+    EXPECT_EQ(g.at(1, 1).toString(), "changed");
+    // Reading through a const frame never detaches.
+    const Frame &cf = f;
+    Frame h = f;
+    (void)cf.column(qsizetype(1)).objects();
+    EXPECT_TRUE(h.column(1).sharesStorageWith(cf.column(qsizetype(1))));
+}
+
+TEST(Column, RawSpansRefuseOtherTypes)
+{
+    Column c = Column::fromInt64({1, 2});
+    EXPECT_EQ(c.int64s().size(), 2u);
+    EXPECT_THROW(c.doubles(), TypeError);
+    EXPECT_THROW(c.mutableObjects(), TypeError);
+}
+
+TEST(Column, SetUpcastsLikePandas)
+{
+    struct Case {
+        QVariantList start;
+        QVariant value;
+        const char *dtype;
+    };
+    const Case cases[] = {
+        {{1, 2}, 2.0, "int64"},          {{1, 2}, 2.5, "float64"},  {{1, 2}, NaN, "float64"},
+        {{1, 2}, QVariant(), "float64"}, {{1, 2}, true, "object"},  {{1, 2}, "x", "object"},
+        {{1.5, 2.0}, true, "object"},    {{1.5, 2.0}, 3, "float64"}, {{true, false}, 1, "object"},
+        {{true}, QVariant(), "object"},  {{"a"}, 1, "object"},
+    };
+    for (const Case &c : cases) {
+        Column col = Column::fromValues(c.start);
+        col.set(0, c.value);
+        EXPECT_EQ(col.dtypeName().toStdString(), c.dtype) << pyRepr(c.start).toStdString() << " <- "
+                                                          << pyRepr(c.value).toStdString();
+    }
+    Column cat = Column::fromStrings({"a", "b"}).astype(DType::Category);
+    EXPECT_THROW(cat.set(0, "zzz"), TypeError);
+    cat.set(0, "b");
+    EXPECT_EQ(cat.at(0).toString(), "b");
+}
+
+TEST(Column, AstypeErrors)
+{
+    EXPECT_THROW(Column::fromValues({1.0, NaN}).astype(DType::Int64), ValueError);
+    try {
+        Column::fromValues({"1", "x"}).astype(DType::Float64);
+        FAIL();
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.message(), "could not convert string to float: 'x'");
+    }
+    const Column f = Column::fromValues({"1", " 2.5", "nan"}).astype(DType::Float64);
+    EXPECT_EQ(f.doubles()[1], 2.5);
+    EXPECT_TRUE(std::isnan(f.doubles()[2]));
+}
+
+TEST(Column, TakeWithMissingPromotes)
+{
+    const qsizetype rows[] = {1, -1};
+    EXPECT_EQ(Column::fromInt64({1, 2}).take(rows).dtype(), DType::Float64);
+    EXPECT_EQ(Column::fromBools({1, 0}).take(rows).dtype(), DType::Object);
+    const Column parts[] = {Column::fromInt64({1}), Column::fromDoubles({2.5})};
+    EXPECT_EQ(Column::concat(parts).dtype(), DType::Float64);
+    const Column mixed[] = {Column::fromInt64({1}), Column::fromBools({1})};
+    EXPECT_EQ(Column::concat(mixed).dtype(), DType::Object);
+}
+
+TEST(Frame, ColumnEditing)
+{
+    Frame f({Column::fromDoubles({1, 2, 3})}, QVariantList{"A"});
+    EXPECT_EQ(f.index().size(), 3);
+    EXPECT_TRUE(f.index().isRange());
+    f.insert(0, "B", Column::fromInt64({4, 5, 6}));
+    EXPECT_EQ(f.columnLabels(), (QVariantList{"B", "A"}));
+    try {
+        f.insert(1, "A", Column::fromInt64({1, 2, 3}));
+        FAIL();
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.message(), "cannot insert A, already exists");
+    }
+    EXPECT_THROW(f.insert(1, "C", Column::fromInt64({1, 2})), ValueError);
+    f.setColumn("C", Column::fromStrings({"x", "y", "z"}));
+    EXPECT_EQ(f.dtypeNames(), (QStringList{"int64", "float64", "object"}));
+    const Frame s = f.select({"C", "B"});
+    EXPECT_EQ(s.columnLabels(), (QVariantList{"C", "B"}));
+    EXPECT_THROW(f.select({"Q"}), KeyError);
+    f.drop({"B"});
+    EXPECT_EQ(f.columnLabels(), (QVariantList{"A", "C"}));
+    try {
+        f.drop({"Q"});
+        FAIL();
+    } catch (const KeyError &e) {
+        EXPECT_EQ(e.message(), "['Q'] not found in axis");
+    }
+    f.renameColumns({{"A", "Z"}});
+    EXPECT_EQ(f.columnLabels(), (QVariantList{"Z", "C"}));
+    EXPECT_THROW(f.setColumns(QVariantList{"only one"}), ValueError);
+
+    // An empty frame takes its rows from its first column.
+    Frame e;
+    e.setColumn("x", Column::fromInt64({1, 2}));
+    EXPECT_EQ(e.rowCount(), 2);
+}
+
+TEST(Frame, ResetIndexNames)
+{
+    Frame f({Column::fromDoubles({1, 2, 3})}, QVariantList{"v"});
+    const qsizetype rows[] = {2, 0};
+    Frame t = f.takeRows(rows);
+    EXPECT_EQ(t.index().toList(), (QVariantList{2, 0}));
+    Frame kept = t.reset_index(false);
+    EXPECT_EQ(kept.columnLabels(), (QVariantList{"index", "v"}));
+    EXPECT_EQ(kept.at(0, 0).toLongLong(), 2);
+    EXPECT_EQ(kept.index().toList(), (QVariantList{0, 1}));
+    // "index" taken: the level is named level_0.
+    Frame g({Column::fromDoubles({1})}, QVariantList{"index"});
+    EXPECT_EQ(g.reset_index(false).columnLabels(), (QVariantList{"level_0", "index"}));
+    // Two unnamed levels give level_0, level_1; named levels keep their names.
+    Frame m({Column::fromDoubles({1, 2})}, QVariantList{"v"},
+            Index::multi({Column::fromStrings({"a", "b"}), Column::fromInt64({1, 2})}));
+    EXPECT_EQ(m.reset_index(false).columnLabels(), (QVariantList{"level_0", "level_1", "v"}));
+    Index named = m.index();
+    named.setNames({"g", QVariant()});
+    m.setIndex(named);
+    EXPECT_EQ(m.reset_index(false).columnLabels(), (QVariantList{"g", "level_1", "v"}));
+    t.resetIndex();
+    EXPECT_TRUE(t.index().isRange());
+}
+
+TEST(Frame, MultiLevelColumns)
+{
+    Frame f({Column::fromDoubles({1}), Column::fromDoubles({2})},
+            Index::fromTuples({{"I", "mean"}, {"I", "std"}}));
+    EXPECT_EQ(f.columns().nlevels(), 2);
+    EXPECT_EQ(f.columnPosition(QVariantList{"I", "std"}), 1);
+    EXPECT_EQ(f.columnLabel(0).toList(), (QVariantList{"I", "mean"}));
+}
+
+TEST(Frame, ToNumpyAndFixedWidthText)
+{
+    Frame mixed({Column::fromInt64({1}), Column::fromBools({1})}, QVariantList{"a", "b"});
+    EXPECT_EQ(mixed.toNumpy().dtype(), DType::Object);
+    Frame num({Column::fromInt64({1, 2}), Column::fromDoubles({2.5, NaN})}, QVariantList{"a", "b"});
+    const Array2D arr = num.toNumpy();
+    EXPECT_EQ(arr.dtype(), DType::Float64);
+    EXPECT_EQ(arr.at(1, 0).toDouble(), 2.0);
+    EXPECT_TRUE(std::isnan(arr.at(1, 1).toDouble()));
+
+    Frame names({Column::fromValues({"a very long column name here", 1.0, QVariant(), 1e-5})}, QVariantList{0});
+    const Frame u = names.toFixedWidthText(20);
+    EXPECT_EQ(u.at(0, 0).toString(), "a very long column n");
+    EXPECT_EQ(u.at(1, 0).toString(), "1.0");
+    EXPECT_EQ(u.at(2, 0).toString(), "None");
+    EXPECT_EQ(u.at(3, 0).toString(), "1e-05");
+}
+
+// Inference, printing of dtypes and to_numpy checked against pandas itself.
+TEST(FrameOracle, InferenceAndInterleavingMatchPandas)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas");
+    const QDateTime t0(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    const QList<QVariantList> lists = {
+        {},
+        {QVariant()},
+        {true, QVariant()},
+        {1, QVariant()},
+        {1, 2.5},
+        {true, 1},
+        {1, "a"},
+        {NaN, "a"},
+        {1, 2},
+        {true, false},
+        {1.0, NaN},
+        {t0, QVariant()},
+    };
+    const char *python[] = {
+        "[]", "[None]", "[True, None]", "[1, None]", "[1, 2.5]", "[True, 1]", "[1, 'a']", "[np.nan, 'a']",
+        "[1, 2]", "[True, False]", "[1.0, np.nan]", "[pd.Timestamp('2020-01-01'), None]",
+    };
+    QString code = "import warnings; warnings.simplefilter('ignore')\nimport numpy as np, pandas as pd\n";
+    for (const char *p : python)
+        code += QString("print(pd.Series(%1).dtype)\n").arg(p);
+    // Interleaved dtype of two-column frames (to_numpy).
+    const char *pairs[] = {"[1],[True]", "[1],[2.5]", "[True],[False]", "[1],[2]", "[1],['x']",
+                           "[pd.Timestamp('2020')],[1.0]"};
+    for (const char *p : pairs)
+        code += QString("a,b=%1\nprint(pd.DataFrame({'a':a,'b':b}).to_numpy().dtype)\n").arg(p);
+    const auto res = tvn::testing::runPython(code);
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QStringList out = res.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(out.size(), lists.size() + 6);
+    for (qsizetype i = 0; i < lists.size(); ++i)
+        EXPECT_EQ(Column::fromValues(lists[i]).dtypeName(), out[i]) << python[i];
+    const QList<std::pair<QVariantList, QVariantList>> frames = {
+        {{1}, {true}}, {{1}, {2.5}}, {{true}, {false}}, {{1}, {2}}, {{1}, {"x"}}, {{t0}, {1.0}}};
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        Frame f({Column::fromValues(frames[i].first), Column::fromValues(frames[i].second)}, QVariantList{"a", "b"});
+        const QString expected = out[lists.size() + i] == "datetime64[ns]" ? "datetime64[ns]" : out[lists.size() + i];
+        EXPECT_EQ(dtypeName(f.interleavedType()), expected) << pairs[i];
+    }
+}
