@@ -1,0 +1,181 @@
+#include "config/prefstore.h"
+
+#include <cstdio>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include "config/pathfinder.h"
+#include "config/settingsbase.h"
+#include "core/errors.h"
+#include "core/version.h"
+
+Q_LOGGING_CATEGORY(lcPrefstore, "prefstore")
+
+namespace tvn {
+
+const QString Settingsbase::kSecretSection = QStringLiteral("raridovuvuzured");
+const QString Settingsbase::kSecretSubsection = QStringLiteral("gpt");
+const QString Settingsbase::kSecretKey = QStringLiteral("api_key");
+const QString Settingsbase::kSecretAccount = QStringLiteral("raridovuvuzured/gpt/api_key");
+
+namespace {
+void printLookupError(const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+}  // namespace
+
+Settingsbase::Settingsbase(const std::optional<QString> &filename, std::shared_ptr<SecretStore> secrets)
+    : m_filename(filename), m_secrets(std::move(secrets))
+{
+    if (m_filename && QFileInfo::exists(*m_filename)) {
+        QFile f(*m_filename);
+        if (!f.open(QIODevice::ReadOnly))
+            throw IOError(QStringLiteral("Cannot read the settings file \"%1\": %2").arg(*m_filename, f.errorString()));
+        try {
+            m_doc = IniDocument::parse(f.readAll());
+        } catch (const FormatError &e) {
+            throw FormatError(QStringLiteral("The settings file \"%1\" is broken: %2").arg(*m_filename, e.message()));
+        }
+    }
+    loadSecret();
+}
+
+void Settingsbase::loadSecret()
+{
+    if (!m_secrets)
+        return;
+    m_storedSecret = m_secrets->read(kSecretAccount);
+    IniSection *chat = m_doc.root().findSection(kSecretSection);
+    IniSection *gpt = chat ? chat->findSection(kSecretSubsection) : nullptr;
+    if (!gpt || gpt->isSection(kSecretKey))
+        return;
+    const QVariant inFile = gpt->get(kSecretKey);
+    // A key written in clear text by an older version stays in use; the next write moves it.
+    if (inFile.isValid() && !inFile.toString().isEmpty())
+        return;
+    if (inFile.isValid() && m_storedSecret && !m_storedSecret->isEmpty())
+        gpt->set(kSecretKey, *m_storedSecret);
+}
+
+void Settingsbase::storeSecret()
+{
+    if (!m_secrets)
+        return;
+    const IniSection *chat = m_doc.root().findSection(kSecretSection);
+    const IniSection *gpt = chat ? chat->findSection(kSecretSubsection) : nullptr;
+    const QString current = gpt ? gpt->get(kSecretKey).toString() : QString();
+    if (current == m_storedSecret.value_or(QString()))
+        return;
+    if (current.isEmpty())
+        m_secrets->remove(kSecretAccount);
+    else
+        m_secrets->write(kSecretAccount, current);
+    m_storedSecret = current.isEmpty() ? std::nullopt : std::optional<QString>(current);
+}
+
+void Settingsbase::write()
+{
+    if (!m_filename)
+        return;
+    IniDocument out = m_doc;
+    if (IniSection *chat = out.root().findSection(kSecretSection))
+        if (IniSection *gpt = chat->findSection(kSecretSubsection))
+            if (gpt->contains(kSecretKey) && !gpt->isSection(kSecretKey))
+                gpt->set(kSecretKey, QString(""));
+    const QByteArray bytes = out.serialize();  // throws before anything is touched
+
+    storeSecret();
+    QSaveFile f(*m_filename);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        throw IOError(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(*m_filename, f.errorString()));
+}
+
+IniSection *Settingsbase::operator[](const QString &name)
+{
+    IniSection *s = m_doc.root().findSection(name);
+    if (!s)
+        printLookupError(m_doc.root().contains(name) ? QStringLiteral("'%1' is not a section").arg(name)
+                                                     : QStringLiteral("'%1'").arg(name));
+    return s;
+}
+
+QVariant Settingsbase::value(const QString &name) const
+{
+    if (!m_doc.root().contains(name) || m_doc.root().isSection(name)) {
+        printLookupError(m_doc.root().contains(name) ? QStringLiteral("'%1' is a section").arg(name)
+                                                     : QStringLiteral("'%1'").arg(name));
+        return {};
+    }
+    return m_doc.root().value(name);
+}
+
+QVariant Settingsbase::get(const QString &key, const QVariant &defaultValue) const
+{
+    return m_doc.root().get(key, defaultValue);
+}
+
+void Settingsbase::setItem(const QString &name, const QVariant &value)
+{
+    m_doc.root().set(name, value);
+    write();
+}
+
+void Settingsbase::setItem(const QString &name, const IniSection &section)
+{
+    m_doc.root().setSection(name, section);
+    write();
+}
+
+std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets)
+{
+    const std::optional<QString> path = getdefaultspath(QStringLiteral("sysconfig"));
+    const IniSection &defaults = defaultconfig();
+    std::unique_ptr<Settingsbase> cfg;
+    bool rebuild = true;
+    if (path && QFileInfo::exists(*path)) {
+        try {
+            cfg = std::make_unique<Settingsbase>(path, secrets);
+        } catch (const FormatError &e) {
+            // Keep the unreadable file for the user and start again from the defaults.
+            const QString backup = *path + QStringLiteral(".bak");
+            qCWarning(lcPrefstore) << e.message() << "- kept as" << backup << "and rebuilt from the defaults";
+            QFile::remove(backup);
+            if (!QFile::rename(*path, backup))
+                throw IOError(QStringLiteral("Cannot move the broken settings file \"%1\" aside.").arg(*path));
+            cfg = std::make_unique<Settingsbase>(path, secrets);
+        }
+        const IniSection *general = cfg->document().root().findSection(QStringLiteral("General"));
+        const QVariant version = general ? general->get(QStringLiteral("version")) : QVariant();
+        rebuild = !general || !version.isValid() || version.toString() != programVersion() ||
+                  !cfg->document().root().findSection(QStringLiteral("matplotlib"));
+        if (rebuild) {
+            for (const QString &name : defaults.keys())
+                cfg->setItem(name, defaults.section(name));
+            cfg->setFilename(path);
+            cfg->write();
+        }
+    } else {
+        cfg = std::make_unique<Settingsbase>(path, secrets);
+        for (const QString &name : defaults.keys())
+            cfg->setItem(name, defaults.section(name));
+    }
+    cfg->setFilename(path);
+    cfg->document().root().section(QStringLiteral("matplotlib")).set(QStringLiteral("mplrcpath"), defaultMplrcPath());
+    cfg->document().root().section(QStringLiteral("General")).set(QStringLiteral("modelpath"), defaultModelPath());
+    cfg->write();
+    return cfg;
+}
+
+Settingsbase &baseconfig()
+{
+    static const std::unique_ptr<Settingsbase> instance = initConfig();
+    return *instance;
+}
+
+}  // namespace tvn

@@ -1,0 +1,75 @@
+#pragma once
+// The process-wide settings object over the settings file sysconfig.ini, and its start-up merge
+// with the default table.
+#include <memory>
+#include <optional>
+
+#include <QString>
+#include <QVariant>
+
+#include "config/inicodec.h"
+#include "config/secretstore.h"
+
+namespace tvn {
+
+// A settings document bound to a file. Assigning a top-level entry writes the file at once;
+// changing a key inside a section changes memory only, until `write`. Every write replaces the
+// whole file atomically: a failed write leaves the old file as it was.
+//
+// The chat service key (raridovuvuzured/gpt/api_key) is handed out like any other value but is
+// never written to the file: it goes to the secret store, and the file keeps an empty value. A
+// key an older file holds in clear text is read, and leaves the file at the next write.
+class Settingsbase {
+public:
+    // Opens the document over `filename` (parsed when the file exists, else empty and bound to the
+    // name). Without a name the document lives in memory only. FormatError on a broken file,
+    // IOError on one that cannot be read.
+    explicit Settingsbase(const std::optional<QString> &filename = std::nullopt,
+                          std::shared_ptr<SecretStore> secrets = SecretStore::system());
+
+    std::optional<QString> filename() const { return m_filename; }
+    // Later writes go to the new file; nothing is read from it.
+    void setFilename(const std::optional<QString> &filename) { m_filename = filename; }
+
+    // Writes the whole document to its file (nothing without a file name). IOError on failure,
+    // ValueError when a value cannot be quoted; the old file stays in both cases.
+    void write();
+
+    // The section of that name, or null after printing the lookup error to standard output.
+    IniSection *operator[](const QString &name);
+    // The top-level value of that name, or null after printing the lookup error.
+    QVariant value(const QString &name) const;
+    // The top-level value of that name, or `defaultValue` when absent.
+    QVariant get(const QString &key, const QVariant &defaultValue = QVariant()) const;
+    // Top-level assignment: stores the value (a section is copied) and writes the file.
+    void setItem(const QString &name, const QVariant &value);
+    void setItem(const QString &name, const IniSection &section);
+
+    IniDocument &document() { return m_doc; }
+    const IniDocument &document() const { return m_doc; }
+    // False when secrets last for this session only (no system keyring answered).
+    bool secretsPersistent() const { return m_secrets && m_secrets->persistent(); }
+
+    // Where the chat service key sits in the document, and its name in the secret store.
+    static const QString kSecretSection, kSecretSubsection, kSecretKey, kSecretAccount;
+
+private:
+    void loadSecret();
+    void storeSecret();
+
+    std::optional<QString> m_filename;
+    IniDocument m_doc;
+    std::shared_ptr<SecretStore> m_secrets;
+    std::optional<QString> m_storedSecret;  // what the secret store holds, as far as we know
+};
+
+// Opens the settings file of this platform, fills it from the defaults on the first run and after
+// a version change (each default section replaces the stored one whole), refreshes the two
+// installation paths and writes. A file that cannot be parsed, or lacks General or matplotlib, is
+// kept as "<file>.bak" and rebuilt from the defaults.
+std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets = SecretStore::system());
+
+// The one settings object of the process, made by initConfig on first use (GUI thread).
+Settingsbase &baseconfig();
+
+}  // namespace tvn

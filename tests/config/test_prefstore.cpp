@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "config/pathfinder.h"
+#include "config/prefstore.h"
+#include "config/settingsbase.h"
+#include "core/errors.h"
+#include "core/version.h"
+
+using namespace tvn;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// A Linux-like platform whose home is a fresh temporary folder, and a keyring kept in memory.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        const QString h = home.path();
+        PlatformInfo p;
+        p.osName = "Linux";
+        p.env = [h](const QString &name) -> std::optional<QString> {
+            if (name == "HOME")
+                return h;
+            return std::nullopt;
+        };
+        PlatformInfo::setOverride(p);
+    }
+    void TearDown() override { PlatformInfo::setOverride(std::nullopt); }
+
+    QString settingsPath() const { return home.path() + "/.Tarvena/setting/sysconfig.ini"; }
+
+    QTemporaryDir home;
+    std::shared_ptr<MemorySecretStore> keyring = std::make_shared<MemorySecretStore>(true);
+};
+
+QString gptValue(Settingsbase &cfg, const QString &key)
+{
+    return cfg["raridovuvuzured"]->section("gpt").value(key).toString();
+}
+
+}  // namespace
+
+TEST_F(SettingsTest, FirstRunWritesTheDefaultsInTableOrder)
+{
+    auto cfg = initConfig(keyring);
+    ASSERT_TRUE(QFile::exists(settingsPath()));
+    EXPECT_EQ(cfg->filename(), settingsPath());
+    const QString text = QString::fromUtf8(readFile(settingsPath()));
+    const IniDocument doc = IniDocument::parse(text.toUtf8());
+    EXPECT_EQ(doc.root().keys(), QStringList({"General", "matplotlib", "pyqtgraph", "nanopore", "raridovuvuzured"}));
+    EXPECT_EQ(doc.root().section("General").keys(),
+              QStringList({"version", "windowstyle", "iconstyle", "language", "theme", "modelpath"}));
+    EXPECT_EQ(doc.root().section("matplotlib").keys(),
+              QStringList({"pltstyle", "figwidth", "figheight", "figdpi", "colormap", "mplrcpath"}));
+    EXPECT_EQ(doc.root().section("pyqtgraph").keys(),
+              QStringList({"originalcolor", "fitcolor", "curvecolor", "plotDataitemcolor", "curosecolor", "curosewidth",
+                           "baselinecolor", "labelcolor", "labelmarkersize"}));
+    EXPECT_EQ(doc.root().section("raridovuvuzured").section("gpt").keys(),
+              QStringList({"backend", "api_url", "api_key", "model_name"}));
+    EXPECT_TRUE(text.contains("[raridovuvuzured]\n[[gpt]]\nbackend = Ollama\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("originalcolor = \"#1f77b4ff\"\n"));
+    EXPECT_TRUE(text.contains("api_key = \"\"\n"));
+    EXPECT_EQ(doc.root().section("General").value("version").toString(), programVersion());
+    EXPECT_TRUE(doc.root().section("General").value("modelpath").toString().endsWith("tracestore/model.tvn"));
+    EXPECT_TRUE(doc.root().section("matplotlib").value("mplrcpath").toString().endsWith("mpl-data/matplotlibrc"));
+    EXPECT_EQ(doc.root().section("pyqtgraph").value("originalcolor").toString(), "#1f77b4ff");
+
+    // Numbers stay numbers in memory until the next load.
+    EXPECT_EQ((*cfg)["matplotlib"]->value("figwidth").typeId(), QMetaType::Int);
+    auto next = initConfig(keyring);
+    EXPECT_EQ((*next)["matplotlib"]->value("figwidth"), QVariant(QString("12")));
+}
+
+TEST_F(SettingsTest, SameVersionKeepsUserValuesAndRefreshesPaths)
+{
+    initConfig(keyring);
+    QByteArray text = readFile(settingsPath());
+    text.replace("theme = lightblue", "theme = dark");
+    text.replace(QDir::toNativeSeparators(defaultModelPath()).toUtf8(), "/moved/tracestore/model.tvn");
+    text.replace("[nanopore]\n", "[nanopore]\n# hand-written note\n");
+    text.replace("baselinepoint = 100\n", "");  // a default key the file lacks stays absent
+    writeFile(settingsPath(), text);
+
+    auto cfg = initConfig(keyring);
+    EXPECT_EQ((*cfg)["General"]->value("theme").toString(), "dark");
+    EXPECT_EQ((*cfg)["General"]->value("modelpath").toString(), defaultModelPath());
+    EXPECT_FALSE((*cfg)["nanopore"]->contains("baselinepoint"));
+    QByteArray expected = text;
+    expected.replace("/moved/tracestore/model.tvn", defaultModelPath().toUtf8());
+    EXPECT_EQ(readFile(settingsPath()), expected);
+}
+
+TEST_F(SettingsTest, VersionChangeRestoresDefaultSectionsAndKeepsOthers)
+{
+    for (const char *versionLine : {"version = 0.9.1\n", ""}) {
+        QFile::remove(settingsPath());
+        initConfig(keyring);
+        QByteArray text = readFile(settingsPath());
+        text.replace(QByteArray("version = ") + programVersion().toUtf8() + "\n", versionLine);
+        text.replace("theme = lightblue", "theme = dark");
+        text.replace("[[gpt]]\n", "[[gpt]]\nextra = added by the assistant\n");
+        text += "[custom]\n# mine\nkey = value\n";
+        writeFile(settingsPath(), text);
+        keyring->write(Settingsbase::kSecretAccount, "sk-old");
+
+        auto cfg = initConfig(keyring);
+        EXPECT_EQ((*cfg)["General"]->value("version").toString(), programVersion());
+        EXPECT_EQ((*cfg)["General"]->value("theme").toString(), "lightblue");
+        EXPECT_FALSE((*cfg)["raridovuvuzured"]->section("gpt").contains("extra"));
+        EXPECT_EQ(gptValue(*cfg, "api_key"), "");
+        EXPECT_FALSE(keyring->read(Settingsbase::kSecretAccount)) << "the stored key goes with the rebuild";
+        const QString written = QString::fromUtf8(readFile(settingsPath()));
+        EXPECT_TRUE(written.endsWith("[custom]\n# mine\nkey = value\n")) << written.toStdString();
+        EXPECT_EQ((*cfg)["custom"]->value("key").toString(), "value");
+    }
+}
+
+TEST_F(SettingsTest, BrokenOrIncompleteFilesAreRebuiltAndTheBrokenOneKept)
+{
+    QDir().mkpath(home.path() + "/.Tarvena/setting");
+    const QByteArray broken = "[General]\nversion = 3.1.0\nnot a setting line\n";
+    writeFile(settingsPath(), broken);
+    auto cfg = initConfig(keyring);
+    EXPECT_EQ(readFile(settingsPath() + ".bak"), broken);
+    EXPECT_EQ((*cfg)["General"]->value("theme").toString(), "lightblue");
+
+    // Same version but no matplotlib section: nothing to refresh the paths in, so rebuild.
+    writeFile(settingsPath(), QByteArray("[General]\nversion = ") + programVersion().toUtf8() + "\ntheme = dark\n");
+    cfg = initConfig(keyring);
+    EXPECT_EQ((*cfg)["General"]->value("theme").toString(), "lightblue");
+    EXPECT_TRUE((*cfg)["matplotlib"]->contains("mplrcpath"));
+}
+
+TEST_F(SettingsTest, LookupsAssignmentsAndWrites)
+{
+    auto cfg = initConfig(keyring);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ((*cfg)["nope"], nullptr);
+    EXPECT_FALSE(cfg->value("nope").isValid());
+    EXPECT_FALSE(cfg->get("nope").isValid());
+    EXPECT_EQ(cfg->get("nope", "x").toString(), "x");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "'nope'\n'nope'\n");
+
+    const QByteArray before = readFile(settingsPath());
+    (*cfg)["General"]->set("language", "eng");  // memory only
+    EXPECT_EQ(readFile(settingsPath()), before);
+
+    IniSection mine;
+    mine.set("a", 1);
+    cfg->setItem("mine", mine);  // written at once, placed last
+    mine.set("a", 2);            // the settings hold a copy
+    EXPECT_EQ((*cfg)["mine"]->value("a").toInt(), 1);
+    const QString text = QString::fromUtf8(readFile(settingsPath()));
+    EXPECT_TRUE(text.endsWith("[mine]\na = 1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("language = eng")) << "the top-level write carries the section change too";
+}
+
+TEST_F(SettingsTest, FailedWriteLeavesTheOldFile)
+{
+    auto cfg = initConfig(keyring);
+    const QByteArray before = readFile(settingsPath());
+    (*cfg)["General"]->set("theme", QString("''' and \"\"\" cannot both\nbe quoted"));
+    EXPECT_THROW(cfg->write(), ValueError);
+    EXPECT_EQ(readFile(settingsPath()), before);
+
+    (*cfg)["General"]->set("theme", "dark");
+    Settingsbase elsewhere(home.path() + "/no/such/folder/sysconfig.ini", keyring);
+    elsewhere.document() = cfg->document();
+    EXPECT_THROW(elsewhere.write(), IOError);
+    EXPECT_FALSE(QFile::exists(home.path() + "/no/such/folder/sysconfig.ini"));
+}
+
+TEST_F(SettingsTest, ChatKeyNeverReachesTheFile)
+{
+    auto cfg = initConfig(keyring);
+    (*cfg)["raridovuvuzured"]->section("gpt").set("api_key", "sk-test");
+    cfg->write();
+    EXPECT_TRUE(readFile(settingsPath()).contains("api_key = \"\"\n"));
+    EXPECT_FALSE(readFile(settingsPath()).contains("sk-test"));
+    EXPECT_EQ(gptValue(*cfg, "api_key"), "sk-test");  // handed out unchanged
+    EXPECT_EQ(keyring->read(Settingsbase::kSecretAccount), QString("sk-test"));
+
+    Settingsbase reopened(settingsPath(), keyring);
+    EXPECT_EQ(gptValue(reopened, "api_key"), "sk-test");
+
+    // An older file with the key in clear text: still read, and moved out at the next write.
+    auto fresh = std::make_shared<MemorySecretStore>(true);
+    QByteArray text = readFile(settingsPath());
+    text.replace("api_key = \"\"", "api_key = sk-clear");
+    writeFile(settingsPath(), text);
+    Settingsbase legacy(settingsPath(), fresh);
+    EXPECT_EQ(gptValue(legacy, "api_key"), "sk-clear");
+    legacy.write();
+    EXPECT_FALSE(readFile(settingsPath()).contains("sk-clear"));
+    EXPECT_EQ(fresh->read(Settingsbase::kSecretAccount), QString("sk-clear"));
+
+    // Clearing the key removes it from the store too.
+    (*cfg)["raridovuvuzured"]->section("gpt").set("api_key", QString(""));
+    cfg->write();
+    EXPECT_FALSE(keyring->read(Settingsbase::kSecretAccount));
+}
+
+TEST(Settingsbase, WithoutFileLivesInMemory)
+{
+    Settingsbase cfg(std::nullopt, std::make_shared<MemorySecretStore>());
+    cfg.setItem("General", defaultconfig().section("General"));
+    EXPECT_EQ(cfg["General"]->value("theme").toString(), "lightblue");
+    EXPECT_FALSE(cfg.secretsPersistent());
+    EXPECT_FALSE(cfg.filename());
+}
