@@ -1,0 +1,77 @@
+#include "baseline/families.h"
+
+namespace tvn::baseline {
+
+const std::vector<FamilyEntry> &methodFamilies()
+{
+    static const std::vector<FamilyEntry> table = {
+        {"poly",
+         "poly_baseline",
+         "polynomial",
+         {{"poly", polynomial::poly},
+          {"modpoly", polynomial::modpoly},
+          {"imodpoly", polynomial::imodpoly},
+          {"penalized_poly", polynomial::penalized_poly},
+          {"loess", polynomial::loess},
+          {"quant_reg", polynomial::quant_reg},
+          {"goldindec", polynomial::goldindec}}},
+        {"whittaker",
+         "whittaker_baseline",
+         "whittaker",
+         {{"asls", whittaker::asls},
+          {"iasls", whittaker::iasls},
+          {"airpls", whittaker::airpls},
+          {"arpls", whittaker::arpls},
+          {"drpls", whittaker::drpls},
+          {"iarpls", whittaker::iarpls},
+          {"aspls", whittaker::aspls},
+          {"psalsa", whittaker::psalsa},
+          {"derpsalsa", whittaker::derpsalsa}}},
+        {"morphological",
+         "morphological_baseline",
+         "morphological",
+         {{"mpls"}, {"mor"}, {"imor"}, {"mormol"}, {"amormol"}, {"rolling_ball"}, {"mwmv"}, {"tophat"},
+          {"mpspline"}, {"jbcd"}}},
+        {"spline",
+         "spline_baseline",
+         "spline",
+         {{"mixture_model"}, {"irsqr"}, {"corner_cutting"}, {"pspline_asls"}, {"pspline_iasls"},
+          {"pspline_airpls"}, {"pspline_arpls"}, {"pspline_drpls"}, {"pspline_iarpls"}, {"pspline_aspls"},
+          {"pspline_psalsa"}, {"pspline_derpsalsa"}}},
+        {"smooth", "smooth_baseline", "smooth", {{"noise_median"}, {"snip"}, {"swima"}, {"ipsa"}, {"ria"}}},
+        {"classification",
+         "classification_baseline",
+         "classification",
+         {{"dietrich"}, {"golotvin"}, {"std_distribution"}, {"fastchrom"}, {"cwt_br"}, {"fabc"}}},
+    };
+    return table;
+}
+
+const FamilyEntry &miscFamily()
+{
+    static const FamilyEntry misc{"misc", "misc_baseline", "misc", {{"beads"}}};
+    return misc;
+}
+
+const MethodEntry *findMethod(const std::string &family, const std::string &method)
+{
+    for (const auto &f : methodFamilies()) {
+        if (f.key != family)
+            continue;
+        for (const auto &m : f.methods)
+            if (m.name == method)
+                return &m;
+    }
+    return nullptr;
+}
+
+FitResult fitBaseline(const MethodEntry &method, CSpan y, CSpan x, const Params &params)
+{
+    if (!method.fn)
+        valueError("the baseline method '" + method.name + "' is not available");
+    if (x.size() != y.size())
+        valueError("x_data and data must have the same length");
+    return method.fn(y, x, params);
+}
+
+}  // namespace tvn::baseline

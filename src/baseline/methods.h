@@ -1,0 +1,71 @@
+#pragma once
+// The baseline methods. Every method takes the samples y, their positions x (same length,
+// increasing) and its keyword parameters, and returns the baseline (one value per sample) with a
+// few fit details. Parameter names and defaults are the reference library's.
+#include <span>
+#include <vector>
+
+#include "baseline/params.h"
+#include "baseline/solvers.h"
+
+namespace tvn::baseline {
+
+struct FitResult {
+    Vec baseline;
+    int iterations = -1;  // -1 when the method does not iterate
+    int halfWindow = -1;  // the half window used, for windowed methods
+};
+
+using MethodFn = FitResult (*)(CSpan y, CSpan x, const Params &params);
+
+#define TVN_BASELINE_METHOD(name) FitResult name(CSpan y, CSpan x, const Params &params);
+
+namespace polynomial {
+TVN_BASELINE_METHOD(poly)
+TVN_BASELINE_METHOD(modpoly)
+TVN_BASELINE_METHOD(imodpoly)
+TVN_BASELINE_METHOD(penalized_poly)
+TVN_BASELINE_METHOD(loess)
+TVN_BASELINE_METHOD(quant_reg)
+TVN_BASELINE_METHOD(goldindec)
+}  // namespace polynomial
+
+namespace whittaker {
+TVN_BASELINE_METHOD(asls)
+TVN_BASELINE_METHOD(iasls)
+TVN_BASELINE_METHOD(airpls)
+TVN_BASELINE_METHOD(arpls)
+TVN_BASELINE_METHOD(drpls)
+TVN_BASELINE_METHOD(iarpls)
+TVN_BASELINE_METHOD(aspls)
+TVN_BASELINE_METHOD(psalsa)
+TVN_BASELINE_METHOD(derpsalsa)
+}  // namespace whittaker
+
+namespace morphological {
+TVN_BASELINE_METHOD(mpls)
+TVN_BASELINE_METHOD(mor)
+TVN_BASELINE_METHOD(imor)
+TVN_BASELINE_METHOD(mormol)
+TVN_BASELINE_METHOD(amormol)
+TVN_BASELINE_METHOD(rolling_ball)
+TVN_BASELINE_METHOD(mwmv)
+TVN_BASELINE_METHOD(tophat)
+TVN_BASELINE_METHOD(mpspline)
+TVN_BASELINE_METHOD(jbcd)
+// The half-window estimate of the morphological methods.
+std::size_t optimize_window(CSpan y, long long increment = 1, long long maxHits = 3, double windowTol = 1e-6,
+                            long long maxHalfWindow = -1, long long minHalfWindow = -1);
+}  // namespace morphological
+
+namespace smooth {
+TVN_BASELINE_METHOD(noise_median)
+TVN_BASELINE_METHOD(snip)
+TVN_BASELINE_METHOD(swima)
+TVN_BASELINE_METHOD(ipsa)
+TVN_BASELINE_METHOD(ria)
+}  // namespace smooth
+
+#undef TVN_BASELINE_METHOD
+
+}  // namespace tvn::baseline

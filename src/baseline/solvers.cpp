@@ -1,0 +1,477 @@
+#include "baseline/solvers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <string>
+
+#include "baseline/params.h"
+
+namespace tvn::baseline {
+
+namespace {
+constexpr double kMinFloat = std::numeric_limits<double>::min();
+}
+
+double relativeDifference(CSpan oldValues, CSpan newValues)
+{
+    double num = 0.0, den = 0.0;
+    for (std::size_t i = 0; i < oldValues.size(); ++i) {
+        const double d = newValues[i] - oldValues[i];
+        num += d * d;
+        den += oldValues[i] * oldValues[i];
+    }
+    return std::sqrt(num) / std::max(std::sqrt(den), kMinFloat);
+}
+
+double relativeDifference(double oldValue, double newValue)
+{
+    return std::fabs(newValue - oldValue) / std::max(std::fabs(oldValue), kMinFloat);
+}
+
+double mean(CSpan v)
+{
+    if (v.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    // Pairwise-free but compensated enough for our sizes: Kahan summation.
+    double s = 0.0, c = 0.0;
+    for (double x : v) {
+        const double yk = x - c;
+        const double t = s + yk;
+        c = (t - s) - yk;
+        s = t;
+    }
+    return s / double(v.size());
+}
+
+double stdDev(CSpan v, int ddof)
+{
+    const double m = mean(v);
+    double s = 0.0;
+    for (double x : v)
+        s += (x - m) * (x - m);
+    const double dof = double(v.size()) - ddof;
+    return std::sqrt(s / std::max(dof, 0.0));
+}
+
+void checkFiniteOrEmpty(CSpan y)
+{
+    for (double v : y)
+        if (!std::isfinite(v))
+            valueError("array must not contain infs or NaNs");
+}
+
+void checkFinite(CSpan y)
+{
+    if (y.empty())
+        valueError("the data must not be empty");
+    checkFiniteOrEmpty(y);
+}
+
+Vec gradient(CSpan y)
+{
+    const std::size_t n = y.size();
+    Vec g(n, 0.0);
+    if (n < 2)
+        return g;
+    g[0] = y[1] - y[0];
+    g[n - 1] = y[n - 1] - y[n - 2];
+    for (std::size_t i = 1; i + 1 < n; ++i)
+        g[i] = (y[i + 1] - y[i - 1]) / 2.0;
+    return g;
+}
+
+// ---- banded -------------------------------------------------------------------------------------
+
+SymBand diffPenalty(std::size_t n, int diffOrder, double scale, int bandwidth)
+{
+    const int bw = std::max(bandwidth, diffOrder);
+    SymBand p(n, bw);
+    if (n <= std::size_t(diffOrder))
+        return p;
+    // coefficients of the order-d difference: (-1)^(d-k) C(d, k)
+    std::vector<double> c(diffOrder + 1);
+    for (int k = 0; k <= diffOrder; ++k) {
+        double binom = 1.0;
+        for (int i = 0; i < k; ++i)
+            binom = binom * (diffOrder - i) / (i + 1);
+        c[k] = ((diffOrder - k) % 2 ? -1.0 : 1.0) * binom;
+    }
+    for (std::size_t r = 0; r + diffOrder < n; ++r)
+        for (int a = 0; a <= diffOrder; ++a)
+            for (int b = a; b <= diffOrder; ++b)
+                p.at(b - a, r + a) += c[a] * c[b];
+    if (scale != 1.0)
+        for (double &v : p.band)
+            v *= scale;
+    return p;
+}
+
+void solveSymBand(SymBand &a, std::span<double> b)
+{
+    const std::size_t n = a.n;
+    const int bw = a.bw;
+    for (std::size_t j = 0; j < n; ++j) {
+        double ajj = a.at(0, j);
+        if (!(ajj > 0.0))
+            throw BaselineError(ErrorKind::LinAlg, std::to_string(j + 1) +
+                                                       "-th leading minor not positive definite");
+        ajj = std::sqrt(ajj);
+        a.at(0, j) = ajj;
+        const int kn = int(std::min<std::size_t>(bw, n - 1 - j));
+        const double inv = 1.0 / ajj;  // scaled by the reciprocal, as LAPACK does
+        for (int k = 1; k <= kn; ++k)
+            a.at(k, j) *= inv;
+        for (int p = 1; p <= kn; ++p) {
+            const double lp = a.at(p, j);
+            if (lp == 0.0)
+                continue;
+            for (int q = p; q <= kn; ++q)
+                a.at(q - p, j + p) -= lp * a.at(q, j);
+        }
+    }
+    // L z = b
+    for (std::size_t j = 0; j < n; ++j) {
+        b[j] /= a.at(0, j);
+        const int kn = int(std::min<std::size_t>(bw, n - 1 - j));
+        const double bj = b[j];
+        for (int k = 1; k <= kn; ++k)
+            b[j + k] -= a.at(k, j) * bj;
+    }
+    // L' x = z
+    for (std::size_t jj = n; jj-- > 0;) {
+        const int kn = int(std::min<std::size_t>(bw, n - 1 - jj));
+        double s = b[jj];
+        for (int k = kn; k >= 1; --k)
+            s -= a.at(k, jj) * b[jj + k];
+        b[jj] = s / a.at(0, jj);
+    }
+}
+
+GenBand toGeneral(const SymBand &a)
+{
+    GenBand g(a.n, a.bw, a.bw);
+    for (int k = 0; k <= a.bw; ++k)
+        for (std::size_t j = 0; j + k < a.n; ++j) {
+            const double v = a.at(k, j);
+            g.at(j + k, j) = v;
+            g.at(j, j + k) = v;
+        }
+    return g;
+}
+
+void solveGenBand(GenBand &a, std::span<double> b)
+{
+    const std::size_t n = a.n;
+    const int l = a.lower, u = a.upper;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double pivot = a.at(k, k);
+        if (pivot == 0.0 || !std::isfinite(pivot))
+            throw BaselineError(ErrorKind::LinAlg, "Matrix is singular.");
+        const std::size_t iEnd = std::min<std::size_t>(k + l, n - 1);
+        const std::size_t jEnd = std::min<std::size_t>(k + u, n - 1);
+        for (std::size_t i = k + 1; i <= iEnd; ++i) {
+            const double f = a.at(i, k) / pivot;
+            a.at(i, k) = f;
+            if (f == 0.0)
+                continue;
+            for (std::size_t j = k + 1; j <= jEnd; ++j)
+                a.at(i, j) -= f * a.at(k, j);
+            b[i] -= f * b[k];
+        }
+    }
+    for (std::size_t ii = n; ii-- > 0;) {
+        const std::size_t jEnd = std::min<std::size_t>(ii + u, n - 1);
+        double s = b[ii];
+        for (std::size_t j = ii + 1; j <= jEnd; ++j)
+            s -= a.at(ii, j) * b[j];
+        b[ii] = s / a.at(ii, ii);
+    }
+}
+
+double checkLam(double lam)
+{
+    if (!(lam > 0.0))
+        valueError("lam must be greater than 0");
+    return lam;
+}
+
+int checkDiffOrder(long long diffOrder, int minimum)
+{
+    if (diffOrder < 1)
+        valueError("the difference order must be > 0 for Whittaker-smoothing-based methods");
+    if (diffOrder < minimum)
+        valueError("diff_order must be " + std::to_string(minimum) + " or greater");
+    return int(diffOrder);
+}
+
+WhittakerSystem::WhittakerSystem(std::size_t n, double lam, int diffOrder)
+    : m_penalty(diffPenalty(n, diffOrder, checkLam(lam)))
+{
+    if (n <= std::size_t(diffOrder))
+        valueError("data size must be greater than the difference order");
+}
+
+Vec WhittakerSystem::solve(CSpan w, CSpan rhs) const
+{
+    SymBand a = m_penalty;
+    for (std::size_t j = 0; j < a.n; ++j)
+        a.at(0, j) += w[j];
+    Vec x(rhs.begin(), rhs.end());
+    solveSymBand(a, x);
+    return x;
+}
+
+// ---- polynomial ---------------------------------------------------------------------------------
+
+Vec mapToUnit(CSpan x)
+{
+    Vec out(x.size());
+    if (x.empty())
+        return out;
+    const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+    const double a = *lo, b = *hi;
+    // np.polynomial.polyutils.mapdomain onto [-1, 1]
+    const double scl = 2.0 / (b - a);
+    const double off = (b * -1.0 - a * 1.0) / (b - a);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        out[i] = off + scl * x[i];
+    return out;
+}
+
+Eigen::MatrixXd vandermonde(CSpan mappedX, int order)
+{
+    Eigen::MatrixXd v(Eigen::Index(mappedX.size()), order + 1);
+    for (std::size_t i = 0; i < mappedX.size(); ++i) {
+        double p = 1.0;
+        for (int k = 0; k <= order; ++k) {
+            v(Eigen::Index(i), k) = p;
+            p *= mappedX[i];
+        }
+    }
+    return v;
+}
+
+namespace {
+// pinv of a (n x m, n >= m) through a = Q R and R = U S V'.
+Eigen::MatrixXd pinvTall(const Eigen::MatrixXd &a, double rcond)
+{
+    const Eigen::Index n = a.rows(), m = a.cols();
+    if (n < m) {
+        Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
+        const auto &s = svd.singularValues();
+        const double cut = rcond * (s.size() ? s.maxCoeff() : 0.0);
+        Eigen::VectorXd inv = s.unaryExpr([cut](double v) { return v > cut ? 1.0 / v : 0.0; });
+        return svd.matrixV() * inv.asDiagonal() * svd.matrixU().transpose();
+    }
+    Eigen::HouseholderQR<Eigen::MatrixXd> qr(a);
+    Eigen::MatrixXd r = qr.matrixQR().topRows(m).triangularView<Eigen::Upper>();
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(r, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    const auto &s = svd.singularValues();
+    const double cut = rcond * (s.size() ? s.maxCoeff() : 0.0);
+    Eigen::VectorXd inv = s.unaryExpr([cut](double v) { return v > cut ? 1.0 / v : 0.0; });
+    Eigen::MatrixXd small = svd.matrixV() * inv.asDiagonal() * svd.matrixU().transpose();  // m x m
+    // small * Q_thin' : apply Q' to the identity-padded rows via the Householder sequence
+    Eigen::MatrixXd qt = Eigen::MatrixXd::Zero(n, m);
+    qt.topRows(m) = small.transpose();
+    qt.applyOnTheLeft(qr.householderQ());  // Q [small'; 0] = (small Q_thin')'
+    return qt.transpose();
+}
+}  // namespace
+
+Eigen::MatrixXd weightedPinv(const Eigen::MatrixXd &v, CSpan sqrtW, double rcond)
+{
+    Eigen::MatrixXd a = v;
+    for (Eigen::Index i = 0; i < a.rows(); ++i)
+        a.row(i) *= sqrtW[std::size_t(i)];
+    return pinvTall(a, rcond);
+}
+
+Eigen::MatrixXd pinv(const Eigen::MatrixXd &v, double rcond)
+{
+    return pinvTall(v, rcond);
+}
+
+Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y)
+{
+    const double rcond = std::numeric_limits<double>::epsilon() * double(std::max(v.rows(), v.cols()));
+    Eigen::MatrixXd p = weightedPinv(v, sqrtW, rcond);
+    Eigen::VectorXd b(v.rows());
+    for (Eigen::Index i = 0; i < v.rows(); ++i)
+        b(i) = sqrtW[std::size_t(i)] * y[std::size_t(i)];
+    return p * b;
+}
+
+Eigen::VectorXd applyPinv(const Eigen::MatrixXd &p, CSpan values)
+{
+    Eigen::Map<const Eigen::VectorXd> b(values.data(), Eigen::Index(values.size()));
+    return p * b;
+}
+
+Vec evalBasis(const Eigen::MatrixXd &v, const Eigen::VectorXd &coef)
+{
+    Vec out(std::size_t(v.rows()));
+    Eigen::Map<Eigen::VectorXd>(out.data(), v.rows()) = v * coef;
+    return out;
+}
+
+// ---- moving windows -----------------------------------------------------------------------------
+
+std::ptrdiff_t reflectIndex(std::ptrdiff_t i, std::ptrdiff_t n)
+{
+    // symmetric extension with the edge repeated, period 2n
+    if (n == 1)
+        return 0;
+    const std::ptrdiff_t period = 2 * n;
+    i %= period;
+    if (i < 0)
+        i += period;
+    return i < n ? i : period - 1 - i;
+}
+
+namespace {
+template <class Better>
+Vec movingExtreme(CSpan y, std::size_t h, Better better)
+{
+    const std::ptrdiff_t n = std::ptrdiff_t(y.size());
+    Vec out(y.size());
+    if (n == 0)
+        return out;
+    const std::ptrdiff_t hw = std::ptrdiff_t(h);
+    // monotone deque over the mirrored sequence, positions -h .. n-1+h
+    std::deque<std::pair<std::ptrdiff_t, double>> dq;
+    auto val = [&](std::ptrdiff_t pos) { return y[std::size_t(reflectIndex(pos, n))]; };
+    std::ptrdiff_t next = -hw;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t hiPos = i + hw;
+        while (next <= hiPos) {
+            const double v = val(next);
+            while (!dq.empty() && !better(dq.back().second, v))
+                dq.pop_back();
+            dq.emplace_back(next, v);
+            ++next;
+        }
+        while (dq.front().first < i - hw)
+            dq.pop_front();
+        out[std::size_t(i)] = dq.front().second;
+    }
+    return out;
+}
+}  // namespace
+
+Vec movingMin(CSpan y, std::size_t h)
+{
+    return movingExtreme(y, h, [](double kept, double v) { return kept < v; });
+}
+
+Vec movingMax(CSpan y, std::size_t h)
+{
+    return movingExtreme(y, h, [](double kept, double v) { return kept > v; });
+}
+
+Vec greyOpening(CSpan y, std::size_t h)
+{
+    Vec e = movingMin(y, h);
+    return movingMax(e, h);
+}
+
+Vec greyClosing(CSpan y, std::size_t h)
+{
+    Vec d = movingMax(y, h);
+    return movingMin(d, h);
+}
+
+Vec padExtrapolate(CSpan y, std::size_t pad, std::size_t window)
+{
+    const std::size_t n = y.size();
+    Vec out(n + 2 * pad);
+    std::copy(y.begin(), y.end(), out.begin() + std::ptrdiff_t(pad));
+    if (pad == 0 || n == 0)
+        return out;
+    if (window == 0)
+        window = pad;
+    window = std::min(window, n);
+    // straight-line fits to each end, evaluated on the sample index axis
+    auto fitLine = [&](std::size_t start, double &slope, double &icpt) {
+        double sx = 0, sy = 0;
+        for (std::size_t k = 0; k < window; ++k) {
+            sx += double(start + k);
+            sy += y[start + k];
+        }
+        const double mx = sx / double(window), my = sy / double(window);
+        double sxx = 0, sxy = 0;
+        for (std::size_t k = 0; k < window; ++k) {
+            const double dx = double(start + k) - mx;
+            sxx += dx * dx;
+            sxy += dx * (y[start + k] - my);
+        }
+        slope = sxx > 0 ? sxy / sxx : 0.0;
+        icpt = my - slope * mx;
+    };
+    double s, c;
+    fitLine(0, s, c);
+    for (std::size_t k = 0; k < pad; ++k)
+        out[k] = c + s * (double(k) - double(pad));
+    fitLine(n - window, s, c);
+    for (std::size_t k = 0; k < pad; ++k)
+        out[n + pad + k] = c + s * double(n + k);
+    return out;
+}
+
+Vec movingAverageValid(CSpan padded, std::size_t h)
+{
+    const std::size_t n = padded.size();
+    Vec out;
+    if (n < 2 * h + 1)
+        return out;
+    out.resize(n - 2 * h);
+    const double w = double(2 * h + 1);
+    double s = 0.0;
+    for (std::size_t k = 0; k < 2 * h + 1; ++k)
+        s += padded[k];
+    out[0] = s / w;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        s += padded[i + 2 * h] - padded[i - 1];
+        out[i] = s / w;
+    }
+    return out;
+}
+
+Vec paddedConvolve(CSpan y, CSpan kernel)
+{
+    const std::ptrdiff_t n = std::ptrdiff_t(y.size());
+    const std::ptrdiff_t k = std::ptrdiff_t(kernel.size());
+    if (n == 0 || k == 0)
+        return Vec(y.begin(), y.end());
+    const std::ptrdiff_t pad = (std::min(n, k) + 1) / 2;
+    // numpy 'reflect' padding: the edge sample is not repeated (period 2n - 2)
+    auto refl = [n](std::ptrdiff_t i) -> std::ptrdiff_t {
+        if (n == 1)
+            return 0;
+        const std::ptrdiff_t period = 2 * (n - 1);
+        i %= period;
+        if (i < 0)
+            i += period;
+        return i < n ? i : period - i;
+    };
+    const std::ptrdiff_t m = n + 2 * pad;
+    Vec padded(static_cast<std::size_t>(m));
+    for (std::ptrdiff_t i = 0; i < m; ++i)
+        padded[std::size_t(i)] = y[std::size_t(refl(i - pad))];
+    // 'same' output of length max(m, k) starting at (k - 1) / 2 of the full convolution
+    const std::ptrdiff_t start = (k - 1) / 2;
+    Vec out(static_cast<std::size_t>(n));
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t full = i + pad + start;  // index into the full convolution
+        double s = 0.0;
+        const std::ptrdiff_t jLo = std::max<std::ptrdiff_t>(0, full - (m - 1));
+        const std::ptrdiff_t jHi = std::min<std::ptrdiff_t>(k - 1, full);
+        for (std::ptrdiff_t j = jLo; j <= jHi; ++j)
+            s += padded[std::size_t(full - j)] * kernel[std::size_t(j)];
+        out[std::size_t(i)] = s;
+    }
+    return out;
+}
+
+}  // namespace tvn::baseline

@@ -1,0 +1,116 @@
+#pragma once
+// Shared numerical kernels of the baseline methods: banded penalised least squares, weighted
+// polynomial least squares, moving-window extremes and small vector helpers. All work in double.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include <Eigen/Dense>
+
+namespace tvn::baseline {
+
+using Vec = std::vector<double>;
+using CSpan = std::span<const double>;
+
+// ---- vector helpers ---------------------------------------------------------------------------
+
+// ||new - old|| / max(||old||, tiny), the relative change used as the stop test of iterative fits.
+double relativeDifference(CSpan oldValues, CSpan newValues);
+double relativeDifference(double oldValue, double newValue);
+double mean(CSpan v);
+// Standard deviation with `ddof` degrees of freedom removed.
+double stdDev(CSpan v, int ddof = 0);
+// Refuses empty data and data with NaN or infinity.
+void checkFinite(CSpan y);
+void checkFiniteOrEmpty(CSpan y);
+// Central-difference gradient with one-sided ends (unit spacing).
+Vec gradient(CSpan y);
+
+// ---- banded systems ---------------------------------------------------------------------------
+
+// Symmetric positive definite band matrix in lower storage: band[k * n + j] = A(j + k, j).
+struct SymBand {
+    std::size_t n = 0;
+    int bw = 0;  // number of sub-diagonals
+    Vec band;
+    SymBand() = default;
+    SymBand(std::size_t size, int bandwidth) : n(size), bw(bandwidth), band((bandwidth + 1) * size, 0.0) {}
+    double &at(int k, std::size_t j) { return band[k * n + j]; }
+    double at(int k, std::size_t j) const { return band[k * n + j]; }
+};
+
+// The band of D'D for the difference matrix D of order `diffOrder` (n - diffOrder rows), times `scale`.
+SymBand diffPenalty(std::size_t n, int diffOrder, double scale = 1.0, int bandwidth = -1);
+
+// Solves A x = b in place (b becomes x) by banded Cholesky; A is overwritten by its factor.
+// Throws a LinAlg error when A is not positive definite.
+void solveSymBand(SymBand &a, std::span<double> b);
+
+// General band matrix with `lower` sub- and `upper` super-diagonals, stored by rows:
+// rows[i * (lower + upper + 1) + (j - i + lower)] = A(i, j).
+struct GenBand {
+    std::size_t n = 0;
+    int lower = 0, upper = 0;
+    Vec rows;
+    GenBand(std::size_t size, int l, int u) : n(size), lower(l), upper(u), rows(size * (l + u + 1), 0.0) {}
+    double &at(std::size_t i, std::size_t j) { return rows[i * (lower + upper + 1) + (j + lower - i)]; }
+};
+GenBand toGeneral(const SymBand &a);
+// LU without pivoting; meant for row-scaled positive definite systems. Solves in place.
+void solveGenBand(GenBand &a, std::span<double> b);
+
+// Whittaker smoother system (W + lam D'D) z = W y with a reusable penalty.
+class WhittakerSystem {
+public:
+    WhittakerSystem(std::size_t n, double lam, int diffOrder);
+    // Solves with diagonal weights `w` and right-hand side `rhs`.
+    Vec solve(CSpan w, CSpan rhs) const;
+    const SymBand &penalty() const { return m_penalty; }
+    SymBand &penalty() { return m_penalty; }
+    std::size_t size() const { return m_penalty.n; }
+
+private:
+    SymBand m_penalty;
+};
+
+// lam must be positive; diff order at least 1; returns the checked lam.
+double checkLam(double lam);
+int checkDiffOrder(long long diffOrder, int minimum = 1);
+
+// ---- polynomial least squares -----------------------------------------------------------------
+
+// x mapped onto [-1, 1] by its own extent, as the polynomial methods fit on that domain.
+Vec mapToUnit(CSpan x);
+Eigen::MatrixXd vandermonde(CSpan mappedX, int order);
+
+// Pseudo-inverse of diag(sqrtW) * V, computed through QR and an SVD of the small factor, with
+// singular values below rcond * max cut off.
+Eigen::MatrixXd weightedPinv(const Eigen::MatrixXd &v, CSpan sqrtW, double rcond = 1e-15);
+Eigen::MatrixXd pinv(const Eigen::MatrixXd &v, double rcond = 1e-15);
+// Least squares coefficients of diag(sqrtW) V c = sqrtW .* y (cut-off at machine eps * max(n, m)).
+Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y);
+// pinv * (values): coefficient vector.
+Eigen::VectorXd applyPinv(const Eigen::MatrixXd &p, CSpan values);
+Vec evalBasis(const Eigen::MatrixXd &v, const Eigen::VectorXd &coef);
+
+// ---- moving windows ---------------------------------------------------------------------------
+
+// Minimum or maximum over [i - h, i + h] with the signal mirrored about its ends (edge sample
+// repeated: d c b a | a b c d | d c b a), as grey morphology uses. O(n) for any h.
+Vec movingMin(CSpan y, std::size_t h);
+Vec movingMax(CSpan y, std::size_t h);
+Vec greyOpening(CSpan y, std::size_t h);
+Vec greyClosing(CSpan y, std::size_t h);
+// Index of a mirrored position for an index outside [0, n).
+std::ptrdiff_t reflectIndex(std::ptrdiff_t i, std::ptrdiff_t n);
+
+// Edge padding by linear extrapolation of the first/last `window` samples (window defaults to
+// the pad length), as the padded smoothing steps use.
+Vec padExtrapolate(CSpan y, std::size_t pad, std::size_t window = 0);
+// Moving average over [i - h, i + h] of an already padded signal: out[i] for i in [h, n - h).
+Vec movingAverageValid(CSpan padded, std::size_t h);
+// np.convolve(..., mode='same') of y with a symmetric odd kernel after mirror padding
+// (without repeating the edge sample), trimmed back to len(y).
+Vec paddedConvolve(CSpan y, CSpan kernel);
+
+}  // namespace tvn::baseline

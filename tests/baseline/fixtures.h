@@ -1,0 +1,74 @@
+#pragma once
+// Reads the reference-result fixtures (JSON) of the baseline methods.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "baseline/params.h"
+
+namespace tvn::baseline::testing {
+
+struct Signal {
+    std::vector<double> x, y;
+};
+
+inline QJsonObject loadFixture(const QString &name)
+{
+    QFile f(QStringLiteral(TVN_TEST_DATA_DIR "/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+inline std::vector<double> toVector(const QJsonValue &v)
+{
+    std::vector<double> out;
+    for (const auto &e : v.toArray())
+        out.push_back(e.toDouble());
+    return out;
+}
+
+inline std::map<std::string, Signal> loadSignals(const QJsonObject &fixture)
+{
+    std::map<std::string, Signal> out;
+    const QJsonObject sigs = fixture.value("signals").toObject();
+    for (auto it = sigs.begin(); it != sigs.end(); ++it) {
+        const QJsonObject s = it.value().toObject();
+        out[it.key().toStdString()] = {toVector(s.value("x")), toVector(s.value("y"))};
+    }
+    return out;
+}
+
+inline Value toValue(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)) && std::abs(d) < 1e15)
+            return std::int64_t(d);
+        return d;
+    }
+    case QJsonValue::String:
+        return v.toString().toStdString();
+    default:
+        return std::monostate{};
+    }
+}
+
+inline Params toParams(const QJsonObject &o)
+{
+    Params p;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        p.set(it.key().toStdString(), toValue(it.value()));
+    return p;
+}
+
+}  // namespace tvn::baseline::testing

@@ -1,0 +1,147 @@
+// Every method against the reference library's results: one table over all fixture cases.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <sstream>
+
+#include "baseline/families.h"
+#include "fixtures.h"
+
+using namespace tvn::baseline;
+using namespace tvn::baseline::testing;
+
+namespace {
+
+struct Tally {
+    int passed = 0, failed = 0, skipped = 0;
+};
+
+// Checks every case of one family file; returns the methods without an implementation.
+void runFamily(const QString &file, Tally &tally, std::set<std::string> &missing)
+{
+    const QJsonObject fixture = loadFixture(file);
+    ASSERT_FALSE(fixture.isEmpty()) << file.toStdString();
+    const auto sigs = loadSignals(fixture);
+    const std::string family = fixture.value("family").toString().toStdString();
+    for (const auto &mv : fixture.value("methods").toArray()) {
+        const QJsonObject m = mv.toObject();
+        const std::string name = m.value("method").toString().toStdString();
+        const MethodEntry *entry = findMethod(family, name);
+        ASSERT_NE(entry, nullptr) << family << "/" << name << " is missing from the table";
+        EXPECT_TRUE(entry->takesXData);
+        if (!entry->fn) {
+            missing.insert(family + "/" + name);
+            tally.skipped += m.value("cases").toArray().size();
+            continue;
+        }
+        for (const auto &cv : m.value("cases").toArray()) {
+            const QJsonObject c = cv.toObject();
+            const std::string id = c.value("id").toString().toStdString();
+            const Signal &s = sigs.at(c.value("signal").toString().toStdString());
+            const Params params = toParams(c.value("params").toObject());
+            const bool ok = c.value("ok").toBool();
+            std::string error;
+            FitResult r;
+            try {
+                r = fitBaseline(*entry, s.y, s.x, params);
+            } catch (const BaselineError &e) {
+                error = e.what();
+            }
+            if (!ok) {
+                if (error.empty()) {
+                    ++tally.failed;
+                    ADD_FAILURE() << id << ": expected a failure ("
+                                  << c.value("error").toObject().value("text").toString().toStdString() << ")";
+                } else {
+                    ++tally.passed;
+                }
+                continue;
+            }
+            if (!error.empty()) {
+                ++tally.failed;
+                ADD_FAILURE() << id << ": failed with '" << error << "'";
+                continue;
+            }
+            if (r.baseline.size() != s.y.size()) {
+                ++tally.failed;
+                ADD_FAILURE() << id << ": baseline has " << r.baseline.size() << " samples";
+                continue;
+            }
+            const auto [lo, hi] = std::minmax_element(s.y.begin(), s.y.end());
+            const double range = *hi - *lo;
+            const QJsonObject tol = c.value("tolerance").toObject();
+            const bool discrete = tol.value("class").toString() == "discrete";
+            const std::vector<double> ref = toVector(c.value("baseline"));
+            double worst = 0.0;
+            bool finite = true;
+            for (std::size_t i = 0; i < ref.size(); ++i) {
+                finite = finite && std::isfinite(r.baseline[i]);
+                worst = std::max(worst, std::fabs(r.baseline[i] - ref[i]) / range);
+            }
+            if (discrete) {
+                // unstable under 1e-12 input changes: only the properties are binding
+                const bool below = std::count_if(s.y.begin(), s.y.end(), [&, i = std::size_t(0)](double) mutable {
+                                       const bool b = r.baseline[i] <= s.y[i] + 0.05 * range;
+                                       ++i;
+                                       return b;
+                                   }) > std::ptrdiff_t(s.y.size() / 2);
+                if (finite && below && worst < 0.2) {
+                    ++tally.passed;
+                } else {
+                    ++tally.failed;
+                    ADD_FAILURE() << id << ": unstable case out of bounds (max deviation " << worst << ")";
+                }
+                continue;
+            }
+            const double atol = tol.value("atol_rel").toDouble();
+            if (finite && worst <= atol) {
+                ++tally.passed;
+            } else {
+                ++tally.failed;
+                const QJsonObject det = c.value("details").toObject();
+                ADD_FAILURE() << id << ": max deviation " << worst << " of the range (allowed " << atol
+                              << "); iterations " << r.iterations << " vs reference "
+                              << det.value("iterations").toInt(-1) << ", half window " << r.halfWindow << " vs "
+                              << det.value("half_window").toInt(-1);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(BaselineMethods, MatchReferenceResults)
+{
+    Tally tally;
+    std::set<std::string> missing;
+    for (const char *file : {"poly.json", "whittaker.json", "morphological.json", "spline.json", "smooth.json",
+                             "classification.json"})
+        runFamily(QString::fromLatin1(file), tally, missing);
+    std::ostringstream os;
+    for (const auto &m : missing)
+        os << " " << m;
+    std::cout << "fixture cases: " << tally.passed << " passed, " << tally.failed << " failed, " << tally.skipped
+              << " skipped (not built:" << os.str() << ")\n";
+    EXPECT_GT(tally.passed, 0);
+}
+
+TEST(BaselineMethods, TableOrder)
+{
+    const auto &f = methodFamilies();
+    std::vector<std::string> keys;
+    std::size_t total = 0;
+    for (const auto &fam : f) {
+        keys.push_back(fam.key);
+        total += fam.methods.size();
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"poly", "whittaker", "morphological", "spline", "smooth",
+                                              "classification"}));
+    EXPECT_EQ(total, 49u);
+    EXPECT_EQ(f[3].methods.front().name, "mixture_model");
+    EXPECT_EQ(f[3].methods.back().name, "pspline_derpsalsa");
+    EXPECT_EQ(findMethod("misc", "beads"), nullptr);
+}
