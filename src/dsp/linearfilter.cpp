@@ -1,0 +1,480 @@
+#include "dsp/linearfilter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <Eigen/Dense>
+
+#include "core/errors.h"
+
+namespace tvn::dsp {
+
+namespace {
+
+// One direct-form II transposed pass with the update order of the reference loop:
+// y = z0 + b0 x; z_i = z_{i+1} + x b_{i+1} - y a_{i+1}; z_last = x b_n - y a_n.
+// Iterates backwards over x when Reverse is set (y is written at the mirrored index).
+template <int N, bool Reverse>
+void dfiiKernel(const double *b, const double *a, const double *x, double *y, size_t len, double *zstate)
+{
+    double z[N > 1 ? N - 1 : 1];
+    for (int i = 0; i < N - 1; ++i)
+        z[i] = zstate[i];
+    const double b0 = b[0];
+    for (size_t k = 0; k < len; ++k) {
+        const size_t idx = Reverse ? len - 1 - k : k;
+        const double xv = x[idx];
+        if constexpr (N > 1) {
+            const double yv = z[0] + b0 * xv;
+            for (int i = 0; i < N - 2; ++i)
+                z[i] = z[i + 1] + xv * b[i + 1] - yv * a[i + 1];
+            z[N - 2] = xv * b[N - 1] - yv * a[N - 1];
+            y[idx] = yv;
+        } else {
+            y[idx] = xv * b0;
+        }
+    }
+    for (int i = 0; i < N - 1; ++i)
+        zstate[i] = z[i];
+}
+
+template <bool Reverse>
+void dfiiGeneric(const double *b, const double *a, const double *x, double *y, size_t len, double *z, int n)
+{
+    const double b0 = b[0];
+    for (size_t k = 0; k < len; ++k) {
+        const size_t idx = Reverse ? len - 1 - k : k;
+        const double xv = x[idx];
+        if (n > 1) {
+            const double yv = z[0] + b0 * xv;
+            for (int i = 0; i < n - 2; ++i)
+                z[i] = z[i + 1] + xv * b[i + 1] - yv * a[i + 1];
+            z[n - 2] = xv * b[n - 1] - yv * a[n - 1];
+            y[idx] = yv;
+        } else {
+            y[idx] = xv * b0;
+        }
+    }
+}
+
+template <bool Reverse, int N = 1>
+void dfiiDispatch(const double *b, const double *a, const double *x, double *y, size_t len, double *z, int n)
+{
+    if constexpr (N <= 24) {
+        if (n == N)
+            return dfiiKernel<N, Reverse>(b, a, x, y, len, z);
+        return dfiiDispatch<Reverse, N + 1>(b, a, x, y, len, z, n);
+    } else {
+        dfiiGeneric<Reverse>(b, a, x, y, len, z, n);
+    }
+}
+
+// Normalised, equal-length coefficient vectors.
+struct Coeffs {
+    std::vector<double> b, a;
+    int n = 0;
+};
+
+Coeffs normalise(std::span<const double> b, std::span<const double> a)
+{
+    if (a.empty() || b.empty())
+        throw ValueError("The filter coefficients must not be empty.");
+    if (a[0] == 0.0)
+        throw ValueError("BUG: filter coefficient a[0] == 0 not supported yet");
+    Coeffs c;
+    c.n = int(std::max(a.size(), b.size()));
+    c.b.assign(c.n, 0.0);
+    c.a.assign(c.n, 0.0);
+    const double a0 = a[0];
+    for (size_t i = 0; i < b.size(); ++i)
+        c.b[i] = b[i] / a0;
+    for (size_t i = 0; i < a.size(); ++i)
+        c.a[i] = a[i] / a0;
+    return c;
+}
+
+void runPass(const Coeffs &c, const double *x, double *y, size_t len, double *z, bool reverse)
+{
+    if (reverse)
+        dfiiDispatch<true>(c.b.data(), c.a.data(), x, y, len, z, c.n);
+    else
+        dfiiDispatch<false>(c.b.data(), c.a.data(), x, y, len, z, c.n);
+}
+
+template <bool Reverse>
+void sosPass(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+{
+    const size_t ns = sos.size();
+    for (size_t k = 0; k < len; ++k) {
+        const size_t idx = Reverse ? len - 1 - k : k;
+        double cur = x[idx];
+        for (size_t s = 0; s < ns; ++s) {
+            const Section &q = sos[s];
+            double *z = zi + 2 * s;
+            const double xn = q[0] * cur + z[0];
+            z[0] = q[1] * cur - q[4] * xn + z[1];
+            z[1] = q[2] * cur - q[5] * xn;
+            cur = xn;
+        }
+        y[idx] = cur;
+    }
+}
+
+void validateSos(const SosMatrix &sos)
+{
+    if (sos.empty())
+        throw ValueError("sos array must have at least one section");
+    for (const Section &s : sos) {
+        if (s[3] != 1.0)
+            throw ValueError("sos[:, 3] should be all ones");
+    }
+}
+
+// The end extension: the `edge` samples before x[0] and after x[n-1], in time order.
+void buildEdges(std::span<const double> x, size_t edge, PadType pad, std::vector<double> &left,
+                std::vector<double> &right)
+{
+    const size_t n = x.size();
+    left.resize(edge);
+    right.resize(edge);
+    for (size_t i = 0; i < edge; ++i) {
+        // left[i] mirrors x[edge - i], right[i] mirrors x[n - 2 - i]
+        const double l = x[edge - i], r = x[n - 2 - i];
+        switch (pad) {
+        case PadType::Odd:
+            left[i] = 2 * x[0] - l;
+            right[i] = 2 * x[n - 1] - r;
+            break;
+        case PadType::Even:
+            left[i] = l;
+            right[i] = r;
+            break;
+        case PadType::Constant:
+        case PadType::None:
+            left[i] = x[0];
+            right[i] = x[n - 1];
+            break;
+        }
+    }
+}
+
+size_t validatePad(PadType pad, std::optional<long long> padlen, size_t n, size_t ntaps)
+{
+    long long edge = 0;
+    if (pad == PadType::None)
+        edge = 0;
+    else if (!padlen)
+        edge = (long long)ntaps * 3;
+    else
+        edge = *padlen;
+    if (edge < 0)
+        throw ValueError("padlen must be non-negative");
+    if ((long long)n <= edge)
+        throw ValueError(
+            QStringLiteral("The length of the input vector x must be greater than padlen, which is %1.").arg(edge));
+    return size_t(edge);
+}
+
+// Forward then backward pass over [left | x | right] with the steady-state start of the filter
+// at each end; only the middle part is kept, written into out. `pass(x, y, len, z, reverse)`
+// filters a stretch with the states z carried over.
+template <typename Pass>
+void zeroPhase(std::span<const double> x, std::span<double> out, size_t edge, PadType pad,
+               const std::vector<double> &zi, Pass &&pass)
+{
+    const size_t n = x.size();
+    std::vector<double> left, right;
+    if (edge > 0)
+        buildEdges(x, edge, pad, left, right);
+    const double x0 = edge > 0 ? left[0] : x[0];
+    std::vector<double> z(zi.size());
+    for (size_t i = 0; i < zi.size(); ++i)
+        z[i] = zi[i] * x0;
+    pass(left.data(), left.data(), edge, z.data(), false);
+    pass(x.data(), out.data(), n, z.data(), false);
+    pass(right.data(), right.data(), edge, z.data(), false);
+    const double y0 = edge > 0 ? right[edge - 1] : out[n - 1];
+    for (size_t i = 0; i < zi.size(); ++i)
+        z[i] = zi[i] * y0;
+    pass(right.data(), right.data(), edge, z.data(), true);
+    pass(out.data(), out.data(), n, z.data(), true);
+}
+
+using MatrixRM = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic>;
+
+// Least squares with the minimum-norm answer for rank-deficient systems, singular values below
+// eps * largest counting as zero: QR first (tall system), then an SVD of the small triangle.
+Eigen::VectorXd lstsq(const MatrixRM &m, const Eigen::VectorXd &rhs)
+{
+    Eigen::HouseholderQR<MatrixRM> qr(m);
+    const Eigen::Index cols = m.cols();
+    const Eigen::Index rows = std::min(m.rows(), cols);
+    MatrixRM r = qr.matrixQR().topRows(rows).triangularView<Eigen::Upper>();
+    Eigen::VectorXd qtb = (qr.householderQ().transpose() * rhs).head(rows);
+    Eigen::JacobiSVD<MatrixRM> svd(r, Eigen::ComputeThinU | Eigen::ComputeThinV);
+    svd.setThreshold(std::numeric_limits<double>::epsilon());
+    return svd.solve(qtb);
+}
+
+void filtfiltGust(const Coeffs &c, std::span<const double> x, std::span<double> out, std::optional<long long> irlen)
+{
+    const int order = c.n - 1;
+    const size_t n = x.size();
+    if (order == 0) {
+        const double scale = (c.b[0] / c.a[0]) * (c.b[0] / c.a[0]);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = scale * x[i];
+        return;
+    }
+    const size_t m = (!irlen || (long long)n <= 2 * *irlen) ? n : size_t(*irlen);
+    if (m == 0)
+        throw ValueError("The input vector must not be empty.");
+    // Obs: the response to each unit initial state, with zero input.
+    MatrixRM obs = MatrixRM::Zero(m, order);
+    {
+        std::vector<double> zeros(m, 0.0), col(m);
+        std::vector<double> z(order, 0.0);
+        z[0] = 1.0;
+        runPass(c, zeros.data(), col.data(), m, z.data(), false);
+        for (size_t i = 0; i < m; ++i)
+            obs(i, 0) = col[i];
+        for (int k = 1; k < order; ++k)
+            for (size_t i = size_t(k); i < m; ++i)
+                obs(i, k) = obs(i - k, 0);
+    }
+    MatrixRM obsr = obs.colwise().reverse();
+    MatrixRM s(m, order);
+    {
+        std::vector<double> col(m), res(m);
+        for (int k = 0; k < order; ++k) {
+            for (size_t i = 0; i < m; ++i)
+                col[i] = obsr(i, k);
+            std::vector<double> z(order, 0.0);
+            runPass(c, col.data(), res.data(), m, z.data(), false);
+            for (size_t i = 0; i < m; ++i)
+                s(i, k) = res[i];
+        }
+    }
+    MatrixRM sr = s.colwise().reverse();
+    MatrixRM mm;
+    if (m == n) {
+        mm.resize(m, 2 * order);
+        mm << sr - obs, obsr - s;
+    } else {
+        mm = MatrixRM::Zero(2 * m, 2 * order);
+        mm.block(0, 0, m, order) = sr - obs;
+        mm.block(m, order, m, order) = obsr - s;
+    }
+    // Naive forward-backward and backward-forward passes.
+    std::vector<double> yf(n), yfb(n), yb(n), ybf(n);
+    {
+        std::vector<double> z(order, 0.0);
+        runPass(c, x.data(), yf.data(), n, z.data(), false);
+        std::fill(z.begin(), z.end(), 0.0);
+        runPass(c, yf.data(), yfb.data(), n, z.data(), true);
+        std::fill(z.begin(), z.end(), 0.0);
+        runPass(c, x.data(), yb.data(), n, z.data(), true);
+        std::fill(z.begin(), z.end(), 0.0);
+        runPass(c, yb.data(), ybf.data(), n, z.data(), false);
+    }
+    Eigen::VectorXd delta(m == n ? n : 2 * m);
+    if (m == n) {
+        for (size_t i = 0; i < n; ++i)
+            delta[i] = ybf[i] - yfb[i];
+    } else {
+        for (size_t i = 0; i < m; ++i) {
+            delta[i] = ybf[i] - yfb[i];
+            delta[m + i] = ybf[n - m + i] - yfb[n - m + i];
+        }
+    }
+    const Eigen::VectorXd ic = lstsq(mm, delta);
+    // y_opt = y_fb + W ic, W = [S^R, O^R] (block form when truncated).
+    Eigen::VectorXd wic;
+    if (m == n) {
+        wic = sr * ic.head(order) + obsr * ic.tail(order);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = yfb[i] + wic[i];
+    } else {
+        const Eigen::VectorXd w1 = sr * ic.head(order);
+        const Eigen::VectorXd w2 = obsr * ic.tail(order);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = yfb[i];
+        // Rows past m of W are zero, so the two ends get their own correction.
+        for (size_t i = 0; i < m; ++i)
+            out[i] += w1[i];
+        for (size_t i = 0; i < m; ++i)
+            out[n - m + i] += w2[i];
+    }
+}
+
+}  // namespace
+
+FiltfiltMethod filtfiltMethodFromName(const QString &name)
+{
+    if (name == "pad")
+        return FiltfiltMethod::Pad;
+    if (name == "gust")
+        return FiltfiltMethod::Gust;
+    throw ValueError("method must be 'pad' or 'gust'.");
+}
+
+PadType padTypeFromName(const QString &name)
+{
+    if (name == "odd")
+        return PadType::Odd;
+    if (name == "even")
+        return PadType::Even;
+    if (name == "constant")
+        return PadType::Constant;
+    if (name == "none" || name.isEmpty())
+        return PadType::None;
+    throw ValueError(QStringLiteral("Unknown value '%1' given to padtype.  padtype must be 'even', 'odd', "
+                                    "'constant', or None.")
+                         .arg(name));
+}
+
+void lfilter(std::span<const double> b, std::span<const double> a, std::span<const double> x, std::span<double> y,
+             std::span<double> zi)
+{
+    const Coeffs c = normalise(b, a);
+    if (y.size() != x.size())
+        throw ValueError("lfilter: output length differs from input length");
+    std::vector<double> z(std::max(c.n - 1, 0), 0.0);
+    if (!zi.empty()) {
+        if (zi.size() != z.size())
+            throw ValueError(QStringLiteral("Unexpected shape for zi: expected (%1,), found (%2,).")
+                                 .arg(z.size())
+                                 .arg(zi.size()));
+        std::copy(zi.begin(), zi.end(), z.begin());
+    }
+    runPass(c, x.data(), y.data(), x.size(), z.data(), false);
+    if (!zi.empty())
+        std::copy(z.begin(), z.end(), zi.begin());
+}
+
+std::vector<double> lfilter(std::span<const double> b, std::span<const double> a, std::span<const double> x)
+{
+    std::vector<double> y(x.size());
+    lfilter(b, a, x, y);
+    return y;
+}
+
+std::vector<double> lfilterZi(std::span<const double> bIn, std::span<const double> aIn)
+{
+    size_t start = 0;
+    while (aIn.size() - start > 1 && aIn[start] == 0.0)
+        ++start;
+    std::span<const double> a0 = aIn.subspan(start);
+    if (a0.empty())
+        throw ValueError("There must be at least one nonzero `a` coefficient.");
+    const Coeffs c = normalise(bIn, a0);
+    const int n = c.n;
+    if (n <= 1)
+        return {};
+    // (I - companion(a)^T) zi = b[1:] - a[1:] b[0]
+    Eigen::MatrixXd m = Eigen::MatrixXd::Identity(n - 1, n - 1);
+    for (int i = 0; i < n - 1; ++i)
+        m(i, 0) -= -c.a[i + 1];
+    for (int i = 0; i < n - 2; ++i)
+        m(i, i + 1) -= 1.0;
+    Eigen::VectorXd rhs(n - 1);
+    for (int i = 0; i < n - 1; ++i)
+        rhs[i] = c.b[i + 1] - c.a[i + 1] * c.b[0];
+    const Eigen::VectorXd zi = m.partialPivLu().solve(rhs);
+    return std::vector<double>(zi.data(), zi.data() + zi.size());
+}
+
+void sosfilt(const SosMatrix &sos, std::span<const double> x, std::span<double> y, std::span<double> zi)
+{
+    validateSos(sos);
+    if (y.size() != x.size())
+        throw ValueError("sosfilt: output length differs from input length");
+    std::vector<double> z(2 * sos.size(), 0.0);
+    if (!zi.empty()) {
+        if (zi.size() != z.size())
+            throw ValueError("Invalid zi shape.");
+        std::copy(zi.begin(), zi.end(), z.begin());
+    }
+    sosPass<false>(sos, x.data(), y.data(), x.size(), z.data());
+    if (!zi.empty())
+        std::copy(z.begin(), z.end(), zi.begin());
+}
+
+std::vector<double> sosfilt(const SosMatrix &sos, std::span<const double> x)
+{
+    std::vector<double> y(x.size());
+    sosfilt(sos, x, y);
+    return y;
+}
+
+std::vector<double> sosfiltZi(const SosMatrix &sos)
+{
+    validateSos(sos);
+    std::vector<double> zi;
+    double scale = 1.0;
+    for (const Section &s : sos) {
+        const double b[3] = {s[0], s[1], s[2]}, a[3] = {s[3], s[4], s[5]};
+        const std::vector<double> z = lfilterZi(b, a);
+        zi.push_back(scale * z[0]);
+        zi.push_back(scale * z[1]);
+        scale *= (b[0] + b[1] + b[2]) / (a[0] + a[1] + a[2]);
+    }
+    return zi;
+}
+
+void filtfilt(std::span<const double> b, std::span<const double> a, std::span<const double> x, std::span<double> out,
+              const FiltfiltOptions &options)
+{
+    if (out.size() != x.size())
+        throw ValueError("filtfilt: output length differs from input length");
+    const Coeffs c = normalise(b, a);
+    if (options.method == FiltfiltMethod::Gust)
+        return filtfiltGust(c, x, out, options.irlen);
+    const size_t ntaps = std::max(a.size(), b.size());
+    const size_t edge = validatePad(options.padtype, options.padlen, x.size(), ntaps);
+    const std::vector<double> zi = lfilterZi(b, a);
+    zeroPhase(x, out, edge, options.padtype, zi, [&](const double *in, double *o, size_t len, double *z, bool rev) {
+        runPass(c, in, o, len, z, rev);
+    });
+}
+
+std::vector<double> filtfilt(std::span<const double> b, std::span<const double> a, std::span<const double> x,
+                             const FiltfiltOptions &options)
+{
+    std::vector<double> out(x.size());
+    filtfilt(b, a, x, out, options);
+    return out;
+}
+
+void sosfiltfilt(const SosMatrix &sos, std::span<const double> x, std::span<double> out, PadType padtype,
+                 std::optional<long long> padlen)
+{
+    validateSos(sos);
+    if (out.size() != x.size())
+        throw ValueError("sosfiltfilt: output length differs from input length");
+    size_t ntaps = 2 * sos.size() + 1;
+    size_t zb = 0, za = 0;
+    for (const Section &s : sos) {
+        zb += s[2] == 0.0;
+        za += s[5] == 0.0;
+    }
+    ntaps -= std::min(zb, za);
+    const size_t edge = validatePad(padtype, padlen, x.size(), ntaps);
+    const std::vector<double> zi = sosfiltZi(sos);
+    zeroPhase(x, out, edge, padtype, zi, [&](const double *in, double *o, size_t len, double *z, bool rev) {
+        if (rev)
+            sosPass<true>(sos, in, o, len, z);
+        else
+            sosPass<false>(sos, in, o, len, z);
+    });
+}
+
+std::vector<double> sosfiltfilt(const SosMatrix &sos, std::span<const double> x, PadType padtype,
+                                std::optional<long long> padlen)
+{
+    std::vector<double> out(x.size());
+    sosfiltfilt(sos, x, out, padtype, padlen);
+    return out;
+}
+
+}  // namespace tvn::dsp
