@@ -1,5 +1,7 @@
 #include "dsp/params.h"
 
+#include "core/dict.h"
+
 namespace tvn::dsp {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 bool isMap(const QVariant &v)
 {
     const int t = v.typeId();
-    return t == QMetaType::QVariantMap || t == QMetaType::QVariantHash;
+    return Dict::isDict(v) || t == QMetaType::QVariantMap || t == QMetaType::QVariantHash;
 }
 
 }  // namespace
@@ -28,6 +30,8 @@ bool ParamRecord::contains(const QString &key) const
 {
     if (m_null)
         return false;
+    if (Dict::isDict(m_record))
+        return m_record.value<Dict>().contains(key);
     if (m_record.typeId() == QMetaType::QVariantMap)
         return m_record.toMap().contains(key);
     return m_record.toHash().contains(key);
@@ -37,6 +41,12 @@ QVariant ParamRecord::value(const QString &key) const
 {
     if (m_null)
         throw TypeError("'NoneType' object is not subscriptable");
+    if (Dict::isDict(m_record)) {
+        const Dict d = m_record.value<Dict>();
+        if (const QVariant *v = d.find(key))
+            return *v;
+        throw KeyError(QStringLiteral("'%1'").arg(key));
+    }
     if (m_record.typeId() == QMetaType::QVariantMap) {
         const QVariantMap m = m_record.toMap();
         auto it = m.constFind(key);

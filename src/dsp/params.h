@@ -1,6 +1,6 @@
 #pragma once
-// Read access to a parameter record carried in a QVariant: a text-keyed map (the dialogs' record
-// type), or null for "no record". Values keep their variant types so callers can apply the
+// Read access to a parameter record carried in a QVariant: a tvn::Dict (the dialogs' record type),
+// a QVariantMap/QVariantHash, or null for "no record". Values keep their variant types so callers can apply the
 // integer/float distinctions the filter functions make.
 #include <QString>
 #include <QVariant>

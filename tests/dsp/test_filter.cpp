@@ -5,6 +5,7 @@
 
 #include <QVariantHash>
 
+#include "core/dict.h"
 #include "core/errors.h"
 #include "dsp/filter.h"
 #include "dsp/iirdesign.h"
@@ -428,6 +429,10 @@ TEST(TraceFilter, RowSelectionAndFailures)
     QVariantHash lp = settings("butter", "lowpass");
     lp.remove("high");
     EXPECT_EQ(TvnFilter(xs, lp, 100000).run(), butter_lowpass_filter(x, 1000, 100000, 4, "pad"));
+    // The dialogs' own record type, integers as qlonglong.
+    const Dict rec{{"filtertype", "butter"}, {"btype", "lowpass"}, {"low", qlonglong(1000)},
+                   {"order", qlonglong(4)},  {"padmethod", "pad"},   {"index", false}};
+    EXPECT_EQ(TvnFilter(xs, rec.toVariant(), qlonglong(100000)).run(), butter_lowpass_filter(x, 1000, 100000, 4, "pad"));
     QVariantHash bs = settings("bessel", "bandstop");
     bs["padmethod"] = "gust";
     EXPECT_EQ(TvnFilter(xs, bs, 100000).run(), bessel_bandstop_filter(x, QVariantList{1000, 8000}, 100000, 4, "gust"));
