@@ -126,6 +126,10 @@ public:
 
     explicit TVNFramelessWindow(QWidget *parent = nullptr);
 
+    // The window's frame-less behaviour can be left off, so one class serves the main window in
+    // both window styles; without it the window behaves as a plain QMainWindow.
+    bool isFrameless() const { return m_frameless; }
+
     // Hide Qt's non-virtual members; the menu bar reaches these through a cast.
     void showNormal();
     void setWindowIcon(const QString &path);
@@ -141,6 +145,8 @@ public:
     FramelessMenuBar *menubar = nullptr;
 
 protected:
+    TVNFramelessWindow(QWidget *parent, bool frameless);
+
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -150,6 +156,7 @@ protected:
 
 private:
     tvn::EdgeResizer m_resizer;
+    bool m_frameless = true;
     bool m_restoring = false;
 };
 

@@ -116,9 +116,14 @@ bool handleHover(tvn::EdgeResizer &resizer, QEvent *event)
 
 // ---- TVNFramelessWindow ----
 
-TVNFramelessWindow::TVNFramelessWindow(QWidget *parent)
-    : QMainWindow(parent), m_resizer(this, [this] { return (menubar ? menubar->height() : 0) + 20; })
+TVNFramelessWindow::TVNFramelessWindow(QWidget *parent) : TVNFramelessWindow(parent, true) {}
+
+TVNFramelessWindow::TVNFramelessWindow(QWidget *parent, bool frameless)
+    : QMainWindow(parent), m_resizer(this, [this] { return (menubar ? menubar->height() : 0) + 20; }),
+      m_frameless(frameless)
 {
+    if (!frameless)
+        return;
     setWindowFlags(Qt::FramelessWindowHint);
     setMouseTracking(true);
     // Hover events carry the cursor feedback over the edge zones.
@@ -132,6 +137,10 @@ TVNFramelessWindow::TVNFramelessWindow(QWidget *parent)
 
 void TVNFramelessWindow::showNormal()
 {
+    if (!m_frameless) {
+        QMainWindow::showNormal();
+        return;
+    }
     // The restore itself moves the window; on a screen smaller than the standard size that move
     // would ask for another restore, endlessly.
     if (m_restoring)
@@ -154,41 +163,51 @@ void TVNFramelessWindow::recenterWidget()
 void TVNFramelessWindow::setWindowIcon(const QString &path)
 {
     QMainWindow::setWindowIcon(QIcon(path));
-    if (menubar)
+    if (m_frameless && menubar)
         menubar->seticon(path);
 }
 
-void TVNFramelessWindow::resizeEvent(QResizeEvent *)
+void TVNFramelessWindow::resizeEvent(QResizeEvent *event)
 {
-    m_resizer.getrect();
+    if (m_frameless)
+        m_resizer.getrect();
+    else
+        QMainWindow::resizeEvent(event);
 }
 
 void TVNFramelessWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_resizer.press(event))
+    if (!m_frameless || !m_resizer.press(event))
         QMainWindow::mousePressEvent(event);
 }
 
 void TVNFramelessWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_resizer.move(event))
+    if (!m_frameless || !m_resizer.move(event))
         QMainWindow::mouseMoveEvent(event);
 }
 
 void TVNFramelessWindow::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_resizer.release();
+    if (m_frameless)
+        m_resizer.release();
     QMainWindow::mouseReleaseEvent(event);
 }
 
-void TVNFramelessWindow::moveEvent(QMoveEvent *)
+void TVNFramelessWindow::moveEvent(QMoveEvent *event)
 {
+    if (!m_frameless) {
+        QMainWindow::moveEvent(event);
+        return;
+    }
     if (!isMaximized() && exceedscreen())
         showNormal();
 }
 
-bool TVNFramelessWindow::eventFilter(QObject *, QEvent *event)
+bool TVNFramelessWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!m_frameless)
+        return QMainWindow::eventFilter(watched, event);
     return handleHover(m_resizer, event);
 }
 

@@ -1,0 +1,290 @@
+#include "shell/shellframe.h"
+
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMetaMethod>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/errors.h"
+#include "shell/shellsettings.h"
+#include "widgets/creditsbox.h"
+
+Q_LOGGING_CATEGORY(lcShellframe, "tarvena.widget.shellframe")
+
+using namespace tvn::shell;
+
+namespace tvn::shell {
+
+WindowKind chooseWindowKind(const QVariant &stored, const QString &sysstr)
+{
+    WindowKind kind;
+    const bool darwin = sysstr == QLatin1String("Darwin");
+    if (!stored.isValid() || stored.isNull()) {
+        kind.frameless = sysstr == QLatin1String("Windows") || sysstr == QLatin1String("Linux");
+        kind.windowstyle = kind.frameless ? QStringLiteral("frameless") : QStringLiteral("default");
+        kind.writeBack = true;
+        return kind;
+    }
+    kind.windowstyle = stored.toString();
+    kind.frameless = kind.windowstyle == QLatin1String("frameless") && !darwin;
+    return kind;
+}
+
+}  // namespace tvn::shell
+
+QString Shellframe::sysstr()
+{
+    return tvnSystemName();
+}
+
+const WindowKind &Shellframe::windowKind()
+{
+    // Decided once per process: the window class cannot change while it runs.
+    static const WindowKind kind = [] {
+        WindowKind k = chooseWindowKind(setting(QStringLiteral("General"), QStringLiteral("windowstyle")), sysstr());
+        if (k.writeBack) {
+            setSetting(QStringLiteral("General"), QStringLiteral("windowstyle"), k.windowstyle);
+            writeSettings();
+        }
+        return k;
+    }();
+    return kind;
+}
+
+Shellframe::Shellframe(const QMetaObject *slotsOf)
+    : TVNFramelessWindow(nullptr, windowKind().frameless), m_slotsOf(slotsOf ? slotsOf : &staticMetaObject)
+{
+    // The menu-bar title follows every title change, whoever makes it (the form included).
+    connect(this, &QWidget::windowTitleChanged, this, [this](const QString &title) {
+        if (m_labelmenul)
+            m_labelmenul->setText(title);
+    });
+    setupUi(this);
+    pltstyle = setting(QStringLiteral("matplotlib"), QStringLiteral("pltstyle"), QStringLiteral("default"));
+    theme = &tvntheme();
+    theme->setStyle(setting(QStringLiteral("General"), QStringLiteral("theme"), QStringLiteral("lightblue")).toString());
+    mdiMain->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+
+    statusbar = new TvnStatusbar(this);
+    statusbar->setObjectName(QStringLiteral("statusbar"));
+    statusbar->setUpdateUrl(installPageUrl());
+    setStatusBar(statusbar);
+
+    if (isFrameless()) {
+        auto *bar = new FramelessMenuBar(this);
+        TVNFramelessWindow::menubar = bar;
+        menubar = bar;
+    } else {
+        menubar = new TVNMeauBar(this);
+    }
+    menubar->setObjectName(QStringLiteral("menubar"));
+    setMenuBar(menubar);
+
+    translate = [](const char *context, const char *text) { return QCoreApplication::translate(context, text); };
+    setDockOptions(QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks | QMainWindow::AnimatedDocks |
+                   QMainWindow::GroupedDragging);
+    TVNFramelessWindow::setWindowIcon(QStringLiteral(":/blue/tarvena.ico"));
+
+    actionContainer.clear();
+    menuContainer.clear();
+    addallmenu();
+    add_menu_theme(menuContainer.value(QStringLiteral("menuAppearance")));
+    if (windowKind().windowstyle != QLatin1String("default")) {
+        m_labelmenul = new TVNAction(nullptr);
+        m_labelmenul->setParent(this);
+        m_labelmenul->setEnabled(false);
+        m_labelmenul->setObjectName(QStringLiteral("labelmenu"));
+        m_labelmenul->setText(QStringLiteral("Tarvena"));
+        menubar->addAction(m_labelmenul);
+    }
+    addallActions();
+    resize(StandardWidth, StandardHeight);
+    tabTree->setCurrentIndex(0);
+
+    treeWidget_PE = new myTreeWidget(splitter_2);
+    treeWidget_PE->setObjectName(QStringLiteral("treeWidget_PE"));
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    policy.setHeightForWidth(treeWidget_PE->sizePolicy().hasHeightForWidth());
+    treeWidget_PE->setSizePolicy(policy);
+    treeWidget_PE->setContextMenuPolicy(Qt::CustomContextMenu);
+    treeWidget_PE->setFrameShape(QFrame::Panel);
+    treeWidget_PE->setFrameShadow(QFrame::Raised);
+    treeWidget_PE->setLineWidth(0);
+    splitter_2->setContentsMargins(0, 0, 0, 0);
+    splitter_2->addWidget(treeWidget_PE);
+
+    tableWidget_PE = new myTableView(splitter_2);
+    tableWidget_PE->setObjectName(QStringLiteral("tableWidget_PE"));
+    tableWidget_PE->setFrameShadow(QFrame::Raised);
+    tableWidget_PE->setGridStyle(Qt::DashLine);
+    header = new CheckBoxHeader();
+    tableWidget_PE->setHorizontalHeader(header);
+    splitter_2->addWidget(tableWidget_PE);
+
+    toolBar1 = addnewtoolbar(QStringLiteral("DataFile"), Qt::TopToolBarArea);
+    toolBar2 = addnewtoolbar(QStringLiteral("FrequentlyPlot"), Qt::TopToolBarArea);
+    toolBar3 = addnewtoolbar(QStringLiteral("MdiWindow"), Qt::TopToolBarArea);
+    toolBar4 = addnewtoolbar(QStringLiteral("AllFigure"), Qt::BottomToolBarArea);
+    toolBar5 = addnewtoolbar(QStringLiteral("FigureGroup"), Qt::BottomToolBarArea);
+    toolBar6 = addnewtoolbar(QStringLiteral("Analysis"), Qt::TopToolBarArea);
+
+    auto fill = [this](QToolBar *bar, const QStringList &names) {
+        for (const QString &name : names) {
+            TVNAction *action = actionContainer.value(name);
+            if (!action)
+                throw tvn::KeyError(QStringLiteral("'%1'").arg(name));
+            bar->addAction(action);
+        }
+    };
+    fill(toolBar1, {"actionImportData", "actionOpenDataTable", "actionOpenDataFig", "actionMergeresult",
+                    "actionExportResult", "actionExportFigure", "actiongc", "actionSave"});
+    fill(toolBar2, {"actioncustomplot", "actionCurvechart", "actionCountchart", "actionBandchart", "actionScattering",
+                    "actionScatterkde", "actionHist2d", "actionPcolorMesh", "actionContour", "actionScHist",
+                    "actionBarPlot"});
+    fill(toolBar3, {"actionCascade", "actionTilesub", "actionShowMin", "actionShowNormal"});
+    QStringList figNames, analysisNames;
+    for (const ActionRow &row : figaction())
+        figNames << QLatin1String(row.objectName);
+    for (const ActionRow &row : analysisaction())
+        analysisNames << QLatin1String(row.objectName);
+    fill(toolBar4, figNames);
+    fill(toolBar6, analysisNames);
+    for (const MenuRow &row : menufiggroupmenu()) {
+        TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName));
+        if (!menu)
+            throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.objectName)));
+        toolBar5->addAction(menu->menuAction());
+    }
+    for (QToolButton *button : toolBar5->findChildren<QToolButton *>())
+        button->setPopupMode(QToolButton::InstantPopup);
+    toolBar4->hide();
+
+    treeWidget_PE->setColumnCount(1);
+    tableWidget_PE->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tableWidget_PE->horizontalHeader()->setStretchLastSection(true);
+    tableWidget_PE->setContextMenuPolicy(Qt::CustomContextMenu);
+    tableWidget_PE->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableWidget_PE->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(tabTree, &QTabWidget::tabBarClicked, this, &Shellframe::updatelog);
+    treeRoot.clear();
+    mdiMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    ipythonqt = nullptr;
+    dockWidget->hide();
+    connect(pbt_ipythonopen, &QPushButton::clicked, this, &Shellframe::startipythgon);
+    connect(pbt_ipythonclose, &QPushButton::clicked, this, &Shellframe::closeipython);
+    connect(pbt_ipythonrestart, &QPushButton::clicked, this, &Shellframe::restartipython);
+    lineEdit_ipcwd->setReadOnly(true);
+    lineEdit_ipcwd->setText(QDir::currentPath());
+    connect(tb_cwd, &QToolButton::clicked, this, &Shellframe::setipythoncwd);
+}
+
+Shellframe::~Shellframe()
+{
+    // A running update check must not outlive the window; the request gives up at its time-out.
+    if (init_thread) {
+        init_thread->quit();
+        init_thread->wait();
+    }
+    delete ipythonqt;
+}
+
+QToolBar *Shellframe::addnewtoolbar(const QString &obname, Qt::ToolBarArea area)
+{
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(obname);
+    bar->setWindowTitle(obname);
+    bar->setMinimumSize(40, 40);
+    addToolBar(area, bar);
+    return bar;
+}
+
+TVNAction *Shellframe::addoneAction(const QString &obname, const QString &text, const QString &menubarName,
+                                    bool Checkable, const QString &callback, const QString &shortcut)
+{
+    auto *action = new TVNAction(this);
+    action->setObjectName(obname);
+    action->setToolTip(text);
+    action->setCheckable(Checkable);
+    action->setText(text);
+    if (!shortcut.isEmpty())
+        action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
+    if (!callback.isEmpty()) {
+        // Bound by name on the most derived class; a slot taking one argument gets the checked state.
+        const QByteArray name = callback.toLatin1();
+        int index = m_slotsOf->indexOfMethod(QMetaObject::normalizedSignature(name + "(bool)"));
+        const bool takesBool = index >= 0;
+        if (index < 0)
+            index = m_slotsOf->indexOfMethod(QMetaObject::normalizedSignature(name + "()"));
+        if (index < 0)
+            throw tvn::KeyError(QStringLiteral("the window has no slot '%1'").arg(callback));
+        const QMetaMethod method = m_slotsOf->method(index);
+        connect(action, &QAction::triggered, this, [this, method, takesBool](bool checked) {
+            if (takesBool)
+                method.invoke(this, Qt::DirectConnection, Q_ARG(bool, checked));
+            else
+                method.invoke(this, Qt::DirectConnection);
+        });
+    }
+    if (!menubarName.isEmpty()) {
+        TVNMenu *menu = menuContainer.value(menubarName);
+        if (!menu)
+            throw tvn::KeyError(QStringLiteral("'%1'").arg(menubarName));
+        menu->addAction(action);
+    }
+    return action;
+}
+
+TVNMenu *Shellframe::addmenu(const QString &obname, const QString &title, QWidget *uppermenu)
+{
+    auto *menu = new TVNMenu(uppermenu);
+    menu->setObjectName(obname);
+    menu->setTitle(title);
+    menuContainer.insert(obname, menu);
+    uppermenu->addAction(menu->menuAction());
+    return menu;
+}
+
+void Shellframe::addallmenu()
+{
+    for (const MenuRow &row : menuBarmenu())
+        addmenu(QLatin1String(row.objectName), QLatin1String(row.text), menubar);
+    for (const auto *table : {&menuBarsubmenus(), &menufiggroupmenu(), &menuanalysismenu()}) {
+        for (const MenuRow &row : *table) {
+            TVNMenu *parentMenu = menuContainer.value(QLatin1String(row.parent));
+            if (!parentMenu)
+                throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.parent)));
+            addmenu(QLatin1String(row.objectName), QLatin1String(row.text), parentMenu);
+        }
+    }
+}
+
+void Shellframe::addallActions()
+{
+    for (const ActionRow &row : actions() + hiddenactions()) {
+        if (row.isSeparator()) {
+            TVNMenu *menu = menuContainer.value(QLatin1String(row.menu));
+            if (!menu)
+                throw tvn::KeyError(QStringLiteral("'%1'").arg(QLatin1String(row.menu)));
+            menu->addSeparator();
+            continue;
+        }
+        TVNAction *action = addoneAction(QLatin1String(row.objectName), QLatin1String(row.text),
+                                         QLatin1String(row.menu), row.checkable, QLatin1String(row.slot),
+                                         QLatin1String(row.shortcut));
+        actionContainer.insert(QLatin1String(row.objectName), action);
+    }
+}
+
+void Shellframe::keyPressEvent(QKeyEvent *event)
+{
+    TVNFramelessWindow::keyPressEvent(event);
+}
+
+void Shellframe::testsignal()
+{
+    std::printf("test\n");
+    std::fflush(stdout);
+}

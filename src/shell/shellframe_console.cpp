@@ -1,0 +1,135 @@
+#include <cstdio>
+
+#include <QFile>
+#include <QFileDialog>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+#include "shell/shellframe.h"
+#include "shell/shellsettings.h"
+#include "widgets/creditsbox.h"
+
+using namespace tvn::shell;
+
+void Shellframe::startipythgon()
+{
+    label_ipython->hide();
+    if (ipythonqt) {
+        ipythonqt->widget()->show();
+        if (dockWidget->isHidden())
+            dockWidget->show();
+        return;
+    }
+    if (!m_consoleFactory)
+        return;
+    // The console reaches the project through these operations of the window.
+    const QList<QPair<QString, QString>> names = {
+        {QStringLiteral("getpj"), QStringLiteral("loadtabletoip")},
+        {QStringLiteral("getfig"), QStringLiteral("loadfigtoip")},
+        {QStringLiteral("addtb"), QStringLiteral("addDataTablefromIpython")},
+        {QStringLiteral("addsheet"), QStringLiteral("addDataSheetfromIpython")},
+        {QStringLiteral("addfig"), QStringLiteral("addfigfromipython")},
+    };
+    ipythonqt = m_consoleFactory(dockWidget, names);
+    if (!ipythonqt)
+        return;
+    ipythonqt->push_vars();
+    verticalLayout_ipython->addWidget(ipythonqt->widget());
+    ipythonqt->widget()->show();
+    if (dockWidget->isHidden())
+        dockWidget->show();
+}
+
+void Shellframe::closeipython()
+{
+    label_ipython->show();
+    if (!ipythonqt)
+        return;
+    ipythonqt->consoleclose();
+    ipythonqt->widget()->close();
+    verticalLayout_ipython->removeWidget(ipythonqt->widget());
+    delete ipythonqt;
+    ipythonqt = nullptr;
+}
+
+void Shellframe::restartipython()
+{
+    if (ipythonqt)
+        ipythonqt->request_restart_kernel();
+}
+
+void Shellframe::openIPython()
+{
+    dockWidget->show();
+}
+
+void Shellframe::setipythoncwd()
+{
+    const QString folder = askFolder();
+    if (folder.isEmpty())
+        return;
+    lineEdit_ipcwd->setText(folder);
+    if (ipythonqt)
+        ipythonqt->setcwd(folder);
+}
+
+QString Shellframe::askFolder()
+{
+    return QFileDialog::getExistingDirectory(nullptr);
+}
+
+QString Shellframe::logFileName() const
+{
+    return qApp->property("tvnLogFile").toString();
+}
+
+void Shellframe::updatelog(int tabnum)
+{
+    if (tabnum != 1)
+        return;
+    const QString fileName = logFileName();
+    if (fileName.isEmpty())
+        return;
+    logtextBrowser->clear();
+    logtextBrowser->append(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    logtextBrowser->append(QString::fromUtf8(file.readAll()));
+}
+
+void Shellframe::showNPTB()
+{
+    if (TVNAction *action = actionContainer.value(QStringLiteral("actionraridovuvuzured")))
+        action->setEnabled(true);
+}
+
+void Shellframe::about()
+{
+    creditsbox = new AboutWidget(version, this);
+    creditsbox->show();
+}
+
+void Shellframe::removeallsubwindows()
+{
+    for (QMdiSubWindow *sub : mdiMain->subWindowList()) {
+        QWidget *widget = sub->widget();
+        if (!widget)
+            continue;
+        if (widget->property("widgettype").toString() == QLatin1String("figure"))
+            widget->setProperty("closewithoutconfirm", true);
+        widget->close();
+    }
+}
+
+void Shellframe::opentestmodel()
+{
+    const QString path = setting(QStringLiteral("General"), QStringLiteral("modelpath")).toString();
+    const int answer = askInformation(translate("Tarvena", "Load Build in Test Model"),
+                                      translate("Tarvena", "Load Project will delete current data, please confirm!)"),
+                                      QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    // Loading belongs to the controller, which derives from the shell.
+    QMetaObject::invokeMethod(this, "loadproject", Qt::DirectConnection, Q_ARG(QVariant, path));
+}

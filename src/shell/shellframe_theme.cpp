@@ -1,0 +1,109 @@
+#include <QActionGroup>
+#include <QInputDialog>
+#include <QMessageBox>
+
+#include "shell/shellframe.h"
+#include "shell/shellsettings.h"
+
+using namespace tvn::shell;
+
+void Shellframe::add_menu_theme(QMenu *menu)
+{
+    menu_theme_ = menu;
+    m_themeGroup = new QActionGroup(menu);
+    m_themeGroup->setExclusive(true);
+    int count = 0;
+    for (const ThemeEntry &entry : stylelist()) {
+        auto *action = new TVNAction(this);
+        connect(action, &QAction::triggered, this, [this](bool checked) { update_theme_event(checked); });
+        action->setText(entry.name);
+        action->setCheckable(true);
+        action->setChecked(count == 0);
+        action->setActionGroup(m_themeGroup);
+        menu->addAction(action);
+        m_themeGroup->addAction(action);
+        ++count;
+    }
+}
+
+void Shellframe::update_theme_event(const QVariant &themeArg)
+{
+    if (!themeArg.isValid()) {
+        for (QAction *action : menu_theme_->actions()) {
+            if (action->text() == theme->style()) {
+                action->setChecked(true);
+                break;
+            }
+        }
+    } else {
+        for (QAction *action : menu_theme_->actions()) {
+            if (action->isChecked()) {
+                theme->setStyle(action->text());
+                break;
+            }
+        }
+    }
+    setSetting(QStringLiteral("General"), QStringLiteral("theme"), theme->style());
+    setSetting(QStringLiteral("General"), QStringLiteral("iconstyle"), theme->icostyle());
+    writeSettings();
+    setStyleSheet(CommonHelper::readQss(theme->qssfile()));
+    setqss(theme->icostyle());
+}
+
+void Shellframe::setqss(const QString &)
+{
+    for (const ActionRow &row : actions() + hiddenactions()) {
+        if (row.icon && row.objectName)
+            if (TVNAction *action = actionContainer.value(QLatin1String(row.objectName)))
+                setIcon(action, QLatin1String(row.icon));
+    }
+    for (const auto *table : {&menuBarsubmenus(), &menufiggroupmenu()}) {
+        for (const MenuRow &row : *table)
+            if (row.icon)
+                if (TVNMenu *menu = menuContainer.value(QLatin1String(row.objectName)))
+                    setIcon(menu, QLatin1String(row.icon));
+    }
+}
+
+void Shellframe::setwindowstle()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    if (!action)
+        return;
+    const QString chosen = action->text();
+    const QVariant stored = setting(QStringLiteral("General"), QStringLiteral("windowstyle"));
+    if (!stored.isValid() || stored.toString() != chosen) {
+        setSetting(QStringLiteral("General"), QStringLiteral("windowstyle"), chosen);
+        writeSettings();
+    }
+}
+
+void Shellframe::setpltstyle()
+{
+    // The figure engine has one built-in style; typed names of other styles are refused.
+    const QStringList choices = {QStringLiteral("default")};
+    bool ok = false;
+    const QString chosen = askItem(QStringLiteral("Set Plot Style"), QStringLiteral("Style:"), choices, &ok);
+    if (!ok || chosen.isEmpty())
+        return;
+    if (!choices.contains(chosen)) {
+        askInformation(translate("Tarvena", "Alert"),
+                       QStringLiteral("'%1' is not a valid package style, path of style file, URL of style file, "
+                                      "or library style name (library styles are listed in `style.available`)")
+                           .arg(chosen),
+                       QMessageBox::Ok);
+        return;
+    }
+    pltstyle = QStringList{chosen};
+    setSetting(QStringLiteral("matplotlib"), QStringLiteral("pltstyle"), QStringList{chosen});
+}
+
+QString Shellframe::askItem(const QString &title, const QString &label, const QStringList &items, bool *ok)
+{
+    return QInputDialog::getItem(this, title, label, items, 0, true, ok);
+}
+
+int Shellframe::askInformation(const QString &title, const QString &text, int buttons)
+{
+    return QMessageBox::information(this, title, text, QMessageBox::StandardButtons(buttons));
+}

@@ -1,0 +1,151 @@
+#include <cstdio>
+
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+#include "shell/shellframe.h"
+#include "shell/shellsettings.h"
+
+using namespace tvn::shell;
+
+namespace {
+
+void printError(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+bool openWebPage(const QString &address)
+{
+    const QUrl url(address);
+    const QString scheme = url.scheme().toLower();
+    // The address comes from an editable settings file; only web pages are handed to the opener.
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+}  // namespace
+
+std::optional<QString> Shellframe::getlatestverion()
+{
+    const QUrl url(updateIndexUrl());
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(200 * 1000);
+    QNetworkReply *reply = manager.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && status != 200)
+        return std::nullopt;
+    if (reply->error() != QNetworkReply::NoError) {
+        printError(reply->errorString());
+        return std::nullopt;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        printError(parseError.errorString());
+        return std::nullopt;
+    }
+    const QJsonValue version = doc.object().value(QStringLiteral("info")).toObject().value(QStringLiteral("version"));
+    if (!version.isString()) {
+        printError(QStringLiteral("KeyError: 'version'"));
+        return std::nullopt;
+    }
+    return version.toString();
+}
+
+bool Shellframe::isNewerVersion(const QString &published, const QString &running)
+{
+    // Versions compare as integers with their dots removed; text that is no number fails.
+    auto number = [](QString text, bool *ok) {
+        text.remove(QLatin1Char('.'));
+        return text.toLongLong(ok);
+    };
+    bool okPublished = false, okRunning = false;
+    const qlonglong p = number(published, &okPublished);
+    const qlonglong r = number(running, &okRunning);
+    if (!okPublished || !okRunning)
+        throw tvn::ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'")
+                                  .arg(okPublished ? running : published));
+    return p > r;
+}
+
+void Shellframe::initchecklog()
+{
+    init_thread = new QThread(this);
+    init_worker = new ThreadWorker([]() -> QVariant {
+        const auto version = getlatestverion();
+        return version ? QVariant(*version) : QVariant();
+    });
+    init_worker->moveToThread(init_thread);
+    // The worker goes once its thread has stopped.
+    connect(init_thread, &QThread::finished, init_worker, &QObject::deleteLater);
+    emit init_worker->start(QStringLiteral("start init log"));
+    connect(init_worker, &ThreadWorker::finished, this, &Shellframe::showupdate);
+    init_thread->start();
+}
+
+void Shellframe::showupdate(const QVariantList &sigLog)
+{
+    if (init_thread)
+        init_thread->quit();
+    init_thread = nullptr;
+    init_worker = nullptr;
+    const bool flag = sigLog.value(0).toBool();
+    const QVariant published = sigLog.value(1);
+    if (published.isNull() || !flag)
+        return;
+    try {
+        if (isNewerVersion(published.toString(), version)) {
+            statusbar->pbt_update->show();
+            statusbar->showMessage(QStringLiteral("New Version %1 is available!").arg(published.toString()));
+        }
+    } catch (const tvn::Error &e) {
+        printError(e.message());
+    }
+}
+
+void Shellframe::checkupdate()
+{
+    const auto published = getlatestverion();
+    const QString title = translate("Tarvena", "Updata");
+    if (!published) {
+        askInformation(title, translate("Tarvena", "connection failed"), QMessageBox::Yes);
+        return;
+    }
+    bool newer = false;
+    try {
+        newer = isNewerVersion(*published, version);
+    } catch (const tvn::Error &e) {
+        printError(e.message());
+        return;
+    }
+    if (!newer) {
+        askInformation(title, translate("Tarvena", "The current version is the latest!"), QMessageBox::Yes);
+        return;
+    }
+    const QByteArray text = QStringLiteral("New version %1 is available!").arg(*published).toUtf8();
+    const int answer = askInformation(title, translate("Tarvena", text.constData()), QMessageBox::Yes | QMessageBox::No);
+    statusbar->pbt_update->show();
+    if (answer == QMessageBox::Yes)
+        openWebPage(installPageUrl());
+}
+
+void Shellframe::tvnhelp()
+{
+    openWebPage(websiteUrl());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The menus, sub-menus and actions of the main window as data. The builders turn each row into a
+// TVNMenu or TVNAction and bind its slot by name; re-texting and the themes walk the same rows.
+#include <QList>
+#include <QString>
+
+namespace tvn::shell {
+
+// A menu row: object name, English text, parent (a menu object name, or "menubar"), icon name.
+struct MenuRow {
+    const char *objectName;
+    const char *text;
+    const char *parent;
+    const char *icon;  // nullptr: no icon
+};
+
+// An action row. A row whose text is nullptr is a separator in `menu`.
+struct ActionRow {
+    const char *objectName;
+    const char *text;
+    const char *menu;      // nullptr: the action stands in no menu
+    bool checkable;
+    const char *slot;      // nullptr: the action triggers nothing
+    const char *icon;      // nullptr: no icon
+    const char *shortcut;  // portable key sequence, nullptr: none
+
+    bool isSeparator() const { return text == nullptr; }
+};
+
+const QList<MenuRow> &menuBarmenu();
+const QList<MenuRow> &menuBarsubmenus();
+const QList<MenuRow> &menufiggroupmenu();
+const QList<MenuRow> &menuanalysismenu();
+
+const QList<ActionRow> &fileaction();
+const QList<ActionRow> &dataaction();
+const QList<ActionRow> &figaction();
+const QList<ActionRow> &analysisaction();
+const QList<ActionRow> &toolwidaction();
+// fileaction, dataaction, figaction, analysisaction and toolwidaction joined in this order.
+const QList<ActionRow> &actions();
+const QList<ActionRow> &hiddenactions();
+
+// Every icon name the rows use (for the icon resources).
+QList<QString> registryIconNames();
+
+}  // namespace tvn::shell

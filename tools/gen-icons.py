@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Writes the workbench's icon set: one 24x24 stroke drawing per icon name, in every icon style.
+
+Run from the repository root: tools/gen-icons.py. The files land in resources/icons/<style>/ as
+<name>_<style>.svg, the resource layout the shell looks icons up in.
+"""
+import os
+
+STYLES = {"blue": "#1f6fd1", "white": "#eeeeee", "black": "#303030"}
+ACCENT = {"blue": "#e07b1f", "white": "#ffb347", "black": "#c0392b"}
+
+doc = '<path d="M6 3h8l4 4v14H6z"/><path d="M14 3v4h4"/>'
+grid = '<rect x="3" y="4" width="18" height="16" rx="1"/><path d="M3 9h18M3 14h18M9 4v16M15 4v16"/>'
+axes = '<path d="M4 3v17h17"/>'
+G = {
+    "new": doc + '<path d="M12 11v6M9 14h6"/>',
+    "open-file": '<path d="M3 7h6l2 2h10v10H3z"/><path d="M3 11h18"/>',
+    "save-file-option": '<path d="M4 4h13l3 3v13H4z"/><path d="M8 4v5h8V4"/><rect x="8" y="13" width="8" height="7"/>',
+    "save-as": '<path d="M4 4h13l3 3v5"/><path d="M4 4v16h8"/><path d="M8 4v5h8V4"/><path d="M15 20l5-5 2 2-5 5h-2z"/>',
+    "recent": '<circle cx="12" cy="12" r="8"/><path d="M12 7v5l3 2"/>',
+    "export": doc + '<path d="M10 14h8M15 11l3 3-3 3"/>',
+    "exportfig": '<rect x="3" y="5" width="13" height="13" rx="1"/><path d="M5 15l3-4 3 3 2-2"/><path d="M15 12h7M19 9l3 3-3 3"/>',
+    "reflash": '<path d="M20 12a8 8 0 1 1-2.3-5.7"/><path d="M20 4v5h-5"/>',
+    "exit": '<path d="M14 4H5v16h9"/><path d="M10 12h11M17 8l4 4-4 4"/>',
+    "newsheet": grid + '<circle cx="18" cy="18" r="4" fill="{bg}"/><path d="M18 16v4M16 18h4"/>',
+    "show-table": grid,
+    "lineview": axes + '<path d="M6 15l3-6 3 8 3-10 3 6 3-2"/>',
+    "import": doc + '<path d="M2 14h9M8 11l3 3-3 3"/>',
+    "merge_fill": '<path d="M5 4v5a4 4 0 0 0 4 4h6a4 4 0 0 1 4 4v3"/><path d="M19 4v5a4 4 0 0 1-4 4"/><path d="M16 17l3 3 3-3"/>',
+    "layoutwizard": '<rect x="3" y="3" width="8" height="8"/><rect x="13" y="3" width="8" height="8"/><rect x="3" y="13" width="18" height="8"/>',
+    "line": axes + '<path d="M5 16l5-6 4 3 6-8"/>',
+    "lineyoffset": axes + '<path d="M5 8l4-3 4 2 6-3M5 13l4-3 4 2 6-3M5 18l4-3 4 2 6-3"/>',
+    "layerchart": axes + '<path d="M5 17l5-5 4 2 6-5v11H5z"/><path d="M5 12l5-4 4 2 6-5"/>',
+    "lollipopchart": axes + '<path d="M8 20v-8M13 20v-12M18 20v-6"/><circle cx="8" cy="11" r="1.5"/><circle cx="13" cy="7" r="1.5"/><circle cx="18" cy="13" r="1.5"/>',
+    "Wedgechart": '<circle cx="12" cy="12" r="9"/><path d="M12 3v9l7 5"/>',
+    "linetwin": '<path d="M4 3v17h16V3"/><path d="M6 15l4-5 4 3 4-7"/>',
+    "stackedpanels": '<rect x="3" y="3" width="18" height="8"/><rect x="3" y="13" width="18" height="8"/><path d="M5 9l4-3 4 2 6-3M5 19l4-3 4 2 6-3"/>',
+    "linefill": axes + '<path d="M5 12l5-4 4 3 6-5v6l-6 4-4-2-5 4z"/>',
+    "linehist": axes + '<path d="M5 12l4-5 4 3 5-6"/><path d="M6 20v-4h3v4M10 20v-6h3v6M14 20v-3h3v3"/>',
+    "regplot": axes + '<path d="M5 18L20 6"/><circle cx="8" cy="13" r="1"/><circle cx="12" cy="12" r="1"/><circle cx="15" cy="8" r="1"/><circle cx="17" cy="11" r="1"/>',
+    "scatter": axes + '<circle cx="8" cy="15" r="1.5"/><circle cx="12" cy="10" r="1.5"/><circle cx="16" cy="13" r="1.5"/><circle cx="18" cy="6" r="1.5"/>',
+    "scdensity": axes + '<circle cx="8" cy="15" r="2.5"/><circle cx="14" cy="10" r="1.5"/><circle cx="18" cy="6" r="3" fill="{accent}"/>',
+    "sclabel": axes + '<circle cx="8" cy="15" r="1.5"/><circle cx="15" cy="9" r="1.5"/><path d="M10 13h3M17 7h3"/>',
+    "schist": '<path d="M4 7v13h13"/><circle cx="8" cy="15" r="1"/><circle cx="12" cy="11" r="1"/><path d="M4 3h3v2M8 3h3v2M19 7v3h2M19 11v3h2"/>',
+    "sckdehist": '<path d="M4 7v13h13"/><circle cx="8" cy="15" r="1"/><circle cx="12" cy="11" r="1"/><path d="M4 5c3-3 5-3 8 0M19 7c3 3 3 5 0 8"/>',
+    "corrplot": axes + '<ellipse cx="12" cy="12" rx="7" ry="3.5" transform="rotate(-35 12 12)"/><circle cx="10" cy="13" r="1"/><circle cx="14" cy="10" r="1"/>',
+    "bar": axes + '<path d="M7 20v-7h3v7M12 20v-12h3v12M17 20v-5h3v5"/>',
+    "barh": axes + '<path d="M4 6h10v3H4M4 11h15v3H4M4 16h7v3H4"/>',
+    "barstack": axes + '<path d="M7 20V12h4v8M13 20V7h4v13"/><path d="M7 16h4M13 13h4"/>',
+    "barhstack": axes + '<path d="M4 6h12v4H4M4 13h16v4H4"/><path d="M10 6v4M12 13v4"/>',
+    "histogram": axes + '<path d="M6 20v-5h3v5M9 20V8h3v12M12 20v-9h3v9M15 20v-4h3v4"/>',
+    "kde": axes + '<path d="M4 19c4 0 5-13 8-13s4 13 8 13"/>',
+    "violin": '<path d="M12 3c-2 4-5 5-5 9s3 5 5 9c2-4 5-5 5-9s-3-5-5-9z"/><path d="M12 8v8"/>',
+    "quartilechart": '<path d="M12 3v4M12 17v4M9 3h6M9 21h6"/><rect x="7" y="7" width="10" height="10"/><path d="M7 12h10"/>',
+    "spikechart": '<path d="M4 6h16M4 12h16M4 18h16"/><path d="M7 4v4M11 4v4M16 4v4M6 10v4M14 10v4M9 16v4M18 16v4"/>',
+    "columnbinchart": grid.replace('M9 4v16M15 4v16', 'M9 4v16') + '<path d="M11 20v-3M13 20v-6M17 20v-4"/>',
+    "hist2d": '<rect x="4" y="4" width="16" height="16"/><rect x="8" y="8" width="4" height="4" fill="{accent}"/><rect x="12" y="12" width="4" height="4" fill="{fg}"/>',
+    "colormesh": '<rect x="4" y="4" width="16" height="16"/><path d="M4 9h16M4 15h16M9 4v16M15 4v16"/><rect x="9" y="9" width="6" height="6" fill="{accent}"/>',
+    "heatmap": '<rect x="4" y="4" width="16" height="16"/><rect x="4" y="4" width="8" height="8" fill="{accent}"/><rect x="12" y="12" width="8" height="8" fill="{fg}"/>',
+    "imshow": '<rect x="3" y="5" width="18" height="14" rx="1"/><circle cx="9" cy="10" r="2"/><path d="M3 17l6-5 4 3 3-2 5 4"/>',
+    "contour": '<ellipse cx="12" cy="12" rx="9" ry="7"/><ellipse cx="12" cy="12" rx="6" ry="4.5"/><ellipse cx="12" cy="12" rx="2.5" ry="2"/>',
+    "contourf": '<ellipse cx="12" cy="12" rx="9" ry="7"/><ellipse cx="12" cy="12" rx="6" ry="4.5" fill="{accent}"/><ellipse cx="12" cy="12" rx="2.5" ry="2" fill="{fg}"/>',
+    "spreadfig": axes + '<path d="M5 19c3 0 3-8 6-8s3 8 9 8"/><path d="M6 6h4M6 9h6"/>',
+    "fiddlefig": '<path d="M8 3c-1 3-3 4-3 7s2 4 3 7M16 3c1 3 3 4 3 7s-2 4-3 7"/><path d="M12 6v12"/>',
+    "line3D": '<path d="M4 20l6-4V4M10 16l10 0"/><path d="M6 14c3-6 6 2 12-6"/>',
+    "scatter3d": '<path d="M4 20l6-4V4M10 16h10"/><circle cx="13" cy="9" r="1.5"/><circle cx="17" cy="12" r="1.5"/><circle cx="8" cy="11" r="1.5"/>',
+    "wireframe": '<path d="M3 15l9-5 9 5-9 5z"/><path d="M7.5 12.5l9 5M16.5 12.5l-9 5M12 10v10"/>',
+    "surface3d": '<path d="M3 15c3-6 6-6 9-2s6 4 9-2v4c-3 6-6 6-9 2s-6-4-9 2z"/>',
+    "bar3dplot": '<path d="M5 20V10l3-2v10zM5 10l3-2h3l-3 2zM11 20V6l3-2v14zM11 6l3-2h3l-3 2z"/>',
+    "func": '<path d="M14 4c-3 0-3 4-4 8s-1 8-4 8"/><path d="M7 11h8"/><path d="M16 14l4 5M20 14l-4 5"/>',
+    "cluster": '<circle cx="7" cy="8" r="1.5"/><circle cx="9" cy="6" r="1.5"/><circle cx="6" cy="5" r="1.5"/><circle cx="16" cy="16" r="1.5"/><circle cx="18" cy="18" r="1.5"/><circle cx="15" cy="19" r="1.5"/><circle cx="7.5" cy="6.5" r="4.5" stroke-dasharray="2 2"/><circle cx="16.5" cy="17.5" r="4.5" stroke-dasharray="2 2"/>',
+    "nanopore": '<path d="M2 12h5l1-4 2 9 2-11 2 9 1-3h7"/><path d="M2 21h8M14 21h8"/>',
+    "cascade": '<rect x="3" y="3" width="12" height="9"/><rect x="6" y="7" width="12" height="9" fill="{bg}"/><rect x="9" y="11" width="12" height="9" fill="{bg}"/>',
+    "Tiles": '<rect x="3" y="3" width="8" height="8"/><rect x="13" y="3" width="8" height="8"/><rect x="3" y="13" width="8" height="8"/><rect x="13" y="13" width="8" height="8"/>',
+    "showmin": '<rect x="3" y="4" width="18" height="16" rx="1"/><path d="M7 16h10"/>',
+    "shownormal": '<rect x="4" y="8" width="12" height="12" rx="1"/><path d="M8 8V4h12v12h-4"/>',
+    "iPython": '<rect x="3" y="4" width="18" height="16" rx="2"/><path d="M7 9l3 3-3 3M12 15h5"/>',
+    "help": '<circle cx="12" cy="12" r="9"/><path d="M9.5 9.5a2.5 2.5 0 1 1 3.5 2.3c-.7.4-1 1-1 1.7v.5"/><path d="M12 17v.5"/>',
+    "about": '<circle cx="12" cy="12" r="9"/><path d="M12 11v6M12 7.5v.5"/>',
+    "csv": doc + '<path d="M8 13h8M8 16h8M11 11v7"/>',
+    "Excel": grid + '<path d="M8 7l8 10M16 7l-8 10" stroke="{accent}"/>',
+    "E-matlab": '<path d="M3 17l5-3 4-9 4 8 5 1"/><path d="M8 14l4 5 4-6"/>',
+    "delete": '<path d="M4 6h16M9 6V4h6v2M6 6l1 14h10l1-14"/><path d="M10 10v7M14 10v7"/>',
+    "delete_selected": '<path d="M4 6h16M9 6V4h6v2M6 6l1 14h10l1-14"/><path d="M9 13l2 2 4-4"/>',
+    "deleteall": '<path d="M3 6h14M7 6V4h6v2M5 6l1 13h8l1-13"/><path d="M19 9v11M21 9v11"/>',
+    "expand": '<path d="M4 6h16M4 12h16M4 18h16"/><path d="M9 3l3 3 3-3"/>',
+    "collapse": '<path d="M4 6h16M4 12h16"/><path d="M9 21l3-3 3 3"/>',
+    "theme": '<path d="M12 3a9 9 0 1 0 9 9c0-2-2-2-3-2h-2a2 2 0 0 1 0-4h1c1 0 1-3-5-3z"/><circle cx="8" cy="10" r="1"/><circle cx="8" cy="15" r="1"/><circle cx="12" cy="17" r="1"/>',
+    "tbicon": '<rect x="3" y="4" width="18" height="16" rx="1"/><path d="M3 8h18"/><path d="M15 6h1M17.5 6h1"/>',
+    "language": '<circle cx="12" cy="12" r="9"/><path d="M3 12h18M12 3c3 3 3 15 0 18M12 3c-3 3-3 15 0 18"/>',
+    "psd": axes + '<path d="M5 6c2 0 2 8 4 8s2-4 4-4 2 7 7 8"/>',
+}
+
+BG = {"blue": "#ffffff", "white": "#2b2b2b", "black": "#ffffff"}
+
+
+def main():
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "icons")
+    for style, fg in STYLES.items():
+        folder = os.path.join(root, style)
+        os.makedirs(folder, exist_ok=True)
+        for name, body in G.items():
+            body = body.replace("{fg}", fg).replace("{accent}", ACCENT[style]).replace("{bg}", BG[style])
+            svg = ('<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" '
+                   f'fill="none" stroke="{fg}" stroke-width="1.6" stroke-linecap="round" '
+                   f'stroke-linejoin="round">{body}</svg>\n')
+            with open(os.path.join(folder, f"{name}_{style}.svg"), "w") as f:
+                f.write(svg)
+
+
+if __name__ == "__main__":
+    main()
