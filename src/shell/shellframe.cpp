@@ -263,7 +263,7 @@ void Shellframe::addallmenu()
 
 void Shellframe::addallActions()
 {
-    for (const ActionRow &row : actions() + hiddenactions()) {
+    for (const ActionRow &row : allActionRows()) {
         if (row.isSeparator()) {
             TVNMenu *menu = menuContainer.value(QLatin1String(row.menu));
             if (!menu)

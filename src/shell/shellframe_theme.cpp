@@ -52,7 +52,7 @@ void Shellframe::update_theme_event(const QVariant &themeArg)
 
 void Shellframe::setqss(const QString &)
 {
-    for (const ActionRow &row : actions() + hiddenactions()) {
+    for (const ActionRow &row : allActionRows()) {
         if (row.icon && row.objectName)
             if (TVNAction *action = actionContainer.value(QLatin1String(row.objectName)))
                 setIcon(action, QLatin1String(row.icon));

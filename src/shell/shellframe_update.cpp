@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "core/errors.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 

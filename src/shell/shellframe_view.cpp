@@ -8,7 +8,7 @@ using namespace tvn::shell;
 
 void Shellframe::resetText()
 {
-    for (const ActionRow &row : actions() + hiddenactions()) {
+    for (const ActionRow &row : allActionRows()) {
         if (!row.objectName)
             continue;
         TVNAction *action = actionContainer.value(QLatin1String(row.objectName));

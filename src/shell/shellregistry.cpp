@@ -194,6 +194,12 @@ const QList<ActionRow> &hiddenactions()
     return rows;
 }
 
+const QList<ActionRow> &allActionRows()
+{
+    static const QList<ActionRow> rows = actions() + hiddenactions();
+    return rows;
+}
+
 QList<QString> registryIconNames()
 {
     QList<QString> names;
@@ -204,7 +210,7 @@ QList<QString> registryIconNames()
             names << QLatin1String(icon);
         }
     };
-    for (const auto &row : actions() + hiddenactions())
+    for (const auto &row : allActionRows())
         add(row.icon);
     for (const auto &row : menuBarsubmenus() + menufiggroupmenu())
         add(row.icon);

@@ -40,6 +40,8 @@ const QList<ActionRow> &toolwidaction();
 // fileaction, dataaction, figaction, analysisaction and toolwidaction joined in this order.
 const QList<ActionRow> &actions();
 const QList<ActionRow> &hiddenactions();
+// actions followed by hiddenactions: the order the builders, re-texting and themes walk.
+const QList<ActionRow> &allActionRows();
 
 // Every icon name the rows use (for the icon resources).
 QList<QString> registryIconNames();

@@ -1,0 +1,501 @@
+#include <gtest/gtest.h>
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTranslator>
+#include <QTreeWidgetItem>
+
+#include "config/prefstore.h"
+#include "config/translationpack.h"
+#include "core/errors.h"
+#include "shell/shellframe.h"
+#include "shell/shellsettings.h"
+#include "widgets/creditsbox.h"
+
+namespace {
+
+// The settings file of the tests lives in a private home folder.
+QString testHome()
+{
+    static QTemporaryDir dir;
+    static const bool set = [] {
+        qputenv("HOME", dir.path().toUtf8());
+        return true;
+    }();
+    (void)set;
+    return dir.path();
+}
+const bool kHomeReady = !testHome().isEmpty();
+
+// A stand-in for the controller: every slot the registry names, recording its calls.
+class FakeController : public Shellframe {
+    Q_OBJECT
+public:
+    FakeController() : Shellframe(&staticMetaObject) {}
+    QStringList calls;
+    QList<QPair<QString, QString>> informations;  // (title, text) of each information box
+    int informationAnswer = QMessageBox::Yes;
+    QString folderAnswer;
+    QString itemAnswer;
+    bool itemOk = true;
+    QString logFile;
+
+#define TVN_FAKE_SLOT(name) \
+    void name() { calls << QStringLiteral(#name); }
+#define TVN_FAKE_BOOL_SLOT(name) \
+    void name(bool b) { calls << QStringLiteral(#name "(%1)").arg(b ? "true" : "false"); }
+public slots:
+    TVN_FAKE_SLOT(projectclear)
+    TVN_FAKE_BOOL_SLOT(loadproject)
+    TVN_FAKE_BOOL_SLOT(saveproject)
+    TVN_FAKE_SLOT(addnewFolder)
+    TVN_FAKE_SLOT(exportResult)
+    TVN_FAKE_SLOT(exportFigure)
+    TVN_FAKE_SLOT(gcauto)
+    TVN_FAKE_SLOT(createNewTable)
+    TVN_FAKE_SLOT(alldatatableEntrance)
+    TVN_FAKE_SLOT(allentranceOfrawdatafig)
+    TVN_FAKE_SLOT(allfileEntrance)
+    TVN_FAKE_SLOT(mergeresult)
+    TVN_FAKE_SLOT(allchartlauncher)
+    TVN_FAKE_SLOT(freqchartlauncher)
+    TVN_FAKE_SLOT(all3dchartlauncher)
+    TVN_FAKE_SLOT(curvefitting)
+    TVN_FAKE_SLOT(cluster)
+    TVN_FAKE_SLOT(openmanualsignalanalysiswidgetV2)
+    TVN_FAKE_SLOT(_toChinese)
+    TVN_FAKE_SLOT(_toEnglish)
+    TVN_FAKE_BOOL_SLOT(loadfile)
+    TVN_FAKE_BOOL_SLOT(importResult)
+    TVN_FAKE_SLOT(viewfittedSignal)
+    TVN_FAKE_SLOT(dropfitdata)
+    TVN_FAKE_BOOL_SLOT(importTVNfig)
+    TVN_FAKE_BOOL_SLOT(importtvnfigfolder)
+    TVN_FAKE_BOOL_SLOT(deletedata)
+    TVN_FAKE_SLOT(deletecheckeddata)
+    TVN_FAKE_SLOT(deletealldata)
+    TVN_FAKE_SLOT(deleteFolder)
+    TVN_FAKE_SLOT(exporttablefolder)
+    TVN_FAKE_SLOT(exportFigureFolder)
+    TVN_FAKE_SLOT(exportDatafolder)
+    TVN_FAKE_SLOT(mergedata)
+    void loadproject(const QVariant &path) { calls << QStringLiteral("loadproject:%1").arg(path.toString()); }
+
+protected:
+    int askInformation(const QString &title, const QString &text, int) override
+    {
+        informations << qMakePair(title, text);
+        return informationAnswer;
+    }
+    QString askFolder() override { return folderAnswer; }
+    QString askItem(const QString &, const QString &, const QStringList &, bool *ok) override
+    {
+        *ok = itemOk;
+        return itemAnswer;
+    }
+    QString logFileName() const override { return logFile; }
+};
+
+// A console that records what the dock asks of it.
+class FakeConsole : public tvn::shell::ConsoleWidget {
+public:
+    explicit FakeConsole(QWidget *parent, QStringList *log) : m_widget(new QWidget(parent)), m_log(log) {}
+    ~FakeConsole() override { delete m_widget; }
+    QWidget *widget() override { return m_widget; }
+    void push_vars() override { *m_log << "push_vars"; }
+    void setcwd(const QString &folder) override { *m_log << "setcwd " + folder; }
+    void request_restart_kernel() override { *m_log << "restart"; }
+    void consoleclose() override { *m_log << "consoleclose"; }
+
+private:
+    QWidget *m_widget;
+    QStringList *m_log;
+};
+
+QStringList menuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *a : menu->actions())
+        texts << (a->isSeparator() ? QStringLiteral("|") : a->text());
+    return texts;
+}
+
+}  // namespace
+
+TEST(WindowKind, ChoiceTable)
+{
+    using tvn::shell::chooseWindowKind;
+    struct Case {
+        QVariant stored;
+        const char *sys;
+        bool frameless;
+        const char *style;
+        bool writeBack;
+    } cases[] = {
+        {QVariant(), "Windows", true, "frameless", true},   {QVariant(), "Linux", true, "frameless", true},
+        {QVariant(), "Darwin", false, "default", true},     {QVariant(), "FreeBSD", false, "default", true},
+        {QString("frameless"), "Linux", true, "frameless", false},
+        {QString("frameless"), "Darwin", false, "frameless", false},
+        {QString("default"), "Linux", false, "default", false},
+        {QString("fancy"), "Windows", false, "fancy", false},
+    };
+    for (const Case &c : cases) {
+        const auto kind = chooseWindowKind(c.stored, c.sys);
+        EXPECT_EQ(kind.frameless, c.frameless) << c.sys;
+        EXPECT_EQ(kind.windowstyle, c.style) << c.sys;
+        EXPECT_EQ(kind.writeBack, c.writeBack) << c.sys;
+    }
+}
+
+TEST(Shellframe, MissingSlotFailsConstruction)
+{
+    EXPECT_THROW(Shellframe shell(&Shellframe::staticMetaObject), tvn::KeyError);
+}
+
+TEST(Shellframe, MenusActionsAndToolBarsFromTheRegistry)
+{
+    FakeController w;
+    EXPECT_EQ(w.size(), QSize(1366, 768));
+    EXPECT_EQ(w.menuContainer.size(), 20);
+    EXPECT_EQ(w.actionContainer.size(), 95) << "96 actions, two share one object name";
+
+    QStringList top;
+    for (QAction *a : w.menubar->actions())
+        if (a->menu())
+            top << a->text();
+    EXPECT_EQ(top, QStringList({"File", "Edit", "Data", "Plot", "Analysis", "View", "Tool", "Help"}));
+    EXPECT_TRUE(w.menuContainer["menuEdit"]->actions().isEmpty());
+    const QStringList file = menuTexts(w.menuContainer["menuFile"]);
+    EXPECT_EQ(file.last(), "|");
+    EXPECT_EQ(file.count("|"), 3);
+    const QStringList plot = menuTexts(w.menuContainer["menuPlot"]);
+    EXPECT_EQ(plot.size(), 10);
+    EXPECT_EQ(plot.first(), "Line Plot");
+    EXPECT_EQ(plot.last(), "Custom Plot");
+    EXPECT_EQ(menuTexts(w.menuContainer["menuWindowstyle"]), QStringList({"default", "frameless"}));
+    EXPECT_EQ(w.actionContainer["actionwinstyle1"]->text(), "frameless");
+    EXPECT_EQ(w.actionContainer["actionnewpj"]->shortcut().toString(), "Ctrl+N");
+    EXPECT_EQ(w.actionContainer["actionSave"]->toolTip(), "Save Project");
+    EXPECT_FALSE(w.actionContainer["actionToCSV"]->isCheckable());
+
+    EXPECT_TRUE(w.toolBar4->isHidden());
+    EXPECT_EQ(w.toolBar4->actions().size(), 43);
+    EXPECT_EQ(w.toolBar5->actions().size(), 9);
+    int instant = 0;
+    for (QToolButton *b : w.toolBar5->findChildren<QToolButton *>())
+        instant += b->popupMode() == QToolButton::InstantPopup;
+    EXPECT_GE(instant, 9);
+    EXPECT_EQ(w.toolBar1->actions().first(), w.actionContainer["actionImportData"]);
+    EXPECT_FALSE(w.dockOptions() & QMainWindow::ForceTabbedDocks);
+    EXPECT_TRUE(w.dockWidget->isHidden());
+    EXPECT_EQ(w.tableWidget_PE->horizontalHeader(), w.header);
+}
+
+TEST(Shellframe, ActionsReachTheirSlotsByName)
+{
+    FakeController w;
+    w.actionContainer["actionopenpj"]->trigger();
+    w.actionContainer["actionDeleteCurrent"]->trigger();
+    w.actionContainer["actionnewpj"]->trigger();
+    w.actionContainer["actionopenRecent"]->trigger();  // no slot: nothing happens
+    EXPECT_EQ(w.calls, QStringList({"loadproject(false)", "deletedata(false)", "projectclear"}));
+}
+
+TEST(Shellframe, RetextingFollowsTheLanguage)
+{
+    FakeController w;
+    QTranslator translator;
+    ASSERT_TRUE(tvn::translationpack::install(translator));
+    w.resetText();
+    EXPECT_EQ(w.actionContainer["actionopenpj"]->text(), QString::fromUtf8("打开项目"));
+    EXPECT_EQ(w.actionContainer["actionopenpj"]->toolTip(), QString::fromUtf8("打开项目"));
+    EXPECT_EQ(w.menuContainer["menulinefig"]->title(), QString::fromUtf8("曲线图"));
+    EXPECT_EQ(w.menuContainer["menuWindowstyle"]->title(), "Windowstyle");
+    EXPECT_EQ(w.actionContainer["actionMergedata"]->text(), "Merge Data");
+    EXPECT_EQ(w.actionContainer["actionwinstyle1"]->text(), "frameless");
+    tvn::translationpack::remove(translator);
+    w.resetText();
+    EXPECT_EQ(w.actionContainer["actionopenpj"]->text(), "Open Project");
+    EXPECT_EQ(w.menuContainer["menuFile"]->title(), "File");
+}
+
+TEST(Shellframe, TreeBuildingAndSelection)
+{
+    FakeController w;
+    w.treeInit({"Folder1", "Folder2"});
+    ASSERT_EQ(w.treeWidget_PE->topLevelItemCount(), 2);
+    QTreeWidgetItem *f2 = w.treeWidget_PE->topLevelItem(1);
+    ASSERT_EQ(f2->childCount(), 3);
+    EXPECT_EQ(f2->child(2)->text(0), "Figure");
+    EXPECT_FALSE(f2->isExpanded());
+    EXPECT_TRUE(w.getcurrentTreeSelected().rootitem.isNull());
+    w.treeWidget_PE->setCurrentItem(f2);
+    EXPECT_EQ(w.getcurrentTreeSelected().rootitem, "Folder2");
+    EXPECT_TRUE(w.getcurrentTreeSelected().childitem.isNull());
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder2"].subtree["Table"]);
+    EXPECT_EQ(w.getcurrentTreeSelected().childitem, "Table");
+    w.treeInit({"Folder2"});
+    EXPECT_FALSE(w.treeRoot.contains("Folder1"));
+    w.treeInit({});
+    EXPECT_TRUE(w.treeRoot.isEmpty());
+    EXPECT_EQ(w.treeWidget_PE->topLevelItemCount(), 0);
+}
+
+TEST(Shellframe, SubwindowArrangementLeavesHiddenWindowsAlone)
+{
+    FakeController w;
+    w.show();
+    QMdiSubWindow *a = w.mdiMain->addSubWindow(new QWidget);
+    QMdiSubWindow *b = w.mdiMain->addSubWindow(new QWidget);
+    a->setWindowTitle("same");
+    b->setWindowTitle("same");
+    a->show();
+    b->hide();
+    w.actionContainer["actionShowMin"]->trigger();
+    EXPECT_TRUE(a->isMinimized());
+    EXPECT_FALSE(b->isMinimized());
+    EXPECT_TRUE(b->isHidden());
+    const auto windows = w.allwindows();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(std::get<0>(windows.first()), b);
+}
+
+TEST(Shellframe, ThemesApplyStyleSheetIconsAndSettings)
+{
+    FakeController w;
+    w.update_theme_event();
+    int checked = 0;
+    for (QAction *a : w.menu_theme_->actions())
+        checked += a->isChecked();
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(w.theme->style(), "lightblue");
+    EXPECT_FALSE(w.styleSheet().isEmpty());
+    EXPECT_FALSE(w.actionContainer["actionSave"]->icon().isNull());
+    EXPECT_FALSE(w.menuContainer["menu3dplot"]->icon().isNull());
+    EXPECT_TRUE(w.actionContainer["actionChinese"]->icon().isNull());
+
+    // Every icon the registry names exists in every icon style.
+    for (const QString &style : {QString("blue"), QString("white"), QString("black")})
+        for (const QString &name : tvn::shell::registryIconNames())
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/%1/%2_%1.svg").arg(style, name))) << style.toStdString() << name.toStdString();
+
+    QAction *dark = w.menu_theme_->actions().at(1);
+    dark->trigger();
+    EXPECT_EQ(w.theme->style(), "dark");
+    EXPECT_EQ(tvn::shell::setting("General", "theme").toString(), "dark");
+    EXPECT_EQ(tvn::shell::setting("General", "iconstyle").toString(), "white");
+    const QString file = *tvn::baseconfig().filename();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("theme = dark"));
+    w.menu_theme_->actions().at(0)->trigger();
+}
+
+TEST(Shellframe, WindowStyleIsStoredOnlyWhenItChanges)
+{
+    FakeController w;
+    tvn::shell::setSetting("General", "windowstyle", "default");
+    tvn::shell::writeSettings();
+    QAction *first = w.menuContainer["menuWindowstyle"]->actions().at(0);  // "default"
+    QAction *second = w.menuContainer["menuWindowstyle"]->actions().at(1);  // "frameless"
+    first->trigger();
+    EXPECT_EQ(tvn::shell::setting("General", "windowstyle").toString(), "default");
+    second->trigger();
+    EXPECT_EQ(tvn::shell::setting("General", "windowstyle").toString(), "frameless");
+    first->trigger();
+}
+
+TEST(Shellframe, PlotStyleChoice)
+{
+    FakeController w;
+    w.itemAnswer = "default";
+    w.setpltstyle();
+    EXPECT_EQ(w.pltstyle.toStringList(), QStringList({"default"}));
+    w.itemAnswer = "no-such-style";
+    w.setpltstyle();
+    ASSERT_EQ(w.informations.size(), 1);
+    EXPECT_EQ(w.informations[0].first, "Alert");
+    EXPECT_EQ(w.pltstyle.toStringList(), QStringList({"default"}));
+}
+
+TEST(UpdateCheck, VersionsCompareAsIntegersWithoutDots)
+{
+    EXPECT_FALSE(Shellframe::isNewerVersion("2.3.1", "2.3.1"));
+    EXPECT_TRUE(Shellframe::isNewerVersion("2.10.0", "2.9.9"));
+    EXPECT_FALSE(Shellframe::isNewerVersion("3.0", "2.9.9"));
+    EXPECT_THROW(Shellframe::isNewerVersion("3.1.0b1", "3.1.0"), tvn::ValueError);
+}
+
+TEST(UpdateCheck, WorkerAlwaysReports)
+{
+    ThreadWorker ok([] { return QVariant(QStringLiteral("x")); });
+    ThreadWorker bad([]() -> QVariant { throw tvn::ValueError("boom"); });
+    QSignalSpy okSpy(&ok, &ThreadWorker::finished), badSpy(&bad, &ThreadWorker::finished);
+    emit ok.start("go");
+    emit bad.start("go");
+    ASSERT_EQ(okSpy.size(), 1);
+    ASSERT_EQ(badSpy.size(), 1);
+    EXPECT_EQ(okSpy[0][0].toList(), QVariantList({true, QStringLiteral("x")}));
+    const QVariantList failed = badSpy[0][0].toList();
+    EXPECT_FALSE(failed[0].toBool());
+    EXPECT_TRUE(failed[1].isNull());
+}
+
+namespace {
+
+// A one-answer HTTP server on the loopback interface.
+class TinyHttp : public QTcpServer {
+public:
+    QByteArray status = "200 OK";
+    QByteArray body;
+    TinyHttp()
+    {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *s = nextPendingConnection();
+            connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                s->readAll();
+                s->write("HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                         QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/pypi/tarvena/json").arg(serverPort()); }
+};
+
+// Runs getlatestverion on a thread so the test's event loop can serve the request.
+std::optional<QString> fetchLatest()
+{
+    std::optional<QString> result;
+    QThread thread;
+    ThreadWorker worker([&result] {
+        result = Shellframe::getlatestverion();
+        return QVariant();
+    });
+    worker.moveToThread(&thread);
+    QSignalSpy done(&worker, &ThreadWorker::finished);
+    thread.start();
+    emit worker.start("go");
+    EXPECT_TRUE(done.wait(10000));
+    thread.quit();
+    thread.wait();
+    return result;
+}
+
+}  // namespace
+
+TEST(UpdateCheck, ReadsTheVersionFromTheIndex)
+{
+    TinyHttp server;
+    tvn::shell::setSetting("General", "updateurl", server.url());
+    server.body = R"({"info": {"version": "9.9.9"}})";
+    EXPECT_EQ(fetchLatest(), std::optional<QString>("9.9.9"));
+    server.status = "404 Not Found";
+    EXPECT_FALSE(fetchLatest().has_value());
+    server.status = "200 OK";
+    server.body = "not json";
+    EXPECT_FALSE(fetchLatest().has_value());
+    server.body = R"({"info": {}})";
+    EXPECT_FALSE(fetchLatest().has_value());
+
+    // The background check shows the button and a lasting message for a newer version.
+    server.body = R"({"info": {"version": "9.9.9"}})";
+    FakeController w;
+    w.version = "3.1.0";
+    w.initchecklog();
+    QTRY_VERIFY_WITH_TIMEOUT(w.init_thread.isNull(), 10000);
+    EXPECT_FALSE(w.statusbar->pbt_update->isHidden());
+    EXPECT_EQ(w.statusbar->currentMessage(), "New Version 9.9.9 is available!");
+    tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
+}
+
+TEST(Console, DockButtonsDriveOneConsole)
+{
+    FakeController w;
+    QStringList log;
+    int made = 0;
+    QList<QPair<QString, QString>> names;
+    w.setConsoleFactory([&](QWidget *parent, const QList<QPair<QString, QString>> &ns) {
+        ++made;
+        names = ns;
+        return new FakeConsole(parent, &log);
+    });
+    w.restartipython();
+    EXPECT_TRUE(log.isEmpty());
+    w.pbt_ipythonopen->click();
+    w.pbt_ipythonopen->click();
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(w.dockWidget->isHidden());
+    EXPECT_TRUE(w.label_ipython->isHidden());
+    ASSERT_EQ(names.size(), 5);
+    EXPECT_EQ(names[0], qMakePair(QString("getpj"), QString("loadtabletoip")));
+    w.folderAnswer = "/tmp";
+    w.tb_cwd->click();
+    EXPECT_EQ(w.lineEdit_ipcwd->text(), "/tmp");
+    w.pbt_ipythonrestart->click();
+    w.pbt_ipythonclose->click();
+    EXPECT_EQ(log, QStringList({"push_vars", "setcwd /tmp", "restart", "consoleclose"}));
+    EXPECT_EQ(w.ipythonqt, nullptr);
+    EXPECT_FALSE(w.label_ipython->isHidden());
+    w.pbt_ipythonopen->click();
+    EXPECT_EQ(made, 2);
+
+    w.dockWidget->hide();
+    w.actionContainer["actionIPythonereset"]->trigger();
+    EXPECT_FALSE(w.dockWidget->isHidden());
+    EXPECT_EQ(made, 2) << "the Tool menu entry only shows the dock";
+}
+
+TEST(Shellframe, LogTabAboutAndSubwindowClosing)
+{
+    FakeController w;
+    QTemporaryDir dir;
+    w.logFile = dir.filePath("tarvena.log");
+    QFile log(w.logFile);
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("first record\n");
+    log.close();
+    w.updatelog(0);
+    EXPECT_TRUE(w.logtextBrowser->toPlainText().isEmpty());
+    w.updatelog(1);
+    EXPECT_TRUE(w.logtextBrowser->toPlainText().startsWith(w.logFile));
+    EXPECT_TRUE(w.logtextBrowser->toPlainText().contains("first record"));
+
+    w.version = "3.1.0";
+    w.about();
+    QPointer<AboutWidget> first = w.creditsbox;
+    w.about();
+    EXPECT_NE(first, w.creditsbox);
+    EXPECT_EQ(w.creditsbox->label_2->text(), "Version: 3.1.0");
+
+    auto *chart = new QWidget;
+    chart->setProperty("widgettype", "figure");
+    chart->setAttribute(Qt::WA_DeleteOnClose, false);
+    QMdiSubWindow *sub = w.mdiMain->addSubWindow(chart);
+    sub->show();
+    w.removeallsubwindows();
+    EXPECT_TRUE(chart->property("closewithoutconfirm").toBool());
+    EXPECT_FALSE(chart->isVisible());
+
+    w.informationAnswer = QMessageBox::No;
+    w.opentestmodel();
+    EXPECT_TRUE(w.calls.isEmpty());
+    w.informationAnswer = QMessageBox::Yes;
+    w.opentestmodel();
+    ASSERT_EQ(w.calls.size(), 1);
+    EXPECT_TRUE(w.calls[0].startsWith("loadproject:"));
+}
+
+#include "test_shellframe.moc"

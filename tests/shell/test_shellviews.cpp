@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+#include "shell/shellviews.h"
+
+TEST(CheckBoxHeader, BoxOffsetAndToggling)
+{
+    EXPECT_EQ(CheckBoxHeader::yOffsetFor(30), 5);
+    EXPECT_EQ(CheckBoxHeader::yOffsetFor(25), 2);
+    EXPECT_EQ(CheckBoxHeader::yOffsetFor(15), -2);
+
+    QStandardItemModel model(2, 3);
+    QTableView view;
+    auto *header = new CheckBoxHeader;
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    view.resize(400, 200);
+    view.show();
+    header->_y_offset = 2;
+    QSignalSpy spy(header, &CheckBoxHeader::checksignal);
+    auto press = [header](QPoint p) {
+        QMouseEvent ev(QEvent::MouseButtonPress, QPointF(p), QPointF(header->mapToGlobal(p)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &ev);
+        QMouseEvent rel(QEvent::MouseButtonRelease, QPointF(p), QPointF(header->mapToGlobal(p)), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &rel);
+    };
+    const int x0 = header->sectionPosition(0);
+    press({x0 + 10, 10});
+    press({x0 + 10, 10});
+    press({x0, 10});        // on the left edge: no toggle
+    press({x0 + 10, 2});    // on the top edge: no toggle
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_TRUE(spy[0][0].toBool());
+    EXPECT_FALSE(spy[1][0].toBool());
+}
+
+TEST(myTreeWidget, DropTextBecomesPaths)
+{
+    struct Case {
+        const char *text, *system;
+        QStringList expected;
+    } cases[] = {
+        {"file:///C:/data/a.abf", "Windows", {"C:/data/a.abf"}},
+        {"file:///home/u/a.abf\r\nfile:///home/u/b.abf\r\n", "Linux", {"/home/u/a.abf", "/home/u/b.abf"}},
+        {"first\nsecond", "Linux", {"first"}},
+        {"plain words", "Linux", {"plain words"}},
+        {"file:///Users/u/a.abf\n", "Darwin", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(myTreeWidget::dropPaths(c.text, c.system), c.expected) << c.text;
+}
+
+TEST(myTableView, CurrentRowAndDragText)
+{
+    QStandardItemModel model(3, 2);
+    myTableView view;
+    EXPECT_EQ(view.objectName(), "itemtable");
+    view.setModel(&model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    EXPECT_EQ(view.currentRow(), -1);
+    view.selectRow(2);
+    EXPECT_EQ(view.currentRow(), 2);
+    EXPECT_EQ(myTableView::dragText({{"rootItem", "Folder1"}, {"childItem", "Data"}, {"ItemName", "Data1"}}),
+              "Folder1,Data,Data1");
+    EXPECT_TRUE(myTableView::dragText({{"rootItem", "Folder1"}, {"childItem", "Data"}}).isEmpty());
+}
