@@ -1,0 +1,61 @@
+#pragma once
+// The samples of a channel: one contiguous float64 buffer, shared between the arrays that view
+// it, plus the element type the samples came with (single-precision sources are kept as float64
+// in memory but counted and written as single precision).
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QString>
+
+namespace tvn {
+
+enum class SampleType { Float32, Float64 };
+
+// Python slice bounds resolved against a length: negative counts from the end, out-of-range
+// clipped, a missing bound open; start >= stop selects nothing.
+struct SliceRange {
+    std::size_t start = 0;
+    std::size_t stop = 0;
+    std::size_t size() const { return stop > start ? stop - start : 0; }
+};
+SliceRange resolveSlice(std::optional<long long> start, std::optional<long long> stop, std::size_t length);
+
+class SampleArray {
+public:
+    SampleArray() = default;
+    explicit SampleArray(std::vector<double> values, SampleType type = SampleType::Float64);
+    static SampleArray fromFloat32(std::span<const float> values);
+    static SampleArray zeros(std::size_t n, SampleType type = SampleType::Float64);
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    SampleType type() const { return m_type; }
+    // Bytes per element of the element type ("float32": 4, "float64": 8).
+    std::size_t itemsize() const { return m_type == SampleType::Float32 ? 4 : 8; }
+    QString dtypeName() const { return m_type == SampleType::Float32 ? "float32" : "float64"; }
+
+    // The samples in place; writes through it are seen by every array sharing the buffer.
+    std::span<double> span() const { return {m_buffer ? m_buffer->data() + m_offset : nullptr, m_size}; }
+    double operator[](std::size_t i) const { return m_buffer->data()[m_offset + i]; }
+
+    // A view of [start, stop) of this array (no copy), by slice rules.
+    SampleArray slice(std::optional<long long> start, std::optional<long long> stop) const;
+    // A new array with its own buffer.
+    SampleArray copy() const;
+    // Whether both arrays view the same memory.
+    bool sharesBufferWith(const SampleArray &other) const { return m_buffer && m_buffer == other.m_buffer; }
+
+private:
+    std::shared_ptr<std::vector<double>> m_buffer;
+    std::size_t m_offset = 0;
+    std::size_t m_size = 0;
+    SampleType m_type = SampleType::Float64;
+};
+
+// Joins arrays end to end into a new array; float32 only when every part is float32.
+SampleArray concatenate(const std::vector<SampleArray> &parts);
+
+}  // namespace tvn
