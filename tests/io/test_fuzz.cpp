@@ -10,9 +10,11 @@
 #include "core/errors.h"
 #include "io/ampbinreader.h"
 #include "io/npyfile.h"
+#include "io/ramanconv.h"
 #include "io/rawfloatreader.h"
 #include "io/wavegroupreader.h"
 #include "iotestutil.h"
+#include "spewriter.h"
 #include "tdmswriter.h"
 
 using namespace tvn;
@@ -61,6 +63,22 @@ QByteArray validNpy()
     return b + h + QByteArray(24, '\x01');
 }
 
+QByteArray spe2()
+{
+    SpeSpec s;
+    s.pixels = u16Pixels(12);
+    return speBytes(s);
+}
+
+QByteArray spe3()
+{
+    SpeSpec s;
+    s.version = 3.0f;
+    s.pixels = QByteArray(48, '\x02');
+    s.footer = speFooter();
+    return speBytes(s);
+}
+
 void mutate(QByteArray &b, std::mt19937 &rng)
 {
     std::uniform_int_distribution<int> kind(0, 3);
@@ -94,6 +112,8 @@ TEST(Fuzz, CorruptFilesNeverCrash)
         {"xdat", validXdat(), [](const QString &p) { Xdat_io(p).read(); }},
         {"dat", QByteArray(64, '\x3f'), [](const QString &p) { PureData_io(p).read(); }},
         {"npy", validNpy(), [](const QString &p) { readNpy(p); }},
+        {"spe2", spe2(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
+        {"spe3", spe3(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
     };
     std::mt19937 rng(12345);
     for (const Target &t : targets) {
