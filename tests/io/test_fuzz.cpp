@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "abfwriter.h"
 #include "core/errors.h"
+#include "io/abfreader.h"
 #include "io/ampbinreader.h"
 #include "io/npyfile.h"
 #include "io/ramanconv.h"
@@ -63,6 +65,20 @@ QByteArray validNpy()
     return b + h + QByteArray(24, '\x01');
 }
 
+AbfSpec abfSpec()
+{
+    AbfSpec s;
+    s.mode = 5;
+    s.samplesPerEpisode = 4;
+    s.episodes = 2;
+    s.chans = {{"I", "pA", 1.0f}, {"V", "mV", 0.5f, 0, 0, 100, 2}};
+    s.data = int16s({1, 2, 3, 4, 5, 6, 7, 8});
+    s.samples = 8;
+    return s;
+}
+QByteArray abf2() { return abf2Bytes(abfSpec()); }
+QByteArray abf1() { return abf1Bytes(abfSpec(), {1, 0}); }
+
 QByteArray spe2()
 {
     SpeSpec s;
@@ -112,6 +128,8 @@ TEST(Fuzz, CorruptFilesNeverCrash)
         {"xdat", validXdat(), [](const QString &p) { Xdat_io(p).read(); }},
         {"dat", QByteArray(64, '\x3f'), [](const QString &p) { PureData_io(p).read(); }},
         {"npy", validNpy(), [](const QString &p) { readNpy(p); }},
+        {"abf2", abf2(), [](const QString &p) { Abf_io(p).read(); }},
+        {"abf1", abf1(), [](const QString &p) { Abf_io(p).read(); }},
         {"spe2", spe2(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
         {"spe3", spe3(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
     };
