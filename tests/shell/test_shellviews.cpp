@@ -70,3 +70,17 @@ TEST(myTableView, CurrentRowAndDragText)
               "Folder1,Data,Data1");
     EXPECT_TRUE(myTableView::dragText({{"rootItem", "Folder1"}, {"childItem", "Data"}}).isEmpty());
 }
+
+#include "shell/processmonitor.h"
+
+TEST(StatusLine, TextFormatAndLiveReadings)
+{
+    EXPECT_EQ(tvn::shell::statusText(12.5, 536870912ULL, 6.25), "CPU:12.5% | Memory: 512M (6.25%)");
+    EXPECT_EQ(tvn::shell::statusText(0.0, 0, 0.0), "CPU:0.0% | Memory: 0M (0.00%)");
+    tvn::shell::ProcessMonitor monitor;
+    EXPECT_GT(monitor.memory_info().rss, 1024u * 1024u);
+    const double share = monitor.memory_percent();
+    EXPECT_GT(share, 0.0);
+    EXPECT_LT(share, 100.0);
+    EXPECT_GE(monitor.cpu_percent(), 0.0);
+}
