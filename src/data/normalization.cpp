@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "data/samplearray.h"
 
 namespace tvn {
 
@@ -34,16 +35,8 @@ std::vector<double> standardization(std::span<const double> data)
     std::vector<double> out(data.size());
     if (data.empty())
         return out;
-    long double sum = 0;
-    for (double v : data)
-        sum += v;
-    const double mu = double(sum / (long double)data.size());
-    long double acc = 0;
-    for (double v : data) {
-        const long double d = v - mu;
-        acc += d * d;
-    }
-    const double sigma = std::sqrt(double(acc / (long double)data.size()));
+    const double mu = pairwiseSum(data) / double(data.size());
+    const double sigma = std::sqrt(pairwiseSquaredDeviation(data, mu) / double(data.size()));
     for (std::size_t i = 0; i < data.size(); ++i)
         out[i] = (data[i] - mu) / sigma;
     return out;

@@ -52,6 +52,48 @@ SampleArray SampleArray::copy() const
     return SampleArray(std::vector<double>(s.begin(), s.end()), m_type);
 }
 
+namespace {
+template <class F>
+double pairwise(const double *v, std::size_t n, F f)
+{
+    if (n < 8) {
+        double s = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            s += f(v[i]);
+        return s;
+    }
+    if (n <= 128) {
+        double r[8];
+        for (int k = 0; k < 8; ++k)
+            r[k] = f(v[k]);
+        std::size_t i = 8;
+        for (; i + 8 <= n; i += 8)
+            for (int k = 0; k < 8; ++k)
+                r[k] += f(v[i + std::size_t(k)]);
+        double s = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+        for (; i < n; ++i)
+            s += f(v[i]);
+        return s;
+    }
+    std::size_t half = n / 2;
+    half -= half % 8;
+    return pairwise(v, half, f) + pairwise(v + half, n - half, f);
+}
+}  // namespace
+
+double pairwiseSum(std::span<const double> values)
+{
+    return pairwise(values.data(), values.size(), [](double x) { return x; });
+}
+
+double pairwiseSquaredDeviation(std::span<const double> values, double centre)
+{
+    return pairwise(values.data(), values.size(), [centre](double x) {
+        const double d = x - centre;
+        return d * d;
+    });
+}
+
 SampleArray concatenate(const std::vector<SampleArray> &parts)
 {
     std::size_t total = 0;
@@ -60,13 +102,11 @@ SampleArray concatenate(const std::vector<SampleArray> &parts)
         total += p.size();
         allSingle = allSingle && p.type() == SampleType::Float32;
     }
-    std::vector<double> out(total);
-    std::size_t at = 0;
+    std::vector<double> out;
+    out.reserve(total);
     for (const SampleArray &p : parts) {
         const auto s = p.span();
-        if (!s.empty())
-            std::memcpy(out.data() + at, s.data(), s.size() * sizeof(double));
-        at += s.size();
+        out.insert(out.end(), s.begin(), s.end());
     }
     return SampleArray(std::move(out), allSingle ? SampleType::Float32 : SampleType::Float64);
 }

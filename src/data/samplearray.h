@@ -55,6 +55,11 @@ private:
     SampleType m_type = SampleType::Float64;
 };
 
+// Sum by pairwise blocks, as the array library sums: fast and accurate on long traces.
+double pairwiseSum(std::span<const double> values);
+// Sum of squared deviations from `centre`, summed the same way.
+double pairwiseSquaredDeviation(std::span<const double> values, double centre);
+
 // Joins arrays end to end into a new array; float32 only when every part is float32.
 SampleArray concatenate(const std::vector<SampleArray> &parts);
 

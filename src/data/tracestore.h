@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "baseline/tvnbaseline.h"
 #include "core/dict.h"
 #include "core/ordereddict.h"
 #include "data/samplearray.h"
@@ -86,9 +87,14 @@ public:
     };
     ProcessingInput processingInput(const Dict &parm, const std::optional<SampleRange> &index,
                                     bool withTime = true) const;
-    // The runners themselves (rundenoise, runfilter, runflatteningform) call the filter,
-    // smoothing and baseline routines of the signal-processing layer on this input; they are
-    // added here once those routines exist.
+    // The chunked filter over the chosen samples with the whole request as its settings and the
+    // integer rate; returns the filtered trace, the channel stays unchanged.
+    std::vector<double> runfilter(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
+    // A baseline worker, not started, over the chosen samples and their times. Removes "index"
+    // from the caller's request (only once the samples have been chosen).
+    std::unique_ptr<Tvnbaseline> runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const;
+    // rundenoise (the smoothing and denoising functions) joins here once those functions exist in
+    // the signal-processing layer; it dispatches on parm["method"] over this same input.
     // ---------------------------------------------------------------------------------------
 
 private:

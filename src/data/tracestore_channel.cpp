@@ -117,11 +117,7 @@ double TvnChannel::mean() const
     const auto s = m_data.span();
     if (s.empty())
         return std::numeric_limits<double>::quiet_NaN();
-    // Pairwise-style accumulation in long double keeps long traces accurate.
-    long double sum = 0;
-    for (double v : s)
-        sum += v;
-    return double(sum / (long double)s.size());
+    return pairwiseSum(s) / double(s.size());
 }
 
 double TvnChannel::std() const
@@ -129,13 +125,7 @@ double TvnChannel::std() const
     const auto s = m_data.span();
     if (s.empty())
         return std::numeric_limits<double>::quiet_NaN();
-    const double mu = mean();
-    long double acc = 0;
-    for (double v : s) {
-        const long double d = v - mu;
-        acc += d * d;
-    }
-    return std::sqrt(double(acc / (long double)s.size()));
+    return std::sqrt(pairwiseSquaredDeviation(s, mean()) / double(s.size()));
 }
 
 QString TvnChannel::info_totext() const

@@ -372,3 +372,42 @@ TEST(TvnSamData, SharedObjects)
     s->setSweepname("other");
     EXPECT_EQ(rec.sweeps(), QStringList({"sweep0"}));
 }
+
+TEST(TvnChannel, RunnersLeaveTheChannelUnchanged)
+{
+    std::vector<double> noisy(1000);
+    for (size_t i = 0; i < noisy.size(); ++i)
+        noisy[i] = std::sin(double(i) * 0.01) + ((i % 2) ? 0.5 : -0.5);
+    auto c = channel("Current", "pA", noisy);
+    Dict parm;
+    parm.insert("filtertype", "butter");
+    parm.insert("btype", "lowpass");
+    parm.insert("low", 1000);
+    parm.insert("high", 2000);
+    parm.insert("order", 4);
+    parm.insert("padmethod", "pad");
+    parm.insert("index", false);
+    const auto whole = c->runfilter(parm);
+    EXPECT_EQ(whole.size(), 1000u);
+    EXPECT_EQ(values(*c), noisy);
+    EXPECT_LT(std::fabs(whole[500] - std::sin(5.0)), 0.05);  // the alternating part is gone
+
+    parm.insert("index", true);
+    EXPECT_EQ(c->runfilter(parm, SampleRange{100, 200}).size(), 100u);
+    EXPECT_THROW(c->runfilter(parm), ValueError);
+    EXPECT_EQ(values(*c), noisy);
+
+    Dict base;
+    base.insert("index", true);
+    base.insert("segment", 0);
+    base.insert("method", "poly");
+    base.insert("func", "poly");
+    EXPECT_THROW(c->runflatteningform(base, std::nullopt), ValueError);
+    EXPECT_TRUE(base.contains("index")) << "a failure before the samples are chosen keeps the key";
+    auto worker = c->runflatteningform(base, SampleRange{100, 200});
+    EXPECT_FALSE(base.contains("index"));
+    ASSERT_TRUE(worker);
+    EXPECT_EQ(worker->ydata().size(), 100u);
+    EXPECT_DOUBLE_EQ(worker->xdata().front(), 100.0 / 10000);
+    EXPECT_THROW(c->runflatteningform(base, SampleRange{100, 200}), KeyError);
+}
