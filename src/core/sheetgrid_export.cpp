@@ -1,0 +1,159 @@
+// Sheet exports: one worksheet of an Excel workbook, or one CSV file.
+#include <cmath>
+
+#include <QDateTime>
+#include <QSaveFile>
+
+#include <xlsxwriter.h>
+
+#include "core/errors.h"
+#include "core/pyrepr.h"
+#include "core/sheetgrid.h"
+
+namespace tvn {
+
+namespace {
+
+constexpr int64_t kNsPerDay = 86400LL * 1000000000LL;
+
+// Datetime columns whose times are all midnight are written as dates, as pandas does.
+bool datesOnly(const Column &c)
+{
+    for (int64_t ns : c.datetimes())
+        if (ns != Column::kNaT && ns % kNsPerDay != 0)
+            return false;
+    return true;
+}
+
+QString csvCell(const Column &c, qsizetype row, bool dateOnly)
+{
+    if (c.isNull(row))
+        return QString();
+    switch (c.dtype()) {
+    case DType::Float64:
+        return pyFloatRepr(c.doubles()[size_t(row)]);
+    case DType::DateTime64: {
+        const QDateTime dt = c.at(row).toDateTime().toUTC();
+        return dateOnly ? dt.toString(QStringLiteral("yyyy-MM-dd")) : pyStr(dt);
+    }
+    default:
+        return pyStr(c.at(row));
+    }
+}
+
+QString csvQuote(const QString &field)
+{
+    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n')) ||
+        field.contains(QLatin1Char('\r'))) {
+        QString q = field;
+        q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return field;
+}
+
+void writeExcelValue(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const QVariant &v, lxw_format *dateFormat)
+{
+    switch (pyKind(v)) {
+    case PyKind::None:
+        return;
+    case PyKind::Bool:
+        worksheet_write_boolean(sheet, row, col, v.toBool(), nullptr);
+        return;
+    case PyKind::Int:
+    case PyKind::Float: {
+        const double x = v.toDouble();
+        if (std::isnan(x))
+            return;
+        if (std::isinf(x)) {
+            worksheet_write_string(sheet, row, col, x > 0 ? "inf" : "-inf", nullptr);
+            return;
+        }
+        worksheet_write_number(sheet, row, col, x, nullptr);
+        return;
+    }
+    case PyKind::DateTime: {
+        const QDateTime dt = v.toDateTime().toUTC();
+        if (!dt.isValid())
+            return;
+        lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
+                          dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
+        worksheet_write_datetime(sheet, row, col, &when, dateFormat);
+        return;
+    }
+    default:
+        // Texts are written as texts, never as formulas.
+        worksheet_write_string(sheet, row, col, pyStr(v).toUtf8().constData(), nullptr);
+        return;
+    }
+}
+
+}  // namespace
+
+void Sheetgrid::to_csv(const QString &filename, bool index) const
+{
+    const Frame &df = data();
+    const QVariantList header = names();
+    QString text;
+    QStringList fields;
+    if (index)
+        fields << QString();
+    for (const QVariant &n : header)
+        fields << csvQuote(pyStr(n));
+    text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    std::vector<bool> dateOnly;
+    for (const Column &c : df.columnList())
+        dateOnly.push_back(c.dtype() == DType::DateTime64 && datesOnly(c));
+    const QStringList rowLabels = index ? df.index().toStringList() : QStringList();
+    for (qsizetype r = 0; r < df.rowCount(); ++r) {
+        fields.clear();
+        if (index)
+            fields << csvQuote(rowLabels[r]);
+        for (qsizetype c = 0; c < df.columnCount(); ++c)
+            fields << csvQuote(csvCell(df.column(c), r, dateOnly[size_t(c)]));
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
+}
+
+void Sheetgrid::to_excel(lxw_workbook *writer, bool index) const
+{
+    if (!writer)
+        throw IOError(QStringLiteral("no Excel workbook to write to"));
+    const Frame &df = data();
+    const QByteArray title = m_name.toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(writer, title.constData());
+    if (!sheet)
+        throw IOError(QStringLiteral("cannot add the worksheet %1").arg(pyRepr(m_name)));
+    lxw_format *head = workbook_add_format(writer);
+    format_set_bold(head);
+    format_set_border(head, LXW_BORDER_THIN);
+    format_set_align(head, LXW_ALIGN_CENTER);
+    format_set_align(head, LXW_ALIGN_VERTICAL_TOP);
+    lxw_format *dateFormat = workbook_add_format(writer);
+    format_set_num_format(dateFormat, "yyyy-mm-dd hh:mm:ss");
+
+    const lxw_col_t offset = index ? 1 : 0;
+    const QVariantList header = names();
+    for (qsizetype c = 0; c < header.size(); ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c) + offset, pyStr(header[c]).toUtf8().constData(), head);
+    for (qsizetype r = 0; r < df.rowCount(); ++r) {
+        const auto row = lxw_row_t(r + 1);
+        if (index) {
+            const QVariant label = df.index().at(r);
+            if (pyKind(label) == PyKind::Str)
+                worksheet_write_string(sheet, row, 0, label.toString().toUtf8().constData(), head);
+            else
+                writeExcelValue(sheet, row, 0, label, dateFormat);
+        }
+        for (qsizetype c = 0; c < df.columnCount(); ++c)
+            writeExcelValue(sheet, row, lxw_col_t(c) + offset, df.at(r, c), dateFormat);
+    }
+}
+
+}  // namespace tvn

@@ -1,0 +1,93 @@
+#pragma once
+// TvnTbModel: a workbook, the Table item of a project. Named sheets in order (held by shared
+// reference: the workbook stores the very Sheetgrid it is given), the name of the sheet in view,
+// the program version at creation, and from TVNDict the view status and analysis log.
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "core/itembase.h"
+#include "core/sheetgrid.h"
+
+namespace tvn {
+
+class TvnTbModel : public TVNDict<std::shared_ptr<Sheetgrid>> {
+public:
+    // (true, name under which a sheet was stored)
+    using AddResult = std::pair<bool, QString>;
+
+    TvnTbModel();
+    explicit TvnTbModel(std::initializer_list<std::pair<QString, std::shared_ptr<Sheetgrid>>> items);
+
+    // The program version when this workbook object was made ("3.1.0").
+    QString version;
+    // Generated sheet names Sheet1, Sheet2, ...; advanced only by newsheetname, never rewound.
+    geneItem nextsheetname{QStringLiteral("Sheet")};
+
+    // The name of the sheet in view; Error while no sheet was ever added or brought into view.
+    QString currentdataindex() const;
+    bool hasCurrentdataindex() const { return m_current.has_value(); }
+
+    // --- Sheet management ---------------------------------------------------------------------
+    // A requested name of std::nullopt means "generate one".
+    AddResult newtable(const std::optional<QString> &sheetname = std::nullopt);
+    AddResult addnewsheet(const std::optional<QString> &sheetname = std::nullopt, int cols = 2, int rows = 50);
+    // Builds the sheet first: a failure of the sheet constructor changes nothing.
+    AddResult newsheetwithdata(const SheetData &data, const HeaderData &htinfo = {},
+                               const std::optional<QString> &sheetname = std::nullopt);
+    // Stores that very sheet under a fresh name (newsheetname), sets its sheetname, brings it into
+    // view.
+    AddResult addsheet(const std::optional<QString> &sheetname, std::shared_ptr<Sheetgrid> newdf);
+    // The requested name when it matches ^[a-zA-Z_][a-zA-Z0-9_]*$ and is free, else the next
+    // generated name that is free.
+    QString newsheetname(const std::optional<QString> &prename = std::nullopt);
+    // basename with "_0" appended until no sheet has it.
+    QString yeildsheetname(const QString &basename) const;
+    void updateViewsheet(const QString &sheetname) { m_current = sheetname; }
+    // KeyError when there is no such sheet; the first remaining sheet comes into view when the
+    // deleted one was in view.
+    bool deletesheet(const QString &sheetname);
+    // False (nothing changed) for a "result" sheet whose attrinfo model is not "customized";
+    // KeyError for an unknown oldname. The renamed sheet goes last and comes into view.
+    bool updatesheetname(const QString &oldname, const QString &newname);
+
+    // --- Views of the sheet in view (looked up at each call) -----------------------------------
+    QStringList datalist() const;  // every sheet name in order; never fails
+    Sheetgrid &viewdf() const;     // the sheet itself
+    std::shared_ptr<Sheetgrid> viewdfPtr() const;
+    // Stores the sheet under the current name, keeping its place (last when the name is new).
+    void setViewdf(std::shared_ptr<Sheetgrid> sheet);
+    Frame &viewdata() const;       // the live data frame
+    Frame &viewhtinfo() const;     // the live header table
+    Frame &viewdatainfos() const;  // the same header table
+    void setViewdatainfos(std::shared_ptr<Frame> table);
+    void setViewdatainfos(Frame table);
+    QVariantList indexs() const;
+    QVariantList dataindex() const;
+    QStringList columns() const;
+    QStringList header() const { return columns(); }
+    QVariantList dtypes() const;
+    QVariantList xylabel() const;
+    QVariantList nameinfo() const;
+    QVariantList unitinfo() const;
+
+    // ============================================================================================
+    // Workbook files and exports (table file, folder store, Excel, CSV, MAT) are declared below
+    // this line by the store code in workbook_files.cpp.
+    // ============================================================================================
+
+    // ============================================================================================
+    // Workbook analyses (queries, value counts, pivots, melts, time merges, concatenations,
+    // joins) are declared below this line by the sheet-operations code in workbook_*.cpp.
+    // ============================================================================================
+
+private:
+    Sheetgrid &current() const;
+    std::optional<QString> m_current;
+};
+
+}  // namespace tvn
