@@ -7,6 +7,7 @@
 #include <string>
 
 #include "baseline/params.h"
+#include "baseline/smoothing.h"
 
 namespace tvn::baseline {
 
@@ -472,6 +473,20 @@ Vec paddedConvolve(CSpan y, CSpan kernel)
         out[std::size_t(i)] = s;
     }
     return out;
+}
+
+Vec mollifierKernel(std::size_t h)
+{
+    Vec kernel(2 * h + 1, 0.0);
+    double sum = 0.0;
+    for (std::size_t i = 1; i < 2 * h; ++i) {
+        const double x = (double(i) - double(h)) / double(h);
+        kernel[i] = std::exp(-1.0 / (1.0 - x * x));
+        sum += kernel[i];
+    }
+    for (double &v : kernel)
+        v /= sum;
+    return kernel;
 }
 
 }  // namespace tvn::baseline

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "baseline/methods.h"
+#include "baseline/smoothing.h"
 
 namespace tvn::baseline::whittaker {
 
@@ -366,21 +367,6 @@ FitResult psalsa(CSpan yIn, CSpan, const Params &params)
     return r;
 }
 
-namespace {
-Vec mollifierKernel(std::size_t h)
-{
-    Vec kernel(2 * h + 1, 0.0);
-    double sum = 0.0;
-    for (std::size_t i = 1; i < 2 * h; ++i) {
-        const double x = (double(i) - double(h)) / double(h);
-        kernel[i] = std::exp(-1.0 / (1.0 - x * x));
-        sum += kernel[i];
-    }
-    for (double &v : kernel)
-        v /= sum;
-    return kernel;
-}
-}  // namespace
 
 FitResult derpsalsa(CSpan yIn, CSpan, const Params &params)
 {

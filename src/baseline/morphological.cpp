@@ -1,0 +1,292 @@
+// Morphological baselines: grey openings and their averages, mollified iterations, rolling ball,
+// and penalised fits anchored at the minima between flat stretches of an opening.
+#include <algorithm>
+#include <cmath>
+
+#include "baseline/methods.h"
+#include "baseline/smoothing.h"
+
+namespace tvn::baseline::morphological {
+
+std::size_t optimize_window(CSpan y, long long increment, long long maxHits, double windowTol,
+                            long long maxHalfWindow, long long minHalfWindow)
+{
+    const long long n = (long long)y.size();
+    if (maxHalfWindow < 0)
+        maxHalfWindow = (n - 1) / 2;
+    if (minHalfWindow < 0)
+        minHalfWindow = 1;
+    if (increment < 1)
+        valueError("increment must be greater than 0");
+    Vec opening = greyOpening(y, std::size_t(minHalfWindow));
+    long long hits = 0;
+    long long best = minHalfWindow;
+    for (long long hw = minHalfWindow + increment; hw < maxHalfWindow; hw += increment) {
+        Vec next = greyOpening(y, std::size_t(hw));
+        if (relativeDifference(opening, next) < windowTol) {
+            if (hits == 0)
+                best = hw - increment;  // the first window within tolerance
+            if (++hits >= maxHits)
+                break;
+        } else if (hits) {
+            hits = 0;
+        }
+        opening.swap(next);
+    }
+    return std::size_t(std::max(best, 1LL));
+}
+
+namespace {
+
+// The keys every morphological method takes besides its own: the window search settings (loose
+// keywords, used only when the half window is estimated).
+constexpr const char *kWindowKeys[] = {"increment", "max_hits", "window_tol", "max_half_window", "min_half_window"};
+
+std::size_t checkHalfWindow(std::int64_t hw)
+{
+    if (hw < 1)
+        valueError("half_window must be greater than 0");
+    return std::size_t(hw);
+}
+
+// Resolves the half window: the given one, or the estimate from the loose window keywords.
+std::size_t halfWindowOf(CSpan y, const ParamReader &p, const char *key = "half_window")
+{
+    const auto hw = p.getOptInt(key);
+    if (hw)
+        return checkHalfWindow(*hw);
+    for (const auto &k : p.extraKeys()) {
+        bool known = false;
+        for (const char *w : kWindowKeys)
+            known = known || k == w;
+        if (!known)
+            typeError("optimize_window() got an unexpected keyword argument '" + k + "'");
+    }
+    return optimize_window(y, p.getInt("increment", 1), p.getInt("max_hits", 3), p.getDouble("window_tol", 1e-6),
+                           p.getOptInt("max_half_window").value_or(-1), p.getOptInt("min_half_window").value_or(-1));
+}
+
+Vec avgOpening(CSpan y, std::size_t h, const Vec *opening = nullptr)
+{
+    Vec own;
+    if (!opening) {
+        own = greyOpening(y, h);
+        opening = &own;
+    }
+    const Vec dil = movingMax(*opening, h);
+    const Vec ero = movingMin(*opening, h);
+    Vec out(y.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = 0.5 * (dil[i] + ero[i]);
+    return out;
+}
+
+Vec centre(const Vec &padded, std::size_t pad, std::size_t n)
+{
+    return Vec(padded.begin() + std::ptrdiff_t(pad), padded.begin() + std::ptrdiff_t(pad + n));
+}
+
+}  // namespace
+
+FitResult mpls(CSpan yIn, CSpan, const Params &params)
+{
+    ParamReader p(params,
+                  {"half_window", "lam", "p", "diff_order", "tol", "max_iter", "weights", "x_data", "window_kwargs"},
+                  true);
+    checkFinite(yIn);
+    const double pv = p.getDouble("p", 0.0);
+    if (!(pv >= 0 && pv <= 1))
+        valueError("p must be between 0 and 1");
+    const double lam = checkLam(p.getDouble("lam", 1e6));
+    const int diffOrder = checkDiffOrder(p.getInt("diff_order", 2));
+    const std::size_t n = yIn.size();
+    const std::size_t h = halfWindowOf(yIn, p);
+    const Vec rough = greyOpening(yIn, h);
+    // ends of the flat stretches of the opening: exactly one neighbour difference is zero
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool leftFlat = i == 0 || rough[i] - rough[i - 1] == 0.0;
+        const bool rightFlat = i + 1 == n || rough[i + 1] - rough[i] == 0.0;
+        if (leftFlat != rightFlat)
+            ends.push_back(i);
+    }
+    Vec w(n, pv);
+    // the lowest sample between the end of one stretch and the start of the next anchors the fit
+    for (std::size_t k = 1; k + 1 < ends.size(); k += 2) {
+        const std::size_t a = ends[k], b = ends[k + 1];
+        std::size_t best = a;
+        for (std::size_t i = a; i <= b; ++i)
+            if (yIn[i] < yIn[best])
+                best = i;
+        w[best] = 1 - pv;
+    }
+    if (n <= std::size_t(diffOrder))
+        valueError("data size must be greater than the difference order");
+    WhittakerSystem sys(n, lam, diffOrder);
+    Vec rhs(n);
+    for (std::size_t i = 0; i < n; ++i)
+        rhs[i] = w[i] * yIn[i];
+    FitResult r;
+    r.baseline = sys.solve(w, rhs);
+    r.halfWindow = int(h);
+    return r;
+}
+
+FitResult mor(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "x_data", "window_kwargs"}, true);
+    checkFiniteOrEmpty(y);
+    const std::size_t h = halfWindowOf(y, p);
+    const Vec opening = greyOpening(y, h);
+    const Vec avg = avgOpening(y, h, &opening);
+    FitResult r;
+    r.baseline.resize(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        r.baseline[i] = std::min(opening[i], avg[i]);
+    r.halfWindow = int(h);
+    return r;
+}
+
+FitResult imor(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "tol", "max_iter", "x_data", "window_kwargs"}, true);
+    checkFiniteOrEmpty(y);
+    const std::size_t h = halfWindowOf(y, p);
+    const double tol = p.getDouble("tol", 1e-3);
+    const auto maxIter = p.getInt("max_iter", 200);
+    Vec baseline(y.begin(), y.end());
+    FitResult r;
+    for (std::int64_t i = 0; i < maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        Vec next = avgOpening(baseline, h);
+        for (std::size_t k = 0; k < y.size(); ++k)
+            next[k] = std::min(y[k], next[k]);
+        if (relativeDifference(baseline, next) < tol)
+            break;
+        baseline.swap(next);
+    }
+    r.baseline = std::move(baseline);
+    r.halfWindow = int(h);
+    return r;
+}
+
+FitResult mormol(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "tol", "max_iter", "smooth_half_window", "pad_kwargs", "x_data",
+                           "window_kwargs", "mode", "extrapolate_window"},
+                  true);
+    checkFinite(y);
+    const std::size_t h = halfWindowOf(y, p);
+    const double tol = p.getDouble("tol", 1e-3);
+    const auto maxIter = p.getInt("max_iter", 250);
+    const auto smoothHw = p.getOptInt("smooth_half_window");
+    if (smoothHw && *smoothHw < 1)
+        valueError("smooth_half_window must be greater than 0");
+    const std::size_t n = y.size(), ws = 2 * h + 1;
+    const Vec kernel = mollifierKernel(ws);
+    const Vec smoothKernel = smoothHw ? mollifierKernel(std::size_t(*smoothHw)) : Vec();
+    const Vec yp = padExtrapolate(y, ws);
+    Vec baseline(yp.size(), 0.0), diff(yp.size());
+    FitResult r;
+    for (std::int64_t i = 0; i < maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        const Vec old = baseline;
+        for (std::size_t k = 0; k < yp.size(); ++k)
+            diff[k] = yp[k] - baseline[k];
+        Vec inner = smoothHw ? paddedConvolve(diff, smoothKernel) : diff;
+        const Vec step = paddedConvolve(movingMin(inner, h), kernel);
+        for (std::size_t k = 0; k < yp.size(); ++k)
+            baseline[k] += step[k];
+        if (relativeDifference(CSpan(old).subspan(ws, n), CSpan(baseline).subspan(ws, n)) < tol)
+            break;
+    }
+    r.baseline = centre(baseline, ws, n);
+    r.halfWindow = int(h);
+    return r;
+}
+
+FitResult amormol(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "tol", "max_iter", "pad_kwargs", "x_data", "window_kwargs", "mode",
+                           "extrapolate_window"},
+                  true);
+    checkFinite(y);
+    const std::size_t h = halfWindowOf(y, p);
+    const double tol = p.getDouble("tol", 1e-3);
+    const auto maxIter = p.getInt("max_iter", 200);
+    const std::size_t n = y.size(), ws = 2 * h + 1;
+    const Vec kernel = mollifierKernel(ws);
+    const Vec yp = padExtrapolate(y, ws);
+    Vec baseline = yp, mixed(yp.size());
+    FitResult r;
+    for (std::int64_t i = 0; i < maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        const Vec old = baseline;
+        const Vec closing = greyClosing(baseline, h);
+        const Vec opening = greyOpening(baseline, h);
+        for (std::size_t k = 0; k < yp.size(); ++k)
+            mixed[k] = std::min(yp[k], 0.5 * (closing[k] + opening[k]));
+        baseline = paddedConvolve(mixed, kernel);
+        if (relativeDifference(CSpan(old).subspan(ws, n), CSpan(baseline).subspan(ws, n)) < tol)
+            break;
+    }
+    r.baseline = centre(baseline, ws, n);
+    r.halfWindow = int(h);
+    return r;
+}
+
+namespace {
+// A moving average of `rough` over 2 * smooth + 1 samples, the ends extended linearly.
+Vec smoothedRough(const Vec &rough, std::size_t smooth)
+{
+    const Vec padded = padExtrapolate(rough, smooth);
+    return movingAverageValid(padded, smooth);
+}
+}  // namespace
+
+FitResult rolling_ball(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "smooth_half_window", "pad_kwargs", "x_data", "window_kwargs", "mode",
+                           "extrapolate_window"},
+                  true);
+    checkFiniteOrEmpty(y);
+    const std::size_t h = halfWindowOf(y, p);
+    const auto smoothHw = p.getOptInt("smooth_half_window");
+    if (smoothHw && *smoothHw < 0)
+        valueError("smooth_half_window must be greater than or equal to 0");
+    const std::size_t s = smoothHw ? std::size_t(*smoothHw) : h;
+    FitResult r;
+    r.baseline = smoothedRough(greyOpening(y, h), s);
+    r.halfWindow = int(h);
+    return r;
+}
+
+FitResult mwmv(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "smooth_half_window", "pad_kwargs", "x_data", "window_kwargs", "mode",
+                           "extrapolate_window"},
+                  true);
+    checkFiniteOrEmpty(y);
+    const std::size_t h = halfWindowOf(y, p);
+    const auto smoothHw = p.getOptInt("smooth_half_window");
+    if (smoothHw && *smoothHw < 0)
+        valueError("smooth_half_window must be greater than or equal to 0");
+    const std::size_t s = smoothHw ? std::size_t(*smoothHw) : h;
+    FitResult r;
+    r.baseline = smoothedRough(movingMin(y, h), s);
+    r.halfWindow = int(h);
+    return r;
+}
+
+FitResult tophat(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "x_data", "window_kwargs"}, true);
+    checkFiniteOrEmpty(y);
+    const std::size_t h = halfWindowOf(y, p);
+    FitResult r;
+    r.baseline = greyOpening(y, h);
+    r.halfWindow = int(h);
+    return r;
+}
+
+}  // namespace tvn::baseline::morphological
