@@ -13,6 +13,7 @@
 
 #include "baseline/tvnbaseline.h"
 #include "core/dict.h"
+#include "core/itembase.h"
 #include "core/ordereddict.h"
 #include "data/samplearray.h"
 
@@ -151,14 +152,8 @@ private:
 using SweepMap = OrderedDict<QString, std::shared_ptr<TracestoreSweep>>;
 
 // ---------------------------------------------------------------------------------------------
-// The entries, view status and log every project item carries. Stand-in until the project item
-// base of the core layer is available; it offers the members the recording uses.
-class RecordingItemBase : public SweepMap {
-public:
-    Dict viewstatus{{QStringLiteral("viewed"), false}, {QStringLiteral("widgetID"), QVariant()},
-                    {QStringLiteral("formID"), QVariant()}};
-    QString tvnlog;
-};
+// A recording is a project item: sweeps by name plus the view status and log of every item.
+using RecordingItemBase = TVNDict<std::shared_ptr<TracestoreSweep>>;
 
 // A sampled recording: sweeps by name in sweep order, plus what is known about its source file.
 class TvnSamData : public RecordingItemBase {

@@ -272,7 +272,7 @@ TEST(TvnSamData, NewRecordingAndFileInformation)
     EXPECT_EQ(rec.fileinfo_totext(), "");
     EXPECT_EQ(rec.tvntype, "sampleData");
     EXPECT_THROW(rec.filename(), KeyError);
-    EXPECT_EQ(rec.viewstatus.value("viewed").toBool(), false);
+    EXPECT_FALSE(rec.viewed());
 
     Dict a;
     a.insert("filename", "C:/data/a.xdat");
