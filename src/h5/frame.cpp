@@ -1,0 +1,594 @@
+#include "h5/frame.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include <QHash>
+
+#include "core/errors.h"
+#include "h5/pickle.h"
+#include "h5/pytables.h"
+
+namespace tvn::h5 {
+
+namespace {
+
+const QString kCategoryAttr = QStringLiteral("tvn_categories");
+
+double nan() { return std::numeric_limits<double>::quiet_NaN(); }
+
+// The dtype a column is stored under in a block (category columns travel as object values).
+DType storageType(DType t)
+{
+    return t == DType::Category ? DType::Object : t;
+}
+
+void writeBool(hid_t loc, const QString &name, bool v)
+{
+    writeAttribute(loc, name, PyValue(v));
+}
+
+void writeIndexNode(const Group &g, const QString &name, const Axis &idx, bool objectWhenEmpty,
+                    const StoreOptions &opts)
+{
+    writeAttribute(g.id(), name + QStringLiteral("_variety"), QStringLiteral("regular"));
+    Handle ds;
+    QString kind;
+    bool transposed = true;
+    const size_t n = idx.size();
+    if (n == 0) {
+        transposed = false;
+        if (objectWhenEmpty || !idx.isInt) {
+            NdArray a;
+            a.dtype = QStringLiteral("|O8");
+            a.shape = {0};
+            ds = writeObjectVLArray(g, name, {pickleBinary(PyValue::array(std::move(a)))});
+            kind = QStringLiteral("object");
+        } else {
+            const double zero = 0;
+            ArraySpec spec{Elem::Float64, 8, {1}, &zero};
+            ds = writeArray(g, name, spec);
+            writeAttribute(ds, QStringLiteral("value_type"), QStringLiteral("int64"));
+            writeAttribute(ds, QStringLiteral("shape"), PyValue::tuple({int64_t(0)}));
+            kind = QStringLiteral("integer");
+        }
+    } else if (idx.isInt) {
+        ArraySpec spec{Elem::Int64, 8, {hsize_t(n)}, idx.ints.data()};
+        ds = writeCArray(g, name, spec, opts.complevel);
+        kind = QStringLiteral("integer");
+    } else {
+        std::vector<QByteArray> enc;
+        enc.reserve(n);
+        size_t width = 1;
+        for (const PyValue &v : idx.labels) {
+            enc.push_back(v.toStr().toUtf8());
+            width = std::max(width, size_t(enc.back().size()));
+        }
+        QByteArray buf(qsizetype(n * width), '\0');
+        for (size_t i = 0; i < n; ++i)
+            std::memcpy(buf.data() + i * width, enc[i].constData(), size_t(enc[i].size()));
+        ArraySpec spec{Elem::Bytes, width, {hsize_t(n)}, buf.constData()};
+        ds = writeCArray(g, name, spec, opts.complevel);
+        kind = QStringLiteral("string");
+    }
+    writeBool(ds, QStringLiteral("transposed"), transposed);
+    writeAttribute(ds, QStringLiteral("kind"), kind);
+    writeAttribute(ds, QStringLiteral("name"), PyValue());
+}
+
+Axis readIndexNode(const Group &g, const QString &name)
+{
+    Handle ds = g.openDataset(name);
+    Axis idx;
+    const QString kind = hasAttribute(ds, QStringLiteral("kind")) ? readAttribute(ds, QStringLiteral("kind")).toStr()
+                                                                   : QString();
+    if (hasAttribute(ds, QStringLiteral("shape"))) {
+        // An empty axis written as a placeholder array.
+        idx.isInt = kind == QLatin1String("integer");
+        return idx;
+    }
+    const QString cls = nodeClass(ds);
+    if (cls == QLatin1String("VLARRAY") || elementClass(ds) == H5T_VLEN) {
+        const auto rows = readVLArrayRows(ds);
+        if (rows.empty())
+            return idx;
+        const PyValue v = unpickle(rows[0]);
+        const NdArray &a = v.ndarray();
+        std::vector<PyValue> values;
+        for (int64_t i = 0; i < a.size(); ++i)
+            values.push_back(a.element(i));
+        try {
+            return Axis::of(values);
+        } catch (const ValueError &) {
+            throw FormatError(QStringLiteral("the axis %1 holds labels other than text or integers").arg(g.childPath(name)));
+        }
+    }
+    if (kind == QLatin1String("string") || elementClass(ds) == H5T_STRING) {
+        idx.isInt = false;
+        for (const QByteArray &b : readFixedStrings(ds))
+            idx.labels.push_back(QString::fromUtf8(b));
+        return idx;
+    }
+    if (kind == QLatin1String("integer") || elementClass(ds) == H5T_INTEGER) {
+        idx.isInt = true;
+        idx.ints = readInt64(ds);
+        return idx;
+    }
+    if (kind == QLatin1String("float") || elementClass(ds) == H5T_FLOAT) {
+        idx.isInt = false;
+        for (double d : readFloat64(ds))
+            idx.labels.push_back(d);
+        return idx;
+    }
+    throw FormatError(QStringLiteral("the axis %1 has the unsupported kind '%2'").arg(g.childPath(name), kind));
+}
+
+QString labelKey(const PyValue &v)
+{
+    if (v.isInt())
+        return QStringLiteral("i") + QString::number(v.toInt());
+    if (v.isStr())
+        return QStringLiteral("s") + v.toStr();
+    return QStringLiteral("r") + v.repr();
+}
+
+DType dtypeFromValueType(const QString &vt)
+{
+    if (vt.startsWith(QLatin1String("datetime64")))
+        return DType::Datetime64;
+    if (vt == QLatin1String("object"))
+        return DType::Object;
+    if (vt == QLatin1String("bool"))
+        return DType::Bool;
+    if (vt.startsWith(QLatin1String("int")) || vt.startsWith(QLatin1String("uint")))
+        return DType::Int64;
+    if (vt.startsWith(QLatin1String("float")))
+        return DType::Float64;
+    throw FormatError(QStringLiteral("unsupported block type '%1'").arg(vt));
+}
+
+ColumnData emptyColumn(DType t)
+{
+    ColumnData c;
+    c.dtype = t;
+    return c;
+}
+
+// Reads one block into `items` columns of `rows` rows.
+std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t items, size_t rows)
+{
+    Handle ds = g.openDataset(name);
+    const bool transposed = hasAttribute(ds, QStringLiteral("transposed")) &&
+                            readAttribute(ds, QStringLiteral("transposed")).toBool();
+    const QString valueType = hasAttribute(ds, QStringLiteral("value_type"))
+                                  ? readAttribute(ds, QStringLiteral("value_type")).toStr()
+                                  : QString();
+    std::vector<ColumnData> cols;
+    if (hasAttribute(ds, QStringLiteral("shape"))) {
+        if (rows != 0)
+            throw FormatError(QStringLiteral("the empty block %1 belongs to a frame with rows").arg(g.childPath(name)));
+        const DType t = dtypeFromValueType(valueType);
+        cols.assign(items, emptyColumn(t));
+        return cols;
+    }
+    const QString cls = nodeClass(ds);
+    if (cls == QLatin1String("VLARRAY") || elementClass(ds) == H5T_VLEN) {
+        const auto pickles = readVLArrayRows(ds);
+        if (pickles.empty())
+            throw FormatError(QStringLiteral("the object block %1 is empty").arg(g.childPath(name)));
+        const PyValue v = unpickle(pickles[0]);
+        const NdArray &a = v.ndarray();
+        if (a.shape.size() != 2)
+            throw FormatError(QStringLiteral("the object block %1 is not two-dimensional").arg(g.childPath(name)));
+        const size_t d0 = size_t(a.shape[0]), d1 = size_t(a.shape[1]);
+        const size_t r = transposed ? d0 : d1, k = transposed ? d1 : d0;
+        if (r != rows || k != items)
+            throw FormatError(QStringLiteral("the block %1 does not match the frame's shape").arg(g.childPath(name)));
+        cols.assign(items, emptyColumn(DType::Object));
+        const bool objects = a.kind() == 'O';
+        for (size_t item = 0; item < k; ++item) {
+            auto &out = cols[item].obj;
+            out.reserve(r);
+            for (size_t row = 0; row < r; ++row) {
+                const size_t i0 = transposed ? row : item, i1 = transposed ? item : row;
+                const size_t flat = (objects || !a.fortranOrder) ? i0 * d1 + i1 : i0 + i1 * d0;
+                out.push_back(objects ? a.objects[flat] : a.element(int64_t(flat)));
+            }
+        }
+        return cols;
+    }
+    const auto dims = datasetDims(ds);
+    if (dims.size() != 2)
+        throw FormatError(QStringLiteral("the block %1 is not two-dimensional").arg(g.childPath(name)));
+    const size_t r = transposed ? dims[0] : dims[1], k = transposed ? dims[1] : dims[0];
+    if (r != rows || k != items)
+        throw FormatError(QStringLiteral("the block %1 does not match the frame's shape").arg(g.childPath(name)));
+    const H5T_class_t ec = elementClass(ds);
+    DType t;
+    if (valueType.startsWith(QLatin1String("datetime64")))
+        t = DType::Datetime64;
+    else if (ec == H5T_FLOAT)
+        t = DType::Float64;
+    else if (ec == H5T_INTEGER)
+        t = DType::Int64;
+    else if ((ec == H5T_BITFIELD || ec == H5T_ENUM) && elementSize(ds) == 1)
+        t = DType::Bool;
+    else
+        throw FormatError(QStringLiteral("the block %1 has an unsupported element type").arg(g.childPath(name)));
+    cols.assign(items, emptyColumn(t));
+    const size_t n = r * k;
+    // Element (row, item) sits at row * k + item when transposed, item * r + row otherwise.
+    auto scatter = [&](auto &tmp, auto member) {
+        for (size_t item = 0; item < k; ++item) {
+            auto &out = cols[item].*member;
+            out.resize(r);
+            if (transposed)
+                for (size_t row = 0; row < r; ++row)
+                    out[row] = tmp[row * k + item];
+            else
+                std::memcpy(out.data(), tmp.data() + item * r, r * sizeof(out[0]));
+        }
+    };
+    if (t == DType::Float64) {
+        if (k == 1) {
+            cols[0].f64.resize(r);
+            readFloat64(ds, cols[0].f64.data(), n);
+        } else {
+            std::vector<double> tmp = readFloat64(ds);
+            scatter(tmp, &ColumnData::f64);
+        }
+    } else if (t == DType::Int64 || t == DType::Datetime64) {
+        if (k == 1) {
+            cols[0].i64.resize(r);
+            readInt64(ds, cols[0].i64.data(), n);
+        } else {
+            std::vector<int64_t> tmp = readInt64(ds);
+            scatter(tmp, &ColumnData::i64);
+        }
+    } else {
+        std::vector<uint8_t> tmp = readBool(ds);
+        scatter(tmp, &ColumnData::b);
+    }
+    return cols;
+}
+
+void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const std::vector<size_t> &members,
+                const StoreOptions &opts)
+{
+    const QString valuesName = QStringLiteral("block%1_values").arg(blockNo);
+    const size_t rows = f.rows(), k = members.size();
+    Handle ds;
+    bool transposed = true;
+    if (t == DType::Object) {
+        NdArray a;
+        a.dtype = QStringLiteral("|O8");
+        if (rows == 0) {
+            a.shape = {int64_t(k), 0};
+            transposed = false;
+        } else {
+            a.shape = {int64_t(rows), int64_t(k)};
+            a.objects.resize(rows * k);
+            for (size_t j = 0; j < k; ++j) {
+                const ColumnData &c = f.data[members[j]];
+                for (size_t r = 0; r < rows; ++r) {
+                    PyValue &dst = a.objects[r * k + j];
+                    if (c.dtype == DType::Category)
+                        dst = c.i64[r] < 0 ? PyValue(nan()) : c.categories[size_t(c.i64[r])];
+                    else
+                        dst = c.obj[r];
+                }
+            }
+        }
+        ds = writeObjectVLArray(g, valuesName, {pickleBinary(PyValue::array(std::move(a)))});
+    } else if (rows == 0) {
+        const double zero = 0;
+        ArraySpec spec{Elem::Float64, 8, {1, 1}, &zero};
+        ds = writeArray(g, valuesName, spec);
+        writeAttribute(ds, QStringLiteral("value_type"), dtypeName(t));
+        writeAttribute(ds, QStringLiteral("shape"), PyValue::tuple({int64_t(k), int64_t(0)}));
+        transposed = false;
+    } else {
+        ArraySpec spec;
+        spec.dims = {hsize_t(rows), hsize_t(k)};
+        std::vector<double> fbuf;
+        std::vector<int64_t> ibuf;
+        std::vector<uint8_t> bbuf;
+        auto interleave = [&](auto &buf, auto member) {
+            if (k == 1) {
+                spec.data = (f.data[members[0]].*member).data();
+                return;
+            }
+            buf.resize(rows * k);
+            for (size_t j = 0; j < k; ++j) {
+                const auto &src = f.data[members[j]].*member;
+                for (size_t r = 0; r < rows; ++r)
+                    buf[r * k + j] = src[r];
+            }
+            spec.data = buf.data();
+        };
+        if (t == DType::Float64) {
+            spec.elem = Elem::Float64;
+            interleave(fbuf, &ColumnData::f64);
+        } else if (t == DType::Bool) {
+            spec.elem = Elem::Bool;
+            spec.itemSize = 1;
+            interleave(bbuf, &ColumnData::b);
+        } else {
+            spec.elem = Elem::Int64;
+            interleave(ibuf, &ColumnData::i64);
+        }
+        if (t == DType::Datetime64) {
+            ds = writeArray(g, valuesName, spec);
+            writeAttribute(ds, QStringLiteral("value_type"), QStringLiteral("datetime64"));
+        } else {
+            ds = writeCArray(g, valuesName, spec, opts.complevel);
+        }
+    }
+    writeBool(ds, QStringLiteral("transposed"), transposed);
+    std::vector<PyValue> labels;
+    for (size_t m : members)
+        labels.push_back(f.columns.at(m));
+    writeIndexNode(g, QStringLiteral("block%1_items").arg(blockNo), Axis::of(labels), false, opts);
+}
+
+}  // namespace
+
+QString dtypeName(DType t)
+{
+    switch (t) {
+    case DType::Float64: return QStringLiteral("float64");
+    case DType::Int64: return QStringLiteral("int64");
+    case DType::Bool: return QStringLiteral("bool");
+    case DType::Datetime64: return QStringLiteral("datetime64[ns]");
+    case DType::Object: return QStringLiteral("object");
+    case DType::Category: return QStringLiteral("category");
+    }
+    return {};
+}
+
+size_t ColumnData::size() const
+{
+    switch (dtype) {
+    case DType::Float64: return f64.size();
+    case DType::Bool: return b.size();
+    case DType::Object: return obj.size();
+    default: return i64.size();
+    }
+}
+
+PyValue ColumnData::cell(size_t row) const
+{
+    switch (dtype) {
+    case DType::Float64: return f64[row];
+    case DType::Int64: return i64[row];
+    case DType::Bool: return b[row] != 0;
+    case DType::Datetime64: return i64[row] == kNaT ? PyValue() : PyValue(i64[row]);
+    case DType::Object: return obj[row];
+    case DType::Category: return i64[row] < 0 ? PyValue() : categories[size_t(i64[row])];
+    }
+    return {};
+}
+
+Axis Axis::range(size_t n)
+{
+    Axis a;
+    a.ints.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        a.ints[i] = int64_t(i);
+    return a;
+}
+
+Axis Axis::of(const std::vector<PyValue> &values)
+{
+    Axis a;
+    bool allInt = true, allStr = true;
+    for (const PyValue &v : values) {
+        allInt = allInt && v.isInt();
+        allStr = allStr && v.isStr();
+    }
+    if (!allInt && !allStr)
+        throw ValueError(QStringLiteral("labels must be all text or all integers"));
+    a.isInt = allInt;
+    if (allInt)
+        for (const PyValue &v : values)
+            a.ints.push_back(v.toInt());
+    else
+        a.labels = values;
+    return a;
+}
+
+bool Axis::operator==(const Axis &o) const
+{
+    if (size() != o.size())
+        return false;
+    if (isInt && o.isInt)
+        return ints == o.ints;
+    for (size_t i = 0; i < size(); ++i)
+        if (at(i) != o.at(i))
+            return false;
+    return true;
+}
+
+void FrameData::validate() const
+{
+    if (columns.size() != data.size())
+        throw ValueError(QStringLiteral("a frame needs one label per column"));
+    for (size_t i = 0; i < data.size(); ++i) {
+        const ColumnData &c = data[i];
+        if (c.size() != index.size())
+            throw ValueError(QStringLiteral("column %1 has %2 values for %3 rows")
+                                 .arg(columns.at(i).repr())
+                                 .arg(c.size())
+                                 .arg(index.size()));
+        if (c.dtype == DType::Category)
+            for (int64_t code : c.i64)
+                if (code < -1 || code >= int64_t(c.categories.size()))
+                    throw ValueError(QStringLiteral("column %1 has a category code out of range").arg(columns.at(i).repr()));
+    }
+    for (const Axis *a : {&columns, &index})
+        if (!a->isInt)
+            for (const PyValue &v : a->labels)
+                if (!v.isStr())
+                    throw ValueError(QStringLiteral("labels must be all text or all integers"));
+}
+
+QStringList splitKey(const QString &key)
+{
+    QStringList names = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (names.isEmpty())
+        throw ValueError(QStringLiteral("'%1' is not a store key").arg(key));
+    for (const QString &n : names)
+        if (n == QLatin1String(".") || n == QLatin1String(".."))
+            throw ValueError(QStringLiteral("'%1' is not a store key").arg(key));
+    return names;
+}
+
+Group openKey(const Group &root, const QString &key)
+{
+    const QStringList names = splitKey(key);
+    Group cur = root.openGroup(names[0]);
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        Group next = cur.openGroup(names[i]);
+        cur = std::move(next);
+    }
+    return cur;
+}
+
+bool isFrameGroup(const Group &group)
+{
+    if (!hasAttribute(group.id(), QStringLiteral("pandas_type")))
+        return false;
+    try {
+        const PyValue t = readAttribute(group.id(), QStringLiteral("pandas_type"));
+        return t.isStr() && t.toStr() == QLatin1String("frame");
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+void putFrame(const Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts)
+{
+    frame.validate();
+    const QStringList names = splitKey(key);
+    Group parentHolder;
+    const Group *parent = &root;
+    if (names.size() > 1) {
+        parentHolder = requirePyGroups(root, names.mid(0, names.size() - 1));
+        parent = &parentHolder;
+    }
+    const QString leaf = names.back();
+    if (parent->hasChild(leaf))
+        parent->removeChild(leaf);
+    Group g = createPyGroup(*parent, leaf);
+    const hid_t gid = g.id();
+    writeAttribute(gid, QStringLiteral("pandas_type"), QStringLiteral("frame"));
+    writeAttribute(gid, QStringLiteral("pandas_version"), QStringLiteral("0.15.2"));
+    writeAttribute(gid, QStringLiteral("encoding"), QStringLiteral("UTF-8"));
+    writeAttribute(gid, QStringLiteral("errors"), QStringLiteral("strict"));
+    writeAttribute(gid, QStringLiteral("ndim"), int64_t(2));
+
+    const bool fullyEmpty = frame.rows() == 0 && frame.cols() == 0;
+    writeIndexNode(g, QStringLiteral("axis0"), frame.columns, true, opts);
+    writeIndexNode(g, QStringLiteral("axis1"), frame.index, fullyEmpty, opts);
+
+    // pandas consolidates the columns of one dtype into one block; blocks follow the dtype names.
+    const DType order[] = {DType::Bool, DType::Datetime64, DType::Float64, DType::Int64, DType::Object};
+    std::vector<std::pair<DType, std::vector<size_t>>> blocks;
+    for (DType t : order) {
+        std::vector<size_t> members;
+        for (size_t i = 0; i < frame.cols(); ++i)
+            if (storageType(frame.data[i].dtype) == t)
+                members.push_back(i);
+        if (!members.empty())
+            blocks.emplace_back(t, std::move(members));
+    }
+    writeAttribute(gid, QStringLiteral("nblocks"), int64_t(blocks.size()));
+    for (size_t b = 0; b < blocks.size(); ++b)
+        writeBlock(g, int(b), blocks[b].first, frame, blocks[b].second, opts);
+
+    // pandas cannot keep category columns in this format; they are stored as their values and
+    // this attribute brings the categories back for our reader.
+    PyDictItems cats;
+    for (size_t i = 0; i < frame.cols(); ++i)
+        if (frame.data[i].dtype == DType::Category)
+            cats.emplace_back(frame.columns.at(i), PyValue::list(frame.data[i].categories));
+    if (!cats.empty())
+        writeAttribute(gid, kCategoryAttr, PyValue::dict(std::move(cats)));
+}
+
+FrameData readFrameGroup(const Group &g)
+{
+    if (!isFrameGroup(g))
+        throw FormatError(QStringLiteral("%1 is not a stored data frame").arg(g.path()));
+    const int64_t nblocks = readAttribute(g.id(), QStringLiteral("nblocks")).toInt();
+    if (nblocks < 0 || nblocks > 100000)
+        throw FormatError(QStringLiteral("%1: bad block count").arg(g.path()));
+    for (const QString &axis : {QStringLiteral("axis0"), QStringLiteral("axis1")}) {
+        const QString var = axis + QStringLiteral("_variety");
+        if (hasAttribute(g.id(), var) && readAttribute(g.id(), var).toStr() != QLatin1String("regular"))
+            throw FormatError(QStringLiteral("%1: multi-level axes are not supported").arg(g.path()));
+    }
+    FrameData f;
+    f.columns = readIndexNode(g, QStringLiteral("axis0"));
+    f.index = readIndexNode(g, QStringLiteral("axis1"));
+    for (const Axis *a : {&f.columns, &f.index})
+        if (!a->isInt)
+            for (const PyValue &v : a->labels)
+                if (!v.isStr())
+                    throw FormatError(QStringLiteral("%1: labels other than text or integers are not supported").arg(g.path()));
+    f.data.resize(f.columns.size());
+    std::vector<bool> filled(f.columns.size(), false);
+    std::unordered_map<QString, std::vector<size_t>> positions;
+    for (size_t i = 0; i < f.columns.size(); ++i)
+        positions[labelKey(f.columns.at(i))].push_back(i);
+    for (int64_t b = 0; b < nblocks; ++b) {
+        const Axis items = readIndexNode(g, QStringLiteral("block%1_items").arg(b));
+        std::vector<ColumnData> data = readBlock(g, QStringLiteral("block%1_values").arg(b), items.size(), f.rows());
+        for (size_t j = 0; j < items.size(); ++j) {
+            auto it = positions.find(labelKey(items.at(j)));
+            if (it == positions.end() || it->second.empty())
+                throw FormatError(QStringLiteral("%1: block column %2 is not among the frame's columns")
+                                      .arg(g.path(), items.at(j).repr()));
+            const size_t pos = it->second.front();
+            it->second.erase(it->second.begin());
+            f.data[pos] = std::move(data[j]);
+            filled[pos] = true;
+        }
+    }
+    for (size_t i = 0; i < filled.size(); ++i)
+        if (!filled[i])
+            throw FormatError(QStringLiteral("%1: no values for column %2").arg(g.path(), f.columns.at(i).repr()));
+    if (hasAttribute(g.id(), kCategoryAttr)) {
+        const PyValue cats = readAttribute(g.id(), kCategoryAttr);
+        for (const auto &kv : cats.dictItems()) {
+            for (size_t i = 0; i < f.cols(); ++i) {
+                if (f.columns.at(i) != kv.first || f.data[i].dtype != DType::Object)
+                    continue;
+                ColumnData c;
+                c.dtype = DType::Category;
+                c.categories = kv.second.items();
+                std::unordered_map<QString, int64_t> code;
+                for (size_t k = 0; k < c.categories.size(); ++k)
+                    code.emplace(labelKey(c.categories[k]), int64_t(k));
+                c.i64.reserve(f.rows());
+                for (const PyValue &v : f.data[i].obj) {
+                    auto it = code.find(labelKey(v));
+                    c.i64.push_back(it == code.end() ? -1 : it->second);
+                }
+                f.data[i] = std::move(c);
+                break;
+            }
+        }
+    }
+    return f;
+}
+
+FrameData getFrame(const Group &root, const QString &key)
+{
+    Group g = openKey(root, key);
+    return readFrameGroup(g);
+}
+
+}  // namespace tvn::h5

@@ -1,0 +1,85 @@
+#pragma once
+// Data frames in pandas' fixed HDF5 format ("put"/"get" of HDFStore): one group per key with the
+// axes (axis0 = column labels, axis1 = row labels) and one pair block<i>_items/block<i>_values per
+// dtype, as pandas 1.5 writes and reads them. The frame here is the store's own neutral form; the
+// table layer converts its frames to and from it.
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "h5/hdf5.h"
+#include "h5/pyvalue.h"
+
+namespace tvn::h5 {
+
+enum class DType { Float64, Int64, Bool, Datetime64, Object, Category };
+
+// pandas' name of a dtype ("float64", "int64", "bool", "datetime64[ns]", "object", "category").
+QString dtypeName(DType t);
+
+// NaT in datetime64[ns] columns.
+constexpr int64_t kNaT = INT64_MIN;
+
+// One column. Only the vector of its dtype is used.
+struct ColumnData {
+    DType dtype = DType::Float64;
+    std::vector<double> f64;            // Float64
+    std::vector<int64_t> i64;           // Int64, Datetime64 (ns since the epoch), Category codes (-1: missing)
+    std::vector<uint8_t> b;             // Bool (0/1)
+    std::vector<PyValue> obj;           // Object cells
+    std::vector<PyValue> categories;    // Category
+
+    size_t size() const;
+    // The cell as a Python value (NaN, NaT as None, category value or None).
+    PyValue cell(size_t row) const;
+};
+
+// Row or column labels: integers (kept unboxed, as row numbers usually are) or text.
+struct Axis {
+    bool isInt = true;
+    std::vector<int64_t> ints;     // when isInt
+    std::vector<PyValue> labels;   // otherwise (str values)
+
+    size_t size() const { return isInt ? ints.size() : labels.size(); }
+    PyValue at(size_t i) const { return isInt ? PyValue(ints[i]) : labels[i]; }
+    bool operator==(const Axis &o) const;
+    static Axis range(size_t n);
+    // Integers when every value is an int, text when every value is a str; ValueError otherwise.
+    static Axis of(const std::vector<PyValue> &values);
+};
+
+struct FrameData {
+    Axis columns;                   // column labels
+    Axis index;                     // row labels
+    std::vector<ColumnData> data;   // one per column label
+
+    size_t rows() const { return index.size(); }
+    size_t cols() const { return columns.size(); }
+    // Throws ValueError when the columns, labels and index do not fit together.
+    void validate() const;
+};
+
+struct StoreOptions {
+    int complevel = 9;  // blosc:blosclz with shuffle
+};
+
+// Splits a store key ("S/df", "/T/S/df") into its names; throws ValueError on an empty name.
+QStringList splitKey(const QString &key);
+
+// Writes `frame` under `key` below `root`, replacing any node of that key. Intermediate names
+// become groups.
+void putFrame(const Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts = {});
+// Reads the frame stored under `key`. Throws KeyError when absent, FormatError when the node is
+// not a fixed-format frame we can read.
+FrameData getFrame(const Group &root, const QString &key);
+// Reads the frame stored in `group` itself.
+FrameData readFrameGroup(const Group &group);
+// True when `group` holds a pandas fixed-format frame.
+bool isFrameGroup(const Group &group);
+
+// Opens the group of `key` (KeyError when absent).
+Group openKey(const Group &root, const QString &key);
+
+}  // namespace tvn::h5

@@ -1,0 +1,947 @@
+#include "h5/pickle.h"
+
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include <QHash>
+
+#include "core/errors.h"
+
+namespace tvn::h5 {
+
+namespace {
+
+// Containers nested deeper than this are refused (a data file never needs it, and it keeps every
+// later walk over the value shallow).
+constexpr int kMaxDepth = 200;
+
+[[noreturn]] void refuse(const QString &why)
+{
+    throw FormatError(QStringLiteral("refused pickle: %1").arg(why));
+}
+
+enum class Global { None, Reconstruct, NdArrayType, DtypeType, Scalar, Encode };
+
+// One object of the decoding machine. Containers stay mutable only until they are placed inside
+// another object; after that they are frozen, which rules out cycles.
+struct Node {
+    enum Kind { Scalar, List, Tuple, Dict, GlobalRef, Dtype, Array } kind = Scalar;
+    PyValue scalar;
+    std::vector<std::shared_ptr<Node>> items;  // list / tuple items, dict keys and values interleaved
+    Global global = Global::None;
+    QString dtypeName;    // Dtype: "f8", "O8", "U5" ...
+    QChar byteOrder = QLatin1Char('|');
+    NdArray array;        // Array: filled by BUILD
+    bool built = false;
+    bool frozen = false;
+    int depth = 0;
+    int64_t size = 1;     // number of nodes when expanded
+};
+using NodePtr = std::shared_ptr<Node>;
+
+struct Machine {
+    const QByteArray &in;
+    int64_t pos = 0;
+    std::vector<NodePtr> stack;
+    std::vector<size_t> marks;
+    std::unordered_map<uint32_t, NodePtr> memo;
+    int64_t sizeLimit;
+
+    explicit Machine(const QByteArray &data) : in(data), sizeLimit(4 * int64_t(data.size()) + 1024) {}
+
+    int64_t remaining() const { return in.size() - pos; }
+    const char *take(int64_t n)
+    {
+        if (n < 0 || n > remaining())
+            refuse(QStringLiteral("the stream ends early or announces %1 bytes it does not hold").arg(n));
+        const char *p = in.constData() + pos;
+        pos += n;
+        return p;
+    }
+    uint64_t readUint(int n)
+    {
+        const unsigned char *p = reinterpret_cast<const unsigned char *>(take(n));
+        uint64_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | p[i];
+        return v;
+    }
+    QByteArray line()
+    {
+        const int64_t end = in.indexOf('\n', pos);
+        if (end < 0)
+            refuse(QStringLiteral("the stream ends inside a text argument"));
+        QByteArray l = in.mid(pos, end - pos);
+        pos = end + 1;
+        return l;
+    }
+
+    NodePtr pop()
+    {
+        if (stack.empty() || (!marks.empty() && stack.size() <= marks.back()))
+            refuse(QStringLiteral("stack underflow"));
+        NodePtr n = std::move(stack.back());
+        stack.pop_back();
+        return n;
+    }
+    NodePtr &top()
+    {
+        if (stack.empty() || (!marks.empty() && stack.size() <= marks.back()))
+            refuse(QStringLiteral("stack underflow"));
+        return stack.back();
+    }
+    std::vector<NodePtr> popMark()
+    {
+        if (marks.empty())
+            refuse(QStringLiteral("no mark on the stack"));
+        const size_t m = marks.back();
+        marks.pop_back();
+        std::vector<NodePtr> items(std::make_move_iterator(stack.begin() + long(m)),
+                                   std::make_move_iterator(stack.end()));
+        stack.resize(m);
+        return items;
+    }
+    void push(NodePtr n) { stack.push_back(std::move(n)); }
+    void pushScalar(PyValue v)
+    {
+        auto n = std::make_shared<Node>();
+        n->scalar = std::move(v);
+        push(std::move(n));
+    }
+
+    // Puts child into parent (a container under construction), enforcing the limits.
+    void adopt(Node &parent, const NodePtr &child)
+    {
+        if ((child->kind == Node::GlobalRef || child->kind == Node::Dtype) && parent.kind != Node::Tuple)
+            refuse(QStringLiteral("a numpy type object used as data"));
+        if (child.get() == &parent)
+            refuse(QStringLiteral("a container that contains itself"));
+        child->frozen = true;
+        parent.depth = std::max(parent.depth, child->depth + 1);
+        if (parent.depth > kMaxDepth)
+            refuse(QStringLiteral("nesting deeper than %1 levels").arg(kMaxDepth));
+        parent.size += child->size;
+        if (parent.size > sizeLimit)
+            refuse(QStringLiteral("the value expands far beyond the size of the stream"));
+        parent.items.push_back(child);
+    }
+    NodePtr makeContainer(Node::Kind kind, std::vector<NodePtr> items)
+    {
+        auto n = std::make_shared<Node>();
+        n->kind = kind;
+        n->items.reserve(items.size());
+        for (auto &c : items)
+            adopt(*n, c);
+        return n;
+    }
+    Node &mutableTarget(Node::Kind kind, const char *op)
+    {
+        Node &t = *top();
+        if (t.kind != kind)
+            refuse(QStringLiteral("%1 on an object of the wrong kind").arg(QLatin1String(op)));
+        if (t.frozen)
+            refuse(QStringLiteral("%1 on a container that is already part of another").arg(QLatin1String(op)));
+        return t;
+    }
+
+    void memoPut(uint32_t idx)
+    {
+        NodePtr &t = top();
+        memo[idx] = t;
+    }
+    void memoGet(uint32_t idx)
+    {
+        auto it = memo.find(idx);
+        if (it == memo.end())
+            refuse(QStringLiteral("memo entry %1 was never stored").arg(idx));
+        push(it->second);
+    }
+
+    static int64_t parseInt(const QByteArray &text)
+    {
+        QByteArray t = text.trimmed();
+        if (t.endsWith('L'))
+            t.chop(1);
+        int64_t v = 0;
+        auto r = std::from_chars(t.constData(), t.constData() + t.size(), v);
+        if (r.ec != std::errc() || r.ptr != t.constData() + t.size())
+            refuse(QStringLiteral("integer text '%1' is not a 64-bit integer").arg(QString::fromLatin1(t.left(40))));
+        return v;
+    }
+
+    static QString rawUnicodeEscape(const QByteArray &b)
+    {
+        QString out;
+        out.reserve(b.size());
+        for (int i = 0; i < b.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(b[i]);
+            if (c == '\\' && i + 1 < b.size() && (b[i + 1] == 'u' || b[i + 1] == 'U')) {
+                const int n = b[i + 1] == 'u' ? 4 : 8;
+                if (i + 2 + n > b.size())
+                    refuse(QStringLiteral("truncated \\u escape"));
+                bool ok = false;
+                const uint cp = b.mid(i + 2, n).toUInt(&ok, 16);
+                if (!ok || cp > 0x10FFFF)
+                    refuse(QStringLiteral("bad \\u escape"));
+                const char32_t c32 = cp;
+                out += QString::fromUcs4(&c32, 1);
+                i += 1 + n;
+            } else {
+                out += QChar(c);
+            }
+        }
+        return out;
+    }
+
+    // Python 2 string literal (repr) as the 'S' opcode carries it.
+    static QByteArray unquote(const QByteArray &l)
+    {
+        QByteArray t = l;
+        if (t.size() < 2 || (t[0] != '\'' && t[0] != '"') || t[t.size() - 1] != t[0])
+            refuse(QStringLiteral("the STRING opcode argument is not quoted"));
+        t = t.mid(1, t.size() - 2);
+        QByteArray out;
+        for (int i = 0; i < t.size(); ++i) {
+            char c = t[i];
+            if (c != '\\' || i + 1 >= t.size()) {
+                out += c;
+                continue;
+            }
+            char e = t[++i];
+            switch (e) {
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case '\\': out += '\\'; break;
+            case '\'': out += '\''; break;
+            case '"': out += '"'; break;
+            case 'x': {
+                if (i + 2 >= t.size())
+                    refuse(QStringLiteral("truncated \\x escape"));
+                bool ok = false;
+                out += char(t.mid(i + 1, 2).toInt(&ok, 16));
+                if (!ok)
+                    refuse(QStringLiteral("bad \\x escape"));
+                i += 2;
+                break;
+            }
+            default:
+                if (e >= '0' && e <= '7') {
+                    int v = 0, k = 0;
+                    while (k < 3 && i < t.size() && t[i] >= '0' && t[i] <= '7')
+                        v = v * 8 + (t[i++] - '0'), ++k;
+                    --i;
+                    out += char(v);
+                } else {
+                    out += '\\';
+                    out += e;
+                }
+            }
+        }
+        return out;
+    }
+
+    Global lookup(const QString &module, const QString &name)
+    {
+        const bool core = module == QLatin1String("numpy.core.multiarray") ||
+                          module == QLatin1String("numpy._core.multiarray");
+        if (core && name == QLatin1String("_reconstruct"))
+            return Global::Reconstruct;
+        if (core && name == QLatin1String("scalar"))
+            return Global::Scalar;
+        if (module == QLatin1String("numpy") && name == QLatin1String("ndarray"))
+            return Global::NdArrayType;
+        if (module == QLatin1String("numpy") && name == QLatin1String("dtype"))
+            return Global::DtypeType;
+        if (module == QLatin1String("_codecs") && name == QLatin1String("encode"))
+            return Global::Encode;
+        throw PickleRefused(QStringLiteral("refused pickle: the global '%1.%2' is not allowed")
+                                .arg(module.left(80), name.left(80)));
+    }
+    void pushGlobal(const QString &module, const QString &name)
+    {
+        auto n = std::make_shared<Node>();
+        n->kind = Node::GlobalRef;
+        n->global = lookup(module, name);
+        push(std::move(n));
+    }
+
+    static const PyValue &scalarOf(const NodePtr &n, const char *what)
+    {
+        if (n->kind != Node::Scalar)
+            refuse(QStringLiteral("%1 is not a plain value").arg(QLatin1String(what)));
+        return n->scalar;
+    }
+
+    static QString dtypeString(const Node &d)
+    {
+        QString name = d.dtypeName;
+        // numpy's pickled names carry no byte order; the state does.
+        QChar order = d.byteOrder;
+        if (order == QLatin1Char('=') )
+            order = QLatin1Char('<');
+        return order + name;
+    }
+
+    void reduce()
+    {
+        NodePtr args = pop();
+        NodePtr callable = pop();
+        if (callable->kind != Node::GlobalRef)
+            throw PickleRefused(QStringLiteral("refused pickle: a call of something that is not an allowed numpy function"));
+        if (args->kind != Node::Tuple)
+            refuse(QStringLiteral("call arguments are not a tuple"));
+        const auto &a = args->items;
+        switch (callable->global) {
+        case Global::Reconstruct: {
+            if (a.size() != 3 || a[0]->kind != Node::GlobalRef || a[0]->global != Global::NdArrayType)
+                refuse(QStringLiteral("_reconstruct is only allowed for numpy.ndarray"));
+            auto n = std::make_shared<Node>();
+            n->kind = Node::Array;
+            push(std::move(n));
+            return;
+        }
+        case Global::DtypeType: {
+            if (a.empty() || a.size() > 3)
+                refuse(QStringLiteral("bad numpy.dtype arguments"));
+            const QString name = scalarOf(a[0], "the dtype name").toStr();
+            static const QString allowed = QStringLiteral("O f i u b U S M m");
+            if (name.isEmpty() || name.size() > 8 || !allowed.split(QLatin1Char(' ')).contains(name.left(1)))
+                refuse(QStringLiteral("the numpy dtype '%1' is not supported").arg(name.left(20)));
+            auto n = std::make_shared<Node>();
+            n->kind = Node::Dtype;
+            n->dtypeName = name;
+            push(std::move(n));
+            return;
+        }
+        case Global::Scalar: {
+            if (a.size() != 2 || a[0]->kind != Node::Dtype)
+                refuse(QStringLiteral("bad numpy scalar arguments"));
+            NdArray arr;
+            arr.dtype = dtypeString(*a[0]);
+            const PyValue &raw = scalarOf(a[1], "the scalar data");
+            arr.data = raw.kind() == PyValue::Kind::Str ? raw.toStr().toLatin1() : raw.toBytes();
+            if (arr.kind() == 'O' || arr.itemSize() != arr.data.size())
+                refuse(QStringLiteral("numpy scalar data does not match its type"));
+            pushScalar(arr.element(0));
+            return;
+        }
+        case Global::Encode: {
+            if (a.size() != 2)
+                refuse(QStringLiteral("bad _codecs.encode arguments"));
+            const QString text = scalarOf(a[0], "the encoded text").toStr();
+            const QString codec = scalarOf(a[1], "the codec").toStr().toLower();
+            if (codec != QLatin1String("latin1") && codec != QLatin1String("latin-1"))
+                refuse(QStringLiteral("_codecs.encode only with latin1"));
+            for (QChar c : text)
+                if (c.unicode() > 0xff)
+                    refuse(QStringLiteral("latin1 text out of range"));
+            pushScalar(text.toLatin1());
+            return;
+        }
+        default: refuse(QStringLiteral("a call of a type object"));
+        }
+    }
+
+    void build()
+    {
+        NodePtr state = pop();
+        Node &obj = *top();
+        if (obj.frozen || obj.built)
+            refuse(QStringLiteral("BUILD on a finished object"));
+        if (state->kind != Node::Tuple)
+            refuse(QStringLiteral("object state is not a tuple"));
+        const auto &s = state->items;
+        if (obj.kind == Node::Dtype) {
+            if (s.size() < 8)
+                refuse(QStringLiteral("bad numpy dtype state"));
+            const QString order = scalarOf(s[1], "the byte order").toStr();
+            if (order.size() != 1 || !QStringLiteral("<>|=").contains(order))
+                refuse(QStringLiteral("bad numpy byte order"));
+            for (int i = 2; i <= 4; ++i)
+                if (!scalarOf(s[size_t(i)], "a dtype field").isNone())
+                    refuse(QStringLiteral("structured numpy dtypes are not supported"));
+            obj.byteOrder = order[0];
+            obj.built = true;
+            return;
+        }
+        if (obj.kind != Node::Array)
+            refuse(QStringLiteral("BUILD on an object that is not a numpy array or dtype"));
+        if (s.size() != 5 || s[1]->kind != Node::Tuple || s[2]->kind != Node::Dtype)
+            refuse(QStringLiteral("bad numpy array state"));
+        NdArray &arr = obj.array;
+        arr.dtype = dtypeString(*s[2]);
+        int64_t count = 1;
+        for (const auto &d : s[1]->items) {
+            const int64_t v = scalarOf(d, "an array dimension").toInt();
+            if (v < 0 || (v > 0 && count > std::numeric_limits<int64_t>::max() / v))
+                refuse(QStringLiteral("bad array dimension"));
+            count *= v;
+            arr.shape.push_back(v);
+        }
+        if (count > in.size())
+            refuse(QStringLiteral("the array announces more elements than the stream holds"));
+        arr.fortranOrder = scalarOf(s[3], "the array order").toBool();
+        if (arr.kind() == 'O') {
+            if (s[4]->kind != Node::List || int64_t(s[4]->items.size()) != count)
+                refuse(QStringLiteral("object array data does not match its shape"));
+            arr.objects.reserve(size_t(count));
+            obj.depth = s[4]->depth;
+            obj.size += s[4]->size;
+            if (obj.size > sizeLimit)
+                refuse(QStringLiteral("the value expands far beyond the size of the stream"));
+            for (const auto &c : s[4]->items)
+                arr.objects.push_back(toValue(*c, 0));
+        } else {
+            const PyValue &raw = scalarOf(s[4], "the array data");
+            arr.data = raw.kind() == PyValue::Kind::Str ? raw.toStr().toLatin1() : raw.toBytes();
+            const int sz = arr.itemSize();
+            if (sz <= 0 || arr.data.size() != count * sz)
+                refuse(QStringLiteral("array data does not match its shape"));
+        }
+        obj.built = true;
+    }
+
+    PyValue toValue(const Node &n, int depth) const
+    {
+        if (depth > kMaxDepth + 1)
+            refuse(QStringLiteral("nesting too deep"));
+        switch (n.kind) {
+        case Node::Scalar: return n.scalar;
+        case Node::List:
+        case Node::Tuple: {
+            PyList items;
+            items.reserve(n.items.size());
+            for (const auto &c : n.items)
+                items.push_back(toValue(*c, depth + 1));
+            return n.kind == Node::List ? PyValue::list(std::move(items)) : PyValue::tuple(std::move(items));
+        }
+        case Node::Dict: {
+            PyDictItems items;
+            items.reserve(n.items.size() / 2);
+            for (size_t i = 0; i + 1 < n.items.size(); i += 2)
+                items.emplace_back(toValue(*n.items[i], depth + 1), toValue(*n.items[i + 1], depth + 1));
+            return PyValue::dict(std::move(items));
+        }
+        case Node::Array:
+            if (!n.built)
+                refuse(QStringLiteral("a numpy array without its data"));
+            return PyValue::array(n.array);
+        default: refuse(QStringLiteral("a numpy type object used as data"));
+        }
+    }
+
+    // Python dict semantics: a key given again replaces the value in its place.
+    struct KeyHash {
+        size_t operator()(const QString &k) const { return qHash(k); }
+    };
+    std::unordered_map<const Node *, std::unordered_map<QString, size_t, KeyHash>> dictIndex;
+
+    static QString keyOf(const Node &k)
+    {
+        if (k.kind != Node::Scalar)
+            refuse(QStringLiteral("a dict key that is not a plain value"));
+        const PyValue &v = k.scalar;
+        switch (v.kind()) {
+        case PyValue::Kind::Bool:
+        case PyValue::Kind::Int: return QStringLiteral("n") + QString::number(v.toInt());
+        case PyValue::Kind::Float: {
+            const double d = v.toFloat();
+            if (d == double(int64_t(d)))
+                return QStringLiteral("n") + QString::number(int64_t(d));
+            return QStringLiteral("f") + pyFloatRepr(d);
+        }
+        default: return QString(QLatin1Char(char('a' + int(v.kind())))) + v.repr();
+        }
+    }
+    void setItem(Node &d, const NodePtr &key, const NodePtr &value)
+    {
+        auto &index = dictIndex[&d];
+        const QString k = keyOf(*key);
+        auto it = index.find(k);
+        if (it != index.end()) {
+            adopt(d, value);  // accounts for limits; then move into place
+            d.items[it->second + 1] = d.items.back();
+            d.items.pop_back();
+            return;
+        }
+        index.emplace(k, d.items.size());
+        adopt(d, key);
+        adopt(d, value);
+    }
+
+    PyValue run()
+    {
+        while (true) {
+            if (remaining() <= 0)
+                refuse(QStringLiteral("the stream ends without a STOP opcode"));
+            const unsigned char op = static_cast<unsigned char>(*take(1));
+            switch (op) {
+            case '.': {  // STOP
+                NodePtr r = pop();
+                return toValue(*r, 0);
+            }
+            case 0x80: {  // PROTO
+                const uint64_t p = readUint(1);
+                if (p > 5)
+                    refuse(QStringLiteral("unknown protocol %1").arg(p));
+                break;
+            }
+            case 0x95: {  // FRAME
+                const uint64_t n = readUint(8);
+                if (n > uint64_t(remaining()))
+                    refuse(QStringLiteral("a frame longer than the stream"));
+                break;
+            }
+            case '(': marks.push_back(stack.size()); break;
+            case '0': pop(); break;
+            case '1': popMark(); break;
+            case '2': push(top()); break;
+            case 'N': pushScalar(PyValue()); break;
+            case 0x88: pushScalar(true); break;
+            case 0x89: pushScalar(false); break;
+            case 'I': {
+                const QByteArray l = line();
+                if (l == "01")
+                    pushScalar(true);
+                else if (l == "00")
+                    pushScalar(false);
+                else
+                    pushScalar(parseInt(l));
+                break;
+            }
+            case 'L': pushScalar(parseInt(line())); break;
+            case 'J': pushScalar(int64_t(int32_t(uint32_t(readUint(4))))); break;
+            case 'K': pushScalar(int64_t(readUint(1))); break;
+            case 'M': pushScalar(int64_t(readUint(2))); break;
+            case 0x8a:    // LONG1
+            case 0x8b: {  // LONG4
+                const int64_t n = op == 0x8a ? int64_t(readUint(1)) : int64_t(int32_t(uint32_t(readUint(4))));
+                if (n < 0 || n > 8)
+                    refuse(QStringLiteral("an integer wider than 64 bits"));
+                if (n == 0) {
+                    pushScalar(int64_t(0));
+                    break;
+                }
+                uint64_t v = readUint(int(n));
+                if (n < 8 && (v >> (8 * n - 1)) & 1)
+                    v |= ~uint64_t(0) << (8 * n);  // sign-extend
+                pushScalar(int64_t(v));
+                break;
+            }
+            case 'F': {
+                const QByteArray l = line().trimmed();
+                double v = 0;
+                auto r = std::from_chars(l.constData(), l.constData() + l.size(), v);
+                if (r.ec != std::errc() || r.ptr != l.constData() + l.size())
+                    refuse(QStringLiteral("bad float text"));
+                pushScalar(v);
+                break;
+            }
+            case 'G': {
+                uint64_t bits = 0;
+                const unsigned char *p = reinterpret_cast<const unsigned char *>(take(8));
+                for (int i = 0; i < 8; ++i)
+                    bits = (bits << 8) | p[i];
+                double v;
+                std::memcpy(&v, &bits, 8);
+                pushScalar(v);
+                break;
+            }
+            case 'S': pushScalar(QString::fromLatin1(unquote(line()))); break;
+            case 'T': {
+                const int64_t n = int32_t(uint32_t(readUint(4)));
+                pushScalar(QString::fromLatin1(take(n), int(n)));
+                break;
+            }
+            case 'U': {
+                const int64_t n = int64_t(readUint(1));
+                pushScalar(QString::fromLatin1(take(n), int(n)));
+                break;
+            }
+            case 'V': pushScalar(rawUnicodeEscape(line())); break;
+            case 'X':
+            case 0x8c:
+            case 0x8d: {
+                const int64_t n = op == 'X' ? int64_t(readUint(4)) : op == 0x8c ? int64_t(readUint(1)) : int64_t(readUint(8));
+                if (n < 0 || n > remaining())
+                    refuse(QStringLiteral("a text longer than the stream"));
+                pushScalar(QString::fromUtf8(take(n), int(n)));
+                break;
+            }
+            case 'B':
+            case 'C':
+            case 0x8e:
+            case 0x96: {
+                const int64_t n = op == 'B' ? int64_t(readUint(4)) : op == 'C' ? int64_t(readUint(1)) : int64_t(readUint(8));
+                if (n < 0 || n > remaining())
+                    refuse(QStringLiteral("bytes longer than the stream"));
+                pushScalar(QByteArray(take(n), int(n)));
+                break;
+            }
+            case ']': push(makeContainer(Node::List, {})); break;
+            case '}': push(makeContainer(Node::Dict, {})); break;
+            case ')': push(makeContainer(Node::Tuple, {})); break;
+            case 'l': push(makeContainer(Node::List, popMark())); break;
+            case 't': push(makeContainer(Node::Tuple, popMark())); break;
+            case 0x85:
+            case 0x86:
+            case 0x87: {
+                const size_t n = op - 0x84;
+                std::vector<NodePtr> items(n);
+                for (size_t i = n; i-- > 0;)
+                    items[i] = pop();
+                push(makeContainer(Node::Tuple, std::move(items)));
+                break;
+            }
+            case 'd': {
+                std::vector<NodePtr> kv = popMark();
+                if (kv.size() % 2)
+                    refuse(QStringLiteral("a dict with an odd number of items"));
+                auto d = makeContainer(Node::Dict, {});
+                for (size_t i = 0; i < kv.size(); i += 2)
+                    setItem(*d, kv[i], kv[i + 1]);
+                push(std::move(d));
+                break;
+            }
+            case 'a': {
+                NodePtr v = pop();
+                adopt(mutableTarget(Node::List, "APPEND"), v);
+                break;
+            }
+            case 'e': {
+                std::vector<NodePtr> items = popMark();
+                Node &l = mutableTarget(Node::List, "APPENDS");
+                for (auto &c : items)
+                    adopt(l, c);
+                break;
+            }
+            case 's': {
+                NodePtr v = pop();
+                NodePtr k = pop();
+                setItem(mutableTarget(Node::Dict, "SETITEM"), k, v);
+                break;
+            }
+            case 'u': {
+                std::vector<NodePtr> kv = popMark();
+                if (kv.size() % 2)
+                    refuse(QStringLiteral("SETITEMS with an odd number of items"));
+                Node &d = mutableTarget(Node::Dict, "SETITEMS");
+                for (size_t i = 0; i < kv.size(); i += 2)
+                    setItem(d, kv[i], kv[i + 1]);
+                break;
+            }
+            case 'p': memoPut(uint32_t(parseInt(line()))); break;
+            case 'q': memoPut(uint32_t(readUint(1))); break;
+            case 'r': memoPut(uint32_t(readUint(4))); break;
+            case 0x94: memoPut(uint32_t(memo.size())); break;
+            case 'g': memoGet(uint32_t(parseInt(line()))); break;
+            case 'h': memoGet(uint32_t(readUint(1))); break;
+            case 'j': memoGet(uint32_t(readUint(4))); break;
+            case 'c': {
+                const QString module = QString::fromLatin1(line());
+                const QString name = QString::fromLatin1(line());
+                pushGlobal(module, name);
+                break;
+            }
+            case 0x93: {
+                NodePtr name = pop();
+                NodePtr module = pop();
+                pushGlobal(scalarOf(module, "the module name").toStr(), scalarOf(name, "the global name").toStr());
+                break;
+            }
+            case 'R': reduce(); break;
+            case 'b': build(); break;
+            default:
+                refuse(QStringLiteral("opcode 0x%1 is not allowed").arg(op, 2, 16, QLatin1Char('0')));
+            }
+        }
+    }
+};
+
+// ---- writers ----
+
+void textPut(QByteArray &out, int &memo)
+{
+    out += 'p';
+    out += QByteArray::number(memo++);
+    out += '\n';
+}
+
+QByteArray rawUnicodeEscapeEncode(const QString &s)
+{
+    QByteArray out;
+    const QList<uint> cps = s.toUcs4();
+    for (uint c : cps) {
+        if (c == '\\' || c == '\n' || c == '\r' || c == 0 || c == 0x1a) {
+            out += "\\u00";
+            out += QByteArray::number(c, 16).rightJustified(2, '0');
+        } else if (c < 0x100) {
+            out += char(c);
+        } else if (c < 0x10000) {
+            out += "\\u" + QByteArray::number(c, 16).rightJustified(4, '0');
+        } else {
+            out += "\\U" + QByteArray::number(c, 16).rightJustified(8, '0');
+        }
+    }
+    return out;
+}
+
+void writeText(QByteArray &out, const PyValue &v, int &memo, int depth)
+{
+    if (depth > kMaxDepth)
+        throw ValueError(QStringLiteral("value nested too deeply to store"));
+    switch (v.kind()) {
+    case PyValue::Kind::None: out += 'N'; break;
+    case PyValue::Kind::Bool: out += v.toBool() ? "I01\n" : "I00\n"; break;
+    case PyValue::Kind::Int: {
+        const int64_t i = v.toInt();
+        if (i >= -0x80000000LL && i <= 0x7fffffffLL)
+            out += 'I' + QByteArray::number(qlonglong(i)) + '\n';
+        else
+            out += 'L' + QByteArray::number(qlonglong(i)) + "L\n";
+        break;
+    }
+    case PyValue::Kind::Float: out += 'F' + pyFloatRepr(v.toFloat()).toLatin1() + '\n'; break;
+    case PyValue::Kind::Str:
+        out += 'V' + rawUnicodeEscapeEncode(v.toStr()) + '\n';
+        textPut(out, memo);
+        break;
+    case PyValue::Kind::Bytes: {
+        out += "c_codecs\nencode\n";
+        textPut(out, memo);
+        out += '(';
+        writeText(out, QString::fromLatin1(v.toBytes()), memo, depth + 1);
+        writeText(out, QStringLiteral("latin1"), memo, depth + 1);
+        out += 't';
+        textPut(out, memo);
+        out += 'R';
+        textPut(out, memo);
+        break;
+    }
+    case PyValue::Kind::List:
+        out += "(l";
+        textPut(out, memo);
+        for (const PyValue &c : v.items()) {
+            writeText(out, c, memo, depth + 1);
+            out += 'a';
+        }
+        break;
+    case PyValue::Kind::Tuple:
+        out += '(';
+        for (const PyValue &c : v.items())
+            writeText(out, c, memo, depth + 1);
+        out += 't';
+        textPut(out, memo);
+        break;
+    case PyValue::Kind::Dict:
+        out += "(d";
+        textPut(out, memo);
+        for (const auto &kv : v.dictItems()) {
+            writeText(out, kv.first, memo, depth + 1);
+            writeText(out, kv.second, memo, depth + 1);
+            out += 's';
+        }
+        break;
+    case PyValue::Kind::Array:
+        throw TypeError(QStringLiteral("numpy arrays are not stored as text pickles"));
+    }
+}
+
+void binUint(QByteArray &out, uint64_t v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out += char((v >> (8 * i)) & 0xff);
+}
+
+void binStr(QByteArray &out, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    if (u.size() < 256) {
+        out += char(0x8c);
+        out += char(u.size());
+    } else {
+        out += 'X';
+        binUint(out, uint64_t(u.size()), 4);
+    }
+    out += u;
+}
+
+void binInt(QByteArray &out, int64_t i)
+{
+    if (i >= 0 && i < 256) {
+        out += 'K';
+        out += char(i);
+    } else if (i >= 0 && i < 65536) {
+        out += 'M';
+        binUint(out, uint64_t(i), 2);
+    } else if (i >= INT32_MIN && i <= INT32_MAX) {
+        out += 'J';
+        binUint(out, uint64_t(uint32_t(int32_t(i))), 4);
+    } else {
+        out += char(0x8a);
+        out += char(8);
+        binUint(out, uint64_t(i), 8);
+    }
+}
+
+void writeBinary(QByteArray &out, const PyValue &v, int depth);
+
+void binTuple(QByteArray &out, const PyList &items, int depth)
+{
+    if (items.empty()) {
+        out += ')';
+        return;
+    }
+    if (items.size() > 3)
+        out += '(';
+    for (const PyValue &c : items)
+        writeBinary(out, c, depth + 1);
+    out += items.size() > 3 ? 't' : char(0x84 + items.size());
+}
+
+void binArray(QByteArray &out, const NdArray &a, int depth)
+{
+    binStr(out, QStringLiteral("numpy.core.multiarray"));
+    binStr(out, QStringLiteral("_reconstruct"));
+    out += char(0x93);
+    binStr(out, QStringLiteral("numpy"));
+    binStr(out, QStringLiteral("ndarray"));
+    out += char(0x93);
+    out += "K\x00";
+    out += char(0x85);
+    out += "C\x01" "b";
+    out += char(0x87);
+    out += 'R';
+    out += '(';
+    binInt(out, 1);
+    PyList shape;
+    for (int64_t d : a.shape)
+        shape.push_back(d);
+    binTuple(out, shape, depth);
+    binStr(out, QStringLiteral("numpy"));
+    binStr(out, QStringLiteral("dtype"));
+    out += char(0x93);
+    QString name = a.dtype;
+    QString order = QStringLiteral("|");
+    if (name.startsWith(QLatin1Char('<')) || name.startsWith(QLatin1Char('>')) || name.startsWith(QLatin1Char('|'))) {
+        order = name.left(1);
+        name = name.mid(1);
+    }
+    binStr(out, name);
+    out += char(0x89);
+    out += char(0x88);
+    out += char(0x87);
+    out += 'R';
+    out += '(';
+    binInt(out, 3);
+    binStr(out, order);
+    out += "NNN";
+    binInt(out, -1);
+    binInt(out, -1);
+    binInt(out, a.kind() == 'O' ? 63 : 0);
+    out += 't';
+    out += 'b';
+    out += a.fortranOrder ? char(0x88) : char(0x89);
+    if (a.kind() == 'O') {
+        out += ']';
+        for (size_t i = 0; i < a.objects.size(); i += 1000) {
+            out += '(';
+            for (size_t j = i; j < std::min(a.objects.size(), i + 1000); ++j)
+                writeBinary(out, a.objects[j], depth + 1);
+            out += 'e';
+        }
+    } else {
+        out += char(0x8e);
+        binUint(out, uint64_t(a.data.size()), 8);
+        out += a.data;
+    }
+    out += 't';
+    out += 'b';
+}
+
+void writeBinary(QByteArray &out, const PyValue &v, int depth)
+{
+    if (depth > kMaxDepth)
+        throw ValueError(QStringLiteral("value nested too deeply to store"));
+    switch (v.kind()) {
+    case PyValue::Kind::None: out += 'N'; break;
+    case PyValue::Kind::Bool: out += v.toBool() ? char(0x88) : char(0x89); break;
+    case PyValue::Kind::Int: binInt(out, v.toInt()); break;
+    case PyValue::Kind::Float: {
+        out += 'G';
+        uint64_t bits;
+        const double d = v.toFloat();
+        std::memcpy(&bits, &d, 8);
+        for (int i = 7; i >= 0; --i)
+            out += char((bits >> (8 * i)) & 0xff);
+        break;
+    }
+    case PyValue::Kind::Str: binStr(out, v.toStr()); break;
+    case PyValue::Kind::Bytes: {
+        const QByteArray b = v.toBytes();
+        out += 'B';
+        binUint(out, uint64_t(b.size()), 4);
+        out += b;
+        break;
+    }
+    case PyValue::Kind::List:
+        out += ']';
+        if (!v.items().empty()) {
+            out += '(';
+            for (const PyValue &c : v.items())
+                writeBinary(out, c, depth + 1);
+            out += 'e';
+        }
+        break;
+    case PyValue::Kind::Tuple: binTuple(out, v.items(), depth); break;
+    case PyValue::Kind::Dict:
+        out += '}';
+        if (!v.dictItems().empty()) {
+            out += '(';
+            for (const auto &kv : v.dictItems()) {
+                writeBinary(out, kv.first, depth + 1);
+                writeBinary(out, kv.second, depth + 1);
+            }
+            out += 'u';
+        }
+        break;
+    case PyValue::Kind::Array: binArray(out, v.ndarray(), depth); break;
+    }
+}
+
+}  // namespace
+
+PyValue unpickle(const QByteArray &data)
+{
+    Machine m(data);
+    return m.run();
+}
+
+bool looksPickled(const QByteArray &data)
+{
+    return !data.isEmpty() && data.endsWith('.');
+}
+
+QByteArray pickleText(const PyValue &value)
+{
+    QByteArray out;
+    int memo = 0;
+    writeText(out, value, memo, 0);
+    out += '.';
+    return out;
+}
+
+QByteArray pickleBinary(const PyValue &value)
+{
+    QByteArray out;
+    out += char(0x80);
+    out += char(4);
+    writeBinary(out, value, 0);
+    out += '.';
+    return out;
+}
+
+}  // namespace tvn::h5

@@ -1,0 +1,34 @@
+#pragma once
+// The pickle codec of the store formats. The writers produce exactly the forms the formats use:
+// protocol 0 text pickles for attributes (as PyTables writes them) and binary pickles of numpy
+// object arrays (as pandas' object blocks hold them). The reader is strictly data-only: it knows
+// the data opcodes of protocols 0-5 and builds numpy arrays through a short whitelist of numpy
+// globals; any other global, any other callable, a truncated stream or one whose sizes exceed the
+// input is refused with a FormatError, and nothing from the stream is ever executed.
+#include <QByteArray>
+
+#include "core/errors.h"
+#include "h5/pyvalue.h"
+
+namespace tvn::h5 {
+
+// The stream names a global or call outside the whitelist: hostile or foreign content.
+class PickleRefused : public FormatError {
+public:
+    using FormatError::FormatError;
+};
+
+// Decodes one pickle. Throws tvn::FormatError with a message that says what was refused.
+PyValue unpickle(const QByteArray &data);
+
+// True when the bytes look like a complete pickle worth decoding (as PyTables decides for
+// attributes: ending in the STOP opcode).
+bool looksPickled(const QByteArray &data);
+
+// Protocol 0, as PyTables stores list, dict, tuple and None attributes.
+QByteArray pickleText(const PyValue &value);
+
+// Protocol 4 (binary), used for numpy object arrays in VLArray nodes.
+QByteArray pickleBinary(const PyValue &value);
+
+}  // namespace tvn::h5

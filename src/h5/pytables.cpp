@@ -1,0 +1,569 @@
+#include "h5/pytables.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+#include "h5/pickle.h"
+
+namespace tvn::h5 {
+
+namespace {
+
+herr_t collectAttr(hid_t, const char *name, const H5A_info_t *, void *data)
+{
+    static_cast<QStringList *>(data)->append(QString::fromUtf8(name));
+    return 0;
+}
+
+Handle scalarSpace()
+{
+    return Handle(checkId(H5Screate(H5S_SCALAR), QStringLiteral("cannot create a dataspace")));
+}
+
+Handle stringType(size_t size, H5T_cset_t cset)
+{
+    Handle t(checkId(H5Tcopy(H5T_C_S1), QStringLiteral("cannot create a string type")));
+    check(H5Tset_size(t, size ? size : 1), QStringLiteral("cannot size a string type"));
+    check(H5Tset_strpad(t, H5T_STR_NULLTERM), QStringLiteral("cannot set string padding"));
+    check(H5Tset_cset(t, cset), QStringLiteral("cannot set a string encoding"));
+    return t;
+}
+
+void removeAttributeIfAny(hid_t loc, const QByteArray &n)
+{
+    const htri_t e = H5Aexists(loc, n.constData());
+    if (e > 0)
+        check(H5Adelete(loc, n.constData()), QStringLiteral("cannot replace the attribute %1").arg(QString::fromUtf8(n)));
+    else if (e < 0)
+        H5Eclear2(H5E_DEFAULT);
+}
+
+void writeRaw(hid_t loc, const QString &name, hid_t fileType, hid_t memType, hid_t space, const void *data)
+{
+    const QByteArray n = name.toUtf8();
+    removeAttributeIfAny(loc, n);
+    Handle acpl(checkId(H5Pcreate(H5P_ATTRIBUTE_CREATE), QStringLiteral("cannot create attribute properties")));
+    H5Pset_char_encoding(acpl, H5T_CSET_UTF8);
+    Handle a(checkId(H5Acreate2(loc, n.constData(), fileType, space, acpl, H5P_DEFAULT),
+                     QStringLiteral("cannot create the attribute %1").arg(name)));
+    if (data)
+        check(H5Awrite(a, memType, data), QStringLiteral("cannot write the attribute %1").arg(name));
+}
+
+void writeStringAttr(hid_t loc, const QString &name, const QByteArray &bytes, H5T_cset_t cset)
+{
+    Handle t = stringType(size_t(bytes.size()), cset);
+    if (bytes.isEmpty()) {
+        // PyTables stores the empty string as a one-byte string with a null dataspace.
+        Handle space(checkId(H5Screate(H5S_NULL), QStringLiteral("cannot create a dataspace")));
+        writeRaw(loc, name, t, t, space, nullptr);
+        return;
+    }
+    Handle space = scalarSpace();
+    writeRaw(loc, name, t, t, space, bytes.constData());
+}
+
+Handle elemFileType(const ArraySpec &s)
+{
+    switch (s.elem) {
+    case Elem::Float64: return Handle(H5Tcopy(H5T_IEEE_F64LE));
+    case Elem::Int64: return Handle(H5Tcopy(H5T_STD_I64LE));
+    case Elem::Bool: return Handle(H5Tcopy(H5T_STD_B8LE));
+    case Elem::Bytes: return stringType(s.itemSize, H5T_CSET_ASCII);
+    }
+    return {};
+}
+
+Handle elemMemType(const ArraySpec &s)
+{
+    switch (s.elem) {
+    case Elem::Float64: return Handle(H5Tcopy(H5T_NATIVE_DOUBLE));
+    case Elem::Int64: return Handle(H5Tcopy(H5T_NATIVE_INT64));
+    case Elem::Bool: return Handle(H5Tcopy(H5T_NATIVE_B8));
+    case Elem::Bytes: return stringType(s.itemSize, H5T_CSET_ASCII);
+    }
+    return {};
+}
+
+void markLeaf(hid_t ds, const char *cls, const char *version, bool flavor)
+{
+    writeAsciiAttribute(ds, QStringLiteral("CLASS"), cls);
+    writeAsciiAttribute(ds, QStringLiteral("VERSION"), version);
+    writeAsciiAttribute(ds, QStringLiteral("TITLE"), QByteArray());
+    if (flavor)
+        writeAsciiAttribute(ds, QStringLiteral("FLAVOR"), "numpy");
+}
+
+// Upper bound of the bytes a dataset can honestly expand to, from what the file stores.
+void checkReadable(hid_t ds, size_t bytes)
+{
+    Handle file(H5Iget_file_id(ds));
+    hsize_t fileSize = 0;
+    if (file.valid())
+        H5Fget_filesize(file, &fileSize);
+    const hsize_t stored = H5Dget_storage_size(ds);
+    Handle dcpl(H5Dget_create_plist(ds));
+    const bool filtered = dcpl.valid() && H5Pget_nfilters(dcpl) > 0;
+    const double limit = filtered ? double(stored) * 65536.0 + 64.0 * 1024 * 1024 : double(fileSize) + 1024;
+    if (double(bytes) > limit)
+        throw FormatError(QStringLiteral("the array announces %1 bytes, more than the file can hold").arg(bytes));
+}
+
+void readAs(hid_t ds, hid_t memType, void *out, size_t count)
+{
+    const size_t n = elementCount(ds);
+    if (n != count)
+        throw FormatError(QStringLiteral("array size mismatch"));
+    if (n == 0)
+        return;
+    checkReadable(ds, n * H5Tget_size(memType));
+    check(H5Dread(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out), QStringLiteral("cannot read an array"));
+}
+
+}  // namespace
+
+// ---- attributes ----
+
+QStringList attributeNames(hid_t loc)
+{
+    QStringList names;
+    Handle ocpl;
+    const H5I_type_t t = H5Iget_type(loc);
+    if (t == H5I_GROUP)
+        ocpl = Handle(H5Gget_create_plist(loc));
+    else if (t == H5I_DATASET)
+        ocpl = Handle(H5Dget_create_plist(loc));
+    unsigned order = 0;
+    if (ocpl.valid())
+        H5Pget_attr_creation_order(ocpl, &order);
+    hsize_t idx = 0;
+    const H5_index_t index = (order & H5P_CRT_ORDER_TRACKED) ? H5_INDEX_CRT_ORDER : H5_INDEX_NAME;
+    check(H5Aiterate2(loc, index, H5_ITER_INC, &idx, collectAttr, &names), QStringLiteral("cannot list attributes"));
+    return names;
+}
+
+bool hasAttribute(hid_t loc, const QString &name)
+{
+    const QByteArray n = name.toUtf8();
+    const htri_t e = H5Aexists(loc, n.constData());
+    if (e < 0)
+        H5Eclear2(H5E_DEFAULT);
+    return e > 0;
+}
+
+PyValue readAttribute(hid_t loc, const QString &name)
+{
+    if (!hasAttribute(loc, name))
+        throw KeyError(QStringLiteral("no attribute '%1'").arg(name));
+    const QByteArray n = name.toUtf8();
+    Handle a(checkId(H5Aopen(loc, n.constData(), H5P_DEFAULT), QStringLiteral("cannot open the attribute %1").arg(name)));
+    Handle type(checkId(H5Aget_type(a), QStringLiteral("cannot read the attribute %1").arg(name)));
+    Handle space(checkId(H5Aget_space(a), QStringLiteral("cannot read the attribute %1").arg(name)));
+    const H5T_class_t cls = H5Tget_class(type);
+    const H5S_class_t scls = H5Sget_simple_extent_type(space);
+    const hssize_t npoints = H5Sget_simple_extent_npoints(space);
+    const QString what = QStringLiteral("cannot read the attribute %1").arg(name);
+    if (cls == H5T_STRING) {
+        if (scls == H5S_NULL)
+            return QString();
+        if (npoints != 1)
+            throw FormatError(QStringLiteral("the attribute %1 holds an array of strings").arg(name));
+        QByteArray bytes;
+        if (H5Tis_variable_str(type) > 0) {
+            Handle mt = Handle(H5Tcopy(H5T_C_S1));
+            H5Tset_size(mt, H5T_VARIABLE);
+            char *p = nullptr;
+            check(H5Aread(a, mt, &p), what);
+            bytes = QByteArray(p ? p : "");
+            H5free_memory(p);
+        } else {
+            const size_t size = H5Tget_size(type);
+            bytes.resize(qsizetype(size));
+            check(H5Aread(a, type, bytes.data()), what);
+            const qsizetype end = bytes.indexOf('\0');
+            if (end >= 0)
+                bytes.truncate(end);
+        }
+        if (H5Tget_cset(type) == H5T_CSET_ASCII && looksPickled(bytes)) {
+            try {
+                return unpickle(bytes);
+            } catch (const PickleRefused &) {
+                throw;
+            } catch (const FormatError &) {
+                // Not a pickle after all: PyTables also keeps such values as they are.
+            }
+        }
+        return QString::fromUtf8(bytes);
+    }
+    if (scls != H5S_SCALAR && npoints != 1) {
+        // Numeric array attributes come back as numpy arrays.
+        if (npoints < 0 || npoints > (1 << 24))
+            throw FormatError(QStringLiteral("the attribute %1 is too large").arg(name));
+        NdArray arr;
+        const int rank = H5Sget_simple_extent_ndims(space);
+        std::vector<hsize_t> dims(size_t(std::max(rank, 0)));
+        if (rank > 0)
+            H5Sget_simple_extent_dims(space, dims.data(), nullptr);
+        for (hsize_t d : dims)
+            arr.shape.push_back(int64_t(d));
+        if (cls == H5T_FLOAT) {
+            arr.dtype = QStringLiteral("<f8");
+            arr.data.resize(npoints * 8);
+            check(H5Aread(a, H5T_NATIVE_DOUBLE, arr.data.data()), what);
+        } else if (cls == H5T_INTEGER) {
+            arr.dtype = QStringLiteral("<i8");
+            arr.data.resize(npoints * 8);
+            check(H5Aread(a, H5T_NATIVE_INT64, arr.data.data()), what);
+        } else {
+            throw FormatError(QStringLiteral("the attribute %1 has an unsupported type").arg(name));
+        }
+        return PyValue::array(std::move(arr));
+    }
+    switch (cls) {
+    case H5T_INTEGER: {
+        int64_t v = 0;
+        check(H5Aread(a, H5T_NATIVE_INT64, &v), what);
+        return v;
+    }
+    case H5T_FLOAT: {
+        double v = 0;
+        check(H5Aread(a, H5T_NATIVE_DOUBLE, &v), what);
+        return v;
+    }
+    case H5T_BITFIELD:
+    case H5T_ENUM: {
+        if (H5Tget_size(type) != 1)
+            break;
+        uint8_t v = 0;
+        check(H5Aread(a, type, &v), what);
+        return v != 0;
+    }
+    default: break;
+    }
+    throw FormatError(QStringLiteral("the attribute %1 has an unsupported type").arg(name));
+}
+
+void writeAttribute(hid_t loc, const QString &name, const PyValue &value)
+{
+    switch (value.kind()) {
+    case PyValue::Kind::Str: writeStringAttr(loc, name, value.toStr().toUtf8(), H5T_CSET_UTF8); return;
+    case PyValue::Kind::Int: {
+        const int64_t v = value.toInt();
+        Handle s = scalarSpace();
+        writeRaw(loc, name, H5T_STD_I64LE, H5T_NATIVE_INT64, s, &v);
+        return;
+    }
+    case PyValue::Kind::Float: {
+        const double v = value.toFloat();
+        Handle s = scalarSpace();
+        writeRaw(loc, name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, s, &v);
+        return;
+    }
+    case PyValue::Kind::Bool: {
+        const uint8_t v = value.toBool() ? 1 : 0;
+        Handle s = scalarSpace();
+        writeRaw(loc, name, H5T_STD_B8LE, H5T_NATIVE_B8, s, &v);
+        return;
+    }
+    default: writeStringAttr(loc, name, pickleText(value), H5T_CSET_ASCII); return;
+    }
+}
+
+void writeAsciiAttribute(hid_t loc, const QString &name, const QByteArray &text)
+{
+    writeStringAttr(loc, name, text, H5T_CSET_ASCII);
+}
+
+// ---- nodes ----
+
+QString nodeClass(hid_t loc)
+{
+    if (!hasAttribute(loc, QStringLiteral("CLASS")))
+        return {};
+    try {
+        const PyValue v = readAttribute(loc, QStringLiteral("CLASS"));
+        return v.isStr() ? v.toStr() : QString();
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+Group createPyGroup(const Group &parent, const QString &name)
+{
+    Group g = parent.createGroup(name);
+    writeAttribute(g.id(), QStringLiteral("CLASS"), QStringLiteral("GROUP"));
+    writeAttribute(g.id(), QStringLiteral("TITLE"), QString());
+    writeAttribute(g.id(), QStringLiteral("VERSION"), QStringLiteral("1.0"));
+    return g;
+}
+
+Group requirePyGroups(const Group &root, const QStringList &names)
+{
+    if (names.isEmpty())
+        throw ValueError(QStringLiteral("no group names given"));
+    Group cur = root.isGroup(names[0]) ? root.openGroup(names[0]) : createPyGroup(root, names[0]);
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        Group next = cur.isGroup(names[i]) ? cur.openGroup(names[i]) : createPyGroup(cur, names[i]);
+        cur = std::move(next);
+    }
+    return cur;
+}
+
+void markPyTablesRoot(const Group &root)
+{
+    writeAttribute(root.id(), QStringLiteral("TITLE"), QString());
+    writeAttribute(root.id(), QStringLiteral("CLASS"), QStringLiteral("GROUP"));
+    writeAttribute(root.id(), QStringLiteral("VERSION"), QStringLiteral("1.0"));
+    writeAttribute(root.id(), QStringLiteral("PYTABLES_FORMAT_VERSION"), QStringLiteral("2.1"));
+}
+
+std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t itemSize)
+{
+    if (dims.empty())
+        return {1};
+    // PyTables: 64 KiB chunks for up to ~10 MB, doubling per decade of the array's size.
+    hsize_t rowSize = itemSize;
+    for (size_t i = 1; i < dims.size(); ++i)
+        rowSize *= dims[i];
+    double expectedMb = double((dims[0] * rowSize) / (1024 * 1024));
+    if (expectedMb < 1)
+        expectedMb = 1;
+    if (expectedMb > 1e7)
+        expectedMb = 1e7;
+    const int zone = int(std::log10(expectedMb));
+    // csformula: 8 KiB * 2 ** zone, times 8 for sequential access.
+    const hsize_t chunksize = hsize_t(8 * 1024) * (hsize_t(1) << zone) * 8;
+    hsize_t items = chunksize / itemSize;
+    if (items == 0)
+        items = 1;
+    std::vector<hsize_t> shape = dims;
+    shape[0] = 1;
+    hsize_t rest = 1;
+    for (size_t i = 1; i < shape.size(); ++i)
+        rest *= shape[i];
+    if (rest <= items) {
+        shape[0] = items / rest;
+    } else {
+        bool done = false;
+        for (size_t j = 0; j < shape.size() && !done; ++j) {
+            shape[j] = 1;
+            hsize_t prod = 1;
+            for (hsize_t s : shape)
+                prod *= s;
+            if (prod <= items) {
+                shape[j] = items / prod;
+                done = true;
+            }
+        }
+        if (!done)
+            shape.back() = items;
+    }
+    for (hsize_t &s : shape)
+        if (s == 0)
+            s = 1;
+    return shape;
+}
+
+Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, int level)
+{
+    std::vector<hsize_t> chunk = pyTablesChunkShape(spec.dims, spec.itemSize);
+    std::vector<hsize_t> maxdims(spec.dims.size());
+    for (size_t i = 0; i < spec.dims.size(); ++i)
+        maxdims[i] = std::max(spec.dims[i], chunk[i]);
+    Handle space(checkId(H5Screate_simple(int(spec.dims.size()), spec.dims.data(), maxdims.data()),
+                         QStringLiteral("cannot create a dataspace")));
+    Handle dcpl = datasetCreateProps();
+    check(H5Pset_chunk(dcpl, int(chunk.size()), chunk.data()), QStringLiteral("cannot set the chunk shape"));
+    const unsigned cd[7] = {0, 0, 0, 0, unsigned(level), 1, 0};
+    check(H5Pset_filter(dcpl, 32001, H5Z_FLAG_OPTIONAL, 7, cd), QStringLiteral("cannot set the blosc filter"));
+    Handle ft = elemFileType(spec), mt = elemMemType(spec);
+    const QByteArray n = name.toUtf8();
+    Handle ds(checkId(H5Dcreate2(g.id(), n.constData(), ft, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
+                      QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
+    if (spec.data)
+        check(H5Dwrite(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, spec.data),
+              QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
+    markLeaf(ds, "CARRAY", "1.1", false);
+    return ds;
+}
+
+Handle writeArray(const Group &g, const QString &name, const ArraySpec &spec)
+{
+    Handle space(checkId(H5Screate_simple(int(spec.dims.size()), spec.dims.data(), nullptr),
+                         QStringLiteral("cannot create a dataspace")));
+    Handle dcpl = datasetCreateProps();
+    Handle ft = elemFileType(spec), mt = elemMemType(spec);
+    const QByteArray n = name.toUtf8();
+    Handle ds(checkId(H5Dcreate2(g.id(), n.constData(), ft, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
+                      QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
+    size_t count = 1;
+    for (hsize_t d : spec.dims)
+        count *= d;
+    if (spec.data && count)
+        check(H5Dwrite(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, spec.data),
+              QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
+    markLeaf(ds, "ARRAY", "2.4", true);
+    return ds;
+}
+
+Handle writeObjectVLArray(const Group &g, const QString &name, const std::vector<QByteArray> &rows)
+{
+    const hsize_t dims[1] = {rows.size()};
+    const hsize_t maxdims[1] = {H5S_UNLIMITED};
+    Handle space(checkId(H5Screate_simple(1, dims, maxdims), QStringLiteral("cannot create a dataspace")));
+    Handle dcpl = datasetCreateProps();
+    const hsize_t chunk[1] = {1024};
+    check(H5Pset_chunk(dcpl, 1, chunk), QStringLiteral("cannot set the chunk shape"));
+    Handle vt(checkId(H5Tvlen_create(H5T_NATIVE_UINT8), QStringLiteral("cannot create a vlen type")));
+    const QByteArray n = name.toUtf8();
+    Handle ds(checkId(H5Dcreate2(g.id(), n.constData(), vt, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
+                      QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
+    std::vector<hvl_t> vl(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        vl[i].len = size_t(rows[i].size());
+        vl[i].p = const_cast<char *>(rows[i].constData());
+    }
+    if (!rows.empty())
+        check(H5Dwrite(ds, vt, H5S_ALL, H5S_ALL, H5P_DEFAULT, vl.data()),
+              QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
+    writeAttribute(ds, QStringLiteral("CLASS"), QStringLiteral("VLARRAY"));
+    writeAttribute(ds, QStringLiteral("VERSION"), QStringLiteral("1.4"));
+    writeAttribute(ds, QStringLiteral("TITLE"), QString());
+    writeAttribute(ds, QStringLiteral("PSEUDOATOM"), QStringLiteral("object"));
+    return ds;
+}
+
+// ---- reading ----
+
+size_t elementCount(hid_t dataset)
+{
+    size_t n = 1;
+    for (hsize_t d : datasetDims(dataset))
+        n *= size_t(d);
+    return n;
+}
+
+H5T_class_t elementClass(hid_t dataset)
+{
+    Handle t(checkId(H5Dget_type(dataset), QStringLiteral("cannot read an array type")));
+    return H5Tget_class(t);
+}
+
+size_t elementSize(hid_t dataset)
+{
+    Handle t(checkId(H5Dget_type(dataset), QStringLiteral("cannot read an array type")));
+    return H5Tget_size(t);
+}
+
+void readFloat64(hid_t ds, double *out, size_t count)
+{
+    const H5T_class_t c = elementClass(ds);
+    if (c != H5T_FLOAT && c != H5T_INTEGER)
+        throw FormatError(QStringLiteral("the array does not hold numbers"));
+    readAs(ds, H5T_NATIVE_DOUBLE, out, count);
+}
+
+void readInt64(hid_t ds, int64_t *out, size_t count)
+{
+    const H5T_class_t c = elementClass(ds);
+    if (c != H5T_INTEGER)
+        throw FormatError(QStringLiteral("the array does not hold integers"));
+    readAs(ds, H5T_NATIVE_INT64, out, count);
+}
+
+void readBool(hid_t ds, uint8_t *out, size_t count)
+{
+    const H5T_class_t c = elementClass(ds);
+    if ((c != H5T_BITFIELD && c != H5T_INTEGER && c != H5T_ENUM) || elementSize(ds) != 1)
+        throw FormatError(QStringLiteral("the array does not hold booleans"));
+    Handle t(H5Dget_type(ds));
+    readAs(ds, t, out, count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = out[i] ? 1 : 0;
+}
+
+std::vector<double> readFloat64(hid_t ds)
+{
+    std::vector<double> v;
+    const size_t n = elementCount(ds);
+    checkReadable(ds, n * 8);
+    v.resize(n);
+    readFloat64(ds, v.data(), n);
+    return v;
+}
+
+std::vector<int64_t> readInt64(hid_t ds)
+{
+    std::vector<int64_t> v;
+    const size_t n = elementCount(ds);
+    checkReadable(ds, n * 8);
+    v.resize(n);
+    readInt64(ds, v.data(), n);
+    return v;
+}
+
+std::vector<uint8_t> readBool(hid_t ds)
+{
+    std::vector<uint8_t> v;
+    const size_t n = elementCount(ds);
+    checkReadable(ds, n);
+    v.resize(n);
+    readBool(ds, v.data(), n);
+    return v;
+}
+
+std::vector<QByteArray> readFixedStrings(hid_t ds)
+{
+    Handle t(checkId(H5Dget_type(ds), QStringLiteral("cannot read an array type")));
+    if (H5Tget_class(t) != H5T_STRING || H5Tis_variable_str(t) > 0)
+        throw FormatError(QStringLiteral("the array does not hold fixed-width strings"));
+    const size_t width = H5Tget_size(t);
+    const size_t n = elementCount(ds);
+    std::vector<QByteArray> out;
+    if (n == 0)
+        return out;
+    checkReadable(ds, n * width);
+    QByteArray buf(qsizetype(n * width), '\0');
+    check(H5Dread(ds, t, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf.data()), QStringLiteral("cannot read strings"));
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        const char *p = buf.constData() + i * width;
+        out.emplace_back(p, int(qstrnlen(p, uint(width))));
+    }
+    return out;
+}
+
+std::vector<QByteArray> readVLArrayRows(hid_t ds)
+{
+    Handle t(checkId(H5Dget_type(ds), QStringLiteral("cannot read an array type")));
+    if (H5Tget_class(t) != H5T_VLEN)
+        throw FormatError(QStringLiteral("the array is not a variable-length array"));
+    Handle base(H5Tget_super(t));
+    if (!base.valid() || H5Tget_size(base) != 1)
+        throw FormatError(QStringLiteral("the variable-length array does not hold bytes"));
+    const size_t n = elementCount(ds);
+    std::vector<QByteArray> out;
+    if (n == 0)
+        return out;
+    Handle file(H5Iget_file_id(ds));
+    hsize_t fileSize = 0;
+    H5Fget_filesize(file, &fileSize);
+    if (n > fileSize)
+        throw FormatError(QStringLiteral("the variable-length array announces more rows than the file holds"));
+    Handle mt(checkId(H5Tvlen_create(H5T_NATIVE_UINT8), QStringLiteral("cannot create a vlen type")));
+    Handle space(H5Dget_space(ds));
+    hsize_t need = 0;
+    check(H5Dvlen_get_buf_size(ds, mt, space, &need), QStringLiteral("cannot size a variable-length array"));
+    if (need > fileSize)
+        throw FormatError(QStringLiteral("the variable-length array announces more bytes than the file holds"));
+    std::vector<hvl_t> vl(n);
+    check(H5Dread(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, vl.data()), QStringLiteral("cannot read a variable-length array"));
+    out.reserve(n);
+    for (const hvl_t &v : vl)
+        out.emplace_back(static_cast<const char *>(v.p), int(v.len));
+    H5Dvlen_reclaim(mt, space, H5P_DEFAULT, vl.data());
+    return out;
+}
+
+}  // namespace tvn::h5

@@ -1,0 +1,73 @@
+#pragma once
+// PyTables' conventions on top of the HDF5 wrappers: how Python values are stored as attributes
+// (text as fixed-length UTF-8 strings, int as int64, bool as an 8-bit bitfield, float as float64,
+// everything else as a protocol 0 pickle), and the node kinds pandas uses: groups, CArray
+// (chunked, blosc-compressed), Array (contiguous) and VLArray of pickled objects.
+#include <cstdint>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include "h5/hdf5.h"
+#include "h5/pyvalue.h"
+
+namespace tvn::h5 {
+
+// ---- attributes ----
+QStringList attributeNames(hid_t loc);  // in creation order when tracked
+bool hasAttribute(hid_t loc, const QString &name);
+// Reads an attribute the way PyTables returns it. ASCII strings ending in "." are decoded as
+// pickles; a pickle that refers to anything outside the data whitelist raises FormatError.
+PyValue readAttribute(hid_t loc, const QString &name);
+// Writes (or replaces) an attribute as PyTables would store the Python value.
+void writeAttribute(hid_t loc, const QString &name, const PyValue &value);
+// An ASCII string attribute (PyTables' own CLASS/VERSION/TITLE on leaves).
+void writeAsciiAttribute(hid_t loc, const QString &name, const QByteArray &text);
+
+// ---- nodes ----
+// The PyTables class of a node ("GROUP", "CARRAY", "ARRAY", "VLARRAY", ...), empty when unmarked.
+QString nodeClass(hid_t loc);
+// A group with PyTables' CLASS/VERSION/TITLE attributes.
+Group createPyGroup(const Group &parent, const QString &name);
+// Opens or creates the nested groups of `names` below `root`.
+Group requirePyGroups(const Group &root, const QStringList &names);
+// The root group attributes of a fresh PyTables file.
+void markPyTablesRoot(const Group &root);
+
+// Element types of arrays.
+enum class Elem { Float64, Int64, Bool, Bytes };
+
+struct ArraySpec {
+    Elem elem = Elem::Float64;
+    size_t itemSize = 8;          // Bytes: the fixed string width
+    std::vector<hsize_t> dims;
+    const void *data = nullptr;   // C order, native layout (Bool: one byte per element)
+};
+
+// The chunk shape PyTables picks for an array of these dims and item size.
+std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t itemSize);
+
+// CArray: chunked, compressed with blosc at `level` (blosclz, shuffle).
+Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, int level = 9);
+// Array: contiguous, uncompressed.
+Handle writeArray(const Group &g, const QString &name, const ArraySpec &spec);
+// VLArray with one row per entry of `rows` (each a pickle), PSEUDOATOM "object".
+Handle writeObjectVLArray(const Group &g, const QString &name, const std::vector<QByteArray> &rows);
+
+// ---- reading arrays (sizes are checked against the file before anything is allocated) ----
+size_t elementCount(hid_t dataset);
+H5T_class_t elementClass(hid_t dataset);
+size_t elementSize(hid_t dataset);
+void readFloat64(hid_t dataset, double *out, size_t count);
+void readInt64(hid_t dataset, int64_t *out, size_t count);
+void readBool(hid_t dataset, uint8_t *out, size_t count);
+std::vector<double> readFloat64(hid_t dataset);
+std::vector<int64_t> readInt64(hid_t dataset);
+std::vector<uint8_t> readBool(hid_t dataset);
+std::vector<QByteArray> readFixedStrings(hid_t dataset);
+// The rows of a VLArray of uint8 (pickles for PSEUDOATOM "object").
+std::vector<QByteArray> readVLArrayRows(hid_t dataset);
+
+}  // namespace tvn::h5

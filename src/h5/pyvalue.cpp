@@ -1,0 +1,397 @@
+#include "h5/pyvalue.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.h"
+
+namespace tvn::h5 {
+
+namespace {
+
+template <typename T>
+T readScalar(const char *p, bool bigEndian)
+{
+    T v;
+    char tmp[sizeof(T)];
+    std::memcpy(tmp, p, sizeof(T));
+    if (bigEndian)
+        for (size_t i = 0; i < sizeof(T) / 2; ++i)
+            std::swap(tmp[i], tmp[sizeof(T) - 1 - i]);
+    std::memcpy(&v, tmp, sizeof(T));
+    return v;
+}
+
+QString reprStr(const QString &s)
+{
+    const QChar quote = (s.contains(QLatin1Char('\'')) && !s.contains(QLatin1Char('"'))) ? QLatin1Char('"')
+                                                                                         : QLatin1Char('\'');
+    QString out(quote);
+    for (QChar c : s) {
+        if (c == quote || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\'), out += c;
+        else if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c == QLatin1Char('\r'))
+            out += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\t'))
+            out += QStringLiteral("\\t");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    out += quote;
+    return out;
+}
+
+QString reprBytes(const QByteArray &b)
+{
+    QString out = QStringLiteral("b'");
+    for (char ch : b) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '\'' || c == '\\')
+            out += QLatin1Char('\\'), out += QLatin1Char(char(c));
+        else if (c == '\n')
+            out += QStringLiteral("\\n");
+        else if (c >= 0x20 && c < 0x7f)
+            out += QLatin1Char(char(c));
+        else
+            out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
+    }
+    return out + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString pyFloatRepr(double v)
+{
+    if (std::isnan(v))
+        return QStringLiteral("nan");
+    if (std::isinf(v))
+        return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+    if (v == 0)
+        return std::signbit(v) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci(buf, res.ptr);
+    // sci: [-]d[.ddd]e[+-]XX
+    bool neg = sci[0] == '-';
+    if (neg)
+        sci.erase(0, 1);
+    const auto epos = sci.find('e');
+    std::string mant = sci.substr(0, epos);
+    const int exp = std::stoi(sci.substr(epos + 1));
+    std::string digits;
+    for (char c : mant)
+        if (c != '.')
+            digits += c;
+    std::string out;
+    if (exp < -4 || exp >= 16) {
+        out = digits.substr(0, 1);
+        if (digits.size() > 1)
+            out += "." + digits.substr(1);
+        char e[16];
+        std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
+        out += e;
+    } else if (exp >= 0) {
+        std::string ip = digits.substr(0, std::min<size_t>(digits.size(), size_t(exp) + 1));
+        while (ip.size() < size_t(exp) + 1)
+            ip += '0';
+        std::string fp = digits.size() > size_t(exp) + 1 ? digits.substr(size_t(exp) + 1) : "0";
+        out = ip + "." + fp;
+    } else {
+        out = "0." + std::string(size_t(-exp - 1), '0') + digits;
+    }
+    if (neg)
+        out.insert(0, 1, '-');
+    return QString::fromLatin1(out.c_str());
+}
+
+int64_t NdArray::size() const
+{
+    int64_t n = 1;
+    for (int64_t d : shape)
+        n *= d;
+    return n;
+}
+
+char NdArray::kind() const
+{
+    for (QChar c : dtype)
+        if (c.isLetter())
+            return char(c.toLatin1());
+    return '?';
+}
+
+int NdArray::itemSize() const
+{
+    QString digits;
+    for (QChar c : dtype)
+        if (c.isDigit())
+            digits += c;
+    const int n = digits.isEmpty() ? 0 : digits.toInt();
+    switch (kind()) {
+    case 'O': return 8;
+    case 'U': return 4 * n;
+    case 'b': return n ? n : 1;
+    default: return n;
+    }
+}
+
+bool NdArray::bigEndian() const
+{
+    return dtype.startsWith(QLatin1Char('>'));
+}
+
+PyValue NdArray::element(int64_t i) const
+{
+    if (kind() == 'O')
+        return objects.at(size_t(i));
+    const int sz = itemSize();
+    if (sz <= 0 || (i + 1) * sz > data.size())
+        throw IndexError(QStringLiteral("array element out of range"));
+    const char *p = data.constData() + i * sz;
+    const bool be = bigEndian();
+    switch (kind()) {
+    case 'f':
+        if (sz == 8)
+            return readScalar<double>(p, be);
+        if (sz == 4)
+            return double(readScalar<float>(p, be));
+        break;
+    case 'i':
+        if (sz == 8)
+            return readScalar<int64_t>(p, be);
+        if (sz == 4)
+            return int64_t(readScalar<int32_t>(p, be));
+        if (sz == 2)
+            return int64_t(readScalar<int16_t>(p, be));
+        if (sz == 1)
+            return int64_t(static_cast<signed char>(*p));
+        break;
+    case 'u':
+        if (sz == 8)
+            return int64_t(readScalar<uint64_t>(p, be));
+        if (sz == 4)
+            return int64_t(readScalar<uint32_t>(p, be));
+        if (sz == 2)
+            return int64_t(readScalar<uint16_t>(p, be));
+        if (sz == 1)
+            return int64_t(static_cast<unsigned char>(*p));
+        break;
+    case 'b': return *p != 0;
+    case 'U': {
+        QString s;
+        for (int k = 0; k < sz / 4; ++k) {
+            const char32_t c = readScalar<uint32_t>(p + 4 * k, be);
+            if (c == 0)
+                break;
+            s += QString::fromUcs4(&c, 1);
+        }
+        return s;
+    }
+    case 'S': return QByteArray(p, int(qstrnlen(p, uint(sz))));
+    default: break;
+    }
+    throw TypeError(QStringLiteral("unsupported array element type %1").arg(dtype));
+}
+
+PyValue PyValue::list(PyList items)
+{
+    PyValue v;
+    v.m_v = std::make_shared<const Seq>(Seq{false, std::move(items)});
+    return v;
+}
+
+PyValue PyValue::tuple(PyList items)
+{
+    PyValue v;
+    v.m_v = std::make_shared<const Seq>(Seq{true, std::move(items)});
+    return v;
+}
+
+PyValue PyValue::dict(PyDictItems items)
+{
+    PyValue v;
+    v.m_v = std::make_shared<const PyDictItems>(std::move(items));
+    return v;
+}
+
+PyValue PyValue::array(NdArray a)
+{
+    PyValue v;
+    v.m_v = std::make_shared<const NdArray>(std::move(a));
+    return v;
+}
+
+PyValue::Kind PyValue::kind() const
+{
+    switch (m_v.index()) {
+    case 0: return Kind::None;
+    case 1: return Kind::Bool;
+    case 2: return Kind::Int;
+    case 3: return Kind::Float;
+    case 4: return Kind::Str;
+    case 5: return Kind::Bytes;
+    case 6: return std::get<6>(m_v)->tuple ? Kind::Tuple : Kind::List;
+    case 7: return Kind::Dict;
+    default: return Kind::Array;
+    }
+}
+
+bool PyValue::toBool() const
+{
+    if (auto b = std::get_if<bool>(&m_v))
+        return *b;
+    if (auto i = std::get_if<int64_t>(&m_v))
+        return *i != 0;
+    throw TypeError(QStringLiteral("expected a bool, got %1").arg(repr()));
+}
+
+int64_t PyValue::toInt() const
+{
+    if (auto i = std::get_if<int64_t>(&m_v))
+        return *i;
+    if (auto b = std::get_if<bool>(&m_v))
+        return *b ? 1 : 0;
+    throw TypeError(QStringLiteral("expected an int, got %1").arg(repr()));
+}
+
+double PyValue::toFloat() const
+{
+    if (auto d = std::get_if<double>(&m_v))
+        return *d;
+    if (auto i = std::get_if<int64_t>(&m_v))
+        return double(*i);
+    if (auto b = std::get_if<bool>(&m_v))
+        return *b ? 1.0 : 0.0;
+    throw TypeError(QStringLiteral("expected a float, got %1").arg(repr()));
+}
+
+QString PyValue::toStr() const
+{
+    if (auto s = std::get_if<QString>(&m_v))
+        return *s;
+    throw TypeError(QStringLiteral("expected a str, got %1").arg(repr()));
+}
+
+QByteArray PyValue::toBytes() const
+{
+    if (auto b = std::get_if<QByteArray>(&m_v))
+        return *b;
+    throw TypeError(QStringLiteral("expected bytes, got %1").arg(repr()));
+}
+
+const PyList &PyValue::items() const
+{
+    if (auto s = std::get_if<6>(&m_v))
+        return (*s)->items;
+    throw TypeError(QStringLiteral("expected a list or tuple, got %1").arg(repr()));
+}
+
+const PyDictItems &PyValue::dictItems() const
+{
+    if (auto d = std::get_if<7>(&m_v))
+        return **d;
+    throw TypeError(QStringLiteral("expected a dict, got %1").arg(repr()));
+}
+
+const NdArray &PyValue::ndarray() const
+{
+    if (auto a = std::get_if<8>(&m_v))
+        return **a;
+    throw TypeError(QStringLiteral("expected an array, got %1").arg(repr()));
+}
+
+const PyValue *PyValue::get(const QString &key) const
+{
+    if (kind() != Kind::Dict)
+        return nullptr;
+    for (const auto &kv : dictItems())
+        if (kv.first.isStr() && kv.first.toStr() == key)
+            return &kv.second;
+    return nullptr;
+}
+
+bool PyValue::operator==(const PyValue &o) const
+{
+    const Kind a = kind(), b = o.kind();
+    const auto numeric = [](Kind k) { return k == Kind::Bool || k == Kind::Int || k == Kind::Float; };
+    if (numeric(a) && numeric(b)) {
+        if (a == Kind::Float || b == Kind::Float)
+            return toFloat() == o.toFloat();
+        return toInt() == o.toInt();
+    }
+    if (a != b)
+        return false;
+    switch (a) {
+    case Kind::None: return true;
+    case Kind::Str: return toStr() == o.toStr();
+    case Kind::Bytes: return toBytes() == o.toBytes();
+    case Kind::List:
+    case Kind::Tuple: return items() == o.items();
+    case Kind::Dict: {
+        const auto &x = dictItems(), &y = o.dictItems();
+        if (x.size() != y.size())
+            return false;
+        for (const auto &kv : x) {
+            bool found = false;
+            for (const auto &kw : y)
+                if (kw.first == kv.first) {
+                    found = kw.second == kv.second;
+                    break;
+                }
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+    case Kind::Array: {
+        const NdArray &x = ndarray(), &y = o.ndarray();
+        return x.dtype == y.dtype && x.shape == y.shape && x.fortranOrder == y.fortranOrder &&
+               x.objects == y.objects && x.data == y.data;
+    }
+    default: return false;
+    }
+}
+
+QString PyValue::repr() const
+{
+    switch (kind()) {
+    case Kind::None: return QStringLiteral("None");
+    case Kind::Bool: return std::get<bool>(m_v) ? QStringLiteral("True") : QStringLiteral("False");
+    case Kind::Int: return QString::number(std::get<int64_t>(m_v));
+    case Kind::Float: return pyFloatRepr(std::get<double>(m_v));
+    case Kind::Str: return reprStr(std::get<QString>(m_v));
+    case Kind::Bytes: return reprBytes(std::get<QByteArray>(m_v));
+    case Kind::List:
+    case Kind::Tuple: {
+        const bool t = kind() == Kind::Tuple;
+        QStringList parts;
+        for (const PyValue &v : items())
+            parts << v.repr();
+        QString inner = parts.join(QStringLiteral(", "));
+        if (t && parts.size() == 1)
+            inner += QLatin1Char(',');
+        return t ? QLatin1Char('(') + inner + QLatin1Char(')') : QLatin1Char('[') + inner + QLatin1Char(']');
+    }
+    case Kind::Dict: {
+        QStringList parts;
+        for (const auto &kv : dictItems())
+            parts << kv.first.repr() + QStringLiteral(": ") + kv.second.repr();
+        return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    case Kind::Array: {
+        const NdArray &a = ndarray();
+        QStringList dims;
+        for (int64_t d : a.shape)
+            dims << QString::number(d);
+        return QStringLiteral("array(shape=(%1), dtype='%2')").arg(dims.join(QStringLiteral(", ")), a.dtype);
+    }
+    }
+    return {};
+}
+
+}  // namespace tvn::h5

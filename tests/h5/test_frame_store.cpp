@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "frames_fixture.h"
+#include "h5/pickle.h"
+#include "h5/pytables.h"
+#include "oracle.h"
+
+using namespace tvn::h5;
+using namespace tvn::h5::testing;
+
+namespace {
+
+PyValue sampleMetadata()
+{
+    return PyValue::dict({{PyValue("filename"), PyValue(QString::fromUtf8("C:/数据/a.dat"))},
+                          {PyValue("model"), PyValue("customized")},
+                          {PyValue("comments"), PyValue(QString::fromUtf8("é\nline"))}});
+}
+
+// Root attributes of every kind PyTables stores differently.
+std::vector<std::pair<QString, PyValue>> sampleAttributes()
+{
+    return {{"tvnlog", PyValue(QString::fromUtf8("\n\nfirst 第一\n\nsecond"))},
+            {"version", PyValue("3.1.0")},
+            {"sheetlist", PyValue::list({PyValue("Sheet1"), PyValue(QString::fromUtf8("结果"))})},
+            {"empty", PyValue("")},
+            {"count", PyValue(int64_t(-7))},
+            {"flag", PyValue(true)},
+            {"ratio", PyValue(0.25)},
+            {"nothing", PyValue()},
+            {"pair", PyValue::tuple({PyValue(int64_t(1)), PyValue("b")})},
+            {"nested", PyValue::dict({{PyValue("k"), PyValue::list({PyValue(1.5), PyValue::dict({})})}})}};
+}
+
+FrameData categoryFrame()
+{
+    ColumnData c;
+    c.dtype = DType::Category;
+    c.categories = {PyValue("low"), PyValue("high")};
+    c.i64 = {0, 1, -1, 0};
+    ColumnData n;
+    n.dtype = DType::Category;
+    n.categories = {PyValue(int64_t(0)), PyValue(int64_t(1)), PyValue(int64_t(2))};
+    n.i64 = {2, 2, 0, 1};
+    return frame({"G", "H", "X"}, {c, n, floats({1, 2, 3, 4})});
+}
+
+void writeSamples(const QString &path)
+{
+    File f = File::create(path);
+    Group root = f.root();
+    markPyTablesRoot(root);
+    for (const auto &[k, v] : sampleAttributes())
+        writeAttribute(root.id(), k, v);
+    for (const auto &[key, fr] : sampleFrames())
+        putFrame(root, key, fr);
+    putFrame(root, "S/cat", categoryFrame());
+    Group df = openKey(root, "S/df");
+    writeAttribute(df.id(), "metadata", sampleMetadata());
+    f.commit();
+}
+
+}  // namespace
+
+TEST(FrameStore, RoundTripOfEveryBlockKind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.h5");
+    writeSamples(path);
+    File f = File::openRead(path);
+    Group root = f.root();
+    for (const auto &[key, want] : sampleFrames()) {
+        SCOPED_TRACE(key.toStdString());
+        expectFrameEq(getFrame(root, key), want);
+    }
+    expectFrameEq(getFrame(root, "S/cat"), categoryFrame());
+    for (const auto &[k, v] : sampleAttributes()) {
+        SCOPED_TRACE(k.toStdString());
+        const PyValue got = readAttribute(root.id(), k);
+        EXPECT_EQ(got, v);
+        EXPECT_EQ(got.kind(), v.kind());
+    }
+    EXPECT_EQ(readAttribute(openKey(root, "S/df").id(), "metadata"), sampleMetadata());
+    // Children keep their creation order, which the workbook readers fall back on.
+    EXPECT_EQ(root.openGroup("S").children(),
+              (QStringList{"df", "fitdata", "empty", "norows", "dfinfo", "cat"}));
+    EXPECT_THROW(getFrame(root, "S/nope"), tvn::KeyError);
+    EXPECT_THROW(getFrame(root, "S"), tvn::FormatError);
+}
+
+TEST(FrameStore, WritesReplaceTheTargetOnlyWhenComplete)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.h5");
+    writeSamples(path);
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    {
+        File f = File::create(path);
+        putFrame(f.root(), "X/df", sampleFrames()[0].second);
+        FrameData bad = frame({"A"}, {floats({1, 2})});
+        bad.index = Axis::range(3);  // a column shorter than the index: refused
+        EXPECT_THROW(putFrame(f.root(), "X/bad", bad), tvn::ValueError);
+        // dropped without commit, as a failed save is
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.h5"});
+    EXPECT_THROW(File::create(dir.filePath("missing/x.h5")), tvn::IOError);
+
+    // A second put under one key replaces the first.
+    {
+        File g = File::create(path);
+        putFrame(g.root(), "S/df", frame({"A"}, {floats({1})}));
+        putFrame(g.root(), "S/df", frame({"B"}, {ints({7, 8})}));
+        g.commit();
+    }
+    File r = File::openRead(path);
+    expectFrameEq(getFrame(r.root(), "S/df"), frame({"B"}, {ints({7, 8})}));
+    EXPECT_FALSE(r.root().isGroup("X"));
+}
+
+TEST(FrameStore, LargeAttributesAndHostileContent)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("h.h5");
+    const QString bigLog = QString(300000, QLatin1Char('x'));
+    {
+        File f = File::create(path);
+        Group root = f.root();
+        writeAttribute(root.id(), "tvnlog", bigLog);
+        writeAttribute(root.id(), "biglist", PyValue::list(std::vector<PyValue>(20000, PyValue("name"))));
+        writeAsciiAttribute(root.id(), "evil", "cposix\nsystem\n(S'echo hi'\ntR.");
+        writeAsciiAttribute(root.id(), "plain", "ends with a dot.");
+        putFrame(root, "S/df", frame({"A"}, {objects({PyValue("a")})}));
+        Group df = openKey(root, "S/df");
+        df.removeChild("block0_values");
+        writeObjectVLArray(df, "block0_values", {QByteArray("cposix\nsystem\n(S'echo hi'\ntR.")});
+        f.commit();
+    }
+    File f = File::openRead(path);
+    Group root = f.root();
+    EXPECT_EQ(readAttribute(root.id(), "tvnlog").toStr(), bigLog);
+    EXPECT_EQ(readAttribute(root.id(), "biglist").items().size(), 20000u);
+    EXPECT_THROW(readAttribute(root.id(), "evil"), PickleRefused);
+    EXPECT_EQ(readAttribute(root.id(), "plain").toStr(), QString("ends with a dot."));
+    EXPECT_THROW(getFrame(root, "S/df"), tvn::FormatError);
+
+    QFile junk(dir.filePath("junk.h5"));
+    junk.open(QIODevice::WriteOnly);
+    junk.write("not an hdf5 file");
+    junk.close();
+    EXPECT_THROW(File::openRead(junk.fileName()), tvn::FormatError);
+}
+
+TEST(FrameStore, OraclePandasReadsOursAndWeReadPandas)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    QTemporaryDir dir;
+    const QString ours = dir.filePath("ours.h5"), theirs = dir.filePath("theirs.h5");
+    writeSamples(ours);
+    const QString code = QString::fromUtf8(kPythonFrames) + QStringLiteral(R"PY(
+import sys, warnings, tables
+warnings.simplefilter('ignore')
+ours, theirs = sys.argv[1], sys.argv[2]
+bad = []
+exp = frames()
+meta = {'filename': 'C:/数据/a.dat', 'model': 'customized', 'comments': 'é\nline'}
+attrs = {'tvnlog': '\n\nfirst 第一\n\nsecond', 'version': '3.1.0', 'sheetlist': ['Sheet1', '结果'], 'empty': '',
+         'count': -7, 'flag': True, 'ratio': 0.25, 'nothing': None, 'pair': (1, 'b'), 'nested': {'k': [1.5, {}]}}
+with pd.HDFStore(ours, mode='r') as st:
+    for k, df in exp.items():
+        try:
+            pd.testing.assert_frame_equal(pd.read_hdf(ours, k), df)
+        except AssertionError as e:
+            bad.append('%s: %s' % (k, e))
+    got = st.get('S/cat')
+    if list(got.columns) != ['G', 'H', 'X'] or got['G'].tolist()[:2] != ['low', 'high'] or got['H'].tolist() != [2, 2, 0, 1]:
+        bad.append('category values: %r' % got)
+    if st.get_storer('S/df').attrs.metadata != meta:
+        bad.append('metadata %r' % st.get_storer('S/df').attrs.metadata)
+    ra = st._handle.root._v_attrs
+    for k, v in attrs.items():
+        x = getattr(ra, k)
+        x = x.item() if isinstance(x, np.generic) else x
+        if x != v or type(x) != type(v):
+            bad.append('attr %s: %r' % (k, getattr(ra, k)))
+    if 'metadata' in st.get_storer('S/dfinfo').attrs._v_attrnames:
+        bad.append('metadata on dfinfo')
+with pd.HDFStore(theirs, mode='w', complevel=9, complib='blosc:blosclz') as st:
+    for k, v in attrs.items():
+        setattr(st._handle.root._v_attrs, k, v)
+    for k, df in exp.items():
+        st.put(k, df)
+    st.get_storer('S/df').attrs.metadata = meta
+print('\n'.join(bad) if bad else 'OK')
+)PY");
+    const auto r = tvn::testing::runPython(code, {ours, theirs});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
+
+    File f = File::openRead(theirs);
+    Group root = f.root();
+    for (const auto &[key, want] : sampleFrames()) {
+        SCOPED_TRACE(key.toStdString());
+        expectFrameEq(getFrame(root, key), want);
+    }
+    for (const auto &[k, v] : sampleAttributes()) {
+        SCOPED_TRACE(k.toStdString());
+        EXPECT_EQ(readAttribute(root.id(), k), v);
+    }
+    EXPECT_EQ(readAttribute(openKey(root, "S/df").id(), "metadata"), sampleMetadata());
+}
