@@ -152,11 +152,8 @@ private:
 using SweepMap = OrderedDict<QString, std::shared_ptr<TracestoreSweep>>;
 
 // ---------------------------------------------------------------------------------------------
-// A recording is a project item: sweeps by name plus the view status and log of every item.
-using RecordingItemBase = TVNDict<std::shared_ptr<TracestoreSweep>>;
-
 // A sampled recording: sweeps by name in sweep order, plus what is known about its source file.
-class TvnSamData : public RecordingItemBase {
+class TvnSamData : public TVNDict<std::shared_ptr<TracestoreSweep>> {
 public:
     TvnSamData() = default;
 

@@ -272,7 +272,8 @@ TEST(TvnSamData, NewRecordingAndFileInformation)
     EXPECT_EQ(rec.fileinfo_totext(), "");
     EXPECT_EQ(rec.tvntype, "sampleData");
     EXPECT_THROW(rec.filename(), KeyError);
-    EXPECT_FALSE(rec.viewed());
+    EXPECT_FALSE(rec.viewstatus.viewed);
+    EXPECT_TRUE(rec.tvnlog.isEmpty());
 
     Dict a;
     a.insert("filename", "C:/data/a.xdat");
