@@ -18,6 +18,7 @@ template <int N, bool Reverse>
 void dfiiKernel(const double *b, const double *a, const double *x, double *y, size_t len, double *zstate)
 {
     double z[N > 1 ? N - 1 : 1];
+#pragma GCC unroll 32
     for (int i = 0; i < N - 1; ++i)
         z[i] = zstate[i];
     const double b0 = b[0];
@@ -26,6 +27,7 @@ void dfiiKernel(const double *b, const double *a, const double *x, double *y, si
         const double xv = x[idx];
         if constexpr (N > 1) {
             const double yv = z[0] + b0 * xv;
+#pragma GCC unroll 32
             for (int i = 0; i < N - 2; ++i)
                 z[i] = z[i + 1] + xv * b[i + 1] - yv * a[i + 1];
             z[N - 2] = xv * b[N - 1] - yv * a[N - 1];
@@ -101,8 +103,40 @@ void runPass(const Coeffs &c, const double *x, double *y, size_t len, double *z,
         dfiiDispatch<false>(c.b.data(), c.a.data(), x, y, len, z, c.n);
 }
 
+// Cascade pass with the update order of the reference loop. The section count is a template
+// parameter up to 16 so the states live in registers.
+template <bool Reverse, int NS>
+void sosKernel(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+{
+    double q[NS][6], z[NS][2];
+#pragma GCC unroll 16
+    for (int s = 0; s < NS; ++s) {
+        for (int j = 0; j < 6; ++j)
+            q[s][j] = sos[size_t(s)][size_t(j)];
+        z[s][0] = zi[2 * s];
+        z[s][1] = zi[2 * s + 1];
+    }
+    for (size_t k = 0; k < len; ++k) {
+        const size_t idx = Reverse ? len - 1 - k : k;
+        double cur = x[idx];
+#pragma GCC unroll 16
+        for (int s = 0; s < NS; ++s) {
+            const double xn = q[s][0] * cur + z[s][0];
+            z[s][0] = q[s][1] * cur - q[s][4] * xn + z[s][1];
+            z[s][1] = q[s][2] * cur - q[s][5] * xn;
+            cur = xn;
+        }
+        y[idx] = cur;
+    }
+#pragma GCC unroll 16
+    for (int s = 0; s < NS; ++s) {
+        zi[2 * s] = z[s][0];
+        zi[2 * s + 1] = z[s][1];
+    }
+}
+
 template <bool Reverse>
-void sosPass(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+void sosGeneric(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
 {
     const size_t ns = sos.size();
     for (size_t k = 0; k < len; ++k) {
@@ -117,6 +151,18 @@ void sosPass(const SosMatrix &sos, const double *x, double *y, size_t len, doubl
             cur = xn;
         }
         y[idx] = cur;
+    }
+}
+
+template <bool Reverse, int NS = 1>
+void sosPass(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+{
+    if constexpr (NS <= 16) {
+        if (int(sos.size()) == NS)
+            return sosKernel<Reverse, NS>(sos, x, y, len, zi);
+        return sosPass<Reverse, NS + 1>(sos, x, y, len, zi);
+    } else {
+        sosGeneric<Reverse>(sos, x, y, len, zi);
     }
 }
 
