@@ -1,0 +1,707 @@
+#include "frame/ops_kernels.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <numeric>
+
+#include <boost/math/distributions/fisher_f.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+#include <QHash>
+
+#include "core/errors.h"
+
+namespace tvn::ops {
+
+namespace {
+
+// LSD radix sort of (key, position) pairs on 11-bit digits: stable, and digits that every key
+// shares are skipped, so narrow ranges cost few passes.
+void radixSort(std::vector<std::uint64_t> &keys, std::vector<std::int64_t> &pos)
+{
+    const std::size_t n = keys.size();
+    if (n < 2)
+        return;
+    if (n < 2048) {  // small inputs: a comparison sort is quicker than six histograms
+        std::vector<std::size_t> order(n);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<std::uint64_t> k2(n);
+        std::vector<std::int64_t> p2(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            k2[i] = keys[order[i]];
+            p2[i] = pos[order[i]];
+        }
+        keys.swap(k2);
+        pos.swap(p2);
+        return;
+    }
+    constexpr int kBits = 11, kPasses = 6;
+    constexpr std::size_t kBuckets = 1u << kBits;
+    std::vector<std::array<std::size_t, kBuckets>> hist(kPasses);
+    for (auto &h : hist)
+        h.fill(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = keys[i];
+        for (int p = 0; p < kPasses; ++p)
+            ++hist[p][(k >> (p * kBits)) & (kBuckets - 1)];
+    }
+    std::vector<std::uint64_t> k2(n);
+    std::vector<std::int64_t> p2(n);
+    for (int p = 0; p < kPasses; ++p) {
+        auto &h = hist[p];
+        const std::uint64_t first = (keys[0] >> (p * kBits)) & (kBuckets - 1);
+        if (h[first] == n)
+            continue;
+        std::size_t sum = 0;
+        for (auto &c : h) {
+            const std::size_t t = c;
+            c = sum;
+            sum += t;
+        }
+        const int shift = p * kBits;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t dst = h[(keys[i] >> shift) & (kBuckets - 1)]++;
+            k2[dst] = keys[i];
+            p2[dst] = pos[i];
+        }
+        keys.swap(k2);
+        pos.swap(p2);
+    }
+}
+
+inline std::uint64_t floatKey(double d)
+{
+    const std::uint64_t b = std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d);  // -0.0 sorts as 0.0
+    return (b >> 63) ? ~b : (b | 0x8000000000000000ull);
+}
+
+// Orders `positions` (rows whose values are in `vals` at the same places) stably; NaN last.
+std::vector<std::int64_t> sortFloatRows(std::span<const double> vals, std::vector<std::int64_t> positions, bool asc)
+{
+    const std::size_t n = vals.size();
+    std::vector<std::uint64_t> keys;
+    keys.reserve(n);
+    std::vector<std::int64_t> pos;
+    pos.reserve(n);
+    std::vector<std::int64_t> missing;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double d = vals[i];
+        if (std::isnan(d)) {
+            missing.push_back(positions[i]);
+            continue;
+        }
+        const std::uint64_t k = floatKey(d);
+        keys.push_back(asc ? k : ~k);
+        pos.push_back(positions[i]);
+    }
+    radixSort(keys, pos);
+    pos.insert(pos.end(), missing.begin(), missing.end());
+    return pos;
+}
+
+std::vector<std::int64_t> sortIntRows(std::span<const std::int64_t> vals, std::vector<std::int64_t> positions, bool asc)
+{
+    std::vector<std::uint64_t> keys(vals.size());
+    for (std::size_t i = 0; i < vals.size(); ++i) {
+        const std::uint64_t k = std::uint64_t(vals[i]) ^ 0x8000000000000000ull;
+        keys[i] = asc ? k : ~k;
+    }
+    radixSort(keys, positions);
+    return positions;
+}
+
+std::vector<std::int64_t> sortTextRows(std::span<const QString> vals, std::vector<std::int64_t> positions, bool asc)
+{
+    std::vector<std::size_t> order(vals.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const bool na = vals[a].isNull(), nb = vals[b].isNull();
+        if (na || nb)
+            return !na && nb;
+        const int c = QString::compare(vals[a], vals[b]);
+        return asc ? c < 0 : c > 0;
+    });
+    std::vector<std::int64_t> out(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        out[i] = positions[order[i]];
+    return out;
+}
+
+std::vector<std::int64_t> iota(std::size_t n)
+{
+    std::vector<std::int64_t> v(n);
+    std::iota(v.begin(), v.end(), 0);
+    return v;
+}
+
+template <class T> std::vector<T> gather(std::span<const T> values, const std::vector<std::int64_t> &perm)
+{
+    std::vector<T> out(perm.size());
+    for (std::size_t i = 0; i < perm.size(); ++i)
+        out[i] = values[std::size_t(perm[i])];
+    return out;
+}
+
+// The rows where both hold a number.
+void complete(std::span<const double> x, std::span<const double> y, std::vector<double> &cx, std::vector<double> &cy)
+{
+    const std::size_t n = std::min(x.size(), y.size());
+    cx.clear();
+    cy.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (std::isnan(x[i]) || std::isnan(y[i]))
+            continue;
+        cx.push_back(x[i]);
+        cy.push_back(y[i]);
+    }
+}
+
+double pearsonComplete(const std::vector<double> &x, const std::vector<double> &y)
+{
+    const std::size_t m = x.size();
+    if (m < 1)
+        return NAN;
+    double mx = 0, my = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        mx += x[i];
+        my += y[i];
+    }
+    mx /= double(m);
+    my /= double(m);
+    double sxy = 0, sxx = 0, syy = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const double dx = x[i] - mx, dy = y[i] - my;
+        sxy += dx * dy;
+        sxx += dx * dx;
+        syy += dy * dy;
+    }
+    const double div = std::sqrt(sxx * syy);
+    return div != 0 ? sxy / div : NAN;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> argsortFloat(std::span<const double> values, bool ascending)
+{
+    return sortFloatRows(values, iota(values.size()), ascending);
+}
+
+std::vector<std::int64_t> argsortInt(std::span<const std::int64_t> values, bool ascending)
+{
+    return sortIntRows(values, iota(values.size()), ascending);
+}
+
+std::vector<std::int64_t> argsortText(std::span<const QString> values, bool ascending)
+{
+    return sortTextRows(values, iota(values.size()), ascending);
+}
+
+void stableRefineFloat(std::vector<std::int64_t> &perm, std::span<const double> values, bool ascending)
+{
+    const std::vector<double> g = gather(values, perm);
+    perm = sortFloatRows(g, perm, ascending);
+}
+
+void stableRefineInt(std::vector<std::int64_t> &perm, std::span<const std::int64_t> values, bool ascending)
+{
+    const std::vector<std::int64_t> g = gather(values, perm);
+    perm = sortIntRows(g, perm, ascending);
+}
+
+void stableRefineText(std::vector<std::int64_t> &perm, std::span<const QString> values, bool ascending)
+{
+    const std::vector<QString> g = gather(values, perm);
+    perm = sortTextRows(g, perm, ascending);
+}
+
+std::vector<double> averageRanks(std::span<const double> values)
+{
+    const std::size_t n = values.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return values[a] < values[b]; });
+    std::vector<double> ranks(n);
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t j = i + 1;
+        while (j < n && values[order[j]] == values[order[i]])
+            ++j;
+        const double r = (double(i + 1) + double(j)) / 2.0;
+        for (std::size_t k = i; k < j; ++k)
+            ranks[order[k]] = r;
+        i = j;
+    }
+    return ranks;
+}
+
+double pairCovariance(std::span<const double> x, std::span<const double> y)
+{
+    std::vector<double> cx, cy;
+    complete(x, y, cx, cy);
+    const std::size_t m = cx.size();
+    if (m < 2)
+        return NAN;
+    double mx = std::accumulate(cx.begin(), cx.end(), 0.0) / double(m);
+    double my = std::accumulate(cy.begin(), cy.end(), 0.0) / double(m);
+    double s = 0;
+    for (std::size_t i = 0; i < m; ++i)
+        s += (cx[i] - mx) * (cy[i] - my);
+    return s / double(m - 1);
+}
+
+double pairPearson(std::span<const double> x, std::span<const double> y)
+{
+    std::vector<double> cx, cy;
+    complete(x, y, cx, cy);
+    return pearsonComplete(cx, cy);
+}
+
+double pairSpearman(std::span<const double> x, std::span<const double> y)
+{
+    std::vector<double> cx, cy;
+    complete(x, y, cx, cy);
+    if (cx.empty())
+        return NAN;
+    return pearsonComplete(averageRanks(cx), averageRanks(cy));
+}
+
+double pairKendall(std::span<const double> x, std::span<const double> y)
+{
+    std::vector<double> cx, cy;
+    complete(x, y, cx, cy);
+    const std::size_t m = cx.size();
+    if (m < 2)
+        return NAN;
+    // Pairs: concordant minus discordant over the square root of the pairs untied in x times
+    // the pairs untied in y (tau-b).
+    double conc = 0, disc = 0, tiedX = 0, tiedY = 0, total = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        for (std::size_t j = i + 1; j < m; ++j) {
+            const double dx = cx[i] - cx[j], dy = cy[i] - cy[j];
+            total += 1;
+            if (dx == 0)
+                tiedX += 1;
+            if (dy == 0)
+                tiedY += 1;
+            if (dx == 0 || dy == 0)
+                continue;
+            if ((dx > 0) == (dy > 0))
+                conc += 1;
+            else
+                disc += 1;
+        }
+    }
+    const double denom = std::sqrt((total - tiedX) * (total - tiedY));
+    return denom > 0 ? (conc - disc) / denom : NAN;
+}
+
+LineFit fitLine(std::span<const double> x, std::span<const double> y, double alpha)
+{
+    const std::size_t rows = std::min(x.size(), y.size());
+    LineFit f;
+    double sx = 0, sy = 0;
+    std::int64_t n = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (std::isnan(x[i]) || std::isnan(y[i]))
+            continue;
+        sx += x[i];
+        sy += y[i];
+        ++n;
+    }
+    if (n < 3)
+        throw ValueError(QStringLiteral("a straight-line fit needs at least 3 rows with numbers, not %1").arg(n));
+    const double mx = sx / double(n), my = sy / double(n);
+    double sxx = 0, sxy = 0, syy = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (std::isnan(x[i]) || std::isnan(y[i]))
+            continue;
+        const double dx = x[i] - mx, dy = y[i] - my;
+        sxx += dx * dx;
+        sxy += dx * dy;
+        syy += dy * dy;
+    }
+    if (!(sxx > 0))
+        throw ValueError(QStringLiteral("the x values of a straight-line fit must not all be equal"));
+    f.nobs = n;
+    f.slope = sxy / sxx;
+    f.intercept = my - f.slope * mx;
+    const double df = double(n - 2);
+    f.fitted.assign(rows, NAN);
+    f.obsLower.assign(rows, NAN);
+    f.obsUpper.assign(rows, NAN);
+    std::vector<double> resid;
+    resid.reserve(std::size_t(n));
+    double ssr = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (std::isnan(x[i]) || std::isnan(y[i]))
+            continue;
+        f.fitted[i] = f.intercept + f.slope * x[i];
+        const double e = y[i] - f.fitted[i];
+        resid.push_back(e);
+        ssr += e * e;
+    }
+    f.sigma2 = ssr / df;
+    const boost::math::students_t tdist(df);
+    const double q = boost::math::quantile(tdist, 1.0 - alpha / 2.0);
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (std::isnan(f.fitted[i]))
+            continue;
+        const double dx = x[i] - mx;
+        const double s = std::sqrt(f.sigma2 * (1.0 + 1.0 / double(n) + dx * dx / sxx));
+        f.obsLower[i] = f.fitted[i] - q * s;
+        f.obsUpper[i] = f.fitted[i] + q * s;
+    }
+    f.seSlope = std::sqrt(f.sigma2 / sxx);
+    f.seIntercept = std::sqrt(f.sigma2 * (1.0 / double(n) + mx * mx / sxx));
+    auto pval = [&](double t) {
+        return std::isfinite(t) ? 2.0 * boost::math::cdf(boost::math::complement(tdist, std::fabs(t))) : 0.0;
+    };
+    f.tSlope = f.slope / f.seSlope;
+    f.tIntercept = f.intercept / f.seIntercept;
+    f.pSlope = pval(f.tSlope);
+    f.pIntercept = pval(f.tIntercept);
+    f.ciSlope[0] = f.slope - q * f.seSlope;
+    f.ciSlope[1] = f.slope + q * f.seSlope;
+    f.ciIntercept[0] = f.intercept - q * f.seIntercept;
+    f.ciIntercept[1] = f.intercept + q * f.seIntercept;
+    f.rsquared = syy > 0 ? 1.0 - ssr / syy : NAN;
+    f.rsquaredAdj = 1.0 - (1.0 - f.rsquared) * double(n - 1) / df;
+    f.fvalue = (syy - ssr) / f.sigma2;
+    f.fPvalue = std::isfinite(f.fvalue) && f.fvalue >= 0
+                    ? boost::math::cdf(boost::math::complement(boost::math::fisher_f(1.0, df), f.fvalue))
+                    : NAN;
+    const double nn = double(n);
+    f.logLikelihood = -nn / 2.0 * (std::log(2.0 * M_PI) + std::log(ssr / nn) + 1.0);
+    f.aic = -2.0 * f.logLikelihood + 4.0;
+    f.bic = -2.0 * f.logLikelihood + 2.0 * std::log(nn);
+    double dw = 0;
+    for (std::size_t i = 1; i < resid.size(); ++i)
+        dw += (resid[i] - resid[i - 1]) * (resid[i] - resid[i - 1]);
+    f.durbinWatson = ssr > 0 ? dw / ssr : NAN;
+    double m2 = 0, m3 = 0, m4 = 0, rm = std::accumulate(resid.begin(), resid.end(), 0.0) / nn;
+    for (double e : resid) {
+        const double d = e - rm;
+        m2 += d * d;
+        m3 += d * d * d;
+        m4 += d * d * d * d;
+    }
+    m2 /= nn;
+    m3 /= nn;
+    m4 /= nn;
+    f.skew = m2 > 0 ? m3 / std::pow(m2, 1.5) : NAN;
+    f.kurtosis = m2 > 0 ? m4 / (m2 * m2) : NAN;
+    f.jarqueBera = nn / 6.0 * (f.skew * f.skew + (f.kurtosis - 3.0) * (f.kurtosis - 3.0) / 4.0);
+    f.jarqueBeraP = std::exp(-f.jarqueBera / 2.0);
+    return f;
+}
+
+QString lineFitHtml(const LineFit &f, const QString &yName, const QString &xName)
+{
+    auto num = [](double v, int prec = 4) {
+        if (std::isnan(v))
+            return QStringLiteral("nan");
+        return QString::number(v, 'g', prec);
+    };
+    auto fix = [](double v, int prec) { return std::isnan(v) ? QStringLiteral("nan") : QString::number(v, 'f', prec); };
+    auto esc = [](const QString &s) { return s.toHtmlEscaped(); };
+    QString h;
+    h += "<table class=\"simpletable\">\n<caption>OLS Regression Results</caption>\n";
+    auto row = [&](const QString &a, const QString &b, const QString &c, const QString &d) {
+        h += QStringLiteral("<tr>\n  <th>%1</th> <td>%2</td> <th>%3</th> <td>%4</td>\n</tr>\n").arg(a, b, c, d);
+    };
+    row("Dep. Variable:", esc(yName), "R-squared:", fix(f.rsquared, 3));
+    row("Model:", "OLS", "Adj. R-squared:", fix(f.rsquaredAdj, 3));
+    row("Method:", "Least Squares", "F-statistic:", num(f.fvalue));
+    row("No. Observations:", QString::number(f.nobs), "Prob (F-statistic):", num(f.fPvalue, 3));
+    row("Df Residuals:", QString::number(f.nobs - 2), "Log-Likelihood:", num(f.logLikelihood, 5));
+    row("Df Model:", "1", "AIC:", num(f.aic, 4));
+    row("Covariance Type:", "nonrobust", "BIC:", num(f.bic, 4));
+    h += "</table>\n<table class=\"simpletable\">\n<tr>\n  <td></td> <th>coef</th> <th>std err</th> "
+         "<th>t</th> <th>P&gt;|t|</th> <th>[0.025</th> <th>0.975]</th>\n</tr>\n";
+    auto coef = [&](const QString &name, double c, double se, double t, double p, const double *ci) {
+        h += QStringLiteral("<tr>\n  <th>%1</th> <td>%2</td> <td>%3</td> <td>%4</td> <td>%5</td> <td>%6</td> "
+                            "<td>%7</td>\n</tr>\n")
+                 .arg(esc(name), num(c), num(se), fix(t, 3), fix(p, 3), num(ci[0]), num(ci[1]));
+    };
+    coef("const", f.intercept, f.seIntercept, f.tIntercept, f.pIntercept, f.ciIntercept);
+    coef(xName, f.slope, f.seSlope, f.tSlope, f.pSlope, f.ciSlope);
+    h += "</table>\n<table class=\"simpletable\">\n";
+    row("Durbin-Watson:", fix(f.durbinWatson, 3), "Jarque-Bera (JB):", fix(f.jarqueBera, 3));
+    row("Skew:", fix(f.skew, 3), "Prob(JB):", num(f.jarqueBeraP, 3));
+    row("Kurtosis:", fix(f.kurtosis, 3), "", "");
+    h += "</table>";
+    return h;
+}
+
+
+namespace {
+
+// Open-addressing table from 64-bit keys to codes in order of first appearance.
+class KeyTable {
+public:
+    explicit KeyTable(std::size_t expected)
+    {
+        std::size_t cap = 16;
+        while (cap < expected * 2)
+            cap <<= 1;
+        m_keys.assign(cap, 0);
+        m_codes.assign(cap, -1);
+        m_mask = cap - 1;
+    }
+    std::int64_t code(std::uint64_t key, std::int64_t next)
+    {
+        std::size_t h = std::size_t((key ^ (key >> 29)) * 0xbf58476d1ce4e5b9ull >> 17) & m_mask;
+        while (true) {
+            if (m_codes[h] < 0) {
+                if (m_used * 2 >= m_keys.size()) {
+                    grow();
+                    return code(key, next);
+                }
+                m_keys[h] = key;
+                m_codes[h] = next;
+                ++m_used;
+                return next;
+            }
+            if (m_keys[h] == key)
+                return m_codes[h];
+            h = (h + 1) & m_mask;
+        }
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::uint64_t> keys;
+        std::vector<std::int64_t> codes;
+        keys.swap(m_keys);
+        codes.swap(m_codes);
+        m_keys.assign(keys.size() * 2, 0);
+        m_codes.assign(keys.size() * 2, -1);
+        m_mask = m_keys.size() - 1;
+        m_used = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (codes[i] >= 0)
+                code(keys[i], codes[i]);
+    }
+    std::vector<std::uint64_t> m_keys;
+    std::vector<std::int64_t> m_codes;
+    std::size_t m_mask = 0, m_used = 0;
+};
+
+// Renumbers first-appearance codes so that they follow `less` on the representative rows.
+template <class Less> void sortCodes(Codes &c, Less less)
+{
+    std::vector<std::int64_t> order(std::size_t(c.count));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+        return less(c.firstRow[std::size_t(a)], c.firstRow[std::size_t(b)]);
+    });
+    std::vector<std::int64_t> remap(order.size());
+    std::vector<std::int64_t> first(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        remap[std::size_t(order[k])] = std::int64_t(k);
+        first[k] = c.firstRow[std::size_t(order[k])];
+    }
+    for (auto &code : c.codes)
+        if (code >= 0)
+            code = remap[std::size_t(code)];
+    c.firstRow.swap(first);
+}
+
+template <class KeyOf> Codes factorizeBits(std::size_t n, KeyOf keyOf)
+{
+    Codes c;
+    c.codes.resize(n);
+    KeyTable table(std::min<std::size_t>(n, 1024));
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t key;
+        if (!keyOf(i, key)) {
+            c.codes[i] = -1;
+            continue;
+        }
+        const std::int64_t code = table.code(key, c.count);
+        if (code == c.count) {
+            ++c.count;
+            c.firstRow.push_back(std::int64_t(i));
+        }
+        c.codes[i] = code;
+    }
+    return c;
+}
+
+}  // namespace
+
+Codes factorizeFloat(std::span<const double> values, bool sorted)
+{
+    Codes c = factorizeBits(values.size(), [&](std::size_t i, std::uint64_t &key) {
+        const double d = values[i];
+        if (std::isnan(d))
+            return false;
+        key = std::bit_cast<std::uint64_t>(d == 0.0 ? 0.0 : d);
+        return true;
+    });
+    if (sorted)
+        sortCodes(c, [&](std::int64_t a, std::int64_t b) { return values[std::size_t(a)] < values[std::size_t(b)]; });
+    return c;
+}
+
+Codes factorizeInt(std::span<const std::int64_t> values, bool sorted)
+{
+    Codes c = factorizeBits(values.size(), [&](std::size_t i, std::uint64_t &key) {
+        key = std::uint64_t(values[i]);
+        return true;
+    });
+    if (sorted)
+        sortCodes(c, [&](std::int64_t a, std::int64_t b) { return values[std::size_t(a)] < values[std::size_t(b)]; });
+    return c;
+}
+
+Codes factorizeText(std::span<const QString> values, bool sorted)
+{
+    Codes c;
+    c.codes.resize(values.size());
+    QHash<QString, std::int64_t> table;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i].isNull()) {
+            c.codes[i] = -1;
+            continue;
+        }
+        auto it = table.constFind(values[i]);
+        if (it == table.constEnd()) {
+            it = table.insert(values[i], c.count++);
+            c.firstRow.push_back(std::int64_t(i));
+        }
+        c.codes[i] = *it;
+    }
+    if (sorted)
+        sortCodes(c, [&](std::int64_t a, std::int64_t b) {
+            return QString::compare(values[std::size_t(a)], values[std::size_t(b)]) < 0;
+        });
+    return c;
+}
+
+Codes combineCodes(const std::vector<const Codes *> &keys)
+{
+    if (keys.empty())
+        return {};
+    if (keys.size() == 1)
+        return *keys[0];
+    const std::size_t n = keys[0]->codes.size();
+    // Mixed-radix number of the key codes; factorized and sorted, it orders the groups
+    // lexicographically by the keys' codes.
+    std::vector<std::int64_t> combined(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t v = 0;
+        bool missing = false;
+        for (const Codes *k : keys) {
+            const std::int64_t c = k->codes[i];
+            if (c < 0) {
+                missing = true;
+                break;
+            }
+            v = v * k->count + c;
+        }
+        combined[i] = missing ? -1 : v;
+    }
+    Codes out = factorizeBits(n, [&](std::size_t i, std::uint64_t &key) {
+        if (combined[i] < 0)
+            return false;
+        key = std::uint64_t(combined[i]);
+        return true;
+    });
+    sortCodes(out, [&](std::int64_t a, std::int64_t b) { return combined[std::size_t(a)] < combined[std::size_t(b)]; });
+    return out;
+}
+
+std::vector<double> groupReduce(std::span<const double> values, const Codes &groups, Agg agg)
+{
+    const std::size_t g = std::size_t(groups.count);
+    std::vector<double> acc(g, 0.0), acc2(g, 0.0);
+    std::vector<std::int64_t> cnt(g, 0);
+    const std::size_t n = std::min(values.size(), groups.codes.size());
+    switch (agg) {
+    case Agg::Len:
+        for (std::size_t i = 0; i < n; ++i)
+            if (groups.codes[i] >= 0)
+                acc[std::size_t(groups.codes[i])] += 1;
+        return acc;
+    case Agg::Sum:
+    case Agg::Mean:
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t c = groups.codes[i];
+            if (c < 0 || std::isnan(values[i]))
+                continue;
+            acc[std::size_t(c)] += values[i];
+            ++cnt[std::size_t(c)];
+        }
+        if (agg == Agg::Mean)
+            for (std::size_t k = 0; k < g; ++k)
+                acc[k] = cnt[k] ? acc[k] / double(cnt[k]) : NAN;
+        return acc;
+    case Agg::Max:
+    case Agg::Min: {
+        std::fill(acc.begin(), acc.end(), NAN);
+        const bool isMax = agg == Agg::Max;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t c = groups.codes[i];
+            const double v = values[i];
+            if (c < 0 || std::isnan(v))
+                continue;
+            double &a = acc[std::size_t(c)];
+            if (std::isnan(a) || (isMax ? v > a : v < a))
+                a = v;
+        }
+        return acc;
+    }
+    case Agg::Std: {
+        // two passes: means, then squared deviations (as the library's group std)
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t c = groups.codes[i];
+            if (c < 0 || std::isnan(values[i]))
+                continue;
+            acc[std::size_t(c)] += values[i];
+            ++cnt[std::size_t(c)];
+        }
+        for (std::size_t k = 0; k < g; ++k)
+            acc[k] = cnt[k] ? acc[k] / double(cnt[k]) : NAN;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t c = groups.codes[i];
+            if (c < 0 || std::isnan(values[i]))
+                continue;
+            const double d = values[i] - acc[std::size_t(c)];
+            acc2[std::size_t(c)] += d * d;
+        }
+        for (std::size_t k = 0; k < g; ++k)
+            acc2[k] = cnt[k] > 1 ? std::sqrt(acc2[k] / double(cnt[k] - 1)) : NAN;
+        return acc2;
+    }
+    }
+    return acc;
+}
+
+std::vector<std::int64_t> groupReduceInt(std::span<const std::int64_t> values, const Codes &groups, Agg agg)
+{
+    const std::size_t g = std::size_t(groups.count);
+    std::vector<std::int64_t> acc(g, 0);
+    std::vector<std::uint8_t> seen(g, 0);
+    const std::size_t n = std::min(values.size(), groups.codes.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t c = groups.codes[i];
+        if (c < 0)
+            continue;
+        std::int64_t &a = acc[std::size_t(c)];
+        switch (agg) {
+        case Agg::Len: ++a; break;
+        case Agg::Max: a = seen[std::size_t(c)] ? std::max(a, values[i]) : values[i]; break;
+        case Agg::Min: a = seen[std::size_t(c)] ? std::min(a, values[i]) : values[i]; break;
+        default: a += values[i]; break;
+        }
+        seen[std::size_t(c)] = 1;
+    }
+    return acc;
+}
+
+}  // namespace tvn::ops

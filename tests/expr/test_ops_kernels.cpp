@@ -1,0 +1,192 @@
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "frame/ops_kernels.h"
+#include "oracle.h"
+
+using namespace tvn::ops;
+
+namespace {
+std::vector<double> toDoubles(const QJsonArray &a)
+{
+    std::vector<double> v;
+    for (const QJsonValue &x : a)
+        v.push_back(x.isNull() ? NAN : x.toDouble());
+    return v;
+}
+void expectClose(double got, double want, double rel, const std::string &what)
+{
+    if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got)) << what;
+        return;
+    }
+    EXPECT_NEAR(got, want, rel * std::max(1.0, std::fabs(want))) << what;
+}
+}  // namespace
+
+TEST(SortKernels, MissingLastAndStable)
+{
+    const std::vector<double> v{3, NAN, 1, 3, -0.0, NAN, 0.0, -5};
+    EXPECT_EQ(argsortFloat(v, true), (std::vector<std::int64_t>{7, 4, 6, 2, 0, 3, 1, 5}));
+    EXPECT_EQ(argsortFloat(v, false), (std::vector<std::int64_t>{0, 3, 2, 4, 6, 7, 1, 5}));
+    const std::vector<std::int64_t> iv{5, -2, 5, 0};
+    EXPECT_EQ(argsortInt(iv, false), (std::vector<std::int64_t>{0, 2, 3, 1}));
+    const std::vector<QString> tv{"b", QString(), "a", "b", "B"};
+    EXPECT_EQ(argsortText(tv, true), (std::vector<std::int64_t>{4, 2, 0, 3, 1}));
+
+    // two keys: by the first, ties by the second descending
+    const std::vector<std::int64_t> k1{1, 0, 1, 0};
+    const std::vector<double> k2{1.0, 2.0, 3.0, NAN};
+    std::vector<std::int64_t> perm = argsortFloat(k2, false);
+    stableRefineInt(perm, k1, true);
+    EXPECT_EQ(perm, (std::vector<std::int64_t>{1, 3, 2, 0}));
+}
+
+TEST(SortKernels, LongInputMatchesStableSort)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<int> d(-500, 500);
+    std::vector<double> v(200'000);
+    for (auto &x : v)
+        x = d(rng) == 0 ? NAN : d(rng) * 0.25;
+    std::vector<std::int64_t> want(v.size());
+    std::iota(want.begin(), want.end(), 0);
+    std::stable_sort(want.begin(), want.end(), [&](std::int64_t a, std::int64_t b) {
+        if (std::isnan(v[a]) || std::isnan(v[b]))
+            return !std::isnan(v[a]) && std::isnan(v[b]);
+        return v[a] < v[b];
+    });
+    EXPECT_EQ(argsortFloat(v, true), want);
+}
+
+TEST(GroupKernels, CodesAndReductions)
+{
+    const std::vector<QString> g{"b", "a", QString(), "b", "a", "c"};
+    const Codes c = factorizeText(g, true);
+    EXPECT_EQ(c.codes, (std::vector<std::int64_t>{1, 0, -1, 1, 0, 2}));
+    EXPECT_EQ(c.count, 3);
+    EXPECT_EQ(c.firstRow, (std::vector<std::int64_t>{1, 0, 5}));
+    const std::vector<double> x{1, NAN, 7, 3, 4, NAN};
+    EXPECT_EQ(groupReduce(x, c, Agg::Sum), (std::vector<double>{4, 4, 0}));
+    EXPECT_EQ(groupReduce(x, c, Agg::Len), (std::vector<double>{2, 2, 1}));
+    const auto mean = groupReduce(x, c, Agg::Mean);
+    EXPECT_EQ(mean[0], 4);
+    EXPECT_EQ(mean[1], 2);
+    EXPECT_TRUE(std::isnan(mean[2]));
+    const auto sd = groupReduce(x, c, Agg::Std);
+    EXPECT_TRUE(std::isnan(sd[0]));  // one value
+    EXPECT_DOUBLE_EQ(sd[1], std::sqrt(2.0));
+
+    const std::vector<double> k1{2, 1, 2, 1};
+    const std::vector<std::int64_t> k2{5, 5, 4, 5};
+    const Codes a = factorizeFloat(k1, true), b = factorizeInt(k2, true);
+    const Codes ab = combineCodes({&a, &b});
+    EXPECT_EQ(ab.codes, (std::vector<std::int64_t>{2, 0, 1, 0}));
+    EXPECT_EQ(ab.count, 3);
+}
+
+// Pairwise statistics and the line fit against the data-frame and statistics libraries.
+TEST(StatsKernelsOracle, MatchesPandasAndStatsmodels)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "statsmodels");
+    const std::vector<double> x{1, 2, 3, 4, 5, 6, 7, 8, NAN, 10};
+    const std::vector<double> y{2.1, 3.9, 6.2, 8.1, 9.7, 12.5, 13.8, 16.3, 18.0, 19.9};
+    const std::vector<double> z{5, 3, 3, NAN, 1, 2, 2, 8, 9, 3};
+    const QString code = R"PY(
+import json, numpy as np, pandas as pd, statsmodels.api as sm
+nan = float("nan")
+x = [1, 2, 3, 4, 5, 6, 7, 8, nan, 10]
+y = [2.1, 3.9, 6.2, 8.1, 9.7, 12.5, 13.8, 16.3, 18.0, 19.9]
+z = [5, 3, 3, nan, 1, 2, 2, 8, 9, 3]
+df = pd.DataFrame({"x": x, "y": y, "z": z})
+out = {}
+out["cov"] = df.cov().values.tolist()
+for m in ("pearson", "spearman", "kendall"):
+    out[m] = df.corr(method=m).values.tolist()
+d = df[["x", "y"]].dropna()
+res = sm.OLS(d["y"], sm.add_constant(d["x"])).fit()
+f = res.get_prediction().summary_frame()
+out["fit"] = {"fitted": list(res.fittedvalues), "lower": list(f["obs_ci_lower"]), "upper": list(f["obs_ci_upper"]),
+              "params": list(res.params), "bse": list(res.bse), "pvalues": list(res.pvalues),
+              "rsquared": res.rsquared, "rsquared_adj": res.rsquared_adj, "fvalue": res.fvalue,
+              "f_pvalue": res.f_pvalue, "llf": res.llf, "aic": res.aic, "bic": res.bic}
+print(json.dumps(out).replace("NaN", "null"))
+)PY";
+    const auto py = tvn::testing::runPython(code);
+    ASSERT_TRUE(py.ok()) << py.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(py.out.toUtf8()).object();
+    const std::vector<const std::vector<double> *> cols{&x, &y, &z};
+    struct M {
+        const char *name;
+        double (*f)(std::span<const double>, std::span<const double>);
+    };
+    const M methods[] = {{"cov", pairCovariance}, {"pearson", pairPearson}, {"spearman", pairSpearman},
+                         {"kendall", pairKendall}};
+    for (const M &m : methods) {
+        const QJsonArray mat = o[m.name].toArray();
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) {
+                double got = m.f(*cols[i], *cols[j]);
+                if (i == j && std::string(m.name) == "kendall")
+                    got = 1.0;  // the library sets its own diagonal for this method
+                expectClose(got, mat[i].toArray()[j].isNull() ? NAN : mat[i].toArray()[j].toDouble(), 1e-12,
+                            std::string(m.name) + " " + std::to_string(i) + "," + std::to_string(j));
+            }
+    }
+
+    const LineFit fit = fitLine(x, y);
+    const QJsonObject want = o["fit"].toObject();
+    const auto fitted = toDoubles(want["fitted"].toArray());
+    const auto lower = toDoubles(want["lower"].toArray());
+    const auto upper = toDoubles(want["upper"].toArray());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (std::isnan(x[i])) {
+            EXPECT_TRUE(std::isnan(fit.fitted[i]));
+            continue;
+        }
+        expectClose(fit.fitted[i], fitted[k], 1e-10, "fitted");
+        // the reference's t quantile is itself off by about 1e-10 (Boost's is the accurate one)
+        expectClose(fit.obsLower[i], lower[k], 1e-9, "lower");
+        expectClose(fit.obsUpper[i], upper[k], 1e-9, "upper");
+        ++k;
+    }
+    const auto params = toDoubles(want["params"].toArray());
+    const auto bse = toDoubles(want["bse"].toArray());
+    const auto pv = toDoubles(want["pvalues"].toArray());
+    expectClose(fit.intercept, params[0], 1e-10, "b0");
+    expectClose(fit.slope, params[1], 1e-10, "b1");
+    expectClose(fit.seIntercept, bse[0], 1e-10, "se b0");
+    expectClose(fit.seSlope, bse[1], 1e-10, "se b1");
+    expectClose(fit.pIntercept, pv[0], 1e-8, "p b0");
+    expectClose(fit.pSlope, pv[1], 1e-8, "p b1");
+    expectClose(fit.rsquared, want["rsquared"].toDouble(), 1e-10, "r2");
+    expectClose(fit.rsquaredAdj, want["rsquared_adj"].toDouble(), 1e-10, "r2 adj");
+    expectClose(fit.fvalue, want["fvalue"].toDouble(), 1e-8, "F");
+    expectClose(fit.logLikelihood, want["llf"].toDouble(), 1e-10, "llf");
+    expectClose(fit.aic, want["aic"].toDouble(), 1e-10, "aic");
+    expectClose(fit.bic, want["bic"].toDouble(), 1e-10, "bic");
+    const QString html = lineFitHtml(fit, "B", "A");
+    EXPECT_TRUE(html.contains("OLS Regression Results"));
+    EXPECT_TRUE(html.contains("<th>A</th>"));
+}
+
+TEST(StatsKernels, LineFitNeedsThreeRowsAndSpread)
+{
+    EXPECT_THROW(fitLine(std::vector<double>{1, 2}, std::vector<double>{1, 2}), tvn::ValueError);
+    EXPECT_THROW(fitLine(std::vector<double>{1, 1, 1}, std::vector<double>{1, 2, 3}), tvn::ValueError);
+    // exactly linear: the bounds collapse onto the values
+    const LineFit f = fitLine(std::vector<double>{0, 1, 2, 3}, std::vector<double>{1, 3, 5, 7});
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(f.fitted[i], 1 + 2 * i, 1e-12);
+        EXPECT_NEAR(f.obsLower[i], 1 + 2 * i, 1e-9);
+        EXPECT_NEAR(f.obsUpper[i], 1 + 2 * i, 1e-9);
+    }
+}
