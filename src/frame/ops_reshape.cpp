@@ -1,0 +1,952 @@
+#include "frame/ops_reshape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+
+#include <QHash>
+
+#include "core/dict.h"
+#include "core/errors.h"
+#include "core/pyrepr.h"
+
+namespace tvn::ops {
+
+namespace {
+
+// Removes the code that the rows flagged in `missing` carry (they become -1).
+void dropCode(Codes &c, const std::vector<std::uint8_t> &missing)
+{
+    std::int64_t gone = -1;
+    for (std::size_t r = 0; r < missing.size(); ++r)
+        if (missing[r]) {
+            gone = c.codes[r];
+            break;
+        }
+    if (gone < 0)
+        return;
+    for (auto &code : c.codes) {
+        if (code == gone)
+            code = -1;
+        else if (code > gone)
+            --code;
+    }
+    c.firstRow.erase(c.firstRow.begin() + gone);
+    --c.count;
+}
+
+QString labelText(const QVariant &v)
+{
+    return pyStr(v);
+}
+
+const Column &columnByName(const Frame &frame, const QVariant &label)
+{
+    const qsizetype pos = frame.columnPosition(label);
+    if (pos < 0)
+        throw KeyError(pyRepr(label));
+    return frame.column(pos);
+}
+
+}  // namespace
+
+Codes factorizeColumn(const Column &column, bool sorted)
+{
+    switch (column.dtype()) {
+    case DType::Float64: return factorizeFloat(column.doubles(), sorted);
+    case DType::Int64: return factorizeInt(column.int64s(), sorted);
+    case DType::Bool: {
+        const auto b = column.bools();
+        const std::vector<std::int64_t> v(b.begin(), b.end());
+        return factorizeInt(v, sorted);
+    }
+    case DType::DateTime64: {
+        Codes c = factorizeInt(column.datetimes(), sorted);
+        dropCode(c, column.isna());
+        return c;
+    }
+    case DType::Category: {
+        const auto k = column.codes();
+        const std::vector<std::int64_t> v(k.begin(), k.end());
+        Codes c = factorizeInt(v, sorted);
+        dropCode(c, column.isna());
+        return c;
+    }
+    case DType::Object: break;
+    }
+    const auto cells = column.objects();
+    bool texts = false, numbers = false, others = false;
+    for (const QVariant &v : cells) {
+        switch (pyKind(v)) {
+        case PyKind::None: break;
+        case PyKind::Str: texts = true; break;
+        case PyKind::Int:
+        case PyKind::Float:
+        case PyKind::Bool: numbers = true; break;
+        default: others = true; break;
+        }
+    }
+    if (texts && !numbers && !others) {
+        std::vector<QString> t(cells.size());
+        for (std::size_t r = 0; r < cells.size(); ++r)
+            if (pyKind(cells[r]) == PyKind::Str)
+                t[r] = cells[r].toString();
+        return factorizeText(t, sorted);
+    }
+    if (!texts && !others) {
+        std::vector<double> d(cells.size(), NAN);
+        for (std::size_t r = 0; r < cells.size(); ++r)
+            if (!isNone(cells[r]))
+                d[r] = cells[r].toDouble();
+        return factorizeFloat(d, sorted);
+    }
+    // mixed kinds: equal by Python equality, kept in order of appearance
+    std::vector<QString> keys(cells.size());
+    for (std::size_t r = 0; r < cells.size(); ++r) {
+        const QVariant &v = cells[r];
+        switch (pyKind(v)) {
+        case PyKind::None: break;
+        case PyKind::Float:
+            if (std::isnan(v.toDouble()))
+                break;
+            keys[r] = QStringLiteral("n:") + pyFloatRepr(v.toDouble());
+            break;
+        case PyKind::Int:
+        case PyKind::Bool: keys[r] = QStringLiteral("n:") + pyFloatRepr(v.toDouble()); break;
+        case PyKind::Str: keys[r] = QStringLiteral("s:") + v.toString(); break;
+        default: keys[r] = QStringLiteral("o:") + pyRepr(v); break;
+        }
+    }
+    return factorizeText(keys, false);
+}
+
+std::pair<Column, Column> valueCounts(const Column &column)
+{
+    const Codes c = factorizeColumn(column, false);
+    std::vector<std::int64_t> counts(std::size_t(c.count), 0);
+    for (std::int64_t code : c.codes)
+        if (code >= 0)
+            ++counts[std::size_t(code)];
+    std::vector<std::int64_t> order(std::size_t(c.count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::int64_t a, std::int64_t b) { return counts[std::size_t(a)] > counts[std::size_t(b)]; });
+    std::vector<qsizetype> rows;
+    std::vector<std::int64_t> sortedCounts;
+    for (std::int64_t g : order) {
+        rows.push_back(c.firstRow[std::size_t(g)]);
+        sortedCounts.push_back(counts[std::size_t(g)]);
+    }
+    return {column.take(rows), Column::fromInt64(std::move(sortedCounts))};
+}
+
+// ---------------------------------------------------------------------------------------------
+// pivot_table
+
+namespace {
+
+struct Aggregated {
+    QString name;
+    bool isInt = false;
+    std::vector<double> f;
+    std::vector<std::int64_t> i;
+    double at(std::size_t g) const { return isInt ? double(i[g]) : f[g]; }
+    bool missing(std::size_t g) const { return !isInt && std::isnan(f[g]); }
+};
+
+std::optional<Aggregated> aggregate(const QString &name, const Column &col, const Codes &groups, Agg agg)
+{
+    Aggregated a;
+    a.name = name;
+    switch (col.dtype()) {
+    case DType::Int64:
+    case DType::Bool: {
+        std::vector<std::int64_t> ints;
+        std::span<const std::int64_t> values;
+        if (col.dtype() == DType::Bool) {
+            const auto b = col.bools();
+            ints.assign(b.begin(), b.end());
+            values = ints;
+        } else {
+            values = col.int64s();
+        }
+        if (agg == Agg::Mean || agg == Agg::Std) {
+            const std::vector<double> d(values.begin(), values.end());
+            a.f = groupReduce(d, groups, agg);
+        } else {
+            a.isInt = true;
+            a.i = groupReduceInt(values, groups, agg);
+        }
+        return a;
+    }
+    case DType::Float64:
+        if (agg == Agg::Len) {
+            a.isInt = true;
+            a.i = groupReduceInt(std::vector<std::int64_t>(std::size_t(col.size()), 0), groups, Agg::Len);
+        } else {
+            a.f = groupReduce(col.doubles(), groups, agg);
+        }
+        return a;
+    default:
+        if (agg == Agg::Len) {
+            a.isInt = true;
+            a.i = groupReduceInt(std::vector<std::int64_t>(std::size_t(col.size()), 0), groups, Agg::Len);
+            return a;
+        }
+        return std::nullopt;  // the library drops columns it cannot aggregate
+    }
+}
+
+Column columnOf(const Aggregated &a, const std::vector<std::int64_t> &groupAt)
+{
+    bool anyMissing = false;
+    for (std::int64_t g : groupAt)
+        anyMissing = anyMissing || g < 0;
+    if (a.isInt && !anyMissing) {
+        std::vector<std::int64_t> v(groupAt.size());
+        for (std::size_t k = 0; k < groupAt.size(); ++k)
+            v[k] = a.i[std::size_t(groupAt[k])];
+        return Column::fromInt64(std::move(v));
+    }
+    std::vector<double> v(groupAt.size());
+    for (std::size_t k = 0; k < groupAt.size(); ++k)
+        v[k] = groupAt[k] < 0 ? NAN : a.at(std::size_t(groupAt[k]));
+    return Column::fromDoubles(std::move(v));
+}
+
+bool allMissing(const Column &c)
+{
+    return c.nullCount() == c.size();
+}
+
+}  // namespace
+
+Frame pivotTable(const Frame &frame, const QStringList &values, const QStringList &index,
+                 const QStringList &columns, Agg aggfunc)
+{
+    for (const QString &v : values)
+        columnByName(frame, v);
+    QStringList keys = index + columns;
+    for (const QString &k : keys)
+        columnByName(frame, k);
+    if (keys.isEmpty())
+        throw ValueError(QStringLiteral("No group keys passed!"));
+    QStringList valueNames = values;
+    if (valueNames.isEmpty())
+        for (const QVariant &l : frame.columnLabels())
+            if (!keys.contains(labelText(l)))
+                valueNames << labelText(l);
+
+    auto codesOf = [&](const QStringList &fields) {
+        std::vector<Codes> parts;
+        for (const QString &f : fields)
+            parts.push_back(factorizeColumn(columnByName(frame, f), true));
+        std::vector<const Codes *> ptrs;
+        for (const Codes &p : parts)
+            ptrs.push_back(&p);
+        return combineCodes(ptrs);
+    };
+    const Codes rowCodes = index.isEmpty() ? Codes() : codesOf(index);
+    const Codes colCodes = columns.isEmpty() ? Codes() : codesOf(columns);
+    Codes full;
+    if (index.isEmpty())
+        full = colCodes;
+    else if (columns.isEmpty())
+        full = rowCodes;
+    else
+        full = combineCodes({&rowCodes, &colCodes});
+
+    std::vector<Aggregated> agged;
+    for (const QString &v : valueNames)
+        if (auto a = aggregate(v, columnByName(frame, v), full, aggfunc))
+            agged.push_back(std::move(*a));
+
+    // dropna(how="all") over the groups
+    std::vector<std::int64_t> kept;
+    for (std::int64_t g = 0; g < full.count; ++g) {
+        bool any = agged.empty();
+        for (const Aggregated &a : agged)
+            any = any || !a.missing(std::size_t(g));
+        if (any)
+            kept.push_back(g);
+    }
+    // integer fields whose results are all whole numbers go back to integers
+    for (Aggregated &a : agged) {
+        const DType src = columnByName(frame, a.name).dtype();
+        if (a.isInt || src != DType::Int64)
+            continue;
+        bool whole = true;
+        for (std::int64_t g : kept) {
+            const double x = a.f[std::size_t(g)];
+            whole = whole && std::isfinite(x) && x == std::floor(x);
+        }
+        if (!whole)
+            continue;
+        a.isInt = true;
+        a.i.resize(a.f.size());
+        for (std::size_t g = 0; g < a.f.size(); ++g)
+            a.i[g] = std::isfinite(a.f[g]) ? std::int64_t(a.f[g]) : 0;
+    }
+    std::sort(agged.begin(), agged.end(), [](const Aggregated &x, const Aggregated &y) { return x.name < y.name; });
+
+    auto keyValues = [&](const QStringList &fields, std::int64_t row) {
+        QVariantList out;
+        for (const QString &f : fields)
+            out << columnByName(frame, f).at(row);
+        return out;
+    };
+
+    std::vector<Column> cols;
+    QList<QVariantList> tupleLabels;
+    QVariantList flatLabels;
+
+    if (columns.isEmpty()) {
+        std::vector<qsizetype> firstRows;
+        for (std::int64_t g : kept)
+            firstRows.push_back(full.firstRow[std::size_t(g)]);
+        for (const QString &f : index) {
+            cols.push_back(columnByName(frame, f).take(firstRows));
+            flatLabels << f;
+        }
+        for (const Aggregated &a : agged) {
+            Column c = columnOf(a, kept);
+            if (allMissing(c) && !c.isEmpty())
+                continue;
+            cols.push_back(std::move(c));
+            flatLabels << a.name;
+        }
+        return Frame(std::move(cols), flatLabels, Index::range(qsizetype(kept.size())));
+    }
+
+    if (index.isEmpty()) {
+        // one row per value field, one column per combination (the library transposes)
+        std::vector<QVariant> names;
+        for (const Aggregated &a : agged)
+            names.push_back(a.name);
+        cols.push_back(Column::fromObjects(names));
+        tupleLabels << QVariantList{QStringLiteral("index")};
+        for (std::int64_t g : kept) {
+            bool allInt = true;
+            for (const Aggregated &a : agged)
+                allInt = allInt && a.isInt;
+            Column c;
+            if (allInt) {
+                std::vector<std::int64_t> v;
+                for (const Aggregated &a : agged)
+                    v.push_back(a.i[std::size_t(g)]);
+                c = Column::fromInt64(std::move(v));
+            } else {
+                std::vector<double> v;
+                for (const Aggregated &a : agged)
+                    v.push_back(a.at(std::size_t(g)));
+                c = Column::fromDoubles(std::move(v));
+            }
+            if (allMissing(c) && !c.isEmpty())
+                continue;
+            cols.push_back(std::move(c));
+            tupleLabels << keyValues(columns, full.firstRow[std::size_t(g)]);
+        }
+        const qsizetype rows = qsizetype(agged.size());
+        if (columns.size() == 1) {
+            QVariantList labels;
+            for (const QVariantList &t : tupleLabels)
+                labels << t.first();
+            return Frame(std::move(cols), labels, Index::range(rows));
+        }
+        for (QVariantList &t : tupleLabels)
+            while (t.size() < columns.size())
+                t << QString();
+        return Frame(std::move(cols), Index::fromTuples(tupleLabels), Index::range(rows));
+    }
+
+    // index and columns: unstack the column combinations
+    std::vector<std::int64_t> rowGroups, colGroups;
+    std::vector<std::uint8_t> rowSeen(std::size_t(rowCodes.count), 0), colSeen(std::size_t(colCodes.count), 0);
+    for (std::int64_t g : kept) {
+        const std::int64_t row = full.firstRow[std::size_t(g)];
+        rowSeen[std::size_t(rowCodes.codes[std::size_t(row)])] = 1;
+        colSeen[std::size_t(colCodes.codes[std::size_t(row)])] = 1;
+    }
+    std::vector<std::int64_t> rowPos(rowSeen.size(), -1), colPos(colSeen.size(), -1);
+    for (std::size_t k = 0; k < rowSeen.size(); ++k)
+        if (rowSeen[k]) {
+            rowPos[k] = std::int64_t(rowGroups.size());
+            rowGroups.push_back(std::int64_t(k));
+        }
+    for (std::size_t k = 0; k < colSeen.size(); ++k)
+        if (colSeen[k]) {
+            colPos[k] = std::int64_t(colGroups.size());
+            colGroups.push_back(std::int64_t(k));
+        }
+    // cell -> full group
+    std::vector<std::int64_t> cell(rowGroups.size() * colGroups.size(), -1);
+    for (std::int64_t g : kept) {
+        const std::int64_t row = full.firstRow[std::size_t(g)];
+        const std::int64_t rp = rowPos[std::size_t(rowCodes.codes[std::size_t(row)])];
+        const std::int64_t cp = colPos[std::size_t(colCodes.codes[std::size_t(row)])];
+        cell[std::size_t(cp) * rowGroups.size() + std::size_t(rp)] = g;
+    }
+    const int levels = 1 + int(columns.size());
+    std::vector<qsizetype> firstRows;
+    for (std::int64_t rg : rowGroups)
+        firstRows.push_back(rowCodes.firstRow[std::size_t(rg)]);
+    for (const QString &f : index) {
+        cols.push_back(columnByName(frame, f).take(firstRows));
+        QVariantList t{f};
+        while (t.size() < levels)
+            t << QString();
+        tupleLabels << t;
+    }
+    // The library unstacks all integer results as one block: one missing cell anywhere turns
+    // every integer result column into float64.
+    bool intBlockMissing = false;
+    for (const Aggregated &a : agged)
+        if (a.isInt)
+            for (std::int64_t g : cell)
+                intBlockMissing = intBlockMissing || g < 0;
+    for (Aggregated &a : agged)
+        if (a.isInt && intBlockMissing) {
+            a.f.assign(a.i.begin(), a.i.end());
+            a.isInt = false;
+        }
+    for (const Aggregated &a : agged) {
+        for (std::size_t cp = 0; cp < colGroups.size(); ++cp) {
+            const std::vector<std::int64_t> groupAt(cell.begin() + std::ptrdiff_t(cp * rowGroups.size()),
+                                                    cell.begin() + std::ptrdiff_t((cp + 1) * rowGroups.size()));
+            Column c = columnOf(a, groupAt);
+            if (allMissing(c) && !c.isEmpty())
+                continue;
+            cols.push_back(std::move(c));
+            QVariantList t{a.name};
+            t << keyValues(columns, colCodes.firstRow[std::size_t(colGroups[cp])]);
+            tupleLabels << t;
+        }
+    }
+    return Frame(std::move(cols), Index::fromTuples(tupleLabels), Index::range(qsizetype(rowGroups.size())));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Frame melt(const Frame &frame, const QVariantList &idVars, const std::optional<QVariantList> &valueVars,
+           const QVariant &varName, const QVariant &valueName)
+{
+    auto check = [&](const QVariantList &labels, const char *what) {
+        QVariantList missing;
+        for (const QVariant &l : labels)
+            if (!frame.hasColumn(l))
+                missing << l;
+        if (!missing.isEmpty())
+            throw KeyError(QStringLiteral("The following '%1' are not present in the DataFrame: %2")
+                               .arg(QLatin1String(what), pyRepr(missing)));
+    };
+    check(idVars, "id_vars");
+    QVariantList vv;
+    if (valueVars) {
+        check(*valueVars, "value_vars");
+        vv = *valueVars;
+    } else {
+        for (const QVariant &l : frame.columnLabels()) {
+            bool isId = false;
+            for (const QVariant &id : idVars)
+                isId = isId || pyEqual(id, l);
+            if (!isId)
+                vv << l;
+        }
+    }
+    const qsizetype n = frame.rowCount(), k = vv.size();
+    std::vector<qsizetype> tile(std::size_t(n * k));
+    for (qsizetype v = 0; v < k; ++v)
+        for (qsizetype r = 0; r < n; ++r)
+            tile[std::size_t(v * n + r)] = r;
+    std::vector<Column> cols;
+    QVariantList labels;
+    for (const QVariant &id : idVars) {
+        cols.push_back(columnByName(frame, id).take(tile));
+        labels << id;
+    }
+    std::vector<QVariant> names(std::size_t(n * k));
+    std::vector<Column> parts;
+    for (qsizetype v = 0; v < k; ++v) {
+        for (qsizetype r = 0; r < n; ++r)
+            names[std::size_t(v * n + r)] = vv[v];
+        parts.push_back(columnByName(frame, vv[v]));
+    }
+    cols.push_back(Column::fromObjects(std::move(names)));
+    labels << (isNone(varName) ? QVariant(QStringLiteral("variable")) : varName);
+    cols.push_back(parts.empty() ? Column(DType::Object, 0) : Column::concat(parts));
+    labels << (isNone(valueName) ? QVariant(QStringLiteral("value")) : valueName);
+    return Frame(std::move(cols), labels, Index::range(n * k));
+}
+
+Frame transpose(const Frame &frame)
+{
+    const Array2D a = frame.toNumpy();
+    const qsizetype rows = a.rows, cols = a.cols;
+    std::vector<Column> out;
+    out.reserve(std::size_t(rows));
+    for (qsizetype r = 0; r < rows; ++r) {
+        std::vector<qsizetype> at(static_cast<std::size_t>(cols));
+        for (qsizetype c = 0; c < cols; ++c)
+            at[std::size_t(c)] = r * cols + c;
+        out.push_back(a.cells.take(at));
+    }
+    return Frame(std::move(out), frame.index(), frame.columns());
+}
+
+Column cutToCategories(const Column &values, const std::vector<double> &edges)
+{
+    if (edges.size() < 2)
+        throw ValueError(QStringLiteral("bins must have at least two edges"));
+    for (std::size_t k = 0; k + 1 < edges.size(); ++k)
+        if (edges[k + 1] < edges[k])
+            throw ValueError(QStringLiteral("bins must increase monotonically."));
+    for (std::size_t k = 0; k + 1 < edges.size(); ++k)
+        if (edges[k + 1] == edges[k]) {
+            QStringList e;
+            for (double d : edges)
+                e << pyFloatRepr(d);
+            throw ValueError(QStringLiteral("Bin edges must be unique: array([%1]).").arg(e.join(", ")));
+        }
+    if (!isNumeric(values.dtype()))
+        throw TypeError(QStringLiteral("'<' not supported between instances of 'str' and 'float'"));
+    const Column x = values.astype(DType::Float64);
+    const auto v = x.doubles();
+    std::vector<std::int32_t> codes(v.size(), -1);
+    for (std::size_t r = 0; r < v.size(); ++r) {
+        const double d = v[r];
+        if (std::isnan(d))
+            continue;
+        if (d == edges.front()) {
+            codes[r] = 0;
+            continue;
+        }
+        const auto it = std::lower_bound(edges.begin(), edges.end(), d);
+        if (it == edges.begin() || it == edges.end())
+            continue;
+        codes[r] = std::int32_t(it - edges.begin() - 1);
+    }
+    std::vector<std::int64_t> cats(edges.size() - 1);
+    std::iota(cats.begin(), cats.end(), 0);
+    return Column::fromCategories(std::move(codes), Column::fromInt64(std::move(cats)));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+Frame pairMatrix(const Frame &frame, double (*pair)(std::span<const double>, std::span<const double>), bool unitDiagonal)
+{
+    std::vector<Column> numeric;
+    QVariantList labels;
+    for (qsizetype c = 0; c < frame.columnCount(); ++c) {
+        const Column &col = frame.column(c);
+        if (!isNumeric(col.dtype()))
+            continue;
+        numeric.push_back(col.astype(DType::Float64));
+        labels << frame.columnLabel(c);
+    }
+    const std::size_t k = numeric.size();
+    std::vector<std::vector<double>> m(k, std::vector<double>(k, NAN));
+    for (std::size_t i = 0; i < k; ++i)
+        for (std::size_t j = i; j < k; ++j) {
+            const double v = (unitDiagonal && i == j) ? 1.0 : pair(numeric[i].doubles(), numeric[j].doubles());
+            m[i][j] = m[j][i] = v;
+        }
+    std::vector<Column> cols;
+    for (std::size_t j = 0; j < k; ++j) {
+        std::vector<double> c(k);
+        for (std::size_t i = 0; i < k; ++i)
+            c[i] = m[i][j];
+        cols.push_back(Column::fromDoubles(std::move(c)));
+    }
+    return Frame(std::move(cols), labels, Index::fromValues(labels));
+}
+
+}  // namespace
+
+Frame covMatrix(const Frame &frame)
+{
+    return pairMatrix(frame, pairCovariance, false);
+}
+
+Frame corrMatrix(const Frame &frame, CorrMethod method)
+{
+    switch (method) {
+    case CorrMethod::Kendall: return pairMatrix(frame, pairKendall, true);
+    case CorrMethod::Spearman: return pairMatrix(frame, pairSpearman, false);
+    default: return pairMatrix(frame, pairPearson, false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// concat
+
+namespace {
+
+bool containsLabel(const QVariantList &labels, const QVariant &l)
+{
+    for (const QVariant &x : labels)
+        if (pyEqual(x, l))
+            return true;
+    return false;
+}
+
+// The rows of `frame` at the labels of `rows` (-1 where it has none).
+std::vector<qsizetype> reindexRows(const Index &from, const QVariantList &rows)
+{
+    if (!from.isUnique())
+        throw ValueError(QStringLiteral("Reindexing only valid with uniquely valued Index objects"));
+    std::vector<qsizetype> at(std::size_t(rows.size()));
+    for (qsizetype k = 0; k < rows.size(); ++k)
+        at[std::size_t(k)] = from.indexOf(rows[k]);
+    return at;
+}
+
+}  // namespace
+
+Frame concat(const std::vector<Frame> &frames, const ConcatOptions &o)
+{
+    if (frames.empty())
+        throw ValueError(QStringLiteral("No objects to concatenate"));
+    const qsizetype nkeys = o.keys ? std::min<qsizetype>(o.keys->size(), qsizetype(frames.size())) : qsizetype(frames.size());
+    const std::size_t used = std::size_t(nkeys);
+    if (o.axis == 0) {
+        QVariantList labels;
+        if (o.innerJoin) {
+            for (const QVariant &l : frames[0].columnLabels()) {
+                bool everywhere = true;
+                for (std::size_t f = 1; f < used; ++f)
+                    everywhere = everywhere && frames[f].hasColumn(l);
+                if (everywhere)
+                    labels << l;
+            }
+        } else {
+            for (std::size_t f = 0; f < used; ++f)
+                for (const QVariant &l : frames[f].columnLabels())
+                    if (!containsLabel(labels, l))
+                        labels << l;
+        }
+        std::vector<Column> cols;
+        for (const QVariant &l : labels) {
+            std::optional<DType> shared;
+            bool same = true;
+            for (std::size_t f = 0; f < used; ++f) {
+                const qsizetype p = frames[f].columnPosition(l);
+                if (p < 0)
+                    continue;
+                const DType t = frames[f].column(p).dtype();
+                same = same && (!shared || *shared == t);
+                shared = t;
+            }
+            DType fill = DType::Float64;
+            if (same && shared && (*shared == DType::Object || *shared == DType::DateTime64))
+                fill = *shared;
+            std::vector<Column> parts;
+            for (std::size_t f = 0; f < used; ++f) {
+                const qsizetype p = frames[f].columnPosition(l);
+                parts.push_back(p >= 0 ? frames[f].column(p) : Column(fill, frames[f].rowCount()));
+            }
+            cols.push_back(Column::concat(parts));
+        }
+        qsizetype total = 0;
+        for (std::size_t f = 0; f < used; ++f)
+            total += frames[f].rowCount();
+        Index index;
+        if (o.ignoreIndex) {
+            index = Index::range(total);
+        } else if (o.keys) {
+            QList<QVariantList> tuples;
+            for (std::size_t f = 0; f < used; ++f)
+                for (qsizetype r = 0; r < frames[f].rowCount(); ++r)
+                    tuples << QVariantList{o.keys->at(qsizetype(f)), frames[f].index().at(r)};
+            index = Index::fromTuples(tuples);
+        } else {
+            index = frames[0].index();
+            for (std::size_t f = 1; f < used; ++f)
+                index = index.append(frames[f].index());
+        }
+        return Frame(std::move(cols), labels, index);
+    }
+
+    // side by side: rows aligned by label
+    bool allEqual = true;
+    for (std::size_t f = 1; f < used; ++f)
+        allEqual = allEqual && frames[f].index().equals(frames[0].index());
+    QVariantList rows;
+    Index rowIndex = frames[0].index();
+    if (!allEqual) {
+        if (o.innerJoin) {
+            for (const QVariant &r : frames[0].index().toList()) {
+                bool everywhere = true;
+                for (std::size_t f = 1; f < used; ++f)
+                    everywhere = everywhere && frames[f].index().contains(r);
+                if (everywhere)
+                    rows << r;
+            }
+        } else {
+            for (std::size_t f = 0; f < used; ++f)
+                for (const QVariant &r : frames[f].index().toList())
+                    if (!containsLabel(rows, r))
+                        rows << r;
+        }
+        rowIndex = Index::fromValues(rows);
+    }
+    std::vector<Column> cols;
+    QVariantList flat;
+    QList<QVariantList> tuples;
+    for (std::size_t f = 0; f < used; ++f) {
+        const std::vector<qsizetype> at = allEqual ? std::vector<qsizetype>() : reindexRows(frames[f].index(), rows);
+        for (qsizetype c = 0; c < frames[f].columnCount(); ++c) {
+            cols.push_back(allEqual ? frames[f].column(c) : frames[f].column(c).take(at));
+            flat << frames[f].columnLabel(c);
+            tuples << QVariantList{o.keys ? o.keys->at(qsizetype(f)) : QVariant(), frames[f].columnLabel(c)};
+        }
+    }
+    const qsizetype ncols = qsizetype(cols.size());
+    if (o.ignoreIndex)
+        return Frame(std::move(cols), Index::range(ncols), rowIndex);
+    if (o.keys)
+        return Frame(std::move(cols), Index::fromTuples(tuples), rowIndex);
+    return Frame(std::move(cols), flat, rowIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// merge
+
+Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
+{
+    const QString how = o.how;
+    if (how != "inner" && how != "left" && how != "right" && how != "outer" && how != "cross")
+        throw ValueError(QStringLiteral("do not recognize join method %1").arg(how));
+    std::vector<Column> lkeys, rkeys;
+    QVariantList lkeyLabels, rkeyLabels;  // None for an index key
+    auto indexKeys = [](const Frame &f, std::vector<Column> &out, QVariantList &labels) {
+        for (int l = 0; l < f.index().nlevels(); ++l) {
+            out.push_back(f.index().level(l));
+            labels << QVariant();
+        }
+    };
+    auto columnKeys = [](const Frame &f, const QVariantList &names, std::vector<Column> &out, QVariantList &labels) {
+        for (const QVariant &n : names) {
+            out.push_back(columnByName(f, n));
+            labels << n;
+        }
+    };
+    if (how != "cross") {
+        if (!o.on.isEmpty()) {
+            if (!o.leftOn.isEmpty() || !o.rightOn.isEmpty() || o.leftIndex || o.rightIndex)
+                throw ValueError(QStringLiteral("Can only pass argument \"on\" OR \"left_on\" and \"right_on\", not a combination of both."));
+            columnKeys(left, o.on, lkeys, lkeyLabels);
+            columnKeys(right, o.on, rkeys, rkeyLabels);
+        } else {
+            if (o.leftIndex)
+                indexKeys(left, lkeys, lkeyLabels);
+            else
+                columnKeys(left, o.leftOn, lkeys, lkeyLabels);
+            if (o.rightIndex)
+                indexKeys(right, rkeys, rkeyLabels);
+            else
+                columnKeys(right, o.rightOn, rkeys, rkeyLabels);
+            if (lkeys.empty() && rkeys.empty()) {
+                QVariantList common;
+                for (const QVariant &l : left.columnLabels())
+                    if (right.hasColumn(l))
+                        common << l;
+                if (common.isEmpty())
+                    throw ValueError(QStringLiteral("No common columns to perform merge on. Merge options: "
+                                                    "left_on=None, right_on=None, left_index=False, right_index=False"));
+                columnKeys(left, common, lkeys, lkeyLabels);
+                columnKeys(right, common, rkeys, rkeyLabels);
+            }
+            if (lkeys.size() != rkeys.size())
+                throw ValueError(QStringLiteral("len(right_on) must equal len(left_on)"));
+        }
+    }
+    const std::size_t nl = std::size_t(left.rowCount()), nr = std::size_t(right.rowCount());
+
+    // Joint codes of the keys over both frames; missing keys match each other. Without `sort`
+    // the groups follow the first appearance of their keys (left rows, then right rows), as the
+    // library's hash join orders them.
+    std::vector<std::int64_t> lcode(nl, 0), rcode(nr, 0);
+    std::int64_t ngroups = 1;
+    if (how != "cross") {
+        std::vector<Codes> parts;
+        for (std::size_t k = 0; k < lkeys.size(); ++k) {
+            const Column joint = Column::concat(std::vector<Column>{lkeys[k], rkeys[k]});
+            Codes c = factorizeColumn(joint, o.sort);
+            std::int64_t firstMissing = -1;
+            for (std::size_t r = 0; r < c.codes.size(); ++r)
+                if (c.codes[r] < 0) {
+                    if (firstMissing < 0)
+                        firstMissing = std::int64_t(r);
+                    c.codes[r] = c.count;
+                }
+            if (firstMissing >= 0) {
+                c.firstRow.push_back(firstMissing);
+                ++c.count;
+            }
+            parts.push_back(std::move(c));
+        }
+        std::vector<const Codes *> ptrs;
+        for (const Codes &p : parts)
+            ptrs.push_back(&p);
+        Codes all = combineCodes(ptrs);
+        if (!o.sort) {
+            std::vector<std::int64_t> order(std::size_t(all.count));
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+                return all.firstRow[std::size_t(a)] < all.firstRow[std::size_t(b)];
+            });
+            std::vector<std::int64_t> remap(order.size());
+            for (std::size_t k = 0; k < order.size(); ++k)
+                remap[std::size_t(order[k])] = std::int64_t(k);
+            for (auto &code : all.codes)
+                code = remap[std::size_t(code)];
+        }
+        ngroups = all.count;
+        for (std::size_t i = 0; i < nl; ++i)
+            lcode[i] = all.codes[i];
+        for (std::size_t j = 0; j < nr; ++j)
+            rcode[j] = all.codes[nl + j];
+    }
+    auto bucketsOf = [&](const std::vector<std::int64_t> &codes) {
+        std::vector<std::vector<std::int64_t>> b(static_cast<std::size_t>(ngroups));
+        for (std::size_t i = 0; i < codes.size(); ++i)
+            b[std::size_t(codes[i])].push_back(std::int64_t(i));
+        return b;
+    };
+    const auto lb = bucketsOf(lcode), rb = bucketsOf(rcode);
+    std::vector<qsizetype> li, ri;
+    auto pair = [&](std::int64_t a, std::int64_t b) {
+        li.push_back(a);
+        ri.push_back(b);
+    };
+    if (how == "cross") {
+        for (std::size_t i = 0; i < nl; ++i)
+            for (std::size_t j = 0; j < nr; ++j)
+                pair(std::int64_t(i), std::int64_t(j));
+    } else if (how == "left") {
+        for (std::size_t i = 0; i < nl; ++i) {
+            const auto &m = rb[std::size_t(lcode[i])];
+            if (m.empty())
+                pair(std::int64_t(i), -1);
+            for (std::int64_t j : m)
+                pair(std::int64_t(i), j);
+        }
+    } else if (how == "inner") {
+        for (std::int64_t g = 0; g < ngroups; ++g)
+            for (std::int64_t i : lb[std::size_t(g)])
+                for (std::int64_t j : rb[std::size_t(g)])
+                    pair(i, j);
+    } else if (how == "right") {
+        for (std::size_t j = 0; j < nr; ++j) {
+            const auto &m = lb[std::size_t(rcode[j])];
+            if (m.empty())
+                pair(-1, std::int64_t(j));
+            for (std::int64_t i : m)
+                pair(i, std::int64_t(j));
+        }
+    } else {  // outer: by group
+        for (std::int64_t g = 0; g < ngroups; ++g) {
+            const auto &a = lb[std::size_t(g)];
+            const auto &b = rb[std::size_t(g)];
+            if (a.empty())
+                for (std::int64_t j : b)
+                    pair(-1, j);
+            else if (b.empty())
+                for (std::int64_t i : a)
+                    pair(i, -1);
+            else
+                for (std::int64_t i : a)
+                    for (std::int64_t j : b)
+                        pair(i, j);
+        }
+    }
+    if (o.sort && (how == "left" || how == "right")) {
+        std::vector<std::size_t> order(li.size());
+        std::iota(order.begin(), order.end(), 0);
+        auto codeAt = [&](std::size_t k) { return li[k] >= 0 ? lcode[std::size_t(li[k])] : rcode[std::size_t(ri[k])]; };
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return codeAt(a) < codeAt(b); });
+        std::vector<qsizetype> l2, r2;
+        for (std::size_t k : order) {
+            l2.push_back(li[k]);
+            r2.push_back(ri[k]);
+        }
+        li.swap(l2);
+        ri.swap(r2);
+    }
+
+    // Key columns named alike on both sides appear once, filled from the right where the left
+    // has no row.
+    QVariantList mergedKeys;
+    for (qsizetype k = 0; k < lkeyLabels.size(); ++k)
+        if (!isNone(lkeyLabels[k]) && !isNone(rkeyLabels[k]) &&
+            pyEqual(lkeyLabels[k], rkeyLabels[k]))
+            mergedKeys << lkeyLabels[k];
+    QVariantList rightLabels;
+    std::vector<qsizetype> rightCols;
+    for (qsizetype c = 0; c < right.columnCount(); ++c)
+        if (!containsLabel(mergedKeys, right.columnLabel(c))) {
+            rightCols.push_back(c);
+            rightLabels << right.columnLabel(c);
+        }
+    QVariantList leftLabels = left.columnLabels();
+    auto withSuffix = [](const QVariant &l, const QVariant &suffix) {
+        if (isNone(suffix))
+            return l;
+        return QVariant(pyStr(l) + pyStr(suffix));
+    };
+    const QVariant sx = o.suffixes.value(0), sy = o.suffixes.value(1);
+    QVariantList outLeft, outRight;
+    for (const QVariant &l : leftLabels) {
+        const bool overlap = !containsLabel(mergedKeys, l) && containsLabel(rightLabels, l);
+        if (overlap && isNone(sx) && isNone(sy))
+            throw ValueError(QStringLiteral("columns overlap but no suffix specified: %1").arg(pyRepr(QVariantList{l})));
+        outLeft << (overlap ? withSuffix(l, sx) : l);
+    }
+    for (const QVariant &l : rightLabels)
+        outRight << (containsLabel(leftLabels, l) ? withSuffix(l, sy) : l);
+
+    std::vector<Column> cols;
+    QVariantList labels;
+    for (qsizetype c = 0; c < left.columnCount(); ++c) {
+        Column col = left.column(c).take(li);
+        if (containsLabel(mergedKeys, left.columnLabel(c))) {
+            const Column &rk = columnByName(right, left.columnLabel(c));
+            for (std::size_t k = 0; k < li.size(); ++k)
+                if (li[k] < 0)
+                    col.set(qsizetype(k), rk.at(ri[k]));
+            // a key column filled from both sides keeps the left type when it can
+            if (col.dtype() != left.column(c).dtype()) {
+                bool ok = true;
+                for (std::size_t k = 0; k < li.size(); ++k)
+                    ok = ok && !col.isNull(qsizetype(k));
+                if (ok && left.column(c).dtype() == DType::Int64 && col.dtype() == DType::Float64) {
+                    try {
+                        col = col.astype(DType::Int64);
+                    } catch (const Error &) {
+                    }
+                }
+            }
+        }
+        cols.push_back(std::move(col));
+        labels << outLeft[c];
+    }
+    for (std::size_t k = 0; k < rightCols.size(); ++k) {
+        cols.push_back(right.column(rightCols[k]).take(ri));
+        labels << outRight[qsizetype(k)];
+    }
+    if (!isNone(o.indicator) && !(pyKind(o.indicator) == PyKind::Bool && !o.indicator.toBool())) {
+        const QVariant name = pyKind(o.indicator) == PyKind::Str ? o.indicator : QVariant(QStringLiteral("_merge"));
+        std::vector<std::int32_t> codes(li.size());
+        for (std::size_t k = 0; k < li.size(); ++k)
+            codes[k] = li[k] >= 0 && ri[k] >= 0 ? 2 : (li[k] >= 0 ? 0 : 1);
+        cols.push_back(Column::fromCategories(std::move(codes),
+                                              Column::fromStrings({"left_only", "right_only", "both"})));
+        labels << name;
+    }
+    return Frame(std::move(cols), labels, Index::range(qsizetype(li.size())));
+}
+
+}  // namespace tvn::ops

@@ -1,0 +1,228 @@
+#include "frame/ops_rows.h"
+
+#include <cmath>
+#include <numeric>
+
+#include <QHash>
+
+#include "core/dict.h"
+#include "core/errors.h"
+#include "core/pyrepr.h"
+#include "frame/ops_kernels.h"
+
+namespace tvn::ops {
+
+namespace {
+
+// Refines `perm` by one column.
+void refineBy(std::vector<std::int64_t> &perm, const Column &c, bool asc)
+{
+    switch (c.dtype()) {
+    case DType::Float64: stableRefineFloat(perm, c.doubles(), asc); return;
+    case DType::Int64: stableRefineInt(perm, c.int64s(), asc); return;
+    case DType::DateTime64: {
+        // NaT is the smallest int64: sort it last by hand
+        const auto t = c.datetimes();
+        std::vector<double> asF(t.size());
+        for (std::size_t k = 0; k < t.size(); ++k)
+            asF[k] = t[k] == Column::kNaT ? NAN : double(t[k]);
+        std::vector<std::int64_t> nonNat, nat;
+        for (auto r : perm)
+            (t[std::size_t(r)] == Column::kNaT ? nat : nonNat).push_back(r);
+        std::vector<std::int64_t> ints(t.begin(), t.end());
+        stableRefineInt(nonNat, ints, asc);
+        perm = nonNat;
+        perm.insert(perm.end(), nat.begin(), nat.end());
+        return;
+    }
+    case DType::Bool: {
+        const auto b = c.bools();
+        std::vector<std::int64_t> v(b.begin(), b.end());
+        stableRefineInt(perm, v, asc);
+        return;
+    }
+    case DType::Category: {
+        // categories are sorted: codes order the rows, -1 is missing
+        const auto codes = c.codes();
+        std::vector<double> v(codes.size());
+        for (std::size_t k = 0; k < codes.size(); ++k)
+            v[k] = codes[k] < 0 ? NAN : double(codes[k]);
+        stableRefineFloat(perm, v, asc);
+        return;
+    }
+    case DType::Object: {
+        const auto cells = c.objects();
+        bool texts = false, numbers = false;
+        std::vector<QString> tv(cells.size());
+        std::vector<double> nv(cells.size(), NAN);
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            const QVariant &v = cells[k];
+            switch (pyKind(v)) {
+            case PyKind::None: break;
+            case PyKind::Str:
+                texts = true;
+                tv[k] = v.toString();
+                break;
+            case PyKind::Int:
+            case PyKind::Float:
+            case PyKind::Bool:
+                nv[k] = v.toDouble();
+                numbers = numbers || !std::isnan(nv[k]);
+                break;
+            default:
+                throw TypeError(QStringLiteral("'<' not supported between instances of '%1' and '%1'").arg(pyTypeName(v)));
+            }
+        }
+        if (texts && numbers)
+            throw TypeError(QStringLiteral("'<' not supported between instances of 'str' and 'float'"));
+        if (texts)
+            stableRefineText(perm, tv, asc);
+        else
+            stableRefineFloat(perm, nv, asc);
+        return;
+    }
+    }
+}
+
+bool isIntegerLabel(const QVariant &v)
+{
+    return pyKind(v) == PyKind::Int;
+}
+
+}  // namespace
+
+std::vector<qsizetype> sortOrder(const Frame &frame, const QVariantList &by, const std::vector<bool> &ascending)
+{
+    if (by.size() != qsizetype(ascending.size()))
+        throw ValueError(QStringLiteral("Length of ascending (%1) != length of by (%2)").arg(ascending.size()).arg(by.size()));
+    std::vector<const Column *> cols;
+    for (const QVariant &label : by) {
+        const qsizetype pos = frame.columnPosition(label);
+        if (pos < 0)
+            throw KeyError(pyRepr(label));
+        cols.push_back(&frame.column(pos));
+    }
+    std::vector<std::int64_t> perm(std::size_t(frame.rowCount()));
+    std::iota(perm.begin(), perm.end(), 0);
+    for (qsizetype k = qsizetype(cols.size()) - 1; k >= 0; --k)
+        refineBy(perm, *cols[std::size_t(k)], ascending[std::size_t(k)]);
+    return std::vector<qsizetype>(perm.begin(), perm.end());
+}
+
+Frame sortValues(const Frame &frame, const QVariantList &by, const std::vector<bool> &ascending)
+{
+    const std::vector<qsizetype> order = sortOrder(frame, by, ascending);
+    return frame.takeRows(order);
+}
+
+Frame dropRowLabels(const Frame &frame, const QVariantList &labels)
+{
+    const Index &idx = frame.index();
+    std::vector<std::uint8_t> keep(std::size_t(frame.rowCount()), 1);
+    QVariantList missing;
+    for (const QVariant &label : labels) {
+        const std::vector<qsizetype> at = idx.positionsOf(label);
+        if (at.empty())
+            missing << label;
+        for (qsizetype p : at)
+            keep[std::size_t(p)] = 0;
+    }
+    if (!missing.isEmpty())
+        throw KeyError(QStringLiteral("%1 not found in axis").arg(pyRepr(missing)));
+    return frame.filterRows(keep);
+}
+
+Frame dropnaRows(const Frame &frame)
+{
+    std::vector<std::uint8_t> keep(std::size_t(frame.rowCount()), 1);
+    for (const Column &c : frame.columnList()) {
+        const auto na = c.isna();
+        for (std::size_t k = 0; k < keep.size(); ++k)
+            keep[k] &= std::uint8_t(!na[k]);
+    }
+    return frame.filterRows(keep);
+}
+
+Frame combineFirst(const Frame &frame, const Frame &other)
+{
+    // union of row labels: ours, then the other's new ones; integer labels end up sorted
+    QVariantList rows = frame.index().toList();
+    const QVariantList otherRows = other.index().toList();
+    for (const QVariant &r : otherRows)
+        if (!frame.index().contains(r))
+            rows << r;
+    if (std::all_of(rows.begin(), rows.end(), isIntegerLabel))
+        std::stable_sort(rows.begin(), rows.end(), [](const QVariant &a, const QVariant &b) {
+            return a.toLongLong() < b.toLongLong();
+        });
+    const Index rowIndex = Index::fromValues(rows);
+    std::vector<qsizetype> fromSelf(std::size_t(rows.size())), fromOther(std::size_t(rows.size()));
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        fromSelf[std::size_t(k)] = frame.index().indexOf(rows[k]);
+        fromOther[std::size_t(k)] = other.index().indexOf(rows[k]);
+    }
+    QVariantList labels = frame.columnLabels();
+    for (const QVariant &l : other.columnLabels())
+        if (!frame.hasColumn(l))
+            labels << l;
+    // the union of the labels comes sorted when they can be ordered
+    const bool allText = std::all_of(labels.begin(), labels.end(), [](const QVariant &v) { return pyKind(v) == PyKind::Str; });
+    if (allText)
+        std::stable_sort(labels.begin(), labels.end(), [](const QVariant &a, const QVariant &b) {
+            return QString::compare(a.toString(), b.toString()) < 0;
+        });
+    else if (std::all_of(labels.begin(), labels.end(), isIntegerLabel))
+        std::stable_sort(labels.begin(), labels.end(), [](const QVariant &a, const QVariant &b) {
+            return a.toLongLong() < b.toLongLong();
+        });
+    std::vector<Column> cols;
+    for (const QVariant &label : labels) {
+        const qsizetype ps = frame.columnPosition(label), po = other.columnPosition(label);
+        if (ps >= 0 && po < 0) {
+            cols.push_back(frame.column(ps).take(fromSelf));
+            continue;
+        }
+        if (ps < 0) {
+            cols.push_back(other.column(po).take(fromOther));
+            continue;
+        }
+        Column mine = frame.column(ps).take(fromSelf);
+        const Column theirs = other.column(po).take(fromOther);
+        // cells we lack come from the other frame; the column takes the type both need
+        const DType common = commonType(mine.dtype(), theirs.dtype());
+        if (mine.dtype() != common && mine.hasNulls())
+            mine = mine.astype(common);
+        for (qsizetype r = 0; r < mine.size(); ++r)
+            if (mine.isNull(r) && !theirs.isNull(r))
+                mine.set(r, theirs.at(r));
+        cols.push_back(std::move(mine));
+    }
+    return Frame(std::move(cols), labels, rowIndex);
+}
+
+void update(Frame &frame, const Frame &other)
+{
+    std::vector<qsizetype> rowMap(std::size_t(other.rowCount()));
+    for (qsizetype r = 0; r < other.rowCount(); ++r)
+        rowMap[std::size_t(r)] = frame.index().indexOf(other.index().at(r));
+    // compute every updated column first, then swap them in: a failure changes nothing
+    std::vector<std::pair<qsizetype, Column>> updated;
+    for (qsizetype c = 0; c < other.columnCount(); ++c) {
+        const qsizetype target = frame.columnPosition(other.columnLabel(c));
+        if (target < 0)
+            continue;
+        Column col = frame.column(target);
+        const Column &src = other.column(c);
+        for (qsizetype r = 0; r < src.size(); ++r) {
+            const qsizetype to = rowMap[std::size_t(r)];
+            if (to < 0 || src.isNull(r))
+                continue;
+            col.set(to, src.at(r));
+        }
+        updated.emplace_back(target, std::move(col));
+    }
+    for (auto &[pos, col] : updated)
+        frame.column(pos) = std::move(col);
+}
+
+}  // namespace tvn::ops
