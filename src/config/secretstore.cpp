@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -86,21 +87,36 @@ void KeyringSecretStore::fallBack()
 
 #ifdef TVN_HAVE_KEYCHAIN
 namespace {
-// Runs a keyring job to its end; false when it did not finish in time.
-bool runJob(QKeychain::Job &job)
-{
-    QEventLoop loop;
+
+struct JobOutcome {
     bool done = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        done = true;
-        loop.quit();
+    QKeychain::Error error = QKeychain::OtherError;
+    QString text;
+};
+
+// Runs a keyring job to its end or for at most three seconds. The job deletes itself when it
+// finishes, also after a time-out, so a late answer cannot reach freed memory.
+JobOutcome runJob(QKeychain::Job *job)
+{
+    auto outcome = std::make_shared<JobOutcome>();
+    QEventLoop loop;
+    QPointer<QEventLoop> loopGuard(&loop);
+    job->setAutoDelete(true);
+    QObject::connect(job, &QKeychain::Job::finished, job, [outcome, loopGuard](QKeychain::Job *j) {
+        outcome->done = true;
+        outcome->error = j->error();
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(j))
+            outcome->text = read->textData();
+        if (loopGuard)
+            loopGuard->quit();
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    job.start();
-    if (!done)
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    job->start();
+    if (!outcome->done)
         loop.exec();
-    return done;
+    return *outcome;
 }
+
 }  // namespace
 #endif
 
@@ -108,22 +124,16 @@ std::optional<QString> KeyringSecretStore::read(const QString &account)
 {
 #ifdef TVN_HAVE_KEYCHAIN
     if (keyringUsable()) {
-        QKeychain::ReadPasswordJob job(m_service);
-        job.setAutoDelete(false);
-        job.setKey(account);
-        if (runJob(job)) {
-            if (job.error() == QKeychain::NoError)
-                return job.textData();
-            if (job.error() == QKeychain::EntryNotFound)
-                return m_session.read(account);
-        }
-        fallBack();
-    } else {
-        fallBack();
+        auto *job = new QKeychain::ReadPasswordJob(m_service);
+        job->setKey(account);
+        const JobOutcome r = runJob(job);
+        if (r.done && r.error == QKeychain::NoError)
+            return r.text;
+        if (r.done && r.error == QKeychain::EntryNotFound)
+            return m_session.read(account);
     }
-#else
-    fallBack();
 #endif
+    fallBack();
     return m_session.read(account);
 }
 
@@ -131,11 +141,11 @@ void KeyringSecretStore::write(const QString &account, const QString &secret)
 {
 #ifdef TVN_HAVE_KEYCHAIN
     if (keyringUsable()) {
-        QKeychain::WritePasswordJob job(m_service);
-        job.setAutoDelete(false);
-        job.setKey(account);
-        job.setTextData(secret);
-        if (runJob(job) && job.error() == QKeychain::NoError) {
+        auto *job = new QKeychain::WritePasswordJob(m_service);
+        job->setKey(account);
+        job->setTextData(secret);
+        const JobOutcome r = runJob(job);
+        if (r.done && r.error == QKeychain::NoError) {
             m_session.remove(account);
             return;
         }
@@ -150,10 +160,10 @@ void KeyringSecretStore::remove(const QString &account)
     m_session.remove(account);
 #ifdef TVN_HAVE_KEYCHAIN
     if (keyringUsable()) {
-        QKeychain::DeletePasswordJob job(m_service);
-        job.setAutoDelete(false);
-        job.setKey(account);
-        if (runJob(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound))
+        auto *job = new QKeychain::DeletePasswordJob(m_service);
+        job->setKey(account);
+        const JobOutcome r = runJob(job);
+        if (r.done && (r.error == QKeychain::NoError || r.error == QKeychain::EntryNotFound))
             return;
         fallBack();
     }

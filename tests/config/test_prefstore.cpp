@@ -226,3 +226,17 @@ TEST(Settingsbase, WithoutFileLivesInMemory)
     EXPECT_FALSE(cfg.secretsPersistent());
     EXPECT_FALSE(cfg.filename());
 }
+
+TEST(SecretStore, WithoutKeyringSecretsLastForTheSession)
+{
+    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    KeyringSecretStore store(QStringLiteral("Tarvena-test"));
+    store.write("account", "secret");
+    EXPECT_FALSE(store.persistent());
+    EXPECT_EQ(store.read("account"), QString("secret"));
+    store.remove("account");
+    EXPECT_FALSE(store.read("account"));
+    if (!saved.isEmpty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+}
