@@ -46,7 +46,7 @@ const std::vector<FamilyEntry> &methodFamilies()
          {{"mixture_model"}, {"irsqr"}, {"corner_cutting"}, {"pspline_asls"}, {"pspline_iasls"},
           {"pspline_airpls"}, {"pspline_arpls"}, {"pspline_drpls"}, {"pspline_iarpls"}, {"pspline_aspls"},
           {"pspline_psalsa"}, {"pspline_derpsalsa"}}},
-        {"smooth", "smooth_baseline", "smooth", {{"noise_median"}, {"snip"}, {"swima"}, {"ipsa"}, {"ria"}}},
+        {"smooth", "smooth_baseline", "smooth", {{"noise_median", smooth::noise_median}, {"snip", smooth::snip}, {"swima"}, {"ipsa"}, {"ria"}}},
         {"classification",
          "classification_baseline",
          "classification",

@@ -489,4 +489,62 @@ Vec mollifierKernel(std::size_t h)
     return kernel;
 }
 
+Vec gaussianKernel(std::size_t size, double sigma)
+{
+    size = std::max<std::size_t>(size, 1);
+    Vec k(size);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const double x = double(i) - double(size - 1) / 2.0;
+        k[i] = std::exp(-(x * x) / (2.0 * sigma * sigma));
+        sum += k[i];
+    }
+    for (double &v : k)
+        v /= sum;
+    return k;
+}
+
+Vec movingMedianNearest(CSpan y, std::size_t h)
+{
+    const std::ptrdiff_t n = std::ptrdiff_t(y.size());
+    Vec out(y.size());
+    if (n == 0)
+        return out;
+    auto at = [&](std::ptrdiff_t i) { return y[std::size_t(std::clamp<std::ptrdiff_t>(i, 0, n - 1))]; };
+    const std::ptrdiff_t hw = std::ptrdiff_t(h);
+    // a sorted copy of the window, updated by one removal and one insertion per step
+    Vec window;
+    window.reserve(2 * h + 1);
+    for (std::ptrdiff_t k = -hw; k <= hw; ++k)
+        window.push_back(at(k));
+    std::sort(window.begin(), window.end());
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        out[std::size_t(i)] = window[h];
+        if (i + 1 == n)
+            break;
+        const double leaving = at(i - hw), entering = at(i + hw + 1);
+        window.erase(std::lower_bound(window.begin(), window.end(), leaving));
+        window.insert(std::upper_bound(window.begin(), window.end(), entering), entering);
+    }
+    return out;
+}
+
+Vec movingAverageReflect(CSpan y, std::size_t h)
+{
+    const std::ptrdiff_t n = std::ptrdiff_t(y.size());
+    Vec out(y.size());
+    if (n == 0)
+        return out;
+    const std::ptrdiff_t hw = std::ptrdiff_t(h);
+    const double w = double(2 * h + 1);
+    double s = 0.0;
+    for (std::ptrdiff_t k = -hw; k <= hw; ++k)
+        s += y[std::size_t(reflectIndex(k, n))];
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        out[std::size_t(i)] = s / w;
+        s += y[std::size_t(reflectIndex(i + hw + 1, n))] - y[std::size_t(reflectIndex(i - hw, n))];
+    }
+    return out;
+}
+
 }  // namespace tvn::baseline

@@ -97,7 +97,8 @@ void runFamily(const QString &file, Tally &tally, std::set<std::string> &missing
                 }
                 continue;
             }
-            const double atol = tol.value("atol_rel").toDouble();
+            // cases without a tolerance of their own are direct computations
+            const double atol = tol.value("atol_rel").toDouble(1e-8);
             if (finite && worst <= atol) {
                 ++tally.passed;
             } else {

@@ -1,0 +1,111 @@
+// Smoothing-based baselines: a smoothed moving median and the SNIP clipping filter.
+#include <algorithm>
+#include <cmath>
+
+#include "baseline/methods.h"
+#include "baseline/smoothing.h"
+
+namespace tvn::baseline::smooth {
+
+namespace {
+
+// The padding keys smoothing methods take as loose keywords; any other loose key is ignored as
+// the reference library ignores it for its default padding.
+const std::initializer_list<const char *> kPadKeys = {"pad_kwargs", "mode", "extrapolate_window"};
+
+std::size_t extrapolateWindow(const ParamReader &p)
+{
+    const auto w = p.getOptInt("extrapolate_window");
+    if (w && *w <= 0)
+        valueError("extrapolate_window must be greater than 0");
+    return w ? std::size_t(*w) : 0;
+}
+
+}  // namespace
+
+FitResult noise_median(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "smooth_half_window", "sigma", "x_data", "pad_kwargs", "mode",
+                           "extrapolate_window"},
+                  true);
+    checkFinite(y);
+    const auto hwOpt = p.getOptInt("half_window");
+    std::size_t hw;
+    if (hwOpt) {
+        if (*hwOpt < 1)
+            valueError("half_window must be greater than 0");
+        hw = std::size_t(*hwOpt);
+    } else {
+        hw = 2 * morphological::optimize_window(y);
+    }
+    const std::size_t ws = 2 * hw + 1, n = y.size();
+    const auto shw = p.getOptInt("smooth_half_window");
+    if (shw && *shw < 0)
+        valueError("smooth_half_window must be greater than or equal to 0");
+    const std::size_t smoothWindow = shw ? 2 * std::size_t(*shw) + 1 : ws;
+    const double sigma = p.getOptDouble("sigma").value_or(double(smoothWindow) / 6.0);
+    if (!(sigma > 0))
+        valueError("sigma must be greater than 0");
+    const Vec padded = padExtrapolate(y, hw, extrapolateWindow(p));
+    const Vec median = movingMedianNearest(padded, hw);
+    const Vec smoothed = paddedConvolve(median, gaussianKernel(smoothWindow, sigma));
+    FitResult r;
+    r.baseline.assign(smoothed.begin() + std::ptrdiff_t(hw), smoothed.begin() + std::ptrdiff_t(hw + n));
+    r.halfWindow = int(hw);
+    return r;
+}
+
+FitResult snip(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"max_half_window", "decreasing", "smooth_half_window", "filter_order", "x_data",
+                           "pad_kwargs", "mode", "extrapolate_window"},
+                  true);
+    checkFinite(y);
+    const std::size_t n = y.size();
+    const auto order = p.getInt("filter_order", 2);
+    if (order != 2 && order != 4 && order != 6 && order != 8)
+        valueError("filter_order must be 2, 4, 6, or 8");
+    const auto mhwOpt = p.getOptInt("max_half_window");
+    std::size_t mhw;
+    if (mhwOpt) {
+        if (*mhwOpt < 1)
+            valueError("max_half_window must be greater than 0");
+        mhw = std::size_t(*mhwOpt);
+    } else {
+        mhw = morphological::optimize_window(y);
+    }
+    // windows beyond half the data change nothing
+    mhw = std::min(mhw, std::max<std::size_t>((n - 1) / 2, 1));
+    const bool decreasing = p.getBool("decreasing", false);
+    const auto shwOpt = p.getOptInt("smooth_half_window");
+    const std::size_t shw = shwOpt && *shwOpt > 0 ? std::size_t(*shwOpt) : 0;
+    Vec b = padExtrapolate(y, mhw, extrapolateWindow(p));
+    const std::size_t total = b.size();
+    Vec filt(total), prev(total);
+    for (std::size_t step = 0; step < mhw; ++step) {
+        const std::size_t i = decreasing ? mhw - step : step + 1;
+        // the clipping runs over the padded signal too, so the ends see the same filter as the middle
+        for (std::size_t j = i; j + i < total; ++j) {
+            auto pair = [&](std::size_t k) { return b[j - k] + b[j + k]; };
+            double f = pair(i) / 2;
+            if (order > 2)
+                f = std::max(f, (-pair(i) + 4 * pair(i / 2)) / 6);
+            if (order > 4)
+                f = std::max(f, (pair(i) - 6 * pair(2 * i / 3) + 15 * pair(i / 3)) / 20);
+            if (order > 6)
+                f = std::max(f, (-pair(i) + 8 * pair(3 * i / 4) - 28 * pair(i / 2) + 56 * pair(i / 4)) / 70);
+            filt[j] = f;
+        }
+        if (shw > 0) {
+            prev = movingAverageReflect(b, shw);
+        }
+        for (std::size_t j = i; j + i < total; ++j)
+            b[j] = b[j] > filt[j] ? filt[j] : (shw > 0 ? prev[j] : b[j]);
+    }
+    FitResult r;
+    r.baseline.assign(b.begin() + std::ptrdiff_t(mhw), b.begin() + std::ptrdiff_t(mhw + n));
+    r.halfWindow = int(mhw);
+    return r;
+}
+
+}  // namespace tvn::baseline::smooth
