@@ -2,6 +2,7 @@
 // The in-memory model of a sampled recording: a recording (`TvnSamData`) of named sweeps
 // (`TracestoreSweep`), each a set of named channels (`TvnChannel`). A recording is one shared
 // object; accessors that return a sweep, a channel or a record return the stored object itself.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,6 +19,17 @@
 #include "data/samplearray.h"
 
 namespace tvn {
+
+namespace h5 {
+class File;
+class Group;
+}  // namespace h5
+
+// The filter settings a recording's groups are marked with, as PyTables packs them (the default:
+// blosc, level 9, shuffle). They govern chunked nodes only; the sample arrays stay uncompressed.
+struct GroupFilters {
+    std::int64_t packed = 66569;
+};
 
 // A (start, stop) pair of sample positions with slice rules; a missing bound is open.
 using SampleRange = std::pair<std::optional<long long>, std::optional<long long>>;
@@ -144,6 +156,11 @@ public:
                            const std::optional<QString> &exper = std::nullopt) const;
     void localvar() const {}
 
+    // Writes the sweep into its already created group: "channellist", then per channel an array
+    // of the samples (in their element type, contiguous) and an attribute with its record, both
+    // under the channel's name. Names are checked first (see checkRecordingNames).
+    void tosweepgroup(h5::File &hfobj, const h5::Group &sweepgroup) const;
+
 private:
     ChannelMap m_channels;
     QString m_name;
@@ -181,12 +198,23 @@ public:
     // leaves the recording unchanged.
     bool concatsweep(const std::optional<SampleRange> &index);
 
+    // Writes the recording into its item group (made and marked by the project model):
+    // "sweeplist", then one group per sweep marked with `filters`. Every name is checked before
+    // anything is written, so a refused recording leaves the group untouched. Returns `hfobj`.
+    h5::File &todf(h5::File &hfobj, const h5::Group &itemgroup, const GroupFilters &filters = {}) const;
+
     TracestoreSweep &sweep(const QString &name) { return *at(name); }
     const TracestoreSweep &sweep(const QString &name) const { return *at(name); }
 
 private:
     Dict m_fileinfo;
 };
+
+// Refuses, with a ValueError naming it, a sweep or channel name the recording file cannot keep
+// apart: empty, with "/", "." or "..", and channel names that are attributes of the sweep group
+// itself ("channellist", "CLASS", "TITLE", "VERSION", "FILTERS").
+void checkRecordingNames(const TvnSamData &recording);
+void checkSweepNames(const TracestoreSweep &sweep);
 
 // Text for a number of bytes as the project tables show it.
 QString memusageText(long long bytes);
