@@ -13,11 +13,11 @@
 
 namespace tvn::io {
 
-enum class DType : std::uint8_t { Bool, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Float32, Float64 };
+enum class ElemType : std::uint8_t { Bool, Int8, UInt8, Int16, UInt16, Int32, UInt32, Int64, UInt64, Float32, Float64 };
 
-int dtypeSize(DType t);
+int elemTypeSize(ElemType t);
 // numpy's names: "int16", "float32", "bool", ...
-QString dtypeName(DType t);
+QString elemTypeName(ElemType t);
 
 using Buffer = std::shared_ptr<std::byte[]>;
 
@@ -28,19 +28,19 @@ class NdArray {
 public:
     NdArray() = default;
     // A C-contiguous array over `buffer` starting at byte `offset`.
-    NdArray(DType dtype, std::vector<std::int64_t> shape, Buffer buffer, std::int64_t offset = 0);
+    NdArray(ElemType dtype, std::vector<std::int64_t> shape, Buffer buffer, std::int64_t offset = 0);
     // A 1-D view of `count` elements, `strideBytes` apart, starting at byte `offset`.
-    static NdArray strided(DType dtype, std::int64_t count, Buffer buffer, std::int64_t offset, std::int64_t strideBytes);
+    static NdArray strided(ElemType dtype, std::int64_t count, Buffer buffer, std::int64_t offset, std::int64_t strideBytes);
     // A new C-contiguous array of the given shape with uninitialised contents.
-    static NdArray allocate(DType dtype, std::vector<std::int64_t> shape);
+    static NdArray allocate(ElemType dtype, std::vector<std::int64_t> shape);
 
-    DType dtype() const { return m_dtype; }
+    ElemType dtype() const { return m_dtype; }
     const std::vector<std::int64_t> &shape() const { return m_shape; }
     int ndim() const { return int(m_shape.size()); }
     std::int64_t size() const;  // number of elements
-    std::int64_t nbytes() const { return size() * dtypeSize(m_dtype); }
+    std::int64_t nbytes() const { return size() * elemTypeSize(m_dtype); }
     std::int64_t strideBytes() const { return m_stride; }
-    bool isContiguous() const { return m_stride == dtypeSize(m_dtype); }
+    bool isContiguous() const { return m_stride == elemTypeSize(m_dtype); }
     bool isNull() const { return !m_buffer; }
     const Buffer &buffer() const { return m_buffer; }
     const std::byte *bytes() const { return m_buffer.get() + m_offset; }
@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    DType m_dtype = DType::Float64;
+    ElemType m_dtype = ElemType::Float64;
     std::vector<std::int64_t> m_shape;
     Buffer m_buffer;
     std::int64_t m_offset = 0;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']'; }
+
 namespace tvn::testing {
 
 inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)

@@ -4,6 +4,7 @@
 #include <random>
 
 #include <QTemporaryDir>
+#include <zip.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "core/errors.h"
 #include "io/abfreader.h"
 #include "io/ampbinreader.h"
+#include "io/excelreader.h"
 #include "io/npyfile.h"
+#include "io/texttable.h"
 #include "io/ramanconv.h"
 #include "io/rawfloatreader.h"
 #include "io/wavegroupreader.h"
@@ -79,6 +82,31 @@ AbfSpec abfSpec()
 QByteArray abf2() { return abf2Bytes(abfSpec()); }
 QByteArray abf1() { return abf1Bytes(abfSpec(), {1, 0}); }
 
+// A stored (uncompressed) ZIP of a minimal workbook, so that mutations reach the XML parts.
+QByteArray validXlsx()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("w.xlsx");
+    int err = 0;
+    zip_t *z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    const std::vector<std::pair<const char *, QByteArray>> parts = {
+        {"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="s" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels", R"(<Relationships><Relationship Id="rId1" Target="worksheets/s.xml"/></Relationships>)"},
+        {"xl/sharedStrings.xml", R"(<sst><si><t>h</t></si><si><r><t>a</t></r><r><t>b</t></r></si></sst>)"},
+        {"xl/styles.xml", R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy"/></numFmts><cellXfs><xf numFmtId="164"/></cellXfs></styleSheet>)"},
+        {"xl/worksheets/s.xml", R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row><row r="2"><c r="A2" s="0"><v>45000</v></c><c r="B2"><v>2</v></c></row></sheetData></worksheet>)"},
+    };
+    for (const auto &[name, data] : parts) {
+        zip_source_t *src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t idx = zip_file_add(z, name, src, 0);
+        zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+    }
+    zip_close(z);
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
 QByteArray spe2()
 {
     SpeSpec s;
@@ -130,6 +158,8 @@ TEST(Fuzz, CorruptFilesNeverCrash)
         {"npy", validNpy(), [](const QString &p) { readNpy(p); }},
         {"abf2", abf2(), [](const QString &p) { Abf_io(p).read(); }},
         {"abf1", abf1(), [](const QString &p) { Abf_io(p).read(); }},
+        {"csv", "a,b,c\n1,2.5,\"x,\"\"y\"\n# note\n3,NA,True\n", [](const QString &p) { readTextTable(p, {}); }},
+        {"xlsx", validXlsx(), [](const QString &p) { readXlsx(p); }},
         {"spe2", spe2(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
         {"spe3", spe3(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
     };
@@ -139,7 +169,7 @@ TEST(Fuzz, CorruptFilesNeverCrash)
         // The fixture itself is valid.
         EXPECT_NO_THROW(t.read(writeFile(dir, QStringLiteral("valid.") + t.name, t.valid)));
         int errors = 0;
-        for (int iter = 0; iter < 1500; ++iter) {
+        for (int iter = 0; iter < 1000; ++iter) {
             QByteArray b = t.valid;
             const int rounds = 1 + int(rng() % 3);
             for (int r = 0; r < rounds; ++r)

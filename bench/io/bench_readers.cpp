@@ -1,0 +1,125 @@
+// Reading throughput of the recording and table readers on large generated files:
+// 10^8-sample .xdat and .dat recordings and a 10^6-row CSV table.
+#include <cstdio>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "io/ampbinreader.h"
+#include "io/rawfloatreader.h"
+#include "io/texttable.h"
+
+namespace {
+
+constexpr qint64 kSamples = 100'000'000;
+constexpr qint64 kRows = 1'000'000;
+
+QTemporaryDir &dir()
+{
+    static QTemporaryDir d;
+    return d;
+}
+
+// Writes `bytes` bytes from `fill` in large blocks.
+void writeBlocks(const QString &path, const QByteArray &head, qint64 floats)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        std::abort();
+    f.write(head);
+    std::vector<float> block(1 << 20);
+    for (qint64 done = 0; done < floats;) {
+        const qint64 n = std::min<qint64>(qint64(block.size()), floats - done);
+        for (qint64 i = 0; i < n; ++i)
+            block[std::size_t(i)] = float((done + i) % 1000) * 0.25f;
+        f.write(reinterpret_cast<const char *>(block.data()), n * 4);
+        done += n;
+    }
+}
+
+const QString &xdatFile()
+{
+    static const QString path = [] {
+        const QString p = dir().filePath("big.xdat");
+        QByteArray h(96, '\0');
+        const std::int32_t code = 5;
+        std::memcpy(h.data() + 76, &code, 4);
+        writeBlocks(p, h, kSamples);
+        return p;
+    }();
+    return path;
+}
+
+const QString &datFile()
+{
+    static const QString path = [] {
+        const QString p = dir().filePath("big.dat");
+        writeBlocks(p, {}, kSamples);
+        return p;
+    }();
+    return path;
+}
+
+const QString &csvFile()
+{
+    static const QString path = [] {
+        const QString p = dir().filePath("big.csv");
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly))
+            std::abort();
+        f.write("index,value,label\n");
+        QByteArray chunk;
+        char line[96];
+        for (qint64 i = 0; i < kRows; ++i) {
+            const int n = std::snprintf(line, sizeof line, "%lld,%.6f,item%lld\n", static_cast<long long>(i), double(i) * 0.001,
+                                        static_cast<long long>(i % 97));
+            chunk.append(line, n);
+            if (chunk.size() > (1 << 20))
+                f.write(chunk), chunk.clear();
+        }
+        f.write(chunk);
+        return p;
+    }();
+    return path;
+}
+
+void BM_Xdat100MSamples(benchmark::State &state)
+{
+    const QString &p = xdatFile();
+    for (auto _ : state) {
+        auto rec = tvn::io::Xdat_io(p).read();
+        benchmark::DoNotOptimize(rec.sweeps[0].channels[1].data.at<float>(kSamples / 2 - 1));
+    }
+    state.SetBytesProcessed(state.iterations() * kSamples * 4);
+}
+BENCHMARK(BM_Xdat100MSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_RawFloat100MSamples(benchmark::State &state)
+{
+    const QString &p = datFile();
+    for (auto _ : state) {
+        auto rec = tvn::io::PureData_io(p).read();
+        benchmark::DoNotOptimize(rec.sweeps[0].channels[0].data.at<float>(kSamples - 1));
+    }
+    state.SetBytesProcessed(state.iterations() * kSamples * 4);
+}
+BENCHMARK(BM_RawFloat100MSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Csv1MRows(benchmark::State &state)
+{
+    const QString &p = csvFile();
+    for (auto _ : state) {
+        auto frame = tvn::io::readTextTable(p, {});
+        benchmark::DoNotOptimize(frame.rowCount());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_Csv1MRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

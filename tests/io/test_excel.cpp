@@ -1,0 +1,135 @@
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include "core/errors.h"
+#include "io/excelreader.h"
+#include "iotestutil.h"
+
+using namespace tvn;
+using namespace tvn::io;
+using namespace tvn::testing;
+
+namespace {
+
+// A zip archive of the given parts (name, content), stored.
+void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &parts)
+{
+    int err = 0;
+    zip_t *z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    std::vector<QByteArray> keep;
+    for (const auto &[name, data] : parts) {
+        keep.push_back(data);
+        zip_source_t *src = zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+        ASSERT_GE(zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+const QByteArray kRels = R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="rId1" Type="worksheet" Target="/xl/worksheets/a.xml"/>
+<Relationship Id="rId2" Type="worksheet" Target="worksheets/b.xml"/>
+<Relationship Id="rId3" Type="worksheet" Target="../../etc/passwd"/></Relationships>)";
+
+const QByteArray kWorkbook = R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+ xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>
+<sheet name="inline" sheetId="1" r:id="rId1"/><sheet name="broken" sheetId="2" r:id="rId2"/><sheet name="outside" sheetId="3" r:id="rId3"/>
+</sheets></workbook>)";
+
+}  // namespace
+
+TEST(Excel, ReadsWhatASpreadsheetWriterWrites)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.xlsx");
+    lxw_workbook *wb = workbook_new(path.toUtf8().constData());
+    lxw_format *datefmt = workbook_add_format(wb);
+    format_set_num_format(datefmt, "yyyy-mm-dd");
+    lxw_worksheet *raw = workbook_add_worksheet(wb, "raw");
+    worksheet_write_string(raw, 0, 0, "time, s", nullptr);
+    worksheet_write_string(raw, 0, 1, "name", nullptr);
+    worksheet_write_string(raw, 0, 2, "gaps", nullptr);
+    worksheet_write_string(raw, 0, 3, "flag", nullptr);
+    worksheet_write_string(raw, 0, 4, "when", nullptr);
+    worksheet_write_string(raw, 0, 5, "name", nullptr);
+    const double t[] = {0.5, 1.0, 2.25};
+    for (int r = 0; r < 3; ++r) {
+        worksheet_write_number(raw, lxw_row_t(r + 1), 0, t[r], nullptr);
+        worksheet_write_string(raw, lxw_row_t(r + 1), 1, QStringLiteral("s%1").arg(r).toUtf8().constData(), nullptr);
+        if (r != 1)
+            worksheet_write_number(raw, lxw_row_t(r + 1), 2, r, nullptr);
+        worksheet_write_boolean(raw, lxw_row_t(r + 1), 3, r % 2, nullptr);
+        lxw_datetime dt = {2024, 3, 9 + r, 12, 0, 0};
+        worksheet_write_datetime(raw, lxw_row_t(r + 1), 4, &dt, datefmt);
+        worksheet_write_number(raw, lxw_row_t(r + 1), 5, 10 * r, nullptr);
+    }
+    lxw_worksheet *fit = workbook_add_worksheet(wb, "fit");
+    worksheet_write_string(fit, 0, 0, "k", nullptr);
+    for (int r = 1; r <= 4; ++r)
+        worksheet_write_number(fit, lxw_row_t(r), 0, r * 3, nullptr);
+    workbook_add_worksheet(wb, "empty");
+    lxw_worksheet *notes = workbook_add_worksheet(wb, "notes");
+    worksheet_write_string(notes, 0, 0, "only a header", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    const auto sheets = readExcel(path);
+    ASSERT_EQ(sheets.size(), 4u);
+    EXPECT_EQ(sheets[0].name, "raw");
+    EXPECT_EQ(sheets[1].name, "fit");
+    EXPECT_EQ(sheets[2].name, "empty");
+    EXPECT_EQ(sheets[3].name, "notes");
+    const Frame &f = sheets[0].frame;
+    EXPECT_TRUE(sheets[0].error.isEmpty());
+    EXPECT_EQ(f.columnLabels(), (QVariantList{"time, s", "name", "gaps", "flag", "when", "name.1"}));
+    EXPECT_EQ(f.dtypeNames(), (QStringList{"float64", "object", "object", "bool", "datetime64[ns]", "int64"}));
+    EXPECT_EQ(f.at(2, 0).toDouble(), 2.25);
+    EXPECT_EQ(f.at(1, 1).toString(), "s1");
+    EXPECT_EQ(f.at(1, 2).toString(), "");  // an empty cell is the empty text
+    EXPECT_EQ(f.at(2, 2).toLongLong(), 2);
+    EXPECT_EQ(f.at(1, 3).toBool(), true);
+    EXPECT_EQ(f.at(2, 4).toDateTime(), QDateTime(QDate(2024, 3, 11), QTime(12, 0), QTimeZone::utc()));
+    EXPECT_EQ(sheets[1].frame.dtypeNames(), (QStringList{"int64"}));
+    EXPECT_EQ(sheets[1].frame.at(3, 0).toLongLong(), 12);
+    EXPECT_TRUE(sheets[2].empty);
+    EXPECT_EQ(sheets[3].frame.rowCount(), 0);
+    EXPECT_EQ(sheets[3].frame.columnLabels(), (QVariantList{"only a header"}));
+}
+
+TEST(Excel, InlineStringsBrokenSheetsAndForgedParts)
+{
+    QTemporaryDir dir;
+    const QByteArray a = R"(<worksheet><sheetData>
+<row r="1"><c r="A1" t="inlineStr"><is><t>x</t></is></c><c r="C1" t="str"><v>y</v></c></row>
+<row r="2"><c r="A2"><v>1.5E3</v></c><c r="C2" t="e"><v>#DIV/0!</v></c></row>
+<row><c><v>7</v></c><c t="b"><v>0</v></c></row>
+</sheetData></worksheet>)";
+    const QByteArray b = R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>99</v></c></row></sheetData></worksheet>)";
+    const QString path = dir.filePath("hand.xlsx");
+    writeZip(path, {{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels}, {"xl/worksheets/a.xml", a}, {"xl/worksheets/b.xml", b}});
+    const auto sheets = readXlsx(path);
+    ASSERT_EQ(sheets.size(), 3u);
+    const Frame &f = sheets[0].frame;
+    ASSERT_TRUE(sheets[0].error.isEmpty()) << sheets[0].error.toStdString();
+    EXPECT_EQ(f.columnLabels(), (QVariantList{"x", "Unnamed: 1", "y"}));
+    EXPECT_EQ(f.rowCount(), 2);
+    EXPECT_EQ(f.at(0, 0).toLongLong(), 1500);
+    EXPECT_EQ(f.at(1, 0).toLongLong(), 7);
+    EXPECT_EQ(f.at(1, 1).toBool(), false);
+    EXPECT_EQ(f.at(0, 1).toString(), "");
+    EXPECT_EQ(f.at(0, 2).toString(), "#DIV/0!");
+    EXPECT_TRUE(sheets[1].error.contains("shared string 99"));
+    EXPECT_TRUE(sheets[2].error.contains("no worksheet part"));
+
+    const QByteArray huge = R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c><c r="XFD1048576"><v>1</v></c></row></sheetData></worksheet>)";
+    writeZip(path, {{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels}, {"xl/worksheets/a.xml", huge}, {"xl/worksheets/b.xml", b}});
+    EXPECT_TRUE(readXlsx(path)[0].error.contains("more than can be imported"));
+
+    EXPECT_THROW(readXlsx(writeFile(dir, "no.xlsx", "not a zip")), FormatError);
+    EXPECT_THROW(readXls(writeFile(dir, "no.xls", "not a workbook")), FormatError);
+    EXPECT_THROW(readExcel(dir.filePath("missing.xlsx")), IOError);
+}
