@@ -3,9 +3,6 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QStyleOptionButton>
 #include <QSysInfo>
 
 QString tvnSystemName()
@@ -20,39 +17,12 @@ QString tvnSystemName()
     return kernel;
 }
 
-CheckBoxHeader::CheckBoxHeader(Qt::Orientation orientation, QWidget *parent) : QHeaderView(orientation, parent)
+CheckBoxHeader::CheckBoxHeader(Qt::Orientation orientation, QWidget *parent) : tvn::CheckBoxHeader(orientation, parent)
 {
-}
-
-void CheckBoxHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
-{
-    painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    painter->restore();
-    // paintSection is const in Qt; the offset is the header's last painted state.
-    const_cast<CheckBoxHeader *>(this)->_y_offset = yOffsetFor(rect.height());
-    if (logicalIndex == 0) {
-        QStyleOptionButton option;
-        option.rect = QRect(rect.x() + _x_offset, rect.y() + _y_offset, _width, _height);
-        option.state = QStyle::State_Enabled | QStyle::State_Active | (isOn ? QStyle::State_On : QStyle::State_Off);
-        style()->drawControl(QStyle::CE_CheckBox, &option, painter, this);
-    }
-}
-
-void CheckBoxHeader::mousePressEvent(QMouseEvent *event)
-{
-    const QPoint pos = event->position().toPoint();
-    const int index = logicalIndexAt(pos);
-    if (index == 0) {
-        const int x0 = sectionPosition(index);
-        if (x0 + _x_offset < pos.x() && pos.x() < x0 + _x_offset + _width && _y_offset < pos.y() &&
-            pos.y() < _y_offset + _height) {
-            isOn = !isOn;
-            emit checksignal(isOn);
-            updateSection(0);
-        }
-    }
-    QHeaderView::mousePressEvent(event);
+    _x_offset = 0;
+    _width = 20;
+    _height = 20;
+    connect(this, &tvn::CheckBoxHeader::clicked, this, &CheckBoxHeader::checksignal);
 }
 
 myTreeWidget::myTreeWidget(QWidget *) : QTreeWidget(nullptr)

@@ -8,28 +8,20 @@
 #include <QTableView>
 #include <QTreeWidget>
 
-// The item table's horizontal header: a check box in section 0 that checks or unchecks all rows.
-class CheckBoxHeader : public QHeaderView {
+#include "project/projectviews.h"
+
+// The item table's horizontal header: a 20-pixel check box at the very left of section 0 that
+// checks or unchecks all rows, reported through checksignal(bool).
+class CheckBoxHeader : public tvn::CheckBoxHeader {
     Q_OBJECT
 public:
-    static constexpr int _x_offset = 0;
-    static constexpr int _width = 20;
-    static constexpr int _height = 20;
-
     explicit CheckBoxHeader(Qt::Orientation orientation = Qt::Horizontal, QWidget *parent = nullptr);
 
-    bool isOn = false;
-    int _y_offset = 0;
-
     // The vertical offset of the box in a section of the given height (truncated toward zero).
-    static int yOffsetFor(int sectionHeight) { return static_cast<int>((sectionHeight - _width) / 2.0); }
+    static int yOffsetFor(int sectionHeight) { return static_cast<int>((sectionHeight - 20) / 2.0); }
 
 signals:
     void checksignal(bool on);
-
-protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
-    void mousePressEvent(QMouseEvent *event) override;
 };
 
 // The project tree: folder nodes with their Data, Table and Figure nodes; it turns dropped file

@@ -1,0 +1,95 @@
+#pragma once
+// The items a project holds: recordings (and camera data) under Data, workbooks under Table and
+// figure records under Figure. Items are shared: the project and the windows that show them refer
+// to the same objects.
+#include <memory>
+#include <variant>
+
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include "core/dict.h"
+#include "core/workbook.h"
+#include "data/tracestore.h"
+
+namespace tvn {
+
+// What the project model needs of a chart window; the chart windows implement it.
+class FigureWindow {
+public:
+    virtual ~FigureWindow() = default;
+    // The chart window itself (its title follows the item's name).
+    virtual QWidget *figureWidget() = 0;
+    // The "itemname" entry of the window's info.
+    virtual void setItemname(const QString &name) = 0;
+    // Writes the figure as an image; the format follows the file's extension.
+    virtual void savefig(const QString &path, double dpi, bool transparent) = 0;
+    // Writes the window's figure file; with an empty name it asks for one.
+    virtual void exporttvnfig(const QString &fname) = 0;
+};
+
+// A Figure item: the open chart window and the sub-window holding it. It lives as long as its
+// window; removing the item closes the window.
+struct FigureRecord {
+    QPointer<QMdiSubWindow> formID;
+    FigureWindow *widgetID = nullptr;
+    QPointer<QWidget> widgetGuard;  // turns null when the chart window is destroyed
+    QString figtype;
+    QString figDM = QStringLiteral("2D");
+    bool viewed = true;
+
+    FigureWindow *window() const { return widgetGuard ? widgetID : nullptr; }
+};
+
+// One project item of any kind.
+class ProjectItem {
+public:
+    using Recording = std::shared_ptr<TvnSamData>;
+    using Workbook = std::shared_ptr<TvnTbModel>;
+    using Figure = std::shared_ptr<FigureRecord>;
+
+    ProjectItem() = default;
+    ProjectItem(Recording r) : m_item(std::move(r)) {}
+    ProjectItem(Workbook w) : m_item(std::move(w)) {}
+    ProjectItem(Figure f) : m_item(std::move(f)) {}
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(m_item); }
+    Recording recording() const { return get<Recording>(); }
+    Workbook workbook() const { return get<Workbook>(); }
+    Figure figure() const { return get<Figure>(); }
+
+    // View status of the window that shows the item (a figure always has its window).
+    bool viewed() const;
+    void setViewed(bool viewed);
+    QObject *form() const;
+    QObject *widget() const;
+
+    bool operator==(const ProjectItem &other) const { return m_item == other.m_item; }
+
+private:
+    template <typename T>
+    T get() const
+    {
+        const T *p = std::get_if<T>(&m_item);
+        return p ? *p : T();
+    }
+    std::variant<std::monostate, Recording, Workbook, Figure> m_item;
+};
+
+// Items of one kind by name, in the order they were stored (the order of the item table).
+using ProjectKind = OrderedDict<QString, ProjectItem>;
+// A folder: its kinds "Data", "Table" and "Figure", always in this order.
+using ProjectFolder = OrderedDict<QString, ProjectKind>;
+
+// The address of one item: its folder, kind and name.
+struct ItemAddress {
+    QString rootitem;
+    QString childitem;
+    QString itemname;
+    bool operator==(const ItemAddress &o) const = default;
+};
+
+}  // namespace tvn

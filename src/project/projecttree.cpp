@@ -1,0 +1,146 @@
+#include "project/projecttree.h"
+
+#include "core/errors.h"
+
+namespace tvn {
+
+const QStringList Projecttree::kKinds = {QStringLiteral("Data"), QStringLiteral("Table"), QStringLiteral("Figure")};
+
+QString filtername(const QString &name)
+{
+    QString out = name;
+    for (QChar &c : out) {
+        switch (c.unicode()) {
+        case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            c = QLatin1Char('_');
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+Projecttree::Projecttree(const QString &version, QObject *parent) : QAbstractTableModel(parent), version(version) {}
+
+ProjectFolder Projecttree::folderstruct()
+{
+    ProjectFolder folder;
+    for (const QString &kind : kKinds)
+        folder.insert(kind, ProjectKind());
+    return folder;
+}
+
+void Projecttree::projectInit(bool empty)
+{
+    project.clear();
+    checklist.clear();
+    nextfolder = geneItem(QStringLiteral("Folder"));
+    nextDataItem = geneItem(QStringLiteral("Data"));
+    nextTableItem = geneItem(QStringLiteral("Table"));
+    nextFigureItem = geneItem(QStringLiteral("Figure"));
+    if (!empty)
+        project.insert(nextfolder.next(), folderstruct());
+    m_currentRoot.reset();
+    m_currentChild.reset();
+    emit folderchanged(currentfoldertree());
+    currentviewupdate();
+}
+
+QList<QString> Projecttree::currentfoldertree() const
+{
+    return project.keys();
+}
+
+QString Projecttree::addfolder()
+{
+    beginReset();
+    QString name = nextfolder.next();
+    while (project.contains(name))
+        name = nextfolder.next();
+    project.insert(name, folderstruct());
+    emit projectchanged(true);
+    emit folderchanged(currentfoldertree());
+    endReset();
+    return name;
+}
+
+void Projecttree::addfolderwithname(const QString &foldername)
+{
+    project.insert(foldername, folderstruct());
+    emit folderchanged(currentfoldertree());
+}
+
+ProjectKind &Projecttree::targetKind(const QString &kind)
+{
+    if (!m_currentRoot)
+        throw KeyError(QStringLiteral("None"));
+    return project.at(*m_currentRoot).at(kind);
+}
+
+QString Projecttree::chooseName(ProjectKind &target, geneItem &generator, const std::optional<QString> &name,
+                                bool filter)
+{
+    if (!name) {
+        QString generated = generator.next();
+        while (target.contains(generated))
+            generated = generator.next();
+        return generated;
+    }
+    QString chosen = filter ? filtername(*name) : *name;
+    // The suffix piles up on the current name: result, result_0, result_0_1, ...
+    for (int counter = 0; target.contains(chosen); ++counter)
+        chosen = QStringLiteral("%1_%2").arg(chosen).arg(counter);
+    return chosen;
+}
+
+void Projecttree::addDataItem(std::shared_ptr<TvnSamData> newdata, const std::optional<QString> &name)
+{
+    ProjectKind &target = targetKind(QStringLiteral("Data"));
+    const QString chosen = chooseName(target, nextDataItem, name, false);
+    target.insert(chosen, ProjectItem(std::move(newdata)));
+    emit projectchanged(true);
+    currentviewupdate();
+}
+
+QString Projecttree::addTableItem(std::shared_ptr<TvnTbModel> newtable, const std::optional<QString> &name)
+{
+    ProjectKind &target = targetKind(QStringLiteral("Table"));
+    const QString chosen = chooseName(target, nextTableItem, name, true);
+    target.insert(chosen, ProjectItem(std::move(newtable)));
+    emit projectchanged(true);
+    currentviewupdate();
+    return chosen;
+}
+
+ItemAddress Projecttree::addnewTable()
+{
+    auto workbook = std::make_shared<TvnTbModel>();
+    workbook->newtable(QStringLiteral("Sheet1"));
+    const QString name = addTableItem(workbook);
+    return {*m_currentRoot, QStringLiteral("Table"), name};
+}
+
+ItemAddress Projecttree::addnewTablewithdata(const SheetData &data, const std::optional<QString> &tablename)
+{
+    auto workbook = std::make_shared<TvnTbModel>();
+    workbook->newsheetwithdata(data);
+    const QString name = addTableItem(workbook, tablename);
+    return {*m_currentRoot, QStringLiteral("Table"), name};
+}
+
+void Projecttree::addFigureItem(std::shared_ptr<FigureRecord> newfig, const std::optional<QString> &name)
+{
+    if (!newfig || !newfig->formID || !newfig->window())
+        throw KeyError(QStringLiteral("'formID'"));
+    ProjectKind &target = targetKind(QStringLiteral("Figure"));
+    const QString chosen = chooseName(target, nextFigureItem, name, true);
+    newfig->formID->setWindowTitle(chosen);
+    newfig->window()->figureWidget()->setWindowTitle(chosen);
+    newfig->window()->setItemname(chosen);
+    target.insert(chosen, ProjectItem(std::move(newfig)));
+    emit projectchanged(true);
+    currentviewupdate();
+}
+
+}  // namespace tvn

@@ -1,0 +1,109 @@
+#pragma once
+// The project model: the open project as ordered folders, each with its Data, Table and Figure
+// items, and the item table model that shows the items of the node chosen in the project tree.
+#include <optional>
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include "core/sheetgrid.h"
+#include "project/projectitem.h"
+
+namespace tvn {
+
+// Replaces each of / \ : * ? " < > | by "_" (names that become file names).
+QString filtername(const QString &name);
+
+class Projecttree : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The folder template: three empty kinds in this order.
+    static const QStringList kKinds;
+
+    explicit Projecttree(const QString &version, QObject *parent = nullptr);
+
+    // ---- the project ---------------------------------------------------------------------------
+    OrderedDict<QString, ProjectFolder> project;
+    QString version;
+    geneItem nextfolder{QStringLiteral("Folder")}, nextDataItem{QStringLiteral("Data")},
+        nextTableItem{QStringLiteral("Table")}, nextFigureItem{QStringLiteral("Figure")};
+
+    void projectInit(bool empty = false);
+    // Folder names in project order, each with the three kind names (never items).
+    QList<QString> currentfoldertree() const;
+    // (new folder name) after adding it last.
+    QString addfolder();
+    void addfolderwithname(const QString &foldername);
+    static ProjectFolder folderstruct();
+
+    // ---- adding items (always into the current folder) -----------------------------------------
+    void addDataItem(std::shared_ptr<TvnSamData> newdata, const std::optional<QString> &name = std::nullopt);
+    QString addTableItem(std::shared_ptr<TvnTbModel> newtable, const std::optional<QString> &name = std::nullopt);
+    ItemAddress addnewTable();
+    ItemAddress addnewTablewithdata(const SheetData &data, const std::optional<QString> &tablename = std::nullopt);
+    void addFigureItem(std::shared_ptr<FigureRecord> newfig, const std::optional<QString> &name = std::nullopt);
+
+    // ---- the item table ------------------------------------------------------------------------
+    QVariant rootitem() const { return m_currentRoot ? QVariant(*m_currentRoot) : QVariant(); }
+    QVariant childitem() const { return m_currentChild ? QVariant(*m_currentChild) : QVariant(); }
+    std::optional<QString> currentRoot() const { return m_currentRoot; }
+    std::optional<QString> currentChild() const { return m_currentChild; }
+    // Column titles of the current kind (empty without a kind).
+    QStringList headerinfo() const;
+    void updateviewfolder(const std::optional<QString> &root, const std::optional<QString> &child);
+    void currentviewupdate();
+
+    QList<QVariantList> viewitem;  // one row per item of the current node; entry 0 is the name
+    QList<bool> checklist;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    // ---- selection and lookup ------------------------------------------------------------------
+    void headerClick(bool isOn);
+    QList<int> checkitemindexs() const;
+    QStringList checkitemnames() const;
+    QStringList vieweditemnames() const;
+    void initviewfolder();
+    // KeyError for an address the project does not hold.
+    ProjectItem getitem(const ItemAddress &info) const;
+    // IndexError for a row outside the table.
+    ProjectItem getcurrentitem(int selrow) const;
+    // "folder,kind,workbook,sheet"; ValueError unless four parts, KeyError for a missing name.
+    std::shared_ptr<Sheetgrid> getsheet(const QString &sheetsource) const;
+
+    // ---- removing ------------------------------------------------------------------------------
+    void deletDataItems(const QString &rootitem, const QString &childitem, const QString &item);
+    void dropitem(const QString &rootitem, const QString &childitem, int itemrow);
+    void dropitemwithname(const QString &rootitem, const QString &childitem, const QString &itemrname);
+    void dropallitenms(const QString &rootitem, const QString &childitem);
+    void dropcheckedItem(const QString &rootitem, const QString &childitem);
+    void dropfitdata(const QString &rootitem, const QString &childitem, int itemrow);
+    void deletefolder(const QString &foldername);
+
+signals:
+    void projectchanged(bool changed);
+    // The folder names in order (each with the kinds Data, Table and Figure).
+    void folderchanged(const QList<QString> &folders);
+
+private:
+    ProjectKind &targetKind(const QString &kind);
+    QString chooseName(ProjectKind &target, geneItem &generator, const std::optional<QString> &name, bool filter);
+    void buildRows();
+    void checkRow(int row) const;
+    void retitle(const ProjectItem &item, const QString &name);
+    // Model resets nest when a window's close handler re-enters the model during a removal;
+    // views see one reset for the outermost operation.
+    void beginReset();
+    void endReset();
+    int m_resetDepth = 0;
+
+    std::optional<QString> m_currentRoot;
+    std::optional<QString> m_currentChild;
+};
+
+}  // namespace tvn

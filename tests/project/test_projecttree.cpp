@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCloseEvent>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+
+#include "core/errors.h"
+#include "project/projecttree.h"
+#include "project/projectviews.h"
+
+using namespace tvn;
+
+namespace {
+
+std::shared_ptr<TvnSamData> recording(const QString &filename = "a.abf")
+{
+    auto rec = std::make_shared<TvnSamData>();
+    rec->fileinfo().insert("filename", filename);
+    return rec;
+}
+
+std::shared_ptr<TvnTbModel> workbook(int rows = 3)
+{
+    auto wb = std::make_shared<TvnTbModel>();
+    wb->addnewsheet(QStringLiteral("Sheet1"), 2, rows);
+    return wb;
+}
+
+// A chart window whose close handler re-enters the model, as the main window's handler does.
+class FakeChart : public QWidget, public FigureWindow {
+public:
+    Projecttree *model = nullptr;
+    QString folder;
+    QString itemname;
+    int closes = 0;
+    QWidget *figureWidget() override { return this; }
+    void setItemname(const QString &name) override { itemname = name; }
+    void savefig(const QString &, double, bool) override {}
+    void exporttvnfig(const QString &) override {}
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++closes;
+        if (model) {
+            model->dropitemwithname(folder, "Figure", itemname);
+            model->currentviewupdate();
+        }
+        event->accept();
+    }
+};
+
+struct Fixture {
+    Projecttree model{"3.1.0"};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    Fixture()
+    {
+        model.projectInit();
+        model.initviewfolder();
+    }
+    void show(const QString &kind) { model.updateviewfolder(model.currentRoot(), kind); }
+};
+
+}  // namespace
+
+TEST(Projecttree, InitAndFolders)
+{
+    Projecttree model("3.1.0");
+    QSignalSpy folders(&model, &Projecttree::folderchanged), changed(&model, &Projecttree::projectchanged);
+    model.projectInit();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(folders[0][0].value<QList<QString>>(), QList<QString>({"Folder1"}));
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(model.project.at("Folder1").keys(), QList<QString>({"Data", "Table", "Figure"}));
+    EXPECT_FALSE(model.rootitem().isValid());
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), 5);
+
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    EXPECT_EQ(model.addfolder(), "Folder2");
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(reset.size(), 1);
+    model.addfolderwithname("Folder3");
+    EXPECT_EQ(model.addfolder(), "Folder4") << "taken names are skipped";
+    model.projectInit();
+    EXPECT_EQ(model.addfolder(), "Folder2") << "numbering restarts";
+    model.projectInit(true);
+    EXPECT_TRUE(model.project.isEmpty());
+
+    EXPECT_EQ(filtername("a/b:c"), "a_b_c");
+    EXPECT_EQ(filtername(R"(\*?"<>|)"), "_______");
+    EXPECT_EQ(filtername("naïve name"), "naïve name");
+}
+
+TEST(Projecttree, GeneratedAndGivenNames)
+{
+    Fixture f;
+    f.model.addDataItem(recording());
+    f.model.addDataItem(recording());
+    EXPECT_EQ(f.model.project.at("Folder1").at("Data").keys(), QList<QString>({"Data1", "Data2"}));
+    const QString folder2 = f.model.addfolder();
+    f.model.updateviewfolder(folder2, std::nullopt);
+    f.model.addDataItem(recording());
+    EXPECT_TRUE(f.model.project.at(folder2).at("Data").contains("Data3")) << "numbering runs across folders";
+
+    f.model.updateviewfolder("Folder1", "Table");
+    struct Case {
+        std::optional<QString> given;
+        const char *stored;
+    } cases[] = {{QString("result"), "result"}, {QString("result"), "result_0"}, {QString("result"), "result_0_1"},
+                 {QString("a_b"), "a_b"}, {QString("a/b"), "a_b_0"}, {QString(""), ""}, {QString(""), "_0"},
+                 {std::nullopt, "Table1"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(f.model.addTableItem(workbook(), c.given), c.stored);
+    f.model.addDataItem(recording(), QString("x:y"));
+    EXPECT_TRUE(f.model.project.at("Folder1").at("Data").contains("x:y")) << "Data names are kept as given";
+
+    const ItemAddress address = f.model.addnewTable();
+    EXPECT_EQ(address, (ItemAddress{"Folder1", "Table", "Table2"}));
+    EXPECT_EQ(f.model.getitem(address).workbook()->datalist(), QStringList({"Sheet1"}));
+}
+
+TEST(Projecttree, AddingWithoutCurrentFolderFails)
+{
+    Projecttree model("3.1.0");
+    model.projectInit();
+    QSignalSpy changed(&model, &Projecttree::projectchanged);
+    EXPECT_THROW(model.addDataItem(recording()), KeyError);
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_TRUE(model.project.at("Folder1").at("Data").isEmpty());
+}
+
+TEST(Projecttree, TableRowsTitlesAndFlags)
+{
+    Fixture f;
+    f.model.addDataItem(recording("trace.abf"));
+    f.show("Data");
+    ASSERT_EQ(f.model.rowCount(), 1);
+    EXPECT_EQ(f.model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
+    EXPECT_EQ(f.model.headerData(4, Qt::Horizontal, Qt::DisplayRole).toString(), "Comments");
+    EXPECT_FALSE(f.model.headerData(0, Qt::Vertical, Qt::DisplayRole).isValid());
+    EXPECT_EQ(f.model.data(f.model.index(0, 1)).toString(), "Data1");
+    EXPECT_EQ(f.model.data(f.model.index(0, 4), Qt::ToolTipRole).toString(), "trace.abf");
+    EXPECT_FALSE(f.model.data(f.model.index(0, 0)).isValid());
+    EXPECT_EQ(f.model.data(f.model.index(0, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    EXPECT_FALSE(f.model.flags(f.model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(f.model.flags(f.model.index(0, 4)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(f.model.flags(f.model.index(0, 0)) & Qt::ItemIsUserCheckable);
+
+    // The file-name cell stores the recording's file name.
+    QSignalSpy changed(&f.model, &Projecttree::projectchanged);
+    EXPECT_TRUE(f.model.setData(f.model.index(0, 4), "renamed.abf", Qt::EditRole));
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(f.model.getitem({"Folder1", "Data", "Data1"}).recording()->filename().toString(), "renamed.abf");
+
+    f.model.addTableItem(workbook(7), QString("tb"));
+    f.show("Table");
+    EXPECT_EQ(f.model.data(f.model.index(0, 2)).toString(), "customized");
+    EXPECT_EQ(f.model.data(f.model.index(0, 3)).toString(), "7");
+    EXPECT_FALSE(f.model.flags(f.model.index(0, 4)) & Qt::ItemIsEditable);
+    f.show("Figure");
+    EXPECT_EQ(f.model.columnCount(), 3);
+    EXPECT_EQ(f.model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "figType");
+    f.model.updateviewfolder("Folder1", std::nullopt);
+    EXPECT_EQ(f.model.rowCount(), 0);
+    EXPECT_FALSE(f.model.headerData(1, Qt::Horizontal, Qt::DisplayRole).isValid());
+}
+
+TEST(Projecttree, RenamesAndChecks)
+{
+    Fixture f;
+    for (const char *name : {"t1", "t2", "t3"})
+        f.model.addTableItem(workbook(), QString(name));
+    f.show("Table");
+    QSignalSpy changed(&f.model, &Projecttree::projectchanged);
+    for (const char *refused : {"t2", "t1", "", ".."})
+        EXPECT_FALSE(f.model.setData(f.model.index(0, 1), refused, Qt::EditRole)) << refused;
+    EXPECT_FALSE(f.model.setData(f.model.index(0, 1), "new", Qt::DisplayRole));
+    EXPECT_EQ(changed.size(), 0);
+
+    EXPECT_TRUE(f.model.setData(f.model.index(2, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(f.model.setData(f.model.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(f.model.checkitemindexs(), QList<int>({0, 2}));
+    EXPECT_EQ(f.model.checkitemnames(), QStringList({"t1", "t3"}));
+    EXPECT_EQ(changed.size(), 0) << "check marks are not project changes";
+
+    EXPECT_TRUE(f.model.setData(f.model.index(0, 1), "a/b", Qt::EditRole));
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(f.model.vieweditemnames(), QStringList({"t2", "t3", "a_b"})) << "renamed item goes last, filtered";
+    EXPECT_TRUE(f.model.checkitemindexs().isEmpty());
+
+    f.model.headerClick(true);
+    EXPECT_EQ(f.model.checkitemindexs(), QList<int>({0, 1, 2}));
+    f.model.headerClick(false);
+    EXPECT_TRUE(f.model.checkitemindexs().isEmpty());
+}
+
+TEST(Projecttree, Lookups)
+{
+    Fixture f;
+    f.model.addTableItem(workbook(), QString("table1"));
+    EXPECT_EQ(f.model.getsheet("Folder1,Table,table1,Sheet1")->sheetname(), "Sheet1");
+    EXPECT_THROW(f.model.getsheet("Folder1,Table,table1"), ValueError);
+    EXPECT_THROW(f.model.getsheet("Folder1, Table,table1,Sheet1"), KeyError);
+    EXPECT_THROW(f.model.getitem({"Folder1", "Table", "gone"}), KeyError);
+    f.show("Table");
+    EXPECT_THROW(f.model.getcurrentitem(-1), IndexError);
+    EXPECT_TRUE(f.model.getcurrentitem(0).workbook());
+}
+
+TEST(Projecttree, RemovingRows)
+{
+    Fixture f;
+    for (int i = 0; i < 4; ++i)
+        f.model.addTableItem(workbook());
+    f.show("Table");
+    f.model.setData(f.model.index(1, 0), Qt::Checked, Qt::CheckStateRole);
+    f.model.setData(f.model.index(3, 0), Qt::Checked, Qt::CheckStateRole);
+    QSignalSpy changed(&f.model, &Projecttree::projectchanged);
+    f.model.dropcheckedItem("Folder1", "Table");
+    EXPECT_EQ(f.model.vieweditemnames(), QStringList({"Table1", "Table3"}));
+    EXPECT_EQ(f.model.checklist, QList<bool>({false, false}));
+    EXPECT_EQ(changed.size(), 5);
+
+    EXPECT_THROW(f.model.dropitem("Folder1", "Table", -1), IndexError) << "no selected row removes nothing";
+    EXPECT_EQ(f.model.rowCount(), 2);
+    f.model.dropallitenms("Folder1", "Table");
+    EXPECT_EQ(f.model.rowCount(), 0);
+    EXPECT_TRUE(f.model.project.at("Folder1").at("Table").isEmpty());
+
+    changed.clear();
+    f.model.dropcheckedItem("Folder1", "Table");
+    EXPECT_EQ(changed.size(), 1);
+}
+
+TEST(Projecttree, FitDataAndFolders)
+{
+    Fixture f;
+    auto wb = workbook();
+    auto result = std::make_shared<Sheetgrid>();
+    result->fitdata = Frame();
+    wb->addsheet(QString("result"), result);
+    f.model.addTableItem(wb, QString("fits"));
+    f.show("Table");
+    f.model.dropfitdata("Folder1", "Table", 0);
+    EXPECT_FALSE(wb->at("result")->fitdata.has_value());
+    EXPECT_EQ(f.model.rowCount(), 1);
+
+    f.model.addfolder();
+    QSignalSpy folders(&f.model, &Projecttree::folderchanged);
+    f.model.deletefolder("Folder1");
+    EXPECT_EQ(folders[0][0].value<QList<QString>>(), QList<QString>({"Folder2"}));
+    EXPECT_EQ(f.model.rootitem().toString(), "Folder2");
+    f.model.deletefolder("Folder2");
+    EXPECT_TRUE(f.model.project.isEmpty());
+    EXPECT_FALSE(f.model.rootitem().isValid());
+}
+
+TEST(Projecttree, FigureRemovalReentersThroughTheWindowClose)
+{
+    Fixture f;
+    QMdiArea area;
+    QList<FakeChart *> charts;
+    for (int i = 0; i < 3; ++i) {
+        auto *chart = new FakeChart;
+        chart->model = &f.model;
+        chart->folder = "Folder1";
+        QMdiSubWindow *sub = area.addSubWindow(chart);
+        auto record = std::make_shared<FigureRecord>();
+        record->formID = sub;
+        record->widgetID = chart;
+        record->widgetGuard = chart;
+        record->figtype = "Curvechart";
+        f.model.addFigureItem(record, QString(i == 1 ? "Figure1" : "plot"));
+        charts << chart;
+    }
+    EXPECT_EQ(charts[2]->itemname, "plot_0");
+    EXPECT_EQ(charts[2]->windowTitle(), "plot_0");
+    f.show("Figure");
+    ASSERT_EQ(f.model.rowCount(), 3);
+    f.model.setData(f.model.index(2, 0), Qt::Checked, Qt::CheckStateRole);
+    f.model.dropitem("Folder1", "Figure", 0);
+    EXPECT_EQ(charts[0]->closes, 1);
+    EXPECT_EQ(f.model.vieweditemnames(), QStringList({"Figure1", "plot_0"}));
+    EXPECT_TRUE(f.model.checkitemindexs().isEmpty()) << "the close handler rebuilt the rows";
+    f.model.dropallitenms("Folder1", "Figure");
+    EXPECT_EQ(f.model.rowCount(), 0);
+    EXPECT_TRUE(f.model.project.at("Folder1").at("Figure").isEmpty());
+    EXPECT_EQ(charts[1]->closes, 1);
+}
+
+TEST(TVNDelegate, WorkbookNamesTakeIdentifiersOnly)
+{
+    Fixture f;
+    f.model.addTableItem(workbook(), QString("my-table"));
+    f.show("Table");
+    TVNDelegate delegate;
+    QWidget parent;
+    QWidget *editor = delegate.createEditor(&parent, QStyleOptionViewItem(), f.model.index(0, 1));
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    ASSERT_TRUE(edit);
+    ASSERT_TRUE(edit->validator());
+    delegate.setEditorData(edit, f.model.index(0, 1));
+    EXPECT_EQ(edit->text(), "my-table") << "the editor opens with the shown name, unchecked";
+    for (const char *bad : {"1abc", "a b", "a.b", "a-b", "é"}) {
+        QString text = bad;
+        int pos = 0;
+        EXPECT_EQ(edit->validator()->validate(text, pos), QValidator::Invalid) << bad;
+    }
+    QString good = "_a1";
+    int pos = 0;
+    EXPECT_EQ(edit->validator()->validate(good, pos), QValidator::Acceptable);
+
+    f.model.addDataItem(recording());
+    f.show("Data");
+    QWidget *plain = delegate.createEditor(&parent, QStyleOptionViewItem(), f.model.index(0, 4));
+    auto *plainEdit = qobject_cast<QLineEdit *>(plain);
+    ASSERT_TRUE(plainEdit);
+    EXPECT_EQ(plainEdit->validator(), nullptr);
+}
