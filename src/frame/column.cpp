@@ -14,11 +14,11 @@ namespace tvn {
 class ColumnData : public QSharedData {
 public:
     DType type = DType::Float64;
-    std::vector<double> f;
-    std::vector<int64_t> i;  // int64 and datetime64 cells
-    std::vector<uint8_t> b;
+    ColumnVector<double> f;
+    ColumnVector<int64_t> i;  // int64 and datetime64 cells
+    ColumnVector<uint8_t> b;
     std::vector<QVariant> o;
-    std::vector<int32_t> c;
+    ColumnVector<int32_t> c;
     std::shared_ptr<const Column> cats;  // immutable once built, shared between copies
 
     qsizetype size() const
@@ -122,7 +122,27 @@ Column &Column::operator=(const Column &) = default;
 Column &Column::operator=(Column &&) noexcept = default;
 Column::~Column() = default;
 
-Column Column::fromDoubles(std::vector<double> values)
+Column Column::fromDoubles(std::span<const double> values)
+{
+    return fromDoubles(ColumnVector<double>(values.begin(), values.end()));
+}
+
+Column Column::fromInt64(std::span<const int64_t> values)
+{
+    return fromInt64(ColumnVector<int64_t>(values.begin(), values.end()));
+}
+
+Column Column::fromBools(std::span<const uint8_t> values)
+{
+    return fromBools(ColumnVector<uint8_t>(values.begin(), values.end()));
+}
+
+Column Column::fromDateTimes(std::span<const int64_t> nanoseconds)
+{
+    return fromDateTimes(ColumnVector<int64_t>(nanoseconds.begin(), nanoseconds.end()));
+}
+
+Column Column::fromDoubles(ColumnVector<double> values)
 {
     auto *data = new ColumnData;
     data->type = DType::Float64;
@@ -130,7 +150,7 @@ Column Column::fromDoubles(std::vector<double> values)
     return Column(data);
 }
 
-Column Column::fromInt64(std::vector<int64_t> values)
+Column Column::fromInt64(ColumnVector<int64_t> values)
 {
     auto *data = new ColumnData;
     data->type = DType::Int64;
@@ -138,7 +158,7 @@ Column Column::fromInt64(std::vector<int64_t> values)
     return Column(data);
 }
 
-Column Column::fromBools(std::vector<uint8_t> values)
+Column Column::fromBools(ColumnVector<uint8_t> values)
 {
     auto *data = new ColumnData;
     data->type = DType::Bool;
@@ -156,7 +176,7 @@ Column Column::fromObjects(std::vector<QVariant> values)
     return Column(data);
 }
 
-Column Column::fromDateTimes(std::vector<int64_t> nanoseconds)
+Column Column::fromDateTimes(ColumnVector<int64_t> nanoseconds)
 {
     auto *data = new ColumnData;
     data->type = DType::DateTime64;
@@ -164,7 +184,7 @@ Column Column::fromDateTimes(std::vector<int64_t> nanoseconds)
     return Column(data);
 }
 
-Column Column::fromCategories(std::vector<int32_t> codes, Column categories)
+Column Column::fromCategories(ColumnVector<int32_t> codes, Column categories)
 {
     const qsizetype k = categories.size();
     for (int32_t code : codes)
@@ -216,12 +236,12 @@ Column Column::fromValues(const QVariantList &values)
     const auto n = size_t(values.size());
     if (!other && !anyDate && !anyBool && (anyInt || anyFloat)) {
         if (anyInt && !anyFloat && !anyNone) {
-            std::vector<int64_t> out(n);
+            ColumnVector<int64_t> out(n);
             for (size_t k = 0; k < n; ++k)
                 out[k] = values[qsizetype(k)].toLongLong();
             return fromInt64(std::move(out));
         }
-        std::vector<double> out(n);
+        ColumnVector<double> out(n);
         for (size_t k = 0; k < n; ++k) {
             const QVariant &v = values[qsizetype(k)];
             out[k] = isNone(v) ? kNaN : v.toDouble();
@@ -229,13 +249,13 @@ Column Column::fromValues(const QVariantList &values)
         return fromDoubles(std::move(out));
     }
     if (!other && anyBool && !anyInt && !anyFloat && !anyNone && !anyDate) {
-        std::vector<uint8_t> out(n);
+        ColumnVector<uint8_t> out(n);
         for (size_t k = 0; k < n; ++k)
             out[k] = values[qsizetype(k)].toBool();
         return fromBools(std::move(out));
     }
     if (!other && anyDate && !anyBool && !anyInt && !anyFloat) {
-        std::vector<int64_t> out(n);
+        ColumnVector<int64_t> out(n);
         for (size_t k = 0; k < n; ++k) {
             const QVariant &v = values[qsizetype(k)];
             out[k] = isNone(v) ? kNaT : toNs(v.toDateTime());
@@ -520,7 +540,7 @@ Column Column::astype(DType type) const
     const auto un = size_t(n);
     switch (type) {
     case DType::Float64: {
-        std::vector<double> out(un);
+        ColumnVector<double> out(un);
         if (p->type == DType::Object) {
             for (size_t r = 0; r < un; ++r) {
                 const QVariant &v = p->o[r];
@@ -561,7 +581,7 @@ Column Column::astype(DType type) const
         return fromDoubles(std::move(out));
     }
     case DType::Int64: {
-        std::vector<int64_t> out(un);
+        ColumnVector<int64_t> out(un);
         for (size_t r = 0; r < un; ++r) {
             if (p->type == DType::Object && pyKind(p->o[r]) == PyKind::Str) {
                 bool ok = false;
@@ -583,7 +603,7 @@ Column Column::astype(DType type) const
         return fromInt64(std::move(out));
     }
     case DType::Bool: {
-        std::vector<uint8_t> out(un);
+        ColumnVector<uint8_t> out(un);
         for (size_t r = 0; r < un; ++r) {
             if (p->type == DType::Object) {
                 const QVariant &v = p->o[r];
@@ -618,7 +638,7 @@ Column Column::astype(DType type) const
         return fromObjects(std::move(out));
     }
     case DType::DateTime64: {
-        std::vector<int64_t> out(un);
+        ColumnVector<int64_t> out(un);
         for (size_t r = 0; r < un; ++r) {
             if (isNull(qsizetype(r))) {
                 out[r] = kNaT;
@@ -639,7 +659,7 @@ Column Column::astype(DType type) const
         // Distinct non-missing values, sorted as pandas sorts categories (numbers by value, texts
         // by code point; a mix keeps first appearance).
         QVariantList distinct;
-        std::vector<int32_t> codes(un, -1);
+        ColumnVector<int32_t> codes(un, -1);
         for (size_t r = 0; r < un; ++r) {
             if (isNull(qsizetype(r)))
                 continue;
@@ -774,16 +794,60 @@ Column Column::slice(qsizetype start, qsizetype count) const
     return Column(out);
 }
 
+namespace {
+template <typename V>
+V filtered(const V &src, std::span<const uint8_t> mask, size_t kept)
+{
+    V out;
+    if constexpr (std::is_trivially_copyable_v<typename V::value_type>) {
+        // Branch-free: every cell is written, the write position advances only for kept ones.
+        out.resize(kept + 1);
+        size_t w = 0;
+        for (size_t k = 0; k < mask.size(); ++k) {
+            out[w] = src[k];
+            w += mask[k] != 0;
+        }
+        out.resize(kept);
+    } else {
+        out.reserve(kept);
+        for (size_t k = 0; k < mask.size(); ++k)
+            if (mask[k])
+                out.push_back(src[k]);
+    }
+    return out;
+}
+}  // namespace
+
 Column Column::filter(std::span<const uint8_t> mask) const
 {
     if (qsizetype(mask.size()) != size())
         throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
-    std::vector<qsizetype> rows;
-    rows.reserve(mask.size());
-    for (size_t k = 0; k < mask.size(); ++k)
-        if (mask[k])
-            rows.push_back(qsizetype(k));
-    return take(rows);
+    size_t kept = 0;
+    for (uint8_t m : mask)
+        kept += m != 0;
+    const ColumnData *p = d.constData();
+    auto *out = new ColumnData;
+    out->type = p->type;
+    out->cats = p->cats;
+    switch (p->type) {
+    case DType::Float64:
+        out->f = filtered(p->f, mask, kept);
+        break;
+    case DType::Int64:
+    case DType::DateTime64:
+        out->i = filtered(p->i, mask, kept);
+        break;
+    case DType::Bool:
+        out->b = filtered(p->b, mask, kept);
+        break;
+    case DType::Object:
+        out->o = filtered(p->o, mask, kept);
+        break;
+    case DType::Category:
+        out->c = filtered(p->c, mask, kept);
+        break;
+    }
+    return Column(out);
 }
 
 Column Column::concat(std::span<const Column> parts)
@@ -801,7 +865,7 @@ Column Column::concat(std::span<const Column> parts)
     for (const Column &c : parts)
         total += c.size();
     if (type == DType::Category) {
-        std::vector<int32_t> codes;
+        ColumnVector<int32_t> codes;
         codes.reserve(size_t(total));
         for (const Column &c : parts)
             codes.insert(codes.end(), c.codes().begin(), c.codes().end());

@@ -30,6 +30,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "frame/buffer.h"
 #include "frame/dtype.h"
 
 namespace tvn {
@@ -49,13 +50,19 @@ public:
     Column &operator=(Column &&) noexcept;
     ~Column();
 
-    static Column fromDoubles(std::vector<double> values);
-    static Column fromInt64(std::vector<int64_t> values);
-    static Column fromBools(std::vector<uint8_t> values);
+    // Typed builders. A ColumnVector is taken over without a copy (build kernel results in one);
+    // a span is copied.
+    static Column fromDoubles(ColumnVector<double> values);
+    static Column fromDoubles(std::span<const double> values);
+    static Column fromInt64(ColumnVector<int64_t> values);
+    static Column fromInt64(std::span<const int64_t> values);
+    static Column fromBools(ColumnVector<uint8_t> values);  // non-zero cells become 1
+    static Column fromBools(std::span<const uint8_t> values);
     static Column fromObjects(std::vector<QVariant> values);
-    static Column fromDateTimes(std::vector<int64_t> nanoseconds);
+    static Column fromDateTimes(ColumnVector<int64_t> nanoseconds);
+    static Column fromDateTimes(std::span<const int64_t> nanoseconds);
     // Codes index into categories (-1 = missing); throws ValueError for an out-of-range code.
-    static Column fromCategories(std::vector<int32_t> codes, Column categories);
+    static Column fromCategories(ColumnVector<int32_t> codes, Column categories);
     static Column fromStrings(const QStringList &texts);  // object column of texts
     // pandas' inference for a list of Python values (pd.Series(list)): all bool -> bool, all int ->
     // int64, ints/floats/None (at least one number) -> float64 with None as NaN, datetimes with or

@@ -138,7 +138,7 @@ Frame Frame::fromMatrix(qsizetype rows, qsizetype cols, std::span<const double> 
     std::vector<Column> out;
     out.reserve(size_t(cols));
     for (qsizetype c = 0; c < cols; ++c) {
-        std::vector<double> v(static_cast<size_t>(rows));
+        ColumnVector<double> v(static_cast<size_t>(rows));
         for (qsizetype r = 0; r < rows; ++r)
             v[size_t(r)] = rowMajor[size_t(r * cols + c)];
         out.push_back(Column::fromDoubles(std::move(v)));
@@ -375,11 +375,13 @@ Frame Frame::filterRows(std::span<const uint8_t> mask) const
 {
     if (qsizetype(mask.size()) != rowCount())
         throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(rowCount()));
-    std::vector<qsizetype> rows;
-    for (size_t k = 0; k < mask.size(); ++k)
-        if (mask[k])
-            rows.push_back(qsizetype(k));
-    return takeRows(rows);
+    Frame out;
+    out.m_index = m_index.filter(mask);
+    out.m_labels = m_labels;
+    out.m_columns.reserve(m_columns.size());
+    for (const Column &c : m_columns)
+        out.m_columns.push_back(c.filter(mask));
+    return out;
 }
 
 void Frame::resetIndex(bool drop)
@@ -439,7 +441,7 @@ Array2D Frame::toNumpy() const
     const auto cols = size_t(out.cols);
     switch (type) {
     case DType::Float64: {
-        std::vector<double> v(total);
+        ColumnVector<double> v(total);
         for (size_t c = 0; c < cols; ++c) {
             const Column col = m_columns[c].dtype() == DType::Float64 ? m_columns[c] : m_columns[c].astype(DType::Float64);
             const auto src = col.doubles();
@@ -450,7 +452,7 @@ Array2D Frame::toNumpy() const
         break;
     }
     case DType::Int64: {
-        std::vector<int64_t> v(total);
+        ColumnVector<int64_t> v(total);
         for (size_t c = 0; c < cols; ++c) {
             const Column col = m_columns[c].astype(DType::Int64);
             const auto src = col.int64s();
@@ -461,7 +463,7 @@ Array2D Frame::toNumpy() const
         break;
     }
     case DType::Bool: {
-        std::vector<uint8_t> v(total);
+        ColumnVector<uint8_t> v(total);
         for (size_t c = 0; c < cols; ++c) {
             const Column col = m_columns[c].astype(DType::Bool);
             const auto src = col.bools();
@@ -472,7 +474,7 @@ Array2D Frame::toNumpy() const
         break;
     }
     case DType::DateTime64: {
-        std::vector<int64_t> v(total);
+        ColumnVector<int64_t> v(total);
         for (size_t c = 0; c < cols; ++c) {
             const Column col = m_columns[c].astype(DType::DateTime64);
             const auto src = col.datetimes();

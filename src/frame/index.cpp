@@ -128,7 +128,7 @@ Column Index::level(int level) const
     if (m_levels.empty()) {
         if (level != 0)
             throw IndexError(QStringLiteral("Too many levels: Index has only 1 level, not %1").arg(level + 1));
-        std::vector<int64_t> v(static_cast<size_t>(m_size));
+        ColumnVector<int64_t> v(static_cast<size_t>(m_size));
         for (qsizetype i = 0; i < m_size; ++i)
             v[size_t(i)] = m_start + m_step * i;
         return Column::fromInt64(std::move(v));
@@ -293,11 +293,37 @@ Index Index::slice(qsizetype start, qsizetype count) const
 
 Index Index::filter(std::span<const uint8_t> mask) const
 {
-    std::vector<qsizetype> rows;
-    for (size_t k = 0; k < mask.size(); ++k)
-        if (mask[k])
-            rows.push_back(qsizetype(k));
-    return take(rows);
+    if (qsizetype(mask.size()) != size())
+        throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
+    Index out;
+    out.m_names = m_names;
+    if (m_levels.empty()) {
+        size_t kept = 0, first = 0, last = 0;
+        for (size_t k = 0; k < mask.size(); ++k)
+            if (mask[k]) {
+                if (!kept)
+                    first = k;
+                last = k;
+                ++kept;
+            }
+        if (kept == 0 || last - first + 1 == kept) {
+            // One unbroken run stays a range.
+            out.m_start = kept ? m_start + m_step * qint64(first) : 0;
+            out.m_step = m_step;
+            out.m_size = qsizetype(kept);
+            return out;
+        }
+        ColumnVector<int64_t> labels(kept);
+        size_t w = 0;
+        for (size_t k = 0; k < mask.size(); ++k)
+            if (mask[k])
+                labels[w++] = m_start + m_step * qint64(k);
+        out.m_levels.push_back(Column::fromInt64(std::move(labels)));
+        return out;
+    }
+    for (const Column &c : m_levels)
+        out.m_levels.push_back(c.filter(mask));
+    return out;
 }
 
 Index Index::append(const Index &other) const

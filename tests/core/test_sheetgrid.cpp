@@ -453,3 +453,28 @@ TEST(SheetExport, ExcelWorksheetReadBackByPandas)
     EXPECT_FALSE(res.out.contains("<f>"));
     EXPECT_FALSE(res.out.contains("r=\"A3\""));  // the NaN cell is not written
 }
+
+TEST(SheetExport, CsvMatchesPandas)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas");
+    QTemporaryDir dir;
+    const QDateTime t0(QDate(2024, 5, 6), QTime(0, 0), Qt::UTC);
+    const QDateTime t1(QDate(2024, 5, 6), QTime(13, 4, 5), Qt::UTC);
+    Frame f = makeFrame({"f", "i", "b", "o", "d", "dt"},
+                        {{0.1, NaN, 1e-5, 123456.789}, {1, 2, 3, -4}, {true, false, true, false},
+                         {"a\"q", QVariant(), "x\ny", 2.5}, {t0, t0, QVariant(), t0}, {t0, t1, t1, QVariant()}});
+    Sheetgrid s{SheetData(f)};
+    const QString ours = dir.filePath("ours.csv");
+    s.to_csv(ours, true);
+    const auto res = tvn::testing::runPython(
+        "import sys, numpy as np, pandas as pd\n"
+        "t0 = pd.Timestamp('2024-05-06'); t1 = pd.Timestamp('2024-05-06 13:04:05')\n"
+        "df = pd.DataFrame({'f': [0.1, np.nan, 1e-5, 123456.789], 'i': [1, 2, 3, -4],\n"
+        "                   'b': [True, False, True, False], 'o': ['a\"q', None, 'x\\ny', 2.5],\n"
+        "                   'd': [t0, t0, None, t0], 'dt': [t0, t1, t1, None]})\n"
+        "sys.stdout.write(df.to_csv(index=True, lineterminator='\\n'))\n");
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    QFile file(ours);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()).toStdString(), res.out.toStdString());
+}

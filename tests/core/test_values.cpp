@@ -148,3 +148,23 @@ TEST(PyRepr, FloatReprMatchesPython)
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_EQ(tvn::pyFloatRepr(values[i]).toStdString(), expected[qsizetype(i)].toStdString());
 }
+
+TEST(PyRepr, U20MatchesNumpy)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    // The cells of a numpy "U20" array made from Python values.
+    const QVariantList values = {1.0, 0.1, 1e-05, 123456.789, 1e16, std::nan(""), -0.0, qlonglong(7), true,
+                                 QVariant(), "abcdefghijklmnopqrstuvwxyz", "float64", 2.5e-300,
+                                 1234567890.123456789};
+    const auto res = tvn::testing::runPython(
+        "import numpy as np\n"
+        "vals = [1.0, 0.1, 1e-05, 123456.789, 1e16, float('nan'), -0.0, 7, True, None,\n"
+        "        'abcdefghijklmnopqrstuvwxyz', 'float64', 2.5e-300, 1234567890.123456789]\n"
+        "for v in vals:\n"
+        "    print(np.array([v, 'x'], dtype='U20')[0])\n");
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QStringList expected = res.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(expected.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        EXPECT_EQ(tvn::pyU20(values[i]), expected[i]) << i;
+}
