@@ -184,6 +184,11 @@ Column Column::fromDateTimes(ColumnVector<int64_t> nanoseconds)
     return Column(data);
 }
 
+Column Column::fromCategories(std::span<const int32_t> codes, Column categories)
+{
+    return fromCategories(ColumnVector<int32_t>(codes.begin(), codes.end()), std::move(categories));
+}
+
 Column Column::fromCategories(ColumnVector<int32_t> codes, Column categories)
 {
     const qsizetype k = categories.size();

@@ -63,6 +63,7 @@ public:
     static Column fromDateTimes(std::span<const int64_t> nanoseconds);
     // Codes index into categories (-1 = missing); throws ValueError for an out-of-range code.
     static Column fromCategories(ColumnVector<int32_t> codes, Column categories);
+    static Column fromCategories(std::span<const int32_t> codes, Column categories);
     static Column fromStrings(const QStringList &texts);  // object column of texts
     // pandas' inference for a list of Python values (pd.Series(list)): all bool -> bool, all int ->
     // int64, ints/floats/None (at least one number) -> float64 with None as NaN, datetimes with or
