@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "core/errors.h"
+#include "data/rawrecording.h"
 #include "data/tracestore.h"
 
 using namespace tvn;
@@ -411,4 +412,41 @@ TEST(TvnChannel, RunnersLeaveTheChannelUnchanged)
     EXPECT_EQ(worker->ydata().size(), 100u);
     EXPECT_DOUBLE_EQ(worker->xdata().front(), 100.0 / 10000);
     EXPECT_THROW(c->runflatteningform(base, SampleRange{100, 200}), KeyError);
+}
+
+TEST(RawRecording, ReadersOutputBecomesTheModel)
+{
+    io::RawRecording raw;
+    raw.fileinfo.set("filename", "C:/data/a.xdat");
+    raw.fileinfo.set("fileformat", "xdat");
+    io::RawSweep s;
+    s.name = "sweep0";
+    io::RawChannel cur;
+    cur.name = "Current";
+    cur.data = io::NdArray::allocate(io::ElemType::Float32, {3});
+    const float f[] = {1.5f, 2.5f, -3.0f};
+    std::copy(std::begin(f), std::end(f), cur.data.mutableSpan<float>().begin());
+    cur.info.set("channelname", "Current");
+    cur.info.set("unit", "pA");
+    cur.info.set("fs", 250000.0);
+    io::RawChannel volt;
+    volt.name = "Voltage";
+    volt.data = io::NdArray::allocate(io::ElemType::Int16, {3});
+    const int16_t v[] = {100, -100, 7};
+    std::copy(std::begin(v), std::end(v), volt.data.mutableSpan<int16_t>().begin());
+    volt.info.set("channelname", "Voltage");
+    s.channels = {cur, volt};
+    raw.sweeps = {s};
+
+    const auto rec = recordingFromRaw(raw);
+    EXPECT_EQ(rec->fileinfo_totext(), "filename:C:/data/a.xdat\nfileformat:xdat");
+    EXPECT_EQ(rec->sweeps(), QStringList({"sweep0"}));
+    const TracestoreSweep &sw = rec->sweep("sweep0");
+    EXPECT_EQ(sw.channels(), QStringList({"Current", "Voltage"}));
+    EXPECT_EQ(sw["Current"].data().type(), SampleType::Float32);
+    EXPECT_EQ(values(sw["Current"]), (std::vector<double>{1.5, 2.5, -3.0}));
+    EXPECT_EQ(sw["Current"].fs(), 250000);
+    EXPECT_EQ(sw["Voltage"].data().type(), SampleType::Float64);
+    EXPECT_EQ(values(sw["Voltage"]), (std::vector<double>{100, -100, 7}));
+    EXPECT_THROW(samplesFromNdArray(io::NdArray::allocate(io::ElemType::Float64, {2, 2})), ValueError);
 }

@@ -1,0 +1,52 @@
+#include "data/rawrecording.h"
+
+#include "core/errors.h"
+
+namespace tvn {
+
+namespace {
+Dict toDict(const io::Record &record)
+{
+    Dict d;
+    for (const auto &item : record.items())
+        d.insert(item.first, item.second);
+    return d;
+}
+}  // namespace
+
+SampleArray samplesFromNdArray(const io::NdArray &array)
+{
+    if (array.isNull())
+        return SampleArray(std::vector<double>{});
+    if (array.ndim() != 1)
+        throw ValueError(QStringLiteral("channel samples must be one-dimensional, not %1-dimensional").arg(array.ndim()));
+    const std::int64_t n = array.size();
+    std::vector<double> out(static_cast<std::size_t>(n));
+    if (array.dtype() == io::ElemType::Float64 && array.isContiguous()) {
+        const auto s = array.span<double>();
+        std::copy(s.begin(), s.end(), out.begin());
+    } else if (array.dtype() == io::ElemType::Float32 && array.isContiguous()) {
+        const auto s = array.span<float>();
+        std::copy(s.begin(), s.end(), out.begin());
+    } else {
+        for (std::int64_t i = 0; i < n; ++i)
+            out[std::size_t(i)] = array.value(i);
+    }
+    return SampleArray(std::move(out),
+                       array.dtype() == io::ElemType::Float32 ? SampleType::Float32 : SampleType::Float64);
+}
+
+std::shared_ptr<TvnSamData> recordingFromRaw(const io::RawRecording &raw)
+{
+    auto rec = std::make_shared<TvnSamData>();
+    rec->setFileinfo(toDict(raw.fileinfo));
+    for (const io::RawSweep &s : raw.sweeps) {
+        ChannelMap channels;
+        for (const io::RawChannel &c : s.channels)
+            channels.insert(c.name, std::make_shared<TvnChannel>(samplesFromNdArray(c.data), toDict(c.info)));
+        rec->insert(s.name, std::make_shared<TracestoreSweep>(std::move(channels), s.name));
+    }
+    return rec;
+}
+
+}  // namespace tvn
