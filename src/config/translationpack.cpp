@@ -1,6 +1,7 @@
 #include "config/translationpack.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTranslator>
 
 // Made by the resource compiler for the library's translation resource.
@@ -17,7 +18,10 @@ void qInitResources()
 {
     if (g_registered)
         return;
-    ::qInitResources_tvn_config_translations();
+    // The resource object registers itself at start-up when it is linked in; register it here
+    // only when that did not happen, so it is never registered twice.
+    if (!QFile::exists(QString::fromLatin1(kCatalogue)))
+        ::qInitResources_tvn_config_translations();
     g_registered = true;
 }
 

@@ -146,6 +146,10 @@ TEST(Translation, InstallAndRemoveSwitchTexts)
 {
     translationpack::qInitResources();
     EXPECT_TRUE(QFile::exists(":/lang/zh-CN.qm"));
+    translationpack::qCleanupResources();
+    EXPECT_FALSE(QFile::exists(":/lang/zh-CN.qm"));
+    translationpack::qInitResources();
+    EXPECT_TRUE(QFile::exists(":/lang/zh-CN.qm"));
     QTranslator translator;
     ASSERT_TRUE(translationpack::install(translator));
     EXPECT_EQ(translator.language(), "zh_CN");
