@@ -1,5 +1,6 @@
 #include "core/sheetgrid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/errors.h"
@@ -98,6 +99,25 @@ QVariant reduceCells(const Column &cells, bool skipMissing, bool wantMax)
     if (cells.size() == 0)
         throw ValueError(QStringLiteral("zero-size array to reduction operation %1 which has no identity")
                              .arg(QLatin1String(op)));
+    if (cells.dtype() == DType::Float64) {
+        // The common case without boxing every cell.
+        const auto v = cells.doubles();
+        double best = std::numeric_limits<double>::quiet_NaN();
+        for (double x : v) {
+            if (std::isnan(x)) {
+                if (!skipMissing)
+                    return x;
+                continue;
+            }
+            if (std::isnan(best) || (wantMax ? x > best : x < best))
+                best = x;
+        }
+        return best;
+    }
+    if (cells.dtype() == DType::Int64) {
+        const auto v = cells.int64s();
+        return qlonglong(wantMax ? *std::max_element(v.begin(), v.end()) : *std::min_element(v.begin(), v.end()));
+    }
     QVariant best;
     bool sawMissing = false;
     for (qsizetype i = 0; i < cells.size(); ++i) {
@@ -634,14 +654,41 @@ void Sheetgrid::setxylabel(const QStringList &keys, const QVariant &items)
     }
 }
 
+namespace {
+// nanmax/nanmin over every cell of a frame. Numeric frames are reduced column by column (no
+// interleaved copy); others go through the interleaved array as numpy does.
+QVariant reduceFrame(const Frame &df, bool wantMax)
+{
+    const DType type = df.interleavedType();
+    bool plain = df.columnCount() > 0 && df.rowCount() > 0 && (type == DType::Float64 || type == DType::Int64);
+    for (const Column &c : df.columnList())
+        plain = plain && (c.dtype() == DType::Float64 || c.dtype() == DType::Int64);
+    if (!plain)
+        return reduceCells(df.toNumpy().cells, true, wantMax);
+    QVariant best;
+    for (const Column &c : df.columnList()) {
+        const QVariant part = reduceCells(c, true, wantMax);
+        if (type == DType::Float64) {
+            const double x = part.toDouble(), b = best.isValid() ? best.toDouble() : std::nan("");
+            if (!best.isValid() || std::isnan(b) || (!std::isnan(x) && (wantMax ? x > b : x < b)))
+                best = x;
+        } else if (!best.isValid() || (wantMax ? part.toLongLong() > best.toLongLong()
+                                               : part.toLongLong() < best.toLongLong())) {
+            best = part;
+        }
+    }
+    return best;
+}
+}  // namespace
+
 QVariant Sheetgrid::max() const
 {
-    return reduceCells(values().cells, true, true);
+    return reduceFrame(data(), true);
 }
 
 QVariant Sheetgrid::min() const
 {
-    return reduceCells(values().cells, true, false);
+    return reduceFrame(data(), false);
 }
 
 namespace {

@@ -532,19 +532,13 @@ QStringList formatColumnForPrint(const Column &column)
     out.reserve(n);
     switch (column.dtype()) {
     case DType::Float64: {
+        // pandas: six decimals with the zeros every cell shares trimmed (one decimal stays);
+        // scientific when a value would show as zero (0 < |x| < 1e-6), or when a value above 1e6
+        // makes the fixed form longer than twelve characters.
         const auto v = column.doubles();
-        bool scientific = false;
-        for (double x : v)
-            if (std::isfinite(x) && x != 0.0 && (std::fabs(x) >= 1e16 || std::fabs(x) < 1e-4))
-                scientific = true;
-        if (scientific) {
-            for (double x : v)
-                out << (std::isnan(x) ? QStringLiteral("NaN") : QString::number(x, 'e', 6));
-            break;
-        }
-        // Six decimals, then trim the zeros every cell has in common (at least one decimal stays).
         int keep = 1;
         QStringList raw;
+        bool small = false, large = false;
         for (double x : v) {
             const QString t = std::isfinite(x) ? QString::number(x, 'f', 6) : QString();
             raw << t;
@@ -553,16 +547,27 @@ QStringList formatColumnForPrint(const Column &column)
                 while (decimals > 1 && t[t.size() - 7 + decimals] == QLatin1Char('0'))
                     --decimals;
                 keep = std::max(keep, decimals);
+                small = small || (x != 0.0 && std::fabs(x) < 1e-6);
+                large = large || std::fabs(x) > 1e6;
             }
         }
+        int maxlen = 0;
+        for (QString &t : raw)
+            if (!t.isEmpty()) {
+                t.chop(6 - keep);
+                maxlen = std::max(maxlen, int(t.size()) + 1);  // pandas counts a sign space
+            }
+        const bool scientific = small || (large && maxlen > 12);
         for (size_t k = 0; k < v.size(); ++k) {
             const double x = v[k];
             if (std::isnan(x))
                 out << QStringLiteral("NaN");
             else if (std::isinf(x))
                 out << (x > 0 ? QStringLiteral("inf") : QStringLiteral("-inf"));
+            else if (scientific)
+                out << QString::number(x, 'e', 6);
             else
-                out << raw[qsizetype(k)].left(raw[qsizetype(k)].size() - 6 + keep);
+                out << raw[qsizetype(k)];
         }
         break;
     }

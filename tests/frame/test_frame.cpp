@@ -235,3 +235,33 @@ TEST(FrameOracle, InferenceAndInterleavingMatchPandas)
         EXPECT_EQ(dtypeName(f.interleavedType()), expected) << pairs[i];
     }
 }
+
+TEST(FrameOracle, PrintingMatchesPandas)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas");
+    const QList<std::pair<Frame, QString>> cases = {
+        {Frame({Column::fromValues({0.5, 1.0, NaN}), Column::fromInt64({1, 2, 3}), Column::fromValues({"a", "bb", QVariant()})},
+               QVariantList{"A", "B", "C"}),
+         "pd.DataFrame({'A': [0.5, 1.0, np.nan], 'B': [1, 2, 3], 'C': ['a', 'bb', None]})"},
+        {Frame({Column::fromDoubles({1.123456789, 100.5, 2.25})}, QVariantList{"A"}),
+         "pd.DataFrame({'A': [1.123456789, 100.5, 2.25]})"},
+        {Frame({Column::fromDoubles({1e-5, 1.0})}, QVariantList{"A"}), "pd.DataFrame({'A': [1e-5, 1.0]})"},
+        {Frame({Column::fromDoubles({1e-7, 1.0})}, QVariantList{"A"}), "pd.DataFrame({'A': [1e-7, 1.0]})"},
+        {Frame({Column::fromDoubles({1e17, 1.0})}, QVariantList{"A"}), "pd.DataFrame({'A': [1e17, 1.0]})"},
+        {Frame({Column::fromDoubles({1234567.5, 1.0})}, QVariantList{"A"}), "pd.DataFrame({'A': [1234567.5, 1.0]})"},
+        {Frame({Column::fromBools({1, 0})}, QVariantList{"A"}, Index::fromStrings({"x", "yy"})),
+         "pd.DataFrame({'A': [True, False]}, index=['x', 'yy'])"},
+    };
+    QString code = "import numpy as np, pandas as pd\n";
+    for (const auto &c : cases)
+        code += QString("print(repr(%1)); print('@@')\n").arg(c.second);
+    code += "print(repr(pd.Series([1.0, np.nan, 3.0], name='B')))\n";
+    const auto res = tvn::testing::runPython(code);
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QStringList expected = res.out.split("@@\n");
+    ASSERT_EQ(expected.size(), cases.size() + 1);
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(cases[i].first.toString().toStdString() + "\n", expected[i].toStdString()) << cases[i].second.toStdString();
+    const Series s(Column::fromDoubles({1.0, NaN, 3.0}), Index(), "B");
+    EXPECT_EQ(s.toString().toStdString() + "\n", expected.last().toStdString());
+}
