@@ -13,7 +13,14 @@
 #include "core/itembase.h"
 #include "core/sheetgrid.h"
 
+struct lxw_workbook;
+
 namespace tvn {
+
+namespace h5 {
+class File;
+class Group;
+}  // namespace h5
 
 class TvnTbModel : public TVNDict<std::shared_ptr<Sheetgrid>> {
 public:
@@ -79,6 +86,28 @@ public:
     // Workbook files and exports (table file, folder store, Excel, CSV, MAT) are declared below
     // this line by the store code in workbook_files.cpp.
     // ============================================================================================
+    // The table file (.tvntb): root attributes tvnlog, version, sheetlist, then per sheet S the
+    // frames S/df (with the attribute metadata), S/dfinfo and, when present, S/fitdata. Written to
+    // a temporary file beside fileobj that replaces it only when complete. Returns fileobj.
+    QString savetvntable(const QString &fileobj) const;
+    // This workbook as group `tablename` of an open folder store (.tvntbz): frames T/S/df,
+    // T/S/dfinfo, T/S/fitdata, then tvnlog and sheetlist on group T (also for a workbook without
+    // sheets). The store stays open; returns it.
+    h5::File &savefolderstore(h5::File &store, const QString &tablename) const;
+    // One worksheet per sheet, titled with each sheet's own sheetname.
+    void to_excel(lxw_workbook *writer, bool index = false) const;
+    // One CSV file per sheet: basename + "_" + sheet key + ".csv".
+    void to_csv(const QString &basename, bool index = false) const;
+    // One compressed MAT 5 file, one variable per sheet key holding the sheet's values.
+    void to_mat(const QString &filename) const;
+
+    // Readers of both layouts. Sheet order comes from sheetlist, else from the child groups in
+    // their order; each sheet is built from df and dfinfo, then takes metadata as its attrinfo.
+    // Bad content raises FormatError, a missing file IOError.
+    static std::shared_ptr<TvnTbModel> readtvntable(const QString &fileobj);
+    static std::shared_ptr<TvnTbModel> readfolderstore(const h5::Group &root, const QString &tablename);
+    // The workbook names of a folder store: tablelist, else the root's child groups.
+    static QStringList folderstoretables(const h5::Group &root);
 
     // ============================================================================================
     // Workbook analyses (queries, value counts, pivots, melts, time merges, concatenations,
