@@ -1,6 +1,7 @@
 #include "h5/pickle.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include <QHash>
 
 #include "core/errors.h"
+#include "core/pyrepr.h"
 
 namespace tvn::h5 {
 
@@ -449,7 +451,7 @@ struct Machine {
         case PyValue::Kind::Int: return QStringLiteral("n") + QString::number(v.toInt());
         case PyValue::Kind::Float: {
             const double d = v.toFloat();
-            if (d == double(int64_t(d)))
+            if (std::abs(d) < 9.0e18 && d == double(int64_t(d)))
                 return QStringLiteral("n") + QString::number(int64_t(d));
             return QStringLiteral("f") + pyFloatRepr(d);
         }

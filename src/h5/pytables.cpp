@@ -318,6 +318,13 @@ void markPyTablesRoot(const Group &root)
     writeAttribute(root.id(), QStringLiteral("PYTABLES_FORMAT_VERSION"), QStringLiteral("2.1"));
 }
 
+File createPyTablesFile(const QString &path)
+{
+    File f = File::create(path);
+    markPyTablesRoot(f.root());
+    return f;
+}
+
 std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t itemSize)
 {
     if (dims.empty())

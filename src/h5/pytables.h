@@ -35,6 +35,9 @@ Group createPyGroup(const Group &parent, const QString &name);
 Group requirePyGroups(const Group &root, const QStringList &names);
 // The root group attributes of a fresh PyTables file.
 void markPyTablesRoot(const Group &root);
+// A new file (written beside `path` until File::commit) with PyTables' root attributes, as
+// HDFStore(path, mode="w") starts it.
+File createPyTablesFile(const QString &path);
 
 // Element types of arrays.
 enum class Elem { Float64, Int64, Bool, Bytes };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "core/pyrepr.h"
 
 namespace tvn::h5 {
 
@@ -64,50 +65,6 @@ QString reprBytes(const QByteArray &b)
 }
 
 }  // namespace
-
-QString pyFloatRepr(double v)
-{
-    if (std::isnan(v))
-        return QStringLiteral("nan");
-    if (std::isinf(v))
-        return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    if (v == 0)
-        return std::signbit(v) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    // sci: [-]d[.ddd]e[+-]XX
-    bool neg = sci[0] == '-';
-    if (neg)
-        sci.erase(0, 1);
-    const auto epos = sci.find('e');
-    std::string mant = sci.substr(0, epos);
-    const int exp = std::stoi(sci.substr(epos + 1));
-    std::string digits;
-    for (char c : mant)
-        if (c != '.')
-            digits += c;
-    std::string out;
-    if (exp < -4 || exp >= 16) {
-        out = digits.substr(0, 1);
-        if (digits.size() > 1)
-            out += "." + digits.substr(1);
-        char e[16];
-        std::snprintf(e, sizeof e, "e%c%02d", exp < 0 ? '-' : '+', std::abs(exp));
-        out += e;
-    } else if (exp >= 0) {
-        std::string ip = digits.substr(0, std::min<size_t>(digits.size(), size_t(exp) + 1));
-        while (ip.size() < size_t(exp) + 1)
-            ip += '0';
-        std::string fp = digits.size() > size_t(exp) + 1 ? digits.substr(size_t(exp) + 1) : "0";
-        out = ip + "." + fp;
-    } else {
-        out = "0." + std::string(size_t(-exp - 1), '0') + digits;
-    }
-    if (neg)
-        out.insert(0, 1, '-');
-    return QString::fromLatin1(out.c_str());
-}
 
 int64_t NdArray::size() const
 {

@@ -92,7 +92,4 @@ private:
     Storage m_v;
 };
 
-// Python's repr() of a float ("1.0", "nan", "1e-05", "1.5e+16").
-QString pyFloatRepr(double v);
-
 }  // namespace tvn::h5

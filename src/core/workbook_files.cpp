@@ -1,0 +1,447 @@
+// Workbook files and exports: the table file (.tvntb), the workbook groups of the folder store
+// (.tvntbz), their readers, and the Excel, CSV and MAT exports.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <matio.h>
+
+#include "core/errors.h"
+#include "core/pyrepr.h"
+#include "core/workbook.h"
+#include "h5/frame.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+
+namespace tvn {
+
+namespace {
+
+// ---- Frame <-> the store's frame form ----
+
+h5::Axis toAxis(const Index &idx, const char *what)
+{
+    if (idx.isMulti())
+        throw ValueError(QStringLiteral("%1 with several levels cannot be stored").arg(QLatin1String(what)));
+    h5::Axis a;
+    const qsizetype n = idx.size();
+    if (idx.isRange()) {
+        a.ints.resize(size_t(n));
+        for (qsizetype i = 0; i < n; ++i)
+            a.ints[size_t(i)] = idx.rangeStart() + i * idx.rangeStep();
+        return a;
+    }
+    const Column c = idx.level(0);
+    if (c.dtype() == DType::Int64) {
+        a.ints.assign(c.int64s().begin(), c.int64s().end());
+        return a;
+    }
+    std::vector<h5::PyValue> values;
+    values.reserve(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant v = idx.at(i);
+        const PyKind k = pyKind(v);
+        if (k != PyKind::Str && k != PyKind::Int)
+            throw ValueError(QStringLiteral("%1 must be texts or integers to be stored, not %2")
+                                 .arg(QLatin1String(what), pyRepr(v)));
+        values.push_back(h5::fromVariant(v));
+    }
+    return h5::Axis::of(values);
+}
+
+Index fromAxis(const h5::Axis &a)
+{
+    if (a.isInt) {
+        bool range = true;
+        for (size_t i = 0; i < a.ints.size() && range; ++i)
+            range = a.ints[i] == int64_t(i);
+        if (range)
+            return Index::range(qsizetype(a.ints.size()));
+        return Index(Column::fromInt64(a.ints));
+    }
+    QStringList texts;
+    texts.reserve(qsizetype(a.labels.size()));
+    for (const h5::PyValue &v : a.labels)
+        texts << v.toStr();
+    return Index::fromStrings(texts);
+}
+
+h5::ColumnData toStoreColumn(const Column &c)
+{
+    h5::ColumnData out;
+    switch (c.dtype()) {
+    case DType::Float64:
+        out.dtype = h5::DType::Float64;
+        out.f64.assign(c.doubles().begin(), c.doubles().end());
+        break;
+    case DType::Int64:
+        out.dtype = h5::DType::Int64;
+        out.i64.assign(c.int64s().begin(), c.int64s().end());
+        break;
+    case DType::Bool:
+        out.dtype = h5::DType::Bool;
+        out.b.assign(c.bools().begin(), c.bools().end());
+        break;
+    case DType::DateTime64:
+        out.dtype = h5::DType::Datetime64;
+        out.i64.assign(c.datetimes().begin(), c.datetimes().end());
+        break;
+    case DType::Object:
+        out.dtype = h5::DType::Object;
+        out.obj.reserve(size_t(c.size()));
+        for (const QVariant &v : c.objects())
+            out.obj.push_back(h5::fromVariant(v));
+        break;
+    case DType::Category: {
+        out.dtype = h5::DType::Category;
+        out.i64.assign(c.codes().begin(), c.codes().end());
+        const Column &cats = c.categories();
+        for (qsizetype i = 0; i < cats.size(); ++i)
+            out.categories.push_back(h5::fromVariant(cats.at(i)));
+        break;
+    }
+    }
+    return out;
+}
+
+Column fromStoreColumn(h5::ColumnData &c)
+{
+    switch (c.dtype) {
+    case h5::DType::Float64: return Column::fromDoubles(std::move(c.f64));
+    case h5::DType::Int64: return Column::fromInt64(std::move(c.i64));
+    case h5::DType::Bool: return Column::fromBools(std::move(c.b));
+    case h5::DType::Datetime64: return Column::fromDateTimes(std::move(c.i64));
+    case h5::DType::Object: {
+        std::vector<QVariant> cells;
+        cells.reserve(c.obj.size());
+        for (const h5::PyValue &v : c.obj)
+            cells.push_back(h5::toVariant(v));
+        return Column::fromObjects(std::move(cells));
+    }
+    case h5::DType::Category: {
+        QVariantList cats;
+        for (const h5::PyValue &v : c.categories)
+            cats.append(h5::toVariant(v));
+        std::vector<int32_t> codes(c.i64.begin(), c.i64.end());
+        return Column::fromCategories(std::move(codes), Column::fromValues(cats));
+    }
+    }
+    return {};
+}
+
+h5::FrameData toStoreFrame(const Frame &f)
+{
+    h5::FrameData out;
+    out.columns = toAxis(f.columns(), "column labels");
+    out.index = toAxis(f.index(), "row labels");
+    out.data.reserve(f.columnList().size());
+    for (const Column &c : f.columnList())
+        out.data.push_back(toStoreColumn(c));
+    return out;
+}
+
+Frame fromStoreFrame(h5::FrameData f)
+{
+    std::vector<Column> cols;
+    cols.reserve(f.data.size());
+    for (h5::ColumnData &c : f.data)
+        cols.push_back(fromStoreColumn(c));
+    return Frame(std::move(cols), fromAxis(f.columns), fromAxis(f.index));
+}
+
+// ---- the two HDF5 layouts ----
+
+h5::PyValue nameList(const QStringList &names)
+{
+    h5::PyList items;
+    for (const QString &n : names)
+        items.emplace_back(n);
+    return h5::PyValue::list(std::move(items));
+}
+
+// Steps 3.1-3.4 of a table file for one sheet under `prefix` ("S" or "T/S").
+void writeSheet(const h5::Group &root, const QString &prefix, const Sheetgrid &sheet)
+{
+    h5::putFrame(root, prefix + QStringLiteral("/df"), toStoreFrame(sheet.data()));
+    h5::putFrame(root, prefix + QStringLiteral("/dfinfo"), toStoreFrame(sheet.htinfo()));
+    {
+        h5::Group df = h5::openKey(root, prefix + QStringLiteral("/df"));
+        h5::writeAttribute(df.id(), QStringLiteral("metadata"), h5::fromVariant(sheet.attrinfo().toVariant()));
+    }
+    if (sheet.fitdata)
+        h5::putFrame(root, prefix + QStringLiteral("/fitdata"), toStoreFrame(*sheet.fitdata));
+}
+
+std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
+{
+    const QString where = group.path();
+    if (!group.isGroup(QStringLiteral("df")) || !group.isGroup(QStringLiteral("dfinfo")))
+        throw FormatError(QStringLiteral("%1 is not a stored sheet (no df and dfinfo)").arg(where));
+    h5::Group dfGroup = group.openGroup(QStringLiteral("df"));
+    Frame df = fromStoreFrame(h5::readFrameGroup(dfGroup));
+    Frame info = fromStoreFrame(h5::readFrameGroup(group.openGroup(QStringLiteral("dfinfo"))));
+    Dict attrinfo;
+    if (h5::hasAttribute(dfGroup.id(), QStringLiteral("metadata"))) {
+        const QVariant meta = h5::toVariant(h5::readAttribute(dfGroup.id(), QStringLiteral("metadata")));
+        if (!Dict::isDict(meta))
+            throw FormatError(QStringLiteral("%1/df: metadata is not a dictionary").arg(where));
+        attrinfo = meta.value<Dict>();
+    }
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(df)), HeaderData(std::move(info)), attrinfo);
+    if (group.isGroup(QStringLiteral("fitdata"))) {
+        // Fit data comes back as its two-dimensional value array.
+        const Frame fit = fromStoreFrame(h5::readFrameGroup(group.openGroup(QStringLiteral("fitdata"))));
+        const Array2D values = fit.toNumpy();
+        std::vector<Column> cols;
+        for (qsizetype c = 0; c < values.cols; ++c) {
+            std::vector<qsizetype> rows;
+            for (qsizetype r = 0; r < values.rows; ++r)
+                rows.push_back(r * values.cols + c);
+            cols.push_back(values.cells.take(rows));
+        }
+        QVariantList labels;
+        for (qsizetype c = 0; c < values.cols; ++c)
+            labels.append(qlonglong(c));
+        sheet->fitdata = Frame(std::move(cols), labels, Index::range(values.rows));
+    }
+    return sheet;
+}
+
+QStringList orderedNames(const h5::Group &g, const QString &attr)
+{
+    if (h5::hasAttribute(g.id(), attr)) {
+        const h5::PyValue v = h5::readAttribute(g.id(), attr);
+        if (v.kind() != h5::PyValue::Kind::List && v.kind() != h5::PyValue::Kind::Tuple)
+            throw FormatError(QStringLiteral("%1: %2 is not a list of names").arg(g.path(), attr));
+        QStringList names;
+        for (const h5::PyValue &n : v.items()) {
+            if (!n.isStr())
+                throw FormatError(QStringLiteral("%1: %2 is not a list of names").arg(g.path(), attr));
+            names << n.toStr();
+        }
+        return names;
+    }
+    QStringList names;
+    for (const QString &c : g.children())
+        if (g.isGroup(c))
+            names << c;
+    return names;
+}
+
+std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
+{
+    auto wb = std::make_shared<TvnTbModel>();
+    if (h5::hasAttribute(g.id(), QStringLiteral("tvnlog"))) {
+        const h5::PyValue log = h5::readAttribute(g.id(), QStringLiteral("tvnlog"));
+        wb->tvnlog = log.isStr() ? log.toStr() : pyStr(h5::toVariant(log));
+    }
+    for (const QString &name : orderedNames(g, QStringLiteral("sheetlist"))) {
+        if (!g.isGroup(name))
+            throw FormatError(QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
+        if (wb->contains(name))
+            throw FormatError(QStringLiteral("%1: the sheet %2 is listed twice").arg(g.path(), pyRepr(name)));
+        auto sheet = readSheet(g.openGroup(name));
+        sheet->setSheetname(name);
+        wb->insert(name, std::move(sheet));
+        wb->updateViewsheet(name);
+    }
+    return wb;
+}
+
+// ---- MAT export ----
+
+struct MatVarDeleter {
+    void operator()(matvar_t *v) const { Mat_VarFree(v); }
+};
+using MatVarPtr = std::unique_ptr<matvar_t, MatVarDeleter>;
+
+MatVarPtr matCell(const QVariant &v)
+{
+    size_t one[2] = {1, 1};
+    switch (pyKind(v)) {
+    case PyKind::Str: {
+        // MATLAB char arrays hold UTF-16 code units.
+        const QString s = v.toString();
+        size_t dims[2] = {1, size_t(s.size())};
+        std::vector<uint16_t> units(s.utf16(), s.utf16() + s.size());
+        return MatVarPtr(Mat_VarCreate(nullptr, MAT_C_CHAR, MAT_T_UTF16, 2, dims, units.data(), 0));
+    }
+    case PyKind::Bool: {
+        uint8_t b = v.toBool() ? 1 : 0;
+        return MatVarPtr(Mat_VarCreate(nullptr, MAT_C_UINT8, MAT_T_UINT8, 2, one, &b, MAT_F_LOGICAL));
+    }
+    case PyKind::Int: {
+        int64_t i = v.toLongLong();
+        return MatVarPtr(Mat_VarCreate(nullptr, MAT_C_INT64, MAT_T_INT64, 2, one, &i, 0));
+    }
+    case PyKind::None: {
+        size_t empty[2] = {0, 0};
+        return MatVarPtr(Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, empty, nullptr, 0));
+    }
+    default: {
+        double d = pyKind(v) == PyKind::Float ? v.toDouble() : std::nan("");
+        if (pyKind(v) != PyKind::Float) {
+            const QString s = pyStr(v);
+            size_t dims[2] = {1, size_t(s.size())};
+            std::vector<uint16_t> units(s.utf16(), s.utf16() + s.size());
+            return MatVarPtr(Mat_VarCreate(nullptr, MAT_C_CHAR, MAT_T_UTF16, 2, dims, units.data(), 0));
+        }
+        return MatVarPtr(Mat_VarCreate(nullptr, MAT_C_DOUBLE, MAT_T_DOUBLE, 2, one, &d, 0));
+    }
+    }
+}
+
+// The sheet's values as one MAT variable: MAT arrays are column-major, the values row-major.
+MatVarPtr matVariable(const QString &name, const Array2D &a)
+{
+    const QByteArray n = name.toUtf8();
+    size_t dims[2] = {size_t(a.rows), size_t(a.cols)};
+    const size_t count = dims[0] * dims[1];
+    auto colMajor = [&](auto span, auto &out) {
+        out.resize(count);
+        for (size_t r = 0; r < dims[0]; ++r)
+            for (size_t c = 0; c < dims[1]; ++c)
+                out[c * dims[0] + r] = span[r * dims[1] + c];
+    };
+    matvar_t *v = nullptr;
+    switch (a.cells.dtype()) {
+    case DType::Float64: {
+        std::vector<double> buf;
+        colMajor(a.cells.doubles(), buf);
+        v = Mat_VarCreate(n.constData(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, buf.data(), 0);
+        break;
+    }
+    case DType::Int64:
+    case DType::DateTime64: {
+        std::vector<int64_t> buf;
+        colMajor(a.cells.dtype() == DType::Int64 ? a.cells.int64s() : a.cells.datetimes(), buf);
+        v = Mat_VarCreate(n.constData(), MAT_C_INT64, MAT_T_INT64, 2, dims, buf.data(), 0);
+        break;
+    }
+    case DType::Bool: {
+        std::vector<uint8_t> buf;
+        colMajor(a.cells.bools(), buf);
+        v = Mat_VarCreate(n.constData(), MAT_C_UINT8, MAT_T_UINT8, 2, dims, buf.data(), MAT_F_LOGICAL);
+        break;
+    }
+    default: {
+        // Mixed or text values: a cell array, as savemat writes an object array.
+        std::vector<matvar_t *> cells(count + 1, nullptr);
+        for (size_t r = 0; r < dims[0]; ++r)
+            for (size_t c = 0; c < dims[1]; ++c)
+                cells[c * dims[0] + r] = matCell(a.cells.at(qsizetype(r * dims[1] + c))).release();
+        v = Mat_VarCreate(n.constData(), MAT_C_CELL, MAT_T_CELL, 2, dims, cells.data(), 0);
+        if (!v)
+            for (matvar_t *c : cells)
+                Mat_VarFree(c);
+        break;
+    }
+    }
+    if (!v)
+        throw IOError(QStringLiteral("cannot convert the sheet %1 for the MAT file").arg(pyRepr(name)));
+    return MatVarPtr(v);
+}
+
+QString tempPathBeside(const QString &path)
+{
+    const QFileInfo target(path);
+    if (target.fileName().isEmpty() || !target.dir().exists())
+        throw IOError(QStringLiteral("cannot write '%1': the folder does not exist").arg(path));
+    return target.dir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+}
+
+}  // namespace
+
+QString TvnTbModel::savetvntable(const QString &fileobj) const
+{
+    h5::File store = h5::createPyTablesFile(fileobj);
+    h5::Group root = store.root();
+    const QStringList names = datalist();
+    h5::writeAttribute(root.id(), QStringLiteral("tvnlog"), tvnlog);
+    h5::writeAttribute(root.id(), QStringLiteral("version"), version);
+    h5::writeAttribute(root.id(), QStringLiteral("sheetlist"), nameList(names));
+    for (const QString &s : names)
+        writeSheet(root, s, *value(s));
+    store.commit();
+    return fileobj;
+}
+
+h5::File &TvnTbModel::savefolderstore(h5::File &store, const QString &tablename) const
+{
+    h5::Group root = store.root();
+    const QStringList names = datalist();
+    for (const QString &s : names)
+        writeSheet(root, tablename + QLatin1Char('/') + s, *value(s));
+    // A workbook without sheets still gets its group, so its log and empty sheet list are kept.
+    h5::Group t = root.isGroup(tablename) ? root.openGroup(tablename) : h5::createPyGroup(root, tablename);
+    h5::writeAttribute(t.id(), QStringLiteral("tvnlog"), tvnlog);
+    h5::writeAttribute(t.id(), QStringLiteral("sheetlist"), nameList(names));
+    return store;
+}
+
+void TvnTbModel::to_excel(lxw_workbook *writer, bool index) const
+{
+    for (const QString &s : datalist())
+        value(s)->to_excel(writer, index);
+}
+
+void TvnTbModel::to_csv(const QString &basename, bool index) const
+{
+    for (const QString &s : datalist())
+        value(s)->to_csv(basename + QStringLiteral("_") + s + QStringLiteral(".csv"), index);
+}
+
+void TvnTbModel::to_mat(const QString &filename) const
+{
+    const QString temp = tempPathBeside(filename);
+    const QByteArray tmp = QFile::encodeName(temp);
+    mat_t *mat = Mat_CreateVer(tmp.constData(), nullptr, MAT_FT_MAT5);
+    if (!mat)
+        throw IOError(QStringLiteral("cannot write '%1'").arg(filename));
+    try {
+        for (const QString &s : datalist()) {
+            // savemat leaves out names that start with an underscore.
+            if (s.startsWith(QLatin1Char('_')))
+                continue;
+            MatVarPtr var = matVariable(s, value(s)->values());
+            if (Mat_VarWrite(mat, var.get(), MAT_COMPRESSION_ZLIB) != 0)
+                throw IOError(QStringLiteral("cannot write the sheet %1 into '%2'").arg(pyRepr(s), filename));
+        }
+    } catch (...) {
+        Mat_Close(mat);
+        QFile::remove(temp);
+        throw;
+    }
+    Mat_Close(mat);
+    const QByteArray to = QFile::encodeName(filename);
+    if (std::rename(tmp.constData(), to.constData()) != 0) {
+        QFile::remove(temp);
+        throw IOError(QStringLiteral("cannot write '%1'").arg(filename));
+    }
+}
+
+std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj)
+{
+    h5::File f = h5::File::openRead(fileobj);
+    return readWorkbookGroup(f.root());
+}
+
+std::shared_ptr<TvnTbModel> TvnTbModel::readfolderstore(const h5::Group &root, const QString &tablename)
+{
+    if (!root.isGroup(tablename))
+        throw FormatError(QStringLiteral("the folder store has no workbook %1").arg(pyRepr(tablename)));
+    return readWorkbookGroup(root.openGroup(tablename));
+}
+
+QStringList TvnTbModel::folderstoretables(const h5::Group &root)
+{
+    return orderedNames(root, QStringLiteral("tablelist"));
+}
+
+}  // namespace tvn

@@ -1,0 +1,55 @@
+#include "h5/excelfile.h"
+
+#include <cstdio>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <xlsxwriter.h>
+
+#include "core/errors.h"
+
+namespace tvn::h5 {
+
+ExcelFile::ExcelFile(const QString &path) : m_path(path)
+{
+    const QFileInfo target(path);
+    if (target.fileName().isEmpty() || !target.dir().exists())
+        throw IOError(QStringLiteral("cannot write '%1': the folder does not exist").arg(path));
+    m_tempPath = target.dir().filePath(QStringLiteral(".%1.%2.tmp").arg(
+        target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    const QByteArray tmp = QFile::encodeName(m_tempPath);
+    m_book = workbook_new(tmp.constData());
+    if (!m_book)
+        throw IOError(QStringLiteral("cannot write '%1'").arg(path));
+}
+
+ExcelFile::~ExcelFile()
+{
+    if (m_book) {
+        workbook_close(m_book);
+        QFile::remove(m_tempPath);
+    }
+}
+
+void ExcelFile::commit()
+{
+    if (!m_book)
+        throw IOError(QStringLiteral("'%1' was already written").arg(m_path));
+    lxw_workbook *book = m_book;
+    m_book = nullptr;
+    const lxw_error err = workbook_close(book);
+    if (err != LXW_NO_ERROR) {
+        QFile::remove(m_tempPath);
+        throw IOError(QStringLiteral("cannot write '%1': %2").arg(m_path, QString::fromUtf8(lxw_strerror(err))));
+    }
+    const QByteArray from = QFile::encodeName(m_tempPath), to = QFile::encodeName(m_path);
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        QFile::remove(m_tempPath);
+        throw IOError(QStringLiteral("cannot write '%1'").arg(m_path));
+    }
+}
+
+}  // namespace tvn::h5

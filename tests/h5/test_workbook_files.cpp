@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QDir>
+#include <QFile>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include "core/workbook.h"
+#include "h5/excelfile.h"
+#include "h5/frame.h"
+#include "h5/pytables.h"
+#include "oracle.h"
+
+using namespace tvn;
+
+namespace {
+
+std::shared_ptr<Sheetgrid> makeSheet(std::vector<Column> cols, const QVariantList &labels, const Dict &attr = {})
+{
+    return std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), labels)), HeaderData(), attr);
+}
+
+// Two sheets: one with numbers, text (Chinese, None, NaN) and fit data, one small integer sheet.
+std::shared_ptr<TvnTbModel> sampleWorkbook()
+{
+    auto wb = std::make_shared<TvnTbModel>();
+    Dict attr;
+    attr.insert("filename", QString::fromUtf8("C:/数据/run1.dat"));
+    attr.insert("model", "ADEPT");
+    auto s1 = makeSheet({Column::fromDoubles({1.5, std::nan(""), 3.0}),
+                         Column::fromObjects({QString::fromUtf8("中文"), QVariant(), std::nan("")}),
+                         Column::fromInt64({1, 2, 3})},
+                        {"Current", "Label", "Count"}, attr);
+    s1->fitdata = Frame::fromMatrix(2, 3, std::vector<double>{1, 2, 3, 4, 5, 6});
+    wb->addsheet(QString("Sheet1"), s1);
+    wb->addsheet(QString("result"), makeSheet({Column::fromBools({1, 0})}, {"ok"}));
+    wb->appendlog(QString::fromUtf8("opened 数据"));
+    return wb;
+}
+
+void expectSameWorkbook(const TvnTbModel &got, const TvnTbModel &want)
+{
+    ASSERT_EQ(got.datalist(), want.datalist());
+    EXPECT_EQ(got.tvnlog, want.tvnlog);
+    for (const QString &s : want.datalist()) {
+        SCOPED_TRACE(s.toStdString());
+        const Sheetgrid &a = *got.value(s), &b = *want.value(s);
+        EXPECT_EQ(a.sheetname(), s);
+        EXPECT_TRUE(a.data().equals(b.data())) << a.data().toString().toStdString();
+        EXPECT_TRUE(a.htinfo().equals(b.htinfo())) << a.htinfo().toString().toStdString();
+        EXPECT_TRUE(a.attrinfo() == b.attrinfo());
+        ASSERT_EQ(a.fitdata.has_value(), b.fitdata.has_value());
+        if (b.fitdata) {
+            EXPECT_TRUE(a.fitdata->equals(*b.fitdata)) << a.fitdata->toString().toStdString();
+        }
+    }
+}
+
+}  // namespace
+
+TEST(WorkbookFiles, TableFileRoundTripAndLayout)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.tvntb");
+    auto wb = sampleWorkbook();
+    EXPECT_EQ(wb->savetvntable(path), path);
+    auto back = TvnTbModel::readtvntable(path);
+    expectSameWorkbook(*back, *wb);
+    EXPECT_EQ(back->currentdataindex(), QString("result"));
+
+    h5::File f = h5::File::openRead(path);
+    h5::Group root = f.root();
+    EXPECT_EQ(h5::readAttribute(root.id(), "version").toStr(), wb->version);
+    EXPECT_EQ(root.openGroup("Sheet1").children(), (QStringList{"df", "dfinfo", "fitdata"}));
+    EXPECT_EQ(root.openGroup("result").children(), (QStringList{"df", "dfinfo"}));
+    EXPECT_TRUE(h5::hasAttribute(h5::openKey(root, "Sheet1/df").id(), "metadata"));
+    EXPECT_FALSE(h5::hasAttribute(h5::openKey(root, "Sheet1/dfinfo").id(), "metadata"));
+}
+
+TEST(WorkbookFiles, FailedSaveKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.tvntb");
+    sampleWorkbook()->savetvntable(path);
+    QFile before(path);
+    before.open(QIODevice::ReadOnly);
+    const QByteArray bytes = before.readAll();
+    before.close();
+
+    // A cell value the format cannot hold makes the save fail after the first sheet.
+    auto wb = sampleWorkbook();
+    wb->addsheet(QString("bad"), makeSheet({Column::fromObjects({QVariant::fromValue(QSize(1, 2))})}, {"x"}));
+    EXPECT_THROW(wb->savetvntable(path), tvn::Error);
+    QFile after(path);
+    after.open(QIODevice::ReadOnly);
+    EXPECT_EQ(after.readAll(), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"book.tvntb"});
+
+    // Saving twice leaves only the second save.
+    auto small = std::make_shared<TvnTbModel>();
+    small->addsheet(QString("only"), makeSheet({Column::fromDoubles({1})}, {"v"}));
+    small->savetvntable(path);
+    EXPECT_EQ(TvnTbModel::readtvntable(path)->datalist(), QStringList{"only"});
+
+    // A workbook without sheets: the three root attributes and nothing else.
+    TvnTbModel empty;
+    empty.savetvntable(path);
+    auto e = TvnTbModel::readtvntable(path);
+    EXPECT_TRUE(e->datalist().isEmpty());
+}
+
+TEST(WorkbookFiles, FolderStoreWithFallbackOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Table.tvntbz");
+    auto a = sampleWorkbook();
+    TvnTbModel empty;
+    empty.appendlog(QString("nothing yet"));
+    {
+        h5::File store = h5::createPyTablesFile(path);
+        h5::writeAttribute(store.root().id(), "version", QString("3.1.0"));
+        h5::writeAttribute(store.root().id(), "tablelist",
+                           h5::PyValue::list({h5::PyValue("Table2"), h5::PyValue("Table1")}));
+        EXPECT_EQ(&a->savefolderstore(store, "Table2"), &store);
+        empty.savefolderstore(store, "Table1");
+        store.commit();
+    }
+    h5::File f = h5::File::openRead(path);
+    h5::Group root = f.root();
+    EXPECT_EQ(TvnTbModel::folderstoretables(root), (QStringList{"Table2", "Table1"}));
+    expectSameWorkbook(*TvnTbModel::readfolderstore(root, "Table2"), *a);
+    auto e = TvnTbModel::readfolderstore(root, "Table1");
+    EXPECT_TRUE(e->datalist().isEmpty());
+    EXPECT_EQ(e->tvnlog, empty.tvnlog);
+    EXPECT_FALSE(h5::hasAttribute(root.openGroup("Table2").id(), "version"));
+    EXPECT_THROW(TvnTbModel::readfolderstore(root, "Table9"), tvn::FormatError);
+
+    // Without tablelist / sheetlist, the child groups give the order.
+    {
+        h5::File store = h5::createPyTablesFile(path);
+        a->savefolderstore(store, "B");
+        a->savefolderstore(store, "A");
+        h5::Group b = store.root().openGroup("B");
+        H5Adelete(b.id(), "sheetlist");
+        store.commit();
+    }
+    h5::File g = h5::File::openRead(path);
+    EXPECT_EQ(TvnTbModel::folderstoretables(g.root()), (QStringList{"B", "A"}));
+    EXPECT_EQ(TvnTbModel::readfolderstore(g.root(), "B")->datalist(), (QStringList{"Sheet1", "result"}));
+}
+
+TEST(WorkbookFiles, CsvAndExcelExports)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("out");
+    auto wb = sampleWorkbook();
+    wb->to_csv(dir.filePath("out/run1"));
+    QStringList written = QDir(dir.filePath("out")).entryList(QDir::Files);
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"run1_Sheet1.csv", "run1_result.csv"}));
+    QFile csv(dir.filePath("out/run1_Sheet1.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readLine(), QByteArray("Current,Label,Count\n"));
+
+    // A sheet whose own sheetname differs from its key titles its worksheet.
+    wb->value("result")->setSheetname("renamed");
+    const QString xlsx = dir.filePath("book.xlsx");
+    {
+        h5::ExcelFile book(xlsx);
+        wb->to_excel(book.writer());
+        book.commit();
+    }
+    EXPECT_TRUE(QFileInfo(xlsx).size() > 0);
+    {
+        h5::ExcelFile dropped(dir.filePath("dropped.xlsx"));
+        wb->to_excel(dropped.writer());
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("dropped.xlsx")));
+    EXPECT_THROW(h5::ExcelFile(dir.filePath("nowhere/x.xlsx")), tvn::IOError);
+}
+
+TEST(WorkbookFiles, OraclePandasAndScipyReadOurFilesAndWeReadTheirs)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables", "scipy");
+    QTemporaryDir dir;
+    const QString ours = dir.filePath("ours.tvntb"), theirs = dir.filePath("theirs.tvntb");
+    const QString mat = dir.filePath("book.mat"), xlsx = dir.filePath("book.xlsx");
+    auto wb = sampleWorkbook();
+    wb->savetvntable(ours);
+    wb->to_mat(mat);
+    const QString code = QStringLiteral(R"PY(
+import sys, warnings, numpy as np, pandas as pd, scipy.io
+warnings.simplefilter('ignore')
+ours, theirs, mat = sys.argv[1:4]
+bad = []
+with pd.HDFStore(ours, mode='r') as st:
+    ra = st._handle.root._v_attrs
+    if list(ra.sheetlist) != ['Sheet1', 'result'] or ra.version != '3.1.0' or ra.tvnlog != '\n\nopened 数据':
+        bad.append('root attrs')
+    df = st.get('Sheet1/df')
+    exp = pd.DataFrame({'A': [1.5, np.nan, 3.0], 'B': np.array(['中文', None, np.nan], dtype=object), 'C': [1, 2, 3]})
+    try:
+        pd.testing.assert_frame_equal(df, exp)
+    except AssertionError as e:
+        bad.append(str(e))
+    info = st.get('Sheet1/dfinfo')
+    if list(info.index) != ['Name', 'Label', 'Unit', 'dtype'] or list(info.loc['Name']) != ['Current', 'Label', 'Count']:
+        bad.append('dfinfo %r' % info)
+    if list(info.loc['dtype']) != ['float64', 'object', 'int64']:
+        bad.append('dtype row %r' % list(info.loc['dtype']))
+    meta = st.get_storer('Sheet1/df').attrs.metadata
+    if meta != {'filename': 'C:/数据/run1.dat', 'model': 'ADEPT', 'comments': ''}:
+        bad.append('metadata %r' % meta)
+    fit = st.get('Sheet1/fitdata')
+    if list(fit.columns) != [0, 1, 2] or fit.values.tolist() != [[1, 2, 3], [4, 5, 6]]:
+        bad.append('fitdata %r' % fit)
+    if 'result/fitdata' in st.keys() or '/result/fitdata' in st.keys():
+        bad.append('fitdata written for a sheet without it')
+m = scipy.io.loadmat(mat)
+# savemat writes bools as logical uint8, and loadmat gives them back as uint8 too
+if m['Sheet1'].shape != (3, 3) or m['result'].ravel().tolist() != [1, 0]:
+    bad.append('mat %r' % {k: v for k, v in m.items() if not k.startswith('__')})
+elif str(m['Sheet1'][0, 1][0]) != '中文' or m['Sheet1'][2, 2].ravel().tolist() != [3]:
+    bad.append('mat cells %r' % m['Sheet1'])
+# the table file written the way the original program writes it
+df = pd.DataFrame({'A': [0.5, 1.5], 'B': ['x', '名']})
+info = pd.DataFrame([['t', 'name'], ['None', 'None'], ['s', ''], ['float64', 'object']],
+                    index=['Name', 'Label', 'Unit', 'dtype'], columns=['A', 'B'], dtype=object)
+with pd.HDFStore(theirs, mode='w', complevel=9, complib='blosc:blosclz') as st:
+    st._handle.root._v_attrs.tvnlog = 'log'
+    st._handle.root._v_attrs.version = '2.4.0'
+    st._handle.root._v_attrs.sheetlist = ['S2', 'S1']
+    for s in ['S1', 'S2']:
+        st.put('%s/df' % s, df)
+        st.put('%s/dfinfo' % s, info)
+        st.get_storer('%s/df' % s).attrs.metadata = {'filename': 'f', 'model': 'customized', 'comments': 'c'}
+    st.put('S2/fitdata', pd.DataFrame(np.array([[1.0, 2.0]])))
+print('\n'.join(bad) if bad else 'OK')
+)PY");
+    const auto r = tvn::testing::runPython(code, {ours, theirs, mat});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
+
+    auto back = TvnTbModel::readtvntable(theirs);
+    ASSERT_EQ(back->datalist(), (QStringList{"S2", "S1"}));
+    EXPECT_EQ(back->tvnlog, QString("log"));
+    const Sheetgrid &s2 = *back->value("S2");
+    EXPECT_EQ(s2.names(), (QVariantList{"t", "name"}));
+    EXPECT_EQ(s2.data().column(1).at(1).toString(), QString::fromUtf8("名"));
+    EXPECT_EQ(s2.attrinfo().value("comments").toString(), QString("c"));
+    ASSERT_TRUE(s2.fitdata.has_value());
+    EXPECT_EQ(s2.fitdata->shape(), (std::pair<qsizetype, qsizetype>{1, 2}));
+    EXPECT_FALSE(back->value("S1")->fitdata.has_value());
+}
