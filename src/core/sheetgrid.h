@@ -341,6 +341,8 @@ private:
     QString m_name = QStringLiteral("Sheet1");
 };
 
+// Take the sheet out with std::move: a copy of a Sheetgrid is deep and no longer shares attrinfo.
+// A copied TvnSeriers still refers to the sheet's header (use deepcopy() to detach it).
 class SheetItem {
 public:
     SheetItem() = default;

@@ -99,6 +99,9 @@ bool TvnTbModel::updatesheetname(const QString &oldname, const QString &newname)
     const std::shared_ptr<Sheetgrid> &sheet = at(oldname);  // KeyError when missing
     if (oldname == u"result" && !pyEqual(sheet->attrinfo().value(QStringLiteral("model")), QStringLiteral("customized")))
         return false;
+    // Renaming onto another sheet's name would drop that sheet from the workbook: refused.
+    if (newname != oldname && contains(newname))
+        return false;
     std::shared_ptr<Sheetgrid> moved = sheet;
     QList<std::pair<QString, std::shared_ptr<Sheetgrid>>> renamed;
     for (const auto &item : static_cast<const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &>(*this))

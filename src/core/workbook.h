@@ -58,8 +58,9 @@ public:
     // KeyError when there is no such sheet; the first remaining sheet comes into view when the
     // deleted one was in view.
     bool deletesheet(const QString &sheetname);
-    // False (nothing changed) for a "result" sheet whose attrinfo model is not "customized";
-    // KeyError for an unknown oldname. The renamed sheet goes last and comes into view.
+    // False (nothing changed) for a "result" sheet whose attrinfo model is not "customized" and
+    // for a newname that another sheet has; KeyError for an unknown oldname. The renamed sheet
+    // goes last and comes into view.
     bool updatesheetname(const QString &oldname, const QString &newname);
 
     // --- Views of the sheet in view (looked up at each call) -----------------------------------

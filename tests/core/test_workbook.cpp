@@ -168,6 +168,11 @@ TEST(Workbook, Updatesheetname)
     EXPECT_EQ(s1->sheetname(), "First");
     EXPECT_EQ(wb.currentdataindex(), "First");
     EXPECT_THROW(wb.updatesheetname("nope", "x"), KeyError);
+    // A name another sheet has is refused: that sheet would otherwise be lost.
+    auto s2 = wb.at("S2");
+    EXPECT_FALSE(wb.updatesheetname("First", "S2"));
+    EXPECT_EQ(wb.at("S2").get(), s2.get());
+    EXPECT_EQ(wb.at("First").get(), s1.get());
     EXPECT_EQ(wb.datalist(), (QStringList{"S2", "S3", "First"}));
 
     auto result = sheetOf({1});
