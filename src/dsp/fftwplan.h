@@ -1,0 +1,28 @@
+#pragma once
+// RAII wrapper of an FFTW real-to-complex plan with its own aligned buffers. Planning is not
+// thread-safe in FFTW, so every plan is made and destroyed under one process-wide lock;
+// executing a plan needs no lock.
+#include <fftw3.h>
+
+namespace tvn::dsp {
+
+class FftwR2C {
+public:
+    explicit FftwR2C(long long n);
+    ~FftwR2C();
+    FftwR2C(const FftwR2C &) = delete;
+    FftwR2C &operator=(const FftwR2C &) = delete;
+
+    double *in() { return m_in; }
+    const fftw_complex *out() const { return m_out; }
+    long long size() const { return m_n; }
+    void execute() { fftw_execute(m_plan); }
+
+private:
+    long long m_n;
+    double *m_in = nullptr;
+    fftw_complex *m_out = nullptr;
+    fftw_plan m_plan = nullptr;
+};
+
+}  // namespace tvn::dsp
