@@ -35,8 +35,7 @@ QString join(const QString &sep, const QStringList &parts)
             out = parts[i];
             continue;
         }
-        const bool endsWithSep =
-            out.endsWith('/') || (sep == QStringLiteral("\\") && out.endsWith('\\'));
+        const bool endsWithSep = out.endsWith('/') || (sep == QStringLiteral("\\") && out.endsWith('\\'));
         if (!out.isEmpty() && !endsWithSep)
             out += sep;
         out += parts[i];
@@ -58,7 +57,7 @@ QString parentOf(const QString &file, const QString &sep)
     return cut > 0 ? file.left(cut) : file;
 }
 
-}  // namespace
+} // namespace
 
 PlatformInfo PlatformInfo::current()
 {
@@ -103,17 +102,20 @@ std::optional<QString> getdefaultspath(const QString &ref)
     const bool unixLike = p.osName == QLatin1String("Linux") || p.osName == QLatin1String("Darwin");
     if (!windows && !unixLike) {
         if (doc)
-            throw ValueError(QStringLiteral("No documents folder is defined for the platform \"%1\".").arg(p.osName));
+            throw ValueError(
+                QStringLiteral("No documents folder is defined for the platform \"%1\".").arg(p.osName));
         return std::nullopt;
     }
     const QString sep = windows ? QStringLiteral("\\") : QStringLiteral("/");
     if (doc) {
         QString path;
         if (windows) {
-            path = join(sep, {requireEnv(p, QStringLiteral("USERPROFILE")), QStringLiteral("Documents"), QString()});
+            path = join(
+                sep, {requireEnv(p, QStringLiteral("USERPROFILE")), QStringLiteral("Documents"), QString()});
             path.replace('\\', '/');
         } else {
-            path = join(sep, {requireEnv(p, QStringLiteral("HOME")), QStringLiteral(".Tarvena"), QStringLiteral("Documents")});
+            path = join(sep, {requireEnv(p, QStringLiteral("HOME")), QStringLiteral(".Tarvena"),
+                              QStringLiteral("Documents")});
         }
         makeFolder(path);
         return path;
@@ -123,7 +125,8 @@ std::optional<QString> getdefaultspath(const QString &ref)
     if (windows)
         path = join(sep, {requireEnv(p, QStringLiteral("APPDATA")), QStringLiteral("Tarvena"), file});
     else
-        path = join(sep, {requireEnv(p, QStringLiteral("HOME")), QStringLiteral(".Tarvena"), QStringLiteral("setting"), file});
+        path = join(sep, {requireEnv(p, QStringLiteral("HOME")), QStringLiteral(".Tarvena"),
+                          QStringLiteral("setting"), file});
     makeFolder(parentOf(path, sep));
     return path;
 }
@@ -134,4 +137,4 @@ QString buildfile(const std::optional<QString> &file)
     return folder + '/' + file.value_or(QStringLiteral("None"));
 }
 
-}  // namespace tvn
+} // namespace tvn

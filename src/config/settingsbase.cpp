@@ -77,7 +77,7 @@ IniSection buildDefaults()
     return table;
 }
 
-}  // namespace
+} // namespace
 
 const IniSection &defaultconfig()
 {
@@ -85,4 +85,4 @@ const IniSection &defaultconfig()
     return table;
 }
 
-}  // namespace tvn
+} // namespace tvn

@@ -11,7 +11,8 @@ namespace tvn {
 std::vector<double> normlization(std::span<const double> data)
 {
     if (data.empty())
-        throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
+        throw ValueError(
+            QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
     double lo = data[0];
     double hi = data[0];
     bool nan = false;
@@ -42,4 +43,4 @@ std::vector<double> standardization(std::span<const double> data)
     return out;
 }
 
-}  // namespace tvn
+} // namespace tvn

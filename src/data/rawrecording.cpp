@@ -12,14 +12,15 @@ Dict toDict(const io::Record &record)
         d.insert(item.first, item.second);
     return d;
 }
-}  // namespace
+} // namespace
 
 SampleArray samplesFromNdArray(const io::NdArray &array)
 {
     if (array.isNull())
         return SampleArray(std::vector<double>{});
     if (array.ndim() != 1)
-        throw ValueError(QStringLiteral("channel samples must be one-dimensional, not %1-dimensional").arg(array.ndim()));
+        throw ValueError(
+            QStringLiteral("channel samples must be one-dimensional, not %1-dimensional").arg(array.ndim()));
     const std::int64_t n = array.size();
     std::vector<double> out(static_cast<std::size_t>(n));
     if (array.dtype() == io::ElemType::Float64 && array.isContiguous()) {
@@ -49,4 +50,4 @@ std::shared_ptr<TvnSamData> recordingFromRaw(const io::RawRecording &raw)
     return rec;
 }
 
-}  // namespace tvn
+} // namespace tvn

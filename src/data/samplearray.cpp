@@ -22,7 +22,8 @@ SliceRange resolveSlice(std::optional<long long> start, std::optional<long long>
 }
 
 SampleArray::SampleArray(std::vector<double> values, SampleType type)
-    : m_buffer(std::make_shared<std::vector<double>>(std::move(values))), m_size(m_buffer->size()), m_type(type)
+    : m_buffer(std::make_shared<std::vector<double>>(std::move(values))), m_size(m_buffer->size()),
+      m_type(type)
 {
 }
 
@@ -53,8 +54,7 @@ SampleArray SampleArray::copy() const
 }
 
 namespace {
-template <class F>
-double pairwise(const double *v, std::size_t n, F f)
+template <class F> double pairwise(const double *v, std::size_t n, F f)
 {
     if (n < 8) {
         double s = 0;
@@ -79,7 +79,7 @@ double pairwise(const double *v, std::size_t n, F f)
     half -= half % 8;
     return pairwise(v, half, f) + pairwise(v + half, n - half, f);
 }
-}  // namespace
+} // namespace
 
 double pairwiseSum(std::span<const double> values)
 {
@@ -111,4 +111,4 @@ SampleArray concatenate(const std::vector<SampleArray> &parts)
     return SampleArray(std::move(out), allSingle ? SampleType::Float32 : SampleType::Float64);
 }
 
-}  // namespace tvn
+} // namespace tvn

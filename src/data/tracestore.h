@@ -23,7 +23,7 @@ namespace tvn {
 namespace h5 {
 class File;
 class Group;
-}  // namespace h5
+} // namespace h5
 
 // The filter settings a recording's groups are marked with, as PyTables packs them (the default:
 // blosc, level 9, shuffle). They govern chunked nodes only; the sample arrays stay uncompressed.
@@ -40,7 +40,10 @@ using SampleRange = std::pair<std::optional<long long>, std::optional<long long>
 class TvnChannel {
 public:
     TvnChannel(SampleArray data, std::shared_ptr<Dict> info);
-    TvnChannel(SampleArray data, Dict info) : TvnChannel(std::move(data), std::make_shared<Dict>(std::move(info))) {}
+    TvnChannel(SampleArray data, Dict info)
+        : TvnChannel(std::move(data), std::make_shared<Dict>(std::move(info)))
+    {
+    }
 
     // Record accessors; a missing required key is a KeyError naming it.
     QString chname() const;
@@ -102,7 +105,8 @@ public:
                                     bool withTime = true) const;
     // The chunked filter over the chosen samples with the whole request as its settings and the
     // integer rate; returns the filtered trace, the channel stays unchanged.
-    std::vector<double> runfilter(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
+    std::vector<double> runfilter(const Dict &parm,
+                                  const std::optional<SampleRange> &index = std::nullopt) const;
     // A baseline worker, not started, over the chosen samples and their times. Removes "index"
     // from the caller's request (only once the samples have been chosen).
     std::unique_ptr<Tvnbaseline> runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const;
@@ -150,7 +154,7 @@ public:
     struct EvalResult {
         bool ok = false;
         std::vector<double> values;
-        QString message;  // why the evaluation failed
+        QString message; // why the evaluation failed
     };
     EvalResult rundataeval(const std::optional<SampleRange> &index = std::nullopt,
                            const std::optional<QString> &exper = std::nullopt) const;
@@ -219,4 +223,4 @@ void checkSweepNames(const TracestoreSweep &sweep);
 // Text for a number of bytes as the project tables show it.
 QString memusageText(long long bytes);
 
-}  // namespace tvn
+} // namespace tvn

@@ -8,7 +8,8 @@
 
 namespace tvn {
 
-TvnChannel::TvnChannel(SampleArray data, std::shared_ptr<Dict> info) : m_data(std::move(data)), m_info(std::move(info))
+TvnChannel::TvnChannel(SampleArray data, std::shared_ptr<Dict> info)
+    : m_data(std::move(data)), m_info(std::move(info))
 {
     if (!m_info)
         m_info = std::make_shared<Dict>();
@@ -55,7 +56,8 @@ long long TvnChannel::fs() const
         throw ValueError(QStringLiteral("invalid literal for int() with base 10: %1").arg(pyRepr(v)));
     }
     default:
-        throw TypeError(QStringLiteral("int() argument must be a string or a number, not '%1'").arg(pyTypeName(v)));
+        throw TypeError(
+            QStringLiteral("int() argument must be a string or a number, not '%1'").arg(pyTypeName(v)));
     }
 }
 
@@ -88,7 +90,8 @@ double TvnChannel::max() const
 {
     const auto s = m_data.span();
     if (s.empty())
-        throw ValueError(QStringLiteral("zero-size array to reduction operation maximum which has no identity"));
+        throw ValueError(
+            QStringLiteral("zero-size array to reduction operation maximum which has no identity"));
     double m = s[0];
     for (double v : s) {
         if (std::isnan(v))
@@ -102,7 +105,8 @@ double TvnChannel::min() const
 {
     const auto s = m_data.span();
     if (s.empty())
-        throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
+        throw ValueError(
+            QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
     double m = s[0];
     for (double v : s) {
         if (std::isnan(v))
@@ -181,7 +185,8 @@ TvnChannel TvnChannel::take(const std::vector<long long> &positions) const
     for (long long p : positions) {
         const long long q = p < 0 ? p + n : p;
         if (q < 0 || q >= n)
-            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(n));
+            throw IndexError(
+                QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(n));
         out.push_back(s[std::size_t(q)]);
     }
     return TvnChannel(SampleArray(std::move(out), m_data.type()), m_info);
@@ -196,19 +201,20 @@ QString fixed2(double v)
         return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     return QString::number(v, 'f', 2);
 }
-}  // namespace
+} // namespace
 
 QString TvnChannel::valuestr(long long index) const
 {
     const long long n = static_cast<long long>(size());
     const long long q = index < 0 ? index + n : index;
     if (q < 0 || q >= n)
-        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(index).arg(n));
+        throw IndexError(
+            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(index).arg(n));
     return QStringLiteral("%1: %2 %3").arg(chname(), fixed2(m_data[std::size_t(q)]), pyStr(unit()));
 }
 
-TvnChannel::ProcessingInput TvnChannel::processingInput(const Dict &parm, const std::optional<SampleRange> &index,
-                                                        bool withTime) const
+TvnChannel::ProcessingInput
+TvnChannel::processingInput(const Dict &parm, const std::optional<SampleRange> &index, bool withTime) const
 {
     const QVariant &useRange = parm.at(QStringLiteral("index"));
     ProcessingInput in;
@@ -229,4 +235,4 @@ TvnChannel::ProcessingInput TvnChannel::processingInput(const Dict &parm, const 
     return in;
 }
 
-}  // namespace tvn
+} // namespace tvn

@@ -83,4 +83,4 @@ bool TvnSamData::concatsweep(const std::optional<SampleRange> &index)
     return true;
 }
 
-}  // namespace tvn
+} // namespace tvn

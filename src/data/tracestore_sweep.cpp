@@ -4,7 +4,10 @@
 
 namespace tvn {
 
-TracestoreSweep::TracestoreSweep(ChannelMap channels, QString name) : m_channels(std::move(channels)), m_name(std::move(name)) {}
+TracestoreSweep::TracestoreSweep(ChannelMap channels, QString name)
+    : m_channels(std::move(channels)), m_name(std::move(name))
+{
+}
 
 QStringList TracestoreSweep::channels() const
 {
@@ -99,9 +102,10 @@ public:
                 continue;
             const std::size_t len = m_arrays[size_t(i)].size();
             if (n && *n != len)
-                throw ValueError(QStringLiteral("operands could not be broadcast together with shapes (%1,) (%2,)")
-                                     .arg(*n)
-                                     .arg(len));
+                throw ValueError(
+                    QStringLiteral("operands could not be broadcast together with shapes (%1,) (%2,)")
+                        .arg(*n)
+                        .arg(len));
             n = len;
         }
     }
@@ -123,7 +127,10 @@ private:
 class RowLimited : public expr::ColumnSource {
 public:
     RowLimited(const ChannelColumns &inner, std::size_t rows) : m_inner(inner), m_rows(rows) {}
-    std::optional<expr::ColumnView> column(const QString &name) const override { return m_inner.column(name); }
+    std::optional<expr::ColumnView> column(const QString &name) const override
+    {
+        return m_inner.column(name);
+    }
     std::size_t rowCount() const override { return m_rows; }
 
 private:
@@ -131,7 +138,7 @@ private:
     std::size_t m_rows;
 };
 
-}  // namespace
+} // namespace
 
 TracestoreSweep::EvalResult TracestoreSweep::rundataeval(const std::optional<SampleRange> &index,
                                                          const std::optional<QString> &exper) const
@@ -173,4 +180,4 @@ TracestoreSweep::EvalResult TracestoreSweep::rundataeval(const std::optional<Sam
     return result;
 }
 
-}  // namespace tvn
+} // namespace tvn

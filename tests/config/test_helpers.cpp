@@ -16,12 +16,21 @@ TEST(NameHelpers, NextnameTable)
 {
     const QString twentyNines(20, '9');
     const std::pair<QString, QString> cases[] = {
-        {"ax", "ax0"},     {"ax0", "ax1"},       {"ax9", "ax10"}, {"Sheet09", "Sheet10"}, {"a007", "a8"},
-        {"123", "124"},    {"", "0"},            {"x1y", "x1y0"}, {"ab12\n", "ab13"},     {"a-5", "a-6"},
-        {"1.5", "1.6"},    {"a12\n\n", "a12\n\n0"},
-        {QString("a") + QChar(0x0663), "a4"},  // an Arabic-Indic three
+        {"ax", "ax0"},
+        {"ax0", "ax1"},
+        {"ax9", "ax10"},
+        {"Sheet09", "Sheet10"},
+        {"a007", "a8"},
+        {"123", "124"},
+        {"", "0"},
+        {"x1y", "x1y0"},
+        {"ab12\n", "ab13"},
+        {"a-5", "a-6"},
+        {"1.5", "1.6"},
+        {"a12\n\n", "a12\n\n0"},
+        {QString("a") + QChar(0x0663), "a4"}, // an Arabic-Indic three
         {twentyNines, "1" + QString(20, '0')},
-        {QString("n") + QString::fromUcs4(U"\U0001D7DC"), "n5"},  // a mathematical digit four
+        {QString("n") + QString::fromUcs4(U"\U0001D7DC"), "n5"}, // a mathematical digit four
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(nextname(in), out) << in.toStdString();
@@ -72,7 +81,7 @@ TEST(SharedParams, GvparmAndCopyObject)
     auto store = std::make_shared<QString>("a settings store");
     g.setSetupio(store);
     EXPECT_EQ(g.get_value("line").toInt(), 3) << "setupio leaves the mapping alone";
-    store.reset();  // the holder keeps the object alive
+    store.reset(); // the holder keeps the object alive
     EXPECT_EQ(*std::any_cast<std::shared_ptr<QString>>(g.setupio()), "a settings store");
     g.clear();
     EXPECT_FALSE(g.setupio().has_value());
@@ -91,21 +100,83 @@ TEST(SharedParams, GvparmAndCopyObject)
 TEST(Swatchbook, PalettesInOrderWithTheirSizes)
 {
     const std::pair<const char *, int> expected[] = {
-        {"npg", 10}, {"aaas", 10}, {"nejm", 8}, {"lancet", 9}, {"jama", 7}, {"jco", 10}, {"ucscgb", 26},
-        {"d3_10", 10}, {"d3_20", 20}, {"d3_20b", 20}, {"d3_20c", 20}, {"locuszoom", 7}, {"igv", 51},
-        {"igv_alternating", 2}, {"cosmic_hallmarks_dark", 10}, {"cosmic_hallmarks_light", 10},
-        {"cosmic_signature_substitutions", 6}, {"uchicago", 9}, {"uchicago_light", 9}, {"uchicago_dark", 9},
-        {"startrek", 7}, {"tron", 7}, {"futurama", 12}, {"rickandmorty", 12}, {"simpsons", 16}, {"economist", 10},
-        {"economist_alternative", 8}, {"economist_primary", 3}, {"starrynight", 5}, {"monalisa", 5}, {"scream", 5},
-        {"lastsupper", 5}, {"afternoon", 5}, {"optometrist", 5}, {"kanagawa", 5}, {"kanagawa_alternative", 5},
-        {"kiss", 5}, {"memory", 5}, {"lilies", 5}, {"antique", 12}, {"bold", 12}, {"pastel", 12}, {"prism", 12},
-        {"safe", 12}, {"vivid", 12}, {"mario", 5}, {"luigi", 5}, {"yoshi", 4}, {"isabelle", 4}, {"tomnook", 5},
-        {"glasbey", 256}, {"glasbey_bw", 256}, {"glasbey_category10", 256}, {"glasbey_cool", 256},
-        {"glasbey_dark", 256}, {"glasbey_hv", 256}, {"glasbey_light", 256}, {"glasbey_warm", 256},
-        {"bottlerocket1", 7}, {"bottlerocket2", 5}, {"rushmore1", 5}, {"rushmore2", 5}, {"royal1", 4},
-        {"royal2", 5}, {"rissou", 5}, {"darjeeling1", 5}, {"darjeeling2", 5}, {"chevalier", 4},
-        {"fantasticfox", 5}, {"moonrise1", 4}, {"moonrise2", 4}, {"moonrise3", 5}, {"cavalcanti", 5},
-        {"grandbudapest1", 4}, {"grandbudapest2", 4}, {"isleofdogs1", 6}, {"isleofdogs2", 5},
+        {"npg", 10},
+        {"aaas", 10},
+        {"nejm", 8},
+        {"lancet", 9},
+        {"jama", 7},
+        {"jco", 10},
+        {"ucscgb", 26},
+        {"d3_10", 10},
+        {"d3_20", 20},
+        {"d3_20b", 20},
+        {"d3_20c", 20},
+        {"locuszoom", 7},
+        {"igv", 51},
+        {"igv_alternating", 2},
+        {"cosmic_hallmarks_dark", 10},
+        {"cosmic_hallmarks_light", 10},
+        {"cosmic_signature_substitutions", 6},
+        {"uchicago", 9},
+        {"uchicago_light", 9},
+        {"uchicago_dark", 9},
+        {"startrek", 7},
+        {"tron", 7},
+        {"futurama", 12},
+        {"rickandmorty", 12},
+        {"simpsons", 16},
+        {"economist", 10},
+        {"economist_alternative", 8},
+        {"economist_primary", 3},
+        {"starrynight", 5},
+        {"monalisa", 5},
+        {"scream", 5},
+        {"lastsupper", 5},
+        {"afternoon", 5},
+        {"optometrist", 5},
+        {"kanagawa", 5},
+        {"kanagawa_alternative", 5},
+        {"kiss", 5},
+        {"memory", 5},
+        {"lilies", 5},
+        {"antique", 12},
+        {"bold", 12},
+        {"pastel", 12},
+        {"prism", 12},
+        {"safe", 12},
+        {"vivid", 12},
+        {"mario", 5},
+        {"luigi", 5},
+        {"yoshi", 4},
+        {"isabelle", 4},
+        {"tomnook", 5},
+        {"glasbey", 256},
+        {"glasbey_bw", 256},
+        {"glasbey_category10", 256},
+        {"glasbey_cool", 256},
+        {"glasbey_dark", 256},
+        {"glasbey_hv", 256},
+        {"glasbey_light", 256},
+        {"glasbey_warm", 256},
+        {"bottlerocket1", 7},
+        {"bottlerocket2", 5},
+        {"rushmore1", 5},
+        {"rushmore2", 5},
+        {"royal1", 4},
+        {"royal2", 5},
+        {"rissou", 5},
+        {"darjeeling1", 5},
+        {"darjeeling2", 5},
+        {"chevalier", 4},
+        {"fantasticfox", 5},
+        {"moonrise1", 4},
+        {"moonrise2", 4},
+        {"moonrise3", 5},
+        {"cavalcanti", 5},
+        {"grandbudapest1", 4},
+        {"grandbudapest2", 4},
+        {"isleofdogs1", 6},
+        {"isleofdogs2", 5},
     };
     const auto all = swatchbook::palettes();
     ASSERT_EQ(all.size(), std::size(expected));
@@ -123,12 +194,15 @@ TEST(Swatchbook, PalettesInOrderWithTheirSizes)
 
 TEST(Swatchbook, ExactPalettesAndRelations)
 {
-    EXPECT_EQ(swatchbook::palette("npg"), QStringList({"#E64B35", "#4DBBD5", "#00A087", "#3C5488", "#F39B7F",
-                                                       "#8491B4", "#91D1C2", "#DC0000", "#7E6148", "#B09C85"}));
+    EXPECT_EQ(swatchbook::palette("npg"),
+              QStringList({"#E64B35", "#4DBBD5", "#00A087", "#3C5488", "#F39B7F", "#8491B4", "#91D1C2",
+                           "#DC0000", "#7E6148", "#B09C85"}));
     EXPECT_STREQ(swatchbook::economist[6], "#91D1C2FF");
     EXPECT_STREQ(swatchbook::economist[0], "#6794a7");
-    EXPECT_EQ(swatchbook::palette("tomnook"), QStringList({"#EF902E", "#8B534C", "#8B534C", "#7ACABB", "#7ACABB"}));
-    EXPECT_EQ(swatchbook::palette("mario"), QStringList({"#df281d", "#0058c7", "#602c18", "#FFFFFF", "#f0dbb6"}));
+    EXPECT_EQ(swatchbook::palette("tomnook"),
+              QStringList({"#EF902E", "#8B534C", "#8B534C", "#7ACABB", "#7ACABB"}));
+    EXPECT_EQ(swatchbook::palette("mario"),
+              QStringList({"#df281d", "#0058c7", "#602c18", "#FFFFFF", "#f0dbb6"}));
     EXPECT_TRUE(swatchbook::palette("NPG").isEmpty());
     const QStringList d3 = swatchbook::palette("d3_10");
     const QStringList cat10 = swatchbook::palette("glasbey_category10");

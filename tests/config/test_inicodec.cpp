@@ -10,33 +10,32 @@ namespace {
 
 // A hand-edited file: comments at the top, before entries and at line ends, an indented
 // sub-section, quoting, lists and a multi-line value.
-const char *kHandEdited =
-    "# settings of the workbench\n"
-    "\n"
-    "top = 1\n"
-    "[General]\n"
-    "    # the running version\n"
-    "    version = 3.1.0\n"
-    "    theme = dark   # picked by the user\n"
-    "    title = \"  padded  \"\n"
-    "    quote = 'say \"hi\"'\n"
-    "    colour = \"#1f77b4ff\"\n"
-    "    items = a, \"b, c\", d\n"
-    "    one = solo,\n"
-    "    none = ,\n"
-    "    empty = \"\"\n"
-    "    bare =\n"
-    "    text = \"\"\"first\n"
-    "second\"\"\"\n"
-    "[raridovuvuzured]\n"
-    "    [[gpt]]\n"
-    "        backend = Ollama\n"
-    "        api_key = \"\"\n"
-    "[zeta]\n"
-    "    k = v\n"
-    "# trailing note\n";
+const char *kHandEdited = "# settings of the workbench\n"
+                          "\n"
+                          "top = 1\n"
+                          "[General]\n"
+                          "    # the running version\n"
+                          "    version = 3.1.0\n"
+                          "    theme = dark   # picked by the user\n"
+                          "    title = \"  padded  \"\n"
+                          "    quote = 'say \"hi\"'\n"
+                          "    colour = \"#1f77b4ff\"\n"
+                          "    items = a, \"b, c\", d\n"
+                          "    one = solo,\n"
+                          "    none = ,\n"
+                          "    empty = \"\"\n"
+                          "    bare =\n"
+                          "    text = \"\"\"first\n"
+                          "second\"\"\"\n"
+                          "[raridovuvuzured]\n"
+                          "    [[gpt]]\n"
+                          "        backend = Ollama\n"
+                          "        api_key = \"\"\n"
+                          "[zeta]\n"
+                          "    k = v\n"
+                          "# trailing note\n";
 
-}  // namespace
+} // namespace
 
 TEST(IniCodec, ParsesValuesListsAndNesting)
 {
@@ -68,10 +67,11 @@ TEST(IniCodec, RoundTripKeepsOrderCommentsQuotingAndIndent)
     const IniDocument doc = IniDocument::parse(kHandEdited);
     const QByteArray once = doc.serialize();
     const IniDocument again = IniDocument::parse(once);
-    EXPECT_EQ(again.serialize(), once);  // stable from the first write on
+    EXPECT_EQ(again.serialize(), once); // stable from the first write on
     const QString text = QString::fromUtf8(once);
-    EXPECT_TRUE(text.startsWith("# settings of the workbench\n\ntop = 1\n[General]\n    # the running version\n"
-                                "    version = 3.1.0\n    theme = dark    # picked by the user\n"))
+    EXPECT_TRUE(
+        text.startsWith("# settings of the workbench\n\ntop = 1\n[General]\n    # the running version\n"
+                        "    version = 3.1.0\n    theme = dark    # picked by the user\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("    title = \"  padded  \"\n"));
     EXPECT_TRUE(text.contains("    quote = 'say \"hi\"'\n"));
@@ -79,10 +79,12 @@ TEST(IniCodec, RoundTripKeepsOrderCommentsQuotingAndIndent)
     EXPECT_TRUE(text.contains("    items = a, \"b, c\", d\n"));
     EXPECT_TRUE(text.contains("    one = solo,\n    none = ,\n    empty = \"\"\n    bare = \"\"\n"));
     EXPECT_TRUE(text.contains("    text = \"\"\"first\nsecond\"\"\"\n"));
-    EXPECT_TRUE(text.contains("[raridovuvuzured]\n    [[gpt]]\n        backend = Ollama\n        api_key = \"\"\n"));
+    EXPECT_TRUE(
+        text.contains("[raridovuvuzured]\n    [[gpt]]\n        backend = Ollama\n        api_key = \"\"\n"));
     EXPECT_TRUE(text.endsWith("[zeta]\n    k = v\n# trailing note\n"));
     for (const QString &key : doc.root().section("General").keys())
-        EXPECT_EQ(again.root().section("General").value(key), doc.root().section("General").value(key)) << key.toStdString();
+        EXPECT_EQ(again.root().section("General").value(key), doc.root().section("General").value(key))
+            << key.toStdString();
 }
 
 TEST(IniCodec, NewDocumentWritesFlatWithValuesBeforeSections)
@@ -93,12 +95,12 @@ TEST(IniCodec, NewDocumentWritesFlatWithValuesBeforeSections)
     gpt.set("api_key", QString(""));
     IniSection chat;
     chat.setSection("gpt", gpt);
-    chat.set("after", 12);  // values are written before the sub-sections of their section
+    chat.set("after", 12); // values are written before the sub-sections of their section
     doc.root().setSection("raridovuvuzured", chat);
     doc.root().section("raridovuvuzured").set("ratio", 0.5);
     doc.root().section("raridovuvuzured").set("flag", true);
-    EXPECT_EQ(QString::fromUtf8(doc.serialize()),
-              "[raridovuvuzured]\nafter = 12\nratio = 0.5\nflag = True\n[[gpt]]\nbackend = Ollama\napi_key = \"\"\n");
+    EXPECT_EQ(QString::fromUtf8(doc.serialize()), "[raridovuvuzured]\nafter = 12\nratio = 0.5\nflag = "
+                                                  "True\n[[gpt]]\nbackend = Ollama\napi_key = \"\"\n");
 }
 
 TEST(IniCodec, QuotingTable)
@@ -129,7 +131,8 @@ TEST(IniCodec, QuotingTable)
     for (const Case &c : cases) {
         EXPECT_EQ(IniDocument::quoteValue(c.value), QString::fromUtf8(c.written)) << c.written;
         // Every written form reads back as the same value.
-        const IniDocument doc = IniDocument::parse(QByteArray("k = ") + IniDocument::quoteValue(c.value).toUtf8() + "\n");
+        const IniDocument doc =
+            IniDocument::parse(QByteArray("k = ") + IniDocument::quoteValue(c.value).toUtf8() + "\n");
         const QVariant back = doc.root().value("k");
         if (c.value.typeId() == QMetaType::QStringList)
             EXPECT_EQ(back.toStringList(), c.value.toStringList()) << c.written;
@@ -144,11 +147,11 @@ TEST(IniCodec, QuotingTable)
 TEST(IniCodec, BrokenDocumentsAreRefused)
 {
     const char *broken[] = {
-        "[a]\nx = 1\nx = 2\n",          // duplicate key
-        "[a]\n[a]\n",                   // duplicate section
-        "[a]\n[[[b]]]\n",               // too deep
-        "[a]]\n",                       // brackets do not match
-        "just words\n",                 // neither section nor key
+        "[a]\nx = 1\nx = 2\n",            // duplicate key
+        "[a]\n[a]\n",                     // duplicate section
+        "[a]\n[[[b]]]\n",                 // too deep
+        "[a]]\n",                         // brackets do not match
+        "just words\n",                   // neither section nor key
         "k = \"\"\"never closed\nmore\n", // open multi-line value
     };
     for (const char *text : broken)
@@ -181,7 +184,7 @@ TEST(IniSection, CopiesAreDeepAndReassignmentKeepsPlace)
     s.set("a", 1);
     s.setSection("sub", inner);
     s.set("b", 2);
-    inner.set("x", 99);  // the section holds its own copy
+    inner.set("x", 99); // the section holds its own copy
     EXPECT_EQ(s.section("sub").value("x").toInt(), 1);
     IniSection copy = s;
     copy.section("sub").set("x", 5);
