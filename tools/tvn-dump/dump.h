@@ -1,0 +1,14 @@
+#pragma once
+// The JSON summary behind tvn-dump: groups, attributes, arrays and frames (shape, dtypes, column
+// names and a checksum of the values) of a file the store layer reads.
+#include <QString>
+
+#include "json.h"
+
+namespace tvn::dump {
+
+// Throws tvn::Error for a file that cannot be read at all; content the layer refuses below the
+// top level is reported in place as {"error": message}.
+Json dumpFile(const QString &path);
+
+}  // namespace tvn::dump
