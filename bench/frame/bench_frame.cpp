@@ -100,6 +100,20 @@ void BM_FilterRows(benchmark::State &state)
 }
 BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond);
 
+void BM_TakeRowsPermuted(benchmark::State &state)
+{
+    const Frame f = buildFrame();
+    std::vector<qsizetype> rows(static_cast<size_t>(kRows));
+    for (qsizetype i = 0; i < kRows; ++i)
+        rows[size_t(i)] = (i * 7919) % kRows;  // a fixed permutation (7919 is prime to 10^7)
+    for (auto _ : state) {
+        Frame g = f.takeRows(rows);
+        benchmark::DoNotOptimize(g.column(qsizetype(0)).doubles().data());
+    }
+    state.SetItemsProcessed(state.iterations() * kRows * 4);
+}
+BENCHMARK(BM_TakeRowsPermuted)->Unit(benchmark::kMillisecond);
+
 void printPandasTimes()
 {
     if (!tvn::testing::hasPythonModules({"pandas", "numpy"})) {
@@ -121,7 +135,9 @@ void printPandasTimes()
         "print('pandas ColumnNanSum              %8.1f ms' % t(lambda: df['b'].sum()))\n"
         "print('pandas DeepCopyThenWriteOneCell  %8.1f ms' % t(copywrite))\n"
         "print('pandas SelectColumns             %8.1f ms' % t(lambda: df[['c', 'a']]))\n"
-        "print('pandas FilterRows                %8.1f ms' % t(lambda: df[mask]))\n");
+        "print('pandas FilterRows                %8.1f ms' % t(lambda: df[mask]))\n"
+        "perm = (np.arange(n, dtype=np.int64) * 7919) % n\n"
+        "print('pandas TakeRowsPermuted          %8.1f ms' % t(lambda: df.take(perm)))\n");
     std::printf("%s", res.ok() ? res.out.toUtf8().constData() : res.err.toUtf8().constData());
 }
 

@@ -252,20 +252,25 @@ Index Index::take(std::span<const qsizetype> positions) const
     Index out;
     out.m_names = m_names;
     if (m_levels.empty()) {
-        // Contiguous ascending runs stay a range (the common case after a filter of a slice).
+        // A contiguous ascending run stays a range (the common case after a filter of a slice).
         bool contiguous = true;
         for (size_t k = 1; k < positions.size() && contiguous; ++k)
             contiguous = positions[k] == positions[k - 1] + 1;
-        for (qsizetype p : positions)
+        ColumnVector<int64_t> labels(contiguous ? 0 : positions.size());
+        for (size_t k = 0; k < positions.size(); ++k) {
+            const qsizetype p = positions[k];
             if (p < 0 || p >= m_size)
                 throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(m_size));
+            if (!contiguous)
+                labels[k] = m_start + m_step * p;
+        }
         if (contiguous) {
             out.m_start = positions.empty() ? 0 : m_start + m_step * positions[0];
             out.m_step = positions.empty() ? 1 : m_step;
             out.m_size = qsizetype(positions.size());
             return out;
         }
-        out.m_levels.push_back(level(0).take(positions));
+        out.m_levels.push_back(Column::fromInt64(std::move(labels)));
         return out;
     }
     for (const Column &c : m_levels)
