@@ -15,6 +15,7 @@
 #include "shell/shellviews.h"
 #include "shell/threadworker.h"
 #include "shell/tvntheme.h"
+#include "shell/userdialogs.h"
 #include "widgets/chromekit.h"
 
 #include "ui_shellform.h"
@@ -106,6 +107,10 @@ public:
     static std::optional<QString> getlatestverion();
     static bool isNewerVersion(const QString &published, const QString &running);
 
+    // The message boxes and file dialogs of the window (replaced in tests).
+    tvn::shell::UserDialogs &dialogs() const { return *m_dialogs; }
+    void setDialogs(std::unique_ptr<tvn::shell::UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+
     // console
     void setConsoleFactory(tvn::shell::ConsoleFactory factory) { m_consoleFactory = std::move(factory); }
 
@@ -163,14 +168,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     // Where the log tab reads the log from (the application's log file).
     virtual QString logFileName() const;
-    // The dialogs of this window go through these so that tests run without a person.
-    virtual QString askItem(const QString &title, const QString &label, const QStringList &items, bool *ok);
-    virtual QString askFolder();
-    virtual int askInformation(const QString &title, const QString &text, int buttons);
 
 private:
     const QMetaObject *m_slotsOf;
     TVNAction *m_labelmenul = nullptr;
     QActionGroup *m_themeGroup = nullptr;
     tvn::shell::ConsoleFactory m_consoleFactory;
+    std::unique_ptr<tvn::shell::UserDialogs> m_dialogs = std::make_unique<tvn::shell::UserDialogs>();
 };

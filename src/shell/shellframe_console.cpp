@@ -65,17 +65,12 @@ void Shellframe::openIPython()
 
 void Shellframe::setipythoncwd()
 {
-    const QString folder = askFolder();
+    const QString folder = dialogs().existingDirectory(nullptr, QString(), QString());
     if (folder.isEmpty())
         return;
     lineEdit_ipcwd->setText(folder);
     if (ipythonqt)
         ipythonqt->setcwd(folder);
-}
-
-QString Shellframe::askFolder()
-{
-    return QFileDialog::getExistingDirectory(nullptr);
 }
 
 QString Shellframe::logFileName() const
@@ -125,7 +120,7 @@ void Shellframe::removeallsubwindows()
 void Shellframe::opentestmodel()
 {
     const QString path = setting(QStringLiteral("General"), QStringLiteral("modelpath")).toString();
-    const int answer = askInformation(translate("Tarvena", "Load Build in Test Model"),
+    const int answer = dialogs().information(this, translate("Tarvena", "Load Build in Test Model"),
                                       translate("Tarvena", "Load Project will delete current data, please confirm!)"),
                                       QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)

@@ -83,11 +83,11 @@ void Shellframe::setpltstyle()
     // The figure engine has one built-in style; typed names of other styles are refused.
     const QStringList choices = {QStringLiteral("default")};
     bool ok = false;
-    const QString chosen = askItem(QStringLiteral("Set Plot Style"), QStringLiteral("Style:"), choices, &ok);
+    const QString chosen = dialogs().item(this, QStringLiteral("Set Plot Style"), QStringLiteral("Style:"), choices, true, &ok);
     if (!ok || chosen.isEmpty())
         return;
     if (!choices.contains(chosen)) {
-        askInformation(translate("Tarvena", "Alert"),
+        dialogs().information(this, translate("Tarvena", "Alert"),
                        QStringLiteral("'%1' is not a valid package style, path of style file, URL of style file, "
                                       "or library style name (library styles are listed in `style.available`)")
                            .arg(chosen),
@@ -98,12 +98,3 @@ void Shellframe::setpltstyle()
     setSetting(QStringLiteral("matplotlib"), QStringLiteral("pltstyle"), QStringList{chosen});
 }
 
-QString Shellframe::askItem(const QString &title, const QString &label, const QStringList &items, bool *ok)
-{
-    return QInputDialog::getItem(this, title, label, items, 0, true, ok);
-}
-
-int Shellframe::askInformation(const QString &title, const QString &text, int buttons)
-{
-    return QMessageBox::information(this, title, text, QMessageBox::StandardButtons(buttons));
-}

@@ -125,7 +125,7 @@ void Shellframe::checkupdate()
     const auto published = getlatestverion();
     const QString title = translate("Tarvena", "Updata");
     if (!published) {
-        askInformation(title, translate("Tarvena", "connection failed"), QMessageBox::Yes);
+        dialogs().information(this, title, translate("Tarvena", "connection failed"), QMessageBox::Yes);
         return;
     }
     bool newer = false;
@@ -136,11 +136,11 @@ void Shellframe::checkupdate()
         return;
     }
     if (!newer) {
-        askInformation(title, translate("Tarvena", "The current version is the latest!"), QMessageBox::Yes);
+        dialogs().information(this, title, translate("Tarvena", "The current version is the latest!"), QMessageBox::Yes);
         return;
     }
     const QByteArray text = QStringLiteral("New version %1 is available!").arg(*published).toUtf8();
-    const int answer = askInformation(title, translate("Tarvena", text.constData()), QMessageBox::Yes | QMessageBox::No);
+    const int answer = dialogs().information(this, title, translate("Tarvena", text.constData()), QMessageBox::Yes | QMessageBox::No);
     statusbar->pbt_update->show();
     if (answer == QMessageBox::Yes)
         openWebPage(installPageUrl());

@@ -38,17 +38,39 @@ QString testHome()
 }
 const bool kHomeReady = !testHome().isEmpty();
 
-// A stand-in for the controller: every slot the registry names, recording its calls.
-class FakeController : public Shellframe {
-    Q_OBJECT
+// Answers the window's dialogs as a test script says.
+class FakeDialogs : public tvn::shell::UserDialogs {
 public:
-    FakeController() : Shellframe(&staticMetaObject) {}
-    QStringList calls;
     QList<QPair<QString, QString>> informations;  // (title, text) of each information box
     int informationAnswer = QMessageBox::Yes;
     QString folderAnswer;
     QString itemAnswer;
     bool itemOk = true;
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        informations << qMakePair(title, text);
+        return informationAnswer;
+    }
+    QString existingDirectory(QWidget *, const QString &, const QString &) override { return folderAnswer; }
+    QString item(QWidget *, const QString &, const QString &, const QStringList &, bool, bool *ok) override
+    {
+        *ok = itemOk;
+        return itemAnswer;
+    }
+};
+
+// A stand-in for the controller: every slot the registry names, recording its calls.
+class FakeController : public Shellframe {
+    Q_OBJECT
+public:
+    FakeController() : Shellframe(&staticMetaObject)
+    {
+        auto d = std::make_unique<FakeDialogs>();
+        fake = d.get();
+        setDialogs(std::move(d));
+    }
+    QStringList calls;
+    FakeDialogs *fake = nullptr;
     QString logFile;
 
 #define TVN_FAKE_SLOT(name) \
@@ -93,17 +115,6 @@ public slots:
     void loadproject(const QVariant &path) { calls << QStringLiteral("loadproject:%1").arg(path.toString()); }
 
 protected:
-    int askInformation(const QString &title, const QString &text, int) override
-    {
-        informations << qMakePair(title, text);
-        return informationAnswer;
-    }
-    QString askFolder() override { return folderAnswer; }
-    QString askItem(const QString &, const QString &, const QStringList &, bool *ok) override
-    {
-        *ok = itemOk;
-        return itemAnswer;
-    }
     QString logFileName() const override { return logFile; }
 };
 
@@ -319,13 +330,13 @@ TEST(Shellframe, WindowStyleIsStoredOnlyWhenItChanges)
 TEST(Shellframe, PlotStyleChoice)
 {
     FakeController w;
-    w.itemAnswer = "default";
+    w.fake->itemAnswer = "default";
     w.setpltstyle();
     EXPECT_EQ(w.pltstyle.toStringList(), QStringList({"default"}));
-    w.itemAnswer = "no-such-style";
+    w.fake->itemAnswer = "no-such-style";
     w.setpltstyle();
-    ASSERT_EQ(w.informations.size(), 1);
-    EXPECT_EQ(w.informations[0].first, "Alert");
+    ASSERT_EQ(w.fake->informations.size(), 1);
+    EXPECT_EQ(w.fake->informations[0].first, "Alert");
     EXPECT_EQ(w.pltstyle.toStringList(), QStringList({"default"}));
 }
 
@@ -441,7 +452,7 @@ TEST(Console, DockButtonsDriveOneConsole)
     EXPECT_TRUE(w.label_ipython->isHidden());
     ASSERT_EQ(names.size(), 5);
     EXPECT_EQ(names[0], qMakePair(QString("getpj"), QString("loadtabletoip")));
-    w.folderAnswer = "/tmp";
+    w.fake->folderAnswer = "/tmp";
     w.tb_cwd->click();
     EXPECT_EQ(w.lineEdit_ipcwd->text(), "/tmp");
     w.pbt_ipythonrestart->click();
@@ -489,10 +500,10 @@ TEST(Shellframe, LogTabAboutAndSubwindowClosing)
     EXPECT_TRUE(chart->property("closewithoutconfirm").toBool());
     EXPECT_FALSE(chart->isVisible());
 
-    w.informationAnswer = QMessageBox::No;
+    w.fake->informationAnswer = QMessageBox::No;
     w.opentestmodel();
     EXPECT_TRUE(w.calls.isEmpty());
-    w.informationAnswer = QMessageBox::Yes;
+    w.fake->informationAnswer = QMessageBox::Yes;
     w.opentestmodel();
     ASSERT_EQ(w.calls.size(), 1);
     EXPECT_TRUE(w.calls[0].startsWith("loadproject:"));
