@@ -1,0 +1,43 @@
+#pragma once
+// The text-import wizard: shows a text file, lets the user choose how to split it into a table,
+// previews the result and hands the parsed table back.
+#include <optional>
+
+#include <QDialog>
+
+#include "frame/frame.h"
+#include "io/texttable.h"
+#include "ui_textwizardform.h"
+
+class QStandardItemModel;
+
+namespace tvn::io {
+
+class ImportWizard : public QDialog {
+    Q_OBJECT
+public:
+    explicit ImportWizard(QWidget *parent = nullptr, const QString &filepath = {});
+    ~ImportWizard() override;
+
+    // Runs the dialog; the parsed table, or nothing when the user cancelled.
+    std::optional<Frame> getValue();
+
+    // The options the page shows; ValueError for a field that is not a whole number.
+    TextTableOptions options() const;
+    // Parses the file with the page's options.
+    Frame parse() const;
+    // Parses and fills the preview page; a failure is shown beside the table, not thrown.
+    bool preview();
+
+    Ui_Form_imwia ui;
+
+private:
+    void accept() override;
+
+    QString m_path;
+    QByteArray m_bytes;
+    QStandardItemModel *m_model = nullptr;
+    std::optional<Frame> m_result;
+};
+
+}  // namespace tvn::io

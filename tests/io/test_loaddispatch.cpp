@@ -1,0 +1,304 @@
+#include <QLoggingCategory>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include "core/errors.h"
+#include "core/sheetgrid.h"
+#include "io/importwizard.h"
+#include "io/loaddispatch.h"
+#include "io/npyfile.h"
+#include "io/texttable.h"
+#include "iotestutil.h"
+#include "oracle.h"
+#include "tdmswriter.h"
+
+using namespace tvn;
+using namespace tvn::io;
+using namespace tvn::testing;
+
+namespace {
+
+// Collects what the loaders log.
+struct LogCapture {
+    static inline QStringList critical, warning;
+    QtMessageHandler old;
+    LogCapture()
+    {
+        critical.clear(), warning.clear();
+        old = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext &ctx, const QString &msg) {
+            if (QLatin1String(ctx.category) != QLatin1String("tarvena.fileio.loaddispatch"))
+                return;
+            if (t == QtCriticalMsg)
+                critical << msg;
+            else if (t == QtWarningMsg)
+                warning << msg;
+        });
+    }
+    ~LogCapture() { qInstallMessageHandler(old); }
+};
+
+QByteArray xdat(int pairs)
+{
+    QByteArray b(96 + 8 * pairs, '\0');
+    putLE<std::int32_t>(b, 12, 2023);
+    putLE<std::int32_t>(b, 76, 4);
+    for (int k = 0; k < pairs; ++k) {
+        putLE<float>(b, 96 + 8 * k, float(k));
+        putLE<float>(b, 100 + 8 * k, -float(k));
+    }
+    return b;
+}
+
+WizardFactory fakeWizard(std::optional<Frame> answer)
+{
+    return [answer](QWidget *, const QString &) { return answer; };
+}
+
+QStringList row(const Frame &t, qsizetype r)
+{
+    QStringList out;
+    for (qsizetype c = 0; c < t.columnCount(); ++c)
+        out << t.at(r, c).toString();
+    return out;
+}
+
+}  // namespace
+
+TEST(LoadDispatch, ExtensionSplit)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"trace.xdat", ".xdat"}, {"trace.XDAT", ".XDAT"}, {"run.backup.dat", ".dat"}, {"nodot", ""},   {".xdat", ""},
+        {"..", ""},              {"folder.d/recording", ""}, {"a/..b.c", ".c"},     {"a/b.", "."}, {"/x/.hidden.tdms", ".tdms"}};
+    for (const auto &[path, suffix] : cases)
+        EXPECT_EQ(splitextSuffix(path), suffix) << path.toStdString();
+}
+
+TEST(LoadDispatch, ReadsByExactExtensionAndReportsFailures)
+{
+    QTemporaryDir dir;
+    writeFile(dir, "trace.xdat", xdat(10));
+    LogCapture log;
+    const LoadResult ok = DataLoad(dir.filePath("trace.xdat")).read();
+    ASSERT_TRUE(ok.ok);
+    EXPECT_EQ(ok.message, "File Load success");
+    const auto rec = std::get<std::shared_ptr<TvnSamData>>(ok.item);
+    EXPECT_EQ(rec->sweeps(), QStringList{"sweep0"});
+    const TracestoreSweep &s = rec->sweep("sweep0");
+    EXPECT_EQ(s.channels(), (QStringList{"Current", "Voltage"}));
+    EXPECT_EQ(s["Voltage"].data()[3], -3.0);
+    EXPECT_EQ(s["Voltage"].data().type(), SampleType::Float32);
+    EXPECT_EQ(s["Current"].fs(), 250000);
+    EXPECT_EQ(rec->filename().toString(), dir.filePath("trace.xdat"));
+
+    for (const QString name : {"trace.XDAT", "trace.Xdat", "image.Spe", "nodot", ".xdat"}) {
+        writeFile(dir, name, xdat(2));
+        const LoadResult r = DataLoad(dir.filePath(name)).read();
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, "Not supportted data file format");
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(r.item));
+    }
+    EXPECT_TRUE(log.critical.isEmpty());
+
+    const LoadResult missing = DataLoad(dir.filePath("x.xdat")).read();
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.message.startsWith("error:No such file"));
+    ASSERT_EQ(log.critical.size(), 1);
+    EXPECT_EQ(QStringLiteral("error:") + log.critical[0], missing.message);
+
+    writeFile(dir, "empty.tdms", tdmsSegment(kMeta | kNewList, {{"/", TdmsObj::NoData, 0, 0, 0, {}}}, {}));
+    EXPECT_EQ(DataLoad(dir.filePath("empty.tdms")).read().message, "error:Not data exist in this file!");
+
+    writeFile(dir, "run.backup.dat", QByteArray(40, '\0'));
+    const LoadResult dat = DataLoad(dir.filePath("run.backup.dat")).read();
+    ASSERT_TRUE(dat.ok);
+    const auto &ch = std::get<std::shared_ptr<TvnSamData>>(dat.item)->sweep("sweep0")["Current"];
+    EXPECT_EQ(ch.fs(), 500000);
+    EXPECT_EQ(ch.unit().toString(), "pA");
+    EXPECT_EQ(ch.size(), 10u);
+
+    // Two reads give two independent items.
+    const LoadResult again = DataLoad(dir.filePath("trace.xdat")).read();
+    EXPECT_NE(std::get<std::shared_ptr<TvnSamData>>(again.item), rec);
+}
+
+TEST(DataImport, WizardTablesFollowTheSheetRecipe)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "data.CSV", "x");
+    const Frame table = parseTextTable("a,b;c,averyveryverylongcolumnname\n1;2.5\n3;4\n", [] {
+        TextTableOptions o;
+        o.otherColumn = ";";
+        return o;
+    }());
+    DataImport imp(path, nullptr, fakeWizard(table));
+    const ImportResult r = imp.load();
+    ASSERT_TRUE(std::holds_alternative<bool>(r.status));
+    EXPECT_TRUE(std::get<bool>(r.status));
+    ASSERT_TRUE(r.data);
+    EXPECT_EQ(r.data->datalist(), QStringList{"Sheet1"});
+    const Sheetgrid &sheet = *r.data->at("Sheet1");
+    EXPECT_EQ(sheet.data().columnLabels(), (QVariantList{"A", "B"}));
+    EXPECT_EQ(row(sheet.htinfo(), 0), (QStringList{"ab", "caveryveryverylongco"}));
+    EXPECT_EQ(row(sheet.htinfo(), 1), (QStringList{"None", "None"}));
+    EXPECT_EQ(row(sheet.htinfo(), 2), (QStringList{"", ""}));
+    EXPECT_EQ(row(sheet.htinfo(), 3), (QStringList{"int64", "float64"}));
+    EXPECT_EQ(sheet.attrinfo().value("model").toString(), "customized");
+    EXPECT_EQ(sheet.attrinfo().value("filename").toString(), path);
+    EXPECT_EQ(sheet.attrinfo().value("comments").toString(), path);
+    EXPECT_EQ(sheet.attrinfo().value("range").toInt(), 0);
+
+    const ImportResult cancelled = DataImport(path, nullptr, fakeWizard(std::nullopt)).load();
+    EXPECT_FALSE(cancelled.data);
+    EXPECT_EQ(std::get<bool>(cancelled.status), false);
+
+    // A header-only table imports nothing and says so.
+    const ImportResult empty = DataImport(path, nullptr, fakeWizard(parseTextTable("a,b\n", {}))).load();
+    EXPECT_FALSE(empty.data);
+    EXPECT_EQ(std::get<QString>(empty.status), path + ": no data");
+}
+
+TEST(DataImport, ExcelSheetsInOrderEmptyOnesSkipped)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.xlsx");
+    lxw_workbook *wb = workbook_new(path.toUtf8().constData());
+    for (const char *name : {"raw", "empty", "fit", "notes"}) {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, name);
+        if (QLatin1String(name) == QLatin1String("empty"))
+            continue;
+        worksheet_write_string(ws, 0, 0, "x,1", nullptr);
+        worksheet_write_string(ws, 0, 1, "y", nullptr);
+        worksheet_write_number(ws, 1, 0, 1, nullptr);
+        worksheet_write_string(ws, 1, 1, "t", nullptr);
+        worksheet_write_number(ws, 2, 0, 2, nullptr);
+    }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    LogCapture log;
+    DataImport imp(path);
+    const ImportResult r = imp.load();
+    ASSERT_TRUE(r.data);
+    EXPECT_EQ(r.data->datalist(), (QStringList{"Sheet1", "Sheet2", "Sheet3"}));
+    const Sheetgrid &fit = *r.data->at("Sheet2");
+    EXPECT_EQ(fit.attrinfo().value("comments").toString(), "fit_" + path);
+    EXPECT_EQ(row(fit.htinfo(), 0), (QStringList{"x1", "y"}));
+    EXPECT_EQ(row(fit.htinfo(), 3), (QStringList{"int64", "object"}));  // the empty cell is text
+    EXPECT_EQ(imp.skipped(), QStringList{"empty (empty)"});
+    ASSERT_EQ(log.warning.size(), 1);
+    EXPECT_TRUE(log.warning[0].contains("empty (empty)"));
+}
+
+TEST(DataImport, ArraysBecomeSheets)
+{
+    QTemporaryDir dir;
+    std::vector<double> v(100);
+    for (int i = 0; i < 100; ++i)
+        v[std::size_t(i)] = i * 0.5;
+    writeNpy(dir.filePath("one.npy"), v.data(), {100});
+    const ImportResult one = DataImport(dir.filePath("one.npy")).load();
+    ASSERT_TRUE(one.data);
+    const Sheetgrid &s = *one.data->at("Sheet1");
+    EXPECT_EQ(s.data().shape(), (std::pair<qsizetype, qsizetype>{100, 1}));
+    EXPECT_EQ(row(s.htinfo(), 0), QStringList{"A"});
+    EXPECT_EQ(row(s.htinfo(), 3), QStringList{"float64"});
+    EXPECT_EQ(s.data().at(99, 0).toDouble(), 49.5);
+
+    writeNpy(dir.filePath("cube.npy"), v.data(), {2, 5, 10});
+    const ImportResult cube = DataImport(dir.filePath("cube.npy")).load();
+    EXPECT_FALSE(cube.data);
+    EXPECT_TRUE(std::get<QString>(cube.status).contains("2-d"));
+
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    const PythonResult py = runPython(
+        "import numpy as np, sys\n"
+        "np.savez(sys.argv[1] + '/arr.npz', x=np.arange(30, dtype='i8').reshape(10, 3), **{'1st': np.array([True, False])})\n"
+        "np.save(sys.argv[1] + '/obj.npy', np.array([{'a': 1}], dtype=object), allow_pickle=True)\n",
+        {dir.path()});
+    ASSERT_TRUE(py.ok()) << py.err.toStdString();
+    const ImportResult npz = DataImport(dir.filePath("arr.npz")).load();
+    ASSERT_TRUE(npz.data);
+    EXPECT_EQ(npz.data->datalist(), (QStringList{"x", "Sheet1"}));
+    const Sheetgrid &x = *npz.data->at("x");
+    EXPECT_EQ(row(x.htinfo(), 0), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(row(x.htinfo(), 3), (QStringList{"int64", "int64", "int64"}));
+    EXPECT_EQ(x.data().at(9, 2).toLongLong(), 29);
+    EXPECT_EQ(npz.data->at("Sheet1")->data().dtypeNames(), QStringList{"bool"});
+    const ImportResult obj = DataImport(dir.filePath("obj.npy")).load();
+    EXPECT_FALSE(obj.data);
+    EXPECT_TRUE(std::get<QString>(obj.status).contains("object arrays"));
+}
+
+TEST(TextWizardForm, InitialStateAndButtonGroups)
+{
+    QWidget host;
+    Ui_Form_imwia ui;
+    ui.setupUi(&host);
+    EXPECT_EQ(host.objectName(), "Form_imwia");
+    EXPECT_EQ(host.size(), QSize(446, 531));
+    EXPECT_EQ(host.windowTitle(), "Form");
+    EXPECT_EQ(ui.tabWidget->currentIndex(), 0);
+    EXPECT_EQ(ui.tabWidget->tabText(0), "Raw Text");
+    EXPECT_EQ(ui.tabWidget->tabText(1), "Preview");
+    EXPECT_FALSE(ui.tabWidget->usesScrollButtons());
+    EXPECT_TRUE(ui.colrbt3->isChecked());
+    EXPECT_TRUE(ui.rowrbt1->isChecked());
+    EXPECT_FALSE(ui.colrbt1->isChecked() || ui.colrbt2->isChecked() || ui.rowrbt2->isChecked());
+    EXPECT_TRUE(ui.lineEdit_othercol->isEnabled());
+    EXPECT_EQ(ui.lineEdit_othercol->text(), ",");
+    EXPECT_EQ(ui.lineEdit_othercol->minimumSize(), QSize(30, 0));
+    EXPECT_EQ(ui.lineEdit_othercol->maximumSize(), QSize(30, 16777215));
+    EXPECT_FALSE(ui.lineEdit_otherrow->isEnabled());
+    EXPECT_EQ(ui.lineEdit_otherrow->text(), ";");
+    EXPECT_EQ(ui.lineEdit_otherrow->maximumSize(), QSize(30, 25));
+    EXPECT_EQ(ui.label->maximumSize(), QSize(16777215, 25));
+    for (auto *e : {ui.lineEdit_skiprow, ui.lineEdit_skipfoot, ui.lineEdit_header})
+        EXPECT_EQ(e->text(), "0");
+    EXPECT_EQ(ui.lineEdit_comma->text(), "#");
+    EXPECT_FALSE(ui.checkBox_trans->isChecked());
+    EXPECT_TRUE(ui.textEdit->isReadOnly());
+    EXPECT_EQ(ui.tableView->model(), nullptr);
+    EXPECT_EQ(ui.buttonGroup->parent(), &host);
+    EXPECT_EQ(ui.buttonGroup->buttons().size(), 3);
+    EXPECT_EQ(ui.groupBox->title(), "Additional options");
+    EXPECT_EQ(ui.widget->minimumHeight(), 200);
+
+    ui.colrbt1->setChecked(true);
+    EXPECT_FALSE(ui.colrbt3->isChecked());
+    EXPECT_TRUE(ui.rowrbt1->isChecked());
+    ui.lineEdit_skiprow->setText("7");
+    ui.lineEdit_othercol->setText("|");
+    ui.retranslateUi(&host);
+    EXPECT_EQ(ui.lineEdit_skiprow->text(), "0");
+    EXPECT_EQ(ui.lineEdit_othercol->text(), ",");
+
+    QWidget named;
+    named.setObjectName("mine");
+    Ui_Form_imwia other;
+    other.setupUi(&named);
+    EXPECT_EQ(named.objectName(), "mine");
+}
+
+TEST(TextWizardForm, WizardParsesWithThePageOptions)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "t.txt", "# head\nskip me\nu v\n1 2\n3 4\nend\n");
+    ImportWizard w(nullptr, path);
+    EXPECT_EQ(w.ui.lineEdit_filenpath->text(), path);
+    EXPECT_TRUE(w.ui.textEdit->toPlainText().startsWith("# head"));
+    w.ui.colrbt2->setChecked(true);
+    EXPECT_FALSE(w.ui.lineEdit_othercol->isEnabled());
+    w.ui.lineEdit_skiprow->setText("2");
+    w.ui.lineEdit_skipfoot->setText("1");
+    const Frame f = w.parse();
+    EXPECT_EQ(f.columnLabels(), (QVariantList{"u", "v"}));
+    EXPECT_EQ(f.rowCount(), 2);
+    EXPECT_EQ(f.at(1, 1).toLongLong(), 4);
+    EXPECT_TRUE(w.preview());
+    ASSERT_NE(w.ui.tableView->model(), nullptr);
+    EXPECT_EQ(w.ui.tableView->model()->rowCount(), 2);
+    w.ui.lineEdit_header->setText("x");
+    EXPECT_THROW(w.options(), ValueError);
+    EXPECT_FALSE(w.preview());
+}
