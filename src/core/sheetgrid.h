@@ -324,6 +324,93 @@ public:
     // sheet-operations code in its own sheetgrid_*.cpp files.
     // ============================================================================================
 
+    // Results: (flag, payload). Positions are counted from 0 in the column order afterwards.
+    using Positions = QList<qsizetype>;
+    using EditResult = std::pair<bool, std::optional<Positions>>;      // in-place operations
+    using SheetResult = std::pair<bool, std::shared_ptr<Sheetgrid>>;   // derived sheets
+    struct NamedSheet {                                                // derived sheet with a proposed name
+        bool ok = false;
+        std::shared_ptr<Sheetgrid> sheet;
+        QString name;
+    };
+    struct FitResult {
+        bool ok = false;
+        Positions positions;  // the three new columns, last first
+        QString summary;      // HTML
+    };
+
+    // --- Column types and restructuring (sheetgrid_columns.cpp) ---------------------------------
+    // KeyError (not caught) for a key that is no column; conversion failures give (false) and a log.
+    EditResult updatetype(const QString &columnnamne, const QString &newtype);
+    EditResult splitcolumn(qsizetype colindex, const QString &expr);
+    EditResult columndrag(const QStringList &newcolndex);
+    EditResult retitleform(const QString &index = QStringLiteral("number"),
+                           const QVariant &prefix = QStringLiteral("newCol"), const QVariant &suffix = QString());
+    // Column i of the array goes into the column keyed columns[i]; no array gives (false).
+    EditResult autofilldate(const QStringList &columns, const std::optional<Array2D> &filldata);
+    EditResult replacedata(const QStringList &columns, const Array2D &data);
+
+    // --- Row and column editing (sheetgrid_edit.cpp) --------------------------------------------
+    EditResult sort(const QStringList &column, const QList<bool> &order);
+    EditResult sort(const QString &column, bool order) { return sort(QStringList{column}, QList<bool>{order}); }
+    EditResult removeRows(const QVariantList &existrows);
+    EditResult deletenanrows();
+    // Removes the columns at the (distinct) positions; (false) when that would remove every column.
+    EditResult removeColumns(const Positions &columnindex);
+    // A new column at `column` named newcolname (or the first free newCol<n>), all missing, one
+    // value for every row, one value per row, or a series matched by row label.
+    EditResult insertColumn(qsizetype column, const std::optional<QString> &newcolname = std::nullopt);
+    EditResult insertColumn(qsizetype column, const std::optional<QString> &newcolname, const Column &data);
+    EditResult insertColumn(qsizetype column, const std::optional<QString> &newcolname, const QVariant &value);
+    EditResult insertColumn(qsizetype column, const std::optional<QString> &newcolname, const Series &data);
+    EditResult pastedata(const Frame &newdf, bool combine);
+    void updatedata(const Frame &, const QVariant &) {}
+
+    // --- Evaluation, queries and find-and-replace (sheetgrid_eval.cpp) ---------------------------
+    // TypeError before anything runs when exper is not a text. A failure changes nothing.
+    EditResult dataeval(const QVariant &exper);
+    SheetResult exprform(const QString &exper);
+    // All or nothing: true when the replacement was made, false (sheet unchanged) on a failure.
+    bool seekswapform(const Dict &parm);
+    // Match flags of one condition ({"cond": mode, "value": operand, "case": flag}) per cell.
+    // Text matching looks at text cells only; nothing for a mode it does not know.
+    static std::optional<std::vector<std::uint8_t>> querystr(const Column &pdser, const Dict &cond);
+    // Numeric matching: a missing cell matches only "!=".
+    static std::vector<std::uint8_t> querynumeric(const Column &df, const Dict &cond);
+
+    // --- Reshaping and grouping (sheetgrid_reshape.cpp) ------------------------------------------
+    SheetResult valuecounts(qsizetype colindex);
+    // aggfunc: "sum", "mean", "max", "min", "count" (rows, missing included) or "std" (n - 1).
+    SheetResult pivottable(const QStringList &values, const QStringList &index, const QStringList &columns,
+                           const QString &aggfunc);
+    SheetResult unpivottable(const std::optional<QStringList> &id_vars = std::nullopt,
+                             const std::optional<QStringList> &value_vars = std::nullopt,
+                             const QVariant &var_name = QVariant(), const QVariant &value_name = QStringLiteral("value"),
+                             const QVariant &col_level = QVariant(), bool ignore_index = true);
+    // Groups and drops the grouping; ValueError without `by`, KeyError for an unknown key.
+    void groupby(const QVariant &by = QVariant()) const;
+    EditResult transcope();
+
+    // --- Statistics and fits (sheetgrid_stats.cpp) -------------------------------------------------
+    // column = (x key, y key). Errors reach the caller before anything changes.
+    FitResult olsfit(const QStringList &column);
+    NamedSheet covariance() const;
+    NamedSheet correlation(const QString &method) const;
+    // Extends and sorts `cutvalue` (the caller's list), then appends the state column.
+    EditResult statehopformgroupby(const QString &bycolumn, QList<double> &cutvalue);
+
+    // --- Time merge of event tables (sheetgrid_timemerge.cpp) ------------------------------------
+    // Errors (missing columns, values that cannot be compared or summed) reach the caller; with no
+    // event of three or more rows the result sheet has no rows and a warning is logged.
+    NamedSheet mergetime(double value = 10);
+
+    // A derived sheet: the frame with a fresh header (names cut to 20 characters, labels "None",
+    // empty units, the columns' dtype names) and this sheet's attrinfo merged in.
+    std::shared_ptr<Sheetgrid> derivedSheet(const Frame &result, const QVariantList &names,
+                                            bool mergeAttrinfo = true) const;
+    // The data frame relabelled with the Name row (a copy; this sheet is not changed).
+    Frame frameByNames() const;
+
 private:
     struct ShareAttrinfo {};
     Sheetgrid(ShareAttrinfo, std::shared_ptr<Dict> attrinfo);

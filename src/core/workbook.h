@@ -115,6 +115,21 @@ public:
     // joins) are declared below this line by the sheet-operations code in workbook_*.cpp.
     // ============================================================================================
 
+    // Each adds its result with addsheet and returns (true, final name), or (false, "") when the
+    // sheet operation reported failure; mergetime, stackform and joinform pass errors through.
+    AddResult exprform(const QString &exper);
+    AddResult valuecounts(qsizetype colindex);
+    AddResult pivottable(const QStringList &values, const QStringList &index, const QStringList &columns,
+                         const QString &aggfunc);
+    AddResult unpivottable(const std::optional<QStringList> &id_vars = std::nullopt,
+                           const std::optional<QStringList> &value_vars = std::nullopt,
+                           const QVariant &var_name = QVariant(), const QVariant &value_name = QStringLiteral("value"),
+                           const QVariant &col_level = QVariant(), bool ignore_index = true);
+    AddResult mergetime(double value);
+    // parm must be a Dict (TypeError otherwise): see workbook_analyses.cpp for the keys.
+    AddResult stackform(const QVariant &parm);
+    AddResult joinform(const QVariant &parm);
+
 private:
     Sheetgrid &current() const;
     std::optional<QString> m_current;
