@@ -14,6 +14,7 @@
 #include "core/dict.h"
 #include "core/workbook.h"
 #include "data/tracestore.h"
+#include "h5/hdf5.h"
 
 namespace tvn {
 
@@ -29,6 +30,8 @@ public:
     virtual void savefig(const QString &path, double dpi, bool transparent) = 0;
     // Writes the window's figure file; with an empty name it asks for one.
     virtual void exporttvnfig(const QString &fname) = 0;
+    // Writes the figure into its group of a figure folder file.
+    virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
 };
 
 // A Figure item: the open chart window and the sub-window holding it. It lives as long as its

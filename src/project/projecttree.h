@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "core/sheetgrid.h"
+#include "h5/hdf5.h"
 #include "project/projectitem.h"
 
 namespace tvn {
@@ -84,6 +85,27 @@ public:
     void dropcheckedItem(const QString &rootitem, const QString &childitem);
     void dropfitdata(const QString &rootitem, const QString &childitem, int itemrow);
     void deletefolder(const QString &foldername);
+
+    // ---- files -----------------------------------------------------------------------------------
+    // Writes the project file (a ZIP archive of one archive per folder). Returns (true, "save
+    // project finished!") or false with one line per failed folder part. The previous file stays
+    // until the new one is complete.
+    std::pair<bool, QString> saveproject(const QString &fname);
+    // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
+    QString savedatafolder(const QString &file_obj, const QString &rootitem);
+    void loaddatafolder(const QString &fileobj);
+    void loadsampdataitem(const h5::Group &root, const QString &key);
+    // The workbook folder file (.tvntbz) and its reader into the current folder.
+    QString saveonetablefolder(const QString &fileobj, const QString &rootitem);
+    void loadtablefolder(const QString &fileobj);
+    // The figure folder file (.tvnfigz), written by the figure windows themselves. Returns the
+    // figures that could not be written ("name: error"); the others are in the file.
+    QStringList saveonefigfolderv2(const QString &file_obj, const QString &rootitem);
+    // One workbook as a table file (.tvntb).
+    QString savetvntable(const QString &fileobj, const QString &rootitem, const QString &childitem,
+                         const QString &itemrname) const;
+    // The JSON text of the project file's comment.
+    QByteArray projectinfo() const;
 
 signals:
     void projectchanged(bool changed);

@@ -42,6 +42,7 @@ public:
     void setItemname(const QString &name) override { itemname = name; }
     void savefig(const QString &, double, bool) override {}
     void exporttvnfig(const QString &) override {}
+    void getsavefigIO(h5::File &, const h5::Group &) override {}
 
 protected:
     void closeEvent(QCloseEvent *event) override

@@ -1,0 +1,328 @@
+// The project file and the recording, workbook and figure folder files inside it.
+#include <cstdio>
+#include <optional>
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "core/version.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "project/projecttree.h"
+#include "project/ziparchive.h"
+
+Q_LOGGING_CATEGORY(lcProjecttree, "tarvena.project.projecttree")
+
+namespace tvn {
+
+namespace {
+
+void printLine(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+// A JSON string as Python's json.dumps writes it (ensure_ascii: \u escapes beyond ASCII).
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out = "\"";
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        switch (u) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (u < 0x20 || u > 0x7e)
+                out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0')).toLatin1();
+            else
+                out += char(u);
+        }
+    }
+    return out + "\"";
+}
+
+QString loginName()
+{
+    if (const passwd *pw = getpwuid(geteuid()); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    for (const char *var : {"LOGNAME", "USER", "USERNAME"})
+        if (qEnvironmentVariableIsSet(var))
+            return qEnvironmentVariable(var);
+    throw Error(QStringLiteral("cannot obtain the login name"));
+}
+
+h5::PyValue nameList(const QStringList &names)
+{
+    h5::PyList items;
+    for (const QString &n : names)
+        items.emplace_back(n);
+    return h5::PyValue::list(std::move(items));
+}
+
+QStringList textList(const h5::PyValue &value)
+{
+    QStringList out;
+    for (const QVariant &v : h5::toVariant(value).toList())
+        out << v.toString();
+    return out;
+}
+
+Dict dictOf(const h5::PyValue &value)
+{
+    const QVariant v = h5::toVariant(value);
+    return v.canConvert<Dict>() ? v.value<Dict>() : Dict();
+}
+
+// Names that the files cannot hold apart as group names.
+void checkGroupName(const QString &name, const QString &what)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+        throw ValueError(QStringLiteral("the %1 name '%2' cannot be stored in the file").arg(what, name));
+}
+
+}  // namespace
+
+QByteArray Projecttree::projectinfo() const
+{
+    return "{\n  \"version\": " + jsonString(version) + ",\n  \"software\": \"Tarvena\",\n  \"Author\": " +
+           jsonString(loginName()) + ",\n  \"Developer\": \"Tarvena developers\"\n}";
+}
+
+std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
+{
+    QString message = QStringLiteral("save project finished!");
+    bool flag = true;
+    const QByteArray info = projectinfo();
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
+    if (!temp.isValid())
+        throw IOError(QStringLiteral("cannot create a temporary folder"));
+    zipfile::Writer archive(fname);
+    archive.setComment(info);
+    int index = 0;
+    for (const QString &folder : project.keys()) {
+        // Temporary files are named by position: folder names come from files and are no paths.
+        const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
+        {
+            zipfile::Writer folderZip(folderArchive);
+            struct Part {
+                const char *member;
+                const char *label;
+                std::function<void(const QString &)> write;
+            };
+            const Part parts[] = {
+                {"Data.tvndat", "Data", [&](const QString &p) { savedatafolder(p, folder); }},
+                {"Table.tvntbz", "Table", [&](const QString &p) { saveonetablefolder(p, folder); }},
+                {"Figure.tvnfigz", "Figure",
+                 [&](const QString &p) {
+                     const QStringList failures = saveonefigfolderv2(p, folder);
+                     if (!failures.isEmpty()) {
+                         folderZip.addFile(QStringLiteral("Figure.tvnfigz"), p);
+                         throw Error(failures.join(QStringLiteral("; ")));
+                     }
+                 }},
+            };
+            for (const Part &part : parts) {
+                const QString path = temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(QLatin1String(part.member)));
+                try {
+                    part.write(path);
+                    folderZip.addFile(QLatin1String(part.member), path);
+                } catch (const std::exception &e) {
+                    const QString text = QString::fromUtf8(e.what());
+                    printLine(text);
+                    message = QStringLiteral("%1\nsave %2-%3 failed: %4").arg(message, folder, QLatin1String(part.label), text);
+                    flag = false;
+                }
+            }
+            folderZip.commit();
+        }
+        archive.addFile(folder + QStringLiteral(".tvnfd"), folderArchive);
+    }
+    archive.commit();
+    return {flag, message};
+}
+
+QString Projecttree::savedatafolder(const QString &file_obj, const QString &rootitem)
+{
+    const ProjectKind &node = project.at(rootitem).at(QStringLiteral("Data"));
+    const QStringList names = node.keys();
+    for (const QString &name : names)
+        checkGroupName(name, QStringLiteral("item"));
+    h5::File file = h5::File::create(file_obj);
+    const h5::Group root = file.root();
+    h5::markPyTablesRoot(root);
+    h5::writeAttribute(root.id(), QStringLiteral("datalist"), nameList(names));
+    for (const QString &name : names) {
+        const ProjectItem &item = node.at(name);
+        const h5::Group group = h5::createPyGroup(root, name);
+        if (auto rec = item.recording()) {
+            h5::writeAttribute(group.id(), QStringLiteral("fileinfo"), h5::fromVariant(QVariant::fromValue(rec->fileinfo())));
+            h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(rec->tvntype));
+            rec->todf(file, group);
+        } else {
+            throw TypeError(QStringLiteral("'%1' is not a recording").arg(name));
+        }
+    }
+    file.commit();
+    return file_obj;
+}
+
+void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
+{
+    const h5::Group group = root.openGroup(key);
+    auto rec = std::make_shared<TvnSamData>();
+    rec->setFileinfo(dictOf(h5::readAttribute(group.id(), QStringLiteral("fileinfo"))));
+    QStringList sweeps;
+    if (h5::hasAttribute(group.id(), QStringLiteral("sweeplist"))) {
+        sweeps = textList(h5::readAttribute(group.id(), QStringLiteral("sweeplist")));
+    } else {
+        // Older files: sweeps in the numeric order of their names ("sweep9" before "sweep10").
+        sweeps = group.children();
+        bool numeric = true;
+        for (const QString &s : sweeps) {
+            bool ok = false;
+            s.mid(5).toLongLong(&ok);
+            numeric = numeric && ok;
+        }
+        if (numeric)
+            std::sort(sweeps.begin(), sweeps.end(),
+                      [](const QString &a, const QString &b) { return a.mid(5).toLongLong() < b.mid(5).toLongLong(); });
+    }
+    const bool oldLayout = versionNumber(version) < 240;
+    for (const QString &sweepname : sweeps) {
+        const h5::Group sweepgroup = group.openGroup(sweepname);
+        const QStringList channels = oldLayout || !h5::hasAttribute(sweepgroup.id(), QStringLiteral("channellist"))
+                                         ? sweepgroup.children()
+                                         : textList(h5::readAttribute(sweepgroup.id(), QStringLiteral("channellist")));
+        ChannelMap map;
+        for (const QString &channel : channels) {
+            h5::Handle dataset = sweepgroup.openDataset(channel);
+            const bool single = h5::elementSize(dataset) == 4;
+            SampleArray samples(h5::readFloat64(dataset), single ? SampleType::Float32 : SampleType::Float64);
+            Dict info = dictOf(h5::readAttribute(sweepgroup.id(), channel));
+            map.insert(channel, std::make_shared<TvnChannel>(std::move(samples), std::move(info)));
+        }
+        rec->insert(sweepname, std::make_shared<TracestoreSweep>(std::move(map), sweepname));
+    }
+    addDataItem(rec, key);
+}
+
+void Projecttree::loaddatafolder(const QString &fileobj)
+{
+    h5::File file = h5::File::openRead(fileobj);
+    const h5::Group root = file.root();
+    QStringList names;
+    try {
+        if (versionNumber(version) < 240) {
+            names = root.children();
+            bool numeric = true;
+            for (const QString &n : names) {
+                bool ok = false;
+                n.mid(4).toLongLong(&ok);
+                numeric = numeric && ok;
+            }
+            if (numeric)
+                std::sort(names.begin(), names.end(),
+                          [](const QString &a, const QString &b) { return a.mid(4).toLongLong() < b.mid(4).toLongLong(); });
+        } else {
+            names = textList(h5::readAttribute(root.id(), QStringLiteral("datalist")));
+        }
+    } catch (const Error &e) {
+        printLine(e.message());
+        qCWarning(lcProjecttree) << QString::fromUtf8("错误重新排序保存的顺序，使用安全方法打开");
+        names = root.children();
+    }
+    printLine(QStringLiteral("Datalist: %1").arg(names.join(QStringLiteral(", "))));
+    // One unreadable item is skipped with a message; the others of the folder are still read.
+    for (const QString &name : names) {
+        try {
+            const QString type = h5::toVariant(h5::readAttribute(root.openGroup(name).id(), QStringLiteral("tvntype"))).toString();
+            if (type == QLatin1String("sampleData"))
+                loadsampdataitem(root, name);
+            printLine(type);
+        } catch (const std::exception &e) {
+            printLine(QStringLiteral("cannot read '%1': %2").arg(name, QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+QString Projecttree::saveonetablefolder(const QString &fileobj, const QString &rootitem)
+{
+    const ProjectKind &node = project.at(rootitem).at(QStringLiteral("Table"));
+    const QStringList names = node.keys();
+    for (const QString &name : names)
+        checkGroupName(name, QStringLiteral("workbook"));
+    h5::File store = h5::File::create(fileobj);
+    const h5::Group root = store.root();
+    h5::markPyTablesRoot(root);
+    h5::writeAttribute(root.id(), QStringLiteral("version"), h5::PyValue(version));
+    h5::writeAttribute(root.id(), QStringLiteral("tablelist"), nameList(names));
+    for (const QString &name : names)
+        node.at(name).workbook()->savefolderstore(store, name);
+    store.commit();
+    return fileobj;
+}
+
+void Projecttree::loadtablefolder(const QString &fileobj)
+{
+    h5::File store = h5::File::openRead(fileobj);
+    const h5::Group root = store.root();
+    for (const QString &name : TvnTbModel::folderstoretables(root)) {
+        try {
+            addTableItem(TvnTbModel::readfolderstore(root, name), name);
+        } catch (const std::exception &e) {
+            printLine(QStringLiteral("cannot read workbook '%1': %2").arg(name, QString::fromUtf8(e.what())));
+        }
+    }
+}
+
+QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QString &rootitem)
+{
+    const ProjectKind &node = project.at(rootitem).at(QStringLiteral("Figure"));
+    h5::File store = h5::File::create(file_obj);
+    const h5::Group root = store.root();
+    h5::markPyTablesRoot(root);
+    h5::writeAttribute(root.id(), QStringLiteral("version"), h5::PyValue(version));
+    // A figure that fails to write itself costs only itself: its group is dropped, the list names
+    // the figures that were written, and the failures go back to the caller.
+    QStringList written, failures;
+    for (const QString &name : node.keys()) {
+        try {
+            checkGroupName(name, QStringLiteral("figure"));
+            auto fig = node.at(name).figure();
+            FigureWindow *window = fig ? fig->window() : nullptr;
+            if (!window)
+                throw Error(QStringLiteral("the window of figure '%1' is closed").arg(name));
+            window->getsavefigIO(store, h5::createPyGroup(root, name));
+            written << name;
+        } catch (const std::exception &e) {
+            if (root.hasChild(name))
+                root.removeChild(name);
+            failures << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what()));
+        }
+    }
+    h5::writeAttribute(root.id(), QStringLiteral("figurelist"), nameList(written));
+    store.commit();
+    return failures;
+}
+
+QString Projecttree::savetvntable(const QString &fileobj, const QString &rootitem, const QString &childitem,
+                                  const QString &itemrname) const
+{
+    const auto workbook = project.at(rootitem).at(childitem).at(itemrname).workbook();
+    if (!workbook)
+        throw TypeError(QStringLiteral("'%1' is not a workbook").arg(itemrname));
+    return workbook->savetvntable(fileobj);
+}
+
+}  // namespace tvn

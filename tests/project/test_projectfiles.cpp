@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include "core/errors.h"
+#include "h5/hdf5.h"
+#include "oracle.h"
+#include "project/projecttree.h"
+#include "project/ziparchive.h"
+
+using namespace tvn;
+
+namespace {
+
+std::shared_ptr<TvnSamData> makeRecording()
+{
+    auto rec = std::make_shared<TvnSamData>();
+    rec->fileinfo().insert("filename", QString::fromUtf8("记录.abf"));
+    rec->fileinfo().insert("fs", 250000.0);
+    for (const char *sweep : {"sweep0", "sweep1"}) {
+        ChannelMap channels;
+        Dict current{{"channelname", "Im"}, {"unit", "pA"}, {"fs", 250000.0}};
+        Dict voltage{{"channelname", "Vm"}, {"unit", "mV"}, {"fs", 250000.0}};
+        channels.insert("Im", std::make_shared<TvnChannel>(SampleArray({1.5, -2.25, 3.0}), current));
+        channels.insert("Vm", std::make_shared<TvnChannel>(SampleArray({0.5, 0.25}, SampleType::Float32), voltage));
+        rec->insert(sweep, std::make_shared<TracestoreSweep>(channels, sweep));
+    }
+    return rec;
+}
+
+class FakeFigure : public QWidget, public FigureWindow {
+public:
+    bool fail = false;
+    QWidget *figureWidget() override { return this; }
+    void setItemname(const QString &) override {}
+    void savefig(const QString &, double, bool) override {}
+    void exporttvnfig(const QString &) override {}
+    void getsavefigIO(h5::File &, const h5::Group &) override
+    {
+        if (fail)
+            throw ValueError("figure cannot be written");
+    }
+};
+
+}  // namespace
+
+TEST(ProjectFile, ArchiveLayoutAndComment)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.addDataItem(makeRecording());
+    model.addTableItem(std::make_shared<TvnTbModel>(), QString("empty"));  // a workbook without sheets
+    model.addfolder();
+    const QString path = dir.filePath("p.tvn");
+    const auto [ok, message] = model.saveproject(path);
+    EXPECT_TRUE(ok) << message.toStdString();
+    EXPECT_EQ(message, "save project finished!");
+
+    zipfile::Reader archive(path);
+    EXPECT_EQ(archive.names(), QStringList({"Folder1.tvnfd", "Folder2.tvnfd"}));
+    const QByteArray comment = archive.comment();
+    EXPECT_TRUE(comment.startsWith("{\n  \"version\": \"3.1.0\",\n  \"software\": \"Tarvena\",\n  \"Author\": "));
+    EXPECT_EQ(QJsonDocument::fromJson(comment).object().value("software").toString(), "Tarvena");
+
+    archive.extract("Folder1.tvnfd", dir.filePath("f1.zip"), zipfile::kMemberLimit);
+    zipfile::Reader folder(dir.filePath("f1.zip"));
+    EXPECT_EQ(folder.names(), QStringList({"Data.tvndat", "Table.tvntbz", "Figure.tvnfigz"}));
+
+    // The recordings come back into another project's current folder.
+    folder.extract("Data.tvndat", dir.filePath("Data.tvndat"), zipfile::kMemberLimit);
+    Projecttree other("3.1.0");
+    other.projectInit();
+    other.initviewfolder();
+    other.loaddatafolder(dir.filePath("Data.tvndat"));
+    const auto rec = other.getitem({"Folder1", "Data", "Data1"}).recording();
+    ASSERT_TRUE(rec);
+    EXPECT_EQ(rec->sweeps(), QStringList({"sweep0", "sweep1"}));
+    EXPECT_EQ(rec->fileinfo().value("filename").toString(), QString::fromUtf8("记录.abf"));
+    const TvnChannel &vm = *rec->sweep("sweep1").channelMap().at("Vm");
+    EXPECT_EQ(vm.data().type(), SampleType::Float32);
+    EXPECT_EQ(vm.data()[1], 0.25);
+    EXPECT_EQ(rec->sweep("sweep0").channelMap().at("Im")->data()[1], -2.25);
+}
+
+TEST(ProjectFile, EmptyProjectAndFailingFigure)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit(true);
+    const QString emptyPath = dir.filePath("empty.tvn");
+    EXPECT_TRUE(model.saveproject(emptyPath).first);
+    zipfile::Reader empty(emptyPath);
+    EXPECT_TRUE(empty.names().isEmpty());
+    EXPECT_TRUE(empty.comment().contains("\"software\": \"Tarvena\""));
+
+    model.projectInit();
+    model.initviewfolder();
+    QMdiArea area;
+    for (bool fail : {false, true}) {
+        auto *figure = new FakeFigure;
+        figure->fail = fail;
+        auto record = std::make_shared<FigureRecord>();
+        record->formID = area.addSubWindow(figure);
+        record->widgetID = figure;
+        record->widgetGuard = figure;
+        model.addFigureItem(record);
+    }
+    const auto [ok, message] = model.saveproject(dir.filePath("fig.tvn"));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(message.startsWith("save project finished!\nsave Folder1-Figure failed: Figure2: figure cannot be written"))
+        << message.toStdString();
+    zipfile::Reader archive(dir.filePath("fig.tvn"));
+    archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), zipfile::kMemberLimit);
+    EXPECT_TRUE(zipfile::Reader(dir.filePath("f.zip")).contains("Figure.tvnfigz")) << "the good figure is kept";
+}
+
+TEST(ZipArchive, UncommittedWriteLeavesTheOldFileAndBigMembersAreRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.zip");
+    {
+        zipfile::Writer w(path);
+        w.addBytes("one", QByteArray(1000, 'x'));
+        w.commit();
+    }
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        zipfile::Writer w(path);
+        w.addBytes("two", "replacement");
+        // destroyed without commit: a failed save
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file is left";
+
+    zipfile::Reader r(path);
+    EXPECT_THROW(r.extract("one", dir.filePath("out"), 100), FormatError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("out")));
+    EXPECT_THROW(zipfile::Reader(dir.filePath("missing.zip")), FormatError);
+}
+
+TEST(RecordingFolderFile, ReadByPyTables)
+{
+    TVN_REQUIRE_PYTHON_MODULES("tables");
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.addDataItem(makeRecording(), QString("trace"));
+    const QString path = dir.filePath("d.tvndat");
+    model.savedatafolder(path, "Folder1");
+    const auto result = tvn::testing::runPython(R"(
+import sys, tables
+with tables.open_file(sys.argv[1]) as h:
+    r = h.root
+    print(list(r._v_attrs.datalist))
+    g = r.trace
+    print(g._v_attrs.tvntype, g._v_attrs.fileinfo["filename"])
+    print(list(g._v_attrs.sweeplist), list(g.sweep0._v_attrs.channellist))
+    print(g.sweep0.Im.read().tolist(), g.sweep1.Vm.read().dtype, g.sweep0._v_attrs.Im["unit"])
+)", {path});
+    ASSERT_TRUE(result.ok()) << result.err.toStdString();
+    const QStringList lines = result.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "['trace']");
+    EXPECT_EQ(lines[1], QString::fromUtf8("sampleData 记录.abf"));
+    EXPECT_EQ(lines[2], "['sweep0', 'sweep1'] ['Im', 'Vm']");
+    EXPECT_EQ(lines[3], "[1.5, -2.25, 3.0] float32 pA");
+}
