@@ -58,6 +58,21 @@ std::size_t optimize_window(CSpan y, long long increment = 1, long long maxHits 
                             long long maxHalfWindow = -1, long long minHalfWindow = -1);
 }  // namespace morphological
 
+namespace spline {
+TVN_BASELINE_METHOD(mixture_model)
+TVN_BASELINE_METHOD(irsqr)
+TVN_BASELINE_METHOD(corner_cutting)
+TVN_BASELINE_METHOD(pspline_asls)
+TVN_BASELINE_METHOD(pspline_iasls)
+TVN_BASELINE_METHOD(pspline_airpls)
+TVN_BASELINE_METHOD(pspline_arpls)
+TVN_BASELINE_METHOD(pspline_drpls)
+TVN_BASELINE_METHOD(pspline_iarpls)
+TVN_BASELINE_METHOD(pspline_aspls)
+TVN_BASELINE_METHOD(pspline_psalsa)
+TVN_BASELINE_METHOD(pspline_derpsalsa)
+}  // namespace spline
+
 namespace smooth {
 TVN_BASELINE_METHOD(noise_median)
 TVN_BASELINE_METHOD(snip)

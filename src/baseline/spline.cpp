@@ -1,0 +1,428 @@
+// Penalised-spline baselines: the Whittaker reweighting rules on a B-spline basis, and spline
+// quantile regression.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "baseline/methods.h"
+#include "baseline/pspline.h"
+#include "baseline/smoothing.h"
+
+namespace tvn::baseline::spline {
+
+namespace {
+
+void checkP(double p)
+{
+    if (!(p > 0 && p < 1))
+        valueError("p must be between 0 and 1");
+}
+
+struct Setup {
+    Vec y;
+    PSpline spline;
+    std::int64_t maxIter;
+    double tol;
+    int diffOrder;
+};
+
+Setup setup(CSpan y, CSpan x, const ParamReader &p, double lamDefault, int diffDefault, std::int64_t maxIterDefault,
+            double tolDefault = 1e-3, int minDiff = 1)
+{
+    checkFinite(y);
+    const int d = checkDiffOrder(p.getInt("diff_order", diffDefault), minDiff);
+    const double lam = checkLam(p.getDouble("lam", lamDefault));
+    return Setup{Vec(y.begin(), y.end()),
+                 PSpline(x, p.getInt("num_knots", 100), p.getInt("spline_degree", 3), d, lam),
+                 p.getInt("max_iter", maxIterDefault), p.getDouble("tol", tolDefault), d};
+}
+
+double expit(double v)
+{
+    return 1.0 / (1.0 + std::exp(-v));
+}
+
+Vec negatives(const Vec &y, const Vec &b)
+{
+    Vec neg;
+    for (std::size_t i = 0; i < y.size(); ++i)
+        if (y[i] - b[i] < 0)
+            neg.push_back(y[i] - b[i]);
+    return neg;
+}
+
+// (B'WB + extra + diag(rowScale) * penalty) c = B'W y: the row-scaled systems of drpls and aspls.
+Vec solveRowScaled(PSpline &s, CSpan w, CSpan y, const SymBand *extra, const Vec &rowScale)
+{
+    const SymBand &pen = s.penalty();
+    const int bw = std::max({pen.bw, s.basisBandwidth(), extra ? extra->bw : 0});
+    SymBand sym = s.btwb(w, bw);
+    if (extra)
+        addBand(sym, *extra);
+    GenBand a = toGeneral(sym);
+    const std::size_t m = s.numCoefficients();
+    for (int k = 0; k <= pen.bw; ++k)
+        for (std::size_t j = 0; j + k < m; ++j) {
+            const double v = pen.at(k, j);
+            a.at(j + k, j) += rowScale[j + k] * v;
+            if (k)
+                a.at(j, j + k) += rowScale[j] * v;
+        }
+    Vec wy(y.size());
+    for (std::size_t i = 0; i < y.size(); ++i)
+        wy[i] = w[i] * y[i];
+    Vec c = s.btv(wy);
+    solveGenBand(a, c);
+    return s.evaluate(c);
+}
+
+}  // namespace
+
+FitResult pspline_asls(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "p", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
+                           "x_data"});
+    const double pv = p.getDouble("p", 1e-2);
+    checkP(pv);
+    Setup s = setup(yIn, x, p, 1e3, 2, 50);
+    const std::size_t n = s.y.size();
+    Vec w(n, 1.0), nw(n);
+    FitResult r;
+    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        r.baseline = s.spline.solve(w, s.y);
+        for (std::size_t k = 0; k < n; ++k)
+            nw[k] = s.y[k] > r.baseline[k] ? pv : 1 - pv;
+        if (relativeDifference(w, nw) < s.tol)
+            break;
+        w.swap(nw);
+    }
+    return r;
+}
+
+FitResult pspline_iasls(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"x_data", "lam", "p", "lam_1", "num_knots", "spline_degree", "max_iter", "tol", "weights",
+                           "diff_order"});
+    const double pv = p.getDouble("p", 1e-2);
+    checkP(pv);
+    Setup s = setup(yIn, x, p, 1e1, 2, 50, 1e-3, 2);
+    const double lam1 = checkLam(p.getDouble("lam_1", 1e-4));
+    const std::size_t n = s.y.size();
+    if (n < 2)
+        valueError("the data must hold at least two samples");
+    Eigen::MatrixXd v = vandermonde(mapToUnit(x), 2);
+    const Vec initial = evalBasis(v, applyPinv(pinv(v), s.y));
+    Vec w(n);
+    for (std::size_t k = 0; k < n; ++k)
+        w[k] = s.y[k] > initial[k] ? pv : 1 - pv;
+    // the first-difference penalty acts on the data: B' (lam_1 D1'D1) B and B' (lam_1 D1'D1) y
+    SymBand pen = s.spline.btd1b(lam1, s.spline.penalty().bw);
+    addBand(pen, s.spline.penalty());
+    Vec d1y(n);
+    d1y[0] = s.y[0] - s.y[1];
+    d1y[n - 1] = s.y[n - 1] - s.y[n - 2];
+    for (std::size_t k = 1; k + 1 < n; ++k)
+        d1y[k] = 2 * s.y[k] - s.y[k - 1] - s.y[k + 1];
+    for (double &d : d1y)
+        d *= lam1;
+    const Vec extra = s.spline.btv(d1y);
+    Vec w2(n), nw(n);
+    FitResult r;
+    for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
+        r.iterations = int(i);
+        for (std::size_t k = 0; k < n; ++k)
+            w2[k] = w[k] * w[k];
+        r.baseline = s.spline.solve(w2, s.y, &extra, &pen);
+        for (std::size_t k = 0; k < n; ++k)
+            nw[k] = s.y[k] > r.baseline[k] ? pv : 1 - pv;
+        if (relativeDifference(w, nw) < s.tol)
+            break;
+        w.swap(nw);
+    }
+    return r;
+}
+
+FitResult pspline_airpls(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data",
+                           "normalize_weights"});
+    Setup s = setup(yIn, x, p, 1e3, 2, 50);
+    const bool normalize = p.getBool("normalize_weights", false);
+    const std::size_t n = s.y.size();
+    double yL1 = 0.0;
+    for (double v : s.y)
+        yL1 += std::fabs(v);
+    const double logMax = std::log(std::numeric_limits<double>::max());
+    const double clipHi = logMax - (std::nextafter(logMax, 1e308) - logMax);
+    Vec w(n, 1.0);
+    FitResult r;
+    for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
+        r.iterations = int(i);
+        Vec b = s.spline.solve(w, s.y);
+        for (double v : b)
+            if (!std::isfinite(v))
+                valueError("non-finite baseline: the weights became too small; try a lower lam");
+        r.baseline = std::move(b);
+        double negSum = 0.0, wmax = 0.0;
+        std::size_t negCount = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double res = s.y[k] - r.baseline[k];
+            if (res < 0) {
+                negSum += res;
+                ++negCount;
+            }
+        }
+        if (negCount < 2) {
+            r.iterations = int(i - 1);
+            break;
+        }
+        const double resL1 = std::fabs(negSum);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double res = s.y[k] - r.baseline[k];
+            w[k] = res < 0 ? std::exp(std::clamp((-double(i) / resL1) * res, 0.0, clipHi)) : 0.0;
+            wmax = std::max(wmax, w[k]);
+        }
+        if (normalize && wmax > 0)
+            for (double &v : w)
+                v /= wmax;
+        if (resL1 / yL1 < s.tol)
+            break;
+    }
+    return r;
+}
+
+FitResult pspline_arpls(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
+    Setup s = setup(yIn, x, p, 1e3, 2, 50);
+    const std::size_t n = s.y.size();
+    Vec w(n, 1.0), nw(n);
+    FitResult r;
+    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        r.baseline = s.spline.solve(w, s.y);
+        const Vec neg = negatives(s.y, r.baseline);
+        if (neg.size() < 2)
+            break;
+        const double sd = stdDev(neg, 1), m = mean(neg);
+        for (std::size_t k = 0; k < n; ++k)
+            nw[k] = expit(-(2 / sd) * ((s.y[k] - r.baseline[k]) - (2 * sd - m)));
+        if (relativeDifference(w, nw) < s.tol)
+            break;
+        w.swap(nw);
+    }
+    return r;
+}
+
+FitResult pspline_drpls(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "eta", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
+                           "x_data"});
+    const double eta = p.getDouble("eta", 0.5);
+    if (!(eta >= 0 && eta <= 1))
+        valueError("eta must be between 0 and 1");
+    Setup s = setup(yIn, x, p, 1e3, 2, 50, 1e-3, 2);
+    const std::size_t n = s.y.size(), m = s.spline.numCoefficients();
+    const SymBand p1 = diffPenalty(m, 1, 1.0);
+    Vec w(n, 1.0), nw(n), scale(m);
+    FitResult r;
+    for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
+        r.iterations = int(i);
+        const Vec wc = s.spline.toCoefficients(w);
+        for (std::size_t j = 0; j < m; ++j)
+            scale[j] = 1 - eta * wc[j];
+        r.baseline = solveRowScaled(s.spline, w, s.y, &p1, scale);
+        const Vec neg = negatives(s.y, r.baseline);
+        if (neg.size() < 2) {
+            r.iterations = int(i - 1);
+            break;
+        }
+        const double sd = stdDev(neg, 1), mn = mean(neg);
+        const double e = std::exp(double(i));
+        for (std::size_t k = 0; k < n; ++k) {
+            const double inner = (e / sd) * ((s.y[k] - r.baseline[k]) - (2 * sd - mn));
+            nw[k] = 0.5 * (1 - inner / (1 + std::fabs(inner)));
+        }
+        if (relativeDifference(w, nw) < s.tol)
+            break;
+        w.swap(nw);
+    }
+    return r;
+}
+
+FitResult pspline_iarpls(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
+    Setup s = setup(yIn, x, p, 1e3, 2, 50);
+    const std::size_t n = s.y.size();
+    Vec w(n, 1.0), nw(n);
+    FitResult r;
+    for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
+        r.iterations = int(i);
+        r.baseline = s.spline.solve(w, s.y);
+        const Vec neg = negatives(s.y, r.baseline);
+        if (neg.size() < 2) {
+            r.iterations = int(i - 1);
+            break;
+        }
+        const double sd = stdDev(neg, 1);
+        const double e = std::exp(double(i));
+        for (std::size_t k = 0; k < n; ++k) {
+            const double inner = (e / sd) * ((s.y[k] - r.baseline[k]) - 2 * sd);
+            nw[k] = 0.5 * (1 - inner / std::sqrt(1 + inner * inner));
+        }
+        if (relativeDifference(w, nw) < s.tol)
+            break;
+        w.swap(nw);
+    }
+    return r;
+}
+
+FitResult pspline_aspls(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "alpha",
+                           "x_data", "asymmetric_coef"});
+    Setup s = setup(yIn, x, p, 1e4, 2, 100);
+    const double coef = p.getDouble("asymmetric_coef", 0.5);
+    if (!(coef > 0))
+        valueError("asymmetric_coef must be a positive number");
+    const std::size_t n = s.y.size();
+    Vec w(n, 1.0), nw(n), alpha(n, 1.0);
+    FitResult r;
+    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        r.baseline = solveRowScaled(s.spline, w, s.y, nullptr, s.spline.toCoefficients(alpha));
+        const Vec neg = negatives(s.y, r.baseline);
+        if (neg.size() < 2)
+            break;
+        const double sd = stdDev(neg, 1);
+        double amax = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const double res = s.y[k] - r.baseline[k];
+            nw[k] = expit(-(coef / sd) * (res - sd));
+            amax = std::max(amax, std::fabs(res));
+        }
+        if (relativeDifference(w, nw) < s.tol)
+            break;
+        w.swap(nw);
+        for (std::size_t k = 0; k < n; ++k)
+            alpha[k] = std::fabs(s.y[k] - r.baseline[k]) / amax;
+    }
+    return r;
+}
+
+FitResult pspline_psalsa(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "p", "k", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
+                           "x_data"});
+    const double pv = p.getDouble("p", 0.5);
+    checkP(pv);
+    Setup s = setup(yIn, x, p, 1e3, 2, 50);
+    const double k = p.getOptDouble("k").value_or(stdDev(s.y) / 10.0);
+    if (!(k > 0))
+        valueError("k must be greater than 0");
+    const std::size_t n = s.y.size();
+    Vec w(n, 1.0), nw(n);
+    FitResult r;
+    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        r.baseline = s.spline.solve(w, s.y);
+        for (std::size_t j = 0; j < n; ++j) {
+            const double res = s.y[j] - r.baseline[j];
+            nw[j] = res > 0 ? pv * std::exp(-res / k) : 1 - pv;
+        }
+        if (relativeDifference(w, nw) < s.tol)
+            break;
+        w.swap(nw);
+    }
+    return r;
+}
+
+FitResult pspline_derpsalsa(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params,
+                  {"lam", "p", "k", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
+                   "smooth_half_window", "num_smooths", "x_data", "pad_kwargs", "mode", "extrapolate_window"},
+                  true);
+    const double pv = p.getDouble("p", 1e-2);
+    checkP(pv);
+    Setup s = setup(yIn, x, p, 1e2, 2, 50);
+    const std::size_t n = s.y.size();
+    const double k = p.getOptDouble("k").value_or(stdDev(s.y) / 10.0);
+    if (!(k > 0))
+        valueError("k must be greater than 0");
+    const auto shwOpt = p.getOptInt("smooth_half_window");
+    const std::int64_t shw = shwOpt ? *shwOpt : std::int64_t(n / 200);
+    if (shw < 0)
+        valueError("smooth_half_window must be greater than or equal to 0");
+    const auto numSmooths = p.getInt("num_smooths", 16);
+    const auto extrap = p.getOptInt("extrapolate_window");
+    Vec ySmooth = padExtrapolate(s.y, std::size_t(shw), extrap ? std::size_t(*extrap) : 0);
+    if (shw > 0) {
+        const Vec kernel = mollifierKernel(std::size_t(shw));
+        for (std::int64_t i = 0; i < numSmooths; ++i)
+            ySmooth = paddedConvolve(ySmooth, kernel);
+    }
+    const Vec ys(ySmooth.begin() + shw, ySmooth.begin() + shw + std::ptrdiff_t(n));
+    const Vec d1 = gradient(ys), d2 = gradient(d1);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        s1 += d1[i] * d1[i];
+        s2 += d2[i] * d2[i];
+    }
+    const double rms1 = std::sqrt(s1 / double(n)), rms2 = std::sqrt(s2 / double(n));
+    Vec partial(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = d1[i] / rms1, b = d2[i] / rms2;
+        partial[i] = std::exp(-(a * a) / 2) * std::exp(-(b * b) / 2);
+    }
+    Vec w(n, 1.0), nw(n);
+    FitResult r;
+    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        r.baseline = s.spline.solve(w, s.y);
+        for (std::size_t j = 0; j < n; ++j) {
+            const double res = s.y[j] - r.baseline[j];
+            const double q = res / k;
+            nw[j] = (res > 0 ? pv * std::exp(-(q * q) / 2) : 1 - pv) * partial[j];
+        }
+        if (relativeDifference(w, nw) < s.tol)
+            break;
+        w.swap(nw);
+    }
+    return r;
+}
+
+FitResult irsqr(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "quantile", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
+                           "eps", "x_data"});
+    const double quantile = p.getDouble("quantile", 0.05);
+    if (!(quantile > 0 && quantile < 1))
+        valueError("quantile must be between 0 and 1");
+    Setup s = setup(yIn, x, p, 100, 3, 100, 1e-6);
+    const auto epsGiven = p.getOptDouble("eps");
+    const std::size_t n = s.y.size();
+    Vec w(n, 1.0), oldCoef;
+    FitResult r;
+    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        r.baseline = s.spline.solve(w, s.y);
+        const Vec &coef = s.spline.coefficients();
+        if (!oldCoef.empty() && relativeDifference(oldCoef, coef) < s.tol)
+            break;
+        oldCoef = coef;
+        double amax = 0.0;
+        for (double b : r.baseline)
+            amax = std::max(amax, std::fabs(b));
+        const double eps = epsGiven ? *epsGiven : (amax * 1e-6) * (amax * 1e-6);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double res = s.y[k] - r.baseline[k];
+            w[k] = (res > 0 ? quantile : 1 - quantile) / std::sqrt(res * res + eps);
+        }
+    }
+    return r;
+}
+
+}  // namespace tvn::baseline::spline
