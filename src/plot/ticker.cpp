@@ -187,7 +187,7 @@ std::vector<double> Locator::operator()() const
 
 std::pair<double, double> Locator::viewLimits(double dmin, double dmax) const { return nonsingular(dmin, dmax); }
 
-std::pair<double, double> Locator::nonsingularLimits(double v0, double v1) const { return nonsingular(v0, v1); }
+std::pair<double, double> Locator::nonsingularLimits(double v0, double v1) const { return nonsingular(v0, v1, 0.05); }
 
 ParamList FixedLocator::params() const
 {

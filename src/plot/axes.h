@@ -1,0 +1,225 @@
+#pragma once
+// A 2-D Axes: its place in the figure, data and view limits with autoscaling and margins,
+// scales, the two axes, spines, titles, aspect and axis modes, twin and shared axes, the
+// plotting calls (plot, fill_between, reference lines and spans, text, annotate, legend) and the
+// ordered list of children.
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "plot/axis.h"
+#include "plot/lines.h"
+#include "plot/patches.h"
+#include "plot/text.h"
+
+namespace tvn::plot {
+
+class Figure;
+class Legend;
+class SubplotSpec;
+
+// A spine: the line at one edge of the axes, placed by ("outward", points), ("axes", fraction)
+// or ("data", value).
+struct Spine {
+    bool visible = true;
+    double linewidth = 0.8;
+    QVariant color = QStringLiteral("black");  // as set
+    QString linestyle = "-";
+    QVariantList position = {QStringLiteral("outward"), 0.0};
+    // "center" and "zero" are stored as ("axes", 0.5) and ("data", 0.0).
+    void setPosition(const QVariant &pos);
+};
+
+// Limits of one direction, shared by the axes that share it.
+struct SharedInterval {
+    double v0 = 0, v1 = 1;
+    bool autoscale = true;
+    bool stale = false;
+    bool mutated = false;
+    std::vector<Axes *> members;
+};
+
+class Axes : public Artist {
+public:
+    Axes(Figure *fig, const Bbox &position);
+    ~Axes() override;
+    QString className() const override { return m_spec ? QStringLiteral("AxesSubplot") : QStringLiteral("Axes"); }
+
+    // --- place ---
+    Bbox position(bool original = false) const;  // figure fraction
+    void setPosition(const Bbox &b);             // sets both the original and the active position
+    std::shared_ptr<SubplotSpec> subplotSpec() const { return m_spec; }
+    void setSubplotSpec(std::shared_ptr<SubplotSpec> s);
+    void updateFromSubplotSpec();
+    Bbox windowBox() const;  // the active box in display pixels
+    TransformPtr transAxes() const { return m_transAxes; }
+    TransformPtr transData() const { return m_transData; }
+    TransformPtr transScale() const { return m_transScale; }
+    TransformPtr xaxisTransform() const;  // x data, y axes fraction
+    TransformPtr yaxisTransform() const;  // x axes fraction, y data
+
+    // --- limits ---
+    std::pair<double, double> xlim() const;
+    std::pair<double, double> ylim() const;
+    // Unset ends keep their value; explicit limits switch autoscaling off for that direction.
+    void setXlim(std::optional<double> left, std::optional<double> right);
+    void setYlim(std::optional<double> bottom, std::optional<double> top);
+    void invertXaxis();
+    void invertYaxis();
+    bool xinverted() const;
+    bool yinverted() const;
+    Bbox dataLim() const { return m_dataLim; }
+    std::pair<double, double> minPositive() const { return {m_minposX, m_minposY}; }
+    void updateDatalim(const std::vector<double> &x, const std::vector<double> &y, bool updatex = true,
+                       bool updatey = true);
+    void relim();
+    std::pair<double, double> margins() const { return {m_xmargin, m_ymargin}; }
+    void setMargins(std::optional<double> x, std::optional<double> y);  // ValueError below -0.5
+    void autoscale(bool enable = true, const QString &axis = "both", std::optional<bool> tight = std::nullopt);
+    void autoscaleView(bool scalex = true, bool scaley = true);
+    bool autoscaleXOn() const { return m_xlim->autoscale; }
+    bool autoscaleYOn() const { return m_ylim->autoscale; }
+
+    // --- scales and axes ---
+    void setXscale(const QString &name, const ParamList &params = {});
+    void setYscale(const QString &name, const ParamList &params = {});
+    QString xscale() const { return m_xaxis->scale()->name(); }
+    QString yscale() const { return m_yaxis->scale()->name(); }
+    Axis &xaxis() { return *m_xaxis; }
+    Axis &yaxis() { return *m_yaxis; }
+    const Axis &xaxis() const { return *m_xaxis; }
+    const Axis &yaxis() const { return *m_yaxis; }
+    void setXticks(const std::vector<double> &t, const QStringList &labels = {}, bool minor = false)
+    {
+        m_xaxis->setTicks(t, labels, minor);
+    }
+    void setYticks(const std::vector<double> &t, const QStringList &labels = {}, bool minor = false)
+    {
+        m_yaxis->setTicks(t, labels, minor);
+    }
+    std::vector<double> xticks() const { return m_xaxis->majorTickLocs(); }
+    std::vector<double> yticks() const { return m_yaxis->majorTickLocs(); }
+    // tick_params(axis="x"|"y"|"both", which=..., **params)
+    void tickParams(const QString &axis, const QString &which, const ParamList &params);
+    void grid(bool on, const QString &which = "major", const QString &axis = "both", const ParamList &props = {});
+
+    // --- decoration ---
+    // loc: "left", "center", "right"; pad in points (default rc axes.titlepad).
+    TextPtr setTitle(const QString &label, const QString &loc = "center", std::optional<double> pad = std::nullopt);
+    Text &title(const QString &loc = "center");
+    QString titleText(const QString &loc = "center") const;
+    TextPtr setXlabel(const QString &label, std::optional<double> labelpad = std::nullopt, const QString &loc = {});
+    TextPtr setYlabel(const QString &label, std::optional<double> labelpad = std::nullopt, const QString &loc = {});
+    QString xlabel() const { return m_xaxis->label().text(); }
+    QString ylabel() const { return m_yaxis->label().text(); }
+    QVariant facecolor() const { return m_facecolor; }  // as set
+    void setFacecolor(const QVariant &c);
+    bool frameOn() const { return m_frameOn; }
+    void setFrameOn(bool b) { m_frameOn = b; }
+    bool axisOn() const { return m_axisOn; }
+    void setAxisOn(bool b) { m_axisOn = b; }
+    bool patchVisible() const { return m_patchVisible; }
+    void setPatchVisible(bool b) { m_patchVisible = b; }
+    Spine &spine(const QString &name);  // KeyError for other names
+    const std::map<QString, Spine> &spines() const { return m_spines; }
+    // Display coordinate of a spine line (y for bottom/top, x for left/right).
+    double spineCoordinate(const QString &name, double dpi) const;
+
+    // --- aspect ---
+    QVariant aspect() const;  // "auto" or a number ("equal" reads as 1.0)
+    void setAspect(const QVariant &aspect, const QString &adjustable = {});
+    QString adjustable() const { return m_adjustable; }
+    // axis("off"|"on"|"equal"|"scaled"|"tight"|"auto"|"image"|"square"); returns the limits.
+    std::array<double, 4> axis(const QString &mode = {});
+    void applyAspect();
+
+    // --- twins and sharing ---
+    Axes *twinx();
+    Axes *twiny();
+    void sharex(Axes *other);
+    void sharey(Axes *other);
+    std::vector<Axes *> sharedX() const { return m_xlim->members; }
+    std::vector<Axes *> sharedY() const { return m_ylim->members; }
+    Axes *twinOf() const { return m_twinOf; }
+
+    // --- plotting ---
+    // fmt: the short form "ro--", "C1.", "k" (colour, marker, line style).
+    std::shared_ptr<Line2D> plot(std::vector<double> x, std::vector<double> y, const QString &fmt = {});
+    std::shared_ptr<Line2D> plotY(std::vector<double> y, const QString &fmt = {});  // x = 0, 1, ...
+    // String x values become categories 0, 1, ... on the x axis.
+    std::shared_ptr<Line2D> plotCategories(const QStringList &categories, std::vector<double> y,
+                                           const QString &fmt = {});
+    std::shared_ptr<PolyCollection> fillBetween(const std::vector<double> &x, const std::vector<double> &y1,
+                                                const std::vector<double> &y2 = {},
+                                                std::optional<double> alpha = std::nullopt);
+    std::shared_ptr<Line2D> axvline(double x = 0, double ymin = 0, double ymax = 1);
+    std::shared_ptr<Line2D> axhline(double y = 0, double xmin = 0, double xmax = 1);
+    // Through two points, or one point and a slope (in data coordinates unless a transform is given).
+    std::shared_ptr<Line2D> axline(QPointF xy1, std::optional<QPointF> xy2, std::optional<double> slope = {},
+                                   TransformPtr transform = {});
+    std::shared_ptr<Polygon> axvspan(double xmin, double xmax, double ymin = 0, double ymax = 1);
+    std::shared_ptr<Polygon> axhspan(double ymin, double ymax, double xmin = 0, double xmax = 1);
+    TextPtr text(double x, double y, const QString &s, TransformPtr transform = {});
+    std::shared_ptr<Annotation> annotate(const QString &text, QPointF xy, const QString &xycoords = "data",
+                                         std::optional<QPointF> xytext = {}, const QString &textcoords = {},
+                                         std::optional<ArrowProps> arrowprops = {});
+    // legend(): handles with labels not starting with "_".
+    Legend *legend();
+    Legend *legend(const std::vector<ArtistPtr> &handles, const QStringList &labels);
+    Legend *getLegend() const { return m_legend.get(); }
+    std::shared_ptr<Legend> legendPtr() const { return m_legend; }
+    void removeLegend();
+
+    void addArtist(ArtistPtr a, bool autolim = true);
+    const std::vector<ArtistPtr> &children() const { return m_children; }
+    std::vector<std::shared_ptr<Line2D>> lines() const;
+    std::vector<TextPtr> texts() const;
+    // Removes every child, the legend and the titles, and restores default limits.
+    void cla();
+
+    // --- drawing ---
+    void draw(Renderer &r) override;
+    // Everything drawn for this axes in display pixels (for tight_layout), for the figure's dpi.
+    Bbox tightBbox(double dpi, bool forLayout = true);
+    bool contains(double x, double y, double radius) const override;
+
+    // The figure's stale hook.
+    void stale();
+
+private:
+    friend class Figure;
+    void setupTransforms();
+    void joinShared(std::shared_ptr<SharedInterval> &mine, std::shared_ptr<SharedInterval> other);
+    void unstale() const;
+    void requestAutoscale(bool x, bool y);
+    void updateLineLimits(const Line2D &line);
+    bool applyFmt(Line2D &line, const QString &fmt);
+    void layoutTitles(double dpi, Bbox axesDecor);
+
+    std::shared_ptr<SubplotSpec> m_spec;
+    Bbox m_originalPosition, m_position;
+    TransformPtr m_transAxes, m_transScale, m_transLimits, m_transData;
+    std::shared_ptr<SharedInterval> m_xlim, m_ylim;
+    Bbox m_dataLim = Bbox::null();
+    double m_minposX = std::numeric_limits<double>::infinity();
+    double m_minposY = std::numeric_limits<double>::infinity();
+    double m_xmargin, m_ymargin;
+    bool m_tight = false;
+    std::unique_ptr<Axis> m_xaxis, m_yaxis;
+    std::map<QString, Spine> m_spines;
+    TextPtr m_titles[3];
+    double m_titlePad;
+    QVariant m_facecolor;
+    bool m_frameOn = true, m_axisOn = true, m_patchVisible = true;
+    QVariant m_aspect = QStringLiteral("auto");
+    QString m_adjustable = "box";
+    std::vector<ArtistPtr> m_children;
+    std::shared_ptr<Legend> m_legend;
+    Axes *m_twinOf = nullptr;
+    int m_cycleIndex = 0;
+    int m_patchCycleIndex = 0;
+};
+
+}  // namespace tvn::plot

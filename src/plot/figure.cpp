@@ -1,0 +1,650 @@
+#include "plot/figure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include "core/errors.h"
+#include "plot/legend.h"
+#include "plot/rcparams.h"
+
+namespace tvn::plot {
+
+namespace {
+
+std::mutex &registryMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<int, std::weak_ptr<Figure>> &registry()
+{
+    static std::map<int, std::weak_ptr<Figure>> r;
+    return r;
+}
+
+bool g_transparentDraw = false;
+thread_local bool t_transparentDraw = false;
+
+}  // namespace
+
+Figure::Figure(std::optional<QSizeF> sizeInches, std::optional<double> dpi) : m_number(0)
+{
+    const QVariantList fs = rc().value("figure.figsize").toList();
+    m_size = sizeInches.value_or(QSizeF(fs.value(0).toDouble(), fs.value(1).toDouble()));
+    if (!(m_size.width() > 0 && m_size.height() > 0) || !std::isfinite(m_size.width()) ||
+        !std::isfinite(m_size.height()))
+        throw ValueError(QStringLiteral("figure size must be positive finite not (%1, %2)")
+                             .arg(m_size.width())
+                             .arg(m_size.height()));
+    m_dpi = dpi.value_or(rc().number("figure.dpi"));
+    if (!(m_dpi > 0))
+        throw ValueError(QStringLiteral("dpi must be positive"));
+    m_facecolor = rc().value("figure.facecolor");
+    m_edgecolor = rc().value("figure.edgecolor");
+    m_subplotpars = SubplotParams::fromRc();
+    m_tightOnDraw = rc().flag("figure.autolayout");
+    m_transFigure = bboxTransformTo([this] { return Bbox{0, 0, widthPx(), heightPx()}; });
+    m_dpiScale = bboxTransformTo([this] { return Bbox{0, 0, m_dpi, m_dpi}; });
+    (void)g_transparentDraw;
+}
+
+Figure::~Figure() = default;
+
+void Figure::setSizeInches(double w, double h)
+{
+    if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h))
+        throw ValueError(QStringLiteral("figure size must be positive finite not (%1, %2)").arg(w).arg(h));
+    m_size = QSizeF(w, h);
+    stale();
+}
+
+void Figure::setDpi(double dpi)
+{
+    if (!(dpi > 0))
+        throw ValueError(QStringLiteral("dpi must be positive"));
+    m_dpi = dpi;
+    stale();
+}
+
+void Figure::setFacecolor(const QVariant &c)
+{
+    toRgba(c);
+    m_facecolor = c;
+    stale();
+}
+
+void Figure::setEdgecolor(const QVariant &c)
+{
+    toRgba(c);
+    m_edgecolor = c;
+    stale();
+}
+
+void Figure::stale()
+{
+    if (m_staleCallback)
+        m_staleCallback();
+}
+
+void Figure::subplotsAdjust(std::optional<double> left, std::optional<double> bottom, std::optional<double> right,
+                            std::optional<double> top, std::optional<double> wspace, std::optional<double> hspace)
+{
+    m_subplotpars.update(left, bottom, right, top, wspace, hspace);
+    updateAxesPositions();
+    stale();
+}
+
+void Figure::updateAxesPositions()
+{
+    for (const auto &ax : m_axes)
+        if (ax->subplotSpec())
+            ax->updateFromSubplotSpec();
+    stale();
+}
+
+std::shared_ptr<GridSpec> Figure::addGridspec(int nrows, int ncols, GridLayoutParams params,
+                                              std::vector<double> widthRatios, std::vector<double> heightRatios)
+{
+    auto gs = std::make_shared<GridSpec>(nrows, ncols, this, params, std::move(widthRatios), std::move(heightRatios));
+    m_lastGridspec = gs;
+    return gs;
+}
+
+Axes *Figure::addSubplot(int nrows, int ncols, int index)
+{
+    if (index < 1 || index > nrows * ncols)
+        throw ValueError(QStringLiteral("num must be an integer with 1 <= num <= %1, not %2").arg(nrows * ncols).arg(index));
+    std::shared_ptr<GridSpec> gs;
+    if (m_lastGridspec && m_lastGridspec->nrows() == nrows && m_lastGridspec->ncols() == ncols)
+        gs = m_lastGridspec;
+    else
+        gs = addGridspec(nrows, ncols);
+    return addSubplot(gs->cell(index - 1));
+}
+
+Axes *Figure::addSubplot(std::shared_ptr<SubplotSpec> spec)
+{
+    if (!spec)
+        throw ValueError(QStringLiteral("a subplot spec is required"));
+    auto ax = std::make_shared<Axes>(this, spec->position(*this));
+    ax->setSubplotSpec(spec);
+    m_axes.push_back(ax);
+    stale();
+    return ax.get();
+}
+
+std::vector<Axes *> Figure::subplots(int nrows, int ncols, const QString &sharex, const QString &sharey,
+                                     std::vector<double> widthRatios, std::vector<double> heightRatios)
+{
+    static const QStringList modes = {"none", "all", "row", "col"};
+    if (!modes.contains(sharex) || !modes.contains(sharey))
+        throw ValueError(QStringLiteral("sharex and sharey must be one of 'none', 'all', 'row', 'col'"));
+    auto gs = addGridspec(nrows, ncols, {}, std::move(widthRatios), std::move(heightRatios));
+    std::vector<Axes *> out;
+    for (int r = 0; r < nrows; ++r)
+        for (int c = 0; c < ncols; ++c) {
+            Axes *ax = addSubplot(gs->cell(r, c));
+            auto pick = [&](const QString &mode) -> Axes * {
+                if (mode == "all")
+                    return out.empty() ? nullptr : out[0];
+                if (mode == "row")
+                    return c == 0 ? nullptr : out[std::size_t(r * ncols)];
+                if (mode == "col")
+                    return r == 0 ? nullptr : out[std::size_t(c)];
+                return nullptr;
+            };
+            if (Axes *s = pick(sharex))
+                ax->sharex(s);
+            if (Axes *s = pick(sharey))
+                ax->sharey(s);
+            out.push_back(ax);
+        }
+    // shared axes show their tick labels only on the outer edge
+    for (int r = 0; r < nrows; ++r)
+        for (int c = 0; c < ncols; ++c) {
+            Axes *ax = out[std::size_t(r * ncols + c)];
+            if ((sharex == "all" || sharex == "col") && r < nrows - 1)
+                ax->xaxis().setTickParams("both", {{"labelbottom", false}});
+            if ((sharey == "all" || sharey == "row") && c > 0)
+                ax->yaxis().setTickParams("both", {{"labelleft", false}});
+        }
+    return out;
+}
+
+Axes *Figure::addAxes(const Bbox &rect)
+{
+    if (!(rect.x1 > rect.x0) || !(rect.y1 > rect.y0))
+        throw ValueError(QStringLiteral("the axes rectangle needs a positive width and height"));
+    auto ax = std::make_shared<Axes>(this, rect);
+    m_axes.push_back(ax);
+    stale();
+    return ax.get();
+}
+
+std::vector<Axes *> Figure::axes() const
+{
+    std::vector<Axes *> out;
+    for (const auto &a : m_axes)
+        out.push_back(a.get());
+    return out;
+}
+
+std::shared_ptr<Axes> Figure::axesPtr(const Axes *ax) const
+{
+    for (const auto &a : m_axes)
+        if (a.get() == ax)
+            return a;
+    return {};
+}
+
+void Figure::delaxes(Axes *ax)
+{
+    auto it = std::find_if(m_axes.begin(), m_axes.end(), [ax](const auto &a) { return a.get() == ax; });
+    if (it == m_axes.end())
+        throw ValueError(QStringLiteral("The axes is not in this figure"));
+    // twins of the removed axes lose their parent
+    for (const auto &a : m_axes)
+        if (a->m_twinOf == ax)
+            a->m_twinOf = nullptr;
+    m_axes.erase(it);
+    stale();
+}
+
+void Figure::clear()
+{
+    m_axes.clear();
+    m_texts.clear();
+    m_suptitle.reset();
+    m_supxlabel.reset();
+    m_supylabel.reset();
+    m_lastGridspec.reset();
+    stale();
+}
+
+TextPtr Figure::text(double x, double y, const QString &s, TransformPtr transform)
+{
+    auto t = std::make_shared<Text>(x, y, s);
+    t->setTransform(transform ? transform : m_transFigure);
+    t->setFigure(this);
+    m_texts.push_back(t);
+    std::weak_ptr<Text> weak = t;
+    t->setRemover([this, weak] {
+        auto sp = weak.lock();
+        m_texts.erase(std::remove(m_texts.begin(), m_texts.end(), sp), m_texts.end());
+        stale();
+    });
+    stale();
+    return t;
+}
+
+TextPtr Figure::makeSupText(TextPtr &slot, const QString &t, double x, double y, const QString &ha,
+                            const QString &va, const QString &sizeKey, const QString &weightKey, double rotation)
+{
+    if (!slot) {
+        slot = std::make_shared<Text>(x, y, t);
+        slot->setTransform(m_transFigure);
+        slot->setFigure(this);
+        slot->setHa(ha);
+        slot->setVa(va);
+        slot->font().setSize(rc().value(sizeKey));
+        slot->font().setWeight(rc().value(weightKey));
+        slot->setRotation(rotation);
+        std::weak_ptr<Text> weak = slot;
+        TextPtr *where = &slot;
+        slot->setRemover([this, where] {
+            where->reset();
+            stale();
+        });
+    } else {
+        slot->setText(t);
+        slot->setPosition(x, y);
+    }
+    stale();
+    return slot;
+}
+
+TextPtr Figure::suptitle(const QString &t, std::optional<double> x, std::optional<double> y)
+{
+    return makeSupText(m_suptitle, t, x.value_or(0.5), y.value_or(0.98), "center", "top", "figure.titlesize",
+                       "figure.titleweight", 0);
+}
+
+TextPtr Figure::supxlabel(const QString &t, std::optional<double> x, std::optional<double> y)
+{
+    return makeSupText(m_supxlabel, t, x.value_or(0.5), y.value_or(0.01), "center", "bottom", "figure.labelsize",
+                       "figure.labelweight", 0);
+}
+
+TextPtr Figure::supylabel(const QString &t, std::optional<double> x, std::optional<double> y)
+{
+    return makeSupText(m_supylabel, t, x.value_or(0.02), y.value_or(0.5), "left", "center", "figure.labelsize",
+                       "figure.labelweight", 90);
+}
+
+void Figure::alignXlabels()
+{
+    // Axes on the same bottom row get one label line: the lowest of their natural places.
+    std::map<int, double> edge;
+    std::map<Axes *, int> row;
+    for (const auto &ax : m_axes) {
+        if (!ax->subplotSpec())
+            continue;
+        ax->xaxis().setAlignedLabelCoord(std::nullopt);
+        ax->tightBbox(m_dpi);
+        const int r = ax->subplotSpec()->rowspan().second;
+        const double e = ax->xaxis().label().position().y() + ax->xaxis().labelpad() * m_dpi / 72.0;
+        edge[r] = edge.count(r) ? std::min(edge[r], e) : e;
+        row[ax.get()] = r;
+    }
+    for (auto &[ax, r] : row)
+        ax->xaxis().setAlignedLabelCoord(edge[r]);
+    stale();
+}
+
+void Figure::alignYlabels()
+{
+    std::map<int, double> edge;
+    std::map<Axes *, int> col;
+    for (const auto &ax : m_axes) {
+        if (!ax->subplotSpec() || ax->yaxis().labelPosition() != "left")
+            continue;
+        ax->yaxis().setAlignedLabelCoord(std::nullopt);
+        ax->tightBbox(m_dpi);
+        const int c = ax->subplotSpec()->colspan().first;
+        const double e = ax->yaxis().label().position().x() + ax->yaxis().labelpad() * m_dpi / 72.0;
+        edge[c] = edge.count(c) ? std::min(edge[c], e) : e;
+        col[ax.get()] = c;
+    }
+    for (auto &[ax, c] : col)
+        ax->yaxis().setAlignedLabelCoord(edge[c]);
+    stale();
+}
+
+void Figure::tightLayout(double pad, std::optional<double> hPad, std::optional<double> wPad, std::optional<Bbox> rect)
+{
+    // Group the axes by the grid cell they occupy (twins share a cell).
+    struct Cell {
+        std::shared_ptr<SubplotSpec> spec;
+        std::vector<Axes *> axes;
+    };
+    std::vector<Cell> cells;
+    std::shared_ptr<GridSpec> gs;
+    for (const auto &ax : m_axes) {
+        auto spec = ax->subplotSpec();
+        if (!spec || !ax->visible())
+            continue;
+        if (!gs)
+            gs = spec->gridspec();
+        if (spec->gridspec() != gs)
+            continue;  // one grid per figure is laid out
+        auto it = std::find_if(cells.begin(), cells.end(), [&](const Cell &c) {
+            return c.spec->num1() == spec->num1() && c.spec->num2() == spec->num2();
+        });
+        if (it == cells.end())
+            cells.push_back({spec, {ax.get()}});
+        else
+            it->axes.push_back(ax.get());
+    }
+    if (cells.empty())
+        return;
+    const int rows = gs->nrows(), cols = gs->ncols();
+    const double fontInch = rc().number("font.size") / 72.0;
+    const double padInch = pad * fontInch;
+    const double vpadInch = hPad ? *hPad * fontInch : padInch;
+    const double hpadInch = wPad ? *wPad * fontInch : padInch;
+    const double W = widthPx(), H = heightPx();
+    std::vector<std::vector<double>> vspaces(rows + 1, std::vector<double>(cols, 0.0));
+    std::vector<std::vector<double>> hspaces(rows, std::vector<double>(cols + 1, 0.0));
+    for (const Cell &c : cells) {
+        Bbox axBox = Bbox::null(), tight = Bbox::null();
+        for (Axes *ax : c.axes) {
+            axBox = axBox.unite(ax->position(true));
+            tight = tight.unite(ax->tightBbox(m_dpi));
+        }
+        const Bbox tb{tight.x0 / W, tight.y0 / H, tight.x1 / W, tight.y1 / H};
+        const auto [r0, r1] = c.spec->rowspan();
+        const auto [c0, c1] = c.spec->colspan();
+        for (int r = r0; r < r1; ++r) {
+            hspaces[r][c0] += axBox.xmin() - tb.xmin();
+            hspaces[r][c1] += tb.xmax() - axBox.xmax();
+        }
+        for (int k = c0; k < c1; ++k) {
+            vspaces[r0][k] += tb.ymax() - axBox.ymax();
+            vspaces[r1][k] += axBox.ymin() - tb.ymin();
+        }
+    }
+    const double figW = m_size.width(), figH = m_size.height();
+    std::optional<double> mLeft, mBottom, mRight, mTop;
+    if (rect) {
+        mLeft = rect->x0;
+        mBottom = rect->y0;
+        if (rect->x1)
+            mRight = 1 - rect->x1;
+        if (rect->y1)
+            mTop = 1 - rect->y1;
+    }
+    auto colMax = [&](int c) {
+        double m = -1e300;
+        for (int r = 0; r < rows; ++r)
+            m = std::max(m, hspaces[r][c]);
+        return m;
+    };
+    auto rowMax = [&](int r) {
+        double m = -1e300;
+        for (int c = 0; c < cols; ++c)
+            m = std::max(m, vspaces[r][c]);
+        return m;
+    };
+    auto relExtent = [&](const TextPtr &t, bool width) {
+        const Bbox b = t->windowExtent(m_dpi);
+        return width ? b.width() / W : b.height() / H;
+    };
+    if (!mLeft || *mLeft == 0) {
+        mLeft = std::max(colMax(0), 0.0) + padInch / figW;
+        if (m_supylabel && m_supylabel->inLayout() && m_supylabel->visible())
+            *mLeft += relExtent(m_supylabel, true) + padInch / figW;
+    }
+    if (!mRight || *mRight == 0)
+        mRight = std::max(colMax(cols), 0.0) + padInch / figW;
+    if (!mTop || *mTop == 0) {
+        mTop = std::max(rowMax(0), 0.0) + padInch / figH;
+        if (m_suptitle && m_suptitle->inLayout() && m_suptitle->visible())
+            *mTop += relExtent(m_suptitle, false) + padInch / figH;
+    }
+    if (!mBottom || *mBottom == 0) {
+        mBottom = std::max(rowMax(rows), 0.0) + padInch / figH;
+        if (m_supxlabel && m_supxlabel->inLayout() && m_supxlabel->visible())
+            *mBottom += relExtent(m_supxlabel, false) + padInch / figH;
+    }
+    if (*mLeft + *mRight >= 1 || *mBottom + *mTop >= 1)
+        return;  // the decorations do not fit: keep the layout, as the library does (with a warning)
+    std::optional<double> wspace, hspace;
+    if (cols > 1) {
+        double m = -1e300;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 1; c < cols; ++c)
+                m = std::max(m, hspaces[r][c]);
+        const double hs = m + hpadInch / figW;
+        const double hAxes = (1 - *mRight - *mLeft - hs * (cols - 1)) / cols;
+        if (hAxes < 0)
+            return;
+        wspace = hs / hAxes;
+    }
+    if (rows > 1) {
+        double m = -1e300;
+        for (int r = 1; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                m = std::max(m, vspaces[r][c]);
+        const double vs = m + vpadInch / figH;
+        const double vAxes = (1 - *mTop - *mBottom - vs * (rows - 1)) / rows;
+        if (vAxes < 0)
+            return;
+        hspace = vs / vAxes;
+    }
+    subplotsAdjust(*mLeft, *mBottom, 1 - *mRight, 1 - *mTop, wspace, hspace);
+}
+
+void Figure::draw(Renderer &r)
+{
+    if (m_tightOnDraw)
+        tightLayout();
+    const bool transparent = t_transparentDraw;
+    if (!transparent)
+        r.fillRect({0, 0, r.width(), r.height()}, toRgba(m_facecolor).toQColor());
+    std::vector<std::shared_ptr<Axes>> order = m_axes;
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a->zorder() < b->zorder(); });
+    for (const auto &ax : order) {
+        QVariant savedFace;
+        if (transparent) {
+            savedFace = ax->m_facecolor;
+            ax->m_facecolor = QStringLiteral("none");
+        }
+        ax->draw(r);
+        if (transparent)
+            ax->m_facecolor = savedFace;
+    }
+    for (const TextPtr &t : m_texts)
+        t->draw(r);
+    for (const TextPtr &t : {m_suptitle, m_supxlabel, m_supylabel})
+        if (t)
+            t->draw(r);
+}
+
+QImage Figure::renderImage(std::optional<double> dpi, bool transparent)
+{
+    const double d = dpi.value_or(m_dpi);
+    const double saved = m_dpi;
+    m_dpi = d;
+    const int w = std::max(1, int(m_size.width() * d + 1e-9)), h = std::max(1, int(m_size.height() * d + 1e-9));
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    const int dpm = int(std::lround(d / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        Renderer r(&p, w, h, d);
+        const bool savedT = t_transparentDraw;
+        t_transparentDraw = transparent;
+        try {
+            draw(r);
+        } catch (...) {
+            t_transparentDraw = savedT;
+            m_dpi = saved;
+            throw;
+        }
+        t_transparentDraw = savedT;
+    }
+    m_dpi = saved;
+    return img;
+}
+
+std::vector<std::pair<QString, QString>> Figure::fileTypes()
+{
+    return {{"jpeg", "Joint Photographic Experts Group"}, {"jpg", "Joint Photographic Experts Group"},
+            {"pdf", "Portable Document Format"},           {"png", "Portable Network Graphics"},
+            {"svg", "Scalable Vector Graphics"},           {"tif", "Tagged Image File Format"},
+            {"tiff", "Tagged Image File Format"}};
+}
+
+void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<double> dpi, bool transparent)
+{
+    const QString format = formatIn.toLower();
+    bool known = false;
+    for (const auto &[ext, desc] : fileTypes())
+        known = known || ext == format;
+    if (!known)
+        throw ValueError(QStringLiteral("Format '%1' is not supported (supported formats: jpeg, jpg, pdf, png, svg, "
+                                        "tif, tiff)").arg(formatIn));
+    QVariant dpiRc = rc().value("savefig.dpi");
+    const double d = dpi.value_or(dpiRc.toString() == "figure" ? m_dpi : dpiRc.toDouble());
+    if (!(d > 0))
+        throw ValueError(QStringLiteral("dpi must be positive"));
+    if (format == "svg" || format == "pdf") {
+        // vector output measures in points (72 per inch); text stays text
+        const double saved = m_dpi;
+        m_dpi = 72.0;
+        const double w = m_size.width() * 72.0, h = m_size.height() * 72.0;
+        const bool savedT = t_transparentDraw;
+        t_transparentDraw = transparent;
+        auto restore = [&] {
+            m_dpi = saved;
+            t_transparentDraw = savedT;
+        };
+        try {
+            if (format == "svg") {
+                QSvgGenerator gen;
+                gen.setOutputDevice(device);
+                gen.setSize(QSize(int(std::ceil(w)), int(std::ceil(h))));
+                gen.setViewBox(QRectF(0, 0, w, h));
+                gen.setResolution(72);
+                gen.setTitle(QStringLiteral("Figure %1").arg(m_number));
+                QPainter p;
+                if (!p.begin(&gen))
+                    throw IOError(QStringLiteral("cannot write SVG output"));
+                Renderer r(&p, w, h, 72.0, true);
+                draw(r);
+                p.end();
+            } else {
+                QPdfWriter pdf(device);
+                pdf.setPageSize(QPageSize(m_size, QPageSize::Inch));
+                pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+                pdf.setResolution(72);
+                pdf.setCreator(QStringLiteral("Tarvena"));
+                QPainter p;
+                if (!p.begin(&pdf))
+                    throw IOError(QStringLiteral("cannot write PDF output"));
+                Renderer r(&p, w, h, 72.0, true);
+                draw(r);
+                p.end();
+            }
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
+        return;
+    }
+    QImage img = renderImage(d, transparent);
+    QByteArray qtFormat = "PNG";
+    if (format == "jpg" || format == "jpeg") {
+        QImage flat(img.size(), QImage::Format_RGB32);
+        flat.setDotsPerMeterX(img.dotsPerMeterX());
+        flat.setDotsPerMeterY(img.dotsPerMeterY());
+        flat.fill(Qt::white);
+        QPainter p(&flat);
+        p.drawImage(0, 0, img);
+        p.end();
+        img = flat;
+        qtFormat = "JPEG";
+    } else if (format == "tif" || format == "tiff") {
+        qtFormat = "TIFF";
+    }
+    QImageWriter writer(device, qtFormat);
+    if (qtFormat == "JPEG")
+        writer.setQuality(95);
+    if (!writer.write(img))
+        throw IOError(QStringLiteral("cannot write %1 image: %2").arg(format, writer.errorString()));
+}
+
+void Figure::savefig(const QString &path, const QString &format, std::optional<double> dpi, bool transparent)
+{
+    QString fmt = format;
+    if (fmt.isEmpty()) {
+        fmt = QFileInfo(path).suffix().toLower();
+        if (fmt.isEmpty())
+            fmt = rc().text("savefig.format");
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw IOError(QStringLiteral("cannot open %1 for writing: %2").arg(path, f.errorString()));
+    try {
+        savefig(&f, fmt, dpi, transparent);
+    } catch (...) {
+        f.cancelWriting();
+        throw;
+    }
+    if (!f.commit())
+        throw IOError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
+FigurePtr figure(std::optional<QSizeF> sizeInches, std::optional<double> dpi)
+{
+    auto fig = std::make_shared<Figure>(sizeInches, dpi);
+    std::lock_guard lock(registryMutex());
+    auto &reg = registry();
+    for (auto it = reg.begin(); it != reg.end();)
+        it = it->second.expired() ? reg.erase(it) : std::next(it);
+    const int n = reg.empty() ? 1 : reg.rbegin()->first + 1;
+    fig->m_number = n;
+    reg[n] = fig;
+    return fig;
+}
+
+void closeFigure(int number)
+{
+    std::lock_guard lock(registryMutex());
+    registry().erase(number);
+}
+
+std::vector<int> figureNumbers()
+{
+    std::lock_guard lock(registryMutex());
+    std::vector<int> out;
+    for (const auto &[n, w] : registry())
+        if (!w.expired())
+            out.push_back(n);
+    return out;
+}
+
+}  // namespace tvn::plot

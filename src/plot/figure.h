@@ -1,0 +1,127 @@
+#pragma once
+// The figure: size in inches and dpi, face colour, subplot parameters, grid specs and axes,
+// figure texts and super titles, tight_layout, drawing through the renderer and savefig to
+// PNG/JPEG/TIFF/SVG/PDF (written through a temporary file). Figures carry a process-wide number.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <QImage>
+#include <QSizeF>
+
+#include "plot/axes.h"
+#include "plot/gridspec.h"
+#include "plot/text.h"
+
+class QIODevice;
+
+namespace tvn::plot {
+
+class Figure;
+using FigurePtr = std::shared_ptr<Figure>;
+
+class Figure {
+public:
+    // Unset values come from the rc parameters (figure.figsize, figure.dpi).
+    explicit Figure(std::optional<QSizeF> sizeInches = std::nullopt, std::optional<double> dpi = std::nullopt);
+    ~Figure();
+    Figure(const Figure &) = delete;
+    Figure &operator=(const Figure &) = delete;
+
+    int number() const { return m_number; }
+    QSizeF sizeInches() const { return m_size; }
+    void setSizeInches(double w, double h);  // ValueError for non-positive sizes
+    double dpi() const { return m_dpi; }
+    void setDpi(double dpi);
+    double widthPx() const { return m_size.width() * m_dpi; }
+    double heightPx() const { return m_size.height() * m_dpi; }
+    QVariant facecolor() const { return m_facecolor; }  // as set
+    void setFacecolor(const QVariant &c);
+    QVariant edgecolor() const { return m_edgecolor; }
+    void setEdgecolor(const QVariant &c);
+    TransformPtr transFigure() const { return m_transFigure; }
+    TransformPtr dpiScaleTrans() const { return m_dpiScale; }
+
+    const SubplotParams &subplotpars() const { return m_subplotpars; }
+    void subplotsAdjust(std::optional<double> left = {}, std::optional<double> bottom = {},
+                        std::optional<double> right = {}, std::optional<double> top = {},
+                        std::optional<double> wspace = {}, std::optional<double> hspace = {});
+    std::shared_ptr<GridSpec> addGridspec(int nrows, int ncols, GridLayoutParams params = {},
+                                          std::vector<double> widthRatios = {}, std::vector<double> heightRatios = {});
+    // add_subplot(nrows, ncols, index) with index from 1; add_subplot(spec).
+    Axes *addSubplot(int nrows, int ncols, int index);
+    Axes *addSubplot(std::shared_ptr<SubplotSpec> spec);
+    // subplots(nrows, ncols): row-major list; sharex/sharey "none", "all", "row", "col".
+    std::vector<Axes *> subplots(int nrows, int ncols, const QString &sharex = "none", const QString &sharey = "none",
+                                 std::vector<double> widthRatios = {}, std::vector<double> heightRatios = {});
+    Axes *addAxes(const Bbox &rect);  // [left, bottom, right, top] in figure fractions
+    std::vector<Axes *> axes() const;
+    std::shared_ptr<Axes> axesPtr(const Axes *ax) const;
+    void delaxes(Axes *ax);  // ValueError when the axes is not in this figure
+    void clear();
+    // Moves every grid-spec axes to its cell (after subplots_adjust or gs.update).
+    void updateAxesPositions();
+
+    TextPtr text(double x, double y, const QString &s, TransformPtr transform = {});
+    const std::vector<TextPtr> &texts() const { return m_texts; }
+    TextPtr suptitle(const QString &t, std::optional<double> x = {}, std::optional<double> y = {});
+    TextPtr supxlabel(const QString &t, std::optional<double> x = {}, std::optional<double> y = {});
+    TextPtr supylabel(const QString &t, std::optional<double> x = {}, std::optional<double> y = {});
+    TextPtr suptitleText() const { return m_suptitle; }
+    TextPtr supxlabelText() const { return m_supxlabel; }
+    TextPtr supylabelText() const { return m_supylabel; }
+    void alignXlabels();
+    void alignYlabels();
+
+    // Adjusts the subplot parameters so that decorations fit (pads in font sizes).
+    void tightLayout(double pad = 1.08, std::optional<double> hPad = {}, std::optional<double> wPad = {},
+                     std::optional<Bbox> rect = {});
+    bool tightLayoutOnDraw() const { return m_tightOnDraw; }
+    void setTightLayout(bool b) { m_tightOnDraw = b; }
+    void setConstrainedLayout(std::optional<bool> b) { m_constrained = b.value_or(false); }
+
+    void draw(Renderer &r);
+    // A raster of the whole figure at the given dpi (the figure dpi when unset).
+    QImage renderImage(std::optional<double> dpi = std::nullopt, bool transparent = false);
+    // savefig: format from the argument or the file suffix ("png", "jpg"/"jpeg", "tif"/"tiff",
+    // "svg", "pdf"). The file appears whole or not at all. ValueError for unknown formats,
+    // IOError when writing fails.
+    void savefig(const QString &path, const QString &format = {}, std::optional<double> dpi = std::nullopt,
+                 bool transparent = false);
+    void savefig(QIODevice *device, const QString &format, std::optional<double> dpi = std::nullopt,
+                 bool transparent = false);
+    // Supported formats: extension -> description, sorted by extension.
+    static std::vector<std::pair<QString, QString>> fileTypes();
+
+    // Called whenever something changed (the canvas schedules a redraw).
+    void setStaleCallback(std::function<void()> f) { m_staleCallback = std::move(f); }
+    void stale();
+
+private:
+    friend FigurePtr figure(std::optional<QSizeF>, std::optional<double>);
+    TextPtr makeSupText(TextPtr &slot, const QString &t, double x, double y, const QString &ha, const QString &va,
+                        const QString &sizeKey, const QString &weightKey, double rotation);
+    int m_number;
+    QSizeF m_size;
+    double m_dpi;
+    QVariant m_facecolor, m_edgecolor;
+    SubplotParams m_subplotpars;
+    std::vector<std::shared_ptr<Axes>> m_axes;
+    std::vector<TextPtr> m_texts;
+    TextPtr m_suptitle, m_supxlabel, m_supylabel;
+    TransformPtr m_transFigure, m_dpiScale;
+    bool m_tightOnDraw = false;
+    bool m_constrained = false;
+    std::function<void()> m_staleCallback;
+    std::shared_ptr<GridSpec> m_lastGridspec;
+};
+
+// The open figures by number (thread-safe): figure() makes one with the next free number
+// (largest open number + 1), closeFigure() unregisters it.
+FigurePtr figure(std::optional<QSizeF> sizeInches = std::nullopt, std::optional<double> dpi = std::nullopt);
+void closeFigure(int number);
+std::vector<int> figureNumbers();
+
+}  // namespace tvn::plot

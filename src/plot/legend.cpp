@@ -1,0 +1,415 @@
+#include "plot/legend.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
+#include "plot/lines.h"
+#include "plot/patches.h"
+#include "plot/rcparams.h"
+
+namespace tvn::plot {
+
+QStringList legendLocNames()
+{
+    return {"best",        "upper right",  "upper left",  "lower left",   "lower right", "right",
+            "center left", "center right", "lower center", "upper center", "center"};
+}
+
+int legendLocCode(const QVariant &loc)
+{
+    if (loc.typeId() == QMetaType::QString) {
+        const int i = int(legendLocNames().indexOf(loc.toString()));
+        if (i < 0)
+            throw ValueError(QStringLiteral("'%1' is not a valid value for loc; supported values are %2")
+                                 .arg(loc.toString(), "'" + legendLocNames().join("', '") + "'"));
+        return i;
+    }
+    const int c = loc.toInt();
+    if (c < 0 || c > 10)
+        throw ValueError(QStringLiteral("loc must be string, coordinate tuple, or an integer 0-10, not %1").arg(c));
+    return c;
+}
+
+Legend::Legend(Axes *parent, std::vector<ArtistPtr> handles, QStringList labels)
+    : m_parent(parent), m_handles(std::move(handles)), m_labelcolor(rc().value("legend.labelcolor")),
+      m_frameon(rc().flag("legend.frameon")), m_framealpha(rc().number("legend.framealpha")),
+      m_facecolor(rc().value("legend.facecolor")), m_edgecolor(rc().value("legend.edgecolor"))
+{
+    m_axes = parent;
+    m_figure = parent ? parent->figure() : nullptr;
+    m_zorder = 5;
+    m_prop.setSize(rc().value("legend.fontsize"));
+    setLoc(rc().value("legend.loc"));
+    for (int i = 0; i < labels.size() && i < int(m_handles.size()); ++i) {
+        auto t = std::make_shared<Text>(0, 0, labels[i]);
+        t->setTransform(identityTransform());
+        m_texts.push_back(t);
+    }
+    m_handles.resize(m_texts.size());
+    m_title = std::make_shared<Text>();
+    m_title->setTransform(identityTransform());
+}
+
+void Legend::setLoc(const QVariant &loc)
+{
+    if (loc.typeId() == QMetaType::QVariantList) {
+        const QVariantList l = loc.toList();
+        if (l.size() != 2)
+            throw ValueError(QStringLiteral("loc must be string, coordinate tuple, or an integer 0-10"));
+        m_loc = QVariantList{l[0].toDouble(), l[1].toDouble()};
+        return;
+    }
+    m_loc = legendLocCode(loc);
+}
+
+void Legend::setNcols(int n)
+{
+    if (n < 1)
+        throw ValueError(QStringLiteral("ncols must be at least 1"));
+    m_ncols = n;
+}
+
+void Legend::setLabelcolor(const QVariant &c)
+{
+    if (c.isNull() || (c.typeId() == QMetaType::QString &&
+                       QStringList{"None", "linecolor", "markerfacecolor", "markeredgecolor", "mfc", "mec"}.contains(c.toString()))) {
+        m_labelcolor = c.isNull() ? QVariant(QStringLiteral("None")) : c;
+        return;
+    }
+    toRgba(c);
+    m_labelcolor = c;
+}
+
+void Legend::setFacecolor(const QVariant &c)
+{
+    if (!(c.typeId() == QMetaType::QString && c.toString() == "inherit"))
+        toRgba(c);
+    m_facecolor = c;
+}
+
+void Legend::setEdgecolor(const QVariant &c)
+{
+    if (!(c.typeId() == QMetaType::QString && c.toString() == "inherit"))
+        toRgba(c);
+    m_edgecolor = c;
+}
+
+QColor Legend::textColor(std::size_t i) const
+{
+    const QString mode = m_labelcolor.typeId() == QMetaType::QString ? m_labelcolor.toString() : QString();
+    if (mode == "None")
+        return toRgba(rc().value("text.color")).toQColor();
+    if (mode == "linecolor" || mode == "markerfacecolor" || mode == "mfc" || mode == "markeredgecolor" || mode == "mec") {
+        if (auto l = std::dynamic_pointer_cast<Line2D>(m_handles[i])) {
+            const QVariant c = mode == "linecolor" ? l->color()
+                               : (mode == "markerfacecolor" || mode == "mfc") ? l->markerfacecolor()
+                                                                               : l->markeredgecolor();
+            return toRgba(c).toQColor();
+        }
+        if (auto p = std::dynamic_pointer_cast<Patch>(m_handles[i]))
+            return p->facecolor().toQColor();
+        if (auto pc = std::dynamic_pointer_cast<PolyCollection>(m_handles[i]))
+            if (!pc->facecolors().empty())
+                return pc->facecolors().front().toQColor();
+        return toRgba(rc().value("text.color")).toQColor();
+    }
+    return toRgba(m_labelcolor).toQColor();
+}
+
+Legend::Layout Legend::computeLayout(double dpi) const
+{
+    Layout lay;
+    const double fs = m_prop.sizeInPoints() * dpi / 72.0;
+    lay.fontPx = fs;
+    lay.handleW = rc().number("legend.handlelength") * fs;
+    lay.handleH = rc().number("legend.handleheight") * fs;
+    const double textPad = rc().number("legend.handletextpad") * fs;
+    const double labelSpacing = rc().number("legend.labelspacing") * fs;
+    const double colSpacing = rc().number("legend.columnspacing") * fs;
+    const double border = rc().number("legend.borderpad") * fs;
+    const int n = int(m_texts.size());
+    const int ncols = std::max(1, std::min(m_ncols, std::max(n, 1)));
+    // entries fill the columns top to bottom, the first columns taking the extra entries
+    const int perCol = n / ncols, extra = n % ncols;
+    std::vector<double> colWidths;
+    std::vector<std::vector<int>> columns;
+    int k = 0;
+    for (int c = 0; c < ncols; ++c) {
+        const int count = perCol + (c < extra ? 1 : 0);
+        std::vector<int> col;
+        for (int j = 0; j < count; ++j)
+            col.push_back(k++);
+        columns.push_back(col);
+    }
+    std::vector<double> textW(n), rowH(n);
+    for (int i = 0; i < n; ++i) {
+        FontProperties fp = m_prop;
+        const Bbox b = textExtent(0, 0, m_texts[i]->text(), fp, dpi, 0, "left", "baseline");
+        textW[i] = b.width();
+        rowH[i] = std::max(lay.handleH, b.height());
+    }
+    lay.handleOrigins.resize(n);
+    lay.textAnchors.resize(n);
+    double x = border;
+    double maxH = 0;
+    std::vector<double> colH;
+    for (const auto &col : columns) {
+        double h = 0;
+        double w = 0;
+        for (std::size_t j = 0; j < col.size(); ++j) {
+            h += rowH[col[j]] + (j ? labelSpacing : 0);
+            w = std::max(w, lay.handleW + textPad + textW[col[j]]);
+        }
+        colH.push_back(h);
+        colWidths.push_back(w);
+        maxH = std::max(maxH, h);
+    }
+    const double titleH = m_title->text().isEmpty()
+                              ? 0
+                              : textExtent(0, 0, m_title->text(), m_prop, dpi, 0, "left", "baseline").height() + labelSpacing;
+    lay.height = 2 * border + maxH + titleH;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        double y = lay.height - border - titleH;  // top of the column
+        for (std::size_t j = 0; j < columns[c].size(); ++j) {
+            const int i = columns[c][j];
+            if (j)
+                y -= labelSpacing;
+            const double rowBottom = y - rowH[i];
+            lay.handleOrigins[i] = {x, rowBottom + (rowH[i] - lay.handleH) / 2};
+            lay.textAnchors[i] = {x + lay.handleW + textPad, rowBottom + rowH[i] / 2};
+            y = rowBottom;
+        }
+        x += colWidths[c] + (c + 1 < columns.size() ? colSpacing : 0);
+    }
+    double titleW = m_title->text().isEmpty() ? 0 : textExtent(0, 0, m_title->text(), m_prop, dpi, 0, "left", "baseline").width();
+    lay.width = std::max(x + border, titleW + 2 * border);
+    return lay;
+}
+
+Bbox Legend::placed(const Layout &lay, int code, double dpi) const
+{
+    const Bbox ax = m_parent->windowBox();
+    if (m_loc.typeId() == QMetaType::QVariantList) {
+        const QVariantList l = m_loc.toList();
+        const double x = ax.x0 + l[0].toDouble() * ax.width(), y = ax.y0 + l[1].toDouble() * ax.height();
+        return {x, y, x + lay.width, y + lay.height};
+    }
+    const double pad = rc().number("legend.borderaxespad") * m_prop.sizeInPoints() * dpi / 72.0;
+    const Bbox c = {ax.x0 + pad, ax.y0 + pad, ax.x1 - pad, ax.y1 - pad};
+    double x, y;
+    // horizontal: left (2, 3, 6), right (1, 4, 5, 7), centre (8, 9, 10)
+    if (code == 2 || code == 3 || code == 6)
+        x = c.x0;
+    else if (code == 8 || code == 9 || code == 10)
+        x = (c.x0 + c.x1 - lay.width) / 2;
+    else
+        x = c.x1 - lay.width;
+    // vertical: upper (1, 2, 9), lower (3, 4, 8), centre (5, 6, 7, 10)
+    if (code == 1 || code == 2 || code == 9)
+        y = c.y1 - lay.height;
+    else if (code == 3 || code == 4 || code == 8)
+        y = c.y0;
+    else
+        y = (c.y0 + c.y1 - lay.height) / 2;
+    return {x, y, x + lay.width, y + lay.height};
+}
+
+int Legend::bestLoc(const Layout &lay, double dpi) const
+{
+    // Data vertices and segments of the axes' lines and patches, in display pixels.
+    std::vector<std::vector<QPointF>> paths;
+    std::vector<Bbox> boxes;
+    for (const ArtistPtr &a : m_parent->children()) {
+        if (!a->visible())
+            continue;
+        if (auto l = std::dynamic_pointer_cast<Line2D>(a)) {
+            std::vector<double> x, y;
+            l->steppedPath(x, y);
+            const std::size_t step = std::max<std::size_t>(1, x.size() / 20000);
+            std::vector<QPointF> pts;
+            const TransformPtr t = l->transform();
+            for (std::size_t i = 0; i < x.size(); i += step)
+                pts.push_back(t->map({x[i], y[i]}));
+            paths.push_back(std::move(pts));
+        } else if (auto t = std::dynamic_pointer_cast<Text>(a)) {
+            const Bbox b = t->windowExtent(dpi);
+            if (!b.isNull())
+                boxes.push_back(b);
+        } else if (auto p = std::dynamic_pointer_cast<Polygon>(a)) {
+            std::vector<QPointF> pts;
+            for (const QPointF &q : p->xy())
+                pts.push_back(p->transform()->map(q));
+            paths.push_back(std::move(pts));
+        }
+    }
+    auto segHits = [](const Bbox &b, QPointF p, QPointF q) {
+        // Liang-Barsky clipping test
+        double t0 = 0, t1 = 1;
+        const double dx = q.x() - p.x(), dy = q.y() - p.y();
+        const double pp[4] = {-dx, dx, -dy, dy};
+        const double qq[4] = {p.x() - b.x0, b.x1 - p.x(), p.y() - b.y0, b.y1 - p.y()};
+        for (int i = 0; i < 4; ++i) {
+            if (pp[i] == 0) {
+                if (qq[i] < 0)
+                    return false;
+            } else {
+                const double r = qq[i] / pp[i];
+                if (pp[i] < 0)
+                    t0 = std::max(t0, r);
+                else
+                    t1 = std::min(t1, r);
+                if (t0 > t1)
+                    return false;
+            }
+        }
+        return true;
+    };
+    int best = 1;
+    double bestBad = 1e300;
+    for (int code = 1; code <= 10; ++code) {
+        const Bbox b = placed(lay, code, dpi);
+        double bad = 0;
+        for (const auto &pts : paths) {
+            bool crosses = false;
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                if (b.contains(pts[i].x(), pts[i].y()))
+                    bad += 1;
+                if (!crosses && i + 1 < pts.size() && segHits(b, pts[i], pts[i + 1]))
+                    crosses = true;
+            }
+            bad += crosses;
+        }
+        for (const Bbox &o : boxes)
+            bad += b.overlaps(o);
+        if (bad == 0)
+            return code;
+        if (bad < bestBad) {
+            bestBad = bad;
+            best = code;
+        }
+    }
+    return best;
+}
+
+Bbox Legend::extent(double dpi)
+{
+    if (!m_visible || m_texts.empty())
+        return Bbox::null();
+    const Layout lay = computeLayout(dpi);
+    int code = m_loc.typeId() == QMetaType::QVariantList ? 0 : m_loc.toInt();
+    if (code == 0 && m_loc.typeId() != QMetaType::QVariantList)
+        code = bestLoc(lay, dpi);
+    m_resolved = code;
+    return placed(lay, code, dpi);
+}
+
+void Legend::drawHandle(Renderer &r, const ArtistPtr &h, double x, double y, double w, double hgt, double fontPx)
+{
+    (void)fontPx;
+    if (auto l = std::dynamic_pointer_cast<Line2D>(h)) {
+        Line2D copy(*l);
+        copy.setTransform(identityTransform());
+        copy.setAxes(nullptr);
+        copy.setClipOn(false);
+        copy.setDrawstyle("default");
+        copy.setMarkevery(QVariant());
+        copy.setData({x, x + w}, {y + hgt / 2, y + hgt / 2});
+        // the marker sits once in the middle
+        const QVariant marker = copy.marker();
+        copy.setMarker("None");
+        copy.draw(r);
+        if (!isNoMarker(marker)) {
+            copy.setMarker(marker);
+            copy.setLinestyle("None");
+            copy.setData({x + w / 2}, {y + hgt / 2});
+            copy.draw(r);
+        }
+        return;
+    }
+    GraphicsContext gc;
+    QColor fill;
+    if (auto p = std::dynamic_pointer_cast<Patch>(h)) {
+        fill = p->facecolor().toQColor();
+        gc.color = p->edgecolor().toQColor();
+        gc.linewidth = gc.color.alpha() ? p->linewidth() : 0;
+        gc.hatch = p->hatch();
+    } else if (auto pc = std::dynamic_pointer_cast<PolyCollection>(h)) {
+        if (!pc->facecolors().empty())
+            fill = pc->facecolors().front().toQColor();
+        const auto ec = pc->edgecolors();
+        gc.color = ec.empty() ? QColor(Qt::transparent) : ec.front().toQColor();
+        gc.linewidth = ec.empty() || pc->linewidths().empty() ? 0 : pc->linewidths().front();
+    }
+    QPainterPath p;
+    p.addRect(QRectF(x, y, w, hgt));
+    r.drawPath(p, gc, fill);
+}
+
+void Legend::draw(Renderer &r)
+{
+    m_lastBox = Bbox::null();
+    if (!m_visible || m_texts.empty())
+        return;
+    const double dpi = r.dpi();
+    const Layout lay = computeLayout(dpi);
+    const Bbox box = extent(dpi);
+    m_lastBox = box;
+    if (m_frameon) {
+        QPainterPath frame;
+        const QRectF rect(box.x0, box.y0, box.width(), box.height());
+        if (rc().flag("legend.fancybox"))
+            frame.addRoundedRect(rect, 0.2 * lay.fontPx, 0.2 * lay.fontPx);
+        else
+            frame.addRect(rect);
+        const QVariant fcv = m_facecolor.toString() == "inherit" && m_parent ? m_parent->facecolor() : m_facecolor;
+        const QVariant ecv = m_edgecolor.toString() == "inherit" ? rc().value("axes.edgecolor") : m_edgecolor;
+        QColor fc = toRgba(fcv).toQColor(), ec = toRgba(ecv).toQColor();
+        fc.setAlphaF(float(m_framealpha * fc.alphaF()));
+        ec.setAlphaF(float(m_framealpha * ec.alphaF()));
+        GraphicsContext gc;
+        gc.color = ec;
+        gc.linewidth = rc().number("patch.linewidth");
+        r.drawPath(frame, gc, fc);
+    }
+    if (!m_title->text().isEmpty()) {
+        m_title->font() = m_prop;
+        m_title->setPosition((box.x0 + box.x1) / 2, box.y1 - rc().number("legend.borderpad") * lay.fontPx);
+        m_title->setHa("center");
+        m_title->setVa("top");
+        m_title->draw(r);
+    }
+    for (std::size_t i = 0; i < m_texts.size(); ++i) {
+        const QPointF ho = lay.handleOrigins[i], ta = lay.textAnchors[i];
+        drawHandle(r, m_handles[i], box.x0 + ho.x(), box.y0 + ho.y(), lay.handleW, lay.handleH, lay.fontPx);
+        Text &t = *m_texts[i];
+        t.font() = m_prop;
+        t.setPosition(box.x0 + ta.x(), box.y0 + ta.y());
+        t.setHa("left");
+        t.setVa("center");
+        const QColor c = textColor(i);
+        t.setColor(QVariantList{c.redF(), c.greenF(), c.blueF(), c.alphaF()});
+        t.draw(r);
+    }
+    m_extent = box;
+}
+
+bool Legend::contains(double x, double y, double radius) const
+{
+    return !m_lastBox.isNull() && m_lastBox.padded(radius).contains(x, y);
+}
+
+void Legend::dragBy(double dx, double dy)
+{
+    if (m_lastBox.isNull() || !m_parent)
+        return;
+    const Bbox ax = m_parent->windowBox();
+    const double x = (m_lastBox.x0 + dx - ax.x0) / ax.width();
+    const double y = (m_lastBox.y0 + dy - ax.y0) / ax.height();
+    m_loc = QVariantList{x, y};
+    m_lastBox = {m_lastBox.x0 + dx, m_lastBox.y0 + dy, m_lastBox.x1 + dx, m_lastBox.y1 + dy};
+    m_parent->stale();
+}
+
+}  // namespace tvn::plot

@@ -1,0 +1,514 @@
+#include "plot/lines.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "plot/axes.h"
+#include "plot/rcparams.h"
+
+namespace tvn::plot {
+
+namespace {
+
+QPainterPath polygonPath(const std::vector<QPointF> &pts)
+{
+    QPainterPath p;
+    if (pts.empty())
+        return p;
+    p.moveTo(pts[0]);
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        p.lineTo(pts[i]);
+    p.closeSubpath();
+    return p;
+}
+
+QPainterPath regularPolygon(int n, double r, double rotDeg = 0)
+{
+    std::vector<QPointF> pts;
+    for (int i = 0; i < n; ++i) {
+        const double a = (90.0 + rotDeg) * M_PI / 180.0 + 2 * M_PI * i / n;
+        pts.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    return polygonPath(pts);
+}
+
+QPainterPath star(double r, double inner)
+{
+    std::vector<QPointF> pts;
+    for (int i = 0; i < 10; ++i) {
+        const double a = M_PI / 2 + M_PI * i / 5;
+        const double rr = i % 2 ? r * inner : r;
+        pts.push_back({rr * std::cos(a), rr * std::sin(a)});
+    }
+    return polygonPath(pts);
+}
+
+QPainterPath segments(std::initializer_list<std::pair<QPointF, QPointF>> segs)
+{
+    QPainterPath p;
+    for (const auto &[a, b] : segs) {
+        p.moveTo(a);
+        p.lineTo(b);
+    }
+    return p;
+}
+
+QPainterPath transformed(const QPainterPath &p, double rotDeg, double sx = 1, double sy = 1)
+{
+    QTransform t;
+    t.rotate(rotDeg);
+    t.scale(sx, sy);
+    return t.map(p);
+}
+
+const QStringList &stringMarkers()
+{
+    static const QStringList m = {".", ",", "o", "v", "^", "<", ">", "1", "2", "3", "4", "8", "s",
+                                  "p", "*", "h", "H", "+", "x", "D", "d", "|", "_", "P", "X"};
+    return m;
+}
+
+}  // namespace
+
+QVariantList markerCodes()
+{
+    QVariantList l;
+    for (const QString &s : stringMarkers())
+        l << s;
+    for (int i = 0; i <= 11; ++i)
+        l << i;
+    l << QStringLiteral("None");
+    return l;
+}
+
+bool isNoMarker(const QVariant &m)
+{
+    if (!m.isValid() || m.isNull())
+        return true;
+    if (m.typeId() != QMetaType::QString)
+        return false;
+    const QString s = m.toString();
+    return s == "None" || s == "none" || s == " " || s.isEmpty();
+}
+
+bool isValidMarker(const QVariant &m)
+{
+    if (isNoMarker(m))
+        return true;
+    if (m.typeId() == QMetaType::Int || m.typeId() == QMetaType::LongLong)
+        return m.toInt() >= 0 && m.toInt() <= 11;
+    if (m.typeId() != QMetaType::QString)
+        return false;
+    const QString s = m.toString();
+    if (stringMarkers().contains(s))
+        return true;
+    return s.size() >= 2 && s.startsWith('$') && s.endsWith('$');
+}
+
+MarkerPath markerPath(const QVariant &marker, double size)
+{
+    MarkerPath mp;
+    if (isNoMarker(marker))
+        return mp;
+    const double h = 0.5 * size;  // half size: most unit shapes span [-1, 1] * h
+    QPainterPath p;
+    if (marker.typeId() == QMetaType::Int || marker.typeId() == QMetaType::LongLong) {
+        const int code = marker.toInt();
+        if (code <= 3) {  // tick left/right/up/down: a line from the point
+            const QPointF ends[4] = {{-size, 0}, {size, 0}, {0, size}, {0, -size}};
+            p = segments({{QPointF(0, 0), ends[code]}});
+            mp.filled = false;
+        } else {
+            // carets: a triangle with its tip (4-7) or its base (8-11) on the point
+            const bool base = code >= 8;
+            const double rot[4] = {90, -90, 0, 180};
+            QPainterPath tri = polygonPath({{0, 0.75}, {-0.75, -0.75}, {0.75, -0.75}});
+            tri = transformed(tri, rot[(code - 4) % 4]);
+            QTransform t;
+            t.scale(h, h);
+            p = t.map(tri);
+            if (base) {
+                const double d = 0.75 * h;
+                const QPointF shift[4] = {{d, 0}, {-d, 0}, {0, -d}, {0, d}};
+                p.translate(shift[(code - 4) % 4]);
+            }
+        }
+        mp.path = p;
+        return mp;
+    }
+    const QString s = marker.toString();
+    if (s.startsWith('$')) {
+        QPainterPath t;
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPointSizeF(100);
+        t.addText(0, 0, f, mathToPlain(s));
+        const QRectF b = t.boundingRect();
+        const double sc = size / std::max(b.width(), b.height());
+        QTransform tr;
+        tr.scale(sc, -sc);
+        tr.translate(-b.center().x(), -b.center().y());
+        mp.path = tr.map(t);
+        return mp;
+    }
+    const QChar c = s.size() == 1 ? s[0] : QChar();
+    switch (c.unicode()) {
+    case '.':
+        p.addEllipse(QPointF(0, 0), h * 0.5, h * 0.5);
+        break;
+    case ',':
+        p.addRect(-0.5, -0.5, 1, 1);
+        mp.pixel = true;
+        break;
+    case 'o':
+        p.addEllipse(QPointF(0, 0), h, h);
+        break;
+    case 'v':
+    case '^':
+    case '<':
+    case '>': {
+        const double rot = c == '^' ? 0 : c == 'v' ? 180 : c == '<' ? 90 : -90;
+        p = transformed(polygonPath({{0, h}, {-h, -h}, {h, -h}}), rot);
+        break;
+    }
+    case '1':
+    case '2':
+    case '3':
+    case '4': {
+        const double rot = c == '1' ? 180 : c == '2' ? 0 : c == '3' ? 90 : -90;
+        p = transformed(segments({{QPointF(0, 0), QPointF(0, h)},
+                                  {QPointF(0, 0), QPointF(-h * 0.866, -h * 0.5)},
+                                  {QPointF(0, 0), QPointF(h * 0.866, -h * 0.5)}}),
+                        rot);
+        mp.filled = false;
+        break;
+    }
+    case '8':
+        p = regularPolygon(8, h, 22.5);
+        break;
+    case 's':
+        p.addRect(-h, -h, 2 * h, 2 * h);
+        p = polygonPath({{-h, -h}, {h, -h}, {h, h}, {-h, h}});
+        break;
+    case 'p':
+        p = regularPolygon(5, h);
+        break;
+    case '*':
+        p = star(h, 0.381966);
+        break;
+    case 'h':
+        p = regularPolygon(6, h);
+        break;
+    case 'H':
+        p = regularPolygon(6, h, 30);
+        break;
+    case '+':
+        p = segments({{QPointF(-h, 0), QPointF(h, 0)}, {QPointF(0, -h), QPointF(0, h)}});
+        mp.filled = false;
+        break;
+    case 'x':
+        p = segments({{QPointF(-h, -h), QPointF(h, h)}, {QPointF(-h, h), QPointF(h, -h)}});
+        mp.filled = false;
+        break;
+    case 'D': {
+        const double d = h * std::sqrt(2.0) * 0.5 * std::sqrt(2.0);
+        p = polygonPath({{0, d}, {-d, 0}, {0, -d}, {d, 0}});
+        break;
+    }
+    case 'd': {
+        const double d = h;
+        p = polygonPath({{0, d}, {-0.6 * d, 0}, {0, -d}, {0.6 * d, 0}});
+        break;
+    }
+    case '|':
+        p = segments({{QPointF(0, -h), QPointF(0, h)}});
+        mp.filled = false;
+        break;
+    case '_':
+        p = segments({{QPointF(-h, 0), QPointF(h, 0)}});
+        mp.filled = false;
+        break;
+    case 'P': {
+        const double a = h / 3;
+        p = polygonPath({{-a, h}, {a, h}, {a, a}, {h, a}, {h, -a}, {a, -a}, {a, -h}, {-a, -h}, {-a, -a},
+                         {-h, -a}, {-h, a}, {-a, a}});
+        break;
+    }
+    case 'X': {
+        const double a = h / 3;
+        p = transformed(polygonPath({{-a, h}, {a, h}, {a, a}, {h, a}, {h, -a}, {a, -a}, {a, -h}, {-a, -h},
+                                     {-a, -a}, {-h, -a}, {-h, a}, {-a, a}}),
+                        45);
+        break;
+    }
+    default:
+        throw ValueError(QStringLiteral("Unrecognized marker style '%1'").arg(s));
+    }
+    mp.path = p;
+    return mp;
+}
+
+QPainterPath markerFillPart(const QPainterPath &marker, const QString &fs)
+{
+    if (fs == "full" || fs.isEmpty())
+        return marker;
+    if (fs == "none")
+        return {};
+    const QRectF b = marker.boundingRect().adjusted(-1, -1, 1, 1);
+    QRectF half = b;
+    if (fs == "left")
+        half.setRight(0);
+    else if (fs == "right")
+        half.setLeft(0);
+    else if (fs == "bottom")
+        half.setBottom(0);  // y up: "bottom" keeps y <= 0 (QRectF top < bottom in its own terms)
+    else if (fs == "top")
+        half.setTop(0);
+    QPainterPath r;
+    r.addRect(half.normalized());
+    if (fs == "bottom") {
+        r = QPainterPath();
+        r.addRect(QRectF(QPointF(b.left(), b.top()), QPointF(b.right(), 0)).normalized());
+    } else if (fs == "top") {
+        r = QPainterPath();
+        r.addRect(QRectF(QPointF(b.left(), 0), QPointF(b.right(), b.bottom())).normalized());
+    }
+    return marker.intersected(r);
+}
+
+Line2D::Line2D(std::vector<double> x, std::vector<double> y)
+    : m_x(std::move(x)), m_y(std::move(y)), m_linewidth(rc().number("lines.linewidth")),
+      m_linestyle(shortLineStyle(rc().text("lines.linestyle"))), m_color(rc().value("lines.color")),
+      m_marker(rc().value("lines.marker")), m_markersize(rc().number("lines.markersize")),
+      m_mew(rc().number("lines.markeredgewidth")), m_mec(rc().value("lines.markeredgecolor")),
+      m_mfc(rc().value("lines.markerfacecolor")), m_fillstyle(rc().text("markers.fillstyle"))
+{
+    m_zorder = 2;
+}
+
+void Line2D::setData(std::vector<double> x, std::vector<double> y)
+{
+    m_x = std::move(x);
+    m_y = std::move(y);
+}
+
+std::vector<std::pair<double, double>> Line2D::xydata() const
+{
+    std::vector<std::pair<double, double>> out;
+    const std::size_t n = std::min(m_x.size(), m_y.size());
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out.push_back({m_x[i], m_y[i]});
+    return out;
+}
+
+void Line2D::setLinestyle(const QString &ls) { m_linestyle = shortLineStyle(ls); }
+
+void Line2D::setDrawstyle(const QString &ds)
+{
+    static const QStringList ok = {"default", "steps", "steps-pre", "steps-mid", "steps-post"};
+    if (!ok.contains(ds))
+        throw ValueError(QStringLiteral("'%1' is not a valid value for drawstyle; supported values are 'default', "
+                                        "'steps-mid', 'steps-pre', 'steps-post', 'steps'").arg(ds));
+    m_drawstyle = ds;
+}
+
+void Line2D::setColor(const QVariant &c)
+{
+    toRgba(c);  // validates
+    m_color = c;
+}
+
+void Line2D::setMarker(const QVariant &m)
+{
+    if (!isValidMarker(m))
+        throw ValueError(QStringLiteral("Unrecognized marker style %1").arg(m.toString()));
+    m_marker = isNoMarker(m) ? QVariant(QStringLiteral("None")) : m;
+}
+
+QVariant Line2D::markeredgecolor() const
+{
+    if (m_mec.typeId() == QMetaType::QString && m_mec.toString() == "auto")
+        return m_color;
+    return m_mec;
+}
+
+QVariant Line2D::markerfacecolor() const
+{
+    if (m_fillstyle == "none")
+        return QStringLiteral("none");
+    if (m_mfc.typeId() == QMetaType::QString && m_mfc.toString() == "auto")
+        return m_color;
+    return m_mfc;
+}
+
+void Line2D::setMarkeredgecolor(const QVariant &c)
+{
+    if (!(c.typeId() == QMetaType::QString && c.toString() == "auto"))
+        toRgba(c);
+    m_mec = c.isNull() ? QVariant(QStringLiteral("auto")) : c;
+}
+
+void Line2D::setMarkerfacecolor(const QVariant &c)
+{
+    if (!(c.typeId() == QMetaType::QString && c.toString() == "auto"))
+        toRgba(c);
+    m_mfc = c.isNull() ? QVariant(QStringLiteral("auto")) : c;
+}
+
+void Line2D::setFillstyle(const QString &fs)
+{
+    static const QStringList ok = {"full", "left", "right", "bottom", "top", "none"};
+    if (!ok.contains(fs))
+        throw ValueError(QStringLiteral("'%1' is not a valid value for fillstyle; supported values are 'full', "
+                                        "'left', 'right', 'bottom', 'top', 'none'").arg(fs));
+    m_fillstyle = fs;
+}
+
+void Line2D::steppedPath(std::vector<double> &x, std::vector<double> &y) const
+{
+    const std::size_t n = std::min(m_x.size(), m_y.size());
+    if (m_drawstyle == "default" || n < 2) {
+        x.assign(m_x.begin(), m_x.begin() + n);
+        y.assign(m_y.begin(), m_y.begin() + n);
+        return;
+    }
+    x.clear();
+    y.clear();
+    x.reserve(2 * n);
+    y.reserve(2 * n);
+    const QString ds = m_drawstyle == "steps" ? QStringLiteral("steps-pre") : m_drawstyle;
+    if (ds == "steps-pre") {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) {
+                x.push_back(m_x[i - 1]);
+                y.push_back(m_y[i]);
+            }
+            x.push_back(m_x[i]);
+            y.push_back(m_y[i]);
+        }
+    } else if (ds == "steps-post") {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) {
+                x.push_back(m_x[i]);
+                y.push_back(m_y[i - 1]);
+            }
+            x.push_back(m_x[i]);
+            y.push_back(m_y[i]);
+        }
+    } else {  // steps-mid
+        x.push_back(m_x[0]);
+        y.push_back(m_y[0]);
+        for (std::size_t i = 1; i < n; ++i) {
+            const double mid = 0.5 * (m_x[i - 1] + m_x[i]);
+            x.push_back(mid);
+            y.push_back(m_y[i - 1]);
+            x.push_back(mid);
+            y.push_back(m_y[i]);
+        }
+        x.push_back(m_x[n - 1]);
+        y.push_back(m_y[n - 1]);
+    }
+}
+
+void Line2D::draw(Renderer &r)
+{
+    m_dispX.clear();
+    m_dispY.clear();
+    if (!m_visible)
+        return;
+    std::vector<double> x, y;
+    steppedPath(x, y);
+    transform()->mapMany(x.data(), y.data(), x.size());
+    GraphicsContext gc;
+    if (m_clipOn && m_axes)
+        gc.clip = m_axes->windowBox();
+    const QColor color = withAlpha(toRgba(m_color).toQColor());
+    if (m_linestyle != "None" && x.size() > 1) {
+        gc.color = color;
+        gc.linewidth = m_linewidth;
+        gc.dashes = dashPattern(m_linestyle, m_linewidth);
+        const QString cap = rc().text(gc.dashes.empty() ? "lines.solid_capstyle" : "lines.dash_capstyle");
+        gc.cap = cap == "butt" ? Qt::FlatCap : cap == "round" ? Qt::RoundCap : Qt::SquareCap;
+        gc.join = Qt::RoundJoin;
+        r.drawPolyline(x.data(), y.data(), x.size(), gc);
+    }
+    if (!isNoMarker(m_marker)) {
+        std::vector<double> mx(m_x.begin(), m_x.begin() + std::min(m_x.size(), m_y.size()));
+        std::vector<double> my(m_y.begin(), m_y.begin() + mx.size());
+        // mark every n-th point (or [start, n])
+        if (m_markevery.isValid() && !m_markevery.isNull()) {
+            int start = 0, step = 1;
+            if (m_markevery.typeId() == QMetaType::QVariantList) {
+                start = m_markevery.toList().value(0).toInt();
+                step = m_markevery.toList().value(1).toInt();
+            } else {
+                step = m_markevery.toInt();
+            }
+            step = std::max(1, step);
+            std::vector<double> sx, sy;
+            for (std::size_t i = std::max(0, start); i < mx.size(); i += step) {
+                sx.push_back(mx[i]);
+                sy.push_back(my[i]);
+            }
+            mx.swap(sx);
+            my.swap(sy);
+        }
+        transform()->mapMany(mx.data(), my.data(), mx.size());
+        const MarkerPath mp = markerPath(m_marker, m_markersize);
+        GraphicsContext mgc;
+        mgc.clip = gc.clip;
+        mgc.color = withAlpha(toRgba(markeredgecolor()).toQColor());
+        mgc.linewidth = mp.pixel ? 0 : m_mew;
+        mgc.join = Qt::MiterJoin;
+        QColor fill;
+        if (mp.filled && m_fillstyle != "none") {
+            fill = withAlpha(toRgba(markerfacecolor()).toQColor());
+        }
+        if (mp.pixel) {
+            fill = mgc.color;
+        }
+        if (!mp.filled)
+            mgc.color = withAlpha(toRgba(markeredgecolor()).toQColor());
+        r.drawMarkers(mp.path, mx.data(), my.data(), mx.size(), mgc, fill, markerFillPart(mp.path, m_fillstyle));
+        m_dispX = mx;
+        m_dispY = my;
+    }
+    if (m_dispX.empty()) {
+        // keep a bounded sample of the drawn path for picking
+        const std::size_t step = std::max<std::size_t>(1, x.size() / 20000);
+        for (std::size_t i = 0; i < x.size(); i += step) {
+            m_dispX.push_back(x[i]);
+            m_dispY.push_back(y[i]);
+        }
+        m_extent = Bbox::null();
+    }
+    Bbox e = Bbox::null();
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::isfinite(x[i]) && std::isfinite(y[i]))
+            e = e.unite({x[i], y[i], x[i], y[i]});
+    m_extent = e;
+}
+
+bool Line2D::contains(double px, double py, double radius) const
+{
+    const double tol = radius > 0 ? radius : m_pickradius;
+    const std::size_t n = m_dispX.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double dx = m_dispX[i] - px, dy = m_dispY[i] - py;
+        if (dx * dx + dy * dy <= tol * tol)
+            return true;
+        if (m_linestyle != "None" && i + 1 < n) {
+            const double ex = m_dispX[i + 1] - m_dispX[i], ey = m_dispY[i + 1] - m_dispY[i];
+            const double len2 = ex * ex + ey * ey;
+            if (len2 > 0) {
+                const double t = std::clamp(((px - m_dispX[i]) * ex + (py - m_dispY[i]) * ey) / len2, 0.0, 1.0);
+                const double qx = m_dispX[i] + t * ex - px, qy = m_dispY[i] + t * ey - py;
+                if (qx * qx + qy * qy <= tol * tol)
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace tvn::plot

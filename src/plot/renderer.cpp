@@ -1,0 +1,592 @@
+#include "plot/renderer.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+
+namespace tvn::plot {
+
+namespace {
+
+const QHash<QString, QString> &symbolTable()
+{
+    static const QHash<QString, QString> t = {
+        {"alpha", "α"},   {"beta", "β"},     {"gamma", "γ"},   {"delta", "δ"},   {"epsilon", "ε"},
+        {"varepsilon", "ε"}, {"zeta", "ζ"},  {"eta", "η"},     {"theta", "θ"},   {"iota", "ι"},
+        {"kappa", "κ"},   {"lambda", "λ"},   {"mu", "μ"},      {"nu", "ν"},      {"xi", "ξ"},
+        {"pi", "π"},      {"rho", "ρ"},      {"sigma", "σ"},   {"tau", "τ"},     {"upsilon", "υ"},
+        {"phi", "ϕ"},     {"varphi", "φ"},   {"chi", "χ"},     {"psi", "ψ"},     {"omega", "ω"},
+        {"Gamma", "Γ"},   {"Delta", "Δ"},    {"Theta", "Θ"},   {"Lambda", "Λ"},  {"Xi", "Ξ"},
+        {"Pi", "Π"},      {"Sigma", "Σ"},    {"Upsilon", "Υ"}, {"Phi", "Φ"},     {"Psi", "Ψ"},
+        {"Omega", "Ω"},   {"times", "×"},    {"cdot", "·"},    {"pm", "±"},      {"mp", "∓"},
+        {"div", "÷"},     {"circ", "∘"},     {"degree", "°"},  {"infty", "∞"},   {"leq", "≤"},
+        {"le", "≤"},      {"geq", "≥"},      {"ge", "≥"},      {"neq", "≠"},     {"ne", "≠"},
+        {"approx", "≈"},  {"sim", "∼"},      {"simeq", "≃"},   {"equiv", "≡"},   {"propto", "∝"},
+        {"partial", "∂"}, {"nabla", "∇"},    {"sum", "∑"},     {"prod", "∏"},    {"int", "∫"},
+        {"sqrt", "√"},    {"rightarrow", "→"}, {"leftarrow", "←"}, {"to", "→"},  {"Rightarrow", "⇒"},
+        {"leftrightarrow", "↔"}, {"uparrow", "↑"}, {"downarrow", "↓"}, {"langle", "⟨"}, {"rangle", "⟩"},
+        {"ldots", "…"},   {"dots", "…"},     {"cdots", "⋯"},   {"prime", "′"},   {"AA", "Å"},
+        {"hbar", "ħ"},    {"ell", "ℓ"},      {"in", "∈"},      {"cap", "∩"},     {"cup", "∪"},
+        {"forall", "∀"},  {"exists", "∃"},   {"emptyset", "∅"}, {"%", "%"},      {"$", "$"},
+        {"_", "_"},       {"{", "{"},        {"}", "}"},       {"#", "#"},       {"&", "&"},
+        {",", QString(QChar(0x2009))},       {";", QString(QChar(0x2005))},      {":", QString(QChar(0x2005))},
+        {"quad", QString(QChar(0x2003))},    {"qquad", QString(2, QChar(0x2003))}, {"!", ""},
+        {" ", " "},
+    };
+    return t;
+}
+
+struct MathAtom {
+    QString text;
+    int style = 0;  // 0 roman, 1 italic, 2 bold
+    double scale = 1, rise = 0;  // rise in em of the base size
+};
+
+class MathParser {
+public:
+    explicit MathParser(const QString &s) : m_s(s) {}
+    void parseGroup(int style, double scale, double rise, std::vector<MathAtom> &out, bool untilBrace)
+    {
+        while (m_i < m_s.size()) {
+            const QChar c = m_s[m_i];
+            if (c == '}') {
+                ++m_i;
+                if (untilBrace)
+                    return;
+                continue;
+            }
+            if (c == '^' || c == '_') {
+                ++m_i;
+                const bool sup = c == '^';
+                parseAtom(style, scale * 0.7, rise + (sup ? 0.42 : -0.2) * scale, out);
+                continue;
+            }
+            parseAtom(style, scale, rise, out);
+        }
+    }
+
+private:
+    void parseAtom(int style, double scale, double rise, std::vector<MathAtom> &out)
+    {
+        if (m_i >= m_s.size())
+            return;
+        const QChar c = m_s[m_i];
+        if (c == '{') {
+            ++m_i;
+            parseGroup(style, scale, rise, out, true);
+            return;
+        }
+        if (c == '\\') {
+            ++m_i;
+            QString name;
+            if (m_i < m_s.size() && !m_s[m_i].isLetter()) {
+                name = m_s[m_i++];
+            } else {
+                while (m_i < m_s.size() && m_s[m_i].isLetter())
+                    name += m_s[m_i++];
+            }
+            if (name == "mathdefault" || name == "mathrm" || name == "rm" || name == "text" || name == "mathsf") {
+                groupOrAtom(0, scale, rise, out);
+                return;
+            }
+            if (name == "mathit" || name == "it") {
+                groupOrAtom(1, scale, rise, out);
+                return;
+            }
+            if (name == "mathbf" || name == "bf") {
+                groupOrAtom(2, scale, rise, out);
+                return;
+            }
+            if (name == "frac") {
+                groupOrAtom(style, scale, rise, out);
+                out.push_back({"/", 0, scale, rise});
+                groupOrAtom(style, scale, rise, out);
+                return;
+            }
+            if (name == "left" || name == "right")
+                return;
+            auto it = symbolTable().constFind(name);
+            out.push_back({it != symbolTable().constEnd() ? *it : "\\" + name, 0, scale, rise});
+            return;
+        }
+        ++m_i;
+        if (c == ' ')
+            return;  // spaces in math are ignored
+        if (c == '-') {
+            out.push_back({QString(QChar(0x2212)), 0, scale, rise});
+            return;
+        }
+        // Letters are italic by default in math; digits and signs stay upright.
+        const int st = c.isLetter() ? (style < 0 ? 1 : style) : (style == 2 ? 2 : 0);
+        out.push_back({QString(c), st, scale, rise});
+    }
+    void groupOrAtom(int style, double scale, double rise, std::vector<MathAtom> &out)
+    {
+        parseAtom(style, scale, rise, out);
+    }
+
+    const QString &m_s;
+    int m_i = 0;
+};
+
+struct Piece {
+    QString text;
+    bool math;
+};
+
+std::vector<Piece> splitMath(const QString &s)
+{
+    // Unescaped '$' signs; an odd count means no math at all.
+    std::vector<int> dollars;
+    for (int i = 0; i < s.size(); ++i)
+        if (s[i] == '$' && (i == 0 || s[i - 1] != '\\'))
+            dollars.push_back(i);
+    std::vector<Piece> out;
+    if (dollars.size() < 2 || dollars.size() % 2) {
+        QString t = s;
+        t.replace("\\$", "$");
+        out.push_back({t, false});
+        return out;
+    }
+    int pos = 0;
+    for (std::size_t k = 0; k + 1 < dollars.size(); k += 2) {
+        if (dollars[k] > pos)
+            out.push_back({s.mid(pos, dollars[k] - pos).replace("\\$", "$"), false});
+        out.push_back({s.mid(dollars[k] + 1, dollars[k + 1] - dollars[k] - 1), true});
+        pos = dollars[k + 1] + 1;
+    }
+    if (pos < s.size())
+        out.push_back({s.mid(pos).replace("\\$", "$"), false});
+    return out;
+}
+
+QFont styled(const QFont &base, int style, double scale)
+{
+    QFont f = base;
+    f.setPointSizeF(base.pointSizeF() * scale);
+    if (style == 1)
+        f.setStyle(QFont::StyleItalic);
+    else if (style == 2)
+        f.setWeight(QFont::Bold);
+    return f;
+}
+
+}  // namespace
+
+QString mathToPlain(const QString &s)
+{
+    QString out;
+    for (const Piece &p : splitMath(s)) {
+        if (!p.math) {
+            out += p.text;
+            continue;
+        }
+        std::vector<MathAtom> atoms;
+        MathParser(p.text).parseGroup(-1, 1, 0, atoms, false);
+        for (const MathAtom &a : atoms)
+            out += a.text;
+    }
+    return out;
+}
+
+TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *device, double linespacing)
+{
+    TextLayout lay;
+    const QFont base = fp.toQFont();
+    const QFontMetricsF fm(base, device);
+    const double lineHeight = fm.height() * linespacing;
+    const QStringList lines = s.split('\n');
+    struct Line {
+        std::vector<TextRun> runs;
+        double width = 0, ascent = 0, descent = 0;
+    };
+    std::vector<Line> laid;
+    const double em = base.pointSizeF() * device->logicalDpiY() / 72.0;
+    // Heights follow the ink of the text and of "lp" (a tall letter and a descender), so that
+    // lines of one font have one height whatever their letters.
+    const QRectF lp = fm.tightBoundingRect(QStringLiteral("lp"));
+    const double lpAscent = -lp.top(), lpDescent = lp.bottom();
+    (void)lineHeight;
+    for (const QString &text : lines) {
+        Line line;
+        line.ascent = lpAscent;
+        line.descent = lpDescent;
+        double x = 0;
+        auto addRun = [&](const QString &t, const QFont &f, double rise) {
+            const QFontMetricsF m(f, device);
+            line.runs.push_back({t, f, x, rise});
+            const QRectF ink = m.tightBoundingRect(t);
+            if (!ink.isEmpty()) {
+                line.ascent = std::max(line.ascent, rise - ink.top());
+                line.descent = std::max(line.descent, ink.bottom() - rise);
+            }
+            x += m.horizontalAdvance(t);
+        };
+        for (const Piece &p : splitMath(text)) {
+            if (!p.math) {
+                if (!p.text.isEmpty())
+                    addRun(p.text, base, 0);
+                continue;
+            }
+            std::vector<MathAtom> atoms;
+            MathParser(p.text).parseGroup(-1, 1, 0, atoms, false);
+            // merge neighbours of one style, scale and rise into runs
+            for (std::size_t k = 0; k < atoms.size();) {
+                MathAtom a = atoms[k++];
+                while (k < atoms.size() && atoms[k].style == a.style && atoms[k].scale == a.scale &&
+                       atoms[k].rise == a.rise)
+                    a.text += atoms[k++].text;
+                addRun(a.text, styled(base, a.style, a.scale), a.rise * em);
+            }
+        }
+        line.width = x;
+        lay.width = std::max(lay.width, x);
+        laid.push_back(std::move(line));
+    }
+    // Baselines from the bottom: the last line sits on its descent.
+    const int n = int(laid.size());
+    lay.descent = laid.back().descent;
+    double baseline = lay.descent;
+    std::vector<double> baselines(n);
+    for (int i = n - 1; i >= 0; --i) {
+        baselines[i] = baseline;
+        if (i > 0)
+            baseline += std::max(lpAscent * linespacing, laid[i - 1].descent + laid[i].ascent);
+    }
+    lay.height = baselines[0] + laid[0].ascent;
+    for (int i = 0; i < n; ++i)
+        for (TextRun r : laid[i].runs) {
+            r.y += baselines[i];
+            r.x += 0;  // lines are left-aligned within the box; centring is done by the caller
+            lay.runs.push_back(r);
+        }
+    return lay;
+}
+
+QPaintDevice *measuringDevice(double dpi)
+{
+    thread_local std::map<double, std::unique_ptr<QImage>> cache;
+    auto &img = cache[dpi];
+    if (!img) {
+        img = std::make_unique<QImage>(4, 4, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = int(std::lround(dpi / 0.0254));
+        img->setDotsPerMeterX(dpm);
+        img->setDotsPerMeterY(dpm);
+    }
+    return img.get();
+}
+
+namespace {
+
+// Offset of the text box's bottom-left corner from the anchor, in the text's own (rotated) frame,
+// and the display box.
+void alignBox(const TextLayout &lay, double rotation, const QString &ha, const QString &va, double &bx,
+              double &by, Bbox &box, double ax, double ay)
+{
+    const double th = rotation * M_PI / 180.0;
+    const double c = std::cos(th), s = std::sin(th);
+    const double w = lay.width, h = lay.height;
+    const double cx[4] = {0, w, w, 0}, cy[4] = {0, 0, h, h};
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        const double rx = c * cx[i] - s * cy[i], ry = s * cx[i] + c * cy[i];
+        xmin = std::min(xmin, rx);
+        xmax = std::max(xmax, rx);
+        ymin = std::min(ymin, ry);
+        ymax = std::max(ymax, ry);
+    }
+    double dx = ha == "right" ? -xmax : ha == "center" ? -(xmin + xmax) / 2 : -xmin;
+    double dy;
+    if (va == "top")
+        dy = -ymax;
+    else if (va == "center")
+        dy = -(ymin + ymax) / 2;
+    else if (va == "baseline")
+        dy = -(s * 0 + c * lay.descent);
+    else if (va == "center_baseline")
+        dy = -(ymin + ymax) / 2 + (c * lay.descent) / 2;
+    else
+        dy = -ymin;
+    box = {ax + xmin + dx, ay + ymin + dy, ax + xmax + dx, ay + ymax + dy};
+    // back into the text frame
+    bx = c * dx + s * dy;
+    by = -s * dx + c * dy;
+}
+
+}  // namespace
+
+Bbox textExtent(double x, double y, const QString &text, const FontProperties &fp, double dpi, double rotation,
+                const QString &ha, const QString &va)
+{
+    if (text.isEmpty())
+        return {x, y, x, y};
+    const TextLayout lay = layoutText(text, fp, measuringDevice(dpi));
+    double bx, by;
+    Bbox box;
+    alignBox(lay, rotation, ha, va, bx, by, box, x, y);
+    return box;
+}
+
+Renderer::Renderer(QPainter *painter, double width, double height, double dpi, bool vector)
+    : m_p(painter), m_w(width), m_h(height), m_dpi(dpi), m_vector(vector)
+{
+}
+
+QPen Renderer::makePen(const GraphicsContext &gc) const
+{
+    const double w = pointsToPixels(gc.linewidth);
+    QPen pen(gc.color, w, Qt::SolidLine, gc.cap, gc.join);
+    if (!gc.dashes.empty() && w > 0) {
+        QList<qreal> pattern;
+        for (double d : gc.dashes)
+            pattern << std::max(1e-3, pointsToPixels(d) / w);
+        if (pattern.size() % 2)
+            pattern << pattern.back();
+        pen.setDashPattern(pattern);
+        pen.setDashOffset(pointsToPixels(gc.dashOffset) / w);
+    }
+    return pen;
+}
+
+void Renderer::applyClip(const GraphicsContext &gc)
+{
+    if (gc.clip) {
+        const Bbox &b = *gc.clip;
+        m_p->setClipRect(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())));
+    } else {
+        m_p->setClipping(false);
+    }
+}
+
+void Renderer::drawPolyline(const double *x, const double *y, std::size_t n, const GraphicsContext &gc)
+{
+    if (n == 0 || gc.linewidth <= 0 || gc.color.alpha() == 0)
+        return;
+    m_p->save();
+    applyClip(gc);
+    m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
+    m_p->setPen(makePen(gc));
+    m_p->setBrush(Qt::NoBrush);
+    const bool reduce = n > 4096 && gc.dashes.empty();
+    QPolygonF poly;
+    poly.reserve(int(std::min<std::size_t>(n, 1u << 16)));
+    auto flush = [&]() {
+        if (poly.size() > 1)
+            m_p->drawPolyline(poly);
+        else if (poly.size() == 1 && gc.cap != Qt::FlatCap)
+            m_p->drawPoint(poly[0]);
+        poly.clear();
+    };
+    // Pixel-column reduction: for every run of points inside one column keep the first, the
+    // lowest, the highest and the last, in the order they occur.
+    long long col = std::numeric_limits<long long>::min();
+    double firstY = 0, lastY = 0, minY = 0, maxY = 0, colX = 0, minX = 0, maxX = 0, lastX = 0;
+    std::size_t minI = 0, maxI = 0, count = 0;
+    auto emitColumn = [&]() {
+        if (count == 0)
+            return;
+        // all points of a column share one x: that of its largest excursion, so that a spike
+        // is drawn upright where it is
+        const double cx = count == 1 ? colX
+                          : std::fabs(maxY - firstY) >= std::fabs(minY - firstY) ? maxX
+                                                                                  : minX;
+        poly << QPointF(cx, m_h - firstY);
+        if (count > 1) {
+            if (minI < maxI) {
+                poly << QPointF(cx, m_h - minY) << QPointF(cx, m_h - maxY);
+            } else {
+                poly << QPointF(cx, m_h - maxY) << QPointF(cx, m_h - minY);
+            }
+            poly << QPointF(cx, m_h - lastY);
+        }
+        (void)lastX;
+        count = 0;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const double px = x[i], py = y[i];
+        if (!std::isfinite(px) || !std::isfinite(py)) {
+            if (reduce)
+                emitColumn();
+            flush();
+            col = std::numeric_limits<long long>::min();
+            continue;
+        }
+        if (!reduce) {
+            poly << QPointF(px, m_h - py);
+            if (poly.size() >= (1 << 16)) {
+                const QPointF last = poly.back();
+                flush();
+                poly << last;
+            }
+            continue;
+        }
+        const long long c = (long long)std::floor(px);
+        if (c != col) {
+            emitColumn();
+            col = c;
+            colX = minX = maxX = lastX = px;
+            firstY = lastY = minY = maxY = py;
+            minI = maxI = i;
+            count = 1;
+            if (poly.size() >= (1 << 16)) {
+                const QPointF last = poly.back();
+                flush();
+                poly << last;
+            }
+            continue;
+        }
+        lastY = py;
+        lastX = px;
+        if (py < minY) {
+            minY = py;
+            minX = px;
+            minI = i;
+        }
+        if (py > maxY) {
+            maxY = py;
+            maxX = px;
+            maxI = i;
+        }
+        ++count;
+    }
+    if (reduce)
+        emitColumn();
+    flush();
+    m_p->restore();
+}
+
+void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill)
+{
+    m_p->save();
+    applyClip(gc);
+    m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
+    QTransform flip(1, 0, 0, -1, 0, m_h);
+    const QPainterPath p = flip.map(path);
+    if (fill.isValid() && fill.alpha() > 0)
+        m_p->fillPath(p, fill);
+    if (!gc.hatch.isEmpty()) {
+        Qt::BrushStyle style = Qt::BDiagPattern;
+        const QString h = gc.hatch;
+        if (h.contains('\\') && h.contains('/'))
+            style = Qt::DiagCrossPattern;
+        else if (h.contains('\\'))
+            style = Qt::FDiagPattern;
+        else if (h.contains('|') && h.contains('-'))
+            style = Qt::CrossPattern;
+        else if (h.contains('+'))
+            style = Qt::CrossPattern;
+        else if (h.contains('x') || h.contains('X'))
+            style = Qt::DiagCrossPattern;
+        else if (h.contains('|'))
+            style = Qt::VerPattern;
+        else if (h.contains('-'))
+            style = Qt::HorPattern;
+        else if (h.contains('.') || h.contains('o') || h.contains('O') || h.contains('*'))
+            style = Qt::Dense6Pattern;
+        m_p->fillPath(p, QBrush(gc.color, style));
+    }
+    if (gc.linewidth > 0 && gc.color.alpha() > 0) {
+        m_p->setPen(makePen(gc));
+        m_p->setBrush(Qt::NoBrush);
+        m_p->drawPath(p);
+    }
+    m_p->restore();
+}
+
+void Renderer::drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,
+                           const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart)
+{
+    if (n == 0 || marker.isEmpty())
+        return;
+    m_p->save();
+    applyClip(gc);
+    m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
+    const double s = pointsToPixels(1.0);
+    const QPainterPath dev = QTransform(s, 0, 0, -s, 0, 0).map(marker);
+    const QPainterPath devFill = fillPart.isEmpty() ? dev : QTransform(s, 0, 0, -s, 0, 0).map(fillPart);
+    const bool stroke = gc.linewidth > 0 && gc.color.alpha() > 0;
+    const QPen pen = stroke ? makePen(gc) : QPen(Qt::NoPen);
+    const bool doFill = fill.isValid() && fill.alpha() > 0;
+    if (!m_vector && n > 256) {
+        // Stamp one pre-rendered image per point.
+        const double pad = pointsToPixels(gc.linewidth) + 2;
+        const QRectF r = dev.boundingRect().adjusted(-pad, -pad, pad, pad);
+        QImage stamp(r.size().toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        stamp.fill(Qt::transparent);
+        {
+            QPainter sp(&stamp);
+            sp.setRenderHint(QPainter::Antialiasing, gc.antialiased);
+            sp.translate(-r.topLeft() + QPointF(1, 1));
+            if (doFill)
+                sp.fillPath(devFill, fill);
+            sp.setPen(pen);
+            sp.setBrush(Qt::NoBrush);
+            if (stroke)
+                sp.drawPath(dev);
+        }
+        const QPointF off = r.topLeft() - QPointF(1, 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+                continue;
+            const QPointF p(x[i] + off.x(), m_h - y[i] + off.y());
+            if (p.x() < -r.width() || p.y() < -r.height() || p.x() > m_w || p.y() > m_h)
+                continue;
+            m_p->drawImage(QPointF(std::round(p.x()), std::round(p.y())), stamp);
+        }
+    } else {
+        m_p->setPen(pen);
+        m_p->setBrush(Qt::NoBrush);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+                continue;
+            const QPointF p(x[i], m_h - y[i]);
+            if (doFill)
+                m_p->fillPath(devFill.translated(p), fill);
+            if (stroke)
+                m_p->drawPath(dev.translated(p));
+        }
+    }
+    m_p->restore();
+}
+
+Bbox Renderer::drawText(double x, double y, const QString &text, const FontProperties &fp, const QColor &color,
+                        double rotation, const QString &ha, const QString &va, bool draw)
+{
+    if (text.isEmpty())
+        return {x, y, x, y};
+    QPaintDevice *dev = m_p && m_p->device() ? m_p->device() : measuringDevice(m_dpi);
+    const TextLayout lay = layoutText(text, fp, dev);
+    double bx, by;
+    Bbox box;
+    alignBox(lay, rotation, ha, va, bx, by, box, x, y);
+    if (!draw || !m_p)
+        return box;
+    m_p->save();
+    m_p->setClipping(false);
+    m_p->setRenderHint(QPainter::Antialiasing, true);
+    m_p->setRenderHint(QPainter::TextAntialiasing, true);
+    m_p->translate(x, m_h - y);
+    m_p->rotate(-rotation);
+    m_p->setPen(color);
+    // Multi-line text is aligned line by line like the box.
+    for (const TextRun &r : lay.runs) {
+        m_p->setFont(r.font);
+        m_p->drawText(QPointF(bx + r.x, -(by + r.y)), r.text);
+    }
+    m_p->restore();
+    return box;
+}
+
+void Renderer::fillRect(const Bbox &b, const QColor &c)
+{
+    m_p->save();
+    m_p->setClipping(false);
+    m_p->fillRect(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())), c);
+    m_p->restore();
+}
+
+}  // namespace tvn::plot

@@ -1,0 +1,90 @@
+#pragma once
+// The one renderer of the engine: draws in display coordinates (pixels, origin bottom left, as
+// the object model measures) on any QPaintDevice through QPainter — QImage for PNG/JPEG/TIFF,
+// QSvgGenerator, QPdfWriter — so figures also render in worker threads. Text goes through a
+// small mathtext layout ($...$ with sub/superscripts, Greek letters and common symbols).
+#include <optional>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "plot/fonts.h"
+#include "plot/transforms.h"
+
+namespace tvn::plot {
+
+// Line properties for one drawing call. Widths and dashes are in points.
+struct GraphicsContext {
+    QColor color = Qt::black;
+    double linewidth = 1.0;
+    std::vector<double> dashes;  // on/off lengths in points, empty: solid
+    double dashOffset = 0;
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    Qt::PenJoinStyle join = Qt::RoundJoin;
+    bool antialiased = true;
+    std::optional<Bbox> clip;  // display coordinates
+    QString hatch;
+};
+
+// One piece of laid-out text: a run of characters in one font, at (x, y) from the text box's
+// bottom-left corner (pixels, y up) to the run's baseline.
+struct TextRun {
+    QString text;
+    QFont font;
+    double x = 0, y = 0;
+};
+
+struct TextLayout {
+    std::vector<TextRun> runs;
+    double width = 0, height = 0, descent = 0;  // pixels
+};
+
+// Splits math ($...$) from plain text and lays out lines; `device` gives the dpi.
+TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *device, double linespacing = 1.2);
+// The text with math markup turned into plain characters (for SVG titles, logs, tests).
+QString mathToPlain(const QString &s);
+
+class Renderer {
+public:
+    // height: device height in pixels (to flip y); dpi: figure dpi (points -> pixels).
+    Renderer(QPainter *painter, double width, double height, double dpi, bool vector = false);
+    QPainter *painter() const { return m_p; }
+    double dpi() const { return m_dpi; }
+    double width() const { return m_w; }
+    double height() const { return m_h; }
+    bool isVector() const { return m_vector; }
+    double pointsToPixels(double pt) const { return pt * m_dpi / 72.0; }
+    QPointF toDevice(double x, double y) const { return {x, m_h - y}; }
+
+    // A polyline through display points; NaN points break it. Long lines are reduced to the
+    // first/min/max/last point of every pixel column, which keeps every peak.
+    void drawPolyline(const double *x, const double *y, std::size_t n, const GraphicsContext &gc);
+    // A closed or open path in display coordinates (y up), filled when fill is valid.
+    void drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill = QColor());
+    // The same marker (a path in points around (0,0), y up) at every display point.
+    void drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,
+                     const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart = {});
+    // Draws text anchored at display (x, y); returns its display box.
+    Bbox drawText(double x, double y, const QString &text, const FontProperties &fp, const QColor &color,
+                  double rotation, const QString &ha, const QString &va, bool draw = true);
+    void fillRect(const Bbox &b, const QColor &c);
+
+private:
+    QPen makePen(const GraphicsContext &gc) const;
+    void applyClip(const GraphicsContext &gc);
+    QPainter *m_p;
+    double m_w, m_h, m_dpi;
+    bool m_vector;
+};
+
+// The display box of text anchored at (x, y), measured for a device of the given dpi.
+Bbox textExtent(double x, double y, const QString &text, const FontProperties &fp, double dpi, double rotation,
+                const QString &ha, const QString &va);
+
+// A small image whose logical dpi is `dpi`, to measure text before drawing.
+QPaintDevice *measuringDevice(double dpi);
+
+}  // namespace tvn::plot

@@ -1,0 +1,306 @@
+#include "plot/text.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
+#include "plot/rcparams.h"
+
+namespace tvn::plot {
+
+QStringList boxStyleNames()
+{
+    return {"circle", "darrow", "larrow", "rarrow", "round", "round4", "roundtooth", "sawtooth", "square"};
+}
+
+QStringList arrowStyleNames()
+{
+    return {"-", "<-", "->", "<->", "<|-", "-|>", "<|-|>", "]-", "-[", "]-[", "|-|", "]->", "<-[", "simple", "fancy",
+            "wedge"};
+}
+
+QStringList connectionStyleNames() { return {"arc3", "angle3", "angle", "arc", "bar"}; }
+
+Text::Text(double x, double y, QString text) : m_x(x), m_y(y), m_text(std::move(text)), m_color(rc().value("text.color"))
+{
+    m_zorder = 3;
+    m_clipOn = false;
+}
+
+void Text::setColor(const QVariant &c)
+{
+    toRgba(c);
+    m_color = c;
+}
+
+void Text::setRotation(const QVariant &r)
+{
+    if (r.typeId() == QMetaType::QString) {
+        const QString s = r.toString();
+        if (s == "horizontal")
+            m_rotation = 0;
+        else if (s == "vertical")
+            m_rotation = 90;
+        else {
+            bool ok = false;
+            const double d = s.toDouble(&ok);
+            if (!ok)
+                throw ValueError(QStringLiteral("rotation must be 'vertical', 'horizontal' or a number, not %1").arg(s));
+            m_rotation = std::fmod(std::fmod(d, 360.0) + 360.0, 360.0);
+        }
+        return;
+    }
+    if (!r.isValid() || r.isNull()) {
+        m_rotation = 0;
+        return;
+    }
+    m_rotation = std::fmod(std::fmod(r.toDouble(), 360.0) + 360.0, 360.0);
+}
+
+void Text::setHa(const QString &ha)
+{
+    if (ha != "left" && ha != "center" && ha != "right")
+        throw ValueError(QStringLiteral("'%1' is not a valid value for horizontalalignment; supported values are "
+                                        "'center', 'right', 'left'").arg(ha));
+    m_ha = ha;
+}
+
+void Text::setVa(const QString &va)
+{
+    if (va != "top" && va != "bottom" && va != "center" && va != "baseline" && va != "center_baseline")
+        throw ValueError(QStringLiteral("'%1' is not a valid value for verticalalignment; supported values are "
+                                        "'top', 'bottom', 'center', 'baseline', 'center_baseline'").arg(va));
+    m_va = va;
+}
+
+QPointF Text::anchor(double dpi) const
+{
+    const QPointF p = transform()->map({m_x, m_y});
+    return {p.x() + m_offX * dpi / 72.0, p.y() + m_offY * dpi / 72.0};
+}
+
+Bbox Text::windowExtent(double dpi) const
+{
+    if (!m_visible || m_text.isEmpty())
+        return Bbox::null();
+    const QPointF a = anchor(dpi);
+    Bbox b = textExtent(a.x(), a.y(), m_text, m_font, dpi, m_rotation, m_ha, m_va);
+    if (m_bbox)
+        b = b.padded(m_bbox->pad * m_font.sizeInPoints() * dpi / 72.0);
+    return b;
+}
+
+void Text::drawBox(Renderer &r, const Bbox &tb)
+{
+    const double pad = m_bbox->pad * r.pointsToPixels(m_font.sizeInPoints());
+    const Bbox b = tb.padded(pad);
+    QPainterPath p;
+    const QRectF rect(b.xmin(), b.ymin(), b.width(), b.height());
+    if (m_bbox->boxstyle.startsWith("round"))
+        p.addRoundedRect(rect, pad, pad);
+    else if (m_bbox->boxstyle.startsWith("circle")) {
+        const double rad = std::max(b.width(), b.height()) / 2;
+        p.addEllipse(QPointF((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2), rad, rad);
+    } else
+        p.addRect(rect);
+    GraphicsContext gc;
+    QColor ec = toRgba(m_bbox->edgecolor).toQColor();
+    QColor fc = toRgba(m_bbox->facecolor).toQColor();
+    if (m_bbox->alpha) {
+        ec.setAlphaF(float(*m_bbox->alpha));
+        fc.setAlphaF(float(*m_bbox->alpha));
+    }
+    gc.color = ec;
+    gc.linewidth = m_bbox->linewidth;
+    gc.dashes = dashPattern(m_bbox->linestyle, m_bbox->linewidth);
+    r.drawPath(p, gc, fc);
+}
+
+void Text::draw(Renderer &r)
+{
+    m_extent = Bbox::null();
+    if (!m_visible || m_text.isEmpty())
+        return;
+    const QPointF a = anchor(r.dpi());
+    if (!std::isfinite(a.x()) || !std::isfinite(a.y()))
+        return;
+    const QColor c = withAlpha(toRgba(m_color).toQColor());
+    const Bbox tb = r.drawText(a.x(), a.y(), m_text, m_font, c, m_rotation, m_ha, m_va, false);
+    if (m_bbox)
+        drawBox(r, tb);
+    m_extent = r.drawText(a.x(), a.y(), m_text, m_font, c, m_rotation, m_ha, m_va, true);
+    if (m_bbox)
+        m_extent = m_extent.padded(m_bbox->pad * r.pointsToPixels(m_font.sizeInPoints()));
+}
+
+Annotation::Annotation(QString text, QPointF xy, QString xycoords)
+    : Text(xy.x(), xy.y(), std::move(text)), m_xy(xy), m_xycoords(std::move(xycoords)), m_textcoords(m_xycoords)
+{
+}
+
+void Annotation::setXytext(QPointF p, const QString &coords)
+{
+    setPosition(p.x(), p.y());
+    m_textcoords = coords;
+}
+
+void Annotation::setArrowprops(std::optional<ArrowProps> a)
+{
+    if (a) {
+        if (!arrowStyleNames().contains(a->arrowstyle))
+            throw ValueError(QStringLiteral("Unknown style: '%1'").arg(a->arrowstyle));
+        const QString cs = a->connectionstyle.section(',', 0, 0).trimmed();
+        if (!connectionStyleNames().contains(cs))
+            throw ValueError(QStringLiteral("Unknown style: '%1'").arg(cs));
+    }
+    m_arrow = std::move(a);
+}
+
+QPointF Annotation::toDisplay(QPointF p, const QString &coords, double dpi) const
+{
+    Figure *fig = m_figure ? m_figure : (m_axes ? m_axes->figure() : nullptr);
+    if (coords == "data" && m_axes)
+        return m_axes->transData()->map(p);
+    if (coords == "axes fraction" && m_axes)
+        return m_axes->transAxes()->map(p);
+    if (coords == "axes pixels" && m_axes) {
+        const Bbox b = m_axes->windowBox();
+        return {b.x0 + p.x(), b.y0 + p.y()};
+    }
+    if (coords == "figure fraction" && fig)
+        return fig->transFigure()->map(p);
+    if (coords == "figure pixels")
+        return p;
+    if (coords == "offset points") {
+        const QPointF base = toDisplay(m_xy, m_xycoords, dpi);
+        return {base.x() + p.x() * dpi / 72.0, base.y() + p.y() * dpi / 72.0};
+    }
+    if (coords == "offset pixels") {
+        const QPointF base = toDisplay(m_xy, m_xycoords, dpi);
+        return {base.x() + p.x(), base.y() + p.y()};
+    }
+    return transform()->map(p);
+}
+
+void Annotation::draw(Renderer &r)
+{
+    if (!m_visible)
+        return;
+    const QPointF target = toDisplay(m_xy, m_xycoords, r.dpi());
+    const QPointF at = toDisplay({m_x, m_y}, m_textcoords, r.dpi());
+    // Draw the text at `at` through an identity transform.
+    const TransformPtr saved = m_transform;
+    const double sx = m_x, sy = m_y;
+    m_transform = identityTransform();
+    m_x = at.x();
+    m_y = at.y();
+    if (m_arrow && !m_text.isEmpty()) {
+        const Bbox tb = Text::windowExtent(r.dpi());
+        Text::draw(r);
+        (void)tb;
+    } else {
+        Text::draw(r);
+    }
+    m_transform = saved;
+    m_x = sx;
+    m_y = sy;
+    if (!m_arrow)
+        return;
+    // The arrow runs from the text box centre (or the text point) to xy, shrunk at both ends.
+    QPointF start = at;
+    if (!m_extent.isNull())
+        start = {(m_extent.x0 + m_extent.x1) / 2, (m_extent.y0 + m_extent.y1) / 2};
+    QPointF end = target;
+    const double dx = end.x() - start.x(), dy = end.y() - start.y();
+    const double len = std::hypot(dx, dy);
+    if (len < 1e-9)
+        return;
+    const double ux = dx / len, uy = dy / len;
+    // leave the text box
+    double tEdge = 0;
+    if (!m_extent.isNull()) {
+        const double hx = (m_extent.x1 - m_extent.x0) / 2, hy = (m_extent.y1 - m_extent.y0) / 2;
+        const double tx = std::fabs(ux) > 1e-12 ? hx / std::fabs(ux) : 1e300;
+        const double ty = std::fabs(uy) > 1e-12 ? hy / std::fabs(uy) : 1e300;
+        tEdge = std::min(tx, ty);
+    }
+    const double sA = tEdge + r.pointsToPixels(m_arrow->shrinkA), sB = r.pointsToPixels(m_arrow->shrinkB);
+    if (sA + sB >= len)
+        return;
+    start = {start.x() + ux * sA, start.y() + uy * sA};
+    end = {end.x() - ux * sB, end.y() - uy * sB};
+    QPainterPath path(start);
+    double rad = 0;
+    const QString cs = m_arrow->connectionstyle;
+    if (cs.startsWith("arc3")) {
+        const int i = cs.indexOf("rad=");
+        if (i >= 0)
+            rad = cs.mid(i + 4).section(',', 0, 0).toDouble();
+    }
+    QPointF tangentEnd(ux, uy), tangentStart(ux, uy);
+    if (rad != 0) {
+        const QPointF mid((start.x() + end.x()) / 2, (start.y() + end.y()) / 2);
+        const double ex = end.x() - start.x(), ey = end.y() - start.y();
+        const QPointF ctrl(mid.x() + rad * ey, mid.y() - rad * ex);
+        path.quadTo(ctrl, end);
+        const double l1 = std::hypot(end.x() - ctrl.x(), end.y() - ctrl.y());
+        const double l0 = std::hypot(ctrl.x() - start.x(), ctrl.y() - start.y());
+        if (l1 > 0)
+            tangentEnd = {(end.x() - ctrl.x()) / l1, (end.y() - ctrl.y()) / l1};
+        if (l0 > 0)
+            tangentStart = {(ctrl.x() - start.x()) / l0, (ctrl.y() - start.y()) / l0};
+    } else {
+        path.lineTo(end);
+    }
+    GraphicsContext gc;
+    gc.color = withAlpha(toRgba(m_arrow->edgecolor).toQColor());
+    gc.linewidth = m_arrow->linewidth;
+    const QColor fc = withAlpha(toRgba(m_arrow->facecolor).toQColor());
+    const QString st = m_arrow->arrowstyle;
+    const double ms = r.pointsToPixels(m_arrow->mutationScale);
+    auto head = [&](QPointF tip, QPointF dir, bool filled) {
+        const double hl = 0.4 * ms, hw = 0.2 * ms;
+        const QPointF base(tip.x() - dir.x() * hl, tip.y() - dir.y() * hl);
+        const QPointF n(-dir.y() * hw, dir.x() * hw);
+        QPainterPath h;
+        h.moveTo(base + n);
+        h.lineTo(tip);
+        h.lineTo(base - n);
+        if (filled) {
+            h.closeSubpath();
+            r.drawPath(h, gc, fc);
+        } else {
+            r.drawPath(h, gc);
+        }
+    };
+    auto bracket = [&](QPointF at2, QPointF dir) {
+        const double w = 0.2 * ms;
+        const QPointF n(-dir.y() * w, dir.x() * w);
+        QPainterPath h;
+        h.moveTo(at2 + n);
+        h.lineTo(at2 - n);
+        r.drawPath(h, gc);
+    };
+    if (st == "simple" || st == "fancy" || st == "wedge") {
+        r.drawPath(path, gc);
+        head(end, tangentEnd, true);
+        return;
+    }
+    r.drawPath(path, gc);
+    const QPointF back(-tangentStart.x(), -tangentStart.y());
+    if (st.endsWith("|>"))
+        head(end, tangentEnd, true);
+    else if (st.endsWith(">"))
+        head(end, tangentEnd, false);
+    if (st.startsWith("<|"))
+        head(start, back, true);
+    else if (st.startsWith("<"))
+        head(start, back, false);
+    if (st.startsWith("]") || st.startsWith("|"))
+        bracket(start, tangentStart);
+    if (st.endsWith("[") || st.endsWith("|"))
+        bracket(end, tangentEnd);
+}
+
+}  // namespace tvn::plot
