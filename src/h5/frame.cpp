@@ -178,8 +178,8 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
         const auto pickles = readVLArrayRows(ds);
         if (pickles.empty())
             throw FormatError(QStringLiteral("the object block %1 is empty").arg(g.childPath(name)));
-        const PyValue v = unpickle(pickles[0]);
-        const NdArray &a = v.ndarray();
+        PyValue v = unpickle(pickles[0]);
+        NdArray a = v.takeArray();
         if (a.shape.size() != 2)
             throw FormatError(QStringLiteral("the object block %1 is not two-dimensional").arg(g.childPath(name)));
         const size_t d0 = size_t(a.shape[0]), d1 = size_t(a.shape[1]);
@@ -194,7 +194,7 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
             for (size_t row = 0; row < r; ++row) {
                 const size_t i0 = transposed ? row : item, i1 = transposed ? item : row;
                 const size_t flat = (objects || !a.fortranOrder) ? i0 * d1 + i1 : i0 + i1 * d0;
-                out.push_back(objects ? a.objects[flat] : a.element(int64_t(flat)));
+                out.push_back(objects ? std::move(a.objects[flat]) : a.element(int64_t(flat)));
             }
         }
         return cols;
@@ -220,37 +220,56 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
     cols.assign(items, emptyColumn(t));
     const size_t n = r * k;
     // Element (row, item) sits at row * k + item when transposed, item * r + row otherwise.
-    auto scatter = [&](auto &tmp, auto member) {
-        for (size_t item = 0; item < k; ++item) {
-            auto &out = cols[item].*member;
-            out.resize(r);
-            if (transposed)
-                for (size_t row = 0; row < r; ++row)
-                    out[row] = tmp[row * k + item];
-            else
+    if (!transposed || k == 1) {
+        auto whole = [&](auto &tmp, auto member) {
+            for (size_t item = 0; item < k; ++item) {
+                auto &out = cols[item].*member;
+                out.resize(r);
                 std::memcpy(out.data(), tmp.data() + item * r, r * sizeof(out[0]));
-        }
-    };
-    if (t == DType::Float64) {
-        if (k == 1) {
-            cols[0].f64.resize(r);
-            readFloat64(ds, cols[0].f64.data(), n);
+            }
+        };
+        if (t == DType::Float64) {
+            if (k == 1) {
+                cols[0].f64.resize(r);
+                readFloat64(ds, cols[0].f64.data(), n);
+            } else {
+                std::vector<double> tmp = readFloat64(ds);
+                whole(tmp, &ColumnData::f64);
+            }
+        } else if (t == DType::Int64 || t == DType::Datetime64) {
+            if (k == 1) {
+                cols[0].i64.resize(r);
+                readInt64(ds, cols[0].i64.data(), n);
+            } else {
+                std::vector<int64_t> tmp = readInt64(ds);
+                whole(tmp, &ColumnData::i64);
+            }
         } else {
-            std::vector<double> tmp = readFloat64(ds);
-            scatter(tmp, &ColumnData::f64);
+            std::vector<uint8_t> tmp = readBool(ds);
+            whole(tmp, &ColumnData::b);
         }
-    } else if (t == DType::Int64 || t == DType::Datetime64) {
-        if (k == 1) {
-            cols[0].i64.resize(r);
-            readInt64(ds, cols[0].i64.data(), n);
-        } else {
-            std::vector<int64_t> tmp = readInt64(ds);
-            scatter(tmp, &ColumnData::i64);
-        }
-    } else {
-        std::vector<uint8_t> tmp = readBool(ds);
-        scatter(tmp, &ColumnData::b);
+        return cols;
     }
+    // Several columns interleaved row by row: de-interleave chunk by chunk into the columns.
+    auto scatter = [&](Elem elem, auto member, auto *typed) {
+        using T = std::remove_pointer_t<decltype(typed)>;
+        for (auto &c : cols)
+            (c.*member).resize(r);
+        readRows(ds, elem, [&](size_t row0, size_t rows, const void *buf) {
+            const T *src = static_cast<const T *>(buf);
+            for (size_t item = 0; item < k; ++item) {
+                T *dst = (cols[item].*member).data() + row0;
+                for (size_t i = 0; i < rows; ++i)
+                    dst[i] = src[i * k + item];
+            }
+        });
+    };
+    if (t == DType::Float64)
+        scatter(Elem::Float64, &ColumnData::f64, static_cast<double *>(nullptr));
+    else if (t == DType::Int64 || t == DType::Datetime64)
+        scatter(Elem::Int64, &ColumnData::i64, static_cast<int64_t *>(nullptr));
+    else
+        scatter(Elem::Bool, &ColumnData::b, static_cast<uint8_t *>(nullptr));
     return cols;
 }
 
@@ -292,38 +311,50 @@ void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const 
     } else {
         ArraySpec spec;
         spec.dims = {hsize_t(rows), hsize_t(k)};
-        std::vector<double> fbuf;
-        std::vector<int64_t> ibuf;
-        std::vector<uint8_t> bbuf;
-        auto interleave = [&](auto &buf, auto member) {
-            if (k == 1) {
-                spec.data = (f.data[members[0]].*member).data();
-                return;
-            }
-            buf.resize(rows * k);
-            for (size_t j = 0; j < k; ++j) {
-                const auto &src = f.data[members[j]].*member;
-                for (size_t r = 0; r < rows; ++r)
-                    buf[r * k + j] = src[r];
-            }
-            spec.data = buf.data();
-        };
+        auto source = [&](auto member) { return (f.data[members[0]].*member).data(); };
         if (t == DType::Float64) {
             spec.elem = Elem::Float64;
-            interleave(fbuf, &ColumnData::f64);
+            spec.data = source(&ColumnData::f64);
         } else if (t == DType::Bool) {
             spec.elem = Elem::Bool;
             spec.itemSize = 1;
-            interleave(bbuf, &ColumnData::b);
+            spec.data = source(&ColumnData::b);
         } else {
             spec.elem = Elem::Int64;
-            interleave(ibuf, &ColumnData::i64);
+            spec.data = source(&ColumnData::i64);
         }
+        // Interleaves the block's columns row by row, a chunk at a time.
+        auto interleave = [&](auto member, auto *typed) {
+            using T = std::remove_pointer_t<decltype(typed)>;
+            return [&, member](size_t row0, size_t n, void *buf) {
+                T *dst = static_cast<T *>(buf);
+                for (size_t j = 0; j < k; ++j) {
+                    const T *src = (f.data[members[j]].*member).data() + row0;
+                    for (size_t i = 0; i < n; ++i)
+                        dst[i * k + j] = src[i];
+                }
+            };
+        };
         if (t == DType::Datetime64) {
+            std::vector<int64_t> buf;
+            if (k > 1) {
+                buf.resize(rows * k);
+                interleave(&ColumnData::i64, static_cast<int64_t *>(nullptr))(0, rows, buf.data());
+                spec.data = buf.data();
+            }
             ds = writeArray(g, valuesName, spec);
             writeAttribute(ds, QStringLiteral("value_type"), QStringLiteral("datetime64"));
-        } else {
+        } else if (k == 1) {
             ds = writeCArray(g, valuesName, spec, opts.complevel);
+        } else if (t == DType::Float64) {
+            ds = writeCArrayRows(g, valuesName, spec, interleave(&ColumnData::f64, static_cast<double *>(nullptr)),
+                                 opts.complevel);
+        } else if (t == DType::Bool) {
+            ds = writeCArrayRows(g, valuesName, spec, interleave(&ColumnData::b, static_cast<uint8_t *>(nullptr)),
+                                 opts.complevel);
+        } else {
+            ds = writeCArrayRows(g, valuesName, spec, interleave(&ColumnData::i64, static_cast<int64_t *>(nullptr)),
+                                 opts.complevel);
         }
     }
     writeBool(ds, QStringLiteral("transposed"), transposed);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <memory_resource>
 #include <unordered_map>
 
 #include <QHash>
@@ -35,7 +37,7 @@ struct Node {
     Global global = Global::None;
     QString dtypeName;    // Dtype: "f8", "O8", "U5" ...
     QChar byteOrder = QLatin1Char('|');
-    NdArray array;        // Array: filled by BUILD
+    std::unique_ptr<NdArray> array;  // Array: filled by BUILD
     bool built = false;
     bool frozen = false;
     int depth = 0;
@@ -44,6 +46,11 @@ struct Node {
 using NodePtr = std::shared_ptr<Node>;
 
 struct Machine {
+    // Nodes come from one arena released with the machine (declared first: destroyed last).
+    std::pmr::monotonic_buffer_resource arena;
+    std::pmr::polymorphic_allocator<Node> alloc{&arena};
+    NodePtr newNode() { return std::allocate_shared<Node>(alloc); }
+
     const QByteArray &in;
     int64_t pos = 0;
     std::vector<NodePtr> stack;
@@ -108,7 +115,7 @@ struct Machine {
     void push(NodePtr n) { stack.push_back(std::move(n)); }
     void pushScalar(PyValue v)
     {
-        auto n = std::make_shared<Node>();
+        auto n = newNode();
         n->scalar = std::move(v);
         push(std::move(n));
     }
@@ -131,7 +138,7 @@ struct Machine {
     }
     NodePtr makeContainer(Node::Kind kind, std::vector<NodePtr> items)
     {
-        auto n = std::make_shared<Node>();
+        auto n = newNode();
         n->kind = kind;
         n->items.reserve(items.size());
         for (auto &c : items)
@@ -264,7 +271,7 @@ struct Machine {
     }
     void pushGlobal(const QString &module, const QString &name)
     {
-        auto n = std::make_shared<Node>();
+        auto n = newNode();
         n->kind = Node::GlobalRef;
         n->global = lookup(module, name);
         push(std::move(n));
@@ -300,7 +307,7 @@ struct Machine {
         case Global::Reconstruct: {
             if (a.size() != 3 || a[0]->kind != Node::GlobalRef || a[0]->global != Global::NdArrayType)
                 refuse(QStringLiteral("_reconstruct is only allowed for numpy.ndarray"));
-            auto n = std::make_shared<Node>();
+            auto n = newNode();
             n->kind = Node::Array;
             push(std::move(n));
             return;
@@ -312,7 +319,7 @@ struct Machine {
             static const QString allowed = QStringLiteral("O f i u b U S M m");
             if (name.isEmpty() || name.size() > 8 || !allowed.split(QLatin1Char(' ')).contains(name.left(1)))
                 refuse(QStringLiteral("the numpy dtype '%1' is not supported").arg(name.left(20)));
-            auto n = std::make_shared<Node>();
+            auto n = newNode();
             n->kind = Node::Dtype;
             n->dtypeName = name;
             push(std::move(n));
@@ -373,7 +380,8 @@ struct Machine {
             refuse(QStringLiteral("BUILD on an object that is not a numpy array or dtype"));
         if (s.size() != 5 || s[1]->kind != Node::Tuple || s[2]->kind != Node::Dtype)
             refuse(QStringLiteral("bad numpy array state"));
-        NdArray &arr = obj.array;
+        obj.array = std::make_unique<NdArray>();
+        NdArray &arr = *obj.array;
         arr.dtype = dtypeString(*s[2]);
         int64_t count = 1;
         for (const auto &d : s[1]->items) {
@@ -428,9 +436,9 @@ struct Machine {
             return PyValue::dict(std::move(items));
         }
         case Node::Array:
-            if (!n.built)
+            if (!n.built || !n.array)
                 refuse(QStringLiteral("a numpy array without its data"));
-            return PyValue::array(n.array);
+            return PyValue::array(*n.array);
         default: refuse(QStringLiteral("a numpy type object used as data"));
         }
     }
@@ -483,6 +491,12 @@ struct Machine {
             switch (op) {
             case '.': {  // STOP
                 NodePtr r = pop();
+                if (r->kind == Node::Array && r->built && r->array) {
+                    // The top-level array is not needed any more: hand its cells over.
+                    NdArray a = std::move(*r->array);
+                    r->array.reset();
+                    return PyValue::array(std::move(a));
+                }
                 return toValue(*r, 0);
             }
             case 0x80: {  // PROTO

@@ -395,6 +395,38 @@ Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, i
     return ds;
 }
 
+Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spec,
+                       const std::function<void(size_t, size_t, void *)> &fill, int level)
+{
+    if (spec.dims.size() != 2)
+        throw ValueError(QStringLiteral("row-wise arrays are two-dimensional"));
+    ArraySpec empty = spec;
+    empty.data = nullptr;
+    Handle ds = writeCArray(g, name, empty, level);
+    const hsize_t rows = spec.dims[0], k = spec.dims[1];
+    if (rows == 0 || k == 0)
+        return ds;
+    Handle dcpl(H5Dget_create_plist(ds));
+    hsize_t chunk[2] = {1, 1};
+    H5Pget_chunk(dcpl, 2, chunk);
+    const size_t rowBytes = size_t(k) * spec.itemSize;
+    const hsize_t block = std::max<hsize_t>(chunk[0], chunk[0] * std::max<hsize_t>(1, (1 << 20) / (chunk[0] * rowBytes)));
+    std::vector<char> buf(size_t(std::min(block, rows)) * rowBytes);
+    Handle mt = elemMemType(spec);
+    Handle fspace(H5Dget_space(ds));
+    for (hsize_t r0 = 0; r0 < rows; r0 += block) {
+        const hsize_t n = std::min(block, rows - r0);
+        fill(size_t(r0), size_t(n), buf.data());
+        const hsize_t start[2] = {r0, 0}, count[2] = {n, k};
+        check(H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr),
+              QStringLiteral("cannot select rows"));
+        Handle mspace(checkId(H5Screate_simple(2, count, nullptr), QStringLiteral("cannot create a dataspace")));
+        check(H5Dwrite(ds, mt, mspace, fspace, H5P_DEFAULT, buf.data()),
+              QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
+    }
+    return ds;
+}
+
 Handle writeArray(const Group &g, const QString &name, const ArraySpec &spec)
 {
     Handle space(checkId(H5Screate_simple(int(spec.dims.size()), spec.dims.data(), nullptr),
@@ -539,6 +571,50 @@ std::vector<QByteArray> readFixedStrings(hid_t ds)
         out.emplace_back(p, int(qstrnlen(p, uint(width))));
     }
     return out;
+}
+
+void readRows(hid_t ds, Elem elem, const std::function<void(size_t, size_t, const void *)> &sink)
+{
+    const auto dims = datasetDims(ds);
+    if (dims.size() != 2)
+        throw FormatError(QStringLiteral("the array is not two-dimensional"));
+    const hsize_t rows = dims[0], k = dims[1];
+    if (rows == 0 || k == 0)
+        return;
+    ArraySpec spec{elem, elem == Elem::Bool ? size_t(1) : size_t(8), {}, nullptr};
+    Handle mt = elemMemType(spec);
+    if (elem == Elem::Bool) {
+        const H5T_class_t c = elementClass(ds);
+        if ((c != H5T_BITFIELD && c != H5T_INTEGER && c != H5T_ENUM) || elementSize(ds) != 1)
+            throw FormatError(QStringLiteral("the array does not hold booleans"));
+        mt = Handle(H5Dget_type(ds));
+    } else if (elem == Elem::Int64 && elementClass(ds) != H5T_INTEGER) {
+        throw FormatError(QStringLiteral("the array does not hold integers"));
+    } else if (elem == Elem::Float64 && elementClass(ds) != H5T_FLOAT && elementClass(ds) != H5T_INTEGER) {
+        throw FormatError(QStringLiteral("the array does not hold numbers"));
+    }
+    checkReadable(ds, size_t(rows * k) * spec.itemSize);
+    hsize_t chunk[2] = {rows, k};
+    Handle dcpl(H5Dget_create_plist(ds));
+    if (H5Pget_layout(dcpl) == H5D_CHUNKED)
+        H5Pget_chunk(dcpl, 2, chunk);
+    const size_t rowBytes = size_t(k) * spec.itemSize;
+    const hsize_t block =
+        std::min(rows, std::max<hsize_t>(chunk[0], chunk[0] * std::max<hsize_t>(1, (1 << 20) / (chunk[0] * rowBytes))));
+    std::vector<char> buf(size_t(block) * rowBytes);
+    Handle fspace(H5Dget_space(ds));
+    for (hsize_t r0 = 0; r0 < rows; r0 += block) {
+        const hsize_t n = std::min(block, rows - r0);
+        const hsize_t start[2] = {r0, 0}, count[2] = {n, k};
+        check(H5Sselect_hyperslab(fspace, H5S_SELECT_SET, start, nullptr, count, nullptr),
+              QStringLiteral("cannot select rows"));
+        Handle mspace(checkId(H5Screate_simple(2, count, nullptr), QStringLiteral("cannot create a dataspace")));
+        check(H5Dread(ds, mt, mspace, fspace, H5P_DEFAULT, buf.data()), QStringLiteral("cannot read an array"));
+        if (elem == Elem::Bool)
+            for (size_t i = 0; i < size_t(n * k); ++i)
+                buf[i] = buf[i] ? 1 : 0;
+        sink(size_t(r0), size_t(n), buf.data());
+    }
 }
 
 std::vector<QByteArray> readVLArrayRows(hid_t ds)

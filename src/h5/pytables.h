@@ -4,6 +4,7 @@
 // everything else as a protocol 0 pickle), and the node kinds pandas uses: groups, CArray
 // (chunked, blosc-compressed), Array (contiguous) and VLArray of pickled objects.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -54,6 +55,10 @@ std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t
 
 // CArray: chunked, compressed with blosc at `level` (blosclz, shuffle).
 Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, int level = 9);
+// A 2-D CArray (rows x items) filled block by block: `fill(row0, rows, buffer)` writes `rows`
+// rows of items elements (C order) into the buffer. Avoids a full interleaved copy of the data.
+Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spec,
+                       const std::function<void(size_t, size_t, void *)> &fill, int level = 9);
 // Array: contiguous, uncompressed.
 Handle writeArray(const Group &g, const QString &name, const ArraySpec &spec);
 // VLArray with one row per entry of `rows` (each a pickle), PSEUDOATOM "object".
@@ -70,6 +75,9 @@ std::vector<double> readFloat64(hid_t dataset);
 std::vector<int64_t> readInt64(hid_t dataset);
 std::vector<uint8_t> readBool(hid_t dataset);
 std::vector<QByteArray> readFixedStrings(hid_t dataset);
+// Reads a 2-D numeric dataset block by block (whole chunks at a time) as `elem` elements:
+// `sink(row0, rows, buffer)` receives rows x dims[1] elements in C order.
+void readRows(hid_t dataset, Elem elem, const std::function<void(size_t, size_t, const void *)> &sink);
 // The rows of a VLArray of uint8 (pickles for PSEUDOATOM "object").
 std::vector<QByteArray> readVLArrayRows(hid_t dataset);
 

@@ -262,6 +262,19 @@ const NdArray &PyValue::ndarray() const
     throw TypeError(QStringLiteral("expected an array, got %1").arg(repr()));
 }
 
+NdArray PyValue::takeArray()
+{
+    auto *a = std::get_if<8>(&m_v);
+    if (!a)
+        throw TypeError(QStringLiteral("expected an array, got %1").arg(repr()));
+    if (a->use_count() == 1) {
+        NdArray out = std::move(const_cast<NdArray &>(**a));
+        m_v = std::monostate();
+        return out;
+    }
+    return **a;
+}
+
 const PyValue *PyValue::get(const QString &key) const
 {
     if (kind() != Kind::Dict)

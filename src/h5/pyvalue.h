@@ -70,6 +70,8 @@ public:
     const PyList &items() const;         // list or tuple
     const PyDictItems &dictItems() const;
     const NdArray &ndarray() const;
+    // The array itself, moved out when this value is its only holder (copied otherwise).
+    NdArray takeArray();
 
     // The value under a text key of a dict; nullptr when absent.
     const PyValue *get(const QString &key) const;
