@@ -1,6 +1,7 @@
 #include "frame/index.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QSet>
 
@@ -9,6 +10,215 @@
 #include "core/pyrepr.h"
 
 namespace tvn {
+
+// First positions of the number and text labels of a one-level index. Python equality makes
+// 1, 1.0 and True one key; other kinds of label (datetimes, None, lists) are looked up linearly.
+namespace {
+
+// Open addressing over int64 keys: one probe sequence in one flat array, which keeps lookups on
+// long integer indexes to about one cache miss.
+class FlatIntMap {
+public:
+    void reserve(qsizetype n)
+    {
+        size_t cap = 16;
+        while (cap < size_t(n) * 2)
+            cap <<= 1;
+        m_slots.assign(cap, Slot{0, -1});
+        m_mask = cap - 1;
+    }
+    // Inserts when new; returns false when the key was already there.
+    bool insert(qint64 key, qsizetype pos)
+    {
+        if (m_slots.empty() || (m_used + 1) * 2 > m_slots.size())
+            grow();
+        for (size_t h = mix(key) & m_mask;; h = (h + 1) & m_mask) {
+            Slot &s = m_slots[h];
+            if (s.pos < 0) {
+                s = Slot{key, pos};
+                ++m_used;
+                return true;
+            }
+            if (s.key == key)
+                return false;
+        }
+    }
+    qsizetype value(qint64 key) const
+    {
+        if (m_slots.empty())
+            return -1;
+        for (size_t h = mix(key) & m_mask;; h = (h + 1) & m_mask) {
+            const Slot &s = m_slots[h];
+            if (s.pos < 0)
+                return -1;
+            if (s.key == key)
+                return s.pos;
+        }
+    }
+
+private:
+    struct Slot {
+        qint64 key;
+        qsizetype pos;  // -1 = empty
+    };
+    static size_t mix(qint64 key)
+    {
+        uint64_t x = uint64_t(key);
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        return size_t(x);
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::move(m_slots);
+        reserve(qsizetype(std::max<size_t>(m_used * 2, 8)));
+        m_used = 0;
+        for (const Slot &s : old)
+            if (s.pos >= 0)
+                insert(s.key, s.pos);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_mask = 0;
+    size_t m_used = 0;
+};
+
+}  // namespace
+
+struct Index::LabelHash {
+    FlatIntMap ints;
+    QHash<double, qsizetype> floats;  // non-integral numbers
+    QHash<QString, qsizetype> texts;
+    bool duplicates = false;
+    bool others = false;  // some labels are of an unhashed kind
+};
+
+namespace {
+
+constexpr qsizetype kHashFrom = 16;  // shorter indexes are scanned
+
+enum class KeyKind { Int, Float, Text, None };
+
+KeyKind labelKey(const QVariant &v, qint64 &i, double &f, QString &t)
+{
+    switch (pyKind(v)) {
+    case PyKind::Int:
+        i = v.toLongLong();
+        return KeyKind::Int;
+    case PyKind::Bool:
+        i = v.toBool() ? 1 : 0;
+        return KeyKind::Int;
+    case PyKind::Float: {
+        f = v.toDouble();
+        if (std::isnan(f))
+            return KeyKind::None;
+        if (std::trunc(f) == f && std::fabs(f) < 9.2e18) {
+            i = qint64(f);
+            return KeyKind::Int;
+        }
+        return KeyKind::Float;
+    }
+    case PyKind::Str:
+        t = v.toString();
+        return KeyKind::Text;
+    default:
+        return KeyKind::None;
+    }
+}
+
+}  // namespace
+
+Index::Index(const Index &other)
+{
+    copyFrom(other);
+}
+
+Index::Index(Index &&other) noexcept
+    : m_start(other.m_start), m_step(other.m_step), m_size(other.m_size), m_levels(std::move(other.m_levels)),
+      m_names(std::move(other.m_names)), m_hash(other.m_hash.load())
+{
+}
+
+Index &Index::operator=(const Index &other)
+{
+    if (this != &other)
+        copyFrom(other);
+    return *this;
+}
+
+Index &Index::operator=(Index &&other) noexcept
+{
+    if (this != &other) {
+        m_start = other.m_start;
+        m_step = other.m_step;
+        m_size = other.m_size;
+        m_levels = std::move(other.m_levels);
+        m_names = std::move(other.m_names);
+        m_hash.store(other.m_hash.load());
+    }
+    return *this;
+}
+
+void Index::copyFrom(const Index &other)
+{
+    m_start = other.m_start;
+    m_step = other.m_step;
+    m_size = other.m_size;
+    m_levels = other.m_levels;
+    m_names = other.m_names;
+    m_hash.store(other.m_hash.load());
+}
+
+std::shared_ptr<const Index::LabelHash> Index::labelHash() const
+{
+    if (m_levels.size() != 1 || size() < kHashFrom)
+        return nullptr;
+    if (auto existing = m_hash.load())
+        return existing;
+    auto table = std::make_shared<LabelHash>();
+    const Column &c = m_levels.front();
+    const qsizetype n = c.size();
+    auto add = [&](auto &hash, const auto &key, qsizetype pos) {
+        auto it = hash.constFind(key);
+        if (it == hash.constEnd())
+            hash.insert(key, pos);
+        else
+            table->duplicates = true;
+    };
+    auto addInt = [&](qint64 key, qsizetype pos) {
+        if (!table->ints.insert(key, pos))
+            table->duplicates = true;
+    };
+    if (c.dtype() == DType::Int64) {
+        const auto v = c.int64s();
+        table->ints.reserve(n);
+        for (qsizetype k = 0; k < n; ++k)
+            addInt(qint64(v[size_t(k)]), k);
+    } else {
+        qint64 i = 0;
+        double f = 0;
+        QString t;
+        for (qsizetype k = 0; k < n; ++k) {
+            switch (labelKey(c.at(k), i, f, t)) {
+            case KeyKind::Int:
+                addInt(i, k);
+                break;
+            case KeyKind::Float:
+                add(table->floats, f, k);
+                break;
+            case KeyKind::Text:
+                add(table->texts, t, k);
+                break;
+            case KeyKind::None:
+                table->others = true;
+                break;
+            }
+        }
+    }
+    std::shared_ptr<const LabelHash> result = table;
+    m_hash.store(result);
+    return result;
+}
 
 Index::Index(Column labels, const QVariant &name)
 {
@@ -192,6 +402,21 @@ qsizetype Index::indexOf(const QVariant &label) const
         return pos >= 0 && pos < m_size ? pos : -1;
     }
     const qsizetype n = size();
+    if (const auto table = labelHash()) {
+        qint64 i = 0;
+        double f = 0;
+        QString t;
+        switch (labelKey(label, i, f, t)) {
+        case KeyKind::Int:
+            return table->ints.value(i);
+        case KeyKind::Float:
+            return table->floats.value(f, -1);
+        case KeyKind::Text:
+            return table->texts.value(t, -1);
+        case KeyKind::None:
+            break;  // scanned below
+        }
+    }
     if (m_levels.size() == 1) {
         const Column &c = m_levels.front();
         if (c.dtype() == DType::Object && pyKind(label) == PyKind::Str) {
@@ -222,6 +447,17 @@ std::vector<qsizetype> Index::positionsOf(const QVariant &label) const
             out.push_back(p);
         return out;
     }
+    if (const auto table = labelHash(); table && !table->duplicates) {
+        qint64 i = 0;
+        double f = 0;
+        QString t;
+        if (labelKey(label, i, f, t) != KeyKind::None) {
+            const qsizetype p = indexOf(label);
+            if (p >= 0)
+                out.push_back(p);
+            return out;
+        }
+    }
     for (qsizetype i = 0; i < size(); ++i)
         if (pyEqual(at(i), label))
             out.push_back(i);
@@ -232,6 +468,8 @@ bool Index::isUnique() const
 {
     if (m_levels.empty())
         return true;
+    if (const auto table = labelHash(); table && !table->others)
+        return !table->duplicates;
     QSet<QString> seen;
     for (qsizetype i = 0; i < size(); ++i) {
         const QVariant v = at(i);
@@ -368,11 +606,13 @@ void Index::set(qsizetype pos, const QVariant &label)
         const QVariantList parts = label.toList();
         for (size_t l = 0; l < m_levels.size(); ++l)
             m_levels[l].set(pos, qsizetype(l) < parts.size() ? parts[qsizetype(l)] : QVariant());
+        m_hash.store(nullptr);
         return;
     }
     if (m_levels.empty())
         m_levels.push_back(level(0));
     m_levels.front().set(pos, label);
+    m_hash.store(nullptr);
 }
 
 Index Index::inserted(qsizetype pos, const QVariant &label) const

@@ -6,6 +6,8 @@
 //  - one level of labels held in a Column (int64, float64, object texts, datetime64...);
 //  - several levels (MultiIndex): one Column per level, a label is then a QVariantList tuple.
 // Each level may carry a name (None when unnamed). Index is a copy-on-write value like Column.
+#include <atomic>
+#include <memory>
 #include <vector>
 
 #include <QString>
@@ -20,6 +22,11 @@ namespace tvn {
 class Index {
 public:
     Index() = default;  // empty range
+    Index(const Index &other);
+    Index(Index &&other) noexcept;
+    Index &operator=(const Index &other);
+    Index &operator=(Index &&other) noexcept;
+    ~Index() = default;
     // One level of labels.
     explicit Index(Column labels, const QVariant &name = QVariant());
     static Index range(qsizetype size) { return range(0, size, 1); }
@@ -58,7 +65,8 @@ public:
     void setName(const QVariant &name);
     void setNames(const QVariantList &names);
 
-    // First position of a label (Python equality: 1 == 1.0), -1 when missing.
+    // First position of a label (Python equality: 1 == 1.0), -1 when missing. Number and text
+    // labels of a long index are found through a hash table built on the first lookup.
     qsizetype indexOf(const QVariant &label) const;
     bool contains(const QVariant &label) const { return indexOf(label) >= 0; }
     // Every position holding the label.
@@ -81,10 +89,16 @@ public:
     bool operator==(const Index &other) const { return equals(other) && names() == other.names(); }
 
 private:
+    struct LabelHash;
+    std::shared_ptr<const LabelHash> labelHash() const;
+    void copyFrom(const Index &other);
+
     qint64 m_start = 0, m_step = 1;
     qsizetype m_size = 0;          // range form only
     std::vector<Column> m_levels;  // empty = range
     QVariantList m_names;          // one per level; empty = all None
+    // Lookup table of a one-level index, built lazily; labels never change under it (set() drops it).
+    mutable std::atomic<std::shared_ptr<const LabelHash>> m_hash;
 };
 
 }  // namespace tvn

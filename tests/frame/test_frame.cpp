@@ -265,3 +265,39 @@ TEST(FrameOracle, PrintingMatchesPandas)
     const Series s(Column::fromDoubles({1.0, NaN, 3.0}), Index(), "B");
     EXPECT_EQ(s.toString().toStdString() + "\n", expected.last().toStdString());
 }
+
+TEST(Index, LookupsOnLongIndexesFollowPythonEquality)
+{
+    // Long enough for the hashed lookup; results must equal a plain scan.
+    QVariantList labels;
+    for (int i = 0; i < 200; ++i)
+        labels << (i % 3 == 0 ? QVariant(QString("t%1").arg(i)) : i % 3 == 1 ? QVariant(qlonglong(i)) : QVariant(i + 0.5));
+    Index idx = Index::fromValues(labels);
+    EXPECT_EQ(idx.indexOf("t3"), 3);
+    EXPECT_EQ(idx.indexOf(4.0), 4);  // 4 == 4.0
+    EXPECT_EQ(idx.indexOf(5.5), 5);
+    EXPECT_EQ(idx.indexOf("4"), -1);
+    EXPECT_EQ(idx.indexOf(QVariant()), -1);
+    EXPECT_TRUE(idx.isUnique());
+    idx.set(7, "t3");  // a duplicate: the lookup table must follow the change
+    EXPECT_EQ(idx.indexOf(7), -1);
+    EXPECT_EQ(idx.positionsOf("t3"), (std::vector<qsizetype>{3, 7}));
+    EXPECT_FALSE(idx.isUnique());
+    Index copy = idx;
+    EXPECT_EQ(copy.indexOf("t3"), 3);
+
+    std::vector<int64_t> ints(100);
+    for (int i = 0; i < 100; ++i)
+        ints[size_t(i)] = 1000 - i;
+    Index numbers(Column::fromInt64(ints));
+    EXPECT_EQ(numbers.indexOf(true), -1);
+    EXPECT_EQ(numbers.indexOf(999), 1);
+    EXPECT_EQ(numbers.indexOf(QVariant(999.0)), 1);
+    EXPECT_EQ(numbers.positionsOf(901), (std::vector<qsizetype>{99}));
+
+    const Index range = Index::range(5, 105, 2);
+    EXPECT_EQ(range.indexOf(7), 1);
+    EXPECT_EQ(range.indexOf(8), -1);
+    const qsizetype pick[] = {3, 1};
+    EXPECT_EQ(range.take(pick).toList(), (QVariantList{11, 7}));
+}
