@@ -6,6 +6,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace tvn::expr {
 
 QString dtypeName(DType t)
@@ -922,6 +926,24 @@ std::int64_t constantInt(const Typed &t)
     return v.type == DType::Float64 ? 0 : v.is;
 }
 
+// Sizes a result column; long ones ask for huge pages first, so that touching them costs a few
+// page faults instead of one per 4 KiB.
+template <class T> void sizeOutput(std::vector<T> &v, std::size_t n)
+{
+#ifdef __linux__
+    const std::size_t bytes = n * sizeof(T);
+    if (bytes >= (std::size_t(8) << 20)) {
+        v.reserve(n);
+        constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(v.data()) + huge - 1) & ~(huge - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(huge - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+    v.resize(n);
+}
+
 template <class T> void store(const Val &v, T *dst, std::size_t n)
 {
     if (v.scalar) {
@@ -983,9 +1005,9 @@ Result Expression::evaluate(const ColumnSource &source) const
     Result r;
     r.type = typed.type;
     switch (r.type) {
-    case DType::Float64: r.f64.resize(rows); break;
-    case DType::Int64: r.i64.resize(rows); break;
-    default: r.b8.resize(rows); break;
+    case DType::Float64: sizeOutput(r.f64, rows); break;
+    case DType::Int64: sizeOutput(r.i64, rows); break;
+    default: sizeOutput(r.b8, rows); break;
     }
     auto runBlock = [&](std::size_t begin) {
         const std::size_t n = std::min(kBlock, rows - begin);

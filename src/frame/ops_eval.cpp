@@ -4,6 +4,7 @@
 
 #include "core/dict.h"
 #include "core/errors.h"
+#include "frame/ops_rows.h"
 
 namespace tvn::ops {
 
@@ -140,7 +141,12 @@ Frame query(const Frame &frame, const QString &text)
     const expr::Expression e = expr::Expression::parse(text);
     FrameColumns source(frame);
     const std::vector<std::uint8_t> mask = expr::evaluateCondition(e, source);
-    return frame.filterRows(mask);
+    std::vector<qsizetype> rows;
+    rows.reserve(mask.size() / 2);
+    for (std::size_t k = 0; k < mask.size(); ++k)
+        if (mask[k])
+            rows.push_back(qsizetype(k));
+    return takeRows(frame, rows);
 }
 
 }  // namespace tvn::ops

@@ -11,9 +11,29 @@
 
 #include <QHash>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "core/errors.h"
 
 namespace tvn::ops {
+
+void adviseHugePages(void *data, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    if (bytes < 4 * huge)
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 namespace {
 
@@ -48,8 +68,8 @@ void radixSort(std::vector<std::uint64_t> &keys, std::vector<std::int64_t> &pos)
         for (int p = 0; p < kPasses; ++p)
             ++hist[p][(k >> (p * kBits)) & (kBuckets - 1)];
     }
-    std::vector<std::uint64_t> k2(n);
-    std::vector<std::int64_t> p2(n);
+    std::vector<std::uint64_t> k2 = bigVector<std::uint64_t>(n);
+    std::vector<std::int64_t> p2 = bigVector<std::int64_t>(n);
     for (int p = 0; p < kPasses; ++p) {
         auto &h = hist[p];
         const std::uint64_t first = (keys[0] >> (p * kBits)) & (kBuckets - 1);
@@ -79,13 +99,15 @@ inline std::uint64_t floatKey(double d)
 }
 
 // Orders `positions` (rows whose values are in `vals` at the same places) stably; NaN last.
-std::vector<std::int64_t> sortFloatRows(std::span<const double> vals, std::vector<std::int64_t> positions, bool asc)
+std::vector<std::int64_t> sortFloatRows(std::span<const double> vals, const std::vector<std::int64_t> &positions, bool asc)
 {
     const std::size_t n = vals.size();
     std::vector<std::uint64_t> keys;
     keys.reserve(n);
+    adviseHugePages(keys.data(), n * sizeof(std::uint64_t));
     std::vector<std::int64_t> pos;
     pos.reserve(n);
+    adviseHugePages(pos.data(), n * sizeof(std::int64_t));
     std::vector<std::int64_t> missing;
     for (std::size_t i = 0; i < n; ++i) {
         const double d = vals[i];
@@ -132,14 +154,14 @@ std::vector<std::int64_t> sortTextRows(std::span<const QString> vals, std::vecto
 
 std::vector<std::int64_t> iota(std::size_t n)
 {
-    std::vector<std::int64_t> v(n);
+    std::vector<std::int64_t> v = bigVector<std::int64_t>(n);
     std::iota(v.begin(), v.end(), 0);
     return v;
 }
 
 template <class T> std::vector<T> gather(std::span<const T> values, const std::vector<std::int64_t> &perm)
 {
-    std::vector<T> out(perm.size());
+    std::vector<T> out = bigVector<T>(perm.size());
     for (std::size_t i = 0; i < perm.size(); ++i)
         out[i] = values[std::size_t(perm[i])];
     return out;
@@ -514,7 +536,7 @@ template <class Less> void sortCodes(Codes &c, Less less)
 template <class KeyOf> Codes factorizeBits(std::size_t n, KeyOf keyOf)
 {
     Codes c;
-    c.codes.resize(n);
+    c.codes = bigVector<std::int64_t>(n);
     KeyTable table(std::min<std::size_t>(n, 1024));
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t key;
@@ -550,6 +572,42 @@ Codes factorizeFloat(std::span<const double> values, bool sorted)
 
 Codes factorizeInt(std::span<const std::int64_t> values, bool sorted)
 {
+    // Narrow ranges (the usual group numbers, labels, counts) are looked up directly.
+    if (!values.empty()) {
+        const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+        const std::uint64_t range = std::uint64_t(*hi) - std::uint64_t(*lo) + 1;
+        if (range != 0 && range <= std::max<std::uint64_t>(values.size(), 1u << 16) && range <= (1u << 26)) {
+            const std::int64_t base = *lo;
+            Codes c;
+            c.codes = bigVector<std::int64_t>(values.size());
+            std::vector<std::int64_t> map(range, -1);
+            if (sorted) {
+                std::vector<std::int64_t> first(range, -1);
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    std::int64_t &f = first[std::size_t(values[i] - base)];
+                    if (f < 0)
+                        f = std::int64_t(i);
+                }
+                for (std::size_t v = 0; v < range; ++v)
+                    if (first[v] >= 0) {
+                        map[v] = c.count++;
+                        c.firstRow.push_back(first[v]);
+                    }
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    c.codes[i] = map[std::size_t(values[i] - base)];
+            } else {
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    std::int64_t &m = map[std::size_t(values[i] - base)];
+                    if (m < 0) {
+                        m = c.count++;
+                        c.firstRow.push_back(std::int64_t(i));
+                    }
+                    c.codes[i] = m;
+                }
+            }
+            return c;
+        }
+    }
     Codes c = factorizeBits(values.size(), [&](std::size_t i, std::uint64_t &key) {
         key = std::uint64_t(values[i]);
         return true;

@@ -10,6 +10,19 @@
 
 namespace tvn::ops {
 
+// Marks the memory of a long vector for huge pages (Linux; a no-op elsewhere), so that filling it
+// and scattering into it cost far fewer page faults and TLB misses. Call it on reserved storage.
+void adviseHugePages(void *data, std::size_t bytes);
+// A vector of n value-initialised elements whose storage was advised first.
+template <class T> std::vector<T> bigVector(std::size_t n, const T &value = T())
+{
+    std::vector<T> v;
+    v.reserve(n);
+    adviseHugePages(v.data(), n * sizeof(T));
+    v.resize(n, value);
+    return v;
+}
+
 // Stable orderings with missing values last whatever the direction (a permutation of row positions).
 std::vector<std::int64_t> argsortFloat(std::span<const double> values, bool ascending);
 std::vector<std::int64_t> argsortInt(std::span<const std::int64_t> values, bool ascending);

@@ -123,11 +123,41 @@ Codes factorizeColumn(const Column &column, bool sorted)
 
 std::pair<Column, Column> valueCounts(const Column &column)
 {
-    const Codes c = factorizeColumn(column, false);
-    std::vector<std::int64_t> counts(std::size_t(c.count), 0);
-    for (std::int64_t code : c.codes)
-        if (code >= 0)
-            ++counts[std::size_t(code)];
+    Codes c;
+    std::vector<std::int64_t> counts;
+    bool counted = false;
+    if (column.dtype() == DType::Int64 && column.size() > 0) {
+        // narrow integer ranges are counted directly, without a code per row
+        const auto v = column.int64s();
+        const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+        const std::uint64_t range = std::uint64_t(*hi) - std::uint64_t(*lo) + 1;
+        if (range != 0 && range <= std::max<std::uint64_t>(v.size(), 1u << 16) && range <= (1u << 26)) {
+            std::vector<std::int64_t> n(range, 0), first(range, -1);
+            for (std::size_t i = 0; i < v.size(); ++i) {
+                const std::size_t k = std::size_t(v[i] - *lo);
+                if (n[k]++ == 0)
+                    first[k] = std::int64_t(i);
+            }
+            std::vector<std::size_t> seen;
+            for (std::size_t k = 0; k < range; ++k)
+                if (n[k])
+                    seen.push_back(k);
+            std::sort(seen.begin(), seen.end(), [&](std::size_t a, std::size_t b) { return first[a] < first[b]; });
+            for (std::size_t k : seen) {
+                c.firstRow.push_back(first[k]);
+                counts.push_back(n[k]);
+            }
+            c.count = std::int64_t(seen.size());
+            counted = true;
+        }
+    }
+    if (!counted) {
+        c = factorizeColumn(column, false);
+        counts.assign(std::size_t(c.count), 0);
+        for (std::int64_t code : c.codes)
+            if (code >= 0)
+                ++counts[std::size_t(code)];
+    }
     std::vector<std::int64_t> order(std::size_t(c.count));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <thread>
 
 #include <QHash>
 
@@ -9,6 +10,8 @@
 #include "core/errors.h"
 #include "core/pyrepr.h"
 #include "frame/ops_kernels.h"
+
+#include <mutex>
 
 namespace tvn::ops {
 
@@ -91,6 +94,34 @@ bool isIntegerLabel(const QVariant &v)
 
 }  // namespace
 
+Frame takeRows(const Frame &frame, std::span<const qsizetype> rows)
+{
+    const qsizetype ncols = frame.columnCount();
+    if (rows.size() < (1u << 18) || ncols < 2)
+        return frame.takeRows(rows);
+    std::vector<Column> cols(static_cast<std::size_t>(ncols));
+    std::vector<std::thread> pool;
+    std::exception_ptr error;
+    std::mutex lock;
+    const unsigned workers = std::max(1u, std::min<unsigned>(unsigned(ncols), std::min(8u, std::thread::hardware_concurrency())));
+    for (unsigned w = 0; w < workers; ++w)
+        pool.emplace_back([&, w] {
+            try {
+                for (qsizetype c = w; c < ncols; c += workers)
+                    cols[std::size_t(c)] = frame.column(c).take(rows);
+            } catch (...) {
+                std::lock_guard<std::mutex> g(lock);
+                error = std::current_exception();
+            }
+        });
+    Index index = frame.index().take(rows);
+    for (auto &t : pool)
+        t.join();
+    if (error)
+        std::rethrow_exception(error);
+    return Frame(std::move(cols), frame.columns(), std::move(index));
+}
+
 std::vector<qsizetype> sortOrder(const Frame &frame, const QVariantList &by, const std::vector<bool> &ascending)
 {
     if (by.size() != qsizetype(ascending.size()))
@@ -102,17 +133,37 @@ std::vector<qsizetype> sortOrder(const Frame &frame, const QVariantList &by, con
             throw KeyError(pyRepr(label));
         cols.push_back(&frame.column(pos));
     }
-    std::vector<std::int64_t> perm(std::size_t(frame.rowCount()));
-    std::iota(perm.begin(), perm.end(), 0);
-    for (qsizetype k = qsizetype(cols.size()) - 1; k >= 0; --k)
-        refineBy(perm, *cols[std::size_t(k)], ascending[std::size_t(k)]);
-    return std::vector<qsizetype>(perm.begin(), perm.end());
+    std::vector<std::int64_t> perm;
+    for (qsizetype k = qsizetype(cols.size()) - 1; k >= 0; --k) {
+        const Column &c = *cols[std::size_t(k)];
+        const bool asc = ascending[std::size_t(k)];
+        if (perm.empty() && c.dtype() == DType::Float64)
+            perm = argsortFloat(c.doubles(), asc);  // the first key needs no gather
+        else if (perm.empty() && c.dtype() == DType::Int64)
+            perm = argsortInt(c.int64s(), asc);
+        else {
+            if (perm.empty()) {
+                perm = bigVector<std::int64_t>(std::size_t(frame.rowCount()));
+                std::iota(perm.begin(), perm.end(), 0);
+            }
+            refineBy(perm, c, asc);
+        }
+    }
+    if (perm.empty() && frame.rowCount() > 0) {
+        perm.resize(std::size_t(frame.rowCount()));
+        std::iota(perm.begin(), perm.end(), 0);
+    }
+    std::vector<qsizetype> out;
+    out.reserve(perm.size());
+    adviseHugePages(out.data(), perm.size() * sizeof(qsizetype));
+    out.assign(perm.begin(), perm.end());
+    return out;
 }
 
 Frame sortValues(const Frame &frame, const QVariantList &by, const std::vector<bool> &ascending)
 {
     const std::vector<qsizetype> order = sortOrder(frame, by, ascending);
-    return frame.takeRows(order);
+    return takeRows(frame, order);
 }
 
 Frame dropRowLabels(const Frame &frame, const QVariantList &labels)

@@ -9,6 +9,9 @@
 
 namespace tvn::ops {
 
+// The rows at these positions (frame.takeRows), the columns taken on several threads when long.
+Frame takeRows(const Frame &frame, std::span<const qsizetype> rows);
+
 // Stable order of the rows by the columns labelled `by` (first key first), each ascending or
 // descending; missing values last. KeyError for a label that is no column; TypeError for a column
 // whose cells cannot be compared (texts with numbers).
