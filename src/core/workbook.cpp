@@ -57,6 +57,8 @@ TvnTbModel::AddResult TvnTbModel::newsheetwithdata(const SheetData &data, const 
 
 TvnTbModel::AddResult TvnTbModel::addsheet(const std::optional<QString> &sheetname, std::shared_ptr<Sheetgrid> newdf)
 {
+    if (!newdf)
+        throw TypeError(QStringLiteral("addsheet needs a Sheetgrid"));
     const QString name = newsheetname(sheetname);
     newdf->setSheetname(name);
     insert(name, std::move(newdf));
@@ -139,6 +141,8 @@ std::shared_ptr<Sheetgrid> TvnTbModel::viewdfPtr() const
 
 void TvnTbModel::setViewdf(std::shared_ptr<Sheetgrid> sheet)
 {
+    if (!sheet)
+        throw TypeError(QStringLiteral("viewdf needs a Sheetgrid"));
     insert(currentdataindex(), std::move(sheet));
 }
 

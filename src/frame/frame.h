@@ -92,7 +92,8 @@ public:
     qsizetype columnPosition(const QVariant &label) const { return m_labels.indexOf(label); }
     bool hasColumn(const QVariant &label) const { return columnPosition(label) >= 0; }
 
-    // By position: IndexError when out of range. The mutable form detaches only what is written.
+    // By position: IndexError when out of range. The mutable form detaches only what is written;
+    // a column assigned through it must keep the frame's row count.
     const Column &column(qsizetype pos) const;
     Column &column(qsizetype pos);
     // By label: KeyError with the label's text when missing.

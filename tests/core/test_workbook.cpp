@@ -131,6 +131,10 @@ TEST(Workbook, AddsheetStoresTheSameObject)
     sheet->data().setAt(0, 0, 10);
     EXPECT_EQ(wb.viewdata().at(0, 0).toLongLong(), 10);
     EXPECT_EQ(sheet->sheetname(), "Sheet1");
+    // A null sheet is refused before a name is drawn.
+    EXPECT_THROW(wb.addsheet(std::nullopt, nullptr), TypeError);
+    EXPECT_THROW(wb.setViewdf(nullptr), TypeError);
+    EXPECT_EQ(wb.newsheetname(), "Sheet2");
 }
 
 TEST(Workbook, NewsheetwithdataFailureChangesNothing)
