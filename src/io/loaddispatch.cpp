@@ -9,6 +9,7 @@
 #include "core/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "core/version.h"
+#include "data/rawrecording.h"
 #include "io/abfreader.h"
 #include "io/ampbinreader.h"
 #include "io/excelreader.h"
@@ -38,31 +39,6 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-Dict toDict(const Record &r)
-{
-    Dict d;
-    for (const auto &[k, v] : r.items())
-        d.insert(k, v);
-    return d;
-}
-
-SampleArray toSamples(const NdArray &a)
-{
-    std::vector<double> v(std::size_t(a.size()));
-    if (a.dtype() == ElemType::Float32) {
-        const std::byte *p = a.bytes();
-        const std::int64_t stride = a.strideBytes();
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            float f;
-            std::memcpy(&f, p + std::int64_t(i) * stride, 4);
-            v[i] = f;
-        }
-        return SampleArray(std::move(v), SampleType::Float32);
-    }
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = a.value(std::int64_t(i));
-    return SampleArray(std::move(v), SampleType::Float64);
-}
 
 }  // namespace
 
@@ -78,19 +54,6 @@ QString splitextSuffix(const QString &p)
     return {};
 }
 
-std::shared_ptr<TvnSamData> makeRecording(const RawRecording &raw)
-{
-    auto rec = std::make_shared<TvnSamData>();
-    for (const RawSweep &s : raw.sweeps) {
-        ChannelMap channels;
-        for (const RawChannel &c : s.channels)
-            channels.insert(c.name, std::make_shared<TvnChannel>(toSamples(c.data), toDict(c.info)));
-        rec->insert(s.name, std::make_shared<TracestoreSweep>(std::move(channels), s.name));
-    }
-    rec->setFileinfo(toDict(raw.fileinfo));
-    return rec;
-}
-
 DataLoad::DataLoad(QString filename) : m_filename(std::move(filename)), m_filesuffix(splitextSuffix(m_filename)) {}
 
 LoadResult DataLoad::read() const
@@ -99,15 +62,15 @@ LoadResult DataLoad::read() const
     const QString &s = m_filesuffix;
     try {
         if (s == QLatin1String(".abf"))
-            r.item = makeRecording(Abf_io(m_filename).read());
+            r.item = recordingFromRaw(Abf_io(m_filename).read());
         else if (s == QLatin1String(".xdat"))
-            r.item = makeRecording(Xdat_io(m_filename).read());
+            r.item = recordingFromRaw(Xdat_io(m_filename).read());
         else if (s == QLatin1String(".tdms"))
-            r.item = makeRecording(Tdms_io(m_filename).read());
+            r.item = recordingFromRaw(Tdms_io(m_filename).read());
         else if (s == QLatin1String(".spe") || s == QLatin1String(".SPE"))
             r.item = std::make_shared<SpeData>(SpeFile(m_filename).read());
         else if (s == QLatin1String(".dat"))
-            r.item = makeRecording(PureData_io(m_filename).read());
+            r.item = recordingFromRaw(PureData_io(m_filename).read());
         else
             return LoadResult{false, QStringLiteral("Not supportted data file format"), {}};
     } catch (const std::exception &e) {
@@ -313,7 +276,8 @@ std::shared_ptr<TvnTbModel> DataImport::readnpz()
 
 std::shared_ptr<TvnTbModel> DataImport::loadtvntable()
 {
-    throw FormatError(QStringLiteral("%1: reading workbook files (.tvntb) is not available in this build").arg(m_filename));
+    m_data = TvnTbModel::readtvntable(m_filename);
+    return m_data;
 }
 
 }  // namespace tvn::io

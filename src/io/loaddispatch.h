@@ -26,10 +26,6 @@ namespace tvn::io {
 // included; leading dots of the component do not count; letter case kept.
 QString splitextSuffix(const QString &path);
 
-// A recording of the data layer from a reader's plain recording (samples become float64, the
-// element type is kept).
-std::shared_ptr<TvnSamData> makeRecording(const RawRecording &raw);
-
 // The item of a successful load: a recording, or camera data.
 using LoadedItem = std::variant<std::monostate, std::shared_ptr<TvnSamData>, std::shared_ptr<SpeData>>;
 

@@ -302,3 +302,19 @@ TEST(TextWizardForm, WizardParsesWithThePageOptions)
     EXPECT_THROW(w.options(), ValueError);
     EXPECT_FALSE(w.preview());
 }
+
+TEST(DataImport, WorkbookFilesRoundTrip)
+{
+    QTemporaryDir dir;
+    TvnTbModel wb;
+    wb.newsheetwithdata(SheetData(Frame::fromMatrix(2, 2, std::vector<double>{1, 2, 3, 4})), {}, QStringLiteral("fit"));
+    wb.newsheetwithdata(SheetData(Frame::fromMatrix(1, 1, std::vector<double>{9})));
+    const QString path = wb.savetvntable(dir.filePath("book.tvntb"));
+    const ImportResult r = DataImport(path).load();
+    ASSERT_TRUE(r.data) << std::get<QString>(r.status).toStdString();
+    EXPECT_EQ(r.data->datalist(), wb.datalist());
+    EXPECT_EQ(r.data->at("fit")->data().at(1, 1).toDouble(), 4.0);
+    const ImportResult bad = DataImport(writeFile(dir, "bad.tvntb", "not hdf5")).load();
+    EXPECT_FALSE(bad.data);
+    EXPECT_TRUE(std::holds_alternative<QString>(bad.status));
+}
