@@ -1,0 +1,391 @@
+#include "data/framestack.h"
+
+#include <cmath>
+
+#include "core/errors.h"
+#include "core/pyrepr.h"
+#include "h5/hdf5.h"
+#include "h5/pytables.h"
+#include "h5/pyvalue.h"
+
+namespace tvn {
+
+namespace {
+
+long long toWhole(const QVariant &v, const QString &key)
+{
+    switch (pyKind(v)) {
+    case PyKind::Bool: return v.toBool() ? 1 : 0;
+    case PyKind::Int: return v.toLongLong();
+    case PyKind::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            throw ValueError(QStringLiteral("cannot convert float %1 to integer").arg(pyRepr(v)));
+        return static_cast<long long>(std::trunc(d));
+    }
+    case PyKind::Str: {
+        bool ok = false;
+        const long long n = v.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            throw ValueError(QStringLiteral("invalid literal for int() with base 10: %1").arg(pyRepr(v)));
+        return n;
+    }
+    default:
+        throw TypeError(QStringLiteral("%1 of the region must be a whole number, not %2").arg(key, pyTypeName(v)));
+    }
+}
+
+bool isFloat(io::ElemType t) { return t == io::ElemType::Float32 || t == io::ElemType::Float64; }
+
+h5::PyValue toPy(const QVariant &v)
+{
+    switch (pyKind(v)) {
+    case PyKind::None: return {};
+    case PyKind::Bool: return h5::PyValue(v.toBool());
+    case PyKind::Int: return h5::PyValue(int64_t(v.toLongLong()));
+    case PyKind::Float: return h5::PyValue(v.toDouble());
+    case PyKind::Str: return h5::PyValue(v.toString());
+    case PyKind::List: {
+        h5::PyList items;
+        for (const QVariant &item : v.toList())
+            items.push_back(toPy(item));
+        return h5::PyValue::list(std::move(items));
+    }
+    case PyKind::Dict: {
+        const Dict d = v.value<Dict>();
+        h5::PyDictItems items;
+        for (auto it = d.begin(); it != d.end(); ++it)
+            items.emplace_back(h5::PyValue(it.key()), toPy(it.value()));
+        return h5::PyValue::dict(std::move(items));
+    }
+    default: return h5::PyValue(pyStr(v));
+    }
+}
+
+hid_t fileType(io::ElemType t)
+{
+    switch (t) {
+    case io::ElemType::Bool: return H5T_STD_U8LE;
+    case io::ElemType::Int8: return H5T_STD_I8LE;
+    case io::ElemType::UInt8: return H5T_STD_U8LE;
+    case io::ElemType::Int16: return H5T_STD_I16LE;
+    case io::ElemType::UInt16: return H5T_STD_U16LE;
+    case io::ElemType::Int32: return H5T_STD_I32LE;
+    case io::ElemType::UInt32: return H5T_STD_U32LE;
+    case io::ElemType::Int64: return H5T_STD_I64LE;
+    case io::ElemType::UInt64: return H5T_STD_U64LE;
+    case io::ElemType::Float32: return H5T_IEEE_F32LE;
+    case io::ElemType::Float64: return H5T_IEEE_F64LE;
+    }
+    return H5T_IEEE_F64LE;
+}
+
+// A contiguous, uncompressed PyTables Array of the array's own element type and shape.
+void writePixels(const h5::Group &g, const QString &name, const io::NdArray &a)
+{
+    std::vector<hsize_t> dims;
+    for (auto d : a.shape())
+        dims.push_back(hsize_t(d));
+    h5::Handle space(h5::checkId(H5Screate_simple(int(dims.size()), dims.data(), nullptr), QStringLiteral("cannot create a dataspace")));
+    h5::Handle dcpl = h5::datasetCreateProps();
+    const QByteArray n = name.toUtf8();
+    const hid_t type = fileType(a.dtype());
+    h5::Handle ds(h5::checkId(H5Dcreate2(g.id(), n.constData(), type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
+                              QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
+    // Views and strided arrays are written from a contiguous copy.
+    io::NdArray src = a;
+    if (!a.isContiguous()) {
+        src = io::NdArray::allocate(a.dtype(), a.shape());
+        const int sz = io::elemTypeSize(a.dtype());
+        for (std::int64_t i = 0; i < a.size(); ++i)
+            std::memcpy(src.mutableBytes() + i * sz, a.bytes() + i * a.strideBytes(), std::size_t(sz));
+    }
+    if (src.size() > 0)
+        h5::check(H5Dwrite(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, src.bytes()), QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
+    h5::writeAsciiAttribute(ds, QStringLiteral("CLASS"), "ARRAY");
+    h5::writeAsciiAttribute(ds, QStringLiteral("VERSION"), "2.4");
+    h5::writeAsciiAttribute(ds, QStringLiteral("TITLE"), QByteArray());
+    h5::writeAsciiAttribute(ds, QStringLiteral("FLAVOR"), "numpy");
+}
+
+void checkNodeName(const QString &name, const char *what)
+{
+    static const QStringList reserved{"CLASS", "TITLE", "VERSION", "FILTERS"};
+    if (name.isEmpty() || name.contains('/') || name == QLatin1String(".") || name == QLatin1String("..") || reserved.contains(name))
+        throw ValueError(QStringLiteral("The %1 name \"%2\" cannot be stored in the recording file.").arg(QLatin1String(what), name));
+}
+
+}  // namespace
+
+// ---- TvnROI ---------------------------------------------------------------------------------
+
+TvnROI::TvnROI(io::NdArray data, std::shared_ptr<Dict> info) : m_data(std::move(data)), m_info(std::move(info)) {}
+
+std::tuple<long long, long long, long long> TvnROI::xroi() const
+{
+    auto get = [&](const char *key) {
+        const QString k = QString::fromLatin1(key);
+        if (!m_info->contains(k))
+            throw KeyError(pyRepr(k));
+        return toWhole(m_info->value(k), k);
+    };
+    const long long width = get("width");
+    const long long x = get("x");
+    const long long bin = get("xBinning");
+    return {x, width, bin};
+}
+
+std::vector<double> TvnROI::wavelength() const
+{
+    const auto [x, width, bin] = xroi();
+    if (!m_wavelength)
+        throw TypeError(QStringLiteral("'NoneType' object is not subscriptable: the region has no wavelength axis"));
+    if (bin == 0)
+        throw ValueError(QStringLiteral("slice step cannot be zero"));
+    const SliceRange r = resolveSlice(x, x + width, std::size_t(m_wavelength->size()));
+    std::vector<double> out;
+    if (bin > 0) {
+        for (std::size_t i = r.start; i < r.stop; i += std::size_t(bin))
+            out.push_back(m_wavelength->value(std::int64_t(i)));
+    }
+    return out;
+}
+
+std::vector<long long> TvnROI::dim() const { return {m_data.shape().begin(), m_data.shape().end()}; }
+
+long long TvnROI::roiheight() const
+{
+    if (m_data.ndim() < 1)
+        throw IndexError(QStringLiteral("tuple index out of range"));
+    return m_data.shape()[0];
+}
+
+std::vector<long long> TvnROI::pixel() const
+{
+    if (m_data.ndim() < 2)
+        throw IndexError(QStringLiteral("tuple index out of range"));
+    std::vector<long long> out(static_cast<std::size_t>(m_data.shape()[1]));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = (long long)i;
+    return out;
+}
+
+QVariant TvnROI::max() const
+{
+    const std::int64_t n = m_data.size();
+    if (n == 0)
+        throw ValueError(QStringLiteral("zero-size array to reduction operation maximum which has no identity"));
+    double best = m_data.value(0);
+    for (std::int64_t i = 1; i < n && !std::isnan(best); ++i) {
+        const double v = m_data.value(i);
+        if (std::isnan(v) || v > best)
+            best = v;
+    }
+    if (isFloat(m_data.dtype()))
+        return best;
+    return qlonglong(best);
+}
+
+QVariant TvnROI::min() const
+{
+    const std::int64_t n = m_data.size();
+    if (n == 0)
+        throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
+    double best = m_data.value(0);
+    for (std::int64_t i = 1; i < n && !std::isnan(best); ++i) {
+        const double v = m_data.value(i);
+        if (std::isnan(v) || v < best)
+            best = v;
+    }
+    if (isFloat(m_data.dtype()))
+        return best;
+    return qlonglong(best);
+}
+
+double TvnROI::mean() const
+{
+    const std::int64_t n = m_data.size();
+    if (n == 0)
+        return NAN;
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        v[std::size_t(i)] = m_data.value(i);
+    return pairwiseSum(v) / double(n);
+}
+
+double TvnROI::std() const
+{
+    const std::int64_t n = m_data.size();
+    if (n == 0)
+        return NAN;
+    std::vector<double> v(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+        v[std::size_t(i)] = m_data.value(i);
+    const double m = pairwiseSum(v) / double(n);
+    return std::sqrt(pairwiseSquaredDeviation(v, m) / double(n));
+}
+
+long long TvnROI::memusage() const { return (m_view ? 0 : m_data.nbytes()) + kArrayOverhead; }
+
+TvnROI TvnROI::rows(std::optional<long long> start, std::optional<long long> stop) const
+{
+    if (m_data.ndim() < 1)
+        throw IndexError(QStringLiteral("too many indices for array: array is 0-dimensional"));
+    const SliceRange r = resolveSlice(start, stop, std::size_t(m_data.shape()[0]));
+    std::vector<std::int64_t> shape = m_data.shape();
+    std::int64_t rowBytes = io::elemTypeSize(m_data.dtype());
+    for (std::size_t k = 1; k < shape.size(); ++k)
+        rowBytes *= shape[k];
+    shape[0] = std::int64_t(r.size());
+    const std::int64_t offset = (m_data.bytes() - m_data.buffer().get()) + std::int64_t(r.start) * rowBytes;
+    TvnROI out(io::NdArray(m_data.dtype(), shape, m_data.buffer(), offset), m_info);
+    out.m_view = true;
+    return out;
+}
+
+TvnROI TvnROI::row(long long index) const
+{
+    if (m_data.ndim() < 1)
+        throw IndexError(QStringLiteral("too many indices for array: array is 0-dimensional"));
+    const long long n = m_data.shape()[0];
+    const long long i = index < 0 ? index + n : index;
+    if (i < 0 || i >= n)
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(index).arg(n));
+    TvnROI one = rows(i, i + 1);
+    std::vector<std::int64_t> shape(m_data.shape().begin() + 1, m_data.shape().end());
+    one.m_data = io::NdArray(m_data.dtype(), shape, one.m_data.buffer(), one.m_data.bytes() - one.m_data.buffer().get());
+    return one;
+}
+
+// ---- FramestackFrame ------------------------------------------------------------------------
+
+FramestackFrame::FramestackFrame(std::shared_ptr<RoiMap> channels, QString name) : m_rois(std::move(channels)), m_name(std::move(name))
+{
+    if (!m_rois)
+        throw TypeError(QStringLiteral("channels must be a dict, not NoneType"));
+}
+
+QStringList FramestackFrame::rois() const
+{
+    QStringList out;
+    for (auto it = m_rois->begin(); it != m_rois->end(); ++it)
+        out << it.key();
+    return out;
+}
+
+long long FramestackFrame::memusage() const
+{
+    long long total = 0;
+    for (const QString &n : rois())
+        total += (*this)[n].memusage();
+    return total;
+}
+
+TvnROI &FramestackFrame::operator[](const QString &item) const
+{
+    if (!m_rois->contains(item))
+        throw KeyError(pyRepr(item));
+    return *m_rois->at(item);
+}
+
+std::optional<io::NdArray> FramestackFrame::fullimg() const
+{
+    if (m_rois->size() != 1)
+        return std::nullopt;
+    return m_rois->begin().value()->data();
+}
+
+void FramestackFrame::tosweepgroup(h5::File &, const h5::Group &sweepgroup) const
+{
+    for (const QString &name : rois()) {
+        checkNodeName(name, "region");
+        const TvnROI &roi = (*this)[name];
+        writePixels(sweepgroup, name, roi.data());
+        h5::writeAttribute(sweepgroup.id(), name, toPy(roi.info().toVariant()));
+    }
+}
+
+// ---- FramestackData -------------------------------------------------------------------------
+
+QStringList FramestackData::frames() const
+{
+    QStringList out;
+    for (auto it = begin(); it != end(); ++it)
+        out << it.key();
+    return out;
+}
+
+QStringList FramestackData::rois() const
+{
+    if (isEmpty())
+        throw IndexError(QStringLiteral("list index out of range"));
+    return begin().value()->rois();
+}
+
+void FramestackData::setFileinfo(const Dict &info)
+{
+    for (auto it = info.begin(); it != info.end(); ++it)
+        m_fileinfo.insert(it.key(), it.value());
+}
+
+QVariant FramestackData::filename() const
+{
+    if (!m_fileinfo.contains(QStringLiteral("filename")))
+        throw KeyError(QStringLiteral("'filename'"));
+    return m_fileinfo.value(QStringLiteral("filename"));
+}
+
+QVariant FramestackData::sensorsize() const
+{
+    if (!m_fileinfo.contains(QStringLiteral("senserPixel")))
+        throw KeyError(QStringLiteral("'senserPixel'"));
+    return m_fileinfo.value(QStringLiteral("senserPixel"));
+}
+
+long long FramestackData::memusageBytes() const
+{
+    long long total = 0;
+    for (auto it = begin(); it != end(); ++it)
+        total += it.value()->memusage();
+    return total;
+}
+
+QString FramestackData::memusage() const
+{
+    const long long total = memusageBytes();
+    if (total >= 1073741824LL)
+        return QString::asprintf("%.2f GB", double(total) / 1073741824.0);
+    if (total >= 1048576LL)
+        return QString::asprintf("%.2f MB", double(total) / 1048576.0);
+    if (total >= 1024LL)
+        return QString::asprintf("%.2f KB", double(total) / 1024.0);
+    return QStringLiteral("%1 B").arg(total);
+}
+
+h5::File &FramestackData::todf(h5::File &hfobj, const h5::Group &itemgroup, const GroupFilters &filters) const
+{
+    // Everything the file could refuse is checked before the first write.
+    const QStringList names = frames();
+    for (const QString &f : names) {
+        checkNodeName(f, "frame");
+        if (f == QLatin1String("wavelength"))
+            throw ValueError(QStringLiteral("A frame cannot be named \"wavelength\": the item's axis has that name."));
+        for (const QString &r : at(f)->rois())
+            checkNodeName(r, "region");
+    }
+    const io::NdArray axis = m_wavelength ? *m_wavelength : io::NdArray::allocate(io::ElemType::Float64, {0});
+    writePixels(itemgroup, QStringLiteral("wavelength"), axis);
+    for (const QString &f : names) {
+        const h5::Group g = h5::createPyGroup(itemgroup, f);
+        h5::writeAttribute(g.id(), QStringLiteral("FILTERS"), h5::PyValue(filters.packed));
+        at(f)->tosweepgroup(hfobj, g);
+    }
+    // Written last: it lists only frames whose groups exist.
+    h5::PyList list;
+    for (const QString &n : names)
+        list.emplace_back(n);
+    h5::writeAttribute(itemgroup.id(), QStringLiteral("framelist"), h5::PyValue::list(std::move(list)));
+    return hfobj;
+}
+
+}  // namespace tvn

@@ -1,0 +1,138 @@
+#pragma once
+// Camera data: an item of frames (`FramestackData`), each frame a set of named regions of
+// interest (`FramestackFrame`), each region a block of pixels with its information record and the
+// item's wavelength axis (`TvnROI`).
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "core/dict.h"
+#include "core/itembase.h"
+#include "core/ordereddict.h"
+#include "data/tracestore.h"
+#include "io/ndarray.h"
+
+namespace tvn {
+
+namespace h5 {
+class File;
+class Group;
+}  // namespace h5
+
+// One region of interest of one frame.
+class TvnROI {
+public:
+    // The fixed size added to a region's element bytes (the array object itself).
+    static constexpr long long kArrayOverhead = 128;
+
+    TvnROI(io::NdArray data, std::shared_ptr<Dict> info);
+    TvnROI(io::NdArray data, Dict info) : TvnROI(std::move(data), std::make_shared<Dict>(std::move(info))) {}
+
+    // The region's part of the full axis: indices x, x + xBinning, ... below x + width and below
+    // the axis length. Error when no axis was assigned; ValueError for an xBinning of 0.
+    std::vector<double> wavelength() const;
+    void setWavelength(std::shared_ptr<const io::NdArray> axis) { m_wavelength = std::move(axis); }
+    const std::shared_ptr<const io::NdArray> &wavelengthAxis() const { return m_wavelength; }
+
+    // 0 .. columns-1 (IndexError for arrays of fewer than two dimensions).
+    std::vector<long long> pixel() const;
+    const io::NdArray &data() const { return m_data; }
+    void setData(io::NdArray data) { m_data = std::move(data), m_view = false; }
+
+    // Over all elements; max/min keep the pixel kind (int or float), NaN when a float is NaN.
+    QVariant max() const;
+    QVariant min() const;
+    double mean() const;
+    double std() const;  // population standard deviation
+
+    Dict &info() { return *m_info; }
+    const Dict &info() const { return *m_info; }
+    const std::shared_ptr<Dict> &infoPtr() const { return m_info; }
+
+    // Element bytes when the region owns its array, plus the array overhead.
+    long long memusage() const;
+
+    // Rows [start, stop) as a new region viewing this one's pixels, sharing its record, without
+    // an axis (Python slice bounds).
+    TvnROI rows(std::optional<long long> start, std::optional<long long> stop) const;
+    // One row as a 1-D region (IndexError when out of range).
+    TvnROI row(long long index) const;
+
+    std::vector<long long> dim() const;
+    long long roiheight() const;
+    // (x, width, xBinning) from the record, read in the order width, x, xBinning.
+    std::tuple<long long, long long, long long> xroi() const;
+
+private:
+    io::NdArray m_data;
+    std::shared_ptr<Dict> m_info;
+    std::shared_ptr<const io::NdArray> m_wavelength;
+    bool m_view = false;
+};
+
+using RoiMap = OrderedDict<QString, std::shared_ptr<TvnROI>>;
+
+// One frame: regions by name, shared with whoever built the frame.
+class FramestackFrame {
+public:
+    FramestackFrame(std::shared_ptr<RoiMap> channels, QString name);
+
+    const QString &framename() const { return m_name; }
+    void setFramename(const QString &name) { m_name = name; }
+    QStringList rois() const;
+    long long memusage() const;
+    int roicounts() const { return int(m_rois->size()); }
+    int length() const { return roicounts(); }
+    // KeyError naming it when absent.
+    TvnROI &operator[](const QString &item) const;
+    const std::shared_ptr<RoiMap> &roiMap() const { return m_rois; }
+    // The only region's pixel array; nothing with zero or several regions.
+    std::optional<io::NdArray> fullimg() const;
+
+    // One contiguous array and one same-named attribute (its record) per region.
+    void tosweepgroup(h5::File &hfobj, const h5::Group &sweepgroup) const;
+
+private:
+    std::shared_ptr<RoiMap> m_rois;
+    QString m_name;
+};
+
+// The camera data item: frames by name, the source file's record and one wavelength axis.
+class FramestackData : public TVNDict<std::shared_ptr<FramestackFrame>> {
+public:
+    FramestackData() = default;
+
+    const QString tvntype = QStringLiteral("speData");
+
+    // The first frame's region names; IndexError without frames.
+    QStringList rois() const;
+    int sweepcounts() const { return nframes(); }
+    const std::shared_ptr<const io::NdArray> &wavelength() const { return m_wavelength; }
+    void setWavelength(std::shared_ptr<const io::NdArray> axis) { m_wavelength = std::move(axis); }
+    QStringList frames() const;
+    Dict &fileinfo() { return m_fileinfo; }
+    const Dict &fileinfo() const { return m_fileinfo; }
+    // Merges: keys are added or replaced, never removed.
+    void setFileinfo(const Dict &info);
+    QVariant filename() const;    // KeyError without "filename"
+    QVariant sensorsize() const;  // KeyError without "senserPixel"
+    QString memusage() const;
+    long long memusageBytes() const;
+    int nframes() const { return int(size()); }
+
+    // Writes the array "wavelength", the frame groups and then the attribute "framelist" into
+    // `itemgroup`. Everything is checked first (frame and region names the file can keep, a frame
+    // named "wavelength"), so a refused item writes nothing; an item without an axis stores an
+    // empty one. Returns hfobj.
+    h5::File &todf(h5::File &hfobj, const h5::Group &itemgroup, const GroupFilters &filters = {}) const;
+
+private:
+    Dict m_fileinfo;
+    std::shared_ptr<const io::NdArray> m_wavelength;
+};
+
+}  // namespace tvn
