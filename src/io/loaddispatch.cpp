@@ -54,6 +54,32 @@ QString splitextSuffix(const QString &p)
     return {};
 }
 
+std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
+{
+    auto item = std::make_shared<FramestackData>();
+    Dict info;
+    for (const auto &[k, v] : spe.fileinfo.items())
+        info.insert(k, v);
+    item->setFileinfo(info);
+    NdArray axis = NdArray::allocate(ElemType::Float64, {std::int64_t(spe.wavelength.size())});
+    std::copy(spe.wavelength.begin(), spe.wavelength.end(), axis.mutableSpan<double>().begin());
+    auto shared = std::make_shared<const NdArray>(std::move(axis));
+    item->setWavelength(shared);
+    for (const SpeFrame &f : spe.frames) {
+        auto regions = std::make_shared<RoiMap>();
+        for (const SpeRegion &r : f.regions) {
+            Dict ri;
+            for (const auto &[k, v] : r.info.items())
+                ri.insert(k, v);
+            auto roi = std::make_shared<TvnROI>(r.pixels, std::move(ri));
+            roi->setWavelength(shared);
+            regions->insert(r.name, roi);
+        }
+        item->insert(f.name, std::make_shared<FramestackFrame>(regions, f.name));
+    }
+    return item;
+}
+
 DataLoad::DataLoad(QString filename) : m_filename(std::move(filename)), m_filesuffix(splitextSuffix(m_filename)) {}
 
 LoadResult DataLoad::read() const
@@ -68,7 +94,7 @@ LoadResult DataLoad::read() const
         else if (s == QLatin1String(".tdms"))
             r.item = recordingFromRaw(Tdms_io(m_filename).read());
         else if (s == QLatin1String(".spe") || s == QLatin1String(".SPE"))
-            r.item = std::make_shared<SpeData>(SpeFile(m_filename).read());
+            r.item = framestackFromSpe(SpeFile(m_filename).read());
         else if (s == QLatin1String(".dat"))
             r.item = recordingFromRaw(PureData_io(m_filename).read());
         else

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "core/workbook.h"
+#include "data/framestack.h"
 #include "data/tracestore.h"
 #include "io/ndarray.h"
 #include "io/ramanconv.h"
@@ -26,8 +27,12 @@ namespace tvn::io {
 // included; leading dots of the component do not count; letter case kept.
 QString splitextSuffix(const QString &path);
 
+// Camera data from what the SPE reader read: frames and regions in file order, every region
+// sharing the item's one wavelength axis.
+std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe);
+
 // The item of a successful load: a recording, or camera data.
-using LoadedItem = std::variant<std::monostate, std::shared_ptr<TvnSamData>, std::shared_ptr<SpeData>>;
+using LoadedItem = std::variant<std::monostate, std::shared_ptr<TvnSamData>, std::shared_ptr<FramestackData>>;
 
 struct LoadResult {
     bool ok = false;
