@@ -109,44 +109,65 @@ SymBand diffPenalty(std::size_t n, int diffOrder, double scale, int bandwidth)
     return p;
 }
 
-void solveSymBand(SymBand &a, std::span<double> b)
+namespace {
+// Banded Cholesky (LAPACK's pbtf2/pbtrs arithmetic); BW > 0 fixes the bandwidth at compile time
+// for the common difference orders, BW = 0 reads it from the matrix.
+template <int BW>
+void choleskySolve(SymBand &a, std::span<double> b)
 {
     const std::size_t n = a.n;
-    const int bw = a.bw;
+    const int bw = BW > 0 ? BW : a.bw;
+    double *band = a.band.data();
+    auto at = [band, n](int k, std::size_t j) -> double & { return band[std::size_t(k) * n + j]; };
     for (std::size_t j = 0; j < n; ++j) {
-        double ajj = a.at(0, j);
+        double ajj = at(0, j);
         if (!(ajj > 0.0))
             throw BaselineError(ErrorKind::LinAlg, std::to_string(j + 1) +
                                                        "-th leading minor not positive definite");
         ajj = std::sqrt(ajj);
-        a.at(0, j) = ajj;
+        at(0, j) = ajj;
         const int kn = int(std::min<std::size_t>(bw, n - 1 - j));
         const double inv = 1.0 / ajj;  // scaled by the reciprocal, as LAPACK does
         for (int k = 1; k <= kn; ++k)
-            a.at(k, j) *= inv;
+            at(k, j) *= inv;
         for (int p = 1; p <= kn; ++p) {
-            const double lp = a.at(p, j);
+            const double lp = at(p, j);
             if (lp == 0.0)
                 continue;
             for (int q = p; q <= kn; ++q)
-                a.at(q - p, j + p) -= lp * a.at(q, j);
+                at(q - p, j + p) -= lp * at(q, j);
         }
     }
     // L z = b
     for (std::size_t j = 0; j < n; ++j) {
-        b[j] /= a.at(0, j);
+        b[j] /= at(0, j);
         const int kn = int(std::min<std::size_t>(bw, n - 1 - j));
         const double bj = b[j];
         for (int k = 1; k <= kn; ++k)
-            b[j + k] -= a.at(k, j) * bj;
+            b[j + k] -= at(k, j) * bj;
     }
     // L' x = z
     for (std::size_t jj = n; jj-- > 0;) {
         const int kn = int(std::min<std::size_t>(bw, n - 1 - jj));
         double s = b[jj];
         for (int k = kn; k >= 1; --k)
-            s -= a.at(k, jj) * b[jj + k];
-        b[jj] = s / a.at(0, jj);
+            s -= at(k, jj) * b[jj + k];
+        b[jj] = s / at(0, jj);
+    }
+}
+}  // namespace
+
+void solveSymBand(SymBand &a, std::span<double> b)
+{
+    switch (a.bw) {
+    case 1:
+        return choleskySolve<1>(a, b);
+    case 2:
+        return choleskySolve<2>(a, b);
+    case 3:
+        return choleskySolve<3>(a, b);
+    default:
+        return choleskySolve<0>(a, b);
     }
 }
 
@@ -216,9 +237,16 @@ WhittakerSystem::WhittakerSystem(std::size_t n, double lam, int diffOrder)
 
 Vec WhittakerSystem::solve(CSpan w, CSpan rhs) const
 {
-    SymBand a = m_penalty;
+    // the factor overwrites its matrix: work on a reused copy of the penalty with W added
+    SymBand &a = m_work;
+    if (a.band.size() != m_penalty.band.size()) {
+        a = m_penalty;
+    } else {
+        std::copy(m_penalty.band.begin() + std::ptrdiff_t(a.n), m_penalty.band.end(),
+                  a.band.begin() + std::ptrdiff_t(a.n));
+    }
     for (std::size_t j = 0; j < a.n; ++j)
-        a.at(0, j) += w[j];
+        a.band[j] = m_penalty.band[j] + w[j];
     Vec x(rhs.begin(), rhs.end());
     solveSymBand(a, x);
     return x;

@@ -71,6 +71,7 @@ public:
 
 private:
     SymBand m_penalty;
+    mutable SymBand m_work;  // scratch for the factor; a system serves one fit at a time
 };
 
 // lam must be positive; diff order at least 1; returns the checked lam.
