@@ -1,6 +1,8 @@
 #pragma once
 // The SPE camera file: header fields, the information record of a file (2.x binary header or
 // 3.0 XML footer), and the pixel data of every frame and region.
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -51,5 +53,27 @@ public:
 private:
     QString m_filename;
 };
+
+// The Raman shift in cm^-1 of wavelength `x` (nm) from the laser line (nm).
+double rel_wavenumber(double x, double laser_wavelength);
+
+// Writes FolderName/spe_file_name.txt: an optional information block, then one row per frame
+// (or, with `invert`, one row per wavelength) of the first `Width` values of each frame. The
+// file is replaced only when complete.
+void convert_txt(const QString &filename, const QString &FolderName, const QString &spe_file_name,
+                 const QString &space = QStringLiteral("tab"), bool header = true, bool invert = false);
+// Prepares the output folder beside the SPE file (or the shared "txt-Files" folder) and converts
+// the file into it; returns the folder. Progress goes to standard output.
+QString spectra_from_spe(const QString &FileName, bool spectralMap = false, bool singleSpectra = true, bool convert = true,
+                         const QString &space = QStringLiteral("tab"), bool header = true, bool invert = true,
+                         bool referenzspektren = false);
+// The "#key: value" lines of a text file's information block (values as numbers when they are).
+Record read_infos(const QString &path);
+// Converts every SPE file of the folder into its txt-Files folder and tables their spectra in
+// "Referenzspektren_alle.csv" in the folder's parent.
+void multiple_spectra(const QString &FolderName);
+// The map cube (s x s x n) and the wavenumber axis of a map measurement's text file; saved as
+// data.npy and wellenlaenge.npy two folders up, or returned with `in_gui`.
+std::optional<std::pair<NdArray, NdArray>> convert_txtnpy(const QString &path, bool in_gui = false);
 
 }  // namespace tvn::io
