@@ -1,0 +1,287 @@
+// Start-up, the status line, languages, the window-state file, closing and context menus.
+#include "shell/workbench.h"
+
+#include <cstdio>
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QSettings>
+
+#include "config/pathfinder.h"
+#include "config/translationpack.h"
+#include "core/errors.h"
+#include "core/version.h"
+#include "shell/shellsettings.h"
+
+Q_LOGGING_CATEGORY(lcWorkbench, "tarvena.workbench")
+
+using namespace tvn;
+using namespace tvn::shell;
+
+namespace {
+
+void printLine(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+Tarvena::Tarvena() : Shellframe(&staticMetaObject)
+{
+    version = programVersion();
+    lang = QStringLiteral("eng");
+    try {
+        readini();
+    } catch (const std::exception &e) {
+        printLine(QString::fromUtf8(e.what()));
+        const QString locale = QLocale::system().name();
+        lang = locale.contains(QLatin1String("zh")) ? QStringLiteral("zh-CN") : QStringLiteral("eng");
+        setSetting(QStringLiteral("General"), QStringLiteral("language"), lang);
+    }
+    if (lang == QLatin1String("zh-CN"))
+        _toChinese();
+    defaultsPath = getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath());
+    isnamed = false;
+    projectname = QStringLiteral("untitled.tvn");
+    connect(&timer, &QTimer::timeout, this, &Tarvena::updatemem);
+    timer.start(1000);
+    unsaved = true;
+    projecttree = new Projecttree(version, this);
+    connect(projecttree, &Projecttree::folderchanged, this, [this](const QList<QString> &folders) { treeInit(folders); });
+    projecttree->projectInit();
+    projecttree->initviewfolder();
+    tableWidget_PE->setModel(projecttree);
+    tableWidget_PE->setItemDelegate(new TVNDelegate(this));
+    connect(header, &::CheckBoxHeader::checksignal, projecttree, &Projecttree::headerClick);
+    connect(treeWidget_PE, &QTreeWidget::itemSelectionChanged, this, &Tarvena::updateItemsView);
+    connect(tableWidget_PE, &QTableView::doubleClicked, this, [this] { alldatatableEntrance(); });
+    connect(tableWidget_PE, &QWidget::customContextMenuRequested, this, &Tarvena::tabletreeMenu);
+    connect(treeWidget_PE, &QWidget::customContextMenuRequested, this, &Tarvena::treeMenu);
+    connect(treeWidget_PE, &myTreeWidget::dargsignal, this, &Tarvena::dragloadfilewntrance);
+    update_theme_event();
+    updatewindowTitle();
+    selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
+    connect(projecttree, &Projecttree::projectchanged, this, &Tarvena::updatemem);
+    connect(projecttree, &Projecttree::projectchanged, this, [this] { updatesavestatus(); });
+    _haswarninged = false;
+    qCInfo(lcWorkbench).noquote() << QStringLiteral("Project Init: tarvena %1").arg(version);
+}
+
+Tarvena::~Tarvena()
+{
+    // Item windows refer to the model: close them while it still exists.
+    mdiMain->closeAllSubWindows();
+}
+
+QString Tarvena::memusage() const
+{
+    return statusText(pid->cpu_percent(), pid->memory_info().rss, pid->memory_percent());
+}
+
+void Tarvena::updatemem()
+{
+    if (!pid)
+        return;
+    statusbar->updatemem(memusage());
+    if (pid->memory_percent() >= 90.0 && !_haswarninged) {
+        _haswarninged = true;
+        const QString pad(12, QLatin1Char(' '));
+        const QString text = QStringList{QString(), pad + QStringLiteral("memory usage has exceed 80%. "), QString(),
+                                         pad + QStringLiteral("Please pay attention to save files."), QString(),
+                                         pad + QStringLiteral("You could close unused data Figure or"), QString(),
+                                         pad + QStringLiteral("Delete some big file in Data Folder to save memory!"), pad}
+                                 .join(QLatin1Char('\n'));
+        dialogs().warning(this, translate("Tarvena", "memory waring"), text, QMessageBox::Ok);
+    }
+}
+
+void Tarvena::gcauto()
+{
+    qCInfo(lcWorkbench) << "Auto memory recall!";
+    printLine(QStringLiteral("'%1'").arg(QString(54, QLatin1Char('_'))));
+    for (const QString &folder : projecttree->project.keys()) {
+        QStringList kinds;
+        for (const QString &kind : Projecttree::kKinds)
+            kinds << QStringLiteral("'%1': [%2]").arg(kind, projecttree->project.at(folder).at(kind).keys().join(", "));
+        printLine(QStringLiteral("'%1': {%2}").arg(folder, kinds.join(", ")));
+    }
+    printLine(QStringLiteral("'%1'").arg(QString(55, QLatin1Char('_'))));
+    if (pid)
+        statusbar->updatemem(memusage());
+}
+
+void Tarvena::checksys()
+{
+    printLine(QStringLiteral("dgdg"));
+}
+
+// ---- languages ----
+
+void Tarvena::_toChinese()
+{
+    if (translationpack::install(trans)) {
+        retranslateUi(this);
+        resetText();
+        lang = QStringLiteral("zh-CN");
+    }
+}
+
+void Tarvena::_toEnglish()
+{
+    translationpack::remove(trans);
+    retranslateUi(this);
+    resetText();
+    lang = QStringLiteral("eng");
+}
+
+// ---- window state ----
+
+QString Tarvena::windowStatePath()
+{
+    if (sysstr() == QLatin1String("Windows"))
+        return qEnvironmentVariable("APPDATA") + QStringLiteral("/Tarvena/Settingsbase.ini");
+    return qEnvironmentVariable("HOME") + QStringLiteral("/.Tarvena/setting/Settingsbase.ini");
+}
+
+void Tarvena::readini()
+{
+    const QString path = windowStatePath();
+    if (!QFile::exists(path))
+        throw Error(QStringLiteral("No ini file exist"));
+    QSettings ini(path, QSettings::IniFormat);
+    const QVariant stored = ini.value(QStringLiteral("version"));
+    if (stored.isValid() && stored.toString() != version) {
+        printLine(QStringLiteral("Version: %1").arg(stored.toString()));
+        return;
+    }
+    printLine(QStringLiteral("test"));
+    lang = setting(QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("eng")).toString();
+    restoreGeometry(ini.value(QStringLiteral("geometry")).toByteArray());
+    restoreState(ini.value(QStringLiteral("windowState")).toByteArray());
+}
+
+void Tarvena::writeini()
+{
+    const QString path = windowStatePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSettings ini(path, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("version"), version);
+    ini.setValue(QStringLiteral("geometry"), saveGeometry());
+    ini.setValue(QStringLiteral("windowState"), saveState());
+    ini.sync();
+    setSetting(QStringLiteral("General"), QStringLiteral("language"), lang);
+    try {
+        writeSettings();
+    } catch (const std::exception &e) {
+        printLine(QString::fromUtf8(e.what()));
+    }
+}
+
+void Tarvena::closeEvent(QCloseEvent *event)
+{
+    writeini();
+    if (unsaved) {
+        const int answer = dialogs().question(this, translate("Tarvena", "Notice"),
+                                              translate("Tarvena", "The project is not saved, exit anyway?"),
+                                              QMessageBox::Ok | QMessageBox::No);
+        if (answer != QMessageBox::Ok) {
+            event->ignore();
+            return;
+        }
+    }
+    timer.stop();
+    event->accept();
+}
+
+// ---- context menus ----
+
+void Tarvena::treeMenu(const QPoint &)
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    TVNMenu menu(treeWidget_PE);
+    for (const char *name : {"actionNewFolder", "actionDeleteFolder", "actionDeleteAllFolder", "actionExpandAall",
+                             "actionCollapseAll"})
+        menu.addAction(actionContainer.value(QLatin1String(name)));
+    if (node.childitem == QLatin1String("Table"))
+        menu.addAction(actionContainer.value(QStringLiteral("actionExportTableFolder")));
+    else if (node.childitem == QLatin1String("Figure"))
+        menu.addAction(actionContainer.value(QStringLiteral("actionExportFigureFolder")));
+    else if (node.childitem == QLatin1String("Data"))
+        menu.addAction(actionContainer.value(QStringLiteral("actionTotracestore")));
+    menu.exec(QCursor::pos());
+}
+
+void Tarvena::tabletreeMenu(const QPoint &)
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    const int row = tableWidget_PE->currentRow();
+    TVNMenu menu(tableWidget_PE);
+    auto add = [&](const char *name) { menu.addAction(actionContainer.value(QLatin1String(name))); };
+    if (node.childitem == QLatin1String("Data")) {
+        add("actionimportfile");
+        add("actionOpenDataFig");
+        add("actionMergedata");
+    } else if (node.childitem == QLatin1String("Table")) {
+        add("actionNewTable");
+        add("actionImportTable");
+        add("actionOpenDataTable");
+        add("actionMergeresult");
+        TVNMenu *exportMenu = new TVNMenu(&menu);
+        exportMenu->setTitle(translate("Tarvena", "Export Result"));
+        for (const char *name : {"actionToCSV", "actionToMatlabfile", "actionToExcel", "actionToTvnTable"})
+            exportMenu->addAction(actionContainer.value(QLatin1String(name)));
+        menu.addMenu(exportMenu);
+        if (row != -1) {
+            try {
+                const auto workbook = projecttree->getcurrentitem(row).workbook();
+                const auto *result = workbook ? workbook->find(QStringLiteral("result")) : nullptr;
+                if (result && *result && (*result)->fitdata) {
+                    add("actionViewfittedSignal");
+                    add("actionDropfittedSignal");
+                }
+            } catch (const Error &) {
+                // a row without a workbook offers no fit actions
+            }
+        }
+    } else if (node.childitem == QLatin1String("Figure")) {
+        add("actionImportTVNfig");
+        add("actionImportTVNfigfolder");
+        add("actionExportFigure");
+    }
+    if (row != -1) {
+        add("actionDeleteCurrent");
+        add("actionDeleteChecked");
+        add("actionDeleteAll");
+    }
+    menu.exec(QCursor::pos());
+}
+
+// ---- entrances this build does not have ----
+
+void Tarvena::notAvailable(const QString &what)
+{
+    dialogs().information(this, translate("Tarvena", "Notice"),
+                          QStringLiteral("%1 is not available in this version of Tarvena.").arg(what), QMessageBox::Ok);
+}
+
+void Tarvena::exportResult() { notAvailable(QStringLiteral("Exporting results")); }
+void Tarvena::exportFigure() { notAvailable(QStringLiteral("Exporting figures")); }
+void Tarvena::exporttablefolder() { notAvailable(QStringLiteral("Exporting a table folder")); }
+void Tarvena::exportFigureFolder() { notAvailable(QStringLiteral("Exporting a figure folder")); }
+void Tarvena::exportDatafolder() { notAvailable(QStringLiteral("Exporting a data folder")); }
+void Tarvena::mergeresult() { notAvailable(QStringLiteral("Merging results")); }
+void Tarvena::mergedata() { notAvailable(QStringLiteral("Merging recordings")); }
+void Tarvena::allchartlauncher() { notAvailable(QStringLiteral("Charts")); }
+void Tarvena::freqchartlauncher() { notAvailable(QStringLiteral("Spectrum charts")); }
+void Tarvena::all3dchartlauncher() { notAvailable(QStringLiteral("Three-dimensional charts")); }
+void Tarvena::curvefitting() { notAvailable(QStringLiteral("Curve fitting")); }
+void Tarvena::cluster() { notAvailable(QStringLiteral("Clustering")); }
+void Tarvena::openmanualsignalanalysiswidgetV2() { notAvailable(QStringLiteral("The nanopore toolbox")); }
+void Tarvena::viewfittedSignal() { notAvailable(QStringLiteral("The fitted-signal view")); }
+void Tarvena::importTVNfig(bool) { notAvailable(QStringLiteral("Importing figures")); }
+void Tarvena::importtvnfigfolder(bool) { notAvailable(QStringLiteral("Importing figure folders")); }

@@ -1,0 +1,173 @@
+// Files from disk into the project: the dispatcher by extension, raw recordings and tables.
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTreeWidgetItem>
+
+#include "shell/workbench.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
+
+using namespace tvn;
+using namespace tvn::shell;
+
+namespace {
+
+const QString kImportFilter = QStringLiteral(
+    "All supported File(*.txt *.csv *.xlsx *.xls *.spe *.SPE *.hdf5 *.abf *.xdat *.tdms *.tvndat *.tvntb *.tvntbz "
+    "*.tvnfig *.tvnfigz *.tvn *.npy *.npz);;Text File (*.csv *.txt);;Excel File(*.xlsx *.xls);;TVN Data File "
+    "(*.tvndat);;TVN Table File(*.tvntb *.tvntbz);;TVN Figure File (*.tvnfig *.tvnfigz);;Sample File(*.abf  *.xdat "
+    "*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;TVN Project File (*.tvn);;Numpy File (*.npy *.npz)");
+const QString kRawFilter = QStringLiteral(
+    "All supported File(*.abf *.spe *.SPE *.xdat *.dat *.tdms *.tvndat);;Abf Files (*.abf);;Xdat Files (*.xdat);;Tdms "
+    "Files (*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;Pure Data Files (*.dat);;TVN Data Files (*.tvndat)");
+const QString kTableFilter = QStringLiteral(
+    "All supported File(*.txt *.csv *.xlsx *.xls *.hdf5 *.tvntb *.tvntbz *.npy *.npz);;Text File (*.csv *.txt "
+    "*);;Excel File(*.xlsx *.xls);;TVN Table File(*.tvntb);;TVN Table Folder File(*.tvntbz)");
+
+std::optional<QString> opt(const QString &text)
+{
+    return text.isNull() ? std::nullopt : std::optional<QString>(text);
+}
+
+}  // namespace
+
+void Tarvena::allfileEntrance()
+{
+    const QStringList files = dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(), kImportFilter);
+    if (!files.isEmpty())
+        dragloadfilewntrance(files);
+}
+
+void Tarvena::dragloadfilewntrance(const QStringList &filename)
+{
+    TreeSelection record = getcurrentTreeSelected();
+    static const QStringList raw = {".abf", ".tdms", ".xdat", ".spe", ".SPE"};
+    for (const QString &path : filename) {
+        const QString ext = io::splitextSuffix(path);
+        if (raw.contains(ext)) {
+            record.childitem = QStringLiteral("Data");
+            fileloadCallback(io::DataLoad(path).read(), record);
+            continue;
+        }
+        if (ext == QLatin1String(".tvn")) {
+            const int answer = dialogs().information(this, translate("Tarvena", "Load Project"),
+                                                     translate("Tarvena", "Load Project will delete current data!)"),
+                                                     QMessageBox::Yes | QMessageBox::No);
+            if (answer == QMessageBox::No)
+                return;
+            loadproject(QVariant(path));
+            continue;
+        }
+        // Every other path needs a folder: without a current one a new folder takes the file.
+        if (record.rootitem.isNull()) {
+            record.rootitem = addnewFolder();
+        }
+        if (ext == QLatin1String(".tvndat")) {
+            record.childitem = QStringLiteral("Data");
+            projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            projecttree->loaddatafolder(path);
+        } else if (ext == QLatin1String(".tvnfig")) {
+            record.childitem = QStringLiteral("Figure");
+            projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            importTVNfig(false);
+        } else if (ext == QLatin1String(".tvnfigz")) {
+            record.childitem = QStringLiteral("Figure");
+            projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            importtvnfigfolder(false);
+        } else {
+            record.childitem = QStringLiteral("Table");
+            projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+            importResultPaths({path});
+        }
+    }
+}
+
+void Tarvena::loadfile(bool)
+{
+    loadfilePath(dialogs().openFileName(this, translate("Tarvena", "Open file"), QString(), kRawFilter));
+}
+
+void Tarvena::loadfilePath(const QString &filename)
+{
+    const TreeSelection record = getcurrentTreeSelected();
+    if (filename.isEmpty()) {
+        qCWarning(lcWorkbench) << "No file selected!";
+        return;
+    }
+    if (io::splitextSuffix(filename) == QLatin1String(".tvndat")) {
+        projecttree->loaddatafolder(filename);
+        return;
+    }
+    fileloadCallback(io::DataLoad(filename).read(), record);
+}
+
+void Tarvena::fileloadCallback(const io::LoadResult &result, TreeSelection record)
+{
+    if (!result.ok) {
+        qCWarning(lcWorkbench) << "File load Failed!";
+        statusbar->showMessage(translate("Tarvena", "File load Failed!"));
+        const QByteArray text = result.message.toUtf8();
+        dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", text.constData()), QMessageBox::Ok);
+        return;
+    }
+    const auto *recording = std::get_if<std::shared_ptr<TvnSamData>>(&result.item);
+    if (!recording || !*recording) {
+        // Camera data needs the camera view, which this version does not have yet.
+        statusbar->showMessage(translate("Tarvena", "File load Failed!"));
+        dialogs().information(this, translate("Tarvena", "Notice"),
+                              QStringLiteral("Camera data cannot be kept in a project by this version of Tarvena."),
+                              QMessageBox::Ok);
+        return;
+    }
+    if (record.rootitem.isNull()) {
+        const QString name = addnewFolder();
+        selectTreeNode(name, QStringLiteral("Data"));
+        projecttree->addDataItem(*recording);
+        record.rootitem = name;
+        record.childitem = QStringLiteral("Data");
+    } else {
+        projecttree->addDataItem(*recording);
+    }
+    if (auto it = treeRoot.constFind(record.rootitem); it != treeRoot.constEnd())
+        if (QTreeWidgetItem *data = it->subtree.value(QStringLiteral("Data"))) {
+            data->setExpanded(true);
+            treeWidget_PE->setCurrentItem(data);
+        }
+    statusbar->showMessage(translate("Tarvena", "File load success!"));
+    projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
+}
+
+void Tarvena::importResult(bool)
+{
+    importResultPaths(dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(), kTableFilter));
+}
+
+void Tarvena::importResultPaths(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    TreeSelection record = getcurrentTreeSelected();
+    if (record.rootitem.isNull())
+        record.rootitem = projecttree->currentRoot().value_or(QString());
+    if (record.rootitem.isNull()) {
+        record.rootitem = addnewFolder();
+        projecttree->updateviewfolder(record.rootitem, QStringLiteral("Table"));
+    }
+    for (const QString &path : paths) {
+        if (io::splitextSuffix(path) == QLatin1String(".tvntbz")) {
+            projecttree->loadtablefolder(path);
+            continue;
+        }
+        io::DataImport importer(path, this);
+        const io::ImportResult imported = importer.load();
+        const bool *flag = std::get_if<bool>(&imported.status);
+        if (imported.data && flag && *flag) {
+            projecttree->addTableItem(imported.data);
+            selectTreeNode(record.rootitem, QStringLiteral("Table"));
+        } else {
+            qCWarning(lcWorkbench) << "None data is tried to imported!";
+            if (const QString *error = std::get_if<QString>(&imported.status))
+                dialogs().information(this, translate("Tarvena", "Notice"), *error, QMessageBox::Ok);
+        }
+    }
+}

@@ -1,0 +1,295 @@
+// The project's identity and title, folders and sub-window visibility, opening and saving.
+#include <cstdio>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTreeWidgetItem>
+
+#include "config/pathfinder.h"
+#include "core/errors.h"
+#include "project/ziparchive.h"
+#include "shell/workbench.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
+
+using namespace tvn;
+using namespace tvn::shell;
+
+namespace {
+
+void printLine(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+std::optional<QString> opt(const QString &text)
+{
+    return text.isNull() ? std::nullopt : std::optional<QString>(text);
+}
+
+}  // namespace
+
+Tarvena::CurrentItem Tarvena::currentSelectedItem() const
+{
+    const int row = tableWidget_PE->currentRow();
+    const TreeSelection node = getcurrentTreeSelected();
+    CurrentItem item{node.rootitem, node.childitem, -1};
+    if (row != -1 && row < projecttree->viewitem.size())
+        item.itemname = projecttree->viewitem.at(row).at(0).toString();
+    return item;
+}
+
+void Tarvena::updatewindowTitle()
+{
+    const QString sep = QStringLiteral("    ");
+    setWindowTitle(isnamed ? QStringLiteral("Tarvena") + sep + defaultsPath + QLatin1Char('/') + projectname
+                           : QStringLiteral("Tarvena") + sep + projectname + QLatin1Char('*'));
+}
+
+void Tarvena::updatesavestatus(bool newUnsaved)
+{
+    if (!isnamed)
+        return;
+    const QString title = windowTitle();
+    if (!title.endsWith(QLatin1Char('*')))
+        setWindowTitle(title + QLatin1Char('*'));
+    unsaved = newUnsaved;
+}
+
+void Tarvena::projectupdate()
+{
+    setWindowTitle(QStringLiteral("Tarvena    %1*").arg(projectname));
+    printLine(QStringLiteral("project changed"));
+}
+
+void Tarvena::selectTreeNode(const QString &folder, const QString &kind)
+{
+    auto it = treeRoot.constFind(folder);
+    if (it == treeRoot.constEnd())
+        return;
+    QTreeWidgetItem *node = kind.isEmpty() ? it->id : it->subtree.value(kind);
+    if (node)
+        treeWidget_PE->setCurrentItem(node);
+}
+
+void Tarvena::projectclear()
+{
+    mdiMain->closeAllSubWindows();
+    projecttree->projectInit();
+    defaultsPath = getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath());
+    isnamed = false;
+    unsaved = true;
+    projectname = QStringLiteral("untitled.tvn");
+    updatewindowTitle();
+    selectTreeNode(QStringLiteral("Folder1"));
+    qCInfo(lcWorkbench) << "Delete all Folder";
+}
+
+void Tarvena::addloadfolder(const QString &foldername)
+{
+    projecttree->addfolderwithname(foldername);
+}
+
+QString Tarvena::addnewFolder()
+{
+    return projecttree->addfolder();
+}
+
+void Tarvena::deleteFolder()
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    if (node.rootitem.isNull())
+        return;
+    projecttree->deletefolder(node.rootitem);
+    qCInfo(lcWorkbench).noquote() << QStringLiteral("Delete %1").arg(node.rootitem);
+}
+
+void Tarvena::updateItemsView()
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    projecttree->updateviewfolder(opt(node.rootitem), opt(node.childitem));
+    updateshowedwidgets(node);
+}
+
+std::tuple<QString, QString, QString> Tarvena::widgetinfo(QMdiSubWindow *window)
+{
+    QWidget *widget = window->widget();
+    if (!widget)
+        return {};
+    return {widget->property("widgettype").toString(), widget->property("rootitem").toString(),
+            widget->property("childitem").toString()};
+}
+
+void Tarvena::updateshowedwidgets(const TreeSelection &newnode)
+{
+    static const QStringList kinds = {QStringLiteral("Data"), QStringLiteral("Table"), QStringLiteral("Figure")};
+    if (!newnode.childitem.isNull() && !kinds.contains(newnode.childitem))
+        return;
+    for (QMdiSubWindow *sub : mdiMain->subWindowList()) {
+        const auto [type, root, child] = widgetinfo(sub);
+        bool show = false;
+        if (newnode.rootitem.isNull())
+            show = false;
+        else if (newnode.childitem.isNull())
+            show = root == newnode.rootitem;
+        else if (newnode.childitem == QLatin1String("Data"))
+            show = root == newnode.rootitem && child == QLatin1String("Data") &&
+                   (type == QLatin1String("RawDataFigure") || type == QLatin1String("SpeDataFigure"));
+        else if (newnode.childitem == QLatin1String("Table"))
+            show = root == newnode.rootitem && (child == QLatin1String("Table") || child == QLatin1String("Figure")) &&
+                   (type == QLatin1String("Table") || type == QLatin1String("figure") || type == QLatin1String("SignalFigure"));
+        else
+            show = root == newnode.rootitem && child == QLatin1String("Figure") && type == QLatin1String("figure");
+        sub->setVisible(show);
+    }
+}
+
+void Tarvena::deletedata(bool)
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    const int row = tableWidget_PE->currentRow();
+    if (row == -1 || node.rootitem.isNull() || node.childitem.isNull())
+        return;
+    projecttree->dropitem(node.rootitem, node.childitem, row);
+}
+
+void Tarvena::deletecheckeddata()
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    if (node.rootitem.isNull() || node.childitem.isNull()) {
+        updatesavestatus();
+        return;
+    }
+    projecttree->dropcheckedItem(node.rootitem, node.childitem);
+}
+
+void Tarvena::deletealldata()
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    if (node.rootitem.isNull() || node.childitem.isNull())
+        return;
+    projecttree->dropallitenms(node.rootitem, node.childitem);
+}
+
+// ---- opening ----
+
+void Tarvena::initLoadproject()
+{
+    removeallsubwindows();
+    treeWidget_PE->clear();
+    treeRoot.clear();
+    projectclear();
+    qCInfo(lcWorkbench) << "Open a new project";
+}
+
+void Tarvena::readprojectOneFolder(const QString &folderArchive)
+{
+    zipfile::Reader folder(folderArchive);
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
+    if (!temp.isValid())
+        throw IOError(QStringLiteral("cannot create a temporary folder"));
+    // Only the three fixed member names are extracted, under names of our own.
+    const QString data = temp.filePath(QStringLiteral("Data.tvndat"));
+    folder.extract(QStringLiteral("Data.tvndat"), data, zipfile::kMemberLimit);
+    projecttree->loaddatafolder(data);
+    const QString table = temp.filePath(QStringLiteral("Table.tvntbz"));
+    folder.extract(QStringLiteral("Table.tvntbz"), table, zipfile::kMemberLimit);
+    projecttree->loadtablefolder(table);
+    // Figures come back through the chart windows, which this version does not have yet.
+    if (folder.contains(QStringLiteral("Figure.tvnfigz")))
+        printLine(QStringLiteral("the figures of this folder are not restored by this version"));
+}
+
+void Tarvena::loadproject(const QVariant &fnloadArg)
+{
+    statusbar->showMessage(translate("Tarvena", "In progress Open Project ..."));
+    QString fnload = fnloadArg.typeId() == QMetaType::QString ? fnloadArg.toString() : QString();
+    if (fnload.isEmpty())
+        fnload = dialogs().openFileName(this, translate("Tarvena", "Open Project"), QString(),
+                                        QStringLiteral("Tarvena Project File (*.tvn)"));
+    if (fnload.isEmpty())
+        return;
+    initLoadproject();
+    try {
+        zipfile::Reader archive(fnload);
+        const QByteArray comment = archive.comment();
+        QString fileVersion;
+        if (comment.isEmpty()) {
+            printLine(QStringLiteral("Project version < 2.0.2"));
+            fileVersion = QStringLiteral("< 2.0.2");
+        } else {
+            QJsonParseError error;
+            const QJsonDocument doc = QJsonDocument::fromJson(comment, &error);
+            if (error.error != QJsonParseError::NoError || !doc.isObject())
+                throw FormatError(QStringLiteral("the project file's comment is not valid JSON: %1").arg(error.errorString()));
+            fileVersion = doc.object().value(QStringLiteral("version")).toString();
+        }
+        QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
+        int index = 0;
+        for (const QString &member : archive.names()) {
+            const int dot = member.lastIndexOf(QLatin1Char('.'));
+            // Folder names come from the file: they are names, never paths.
+            QString foldername = filtername(dot > 0 ? member.left(dot) : member);
+            if (foldername.isEmpty() || foldername == QLatin1String(".") || foldername == QLatin1String(".."))
+                foldername = QStringLiteral("_");
+            addloadfolder(foldername);
+            const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
+            archive.extract(member, folderArchive, zipfile::kMemberLimit);
+            projecttree->updateviewfolder(foldername, std::nullopt);
+            try {
+                readprojectOneFolder(folderArchive);
+            } catch (const std::exception &e) {
+                printLine(QStringLiteral("folder %1: %2").arg(foldername, QString::fromUtf8(e.what())));
+            }
+            QFile::remove(folderArchive);
+        }
+        const QFileInfo info(fnload);
+        defaultsPath = info.absolutePath();
+        projectname = info.fileName();
+        isnamed = true;
+        updatewindowTitle();
+        unsaved = false;
+        qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
+        statusbar->showMessage(translate("Tarvena", "Project Load success!"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+// ---- saving ----
+
+void Tarvena::saveproject(bool)
+{
+    const bool saveAs = sender() && sender()->objectName() == QLatin1String("actionSaveas");
+    QString path;
+    if (isnamed && !saveAs)
+        path = QDir(defaultsPath).filePath(projectname);
+    else
+        path = dialogs().saveFileName(this, translate("Tarvena", "Save Project"), QDir(defaultsPath).filePath(projectname),
+                                      QStringLiteral("Tarvena Project File (*.tvn)"));
+    if (path.isEmpty())
+        return;
+    statusbar->showMessage(translate("Tarvena", "Project saving ......"));
+    QString message;
+    try {
+        message = projecttree->saveproject(path).second;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return;
+    }
+    statusbar->showMessage(translate("Tarvena", "Project saving finished"));
+    const QFileInfo info(path);
+    defaultsPath = info.absolutePath();
+    projectname = info.fileName();
+    isnamed = true;
+    updatewindowTitle();
+    qCInfo(lcWorkbench).noquote() << QStringLiteral("Save project %1").arg(path);
+    unsaved = false;
+    dialogs().information(this, translate("Tarvena", "Notice"), message, QMessageBox::Ok);
+}

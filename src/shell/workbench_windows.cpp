@@ -1,0 +1,177 @@
+// Opening items in sub-windows and keeping each item's view status in step with its window.
+#include <QMdiSubWindow>
+
+#include "core/errors.h"
+#include "shell/workbench.h"
+
+using namespace tvn;
+using namespace tvn::shell;
+
+std::shared_ptr<Sheetgrid> Tarvena::maptosheet(const QString &sheetsource) const
+{
+    return projecttree->getsheet(sheetsource);
+}
+
+void Tarvena::alldatatableEntrance()
+{
+    const int row = tableWidget_PE->currentRow();
+    if (row == -1 || row >= projecttree->viewitem.size())
+        return;
+    const TreeSelection node = getcurrentTreeSelected();
+    const ItemAddress record{node.rootitem, node.childitem, projecttree->viewitem.at(row).at(0).toString()};
+    if (node.childitem == QLatin1String("Data")) {
+        allentranceOfrawdatafig();
+    } else if (node.childitem == QLatin1String("Table")) {
+        createtvntable(record);
+    } else if (node.childitem == QLatin1String("Figure")) {
+        if (auto fig = projecttree->getitem(record).figure(); fig && fig->formID) {
+            mdiMain->setActiveSubWindow(fig->formID);
+            if (fig->formID->isMinimized())
+                fig->formID->showNormal();
+        }
+    }
+}
+
+void Tarvena::createtvntable(const ItemAddress &info)
+{
+    ProjectItem item = projecttree->getitem(info);
+    const auto workbook = item.workbook();
+    if (!workbook)
+        throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
+    if (workbook->viewed()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(workbook->form())) {
+            mdiMain->setActiveSubWindow(sub);
+            if (sub->isMinimized())
+                sub->showNormal();
+            else
+                sub->show();
+        }
+        return;
+    }
+    if (!m_kinds.sheet) {
+        notAvailable(QStringLiteral("The sheet window"));
+        return;
+    }
+    SheetWindow *window = m_kinds.sheet(this);
+    window->getpj = [this](const QString &source) { return maptosheet(source); };
+    window->widget()->setWindowTitle(info.itemname);
+    window->setinfo(info);
+    window->closeSignal = [this](const ItemAddress &address, const QString &title) { tablecloseevent(address, title); };
+    window->resetdataSignal = [this](const ItemAddress &address,
+                                     const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &result) {
+        const auto target = projecttree->getitem(address).workbook();
+        if (!target)
+            return;
+        // The same workbook object keeps its view status and log and takes exactly these sheets.
+        target->clear();
+        for (const auto &[name, sheet] : result)
+            target->insert(name, sheet);
+        updatesavestatus();
+        updatemem();
+    };
+    QMdiSubWindow *sub = mdiMain->addSubWindow(window->widget());
+    sub->setWindowIcon(window->widget()->windowIcon());
+    sub->resize(800, 600);
+    window->widget()->show();
+    window->_initdataset(workbook);
+    workbook->setForm(sub);
+    workbook->setWidget(window->widget());
+    workbook->setViewed(true);
+}
+
+void Tarvena::createNewTable()
+{
+    createtvntable(projecttree->addnewTable());
+    updatesavestatus();
+}
+
+void Tarvena::tablecloseevent(const ItemAddress &info, const QString &)
+{
+    try {
+        ProjectItem item = projecttree->getitem(info);
+        if (auto workbook = item.workbook()) {
+            workbook->setViewed(false);
+            workbook->setForm(nullptr);
+            workbook->setWidget(nullptr);
+        }
+    } catch (const Error &) {
+        // The item left the project while its window stayed open (a new project was started).
+    }
+}
+
+void Tarvena::dropfitdata()
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    const int row = tableWidget_PE->currentRow();
+    if (row == -1 || node.rootitem.isNull() || node.childitem.isNull())
+        return;
+    projecttree->dropfitdata(node.rootitem, node.childitem, row);
+}
+
+void Tarvena::allentranceOfrawdatafig()
+{
+    const int row = tableWidget_PE->currentRow();
+    if (row == -1 || row >= projecttree->viewitem.size())
+        return;
+    const TreeSelection node = getcurrentTreeSelected();
+    const ItemAddress record{node.rootitem, node.childitem, projecttree->viewitem.at(row).at(0).toString()};
+    const ProjectItem item = projecttree->getitem(record);
+    const auto recording = item.recording();
+    if (!recording)
+        return;
+    if (recording->viewed()) {
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(recording->form())) {
+            mdiMain->setActiveSubWindow(sub);
+            if (sub->isMinimized())
+                sub->showNormal();
+            else
+                sub->show();
+        }
+        return;
+    }
+    createRawDatafig(record, record.itemname);
+}
+
+void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtitle)
+{
+    if (!m_kinds.recording) {
+        notAvailable(QStringLiteral("The recording view"));
+        return;
+    }
+    const auto recording = projecttree->getitem(info).recording();
+    RecordingWindow *window = m_kinds.recording(this);
+    window->setinfo(info);
+    window->closeSignal = [this](const ItemAddress &address, const QString &title) { rawfigcloseevent(address, title); };
+    window->transdatasignal = [this](const ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
+        transdatatotable(address, data);
+    };
+    window->widget()->setWindowTitle(windowtitle);
+    QMdiSubWindow *sub = mdiMain->addSubWindow(window->widget());
+    sub->setWindowIcon(window->widget()->windowIcon());
+    window->setmodel(recording);
+    window->widget()->show();
+    recording->setForm(sub);
+    recording->setWidget(window->widget());
+    recording->setViewed(true);
+}
+
+void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)
+{
+    try {
+        if (auto recording = projecttree->getitem(info).recording()) {
+            recording->setViewed(false);
+            recording->setWidget(nullptr);
+            recording->setForm(nullptr);
+        }
+    } catch (const Error &) {
+        // The item left the project while its view stayed open.
+    }
+}
+
+void Tarvena::transdatatotable(const ItemAddress &info, const std::shared_ptr<TvnTbModel> &data)
+{
+    selectTreeNode(info.rootitem, QStringLiteral("Table"));
+    const QString name = projecttree->addTableItem(data);
+    const TreeSelection node = getcurrentTreeSelected();
+    createtvntable({node.rootitem, node.childitem, name});
+}
