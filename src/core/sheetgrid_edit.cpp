@@ -136,7 +136,9 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
                 data().column(pos) = data().column(pos).astype(DType::Object);
                 htinfo().setAt(3, hpos, QStringLiteral("object"));
             }
-        } else {
+        } else if (combine) {
+            // a new key only comes with the union below; without it the header would describe
+            // a column the frame never gets
             htinfo().insert(htinfo().columnCount(), key, headerColumn(pyStr(key), pasted.dtypeName()));
         }
     }

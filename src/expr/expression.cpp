@@ -998,42 +998,61 @@ DType Expression::resultType(const ColumnSource &source) const
 
 Result Expression::evaluate(const ColumnSource &source) const
 {
-    const Typed typed = check(*m_root, source);
-    if (typed.type == DType::Text)
+    const DType type = resultType(source);
+    if (type == DType::Text)
         fail(QStringLiteral("a text can only be compared, not used as a value"), m_root->pos);
     const std::size_t rows = source.rowCount();
     Result r;
-    r.type = typed.type;
-    switch (r.type) {
-    case DType::Float64: sizeOutput(r.f64, rows); break;
-    case DType::Int64: sizeOutput(r.i64, rows); break;
-    default: sizeOutput(r.b8, rows); break;
+    r.type = type;
+    void *out = nullptr;
+    switch (type) {
+    case DType::Float64:
+        sizeOutput(r.f64, rows);
+        out = r.f64.data();
+        break;
+    case DType::Int64:
+        sizeOutput(r.i64, rows);
+        out = r.i64.data();
+        break;
+    default:
+        sizeOutput(r.b8, rows);
+        out = r.b8.data();
+        break;
     }
-    auto runBlock = [&](std::size_t begin) {
-        const std::size_t n = std::min(kBlock, rows - begin);
-        const Val v = evalNode(typed, begin, n);
-        switch (r.type) {
-        case DType::Float64: store<double>(v, r.f64.data() + begin, n); break;
-        case DType::Int64: store<std::int64_t>(v, r.i64.data() + begin, n); break;
-        default: store<std::uint8_t>(v, r.b8.data() + begin, n); break;
+    evaluateInto(source, type, out);
+    return r;
+}
+
+void Expression::evaluateInto(const ColumnSource &source, DType type, void *out) const
+{
+    const Typed typed = check(*m_root, source);
+    if (typed.type == DType::Text)
+        fail(QStringLiteral("a text can only be compared, not used as a value"), m_root->pos);
+    if (typed.type != type)
+        throw ExprError(QStringLiteral("the expression gives %1 values, not %2").arg(dtypeName(typed.type), dtypeName(type)), 0);
+    const std::size_t rows = source.rowCount();
+    auto put = [&](const Val &v, std::size_t begin, std::size_t n) {
+        switch (type) {
+        case DType::Float64: store<double>(v, static_cast<double *>(out) + begin, n); break;
+        case DType::Int64: store<std::int64_t>(v, static_cast<std::int64_t *>(out) + begin, n); break;
+        default: store<std::uint8_t>(v, static_cast<std::uint8_t *>(out) + begin, n); break;
         }
     };
     if (typed.constant) {  // a constant is computed once and broadcast
-        const Val v = evalNode(typed, 0, 0);
-        switch (r.type) {
-        case DType::Float64: store<double>(v, r.f64.data(), rows); break;
-        case DType::Int64: store<std::int64_t>(v, r.i64.data(), rows); break;
-        default: store<std::uint8_t>(v, r.b8.data(), rows); break;
-        }
-        return r;
+        put(evalNode(typed, 0, 0), 0, rows);
+        return;
     }
+    auto runBlock = [&](std::size_t begin) {
+        const std::size_t n = std::min(kBlock, rows - begin);
+        put(evalNode(typed, begin, n), begin, n);
+    };
     const std::size_t blocks = (rows + kBlock - 1) / kBlock;
     const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     const unsigned nthreads = rows >= (1u << 18) ? unsigned(std::min<std::size_t>(hw, blocks)) : 1u;
     if (nthreads <= 1) {
         for (std::size_t b = 0; b < blocks; ++b)
             runBlock(b * kBlock);
-        return r;
+        return;
     }
     std::exception_ptr error;
     std::mutex errorLock;
@@ -1054,7 +1073,6 @@ Result Expression::evaluate(const ColumnSource &source) const
         th.join();
     if (error)
         std::rethrow_exception(error);
-    return r;
 }
 
 std::vector<std::uint8_t> evaluateCondition(const Expression &e, const ColumnSource &source)

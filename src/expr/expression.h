@@ -83,6 +83,9 @@ public:
     DType resultType(const ColumnSource &source) const;
     // Computes the right-hand side over all rows of `source` (a constant is broadcast).
     Result evaluate(const ColumnSource &source) const;
+    // The same into the caller's storage: rowCount() elements of the result type (double,
+    // int64_t, or one byte per truth value), so a result lands in its final buffer without a copy.
+    void evaluateInto(const ColumnSource &source, DType type, void *out) const;
 
 private:
     QString m_text;

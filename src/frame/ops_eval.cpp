@@ -119,16 +119,38 @@ Column toColumn(expr::Result &&r)
     }
 }
 
+Column evaluateColumn(const expr::Expression &e, const Frame &frame)
+{
+    FrameColumns source(frame);
+    const expr::DType t = e.resultType(source);
+    const std::size_t n = std::size_t(frame.rowCount());
+    switch (t) {
+    case expr::DType::Int64: {
+        ColumnVector<std::int64_t> out(n);
+        e.evaluateInto(source, t, out.data());
+        return Column::fromInt64(std::move(out));
+    }
+    case expr::DType::Bool: {
+        ColumnVector<std::uint8_t> out(n);
+        e.evaluateInto(source, t, out.data());
+        return Column::fromBools(std::move(out));
+    }
+    case expr::DType::Float64: {
+        ColumnVector<double> out(n);
+        e.evaluateInto(source, t, out.data());
+        return Column::fromDoubles(std::move(out));
+    }
+    case expr::DType::Text: break;
+    }
+    return toColumn(e.evaluate(source));  // reports the text result
+}
+
 Frame evalAssign(const Frame &frame, const QString &text, QString *target)
 {
     const expr::Expression e = expr::Expression::parse(text);
     if (!e.isAssignment())
         throw ValueError(QStringLiteral("Cannot operate inplace if there is no assignment"));
-    Column result;
-    {
-        FrameColumns source(frame);
-        result = toColumn(e.evaluate(source));
-    }
+    Column result = evaluateColumn(e, frame);
     Frame out = frame;
     out.setColumn(QVariant(e.target()), std::move(result));
     if (target)

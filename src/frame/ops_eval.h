@@ -24,6 +24,8 @@ private:
 
 // The result of an expression as a frame column ("int64", "float64" or "bool").
 Column toColumn(expr::Result &&result);
+// Evaluates straight into a new frame column.
+Column evaluateColumn(const expr::Expression &e, const Frame &frame);
 
 // df.eval("D = A / B"): a copy of `frame` in which the assigned column is rewritten (same place)
 // or appended last. Throws expr::ExprError for a bad expression and ValueError when it assigns

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QLoggingCategory>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
@@ -178,6 +179,9 @@ TEST(SheetEdit, SortRemoveInsertPaste)
     EXPECT_EQ(p.rowcount(), 5);
     EXPECT_EQ(texts(p.names()), (QStringList{"a", "b", "C"}));
     EXPECT_EQ(cells(p, "C"), (QStringList{"nan", "nan", "nan", "7.0", "8.0"}));
+    // a new key without the union is ignored instead of leaving a header column without data
+    p.pastedata(Frame({Column::fromDoubles({1.0})}, QVariantList{"Z"}, Index::range(0, 1)), false);
+    EXPECT_EQ(p.htinfo().columnCount(), p.data().columnCount());
 }
 
 TEST(SheetEval, DataevalRewriteAppendAndFailures)
@@ -454,4 +458,22 @@ TEST(WorkbookAnalyses, StackAndJoin)
     const auto count = wb.datalist().size();
     EXPECT_THROW(wb.joinform(missing.toVariant()), KeyError);
     EXPECT_EQ(wb.datalist().size(), count);
+}
+
+// The state column of the grouping is a category column; saving and reading the workbook keeps
+// its values and its type.
+TEST(SheetStats, GroupingColumnCanBeSaved)
+{
+    TvnTbModel wb;
+    auto sheet = std::make_shared<Sheetgrid>(sheetOf({"v"}, {{1.0, 2.0, 3.0, 4.0, 5.0, 6.0}}));
+    QList<double> cuts{2, 5};
+    sheet->statehopformgroupby("A", cuts);
+    wb.addsheet(QString("g"), sheet);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("g.tvntb");
+    ASSERT_NO_THROW(wb.savetvntable(path));
+    const auto back = TvnTbModel::readtvntable(path);
+    const Sheetgrid &read = *back->at("g");
+    EXPECT_EQ(cells(read, "B"), (QStringList{"0", "0", "1", "1", "1", "2"}));
+    EXPECT_EQ(read.data().column(1).dtypeName(), "category");
 }
