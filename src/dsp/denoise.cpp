@@ -1,0 +1,73 @@
+#include "dsp/denoise.h"
+
+#include "core/errors.h"
+#include "dsp/params.h"
+#include "dsp/smoothing.h"
+#include "dsp/wavelet.h"
+
+namespace tvn {
+
+namespace {
+
+QVariant need(const Dict &parm, const char *key)
+{
+    if (const QVariant *v = parm.find(QString::fromLatin1(key)))
+        return *v;
+    throw KeyError(QStringLiteral("'%1'").arg(QLatin1String(key)));
+}
+
+long long wholeNumber(const QVariant &v, const char *name)
+{
+    // Integers, and floating-point values that are whole, as the library's int() conversion allows.
+    if (dsp::isIntegerVariant(v) || v.typeId() == QMetaType::Bool)
+        return v.toLongLong();
+    const double d = dsp::requireNumber(v, name);
+    if (std::floor(d) != d)
+        throw TypeError(QStringLiteral("%1 must be an integer").arg(QLatin1String(name)));
+    return (long long)d;
+}
+
+}  // namespace
+
+std::vector<double> savgol_filter(std::span<const double> data, const Dict &parm)
+{
+    const long long window = wholeNumber(need(parm, "window_length"), "window_length");
+    const long long polyorder = wholeNumber(need(parm, "polyorder"), "polyorder");
+    const long long deriv = wholeNumber(need(parm, "deriv"), "deriv");
+    const double delta = dsp::requireNumber(need(parm, "delta"), "delta");
+    const dsp::SavgolMode mode = dsp::savgolModeFromName(dsp::requireText(need(parm, "mode"), "mode"));
+    return dsp::savgolFilter(data, window, polyorder, deriv, delta, mode);
+}
+
+std::vector<double> medfilt(std::span<const double> data, const Dict &parm)
+{
+    return dsp::medianFilter(data, wholeNumber(need(parm, "kernel_size"), "kernel_size"));
+}
+
+std::vector<double> lowess(std::span<const double> data, std::span<const double> time, const Dict &parm)
+{
+    return dsp::lowessFit(data, time, dsp::requireNumber(need(parm, "frac"), "frac"));
+}
+
+std::vector<double> wavelet_denoising(std::span<const double> data, const Dict &parm)
+{
+    const QString name = dsp::requireText(need(parm, "wavelet"), "wavelet");
+    const QString modeName = dsp::requireText(need(parm, "mode"), "mode");
+    const QVariant levelValue = need(parm, "level");
+    const dsp::Wavelet &w = dsp::wavelet(name);
+    const dsp::WaveletMode mode = dsp::waveletModeFromName(modeName);
+    std::optional<long long> level;
+    if (!isNone(levelValue))
+        level = wholeNumber(levelValue, "level");
+    std::vector<std::vector<double>> coeffs = dsp::wavedec(data, w, mode, level);
+    // coeffs: approximation, coarsest detail, ..., finest detail. Zero at most the two finest
+    // detail bands, never the approximation.
+    const size_t details = coeffs.size() - 1;
+    for (size_t k = 0; k < std::min<size_t>(2, details); ++k)
+        std::fill(coeffs[coeffs.size() - 1 - k].begin(), coeffs[coeffs.size() - 1 - k].end(), 0.0);
+    std::vector<double> rec = dsp::waverec(coeffs, w, mode);
+    rec.resize(std::min(rec.size(), data.size()));
+    return rec;
+}
+
+}  // namespace tvn

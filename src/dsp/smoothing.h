@@ -1,0 +1,33 @@
+#pragma once
+// Smoothing kernels: Savitzky-Golay filtering (coefficients, edge modes and polynomial edge
+// fits), zero-padded median filtering and LOWESS with robustness iterations.
+#include <span>
+#include <vector>
+
+#include <QString>
+
+namespace tvn::dsp {
+
+enum class SavgolMode { Interp, Mirror, Constant, Nearest, Wrap };
+// "interp", "mirror", "constant", "nearest", "wrap"; ValueError otherwise.
+SavgolMode savgolModeFromName(const QString &name);
+
+// Convolution coefficients of the least-squares polynomial fit over the window, evaluated (or
+// differentiated `deriv` times) at the window centre.
+std::vector<double> savgolCoeffs(long long windowLength, long long polyorder, long long deriv = 0,
+                                 double delta = 1.0);
+
+std::vector<double> savgolFilter(std::span<const double> x, long long windowLength, long long polyorder,
+                                 long long deriv = 0, double delta = 1.0, SavgolMode mode = SavgolMode::Interp,
+                                 double cval = 0.0);
+
+// Median over an odd window centred on each sample; samples beyond the ends count as zeros.
+std::vector<double> medianFilter(std::span<const double> x, long long kernelSize = 3);
+
+// Locally weighted linear regression of y on x (x ascending): `frac` of the points in each fit,
+// tricube distance weights, `it` robustness passes with bisquare residual weights; one fitted
+// value per point.
+std::vector<double> lowessFit(std::span<const double> y, std::span<const double> x, double frac = 2.0 / 3.0,
+                              int it = 3, double delta = 0.0);
+
+}  // namespace tvn::dsp
