@@ -372,9 +372,13 @@ void Axes::updateLineLimits(const Line2D &line)
     }
     if (dynamic_cast<const AxLine *>(&line))
         return;
-    std::vector<double> x, y;
-    line.steppedPath(x, y);
-    updateDatalim(x, y, ux, uy);
+    if (line.drawstyle() == "default") {
+        updateDatalim(line.xdata(), line.ydata(), ux, uy);  // steps add no new values
+    } else {
+        std::vector<double> x, y;
+        line.steppedPath(x, y);
+        updateDatalim(x, y, ux, uy);
+    }
     requestAutoscale(ux, uy);
 }
 

@@ -414,27 +414,40 @@ void Line2D::draw(Renderer &r)
 {
     m_dispX.clear();
     m_dispY.clear();
+    m_extent = Bbox::null();
     if (!m_visible)
         return;
+    const TransformPtr tr = transform();
+    const std::size_t n = std::min(m_x.size(), m_y.size());
+    // long lines in the default draw style under an affine transform are drawn straight from the
+    // data; anything else is transformed into a copy first
+    const bool direct = m_drawstyle == "default" && tr->isAffine();
     std::vector<double> x, y;
-    steppedPath(x, y);
-    transform()->mapMany(x.data(), y.data(), x.size());
+    if (!direct) {
+        steppedPath(x, y);
+        tr->mapMany(x.data(), y.data(), x.size());
+    }
+    const double *px = direct ? m_x.data() : x.data();
+    const double *py = direct ? m_y.data() : y.data();
+    const std::size_t np = direct ? n : x.size();
+    const QTransform m = direct ? tr->matrix() : QTransform();
     GraphicsContext gc;
     if (m_clipOn && m_axes)
         gc.clip = m_axes->windowBox();
     const QColor color = withAlpha(toRgba(m_color).toQColor());
-    if (m_linestyle != "None" && x.size() > 1) {
+    Bbox ext = Bbox::null();
+    if (m_linestyle != "None" && np > 1) {
         gc.color = color;
         gc.linewidth = m_linewidth;
         gc.dashes = dashPattern(m_linestyle, m_linewidth);
         const QString cap = rc().text(gc.dashes.empty() ? "lines.solid_capstyle" : "lines.dash_capstyle");
         gc.cap = cap == "butt" ? Qt::FlatCap : cap == "round" ? Qt::RoundCap : Qt::SquareCap;
         gc.join = Qt::RoundJoin;
-        r.drawPolyline(x.data(), y.data(), x.size(), gc);
+        ext = r.drawPolyline(px, py, np, m, gc);
     }
     if (!isNoMarker(m_marker)) {
-        std::vector<double> mx(m_x.begin(), m_x.begin() + std::min(m_x.size(), m_y.size()));
-        std::vector<double> my(m_y.begin(), m_y.begin() + mx.size());
+        std::vector<double> mx(m_x.begin(), m_x.begin() + n);
+        std::vector<double> my(m_y.begin(), m_y.begin() + n);
         // mark every n-th point (or [start, n])
         if (m_markevery.isValid() && !m_markevery.isNull()) {
             int start = 0, step = 1;
@@ -453,7 +466,7 @@ void Line2D::draw(Renderer &r)
             mx.swap(sx);
             my.swap(sy);
         }
-        transform()->mapMany(mx.data(), my.data(), mx.size());
+        tr->mapMany(mx.data(), my.data(), mx.size());
         const MarkerPath mp = markerPath(m_marker, m_markersize);
         GraphicsContext mgc;
         mgc.clip = gc.clip;
@@ -461,32 +474,28 @@ void Line2D::draw(Renderer &r)
         mgc.linewidth = mp.pixel ? 0 : m_mew;
         mgc.join = Qt::MiterJoin;
         QColor fill;
-        if (mp.filled && m_fillstyle != "none") {
+        if (mp.filled && m_fillstyle != "none")
             fill = withAlpha(toRgba(markerfacecolor()).toQColor());
-        }
-        if (mp.pixel) {
+        if (mp.pixel)
             fill = mgc.color;
-        }
-        if (!mp.filled)
-            mgc.color = withAlpha(toRgba(markeredgecolor()).toQColor());
         r.drawMarkers(mp.path, mx.data(), my.data(), mx.size(), mgc, fill, markerFillPart(mp.path, m_fillstyle));
-        m_dispX = mx;
-        m_dispY = my;
+        for (std::size_t i = 0; i < mx.size(); ++i)
+            if (std::isfinite(mx[i]) && std::isfinite(my[i]))
+                ext = ext.unite({mx[i], my[i], mx[i], my[i]});
+        m_dispX = std::move(mx);
+        m_dispY = std::move(my);
     }
     if (m_dispX.empty()) {
         // keep a bounded sample of the drawn path for picking
-        const std::size_t step = std::max<std::size_t>(1, x.size() / 20000);
-        for (std::size_t i = 0; i < x.size(); i += step) {
-            m_dispX.push_back(x[i]);
-            m_dispY.push_back(y[i]);
+        const std::size_t step = std::max<std::size_t>(1, np / 20000);
+        for (std::size_t i = 0; i < np; i += step) {
+            const double qx = m.m11() * px[i] + m.m21() * py[i] + m.dx();
+            const double qy = m.m12() * px[i] + m.m22() * py[i] + m.dy();
+            m_dispX.push_back(qx);
+            m_dispY.push_back(qy);
         }
-        m_extent = Bbox::null();
     }
-    Bbox e = Bbox::null();
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (std::isfinite(x[i]) && std::isfinite(y[i]))
-            e = e.unite({x[i], y[i], x[i], y[i]});
-    m_extent = e;
+    m_extent = ext;
 }
 
 bool Line2D::contains(double px, double py, double radius) const

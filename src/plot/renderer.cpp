@@ -1,6 +1,7 @@
 #include "plot/renderer.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -364,8 +365,17 @@ void Renderer::applyClip(const GraphicsContext &gc)
 
 void Renderer::drawPolyline(const double *x, const double *y, std::size_t n, const GraphicsContext &gc)
 {
+    drawPolyline(x, y, n, QTransform(), gc);
+}
+
+Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n, const QTransform &m,
+                            const GraphicsContext &gc)
+{
     if (n == 0 || gc.linewidth <= 0 || gc.color.alpha() == 0)
-        return;
+        return Bbox::null();
+    // the affine map is applied point by point, so long lines are never copied
+    const double ma = m.m11(), mb = m.m12(), mc = m.m21(), md = m.m22(), me = m.dx(), mf = m.dy();
+    double bx0 = std::numeric_limits<double>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
     m_p->save();
     applyClip(gc);
     m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
@@ -407,7 +417,7 @@ void Renderer::drawPolyline(const double *x, const double *y, std::size_t n, con
         count = 0;
     };
     for (std::size_t i = 0; i < n; ++i) {
-        const double px = x[i], py = y[i];
+        const double px = ma * xin[i] + mc * yin[i] + me, py = mb * xin[i] + md * yin[i] + mf;
         if (!std::isfinite(px) || !std::isfinite(py)) {
             if (reduce)
                 emitColumn();
@@ -415,6 +425,10 @@ void Renderer::drawPolyline(const double *x, const double *y, std::size_t n, con
             col = std::numeric_limits<long long>::min();
             continue;
         }
+        bx0 = std::min(bx0, px);
+        bx1 = std::max(bx1, px);
+        by0 = std::min(by0, py);
+        by1 = std::max(by1, py);
         if (!reduce) {
             poly << QPointF(px, m_h - py);
             if (poly.size() >= (1 << 16)) {
@@ -457,6 +471,7 @@ void Renderer::drawPolyline(const double *x, const double *y, std::size_t n, con
         emitColumn();
     flush();
     m_p->restore();
+    return bx1 >= bx0 ? Bbox{bx0, by0, bx1, by1} : Bbox::null();
 }
 
 void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill)

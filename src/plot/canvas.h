@@ -1,0 +1,97 @@
+#pragma once
+// The canvas widget of a figure: keeps the last rendering as an image (at the screen's device
+// pixel ratio), redraws once after any number of changes (drawIdle), turns Qt mouse and key events
+// into figure events in display coordinates (pixels from the bottom left) with data coordinates
+// of the axes under the mouse, runs picking before press handlers, and drags draggable legends.
+#include <functional>
+#include <map>
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include "plot/figure.h"
+
+namespace tvn::plot {
+
+struct MouseEvent {
+    QString name;               // "button_press_event", "button_release_event", "motion_notify_event", ...
+    double x = 0, y = 0;        // display pixels, origin bottom left
+    std::optional<double> xdata, ydata;
+    Axes *inaxes = nullptr;
+    int button = 0;             // 1 left, 2 middle, 3 right, 0 none
+    bool dblclick = false;
+    QString key;                // "delete", "escape", "a", ... for key events
+    Qt::KeyboardModifiers modifiers;
+};
+
+struct PickEvent {
+    ArtistPtr artist;
+    MouseEvent mouseevent;
+};
+
+class FigureCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit FigureCanvas(FigurePtr figure, QWidget *parent = nullptr);
+    ~FigureCanvas() override;
+    FigurePtr figure() const { return m_figure; }
+
+    // Renders now (and repaints).
+    void draw();
+    // Renders once when control returns to the event loop, however often it is called.
+    Q_INVOKABLE void drawIdle();
+    const QImage &image() const { return m_image; }
+    // When on, resizing the widget changes the figure size (the figure follows the window).
+    void setResizeFigure(bool on) { m_resizeFigure = on; }
+    // The widget size for the figure size (logical pixels).
+    QSize sizeHint() const override;
+
+    // Event callbacks by name ("button_press_event", "button_release_event",
+    // "motion_notify_event", "key_press_event", "scroll_event"); returns an id.
+    int mplConnect(const QString &name, std::function<void(const MouseEvent &)> cb);
+    int mplConnectPick(std::function<void(const PickEvent &)> cb);
+    void mplDisconnect(int id);
+
+    // Display coordinates of a widget position and back.
+    QPointF toDisplay(QPointF widgetPos) const;
+    QPointF toWidget(QPointF display) const;
+    MouseEvent makeEvent(const QString &name, QPointF widgetPos) const;
+    // The axes under a display point (the last added first, as twins lie on top).
+    Axes *axesAt(double x, double y) const;
+
+    // A rectangle drawn over the figure (zoom to rectangle); empty to hide.
+    void setRubberBand(const QRectF &widgetRect);
+
+signals:
+    void drawn();
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+
+private:
+    void dispatch(const MouseEvent &ev);
+    void pick(const MouseEvent &ev);
+    static int buttonOf(Qt::MouseButton b);
+
+    FigurePtr m_figure;
+    QImage m_image;
+    QTimer m_idle;
+    bool m_resizeFigure = true;
+    bool m_drawing = false;
+    QRectF m_rubberBand;
+    int m_nextId = 1;
+    std::map<int, std::pair<QString, std::function<void(const MouseEvent &)>>> m_callbacks;
+    std::map<int, std::function<void(const PickEvent &)>> m_pickCallbacks;
+    Legend *m_dragLegend = nullptr;
+    QPointF m_dragLast;
+};
+
+}  // namespace tvn::plot
