@@ -1,5 +1,7 @@
 #include "baseline/families.h"
 
+#include <cmath>
+
 namespace tvn::baseline {
 
 const std::vector<FamilyEntry> &methodFamilies()
@@ -88,7 +90,12 @@ FitResult fitBaseline(const MethodEntry &method, CSpan y, CSpan x, const Params 
         valueError("the baseline method '" + method.name + "' is not available");
     if (x.size() != y.size())
         valueError("x_data and data must have the same length");
-    return method.fn(y, x, params);
+    FitResult r = method.fn(y, x, params);
+    // a fit that breaks down numerically is a failure, not a baseline
+    for (double v : r.baseline)
+        if (!std::isfinite(v))
+            valueError("the " + method.name + " fit gave non-finite values for these data and parameters");
+    return r;
 }
 
 }  // namespace tvn::baseline

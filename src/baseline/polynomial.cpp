@@ -101,6 +101,8 @@ LossFn makeLoss(const LossSpec &spec, double threshold, double alphaFactor)
 FitResult poly(CSpan yIn, CSpan x, const Params &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "weights", "return_coef"});
+    if (yIn.empty())
+        return {};
     auto s = setup(yIn, x, p.getInt("poly_order", 2));
     Eigen::MatrixXd pinvV = pinv(s.vander);
     FitResult r;
@@ -112,6 +114,8 @@ FitResult modpoly(CSpan yIn, CSpan x, const Params &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "use_original",
                            "mask_initial_peaks", "return_coef"});
+    if (yIn.empty())
+        return {};
     auto s = setup(yIn, x, p.getInt("poly_order", 2));
     const double tol = p.getDouble("tol", 1e-3);
     const auto maxIter = p.getInt("max_iter", 250);
@@ -153,6 +157,8 @@ FitResult imodpoly(CSpan yIn, CSpan x, const Params &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "use_original",
                            "mask_initial_peaks", "return_coef", "num_std"});
+    if (yIn.empty())
+        return {};
     const double numStd = p.getDouble("num_std", 1.0);
     if (numStd < 0)
         valueError("num_std must be greater than or equal to 0");
@@ -198,6 +204,8 @@ FitResult penalized_poly(CSpan yIn, CSpan x, const Params &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "cost_function", "threshold",
                            "alpha_factor", "return_coef"});
+    if (yIn.empty())
+        return {};
     LossSpec spec;
     if (!splitLoss(p.getString("cost_function", "asymmetric_truncated_quadratic"), spec))
         valueError("must specify loss function symmetry by appending \"a_\" or \"s_\"");
@@ -235,6 +243,8 @@ FitResult penalized_poly(CSpan yIn, CSpan x, const Params &params)
 FitResult quant_reg(CSpan yIn, CSpan x, const Params &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "quantile", "tol", "max_iter", "weights", "eps", "return_coef"});
+    if (yIn.empty())
+        return {};
     const double quantile = p.getDouble("quantile", 0.05);
     if (!(quantile > 0 && quantile < 1))
         valueError("quantile must be between 0 and 1.");
@@ -278,6 +288,8 @@ FitResult goldindec(CSpan yIn, CSpan x, const Params &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "cost_function", "peak_ratio",
                            "alpha_factor", "tol_2", "tol_3", "max_iter_2", "return_coef"});
+    if (yIn.empty())
+        return {};
     const double alphaFactor = p.getDouble("alpha_factor", 0.99);
     const double peakRatio = p.getDouble("peak_ratio", 0.5);
     if (!(alphaFactor > 0 && alphaFactor <= 1))
@@ -428,6 +440,8 @@ FitResult loess(CSpan yIn, CSpan x, const Params &params)
     ParamReader p(params, {"x_data", "fraction", "total_points", "poly_order", "scale", "tol", "max_iter",
                            "symmetric_weights", "use_threshold", "num_std", "use_original", "weights",
                            "return_coef", "conserve_memory", "delta"});
+    if (yIn.empty())
+        return {};
     checkFiniteOrEmpty(yIn);
     const std::size_t n = yIn.size();
     const double fraction = p.getDouble("fraction", 0.2);

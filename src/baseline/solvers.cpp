@@ -261,6 +261,8 @@ Vec mapToUnit(CSpan x)
         return out;
     const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
     const double a = *lo, b = *hi;
+    if (!(b > a))
+        valueError("x_data must span a range of positions");
     // np.polynomial.polyutils.mapdomain onto [-1, 1]
     const double scl = 2.0 / (b - a);
     const double off = (b * -1.0 - a * 1.0) / (b - a);
@@ -287,6 +289,8 @@ namespace {
 Eigen::MatrixXd pinvTall(const Eigen::MatrixXd &a, double rcond)
 {
     const Eigen::Index n = a.rows(), m = a.cols();
+    if (n == 0 || m == 0)
+        return Eigen::MatrixXd::Zero(m, n);
     if (n < m) {
         Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
         const auto &s = svd.singularValues();

@@ -146,3 +146,39 @@ TEST(BaselineMethods, TableOrder)
     EXPECT_EQ(f[3].methods.back().name, "pspline_derpsalsa");
     EXPECT_EQ(findMethod("misc", "beads"), nullptr);
 }
+
+// Every built method on degenerate inputs: a clear error or a finite baseline, never a crash.
+TEST(BaselineMethods, ShortOrFlatDataFailsCleanly)
+{
+    struct Input {
+        const char *what;
+        Vec y;
+    };
+    const std::vector<Input> inputs = {
+        {"empty", {}},
+        {"one sample", {1.0}},
+        {"two samples", {1.0, 2.0}},
+        {"three samples", {1.0, 3.0, 2.0}},
+        {"flat", Vec(40, 5.0)},
+        {"short ramp", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    for (const auto &family : methodFamilies()) {
+        for (const auto &method : family.methods) {
+            if (!method.fn)
+                continue;
+            for (const auto &in : inputs) {
+                Vec x(in.y.size());
+                for (std::size_t i = 0; i < x.size(); ++i)
+                    x[i] = double(i) * 1e-3;
+                try {
+                    const FitResult r = fitBaseline(method, in.y, x, Params{});
+                    ASSERT_EQ(r.baseline.size(), in.y.size()) << method.name << ", " << in.what;
+                    for (double v : r.baseline)
+                        EXPECT_TRUE(std::isfinite(v)) << method.name << ", " << in.what;
+                } catch (const BaselineError &e) {
+                    EXPECT_FALSE(std::string(e.what()).empty());
+                }
+            }
+        }
+    }
+}
