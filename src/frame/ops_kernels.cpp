@@ -290,6 +290,53 @@ double pairSpearman(std::span<const double> x, std::span<const double> y)
     return pearsonComplete(averageRanks(cx), averageRanks(cy));
 }
 
+namespace {
+
+// Inversions of v (sorted stably in place), counted while merge-sorting.
+std::int64_t countSwaps(std::vector<double> &v)
+{
+    const std::size_t n = v.size();
+    std::vector<double> buf(n);
+    std::int64_t swaps = 0;
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            std::size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) {
+                if (v[j] < v[i]) {
+                    buf[k++] = v[j++];
+                    swaps += std::int64_t(mid - i);
+                } else {
+                    buf[k++] = v[i++];
+                }
+            }
+            while (i < mid)
+                buf[k++] = v[i++];
+            while (j < hi)
+                buf[k++] = v[j++];
+        }
+        v.swap(buf);
+    }
+    return swaps;
+}
+
+// Pairs tied within runs of equal values of a sorted sequence.
+template <class Eq> std::int64_t tiedPairs(std::size_t n, Eq equal)
+{
+    std::int64_t ties = 0, run = 1;
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (i < n && equal(i - 1, i)) {
+            ++run;
+            continue;
+        }
+        ties += run * (run - 1) / 2;
+        run = 1;
+    }
+    return ties;
+}
+
+}  // namespace
+
 double pairKendall(std::span<const double> x, std::span<const double> y)
 {
     std::vector<double> cx, cy;
@@ -297,27 +344,27 @@ double pairKendall(std::span<const double> x, std::span<const double> y)
     const std::size_t m = cx.size();
     if (m < 2)
         return NAN;
-    // Pairs: concordant minus discordant over the square root of the pairs untied in x times
-    // the pairs untied in y (tau-b).
-    double conc = 0, disc = 0, tiedX = 0, tiedY = 0, total = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-        for (std::size_t j = i + 1; j < m; ++j) {
-            const double dx = cx[i] - cx[j], dy = cy[i] - cy[j];
-            total += 1;
-            if (dx == 0)
-                tiedX += 1;
-            if (dy == 0)
-                tiedY += 1;
-            if (dx == 0 || dy == 0)
-                continue;
-            if ((dx > 0) == (dy > 0))
-                conc += 1;
-            else
-                disc += 1;
-        }
+    // Knight's O(n log n) tau-b: sort by (x, y), count ties, then count the swaps that sorting
+    // by y needs.
+    std::vector<std::size_t> order(m);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return cx[a] < cx[b] || (cx[a] == cx[b] && cy[a] < cy[b]);
+    });
+    std::vector<double> xs(m), ys(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        xs[k] = cx[order[k]];
+        ys[k] = cy[order[k]];
     }
-    const double denom = std::sqrt((total - tiedX) * (total - tiedY));
-    return denom > 0 ? (conc - disc) / denom : NAN;
+    const std::int64_t n1 = tiedPairs(m, [&](std::size_t a, std::size_t b) { return xs[a] == xs[b]; });
+    const std::int64_t n3 =
+        tiedPairs(m, [&](std::size_t a, std::size_t b) { return xs[a] == xs[b] && ys[a] == ys[b]; });
+    const std::int64_t swaps = countSwaps(ys);
+    const std::int64_t n2 = tiedPairs(m, [&](std::size_t a, std::size_t b) { return ys[a] == ys[b]; });
+    const double n0 = double(m) * double(m - 1) / 2.0;
+    const double s = n0 - double(n1) - double(n2) + double(n3) - 2.0 * double(swaps);
+    const double denom = std::sqrt((n0 - double(n1)) * (n0 - double(n2)));
+    return denom > 0 ? s / denom : NAN;
 }
 
 LineFit fitLine(std::span<const double> x, std::span<const double> y, double alpha)

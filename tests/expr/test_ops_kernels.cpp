@@ -190,3 +190,26 @@ TEST(StatsKernels, LineFitNeedsThreeRowsAndSpread)
         EXPECT_NEAR(f.obsUpper[i], 1 + 2 * i, 1e-9);
     }
 }
+
+// The fast tau-b against the pair-by-pair definition, with many ties.
+TEST(StatsKernels, KendallMatchesPairCounting)
+{
+    std::mt19937_64 rng(3);
+    std::uniform_int_distribution<int> d(0, 9);
+    std::vector<double> x(400), y(400);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        x[k] = d(rng);
+        y[k] = d(rng) + 0.5 * x[k];
+    }
+    double conc = 0, disc = 0, tx = 0, ty = 0, total = 0;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (std::size_t j = i + 1; j < x.size(); ++j) {
+            const double dx = x[i] - x[j], dy = y[i] - y[j];
+            total += 1;
+            tx += dx == 0;
+            ty += dy == 0;
+            if (dx != 0 && dy != 0)
+                ((dx > 0) == (dy > 0) ? conc : disc) += 1;
+        }
+    EXPECT_NEAR(pairKendall(x, y), (conc - disc) / std::sqrt((total - tx) * (total - ty)), 1e-12);
+}
