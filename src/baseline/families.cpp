@@ -45,7 +45,7 @@ const std::vector<FamilyEntry> &methodFamilies()
         {"spline",
          "spline_baseline",
          "spline",
-         {{"mixture_model"},
+         {{"mixture_model", spline::mixture_model},
           {"irsqr", spline::irsqr},
           {"corner_cutting"},
           {"pspline_asls", spline::pspline_asls},

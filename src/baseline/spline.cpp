@@ -425,4 +425,88 @@ FitResult irsqr(CSpan yIn, CSpan x, const Params &params)
     return r;
 }
 
+FitResult mixture_model(CSpan yIn, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"lam", "p", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
+                           "symmetric", "num_bins", "x_data"});
+    const double pv = p.getDouble("p", 1e-2);
+    checkP(pv);
+    const bool symmetric = p.getBool("symmetric", false);
+    Setup s = setup(yIn, x, p, 1e5, 3, 50);
+    const std::size_t n = s.y.size();
+    // fit on y mapped onto [-1, 1], which keeps the residual distribution well scaled
+    const auto [lo, hi] = std::minmax_element(s.y.begin(), s.y.end());
+    const double y0 = *lo, y1 = *hi;
+    if (!(y1 > y0))
+        valueError("the data must not be constant");
+    const double scl = 2.0 / (y1 - y0), off = (y1 * -1.0 - y0 * 1.0) / (y1 - y0);
+    Vec y(n);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] = off + scl * s.y[i];
+    // a least squares fit and one asymmetric reweighting give the starting weights
+    Vec w(n, 1.0);
+    Vec baseline;
+    for (int k = 0; k < 2; ++k) {
+        baseline = s.spline.solve(w, y);
+        for (std::size_t i = 0; i < n; ++i)
+            w[i] = y[i] > baseline[i] ? pv : 1 - pv;
+    }
+    Vec residual(n), post(n), posPdf(n), negPdf(n), total(n);
+    for (std::size_t i = 0; i < n; ++i)
+        residual[i] = y[i] - baseline[i];
+    double sigma = 0.2 * stdDev(residual);
+    double fNoise = 0.5;
+    double fPos = symmetric ? 0.25 : 1 - fNoise;
+    double fNeg = 1 - fNoise - fPos;
+    const double norm = 1.0 / std::sqrt(2.0 * M_PI);
+    FitResult r;
+    for (std::int64_t it = 0; it < s.maxIter + 1; ++it) {
+        r.iterations = int(it + 1);
+        // expectation: Gaussian noise around the baseline, uniform peaks above (and below)
+        double amax = 0.0;
+        for (double v : residual)
+            amax = std::max(amax, std::fabs(v));
+        const double bound = std::max(amax, 1e-6);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double q = residual[i] / sigma;
+            const double noise = (fNoise * norm / sigma) * std::exp(-0.5 * q * q);
+            posPdf[i] = residual[i] >= 0 ? fPos / bound : 0.0;
+            negPdf[i] = residual[i] < 0 ? fNeg / bound : 0.0;
+            total[i] = noise + posPdf[i] + negPdf[i];
+            post[i] = noise / total[i];
+        }
+        if (relativeDifference(w, post) < s.tol)
+            break;
+        // maximisation: the noise width and the mixture fractions
+        double postSum = 0.0, weighted = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            postSum += post[i];
+            weighted += post[i] * residual[i] * residual[i];
+        }
+        sigma = std::sqrt(weighted / postSum);
+        fNoise = mean(post);
+        if (symmetric) {
+            double sp = 0.0, sn = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                sp += posPdf[i] / total[i];
+                sn += negPdf[i] / total[i];
+            }
+            fPos = sp / double(n);
+            fNeg = sn / double(n);
+        } else {
+            fPos = 1 - fNoise;
+        }
+        w = post;
+        baseline = s.spline.solve(w, y);
+        for (std::size_t i = 0; i < n; ++i)
+            residual[i] = y[i] - baseline[i];
+    }
+    // back onto the data's own scale
+    const double bscl = (y1 - y0) / 2.0, boff = (y0 + y1) / 2.0;
+    r.baseline.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        r.baseline[i] = boff + bscl * baseline[i];
+    return r;
+}
+
 }  // namespace tvn::baseline::spline
