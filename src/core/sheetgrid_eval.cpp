@@ -106,6 +106,31 @@ std::vector<std::uint8_t> Sheetgrid::querynumeric(const Column &df, const Dict &
     const double operand = cond.value(QStringLiteral("value")).toDouble();
     const qsizetype n = df.size();
     std::vector<std::uint8_t> out(static_cast<std::size_t>(n), 0);
+    if (df.dtype() == DType::Float64 || df.dtype() == DType::Int64) {
+        // whole numeric columns without boxing each cell; NaN compares false except for "!="
+        auto run = [&](auto values) {
+            const int op = mode == QLatin1String("!=") ? 1 : mode == QLatin1String(">") ? 2 : mode == QLatin1String(">=") ? 3
+                         : mode == QLatin1String("<") ? 4 : mode == QLatin1String("<=") ? 5 : 0;
+            for (std::size_t r = 0; r < values.size(); ++r) {
+                const double x = double(values[r]);
+                bool m;
+                switch (op) {
+                case 1: m = !(x == operand); break;
+                case 2: m = x > operand; break;
+                case 3: m = x >= operand; break;
+                case 4: m = x < operand; break;
+                case 5: m = x <= operand; break;
+                default: m = x == operand; break;
+                }
+                out[r] = m;
+            }
+        };
+        if (df.dtype() == DType::Float64)
+            run(df.doubles());
+        else
+            run(df.int64s());
+        return out;
+    }
     for (qsizetype r = 0; r < n; ++r) {
         const QVariant v = df.at(r);
         if (df.isNull(r)) {
@@ -198,6 +223,15 @@ bool Sheetgrid::seekswapform(const Dict &parm)
     std::vector<std::pair<qsizetype, Column>> replaced;
     auto flagged = [&](const Column &col, const std::vector<std::uint8_t> &flags) {
         Column out = col;
+        const PyKind k = pyKind(newvalue);
+        if (col.dtype() == DType::Float64 && (k == PyKind::Float || k == PyKind::Int)) {
+            const double x = newvalue.toDouble();
+            auto cells = out.mutableDoubles();
+            for (std::size_t r = 0; r < cells.size(); ++r)
+                if (flags[r])
+                    cells[r] = x;
+            return out;
+        }
         for (qsizetype r = 0; r < out.size(); ++r)
             if (flags[std::size_t(r)])
                 out.set(r, newvalue);
