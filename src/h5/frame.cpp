@@ -281,26 +281,28 @@ void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const 
     Handle ds;
     bool transposed = true;
     if (t == DType::Object) {
-        NdArray a;
-        a.dtype = QStringLiteral("|O8");
+        std::vector<int64_t> shape{int64_t(rows), int64_t(k)};
         if (rows == 0) {
-            a.shape = {int64_t(k), 0};
+            shape = {int64_t(k), 0};
             transposed = false;
-        } else {
-            a.shape = {int64_t(rows), int64_t(k)};
-            a.objects.resize(rows * k);
-            for (size_t j = 0; j < k; ++j) {
-                const ColumnData &c = f.data[members[j]];
-                for (size_t r = 0; r < rows; ++r) {
-                    PyValue &dst = a.objects[r * k + j];
-                    if (c.dtype == DType::Category)
-                        dst = c.i64[r] < 0 ? PyValue(nan()) : c.categories[size_t(c.i64[r])];
-                    else
-                        dst = c.obj[r];
-                }
-            }
         }
-        ds = writeObjectVLArray(g, valuesName, {pickleBinary(PyValue::array(std::move(a)))});
+        // Cells in C order of the (rows, items) array: row by row, the block's columns in turn.
+        size_t hint = 0;
+        for (size_t m : members)
+            if (f.data[m].dtype == DType::Object)
+                for (const PyValue &v : f.data[m].obj)
+                    hint += v.isStr() ? size_t(v.toStr().size()) + 2 : 10;
+        const QByteArray pickle = pickleObjectArray(
+            shape,
+            [&](size_t i) -> PyValue {
+                const ColumnData &c = f.data[members[i % k]];
+                const size_t r = i / k;
+                if (c.dtype == DType::Category)
+                    return c.i64[r] < 0 ? PyValue(nan()) : c.categories[size_t(c.i64[r])];
+                return c.obj[r];
+            },
+            hint);
+        ds = writeObjectVLArray(g, valuesName, {pickle});
     } else if (rows == 0) {
         const double zero = 0;
         ArraySpec spec{Elem::Float64, 8, {1, 1}, &zero};

@@ -1,6 +1,7 @@
 #include "h5/pickle.h"
 
 #include <charconv>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,20 +31,37 @@ enum class Global { None, Reconstruct, NdArrayType, DtypeType, Scalar, Encode };
 
 // One object of the decoding machine. Containers stay mutable only until they are placed inside
 // another object; after that they are frozen, which rules out cycles.
+struct Node;
+using NodePtr = std::shared_ptr<Node>;
+
+// A stack, memo or container slot: a plain value, or an object of the machine. Plain values need
+// no node of their own, which keeps long lists of texts cheap.
+struct Entry {
+    PyValue value;
+    NodePtr node;
+    Entry() = default;
+    Entry(PyValue v) : value(std::move(v)) {}
+    Entry(NodePtr n) : node(std::move(n)) {}
+};
+
 struct Node {
-    enum Kind { Scalar, List, Tuple, Dict, GlobalRef, Dtype, Array } kind = Scalar;
-    PyValue scalar;
-    std::vector<std::shared_ptr<Node>> items;  // list / tuple items, dict keys and values interleaved
+    enum Kind { List, Tuple, Dict, GlobalRef, Dtype, Array } kind = List;
+    std::vector<Entry> items;  // list / tuple items, dict keys and values interleaved
     Global global = Global::None;
     QString dtypeName;    // Dtype: "f8", "O8", "U5" ...
     QChar byteOrder = QLatin1Char('|');
     std::unique_ptr<NdArray> array;  // Array: filled by BUILD
     bool built = false;
     bool frozen = false;
+    bool consumed = false;  // a list whose cells moved into an array
     int depth = 0;
-    int64_t size = 1;     // number of nodes when expanded
+    int64_t size = 1;     // number of values when expanded
 };
-using NodePtr = std::shared_ptr<Node>;
+
+bool isKind(const Entry &e, Node::Kind k)
+{
+    return e.node && e.node->kind == k;
+}
 
 struct Machine {
     // Nodes come from one arena released with the machine (declared first: destroyed last).
@@ -53,9 +71,12 @@ struct Machine {
 
     const QByteArray &in;
     int64_t pos = 0;
-    std::vector<NodePtr> stack;
+    std::vector<Entry> stack;
     std::vector<size_t> marks;
-    std::unordered_map<uint32_t, NodePtr> memo;
+    // The memo: dense indices (as MEMOIZE and ordinary pickles give) in a vector, others in a map.
+    std::vector<Entry> memoDense;
+    std::vector<bool> memoSet;
+    std::unordered_map<uint32_t, Entry> memo;
     int64_t sizeLimit;
 
     explicit Machine(const QByteArray &data) : in(data), sizeLimit(4 * int64_t(data.size()) + 1024) {}
@@ -87,42 +108,46 @@ struct Machine {
         return l;
     }
 
-    NodePtr pop()
+    Entry pop()
     {
         if (stack.empty() || (!marks.empty() && stack.size() <= marks.back()))
             refuse(QStringLiteral("stack underflow"));
-        NodePtr n = std::move(stack.back());
+        Entry n = std::move(stack.back());
         stack.pop_back();
         return n;
     }
-    NodePtr &top()
+    Entry &top()
     {
         if (stack.empty() || (!marks.empty() && stack.size() <= marks.back()))
             refuse(QStringLiteral("stack underflow"));
         return stack.back();
     }
-    std::vector<NodePtr> popMark()
+    std::vector<Entry> popMark()
     {
         if (marks.empty())
             refuse(QStringLiteral("no mark on the stack"));
         const size_t m = marks.back();
         marks.pop_back();
-        std::vector<NodePtr> items(std::make_move_iterator(stack.begin() + long(m)),
+        std::vector<Entry> items(std::make_move_iterator(stack.begin() + long(m)),
                                    std::make_move_iterator(stack.end()));
         stack.resize(m);
         return items;
     }
-    void push(NodePtr n) { stack.push_back(std::move(n)); }
-    void pushScalar(PyValue v)
-    {
-        auto n = newNode();
-        n->scalar = std::move(v);
-        push(std::move(n));
-    }
+    void push(Entry n) { stack.push_back(std::move(n)); }
+    void pushScalar(PyValue v) { stack.emplace_back(std::move(v)); }
 
     // Puts child into parent (a container under construction), enforcing the limits.
-    void adopt(Node &parent, const NodePtr &child)
+    void adopt(Node &parent, Entry entry)
     {
+        if (!entry.node) {
+            if (++parent.size > sizeLimit)
+                refuse(QStringLiteral("the value expands far beyond the size of the stream"));
+            parent.items.push_back(std::move(entry));
+            return;
+        }
+        const NodePtr &child = entry.node;
+        if (child->consumed)
+            refuse(QStringLiteral("a list used after it became the cells of an array"));
         if ((child->kind == Node::GlobalRef || child->kind == Node::Dtype) && parent.kind != Node::Tuple)
             refuse(QStringLiteral("a numpy type object used as data"));
         if (child.get() == &parent)
@@ -134,20 +159,23 @@ struct Machine {
         parent.size += child->size;
         if (parent.size > sizeLimit)
             refuse(QStringLiteral("the value expands far beyond the size of the stream"));
-        parent.items.push_back(child);
+        parent.items.push_back(std::move(entry));
     }
-    NodePtr makeContainer(Node::Kind kind, std::vector<NodePtr> items)
+    NodePtr makeContainer(Node::Kind kind, std::vector<Entry> items)
     {
         auto n = newNode();
         n->kind = kind;
         n->items.reserve(items.size());
         for (auto &c : items)
-            adopt(*n, c);
+            adopt(*n, std::move(c));
         return n;
     }
     Node &mutableTarget(Node::Kind kind, const char *op)
     {
-        Node &t = *top();
+        Entry &e = top();
+        if (!e.node || e.node->kind != kind)
+            refuse(QStringLiteral("%1 on an object of the wrong kind").arg(QLatin1String(op)));
+        Node &t = *e.node;
         if (t.kind != kind)
             refuse(QStringLiteral("%1 on an object of the wrong kind").arg(QLatin1String(op)));
         if (t.frozen)
@@ -157,11 +185,22 @@ struct Machine {
 
     void memoPut(uint32_t idx)
     {
-        NodePtr &t = top();
-        memo[idx] = t;
+        if (idx < memoDense.size()) {
+            memoDense[idx] = top();
+            memoSet[idx] = true;
+        } else if (idx == memoDense.size()) {
+            memoDense.push_back(top());
+            memoSet.push_back(true);
+        } else {
+            memo[idx] = top();
+        }
     }
     void memoGet(uint32_t idx)
     {
+        if (idx < memoDense.size() && memoSet[idx]) {
+            push(memoDense[idx]);
+            return;
+        }
         auto it = memo.find(idx);
         if (it == memo.end())
             refuse(QStringLiteral("memo entry %1 was never stored").arg(idx));
@@ -277,11 +316,11 @@ struct Machine {
         push(std::move(n));
     }
 
-    static const PyValue &scalarOf(const NodePtr &n, const char *what)
+    static const PyValue &scalarOf(const Entry &n, const char *what)
     {
-        if (n->kind != Node::Scalar)
+        if (n.node)
             refuse(QStringLiteral("%1 is not a plain value").arg(QLatin1String(what)));
-        return n->scalar;
+        return n.value;
     }
 
     static QString dtypeString(const Node &d)
@@ -296,16 +335,16 @@ struct Machine {
 
     void reduce()
     {
-        NodePtr args = pop();
-        NodePtr callable = pop();
-        if (callable->kind != Node::GlobalRef)
+        Entry argsEntry = pop();
+        Entry callableEntry = pop();
+        if (!isKind(callableEntry, Node::GlobalRef))
             throw PickleRefused(QStringLiteral("refused pickle: a call of something that is not an allowed numpy function"));
-        if (args->kind != Node::Tuple)
+        if (!isKind(argsEntry, Node::Tuple))
             refuse(QStringLiteral("call arguments are not a tuple"));
-        const auto &a = args->items;
-        switch (callable->global) {
+        const auto &a = argsEntry.node->items;
+        switch (callableEntry.node->global) {
         case Global::Reconstruct: {
-            if (a.size() != 3 || a[0]->kind != Node::GlobalRef || a[0]->global != Global::NdArrayType)
+            if (a.size() != 3 || !isKind(a[0], Node::GlobalRef) || a[0].node->global != Global::NdArrayType)
                 refuse(QStringLiteral("_reconstruct is only allowed for numpy.ndarray"));
             auto n = newNode();
             n->kind = Node::Array;
@@ -326,10 +365,10 @@ struct Machine {
             return;
         }
         case Global::Scalar: {
-            if (a.size() != 2 || a[0]->kind != Node::Dtype)
+            if (a.size() != 2 || !isKind(a[0], Node::Dtype))
                 refuse(QStringLiteral("bad numpy scalar arguments"));
             NdArray arr;
-            arr.dtype = dtypeString(*a[0]);
+            arr.dtype = dtypeString(*a[0].node);
             const PyValue &raw = scalarOf(a[1], "the scalar data");
             arr.data = raw.kind() == PyValue::Kind::Str ? raw.toStr().toLatin1() : raw.toBytes();
             if (arr.kind() == 'O' || arr.itemSize() != arr.data.size())
@@ -356,13 +395,15 @@ struct Machine {
 
     void build()
     {
-        NodePtr state = pop();
-        Node &obj = *top();
+        Entry stateEntry = pop();
+        if (!top().node)
+            refuse(QStringLiteral("BUILD on a plain value"));
+        Node &obj = *top().node;
         if (obj.frozen || obj.built)
             refuse(QStringLiteral("BUILD on a finished object"));
-        if (state->kind != Node::Tuple)
+        if (!isKind(stateEntry, Node::Tuple))
             refuse(QStringLiteral("object state is not a tuple"));
-        const auto &s = state->items;
+        const auto &s = stateEntry.node->items;
         if (obj.kind == Node::Dtype) {
             if (s.size() < 8)
                 refuse(QStringLiteral("bad numpy dtype state"));
@@ -378,13 +419,13 @@ struct Machine {
         }
         if (obj.kind != Node::Array)
             refuse(QStringLiteral("BUILD on an object that is not a numpy array or dtype"));
-        if (s.size() != 5 || s[1]->kind != Node::Tuple || s[2]->kind != Node::Dtype)
+        if (s.size() != 5 || !isKind(s[1], Node::Tuple) || !isKind(s[2], Node::Dtype))
             refuse(QStringLiteral("bad numpy array state"));
         obj.array = std::make_unique<NdArray>();
         NdArray &arr = *obj.array;
-        arr.dtype = dtypeString(*s[2]);
+        arr.dtype = dtypeString(*s[2].node);
         int64_t count = 1;
-        for (const auto &d : s[1]->items) {
+        for (const auto &d : s[1].node->items) {
             const int64_t v = scalarOf(d, "an array dimension").toInt();
             if (v < 0 || (v > 0 && count > std::numeric_limits<int64_t>::max() / v))
                 refuse(QStringLiteral("bad array dimension"));
@@ -395,15 +436,21 @@ struct Machine {
             refuse(QStringLiteral("the array announces more elements than the stream holds"));
         arr.fortranOrder = scalarOf(s[3], "the array order").toBool();
         if (arr.kind() == 'O') {
-            if (s[4]->kind != Node::List || int64_t(s[4]->items.size()) != count)
+            if (!isKind(s[4], Node::List) || int64_t(s[4].node->items.size()) != count)
                 refuse(QStringLiteral("object array data does not match its shape"));
             arr.objects.reserve(size_t(count));
-            obj.depth = s[4]->depth;
-            obj.size += s[4]->size;
+            obj.depth = s[4].node->depth;
+            obj.size += s[4].node->size;
             if (obj.size > sizeLimit)
                 refuse(QStringLiteral("the value expands far beyond the size of the stream"));
-            for (const auto &c : s[4]->items)
-                arr.objects.push_back(toValue(*c, 0));
+            // The cells move into the array; the list cannot be used again (numpy never does).
+            Node &cells = *s[4].node;
+            if (cells.consumed)
+                refuse(QStringLiteral("a list used after it became the cells of an array"));
+            for (auto &c : cells.items)
+                arr.objects.push_back(c.node ? toValue(c, 0) : std::move(c.value));
+            cells.items.clear();
+            cells.consumed = true;
         } else {
             const PyValue &raw = scalarOf(s[4], "the array data");
             arr.data = raw.kind() == PyValue::Kind::Str ? raw.toStr().toLatin1() : raw.toBytes();
@@ -414,25 +461,29 @@ struct Machine {
         obj.built = true;
     }
 
-    PyValue toValue(const Node &n, int depth) const
+    PyValue toValue(const Entry &e, int depth) const
     {
+        if (!e.node)
+            return e.value;
         if (depth > kMaxDepth + 1)
             refuse(QStringLiteral("nesting too deep"));
+        const Node &n = *e.node;
+        if (n.consumed)
+            refuse(QStringLiteral("a list used after it became the cells of an array"));
         switch (n.kind) {
-        case Node::Scalar: return n.scalar;
         case Node::List:
         case Node::Tuple: {
             PyList items;
             items.reserve(n.items.size());
             for (const auto &c : n.items)
-                items.push_back(toValue(*c, depth + 1));
+                items.push_back(toValue(c, depth + 1));
             return n.kind == Node::List ? PyValue::list(std::move(items)) : PyValue::tuple(std::move(items));
         }
         case Node::Dict: {
             PyDictItems items;
             items.reserve(n.items.size() / 2);
             for (size_t i = 0; i + 1 < n.items.size(); i += 2)
-                items.emplace_back(toValue(*n.items[i], depth + 1), toValue(*n.items[i + 1], depth + 1));
+                items.emplace_back(toValue(n.items[i], depth + 1), toValue(n.items[i + 1], depth + 1));
             return PyValue::dict(std::move(items));
         }
         case Node::Array:
@@ -449,11 +500,11 @@ struct Machine {
     };
     std::unordered_map<const Node *, std::unordered_map<QString, size_t, KeyHash>> dictIndex;
 
-    static QString keyOf(const Node &k)
+    static QString keyOf(const Entry &k)
     {
-        if (k.kind != Node::Scalar)
+        if (k.node)
             refuse(QStringLiteral("a dict key that is not a plain value"));
-        const PyValue &v = k.scalar;
+        const PyValue &v = k.value;
         switch (v.kind()) {
         case PyValue::Kind::Bool:
         case PyValue::Kind::Int: return QStringLiteral("n") + QString::number(v.toInt());
@@ -466,10 +517,10 @@ struct Machine {
         default: return QString(QLatin1Char(char('a' + int(v.kind())))) + v.repr();
         }
     }
-    void setItem(Node &d, const NodePtr &key, const NodePtr &value)
+    void setItem(Node &d, const Entry &key, const Entry &value)
     {
         auto &index = dictIndex[&d];
-        const QString k = keyOf(*key);
+        const QString k = keyOf(key);
         auto it = index.find(k);
         if (it != index.end()) {
             adopt(d, value);  // accounts for limits; then move into place
@@ -490,14 +541,14 @@ struct Machine {
             const unsigned char op = static_cast<unsigned char>(*take(1));
             switch (op) {
             case '.': {  // STOP
-                NodePtr r = pop();
-                if (r->kind == Node::Array && r->built && r->array) {
+                Entry r = pop();
+                if (isKind(r, Node::Array) && r.node->built && r.node->array) {
                     // The top-level array is not needed any more: hand its cells over.
-                    NdArray a = std::move(*r->array);
-                    r->array.reset();
+                    NdArray a = std::move(*r.node->array);
+                    r.node->array.reset();
                     return PyValue::array(std::move(a));
                 }
-                return toValue(*r, 0);
+                return toValue(r, 0);
             }
             case 0x80: {  // PROTO
                 const uint64_t p = readUint(1);
@@ -514,7 +565,11 @@ struct Machine {
             case '(': marks.push_back(stack.size()); break;
             case '0': pop(); break;
             case '1': popMark(); break;
-            case '2': push(top()); break;
+            case '2': {
+                Entry t = top();
+                push(std::move(t));
+                break;
+            }
             case 'N': pushScalar(PyValue()); break;
             case 0x88: pushScalar(true); break;
             case 0x89: pushScalar(false); break;
@@ -606,14 +661,14 @@ struct Machine {
             case 0x86:
             case 0x87: {
                 const size_t n = op - 0x84;
-                std::vector<NodePtr> items(n);
+                std::vector<Entry> items(n);
                 for (size_t i = n; i-- > 0;)
                     items[i] = pop();
                 push(makeContainer(Node::Tuple, std::move(items)));
                 break;
             }
             case 'd': {
-                std::vector<NodePtr> kv = popMark();
+                std::vector<Entry> kv = popMark();
                 if (kv.size() % 2)
                     refuse(QStringLiteral("a dict with an odd number of items"));
                 auto d = makeContainer(Node::Dict, {});
@@ -623,25 +678,37 @@ struct Machine {
                 break;
             }
             case 'a': {
-                NodePtr v = pop();
-                adopt(mutableTarget(Node::List, "APPEND"), v);
+                Entry v = pop();
+                adopt(mutableTarget(Node::List, "APPEND"), std::move(v));
                 break;
             }
             case 'e': {
-                std::vector<NodePtr> items = popMark();
-                Node &l = mutableTarget(Node::List, "APPENDS");
-                for (auto &c : items)
-                    adopt(l, c);
+                // Appends straight from the stack, without an intermediate list.
+                if (marks.empty())
+                    refuse(QStringLiteral("no mark on the stack"));
+                const size_t m = marks.back();
+                marks.pop_back();
+                if (m == 0)
+                    refuse(QStringLiteral("APPENDS without a list"));
+                Entry &target = stack[m - 1];
+                if (!target.node || target.node->kind != Node::List)
+                    refuse(QStringLiteral("APPENDS on an object of the wrong kind"));
+                if (target.node->frozen)
+                    refuse(QStringLiteral("APPENDS on a container that is already part of another"));
+                Node &l = *target.node;
+                for (size_t i = m; i < stack.size(); ++i)
+                    adopt(l, std::move(stack[i]));
+                stack.resize(m);
                 break;
             }
             case 's': {
-                NodePtr v = pop();
-                NodePtr k = pop();
+                Entry v = pop();
+                Entry k = pop();
                 setItem(mutableTarget(Node::Dict, "SETITEM"), k, v);
                 break;
             }
             case 'u': {
-                std::vector<NodePtr> kv = popMark();
+                std::vector<Entry> kv = popMark();
                 if (kv.size() % 2)
                     refuse(QStringLiteral("SETITEMS with an odd number of items"));
                 Node &d = mutableTarget(Node::Dict, "SETITEMS");
@@ -652,7 +719,7 @@ struct Machine {
             case 'p': memoPut(uint32_t(parseInt(line()))); break;
             case 'q': memoPut(uint32_t(readUint(1))); break;
             case 'r': memoPut(uint32_t(readUint(4))); break;
-            case 0x94: memoPut(uint32_t(memo.size())); break;
+            case 0x94: memoPut(uint32_t(memoDense.size() + memo.size())); break;
             case 'g': memoGet(uint32_t(parseInt(line()))); break;
             case 'h': memoGet(uint32_t(readUint(1))); break;
             case 'j': memoGet(uint32_t(readUint(4))); break;
@@ -663,8 +730,8 @@ struct Machine {
                 break;
             }
             case 0x93: {
-                NodePtr name = pop();
-                NodePtr module = pop();
+                Entry name = pop();
+                Entry module = pop();
                 pushGlobal(scalarOf(module, "the module name").toStr(), scalarOf(name, "the global name").toStr());
                 break;
             }
@@ -774,6 +841,24 @@ void binUint(QByteArray &out, uint64_t v, int n)
 
 void binStr(QByteArray &out, const QString &s)
 {
+    const qsizetype n = s.size();
+    if (n < 256) {
+        // Most cells are short ASCII texts: copy them without an intermediate UTF-8 buffer.
+        const ushort *p = s.utf16();
+        bool ascii = true;
+        for (qsizetype i = 0; i < n && ascii; ++i)
+            ascii = p[i] < 0x80;
+        if (ascii) {
+            const qsizetype pos = out.size();
+            out.resize(pos + 2 + n);
+            char *d = out.data() + pos;
+            d[0] = char(0x8c);
+            d[1] = char(n);
+            for (qsizetype i = 0; i < n; ++i)
+                d[2 + i] = char(p[i]);
+            return;
+        }
+    }
     const QByteArray u = s.toUtf8();
     if (u.size() < 256) {
         out += char(0x8c);
@@ -818,7 +903,10 @@ void binTuple(QByteArray &out, const PyList &items, int depth)
     out += items.size() > 3 ? 't' : char(0x84 + items.size());
 }
 
-void binArray(QByteArray &out, const NdArray &a, int depth)
+// The numpy reconstruct sequence of an array; `cells` gives the objects of an object array in
+// C order, `data` the raw bytes of any other array.
+void binArrayHead(QByteArray &out, const QString &dtype, const std::vector<int64_t> &shapeDims, bool fortran,
+                  int depth)
 {
     binStr(out, QStringLiteral("numpy.core.multiarray"));
     binStr(out, QStringLiteral("_reconstruct"));
@@ -834,13 +922,13 @@ void binArray(QByteArray &out, const NdArray &a, int depth)
     out += '(';
     binInt(out, 1);
     PyList shape;
-    for (int64_t d : a.shape)
+    for (int64_t d : shapeDims)
         shape.push_back(d);
     binTuple(out, shape, depth);
     binStr(out, QStringLiteral("numpy"));
     binStr(out, QStringLiteral("dtype"));
     out += char(0x93);
-    QString name = a.dtype;
+    QString name = dtype;
     QString order = QStringLiteral("|");
     if (name.startsWith(QLatin1Char('<')) || name.startsWith(QLatin1Char('>')) || name.startsWith(QLatin1Char('|'))) {
         order = name.left(1);
@@ -857,23 +945,35 @@ void binArray(QByteArray &out, const NdArray &a, int depth)
     out += "NNN";
     binInt(out, -1);
     binInt(out, -1);
-    binInt(out, a.kind() == 'O' ? 63 : 0);
+    binInt(out, name.startsWith(QLatin1Char('O')) ? 63 : 0);
     out += 't';
     out += 'b';
-    out += a.fortranOrder ? char(0x88) : char(0x89);
-    if (a.kind() == 'O') {
-        out += ']';
-        for (size_t i = 0; i < a.objects.size(); i += 1000) {
-            out += '(';
-            for (size_t j = i; j < std::min(a.objects.size(), i + 1000); ++j)
-                writeBinary(out, a.objects[j], depth + 1);
-            out += 'e';
-        }
-    } else {
-        out += char(0x8e);
-        binUint(out, uint64_t(a.data.size()), 8);
-        out += a.data;
+    out += fortran ? char(0x88) : char(0x89);
+}
+
+void binObjectCells(QByteArray &out, size_t count, const std::function<PyValue(size_t)> &cell, int depth)
+{
+    out += ']';
+    for (size_t i = 0; i < count; i += 1000) {
+        out += '(';
+        for (size_t j = i; j < std::min(count, i + 1000); ++j)
+            writeBinary(out, cell(j), depth + 1);
+        out += 'e';
     }
+    out += 't';
+    out += 'b';
+}
+
+void binArray(QByteArray &out, const NdArray &a, int depth)
+{
+    binArrayHead(out, a.dtype, a.shape, a.fortranOrder, depth);
+    if (a.kind() == 'O') {
+        binObjectCells(out, a.objects.size(), [&](size_t i) { return a.objects[i]; }, depth);
+        return;
+    }
+    out += char(0x8e);
+    binUint(out, uint64_t(a.data.size()), 8);
+    out += a.data;
     out += 't';
     out += 'b';
 }
@@ -946,6 +1046,22 @@ QByteArray pickleText(const PyValue &value)
     QByteArray out;
     int memo = 0;
     writeText(out, value, memo, 0);
+    out += '.';
+    return out;
+}
+
+QByteArray pickleObjectArray(const std::vector<int64_t> &shape, const std::function<PyValue(size_t)> &cell,
+                             size_t sizeHint)
+{
+    size_t count = 1;
+    for (int64_t d : shape)
+        count *= size_t(d);
+    QByteArray out;
+    out.reserve(qsizetype(sizeHint + 16 * count + 256));
+    out += char(0x80);
+    out += char(4);
+    binArrayHead(out, QStringLiteral("|O8"), shape, false, 0);
+    binObjectCells(out, count, cell, 0);
     out += '.';
     return out;
 }

@@ -5,6 +5,9 @@
 // the data opcodes of protocols 0-5 and builds numpy arrays through a short whitelist of numpy
 // globals; any other global, any other callable, a truncated stream or one whose sizes exceed the
 // input is refused with a FormatError, and nothing from the stream is ever executed.
+#include <functional>
+#include <vector>
+
 #include <QByteArray>
 
 #include "core/errors.h"
@@ -30,5 +33,9 @@ QByteArray pickleText(const PyValue &value);
 
 // Protocol 4 (binary), used for numpy object arrays in VLArray nodes.
 QByteArray pickleBinary(const PyValue &value);
+// A numpy object array of `shape` whose cells (in C order) come from `cell`, without building the
+// array first; `sizeHint` estimates the bytes of the cells.
+QByteArray pickleObjectArray(const std::vector<int64_t> &shape, const std::function<PyValue(size_t)> &cell,
+                             size_t sizeHint = 0);
 
 }  // namespace tvn::h5
