@@ -107,6 +107,24 @@ public:
     // The JSON text of the project file's comment.
     QByteArray projectinfo() const;
 
+    // ---- exports of the checked rows -------------------------------------------------------------
+    // Writes every checked workbook of the current node as ".xlsx", ".csv", ".mat" or ".tvntb" into
+    // `folder`; returns the number of checked rows. ValueError for any other format.
+    int exportcheckedTable(const QString &format, const QString &folder);
+    void exporeoneTable(const QString &itemname, const QString &format, const QString &folder);
+    // Figure exports: "path", "fname", "format", "dpi", "transparent". Several figures given one
+    // "fname" get their own names appended, so that each keeps its file.
+    int exportcheckedfig(const Dict &parm);
+    void exportonefig(const QString &itemname, const Dict &parm, bool shared = false);
+
+    // ---- merges of the checked rows --------------------------------------------------------------
+    // (mergeable, fit results mergeable too).
+    std::pair<bool, bool> checkmergestatus() const;
+    void mergeresult(bool mergefitresult = false);
+    // ValueError "not support the data with multi sweeps!" or "data is not the same sampling rate
+    // or channels" when the checked recordings cannot be joined.
+    void mergedatas();
+
 signals:
     void projectchanged(bool changed);
     // The folder names in order (each with the kinds Data, Table and Figure).

@@ -269,13 +269,6 @@ void Tarvena::notAvailable(const QString &what)
                           QStringLiteral("%1 is not available in this version of Tarvena.").arg(what), QMessageBox::Ok);
 }
 
-void Tarvena::exportResult() { notAvailable(QStringLiteral("Exporting results")); }
-void Tarvena::exportFigure() { notAvailable(QStringLiteral("Exporting figures")); }
-void Tarvena::exporttablefolder() { notAvailable(QStringLiteral("Exporting a table folder")); }
-void Tarvena::exportFigureFolder() { notAvailable(QStringLiteral("Exporting a figure folder")); }
-void Tarvena::exportDatafolder() { notAvailable(QStringLiteral("Exporting a data folder")); }
-void Tarvena::mergeresult() { notAvailable(QStringLiteral("Merging results")); }
-void Tarvena::mergedata() { notAvailable(QStringLiteral("Merging recordings")); }
 void Tarvena::allchartlauncher() { notAvailable(QStringLiteral("Charts")); }
 void Tarvena::freqchartlauncher() { notAvailable(QStringLiteral("Spectrum charts")); }
 void Tarvena::all3dchartlauncher() { notAvailable(QStringLiteral("Three-dimensional charts")); }

@@ -131,7 +131,6 @@ public slots:
     void rawfigcloseevent(const tvn::ItemAddress &info, const QString &windowtitle);
     void transdatatotable(const tvn::ItemAddress &info, const std::shared_ptr<tvn::TvnTbModel> &data);
 
-    // Entrances of windows and tools this build does not have yet: they say so.
     void exportResult();
     void exportFigure();
     void exporttablefolder();
@@ -139,6 +138,8 @@ public slots:
     void exportDatafolder();
     void mergeresult();
     void mergedata();
+
+    // Entrances of windows and tools this build does not have yet: they say so.
     void allchartlauncher();
     void freqchartlauncher();
     void all3dchartlauncher();
@@ -154,6 +155,8 @@ protected:
 
 private:
     void notAvailable(const QString &what);
+    void exportFolderFile(const char *caption, const char *suffix, const char *filter, const char *done,
+                          const std::function<void(const QString &, const QString &)> &write);
     void selectTreeNode(const QString &folder, const QString &kind = QString());
 
     tvn::shell::WindowKinds m_kinds;

@@ -176,3 +176,111 @@ with tables.open_file(sys.argv[1]) as h:
     EXPECT_EQ(lines[2], "['sweep0', 'sweep1'] ['Im', 'Vm']");
     EXPECT_EQ(lines[3], "[1.5, -2.25, 3.0] float32 pA");
 }
+
+namespace {
+
+std::shared_ptr<TvnTbModel> resultWorkbook(const QString &model, const QString &file, QVariantList range, int rows)
+{
+    auto wb = std::make_shared<TvnTbModel>();
+    QList<QVariantList> data;
+    for (int i = 0; i < rows; ++i)
+        data << QVariantList{double(i), double(10 * i)};
+    auto sheet = std::make_shared<Sheetgrid>(SheetData::fromRows(data));
+    sheet->setAttrinfo(Dict{{"model", model}, {"filename", file}, {"Range", range}, {"fs", 1000.0}});
+    sheet->fitdata = Frame::fromRows({{1.0, 2.0}});
+    wb->addsheet(QString("result"), sheet);
+    return wb;
+}
+
+Projecttree &checkAll(Projecttree &model)
+{
+    model.headerClick(true);
+    return model;
+}
+
+}  // namespace
+
+TEST(ProjectExports, CheckedWorkbooksAsFiles)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.updateviewfolder("Folder1", "Table");
+    auto wb = std::make_shared<TvnTbModel>();
+    wb->addnewsheet(QString("Sheet1"), 2, 3);
+    wb->addnewsheet(QString("result"), 2, 2);
+    model.addTableItem(wb, QString("table1"));
+    EXPECT_EQ(model.exportcheckedTable(".csv", dir.path()), 0) << "nothing checked";
+    checkAll(model);
+    for (const char *format : {".csv", ".xlsx", ".mat", ".tvntb"})
+        EXPECT_EQ(model.exportcheckedTable(format, dir.path()), 1);
+    for (const char *file : {"table1_Sheet1.csv", "table1_result.csv", "table1.xlsx", "table1.mat", "table1.tvntb"})
+        EXPECT_TRUE(QFile::exists(dir.filePath(file))) << file;
+    EXPECT_THROW(model.exportcheckedTable(".txt", dir.path()), ValueError) << "an unknown format is no silent success";
+}
+
+TEST(ProjectMerges, ResultWorkbooks)
+{
+    struct Case {
+        QList<std::tuple<const char *, const char *, QVariantList>> books;
+        bool mergeable, fits;
+    } cases[] = {
+        {{{"customized", "a", {0, 1}}}, false, false},
+        {{{"adept", "a", {0, 1}}, {"cusum", "a", {1, 2}}}, false, false},
+        {{{"adept", "a", {100, 200}}, {"adept", "a", {0, 100}}}, true, true},
+        {{{"adept", "a", {0, 150}}, {"adept", "a", {100, 200}}}, true, false},
+        {{{"adept", "a", {0, 1}}, {"adept", "b", {1, 2}}}, true, false},
+        {{{"adept", "a", {0, 1}}}, true, true},
+    };
+    for (const Case &c : cases) {
+        Projecttree model("3.1.0");
+        model.projectInit();
+        model.updateviewfolder("Folder1", "Table");
+        for (const auto &[m, f, r] : c.books)
+            model.addTableItem(resultWorkbook(m, f, r, 2));
+        checkAll(model);
+        EXPECT_EQ(model.checkmergestatus(), std::make_pair(c.mergeable, c.fits));
+    }
+
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.updateviewfolder("Folder1", "Table");
+    model.addTableItem(resultWorkbook("adept", "a", {0, 10}, 3));
+    model.addTableItem(resultWorkbook("adept", "a", {10, 20}, 2));
+    checkAll(model).mergeresult(true);
+    const QStringList names = model.vieweditemnames();
+    ASSERT_EQ(names.size(), 3);
+    EXPECT_TRUE(names.last().startsWith("Rofmerged_"));
+    const auto merged = model.getitem({"Folder1", "Table", names.last()}).workbook()->at("result");
+    EXPECT_EQ(merged->shape().first, 5);
+    EXPECT_EQ(merged->attrinfo().value("model").toString(), "adeptmerged");
+    EXPECT_EQ(merged->attrinfo().value("comments").toString(), "merged result");
+    ASSERT_TRUE(merged->fitdata.has_value());
+    EXPECT_EQ(merged->fitdata->rowCount(), 2);
+}
+
+TEST(ProjectMerges, Recordings)
+{
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.updateviewfolder("Folder1", "Data");
+    model.addDataItem(makeRecording());
+    model.addDataItem(makeRecording());
+    checkAll(model);
+    try {
+        model.mergedatas();
+        FAIL() << "two-sweep recordings merged";
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.message(), "not support the data with multi sweeps!");
+    }
+    for (const QString &name : model.vieweditemnames())
+        model.getitem({"Folder1", "Data", name}).recording()->remove("sweep1");
+    model.currentviewupdate();
+    checkAll(model).mergedatas();
+    const auto merged = model.getitem({"Folder1", "Data", "merged_datas"}).recording();
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->sweeps(), QStringList({"sweep0"}));
+    EXPECT_EQ(merged->sweep("sweep0").channels(), QStringList({"ch0", "ch1"}));
+    EXPECT_EQ(merged->sweep("sweep0").channelMap().at("ch0")->data().size(), 6u);
+    EXPECT_EQ(merged->fileinfo().value("createdBy").toString(), "Tarvena");
+}

@@ -1,0 +1,138 @@
+// Exports of folders and checked items, and merges of checked items.
+#include <cstdio>
+
+#include <QDir>
+#include <QLoggingCategory>
+
+#include "core/errors.h"
+#include "shell/workbench.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
+
+using namespace tvn;
+using namespace tvn::shell;
+
+namespace {
+
+// The error of a failed export or merge, shown rather than lost.
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+void Tarvena::exportFolderFile(const char *caption, const char *suffix, const char *filter, const char *done,
+                               const std::function<void(const QString &, const QString &)> &write)
+{
+    const QString root = projecttree->currentRoot().value_or(QString());
+    const QString kind = projecttree->currentChild().value_or(QString());
+    if (root.isEmpty())
+        return;
+    const QString proposed = QDir(defaultsPath).filePath(QStringLiteral("%1_%2%3").arg(root, kind, QLatin1String(suffix)));
+    const QString file = dialogs().saveFileName(this, translate("Tarvena", caption), proposed, QLatin1String(filter));
+    if (file.isEmpty())
+        return;
+    try {
+        write(file, root);
+    } catch (const std::exception &e) {
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+        return;
+    }
+    dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", done), QMessageBox::Ok);
+}
+
+void Tarvena::exportDatafolder()
+{
+    exportFolderFile("Save Data", ".tvndat", "Tarvena Data File (*.tvndat)", "Data export succeed!",
+                     [this](const QString &file, const QString &root) { projecttree->savedatafolder(file, root); });
+}
+
+void Tarvena::exporttablefolder()
+{
+    exportFolderFile("Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)", "Data folder export succeed!",
+                     [this](const QString &file, const QString &root) { projecttree->saveonetablefolder(file, root); });
+}
+
+void Tarvena::exportFigureFolder()
+{
+    exportFolderFile("Save Figure Folder", ".tvnfigz", "Tarvena Figure Folder File (*.tvnfigz)", "Data export succeed!",
+                     [this](const QString &file, const QString &root) {
+                         const QStringList failures = projecttree->saveonefigfolderv2(file, root);
+                         if (!failures.isEmpty())
+                             throw Error(failures.join(QLatin1Char('\n')));
+                     });
+}
+
+void Tarvena::exportResult()
+{
+    const QString folder = dialogs().existingDirectory(nullptr, QString(), QString());
+    const QString name = sender() ? sender()->objectName() : QString();
+    QString suffix = QStringLiteral(".xlsx");
+    if (name == QLatin1String("actionToCSV"))
+        suffix = QStringLiteral(".csv");
+    else if (name == QLatin1String("actionToMatlabfile"))
+        suffix = QStringLiteral(".mat");
+    else if (name == QLatin1String("actionToTvnTable"))
+        suffix = QStringLiteral(".tvntb");
+    if (folder.isEmpty())
+        return;
+    int count = 0;
+    try {
+        count = projecttree->exportcheckedTable(suffix, folder);
+    } catch (const std::exception &e) {
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+        return;
+    }
+    if (count > 0) {
+        dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", "Result Export Success!"),
+                              QMessageBox::Ok);
+        qCInfo(lcWorkbench) << "Export Result!";
+        statusbar->showMessage(translate("Tarvena", "Result Export Success!"));
+    } else {
+        dialogs().information(this, translate("Tarvena", "Notice"),
+                              translate("Tarvena", "Please set checked the result needed export!"), QMessageBox::Ok);
+    }
+}
+
+void Tarvena::exportFigure()
+{
+    // Charts are written by the chart windows; without them there is nothing to export.
+    if (projecttree->checkitemnames().isEmpty()) {
+        dialogs().information(this, translate("Tarvena", "Notice"),
+                              translate("Tarvena", "Please set checked the figure needed export!"), QMessageBox::Ok);
+        return;
+    }
+    notAvailable(QStringLiteral("The figure export dialog"));
+}
+
+void Tarvena::mergeresult()
+{
+    if (projecttree->checkitemindexs().isEmpty()) {
+        dialogs().information(this, translate("Tarvena", "Notice"),
+                              translate("Tarvena", "Please set checked the Table needed merge!"), QMessageBox::Ok);
+        return;
+    }
+    try {
+        const auto [mergeable, fits] = projecttree->checkmergestatus();
+        if (!mergeable) {
+            dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", "Cannot merge the selected files!"),
+                                  QMessageBox::Ok);
+            return;
+        }
+        projecttree->mergeresult(fits);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void Tarvena::mergedata()
+{
+    if (projecttree->checkitemindexs().isEmpty())
+        return;
+    try {
+        projecttree->mergedatas();
+    } catch (const std::exception &e) {
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+    }
+}
