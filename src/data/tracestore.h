@@ -110,8 +110,9 @@ public:
     // A baseline worker, not started, over the chosen samples and their times. Removes "index"
     // from the caller's request (only once the samples have been chosen).
     std::unique_ptr<Tvnbaseline> runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const;
-    // rundenoise (the smoothing and denoising functions) joins here once those functions exist in
-    // the signal-processing layer; it dispatches on parm["method"] over this same input.
+    // One of the denoising functions by parm["method"] ("savgol_filter", "wavelets", "lowess",
+    // "medfilt", "nlm") with parm["parm"] as its parameters (channel_runners.cpp).
+    std::vector<double> rundenoise(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
     // ---------------------------------------------------------------------------------------
 
 private:

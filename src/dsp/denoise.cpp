@@ -1,6 +1,9 @@
 #include "dsp/denoise.h"
 
+#include <cstdio>
+
 #include "core/errors.h"
+#include "dsp/nlm.h"
 #include "dsp/params.h"
 #include "dsp/smoothing.h"
 #include "dsp/wavelet.h"
@@ -68,6 +71,27 @@ std::vector<double> wavelet_denoising(std::span<const double> data, const Dict &
     std::vector<double> rec = dsp::waverec(coeffs, w, mode);
     rec.resize(std::min(rec.size(), data.size()));
     return rec;
+}
+
+std::vector<double> nlmdenioise(std::span<const double> data, long long fs, const Dict &parm)
+{
+    dsp::NumpyRecordingExtractor recording(std::vector<double>(data.begin(), data.end()), double(fs), {1.0, 0.0});
+    recording.is_filtered = true;
+    dsp::EphysNlmOpts opts;
+    opts.multi_neighborhood = false;
+    opts.block_size_sec = dsp::requireNumber(need(parm, "block_size_sec"), "block_size_sec");
+    opts.clip_size = wholeNumber(need(parm, "clip_size"), "clip_size");
+    opts.sigma = QStringLiteral("auto");
+    opts.sigma_scale_factor = 1;
+    opts.whitening = QStringLiteral("auto");
+    opts.whitening_pctvar = dsp::requireNumber(need(parm, "whitening_pctvar"), "whitening_pctvar");
+    opts.denom_threshold = dsp::requireNumber(need(parm, "denom_threshold"), "denom_threshold");
+    // The denoiser runs on the CPU whatever device is named, so no graphics card is needed.
+    const auto [denoised, info] = dsp::ephys_nlm_v1(recording, dsp::ephys_nlm_v1_opts(opts), QStringLiteral("cuda"), 1);
+    (void)info;
+    std::fputs("Traces done\n", stdout);
+    std::fflush(stdout);
+    return denoised.get_traces();
 }
 
 }  // namespace tvn

@@ -21,5 +21,8 @@ std::vector<double> lowess(std::span<const double> data, std::span<const double>
 // decomposition of fewer than two levels loses only the detail bands it has; the approximation
 // is always kept.
 std::vector<double> wavelet_denoising(std::span<const double> data, const Dict &parm);
+// block_size_sec, clip_size, whitening_pctvar, denom_threshold: non-local means through a
+// one-channel recording; writes "Traces done" to standard output when finished.
+std::vector<double> nlmdenioise(std::span<const double> data, long long fs, const Dict &parm);
 
 }  // namespace tvn

@@ -1,0 +1,35 @@
+// The channel's denoise runner: hands the chosen samples (and, for LOWESS, their times) to one of
+// the smoothing and denoising functions of the signal-processing layer and returns its result;
+// writing it back is the caller's choice.
+#include "core/errors.h"
+#include "core/pyrepr.h"
+#include "data/tracestore.h"
+#include "dsp/denoise.h"
+
+namespace tvn {
+
+std::vector<double> TvnChannel::rundenoise(const Dict &parm, const std::optional<SampleRange> &index) const
+{
+    const ProcessingInput in = processingInput(parm, index);
+    const std::span<const double> data = in.data.span();
+    const QVariant method = parm.at(QStringLiteral("method"));
+    auto methodParm = [&parm]() {
+        const QVariant &v = parm.at(QStringLiteral("parm"));
+        if (!Dict::isDict(v))
+            throw TypeError(QStringLiteral("the method parameters must be a dictionary, not %1").arg(pyTypeName(v)));
+        return v.value<Dict>();
+    };
+    if (pyEqual(method, QStringLiteral("savgol_filter")))
+        return savgol_filter(data, methodParm());
+    if (pyEqual(method, QStringLiteral("wavelets")))
+        return wavelet_denoising(data, methodParm());
+    if (pyEqual(method, QStringLiteral("lowess")))
+        return lowess(data, in.time, methodParm());
+    if (pyEqual(method, QStringLiteral("medfilt")))
+        return medfilt(data, methodParm());
+    if (pyEqual(method, QStringLiteral("nlm")))
+        return nlmdenioise(data, fs(), methodParm());
+    throw ValueError(QStringLiteral("Unknown denoising method %1").arg(pyRepr(method)));
+}
+
+}  // namespace tvn
