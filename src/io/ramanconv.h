@@ -54,6 +54,14 @@ private:
     QString m_filename;
 };
 
+// Prints the file's information block and saves FolderName/Frame_<n>.png (300 dpi), one spectrum
+// plot per frame against the rounded wavelengths.
+void singleSpectra_plot(const QString &filename, const QString &FolderName);
+// Prints the information block, sums every frame and saves the sums as a square map
+// FolderName/SpectralMap.png (frame k at row k / side, column k % side). A frame count that is not
+// a square, or an unwritable folder, is reported on standard output. Returns the sums.
+std::vector<double> spectralMap_integral(const QString &filename, const QString &FolderName);
+
 // The Raman shift in cm^-1 of wavelength `x` (nm) from the laser line (nm).
 double rel_wavenumber(double x, double laser_wavelength);
 

@@ -223,8 +223,10 @@ QString spectra_from_spe(const QString &FileName, bool spectralMap, bool singleS
         say(QStringLiteral("Data folder created"));
     else
         say(QStringLiteral("Data-Folder already exist"));
-    if (singleSpectra || spectralMap)
-        say(QStringLiteral("Frame plots are not available in this build; none were saved."));
+    if (singleSpectra)
+        singleSpectra_plot(FileName, folder);
+    if (spectralMap)
+        spectralMap_integral(FileName, folder);
     if (convert)
         convert_txt(FileName, folder, base, space, header, invert);
     say(QStringLiteral("done"));

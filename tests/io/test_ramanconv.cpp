@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -113,4 +114,35 @@ TEST(RamanConv, FoldersReadersAndMaps)
     const QString three = writeFile(dir, "run/m3/three.spe", example(3));
     spectra_from_spe(three, false, false);
     EXPECT_THROW(convert_txtnpy(dir.filePath("run/m3/three/three.txt"), true), ValueError);
+}
+
+TEST(RamanConv, FramePlotsAndSpectralMap)
+{
+    QTemporaryDir dir;
+    SpeSpec s;
+    s.width = 4, s.height = 1, s.frames = 16;
+    for (int f = 0; f < 16; ++f)
+        s.pixels += u16Pixels(4, 60000 + f);  // 16-bit sums that would wrap
+    const QString spe = writeFile(dir, "map.spe", speBytes(s));
+    const std::vector<double> sums = spectralMap_integral(spe, dir.path());
+    ASSERT_EQ(sums.size(), 16u);
+    EXPECT_EQ(sums[4], 4 * 60004.0 + 6);  // frame 5: the first cell of the second row
+    QImage map(dir.filePath("SpectralMap.png"));
+    ASSERT_FALSE(map.isNull());
+    EXPECT_NE(map.pixel(0, 0), map.pixel(map.width() - 1, map.height() - 1));
+
+    s.frames = 10;
+    s.pixels.truncate(10 * 8);
+    QFile::remove(dir.filePath("SpectralMap.png"));
+    EXPECT_EQ(spectralMap_integral(writeFile(dir, "ten.spe", speBytes(s)), dir.path()).size(), 10u);
+    EXPECT_FALSE(QFile::exists(dir.filePath("SpectralMap.png")));
+
+    s.frames = 3;
+    s.pixels.truncate(3 * 8);
+    singleSpectra_plot(writeFile(dir, "three.spe", speBytes(s)), dir.path());
+    for (int i = 1; i <= 3; ++i) {
+        const QImage img(dir.filePath(QStringLiteral("Frame_%1.png").arg(i)));
+        EXPECT_EQ(img.size(), QSize(1920, 1440)) << i;
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("Frame_4.png")));
 }

@@ -1,0 +1,162 @@
+// Frame plots of SPE files: one spectrum image per frame, and the map of frame sums.
+#include <cmath>
+#include <cstdio>
+
+#include <QColor>
+#include <QImage>
+#include <QSaveFile>
+
+#include "core/errors.h"
+#include "core/pyrepr.h"
+#include "io/binaryfile.h"
+#include "io/ramanconv.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
+
+namespace tvn::io {
+
+namespace {
+
+constexpr qint64 kFrameStart = 4100;
+
+void say(const QString &line) { std::fprintf(stdout, "%s\n", line.toUtf8().constData()); }
+
+QString text(const QVariant &v) { return v.typeId() == QMetaType::QString ? v.toString() : pyStr(v); }
+
+qint64 whole(const QVariant &v, const char *what)
+{
+    bool ok = false;
+    const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+    if (!ok || n < 0)
+        throw ValueError(QStringLiteral("invalid literal for int() with base 10: %1 (%2)").arg(pyRepr(v), QLatin1String(what)));
+    return n;
+}
+
+void printBlock(const Record &r)
+{
+    say(QStringLiteral("\n------------- Important Informations -------------"));
+    const std::pair<const char *, const char *> lines[] = {
+        {"SPE-Version:", "Version"}, {"Frames:", "Frame"},          {"Width:", "Width"},
+        {"Height:", "Height"},       {"Laser Wavelength (nm):", "Laser"}, {"Date:", "Date"},
+        {"Local Time:", "Time"},     {"Exposuretime (s):", "ExpTime"}, {"Central Wavelength (nm):", "CWL"},
+        {"Grating:", "Grating"},     {"BG:", "BG"}};
+    for (const auto &[label, key] : lines)
+        say(QLatin1String(label) + QLatin1Char(' ') + text(r.value(QLatin1String(key))));
+    say(QStringLiteral("------------- End -------------\n"));
+}
+
+ElemType elemOf(const QString &np_type)
+{
+    static const std::pair<const char *, ElemType> names[] = {{"float32", ElemType::Float32}, {"int32", ElemType::Int32},
+                                                              {"int16", ElemType::Int16},     {"uint16", ElemType::UInt16},
+                                                              {"float64", ElemType::Float64}, {"uint8", ElemType::UInt8},
+                                                              {"uint32", ElemType::UInt32}};
+    for (const auto &[n, t] : names)
+        if (np_type == QLatin1String(n))
+            return t;
+    return ElemType::Float64;  // the codes without a type
+}
+
+struct Frames {
+    Record rec;
+    qint64 frames = 0, count = 0, itemsize = 0;
+    ElemType type = ElemType::Float64;
+};
+
+Frames open(const QString &filename)
+{
+    Frames f;
+    f.rec = spectrumpickform(filename);
+    printBlock(f.rec);
+    f.frames = whole(f.rec.value(QStringLiteral("Frame")), "Frame");
+    f.itemsize = whole(f.rec.value(QStringLiteral("itemsize")), "itemsize");
+    f.count = whole(f.rec.value(QStringLiteral("Count")), "Count");
+    f.type = elemOf(f.rec.value(QStringLiteral("np_type")).toString());
+    return f;
+}
+
+// Frame i as doubles; FormatError when it lies beyond the end of the file.
+std::vector<double> frameValues(const FileBytes &fb, const Frames &f, qint64 i)
+{
+    const qint64 start = kFrameStart + i * f.count * f.itemsize;
+    if (start > fb.size() || f.count > (fb.size() - start) / f.itemsize)
+        throw FormatError(QStringLiteral("buffer is smaller than requested size: frame %1 lies beyond the end of the file").arg(i + 1));
+    std::vector<double> out(static_cast<std::size_t>(f.count));
+    const NdArray view(f.type, {f.count}, Buffer(Buffer(), const_cast<std::byte *>(reinterpret_cast<const std::byte *>(fb.data()))), start);
+    for (qint64 k = 0; k < f.count; ++k)
+        out[std::size_t(k)] = view.value(k);
+    return out;
+}
+
+// matplotlib's default colour map, by its anchor colours.
+QRgb viridis(double t)
+{
+    static const QColor anchors[] = {QColor(0x44, 0x01, 0x54), QColor(0x3b, 0x52, 0x8b), QColor(0x21, 0x91, 0x8c),
+                                     QColor(0x5e, 0xc9, 0x62), QColor(0xfd, 0xe7, 0x25)};
+    if (!std::isfinite(t))
+        return qRgba(0, 0, 0, 0);
+    t = std::clamp(t, 0.0, 1.0) * 4.0;
+    const int k = std::min(3, int(t));
+    const double u = t - k;
+    const QColor &a = anchors[k], &b = anchors[k + 1];
+    return qRgb(int(a.red() + u * (b.red() - a.red())), int(a.green() + u * (b.green() - a.green())), int(a.blue() + u * (b.blue() - a.blue())));
+}
+
+}  // namespace
+
+void singleSpectra_plot(const QString &filename, const QString &FolderName)
+{
+    const Frames f = open(filename);
+    FileBytes fb(filename);
+    QVariantList rounded = f.rec.value(QStringLiteral("WavedataRound")).toList();
+    std::vector<double> x;
+    for (const auto &v : rounded)
+        x.push_back(v.toDouble());
+    for (qint64 i = 0; i < f.frames; ++i) {
+        say(QStringLiteral("Processing frame number  %1").arg(i + 1));
+        std::vector<double> y = frameValues(fb, f, i);
+        if (y.size() != x.size())
+            throw ValueError(QStringLiteral("x and y must have same first dimension, but have shapes (%1,) and (%2,)").arg(x.size()).arg(y.size()));
+        plot::Figure fig;
+        fig.addSubplot(1, 1, 1)->plot(x, std::move(y));
+        fig.savefig(FolderName + QStringLiteral("/Frame_%1.png").arg(i + 1), {}, 300.0);
+    }
+}
+
+std::vector<double> spectralMap_integral(const QString &filename, const QString &FolderName)
+{
+    const Frames f = open(filename);
+    FileBytes fb(filename);
+    const qint64 px = qint64(std::sqrt(double(f.frames)));
+    std::vector<double> integral;
+    for (qint64 i = 0; i < f.frames; ++i) {
+        say(QStringLiteral("Processing frame number  %1").arg(i + 1));
+        // Summed in double precision: 16-bit sums would wrap.
+        double sum = 0.0;
+        for (double v : frameValues(fb, f, i))
+            sum += v;
+        integral.push_back(sum);
+    }
+    try {
+        if (px * px != qint64(integral.size()))
+            throw ValueError(QStringLiteral("cannot reshape array of size %1 into shape (%2,%3)").arg(integral.size()).arg(px).arg(px));
+        // The map: one cell per frame, row by row, in the default colour map over its value range.
+        const auto [lo, hi] = std::minmax_element(integral.begin(), integral.end());
+        const double span = integral.empty() || *hi == *lo ? 1.0 : *hi - *lo;
+        const int side = 480;
+        QImage img(side, side, QImage::Format_ARGB32);
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c) {
+                const qint64 k = (qint64(r) * px / side) * px + qint64(c) * px / side;
+                img.setPixel(c, r, integral.empty() ? qRgb(255, 255, 255) : viridis((integral[std::size_t(k)] - *lo) / span));
+            }
+        QSaveFile out(FolderName + QStringLiteral("/SpectralMap.png"));
+        if (!out.open(QIODevice::WriteOnly) || !img.save(&out, "PNG") || !out.commit())
+            throw IOError(QStringLiteral("Cannot write '%1'").arg(out.fileName()));
+    } catch (const Error &e) {
+        say(e.message());
+    }
+    return integral;
+}
+
+}  // namespace tvn::io
