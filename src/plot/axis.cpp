@@ -294,13 +294,14 @@ std::vector<double> Axis::minorTickLocs() const
     std::vector<double> minor = (*m_minorLocator)();
     const std::vector<double> major = majorTickLocs();
     // minor ticks that fall on major ticks are dropped, as the library does
+    // minor ticks on a major tick are dropped, compared in the scale's space
     std::vector<double> out;
     const auto [a, b] = viewInterval();
-    const double tol = (std::fabs(b - a) + 1e-300) * 1e-5;
+    const double tol = std::fabs(m_scale->forward(b) - m_scale->forward(a)) * 1e-5;
     for (double m : minor) {
         bool dup = false;
         for (double M : major)
-            if (std::fabs(m - M) <= tol * (m_scale->isLinear() ? 1.0 : std::fabs(M)))
+            if (std::fabs(m_scale->forward(m) - m_scale->forward(M)) <= tol)
                 dup = true;
         if (!dup)
             out.push_back(m);

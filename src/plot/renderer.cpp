@@ -111,7 +111,10 @@ private:
             if (name == "left" || name == "right")
                 return;
             auto it = symbolTable().constFind(name);
-            out.push_back({it != symbolTable().constEnd() ? *it : "\\" + name, 0, scale, rise});
+            const QString sym = it != symbolTable().constEnd() ? *it : "\\" + name;
+            // lower-case Greek letters are letters: italic by default, like Latin ones
+            const bool greek = sym.size() == 1 && sym[0].unicode() >= 0x3b1 && sym[0].unicode() <= 0x3d5;
+            out.push_back({sym, greek ? (style < 0 ? 1 : style) : 0, scale, rise});
             return;
         }
         ++m_i;
@@ -373,6 +376,30 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
 {
     if (n == 0 || gc.linewidth <= 0 || gc.color.alpha() == 0)
         return Bbox::null();
+    // Short paths of only horizontal and vertical segments (ticks, grid lines, spines, reference
+    // lines) are snapped to the pixel grid on raster output so that thin lines stay crisp.
+    if (!m_vector && n >= 2 && n <= 64) {
+        std::vector<double> sx(n), sy(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            sx[i] = m.m11() * xin[i] + m.m21() * yin[i] + m.dx();
+            sy[i] = m.m12() * xin[i] + m.m22() * yin[i] + m.dy();
+        }
+        bool aligned = true;
+        for (std::size_t i = 1; i < n && aligned; ++i)
+            aligned = std::fabs(sx[i] - sx[i - 1]) < 1e-9 || std::fabs(sy[i] - sy[i - 1]) < 1e-9;
+        if (aligned && !m_snapping) {
+            const long w = std::max(1L, std::lround(pointsToPixels(gc.linewidth)));
+            auto snap = [&](double v) { return w % 2 ? std::floor(v) + 0.5 : std::round(v); };
+            for (std::size_t i = 0; i < n; ++i) {
+                sx[i] = snap(sx[i]);
+                sy[i] = m_h - snap(m_h - sy[i]);  // y is flipped on the device
+            }
+            m_snapping = true;
+            const Bbox b = drawPolyline(sx.data(), sy.data(), n, QTransform(), gc);
+            m_snapping = false;
+            return b;
+        }
+    }
     // the affine map is applied point by point, so long lines are never copied
     const double ma = m.m11(), mb = m.m12(), mc = m.m21(), md = m.m22(), me = m.dx(), mf = m.dy();
     double bx0 = std::numeric_limits<double>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;

@@ -81,6 +81,7 @@ private:
     QPainter *m_p;
     double m_w, m_h, m_dpi;
     bool m_vector;
+    bool m_snapping = false;
 };
 
 // The display box of text anchored at (x, y), measured for a device of the given dpi.

@@ -69,6 +69,24 @@ TEST(Rendering, LineLandsWhereTheTransformSays)
     EXPECT_FALSE(isRed(big.pixel(300, 420)));
 }
 
+TEST(Rendering, ThinAxisAlignedLinesAreCrisp)
+{
+    rc().resetToDefaults();
+    Canvas c;
+    auto l = c.ax->axhline(0.5);  // on a pixel boundary
+    l->setColor("k");
+    l->setLinewidth(0.72);  // one pixel at 100 dpi
+    const QImage img = c.fig.renderImage();
+    int dark = 0, grey = 0;
+    for (int y = 95; y <= 105; ++y) {
+        const int v = qGray(img.pixel(100, y));
+        dark += v < 40;
+        grey += v >= 40 && v < 215;
+    }
+    EXPECT_EQ(dark, 1);
+    EXPECT_EQ(grey, 0);
+}
+
 TEST(Rendering, DecimatedLineKeepsEveryPeak)
 {
     rc().resetToDefaults();
