@@ -451,11 +451,19 @@ std::vector<Axis::Placed> Axis::visibleTicks(double)
 
 std::vector<TextPtr> Axis::tickLabels(bool minor)
 {
+    // every tick of the locator, inside the view or not, as the library lists them
     layout(m_axes->figure() ? m_axes->figure()->dpi() : 100);
+    std::vector<double> locs;
+    try {
+        locs = minor ? minorTickLocs() : majorTickLocs();
+    } catch (const Error &) {
+    }
+    const std::vector<Tick> &ticks = minor ? m_minorTicks : m_majorTicks;
     std::vector<TextPtr> out;
-    for (const Placed &p : m_placed)
-        if (p.major != minor)
-            out.push_back((p.major ? m_majorTicks : m_minorTicks)[std::size_t(p.loc)].label1);
+    if (!(minor ? m_minor : m_major).label1On)
+        return out;
+    for (std::size_t i = 0; i < locs.size() && i < ticks.size(); ++i)
+        out.push_back(ticks[i].label1);
     return out;
 }
 

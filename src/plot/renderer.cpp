@@ -197,7 +197,8 @@ QString mathToPlain(const QString &s)
     return out;
 }
 
-TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *device, double linespacing)
+TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *device, double linespacing,
+                      const QString &multialign)
 {
     TextLayout lay;
     const QFont base = fp.toQFont();
@@ -262,12 +263,16 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
             baseline += std::max(lpAscent * linespacing, laid[i - 1].descent + laid[i].ascent);
     }
     lay.height = baselines[0] + laid[0].ascent;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        const double shift = multialign == "center" ? (lay.width - laid[i].width) / 2
+                             : multialign == "right" ? lay.width - laid[i].width
+                                                     : 0.0;
         for (TextRun r : laid[i].runs) {
             r.y += baselines[i];
-            r.x += 0;  // lines are left-aligned within the box; centring is done by the caller
+            r.x += shift;
             lay.runs.push_back(r);
         }
+    }
     return lay;
 }
 
@@ -601,7 +606,7 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     if (text.isEmpty())
         return {x, y, x, y};
     QPaintDevice *dev = m_p && m_p->device() ? m_p->device() : measuringDevice(m_dpi);
-    const TextLayout lay = layoutText(text, fp, dev);
+    const TextLayout lay = layoutText(text, fp, dev, 1.2, ha);
     double bx, by;
     Bbox box;
     alignBox(lay, rotation, ha, va, bx, by, box, x, y);

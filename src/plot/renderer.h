@@ -43,7 +43,9 @@ struct TextLayout {
 };
 
 // Splits math ($...$) from plain text and lays out lines; `device` gives the dpi.
-TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *device, double linespacing = 1.2);
+// Lines of multi-line text are aligned within the box by `multialign` (left, center, right).
+TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *device, double linespacing = 1.2,
+                      const QString &multialign = QStringLiteral("left"));
 // The text with math markup turned into plain characters (for SVG titles, logs, tests).
 QString mathToPlain(const QString &s);
 

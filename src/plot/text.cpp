@@ -230,26 +230,75 @@ void Annotation::draw(Renderer &r)
         return;
     start = {start.x() + ux * sA, start.y() + uy * sA};
     end = {end.x() - ux * sB, end.y() - uy * sB};
-    QPainterPath path(start);
-    double rad = 0;
+    // connection styles: "arc3,rad=r", "angle3,angleA=a,angleB=b", "angle,angleA=a,angleB=b",
+    // "arc,angleA=a,angleB=b,armA=p,armB=q", "bar,armA=p,armB=q,fraction=f"
     const QString cs = m_arrow->connectionstyle;
-    if (cs.startsWith("arc3")) {
-        const int i = cs.indexOf("rad=");
-        if (i >= 0)
-            rad = cs.mid(i + 4).section(',', 0, 0).toDouble();
-    }
+    const QString kind = cs.section(',', 0, 0).trimmed();
+    auto num = [&](const char *key, double def) {
+        for (const QString &part : cs.split(',').mid(1)) {
+            const QString k = part.section('=', 0, 0).trimmed(), v = part.section('=', 1).trimmed();
+            if (k == QLatin1String(key)) {
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                return ok ? d : def;
+            }
+        }
+        return def;
+    };
+    auto dirOf = [](double deg) { return QPointF(std::cos(deg * M_PI / 180), std::sin(deg * M_PI / 180)); };
+    // where the line through a with direction da meets the line through b with direction db
+    auto meet = [](QPointF a, QPointF da, QPointF b, QPointF db, QPointF fallback) {
+        const double det = da.x() * (-db.y()) - da.y() * (-db.x());
+        if (std::fabs(det) < 1e-12)
+            return fallback;
+        const double t = ((b.x() - a.x()) * (-db.y()) - (b.y() - a.y()) * (-db.x())) / det;
+        return QPointF(a.x() + t * da.x(), a.y() + t * da.y());
+    };
+    QPainterPath path(start);
     QPointF tangentEnd(ux, uy), tangentStart(ux, uy);
-    if (rad != 0) {
-        const QPointF mid((start.x() + end.x()) / 2, (start.y() + end.y()) / 2);
+    auto unit = [](QPointF v) {
+        const double l = std::hypot(v.x(), v.y());
+        return l > 0 ? QPointF(v.x() / l, v.y() / l) : QPointF(1, 0);
+    };
+    const QPointF mid((start.x() + end.x()) / 2, (start.y() + end.y()) / 2);
+    const double pt = r.pointsToPixels(1.0);
+    if (kind == "arc3" && num("rad", 0) != 0) {
+        const double rad = num("rad", 0);
         const double ex = end.x() - start.x(), ey = end.y() - start.y();
         const QPointF ctrl(mid.x() + rad * ey, mid.y() - rad * ex);
         path.quadTo(ctrl, end);
-        const double l1 = std::hypot(end.x() - ctrl.x(), end.y() - ctrl.y());
-        const double l0 = std::hypot(ctrl.x() - start.x(), ctrl.y() - start.y());
-        if (l1 > 0)
-            tangentEnd = {(end.x() - ctrl.x()) / l1, (end.y() - ctrl.y()) / l1};
-        if (l0 > 0)
-            tangentStart = {(ctrl.x() - start.x()) / l0, (ctrl.y() - start.y()) / l0};
+        tangentEnd = unit(end - ctrl);
+        tangentStart = unit(ctrl - start);
+    } else if (kind == "angle3") {
+        const QPointF ctrl = meet(start, dirOf(num("angleA", 90)), end, dirOf(num("angleB", 0)), mid);
+        path.quadTo(ctrl, end);
+        tangentEnd = unit(end - ctrl);
+        tangentStart = unit(ctrl - start);
+    } else if (kind == "angle") {
+        const QPointF corner = meet(start, dirOf(num("angleA", 90)), end, dirOf(num("angleB", 0)), mid);
+        path.lineTo(corner);
+        path.lineTo(end);
+        tangentEnd = unit(end - corner);
+        tangentStart = unit(corner - start);
+    } else if (kind == "arc") {
+        const QPointF a = start + dirOf(num("angleA", 0)) * (num("armA", 0) * pt);
+        const QPointF b = end + dirOf(num("angleB", 0)) * (num("armB", 0) * pt);
+        path.lineTo(a);
+        path.lineTo(b);
+        path.lineTo(end);
+        tangentEnd = unit(end - b);
+        tangentStart = unit(a - start);
+    } else if (kind == "bar") {
+        const double armA = num("armA", 0) * pt, armB = num("armB", 0) * pt, frac = num("fraction", 0.3);
+        const QPointF n(-uy, ux);
+        const double len = std::hypot(end.x() - start.x(), end.y() - start.y());
+        const double arm = std::max(armA, armB) + frac * len;
+        const QPointF a = start + n * (arm - armA + armA), b = end + n * (arm - armB + armB);
+        path.lineTo(a);
+        path.lineTo(b);
+        path.lineTo(end);
+        tangentEnd = unit(end - b);
+        tangentStart = unit(a - start);
     } else {
         path.lineTo(end);
     }

@@ -87,6 +87,44 @@ TEST(Rendering, ThinAxisAlignedLinesAreCrisp)
     EXPECT_EQ(grey, 0);
 }
 
+TEST(Rendering, AnnotationConnectionStyles)
+{
+    rc().resetToDefaults();
+    auto darkNear = [](const QImage &img, int cx, int cy) {
+        for (int y = cy - 3; y <= cy + 3; ++y)
+            for (int x = cx - 3; x <= cx + 3; ++x)
+                if (qGray(img.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    };
+    auto draw = [](const QString &style) {
+        Canvas c;
+        ArrowProps ap;
+        ap.connectionstyle = style;
+        ap.arrowstyle = "->";
+        c.ax->annotate("", {0.8, 0.2}, "axes fraction", QPointF(0.2, 0.8), "axes fraction", ap);
+        return c.fig.renderImage();
+    };
+    // the corner of an "angle" connection lies where the horizontal from the text meets the
+    // vertical through the target; a straight connection passes the middle instead
+    const QImage angle = draw("angle,angleA=0,angleB=90");
+    EXPECT_TRUE(darkNear(angle, 160, 40));
+    EXPECT_FALSE(darkNear(angle, 100, 100));
+    const QImage straight = draw("arc3");
+    EXPECT_TRUE(darkNear(straight, 100, 100));
+    EXPECT_FALSE(darkNear(straight, 160, 40));
+    const QImage curved = draw("arc3,rad=0.3");
+    EXPECT_FALSE(darkNear(curved, 100, 100));
+    for (const char *s : {"angle3,angleA=90,angleB=0", "arc,angleA=0,armA=30,angleB=-90,armB=30,rad=0",
+                          "bar,fraction=0.3"})
+        EXPECT_TRUE(darkNear(draw(s), 159, 161)) << s;  // every style reaches the target
+    Canvas c;
+    ArrowProps bad;
+    bad.arrowstyle = "=>";
+    EXPECT_THROW(c.ax->annotate("x", {0.5, 0.5}, "data", {}, {}, bad), tvn::ValueError);
+    EXPECT_THROW(c.ax->annotate("x", {0.5, 0.5}, "parsecs"), tvn::ValueError);
+}
+
 TEST(Rendering, DecimatedLineKeepsEveryPeak)
 {
     rc().resetToDefaults();
