@@ -1069,7 +1069,8 @@ void Axes::addArtist(ArtistPtr a, bool autolim)
     a->setFigure(m_figure);
     if (!a->isTransformSet())
         a->setTransform(m_transData);
-    if (a->label().isEmpty())
+    // lines and collections get a hidden default label; patches and texts keep an empty one
+    if (a->label().isEmpty() && (std::dynamic_pointer_cast<Line2D>(a) || std::dynamic_pointer_cast<PolyCollection>(a)))
         a->setLabel(QStringLiteral("_child%1").arg(m_children.size()));
     m_children.push_back(a);
     std::weak_ptr<Artist> weak = a;

@@ -10,6 +10,7 @@
 
 #include "oracle.h"
 #include "plot/figure.h"
+#include "plot/legend.h"
 #include "plot/rcparams.h"
 
 using namespace tvn::plot;
@@ -231,4 +232,82 @@ print(json.dumps(out))
             EXPECT_EQ(axis.majorFormatter()->offsetText().toStdString(), o[n + "offset"].toString().toStdString());
         }
     }
+}
+
+TEST(LayoutOracle, ReadBackRecordsMatchTheLibrary)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const char *script = R"PY(
+import json
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+fig = plt.figure(); ax = fig.add_subplot(1, 1, 1)
+a, = ax.plot([0, 1], [0, 1])
+b, = ax.plot([0, 1], [1, 0], "rD--", label="b")
+b.set_marker(3); b.set_fillstyle("left")
+span = ax.axvspan(0.2, 0.4, alpha=0.5)
+vl = ax.axvline(0.5)
+lg = ax.legend(loc="lower right")
+def line(l):
+    return [l.get_color(), l.get_linestyle(), l.get_linewidth(), l.get_marker(), l.get_markersize(),
+            l.get_markeredgewidth(), l.get_markeredgecolor(), l.get_markerfacecolor(), l.get_drawstyle(),
+            l.get_fillstyle(), l.get_label()]
+out = {"a": line(a), "b": line(b), "vl": line(vl),
+       "span": [span.get_linestyle(), list(span.get_facecolor()), [list(p) for p in span.get_xy()], span.get_label()],
+       "loc": lg._loc, "ylabel": [ax.yaxis.label.get_rotation(), ax.yaxis.label.get_ha(), ax.yaxis.label.get_va()],
+       "xlabel": [ax.xaxis.label.get_rotation(), ax.xaxis.label.get_ha(), ax.xaxis.label.get_va()],
+       "title": [ax.title.get_fontsize(), ax.title.get_ha()], "spine": list(ax.spines["left"].get_position()),
+       "aspect": ax.get_aspect(), "labelpad": ax.xaxis.labelpad}
+ax.set_aspect("equal"); out["aspect_equal"] = ax.get_aspect()
+print(json.dumps(out))
+)PY";
+    const QJsonObject ref = runScript(script);
+    Figure fig;
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    auto a = ax->plot({0, 1}, {0, 1});
+    auto b = ax->plot({0, 1}, {1, 0}, "rD--");
+    b->setLabel("b");
+    b->setMarker(3);
+    b->setFillstyle("left");
+    auto span = ax->axvspan(0.2, 0.4);
+    span->setAlpha(0.5);
+    auto vl = ax->axvline(0.5);
+    Legend *lg = ax->legend();
+    lg->setLoc("lower right");
+    auto line = [](const Line2D &l) {
+        return QJsonArray{QJsonValue::fromVariant(l.color()), l.linestyle(), l.linewidth(),
+                          QJsonValue::fromVariant(l.marker()), l.markersize(), l.markeredgewidth(),
+                          QJsonValue::fromVariant(l.markeredgecolor()), QJsonValue::fromVariant(l.markerfacecolor()),
+                          l.drawstyle(), l.fillstyle(), l.label()};
+    };
+    EXPECT_EQ(line(*a), ref["a"].toArray());
+    EXPECT_EQ(line(*b), ref["b"].toArray());
+    EXPECT_EQ(line(*vl), ref["vl"].toArray());
+    const QJsonArray rs = ref["span"].toArray();
+    EXPECT_EQ(span->linestyle(), rs[0].toString());
+    const Rgba fc = span->facecolor();
+    const QJsonArray rfc = rs[1].toArray();
+    EXPECT_NEAR(fc.r, rfc[0].toDouble(), 1e-9);
+    EXPECT_NEAR(fc.a, rfc[3].toDouble(), 1e-9);
+    const auto xy = span->xy();
+    ASSERT_EQ(int(xy.size()), rs[2].toArray().size());
+    for (std::size_t i = 0; i < xy.size(); ++i) {
+        EXPECT_DOUBLE_EQ(xy[i].x(), rs[2][int(i)][0].toDouble());
+        EXPECT_DOUBLE_EQ(xy[i].y(), rs[2][int(i)][1].toDouble());
+    }
+    EXPECT_EQ(span->label(), rs[3].toString());
+    EXPECT_EQ(lg->loc().toInt(), ref["loc"].toInt());
+    const Text &yl = ax->yaxis().label();
+    EXPECT_EQ((QJsonArray{yl.rotation(), yl.ha(), yl.va()}), ref["ylabel"].toArray());
+    const Text &xl = ax->xaxis().label();
+    EXPECT_EQ((QJsonArray{xl.rotation(), xl.ha(), xl.va()}), ref["xlabel"].toArray());
+    EXPECT_EQ(ax->title().font().sizeInPoints(), ref["title"][0].toDouble());
+    EXPECT_EQ(ax->title().ha(), ref["title"][1].toString());
+    EXPECT_EQ(QJsonValue::fromVariant(ax->spine("left").position), ref["spine"]);
+    EXPECT_EQ(ax->aspect().toString(), ref["aspect"].toString());
+    EXPECT_EQ(ax->xaxis().labelpad(), ref["labelpad"].toDouble());
+    ax->setAspect("equal");
+    EXPECT_EQ(ax->aspect().toDouble(), ref["aspect_equal"].toDouble());
 }
