@@ -2,12 +2,22 @@
 
 namespace tvn {
 
+// The item base of recordings, camera data and workbooks, or null for a figure record.
+static TVNDictBase *itemBase(const ProjectItem &item)
+{
+    if (auto r = item.recording())
+        return r.get();
+    if (auto c = item.camera())
+        return c.get();
+    if (auto w = item.workbook())
+        return w.get();
+    return nullptr;
+}
+
 bool ProjectItem::viewed() const
 {
-    if (auto r = recording())
-        return r->viewed();
-    if (auto w = workbook())
-        return w->viewed();
+    if (TVNDictBase *base = itemBase(*this))
+        return base->viewed();
     if (auto f = figure())
         return f->viewed;
     return false;
@@ -15,20 +25,16 @@ bool ProjectItem::viewed() const
 
 void ProjectItem::setViewed(bool viewed)
 {
-    if (auto r = recording())
-        r->setViewed(viewed);
-    else if (auto w = workbook())
-        w->setViewed(viewed);
+    if (TVNDictBase *base = itemBase(*this))
+        base->setViewed(viewed);
     else if (auto f = figure())
         f->viewed = viewed;
 }
 
 QObject *ProjectItem::form() const
 {
-    if (auto r = recording())
-        return r->form();
-    if (auto w = workbook())
-        return w->form();
+    if (TVNDictBase *base = itemBase(*this))
+        return base->form();
     if (auto f = figure())
         return f->formID;
     return nullptr;
@@ -36,10 +42,8 @@ QObject *ProjectItem::form() const
 
 QObject *ProjectItem::widget() const
 {
-    if (auto r = recording())
-        return r->widget();
-    if (auto w = workbook())
-        return w->widget();
+    if (TVNDictBase *base = itemBase(*this))
+        return base->widget();
     if (auto f = figure())
         return f->widgetGuard;
     return nullptr;

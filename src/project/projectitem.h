@@ -13,6 +13,7 @@
 
 #include "core/dict.h"
 #include "core/workbook.h"
+#include "data/framestack.h"
 #include "data/tracestore.h"
 #include "h5/hdf5.h"
 
@@ -51,16 +52,19 @@ struct FigureRecord {
 class ProjectItem {
 public:
     using Recording = std::shared_ptr<TvnSamData>;
+    using Camera = std::shared_ptr<FramestackData>;
     using Workbook = std::shared_ptr<TvnTbModel>;
     using Figure = std::shared_ptr<FigureRecord>;
 
     ProjectItem() = default;
     ProjectItem(Recording r) : m_item(std::move(r)) {}
+    ProjectItem(Camera c) : m_item(std::move(c)) {}
     ProjectItem(Workbook w) : m_item(std::move(w)) {}
     ProjectItem(Figure f) : m_item(std::move(f)) {}
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_item); }
     Recording recording() const { return get<Recording>(); }
+    Camera camera() const { return get<Camera>(); }
     Workbook workbook() const { return get<Workbook>(); }
     Figure figure() const { return get<Figure>(); }
 
@@ -79,7 +83,7 @@ private:
         const T *p = std::get_if<T>(&m_item);
         return p ? *p : T();
     }
-    std::variant<std::monostate, Recording, Workbook, Figure> m_item;
+    std::variant<std::monostate, Recording, Camera, Workbook, Figure> m_item;
 };
 
 // Items of one kind by name, in the order they were stored (the order of the item table).

@@ -94,13 +94,23 @@ QString Projecttree::chooseName(ProjectKind &target, geneItem &generator, const 
     return chosen;
 }
 
-void Projecttree::addDataItem(std::shared_ptr<TvnSamData> newdata, const std::optional<QString> &name)
+void Projecttree::storeDataItem(ProjectItem item, const std::optional<QString> &name)
 {
     ProjectKind &target = targetKind(QStringLiteral("Data"));
     const QString chosen = chooseName(target, nextDataItem, name, false);
-    target.insert(chosen, ProjectItem(std::move(newdata)));
+    target.insert(chosen, std::move(item));
     emit projectchanged(true);
     currentviewupdate();
+}
+
+void Projecttree::addDataItem(std::shared_ptr<TvnSamData> newdata, const std::optional<QString> &name)
+{
+    storeDataItem(ProjectItem(std::move(newdata)), name);
+}
+
+void Projecttree::addDataItem(std::shared_ptr<FramestackData> newdata, const std::optional<QString> &name)
+{
+    storeDataItem(ProjectItem(std::move(newdata)), name);
 }
 
 QString Projecttree::addTableItem(std::shared_ptr<TvnTbModel> newtable, const std::optional<QString> &name)

@@ -39,6 +39,7 @@ public:
 
     // ---- adding items (always into the current folder) -----------------------------------------
     void addDataItem(std::shared_ptr<TvnSamData> newdata, const std::optional<QString> &name = std::nullopt);
+    void addDataItem(std::shared_ptr<FramestackData> newdata, const std::optional<QString> &name = std::nullopt);
     QString addTableItem(std::shared_ptr<TvnTbModel> newtable, const std::optional<QString> &name = std::nullopt);
     ItemAddress addnewTable();
     ItemAddress addnewTablewithdata(const SheetData &data, const std::optional<QString> &tablename = std::nullopt);
@@ -95,6 +96,7 @@ public:
     QString savedatafolder(const QString &file_obj, const QString &rootitem);
     void loaddatafolder(const QString &fileobj);
     void loadsampdataitem(const h5::Group &root, const QString &key);
+    void loadspedataitem(const h5::Group &root, const QString &key);
     // The workbook folder file (.tvntbz) and its reader into the current folder.
     QString saveonetablefolder(const QString &fileobj, const QString &rootitem);
     void loadtablefolder(const QString &fileobj);
@@ -132,6 +134,7 @@ signals:
 
 private:
     ProjectKind &targetKind(const QString &kind);
+    void storeDataItem(ProjectItem item, const std::optional<QString> &name);
     QString chooseName(ProjectKind &target, geneItem &generator, const std::optional<QString> &name, bool filter);
     void buildRows();
     void checkRow(int row) const;

@@ -169,6 +169,10 @@ QString Projecttree::savedatafolder(const QString &file_obj, const QString &root
             h5::writeAttribute(group.id(), QStringLiteral("fileinfo"), h5::fromVariant(QVariant::fromValue(rec->fileinfo())));
             h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(rec->tvntype));
             rec->todf(file, group);
+        } else if (auto cam = item.camera()) {
+            h5::writeAttribute(group.id(), QStringLiteral("fileinfo"), h5::fromVariant(QVariant::fromValue(cam->fileinfo())));
+            h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(cam->tvntype));
+            cam->todf(file, group);
         } else {
             throw TypeError(QStringLiteral("'%1' is not a recording").arg(name));
         }
@@ -217,6 +221,74 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
     addDataItem(rec, key);
 }
 
+namespace {
+
+// A whole array in its stored element type (camera pixels are integers of various widths).
+io::NdArray readNdArray(const h5::Group &group, const QString &name)
+{
+    h5::Handle dataset = group.openDataset(name);
+    h5::Handle type(H5Dget_type(dataset));
+    const H5T_class_t cls = H5Tget_class(type);
+    const size_t size = H5Tget_size(type);
+    const bool isSigned = cls == H5T_INTEGER && H5Tget_sign(type) == H5T_SGN_2;
+    io::ElemType elem = io::ElemType::Float64;
+    hid_t memType = H5T_NATIVE_DOUBLE;
+    if (cls == H5T_FLOAT) {
+        elem = size == 4 ? io::ElemType::Float32 : io::ElemType::Float64;
+        memType = size == 4 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
+    } else if (cls == H5T_INTEGER) {
+        switch (size) {
+        case 1: elem = isSigned ? io::ElemType::Int8 : io::ElemType::UInt8; memType = isSigned ? H5T_NATIVE_INT8 : H5T_NATIVE_UINT8; break;
+        case 2: elem = isSigned ? io::ElemType::Int16 : io::ElemType::UInt16; memType = isSigned ? H5T_NATIVE_INT16 : H5T_NATIVE_UINT16; break;
+        case 4: elem = isSigned ? io::ElemType::Int32 : io::ElemType::UInt32; memType = isSigned ? H5T_NATIVE_INT32 : H5T_NATIVE_UINT32; break;
+        default: elem = isSigned ? io::ElemType::Int64 : io::ElemType::UInt64; memType = isSigned ? H5T_NATIVE_INT64 : H5T_NATIVE_UINT64; break;
+        }
+    } else {
+        throw FormatError(QStringLiteral("the array '%1' holds no numbers").arg(name));
+    }
+    std::vector<std::int64_t> shape;
+    for (hsize_t d : h5::datasetDims(dataset))
+        shape.push_back(std::int64_t(d));
+    // Sizes come from the file: elementCount checks them against the file before allocating.
+    (void)h5::elementCount(dataset);
+    io::NdArray array = io::NdArray::allocate(elem, shape);
+    if (array.size() > 0)
+        h5::check(H5Dread(dataset, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.mutableBytes()),
+                  QStringLiteral("cannot read the array %1").arg(name));
+    return array;
+}
+
+}  // namespace
+
+void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
+{
+    const h5::Group group = root.openGroup(key);
+    auto cam = std::make_shared<FramestackData>();
+    cam->setFileinfo(dictOf(h5::readAttribute(group.id(), QStringLiteral("fileinfo"))));
+    auto axis = std::make_shared<const io::NdArray>(readNdArray(group, QStringLiteral("wavelength")));
+    cam->setWavelength(axis);
+    QStringList frames;
+    if (h5::hasAttribute(group.id(), QStringLiteral("framelist")))
+        frames = textList(h5::readAttribute(group.id(), QStringLiteral("framelist")));
+    else
+        for (const QString &child : group.children())
+            if (group.isGroup(child))
+                frames << child;
+    for (const QString &framename : frames) {
+        const h5::Group framegroup = group.openGroup(framename);
+        auto rois = std::make_shared<RoiMap>();
+        for (const QString &roiname : framegroup.children()) {
+            auto roi = std::make_shared<TvnROI>(readNdArray(framegroup, roiname),
+                                                dictOf(h5::readAttribute(framegroup.id(), roiname)));
+            // One axis shared by every region of the item.
+            roi->setWavelength(axis);
+            rois->insert(roiname, roi);
+        }
+        cam->insert(framename, std::make_shared<FramestackFrame>(rois, framename));
+    }
+    addDataItem(cam, key);
+}
+
 void Projecttree::loaddatafolder(const QString &fileobj)
 {
     h5::File file = h5::File::openRead(fileobj);
@@ -249,6 +321,8 @@ void Projecttree::loaddatafolder(const QString &fileobj)
             const QString type = h5::toVariant(h5::readAttribute(root.openGroup(name).id(), QStringLiteral("tvntype"))).toString();
             if (type == QLatin1String("sampleData"))
                 loadsampdataitem(root, name);
+            else if (type == QLatin1String("speData"))
+                loadspedataitem(root, name);
             printLine(type);
         } catch (const std::exception &e) {
             printLine(QStringLiteral("cannot read '%1': %2").arg(name, QString::fromUtf8(e.what())));

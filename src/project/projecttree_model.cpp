@@ -62,6 +62,13 @@ void Projecttree::buildRows()
                 // A recording without a file name shows an empty comment.
             }
             row << rec->memusage() << rec->sweepcounts() << filename;
+        } else if (auto cam = item.camera()) {
+            QVariant filename;
+            try {
+                filename = cam->filename();
+            } catch (const Error &) {
+            }
+            row << cam->memusage() << cam->sweepcounts() << filename;
         } else if (auto wb = item.workbook()) {
             // A workbook without sheets shows empty cells rather than failing the whole table.
             const QStringList sheets = wb->datalist();
@@ -219,6 +226,8 @@ bool Projecttree::setData(const QModelIndex &index, const QVariant &value, int r
         ProjectItem item = project.at(*m_currentRoot).at(*m_currentChild).at(name);
         if (auto rec = item.recording())
             rec->fileinfo().insert(QStringLiteral("filename"), value);
+        else if (auto cam = item.camera())
+            cam->fileinfo().insert(QStringLiteral("filename"), value);
         else
             throw TypeError(QStringLiteral("only a recording's file name can be edited"));
         if (column - 1 < viewitem[index.row()].size())

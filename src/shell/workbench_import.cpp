@@ -110,23 +110,20 @@ void Tarvena::fileloadCallback(const io::LoadResult &result, TreeSelection recor
         dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", text.constData()), QMessageBox::Ok);
         return;
     }
-    const auto *recording = std::get_if<std::shared_ptr<TvnSamData>>(&result.item);
-    if (!recording || !*recording) {
-        // Camera data needs the camera view, which this version does not have yet.
-        statusbar->showMessage(translate("Tarvena", "File load Failed!"));
-        dialogs().information(this, translate("Tarvena", "Notice"),
-                              QStringLiteral("Camera data cannot be kept in a project by this version of Tarvena."),
-                              QMessageBox::Ok);
-        return;
-    }
+    const auto add = [this, &result] {
+        if (const auto *recording = std::get_if<std::shared_ptr<TvnSamData>>(&result.item); recording && *recording)
+            projecttree->addDataItem(*recording);
+        else if (const auto *camera = std::get_if<std::shared_ptr<FramestackData>>(&result.item); camera && *camera)
+            projecttree->addDataItem(*camera);
+    };
     if (record.rootitem.isNull()) {
         const QString name = addnewFolder();
         selectTreeNode(name, QStringLiteral("Data"));
-        projecttree->addDataItem(*recording);
+        add();
         record.rootitem = name;
         record.childitem = QStringLiteral("Data");
     } else {
-        projecttree->addDataItem(*recording);
+        add();
     }
     if (auto it = treeRoot.constFind(record.rootitem); it != treeRoot.constEnd())
         if (QTreeWidgetItem *data = it->subtree.value(QStringLiteral("Data"))) {

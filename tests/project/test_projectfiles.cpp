@@ -284,3 +284,46 @@ TEST(ProjectMerges, Recordings)
     EXPECT_EQ(merged->sweep("sweep0").channelMap().at("ch0")->data().size(), 6u);
     EXPECT_EQ(merged->fileinfo().value("createdBy").toString(), "Tarvena");
 }
+
+TEST(RecordingFolderFile, CameraDataRoundTrip)
+{
+    QTemporaryDir dir;
+    auto cam = std::make_shared<FramestackData>();
+    cam->fileinfo().insert("filename", "spectra.spe");
+    io::NdArray axis = io::NdArray::allocate(io::ElemType::Float64, {3});
+    for (int i = 0; i < 3; ++i)
+        reinterpret_cast<double *>(axis.mutableBytes())[i] = 500.0 + i;
+    cam->setWavelength(std::make_shared<const io::NdArray>(axis));
+    for (const char *frame : {"B", "C", "A"}) {
+        auto rois = std::make_shared<RoiMap>();
+        for (const char *roi : {"roi0", "roi1"}) {
+            io::NdArray pixels = io::NdArray::allocate(io::ElemType::UInt16, {2, 3});
+            for (int i = 0; i < 6; ++i)
+                reinterpret_cast<std::uint16_t *>(pixels.mutableBytes())[i] = std::uint16_t(60000 + i);
+            rois->insert(roi, std::make_shared<TvnROI>(pixels, Dict{{"name", roi}}));
+        }
+        cam->insert(frame, std::make_shared<FramestackFrame>(rois, frame));
+    }
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.addDataItem(cam, QString("camera"));
+    model.updateviewfolder("Folder1", "Data");
+    EXPECT_EQ(model.data(model.index(0, 4)).toString(), "spectra.spe");
+    const QString path = dir.filePath("c.tvndat");
+    model.savedatafolder(path, "Folder1");
+
+    Projecttree other("3.1.0");
+    other.projectInit();
+    other.initviewfolder();
+    other.loaddatafolder(path);
+    const auto back = other.getitem({"Folder1", "Data", "camera"}).camera();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->frames(), QStringList({"B", "C", "A"}));
+    const TvnROI &a0 = *back->at("A")->roiMap()->at("roi0");
+    const TvnROI &a1 = *back->at("A")->roiMap()->at("roi1");
+    EXPECT_EQ(a0.data().dtype(), io::ElemType::UInt16);
+    EXPECT_EQ(a0.data().at<std::uint16_t>(5), 60005);
+    EXPECT_EQ(a0.wavelengthAxis(), a1.wavelengthAxis()) << "regions share one axis";
+    EXPECT_EQ(a0.wavelengthAxis()->at<double>(2), 502.0);
+}
