@@ -327,3 +327,26 @@ TEST(RecordingFolderFile, CameraDataRoundTrip)
     EXPECT_EQ(a0.wavelengthAxis(), a1.wavelengthAxis()) << "regions share one axis";
     EXPECT_EQ(a0.wavelengthAxis()->at<double>(2), 502.0);
 }
+
+#include <QProcess>
+
+TEST(DumpTool, ShowsProjectFolders)
+{
+    QTemporaryDir dir;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.addDataItem(makeRecording(), QString("trace"));
+    const QString path = dir.filePath("p.tvn");
+    ASSERT_TRUE(model.saveproject(path).first);
+    QProcess dump;
+    dump.start(TVN_DUMP_EXE, {path});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    EXPECT_EQ(dump.exitCode(), 0);
+    const QByteArray out = dump.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("\"kind\": \"project\"")) << out.left(300).constData();
+    EXPECT_TRUE(out.contains("Folder1.tvnfd"));
+    EXPECT_TRUE(out.contains("Data.tvndat"));
+    EXPECT_TRUE(out.contains("trace"));
+    EXPECT_TRUE(out.contains("\"version\": \"3.1.0\""));
+}

@@ -10,5 +10,7 @@ namespace tvn::dump {
 // Throws tvn::Error for a file that cannot be read at all; content the layer refuses below the
 // top level is reported in place as {"error": message}.
 Json dumpFile(const QString &path);
+// A project file (.tvn): the comment and each folder archive with its folder files.
+Json dumpProject(const QString &path);
 
 }  // namespace tvn::dump

@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     tvn::dump::Json out;
     int code = 0;
     try {
-        out = tvn::dump::dumpFile(path);
+        out = path.endsWith(QStringLiteral(".tvn")) ? tvn::dump::dumpProject(path) : tvn::dump::dumpFile(path);
     } catch (const tvn::Error &e) {
         out = tvn::dump::Json::Object{{QStringLiteral("file"), path}, {QStringLiteral("error"), e.message()}};
         code = 2;
