@@ -457,3 +457,37 @@ TEST(RawRecording, ReadersOutputBecomesTheModel)
     EXPECT_EQ(values(sw["Voltage"]), (std::vector<double>{100, -100, 7}));
     EXPECT_THROW(samplesFromNdArray(io::NdArray::allocate(io::ElemType::Float64, {2, 2})), ValueError);
 }
+
+TEST(TvnChannel, DenoiseRunnerDispatchesOnTheMethod)
+{
+    std::vector<double> trace(300, 1.0);
+    trace[150] = 50.0; // a one-sample spike
+    auto c = channel("Current", "pA", trace);
+    Dict med;
+    med.insert("kernel_size", 3);
+    Dict parm;
+    parm.insert("index", false);
+    parm.insert("method", "medfilt");
+    parm.insert("parm", med.toVariant());
+    const auto smoothed = c->rundenoise(parm);
+    ASSERT_EQ(smoothed.size(), 300u);
+    EXPECT_EQ(smoothed[150], 1.0);
+    EXPECT_EQ(values(*c), trace);
+
+    parm.insert("index", true);
+    EXPECT_EQ(c->rundenoise(parm, SampleRange{100, 200}).size(), 100u);
+
+    Dict lo;
+    lo.insert("frac", 0.3);
+    parm.insert("method", "lowess");
+    parm.insert("parm", lo.toVariant());
+    EXPECT_EQ(c->rundenoise(parm, SampleRange{100, 200}).size(), 100u);
+
+    for (const char *bad : {"wavelet", "Medfilt", ""}) {
+        parm.insert("method", bad);
+        EXPECT_THROW(c->rundenoise(parm, SampleRange{100, 200}), ValueError) << bad;
+    }
+    parm.remove("method");
+    EXPECT_THROW(c->rundenoise(parm, SampleRange{100, 200}), KeyError);
+    EXPECT_EQ(values(*c), trace);
+}
