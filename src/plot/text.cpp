@@ -91,19 +91,75 @@ Bbox Text::windowExtent(double dpi) const
     return b;
 }
 
+void Text::setBbox(std::optional<TextBox> b)
+{
+    if (b) {
+        const QString style = b->boxstyle.section(',', 0, 0).trimmed();
+        if (!boxStyleNames().contains(style))
+            throw ValueError(QStringLiteral("Unknown style: '%1'").arg(style));
+    }
+    m_bbox = std::move(b);
+}
+
 void Text::drawBox(Renderer &r, const Bbox &tb)
 {
     const double pad = m_bbox->pad * r.pointsToPixels(m_font.sizeInPoints());
     const Bbox b = tb.padded(pad);
     QPainterPath p;
     const QRectF rect(b.xmin(), b.ymin(), b.width(), b.height());
-    if (m_bbox->boxstyle.startsWith("round"))
+    const QString style = m_bbox->boxstyle.section(',', 0, 0).trimmed();
+    const double x0 = b.xmin(), x1 = b.xmax(), y0 = b.ymin(), y1 = b.ymax();
+    const double h = y1 - y0, cy = (y0 + y1) / 2;
+    if (style == "round" || style == "round4") {
         p.addRoundedRect(rect, pad, pad);
-    else if (m_bbox->boxstyle.startsWith("circle")) {
-        const double rad = std::max(b.width(), b.height()) / 2;
-        p.addEllipse(QPointF((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2), rad, rad);
-    } else
+    } else if (style == "circle") {
+        const double rad = std::hypot(b.width(), b.height()) / 2;
+        p.addEllipse(QPointF((x0 + x1) / 2, cy), rad, rad);
+    } else if (style == "larrow" || style == "rarrow" || style == "darrow") {
+        // the box with a pointed end (left, right or both) as deep as half its height
+        const double d = h / 2;
+        const bool left = style != "rarrow", right = style != "larrow";
+        p.moveTo(x0, y0);
+        p.lineTo(x1, y0);
+        if (right) {
+            p.lineTo(x1, y0 - d / 2);
+            p.lineTo(x1 + d, cy);
+            p.lineTo(x1, y1 + d / 2);
+        }
+        p.lineTo(x1, y1);
+        p.lineTo(x0, y1);
+        if (left) {
+            p.lineTo(x0, y1 + d / 2);
+            p.lineTo(x0 - d, cy);
+            p.lineTo(x0, y0 - d / 2);
+        }
+        p.closeSubpath();
+    } else if (style == "sawtooth" || style == "roundtooth") {
+        // teeth of about the pad's size along every edge
+        const double tooth = std::max(2.0, pad);
+        const bool round = style == "roundtooth";
+        std::vector<QPointF> corners = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+        p.moveTo(corners[0]);
+        for (int e = 0; e < 4; ++e) {
+            const QPointF a = corners[e], c = corners[e + 1];
+            const double len = std::hypot(c.x() - a.x(), c.y() - a.y());
+            const int n = std::max(1, int(len / (2 * tooth)));
+            const QPointF dir((c.x() - a.x()) / len, (c.y() - a.y()) / len), out(dir.y(), -dir.x());
+            for (int k = 0; k < n; ++k) {
+                const QPointF s0 = a + dir * (len * k / n), s2 = a + dir * (len * (k + 1) / n);
+                const QPointF peak = (s0 + s2) / 2 + out * (tooth / 2);
+                if (round)
+                    p.quadTo(peak, s2);
+                else {
+                    p.lineTo(peak);
+                    p.lineTo(s2);
+                }
+            }
+        }
+        p.closeSubpath();
+    } else {
         p.addRect(rect);
+    }
     GraphicsContext gc;
     QColor ec = toRgba(m_bbox->edgecolor).toQColor();
     QColor fc = toRgba(m_bbox->facecolor).toQColor();

@@ -52,7 +52,7 @@ public:
     QString va() const { return m_va; }
     void setVa(const QString &va);
     std::optional<TextBox> bbox() const { return m_bbox; }
-    void setBbox(std::optional<TextBox> b) { m_bbox = std::move(b); }
+    void setBbox(std::optional<TextBox> b);  // ValueError for an unknown box style
     // Extra offset in points applied after the transform (labels and titles use it).
     void setOffsetPoints(double dx, double dy)
     {

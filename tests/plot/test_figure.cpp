@@ -123,6 +123,33 @@ TEST(Rendering, AnnotationConnectionStyles)
     bad.arrowstyle = "=>";
     EXPECT_THROW(c.ax->annotate("x", {0.5, 0.5}, "data", {}, {}, bad), tvn::ValueError);
     EXPECT_THROW(c.ax->annotate("x", {0.5, 0.5}, "parsecs"), tvn::ValueError);
+
+    // every box style draws around the text; a right arrow box reaches further right
+    auto boxed = [](const QString &style) {
+        Canvas b;
+        auto t = b.ax->text(0.5, 0.5, "box");
+        t->setHa("center");
+        t->setVa("center");
+        TextBox tb;
+        tb.boxstyle = style;
+        tb.facecolor = "red";
+        t->setBbox(tb);
+        return b.fig.renderImage();
+    };
+    auto redRight = [](const QImage &img) {
+        int right = -1;
+        for (int x = 0; x < img.width(); ++x)
+            if (isRed(img.pixel(x, 100)))
+                right = x;
+        return right;
+    };
+    for (const QString &s : boxStyleNames())
+        EXPECT_GT(redRight(boxed(s)), 100) << s.toStdString();
+    EXPECT_GT(redRight(boxed("rarrow")), redRight(boxed("square")) + 3);
+    Text t;
+    TextBox badBox;
+    badBox.boxstyle = "hexagon";
+    EXPECT_THROW(t.setBbox(badBox), tvn::ValueError);
 }
 
 TEST(Rendering, DecimatedLineKeepsEveryPeak)
