@@ -371,6 +371,15 @@ Vec movingExtreme(CSpan y, std::size_t h, Better better)
     Vec out(y.size());
     if (n == 0)
         return out;
+    if (h >= y.size()) {
+        // a window this wide covers a whole mirror period: every output is the global extreme
+        double e = y[0];
+        for (double v : y)
+            if (!better(e, v))
+                e = v;
+        std::fill(out.begin(), out.end(), e);
+        return out;
+    }
     const std::ptrdiff_t hw = std::ptrdiff_t(h);
     // monotone deque over the mirrored sequence, positions -h .. n-1+h
     std::deque<std::pair<std::ptrdiff_t, double>> dq;
