@@ -3,6 +3,7 @@
 // (`TracestoreSweep`), each a set of named channels (`TvnChannel`). A recording is one shared
 // object; accessors that return a sweep, a channel or a record return the stored object itself.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -14,9 +15,14 @@
 
 #include "baseline/tvnbaseline.h"
 #include "core/dict.h"
+#include "core/workbook.h"
 #include "core/itembase.h"
 #include "core/ordereddict.h"
 #include "data/samplearray.h"
+
+namespace tvn::dsp {
+struct IvAnalysis;
+}
 
 namespace tvn {
 
@@ -210,6 +216,21 @@ public:
 
     TracestoreSweep &sweep(const QString &name) { return *at(name); }
     const TracestoreSweep &sweep(const QString &name) const { return *at(name); }
+
+    // Current-voltage table (channel_runners_iv.cpp): one row per sweep with the mean voltage of
+    // `vch` (rounded half to even) and the mean current of `Ich` over the range, in sheet "IV" of
+    // a new workbook, plus the plot data {"X": [A], "Y": [B]}. With `fit`, the analysis goes to
+    // the registered figure presenter; when it cannot be made, the table is still returned and
+    // analysisError says why.
+    struct IvResult {
+        std::shared_ptr<TvnTbModel> workbook;
+        OrderedDict<QString, QList<TvnSeriers>> plotdata;
+        QString analysisError;
+    };
+    using IvPresenter = std::function<void(const std::vector<double> &vols, const std::vector<double> &currents,
+                                           const dsp::IvAnalysis &analysis, const QString &title)>;
+    static void setIvPresenter(IvPresenter presenter);
+    IvResult ivcurve(const QString &vch, const QString &Ich, const SampleRange &index, bool fit = false) const;
 
 private:
     Dict m_fileinfo;

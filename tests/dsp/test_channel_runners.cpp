@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/tracestore.h"
 #include "dsp/denoise.h"
+#include "dsp/ivanalysis.h"
 #include "dsp/nlm.h"
 #include "dsp_oracle.h"
 
@@ -97,4 +98,95 @@ TEST(ChannelRunners, NonLocalMeansStandIn)
     Dict bad = p;
     bad.insert("clip_size", qlonglong(0));
     EXPECT_THROW(nlmdenioise(noisy, 4000, bad), ValueError);
+}
+
+namespace {
+
+// A recording of voltage steps: sweep k holds a constant voltage v[k] and current i[k], with a
+// little ripple so that means and ranges matter.
+TvnSamData ivRecording(const std::vector<double> &v, const std::vector<double> &i, const QString &vunit = "mV")
+{
+    TvnSamData rec;
+    for (size_t k = 0; k < v.size(); ++k) {
+        std::vector<double> vs(100, v[k]), is(100, i[k]);
+        vs[0] += 1000;  // outside the range (1, None) used below
+        ChannelMap m;
+        m.insert("Voltage", std::make_shared<TvnChannel>(SampleArray(vs), Dict{{"channelname", "Voltage"},
+                                                                             {"unit", vunit}, {"fs", 1000.0}}));
+        m.insert("Current", std::make_shared<TvnChannel>(SampleArray(is), Dict{{"channelname", "Current"},
+                                                                             {"unit", "pA"}, {"fs", 1000.0}}));
+        const QString name = QStringLiteral("sweep%1").arg(k);
+        rec.insert(name, std::make_shared<TracestoreSweep>(std::move(m), name));
+    }
+    rec.setFileinfo(Dict{{"filename", "/data/runs/run7.dat"}});
+    return rec;
+}
+
+}  // namespace
+
+TEST(IvCurve, TableOfMeansPerSweep)
+{
+    const TvnSamData rec = ivRecording({2.5, 3.5, -0.5, 3.5}, {1, 2, 3, 4}, "a-very-long-unit-name-25c");
+    ::testing::internal::CaptureStdout();
+    const auto r = rec.ivcurve("Voltage", "Current", SampleRange{1, std::nullopt});
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(r.workbook);
+    EXPECT_EQ(r.workbook->keys(), QStringList{"IV"});
+    EXPECT_EQ(r.workbook->currentdataindex(), "IV");
+    const Sheetgrid &sheet = *r.workbook->at("IV");
+    EXPECT_EQ(sheet.names(), (QVariantList{"Voltage", "Current"}));
+    EXPECT_EQ(sheet.xylabel(), (QVariantList{"X", "Y"}));
+    EXPECT_EQ(sheet.units(), (QVariantList{"a-very-long-unit-nam", "pA"}));  // cut to 20
+    const Column col = sheet.getcolitem("A").values();
+    const auto v = col.doubles();
+    // Half to even: 2.5 -> 2, 3.5 -> 4, -0.5 -> -0; rows stay in sweep order, duplicates kept.
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0], 2);
+    EXPECT_EQ(v[1], 4);
+    EXPECT_EQ(v[2], 0);
+    EXPECT_TRUE(std::signbit(v[2]));
+    EXPECT_EQ(v[3], 4);
+    EXPECT_EQ(sheet.attrinfo().value("model"), QVariant("customized"));
+    EXPECT_EQ(sheet.attrinfo().value("range"), QVariant(qlonglong(0)));
+    EXPECT_EQ(sheet.attrinfo().value("filename"), QVariant(""));
+    EXPECT_EQ(r.plotdata.keys(), (QStringList{"X", "Y"}));
+    EXPECT_EQ(r.plotdata.at("X")[0].longname(), QVariant("Voltage"));
+    EXPECT_EQ(r.plotdata.at("Y")[0].longname(), QVariant("Current"));
+    // An empty range gives NaN means.
+    ::testing::internal::CaptureStdout();
+    const auto empty = rec.ivcurve("Voltage", "Current", SampleRange{100, 50});
+    ::testing::internal::GetCapturedStdout();
+    const Column nanCol = empty.workbook->at("IV")->getcolitem("A", true, false).values();
+    EXPECT_TRUE(std::isnan(nanCol.doubles()[0]));
+    EXPECT_THROW(rec.ivcurve("Vm", "Current", SampleRange{}), KeyError);
+    EXPECT_THROW(TvnSamData().ivcurve("Voltage", "Current", SampleRange{}), IndexError);
+}
+
+TEST(IvCurve, FitHandsTheAnalysisToThePresenter)
+{
+    const TvnSamData rec = ivRecording({-40, -20, 0, 20, 40}, {-80, -40, 0, 40, 80});
+    QString title;
+    double g = 0;
+    TvnSamData::setIvPresenter([&](const std::vector<double> &, const std::vector<double> &,
+                                   const dsp::IvAnalysis &a, const QString &t) {
+        title = t;
+        g = a.all.slope;
+    });
+    ::testing::internal::CaptureStdout();
+    const auto r = rec.ivcurve("Voltage", "Current", SampleRange{1, std::nullopt}, true);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(title, "run7.dat");
+    EXPECT_DOUBLE_EQ(g, 2);
+    EXPECT_TRUE(r.analysisError.isEmpty());
+    // One negative level: no figure, but the table is still made and the reason reported.
+    const TvnSamData one = ivRecording({-20, -20, 0, 20, 40}, {-40, -41, 0, 40, 80});
+    title.clear();
+    ::testing::internal::CaptureStdout();
+    const auto r2 = one.ivcurve("Voltage", "Current", SampleRange{1, std::nullopt}, true);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(title.isEmpty());
+    EXPECT_FALSE(r2.analysisError.isEmpty());
+    ASSERT_TRUE(r2.workbook);
+    EXPECT_EQ(r2.workbook->at("IV")->rowcount(), 5);
+    TvnSamData::setIvPresenter({});
 }

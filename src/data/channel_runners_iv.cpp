@@ -1,0 +1,100 @@
+// The current-voltage table of a recording of voltage steps, and the hand-over of its values to
+// the analysis figure, which the widget layer registers.
+#include <cmath>
+#include <cstdio>
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include "core/errors.h"
+#include "core/pyrepr.h"
+#include "data/tracestore.h"
+#include "dsp/ivanalysis.h"
+
+Q_LOGGING_CATEGORY(lcIvcurve, "tracestore.ivcurve")
+
+namespace tvn {
+
+namespace {
+
+TvnSamData::IvPresenter &presenter()
+{
+    static TvnSamData::IvPresenter p;
+    return p;
+}
+
+QString rangeText(const SampleRange &index)
+{
+    auto bound = [](const std::optional<long long> &b) { return b ? QString::number(*b) : QStringLiteral("None"); };
+    return QStringLiteral("(%1, %2)").arg(bound(index.first), bound(index.second));
+}
+
+// A diagnostic line: the values in brackets, separated by blanks.
+QString listText(const std::vector<double> &v)
+{
+    QStringList parts;
+    for (double x : v)
+        parts << pyFloatRepr(x);
+    return QStringLiteral("[%1]").arg(parts.join(' '));
+}
+
+}  // namespace
+
+void TvnSamData::setIvPresenter(IvPresenter p)
+{
+    presenter() = std::move(p);
+}
+
+TvnSamData::IvResult TvnSamData::ivcurve(const QString &vch, const QString &Ich, const SampleRange &index,
+                                         bool fit) const
+{
+    std::printf("%s %s %s\n", qPrintable(vch), qPrintable(Ich), qPrintable(rangeText(index)));
+    std::fflush(stdout);
+    std::vector<double> v, i;
+    const QStringList names = sweeps();
+    for (const QString &s : names) {
+        const TracestoreSweep &sw = sweep(s);
+        // Mean voltages are whole millivolts, rounded half to even.
+        v.push_back(std::nearbyint(sw[vch].slice(index.first, index.second).mean()));
+        i.push_back(sw[Ich].slice(index.first, index.second).mean());
+    }
+    if (names.isEmpty())
+        throw IndexError("list index out of range");
+    const TracestoreSweep &first = sweep(names.front());
+    const QVariantList header[4] = {
+        {QStringLiteral("Voltage"), QStringLiteral("Current")},
+        {QStringLiteral("X"), QStringLiteral("Y")},
+        {pyU20(first[vch].unit()), pyU20(first[Ich].unit())},
+        {QStringLiteral("float64"), QStringLiteral("float64")}};
+    std::vector<double> rows;
+    for (size_t k = 0; k < v.size(); ++k) {
+        rows.push_back(v[k]);
+        rows.push_back(i[k]);
+    }
+    auto sheet = std::make_shared<Sheetgrid>(SheetData::fromArray(qsizetype(v.size()), 2, rows),
+                                             HeaderData(QList<QVariantList>{header[0], header[1], header[2], header[3]}));
+    sheet->setAttrinfo(Dict{{"model", "customized"}, {"filename", ""}, {"comments", ""}, {"range", qlonglong(0)}});
+    IvResult result;
+    result.workbook = std::make_shared<TvnTbModel>();
+    result.workbook->addsheet(QStringLiteral("IV"), sheet);
+    result.plotdata.insert(QStringLiteral("X"), QList<TvnSeriers>{(*sheet)[QStringLiteral("A")].column()});
+    result.plotdata.insert(QStringLiteral("Y"), QList<TvnSeriers>{(*sheet)[QStringLiteral("B")].column()});
+    if (fit) {
+        // The figure is optional: when its analysis cannot be made (too few voltage levels on a
+        // branch, no file name), the table is still returned and the reason is reported.
+        try {
+            const QString title = QFileInfo(pyStr(filename())).fileName();
+            const dsp::IvAnalysis a = dsp::ivanalysis(v, i);
+            std::printf("%s\n%s\n", qPrintable(listText(a.d2IdV2)), qPrintable(listText(a.ratio)));
+            std::fflush(stdout);
+            if (presenter())
+                presenter()(v, i, a, title);
+        } catch (const Error &e) {
+            result.analysisError = e.message();
+            qCWarning(lcIvcurve).noquote() << "current-voltage analysis skipped:" << e.message();
+        }
+    }
+    return result;
+}
+
+}  // namespace tvn
