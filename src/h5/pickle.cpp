@@ -737,6 +737,17 @@ struct Machine {
             }
             case 'R': reduce(); break;
             case 'b': build(); break;
+            case 'i':   // INST
+            case 'o':   // OBJ
+            case 0x81:  // NEWOBJ
+            case 0x92:  // NEWOBJ_EX
+            case 0x82:  // EXT1
+            case 0x83:  // EXT2
+            case 0x84:  // EXT4
+            case 'P':   // PERSID
+            case 'Q':   // BINPERSID
+                throw PickleRefused(QStringLiteral("refused pickle: opcode '%1' builds objects, which is not allowed")
+                                        .arg(QString::fromLatin1(QByteArray(1, char(op)).toHex())));
             default:
                 refuse(QStringLiteral("opcode 0x%1 is not allowed").arg(op, 2, 16, QLatin1Char('0')));
             }

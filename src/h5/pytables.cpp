@@ -164,6 +164,15 @@ PyValue readAttribute(hid_t loc, const QString &name)
     const H5S_class_t scls = H5Sget_simple_extent_type(space);
     const hssize_t npoints = H5Sget_simple_extent_npoints(space);
     const QString what = QStringLiteral("cannot read the attribute %1").arg(name);
+    // Sizes come from the file: nothing larger than the file itself is allocated.
+    hsize_t fileSize = 0;
+    {
+        Handle file(H5Iget_file_id(loc));
+        if (file.valid())
+            H5Fget_filesize(file, &fileSize);
+    }
+    if (npoints < 0 || double(H5Tget_size(type)) * double(std::max<hssize_t>(npoints, 1)) > double(fileSize))
+        throw FormatError(QStringLiteral("the attribute %1 announces more bytes than the file holds").arg(name));
     if (cls == H5T_STRING) {
         if (scls == H5S_NULL)
             return QString();

@@ -195,6 +195,16 @@ with pd.HDFStore(ours, mode='r') as st:
             bad.append('attr %s: %r' % (k, getattr(ra, k)))
     if 'metadata' in st.get_storer('S/dfinfo').attrs._v_attrnames:
         bad.append('metadata on dfinfo')
+# PyTables itself walks every node and reads every leaf without a warning.
+with warnings.catch_warnings():
+    warnings.simplefilter('error')
+    with tables.open_file(ours) as f:
+        for n in f.walk_nodes('/'):
+            if isinstance(n, tables.Leaf):
+                n.read()
+        flt = f.get_node('/S/df/block2_values').filters
+        if flt.complib != 'blosc:blosclz' or flt.complevel != 9 or not flt.shuffle:
+            bad.append('filters %r' % f.get_node('/S/df/block2_values').filters)
 with pd.HDFStore(theirs, mode='w', complevel=9, complib='blosc:blosclz') as st:
     for k, v in attrs.items():
         setattr(st._handle.root._v_attrs, k, v)
