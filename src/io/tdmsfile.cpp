@@ -79,8 +79,13 @@ ElemType arrayType(std::uint32_t t)
 
 QString typeText(std::uint32_t t) { return QStringLiteral("0x%1").arg(t, 0, 16); }
 
+// Seconds beyond about ±3 million years cannot be a time stamp of a measurement.
+constexpr std::int64_t kMaxTimestampSeconds = 100'000'000'000'000LL;
+
 QDateTime timestamp(std::uint64_t fraction, std::int64_t seconds)
 {
+    if (seconds > kMaxTimestampSeconds || seconds < -kMaxTimestampSeconds)
+        throw FormatError(QStringLiteral("time stamp of %1 seconds is out of range").arg(seconds));
     const double ms = double(fraction) / 18446744073709551616.0 * 1000.0;
     return QDateTime::fromMSecsSinceEpoch((seconds - kEpochOffset) * 1000 + std::int64_t(ms), QTimeZone::utc());
 }

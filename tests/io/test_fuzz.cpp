@@ -163,7 +163,9 @@ TEST(Fuzz, CorruptFilesNeverCrash)
         {"spe2", spe2(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
         {"spe3", spe3(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
     };
-    std::mt19937 rng(12345);
+    // A fixed seed keeps CI reproducible; TVN_FUZZ_SEED explores other corruptions locally.
+    const QByteArray seed = qgetenv("TVN_FUZZ_SEED");
+    std::mt19937 rng(seed.isEmpty() ? 12345u : seed.toUInt());
     for (const Target &t : targets) {
         SCOPED_TRACE(t.name);
         // The fixture itself is valid.
