@@ -179,10 +179,18 @@ namespace {
 struct Aggregated {
     QString name;
     bool isInt = false;
+    bool isText = false;  // max/min of texts
     std::vector<double> f;
     std::vector<std::int64_t> i;
-    double at(std::size_t g) const { return isInt ? double(i[g]) : f[g]; }
-    bool missing(std::size_t g) const { return !isInt && std::isnan(f[g]); }
+    std::vector<QVariant> o;
+    double at(std::size_t g) const { return isInt ? double(i[g]) : isText ? NAN : f[g]; }
+    QVariant cell(std::size_t g) const
+    {
+        if (isText)
+            return o[g];
+        return isInt ? QVariant(qlonglong(i[g])) : QVariant(f[g]);
+    }
+    bool missing(std::size_t g) const { return isText ? isNone(o[g]) : (!isInt && std::isnan(f[g])); }
 };
 
 std::optional<Aggregated> aggregate(const QString &name, const Column &col, const Codes &groups, Agg agg)
@@ -224,12 +232,50 @@ std::optional<Aggregated> aggregate(const QString &name, const Column &col, cons
             a.i = groupReduceInt(std::vector<std::int64_t>(std::size_t(col.size()), 0), groups, Agg::Len);
             return a;
         }
+        if ((agg == Agg::Max || agg == Agg::Min) && col.dtype() == DType::Object) {
+            // the greatest or least text of each group; a group without texts has none
+            a.isText = true;
+            a.o.assign(std::size_t(groups.count), QVariant());
+            const auto cells = col.objects();
+            std::vector<std::int64_t> size(std::size_t(groups.count), 0);
+            std::vector<std::uint8_t> other(std::size_t(groups.count), 0);
+            for (std::size_t r = 0; r < cells.size(); ++r) {
+                const std::int64_t g = groups.codes[r];
+                if (g < 0)
+                    continue;
+                ++size[std::size_t(g)];
+                if (pyKind(cells[r]) != PyKind::Str)
+                    other[std::size_t(g)] = 1;
+            }
+            // a group that has to compare a text with a missing or other value cannot be
+            // ordered: the library then drops the whole column
+            for (std::size_t g = 0; g < size.size(); ++g)
+                if (other[g] && size[g] > 1)
+                    return std::nullopt;
+            for (std::size_t r = 0; r < cells.size(); ++r) {
+                const std::int64_t g = groups.codes[r];
+                if (g < 0 || pyKind(cells[r]) != PyKind::Str)
+                    continue;
+                QVariant &best = a.o[std::size_t(g)];
+                const int c = isNone(best) ? 0 : QString::compare(cells[r].toString(), best.toString());
+                if (isNone(best) || (agg == Agg::Max ? c > 0 : c < 0))
+                    best = cells[r];
+            }
+            return a;
+        }
         return std::nullopt;  // the library drops columns it cannot aggregate
     }
 }
 
 Column columnOf(const Aggregated &a, const std::vector<std::int64_t> &groupAt)
 {
+    if (a.isText) {
+        std::vector<QVariant> v(groupAt.size(), QVariant(double(NAN)));
+        for (std::size_t k = 0; k < groupAt.size(); ++k)
+            if (groupAt[k] >= 0 && !isNone(a.o[std::size_t(groupAt[k])]))
+                v[k] = a.o[std::size_t(groupAt[k])];
+        return Column::fromObjects(std::move(v));
+    }
     bool anyMissing = false;
     for (std::int64_t g : groupAt)
         anyMissing = anyMissing || g < 0;
@@ -357,11 +403,18 @@ Frame pivotTable(const Frame &frame, const QStringList &values, const QStringLis
         cols.push_back(Column::fromObjects(names));
         tupleLabels << QVariantList{QStringLiteral("index")};
         for (std::int64_t g : kept) {
-            bool allInt = true;
-            for (const Aggregated &a : agged)
+            bool allInt = true, anyText = false;
+            for (const Aggregated &a : agged) {
                 allInt = allInt && a.isInt;
+                anyText = anyText || a.isText;
+            }
             Column c;
-            if (allInt) {
+            if (anyText) {
+                std::vector<QVariant> v;
+                for (const Aggregated &a : agged)
+                    v.push_back(a.missing(std::size_t(g)) ? QVariant(double(NAN)) : a.cell(std::size_t(g)));
+                c = Column::fromObjects(std::move(v));
+            } else if (allInt) {
                 std::vector<std::int64_t> v;
                 for (const Aggregated &a : agged)
                     v.push_back(a.i[std::size_t(g)]);
