@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "core/errors.h"
+#include "dsp/iirdesign.h"
+#include "dsp/linearfilter.h"
 #include "dsp/nlm.h"
 #include "dsp/params.h"
 #include "dsp/smoothing.h"
@@ -93,5 +95,37 @@ std::vector<double> nlmdenioise(std::span<const double> data, long long fs, cons
     std::fflush(stdout);
     return denoised.get_traces();
 }
+
+namespace tracestore {
+
+std::vector<double> filtfilt(std::span<const double> data, const QVariant &)
+{
+    const double wn[] = {0.125};
+    const dsp::TransferFunction tf = dsp::ellip(4, 0.01, 120, wn, dsp::BandType::Lowpass);
+    return dsp::filtfilt(tf.b, tf.a, data);
+}
+
+std::vector<double> butter_lowpass_filter(const QVariant &, std::span<const double> data, const QVariant &cutoff,
+                                          const QVariant &fs, const QVariant &order)
+{
+    const long long c = dsp::requireInteger(cutoff, "cutoff");
+    const long long rate = dsp::requireInteger(fs, "fs");
+    const long long n = dsp::requireInteger(order, "order");
+    const double nyq = 0.5 * double(rate);
+    if (nyq == 0)
+        throw ValueError("float division by zero");
+    const double wn[] = {double(c) / nyq};
+    const dsp::TransferFunction tf = dsp::butter(int(n), wn, dsp::BandType::Lowpass);
+    return dsp::filtfilt(tf.b, tf.a, data);
+}
+
+void butter_highpass_filter(const QVariant &, std::span<const double>, const QVariant &cutoff, const QVariant &fs,
+                            const QVariant &)
+{
+    dsp::requireInteger(cutoff, "cutoff");
+    dsp::requireInteger(fs, "fs");
+}
+
+}  // namespace tracestore
 
 }  // namespace tvn

@@ -25,4 +25,21 @@ std::vector<double> wavelet_denoising(std::span<const double> data, const Dict &
 // one-channel recording; writes "Traces done" to standard output when finished.
 std::vector<double> nlmdenioise(std::span<const double> data, long long fs, const Dict &parm);
 
+// The recording module's own fixed filters, kept apart from the filter library's functions of
+// the same names. Nothing in the program calls them.
+namespace tracestore {
+
+// Elliptic low-pass (order 4, 0.01 dB ripple, 120 dB stop band, cut-off 0.125 of Nyquist) run
+// forward and backward with odd padding of 15 samples; `parm` is ignored.
+std::vector<double> filtfilt(std::span<const double> data, const QVariant &parm = {});
+// Butterworth low-pass through forward-backward filtering with the default padding. The first
+// parameter is unused; cutoff, fs and order must be integers (TypeError naming them otherwise).
+std::vector<double> butter_lowpass_filter(const QVariant &placeholder, std::span<const double> data,
+                                          const QVariant &cutoff, const QVariant &fs, const QVariant &order = 5);
+// Checks that cutoff and fs are integers and does nothing else.
+void butter_highpass_filter(const QVariant &placeholder, std::span<const double> data, const QVariant &cutoff,
+                            const QVariant &fs, const QVariant &order);
+
+}  // namespace tracestore
+
 }  // namespace tvn

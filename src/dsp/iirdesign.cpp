@@ -6,6 +6,8 @@
 #include <limits>
 #include <numeric>
 
+#include <boost/math/special_functions/jacobi_elliptic.hpp>
+
 #include <Eigen/Dense>
 #include <unsupported/Eigen/Polynomials>
 
@@ -560,6 +562,146 @@ SosMatrix zpk2sos(const Zpk &f)
     for (int i = 0; i < 3; ++i)
         sos[0][i] *= f.k;
     return sos;
+}
+
+namespace {
+
+// Complete elliptic integral of the first kind K(m) by the arithmetic-geometric mean, given the
+// square root of the complementary parameter (so that K near m = 1 keeps its precision).
+double ellipkFromComplementRoot(double sqrtOneMinusM)
+{
+    double a = 1.0, b = sqrtOneMinusM;
+    for (int i = 0; i < 60 && std::abs(a - b) > 1e-17 * a; ++i) {
+        const double an = (a + b) / 2;
+        b = std::sqrt(a * b);
+        a = an;
+    }
+    return kPi / (2 * a);
+}
+
+double ellipk(double m) { return ellipkFromComplementRoot(std::sqrt(1 - m)); }
+double ellipkm1(double p) { return ellipkFromComplementRoot(std::sqrt(p)); }
+
+double pow10m1(double x) { return std::expm1(std::log(10.0) * x); }
+
+// Degree equation n K(m)/K'(m) = K(m1)/K'(m1) solved through the nomes.
+double ellipdeg(int n, double m1)
+{
+    const double k1 = ellipk(m1), k1p = ellipkm1(m1);
+    const double q1 = std::exp(-kPi * k1p / k1);
+    const double q = std::pow(q1, 1.0 / n);
+    double num = 0, den = 0;
+    for (int m = 0; m <= 7; ++m)
+        num += std::pow(q, double(m * (m + 1)));
+    for (int m = 1; m <= 8; ++m)
+        den += std::pow(q, double(m * m));
+    den = 1 + 2 * den;
+    return 16 * q * std::pow(num / den, 4);
+}
+
+// Imaginary part of the inverse Jacobi sn at i*w (the real inverse sc with complementary modulus),
+// by descending Landen transformations.
+double arcJacSc1(double w, double m)
+{
+    const double k = std::sqrt(m);
+    if (k > 1)
+        return std::nan("");
+    auto complement = [](cplx kx) { return std::sqrt((1.0 - kx) * (1.0 + kx)); };
+    std::vector<double> ks{k};
+    int niter = 0;
+    while (ks.back() != 0) {
+        const double kp = std::sqrt((1 - ks.back()) * (1 + ks.back()));
+        ks.push_back((1 - kp) / (1 + kp));
+        if (++niter > 10)
+            throw ValueError("Landen transformation not converging");
+    }
+    double kk = 1.0;
+    for (size_t i = 1; i < ks.size(); ++i)
+        kk *= 1 + ks[i];
+    kk *= kPi / 2;
+    cplx wn(0.0, w);
+    for (size_t i = 0; i + 1 < ks.size(); ++i)
+        wn = 2.0 * wn / ((1.0 + ks[i + 1]) * (1.0 + complement(ks[i] * wn)));
+    const cplx z = kk * (2.0 / kPi * std::asin(wn));
+    if (std::abs(z.real()) > 1e-14)
+        throw ValueError("inverse Jacobi sc did not come out real");
+    return z.imag();
+}
+
+}  // namespace
+
+Zpk ellipap(int order, double rp, double rs)
+{
+    if (order < 0)
+        throw ValueError("Filter order must be a nonnegative integer");
+    Zpk f;
+    if (order == 0) {
+        f.k = std::pow(10.0, -rp / 20);
+        return f;
+    }
+    if (order == 1) {
+        const double p = -std::sqrt(1.0 / pow10m1(0.1 * rp));
+        f.p = {cplx(p, 0.0)};
+        f.k = -p;
+        return f;
+    }
+    const double epsSq = pow10m1(0.1 * rp);
+    const double eps = std::sqrt(epsSq);
+    const double ck1Sq = epsSq / pow10m1(0.1 * rs);
+    if (ck1Sq == 0)
+        throw ValueError("Cannot design a filter with given rp and rs specifications.");
+    const double k0 = ellipk(ck1Sq);
+    const double m = ellipdeg(order, ck1Sq);
+    const double capk = ellipk(m);
+    std::vector<double> s, c, d;
+    for (int j = 1 - order % 2; j < order; j += 2) {
+        double cn = 0, dn = 0;
+        const double sn = boost::math::jacobi_elliptic(std::sqrt(m), double(j) * capk / order, &cn, &dn);
+        s.push_back(sn);
+        c.push_back(cn);
+        d.push_back(dn);
+    }
+    std::vector<cplx> z;
+    for (double sv : s)
+        if (std::abs(sv) > 2e-16)
+            z.emplace_back(0.0, 1.0 / (std::sqrt(m) * sv));
+    const size_t nz = z.size();
+    for (size_t i = 0; i < nz; ++i)
+        z.push_back(std::conj(z[i]));
+    const double r = arcJacSc1(1. / eps, ck1Sq);
+    const double v0 = capk * r / (order * k0);
+    double cv = 0, dv = 0;
+    const double sv = boost::math::jacobi_elliptic(std::sqrt(1 - m), v0, &cv, &dv);
+    std::vector<cplx> p;
+    for (size_t i = 0; i < s.size(); ++i)
+        p.push_back(-(cplx(c[i] * d[i] * sv * cv, s[i] * dv)) / (1 - (d[i] * sv) * (d[i] * sv)));
+    const size_t np = p.size();
+    if (order % 2) {
+        double mag = 0;
+        for (const cplx &x : p)
+            mag += std::norm(x);
+        for (size_t i = 0; i < np; ++i)
+            if (std::abs(p[i].imag()) > 2e-16 * std::sqrt(mag))
+                p.push_back(std::conj(p[i]));
+    } else {
+        for (size_t i = 0; i < np; ++i)
+            p.push_back(std::conj(p[i]));
+    }
+    f.z = z;
+    f.p = p;
+    f.k = cdiv(prodNeg(p), prodNeg(z)).real();
+    if (order % 2 == 0)
+        f.k = f.k / std::sqrt(1 + epsSq);
+    return f;
+}
+
+TransferFunction ellip(int order, double rp, double rs, std::span<const double> wn, BandType band)
+{
+    if (rp < 0)
+        throw ValueError("passband ripple (rp) must be positive");
+    if (rs < 0)
+        throw ValueError("stopband attenuation (rs) must be positive");
+    return zpk2tf(iirDigital(ellipap(order, rp, rs), wn, band));
 }
 
 TransferFunction butter(int order, std::span<const double> wn, BandType band)

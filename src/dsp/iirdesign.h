@@ -39,6 +39,8 @@ BesselNorm besselNormFromName(const QString &name);
 
 Zpk buttap(int order);
 Zpk besselap(int order, BesselNorm norm = BesselNorm::Phase);
+// Elliptic (Cauer) prototype: passband ripple rp dB, stopband attenuation rs dB.
+Zpk ellipap(int order, double rp, double rs);
 
 Zpk lp2lpZpk(const Zpk &f, double wo);
 Zpk lp2hpZpk(const Zpk &f, double wo);
@@ -62,6 +64,7 @@ SosMatrix zpk2sos(const Zpk &f);
 
 TransferFunction butter(int order, std::span<const double> wn, BandType band);
 TransferFunction bessel(int order, std::span<const double> wn, BandType band, BesselNorm norm = BesselNorm::Phase);
+TransferFunction ellip(int order, double rp, double rs, std::span<const double> wn, BandType band);
 SosMatrix butterSos(int order, std::span<const double> wn, BandType band);
 SosMatrix besselSos(int order, std::span<const double> wn, BandType band, BesselNorm norm = BesselNorm::Phase);
 

@@ -6,6 +6,7 @@
 #include "core/dict.h"
 #include "core/errors.h"
 #include "dsp/denoise.h"
+#include "dsp/filter.h"
 #include "dsp/smoothing.h"
 #include "dsp/wavelet.h"
 #include "dsp_oracle.h"
@@ -227,4 +228,35 @@ print(json.dumps({'y': pywt.waverec(c, 'db4', mode='symmetric')[:x.size].tolist(
         t[i] = double(i + 100) / 1000.0;
     EXPECT_EQ(lowess(x, t, Dict{{"frac", 0.3}}).size(), x.size());
     EXPECT_THROW(lowess(x, t, Dict{{"frac", 1.5}}), ValueError);
+}
+
+TEST(Denoise, RecordingModuleFilters)
+{
+    TVN_REQUIRE_PYTHON_MODULES("scipy");
+    const std::vector<double> x = testSignal(400, 6, 2.0);
+    const std::vector<double> y = tracestore::filtfilt(x);
+    const QString code = R"(
+import sys, json, numpy as np
+from scipy import signal
+x = np.array(json.load(sys.stdin)['x'])
+b, a = signal.ellip(4, 0.01, 120, 0.125)
+print(json.dumps({'y': signal.filtfilt(b, a, x).tolist()}))
+)";
+    QString err;
+    const QJsonObject out = tvn::testing::runJsonOracle(code, {{"x", toJson(x)}}, &err);
+    ASSERT_FALSE(out.isEmpty()) << err.toStdString();
+    EXPECT_LE(maxAbsDiff(fromJson(out["y"]), y), 1e-9 * maxAbs(x));
+    EXPECT_THROW(tracestore::filtfilt(testSignal(15)), ValueError);  // 3 * 5 taps of padding
+    EXPECT_EQ(tracestore::filtfilt(testSignal(16)).size(), 16u);
+
+    EXPECT_EQ(tracestore::butter_lowpass_filter({}, x, 1000, 100000), butter_lowpass_filter(x, 1000, 100000, 5));
+    try {
+        tracestore::butter_lowpass_filter({}, x, 1000.0, 100000);
+        FAIL() << "no TypeError";
+    } catch (const TypeError &e) {
+        EXPECT_TRUE(e.message().contains("cutoff"));
+    }
+    EXPECT_THROW(tracestore::butter_lowpass_filter({}, x, 1000, 100000, true), TypeError);
+    EXPECT_THROW(tracestore::butter_highpass_filter({}, x, 1000, 1e5, 4), TypeError);
+    EXPECT_NO_THROW(tracestore::butter_highpass_filter({}, x, 1000, 100000, 4));
 }

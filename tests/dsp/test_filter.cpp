@@ -41,7 +41,7 @@ struct DesignCase {
 
 }  // namespace
 
-// Coefficients of butter/bessel in ba and sos form. Relative tolerance 1e-12 on ba (scaled by the
+// Coefficients of butter/bessel/ellip in ba and sos form. Relative tolerance 1e-12 on ba (scaled by the
 // largest coefficient) and 1e-10 on sos entries; the sos comparison also checks the pairing.
 TEST(FilterDesign, MatchesReferenceDesigns)
 {
@@ -56,6 +56,8 @@ TEST(FilterDesign, MatchesReferenceDesigns)
         {"bessel", 3, {0.1, 0.4}, "bandstop", "phase"}, {"bessel", 6, {0.2}, "lowpass", "delay"},
         {"bessel", 4, {0.2}, "highpass", "mag"},   {"bessel", 10, {0.3}, "lowpass", "phase"},
         {"bessel", 12, {0.25}, "lowpass", "mag"},  {"bessel", 7, {0.15, 0.35}, "bandpass", "delay"},
+        {"ellip", 4, {0.125}, "lowpass", ""},      {"ellip", 3, {0.3}, "highpass", ""},
+        {"ellip", 5, {0.2, 0.4}, "bandpass", ""},  {"ellip", 2, {0.1, 0.3}, "bandstop", ""},
     };
     QJsonArray jc;
     std::vector<TransferFunction> tfs;
@@ -68,6 +70,9 @@ TEST(FilterDesign, MatchesReferenceDesigns)
         if (QString(c.ftype) == "butter") {
             tfs.push_back(butter(c.order, c.wn, bt));
             soss.push_back(butterSos(c.order, c.wn, bt));
+        } else if (QString(c.ftype) == "ellip") {
+            tfs.push_back(ellip(c.order, 0.5, 60, c.wn, bt));
+            soss.push_back(zpk2sos(iirDigital(ellipap(c.order, 0.5, 60), c.wn, bt)));
         } else {
             tfs.push_back(bessel(c.order, c.wn, bt, besselNormFromName(c.norm)));
             soss.push_back(besselSos(c.order, c.wn, bt, besselNormFromName(c.norm)));
@@ -80,10 +85,10 @@ d = json.load(sys.stdin)
 res = []
 for c in d['cases']:
     wn = c['wn'][0] if len(c['wn']) == 1 else c['wn']
-    kw = {} if c['ftype'] == 'butter' else {'norm': c['norm']}
+    kw = {} if c['ftype'] == 'butter' else {'rp': 0.5, 'rs': 60} if c['ftype'] == 'ellip' else {'norm': c['norm']}
     f = getattr(signal, c['ftype'])
-    b, a = f(c['order'], wn, btype=c['btype'], **kw)
-    sos = f(c['order'], wn, btype=c['btype'], output='sos', **kw)
+    b, a = f(c['order'], Wn=wn, btype=c['btype'], **kw)
+    sos = f(c['order'], Wn=wn, btype=c['btype'], output='sos', **kw)
     res.append({'b': b.tolist(), 'a': a.tolist(), 'sos': sos.ravel().tolist()})
 print(json.dumps({'res': res}))
 )";
