@@ -3,27 +3,41 @@
 // huge pages. Columns of 10^7 cells are allocated and first touched often (copies on write, new
 // result columns); huge pages cut the page faults of that first touch about fivefold.
 // Kernels build their result cells in a ColumnVector and move it into a Column (no copy).
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <new>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
 
 namespace tvn {
 
-template <typename T>
-class ColumnAllocator {
+// The argument of a cell construction that leaves the cell unwritten.
+struct NoInitCell {};
+
+template <typename T> class ColumnAllocator {
 public:
     using value_type = T;
-    static constexpr std::size_t kHugeThreshold = std::size_t(4) << 20;  // bytes
+    static constexpr std::size_t kHugeThreshold = std::size_t(4) << 20; // bytes
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
     ColumnAllocator() noexcept = default;
-    template <typename U>
-    ColumnAllocator(const ColumnAllocator<U> &) noexcept
+    template <typename U> ColumnAllocator(const ColumnAllocator<U> &) noexcept {}
+
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
     {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
+    // Cells that are written right after allocation are left uninitialised (see uninitialisedCells).
+    template <typename U> void construct(U *p, NoInitCell) noexcept { ::new (static_cast<void *>(p)) U; }
 
     T *allocate(std::size_t n)
     {
@@ -34,7 +48,7 @@ public:
         void *p = std::aligned_alloc(kHugePage, rounded);
         if (!p)
             throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: failure only costs speed
+        ::madvise(p, rounded, MADV_HUGEPAGE); // a hint: failure only costs speed
         return static_cast<T *>(p);
     }
     void deallocate(T *p, std::size_t n) noexcept
@@ -44,14 +58,167 @@ public:
         else
             std::free(p);
     }
-    template <typename U>
-    bool operator==(const ColumnAllocator<U> &) const noexcept
-    {
-        return true;
-    }
+    template <typename U> bool operator==(const ColumnAllocator<U> &) const noexcept { return true; }
 };
 
-template <typename T>
-using ColumnVector = std::vector<T, ColumnAllocator<T>>;
+template <typename T> using ColumnVector = std::vector<T, ColumnAllocator<T>>;
 
-}  // namespace tvn
+namespace detail {
+// A counting range of NoInitCell values: building a ColumnVector from it allocates the cells
+// without writing them.
+class NoInitIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = NoInitCell;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const NoInitCell *;
+    using reference = NoInitCell;
+
+    NoInitIterator() = default;
+    explicit NoInitIterator(std::ptrdiff_t pos) : m_pos(pos) {}
+    NoInitCell operator*() const { return {}; }
+    NoInitCell operator[](std::ptrdiff_t) const { return {}; }
+    NoInitIterator &operator++()
+    {
+        ++m_pos;
+        return *this;
+    }
+    NoInitIterator operator++(int)
+    {
+        NoInitIterator t = *this;
+        ++m_pos;
+        return t;
+    }
+    NoInitIterator &operator--()
+    {
+        --m_pos;
+        return *this;
+    }
+    NoInitIterator operator--(int)
+    {
+        NoInitIterator t = *this;
+        --m_pos;
+        return t;
+    }
+    NoInitIterator &operator+=(std::ptrdiff_t d)
+    {
+        m_pos += d;
+        return *this;
+    }
+    NoInitIterator &operator-=(std::ptrdiff_t d)
+    {
+        m_pos -= d;
+        return *this;
+    }
+    friend NoInitIterator operator+(NoInitIterator a, std::ptrdiff_t d)
+    {
+        return NoInitIterator(a.m_pos + d);
+    }
+    friend NoInitIterator operator+(std::ptrdiff_t d, NoInitIterator a)
+    {
+        return NoInitIterator(a.m_pos + d);
+    }
+    friend NoInitIterator operator-(NoInitIterator a, std::ptrdiff_t d)
+    {
+        return NoInitIterator(a.m_pos - d);
+    }
+    friend std::ptrdiff_t operator-(NoInitIterator a, NoInitIterator b) { return a.m_pos - b.m_pos; }
+    friend bool operator==(NoInitIterator a, NoInitIterator b) { return a.m_pos == b.m_pos; }
+    friend auto operator<=>(NoInitIterator a, NoInitIterator b) { return a.m_pos <=> b.m_pos; }
+
+private:
+    std::ptrdiff_t m_pos = 0;
+};
+} // namespace detail
+
+// n cells of a trivial type, allocated but not written: for results whose every cell is written
+// next (a zero fill first would be a whole extra pass over memory).
+template <typename T> ColumnVector<T> uninitialisedCells(std::size_t n)
+{
+    static_assert(std::is_trivially_default_constructible_v<T>);
+    return ColumnVector<T>(detail::NoInitIterator(0), detail::NoInitIterator(std::ptrdiff_t(n)));
+}
+
+// Work over [0, n) split into chunks, run on several threads once n is large enough that starting
+// threads (tens of microseconds) is small beside the work; the bodies must not throw and must only
+// write what their own chunk owns.
+namespace detail {
+constexpr std::size_t kParallelFrom = std::size_t(1) << 20; // elements per thread at least
+constexpr unsigned kMaxThreads = 8;
+} // namespace detail
+
+inline unsigned parallelChunkCount(std::size_t n, std::size_t minPerChunk = detail::kParallelFrom)
+{
+    const std::size_t byWork = n / std::max<std::size_t>(minPerChunk, 1);
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>({byWork, hw, detail::kMaxThreads})));
+}
+
+// body(chunk, begin, end) for each of `chunks` equal parts of [0, n).
+template <typename F> void parallelChunks(std::size_t n, unsigned chunks, F &&body)
+{
+    auto bounds = [&](unsigned c) {
+        return std::pair<std::size_t, std::size_t>(n * c / chunks, n * (c + 1) / chunks);
+    };
+    if (chunks <= 1) {
+        body(0u, std::size_t(0), n);
+        return;
+    }
+    std::vector<std::thread> threads;
+    threads.reserve(chunks - 1);
+    unsigned c = 1;
+    try {
+        for (; c < chunks; ++c) {
+            const auto [b, e] = bounds(c);
+            threads.emplace_back([&body, c, b = b, e = e] { body(c, b, e); });
+        }
+    } catch (const std::system_error &) {
+        // No more threads to be had: the remaining chunks run here.
+    }
+    for (unsigned r = c; r < chunks; ++r) {
+        const auto [b, e] = bounds(r);
+        body(r, b, e);
+    }
+    const auto [b0, e0] = bounds(0);
+    body(0u, b0, e0);
+    for (std::thread &t : threads)
+        t.join();
+}
+
+template <typename F> void parallelChunks(std::size_t n, F &&body)
+{
+    parallelChunks(n, parallelChunkCount(n), std::forward<F>(body));
+}
+
+namespace detail {
+// Where each chunk of a mask writes its kept cells: chunk c owns [offset[c], offset[c + 1]).
+struct MaskPlan {
+    unsigned chunks = 1;
+    std::vector<size_t> offset;   // chunks + 1 entries; offset[chunks] = cells kept
+    std::vector<size_t> lastKept; // per chunk: one past its last kept cell (its begin if none)
+};
+
+inline MaskPlan planMask(std::span<const uint8_t> mask)
+{
+    MaskPlan plan;
+    plan.chunks = parallelChunkCount(mask.size());
+    plan.offset.assign(plan.chunks + 1, 0);
+    plan.lastKept.assign(plan.chunks, 0);
+    parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t e) {
+        size_t kept = 0;
+        for (size_t k = b; k < e; ++k)
+            kept += mask[k] != 0;
+        size_t last = e;
+        while (last > b && !mask[last - 1])
+            --last;
+        plan.offset[c + 1] = kept;
+        plan.lastKept[c] = last;
+    });
+    for (unsigned c = 0; c < plan.chunks; ++c)
+        plan.offset[c + 1] += plan.offset[c];
+    return plan;
+}
+
+} // namespace detail
+
+} // namespace tvn

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <QDateTime>
 
@@ -15,11 +16,11 @@ class ColumnData : public QSharedData {
 public:
     DType type = DType::Float64;
     ColumnVector<double> f;
-    ColumnVector<int64_t> i;  // int64 and datetime64 cells
+    ColumnVector<int64_t> i; // int64 and datetime64 cells
     ColumnVector<uint8_t> b;
     std::vector<QVariant> o;
     ColumnVector<int32_t> c;
-    std::shared_ptr<const Column> cats;  // immutable once built, shared between copies
+    std::shared_ptr<const Column> cats; // immutable once built, shared between copies
 
     qsizetype size() const
     {
@@ -46,7 +47,8 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 [[noreturn]] void wrongType(DType have, const char *want)
 {
-    throw TypeError(QStringLiteral("column of dtype %1 has no %2 cells").arg(dtypeName(have), QLatin1String(want)));
+    throw TypeError(
+        QStringLiteral("column of dtype %1 has no %2 cells").arg(dtypeName(have), QLatin1String(want)));
 }
 
 bool isFloatNaN(const QVariant &v)
@@ -83,7 +85,20 @@ bool isIntegral(double x)
     return std::isfinite(x) && std::trunc(x) == x && std::fabs(x) < 9.2e18;
 }
 
-}  // namespace
+// A copy of caller cells; long ones are copied by several threads, which also spreads the page
+// faults of the fresh buffer.
+template <typename T> ColumnVector<T> copyCells(std::span<const T> src)
+{
+    ColumnVector<T> out = uninitialisedCells<T>(src.size());
+    T *dst = out.data();
+    parallelChunks(src.size(), [&](unsigned, size_t b, size_t e) {
+        if (e > b)
+            std::memcpy(dst + b, src.data() + b, (e - b) * sizeof(T));
+    });
+    return out;
+}
+
+} // namespace
 
 Column::Column() : d(new ColumnData) {}
 
@@ -124,22 +139,22 @@ Column::~Column() = default;
 
 Column Column::fromDoubles(std::span<const double> values)
 {
-    return fromDoubles(ColumnVector<double>(values.begin(), values.end()));
+    return fromDoubles(copyCells(values));
 }
 
 Column Column::fromInt64(std::span<const int64_t> values)
 {
-    return fromInt64(ColumnVector<int64_t>(values.begin(), values.end()));
+    return fromInt64(copyCells(values));
 }
 
 Column Column::fromBools(std::span<const uint8_t> values)
 {
-    return fromBools(ColumnVector<uint8_t>(values.begin(), values.end()));
+    return fromBools(copyCells(values));
 }
 
 Column Column::fromDateTimes(std::span<const int64_t> nanoseconds)
 {
-    return fromDateTimes(ColumnVector<int64_t>(nanoseconds.begin(), nanoseconds.end()));
+    return fromDateTimes(copyCells(nanoseconds));
 }
 
 Column Column::fromDoubles(ColumnVector<double> values)
@@ -186,7 +201,7 @@ Column Column::fromDateTimes(ColumnVector<int64_t> nanoseconds)
 
 Column Column::fromCategories(std::span<const int32_t> codes, Column categories)
 {
-    return fromCategories(ColumnVector<int32_t>(codes.begin(), codes.end()), std::move(categories));
+    return fromCategories(copyCells(codes), std::move(categories));
 }
 
 Column Column::fromCategories(ColumnVector<int32_t> codes, Column categories)
@@ -381,7 +396,8 @@ QVariant Column::at(qsizetype row) const
 {
     const ColumnData *p = d.constData();
     if (row < 0 || row >= p->size())
-        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(p->size()));
+        throw IndexError(
+            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(p->size()));
     const auto r = size_t(row);
     switch (p->type) {
     case DType::Float64:
@@ -435,7 +451,8 @@ bool Column::isNull(qsizetype row) const
     case DType::Bool:
         return false;
     case DType::Object:
-        return isMissingValue(p->o[r]) || (pyKind(p->o[r]) == PyKind::DateTime && !p->o[r].toDateTime().isValid());
+        return isMissingValue(p->o[r]) ||
+               (pyKind(p->o[r]) == PyKind::DateTime && !p->o[r].toDateTime().isValid());
     case DType::DateTime64:
         return p->i[r] == kNaT;
     case DType::Category:
@@ -475,7 +492,8 @@ void Column::detachTo(DType type)
 void Column::set(qsizetype row, const QVariant &value)
 {
     if (row < 0 || row >= size())
-        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(size()));
+        throw IndexError(
+            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(size()));
     const auto r = size_t(row);
     const PyKind k = pyKind(value);
     const bool missing = isMissingValue(value);
@@ -524,7 +542,8 @@ void Column::set(qsizetype row, const QVariant &value)
                 d->c[r] = int32_t(c);
                 return;
             }
-        throw TypeError(QStringLiteral("Cannot setitem on a Categorical with a new category, set the categories first"));
+        throw TypeError(
+            QStringLiteral("Cannot setitem on a Categorical with a new category, set the categories first"));
     }
     case DType::Object:
         d->o[r] = value;
@@ -563,7 +582,8 @@ Column Column::astype(DType type) const
                         if (low == u"nan" || low == u"-nan" || low == u"+nan") {
                             x = kNaN;
                             ok = true;
-                        } else if (low == u"inf" || low == u"+inf" || low == u"infinity" || low == u"+infinity") {
+                        } else if (low == u"inf" || low == u"+inf" || low == u"infinity" ||
+                                   low == u"+infinity") {
                             x = std::numeric_limits<double>::infinity();
                             ok = true;
                         } else if (low == u"-inf" || low == u"-infinity") {
@@ -572,11 +592,13 @@ Column Column::astype(DType type) const
                         }
                     }
                     if (!ok)
-                        throw ValueError(QStringLiteral("could not convert string to float: %1").arg(pyRepr(v)));
+                        throw ValueError(
+                            QStringLiteral("could not convert string to float: %1").arg(pyRepr(v)));
                     out[r] = x;
                 } else {
-                    throw TypeError(QStringLiteral("float() argument must be a string or a real number, not '%1'")
-                                        .arg(pyTypeName(v)));
+                    throw TypeError(
+                        QStringLiteral("float() argument must be a string or a real number, not '%1'")
+                            .arg(pyTypeName(v)));
                 }
             }
         } else {
@@ -592,7 +614,8 @@ Column Column::astype(DType type) const
                 bool ok = false;
                 const qlonglong x = p->o[r].toString().trimmed().toLongLong(&ok);
                 if (!ok)
-                    throw ValueError(QStringLiteral("invalid literal for int() with base 10: %1").arg(pyRepr(p->o[r])));
+                    throw ValueError(
+                        QStringLiteral("invalid literal for int() with base 10: %1").arg(pyRepr(p->o[r])));
                 out[r] = x;
                 continue;
             }
@@ -655,7 +678,8 @@ Column Column::astype(DType type) const
             } else if (pyKind(v) == PyKind::Int || pyKind(v) == PyKind::Float) {
                 out[r] = int64_t(v.toDouble());
             } else {
-                throw TypeError(QStringLiteral("dtype %1 cannot be converted to datetime64[ns]").arg(tvn::dtypeName(p->type)));
+                throw TypeError(QStringLiteral("dtype %1 cannot be converted to datetime64[ns]")
+                                    .arg(tvn::dtypeName(p->type)));
             }
         }
         return fromDateTimes(std::move(out));
@@ -714,16 +738,56 @@ Column Column::astype(DType type) const
     return *this;
 }
 
+namespace {
+
+// Cells of src at rows, missing where a row is -1; long takes are gathered by several threads.
+template <typename T>
+ColumnVector<T> gathered(const ColumnVector<T> &src, std::span<const qsizetype> rows, bool anyMissing,
+                         T missing)
+{
+    ColumnVector<T> out = uninitialisedCells<T>(rows.size());
+    T *dst = out.data();
+    const T *from = src.data();
+    const qsizetype *at = rows.data();
+    parallelChunks(rows.size(), [&](unsigned, size_t b, size_t e) {
+        if (anyMissing) {
+            for (size_t k = b; k < e; ++k)
+                dst[k] = at[k] < 0 ? missing : from[at[k]];
+        } else {
+            for (size_t k = b; k < e; ++k)
+                dst[k] = from[at[k]];
+        }
+    });
+    return out;
+}
+
+} // namespace
+
 Column Column::take(std::span<const qsizetype> rows) const
 {
     const ColumnData *p = d.constData();
     const qsizetype n = p->size();
-    bool anyMissing = false;
-    for (qsizetype r : rows) {
-        if (r < -1 || r >= n)
-            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(r).arg(n));
-        anyMissing = anyMissing || r < 0;
+    // Bounds of the rows (a min/max pass, split over threads for long takes).
+    const unsigned chunks = parallelChunkCount(rows.size());
+    std::vector<qsizetype> lows(chunks, 0), highs(chunks, -1);
+    parallelChunks(rows.size(), chunks, [&](unsigned c, size_t b, size_t e) {
+        qsizetype lo = std::numeric_limits<qsizetype>::max(), hi = std::numeric_limits<qsizetype>::min();
+        for (size_t k = b; k < e; ++k) {
+            lo = std::min(lo, rows[k]);
+            hi = std::max(hi, rows[k]);
+        }
+        lows[c] = lo;
+        highs[c] = hi;
+    });
+    const qsizetype lo = rows.empty() ? 0 : *std::min_element(lows.begin(), lows.end());
+    const qsizetype hi = rows.empty() ? 0 : *std::max_element(highs.begin(), highs.end());
+    if (lo < -1 || hi >= n) {
+        for (qsizetype r : rows)
+            if (r < -1 || r >= n)
+                throw IndexError(
+                    QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(r).arg(n));
     }
+    const bool anyMissing = lo < 0;
     const Column *src = this;
     Column promoted;
     if (anyMissing && (p->type == DType::Int64 || p->type == DType::Bool)) {
@@ -737,20 +801,14 @@ Column Column::take(std::span<const qsizetype> rows) const
     const size_t m = rows.size();
     switch (s->type) {
     case DType::Float64:
-        out->f.resize(m);
-        for (size_t k = 0; k < m; ++k)
-            out->f[k] = rows[k] < 0 ? kNaN : s->f[size_t(rows[k])];
+        out->f = gathered(s->f, rows, anyMissing, kNaN);
         break;
     case DType::Int64:
     case DType::DateTime64:
-        out->i.resize(m);
-        for (size_t k = 0; k < m; ++k)
-            out->i[k] = rows[k] < 0 ? kNaT : s->i[size_t(rows[k])];
+        out->i = gathered(s->i, rows, anyMissing, kNaT);
         break;
     case DType::Bool:
-        out->b.resize(m);
-        for (size_t k = 0; k < m; ++k)
-            out->b[k] = s->b[size_t(rows[k])];
+        out->b = gathered(s->b, rows, false, uint8_t(0));
         break;
     case DType::Object:
         out->o.resize(m);
@@ -758,9 +816,7 @@ Column Column::take(std::span<const qsizetype> rows) const
             out->o[k] = rows[k] < 0 ? QVariant(kNaN) : s->o[size_t(rows[k])];
         break;
     case DType::Category:
-        out->c.resize(m);
-        for (size_t k = 0; k < m; ++k)
-            out->c[k] = rows[k] < 0 ? -1 : s->c[size_t(rows[k])];
+        out->c = gathered(s->c, rows, anyMissing, int32_t(-1));
         break;
     }
     return Column(out);
@@ -800,56 +856,62 @@ Column Column::slice(qsizetype start, qsizetype count) const
 }
 
 namespace {
-template <typename V>
-V filtered(const V &src, std::span<const uint8_t> mask, size_t kept)
+
+template <typename V> V filtered(const V &src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
 {
-    V out;
-    if constexpr (std::is_trivially_copyable_v<typename V::value_type>) {
-        // Branch-free: every cell is written, the write position advances only for kept ones.
-        out.resize(kept + 1);
-        size_t w = 0;
-        for (size_t k = 0; k < mask.size(); ++k) {
-            out[w] = src[k];
-            w += mask[k] != 0;
-        }
-        out.resize(kept);
+    using T = typename V::value_type;
+    const size_t kept = plan.offset.back();
+    if constexpr (std::is_trivially_copyable_v<T>) {
+        V out = uninitialisedCells<T>(kept);
+        T *dst = out.data();
+        const T *from = src.data();
+        parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t) {
+            // Branch-free: every cell up to the chunk's last kept one is written, the write
+            // position advancing only for kept cells; it never passes the chunk's own part.
+            T *w = dst + plan.offset[c];
+            for (size_t k = b; k < plan.lastKept[c]; ++k) {
+                *w = from[k];
+                w += mask[k] != 0;
+            }
+        });
+        return out;
     } else {
+        V out;
         out.reserve(kept);
         for (size_t k = 0; k < mask.size(); ++k)
             if (mask[k])
                 out.push_back(src[k]);
+        return out;
     }
-    return out;
 }
-}  // namespace
+
+} // namespace
 
 Column Column::filter(std::span<const uint8_t> mask) const
 {
     if (qsizetype(mask.size()) != size())
         throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
-    size_t kept = 0;
-    for (uint8_t m : mask)
-        kept += m != 0;
+    const detail::MaskPlan plan = detail::planMask(mask);
     const ColumnData *p = d.constData();
     auto *out = new ColumnData;
     out->type = p->type;
     out->cats = p->cats;
     switch (p->type) {
     case DType::Float64:
-        out->f = filtered(p->f, mask, kept);
+        out->f = filtered(p->f, mask, plan);
         break;
     case DType::Int64:
     case DType::DateTime64:
-        out->i = filtered(p->i, mask, kept);
+        out->i = filtered(p->i, mask, plan);
         break;
     case DType::Bool:
-        out->b = filtered(p->b, mask, kept);
+        out->b = filtered(p->b, mask, plan);
         break;
     case DType::Object:
-        out->o = filtered(p->o, mask, kept);
+        out->o = filtered(p->o, mask, plan);
         break;
     case DType::Category:
-        out->c = filtered(p->c, mask, kept);
+        out->c = filtered(p->c, mask, plan);
         break;
     }
     return Column(out);
@@ -862,7 +924,8 @@ Column Column::concat(std::span<const Column> parts)
     DType type = parts[0].dtype();
     for (size_t k = 1; k < parts.size(); ++k) {
         const Column &c = parts[k];
-        if (type == DType::Category && c.dtype() == DType::Category && c.categories().equals(parts[0].categories()))
+        if (type == DType::Category && c.dtype() == DType::Category &&
+            c.categories().equals(parts[0].categories()))
             continue;
         type = commonType(type, c.dtype());
     }
@@ -922,4 +985,4 @@ bool Column::sharesStorageWith(const Column &other) const
     return d.constData() == other.d.constData();
 }
 
-}  // namespace tvn
+} // namespace tvn

@@ -301,3 +301,113 @@ TEST(Index, LookupsOnLongIndexesFollowPythonEquality)
     const qsizetype pick[] = {3, 1};
     EXPECT_EQ(range.take(pick).toList(), (QVariantList{11, 7}));
 }
+
+TEST(Index, HashedLookupsAgreeWithAScan)
+{
+    // Each index is long enough to be hashed; every probe must give the first position a plain
+    // Python-equality scan gives (the table keys ints, floats by their bits and texts apart).
+    auto firstEqual = [](const Index &idx, const QVariant &label) {
+        for (qsizetype i = 0; i < idx.size(); ++i)
+            if (pyEqual(idx.at(i), label))
+                return i;
+        return qsizetype(-1);
+    };
+    std::vector<int64_t> ints;
+    std::vector<double> floats;
+    std::vector<QVariant> objects;
+    for (int i = 0; i < 40; ++i) {
+        ints.push_back((i * 7) % 23 - 11);  // duplicates and negatives
+        floats.push_back(i % 5 == 0 ? NaN : i % 5 == 1 ? i * 0.5 : i % 5 == 2 ? -0.0 : double(i));
+        objects.push_back(i % 4 == 0   ? QVariant(QString("k%1").arg(i % 12))
+                          : i % 4 == 1 ? QVariant(qlonglong(i))
+                          : i % 4 == 2 ? QVariant(i + 0.25)
+                                       : QVariant(i == 3));
+    }
+    floats.push_back(std::numeric_limits<double>::infinity());
+    objects.push_back(QVariant());
+    const Index indexes[] = {Index(Column::fromInt64(ints)), Index(Column::fromDoubles(floats)),
+                             Index(Column::fromObjects(objects))};
+    const QVariantList probes = {0,      qlonglong(-11), 11,  qlonglong(1) << 40, 1.0,   0.5,  -0.0,        2.25,
+                                 7.0,    NaN,            true, false,             "k0",  "k4", QString("1"), QVariant(),
+                                 3.5,    std::numeric_limits<double>::infinity(), 38.25, "k11"};
+    for (const Index &idx : indexes)
+        for (const QVariant &probe : probes)
+            EXPECT_EQ(idx.indexOf(probe), firstEqual(idx, probe))
+                << dtypeName(idx.dtype()).toStdString() << " " << pyRepr(probe).toStdString();
+    // A copy shares the built table and gives the same answers.
+    for (const Index &idx : indexes) {
+        const Index copy = idx;
+        for (const QVariant &probe : probes)
+            EXPECT_EQ(copy.indexOf(probe), firstEqual(idx, probe));
+    }
+}
+
+TEST(Column, LongTakesAndFiltersMatchAPlainLoop)
+{
+    // Above a few million cells the kernels split the work over threads.
+    constexpr qsizetype n = 3'000'001;
+    ColumnVector<double> x(n);
+    ColumnVector<int64_t> y(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        x[size_t(i)] = double(i) * 0.5;
+        y[size_t(i)] = i * 3;
+    }
+    const Frame f({Column::fromDoubles(std::move(x)), Column::fromInt64(std::move(y))}, QVariantList{"x", "y"});
+
+    std::vector<qsizetype> rows(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        rows[size_t(i)] = (i * 7919) % n;
+    const Frame t = f.takeRows(rows);
+    ASSERT_EQ(t.rowCount(), n);
+    bool same = true;
+    for (qsizetype i = 0; i < n; i += 997)
+        same = same && t.column(0).doubles()[size_t(i)] == rows[size_t(i)] * 0.5 &&
+               t.column(1).int64s()[size_t(i)] == rows[size_t(i)] * 3 && t.index().at(i).toLongLong() == rows[size_t(i)];
+    EXPECT_TRUE(same);
+
+    rows[size_t(n - 5)] = -1;  // a missing row far into the last chunk
+    const Column withMissing = f.column(1).take(rows);
+    EXPECT_EQ(withMissing.dtype(), DType::Float64);
+    EXPECT_TRUE(std::isnan(withMissing.doubles()[size_t(n - 5)]));
+    EXPECT_EQ(withMissing.doubles()[size_t(n - 6)], double(rows[size_t(n - 6)] * 3));
+    rows[size_t(n - 7)] = n;
+    rows[size_t(n - 3)] = -2;
+    try {
+        (void)f.takeRows(rows);
+        ADD_FAILURE() << "no IndexError";
+    } catch (const IndexError &e) {
+        EXPECT_EQ(e.message(), QString("index %1 is out of bounds for axis 0 with size %1").arg(n));
+    }
+
+    // Masks: scattered, empty chunks at both ends, one unbroken run (the range index stays a
+    // range), nothing and everything.
+    auto check = [&](const std::vector<uint8_t> &mask, bool range) {
+        const Frame g = f.filterRows(mask);
+        std::vector<qsizetype> kept;
+        for (qsizetype i = 0; i < n; ++i)
+            if (mask[size_t(i)])
+                kept.push_back(i);
+        ASSERT_EQ(g.rowCount(), qsizetype(kept.size()));
+        EXPECT_EQ(g.index().isRange(), range);
+        bool ok = true;
+        for (size_t k = 0; k < kept.size(); ++k)
+            ok = ok && g.column(0).doubles()[k] == kept[k] * 0.5 && g.column(1).int64s()[k] == kept[k] * 3 &&
+                 g.index().at(qsizetype(k)).toLongLong() == kept[k];
+        EXPECT_TRUE(ok);
+    };
+    std::vector<uint8_t> mask(size_t(n), 0);
+    for (qsizetype i = 0; i < n; ++i)
+        mask[size_t(i)] = (i * 2654435761u) % 7 < 3;
+    check(mask, false);
+    std::fill(mask.begin(), mask.end(), 0);
+    for (qsizetype i = n / 2 - 10; i < n / 2 + 10; i += 3)
+        mask[size_t(i)] = 1;
+    check(mask, false);
+    std::fill(mask.begin(), mask.end(), 0);
+    std::fill(mask.begin() + 1'000'000, mask.begin() + 2'600'000, 1);
+    check(mask, true);
+    mask[size_t(n - 1)] = 1;
+    check(mask, false);
+    check(std::vector<uint8_t>(size_t(n), 0), true);
+    check(std::vector<uint8_t>(size_t(n), 1), true);
+}
