@@ -133,6 +133,22 @@ void BM_IndexLookup(benchmark::State &state)
 }
 BENCHMARK(BM_IndexLookup)->Unit(benchmark::kMillisecond);
 
+void BM_IndexBuildTable(benchmark::State &state)
+{
+    // The table-building part of BM_IndexLookup alone (one lookup).
+    constexpr qsizetype n = 1'000'000;
+    ColumnVector<int64_t> labels(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        labels[size_t(i)] = (i * 7919) % n;
+    const Index idx(Column::fromInt64(std::move(labels)));
+    for (auto _ : state) {
+        Index fresh = idx;
+        benchmark::DoNotOptimize(fresh.indexOf(QVariant(qlonglong(5))));
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_IndexBuildTable)->Unit(benchmark::kMillisecond);
+
 void printPandasTimes()
 {
     if (!tvn::testing::hasPythonModules({"pandas", "numpy"})) {

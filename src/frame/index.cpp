@@ -1,6 +1,7 @@
 #include "frame/index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <QSet>
@@ -43,6 +44,12 @@ public:
                 return false;
         }
     }
+    // Brings the first slot of a key into cache ahead of its insert or lookup.
+    void prefetch(qint64 key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[mix(key) & m_mask]);
+    }
     qsizetype value(qint64 key) const
     {
         if (m_slots.empty())
@@ -59,7 +66,7 @@ public:
 private:
     struct Slot {
         qint64 key;
-        qsizetype pos;  // -1 = empty
+        qsizetype pos; // -1 = empty
     };
     static size_t mix(qint64 key)
     {
@@ -71,36 +78,62 @@ private:
     }
     void grow()
     {
-        std::vector<Slot> old = std::move(m_slots);
+        ColumnVector<Slot> old = std::move(m_slots);
         reserve(qsizetype(std::max<size_t>(m_used * 2, 8)));
         m_used = 0;
         for (const Slot &s : old)
             if (s.pos >= 0)
                 insert(s.key, s.pos);
     }
-    std::vector<Slot> m_slots;
+    ColumnVector<Slot> m_slots; // large tables on huge pages: a lookup then rarely misses the TLB
     size_t m_mask = 0;
     size_t m_used = 0;
 };
 
-}  // namespace
+} // namespace
 
 struct Index::LabelHash {
     FlatIntMap ints;
-    QHash<double, qsizetype> floats;  // non-integral numbers
+    FlatIntMap floats; // non-integral numbers, keyed by their bits (each value has one pattern)
     QHash<QString, qsizetype> texts;
     bool duplicates = false;
-    bool others = false;  // some labels are of an unhashed kind
+    bool others = false; // some labels are of an unhashed kind
 };
 
 namespace {
 
-constexpr qsizetype kHashFrom = 16;  // shorter indexes are scanned
+constexpr qsizetype kHashFrom = 16; // shorter indexes are scanned
 
 enum class KeyKind { Int, Float, Text, None };
 
+// A float label: integral values share the int keys (1.0 == 1), NaN is never hashed.
+KeyKind floatKey(double x, qint64 &i, double &f)
+{
+    if (std::isnan(x))
+        return KeyKind::None;
+    if (std::trunc(x) == x && std::fabs(x) < 9.2e18) {
+        i = qint64(x);
+        return KeyKind::Int;
+    }
+    f = x;
+    return KeyKind::Float;
+}
+
 KeyKind labelKey(const QVariant &v, qint64 &i, double &f, QString &t)
 {
+    // The usual label types first, read straight from the variant.
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+        i = *static_cast<const qlonglong *>(v.constData());
+        return KeyKind::Int;
+    case QMetaType::Int:
+        i = *static_cast<const int *>(v.constData());
+        return KeyKind::Int;
+    case QMetaType::Double:
+        return floatKey(*static_cast<const double *>(v.constData()), i, f);
+    default:
+        break;
+    }
     switch (pyKind(v)) {
     case PyKind::Int:
         i = v.toLongLong();
@@ -108,16 +141,8 @@ KeyKind labelKey(const QVariant &v, qint64 &i, double &f, QString &t)
     case PyKind::Bool:
         i = v.toBool() ? 1 : 0;
         return KeyKind::Int;
-    case PyKind::Float: {
-        f = v.toDouble();
-        if (std::isnan(f))
-            return KeyKind::None;
-        if (std::trunc(f) == f && std::fabs(f) < 9.2e18) {
-            i = qint64(f);
-            return KeyKind::Int;
-        }
-        return KeyKind::Float;
-    }
+    case PyKind::Float:
+        return floatKey(v.toDouble(), i, f);
     case PyKind::Str:
         t = v.toString();
         return KeyKind::Text;
@@ -126,7 +151,7 @@ KeyKind labelKey(const QVariant &v, qint64 &i, double &f, QString &t)
     }
 }
 
-}  // namespace
+} // namespace
 
 Index::Index(const Index &other)
 {
@@ -135,8 +160,9 @@ Index::Index(const Index &other)
 
 Index::Index(Index &&other) noexcept
     : m_start(other.m_start), m_step(other.m_step), m_size(other.m_size), m_levels(std::move(other.m_levels)),
-      m_names(std::move(other.m_names)), m_hash(other.m_hash.load())
+      m_names(std::move(other.m_names))
 {
+    shareTable(other);
 }
 
 Index &Index::operator=(const Index &other)
@@ -154,7 +180,7 @@ Index &Index::operator=(Index &&other) noexcept
         m_size = other.m_size;
         m_levels = std::move(other.m_levels);
         m_names = std::move(other.m_names);
-        m_hash.store(other.m_hash.load());
+        shareTable(other);
     }
     return *this;
 }
@@ -166,58 +192,109 @@ void Index::copyFrom(const Index &other)
     m_size = other.m_size;
     m_levels = other.m_levels;
     m_names = other.m_names;
-    m_hash.store(other.m_hash.load());
+    shareTable(other);
 }
 
-std::shared_ptr<const Index::LabelHash> Index::labelHash() const
+void Index::shareTable(const Index &other)
+{
+    // The plain pointer is taken from the shared one held here, never read from other on its own.
+    std::shared_ptr<const LabelHash> table = other.m_hash.load();
+    m_table.store(table.get(), std::memory_order_release);
+    m_hash.store(std::move(table));
+}
+
+const Index::LabelHash *Index::labelHash() const
 {
     if (m_levels.size() != 1 || size() < kHashFrom)
         return nullptr;
-    if (auto existing = m_hash.load())
+    if (const LabelHash *existing = m_table.load(std::memory_order_acquire))
         return existing;
     auto table = std::make_shared<LabelHash>();
     const Column &c = m_levels.front();
     const qsizetype n = c.size();
-    auto add = [&](auto &hash, const auto &key, qsizetype pos) {
-        auto it = hash.constFind(key);
-        if (it == hash.constEnd())
-            hash.insert(key, pos);
-        else
-            table->duplicates = true;
-    };
     auto addInt = [&](qint64 key, qsizetype pos) {
         if (!table->ints.insert(key, pos))
             table->duplicates = true;
     };
-    if (c.dtype() == DType::Int64) {
+    auto addFloat = [&](double key, qsizetype pos) {
+        if (!table->floats.insert(std::bit_cast<qint64>(key), pos))
+            table->duplicates = true;
+    };
+    auto addText = [&](const QString &key, qsizetype pos) {
+        if (table->texts.contains(key))
+            table->duplicates = true;
+        else
+            table->texts.insert(key, pos);
+    };
+    qint64 i = 0;
+    double f = 0;
+    QString t;
+    auto addLabel = [&](const QVariant &label, qsizetype pos) {
+        switch (labelKey(label, i, f, t)) {
+        case KeyKind::Int:
+            addInt(i, pos);
+            break;
+        case KeyKind::Float:
+            addFloat(f, pos);
+            break;
+        case KeyKind::Text:
+            addText(t, pos);
+            break;
+        case KeyKind::None:
+            table->others = true;
+            break;
+        }
+    };
+    // Inserts land on random slots of a table larger than the caches: the slot of a key a few
+    // places ahead is prefetched so that the misses overlap.
+    constexpr qsizetype kAhead = 16;
+    switch (c.dtype()) {
+    case DType::Int64: {
         const auto v = c.int64s();
         table->ints.reserve(n);
-        for (qsizetype k = 0; k < n; ++k)
-            addInt(qint64(v[size_t(k)]), k);
-    } else {
-        qint64 i = 0;
-        double f = 0;
-        QString t;
         for (qsizetype k = 0; k < n; ++k) {
-            switch (labelKey(c.at(k), i, f, t)) {
+            if (k + kAhead < n)
+                table->ints.prefetch(v[size_t(k + kAhead)]);
+            addInt(qint64(v[size_t(k)]), k);
+        }
+        break;
+    }
+    case DType::Float64: {
+        const auto v = c.doubles();
+        table->ints.reserve(n);
+        for (qsizetype k = 0; k < n; ++k) {
+            switch (floatKey(v[size_t(k)], i, f)) {
             case KeyKind::Int:
                 addInt(i, k);
                 break;
             case KeyKind::Float:
-                add(table->floats, f, k);
+                addFloat(f, k);
                 break;
-            case KeyKind::Text:
-                add(table->texts, t, k);
-                break;
-            case KeyKind::None:
+            default:
                 table->others = true;
                 break;
             }
         }
+        break;
     }
-    std::shared_ptr<const LabelHash> result = table;
-    m_hash.store(result);
-    return result;
+    case DType::Object: {
+        const auto cells = c.objects();
+        for (qsizetype k = 0; k < n; ++k)
+            addLabel(cells[size_t(k)], k);
+        break;
+    }
+    default:
+        for (qsizetype k = 0; k < n; ++k)
+            addLabel(c.at(k), k);
+        break;
+    }
+    // Another thread may have built the same table meanwhile: the first one stored is kept.
+    std::shared_ptr<const LabelHash> result = std::move(table);
+    std::shared_ptr<const LabelHash> expected;
+    if (!m_hash.compare_exchange_strong(expected, result))
+        result = std::move(expected);
+    m_table.store(result.get(), std::memory_order_release);
+    return result.get();
 }
 
 Index::Index(Column labels, const QVariant &name)
@@ -295,7 +372,8 @@ qsizetype Index::size() const
 QVariant Index::at(qsizetype pos) const
 {
     if (pos < 0 || pos >= size())
-        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(size()));
+        throw IndexError(
+            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(size()));
     if (m_levels.empty())
         return qlonglong(m_start + m_step * pos);
     if (m_levels.size() == 1)
@@ -337,7 +415,8 @@ Column Index::level(int level) const
 {
     if (m_levels.empty()) {
         if (level != 0)
-            throw IndexError(QStringLiteral("Too many levels: Index has only 1 level, not %1").arg(level + 1));
+            throw IndexError(
+                QStringLiteral("Too many levels: Index has only 1 level, not %1").arg(level + 1));
         ColumnVector<int64_t> v(static_cast<size_t>(m_size));
         for (qsizetype i = 0; i < m_size; ++i)
             v[size_t(i)] = m_start + m_step * i;
@@ -410,11 +489,11 @@ qsizetype Index::indexOf(const QVariant &label) const
         case KeyKind::Int:
             return table->ints.value(i);
         case KeyKind::Float:
-            return table->floats.value(f, -1);
+            return table->floats.value(std::bit_cast<qint64>(f));
         case KeyKind::Text:
             return table->texts.value(t, -1);
         case KeyKind::None:
-            break;  // scanned below
+            break; // scanned below
         }
     }
     if (m_levels.size() == 1) {
@@ -423,7 +502,8 @@ qsizetype Index::indexOf(const QVariant &label) const
             const QString text = label.toString();
             const auto cells = c.objects();
             for (qsizetype i = 0; i < n; ++i)
-                if (cells[size_t(i)].metaType().id() == QMetaType::QString && cells[size_t(i)].toString() == text)
+                if (cells[size_t(i)].metaType().id() == QMetaType::QString &&
+                    cells[size_t(i)].toString() == text)
                     return i;
             return -1;
         }
@@ -494,14 +574,25 @@ Index Index::take(std::span<const qsizetype> positions) const
         bool contiguous = true;
         for (size_t k = 1; k < positions.size() && contiguous; ++k)
             contiguous = positions[k] == positions[k - 1] + 1;
-        ColumnVector<int64_t> labels(contiguous ? 0 : positions.size());
-        for (size_t k = 0; k < positions.size(); ++k) {
-            const qsizetype p = positions[k];
-            if (p < 0 || p >= m_size)
-                throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(m_size));
+        ColumnVector<int64_t> labels = uninitialisedCells<int64_t>(contiguous ? 0 : positions.size());
+        int64_t *dst = labels.data();
+        std::atomic<bool> outside{false};
+        parallelChunks(positions.size(), [&](unsigned, size_t b, size_t e) {
+            bool bad = false;
+            for (size_t k = b; k < e; ++k)
+                bad |= positions[k] < 0 || positions[k] >= m_size;
             if (!contiguous)
-                labels[k] = m_start + m_step * p;
-        }
+                for (size_t k = b; k < e; ++k)
+                    dst[k] = m_start + m_step * positions[k];
+            if (bad)
+                outside.store(true, std::memory_order_relaxed);
+        });
+        if (outside.load())
+            for (const qsizetype p : positions)
+                if (p < 0 || p >= m_size)
+                    throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2")
+                                         .arg(p)
+                                         .arg(m_size));
         if (contiguous) {
             out.m_start = positions.empty() ? 0 : m_start + m_step * positions[0];
             out.m_step = positions.empty() ? 1 : m_step;
@@ -541,26 +632,34 @@ Index Index::filter(std::span<const uint8_t> mask) const
     Index out;
     out.m_names = m_names;
     if (m_levels.empty()) {
-        size_t kept = 0, first = 0, last = 0;
-        for (size_t k = 0; k < mask.size(); ++k)
-            if (mask[k]) {
-                if (!kept)
-                    first = k;
-                last = k;
-                ++kept;
+        const detail::MaskPlan plan = detail::planMask(mask);
+        const size_t kept = plan.offset.back();
+        size_t first = 0, last = 0; // the first kept cell and one past the last
+        for (unsigned c = 0; c < plan.chunks; ++c)
+            if (plan.offset[c + 1] > plan.offset[c]) {
+                last = plan.lastKept[c];
+                if (plan.offset[c] == 0) {
+                    first = mask.size() * c / plan.chunks;
+                    while (!mask[first])
+                        ++first;
+                }
             }
-        if (kept == 0 || last - first + 1 == kept) {
+        if (kept == 0 || last - first == kept) {
             // One unbroken run stays a range.
             out.m_start = kept ? m_start + m_step * qint64(first) : 0;
             out.m_step = m_step;
             out.m_size = qsizetype(kept);
             return out;
         }
-        ColumnVector<int64_t> labels(kept);
-        size_t w = 0;
-        for (size_t k = 0; k < mask.size(); ++k)
-            if (mask[k])
-                labels[w++] = m_start + m_step * qint64(k);
+        ColumnVector<int64_t> labels = uninitialisedCells<int64_t>(kept);
+        int64_t *dst = labels.data();
+        parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t) {
+            int64_t *w = dst + plan.offset[c];
+            for (size_t k = b; k < plan.lastKept[c]; ++k) {
+                *w = m_start + m_step * qint64(k);
+                w += mask[k] != 0;
+            }
+        });
         out.m_levels.push_back(Column::fromInt64(std::move(labels)));
         return out;
     }
@@ -606,12 +705,14 @@ void Index::set(qsizetype pos, const QVariant &label)
         const QVariantList parts = label.toList();
         for (size_t l = 0; l < m_levels.size(); ++l)
             m_levels[l].set(pos, qsizetype(l) < parts.size() ? parts[qsizetype(l)] : QVariant());
+        m_table.store(nullptr);
         m_hash.store(nullptr);
         return;
     }
     if (m_levels.empty())
         m_levels.push_back(level(0));
     m_levels.front().set(pos, label);
+    m_table.store(nullptr);
     m_hash.store(nullptr);
 }
 
@@ -635,7 +736,8 @@ Index Index::removed(std::span<const qsizetype> positions) const
     std::vector<uint8_t> keep(size_t(size()), 1);
     for (qsizetype p : positions) {
         if (p < 0 || p >= size())
-            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(size()));
+            throw IndexError(
+                QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(size()));
         keep[size_t(p)] = 0;
     }
     return filter(keep);
@@ -653,4 +755,4 @@ bool Index::equals(const Index &other) const
     return true;
 }
 
-}  // namespace tvn
+} // namespace tvn
