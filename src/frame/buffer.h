@@ -23,21 +23,30 @@ namespace tvn {
 // The argument of a cell construction that leaves the cell unwritten.
 struct NoInitCell {};
 
-template <typename T> class ColumnAllocator {
+template <typename T>
+class ColumnAllocator {
 public:
     using value_type = T;
-    static constexpr std::size_t kHugeThreshold = std::size_t(4) << 20; // bytes
+    static constexpr std::size_t kHugeThreshold = std::size_t(4) << 20;  // bytes
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
     ColumnAllocator() noexcept = default;
-    template <typename U> ColumnAllocator(const ColumnAllocator<U> &) noexcept {}
+    template <typename U>
+    ColumnAllocator(const ColumnAllocator<U> &) noexcept
+    {
+    }
 
-    template <typename U, typename... Args> void construct(U *p, Args &&...args)
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
     {
         ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
     // Cells that are written right after allocation are left uninitialised (see uninitialisedCells).
-    template <typename U> void construct(U *p, NoInitCell) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U>
+    void construct(U *p, NoInitCell) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
 
     T *allocate(std::size_t n)
     {
@@ -48,7 +57,7 @@ public:
         void *p = std::aligned_alloc(kHugePage, rounded);
         if (!p)
             throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE); // a hint: failure only costs speed
+        ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: failure only costs speed
         return static_cast<T *>(p);
     }
     void deallocate(T *p, std::size_t n) noexcept
@@ -58,10 +67,15 @@ public:
         else
             std::free(p);
     }
-    template <typename U> bool operator==(const ColumnAllocator<U> &) const noexcept { return true; }
+    template <typename U>
+    bool operator==(const ColumnAllocator<U> &) const noexcept
+    {
+        return true;
+    }
 };
 
-template <typename T> using ColumnVector = std::vector<T, ColumnAllocator<T>>;
+template <typename T>
+using ColumnVector = std::vector<T, ColumnAllocator<T>>;
 
 namespace detail {
 // A counting range of NoInitCell values: building a ColumnVector from it allocates the cells
@@ -110,18 +124,9 @@ public:
         m_pos -= d;
         return *this;
     }
-    friend NoInitIterator operator+(NoInitIterator a, std::ptrdiff_t d)
-    {
-        return NoInitIterator(a.m_pos + d);
-    }
-    friend NoInitIterator operator+(std::ptrdiff_t d, NoInitIterator a)
-    {
-        return NoInitIterator(a.m_pos + d);
-    }
-    friend NoInitIterator operator-(NoInitIterator a, std::ptrdiff_t d)
-    {
-        return NoInitIterator(a.m_pos - d);
-    }
+    friend NoInitIterator operator+(NoInitIterator a, std::ptrdiff_t d) { return NoInitIterator(a.m_pos + d); }
+    friend NoInitIterator operator+(std::ptrdiff_t d, NoInitIterator a) { return NoInitIterator(a.m_pos + d); }
+    friend NoInitIterator operator-(NoInitIterator a, std::ptrdiff_t d) { return NoInitIterator(a.m_pos - d); }
     friend std::ptrdiff_t operator-(NoInitIterator a, NoInitIterator b) { return a.m_pos - b.m_pos; }
     friend bool operator==(NoInitIterator a, NoInitIterator b) { return a.m_pos == b.m_pos; }
     friend auto operator<=>(NoInitIterator a, NoInitIterator b) { return a.m_pos <=> b.m_pos; }
@@ -129,11 +134,12 @@ public:
 private:
     std::ptrdiff_t m_pos = 0;
 };
-} // namespace detail
+}  // namespace detail
 
 // n cells of a trivial type, allocated but not written: for results whose every cell is written
 // next (a zero fill first would be a whole extra pass over memory).
-template <typename T> ColumnVector<T> uninitialisedCells(std::size_t n)
+template <typename T>
+ColumnVector<T> uninitialisedCells(std::size_t n)
 {
     static_assert(std::is_trivially_default_constructible_v<T>);
     return ColumnVector<T>(detail::NoInitIterator(0), detail::NoInitIterator(std::ptrdiff_t(n)));
@@ -143,9 +149,9 @@ template <typename T> ColumnVector<T> uninitialisedCells(std::size_t n)
 // threads (tens of microseconds) is small beside the work; the bodies must not throw and must only
 // write what their own chunk owns.
 namespace detail {
-constexpr std::size_t kParallelFrom = std::size_t(1) << 20; // elements per thread at least
+constexpr std::size_t kParallelFrom = std::size_t(1) << 20;  // elements per thread at least
 constexpr unsigned kMaxThreads = 8;
-} // namespace detail
+}  // namespace detail
 
 inline unsigned parallelChunkCount(std::size_t n, std::size_t minPerChunk = detail::kParallelFrom)
 {
@@ -155,11 +161,10 @@ inline unsigned parallelChunkCount(std::size_t n, std::size_t minPerChunk = deta
 }
 
 // body(chunk, begin, end) for each of `chunks` equal parts of [0, n).
-template <typename F> void parallelChunks(std::size_t n, unsigned chunks, F &&body)
+template <typename F>
+void parallelChunks(std::size_t n, unsigned chunks, F &&body)
 {
-    auto bounds = [&](unsigned c) {
-        return std::pair<std::size_t, std::size_t>(n * c / chunks, n * (c + 1) / chunks);
-    };
+    auto bounds = [&](unsigned c) { return std::pair<std::size_t, std::size_t>(n * c / chunks, n * (c + 1) / chunks); };
     if (chunks <= 1) {
         body(0u, std::size_t(0), n);
         return;
@@ -185,7 +190,8 @@ template <typename F> void parallelChunks(std::size_t n, unsigned chunks, F &&bo
         t.join();
 }
 
-template <typename F> void parallelChunks(std::size_t n, F &&body)
+template <typename F>
+void parallelChunks(std::size_t n, F &&body)
 {
     parallelChunks(n, parallelChunkCount(n), std::forward<F>(body));
 }
@@ -194,8 +200,8 @@ namespace detail {
 // Where each chunk of a mask writes its kept cells: chunk c owns [offset[c], offset[c + 1]).
 struct MaskPlan {
     unsigned chunks = 1;
-    std::vector<size_t> offset;   // chunks + 1 entries; offset[chunks] = cells kept
-    std::vector<size_t> lastKept; // per chunk: one past its last kept cell (its begin if none)
+    std::vector<size_t> offset;    // chunks + 1 entries; offset[chunks] = cells kept
+    std::vector<size_t> lastKept;  // per chunk: one past its last kept cell (its begin if none)
 };
 
 inline MaskPlan planMask(std::span<const uint8_t> mask)
@@ -219,6 +225,6 @@ inline MaskPlan planMask(std::span<const uint8_t> mask)
     return plan;
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace tvn
+}  // namespace tvn

@@ -16,11 +16,11 @@ class ColumnData : public QSharedData {
 public:
     DType type = DType::Float64;
     ColumnVector<double> f;
-    ColumnVector<int64_t> i; // int64 and datetime64 cells
+    ColumnVector<int64_t> i;  // int64 and datetime64 cells
     ColumnVector<uint8_t> b;
     std::vector<QVariant> o;
     ColumnVector<int32_t> c;
-    std::shared_ptr<const Column> cats; // immutable once built, shared between copies
+    std::shared_ptr<const Column> cats;  // immutable once built, shared between copies
 
     qsizetype size() const
     {
@@ -47,8 +47,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 [[noreturn]] void wrongType(DType have, const char *want)
 {
-    throw TypeError(
-        QStringLiteral("column of dtype %1 has no %2 cells").arg(dtypeName(have), QLatin1String(want)));
+    throw TypeError(QStringLiteral("column of dtype %1 has no %2 cells").arg(dtypeName(have), QLatin1String(want)));
 }
 
 bool isFloatNaN(const QVariant &v)
@@ -87,7 +86,8 @@ bool isIntegral(double x)
 
 // A copy of caller cells; long ones are copied by several threads, which also spreads the page
 // faults of the fresh buffer.
-template <typename T> ColumnVector<T> copyCells(std::span<const T> src)
+template <typename T>
+ColumnVector<T> copyCells(std::span<const T> src)
 {
     ColumnVector<T> out = uninitialisedCells<T>(src.size());
     T *dst = out.data();
@@ -98,7 +98,7 @@ template <typename T> ColumnVector<T> copyCells(std::span<const T> src)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 Column::Column() : d(new ColumnData) {}
 
@@ -396,8 +396,7 @@ QVariant Column::at(qsizetype row) const
 {
     const ColumnData *p = d.constData();
     if (row < 0 || row >= p->size())
-        throw IndexError(
-            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(p->size()));
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(p->size()));
     const auto r = size_t(row);
     switch (p->type) {
     case DType::Float64:
@@ -451,8 +450,7 @@ bool Column::isNull(qsizetype row) const
     case DType::Bool:
         return false;
     case DType::Object:
-        return isMissingValue(p->o[r]) ||
-               (pyKind(p->o[r]) == PyKind::DateTime && !p->o[r].toDateTime().isValid());
+        return isMissingValue(p->o[r]) || (pyKind(p->o[r]) == PyKind::DateTime && !p->o[r].toDateTime().isValid());
     case DType::DateTime64:
         return p->i[r] == kNaT;
     case DType::Category:
@@ -492,8 +490,7 @@ void Column::detachTo(DType type)
 void Column::set(qsizetype row, const QVariant &value)
 {
     if (row < 0 || row >= size())
-        throw IndexError(
-            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(size()));
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(size()));
     const auto r = size_t(row);
     const PyKind k = pyKind(value);
     const bool missing = isMissingValue(value);
@@ -542,8 +539,7 @@ void Column::set(qsizetype row, const QVariant &value)
                 d->c[r] = int32_t(c);
                 return;
             }
-        throw TypeError(
-            QStringLiteral("Cannot setitem on a Categorical with a new category, set the categories first"));
+        throw TypeError(QStringLiteral("Cannot setitem on a Categorical with a new category, set the categories first"));
     }
     case DType::Object:
         d->o[r] = value;
@@ -582,8 +578,7 @@ Column Column::astype(DType type) const
                         if (low == u"nan" || low == u"-nan" || low == u"+nan") {
                             x = kNaN;
                             ok = true;
-                        } else if (low == u"inf" || low == u"+inf" || low == u"infinity" ||
-                                   low == u"+infinity") {
+                        } else if (low == u"inf" || low == u"+inf" || low == u"infinity" || low == u"+infinity") {
                             x = std::numeric_limits<double>::infinity();
                             ok = true;
                         } else if (low == u"-inf" || low == u"-infinity") {
@@ -592,13 +587,11 @@ Column Column::astype(DType type) const
                         }
                     }
                     if (!ok)
-                        throw ValueError(
-                            QStringLiteral("could not convert string to float: %1").arg(pyRepr(v)));
+                        throw ValueError(QStringLiteral("could not convert string to float: %1").arg(pyRepr(v)));
                     out[r] = x;
                 } else {
-                    throw TypeError(
-                        QStringLiteral("float() argument must be a string or a real number, not '%1'")
-                            .arg(pyTypeName(v)));
+                    throw TypeError(QStringLiteral("float() argument must be a string or a real number, not '%1'")
+                                        .arg(pyTypeName(v)));
                 }
             }
         } else {
@@ -614,8 +607,7 @@ Column Column::astype(DType type) const
                 bool ok = false;
                 const qlonglong x = p->o[r].toString().trimmed().toLongLong(&ok);
                 if (!ok)
-                    throw ValueError(
-                        QStringLiteral("invalid literal for int() with base 10: %1").arg(pyRepr(p->o[r])));
+                    throw ValueError(QStringLiteral("invalid literal for int() with base 10: %1").arg(pyRepr(p->o[r])));
                 out[r] = x;
                 continue;
             }
@@ -678,8 +670,7 @@ Column Column::astype(DType type) const
             } else if (pyKind(v) == PyKind::Int || pyKind(v) == PyKind::Float) {
                 out[r] = int64_t(v.toDouble());
             } else {
-                throw TypeError(QStringLiteral("dtype %1 cannot be converted to datetime64[ns]")
-                                    .arg(tvn::dtypeName(p->type)));
+                throw TypeError(QStringLiteral("dtype %1 cannot be converted to datetime64[ns]").arg(tvn::dtypeName(p->type)));
             }
         }
         return fromDateTimes(std::move(out));
@@ -742,8 +733,7 @@ namespace {
 
 // Cells of src at rows, missing where a row is -1; long takes are gathered by several threads.
 template <typename T>
-ColumnVector<T> gathered(const ColumnVector<T> &src, std::span<const qsizetype> rows, bool anyMissing,
-                         T missing)
+ColumnVector<T> gathered(const ColumnVector<T> &src, std::span<const qsizetype> rows, bool anyMissing, T missing)
 {
     ColumnVector<T> out = uninitialisedCells<T>(rows.size());
     T *dst = out.data();
@@ -761,7 +751,7 @@ ColumnVector<T> gathered(const ColumnVector<T> &src, std::span<const qsizetype> 
     return out;
 }
 
-} // namespace
+}  // namespace
 
 Column Column::take(std::span<const qsizetype> rows) const
 {
@@ -784,8 +774,7 @@ Column Column::take(std::span<const qsizetype> rows) const
     if (lo < -1 || hi >= n) {
         for (qsizetype r : rows)
             if (r < -1 || r >= n)
-                throw IndexError(
-                    QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(r).arg(n));
+                throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(r).arg(n));
     }
     const bool anyMissing = lo < 0;
     const Column *src = this;
@@ -857,7 +846,8 @@ Column Column::slice(qsizetype start, qsizetype count) const
 
 namespace {
 
-template <typename V> V filtered(const V &src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
+template <typename V>
+V filtered(const V &src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
 {
     using T = typename V::value_type;
     const size_t kept = plan.offset.back();
@@ -885,7 +875,7 @@ template <typename V> V filtered(const V &src, std::span<const uint8_t> mask, co
     }
 }
 
-} // namespace
+}  // namespace
 
 Column Column::filter(std::span<const uint8_t> mask) const
 {
@@ -924,8 +914,7 @@ Column Column::concat(std::span<const Column> parts)
     DType type = parts[0].dtype();
     for (size_t k = 1; k < parts.size(); ++k) {
         const Column &c = parts[k];
-        if (type == DType::Category && c.dtype() == DType::Category &&
-            c.categories().equals(parts[0].categories()))
+        if (type == DType::Category && c.dtype() == DType::Category && c.categories().equals(parts[0].categories()))
             continue;
         type = commonType(type, c.dtype());
     }
@@ -985,4 +974,4 @@ bool Column::sharesStorageWith(const Column &other) const
     return d.constData() == other.d.constData();
 }
 
-} // namespace tvn
+}  // namespace tvn

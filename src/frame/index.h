@@ -21,7 +21,7 @@ namespace tvn {
 
 class Index {
 public:
-    Index() = default; // empty range
+    Index() = default;  // empty range
     Index(const Index &other);
     Index(Index &&other) noexcept;
     Index &operator=(const Index &other);
@@ -61,7 +61,7 @@ public:
     DType dtype() const;
 
     QVariant name() const { return m_names.isEmpty() ? QVariant() : m_names.first(); }
-    QVariantList names() const; // one per level
+    QVariantList names() const;  // one per level
     void setName(const QVariant &name);
     void setNames(const QVariantList &names);
 
@@ -95,9 +95,9 @@ private:
     void shareTable(const Index &other);
 
     qint64 m_start = 0, m_step = 1;
-    qsizetype m_size = 0;         // range form only
-    std::vector<Column> m_levels; // empty = range
-    QVariantList m_names;         // one per level; empty = all None
+    qsizetype m_size = 0;          // range form only
+    std::vector<Column> m_levels;  // empty = range
+    QVariantList m_names;          // one per level; empty = all None
     // Lookup table of a one-level index, built lazily; labels never change under it (set() drops it).
     // m_table is the same table as a plain pointer, so a lookup costs no reference counting; it is
     // kept alive by m_hash, which is only replaced by non-const members.
@@ -105,4 +105,4 @@ private:
     mutable std::atomic<const LabelHash *> m_table{nullptr};
 };
 
-} // namespace tvn
+}  // namespace tvn
