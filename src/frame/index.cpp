@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
+#include <span>
 
 #include <QSet>
 
@@ -17,9 +19,51 @@ namespace tvn {
 namespace {
 
 // Open addressing over int64 keys: one probe sequence in one flat array, which keeps lookups on
-// long integer indexes to about one cache miss.
+// long integer indexes to about one cache miss. Dense keys get a direct table instead (below).
 class FlatIntMap {
 public:
+    // The first position of every key of an int64 column, on an empty map (no inserts after it);
+    // returns true when a key repeats. Keys spanning at most twice their count (a range, ids, a
+    // permutation of positions) get a direct table of positions instead of hashing: a quarter of
+    // the memory and one load a lookup.
+    bool assignFirstPositions(std::span<const int64_t> keys)
+    {
+        const size_t n = keys.size();
+        bool duplicates = false;
+        if (n > 0 && n < size_t(std::numeric_limits<int32_t>::max())) {
+            int64_t lo = keys[0], hi = keys[0];
+            for (const int64_t k : keys) {
+                lo = std::min(lo, k);
+                hi = std::max(hi, k);
+            }
+            const uint64_t width = uint64_t(hi) - uint64_t(lo);  // exact even when hi - lo overflows
+            if (width < 2 * uint64_t(n)) {
+                m_denseBase = lo;
+                m_dense.assign(size_t(width) + 1, -1);
+                int32_t *at = m_dense.data();
+                for (size_t k = 0; k < n; ++k) {
+                    int32_t &p = at[uint64_t(keys[k]) - uint64_t(lo)];
+                    if (p < 0)
+                        p = int32_t(k);
+                    else
+                        duplicates = true;
+                }
+                m_isDense = true;
+                return duplicates;
+            }
+        }
+        // Inserts land on random slots of a table larger than the caches: the slot of a key a few
+        // places ahead is prefetched so that the misses overlap.
+        constexpr size_t kAhead = 16;
+        reserve(qsizetype(n));
+        for (size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n)
+                prefetch(keys[k + kAhead]);
+            if (!insert(keys[k], qsizetype(k)))
+                duplicates = true;
+        }
+        return duplicates;
+    }
     void reserve(qsizetype n)
     {
         size_t cap = 16;
@@ -52,6 +96,10 @@ public:
     }
     qsizetype value(qint64 key) const
     {
+        if (m_isDense) {
+            const uint64_t offset = uint64_t(key) - uint64_t(m_denseBase);
+            return offset < m_dense.size() ? qsizetype(m_dense[size_t(offset)]) : -1;
+        }
         if (m_slots.empty())
             return -1;
         for (size_t h = mix(key) & m_mask;; h = (h + 1) & m_mask) {
@@ -66,7 +114,7 @@ public:
 private:
     struct Slot {
         qint64 key;
-        qsizetype pos; // -1 = empty
+        qsizetype pos;  // -1 = empty
     };
     static size_t mix(qint64 key)
     {
@@ -85,24 +133,28 @@ private:
             if (s.pos >= 0)
                 insert(s.key, s.pos);
     }
-    ColumnVector<Slot> m_slots; // large tables on huge pages: a lookup then rarely misses the TLB
+    ColumnVector<Slot> m_slots;  // large tables on huge pages: a lookup then rarely misses the TLB
     size_t m_mask = 0;
     size_t m_used = 0;
+    // Direct form: the position of key k at m_dense[k - m_denseBase], -1 where no key.
+    bool m_isDense = false;
+    int64_t m_denseBase = 0;
+    ColumnVector<int32_t> m_dense;
 };
 
-} // namespace
+}  // namespace
 
 struct Index::LabelHash {
     FlatIntMap ints;
-    FlatIntMap floats; // non-integral numbers, keyed by their bits (each value has one pattern)
+    FlatIntMap floats;  // non-integral numbers, keyed by their bits (each value has one pattern)
     QHash<QString, qsizetype> texts;
     bool duplicates = false;
-    bool others = false; // some labels are of an unhashed kind
+    bool others = false;  // some labels are of an unhashed kind
 };
 
 namespace {
 
-constexpr qsizetype kHashFrom = 16; // shorter indexes are scanned
+constexpr qsizetype kHashFrom = 16;  // shorter indexes are scanned
 
 enum class KeyKind { Int, Float, Text, None };
 
@@ -151,7 +203,7 @@ KeyKind labelKey(const QVariant &v, qint64 &i, double &f, QString &t)
     }
 }
 
-} // namespace
+}  // namespace
 
 Index::Index(const Index &other)
 {
@@ -205,10 +257,12 @@ void Index::shareTable(const Index &other)
 
 const Index::LabelHash *Index::labelHash() const
 {
-    if (m_levels.size() != 1 || size() < kHashFrom)
+    if (m_levels.size() != 1)
         return nullptr;
     if (const LabelHash *existing = m_table.load(std::memory_order_acquire))
         return existing;
+    if (size() < kHashFrom)
+        return nullptr;
     auto table = std::make_shared<LabelHash>();
     const Column &c = m_levels.front();
     const qsizetype n = c.size();
@@ -245,20 +299,10 @@ const Index::LabelHash *Index::labelHash() const
             break;
         }
     };
-    // Inserts land on random slots of a table larger than the caches: the slot of a key a few
-    // places ahead is prefetched so that the misses overlap.
-    constexpr qsizetype kAhead = 16;
     switch (c.dtype()) {
-    case DType::Int64: {
-        const auto v = c.int64s();
-        table->ints.reserve(n);
-        for (qsizetype k = 0; k < n; ++k) {
-            if (k + kAhead < n)
-                table->ints.prefetch(v[size_t(k + kAhead)]);
-            addInt(qint64(v[size_t(k)]), k);
-        }
+    case DType::Int64:
+        table->duplicates = table->ints.assignFirstPositions(c.int64s());
         break;
-    }
     case DType::Float64: {
         const auto v = c.doubles();
         table->ints.reserve(n);
@@ -372,8 +416,7 @@ qsizetype Index::size() const
 QVariant Index::at(qsizetype pos) const
 {
     if (pos < 0 || pos >= size())
-        throw IndexError(
-            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(size()));
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(size()));
     if (m_levels.empty())
         return qlonglong(m_start + m_step * pos);
     if (m_levels.size() == 1)
@@ -415,17 +458,15 @@ Column Index::level(int level) const
 {
     if (m_levels.empty()) {
         if (level != 0)
-            throw IndexError(
-                QStringLiteral("Too many levels: Index has only 1 level, not %1").arg(level + 1));
+            throw IndexError(QStringLiteral("Too many levels: Index has only 1 level, not %1").arg(level + 1));
         ColumnVector<int64_t> v(static_cast<size_t>(m_size));
         for (qsizetype i = 0; i < m_size; ++i)
             v[size_t(i)] = m_start + m_step * i;
         return Column::fromInt64(std::move(v));
     }
     if (level < 0 || level >= int(m_levels.size()))
-        throw IndexError(QStringLiteral("Too many levels: Index has only %1 levels, not %2")
-                             .arg(m_levels.size())
-                             .arg(level + 1));
+        throw IndexError(
+            QStringLiteral("Too many levels: Index has only %1 levels, not %2").arg(m_levels.size()).arg(level + 1));
     return m_levels[size_t(level)];
 }
 
@@ -480,7 +521,6 @@ qsizetype Index::indexOf(const QVariant &label) const
         const qint64 pos = off / m_step;
         return pos >= 0 && pos < m_size ? pos : -1;
     }
-    const qsizetype n = size();
     if (const auto table = labelHash()) {
         qint64 i = 0;
         double f = 0;
@@ -493,17 +533,17 @@ qsizetype Index::indexOf(const QVariant &label) const
         case KeyKind::Text:
             return table->texts.value(t, -1);
         case KeyKind::None:
-            break; // scanned below
+            break;  // scanned below
         }
     }
+    const qsizetype n = size();
     if (m_levels.size() == 1) {
         const Column &c = m_levels.front();
         if (c.dtype() == DType::Object && pyKind(label) == PyKind::Str) {
             const QString text = label.toString();
             const auto cells = c.objects();
             for (qsizetype i = 0; i < n; ++i)
-                if (cells[size_t(i)].metaType().id() == QMetaType::QString &&
-                    cells[size_t(i)].toString() == text)
+                if (cells[size_t(i)].metaType().id() == QMetaType::QString && cells[size_t(i)].toString() == text)
                     return i;
             return -1;
         }
@@ -590,9 +630,8 @@ Index Index::take(std::span<const qsizetype> positions) const
         if (outside.load())
             for (const qsizetype p : positions)
                 if (p < 0 || p >= m_size)
-                    throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2")
-                                         .arg(p)
-                                         .arg(m_size));
+                    throw IndexError(
+                        QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(m_size));
         if (contiguous) {
             out.m_start = positions.empty() ? 0 : m_start + m_step * positions[0];
             out.m_step = positions.empty() ? 1 : m_step;
@@ -634,7 +673,7 @@ Index Index::filter(std::span<const uint8_t> mask) const
     if (m_levels.empty()) {
         const detail::MaskPlan plan = detail::planMask(mask);
         const size_t kept = plan.offset.back();
-        size_t first = 0, last = 0; // the first kept cell and one past the last
+        size_t first = 0, last = 0;  // the first kept cell and one past the last
         for (unsigned c = 0; c < plan.chunks; ++c)
             if (plan.offset[c + 1] > plan.offset[c]) {
                 last = plan.lastKept[c];
@@ -736,8 +775,7 @@ Index Index::removed(std::span<const qsizetype> positions) const
     std::vector<uint8_t> keep(size_t(size()), 1);
     for (qsizetype p : positions) {
         if (p < 0 || p >= size())
-            throw IndexError(
-                QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(size()));
+            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(size()));
         keep[size_t(p)] = 0;
     }
     return filter(keep);
@@ -755,4 +793,4 @@ bool Index::equals(const Index &other) const
     return true;
 }
 
-} // namespace tvn
+}  // namespace tvn

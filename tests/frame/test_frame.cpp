@@ -325,11 +325,21 @@ TEST(Index, HashedLookupsAgreeWithAScan)
     }
     floats.push_back(std::numeric_limits<double>::infinity());
     objects.push_back(QVariant());
-    const Index indexes[] = {Index(Column::fromInt64(ints)), Index(Column::fromDoubles(floats)),
-                             Index(Column::fromObjects(objects))};
+    // Dense labels (and the short int list above) get a direct table of positions, multiples of
+    // 2^20 the hashed one; the probes include keys just outside the dense span.
+    std::vector<int64_t> dense, strided;
+    for (int64_t i = 0; i < 300; ++i) {
+        dense.push_back(i - 100);
+        strided.push_back(i << 20);
+    }
+    const Index indexes[] = {Index(Column::fromInt64(ints)),   Index(Column::fromDoubles(floats)),
+                             Index(Column::fromObjects(objects)), Index(Column::fromInt64(dense)),
+                             Index(Column::fromInt64(strided))};
     const QVariantList probes = {0,      qlonglong(-11), 11,  qlonglong(1) << 40, 1.0,   0.5,  -0.0,        2.25,
                                  7.0,    NaN,            true, false,             "k0",  "k4", QString("1"), QVariant(),
-                                 3.5,    std::numeric_limits<double>::infinity(), 38.25, "k11"};
+                                 3.5,    std::numeric_limits<double>::infinity(), 38.25, "k11",
+                                 -100,   199,  200, 1024 + 5, 1024 - 100, qlonglong(299) << 20, qlonglong(300) << 20,
+                                 qlonglong(7) << 20 | 1};
     for (const Index &idx : indexes)
         for (const QVariant &probe : probes)
             EXPECT_EQ(idx.indexOf(probe), firstEqual(idx, probe))
