@@ -505,9 +505,12 @@ void Axes::setXscale(const QString &name, const ParamList &params)
     if (name == "log") {
         const auto [a, b] = std::pair{m_xlim->v0, m_xlim->v1};
         if (a <= 0 || b <= 0) {
+            // The smallest positive data value can exceed the old upper limit; the limits must
+            // keep the axis' orientation, which the next autoscale reads from them.
             auto nb = m_xaxis->majorLocator()->nonsingularLimits(a, b);
-            m_xlim->v0 = nb.first;
-            m_xlim->v1 = nb.second;
+            const double lo = std::min(nb.first, nb.second), hi = std::max(nb.first, nb.second);
+            m_xlim->v0 = a <= b ? lo : hi;
+            m_xlim->v1 = a <= b ? hi : lo;
         }
     }
 }
@@ -521,9 +524,12 @@ void Axes::setYscale(const QString &name, const ParamList &params)
     if (name == "log") {
         const auto [a, b] = std::pair{m_ylim->v0, m_ylim->v1};
         if (a <= 0 || b <= 0) {
+            // The smallest positive data value can exceed the old upper limit; the limits must
+            // keep the axis' orientation, which the next autoscale reads from them.
             auto nb = m_yaxis->majorLocator()->nonsingularLimits(a, b);
-            m_ylim->v0 = nb.first;
-            m_ylim->v1 = nb.second;
+            const double lo = std::min(nb.first, nb.second), hi = std::max(nb.first, nb.second);
+            m_ylim->v0 = a <= b ? lo : hi;
+            m_ylim->v1 = a <= b ? hi : lo;
         }
     }
 }

@@ -1,5 +1,6 @@
 // Figures, axes and artists without a reference interpreter: pixels of simple drawings, two
 // drawings compared, the saved formats, and properties read back in the forms they were set.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -443,4 +444,22 @@ TEST(Text, MathAndExtents)
     EXPECT_THROW(fp.setWeight("heavyish"), tvn::ValueError);
     fp.setWeight(700);
     EXPECT_EQ(fp.weight(), QVariant(700));
+}
+
+TEST(LogScale, SwitchingToLogKeepsTheAxisUpright)
+{
+    // The smallest positive value lies above the old upper limit of the default view.
+    for (bool decreasing : {true, false}) {
+        auto fig = tvn::plot::figure(QSizeF(4, 3), 100);
+        tvn::plot::Axes *ax = fig->subplots(1, 1)[0];
+        std::vector<double> x{0.1, 0.2, 0.3}, y{850.0, 40.0, 2.3};
+        if (!decreasing)
+            std::reverse(y.begin(), y.end());
+        ax->plot(x, y);
+        ax->setYscale("log");
+        const auto [lo, hi] = ax->ylim();
+        EXPECT_LT(lo, hi);
+        EXPECT_LT(lo, 2.3);
+        EXPECT_GT(hi, 850.0);
+    }
 }
