@@ -318,6 +318,8 @@ Frame pivotTable(const Frame &frame, const QStringList &values, const QStringLis
         std::vector<Codes> parts;
         for (const QString &f : fields)
             parts.push_back(factorizeColumn(columnByName(frame, f), true));
+        if (parts.size() == 1)
+            return std::move(parts.front());
         std::vector<const Codes *> ptrs;
         for (const Codes &p : parts)
             ptrs.push_back(&p);
@@ -325,13 +327,11 @@ Frame pivotTable(const Frame &frame, const QStringList &values, const QStringLis
     };
     const Codes rowCodes = index.isEmpty() ? Codes() : codesOf(index);
     const Codes colCodes = columns.isEmpty() ? Codes() : codesOf(columns);
-    Codes full;
-    if (index.isEmpty())
-        full = colCodes;
-    else if (columns.isEmpty())
-        full = rowCodes;
-    else
-        full = combineCodes({&rowCodes, &colCodes});
+    Codes both;
+    if (!index.isEmpty() && !columns.isEmpty())
+        both = combineCodes({&rowCodes, &colCodes});
+    // the groups of all keys (no copy when one side is empty)
+    const Codes &full = index.isEmpty() ? colCodes : columns.isEmpty() ? rowCodes : both;
 
     std::vector<Aggregated> agged;
     for (const QString &v : valueNames)
