@@ -6,6 +6,7 @@
 #include "core/pyrepr.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
+#include "h5/pyvariant.h"
 #include "h5/pyvalue.h"
 
 namespace tvn {
@@ -36,31 +37,6 @@ long long toWhole(const QVariant &v, const QString &key)
 }
 
 bool isFloat(io::ElemType t) { return t == io::ElemType::Float32 || t == io::ElemType::Float64; }
-
-h5::PyValue toPy(const QVariant &v)
-{
-    switch (pyKind(v)) {
-    case PyKind::None: return {};
-    case PyKind::Bool: return h5::PyValue(v.toBool());
-    case PyKind::Int: return h5::PyValue(int64_t(v.toLongLong()));
-    case PyKind::Float: return h5::PyValue(v.toDouble());
-    case PyKind::Str: return h5::PyValue(v.toString());
-    case PyKind::List: {
-        h5::PyList items;
-        for (const QVariant &item : v.toList())
-            items.push_back(toPy(item));
-        return h5::PyValue::list(std::move(items));
-    }
-    case PyKind::Dict: {
-        const Dict d = v.value<Dict>();
-        h5::PyDictItems items;
-        for (auto it = d.begin(); it != d.end(); ++it)
-            items.emplace_back(h5::PyValue(it.key()), toPy(it.value()));
-        return h5::PyValue::dict(std::move(items));
-    }
-    default: return h5::PyValue(pyStr(v));
-    }
-}
 
 hid_t fileType(io::ElemType t)
 {
@@ -301,7 +277,7 @@ void FramestackFrame::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
         checkNodeName(name, "region");
         const TvnROI &roi = (*this)[name];
         writePixels(sweepgroup, name, roi.data());
-        h5::writeAttribute(sweepgroup.id(), name, toPy(roi.info().toVariant()));
+        h5::writeAttribute(sweepgroup.id(), name, h5::fromVariant(roi.info().toVariant()));
     }
 }
 
@@ -381,10 +357,7 @@ h5::File &FramestackData::todf(h5::File &hfobj, const h5::Group &itemgroup, cons
         at(f)->tosweepgroup(hfobj, g);
     }
     // Written last: it lists only frames whose groups exist.
-    h5::PyList list;
-    for (const QString &n : names)
-        list.emplace_back(n);
-    h5::writeAttribute(itemgroup.id(), QStringLiteral("framelist"), h5::PyValue::list(std::move(list)));
+    h5::writeAttribute(itemgroup.id(), QStringLiteral("framelist"), h5::fromStringList(names));
     return hfobj;
 }
 

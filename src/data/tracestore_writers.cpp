@@ -5,50 +5,12 @@
 #include "data/tracestore.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
+#include "h5/pyvariant.h"
 #include "h5/pyvalue.h"
 
 namespace tvn {
 
 namespace {
-
-h5::PyValue toPy(const QVariant &v)
-{
-    switch (pyKind(v)) {
-    case PyKind::None:
-        return {};
-    case PyKind::Bool:
-        return h5::PyValue(v.toBool());
-    case PyKind::Int:
-        return h5::PyValue(int64_t(v.toLongLong()));
-    case PyKind::Float:
-        return h5::PyValue(v.toDouble());
-    case PyKind::Str:
-        return h5::PyValue(v.toString());
-    case PyKind::List: {
-        h5::PyList items;
-        for (const QVariant &item : v.toList())
-            items.push_back(toPy(item));
-        return h5::PyValue::list(std::move(items));
-    }
-    case PyKind::Dict: {
-        const Dict d = v.value<Dict>();
-        h5::PyDictItems items;
-        for (auto it = d.begin(); it != d.end(); ++it)
-            items.emplace_back(h5::PyValue(it.key()), toPy(it.value()));
-        return h5::PyValue::dict(std::move(items));
-    }
-    default:
-        return h5::PyValue(pyStr(v));
-    }
-}
-
-h5::PyValue nameList(const QStringList &names)
-{
-    h5::PyList items;
-    for (const QString &n : names)
-        items.emplace_back(n);
-    return h5::PyValue::list(std::move(items));
-}
 
 void checkNodeName(const QString &name, const char *what)
 {
@@ -102,7 +64,7 @@ h5::File &TvnSamData::todf(h5::File &hfobj, const h5::Group &itemgroup, const Gr
 {
     checkRecordingNames(*this);
     const QStringList names = sweeps();
-    h5::writeAttribute(itemgroup.id(), QStringLiteral("sweeplist"), nameList(names));
+    h5::writeAttribute(itemgroup.id(), QStringLiteral("sweeplist"), h5::fromStringList(names));
     for (const QString &name : names) {
         const h5::Group g = h5::createPyGroup(itemgroup, name);
         h5::writeAttribute(g.id(), QStringLiteral("FILTERS"), h5::PyValue(filters.packed));
@@ -115,7 +77,7 @@ void TracestoreSweep::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
 {
     checkSweepNames(*this);
     const QStringList names = channels();
-    h5::writeAttribute(sweepgroup.id(), QStringLiteral("channellist"), nameList(names));
+    h5::writeAttribute(sweepgroup.id(), QStringLiteral("channellist"), h5::fromStringList(names));
     for (const QString &name : names) {
         const TvnChannel &ch = (*this)[name];
         const std::span<const double> samples = ch.data().span();
@@ -129,7 +91,7 @@ void TracestoreSweep::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
             spec.data = samples.data();
             h5::writeArray(sweepgroup, name, spec);
         }
-        h5::writeAttribute(sweepgroup.id(), name, toPy(ch.info().toVariant()));
+        h5::writeAttribute(sweepgroup.id(), name, h5::fromVariant(ch.info().toVariant()));
     }
 }
 

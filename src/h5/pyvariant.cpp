@@ -103,4 +103,13 @@ PyValue fromVariant(const QVariant &v)
     throw TypeError(QStringLiteral("a %1 value cannot be stored").arg(pyTypeName(v)));
 }
 
+PyValue fromStringList(const QStringList &names)
+{
+    PyList items;
+    items.reserve(names.size());
+    for (const QString &n : names)
+        items.emplace_back(n);
+    return PyValue::list(std::move(items));
+}
+
 }  // namespace tvn::h5

@@ -62,14 +62,6 @@ QString loginName()
     throw Error(QStringLiteral("cannot obtain the login name"));
 }
 
-h5::PyValue nameList(const QStringList &names)
-{
-    h5::PyList items;
-    for (const QString &n : names)
-        items.emplace_back(n);
-    return h5::PyValue::list(std::move(items));
-}
-
 QStringList textList(const h5::PyValue &value)
 {
     QStringList out;
@@ -161,7 +153,7 @@ QString Projecttree::savedatafolder(const QString &file_obj, const QString &root
     h5::File file = h5::File::create(file_obj);
     const h5::Group root = file.root();
     h5::markPyTablesRoot(root);
-    h5::writeAttribute(root.id(), QStringLiteral("datalist"), nameList(names));
+    h5::writeAttribute(root.id(), QStringLiteral("datalist"), h5::fromStringList(names));
     for (const QString &name : names) {
         const ProjectItem &item = node.at(name);
         const h5::Group group = h5::createPyGroup(root, name);
@@ -340,7 +332,7 @@ QString Projecttree::saveonetablefolder(const QString &fileobj, const QString &r
     const h5::Group root = store.root();
     h5::markPyTablesRoot(root);
     h5::writeAttribute(root.id(), QStringLiteral("version"), h5::PyValue(version));
-    h5::writeAttribute(root.id(), QStringLiteral("tablelist"), nameList(names));
+    h5::writeAttribute(root.id(), QStringLiteral("tablelist"), h5::fromStringList(names));
     for (const QString &name : names)
         node.at(name).workbook()->savefolderstore(store, name);
     store.commit();
@@ -385,7 +377,7 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
             failures << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what()));
         }
     }
-    h5::writeAttribute(root.id(), QStringLiteral("figurelist"), nameList(written));
+    h5::writeAttribute(root.id(), QStringLiteral("figurelist"), h5::fromStringList(written));
     store.commit();
     return failures;
 }

@@ -158,6 +158,7 @@ private:
     void exportFolderFile(const char *caption, const char *suffix, const char *filter, const char *done,
                           const std::function<void(const QString &, const QString &)> &write);
     void selectTreeNode(const QString &folder, const QString &kind = QString());
+    void raiseItemWindow(QObject *form);
 
     tvn::shell::WindowKinds m_kinds;
 };

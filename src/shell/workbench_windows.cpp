@@ -7,6 +7,18 @@
 using namespace tvn;
 using namespace tvn::shell;
 
+void Tarvena::raiseItemWindow(QObject *form)
+{
+    // An open window comes forward, also one that the visibility rule had hidden.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form)) {
+        mdiMain->setActiveSubWindow(sub);
+        if (sub->isMinimized())
+            sub->showNormal();
+        else
+            sub->show();
+    }
+}
+
 std::shared_ptr<Sheetgrid> Tarvena::maptosheet(const QString &sheetsource) const
 {
     return projecttree->getsheet(sheetsource);
@@ -39,13 +51,7 @@ void Tarvena::createtvntable(const ItemAddress &info)
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
     if (workbook->viewed()) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(workbook->form())) {
-            mdiMain->setActiveSubWindow(sub);
-            if (sub->isMinimized())
-                sub->showNormal();
-            else
-                sub->show();
-        }
+        raiseItemWindow(workbook->form());
         return;
     }
     if (!m_kinds.sheet) {
@@ -120,13 +126,7 @@ void Tarvena::allentranceOfrawdatafig()
     if (!recording)
         return;
     if (recording->viewed()) {
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(recording->form())) {
-            mdiMain->setActiveSubWindow(sub);
-            if (sub->isMinimized())
-                sub->showNormal();
-            else
-                sub->show();
-        }
+        raiseItemWindow(recording->form());
         return;
     }
     createRawDatafig(record, record.itemname);
