@@ -1,5 +1,5 @@
 #pragma once
-// Colours as the figure engine accepts and reports them. A colour specification is kept in the
+// Colours as the figure engine accepts and reports them. A colour value is kept in the
 // form it was given (a name, "#rrggbb[aa]", a grey level "0.5", "Cn", an RGB(A) tuple as a
 // QVariantList of numbers, "none"); conversion to numbers happens when drawing.
 #include <array>
@@ -22,10 +22,10 @@ struct Rgba {
 // The default property cycle's colours ("tab10").
 const QStringList &defaultCycleColors();
 
-// True for any specification toRgba accepts.
+// True for any colour value toRgba accepts.
 bool isColorLike(const QVariant &c);
 
-// Converts a specification; `alpha` (when set) replaces the specification's alpha, except for
+// Converts a colour value; `alpha` (when set) replaces its alpha, except for
 // "none". Throws ValueError("Invalid RGBA argument: ...") for anything else. "Cn" takes the
 // n-th colour (modulo) of the current property cycle.
 Rgba toRgba(const QVariant &c, std::optional<double> alpha = std::nullopt);
