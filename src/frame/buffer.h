@@ -4,6 +4,7 @@
 // result columns); huge pages cut the page faults of that first touch about fivefold.
 // Kernels build their result cells in a ColumnVector and move it into a Column (no copy).
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -156,8 +157,10 @@ constexpr unsigned kMaxThreads = 8;
 inline unsigned parallelChunkCount(std::size_t n, std::size_t minPerChunk = detail::kParallelFrom)
 {
     const std::size_t byWork = n / std::max<std::size_t>(minPerChunk, 1);
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    return unsigned(std::max<std::size_t>(1, std::min<std::size_t>({byWork, hw, detail::kMaxThreads})));
+    if (byWork <= 1)
+        return 1;  // short work stays on this thread without asking for the processor count
+    static const unsigned hw = std::max(1u, std::thread::hardware_concurrency());  // reads /sys: once
+    return unsigned(std::min<std::size_t>({byWork, hw, detail::kMaxThreads}));
 }
 
 // body(chunk, begin, end) for each of `chunks` equal parts of [0, n).
@@ -200,16 +203,15 @@ namespace detail {
 // Where each chunk of a mask writes its kept cells: chunk c owns [offset[c], offset[c + 1]).
 struct MaskPlan {
     unsigned chunks = 1;
-    std::vector<size_t> offset;    // chunks + 1 entries; offset[chunks] = cells kept
-    std::vector<size_t> lastKept;  // per chunk: one past its last kept cell (its begin if none)
+    std::array<size_t, kMaxThreads + 1> offset{};  // chunks + 1 used; offset[chunks] = cells kept
+    std::array<size_t, kMaxThreads> lastKept{};    // per chunk: one past its last kept cell (its begin if none)
+    size_t kept() const { return offset[chunks]; }
 };
 
 inline MaskPlan planMask(std::span<const uint8_t> mask)
 {
     MaskPlan plan;
     plan.chunks = parallelChunkCount(mask.size());
-    plan.offset.assign(plan.chunks + 1, 0);
-    plan.lastKept.assign(plan.chunks, 0);
     parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t e) {
         size_t kept = 0;
         for (size_t k = b; k < e; ++k)

@@ -1,6 +1,7 @@
 #include "frame/column.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -759,7 +760,7 @@ Column Column::take(std::span<const qsizetype> rows) const
     const qsizetype n = p->size();
     // Bounds of the rows (a min/max pass, split over threads for long takes).
     const unsigned chunks = parallelChunkCount(rows.size());
-    std::vector<qsizetype> lows(chunks, 0), highs(chunks, -1);
+    std::array<qsizetype, detail::kMaxThreads> lows{}, highs{};
     parallelChunks(rows.size(), chunks, [&](unsigned c, size_t b, size_t e) {
         qsizetype lo = std::numeric_limits<qsizetype>::max(), hi = std::numeric_limits<qsizetype>::min();
         for (size_t k = b; k < e; ++k) {
@@ -769,8 +770,8 @@ Column Column::take(std::span<const qsizetype> rows) const
         lows[c] = lo;
         highs[c] = hi;
     });
-    const qsizetype lo = rows.empty() ? 0 : *std::min_element(lows.begin(), lows.end());
-    const qsizetype hi = rows.empty() ? 0 : *std::max_element(highs.begin(), highs.end());
+    const qsizetype lo = rows.empty() ? 0 : *std::min_element(lows.begin(), lows.begin() + chunks);
+    const qsizetype hi = rows.empty() ? 0 : *std::max_element(highs.begin(), highs.begin() + chunks);
     if (lo < -1 || hi >= n) {
         for (qsizetype r : rows)
             if (r < -1 || r >= n)
@@ -850,7 +851,7 @@ template <typename V>
 V filtered(const V &src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
 {
     using T = typename V::value_type;
-    const size_t kept = plan.offset.back();
+    const size_t kept = plan.kept();
     if constexpr (std::is_trivially_copyable_v<T>) {
         V out = uninitialisedCells<T>(kept);
         T *dst = out.data();

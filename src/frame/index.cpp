@@ -672,7 +672,7 @@ Index Index::filter(std::span<const uint8_t> mask) const
     out.m_names = m_names;
     if (m_levels.empty()) {
         const detail::MaskPlan plan = detail::planMask(mask);
-        const size_t kept = plan.offset.back();
+        const size_t kept = plan.kept();
         size_t first = 0, last = 0;  // the first kept cell and one past the last
         for (unsigned c = 0; c < plan.chunks; ++c)
             if (plan.offset[c + 1] > plan.offset[c]) {
