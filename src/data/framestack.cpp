@@ -1,5 +1,7 @@
 #include "data/framestack.h"
 
+#include <cstring>
+
 #include <cmath>
 
 #include "core/errors.h"
@@ -231,6 +233,24 @@ TvnROI TvnROI::row(long long index) const
     std::vector<std::int64_t> shape(m_data.shape().begin() + 1, m_data.shape().end());
     one.m_data = io::NdArray(m_data.dtype(), shape, one.m_data.buffer(), one.m_data.bytes() - one.m_data.buffer().get());
     return one;
+}
+
+TvnROI TvnROI::block(std::optional<long long> rowStart, std::optional<long long> rowStop,
+                     std::optional<long long> colStart, std::optional<long long> colStop) const
+{
+    if (m_data.ndim() != 2)
+        throw IndexError(QStringLiteral("too many indices for array: array is %1-dimensional, but 2 were indexed")
+                             .arg(m_data.ndim()));
+    const SliceRange r = resolveSlice(rowStart, rowStop, std::size_t(m_data.shape()[0]));
+    const SliceRange c = resolveSlice(colStart, colStop, std::size_t(m_data.shape()[1]));
+    const int elem = io::elemTypeSize(m_data.dtype());
+    const std::int64_t width = m_data.shape()[1];
+    io::NdArray out = io::NdArray::allocate(m_data.dtype(), {std::int64_t(r.size()), std::int64_t(c.size())});
+    for (std::size_t i = 0; i < r.size(); ++i)
+        std::memcpy(out.mutableBytes() + std::int64_t(i * c.size()) * elem,
+                    m_data.bytes() + (std::int64_t(r.start + i) * width + std::int64_t(c.start)) * elem,
+                    c.size() * std::size_t(elem));
+    return TvnROI(std::move(out), m_info);
 }
 
 // ---- FramestackFrame ------------------------------------------------------------------------

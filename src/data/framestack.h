@@ -61,6 +61,10 @@ public:
     TvnROI rows(std::optional<long long> start, std::optional<long long> stop) const;
     // One row as a 1-D region (IndexError when out of range).
     TvnROI row(long long index) const;
+    // A pair of row and column ranges of a 2-D region (Python slice bounds), sharing the record,
+    // without an axis. The columns are gathered into a pixel array of the region's own.
+    TvnROI block(std::optional<long long> rowStart, std::optional<long long> rowStop,
+                 std::optional<long long> colStart, std::optional<long long> colStop) const;
 
     std::vector<long long> dim() const;
     long long roiheight() const;

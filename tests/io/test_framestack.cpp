@@ -214,3 +214,18 @@ TEST(Framestack, SpeFilesLoadAsCameraData)
     EXPECT_EQ(roi.wavelengthAxis(), item->wavelength());
     EXPECT_EQ(roi.xroi(), std::make_tuple(100LL, 3LL, 1LL));
 }
+
+TEST(Framestack, RowAndColumnSelection)
+{
+    TvnROI roi(u16(3, 4), roiInfo(0, 4, 1));
+    const TvnROI part = roi.block(1, 3, 1, 3);
+    ASSERT_EQ(part.dim(), (std::vector<long long>{2, 2}));
+    // Row-major values start..start+11: rows 1-2, columns 1-2.
+    EXPECT_EQ(part.data().at<std::uint16_t>(0), roi.data().at<std::uint16_t>(5));
+    EXPECT_EQ(part.data().at<std::uint16_t>(3), roi.data().at<std::uint16_t>(10));
+    EXPECT_EQ(part.infoPtr(), roi.infoPtr()) << "the record is shared, not copied";
+    EXPECT_EQ(roi.block(std::nullopt, std::nullopt, -1, std::nullopt).dim(), (std::vector<long long>{3, 1}));
+    EXPECT_EQ(roi.block(5, 9, 0, 2).dim(), (std::vector<long long>{0, 2})) << "slices clamp like Python's";
+    TvnROI line(u16(1, 4), roiInfo(0, 4, 1));
+    EXPECT_THROW(line.row(0).block(0, 1, 0, 1), IndexError);
+}
