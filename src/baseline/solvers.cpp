@@ -31,6 +31,82 @@ double relativeDifference(double oldValue, double newValue)
     return std::fabs(newValue - oldValue) / std::max(std::fabs(oldValue), kMinFloat);
 }
 
+double expit(double v)
+{
+    return 1.0 / (1.0 + std::exp(-v));
+}
+
+Vec negativeResiduals(CSpan y, CSpan baseline)
+{
+    Vec neg;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double r = y[i] - baseline[i];
+        if (r < 0)
+            neg.push_back(r);
+    }
+    return neg;
+}
+
+bool arplsWeights(CSpan y, CSpan baseline, Vec &nw)
+{
+    const Vec neg = negativeResiduals(y, baseline);
+    if (neg.size() < 2)
+        return false;
+    const double sd = stdDev(neg, 1), m = mean(neg);
+    for (std::size_t k = 0; k < y.size(); ++k)
+        nw[k] = expit(-(2 / sd) * ((y[k] - baseline[k]) - (2 * sd - m)));
+    return true;
+}
+
+bool drplsWeights(CSpan y, CSpan baseline, std::int64_t iteration, Vec &nw)
+{
+    const Vec neg = negativeResiduals(y, baseline);
+    if (neg.size() < 2)
+        return false;
+    const double sd = stdDev(neg, 1), m = mean(neg);
+    const double e = std::exp(double(iteration));
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        const double inner = (e / sd) * ((y[k] - baseline[k]) - (2 * sd - m));
+        nw[k] = 0.5 * (1 - inner / (1 + std::fabs(inner)));
+    }
+    return true;
+}
+
+bool iarplsWeights(CSpan y, CSpan baseline, std::int64_t iteration, Vec &nw)
+{
+    const Vec neg = negativeResiduals(y, baseline);
+    if (neg.size() < 2)
+        return false;
+    const double sd = stdDev(neg, 1);
+    const double e = std::exp(double(iteration));
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        const double inner = (e / sd) * ((y[k] - baseline[k]) - 2 * sd);
+        nw[k] = 0.5 * (1 - inner / std::sqrt(1 + inner * inner));
+    }
+    return true;
+}
+
+bool asplsWeights(CSpan y, CSpan baseline, double coef, Vec &nw, double &amax)
+{
+    const Vec neg = negativeResiduals(y, baseline);
+    if (neg.size() < 2)
+        return false;
+    const double sd = stdDev(neg, 1);
+    amax = 0.0;
+    for (std::size_t k = 0; k < y.size(); ++k) {
+        const double res = y[k] - baseline[k];
+        nw[k] = expit(-(coef / sd) * (res - sd));
+        amax = std::max(amax, std::fabs(res));
+    }
+    return true;
+}
+
+void asplsAlpha(CSpan y, CSpan baseline, double amax, Vec &alpha)
+{
+    for (std::size_t k = 0; k < y.size(); ++k)
+        alpha[k] = std::fabs(y[k] - baseline[k]) / amax;
+}
+
 double mean(CSpan v)
 {
     if (v.empty())

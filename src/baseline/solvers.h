@@ -2,6 +2,7 @@
 // Shared numerical kernels of the baseline methods: banded penalised least squares, weighted
 // polynomial least squares, moving-window extremes and small vector helpers. All work in double.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,19 @@ void checkFinite(CSpan y);
 void checkFiniteOrEmpty(CSpan y);
 // Central-difference gradient with one-sided ends (unit spacing).
 Vec gradient(CSpan y);
+
+// ---- asymmetric reweighting -------------------------------------------------------------------
+// The weight updates of arpls, drpls, iarpls and aspls, shared by their Whittaker and P-spline
+// forms. Each writes the new weights into `nw` and returns false, writing nothing, when fewer
+// than two residuals y - baseline are negative (the fit stops there). `iteration` counts from 1.
+double expit(double v);
+Vec negativeResiduals(CSpan y, CSpan baseline);
+bool arplsWeights(CSpan y, CSpan baseline, Vec &nw);
+bool drplsWeights(CSpan y, CSpan baseline, std::int64_t iteration, Vec &nw);
+bool iarplsWeights(CSpan y, CSpan baseline, std::int64_t iteration, Vec &nw);
+// aspls also gives the largest absolute residual, from which asplsAlpha makes the next alpha.
+bool asplsWeights(CSpan y, CSpan baseline, double coef, Vec &nw, double &amax);
+void asplsAlpha(CSpan y, CSpan baseline, double amax, Vec &alpha);
 
 // ---- banded systems ---------------------------------------------------------------------------
 

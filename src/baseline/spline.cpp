@@ -37,20 +37,6 @@ Setup setup(CSpan y, CSpan x, const ParamReader &p, double lamDefault, int diffD
                  p.getInt("max_iter", maxIterDefault), p.getDouble("tol", tolDefault), d};
 }
 
-double expit(double v)
-{
-    return 1.0 / (1.0 + std::exp(-v));
-}
-
-Vec negatives(const Vec &y, const Vec &b)
-{
-    Vec neg;
-    for (std::size_t i = 0; i < y.size(); ++i)
-        if (y[i] - b[i] < 0)
-            neg.push_back(y[i] - b[i]);
-    return neg;
-}
-
 // (B'WB + extra + diag(rowScale) * penalty) c = B'W y: the row-scaled systems of drpls and aspls.
 Vec solveRowScaled(PSpline &s, CSpan w, CSpan y, const SymBand *extra, const Vec &rowScale)
 {
@@ -202,12 +188,8 @@ FitResult pspline_arpls(CSpan yIn, CSpan x, const Params &params)
     for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
         r.iterations = int(i + 1);
         r.baseline = s.spline.solve(w, s.y);
-        const Vec neg = negatives(s.y, r.baseline);
-        if (neg.size() < 2)
+        if (!arplsWeights(s.y, r.baseline, nw))
             break;
-        const double sd = stdDev(neg, 1), m = mean(neg);
-        for (std::size_t k = 0; k < n; ++k)
-            nw[k] = expit(-(2 / sd) * ((s.y[k] - r.baseline[k]) - (2 * sd - m)));
         if (relativeDifference(w, nw) < s.tol)
             break;
         w.swap(nw);
@@ -233,16 +215,9 @@ FitResult pspline_drpls(CSpan yIn, CSpan x, const Params &params)
         for (std::size_t j = 0; j < m; ++j)
             scale[j] = 1 - eta * wc[j];
         r.baseline = solveRowScaled(s.spline, w, s.y, &p1, scale);
-        const Vec neg = negatives(s.y, r.baseline);
-        if (neg.size() < 2) {
+        if (!drplsWeights(s.y, r.baseline, i, nw)) {
             r.iterations = int(i - 1);
             break;
-        }
-        const double sd = stdDev(neg, 1), mn = mean(neg);
-        const double e = std::exp(double(i));
-        for (std::size_t k = 0; k < n; ++k) {
-            const double inner = (e / sd) * ((s.y[k] - r.baseline[k]) - (2 * sd - mn));
-            nw[k] = 0.5 * (1 - inner / (1 + std::fabs(inner)));
         }
         if (relativeDifference(w, nw) < s.tol)
             break;
@@ -261,16 +236,9 @@ FitResult pspline_iarpls(CSpan yIn, CSpan x, const Params &params)
     for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
         r.iterations = int(i);
         r.baseline = s.spline.solve(w, s.y);
-        const Vec neg = negatives(s.y, r.baseline);
-        if (neg.size() < 2) {
+        if (!iarplsWeights(s.y, r.baseline, i, nw)) {
             r.iterations = int(i - 1);
             break;
-        }
-        const double sd = stdDev(neg, 1);
-        const double e = std::exp(double(i));
-        for (std::size_t k = 0; k < n; ++k) {
-            const double inner = (e / sd) * ((s.y[k] - r.baseline[k]) - 2 * sd);
-            nw[k] = 0.5 * (1 - inner / std::sqrt(1 + inner * inner));
         }
         if (relativeDifference(w, nw) < s.tol)
             break;
@@ -293,21 +261,13 @@ FitResult pspline_aspls(CSpan yIn, CSpan x, const Params &params)
     for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
         r.iterations = int(i + 1);
         r.baseline = solveRowScaled(s.spline, w, s.y, nullptr, s.spline.toCoefficients(alpha));
-        const Vec neg = negatives(s.y, r.baseline);
-        if (neg.size() < 2)
-            break;
-        const double sd = stdDev(neg, 1);
         double amax = 0.0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double res = s.y[k] - r.baseline[k];
-            nw[k] = expit(-(coef / sd) * (res - sd));
-            amax = std::max(amax, std::fabs(res));
-        }
+        if (!asplsWeights(s.y, r.baseline, coef, nw, amax))
+            break;
         if (relativeDifference(w, nw) < s.tol)
             break;
         w.swap(nw);
-        for (std::size_t k = 0; k < n; ++k)
-            alpha[k] = std::fabs(s.y[k] - r.baseline[k]) / amax;
+        asplsAlpha(s.y, r.baseline, amax, alpha);
     }
     return r;
 }

@@ -25,23 +25,6 @@ Vec mulVec(const Vec &a, CSpan b)
     return out;
 }
 
-// Negative residuals of y - baseline, or empty with fewer than two.
-Vec negativeResiduals(CSpan y, const Vec &baseline)
-{
-    Vec neg;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-        const double r = y[i] - baseline[i];
-        if (r < 0)
-            neg.push_back(r);
-    }
-    return neg;
-}
-
-double expit(double v)
-{
-    return 1.0 / (1.0 + std::exp(-v));
-}
-
 struct Common {
     Vec y;
     double lam;
@@ -203,12 +186,8 @@ FitResult arpls(CSpan yIn, CSpan, const Params &params)
     for (std::int64_t i = 0; i < c.maxIter + 1; ++i) {
         r.iterations = int(i + 1);
         r.baseline = sys.solve(w, mulVec(w, c.y));
-        const Vec neg = negativeResiduals(c.y, r.baseline);
-        if (neg.size() < 2)
+        if (!arplsWeights(c.y, r.baseline, nw))
             break;
-        const double sd = stdDev(neg, 1), m = mean(neg);
-        for (std::size_t k = 0; k < n; ++k)
-            nw[k] = expit(-(2 / sd) * ((c.y[k] - r.baseline[k]) - (2 * sd - m)));
         if (relativeDifference(w, nw) < c.tol)
             break;
         w.swap(nw);
@@ -245,16 +224,9 @@ FitResult drpls(CSpan yIn, CSpan, const Params &params)
         Vec b = mulVec(w, c.y);
         solveGenBand(a, b);
         r.baseline = std::move(b);
-        const Vec neg = negativeResiduals(c.y, r.baseline);
-        if (neg.size() < 2) {
+        if (!drplsWeights(c.y, r.baseline, i, nw)) {
             r.iterations = int(i - 1);
             break;
-        }
-        const double sd = stdDev(neg, 1), m = mean(neg);
-        const double e = std::exp(double(i));
-        for (std::size_t k = 0; k < n; ++k) {
-            const double inner = (e / sd) * ((c.y[k] - r.baseline[k]) - (2 * sd - m));
-            nw[k] = 0.5 * (1 - inner / (1 + std::fabs(inner)));
         }
         if (relativeDifference(w, nw) < c.tol)
             break;
@@ -274,16 +246,9 @@ FitResult iarpls(CSpan yIn, CSpan, const Params &params)
     for (std::int64_t i = 1; i < c.maxIter + 2; ++i) {
         r.iterations = int(i);
         r.baseline = sys.solve(w, mulVec(w, c.y));
-        const Vec neg = negativeResiduals(c.y, r.baseline);
-        if (neg.size() < 2) {
+        if (!iarplsWeights(c.y, r.baseline, i, nw)) {
             r.iterations = int(i - 1);
             break;
-        }
-        const double sd = stdDev(neg, 1);
-        const double e = std::exp(double(i));
-        for (std::size_t k = 0; k < n; ++k) {
-            const double inner = (e / sd) * ((c.y[k] - r.baseline[k]) - 2 * sd);
-            nw[k] = 0.5 * (1 - inner / std::sqrt(1 + inner * inner));
         }
         if (relativeDifference(w, nw) < c.tol)
             break;
@@ -321,21 +286,13 @@ FitResult aspls(CSpan yIn, CSpan, const Params &params)
         Vec b = mulVec(w, c.y);
         solveGenBand(a, b);
         r.baseline = std::move(b);
-        const Vec neg = negativeResiduals(c.y, r.baseline);
-        if (neg.size() < 2)
-            break;
-        const double sd = stdDev(neg, 1);
         double amax = 0.0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double res = c.y[k] - r.baseline[k];
-            nw[k] = expit(-(coef / sd) * (res - sd));
-            amax = std::max(amax, std::fabs(res));
-        }
+        if (!asplsWeights(c.y, r.baseline, coef, nw, amax))
+            break;
         if (relativeDifference(w, nw) < c.tol)
             break;
         w.swap(nw);
-        for (std::size_t k = 0; k < n; ++k)
-            alpha[k] = std::fabs(c.y[k] - r.baseline[k]) / amax;
+        asplsAlpha(c.y, r.baseline, amax, alpha);
     }
     return r;
 }
