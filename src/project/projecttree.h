@@ -93,13 +93,15 @@ public:
     // until the new one is complete.
     std::pair<bool, QString> saveproject(const QString &fname);
     // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
+    // The reader skips an unreadable item and returns one line per skipped item.
     QString savedatafolder(const QString &file_obj, const QString &rootitem);
-    void loaddatafolder(const QString &fileobj);
+    QStringList loaddatafolder(const QString &fileobj);
     void loadsampdataitem(const h5::Group &root, const QString &key);
     void loadspedataitem(const h5::Group &root, const QString &key);
-    // The workbook folder file (.tvntbz) and its reader into the current folder.
+    // The workbook folder file (.tvntbz) and its reader into the current folder; the reader
+    // returns one line per workbook it had to skip.
     QString saveonetablefolder(const QString &fileobj, const QString &rootitem);
-    void loadtablefolder(const QString &fileobj);
+    QStringList loadtablefolder(const QString &fileobj);
     // The figure folder file (.tvnfigz), written by the figure windows themselves. Returns the
     // figures that could not be written ("name: error"); the others are in the file.
     QStringList saveonefigfolderv2(const QString &file_obj, const QString &rootitem);

@@ -281,8 +281,9 @@ void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
     addDataItem(cam, key);
 }
 
-void Projecttree::loaddatafolder(const QString &fileobj)
+QStringList Projecttree::loaddatafolder(const QString &fileobj)
 {
+    QStringList skipped;
     h5::File file = h5::File::openRead(fileobj);
     const h5::Group root = file.root();
     QStringList names;
@@ -317,9 +318,11 @@ void Projecttree::loaddatafolder(const QString &fileobj)
                 loadspedataitem(root, name);
             printLine(type);
         } catch (const std::exception &e) {
-            printLine(QStringLiteral("cannot read '%1': %2").arg(name, QString::fromUtf8(e.what())));
+            skipped << QStringLiteral("cannot read '%1': %2").arg(name, QString::fromUtf8(e.what()));
+            printLine(skipped.last());
         }
     }
+    return skipped;
 }
 
 QString Projecttree::saveonetablefolder(const QString &fileobj, const QString &rootitem)
@@ -339,17 +342,20 @@ QString Projecttree::saveonetablefolder(const QString &fileobj, const QString &r
     return fileobj;
 }
 
-void Projecttree::loadtablefolder(const QString &fileobj)
+QStringList Projecttree::loadtablefolder(const QString &fileobj)
 {
+    QStringList skipped;
     h5::File store = h5::File::openRead(fileobj);
     const h5::Group root = store.root();
     for (const QString &name : TvnTbModel::folderstoretables(root)) {
         try {
             addTableItem(TvnTbModel::readfolderstore(root, name), name);
         } catch (const std::exception &e) {
-            printLine(QStringLiteral("cannot read workbook '%1': %2").arg(name, QString::fromUtf8(e.what())));
+            skipped << QStringLiteral("cannot read workbook '%1': %2").arg(name, QString::fromUtf8(e.what()));
+            printLine(skipped.last());
         }
     }
+    return skipped;
 }
 
 QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QString &rootitem)

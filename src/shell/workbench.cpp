@@ -276,5 +276,3 @@ void Tarvena::curvefitting() { notAvailable(QStringLiteral("Curve fitting")); }
 void Tarvena::cluster() { notAvailable(QStringLiteral("Clustering")); }
 void Tarvena::openmanualsignalanalysiswidgetV2() { notAvailable(QStringLiteral("The nanopore toolbox")); }
 void Tarvena::viewfittedSignal() { notAvailable(QStringLiteral("The fitted-signal view")); }
-void Tarvena::importTVNfig(bool) { notAvailable(QStringLiteral("Importing figures")); }
-void Tarvena::importtvnfigfolder(bool) { notAvailable(QStringLiteral("Importing figure folders")); }

@@ -3,11 +3,16 @@
 // tree action and sub-window signal of the shell.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <variant>
+
+#include <QMap>
 
 #include <QTimer>
 #include <QTranslator>
 
 #include "io/loaddispatch.h"
+#include "plot/figure.h"
 #include "project/projecttree.h"
 #include "shell/processmonitor.h"
 #include "shell/shellframe.h"
@@ -31,6 +36,8 @@ public:
     virtual void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) = 0;
     // Reaches sheets of other workbooks by their source text ("folder,kind,workbook,sheet").
     std::function<std::shared_ptr<Sheetgrid>(const QString &)> getpj;
+    // Adds the data as a new sheet through the window's undoable command.
+    virtual void addsheetfromIPython(const SheetData &data) = 0;
     // The window replaced the workbook's sheets.
     std::function<void(const ItemAddress &, const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &)> resetdataSignal;
 };
@@ -43,11 +50,44 @@ public:
     std::function<void(const ItemAddress &, const std::shared_ptr<TvnTbModel> &)> transdatasignal;
 };
 
+// The view of camera data (widgettype "SpeDataFigure").
+class CameraWindow : public ItemWindow {
+public:
+    virtual void setmodel(const std::shared_ptr<FramestackData> &camera) = 0;
+    std::function<void(const ItemAddress &, const std::shared_ptr<TvnTbModel> &)> transdatasignal;
+};
+
+// A chart window: the window of a Figure item (widgettype "figure"). Its info is the figure's
+// information record (rootitem, childitem, itemname and the chart's own entries).
+class ChartWindow : public FigureWindow {
+public:
+    Dict tag;   // "figtype": the chart kind
+    Dict info;
+    // Rebuilds the chart from its group of a figure store; throws on any failure.
+    virtual void loadfig(h5::File &hf, const h5::Group &figgroup) = 0;
+    // The chart's figure, which the console hands to the user's code.
+    virtual plot::Figure *fig() = 0;
+    void setItemname(const QString &name) override { info.insert(QStringLiteral("itemname"), name); }
+    // Called with the information record and the window title when the window closes.
+    std::function<void(const Dict &, const QString &)> closeSignal;
+};
+
+// The save record of the figure export dialog: fname, path, format, dpi, transparent, metadata;
+// nullopt when the user cancels.
+using FigureExportDialog = std::function<std::optional<Dict>(const QString &path)>;
+
 // Where the controller gets its window kinds from; a kind that is not available is null.
 struct WindowKinds {
     std::function<SheetWindow *(QWidget *parent)> sheet;
     std::function<RecordingWindow *(QWidget *parent)> recording;
+    std::function<CameraWindow *(QWidget *parent)> camera;
+    // The chart kinds by figure-type key; each makes an empty chart that loadfig then fills.
+    QMap<QString, std::function<ChartWindow *()>> figattrsnew;
+    FigureExportDialog figureExport;
 };
+
+// What the console's getpj gives back: a workbook, the live data of one of its sheets, or nothing.
+using ConsoleTable = std::variant<std::monostate, std::shared_ptr<TvnTbModel>, std::shared_ptr<Frame>>;
 
 }  // namespace tvn::shell
 
@@ -89,6 +129,23 @@ public:
     std::shared_ptr<tvn::Sheetgrid> maptosheet(const QString &sheetsource) const;
     void createtvntable(const tvn::ItemAddress &info);
     void createRawDatafig(const tvn::ItemAddress &info, const QString &windowtitle);
+    void createCameralayoutform(const tvn::ItemAddress &info, const QString &windowtitle);
+
+    // Restores one figure group as a chart sub-window of the current folder. A figure that cannot
+    // be restored is skipped with a log line; the result says whether it was restored.
+    bool loadprojectFigv2(tvn::h5::File &hf, const tvn::h5::Group &figgroup);
+    // Figure files and figure folder files. They throw when a file cannot be opened and return
+    // one line per figure that could not be restored.
+    QStringList importTVNfigPaths(const QStringList &paths);
+    QStringList importtvnfigfolderPath(const QString &path);
+    void figcloseevent(const tvn::Dict &info, const QString &windowtitle);
+
+    // The console bridge: getpj, getfig, addtb, addsheet, addfig.
+    tvn::shell::ConsoleTable loadtabletoip(const QString &text);
+    tvn::plot::Figure *loadfigtoip(const QString &text);
+    void addDataTablefromIpython(const tvn::SheetData &data, const std::optional<QString> &tablename = std::nullopt);
+    void addDataSheetfromIpython(const tvn::SheetData &data, const std::optional<QString> &tablename = std::nullopt);
+    void addfigfromipython(const QVariant &fig, const QVariant &figname = QVariant());
     void fileloadCallback(const tvn::io::LoadResult &result, tvn::shell::TreeSelection record);
     void readprojectOneFolder(const QString &folderArchive);
     void updateshowedwidgets(const tvn::shell::TreeSelection &newnode);
@@ -160,5 +217,11 @@ private:
     void selectTreeNode(const QString &folder, const QString &kind = QString());
     void raiseItemWindow(QObject *form);
 
+    void readFigureStore(tvn::h5::File &store, QStringList &failures);
+    // The figure imports of the menu and of drops: a file that cannot be opened gets a notice.
+    void importFigureFile(const QStringList &paths, bool folder);
+
     tvn::shell::WindowKinds m_kinds;
+    // What a project load had to leave out; a partial load is not counted as saved.
+    QStringList m_loadFailures;
 };

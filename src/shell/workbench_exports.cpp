@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include "core/errors.h"
@@ -97,13 +98,34 @@ void Tarvena::exportResult()
 
 void Tarvena::exportFigure()
 {
-    // Charts are written by the chart windows; without them there is nothing to export.
-    if (projecttree->checkitemnames().isEmpty()) {
-        dialogs().information(this, translate("Tarvena", "Notice"),
-                              translate("Tarvena", "Please set checked the figure needed export!"), QMessageBox::Ok);
+    if (!m_kinds.figureExport) {
+        notAvailable(QStringLiteral("The figure export dialog"));
         return;
     }
-    notAvailable(QStringLiteral("The figure export dialog"));
+    const std::optional<Dict> record = m_kinds.figureExport(defaultsPath);
+    if (!record)
+        return;
+    const QString path = record->value(QStringLiteral("path")).toString();
+    if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        dialogs().information(this, translate("Tarvena", "Alert"), translate("Tarvena", "Path not exist"), QMessageBox::Ok);
+        return;
+    }
+    int count = 0;
+    try {
+        count = projecttree->exportcheckedfig(*record);
+    } catch (const std::exception &e) {
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+        return;
+    }
+    if (count > 0) {
+        dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", "Result Export Success!"),
+                              QMessageBox::Ok);
+        statusbar->showMessage(translate("Tarvena", "Figure Export Success!"));
+        qCInfo(lcWorkbench).noquote() << QStringLiteral("Export Figure to %1").arg(path);
+    } else {
+        dialogs().information(this, translate("Tarvena", "Notice"),
+                              translate("Tarvena", "Please set checked the figure needed export!"), QMessageBox::Ok);
+    }
 }
 
 void Tarvena::mergeresult()

@@ -69,11 +69,11 @@ void Tarvena::dragloadfilewntrance(const QStringList &filename)
         } else if (ext == QLatin1String(".tvnfig")) {
             record.childitem = QStringLiteral("Figure");
             projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            importTVNfig(false);
+            importFigureFile({path}, false);
         } else if (ext == QLatin1String(".tvnfigz")) {
             record.childitem = QStringLiteral("Figure");
             projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
-            importtvnfigfolder(false);
+            importFigureFile({path}, true);
         } else {
             record.childitem = QStringLiteral("Table");
             projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -197,13 +198,20 @@ void Tarvena::readprojectOneFolder(const QString &folderArchive)
     // Only the three fixed member names are extracted, under names of our own.
     const QString data = temp.filePath(QStringLiteral("Data.tvndat"));
     folder.extract(QStringLiteral("Data.tvndat"), data, zipfile::kMemberLimit);
-    projecttree->loaddatafolder(data);
+    m_loadFailures << projecttree->loaddatafolder(data);
+    QFile::remove(data);
     const QString table = temp.filePath(QStringLiteral("Table.tvntbz"));
     folder.extract(QStringLiteral("Table.tvntbz"), table, zipfile::kMemberLimit);
-    projecttree->loadtablefolder(table);
-    // Figures come back through the chart windows, which this version does not have yet.
-    if (folder.contains(QStringLiteral("Figure.tvnfigz")))
-        printLine(QStringLiteral("the figures of this folder are not restored by this version"));
+    m_loadFailures << projecttree->loadtablefolder(table);
+    QFile::remove(table);
+    try {
+        const QString figures = temp.filePath(QStringLiteral("Figure.tvnfigz"));
+        folder.extract(QStringLiteral("Figure.tvnfigz"), figures, zipfile::kMemberLimit);
+        m_loadFailures << importtvnfigfolderPath(figures);
+    } catch (const std::exception &e) {
+        printLine(QString::fromUtf8(e.what()));
+        m_loadFailures << QString::fromUtf8(e.what());
+    }
 }
 
 void Tarvena::loadproject(const QVariant &fnloadArg)
@@ -215,11 +223,20 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
                                         QStringLiteral("Tarvena Project File (*.tvn)"));
     if (fnload.isEmpty())
         return;
-    initLoadproject();
+
+    // The file's structure is read, and every folder archive taken out and checked, before the
+    // current project is touched: a file that cannot be opened leaves the open project as it was.
+    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
+    struct Staged {
+        QString foldername, archive;
+    };
+    QList<Staged> folders;
+    QString fileVersion;
     try {
+        if (!temp.isValid())
+            throw IOError(QStringLiteral("cannot create a temporary folder"));
         zipfile::Reader archive(fnload);
         const QByteArray comment = archive.comment();
-        QString fileVersion;
         if (comment.isEmpty()) {
             printLine(QStringLiteral("Project version < 2.0.2"));
             fileVersion = QStringLiteral("< 2.0.2");
@@ -230,7 +247,6 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
                 throw FormatError(QStringLiteral("the project file's comment is not valid JSON: %1").arg(error.errorString()));
             fileVersion = doc.object().value(QStringLiteral("version")).toString();
         }
-        QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
         int index = 0;
         for (const QString &member : archive.names()) {
             const int dot = member.lastIndexOf(QLatin1Char('.'));
@@ -238,27 +254,47 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
             QString foldername = filtername(dot > 0 ? member.left(dot) : member);
             if (foldername.isEmpty() || foldername == QLatin1String(".") || foldername == QLatin1String(".."))
                 foldername = QStringLiteral("_");
-            addloadfolder(foldername);
             const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
             archive.extract(member, folderArchive, zipfile::kMemberLimit);
-            projecttree->updateviewfolder(foldername, std::nullopt);
-            try {
-                readprojectOneFolder(folderArchive);
-            } catch (const std::exception &e) {
-                printLine(QStringLiteral("folder %1: %2").arg(foldername, QString::fromUtf8(e.what())));
-            }
-            QFile::remove(folderArchive);
+            zipfile::Reader check(folderArchive);  // a member that is no archive ends the load here
+            folders.append({foldername, folderArchive});
         }
-        const QFileInfo info(fnload);
-        defaultsPath = info.absolutePath();
-        projectname = info.fileName();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        statusbar->showMessage(translate("Tarvena", "Project Load failed!"));
+        return;
+    }
+
+    initLoadproject();
+    m_loadFailures.clear();
+    for (const Staged &folder : folders) {
+        addloadfolder(folder.foldername);
+        projecttree->updateviewfolder(folder.foldername, std::nullopt);
+        try {
+            readprojectOneFolder(folder.archive);
+        } catch (const std::exception &e) {
+            const QString line = QStringLiteral("folder %1: %2").arg(folder.foldername, QString::fromUtf8(e.what()));
+            printLine(line);
+            m_loadFailures << line;
+        }
+        QFile::remove(folder.archive);
+    }
+    const QFileInfo info(fnload);
+    defaultsPath = info.absolutePath();
+    projectname = info.fileName();
+    if (m_loadFailures.isEmpty()) {
         isnamed = true;
         updatewindowTitle();
         unsaved = false;
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
         statusbar->showMessage(translate("Tarvena", "Project Load success!"));
-    } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+    } else {
+        // Saving what was read over the file would drop what was not: the project stays untitled,
+        // so the next save asks where to write.
+        updatewindowTitle();
+        qCWarning(lcWorkbench).noquote() << QStringLiteral("Load project %1 in part, File version: %2: %3")
+                                                .arg(fnload, fileVersion, m_loadFailures.join(QStringLiteral("; ")));
+        statusbar->showMessage(translate("Tarvena", "Project loaded in part; save it under a new name"));
     }
 }
 

@@ -120,16 +120,22 @@ void Tarvena::allentranceOfrawdatafig()
     if (row == -1 || row >= projecttree->viewitem.size())
         return;
     const TreeSelection node = getcurrentTreeSelected();
+    if (node.childitem != QLatin1String("Data"))
+        return;
     const ItemAddress record{node.rootitem, node.childitem, projecttree->viewitem.at(row).at(0).toString()};
     const ProjectItem item = projecttree->getitem(record);
-    const auto recording = item.recording();
-    if (!recording)
+    if (!item.recording() && !item.camera())
         return;
-    if (recording->viewed()) {
-        raiseItemWindow(recording->form());
+    if (item.viewed()) {
+        // Only activated, not restored from minimised (the sheet entrance restores).
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(item.form()))
+            mdiMain->setActiveSubWindow(sub);
         return;
     }
-    createRawDatafig(record, record.itemname);
+    if (item.recording())
+        createRawDatafig(record, record.itemname);
+    else
+        createCameralayoutform(record, record.itemname);
 }
 
 void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtitle)
@@ -155,13 +161,43 @@ void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtit
     recording->setViewed(true);
 }
 
+void Tarvena::createCameralayoutform(const ItemAddress &info, const QString &windowtitle)
+{
+    if (!m_kinds.camera) {
+        notAvailable(QStringLiteral("The camera view"));
+        return;
+    }
+    const auto camera = projecttree->getitem(info).camera();
+    if (!camera)
+        throw TypeError(QStringLiteral("'%1' is not camera data").arg(info.itemname));
+    CameraWindow *view = m_kinds.camera(this);
+    view->setinfo(info);
+    view->closeSignal = [this](const ItemAddress &address, const QString &title) { rawfigcloseevent(address, title); };
+    view->transdatasignal = [this](const ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
+        transdatatotable(address, data);
+    };
+    view->widget()->setWindowTitle(windowtitle);
+    QMdiSubWindow *sub = mdiMain->addSubWindow(view->widget());
+    sub->setWindowIcon(view->widget()->windowIcon());
+    view->setmodel(camera);
+    view->widget()->show();
+    camera->setForm(sub);
+    camera->setWidget(view->widget());
+    camera->setViewed(true);
+}
+
 void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)
 {
     try {
-        if (auto recording = projecttree->getitem(info).recording()) {
+        ProjectItem item = projecttree->getitem(info);
+        if (auto recording = item.recording()) {
             recording->setViewed(false);
             recording->setWidget(nullptr);
             recording->setForm(nullptr);
+        } else if (auto camera = item.camera()) {
+            camera->setViewed(false);
+            camera->setWidget(nullptr);
+            camera->setForm(nullptr);
         }
     } catch (const Error &) {
         // The item left the project while its view stayed open.

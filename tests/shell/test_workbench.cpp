@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
 #include "shell/workbench.h"
 
 using namespace tvn;
@@ -56,6 +58,8 @@ public:
         setProperty("childitem", address.childitem);
     }
     void _initdataset(const std::shared_ptr<TvnTbModel> &wb) override { workbook = wb; }
+    void addsheetfromIPython(const SheetData &data) override { added.push_back(data); }
+    std::vector<SheetData> added;
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -66,9 +70,100 @@ protected:
     }
 };
 
+
+// A camera view that remembers its data.
+class FakeCamera : public QWidget, public tvn::shell::CameraWindow {
+public:
+    ItemAddress info;
+    std::shared_ptr<FramestackData> camera;
+    FakeCamera(QWidget *parent) : QWidget(parent)
+    {
+        setProperty("widgettype", "SpeDataFigure");
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    QWidget *widget() override { return this; }
+    void setinfo(const ItemAddress &address) override
+    {
+        info = address;
+        setProperty("rootitem", address.rootitem);
+        setProperty("childitem", address.childitem);
+    }
+    void setmodel(const std::shared_ptr<FramestackData> &c) override { camera = c; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (closeSignal)
+            closeSignal(info, windowTitle());
+        QWidget::closeEvent(event);
+    }
+};
+
+// A chart that stores one number ("payload") in its group, as real charts store their figure.
+class FakeChart : public QWidget, public tvn::shell::ChartWindow {
+public:
+    double payload = 0;
+    QStringList saved;  // image paths written by savefig
+    tvn::plot::Figure figure;
+    FakeChart()
+    {
+        setProperty("widgettype", "figure");
+        setAttribute(Qt::WA_DeleteOnClose);
+        tag.insert("figtype", "FakeLine");
+    }
+    QWidget *figureWidget() override { return this; }
+    void savefig(const QString &path, double, bool) override
+    {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            saved << path;
+    }
+    void exporttvnfig(const QString &) override {}
+    void getsavefigIO(tvn::h5::File &, const tvn::h5::Group &group) override
+    {
+        tvn::h5::writeAttribute(group.id(), "figtype", tvn::h5::PyValue(tag.value("figtype").toString()));
+        tvn::h5::writeAttribute(group.id(), "charttypes", tvn::h5::fromVariant(info.toVariant()));
+        tvn::h5::writeAttribute(group.id(), "payload", tvn::h5::PyValue(payload));
+    }
+    void loadfig(tvn::h5::File &, const tvn::h5::Group &group) override
+    {
+        payload = tvn::h5::toVariant(tvn::h5::readAttribute(group.id(), "payload")).toDouble();
+        if (payload < 0)
+            throw tvn::ValueError("a broken figure");
+    }
+    tvn::plot::Figure *fig() override { return &figure; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (closeSignal)
+            closeSignal(info, windowTitle());
+        QWidget::closeEvent(event);
+    }
+};
+
+// A figure store as the charts write it: one group per figure with its kind and record.
+void writeFigureStore(const QString &path, const QList<std::tuple<QString, QString, Dict, double>> &figures)
+{
+    tvn::h5::File store = tvn::h5::File::create(path);
+    const auto root = store.root();
+    tvn::h5::markPyTablesRoot(root);
+    QStringList names;
+    for (const auto &[group, kind, record, payload] : figures) {
+        const auto g = tvn::h5::createPyGroup(root, group);
+        tvn::h5::writeAttribute(g.id(), "figtype", tvn::h5::PyValue(kind));
+        tvn::h5::writeAttribute(g.id(), "charttypes", tvn::h5::fromVariant(record.toVariant()));
+        tvn::h5::writeAttribute(g.id(), "payload", tvn::h5::PyValue(payload));
+        names << group;
+    }
+    tvn::h5::writeAttribute(root.id(), "figurelist", tvn::h5::fromStringList(names));
+    store.commit();
+}
+
 struct Window {
     Tarvena w;
     ScriptedDialogs *dialogs;
+    std::optional<Dict> exportRecord;  // what the figure export dialog answers
     Window()
     {
         auto d = std::make_unique<ScriptedDialogs>();
@@ -76,6 +171,9 @@ struct Window {
         w.setDialogs(std::move(d));
         tvn::shell::WindowKinds kinds;
         kinds.sheet = [](QWidget *parent) { return new FakeSheet(parent); };
+        kinds.camera = [](QWidget *parent) { return new FakeCamera(parent); };
+        kinds.figattrsnew.insert("FakeLine", [] { return new FakeChart; });
+        kinds.figureExport = [this](const QString &) { return exportRecord; };
         w.setWindowKinds(kinds);
     }
     void select(const QString &folder, const QString &kind = QString())
@@ -210,14 +308,17 @@ TEST(Tarvena, SaveAndReopenAProject)
     EXPECT_FALSE(other.w.unsaved);
     EXPECT_EQ(other.w.projectname, "work.tvn");
 
-    // A damaged file clears the project and leaves it untitled, without a crash.
+    // A file that is no project leaves the open project as it was.
     QFile bad(dir.filePath("bad.tvn"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not an archive");
     bad.close();
     other.w.loadproject(QVariant(dir.filePath("bad.tvn")));
-    EXPECT_FALSE(other.w.isnamed);
-    EXPECT_EQ(other.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
+    EXPECT_TRUE(other.w.isnamed);
+    EXPECT_EQ(other.w.projectname, "work.tvn");
+    EXPECT_EQ(other.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
+    EXPECT_TRUE(other.w.projecttree->getitem({"Folder1", "Data", "rec"}).recording());
+    EXPECT_EQ(other.w.statusbar->currentMessage(), "Project Load failed!");
 }
 
 TEST(Tarvena, ImportDispatchAndFailures)
@@ -250,4 +351,218 @@ TEST(Tarvena, ChineseAndBack)
     win.w._toEnglish();
     EXPECT_EQ(win.w.lang, "eng");
     EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), "Save Project");
+}
+
+TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.select("Folder1", "Figure");
+    const QString path = dir.filePath("figs.tvnfigz");
+    writeFigureStore(path, {{"a", "FakeLine", Dict{{"rootitem", "Elsewhere"}, {"childitem", "Figure"}, {"itemname", "first"}}, 1.0},
+                            {"b", "NoSuchKind", Dict{{"itemname", "second"}}, 2.0},
+                            {"c", "FakeLine", Dict{}, 3.0},
+                            {"d", "FakeLine", Dict{{"itemname", "broken"}}, -1.0}});
+    const QStringList failures = win.w.importtvnfigfolderPath(path);
+    EXPECT_EQ(failures.size(), 2);  // the unknown kind and the failing chart
+    const auto &figures = win.w.projecttree->project.at("Folder1").at("Figure");
+    ASSERT_EQ(figures.keys(), QList<QString>({"first", "newfig"}));
+    auto *first = dynamic_cast<FakeChart *>(figures.at("first").figure()->window());
+    auto *third = dynamic_cast<FakeChart *>(figures.at("newfig").figure()->window());
+    ASSERT_TRUE(first && third);
+    EXPECT_EQ(first->payload, 1.0);
+    EXPECT_EQ(third->payload, 3.0);
+    // Sub-windows open at 800 x 600 with the item name as title.
+    EXPECT_EQ(figures.at("first").figure()->formID->size(), QSize(800, 600));
+    EXPECT_EQ(figures.at("first").figure()->formID->windowTitle(), "first");
+    // A record without a folder takes the tree's; every figure's record names where it lives.
+    EXPECT_EQ(third->info.value("rootitem").toString(), "Folder1");
+    EXPECT_EQ(first->info.value("rootitem").toString(), "Folder1");
+    EXPECT_EQ(win.w.loadfigtoip("Folder1,Figure,first"), &first->figure);
+    EXPECT_EQ(win.w.loadfigtoip("Folder1,Table,first"), nullptr);
+
+    // Closing a chart removes its item; a second import of the same store gets unique names.
+    win.w.isnamed = true;
+    figures.at("first").figure()->formID->close();
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"newfig"}));
+    EXPECT_TRUE(win.w.windowTitle().endsWith("*"));
+
+    // A file that is no figure store reaches the caller of the path form, and is a notice from a drop.
+    QFile junk(dir.filePath("junk.tvnfig"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("junk");
+    junk.close();
+    EXPECT_THROW(win.w.importTVNfigPaths({junk.fileName()}), std::exception);
+    win.w.dragloadfilewntrance({junk.fileName()});
+    EXPECT_EQ(win.dialogs->shown.last(), "Notice");
+}
+
+TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.select("Folder1", "Figure");
+    writeFigureStore(dir.filePath("f.tvnfigz"), {{"a", "FakeLine", Dict{{"itemname", "chart"}}, 7.0}});
+    win.w.importtvnfigfolderPath(dir.filePath("f.tvnfigz"));
+    win.w.createNewTable();
+    const QString path = dir.filePath("p.tvn");
+    win.dialogs->saveAnswer = path;
+    win.w.saveproject();
+    ASSERT_TRUE(QFile::exists(path));
+
+    Window other;
+    other.w.loadproject(QVariant(path));
+    const auto &figures = other.w.projecttree->project.at("Folder1").at("Figure");
+    ASSERT_TRUE(figures.contains("chart"));
+    EXPECT_EQ(dynamic_cast<FakeChart *>(figures.at("chart").figure()->window())->payload, 7.0);
+    EXPECT_TRUE(other.w.isnamed);
+    EXPECT_FALSE(other.w.unsaved);
+
+    // Without the chart kind the figure cannot come back: the rest loads, but the project is not
+    // counted as saved, so a save cannot silently drop the figure from the file.
+    Window third;
+    tvn::shell::WindowKinds kinds;
+    kinds.sheet = [](QWidget *parent) { return new FakeSheet(parent); };
+    third.w.setWindowKinds(kinds);
+    third.w.loadproject(QVariant(path));
+    EXPECT_TRUE(third.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook());
+    EXPECT_TRUE(third.w.projecttree->project.at("Folder1").at("Figure").isEmpty());
+    EXPECT_FALSE(third.w.isnamed);
+    EXPECT_TRUE(third.w.unsaved);
+    EXPECT_EQ(third.w.windowTitle(), "Tarvena    p.tvn*");
+    third.dialogs->saveAnswer.clear();  // a cancelled save dialog: nothing is written
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    third.w.saveproject();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST(Tarvena, CameraDataOpensOneViewAndClosesCleanly)
+{
+    Window win;
+    win.select("Folder1", "Data");
+    win.w.projecttree->addDataItem(std::make_shared<FramestackData>(), QString("cam"));
+    win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
+    win.w.allentranceOfrawdatafig();
+    ASSERT_EQ(win.w.mdiMain->subWindowList().size(), 1);
+    win.w.allentranceOfrawdatafig();
+    EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
+    const auto camera = win.w.projecttree->getitem({"Folder1", "Data", "cam"}).camera();
+    ASSERT_TRUE(camera->viewed());
+    auto *view = dynamic_cast<FakeCamera *>(camera->widget());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->camera, camera);
+    EXPECT_EQ(view->windowTitle(), "cam");
+
+    // The view hands a table to the project: it lands in the folder's Table node and opens.
+    view->transdatasignal(view->info, std::make_shared<TvnTbModel>());
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Table").size(), 1);
+
+    view->close();
+    EXPECT_FALSE(camera->viewed());
+    EXPECT_EQ(camera->widget(), nullptr);
+
+    // On a Table node the data entrance does nothing, also with a row selected.
+    win.select("Folder1", "Table");
+    win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
+    const auto before = win.w.mdiMain->subWindowList().size();
+    win.w.allentranceOfrawdatafig();
+    EXPECT_EQ(win.w.mdiMain->subWindowList().size(), before);
+}
+
+TEST(Tarvena, ConsoleBridge)
+{
+    Window win;
+    win.w.isnamed = true;
+    win.w.createNewTable();  // Folder1,Table,Table1 with its sheet window open
+    const auto workbook = win.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook();
+    const QString sheetname = workbook->keys().first();
+
+    struct Case {
+        QString text;
+        int kind;  // 0 none, 1 workbook, 2 sheet data
+    };
+    for (const Case &c : {Case{"Folder1,Table,Table1", 1}, Case{"Folder1,Table,Table1," + sheetname, 2},
+                          Case{"Folder1,Table,Table1,x,y", 1}, Case{"Folder1,Data,Table1", 0},
+                          Case{"Folder1, Table,Table1", 0}}) {
+        const auto got = win.w.loadtabletoip(c.text);
+        EXPECT_EQ(int(got.index()), c.kind) << c.text.toStdString();
+    }
+    // The sheet data is the sheet's own frame.
+    const auto data = std::get<std::shared_ptr<Frame>>(win.w.loadtabletoip("Folder1,Table,Table1," + sheetname));
+    EXPECT_EQ(data.get(), &workbook->value(sheetname)->data());
+    EXPECT_THROW(win.w.loadtabletoip("Folder1,Table"), tvn::Error);
+    EXPECT_THROW(win.w.loadtabletoip("Folder1,Table,Nope"), tvn::Error);
+    EXPECT_THROW(win.w.loadtabletoip("Folder1,Table,Table1,nosheet"), tvn::Error);
+
+    const SheetData column = SheetData::fromDict(Dict{{"a", QVariantList{1.0, 2.0}}});
+    const auto tables = [&] { return win.w.projecttree->project.at("Folder1").at("Table").keys(); };
+
+    // addtb: a new workbook under a generated or given name, opened in a window.
+    win.w.setWindowTitle("Tarvena    x.tvn");
+    win.w.addDataTablefromIpython(column);
+    win.w.addDataTablefromIpython(column, QString("named"));
+    EXPECT_EQ(tables(), QList<QString>({"Table1", "Table2", "named"}));
+    EXPECT_TRUE(win.w.projecttree->getitem({"Folder1", "Table", "named"}).workbook()->viewed());
+    EXPECT_TRUE(win.w.windowTitle().endsWith("*"));
+
+    // addsheet with no name and no row: only a log line.
+    win.select("Folder1", "Table");
+    win.w.tableWidget_PE->setCurrentIndex(QModelIndex());
+    win.w.setWindowTitle("Tarvena    x.tvn");
+    win.w.addDataSheetfromIpython(column);
+    EXPECT_FALSE(win.w.windowTitle().endsWith("*"));
+
+    // With the row's window open the sheet goes through the window; closed, into the workbook.
+    win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
+    auto *window = dynamic_cast<FakeSheet *>(workbook->widget());
+    ASSERT_TRUE(window);
+    win.w.addDataSheetfromIpython(column);
+    EXPECT_EQ(window->added.size(), 1u);
+    const auto named = win.w.projecttree->getitem({"Folder1", "Table", "named"}).workbook();
+    qobject_cast<QMdiSubWindow *>(named->form())->close();
+    ASSERT_FALSE(named->viewed());
+    const auto sheetsBefore = named->size();
+    win.w.addDataSheetfromIpython(column, QString("named"));
+    EXPECT_EQ(named->size(), sheetsBefore + 1);
+    EXPECT_TRUE(named->viewed());
+    // A name no workbook has makes a new one.
+    win.w.addDataSheetfromIpython(column, QString("fresh"));
+    EXPECT_TRUE(tables().contains("fresh"));
+    win.w.addfigfromipython(QVariant(1));
+}
+
+TEST(Tarvena, FigureExportGuards)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.select("Folder1", "Figure");
+    writeFigureStore(dir.filePath("f.tvnfigz"), {{"a", "FakeLine", Dict{{"itemname", "chart"}}, 1.0}});
+    win.w.importtvnfigfolderPath(dir.filePath("f.tvnfigz"));
+
+    win.exportRecord.reset();  // cancelled
+    win.w.exportFigure();
+    EXPECT_TRUE(win.dialogs->shown.isEmpty());
+
+    Dict record{{"fname", ""}, {"path", dir.filePath("missing")}, {"format", ".png"}, {"dpi", 100}, {"transparent", false}};
+    win.exportRecord = record;
+    win.w.exportFigure();
+    EXPECT_EQ(win.dialogs->shown, QStringList({"Alert"}));
+
+    record.insert("path", dir.path());
+    win.exportRecord = record;
+    win.w.exportFigure();  // nothing checked
+    EXPECT_EQ(win.dialogs->shown.last(), "Notice");
+    auto *chart = dynamic_cast<FakeChart *>(win.w.projecttree->project.at("Folder1").at("Figure").at("chart").figure()->window());
+    EXPECT_TRUE(chart->saved.isEmpty());
+
+    win.w.projecttree->headerClick(true);  // check every row
+    win.w.exportFigure();
+    EXPECT_EQ(chart->saved, QStringList({dir.filePath("chart.png")}));
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Figure Export Success!");
 }

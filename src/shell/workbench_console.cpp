@@ -1,0 +1,111 @@
+// The console bridge: what scripted code reaches of the project (getpj, getfig, addtb, addsheet,
+// addfig). The console shows the errors these raise; the bridge shows no message box.
+#include <cstdio>
+
+#include <QLoggingCategory>
+#include <QMdiSubWindow>
+
+#include "core/errors.h"
+#include "shell/workbench.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
+
+using namespace tvn;
+using namespace tvn::shell;
+
+namespace {
+
+// "folder,kind,item[,...]": split at every comma, parts not trimmed.
+ItemAddress addressOf(const QStringList &parts)
+{
+    if (parts.size() < 3)
+        throw IndexError(QStringLiteral("an item address needs a folder, a kind and an item name"));
+    return {parts.at(0), parts.at(1), parts.at(2)};
+}
+
+void printLine(const QString &text)
+{
+    std::printf("%s\n", text.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+ConsoleTable Tarvena::loadtabletoip(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    const ItemAddress record = addressOf(parts);
+    if (record.childitem != QLatin1String("Table")) {
+        printLine(QStringLiteral("Not a TVN table"));
+        return std::monostate{};
+    }
+    const auto workbook = projecttree->getitem(record).workbook();
+    if (!workbook)
+        throw KeyError(QStringLiteral("'%1'").arg(record.itemname));
+    if (parts.size() == 4) {
+        const QString &sheetname = parts.at(3);
+        if (!workbook->contains(sheetname))
+            throw KeyError(QStringLiteral("'%1'").arg(sheetname));
+        const std::shared_ptr<Sheetgrid> sheet = workbook->value(sheetname);
+        // The sheet's own frame, kept alive by the sheet: a change to it changes the sheet.
+        return std::shared_ptr<Frame>(sheet, &sheet->data());
+    }
+    return workbook;
+}
+
+plot::Figure *Tarvena::loadfigtoip(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() < 2 || parts.at(1) != QLatin1String("Figure"))
+        return nullptr;
+    const auto figure = projecttree->getitem(addressOf(parts)).figure();
+    auto *chart = figure ? dynamic_cast<ChartWindow *>(figure->window()) : nullptr;
+    return chart ? chart->fig() : nullptr;
+}
+
+void Tarvena::addDataTablefromIpython(const SheetData &data, const std::optional<QString> &tablename)
+{
+    const ItemAddress record = projecttree->addnewTablewithdata(data, tablename);
+    printLine(QStringLiteral("{'rootitem': '%1', 'childitem': '%2', 'itemname': '%3'}")
+                  .arg(record.rootitem, record.childitem, record.itemname));
+    createtvntable(record);
+    updatesavestatus();
+}
+
+void Tarvena::addDataSheetfromIpython(const SheetData &data, const std::optional<QString> &tablename)
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    const int row = tableWidget_PE->currentRow();
+    if (node.rootitem.isNull() || node.childitem.isNull())
+        throw KeyError(QStringLiteral("no folder and kind is selected in the project tree"));
+    ItemAddress info{node.rootitem, node.childitem, QString()};
+    if (!tablename) {
+        if (row == -1 || row >= projecttree->viewitem.size()) {
+            qCCritical(lcWorkbench) << "please set the tablename or select a exist table";
+            return;
+        }
+        info.itemname = projecttree->viewitem.at(row).at(0).toString();
+    } else if (projecttree->project.at(node.rootitem).at(node.childitem).contains(*tablename)) {
+        info.itemname = *tablename;
+    } else {
+        createtvntable(projecttree->addnewTablewithdata(data, tablename));
+        updatesavestatus();
+        return;
+    }
+    const auto workbook = projecttree->getitem(info).workbook();
+    if (!workbook)
+        throw TypeError(QStringLiteral("'%1' is not a workbook").arg(info.itemname));
+    auto *window = workbook->viewed() ? dynamic_cast<SheetWindow *>(workbook->widget()) : nullptr;
+    if (window) {
+        // Through the window, so the new sheet can be undone there.
+        window->addsheetfromIPython(data);
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(workbook->form()))
+            sub->show();
+    } else {
+        workbook->newsheetwithdata(data);
+        createtvntable(info);
+    }
+    updatesavestatus();
+}
+
+void Tarvena::addfigfromipython(const QVariant &, const QVariant &) {}

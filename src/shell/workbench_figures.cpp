@@ -1,0 +1,158 @@
+// Figures: restoring chart windows from figure stores, and their close handling.
+#include <cstdio>
+
+#include <QLoggingCategory>
+#include <QMdiSubWindow>
+
+#include "core/errors.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "shell/workbench.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
+
+using namespace tvn;
+using namespace tvn::shell;
+
+namespace {
+
+// The figure names of a store: its "figurelist" when it has one, else its groups in listing order.
+QStringList figureNames(const h5::Group &root)
+{
+    if (h5::hasAttribute(root.id(), QStringLiteral("figurelist"))) {
+        QStringList names;
+        for (const QVariant &name : h5::toVariant(h5::readAttribute(root.id(), QStringLiteral("figurelist"))).toList())
+            names << name.toString();
+        return names;
+    }
+    return root.children();
+}
+
+}  // namespace
+
+bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
+{
+    QString itemname;
+    std::unique_ptr<ChartWindow> chart;
+    try {
+        const QString figtype = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("figtype"))).toString();
+        const Dict charttypes = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes"))).value<Dict>();
+        itemname = charttypes.value(QStringLiteral("itemname")).toString();
+        const auto kind = m_kinds.figattrsnew.constFind(figtype);
+        if (kind == m_kinds.figattrsnew.constEnd() || !*kind)
+            throw KeyError(QStringLiteral("no chart of the kind '%1'").arg(figtype));
+        chart.reset((*kind)());
+        if (!chart)
+            throw Error(QStringLiteral("the chart of the kind '%1' cannot be created").arg(figtype));
+        chart->tag.insert(QStringLiteral("figtype"), figtype);
+        chart->info = charttypes;
+        chart->loadfig(hf, figgroup);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        qCCritical(lcWorkbench).noquote() << QStringLiteral("figure:%1, load error!").arg(itemname);
+        return false;
+    }
+    if (!chart->info.contains(QStringLiteral("rootitem"))) {
+        const TreeSelection node = getcurrentTreeSelected();
+        chart->info.insert(QStringLiteral("rootitem"), node.rootitem);
+        chart->info.insert(QStringLiteral("childitem"), node.childitem);
+    }
+    if (!chart->info.contains(QStringLiteral("itemname")))
+        chart->info.insert(QStringLiteral("itemname"), QStringLiteral("newfig"));
+    itemname = chart->info.value(QStringLiteral("itemname")).toString();
+    ChartWindow *window = chart.release();
+    QWidget *widget = window->figureWidget();
+    widget->setWindowTitle(itemname);
+    window->closeSignal = [this](const Dict &info, const QString &title) { figcloseevent(info, title); };
+    QMdiSubWindow *sub = mdiMain->addSubWindow(widget);
+    sub->setWindowIcon(widget->windowIcon());
+    sub->resize(800, 600);
+    widget->show();
+    auto record = std::make_shared<FigureRecord>();
+    record->formID = sub;
+    record->widgetID = window;
+    record->widgetGuard = widget;
+    record->figtype = window->tag.value(QStringLiteral("figtype")).toString();
+    record->figDM = QStringLiteral("2D");
+    record->viewed = true;
+    projecttree->addFigureItem(record, itemname);
+    // The item lives in the model's current folder whatever folder the stored record names, and
+    // closing the chart removes the item its info names: the two must agree.
+    window->info.insert(QStringLiteral("rootitem"), projecttree->currentRoot().value_or(QString()));
+    window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    return true;
+}
+
+void Tarvena::readFigureStore(h5::File &store, QStringList &failures)
+{
+    const h5::Group root = store.root();
+    for (const QString &name : figureNames(root)) {
+        bool restored = false;
+        try {
+            restored = loadprojectFigv2(store, root.openGroup(name));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        }
+        if (!restored)
+            failures << QStringLiteral("figure '%1' was not restored").arg(name);
+    }
+}
+
+QStringList Tarvena::importtvnfigfolderPath(const QString &path)
+{
+    h5::File store = h5::File::openRead(path);
+    QStringList failures;
+    readFigureStore(store, failures);
+    return failures;
+}
+
+QStringList Tarvena::importTVNfigPaths(const QStringList &paths)
+{
+    QStringList failures;
+    for (const QString &path : paths) {
+        h5::File store = h5::File::openRead(path);
+        readFigureStore(store, failures);
+    }
+    return failures;
+}
+
+void Tarvena::importFigureFile(const QStringList &paths, bool folder)
+{
+    try {
+        const QStringList failures = folder ? importtvnfigfolderPath(paths.value(0)) : importTVNfigPaths(paths);
+        if (!failures.isEmpty())
+            statusbar->showMessage(translate("Tarvena", "Some figures could not be restored"));
+    } catch (const std::exception &e) {
+        dialogs().information(this, translate("Tarvena", "Notice"), QString::fromUtf8(e.what()), QMessageBox::Ok);
+    }
+}
+
+void Tarvena::importTVNfig(bool)
+{
+    const QStringList paths = dialogs().openFileNames(this, translate("Tarvena", "Open tvnfigure"), QString(),
+                                                      QStringLiteral("TVN Figure File (*.tvnfig)"));
+    if (!paths.isEmpty())
+        importFigureFile(paths, false);
+}
+
+void Tarvena::importtvnfigfolder(bool)
+{
+    const QString path = dialogs().openFileName(this, translate("Tarvena", "Open tvnfigure Folder"), QString(),
+                                                QStringLiteral("All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)"));
+    if (!path.isEmpty())
+        importFigureFile({path}, true);
+}
+
+void Tarvena::figcloseevent(const Dict &info, const QString &)
+{
+    try {
+        projecttree->dropitemwithname(info.value(QStringLiteral("rootitem")).toString(),
+                                      info.value(QStringLiteral("childitem")).toString(),
+                                      info.value(QStringLiteral("itemname")).toString());
+    } catch (const Error &) {
+        // The item already left the project (a new project was started while the chart was open).
+        return;
+    }
+    updatesavestatus();
+    updateItemsView();
+}
