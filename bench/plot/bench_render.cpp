@@ -1,5 +1,5 @@
-// Rendering to PNG: one line of 10^7 points and a figure of four subplots, each with the
-// reference library's (Agg) time for the same figure printed beside it.
+// Rendering to PNG: one line of 10^7 points, a figure of four subplots and a 2000 x 2000 image,
+// each with the reference library's (Agg) time for the same figure printed beside it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -113,6 +113,33 @@ void BM_four_subplots_png(benchmark::State &state)
 }
 BENCHMARK(BM_four_subplots_png)->Unit(benchmark::kMillisecond);
 
+const std::vector<double> &field()
+{
+    static const std::vector<double> v = [] {
+        std::vector<double> f(2000 * 2000);
+        for (std::size_t r = 0; r < 2000; ++r)
+            for (std::size_t c = 0; c < 2000; ++c)
+                f[r * 2000 + c] = std::sin(0.01 * double(r)) * std::cos(0.013 * double(c));
+        return f;
+    }();
+    return v;
+}
+
+// The array is copied into the image each time, as a caller handing over its data would.
+void BM_imshow_2000x2000_png(benchmark::State &state)
+{
+    const double dpi = double(state.range(0));
+    for (auto _ : state) {
+        Figure fig;
+        fig.addSubplot(1, 1, 1)->imshow(field(), 2000, 2000);
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        fig.savefig(&buf, "png", dpi);
+        benchmark::DoNotOptimize(buf.size());
+    }
+}
+BENCHMARK(BM_imshow_2000x2000_png)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -128,6 +155,9 @@ int main(int argc, char **argv)
     for k, a in enumerate(axs.flat):
         a.plot(xx, yy, "o-", label="signal"); a.set_title("Panel %d" % k); a.set_xlabel("time (s)"); a.set_ylabel("current (pA)"); a.legend()
     fig.tight_layout(); b = io.BytesIO(); fig.savefig(b, format="png"); plt.close(fig))PY");
+    referenceTime("2000 x 2000 image to PNG (100 dpi)", R"PY(
+    r = np.arange(2000.0); f = np.outer(np.sin(0.01 * r), np.cos(0.013 * r))
+    fig, ax = plt.subplots(); ax.imshow(f); b = io.BytesIO(); fig.savefig(b, format="png"); plt.close(fig))PY");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -291,6 +291,20 @@ void Axes::setYlim(std::optional<double> bottom, std::optional<double> top)
     stale();
 }
 
+void Axes::setXlimKeepAutoscale(double left, double right)
+{
+    const bool keep = m_xlim->autoscale;
+    setXlim(left, right);
+    m_xlim->autoscale = keep;
+}
+
+void Axes::setYlimKeepAutoscale(double bottom, double top)
+{
+    const bool keep = m_ylim->autoscale;
+    setYlim(bottom, top);
+    m_ylim->autoscale = keep;
+}
+
 void Axes::invertXaxis()
 {
     const auto [a, b] = xlim();
@@ -406,6 +420,9 @@ void Axes::relim()
                 y.push_back(p.y());
             }
             updateDatalim(x, y, ux, uy);
+        } else if (auto im = std::dynamic_pointer_cast<AxesImage>(a)) {
+            const auto e = im->extent();
+            updateDatalim({e[0], e[1]}, {e[2], e[3]});
         }
     }
 }
@@ -474,15 +491,35 @@ void Axes::autoscaleView(bool scalex, bool scaley)
         auto nb = axis.majorLocator()->nonsingularLimits(x0, x1);
         x0 = nb.first;
         x1 = nb.second;
+        const double margin = isX ? m_xmargin : m_ymargin;
+        // Margins do not cross the edges of images (their sticky edges) next to the data limits.
+        std::vector<double> stickies;
+        if (margin != 0)
+            for (Axes *ax : iv.members)
+                for (const ArtistPtr &a : ax->m_children)
+                    if (auto im = std::dynamic_pointer_cast<AxesImage>(a))
+                        for (double v : isX ? im->stickyX() : im->stickyY())
+                            if (std::isfinite(v) && (axis.scale()->name() != "log" || v > 0))
+                                stickies.push_back(v);
+        std::sort(stickies.begin(), stickies.end());
+        const double tol = 1e-5 * std::max({std::fabs(x0), std::fabs(x1), std::fabs(x1 - x0)});
+        std::optional<double> x0bound, x1bound;
+        if (auto it = std::lower_bound(stickies.begin(), stickies.end(), x0 + tol); it != stickies.begin())
+            x0bound = *(it - 1);
+        if (auto it = std::lower_bound(stickies.begin(), stickies.end(), x1 - tol); it != stickies.end())
+            x1bound = *it;
         const Scale &sc = *axis.scale();
         std::tie(x0, x1) = sc.limitRange(x0, x1, minpos);
-        const double margin = isX ? m_xmargin : m_ymargin;
         const double t0 = sc.forward(x0), t1 = sc.forward(x1);
         double delta = (t1 - t0) * margin;
         if (!std::isfinite(delta))
             delta = 0;
         x0 = sc.inverse(t0 - delta);
         x1 = sc.inverse(t1 + delta);
+        if (x0bound)
+            x0 = std::max(x0, *x0bound);
+        if (x1bound)
+            x1 = std::min(x1, *x1bound);
         if (!m_tight)
             std::tie(x0, x1) = axis.majorLocator()->viewLimits(x0, x1);
         const bool inverted = iv.v1 < iv.v0;
@@ -1091,6 +1128,38 @@ void Axes::addArtist(ArtistPtr a, bool autolim)
         if (auto l = std::dynamic_pointer_cast<Line2D>(a))
             updateLineLimits(*l);
     stale();
+}
+
+std::shared_ptr<AxesImage> Axes::imshow(std::vector<double> values, int rows, int cols, const ImshowOptions &o)
+{
+    if (o.norm && (o.vmin || o.vmax))
+        throw ValueError(QStringLiteral("Passing a Normalize instance simultaneously with vmin/vmax is not supported.  "
+                                        "Please pass vmin/vmax directly to the norm when creating it."));
+    ColormapPtr cmap = o.cmapObject ? o.cmapObject : getCmap(o.cmap);
+    NormalizePtr norm = o.norm ? o.norm : std::make_shared<Normalize>(o.vmin, o.vmax);
+    const QString origin = o.origin.isEmpty() ? rc().value("image.origin").toString() : o.origin;
+    const QString interpolation =
+        o.interpolation.isEmpty() ? rc().value("image.interpolation").toString() : o.interpolation;
+    auto im = std::make_shared<AxesImage>(std::move(cmap), std::move(norm), origin, interpolation);
+    im->setData(std::move(values), rows, cols);
+    if (const auto [lo, hi] = im->clim(); lo && hi && *lo > *hi)
+        throw ValueError(QStringLiteral("minvalue must be less than or equal to maxvalue"));
+    if (o.alpha)
+        im->setAlpha(o.alpha);
+    setAspect(o.aspect.isValid() ? o.aspect : rc().value("image.aspect"));
+    im->setLabel(QStringLiteral("_child%1").arg(m_children.size()));
+    addArtist(im, false);
+    im->setExtent(o.extent.value_or(im->extent()));
+    return im;
+}
+
+std::vector<std::shared_ptr<AxesImage>> Axes::images() const
+{
+    std::vector<std::shared_ptr<AxesImage>> out;
+    for (const ArtistPtr &a : m_children)
+        if (auto im = std::dynamic_pointer_cast<AxesImage>(a))
+            out.push_back(im);
+    return out;
 }
 
 std::vector<std::shared_ptr<Line2D>> Axes::lines() const

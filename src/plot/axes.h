@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plot/axis.h"
+#include "plot/image.h"
 #include "plot/lines.h"
 #include "plot/patches.h"
 #include "plot/text.h"
@@ -66,6 +67,9 @@ public:
     // Unset ends keep their value; explicit limits switch autoscaling off for that direction.
     void setXlim(std::optional<double> left, std::optional<double> right);
     void setYlim(std::optional<double> bottom, std::optional<double> top);
+    // set_xlim(..., auto=None): new limits, the autoscale switch stays as it is.
+    void setXlimKeepAutoscale(double left, double right);
+    void setYlimKeepAutoscale(double bottom, double top);
     void invertXaxis();
     void invertYaxis();
     bool xinverted() const;
@@ -165,6 +169,13 @@ public:
     std::shared_ptr<Annotation> annotate(const QString &text, QPointF xy, const QString &xycoords = "data",
                                          std::optional<QPointF> xytext = {}, const QString &textcoords = {},
                                          std::optional<ArrowProps> arrowprops = {});
+    // The array (row-major, rows x cols) as an image with the colour map and norm of the
+    // options; sets the axes' aspect (rc "image.aspect": "equal") and, where the axes
+    // autoscales, the view limits to the image extent. ValueError for a norm together with
+    // vmin/vmax, unknown maps or origins, and sizes that disagree.
+    std::shared_ptr<AxesImage> imshow(std::vector<double> values, int rows, int cols,
+                                      const ImshowOptions &options = {});
+    std::vector<std::shared_ptr<AxesImage>> images() const;
     // legend(): handles with labels not starting with "_".
     Legend *legend();
     Legend *legend(const std::vector<ArtistPtr> &handles, const QStringList &labels);

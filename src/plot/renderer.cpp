@@ -636,4 +636,16 @@ void Renderer::fillRect(const Bbox &b, const QColor &c)
     m_p->restore();
 }
 
+void Renderer::drawImage(const Bbox &b, const QImage &img, const GraphicsContext &gc)
+{
+    if (img.isNull())
+        return;
+    m_p->save();
+    applyClip(gc);
+    m_p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_p->setRenderHint(QPainter::Antialiasing, false);
+    m_p->drawImage(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())), img);
+    m_p->restore();
+}
+
 }  // namespace tvn::plot

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -76,6 +77,9 @@ public:
     Bbox drawText(double x, double y, const QString &text, const FontProperties &fp, const QColor &color,
                   double rotation, const QString &ha, const QString &va, bool draw = true);
     void fillRect(const Bbox &b, const QColor &c);
+    // An image stretched over the display box (its first row at the top), without smoothing,
+    // clipped by gc.clip.
+    void drawImage(const Bbox &b, const QImage &img, const GraphicsContext &gc);
 
 private:
     QPen makePen(const GraphicsContext &gc) const;
