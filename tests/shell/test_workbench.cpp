@@ -2,13 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "shell/shellsettings.h"
 #include "shell/workbench.h"
 
 using namespace tvn;
@@ -565,4 +568,28 @@ TEST(Tarvena, FigureExportGuards)
     win.w.exportFigure();
     EXPECT_EQ(chart->saved, QStringList({dir.filePath("chart.png")}));
     EXPECT_EQ(win.w.statusbar->currentMessage(), "Figure Export Success!");
+}
+
+// The system locale is read once per process, so a Chinese one is given to a child run of this test.
+TEST(Tarvena, ChineseSystemLocaleSelectsChinese)
+{
+    if (qEnvironmentVariableIsSet("TVN_LOCALE_CHILD")) {
+        Window win;
+        EXPECT_EQ(win.w.lang, "zh-CN");
+        EXPECT_EQ(tvn::shell::setting("General", "language").toString(), "zh-CN");
+        EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), QString::fromUtf8("保存项目"));
+        return;
+    }
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TVN_LOCALE_CHILD", "1");
+    env.insert("HOME", home.path());
+    env.insert("LC_ALL", "zh_CN.UTF-8");
+    env.insert("LANG", "zh_CN.UTF-8");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Tarvena.ChineseSystemLocaleSelectsChinese"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
 }
