@@ -12,6 +12,7 @@
 #include <matio.h>
 
 #include "core/errors.h"
+#include "core/fileops.h"
 #include "core/pyrepr.h"
 #include "core/workbook.h"
 #include "h5/frame.h"
@@ -419,11 +420,7 @@ void TvnTbModel::to_mat(const QString &filename) const
         throw;
     }
     Mat_Close(mat);
-    const QByteArray to = QFile::encodeName(filename);
-    if (std::rename(tmp.constData(), to.constData()) != 0) {
-        QFile::remove(temp);
-        throw IOError(QStringLiteral("cannot write '%1'").arg(filename));
-    }
+    replaceFile(temp, filename);
 }
 
 std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj)

@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include "core/errors.h"
+#include "core/fileops.h"
 
 namespace tvn::h5 {
 
@@ -45,11 +46,7 @@ void ExcelFile::commit()
         QFile::remove(m_tempPath);
         throw IOError(QStringLiteral("cannot write '%1': %2").arg(m_path, QString::fromUtf8(lxw_strerror(err))));
     }
-    const QByteArray from = QFile::encodeName(m_tempPath), to = QFile::encodeName(m_path);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        QFile::remove(m_tempPath);
-        throw IOError(QStringLiteral("cannot write '%1'").arg(m_path));
-    }
+    replaceFile(m_tempPath, m_path);
 }
 
 }  // namespace tvn::h5

@@ -1,6 +1,7 @@
 #include "h5/hdf5.h"
 
 #include <cstdio>
+#include <utility>
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QUuid>
 
 #include "core/errors.h"
+#include "core/fileops.h"
 
 namespace tvn::h5 {
 
@@ -274,14 +276,8 @@ void File::commit()
         m_h = Handle();
         check(st, QStringLiteral("cannot write '%1'").arg(m_path));
     }
-    const QByteArray from = QFile::encodeName(m_tempPath);
-    const QByteArray to = QFile::encodeName(m_path);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        QFile::remove(m_tempPath);
-        m_tempPath.clear();
-        throw IOError(QStringLiteral("cannot write '%1': the finished file could not replace it").arg(m_path));
-    }
-    m_tempPath.clear();
+    const QString temp = std::exchange(m_tempPath, QString());
+    replaceFile(temp, m_path);
 }
 
 void File::close()

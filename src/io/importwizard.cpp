@@ -33,10 +33,12 @@ ImportWizard::ImportWizard(QWidget *parent, const QString &filepath) : QDialog(p
     connect(ui.pbtCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui.pbtOK, &QPushButton::clicked, this, &ImportWizard::accept);
     connect(ui.pbt_pre, &QPushButton::clicked, this, [this] { ui.tabWidget->setCurrentIndex(0); });
-    connect(ui.pbt_next, &QPushButton::clicked, this, [this] {
-        preview();
-        ui.tabWidget->setCurrentIndex(1);
+    // The preview follows the options whenever its page is shown, by Next or by its tab.
+    connect(ui.tabWidget, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 1)
+            preview();
     });
+    connect(ui.pbt_next, &QPushButton::clicked, this, [this] { ui.tabWidget->setCurrentIndex(1); });
 }
 
 ImportWizard::~ImportWizard() = default;

@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include "core/errors.h"
+#include "core/fileops.h"
 
 namespace tvn::zipfile {
 
@@ -112,11 +113,7 @@ void Writer::commit()
         eocd[21] = char((m_comment.size() >> 8) & 0xFF);
         empty.write(eocd + m_comment);
     }
-    QFile::remove(m_path);
-    if (!QFile::rename(m_temp, m_path)) {
-        QFile::remove(m_temp);
-        throw IOError(QStringLiteral("cannot replace %1").arg(m_path));
-    }
+    replaceFile(m_temp, m_path);
 }
 
 Reader::Reader(const QString &path)

@@ -295,9 +295,16 @@ TEST(TextWizardForm, WizardParsesWithThePageOptions)
     EXPECT_EQ(f.columnLabels(), (QVariantList{"u", "v"}));
     EXPECT_EQ(f.rowCount(), 2);
     EXPECT_EQ(f.at(1, 1).toLongLong(), 4);
-    EXPECT_TRUE(w.preview());
+    // Showing the preview page, by its tab as by Next, parses with the current options.
+    w.ui.tabWidget->setCurrentIndex(1);
     ASSERT_NE(w.ui.tableView->model(), nullptr);
     EXPECT_EQ(w.ui.tableView->model()->rowCount(), 2);
+    w.ui.tabWidget->setCurrentIndex(0);
+    w.ui.lineEdit_skipfoot->setText("0");
+    w.ui.pbt_next->click();
+    EXPECT_EQ(w.ui.tabWidget->currentIndex(), 1);
+    EXPECT_EQ(w.ui.tableView->model()->rowCount(), 3);
+    EXPECT_TRUE(w.preview());
     w.ui.lineEdit_header->setText("x");
     EXPECT_THROW(w.options(), ValueError);
     EXPECT_FALSE(w.preview());

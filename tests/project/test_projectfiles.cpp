@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMdiArea>
@@ -146,6 +147,32 @@ TEST(ZipArchive, UncommittedWriteLeavesTheOldFileAndBigMembersAreRefused)
     EXPECT_THROW(r.extract("one", dir.filePath("out"), 100), FormatError);
     EXPECT_FALSE(QFile::exists(dir.filePath("out")));
     EXPECT_THROW(zipfile::Reader(dir.filePath("missing.zip")), FormatError);
+}
+
+TEST(ZipArchive, FinishedFilesGetOrdinaryPermissions)
+{
+#ifdef Q_OS_UNIX
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.tvn");
+    const auto write = [&](const char *member) {
+        zipfile::Writer w(path);
+        w.addBytes(member, "x");
+        w.commit();
+    };
+    // A new file is readable as any file the user makes (not private like its temporary file)...
+    write("one");
+    const auto perms = QFileInfo(path).permissions();
+    EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+    EXPECT_TRUE(perms & QFileDevice::WriteOwner);
+    EXPECT_TRUE(perms & QFileDevice::ReadOther) << "under the usual umask 022";
+    // ...and a replaced file keeps the permissions its owner gave it.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    write("two");
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                               QFileDevice::ReadOther),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    EXPECT_TRUE(zipfile::Reader(path).contains("two"));
+#endif
 }
 
 TEST(RecordingFolderFile, ReadByPyTables)

@@ -1,0 +1,76 @@
+#include "core/fileops.h"
+
+#include <cstdio>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/errors.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace tvn {
+
+namespace {
+
+// Permissions a new file gets from the user's umask. Temporary files are created private (0600),
+// which a finished project or table file should not stay.
+QFileDevice::Permissions defaultPermissions()
+{
+    unsigned mask = 022;
+#ifdef Q_OS_LINUX
+    // The umask cannot be read without changing it, which races with other threads; the kernel
+    // reports it here.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const unsigned v = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = v;
+                break;
+            }
+        }
+    }
+#endif
+    const unsigned mode = 0666u & ~mask;
+    QFileDevice::Permissions p;
+    if (mode & 0400u)
+        p |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+    if (mode & 0200u)
+        p |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+    if (mode & 0040u)
+        p |= QFileDevice::ReadGroup;
+    if (mode & 0020u)
+        p |= QFileDevice::WriteGroup;
+    if (mode & 0004u)
+        p |= QFileDevice::ReadOther;
+    if (mode & 0002u)
+        p |= QFileDevice::WriteOther;
+    return p;
+}
+
+}  // namespace
+
+void replaceFile(const QString &temp, const QString &target)
+{
+    const QFileInfo old(target);
+    QFile::setPermissions(temp, old.exists() ? old.permissions() : defaultPermissions());
+#ifdef Q_OS_WIN
+    const bool moved = MoveFileExW(reinterpret_cast<const wchar_t *>(temp.utf16()),
+                                   reinterpret_cast<const wchar_t *>(target.utf16()),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+#else
+    const bool moved = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+#endif
+    if (!moved) {
+        QFile::remove(temp);
+        throw IOError(QStringLiteral("cannot write '%1': the finished file could not replace it").arg(target));
+    }
+}
+
+}  // namespace tvn

@@ -1,0 +1,13 @@
+#pragma once
+// Finishing a file written beside its target: the finished file takes the target's place in one
+// step, so readers see the old file or the new one, never neither.
+#include <QString>
+
+namespace tvn {
+
+// Moves `temp` over `target` (replacing it atomically where the system can). The new file keeps
+// the permissions of the file it replaces, or the user's default for a new file. On failure the
+// temporary file is removed, `target` is left as it was and IOError is thrown.
+void replaceFile(const QString &temp, const QString &target);
+
+}  // namespace tvn
