@@ -138,6 +138,31 @@ void Tarvena::allentranceOfrawdatafig()
         createCameralayoutform(record, record.itemname);
 }
 
+namespace {
+
+// A recording or camera view: wired to the controller, shown in a sub-window, and recorded in the
+// item's view status only once it is shown (a view that fails to build leaves the item closed).
+template <typename View, typename Item>
+void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, const ItemAddress &info,
+                  const QString &windowtitle)
+{
+    view->setinfo(info);
+    view->closeSignal = [w](const ItemAddress &address, const QString &title) { w->rawfigcloseevent(address, title); };
+    view->transdatasignal = [w](const ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
+        w->transdatatotable(address, data);
+    };
+    view->widget()->setWindowTitle(windowtitle);
+    QMdiSubWindow *sub = area->addSubWindow(view->widget());
+    sub->setWindowIcon(view->widget()->windowIcon());
+    view->setmodel(item);
+    view->widget()->show();
+    item->setForm(sub);
+    item->setWidget(view->widget());
+    item->setViewed(true);
+}
+
+}  // namespace
+
 void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtitle)
 {
     if (!m_kinds.recording) {
@@ -145,20 +170,9 @@ void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtit
         return;
     }
     const auto recording = projecttree->getitem(info).recording();
-    RecordingWindow *window = m_kinds.recording(this);
-    window->setinfo(info);
-    window->closeSignal = [this](const ItemAddress &address, const QString &title) { rawfigcloseevent(address, title); };
-    window->transdatasignal = [this](const ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
-        transdatatotable(address, data);
-    };
-    window->widget()->setWindowTitle(windowtitle);
-    QMdiSubWindow *sub = mdiMain->addSubWindow(window->widget());
-    sub->setWindowIcon(window->widget()->windowIcon());
-    window->setmodel(recording);
-    window->widget()->show();
-    recording->setForm(sub);
-    recording->setWidget(window->widget());
-    recording->setViewed(true);
+    if (!recording)
+        throw TypeError(QStringLiteral("'%1' is not a recording").arg(info.itemname));
+    openDataView(this, mdiMain, m_kinds.recording(this), recording, info, windowtitle);
 }
 
 void Tarvena::createCameralayoutform(const ItemAddress &info, const QString &windowtitle)
@@ -170,20 +184,7 @@ void Tarvena::createCameralayoutform(const ItemAddress &info, const QString &win
     const auto camera = projecttree->getitem(info).camera();
     if (!camera)
         throw TypeError(QStringLiteral("'%1' is not camera data").arg(info.itemname));
-    CameraWindow *view = m_kinds.camera(this);
-    view->setinfo(info);
-    view->closeSignal = [this](const ItemAddress &address, const QString &title) { rawfigcloseevent(address, title); };
-    view->transdatasignal = [this](const ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
-        transdatatotable(address, data);
-    };
-    view->widget()->setWindowTitle(windowtitle);
-    QMdiSubWindow *sub = mdiMain->addSubWindow(view->widget());
-    sub->setWindowIcon(view->widget()->windowIcon());
-    view->setmodel(camera);
-    view->widget()->show();
-    camera->setForm(sub);
-    camera->setWidget(view->widget());
-    camera->setViewed(true);
+    openDataView(this, mdiMain, m_kinds.camera(this), camera, info, windowtitle);
 }
 
 void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)

@@ -43,14 +43,14 @@ public:
     QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
 };
 
-// A sheet window that remembers what the controller gave it.
-class FakeSheet : public QWidget, public tvn::shell::SheetWindow {
+// The sub-window protocol every fake view shares: its properties, its info and its close signal.
+template <typename Interface>
+class FakeItemWindow : public QWidget, public Interface {
 public:
     ItemAddress info;
-    std::shared_ptr<TvnTbModel> workbook;
-    FakeSheet(QWidget *parent) : QWidget(parent)
+    FakeItemWindow(QWidget *parent, const char *type) : QWidget(parent)
     {
-        setProperty("widgettype", "Table");
+        setProperty("widgettype", type);
         setAttribute(Qt::WA_DeleteOnClose);
     }
     QWidget *widget() override { return this; }
@@ -60,46 +60,32 @@ public:
         setProperty("rootitem", address.rootitem);
         setProperty("childitem", address.childitem);
     }
-    void _initdataset(const std::shared_ptr<TvnTbModel> &wb) override { workbook = wb; }
-    void addsheetfromIPython(const SheetData &data) override { added.push_back(data); }
-    std::vector<SheetData> added;
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        if (closeSignal)
-            closeSignal(info, windowTitle());
+        if (this->closeSignal)
+            this->closeSignal(info, windowTitle());
         QWidget::closeEvent(event);
     }
 };
 
+// A sheet window that remembers what the controller gave it.
+class FakeSheet : public FakeItemWindow<tvn::shell::SheetWindow> {
+public:
+    std::shared_ptr<TvnTbModel> workbook;
+    std::vector<SheetData> added;
+    FakeSheet(QWidget *parent) : FakeItemWindow(parent, "Table") {}
+    void _initdataset(const std::shared_ptr<TvnTbModel> &wb) override { workbook = wb; }
+    void addsheetfromIPython(const SheetData &data) override { added.push_back(data); }
+};
 
 // A camera view that remembers its data.
-class FakeCamera : public QWidget, public tvn::shell::CameraWindow {
+class FakeCamera : public FakeItemWindow<tvn::shell::CameraWindow> {
 public:
-    ItemAddress info;
     std::shared_ptr<FramestackData> camera;
-    FakeCamera(QWidget *parent) : QWidget(parent)
-    {
-        setProperty("widgettype", "SpeDataFigure");
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
-    QWidget *widget() override { return this; }
-    void setinfo(const ItemAddress &address) override
-    {
-        info = address;
-        setProperty("rootitem", address.rootitem);
-        setProperty("childitem", address.childitem);
-    }
+    FakeCamera(QWidget *parent) : FakeItemWindow(parent, "SpeDataFigure") {}
     void setmodel(const std::shared_ptr<FramestackData> &c) override { camera = c; }
-
-protected:
-    void closeEvent(QCloseEvent *event) override
-    {
-        if (closeSignal)
-            closeSignal(info, windowTitle());
-        QWidget::closeEvent(event);
-    }
 };
 
 // A chart that stores one number ("payload") in its group, as real charts store their figure.
