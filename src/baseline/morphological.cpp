@@ -289,4 +289,66 @@ FitResult tophat(CSpan y, CSpan, const Params &params)
     return r;
 }
 
+FitResult jbcd(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params, {"half_window", "alpha", "beta", "gamma", "beta_mult", "gamma_mult", "diff_order", "max_iter",
+                           "tol", "tol_2", "robust_opening", "x_data", "window_kwargs"},
+                  true);
+    checkFinite(y);
+    const double alpha = p.getDouble("alpha", 0.1);
+    double beta = p.getDouble("beta", 10.0);
+    double gamma = p.getDouble("gamma", 1.0);
+    const double betaMult = p.getDouble("beta_mult", 1.1);
+    const double gammaMult = p.getDouble("gamma_mult", 0.909);
+    const int diffOrder = checkDiffOrder(p.getInt("diff_order", 1));
+    const auto maxIter = p.getInt("max_iter", 20);
+    const double tol = p.getDouble("tol", 1e-2);
+    const double tol2 = p.getDouble("tol_2", 1e-3);
+    const bool robust = p.getBool("robust_opening", true);
+    const std::size_t n = y.size();
+    if (n <= std::size_t(diffOrder))
+        valueError("data size must be greater than the difference order");
+    const std::size_t h = halfWindowOf(y, p);
+    Vec opening = greyOpening(y, h);
+    if (robust) {
+        const Vec avg = avgOpening(y, h, &opening);
+        for (std::size_t i = 0; i < n; ++i)
+            opening[i] = std::min(opening[i], avg[i]);
+    }
+    // Alternating minimisation of 1/2 |y - b - s|^2 + alpha |b - opening|^2 + beta |D b|^2 + gamma/2 |D s|^2:
+    // the signal s for the last baseline, then the baseline for that signal; beta grows and gamma
+    // shrinks each round.
+    const SymBand penalty = diffPenalty(n, diffOrder);
+    SymBand system(n, penalty.bw);
+    auto solveWith = [&](double diag, double scale, Vec &rhs) {
+        for (std::size_t k = 0; k < penalty.band.size(); ++k)
+            system.band[k] = scale * penalty.band[k];
+        for (std::size_t j = 0; j < n; ++j)
+            system.band[j] += diag;
+        solveSymBand(system, rhs);
+    };
+    Vec baselineOld = opening, signalOld(y.begin(), y.end()), signal(n), baseline(n);
+    FitResult r;
+    for (std::int64_t i = 0; i < maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        for (std::size_t k = 0; k < n; ++k)
+            signal[k] = y[k] - baselineOld[k];
+        solveWith(1.0, gamma, signal);
+        for (std::size_t k = 0; k < n; ++k)
+            baseline[k] = y[k] - signal[k] + 2 * alpha * opening[k];
+        solveWith(1 + 2 * alpha, 2 * beta, baseline);
+        const bool done =
+            relativeDifference(signalOld, signal) < tol && relativeDifference(baselineOld, baseline) < tol2;
+        signalOld.swap(signal);
+        baselineOld.swap(baseline);
+        if (done)
+            break;
+        beta *= betaMult;
+        gamma *= gammaMult;
+    }
+    r.baseline = std::move(baselineOld);  // the newest fit
+    r.halfWindow = int(h);
+    return r;
+}
+
 }  // namespace tvn::baseline::morphological

@@ -1,4 +1,5 @@
-// Smoothing-based baselines: a smoothed moving median and the SNIP clipping filter.
+// Smoothing-based baselines: a smoothed moving median, the SNIP clipping filter and iterated
+// clipped smoothing.
 #include <algorithm>
 #include <cmath>
 
@@ -105,6 +106,43 @@ FitResult snip(CSpan y, CSpan, const Params &params)
     FitResult r;
     r.baseline.assign(b.begin() + std::ptrdiff_t(mhw), b.begin() + std::ptrdiff_t(mhw + n));
     r.halfWindow = int(mhw);
+    return r;
+}
+
+FitResult ipsa(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params,
+                  {"half_window", "max_iter", "tol", "roi", "original_criteria", "x_data", "pad_kwargs", "mode",
+                   "extrapolate_window"},
+                  true);
+    checkFinite(y);
+    if (p.getBool("original_criteria", false))
+        valueError("original_criteria is not supported; use the relative change of the baseline");
+    if (const Value *roi = params.find("roi"); roi && !std::holds_alternative<std::monostate>(*roi))
+        valueError("roi is only used with original_criteria, which is not supported");
+    const auto hwOpt = p.getOptInt("half_window");
+    if (hwOpt && *hwOpt < 1)
+        valueError("half_window must be greater than 0");
+    const std::size_t hw = hwOpt ? std::size_t(*hwOpt) : 4 * morphological::optimize_window(y);
+    const auto maxIter = p.getInt("max_iter", 500);
+    const double tol = p.getOptDouble("tol").value_or(1e-3);
+    const std::size_t n = y.size(), pad = 2 * hw + 1;
+    const Vec yp = padExtrapolate(y, pad, extrapolateWindow(p));
+    // smooth, clip to the data, repeat; the baseline is the last smoothed curve
+    Vec clipped = yp, smoothed;
+    Vec previous = yp;
+    FitResult r;
+    for (std::int64_t i = 0; i < maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        smoothed = savgolQuadraticNearest(clipped, hw);
+        if (relativeDifference(CSpan(previous).subspan(pad, n), CSpan(smoothed).subspan(pad, n)) < tol)
+            break;
+        previous = smoothed;
+        for (std::size_t k = 0; k < yp.size(); ++k)
+            clipped[k] = std::min(yp[k], smoothed[k]);
+    }
+    r.baseline.assign(smoothed.begin() + std::ptrdiff_t(pad), smoothed.begin() + std::ptrdiff_t(pad + n));
+    r.halfWindow = int(hw);
     return r;
 }
 

@@ -664,4 +664,47 @@ Vec movingAverageReflect(CSpan y, std::size_t h)
     return out;
 }
 
+// Savitzky-Golay smoothing (quadratic, 2 * h + 1 points) with the ends extended by their edge
+// values. The weights are c_k = a - b k^2, so each output needs only the window sums of z and
+// k^2 z; these slide in O(1) per sample and are recomputed exactly once per window length, which
+// keeps the rounding of the sliding updates from building up.
+Vec savgolQuadraticNearest(CSpan z, std::size_t h)
+{
+    const std::size_t n = z.size();
+    Vec out(n);
+    if (n == 0)
+        return out;
+    const std::ptrdiff_t hw = std::ptrdiff_t(h);
+    const double m = double(h);
+    const double den = (2 * m + 3) * (2 * m + 1) * (2 * m - 1);
+    const double a = 3 * (3 * m * m + 3 * m - 1) / den, b = 15 / den;
+    auto at = [&](std::ptrdiff_t j) { return z[std::size_t(std::clamp<std::ptrdiff_t>(j, 0, std::ptrdiff_t(n) - 1))]; };
+    // short windows are summed directly; long ones slide and restart once per window length
+    const std::size_t refresh = h <= 16 ? 1 : 2 * h + 1;
+    double s0 = 0, s1 = 0, s2 = 0;  // sums of z, k z and k^2 z over the window around i
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t c = std::ptrdiff_t(i);
+        if (i % refresh == 0) {
+            s0 = s1 = s2 = 0;
+            for (std::ptrdiff_t k = -hw; k <= hw; ++k) {
+                const double v = at(c + k);
+                s0 += v;
+                s1 += double(k) * v;
+                s2 += double(k) * double(k) * v;
+            }
+        } else {
+            // move the window from i - 1 to i: drop z[i - 1 - h], add z[i + h], re-centre the moments
+            const double out0 = at(c - 1 - hw), in0 = at(c + hw);
+            const double t0 = s0 - out0 + in0;
+            const double t1 = s1 + m * out0 + (m + 1) * in0;  // sum of (j - (i - 1)) z_j
+            const double t2 = s2 - m * m * out0 + (m + 1) * (m + 1) * in0;
+            s0 = t0;
+            s1 = t1 - t0;
+            s2 = t2 - 2 * t1 + t0;
+        }
+        out[i] = a * s0 - b * s2;
+    }
+    return out;
+}
+
 }  // namespace tvn::baseline

@@ -124,6 +124,9 @@ std::ptrdiff_t reflectIndex(std::ptrdiff_t i, std::ptrdiff_t n);
 Vec padExtrapolate(CSpan y, std::size_t pad, std::size_t window = 0);
 // Moving average over [i - h, i + h] of an already padded signal: out[i] for i in [h, n - h).
 Vec movingAverageValid(CSpan padded, std::size_t h);
+// Quadratic Savitzky-Golay smoothing over 2 * h + 1 points, the ends extended by their edge values
+// (h >= 1). O(n) for any h.
+Vec savgolQuadraticNearest(CSpan z, std::size_t h);
 // np.convolve(..., mode='same') of y with a symmetric odd kernel after mirror padding
 // (without repeating the edge sample), trimmed back to len(y).
 Vec paddedConvolve(CSpan y, CSpan kernel);

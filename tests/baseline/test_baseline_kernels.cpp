@@ -1,0 +1,57 @@
+// Shared kernels of the baseline methods against plain reference computations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "baseline/solvers.h"
+
+using namespace tvn::baseline;
+
+namespace {
+
+// The textbook form: weights from the least-squares quadratic fit, ends held at the edge value.
+Vec directSavgol(const Vec &z, std::size_t h)
+{
+    const double m = double(h);
+    const double den = (2 * m + 3) * (2 * m + 1) * (2 * m - 1);
+    const std::ptrdiff_t n = std::ptrdiff_t(z.size()), hw = std::ptrdiff_t(h);
+    Vec out(z.size());
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        double s = 0;
+        for (std::ptrdiff_t k = -hw; k <= hw; ++k) {
+            const double c = 3 * (3 * m * m + 3 * m - 1 - 5 * double(k * k)) / den;
+            s += c * z[std::size_t(std::clamp<std::ptrdiff_t>(i + k, 0, n - 1))];
+        }
+        out[std::size_t(i)] = s;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(BaselineKernels, SlidingSavgolMatchesDirectSums)
+{
+    std::mt19937 rng(3);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    Vec z(8000);
+    for (std::size_t i = 0; i < z.size(); ++i)
+        z[i] = 1e3 + 50 * std::sin(double(i) / 700.0) + noise(rng) + ((i / 900) % 5 == 2 ? 30.0 : 0.0);
+    // short and long windows, and windows wider than the data
+    for (std::size_t h : {1u, 2u, 7u, 17u, 40u, 300u, 2500u, 9000u}) {
+        const Vec fast = savgolQuadraticNearest(z, h);
+        const Vec ref = directSavgol(z, h);
+        double worst = 0;
+        for (std::size_t i = 0; i < z.size(); ++i)
+            worst = std::max(worst, std::fabs(fast[i] - ref[i]));
+        EXPECT_LT(worst, 1e-8) << "half window " << h;  // values near 1e3
+    }
+    // a quadratic is reproduced exactly away from the ends
+    Vec q(200);
+    for (std::size_t i = 0; i < q.size(); ++i)
+        q[i] = 0.01 * double(i) * double(i) - 3.0 * double(i) + 7.0;
+    const Vec sq = savgolQuadraticNearest(q, 10);
+    for (std::size_t i = 10; i + 10 < q.size(); ++i)
+        EXPECT_NEAR(sq[i], q[i], 1e-9);
+}
