@@ -47,7 +47,7 @@ const std::vector<FamilyEntry> &methodFamilies()
          "spline",
          {{"mixture_model", spline::mixture_model},
           {"irsqr", spline::irsqr},
-          {"corner_cutting"},
+          {"corner_cutting", spline::corner_cutting},
           {"pspline_asls", spline::pspline_asls},
           {"pspline_iasls", spline::pspline_iasls},
           {"pspline_airpls", spline::pspline_airpls},

@@ -1,5 +1,5 @@
-// Penalised-spline baselines: the Whittaker reweighting rules on a B-spline basis, and spline
-// quantile regression.
+// Spline baselines: the Whittaker reweighting rules on a B-spline basis, spline quantile
+// regression, and a quadratic Bezier curve through the points left by corner cutting.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -466,6 +466,97 @@ FitResult mixture_model(CSpan yIn, CSpan x, const Params &params)
     r.baseline.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         r.baseline[i] = boff + bscl * baseline[i];
+    return r;
+}
+
+FitResult corner_cutting(CSpan y, CSpan x, const Params &params)
+{
+    ParamReader p(params, {"x_data", "max_iter"});
+    checkFinite(y);
+    const auto maxIter = p.getInt("max_iter", 100);
+    const std::size_t n = y.size();
+    FitResult r;
+    if (n < 3) {
+        r.baseline.assign(y.begin(), y.end());
+        return r;
+    }
+    // Cut corners: every kept point above the line through its kept neighbours goes, round after
+    // round. `survived` counts the rounds each point outlived; the area removed per cut point
+    // (polyline area in x-y space) picks the round whose points anchor the curve.
+    std::vector<std::int64_t> survived(n, 0);
+    std::vector<std::size_t> kept(n), next;
+    for (std::size_t i = 0; i < n; ++i)
+        kept[i] = i;
+    auto area = [&](const std::vector<std::size_t> &idx) {
+        double s = 0.0;
+        for (std::size_t k = 0; k + 1 < idx.size(); ++k)
+            s += (x[idx[k + 1]] - x[idx[k]]) * (y[idx[k + 1]] + y[idx[k]]) / 2.0;
+        return s;
+    };
+    double oldArea = area(kept);
+    std::vector<double> perPoint;
+    for (std::int64_t it = 0; it < maxIter; ++it) {
+        next.clear();
+        next.push_back(kept.front());
+        for (std::size_t k = 1; k + 1 < kept.size(); ++k) {
+            const std::size_t a = kept[k - 1], b = kept[k], c = kept[k + 1];
+            const double line = y[a] + (x[b] - x[a]) * (y[c] - y[a]) / (x[c] - x[a]);
+            if (y[b] < line)
+                next.push_back(b);
+        }
+        next.push_back(kept.back());
+        const std::size_t removed = kept.size() - next.size();
+        if (removed == 0)
+            break;
+        kept.swap(next);
+        for (std::size_t i : kept)
+            ++survived[i];
+        const double newArea = area(kept);
+        perPoint.push_back((oldArea - newArea) / double(removed));
+        oldArea = newArea;
+    }
+    r.iterations = int(perPoint.size());
+    std::int64_t round = 0;
+    if (!perPoint.empty()) {
+        const auto best = std::int64_t(std::max_element(perPoint.begin(), perPoint.end()) - perPoint.begin());
+        round = std::max<std::int64_t>(best - 1, 0);
+    }
+    std::vector<std::size_t> anchors;
+    for (std::size_t i = 0; i < n; ++i)
+        if (survived[i] >= round)
+            anchors.push_back(i);
+    r.baseline.resize(n);
+    const std::size_t m = anchors.size();
+    if (m < 3) {
+        for (std::size_t i = 0; i < n; ++i)
+            r.baseline[i] = y[0] + (y[n - 1] - y[0]) * (x[i] - x[0]) / (x[n - 1] - x[0]);
+        return r;
+    }
+    // Quadratic Bezier pieces: piece k runs between two sample positions with anchor k + 1 as its
+    // control value. The joints lie on the line between neighbouring anchors, at the sample nearest
+    // to their midpoint; the pieces are parametrised linearly in x.
+    std::vector<std::size_t> joint{0};
+    std::vector<double> jointValue{y[0]};
+    for (std::size_t k = 1; k + 2 < m; ++k) {
+        const std::size_t a = anchors[k], b = anchors[k + 1];
+        const double mid = (x[a] + x[b]) / 2;
+        std::size_t s = a;
+        for (std::size_t i = a + 1; i <= b; ++i)
+            if (std::fabs(x[i] - mid) < std::fabs(x[s] - mid))
+                s = i;
+        joint.push_back(s);
+        jointValue.push_back(y[a] + (y[b] - y[a]) * (x[s] - x[a]) / (x[b] - x[a]));
+    }
+    joint.push_back(n - 1);
+    jointValue.push_back(y[n - 1]);
+    for (std::size_t k = 0; k + 2 < m; ++k) {
+        const std::size_t s0 = joint[k], s1 = joint[k + 1];
+        const double y0 = jointValue[k], y1 = jointValue[k + 1], yc = y[anchors[k + 1]];
+        for (std::size_t i = s0; i <= s1; ++i) {
+            const double t = s1 > s0 ? (x[i] - x[s0]) / (x[s1] - x[s0]) : 1.0;
+            r.baseline[i] = (1 - t) * (1 - t) * y0 + 2 * t * (1 - t) * yc + t * t * y1;
+        }
+    }
     return r;
 }
 
