@@ -70,5 +70,9 @@ BENCHMARK_CAPTURE(runMethod, pspline_asls, "spline", "pspline_asls", Params{{"la
     ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runMethod, fabc, "classification", "fabc", Params{{"lam", std::int64_t(1000000)}})
     ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// with the wavelet scale given, without the half-window estimate that dominates the call above
+BENCHMARK_CAPTURE(runMethod, fabc_scale, "classification", "fabc",
+                  Params{{"lam", std::int64_t(1000000)}, {"scale", std::int64_t(100)}})
+    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

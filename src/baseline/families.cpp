@@ -61,7 +61,12 @@ const std::vector<FamilyEntry> &methodFamilies()
         {"classification",
          "classification_baseline",
          "classification",
-         {{"dietrich"}, {"golotvin"}, {"std_distribution"}, {"fastchrom"}, {"cwt_br"}, {"fabc"}}},
+         {{"dietrich", classification::dietrich},
+          {"golotvin", classification::golotvin},
+          {"std_distribution", classification::std_distribution},
+          {"fastchrom", classification::fastchrom},
+          {"cwt_br"},
+          {"fabc", classification::fabc}}},
     };
     return table;
 }

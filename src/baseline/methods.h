@@ -81,6 +81,15 @@ TVN_BASELINE_METHOD(ipsa)
 TVN_BASELINE_METHOD(ria)
 }  // namespace smooth
 
+namespace classification {
+TVN_BASELINE_METHOD(dietrich)
+TVN_BASELINE_METHOD(golotvin)
+TVN_BASELINE_METHOD(std_distribution)
+TVN_BASELINE_METHOD(fastchrom)
+TVN_BASELINE_METHOD(cwt_br)
+TVN_BASELINE_METHOD(fabc)
+}  // namespace classification
+
 #undef TVN_BASELINE_METHOD
 
 }  // namespace tvn::baseline

@@ -1,0 +1,648 @@
+// Classification baselines: each method marks baseline samples (small derivative power, small
+// local spread, small wavelet coefficients), interpolates across the peak stretches and smooths or
+// fits the result.
+#include "baseline/classification.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "baseline/methods.h"
+
+namespace tvn::baseline::classification {
+
+// ---- masks ------------------------------------------------------------------------------------
+
+void refineMask(Mask &mask, std::int64_t minLength)
+{
+    const std::size_t n = mask.size();
+    const std::size_t len = std::size_t(std::max<std::int64_t>(minLength, 1));
+    const std::size_t half = len / 2;
+    // an opening with a flat segment of minLength samples, the data padded by half of it with
+    // baseline on both sides so that stretches at the ends are not cut short
+    for (std::size_t i = 0; i < n;) {
+        if (!mask[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < n && mask[j + 1])
+            ++j;
+        const std::size_t effective = j - i + 1 + (i == 0 ? half : 0) + (j == n - 1 ? half : 0);
+        if (effective < len)
+            std::fill(mask.begin() + std::ptrdiff_t(i), mask.begin() + std::ptrdiff_t(j + 1), std::uint8_t(0));
+        i = j + 1;
+    }
+    // lone peak samples become baseline (decided on the opened mask, not in place)
+    if (n < 3)
+        return;
+    std::uint8_t prev = mask[0];
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        const std::uint8_t cur = mask[i];
+        if (!cur && prev && mask[i + 1])
+            mask[i] = 1;
+        prev = cur;
+    }
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> peakSegments(const Mask &mask)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    const std::size_t n = mask.size();
+    for (std::size_t i = 0; i < n;) {
+        if (mask[i]) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < n && !mask[j + 1])
+            ++j;
+        out.emplace_back(i == 0 ? 0 : i - 1, j == n - 1 ? j : j + 1);
+        i = j + 1;
+    }
+    return out;
+}
+
+namespace {
+
+double windowMean(CSpan y, std::size_t centre, std::size_t hw)
+{
+    const std::size_t lo = centre > hw ? centre - hw : 0;
+    const std::size_t hi = std::min(centre + hw + 1, y.size());
+    double s = 0.0;
+    for (std::size_t k = lo; k < hi; ++k)
+        s += y[k];
+    return s / double(hi - lo);
+}
+
+// Straight line through (x[a], ya) and (x[b], yb) written into out(a, b) exclusive of both ends.
+void interpolateInside(CSpan x, std::span<double> out, std::size_t a, std::size_t b, double ya, double yb)
+{
+    if (b <= a + 1)
+        return;
+    const double slope = (yb - ya) / (x[b] - x[a]);
+    for (std::size_t k = a + 1; k < b; ++k)
+        out[k] = ya + (x[k] - x[a]) * slope;
+}
+
+}  // namespace
+
+Vec averagedInterp(CSpan x, CSpan y, const Mask &mask, std::size_t interpHalfWindow)
+{
+    Vec out(y.begin(), y.end());
+    // with no baseline sample at all, the one stretch runs from end to end
+    for (const auto &[start, end] : peakSegments(mask))
+        interpolateInside(x, out, start, end, windowMean(y, start, interpHalfWindow),
+                          windowMean(y, end, interpHalfWindow));
+    return out;
+}
+
+Mask iterThreshold(CSpan power, double numStd)
+{
+    const std::size_t n = power.size();
+    auto below = [&](const Mask *subset) {
+        double s = 0.0, c = 0.0;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (!subset || (*subset)[i]) {
+                s += power[i];
+                ++count;
+            }
+        const double m = s / double(count);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!subset || (*subset)[i])
+                c += (power[i] - m) * (power[i] - m);
+        const double limit = m + numStd * std::sqrt(c / double(count - 1));
+        Mask out(n);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = power[i] < limit;
+        return out;
+    };
+    Mask mask = below(nullptr);
+    Mask old(n, 1);
+    while (mask != old) {
+        old = mask;
+        // fewer than two samples left: no spread to threshold with
+        if (std::count(mask.begin(), mask.end(), std::uint8_t(1)) < 2)
+            break;
+        mask = below(&old);
+    }
+    return mask;
+}
+
+Vec paddedRollingStd(CSpan y, std::size_t hw, int ddof)
+{
+    const std::ptrdiff_t n = std::ptrdiff_t(y.size());
+    Vec out(y.size(), 0.0);
+    if (n == 0)
+        return out;
+    auto at = [&](std::ptrdiff_t i) {
+        if (n == 1)
+            return y[0];
+        const std::ptrdiff_t period = 2 * (n - 1);
+        i %= period;
+        if (i < 0)
+            i += period;
+        return y[std::size_t(i < n ? i : period - i)];
+    };
+    const std::ptrdiff_t h = std::ptrdiff_t(hw);
+    const double size = double(2 * hw + 1);
+    // Welford's update for a window that gains one sample and loses one per step
+    double mean = at(-h), m2 = 0.0;
+    for (std::ptrdiff_t k = 1; k <= 2 * h; ++k) {
+        const double v = at(k - h);
+        const double factor = double(k) / double(k + 1);
+        m2 += factor * (v - mean) * (v - mean);
+        mean = mean * factor + v / double(k + 1);
+    }
+    const double dof = size - double(ddof);
+    out[0] = std::sqrt(std::max(m2, 0.0) / dof);
+    for (std::ptrdiff_t i = 1; i < n; ++i) {
+        const double oldV = at(i - h - 1), newV = at(i + h);
+        const double diff = newV - oldV;
+        const double newMean = mean + diff / size;
+        m2 += diff * (oldV + newV - mean - newMean);
+        mean = newMean;
+        out[std::size_t(i)] = std::sqrt(std::max(m2, 0.0) / dof);
+    }
+    return out;
+}
+
+// ---- wavelets ---------------------------------------------------------------------------------
+
+Vec haarWavelet(std::size_t points, std::int64_t scale)
+{
+    // even scales take even windows and odd scales odd ones, so the wavelet stays symmetric
+    const bool oddScale = scale % 2 != 0;
+    if (oddScale != (points % 2 != 0))
+        ++points;
+    Vec w(points, 0.0);
+    const double s = double(scale), norm = 1.0 / std::sqrt(s);
+    for (std::size_t k = 0; k < points; ++k) {
+        const double v = double(k) - (double(points) - 1.0) / 2.0;
+        if (!oddScale) {
+            if (v >= -s / 2 && v < 0)
+                w[k] = norm;
+            else if (v < s / 2 && v >= 0)
+                w[k] = -norm;
+        } else {
+            if (v > -s / 2 && v < 0)
+                w[k] = norm;
+            else if (v < s / 2 && v > 0)
+                w[k] = -norm;
+        }
+    }
+    return w;
+}
+
+Vec rickerWavelet(std::size_t points, double a)
+{
+    const double amp = 2.0 / (std::sqrt(3.0 * a) * std::pow(std::numbers::pi, 0.25));
+    const double wsq = a * a;
+    Vec w(points);
+    for (std::size_t k = 0; k < points; ++k) {
+        const double v = double(k) - (double(points) - 1.0) / 2.0;
+        const double xsq = v * v;
+        w[k] = amp * (1.0 - xsq / wsq) * std::exp(-xsq / (2.0 * wsq));
+    }
+    return w;
+}
+
+namespace {
+
+// out[i] = sum_k data[i - K/2 + k] * w[k] (zero outside the data): the 'same' part of the full
+// convolution with the reversed wavelet. Only the non-zero taps are visited.
+Vec correlateSame(CSpan data, const Vec &w)
+{
+    const std::ptrdiff_t n = std::ptrdiff_t(data.size()), K = std::ptrdiff_t(w.size());
+    std::vector<std::pair<std::ptrdiff_t, double>> taps;
+    for (std::ptrdiff_t k = 0; k < K; ++k)
+        if (w[std::size_t(k)] != 0.0)
+            taps.emplace_back(k - K / 2, w[std::size_t(k)]);
+    Vec out(data.size(), 0.0);
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        double s = 0.0;
+        for (const auto &[off, v] : taps) {
+            const std::ptrdiff_t j = i + off;
+            if (j >= 0 && j < n)
+                s += data[std::size_t(j)] * v;
+        }
+        out[std::size_t(i)] = s;
+    }
+    return out;
+}
+
+}  // namespace
+
+Vec cwtHaar(CSpan data, std::int64_t scale)
+{
+    const std::size_t points = std::min<std::size_t>(std::size_t(10 * scale), data.size());
+    const Vec w = haarWavelet(points, scale);
+    const std::ptrdiff_t n = std::ptrdiff_t(data.size()), K = std::ptrdiff_t(w.size());
+    // the wavelet is two flat steps: window sums from running totals keep this O(n) for any scale
+    std::ptrdiff_t plusLo = -1, plusHi = -1, minusLo = -1, minusHi = -1;
+    for (std::ptrdiff_t k = 0; k < K; ++k) {
+        const double v = w[std::size_t(k)];
+        if (v > 0) {
+            plusLo = plusLo < 0 ? k : plusLo;
+            plusHi = k;
+        } else if (v < 0) {
+            minusLo = minusLo < 0 ? k : minusLo;
+            minusHi = k;
+        }
+    }
+    Vec out(data.size(), 0.0);
+    if (plusLo < 0)
+        return out;
+    std::vector<long double> cum(data.size() + 1, 0.0L);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        cum[i + 1] = cum[i] + data[i];
+    auto sum = [&](std::ptrdiff_t lo, std::ptrdiff_t hi) {  // data[lo..hi] clipped to the data
+        lo = std::max<std::ptrdiff_t>(lo, 0);
+        hi = std::min<std::ptrdiff_t>(hi, n - 1);
+        return hi < lo ? 0.0L : cum[std::size_t(hi + 1)] - cum[std::size_t(lo)];
+    };
+    const long double norm = 1.0L / std::sqrt((long double)scale);
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t base = i - K / 2;
+        long double s = sum(base + plusLo, base + plusHi);
+        if (minusLo >= 0)
+            s -= sum(base + minusLo, base + minusHi);
+        out[std::size_t(i)] = double(s * norm);
+    }
+    return out;
+}
+
+Vec cwtRicker(CSpan data, double scale)
+{
+    const std::size_t points = std::min<std::size_t>(std::size_t(10.0 * scale), data.size());
+    return correlateSame(data, rickerWavelet(points, scale));
+}
+
+// ---- the methods ------------------------------------------------------------------------------
+
+namespace {
+
+// Edge padding through the loose keywords: only the straight-line extrapolation is offered.
+struct Padding {
+    std::size_t window = 0;  // samples the end lines are fitted to; 0: the pad length
+};
+
+Padding paddingOf(const Params &params, const ParamReader &p)
+{
+    // a mapping cannot come through a fit record; None is the only value it can hold
+    const Value *kw = params.find("pad_kwargs");
+    if (kw && !std::holds_alternative<std::monostate>(*kw))
+        typeError("pad_kwargs must be a mapping of padding options");
+    Padding pad;
+    const std::string mode = p.getString("mode", "extrapolate");
+    if (mode != "extrapolate")
+        valueError("only the 'extrapolate' padding mode is supported");
+    if (const auto w = p.getOptInt("extrapolate_window")) {
+        if (*w <= 0)
+            valueError("extrapolate_window must be greater than 0");
+        pad.window = std::size_t(*w);
+    }
+    return pad;
+}
+
+// Weights arrays cannot come through a fit record: only None is accepted.
+void noWeights(const Params &params)
+{
+    const Value *v = params.find("weights");
+    if (v && !std::holds_alternative<std::monostate>(*v))
+        typeError("weights must be an array as long as the data");
+}
+
+Vec movingAverageSmooth(CSpan b, std::size_t hw, const Padding &pad)
+{
+    if (hw == 0)
+        return Vec(b.begin(), b.end());
+    return movingAverageValid(padExtrapolate(b, hw, pad.window), hw);
+}
+
+std::size_t halfWindowOf(CSpan y, const ParamReader &p, const char *key = "half_window")
+{
+    if (const auto hw = p.getOptInt(key)) {
+        if (*hw < 1)
+            valueError(std::string(key) + " must be greater than 0");
+        return std::size_t(*hw);
+    }
+    // half the morphological estimate: rough, but it grows with the data size
+    return (morphological::optimize_window(y) + 1) / 2;
+}
+
+std::size_t nonNegative(const ParamReader &p, const char *key, std::int64_t fallback)
+{
+    const auto v = p.getInt(key, fallback);
+    if (v < 0)
+        valueError(std::string(key) + " must be greater than or equal to 0");
+    return std::size_t(v);
+}
+
+std::size_t smoothHalfWindowOf(const ParamReader &p, std::size_t fallback)
+{
+    const auto v = p.getOptInt("smooth_half_window");
+    if (!v)
+        return fallback;
+    if (*v < 0)
+        valueError("smooth_half_window must be greater than or equal to 0");
+    return std::size_t(*v);
+}
+
+double median(Vec v)
+{
+    const std::size_t n = v.size(), mid = n / 2;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(mid), v.end());
+    const double hi = v[mid];
+    if (n % 2)
+        return hi;
+    return 0.5 * (hi + *std::max_element(v.begin(), v.begin() + std::ptrdiff_t(mid)));
+}
+
+double percentile(Vec v, double q)
+{
+    std::sort(v.begin(), v.end());
+    const double pos = q / 100.0 * double(v.size() - 1);
+    const std::size_t lo = std::size_t(std::floor(pos));
+    const double t = pos - double(lo);
+    if (lo + 1 >= v.size())
+        return v.back();
+    return v[lo] + (v[lo + 1] - v[lo]) * t;
+}
+
+}  // namespace
+
+FitResult dietrich(CSpan y, CSpan x, const Params &params)
+{
+    ParamReader p(params,
+                  {"x_data", "smooth_half_window", "num_std", "interp_half_window", "poly_order", "max_iter", "tol",
+                   "weights", "return_coef", "min_length", "pad_kwargs"},
+                  true);
+    checkFinite(y);
+    noWeights(params);
+    const Padding pad = paddingOf(params, p);
+    const std::size_t n = y.size();
+    const std::size_t shw = smoothHalfWindowOf(p, (n + 255) / 256);
+    const double numStd = p.getDouble("num_std", 3.0);
+    const std::size_t ihw = nonNegative(p, "interp_half_window", 5);
+    const auto order = p.getInt("poly_order", 5);
+    if (order < 0)
+        valueError("polynomial order must be greater than or equal to 0");
+    if (order > 10000)
+        valueError("polynomial order is too large");
+    const auto maxIter = p.getInt("max_iter", 50);
+    const double tol = p.getDouble("tol", 1e-3);
+    const auto minLength = p.getInt("min_length", 2);
+
+    // baseline samples: small power of the derivative of the smoothed data
+    const Vec smooth = movingAverageSmooth(y, shw, pad);
+    Vec power = gradient(smooth);
+    for (double &v : power)
+        v *= v;
+    Mask mask = iterThreshold(power, numStd);
+    refineMask(mask, minLength);
+    Vec rough = averagedInterp(x, y, mask, ihw);
+
+    FitResult r;
+    r.halfWindow = int(shw);
+    if (maxIter <= 0) {
+        r.baseline = std::move(rough);
+        return r;
+    }
+    // a polynomial through the baseline samples, which take the fit's values each round
+    const Eigen::MatrixXd vander = vandermonde(mapToUnit(x), int(order));
+    const Eigen::MatrixXd pinvV = pinv(vander);
+    Eigen::VectorXd coef = applyPinv(pinvV, rough);
+    Vec baseline = evalBasis(vander, coef);
+    r.iterations = 0;
+    for (std::int64_t i = 0; i < maxIter - 1; ++i) {
+        for (std::size_t k = 0; k < n; ++k)
+            if (mask[k])
+                rough[k] = baseline[k];
+        const Eigen::VectorXd next = applyPinv(pinvV, rough);
+        baseline = evalBasis(vander, next);
+        r.iterations = int(i + 1);
+        const double diff = relativeDifference(CSpan(coef.data(), std::size_t(coef.size())),
+                                               CSpan(next.data(), std::size_t(next.size())));
+        coef = next;
+        if (diff < tol)
+            break;
+    }
+    r.baseline = std::move(baseline);
+    return r;
+}
+
+FitResult golotvin(CSpan y, CSpan x, const Params &params)
+{
+    ParamReader p(params,
+                  {"x_data", "half_window", "num_std", "sections", "smooth_half_window", "interp_half_window",
+                   "weights", "min_length", "pad_kwargs"},
+                  true);
+    checkFinite(y);
+    noWeights(params);
+    const Padding pad = paddingOf(params, p);
+    const std::size_t n = y.size();
+    const std::size_t hw = halfWindowOf(y, p);
+    const std::size_t shw = smoothHalfWindowOf(p, hw);
+    const double numStd = p.getDouble("num_std", 2.0);
+    const auto sections = p.getInt("sections", 32);
+    const std::size_t ihw = nonNegative(p, "interp_half_window", 5);
+    const auto minLength = p.getInt("min_length", 2);
+
+    // the noise level: the smallest spread over equal sections (ones under two samples give none)
+    double minSigma = std::numeric_limits<double>::infinity();
+    if (sections > 0 && std::uint64_t(sections) < n) {
+        const std::uint64_t s = std::uint64_t(sections);
+        for (std::uint64_t i = 0; i < s; ++i) {
+            const std::size_t lo = std::size_t(i * n / s), hi = std::size_t((i + 1) * n / s);
+            if (hi - lo >= 2)
+                minSigma = std::min(minSigma, stdDev(y.subspan(lo, hi - lo), 1));
+        }
+    }
+    const Vec hiEnv = movingMax(y, hw), loEnv = movingMin(y, hw);
+    Mask mask(n);
+    for (std::size_t i = 0; i < n; ++i)
+        mask[i] = hiEnv[i] - loEnv[i] < numStd * minSigma;
+    refineMask(mask, minLength);
+    FitResult r;
+    r.baseline = movingAverageSmooth(averagedInterp(x, y, mask, ihw), shw, pad);
+    r.halfWindow = int(hw);
+    return r;
+}
+
+FitResult std_distribution(CSpan y, CSpan x, const Params &params)
+{
+    ParamReader p(params,
+                  {"x_data", "half_window", "interp_half_window", "fill_half_window", "num_std", "smooth_half_window",
+                   "weights", "pad_kwargs"},
+                  true);
+    checkFinite(y);
+    noWeights(params);
+    const Padding pad = paddingOf(params, p);
+    const std::size_t n = y.size();
+    const std::size_t hw = halfWindowOf(y, p);
+    const std::size_t shw = smoothHalfWindowOf(p, hw);
+    const std::size_t ihw = nonNegative(p, "interp_half_window", 5);
+    const std::size_t fill = nonNegative(p, "fill_half_window", 3);
+    const double numStd = p.getDouble("num_std", 1.1);
+
+    // the noise spread: the median of the rolling spread, narrowed to the lower part until stable
+    const Vec spread = paddedRollingStd(y, hw, 1);
+    auto lowerMedian = [&](double limit) {
+        Vec lower;
+        for (double v : spread)
+            if (v < limit)
+                lower.push_back(v);
+        if (lower.empty())
+            return std::numeric_limits<double>::quiet_NaN();
+        return median(std::move(lower));
+    };
+    double med = median(spread);
+    double med2 = lowerMedian(2 * med);
+    while (med2 / med < 0.999) {
+        med = med2;
+        med2 = lowerMedian(2 * med);
+    }
+    Mask mask(n);
+    for (std::size_t i = 0; i < n; ++i)
+        mask[i] = spread[i] < numStd * med2;
+    // every sample within fill_half_window of a peak sample is a peak sample too
+    if (fill > 0) {
+        Mask grown(mask);
+        std::size_t lastPeak = std::numeric_limits<std::size_t>::max();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!mask[i])
+                lastPeak = i;
+            if (lastPeak != std::numeric_limits<std::size_t>::max() && i - lastPeak <= fill)
+                grown[i] = 0;
+        }
+        lastPeak = std::numeric_limits<std::size_t>::max();
+        for (std::size_t i = n; i-- > 0;) {
+            if (!mask[i])
+                lastPeak = i;
+            if (lastPeak != std::numeric_limits<std::size_t>::max() && lastPeak - i <= fill)
+                grown[i] = 0;
+        }
+        mask.swap(grown);
+    }
+    FitResult r;
+    r.baseline = movingAverageSmooth(averagedInterp(x, y, mask, ihw), shw, pad);
+    r.halfWindow = int(hw);
+    return r;
+}
+
+FitResult fastchrom(CSpan y, CSpan x, const Params &params)
+{
+    ParamReader p(params,
+                  {"x_data", "half_window", "threshold", "min_fwhm", "interp_half_window", "smooth_half_window",
+                   "weights", "max_iter", "min_length", "pad_kwargs"},
+                  true);
+    checkFinite(y);
+    noWeights(params);
+    const Padding pad = paddingOf(params, p);
+    const std::size_t n = y.size();
+    const std::size_t hw = halfWindowOf(y, p);
+    const std::size_t shw = smoothHalfWindowOf(p, hw);
+    const std::size_t ihw = nonNegative(p, "interp_half_window", 5);
+    const auto maxIter = p.getInt("max_iter", 100);
+    const auto minLength = p.getInt("min_length", 2);
+    const auto minFwhmOpt = p.getOptInt("min_fwhm");
+    const std::int64_t minFwhm = minFwhmOpt ? *minFwhmOpt : std::int64_t(2 * hw);
+
+    const Vec spread = paddedRollingStd(y, hw, 0);
+    const double threshold = p.getOptDouble("threshold").value_or(percentile(spread, 15.0));
+    Mask mask(n);
+    for (std::size_t i = 0; i < n; ++i)
+        mask[i] = spread[i] < threshold;
+    refineMask(mask, minLength);
+    Vec b = averagedInterp(x, y, mask, ihw);
+
+    // Within each peak stretch, while the baseline lies at or above the data for min_fwhm
+    // consecutive inner samples, the sample furthest below the baseline joins the baseline and
+    // the stretch is interpolated again between its anchors.
+    std::vector<std::size_t> anchors;
+    for (const auto &[start, end] : peakSegments(mask)) {
+        anchors.assign({start, end});
+        for (std::int64_t it = 0; it < maxIter; ++it) {
+            std::int64_t run = 0, longest = 0;
+            for (std::size_t k = start + 1; k < end; ++k) {
+                run = y[k] - b[k] <= 0 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            if (longest < minFwhm)
+                break;
+            std::size_t lowest = start;
+            for (std::size_t k = start + 1; k <= end; ++k)
+                if (y[k] - b[k] < y[lowest] - b[lowest])
+                    lowest = k;
+            if (mask[lowest] || lowest == start || lowest == end)
+                break;  // nothing left to add: later rounds would see the same baseline
+            mask[lowest] = 1;
+            b[lowest] = y[lowest];
+            const auto pos = std::upper_bound(anchors.begin(), anchors.end(), lowest);
+            const std::size_t left = *(pos - 1), right = *pos;
+            anchors.insert(pos, lowest);
+            const double mid = windowMean(y, lowest, ihw);
+            interpolateInside(x, b, left, lowest, windowMean(y, left, ihw), mid);
+            interpolateInside(x, b, lowest, right, mid, windowMean(y, right, ihw));
+        }
+    }
+    FitResult r;
+    r.baseline = movingAverageSmooth(b, shw, pad);
+    r.halfWindow = int(hw);
+    return r;
+}
+
+FitResult fabc(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(
+        params,
+        {"lam", "scale", "num_std", "diff_order", "min_length", "weights", "weights_as_mask", "x_data", "pad_kwargs"},
+        true);
+    checkFinite(y);
+    noWeights(params);
+    const Padding pad = paddingOf(params, p);
+    const std::size_t n = y.size();
+    const double lam = checkLam(p.getDouble("lam", 1e6));
+    const int diffOrder = checkDiffOrder(p.getInt("diff_order", 2));
+    const double numStd = p.getDouble("num_std", 3.0);
+    const auto minLength = p.getInt("min_length", 2);
+    const bool asMask = p.getBool("weights_as_mask", false);
+    WhittakerSystem system(n, lam, diffOrder);
+
+    Mask mask(n, 1);
+    FitResult r;
+    if (!asMask) {
+        std::int64_t scale;
+        if (const auto s = p.getOptInt("scale")) {
+            if (*s < 1)
+                valueError("scale must be greater than 0");
+            scale = *s;
+        } else {
+            scale = std::int64_t((morphological::optimize_window(y) + 1) / 2);
+        }
+        if (std::uint64_t(scale) > n)
+            valueError("scale must not be larger than the number of samples");
+        // the derivative estimated by a Haar wavelet on the padded data
+        const std::size_t padLen = std::size_t(2 * scale);
+        const Vec padded = padExtrapolate(y, padLen, pad.window);
+        const Vec coef = cwtHaar(padded, scale);
+        Vec power(n);
+        for (std::size_t i = 0; i < n; ++i)
+            power[i] = coef[i + padLen] * coef[i + padLen];
+        mask = iterThreshold(power, numStd);
+        refineMask(mask, minLength);
+        r.halfWindow = int(scale);
+    }
+    Vec w(n), wy(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        w[i] = mask[i] ? 1.0 : 0.0;
+        wy[i] = w[i] * y[i];
+    }
+    r.baseline = system.solve(w, wy);
+    return r;
+}
+
+}  // namespace tvn::baseline::classification

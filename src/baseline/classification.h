@@ -1,0 +1,42 @@
+#pragma once
+// Building blocks of the classification baselines: a mask marks baseline samples (true) and peak
+// samples (false); the baseline follows the data on baseline samples and is interpolated across
+// each peak stretch.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "baseline/solvers.h"
+
+namespace tvn::baseline::classification {
+
+using Mask = std::vector<std::uint8_t>;
+
+// Drops baseline stretches shorter than `minLength` (a stretch touching an end counts minLength / 2
+// extra samples) and then turns lone peak samples between two baseline samples into baseline.
+void refineMask(Mask &mask, std::int64_t minLength);
+
+// The peak stretches as [start, end] index pairs, each widened by one sample onto the baseline
+// sample on either side where there is one (a stretch at an end of the data keeps that end).
+std::vector<std::pair<std::size_t, std::size_t>> peakSegments(const Mask &mask);
+
+// A copy of y with the inside of every peak stretch replaced by a straight line between the means
+// of y over [start - hw, start + hw] and [end - hw, end + hw]; the stretch's end samples keep y.
+Vec averagedInterp(CSpan x, CSpan y, const Mask &mask, std::size_t interpHalfWindow);
+
+// Repeats power < mean + numStd * std (ddof 1) over the samples still below it until the set
+// settles; true marks the samples below.
+Mask iterThreshold(CSpan power, double numStd);
+
+// Standard deviation over [i - hw, i + hw] with the data mirrored about its ends (edge sample
+// not repeated), by a running update: O(n) for any window.
+Vec paddedRollingStd(CSpan y, std::size_t halfWindow, int ddof);
+
+// The Haar and Ricker wavelets on `points` samples, and one scale of the continuous wavelet
+// transform of `data` (convolution with the reversed wavelet, output as long as the data).
+Vec haarWavelet(std::size_t points, std::int64_t scale);
+Vec rickerWavelet(std::size_t points, double a);
+Vec cwtHaar(CSpan data, std::int64_t scale);
+Vec cwtRicker(CSpan data, double scale);
+
+}  // namespace tvn::baseline::classification
