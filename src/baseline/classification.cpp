@@ -319,6 +319,9 @@ Vec movingAverageSmooth(CSpan b, std::size_t hw, const Padding &pad)
 {
     if (hw == 0)
         return Vec(b.begin(), b.end());
+    // the padded copy grows with the window: keep it within a few data lengths
+    if (hw > 4 * b.size())
+        valueError("smooth_half_window must not exceed four times the number of samples");
     return movingAverageValid(padExtrapolate(b, hw, pad.window), hw);
 }
 

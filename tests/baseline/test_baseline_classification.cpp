@@ -200,6 +200,7 @@ TEST(BaselineClassification, ParameterHandling)
         // golotvin with more sections than samples finds no noise level: all samples are baseline
         {"golotvin", {{"sections", std::int64_t(1000000000)}}, true},
         {"std_distribution", {{"mode", std::string("reflect")}}, false},
+        {"golotvin", {{"half_window", std::int64_t(1000000000)}}, false},
         {"fastchrom", {{"weights", 1.0}}, false},
         {"fastchrom", {{"half_window", std::int64_t(0)}}, false},
         {"std_distribution", {{"interp_half_window", std::int64_t(-1)}}, false},
