@@ -146,4 +146,83 @@ FitResult ipsa(CSpan y, CSpan, const Params &params)
     return r;
 }
 
+FitResult ria(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params,
+                  {"x_data", "half_window", "max_iter", "tol", "side", "width_scale", "height_scale", "sigma_scale",
+                   "pad_kwargs", "mode", "extrapolate_window"},
+                  true);
+    checkFinite(y);
+    const std::string side = p.getString("side", "both");
+    if (side != "both" && side != "left" && side != "right")
+        valueError("side must be \"left\", \"right\", or \"both\"");
+    const auto hwOpt = p.getOptInt("half_window");
+    if (hwOpt && *hwOpt < 1)
+        valueError("half_window must be greater than 0");
+    const std::size_t hw = hwOpt ? std::size_t(*hwOpt) : morphological::optimize_window(y);
+    const auto maxIter = p.getInt("max_iter", 500);
+    const double tol = p.getDouble("tol", 1e-2);
+    const double widthScale = p.getDouble("width_scale", 0.1);
+    const double heightScale = p.getDouble("height_scale", 1.0);
+    const double sigmaScale = p.getDouble("sigma_scale", 1.0 / 12.0);
+    const std::size_t n = y.size();
+    const double addedReal = double(n) * widthScale;
+    if (!(addedReal >= 0) || addedReal > 1e9)
+        valueError("width_scale must be a non-negative number that keeps the added sections to a sane size");
+    const std::size_t added = std::size_t(addedReal);
+    const double sigma = sigmaScale * double(added);
+    if (!(sigma > 0))
+        valueError("sigma must be greater than 0");
+    // A Gaussian peak of known area on a linear continuation of the data, added at the chosen
+    // ends; smoothing stops once the peak area is (nearly) all above the smoothed curve.
+    const double height = heightScale * std::fabs(*std::max_element(y.begin(), y.end()));
+    Vec peak(added);
+    double known = 0.0;
+    for (std::size_t i = 0; i < added; ++i) {
+        const double t = added > 1 ? -double(added) / 2 + double(i) * double(added) / double(added - 1) : 0.0;
+        peak[i] = height * std::exp(-(t * t) / (2 * sigma * sigma));
+        if (i > 0)
+            known += (peak[i] + peak[i - 1]) / 2;
+    }
+    const bool left = side != "right", right = side != "left";
+    const std::size_t lo = left ? added : 0, hi = right ? added : 0;
+    if (!(known > 0))
+        valueError("the added peaks have no area; the data must not be all zero");
+    known *= double(int(left) + int(right));
+    const Vec ext = padExtrapolate(y, added, extrapolateWindow(p));
+    const std::size_t m = lo + n + hi;
+    Vec fit(m);
+    for (std::size_t i = 0; i < lo; ++i)
+        fit[i] = ext[i] + peak[i];
+    std::copy(y.begin(), y.end(), fit.begin() + std::ptrdiff_t(lo));
+    for (std::size_t i = 0; i < hi; ++i)
+        fit[lo + n + i] = ext[added + n + i] + peak[i];
+    // the smoothing window reaches past the ends into a fixed straight continuation of the last
+    // two samples
+    Vec work = padExtrapolate(fit, hw, std::min<std::size_t>(2, m));
+    const Vec padded = work;
+    auto residualArea = [&](const Vec &smoothed) {
+        double a = 0.0;
+        for (std::size_t i = 1; i < lo; ++i)
+            a += ((fit[i] - smoothed[i]) + (fit[i - 1] - smoothed[i - 1])) / 2;
+        for (std::size_t i = lo + n + 1; i < m; ++i)
+            a += ((fit[i] - smoothed[i]) + (fit[i - 1] - smoothed[i - 1])) / 2;
+        return a;
+    };
+    Vec smoothed;
+    FitResult r;
+    for (std::int64_t i = 0; i < maxIter + 1; ++i) {
+        r.iterations = int(i + 1);
+        smoothed = movingAverageValid(work, hw);
+        // stops when the recovered area is within tol of the added one, or has passed it
+        if ((known - residualArea(smoothed)) / known < tol)
+            break;
+        for (std::size_t k = 0; k < m; ++k)
+            work[hw + k] = std::min(padded[hw + k], smoothed[k]);
+    }
+    r.baseline.assign(smoothed.begin() + std::ptrdiff_t(lo), smoothed.begin() + std::ptrdiff_t(lo + n));
+    r.halfWindow = int(hw);
+    return r;
+}
+
 }  // namespace tvn::baseline::smooth
