@@ -264,3 +264,29 @@ TEST(BaselineClassification, FastchromFollowsDipsInsidePeakStretches)
                          .baseline;
     EXPECT_GT(once[150], 1.0);
 }
+
+// The Ricker wavelet has unit energy and no response to straight lines, and its transform is
+// centred: a narrow bump gives its strongest coefficient at the bump.
+TEST(BaselineClassification, RickerTransformIsCentredAndBlindToLines)
+{
+    for (double a : {2.0, 5.0, 12.0}) {
+        const Vec w = rickerWavelet(std::size_t(10 * a), a);
+        double energy = 0.0, sum = 0.0;
+        for (double v : w) {
+            energy += v * v;
+            sum += v;
+        }
+        EXPECT_NEAR(energy, 1.0, 2e-2) << a;
+        EXPECT_NEAR(sum, 0.0, 1e-2 * std::sqrt(a)) << a;
+    }
+    const std::size_t n = 200;
+    Vec line(n), bump(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        line[i] = 3.0 + 0.5 * double(i);
+    for (std::size_t i = 95; i <= 105; ++i)
+        bump[i] = std::exp(-std::pow((double(i) - 100.0) / 2.0, 2));
+    const Vec cl = cwtRicker(line, 4.0), cb = cwtRicker(bump, 4.0);
+    for (std::size_t i = 40; i < n - 40; ++i)
+        EXPECT_NEAR(cl[i], 0.0, 1e-3 * line[i]) << i;
+    EXPECT_EQ(std::size_t(std::max_element(cb.begin(), cb.end()) - cb.begin()), 100u);
+}
