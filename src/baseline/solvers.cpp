@@ -311,8 +311,63 @@ WhittakerSystem::WhittakerSystem(std::size_t n, double lam, int diffOrder)
         valueError("data size must be greater than the difference order");
 }
 
+// Second-order penalties give five bands. Their Cholesky factor is formed in the same sweep as
+// the forward substitution, reading the penalty and the weights in place, with the operations in
+// exactly the order of the general band solve (so both give the same numbers); this is the hot
+// loop of every reweighted Whittaker fit.
+Vec WhittakerSystem::solvePentadiagonal(CSpan w, CSpan rhs) const
+{
+    const std::size_t n = m_penalty.n;
+    const double *a0 = m_penalty.band.data();
+    const double *a1 = a0 + n;
+    const double *a2 = a1 + n;
+    m_l1.resize(n);
+    m_l2.resize(n);
+    double *l1 = m_l1.data(), *l2 = m_l2.data();
+    Vec x(n);  // the factor's diagonal during the forward sweep, then the solution
+    Vec z(rhs.begin(), rhs.end());
+    double l1Prev = 0, l2Prev = 0, l2Prev2 = 0, zPrev = 0, zPrev2 = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        double diag = a0[j] + w[j];
+        diag -= l2Prev2 * l2Prev2;
+        diag -= l1Prev * l1Prev;
+        if (!(diag > 0.0))
+            throw BaselineError(ErrorKind::LinAlg, std::to_string(j + 1) + "-th leading minor not positive definite");
+        diag = std::sqrt(diag);
+        const double inv = 1.0 / diag;
+        const double c1 = j + 1 < n ? (a1[j] - l1Prev * l2Prev) * inv : 0.0;
+        const double c2 = j + 2 < n ? a2[j] * inv : 0.0;
+        double zj = z[j];
+        zj -= l2Prev2 * zPrev2;
+        zj -= l1Prev * zPrev;
+        zj /= diag;
+        z[j] = zj;
+        x[j] = diag;
+        l1[j] = c1;
+        l2[j] = c2;
+        l2Prev2 = l2Prev;
+        l1Prev = c1;
+        l2Prev = c2;
+        zPrev2 = zPrev;
+        zPrev = zj;
+    }
+    double xNext = 0, xNext2 = 0;
+    for (std::size_t jj = n; jj-- > 0;) {
+        double v = z[jj];
+        v -= l2[jj] * xNext2;
+        v -= l1[jj] * xNext;
+        v /= x[jj];
+        x[jj] = v;
+        xNext2 = xNext;
+        xNext = v;
+    }
+    return x;
+}
+
 Vec WhittakerSystem::solve(CSpan w, CSpan rhs) const
 {
+    if (m_penalty.bw == 2)
+        return solvePentadiagonal(w, rhs);
     // the factor overwrites its matrix: work on a reused copy of the penalty with W added
     SymBand &a = m_work;
     if (a.band.size() != m_penalty.band.size()) {

@@ -84,8 +84,10 @@ public:
     std::size_t size() const { return m_penalty.n; }
 
 private:
+    Vec solvePentadiagonal(CSpan w, CSpan rhs) const;
     SymBand m_penalty;
     mutable SymBand m_work;  // scratch for the factor; a system serves one fit at a time
+    mutable Vec m_l1, m_l2;  // scratch of the five-band solve
 };
 
 // lam must be positive; diff order at least 1; returns the checked lam.

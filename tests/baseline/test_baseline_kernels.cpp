@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "baseline/params.h"
 #include "baseline/solvers.h"
 
 using namespace tvn::baseline;
@@ -54,4 +55,35 @@ TEST(BaselineKernels, SlidingSavgolMatchesDirectSums)
     const Vec sq = savgolQuadraticNearest(q, 10);
     for (std::size_t i = 10; i + 10 < q.size(); ++i)
         EXPECT_NEAR(sq[i], q[i], 1e-9);
+}
+
+// The five-band Whittaker solve must give the very numbers of the general band Cholesky: the
+// reference results of the badly conditioned fits (lam 1e7) depend on that rounding.
+TEST(BaselineKernels, FiveBandSolveMatchesGeneralBandSolve)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (std::size_t n : {3u, 4u, 7u, 1000u}) {
+        for (double lam : {1e-2, 1e3, 1e7, 1e9}) {
+            WhittakerSystem system(n, lam, 2);
+            Vec w(n), rhs(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                w[i] = unit(rng) < 0.3 ? 1e-3 : unit(rng);
+                rhs[i] = w[i] * (100 + 10 * std::sin(double(i) / 50.0) + unit(rng));
+            }
+            SymBand a = system.penalty();
+            for (std::size_t j = 0; j < n; ++j)
+                a.at(0, j) += w[j];
+            Vec expected = rhs;
+            solveSymBand(a, expected);
+            const Vec got = system.solve(w, rhs);
+            ASSERT_EQ(got.size(), n);
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(got[i], expected[i]) << "n " << n << ", lam " << lam << ", sample " << i;
+        }
+    }
+    // a weight pattern that leaves the system singular fails as the general solve does
+    WhittakerSystem system(5, 1.0, 2);
+    const Vec zero(5, 0.0);
+    EXPECT_THROW(system.solve(zero, zero), BaselineError);
 }
