@@ -2,10 +2,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QColor>
-#include <QImage>
-#include <QSaveFile>
-
 #include "core/errors.h"
 #include "core/pyrepr.h"
 #include "io/binaryfile.h"
@@ -88,20 +84,6 @@ std::vector<double> frameValues(const FileBytes &fb, const Frames &f, qint64 i)
     return out;
 }
 
-// matplotlib's default colour map, by its anchor colours.
-QRgb viridis(double t)
-{
-    static const QColor anchors[] = {QColor(0x44, 0x01, 0x54), QColor(0x3b, 0x52, 0x8b), QColor(0x21, 0x91, 0x8c),
-                                     QColor(0x5e, 0xc9, 0x62), QColor(0xfd, 0xe7, 0x25)};
-    if (!std::isfinite(t))
-        return qRgba(0, 0, 0, 0);
-    t = std::clamp(t, 0.0, 1.0) * 4.0;
-    const int k = std::min(3, int(t));
-    const double u = t - k;
-    const QColor &a = anchors[k], &b = anchors[k + 1];
-    return qRgb(int(a.red() + u * (b.red() - a.red())), int(a.green() + u * (b.green() - a.green())), int(a.blue() + u * (b.blue() - a.blue())));
-}
-
 }  // namespace
 
 void singleSpectra_plot(const QString &filename, const QString &FolderName)
@@ -140,19 +122,11 @@ std::vector<double> spectralMap_integral(const QString &filename, const QString 
     try {
         if (px * px != qint64(integral.size()))
             throw ValueError(QStringLiteral("cannot reshape array of size %1 into shape (%2,%3)").arg(integral.size()).arg(px).arg(px));
-        // The map: one cell per frame, row by row, in the default colour map over its value range.
-        const auto [lo, hi] = std::minmax_element(integral.begin(), integral.end());
-        const double span = integral.empty() || *hi == *lo ? 1.0 : *hi - *lo;
-        const int side = 480;
-        QImage img(side, side, QImage::Format_ARGB32);
-        for (int r = 0; r < side; ++r)
-            for (int c = 0; c < side; ++c) {
-                const qint64 k = (qint64(r) * px / side) * px + qint64(c) * px / side;
-                img.setPixel(c, r, integral.empty() ? qRgb(255, 255, 255) : viridis((integral[std::size_t(k)] - *lo) / span));
-            }
-        QSaveFile out(FolderName + QStringLiteral("/SpectralMap.png"));
-        if (!out.open(QIODevice::WriteOnly) || !img.save(&out, "PNG") || !out.commit())
-            throw IOError(QStringLiteral("Cannot write '%1'").arg(out.fileName()));
+        // The map: one cell per frame, row by row, in a default figure with the default colour
+        // map, saved at the default resolution (the file appears whole or not at all).
+        plot::Figure fig;
+        fig.addSubplot(1, 1, 1)->imshow(integral, int(px), int(px));
+        fig.savefig(FolderName + QStringLiteral("/SpectralMap.png"));
     } catch (const Error &e) {
         say(e.message());
     }

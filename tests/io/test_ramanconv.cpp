@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -127,9 +128,27 @@ TEST(RamanConv, FramePlotsAndSpectralMap)
     const std::vector<double> sums = spectralMap_integral(spe, dir.path());
     ASSERT_EQ(sums.size(), 16u);
     EXPECT_EQ(sums[4], 4 * 60004.0 + 6);  // frame 5: the first cell of the second row
-    QImage map(dir.filePath("SpectralMap.png"));
-    ASSERT_FALSE(map.isNull());
-    EXPECT_NE(map.pixel(0, 0), map.pixel(map.width() - 1, map.height() - 1));
+    // A default figure at the default resolution with the map in a square axes box; the cell
+    // centres and colours (default colour map over the sums) are where the library puts them.
+    const QImage map(dir.filePath("SpectralMap.png"));
+    ASSERT_EQ(map.size(), QSize(640, 480));
+    const struct {
+        int x, y;
+        QRgb color;
+        const char *what;
+    } cells[] = {{189, 103, qRgb(68, 1, 84), "frame 1"},
+                 {281, 103, qRgb(72, 25, 107), "frame 2"},
+                 {189, 196, qRgb(56, 86, 139), "frame 5, the first of the second row"},
+                 {466, 381, qRgb(253, 231, 36), "frame 16"}};
+    for (const auto &c : cells)
+        EXPECT_EQ(map.pixel(c.x, c.y) & 0xffffff, c.color & 0xffffff) << c.what;
+    EXPECT_LT(qGray(map.pixel(143, 240)), 128);           // the left spine of the axes
+    EXPECT_EQ(map.pixel(300, 30) & 0xffffff, 0xffffffu);  // the figure around it
+
+    // An output folder that cannot be written: the message is printed, nothing is left behind.
+    const QString missing = dir.filePath("no/such/folder");
+    EXPECT_EQ(spectralMap_integral(spe, missing).size(), 16u);
+    EXPECT_FALSE(QFileInfo::exists(missing));
 
     s.frames = 10;
     s.pixels.truncate(10 * 8);
