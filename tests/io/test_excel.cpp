@@ -133,3 +133,30 @@ TEST(Excel, InlineStringsBrokenSheetsAndForgedParts)
     EXPECT_THROW(readXls(writeFile(dir, "no.xls", "not a workbook")), FormatError);
     EXPECT_THROW(readExcel(dir.filePath("missing.xlsx")), IOError);
 }
+
+// cells.xls (the reference .xls writer's output; cells-mini.xls holds the same workbook stream
+// in the compound file's mini stream): booleans and error values, which freexl alone reads as
+// 0/1, and date-times in UTC. The damaged copies overrun freexl's buffers unless refused.
+TEST(Excel, XlsBooleansErrorsAndDamagedFiles)
+{
+    for (const char *file : {"cells.xls", "cells-mini.xls"}) {
+        SCOPED_TRACE(file);
+        const auto sheets = readXls(QStringLiteral(TVN_TEST_DATA_DIR "/") + QLatin1String(file));
+        ASSERT_EQ(sheets.size(), 2u);
+        EXPECT_EQ(sheets[0].name, "cells");
+        EXPECT_EQ(sheets[1].name, "second");
+        const Frame &f = sheets[0].frame;
+        ASSERT_TRUE(sheets[0].error.isEmpty()) << sheets[0].error.toStdString();
+        EXPECT_EQ(f.columnLabels(), (QVariantList{"n", "flag", "err", "when", "text"}));
+        EXPECT_EQ(f.dtypeNames(), (QStringList{"float64", "bool", "object", "datetime64[ns]", "object"}));
+        EXPECT_EQ(f.at(0, 1).toBool(), false);
+        EXPECT_EQ(f.at(1, 1).toBool(), true);
+        EXPECT_EQ(f.at(0, 2).toString(), "#DIV/0!");
+        EXPECT_EQ(f.at(1, 2).toString(), "#REF!");
+        EXPECT_EQ(f.at(2, 2).toString(), "");
+        EXPECT_EQ(f.at(2, 3).toDateTime(), QDateTime(QDate(2024, 1, 3), QTime(8, 15), QTimeZone::utc()));
+        EXPECT_EQ(sheets[1].frame.columnLabels(), QVariantList{"x"});
+    }
+    for (const char *name : {"damaged-format.xls", "damaged-dimension.xls"})
+        EXPECT_THROW(readXls(QStringLiteral(TVN_TEST_DATA_DIR "/") + QLatin1String(name)), FormatError) << name;
+}

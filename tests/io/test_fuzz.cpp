@@ -107,6 +107,15 @@ QByteArray validXlsx()
     return f.readAll();
 }
 
+// A file of tests/io/data (cells.xls: written by the reference .xls writer, with booleans,
+// error values, date-times and a second sheet).
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(TVN_TEST_DATA_DIR "/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return f.readAll();
+}
+
 QByteArray spe2()
 {
     SpeSpec s;
@@ -160,6 +169,7 @@ TEST(Fuzz, CorruptFilesNeverCrash)
         {"abf1", abf1(), [](const QString &p) { Abf_io(p).read(); }},
         {"csv", "a,b,c\n1,2.5,\"x,\"\"y\"\n# note\n3,NA,True\n", [](const QString &p) { readTextTable(p, {}); }},
         {"xlsx", validXlsx(), [](const QString &p) { readXlsx(p); }},
+        {"xls", fixture("cells.xls"), [](const QString &p) { readXls(p); }},
         {"spe2", spe2(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
         {"spe3", spe3(), [](const QString &p) { spectrumpickform(p), SpeFile(p).read(); }},
     };

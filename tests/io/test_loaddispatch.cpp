@@ -1,6 +1,10 @@
+#include <ctime>
+
+#include <QDateTime>
 #include <QLoggingCategory>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -188,6 +192,92 @@ TEST(DataImport, ExcelSheetsInOrderEmptyOnesSkipped)
     EXPECT_EQ(imp.skipped(), QStringList{"empty (empty)"});
     ASSERT_EQ(log.warning.size(), 1);
     EXPECT_TRUE(log.warning[0].contains("empty (empty)"));
+}
+
+// The reference writer of the old binary workbook format: numbers, texts, dates and times,
+// booleans and error values, a numeric header, a gap, an empty sheet and a header-only sheet.
+TEST(DataImport, XlsWorkbookOfTheReferenceWriter)
+{
+    TVN_REQUIRE_PYTHON_MODULES("xlwt");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("book.xls");
+    const PythonResult py = runPython(R"PY(
+import sys, datetime, xlwt
+wb = xlwt.Workbook(encoding="utf-8")
+date = xlwt.easyxf(num_format_str="YYYY-MM-DD")
+stamp = xlwt.easyxf(num_format_str="YYYY-MM-DD HH:MM:SS")
+raw = wb.add_sheet("raw")
+for c, h in enumerate(["time, s", "name", "gaps", "flag", "when", "stamp", "name", 7, "err"]):
+    raw.write(0, c, h)
+for r in range(3):
+    raw.write(r + 1, 0, [0.5, 1.0, 2.25][r])
+    raw.write(r + 1, 1, "s%d \u00b5" % r)
+    if r != 1:
+        raw.write(r + 1, 2, r)
+    raw.write(r + 1, 3, bool(r % 2))
+    raw.write(r + 1, 4, datetime.date(2024, 3, 9 + r), date)
+    raw.write(r + 1, 5, datetime.datetime(2024, 3, 9, 12 + r, 30, 15), stamp)
+    raw.write(r + 1, 6, 10 * r)
+    raw.write(r + 1, 7, [1.5, -3, 4e-3][r])
+raw.row(1).set_cell_error(8, "#DIV/0!")
+raw.row(2).set_cell_error(8, 0x2A)
+raw.write(3, 8, 5)
+wb.add_sheet("empty")
+fit = wb.add_sheet("fit")
+fit.write(0, 0, "k")
+for r in range(1, 5):
+    fit.write(r, 0, r * 3)
+wb.add_sheet("notes").write(0, 0, "only a header")
+wb.save(sys.argv[1])
+)PY",
+                                      {path});
+    ASSERT_TRUE(py.ok()) << py.err.toStdString();
+
+    // Read away from UTC: times without a zone must not move with the local one.
+    const QByteArray tz = qgetenv("TZ");
+    qputenv("TZ", "America/New_York");
+    tzset();
+    LogCapture log;
+    DataImport imp(path);
+    const ImportResult r = imp.load();
+    tz.isNull() ? qunsetenv("TZ") : qputenv("TZ", tz);
+    tzset();
+    ASSERT_TRUE(r.data) << std::get<QString>(r.status).toStdString();
+    EXPECT_EQ(std::get<bool>(r.status), true);
+    EXPECT_EQ(r.data->datalist(), (QStringList{"Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(imp.skipped(), QStringList{"empty (empty)"});
+    ASSERT_EQ(log.warning.size(), 1);
+    EXPECT_TRUE(log.critical.isEmpty());
+
+    const Sheetgrid &raw = *r.data->at("Sheet1");
+    EXPECT_EQ(raw.attrinfo().value("comments").toString(), "raw_" + path);
+    EXPECT_EQ(row(raw.htinfo(), 0),
+              (QStringList{"time s", "name", "gaps", "flag", "when", "stamp", "name.1", "7", "err"}));
+    EXPECT_EQ(row(raw.htinfo(), 3), (QStringList{"float64", "object", "object", "bool", "datetime64[ns]",
+                                                 "datetime64[ns]", "int64", "float64", "object"}));
+    const Frame &f = raw.data();
+    EXPECT_EQ(f.rowCount(), 3);
+    EXPECT_EQ(f.at(2, 0).toDouble(), 2.25);
+    EXPECT_EQ(f.at(1, 1).toString(), QString::fromUtf8("s1 µ"));
+    EXPECT_EQ(f.at(1, 2).toString(), "");  // the gap is the empty text
+    EXPECT_EQ(f.at(2, 2).toLongLong(), 2);
+    EXPECT_EQ(f.at(0, 3).toBool(), false);
+    EXPECT_EQ(f.at(1, 3).toBool(), true);
+    EXPECT_EQ(f.at(2, 4).toDateTime(), QDateTime(QDate(2024, 3, 11), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(f.at(1, 5).toDateTime(), QDateTime(QDate(2024, 3, 9), QTime(13, 30, 15), QTimeZone::utc()));
+    EXPECT_EQ(f.at(2, 6).toLongLong(), 20);
+    EXPECT_EQ(f.at(2, 7).toDouble(), 4e-3);
+    EXPECT_EQ(f.at(0, 8).toString(), "#DIV/0!");  // error values read as their text, not as the number 1
+    EXPECT_EQ(f.at(1, 8).toString(), "#N/A");
+    EXPECT_EQ(f.at(2, 8).toLongLong(), 5);
+
+    const Sheetgrid &fit = *r.data->at("Sheet2");
+    EXPECT_EQ(fit.attrinfo().value("comments").toString(), "fit_" + path);
+    EXPECT_EQ(row(fit.htinfo(), 3), QStringList{"int64"});
+    EXPECT_EQ(fit.data().at(3, 0).toLongLong(), 12);
+    const Sheetgrid &notes = *r.data->at("Sheet3");
+    EXPECT_EQ(notes.data().rowCount(), 0);
+    EXPECT_EQ(row(notes.htinfo(), 0), QStringList{"only a header"});
 }
 
 TEST(DataImport, ArraysBecomeSheets)
