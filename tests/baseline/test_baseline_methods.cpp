@@ -182,3 +182,53 @@ TEST(BaselineMethods, ShortOrFlatDataFailsCleanly)
         }
     }
 }
+
+// Keys and values the methods refuse, and the loose keys the dialog sends that must pass.
+TEST(BaselineMethods, ParameterChecks)
+{
+    Vec x(300), y(300);
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        x[i] = double(i) * 1e-3;
+        y[i] = 5 + 0.01 * double(i) + 3 * std::exp(-std::pow((double(i) - 150) / 8, 2)) + 0.05 * std::sin(double(i));
+    }
+    struct Case {
+        const char *family, *method;
+        Params params;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        // no loose keywords: an undeclared key is an error
+        {"spline", "corner_cutting", {{"lam", std::int64_t(100)}}, false},
+        {"spline", "corner_cutting", {{"max_iter", std::int64_t(3)}}, true},
+        // the window search keys of the dialog are accepted with or without a given half window
+        {"morphological",
+         "jbcd",
+         {{"half_window", std::int64_t(10)}, {"increment", std::int64_t(1)}, {"max_hits", std::int64_t(3)}},
+         true},
+        {"morphological",
+         "jbcd",
+         {{"half_window", Value{}}, {"increment", std::int64_t(2)}, {"max_hits", std::int64_t(1)}},
+         true},
+        {"morphological", "jbcd", {{"half_window", Value{}}, {"foo", std::int64_t(1)}}, false},
+        {"morphological", "jbcd", {{"diff_order", std::int64_t(0)}}, false},
+        {"smooth", "ipsa", {{"half_window", std::int64_t(0)}}, false},
+        {"smooth", "ipsa", {{"original_criteria", true}}, false},
+        {"smooth", "ipsa", {{"half_window", std::int64_t(5)}, {"foo", std::int64_t(1)}}, true},
+        {"smooth", "ria", {{"side", std::string("middle")}}, false},
+        {"smooth", "ria", {{"side", std::string("right")}, {"width_scale", 0.3}}, true},
+        {"smooth", "ria", {{"width_scale", 0.001}}, false},  // no sample added: no peak to recover
+        {"smooth", "ria", {{"half_window", std::int64_t(-1)}}, false},
+    };
+    for (const auto &c : cases) {
+        const MethodEntry *entry = findMethod(c.family, c.method);
+        ASSERT_TRUE(entry && entry->fn) << c.method;
+        std::string error;
+        try {
+            const FitResult r = fitBaseline(*entry, y, x, c.params);
+            EXPECT_EQ(r.baseline.size(), y.size()) << c.method;
+        } catch (const BaselineError &e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error.empty(), c.ok) << c.method << ": " << error;
+    }
+}
