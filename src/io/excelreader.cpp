@@ -398,6 +398,12 @@ public:
                 m_fat.push_back(m_r.peek<std::uint32_t>(at + 4 * k));
         }
         m_dir = chain(m_r.peek<std::uint32_t>(0x30), m_fat, -1, false);
+        // names hold at most 32 UTF-16 units with their terminator (freexl converts the length given)
+        for (qsizetype e = 0; e + 128 <= m_dir.size(); e += 128) {
+            const auto *d = reinterpret_cast<const std::uint8_t *>(m_dir.constData() + e);
+            if ((d[0x40] | (d[0x41] << 8)) > 64)
+                m_r.fail(QStringLiteral("a directory entry's name is too long"));
+        }
     }
 
     // The stream of the first directory entry with one of the names (case ignored); empty when none.

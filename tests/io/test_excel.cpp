@@ -157,6 +157,6 @@ TEST(Excel, XlsBooleansErrorsAndDamagedFiles)
         EXPECT_EQ(f.at(2, 3).toDateTime(), QDateTime(QDate(2024, 1, 3), QTime(8, 15), QTimeZone::utc()));
         EXPECT_EQ(sheets[1].frame.columnLabels(), QVariantList{"x"});
     }
-    for (const char *name : {"damaged-format.xls", "damaged-dimension.xls"})
+    for (const char *name : {"damaged-format.xls", "damaged-dimension.xls", "damaged-dirname.xls"})
         EXPECT_THROW(readXls(QStringLiteral(TVN_TEST_DATA_DIR "/") + QLatin1String(name)), FormatError) << name;
 }
