@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "core/version.h"
+#include "plot/showwindow.h"
 #include "shell/splashpanel.h"
 #include "shell/workbench.h"
 
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvena"));
     QApplication::setApplicationVersion(tvn::programVersion());
+    // Figures shown by operations of their own (the SPE spectral map) open in a window.
+    tvn::plot::installShowHandler();
 
     const QString logFolder = QDir::home().filePath(QStringLiteral(".Tarvena/setting"));
     QDir().mkpath(logFolder);

@@ -123,10 +123,21 @@ std::vector<double> spectralMap_integral(const QString &filename, const QString 
         if (px * px != qint64(integral.size()))
             throw ValueError(QStringLiteral("cannot reshape array of size %1 into shape (%2,%3)").arg(integral.size()).arg(px).arg(px));
         // The map: one cell per frame, row by row, in a default figure with the default colour
-        // map, saved at the default resolution (the file appears whole or not at all).
-        plot::Figure fig;
-        fig.addSubplot(1, 1, 1)->imshow(integral, int(px), int(px));
-        fig.savefig(FolderName + QStringLiteral("/SpectralMap.png"));
+        // map; shown on screen (until the user closes it), then drawn anew and saved at the
+        // default resolution (the file appears whole or not at all).
+        struct MapFigure {
+            plot::FigurePtr fig = plot::figure();
+            ~MapFigure() { plot::closeFigure(fig->number()); }
+        };
+        const auto drawMap = [&](MapFigure &map) { map.fig->addSubplot(1, 1, 1)->imshow(integral, int(px), int(px)); };
+        {
+            MapFigure shown;
+            drawMap(shown);
+            plot::show(shown.fig);
+        }
+        MapFigure saved;
+        drawMap(saved);
+        saved.fig->savefig(FolderName + QStringLiteral("/SpectralMap.png"));
     } catch (const Error &e) {
         say(e.message());
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -629,6 +630,39 @@ FigurePtr figure(std::optional<QSizeF> sizeInches, std::optional<double> dpi)
     fig->m_number = n;
     reg[n] = fig;
     return fig;
+}
+
+namespace {
+
+std::mutex &showMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+ShowHandler &showHandler()
+{
+    static ShowHandler h;
+    return h;
+}
+
+}  // namespace
+
+void setShowHandler(ShowHandler handler)
+{
+    std::lock_guard lock(showMutex());
+    showHandler() = std::move(handler);
+}
+
+void show(const FigurePtr &figure)
+{
+    ShowHandler handler;
+    {
+        std::lock_guard lock(showMutex());
+        handler = showHandler();
+    }
+    if (handler && figure)
+        handler(figure);
 }
 
 void closeFigure(int number)

@@ -124,4 +124,11 @@ FigurePtr figure(std::optional<QSizeF> sizeInches = std::nullopt, std::optional<
 void closeFigure(int number);
 std::vector<int> figureNumbers();
 
+// Showing a figure on screen and waiting until the user closes it. The window comes from the
+// handler the GUI installs (installShowHandler in the canvas library); without one, as without a
+// display, show does nothing.
+using ShowHandler = std::function<void(const FigurePtr &)>;
+void setShowHandler(ShowHandler handler);
+void show(const FigurePtr &figure);
+
 }  // namespace tvn::plot

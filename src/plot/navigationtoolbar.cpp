@@ -54,6 +54,8 @@ NavigationToolbar::NavigationToolbar(FigureCanvas *canvas, QWidget *parent, bool
 
 NavigationToolbar::~NavigationToolbar()
 {
+    if (!m_canvas)
+        return;
     for (int id : m_ids)
         m_canvas->mplDisconnect(id);
 }

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QToolBar>
 
 #include "plot/canvas.h"
@@ -49,7 +50,7 @@ private:
     void onMove(const MouseEvent &e);
     void onRelease(const MouseEvent &e);
 
-    FigureCanvas *m_canvas;
+    QPointer<FigureCanvas> m_canvas;  // the canvas may go first when both are children of one window
     std::map<QString, QAction *> m_actions;
     QLabel *m_loc = nullptr;
     QString m_mode;

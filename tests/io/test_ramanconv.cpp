@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "io/npyfile.h"
 #include "io/ramanconv.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
 #include "iotestutil.h"
 #include "spewriter.h"
 
@@ -125,7 +127,18 @@ TEST(RamanConv, FramePlotsAndSpectralMap)
     for (int f = 0; f < 16; ++f)
         s.pixels += u16Pixels(4, 60000 + f);  // 16-bit sums that would wrap
     const QString spe = writeFile(dir, "map.spe", speBytes(s));
+    // The map is shown on screen first (here a handler records it), then saved; neither figure
+    // stays open afterwards.
+    std::vector<std::pair<int, std::size_t>> shown;  // figure number, images of its axes
+    tvn::plot::setShowHandler([&](const tvn::plot::FigurePtr &fig) {
+        shown.emplace_back(fig->number(), fig->axes().front()->images().size());
+    });
+    const auto openBefore = tvn::plot::figureNumbers();
     const std::vector<double> sums = spectralMap_integral(spe, dir.path());
+    tvn::plot::setShowHandler({});
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].second, 1u);
+    EXPECT_EQ(tvn::plot::figureNumbers(), openBefore);
     ASSERT_EQ(sums.size(), 16u);
     EXPECT_EQ(sums[4], 4 * 60004.0 + 6);  // frame 5: the first cell of the second row
     // A default figure at the default resolution with the map in a square axes box; the cell

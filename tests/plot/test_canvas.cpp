@@ -1,5 +1,7 @@
 // The canvas widget and the navigation tool bar driven by synthetic Qt events.
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "plot/legend.h"
 #include "plot/navigationtoolbar.h"
 #include "plot/rcparams.h"
+#include "plot/showwindow.h"
 
 using namespace tvn::plot;
 
@@ -129,4 +132,25 @@ TEST(Canvas, ToolbarZoomBackHomeAndPan)
     EXPECT_NEAR(f.ax->xlim().second, 9, 0.05);
     EXPECT_TRUE(tb.locLabel()->text().startsWith("x="));
     EXPECT_TRUE(NavigationToolbar::fileFilters().contains("Portable Network Graphics (*.png)"));
+}
+
+TEST(ShowWindow, ShowWaitsForTheWindowAndDrawsTheFigure)
+{
+    tvn::plot::installShowHandler();
+    auto fig = tvn::plot::figure();
+    fig->addSubplot(1, 1, 1)->plot(std::vector<double>{0, 1}, std::vector<double>{1, 0});
+    bool sawCanvas = false;
+    // While show waits, the modal window is up with the figure's canvas; closing it ends show.
+    QTimer::singleShot(0, [&] {
+        QWidget *window = QApplication::activeModalWidget();
+        ASSERT_NE(window, nullptr);
+        auto *canvas = window->findChild<tvn::plot::FigureCanvas *>();
+        sawCanvas = canvas && canvas->figure() == fig && !canvas->image().isNull();
+        window->close();
+    });
+    tvn::plot::show(fig);
+    EXPECT_TRUE(sawCanvas);
+    tvn::plot::setShowHandler({});
+    tvn::plot::show(fig);  // without a handler: nothing, no wait
+    tvn::plot::closeFigure(fig->number());
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The on-screen window of plot::show: the figure in a canvas with its navigation tool bar, in a
+// modal window that show waits on.
+#include "plot/figure.h"
+
+namespace tvn::plot {
+
+// Makes plot::show open the window (from any thread: the window lives on the GUI thread).
+void installShowHandler();
+
+// The window itself, modal; returns when the user closes it.
+void showFigureWindow(const FigurePtr &figure);
+
+}  // namespace tvn::plot
