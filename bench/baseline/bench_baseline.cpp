@@ -6,6 +6,7 @@
 #include <random>
 
 #include "baseline/families.h"
+#include "baseline/methods.h"
 
 using namespace tvn::baseline;
 
@@ -52,27 +53,57 @@ void runMethod(benchmark::State &state, const char *family, const char *method, 
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The half-window search alone: one grey opening per candidate window.
+void optimizeWindow(benchmark::State &state)
+{
+    const Trace &t = trace(std::size_t(state.range(0)));
+    std::size_t hw = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hw = morphological::optimize_window(t.y));
+    state.counters["half_window"] = double(hw);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(runMethod, asls, "whittaker", "asls", Params{{"lam", std::int64_t(10000000)}, {"p", 0.01}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runMethod, arpls, "whittaker", "arpls", Params{{"lam", std::int64_t(10000000)}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runMethod, modpoly, "poly", "modpoly", Params{{"poly_order", std::int64_t(2)}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runMethod, imodpoly, "poly", "imodpoly", Params{{"poly_order", std::int64_t(2)}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runMethod, snip, "smooth", "snip", Params{{"max_half_window", std::int64_t(10)}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runMethod, mor, "morphological", "mor", Params{{"half_window", std::int64_t(50)}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runMethod, pspline_asls, "spline", "pspline_asls", Params{{"lam", std::int64_t(10000)}, {"p", 0.01}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(runMethod, fabc, "classification", "fabc", Params{{"lam", std::int64_t(1000000)}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 // with the wavelet scale given, without the half-window estimate that dominates the call above
 BENCHMARK_CAPTURE(runMethod, fabc_scale, "classification", "fabc",
                   Params{{"lam", std::int64_t(1000000)}, {"scale", std::int64_t(100)}})
-    ->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(optimizeWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

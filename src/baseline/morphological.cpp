@@ -8,8 +8,8 @@
 
 namespace tvn::baseline::morphological {
 
-std::size_t optimize_window(CSpan y, long long increment, long long maxHits, double windowTol,
-                            long long maxHalfWindow, long long minHalfWindow)
+std::size_t optimize_window(CSpan y, long long increment, long long maxHits, double windowTol, long long maxHalfWindow,
+                            long long minHalfWindow)
 {
     const long long n = (long long)y.size();
     if (maxHalfWindow < 0)
@@ -18,11 +18,30 @@ std::size_t optimize_window(CSpan y, long long increment, long long maxHits, dou
         minHalfWindow = 1;
     if (increment < 1)
         valueError("increment must be greater than 0");
-    Vec opening = greyOpening(y, std::size_t(minHalfWindow));
+    // Two openings alive at a time, in reused buffers. With a step of one the erosion of the next
+    // window is the three-point minimum of the current one (the windows of i - 1 and i + 1 cover
+    // the wider window of i; the mirrored ends repeat the edge values), one vectorisable pass
+    // in place of a full running minimum; only the dilation is recomputed per window.
+    const std::size_t len = y.size();
+    MorphologyBuffers buf;
+    Vec erosion(len), grown(len), opening(len), next(len);
+    movingMinInto(y, std::size_t(minHalfWindow), erosion, buf);
+    movingMaxInto(erosion, std::size_t(minHalfWindow), opening, buf);
     long long hits = 0;
     long long best = minHalfWindow;
     for (long long hw = minHalfWindow + increment; hw < maxHalfWindow; hw += increment) {
-        Vec next = greyOpening(y, std::size_t(hw));
+        if (increment == 1 && len >= 2) {
+            const double *e = erosion.data();
+            double *g = grown.data();
+            g[0] = std::min(e[0], e[1]);
+            for (std::size_t i = 1; i + 1 < len; ++i)
+                g[i] = std::min(std::min(e[i - 1], e[i]), e[i + 1]);
+            g[len - 1] = std::min(e[len - 2], e[len - 1]);
+            erosion.swap(grown);
+        } else {
+            movingMinInto(y, std::size_t(hw), erosion, buf);
+        }
+        movingMaxInto(erosion, std::size_t(hw), next, buf);
         if (relativeDifference(opening, next) < windowTol) {
             if (hits == 0)
                 best = hw - increment;  // the first window within tolerance
@@ -172,8 +191,9 @@ FitResult imor(CSpan y, CSpan, const Params &params)
 
 FitResult mormol(CSpan y, CSpan, const Params &params)
 {
-    ParamReader p(params, {"half_window", "tol", "max_iter", "smooth_half_window", "pad_kwargs", "x_data",
-                           "window_kwargs", "mode", "extrapolate_window"},
+    ParamReader p(params,
+                  {"half_window", "tol", "max_iter", "smooth_half_window", "pad_kwargs", "x_data", "window_kwargs",
+                   "mode", "extrapolate_window"},
                   true);
     checkFinite(y);
     const std::size_t h = halfWindowOf(y, p);
@@ -207,9 +227,10 @@ FitResult mormol(CSpan y, CSpan, const Params &params)
 
 FitResult amormol(CSpan y, CSpan, const Params &params)
 {
-    ParamReader p(params, {"half_window", "tol", "max_iter", "pad_kwargs", "x_data", "window_kwargs", "mode",
-                           "extrapolate_window"},
-                  true);
+    ParamReader p(
+        params,
+        {"half_window", "tol", "max_iter", "pad_kwargs", "x_data", "window_kwargs", "mode", "extrapolate_window"},
+        true);
     checkFinite(y);
     const std::size_t h = halfWindowOf(y, p);
     const double tol = p.getDouble("tol", 1e-3);
@@ -246,9 +267,10 @@ Vec smoothedRough(const Vec &rough, std::size_t smooth)
 
 FitResult rolling_ball(CSpan y, CSpan, const Params &params)
 {
-    ParamReader p(params, {"half_window", "smooth_half_window", "pad_kwargs", "x_data", "window_kwargs", "mode",
-                           "extrapolate_window"},
-                  true);
+    ParamReader p(
+        params,
+        {"half_window", "smooth_half_window", "pad_kwargs", "x_data", "window_kwargs", "mode", "extrapolate_window"},
+        true);
     checkFiniteOrEmpty(y);
     const std::size_t h = halfWindowOf(y, p);
     const auto smoothHw = p.getOptInt("smooth_half_window");
@@ -263,9 +285,10 @@ FitResult rolling_ball(CSpan y, CSpan, const Params &params)
 
 FitResult mwmv(CSpan y, CSpan, const Params &params)
 {
-    ParamReader p(params, {"half_window", "smooth_half_window", "pad_kwargs", "x_data", "window_kwargs", "mode",
-                           "extrapolate_window"},
-                  true);
+    ParamReader p(
+        params,
+        {"half_window", "smooth_half_window", "pad_kwargs", "x_data", "window_kwargs", "mode", "extrapolate_window"},
+        true);
     checkFiniteOrEmpty(y);
     const std::size_t h = halfWindowOf(y, p);
     const auto smoothHw = p.getOptInt("smooth_half_window");
@@ -291,8 +314,9 @@ FitResult tophat(CSpan y, CSpan, const Params &params)
 
 FitResult jbcd(CSpan y, CSpan, const Params &params)
 {
-    ParamReader p(params, {"half_window", "alpha", "beta", "gamma", "beta_mult", "gamma_mult", "diff_order", "max_iter",
-                           "tol", "tol_2", "robust_opening", "x_data", "window_kwargs"},
+    ParamReader p(params,
+                  {"half_window", "alpha", "beta", "gamma", "beta_mult", "gamma_mult", "diff_order", "max_iter", "tol",
+                   "tol_2", "robust_opening", "x_data", "window_kwargs"},
                   true);
     checkFinite(y);
     const double alpha = p.getDouble("alpha", 0.1);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <string>
 
@@ -188,8 +187,7 @@ SymBand diffPenalty(std::size_t n, int diffOrder, double scale, int bandwidth)
 namespace {
 // Banded Cholesky (LAPACK's pbtf2/pbtrs arithmetic); BW > 0 fixes the bandwidth at compile time
 // for the common difference orders, BW = 0 reads it from the matrix.
-template <int BW>
-void choleskySolve(SymBand &a, std::span<double> b)
+template <int BW> void choleskySolve(SymBand &a, std::span<double> b)
 {
     const std::size_t n = a.n;
     const int bw = BW > 0 ? BW : a.bw;
@@ -198,8 +196,7 @@ void choleskySolve(SymBand &a, std::span<double> b)
     for (std::size_t j = 0; j < n; ++j) {
         double ajj = at(0, j);
         if (!(ajj > 0.0))
-            throw BaselineError(ErrorKind::LinAlg, std::to_string(j + 1) +
-                                                       "-th leading minor not positive definite");
+            throw BaselineError(ErrorKind::LinAlg, std::to_string(j + 1) + "-th leading minor not positive definite");
         ajj = std::sqrt(ajj);
         at(0, j) = ajj;
         const int kn = int(std::min<std::size_t>(bw, n - 1 - j));
@@ -495,64 +492,129 @@ std::ptrdiff_t reflectIndex(std::ptrdiff_t i, std::ptrdiff_t n)
 }
 
 namespace {
-template <class Better>
-Vec movingExtreme(CSpan y, std::size_t h, Better better)
+// Running extreme over every window of 2h + 1 samples of the mirrored signal (van Herk /
+// Gil-Werman): per block of w = 2h + 1 padded samples a forward and a backward running extreme,
+// and each window is the extreme of one backward and one forward value, whatever h is. Only
+// comparisons, so the result is exact. The output is made in chunks of whole blocks whose padded
+// input and block extremes stay in cache, so a long signal is streamed once in and once out.
+template <bool IsMin> void movingExtremeInto(CSpan y, std::size_t h, std::span<double> out, MorphologyBuffers &buf)
 {
-    const std::ptrdiff_t n = std::ptrdiff_t(y.size());
-    Vec out(y.size());
+    auto pick = [](double a, double b) {
+        if constexpr (IsMin)
+            return b < a ? b : a;
+        else
+            return b > a ? b : a;
+    };
+    const std::size_t n = y.size();
     if (n == 0)
-        return out;
-    if (h >= y.size()) {
+        return;
+    if (h >= n) {
         // a window this wide covers a whole mirror period: every output is the global extreme
         double e = y[0];
         for (double v : y)
-            if (!better(e, v))
-                e = v;
+            e = pick(e, v);
         std::fill(out.begin(), out.end(), e);
-        return out;
+        return;
     }
-    const std::ptrdiff_t hw = std::ptrdiff_t(h);
-    // monotone deque over the mirrored sequence, positions -h .. n-1+h
-    std::deque<std::pair<std::ptrdiff_t, double>> dq;
-    auto val = [&](std::ptrdiff_t pos) { return y[std::size_t(reflectIndex(pos, n))]; };
-    std::ptrdiff_t next = -hw;
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        const std::ptrdiff_t hiPos = i + hw;
-        while (next <= hiPos) {
-            const double v = val(next);
-            while (!dq.empty() && !better(dq.back().second, v))
-                dq.pop_back();
-            dq.emplace_back(next, v);
-            ++next;
+    const std::size_t w = 2 * h + 1, len = n + 2 * h;
+    // padded sample k is y[k - h], mirrored with the edge repeated (h < n: one reflection)
+    auto padded = [&](std::size_t k) {
+        if (k < h)
+            return y[h - 1 - k];
+        if (k < h + n)
+            return y[k - h];
+        return y[2 * n + h - 1 - k];
+    };
+    constexpr std::size_t kChunk = 8192;
+    const std::size_t blocks = std::max<std::size_t>(1, kChunk / w);
+    const std::size_t span = (blocks + 2) * w;
+    buf.padded.resize(span);
+    buf.forward.resize(span);
+    buf.backward.resize(span);
+    double *__restrict p = buf.padded.data();
+    double *__restrict f = buf.forward.data();
+    double *__restrict bk = buf.backward.data();
+    for (std::size_t i0 = 0; i0 < n; i0 += blocks * w) {
+        const std::size_t i1 = std::min(n, i0 + blocks * w);
+        // outputs [i0, i1) read backward extremes over [i0, i1) and forward ones over
+        // [i0 + 2h, i1 + 2h); both start at the block of i0
+        const std::size_t stop = std::min(len, i1 + 2 * h);
+        const std::size_t m = stop - i0;
+        if (i0 >= h && stop <= h + n) {
+            std::copy(y.begin() + std::ptrdiff_t(i0 - h), y.begin() + std::ptrdiff_t(stop - h), p);
+        } else {
+            for (std::size_t k = 0; k < m; ++k)
+                p[k] = padded(i0 + k);
         }
-        while (dq.front().first < i - hw)
-            dq.pop_front();
-        out[std::size_t(i)] = dq.front().second;
+        for (std::size_t s0 = 0; s0 < m; s0 += w) {
+            const std::size_t s1 = std::min(s0 + w, m);
+            // the forward and the backward chain side by side, carried in registers
+            double fa = p[s0], ba = p[s1 - 1];
+            f[s0] = fa;
+            bk[s1 - 1] = ba;
+            for (std::size_t k = 1; k < s1 - s0; ++k) {
+                fa = pick(fa, p[s0 + k]);
+                ba = pick(ba, p[s1 - 1 - k]);
+                f[s0 + k] = fa;
+                bk[s1 - 1 - k] = ba;
+            }
+        }
+        const double *fe = f + 2 * h;
+        double *o = out.data() + i0;
+        for (std::size_t i = 0; i < i1 - i0; ++i)
+            o[i] = pick(bk[i], fe[i]);
     }
-    return out;
 }
 }  // namespace
 
+void movingMinInto(CSpan y, std::size_t h, std::span<double> out, MorphologyBuffers &buf)
+{
+    movingExtremeInto<true>(y, h, out, buf);
+}
+
+void movingMaxInto(CSpan y, std::size_t h, std::span<double> out, MorphologyBuffers &buf)
+{
+    movingExtremeInto<false>(y, h, out, buf);
+}
+
+void greyOpeningInto(CSpan y, std::size_t h, std::span<double> out, MorphologyBuffers &buf)
+{
+    buf.stage.resize(y.size());
+    movingMinInto(y, h, buf.stage, buf);
+    movingMaxInto(buf.stage, h, out, buf);
+}
+
 Vec movingMin(CSpan y, std::size_t h)
 {
-    return movingExtreme(y, h, [](double kept, double v) { return kept < v; });
+    MorphologyBuffers buf;
+    Vec out(y.size());
+    movingMinInto(y, h, out, buf);
+    return out;
 }
 
 Vec movingMax(CSpan y, std::size_t h)
 {
-    return movingExtreme(y, h, [](double kept, double v) { return kept > v; });
+    MorphologyBuffers buf;
+    Vec out(y.size());
+    movingMaxInto(y, h, out, buf);
+    return out;
 }
 
 Vec greyOpening(CSpan y, std::size_t h)
 {
-    Vec e = movingMin(y, h);
-    return movingMax(e, h);
+    MorphologyBuffers buf;
+    Vec out(y.size());
+    greyOpeningInto(y, h, out, buf);
+    return out;
 }
 
 Vec greyClosing(CSpan y, std::size_t h)
 {
-    Vec d = movingMax(y, h);
-    return movingMin(d, h);
+    MorphologyBuffers buf;
+    Vec d(y.size()), out(y.size());
+    movingMaxInto(y, h, d, buf);
+    movingMinInto(d, h, out, buf);
+    return out;
 }
 
 Vec padExtrapolate(CSpan y, std::size_t pad, std::size_t window)

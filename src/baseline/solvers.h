@@ -118,6 +118,15 @@ Vec movingMin(CSpan y, std::size_t h);
 Vec movingMax(CSpan y, std::size_t h);
 Vec greyOpening(CSpan y, std::size_t h);
 Vec greyClosing(CSpan y, std::size_t h);
+// Scratch space of the moving extremes, reused over many calls (window searches) so that no call
+// allocates once the buffers have grown to the signal length.
+struct MorphologyBuffers {
+    Vec padded, forward, backward, stage;
+};
+// The same into a caller's array of y.size() values (out must not alias y).
+void movingMinInto(CSpan y, std::size_t h, std::span<double> out, MorphologyBuffers &buf);
+void movingMaxInto(CSpan y, std::size_t h, std::span<double> out, MorphologyBuffers &buf);
+void greyOpeningInto(CSpan y, std::size_t h, std::span<double> out, MorphologyBuffers &buf);
 // Index of a mirrored position for an index outside [0, n).
 std::ptrdiff_t reflectIndex(std::ptrdiff_t i, std::ptrdiff_t n);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "baseline/methods.h"
 #include "baseline/params.h"
 #include "baseline/solvers.h"
 
@@ -86,4 +87,77 @@ TEST(BaselineKernels, FiveBandSolveMatchesGeneralBandSolve)
     WhittakerSystem system(5, 1.0, 2);
     const Vec zero(5, 0.0);
     EXPECT_THROW(system.solve(zero, zero), BaselineError);
+}
+
+// The block-wise running extremes against the direct window scan over the mirrored signal, for
+// windows inside one block, across block edges, reaching past both ends, and wider than the data;
+// buffers reused between lengths and windows must not leak old values.
+TEST(BaselineKernels, MovingExtremesMatchDirectWindowScan)
+{
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> level(-20, 20);  // ties are common, as on quantised traces
+    MorphologyBuffers buf;
+    for (std::size_t n : {1u, 2u, 3u, 10u, 97u, 500u}) {
+        Vec y(n);
+        for (double &v : y)
+            v = level(rng);
+        for (std::size_t h : {1u, 2u, 5u, 31u, 96u, 499u, 600u}) {
+            Vec lo(n), hi(n), dirLo(n), dirHi(n);
+            movingMinInto(y, h, lo, buf);
+            movingMaxInto(y, h, hi, buf);
+            for (std::size_t i = 0; i < n; ++i) {
+                double mn = INFINITY, mx = -INFINITY;
+                for (std::ptrdiff_t k = std::ptrdiff_t(i) - std::ptrdiff_t(h); k <= std::ptrdiff_t(i + h); ++k) {
+                    const double v = y[std::size_t(reflectIndex(k, std::ptrdiff_t(n)))];
+                    mn = std::min(mn, v);
+                    mx = std::max(mx, v);
+                }
+                dirLo[i] = mn;
+                dirHi[i] = mx;
+            }
+            EXPECT_EQ(lo, dirLo) << "n " << n << " half window " << h;
+            EXPECT_EQ(hi, dirHi) << "n " << n << " half window " << h;
+            EXPECT_EQ(movingMin(y, h), dirLo);
+            Vec opening(n);
+            greyOpeningInto(y, h, opening, buf);
+            EXPECT_EQ(opening, greyOpening(y, h));
+            EXPECT_EQ(opening, movingMax(dirLo, h));
+        }
+    }
+}
+
+// The window search grows the erosion step by step; it must pick the windows the plain search
+// with a fresh opening per candidate picks, also when the candidates run past the data length.
+TEST(BaselineKernels, WindowSearchMatchesFreshOpenings)
+{
+    auto plain = [](const Vec &y, long long inc, long long maxHw) {
+        long long hits = 0, best = 1;
+        Vec opening = greyOpening(y, 1);
+        for (long long hw = 1 + inc; hw < maxHw; hw += inc) {
+            const Vec next = greyOpening(y, std::size_t(hw));
+            if (relativeDifference(opening, next) < 1e-6) {
+                if (hits == 0)
+                    best = hw - inc;
+                if (++hits >= 3)
+                    break;
+            } else {
+                hits = 0;
+            }
+            opening = next;
+        }
+        return std::size_t(best);
+    };
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    for (std::size_t n : {2u, 9u, 400u, 3000u}) {
+        Vec y(n);
+        for (std::size_t i = 0; i < n; ++i)
+            y[i] = 5 + std::sin(double(i) / 40.0) + noise(rng) + ((i / 150) % 4 == 1 ? 4.0 : 0.0);
+        for (long long inc : {1LL, 3LL})
+            for (long long maxHw : {-1LL, 2 * (long long)n + 5}) {
+                const long long limit = maxHw < 0 ? ((long long)n - 1) / 2 : maxHw;
+                EXPECT_EQ(morphological::optimize_window(y, inc, 3, 1e-6, maxHw), plain(y, inc, limit))
+                    << "n " << n << " step " << inc << " max " << maxHw;
+            }
+    }
 }
