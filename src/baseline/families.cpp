@@ -57,7 +57,7 @@ const std::vector<FamilyEntry> &methodFamilies()
           {"pspline_aspls", spline::pspline_aspls},
           {"pspline_psalsa", spline::pspline_psalsa},
           {"pspline_derpsalsa", spline::pspline_derpsalsa}}},
-        {"smooth", "smooth_baseline", "smooth", {{"noise_median", smooth::noise_median}, {"snip", smooth::snip}, {"swima"}, {"ipsa", smooth::ipsa}, {"ria", smooth::ria}}},
+        {"smooth", "smooth_baseline", "smooth", {{"noise_median", smooth::noise_median}, {"snip", smooth::snip}, {"swima", smooth::swima}, {"ipsa", smooth::ipsa}, {"ria", smooth::ria}}},
         {"classification",
          "classification_baseline",
          "classification",

@@ -1,5 +1,5 @@
-// Smoothing-based baselines: a smoothed moving median, the SNIP clipping filter and iterated
-// clipped smoothing.
+// Smoothing-based baselines: a smoothed moving median, the SNIP clipping filter, small-window
+// moving averages and iterated clipped smoothing.
 #include <algorithm>
 #include <cmath>
 
@@ -20,6 +20,36 @@ std::size_t extrapolateWindow(const ParamReader &p)
     if (w && *w <= 0)
         valueError("extrapolate_window must be greater than 0");
     return w ? std::size_t(*w) : 0;
+}
+
+// Trapezoid sum of a - b over [lo, hi) (unit spacing).
+double areaBetween(const Vec &a, const Vec &b, std::size_t lo, std::size_t hi)
+{
+    double s = 0.0;
+    for (std::size_t i = lo + 1; i < hi; ++i)
+        s += ((a[i] - b[i]) + (a[i - 1] - b[i - 1])) / 2;
+    return s;
+}
+
+// Lowers z to its moving average with half windows 1, 2, ... up to maxHw. The area removed by
+// each step is measured over the data part [lo, hi); once past minHw, the first step whose area
+// grows again after having shrunk marks the end and is not applied. Returns whether that happened.
+bool smallWindowLoop(Vec &z, std::size_t lo, std::size_t hi, std::size_t maxHw, std::int64_t minHw)
+{
+    double current = -1.0, old = -1.0;
+    Vec next(z.size());
+    for (std::size_t hw = 1; hw <= maxHw; ++hw) {
+        const Vec avg = movingAverageReflect(z, hw);
+        for (std::size_t i = 0; i < z.size(); ++i)
+            next[i] = std::min(z[i], avg[i]);
+        const double area = areaBetween(z, next, lo, hi);
+        if (std::int64_t(hw) > minHw && area > current && current < old)
+            return true;
+        old = current;
+        current = area;
+        z.swap(next);
+    }
+    return false;
 }
 
 }  // namespace
@@ -106,6 +136,52 @@ FitResult snip(CSpan y, CSpan, const Params &params)
     FitResult r;
     r.baseline.assign(b.begin() + std::ptrdiff_t(mhw), b.begin() + std::ptrdiff_t(mhw + n));
     r.halfWindow = int(mhw);
+    return r;
+}
+
+FitResult swima(CSpan y, CSpan, const Params &params)
+{
+    ParamReader p(params,
+                  {"min_half_window", "max_half_window", "smooth_half_window", "x_data", "pad_kwargs", "mode",
+                   "extrapolate_window"},
+                  true);
+    checkFinite(y);
+    const std::size_t n = y.size();
+    const std::int64_t minHw = p.getInt("min_half_window", 3);
+    const std::size_t limit = n > 0 ? (n - 1) / 2 : 0;
+    const auto mhwOpt = p.getOptInt("max_half_window");
+    // at least one step; windows past half the data add nothing
+    const std::size_t maxHw =
+        mhwOpt ? std::min<std::size_t>(std::size_t(std::max<std::int64_t>(*mhwOpt, 1)), limit) : limit;
+    const auto shwOpt = p.getOptInt("smooth_half_window");
+    const std::int64_t shw = shwOpt ? *shwOpt : std::int64_t(n / 50);
+    Vec data = padExtrapolate(y, maxHw, extrapolateWindow(p));
+    if (shw > 0)
+        data = movingAverageReflect(data, std::size_t(shw));
+    const std::size_t total = data.size(), lo = maxHw, hi = maxHw + n;
+    Vec base = data;
+    FitResult r;
+    r.halfWindow = int(maxHw);
+    if (!smallWindowLoop(base, lo, hi, maxHw, minHw)) {
+        // Broad features keep the area from turning. Refit the residual on top of a wide
+        // Gaussian hump, which the loop handles well, and take the hump off again.
+        Vec rest(total), hump(total);
+        double top = 0.0;
+        for (std::size_t i = 0; i < total; ++i) {
+            rest[i] = data[i] - base[i];
+            top = std::max(top, rest[i]);
+        }
+        const double centre = double(total) / 2, sigma = double(total) / 6;
+        for (std::size_t i = 0; i < total; ++i) {
+            const double t = (double(i) - centre) / sigma;
+            hump[i] = top * std::exp(-0.5 * t * t);
+            rest[i] += hump[i];
+        }
+        smallWindowLoop(rest, lo, hi, maxHw, minHw);
+        for (std::size_t i = 0; i < total; ++i)
+            base[i] += rest[i] - hump[i];
+    }
+    r.baseline.assign(base.begin() + std::ptrdiff_t(lo), base.begin() + std::ptrdiff_t(hi));
     return r;
 }
 

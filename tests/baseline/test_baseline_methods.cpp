@@ -214,6 +214,8 @@ TEST(BaselineMethods, ParameterChecks)
         {"smooth", "ipsa", {{"half_window", std::int64_t(0)}}, false},
         {"smooth", "ipsa", {{"original_criteria", true}}, false},
         {"smooth", "ipsa", {{"half_window", std::int64_t(5)}, {"foo", std::int64_t(1)}}, true},
+        {"smooth", "swima", {{"smooth_half_window", std::int64_t(0)}, {"foo", std::int64_t(1)}}, true},
+        {"smooth", "swima", {{"max_half_window", std::int64_t(1000)}, {"min_half_window", std::int64_t(0)}}, true},
         {"smooth", "ria", {{"side", std::string("middle")}}, false},
         {"smooth", "ria", {{"side", std::string("right")}, {"width_scale", 0.3}}, true},
         {"smooth", "ria", {{"width_scale", 0.001}}, false},  // no sample added: no peak to recover
