@@ -214,6 +214,8 @@ private:
     void notAvailable(const QString &what);
     void exportFolderFile(const char *caption, const char *suffix, const char *filter, const char *done,
                           const std::function<void(const QString &, const QString &)> &write);
+    // Writes the checked items; a failure is shown and gives nullopt, else the number written.
+    std::optional<int> runCheckedExport(const std::function<int()> &write);
     void selectTreeNode(const QString &folder, const QString &kind = QString());
     void raiseItemWindow(QObject *form);
 

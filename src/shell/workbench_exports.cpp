@@ -23,6 +23,16 @@ QString errorText(const std::exception &e)
 
 }  // namespace
 
+std::optional<int> Tarvena::runCheckedExport(const std::function<int()> &write)
+{
+    try {
+        return write();
+    } catch (const std::exception &e) {
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+        return std::nullopt;
+    }
+}
+
 void Tarvena::exportFolderFile(const char *caption, const char *suffix, const char *filter, const char *done,
                                const std::function<void(const QString &, const QString &)> &write)
 {
@@ -78,14 +88,10 @@ void Tarvena::exportResult()
         suffix = QStringLiteral(".tvntb");
     if (folder.isEmpty())
         return;
-    int count = 0;
-    try {
-        count = projecttree->exportcheckedTable(suffix, folder);
-    } catch (const std::exception &e) {
-        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+    const std::optional<int> count = runCheckedExport([&] { return projecttree->exportcheckedTable(suffix, folder); });
+    if (!count)
         return;
-    }
-    if (count > 0) {
+    if (*count > 0) {
         dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", "Result Export Success!"),
                               QMessageBox::Ok);
         qCInfo(lcWorkbench) << "Export Result!";
@@ -110,14 +116,10 @@ void Tarvena::exportFigure()
         dialogs().information(this, translate("Tarvena", "Alert"), translate("Tarvena", "Path not exist"), QMessageBox::Ok);
         return;
     }
-    int count = 0;
-    try {
-        count = projecttree->exportcheckedfig(*record);
-    } catch (const std::exception &e) {
-        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+    const std::optional<int> count = runCheckedExport([&] { return projecttree->exportcheckedfig(*record); });
+    if (!count)
         return;
-    }
-    if (count > 0) {
+    if (*count > 0) {
         dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", "Result Export Success!"),
                               QMessageBox::Ok);
         statusbar->showMessage(translate("Tarvena", "Figure Export Success!"));
