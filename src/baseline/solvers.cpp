@@ -106,6 +106,64 @@ void asplsAlpha(CSpan y, CSpan baseline, double amax, Vec &alpha)
         alpha[k] = std::fabs(y[k] - baseline[k]) / amax;
 }
 
+double psalsaScale(CSpan y, ParamReader &p)
+{
+    const double k = p.getOptDouble("k").value_or(stdDev(y) / 10.0);
+    if (!(k > 0))
+        valueError("k must be greater than 0");
+    return k;
+}
+
+void psalsaWeights(CSpan y, CSpan baseline, double p, double k, Vec &nw)
+{
+    for (std::size_t j = 0; j < y.size(); ++j) {
+        const double res = y[j] - baseline[j];
+        nw[j] = res > 0 ? p * std::exp(-res / k) : 1 - p;
+    }
+}
+
+DerpsalsaTerms derpsalsaTerms(CSpan y, ParamReader &p)
+{
+    const std::size_t n = y.size();
+    DerpsalsaTerms t;
+    t.k = psalsaScale(y, p);
+    const auto shwOpt = p.getOptInt("smooth_half_window");
+    const std::int64_t shw = shwOpt ? *shwOpt : std::int64_t(n / 200);
+    if (shw < 0)
+        valueError("smooth_half_window must be greater than or equal to 0");
+    const auto numSmooths = p.getInt("num_smooths", 16);
+    const auto extrap = p.getOptInt("extrapolate_window");
+    Vec ySmooth = padExtrapolate(y, std::size_t(shw), extrap ? std::size_t(*extrap) : 0);
+    if (shw > 0) {
+        const Vec kernel = mollifierKernel(std::size_t(shw));
+        for (std::int64_t i = 0; i < numSmooths; ++i)
+            ySmooth = paddedConvolve(ySmooth, kernel);
+    }
+    const Vec ys(ySmooth.begin() + shw, ySmooth.begin() + shw + std::ptrdiff_t(n));
+    const Vec d1 = gradient(ys), d2 = gradient(d1);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        s1 += d1[i] * d1[i];
+        s2 += d2[i] * d2[i];
+    }
+    const double rms1 = std::sqrt(s1 / double(n)), rms2 = std::sqrt(s2 / double(n));
+    t.partial.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double a = d1[i] / rms1, b = d2[i] / rms2;
+        t.partial[i] = std::exp(-(a * a) / 2) * std::exp(-(b * b) / 2);
+    }
+    return t;
+}
+
+void derpsalsaWeights(CSpan y, CSpan baseline, double p, const DerpsalsaTerms &terms, Vec &nw)
+{
+    for (std::size_t j = 0; j < y.size(); ++j) {
+        const double res = y[j] - baseline[j];
+        const double q = res / terms.k;
+        nw[j] = (res > 0 ? p * std::exp(-(q * q) / 2) : 1 - p) * terms.partial[j];
+    }
+}
+
 double mean(CSpan v)
 {
     if (v.empty())

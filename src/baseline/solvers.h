@@ -39,6 +39,20 @@ bool iarplsWeights(CSpan y, CSpan baseline, std::int64_t iteration, Vec &nw);
 // aspls also gives the largest absolute residual, from which asplsAlpha makes the next alpha.
 bool asplsWeights(CSpan y, CSpan baseline, double coef, Vec &nw, double &amax);
 void asplsAlpha(CSpan y, CSpan baseline, double amax, Vec &alpha);
+// psalsa: the residual scale k (parameter "k", by default a tenth of the data's spread) and the
+// weight update with it.
+class ParamReader;
+double psalsaScale(CSpan y, ParamReader &p);
+void psalsaWeights(CSpan y, CSpan baseline, double p, double k, Vec &nw);
+// derpsalsa: the residual scale k and the weights from the derivatives of the smoothed data, read
+// from the method's parameters (k, smooth_half_window, num_smooths, extrapolate_window); then the
+// weight update with them.
+struct DerpsalsaTerms {
+    double k = 0;
+    Vec partial;
+};
+DerpsalsaTerms derpsalsaTerms(CSpan y, ParamReader &p);
+void derpsalsaWeights(CSpan y, CSpan baseline, double p, const DerpsalsaTerms &terms, Vec &nw);
 
 // ---- banded systems ---------------------------------------------------------------------------
 

@@ -279,19 +279,14 @@ FitResult pspline_psalsa(CSpan yIn, CSpan x, const Params &params)
     const double pv = p.getDouble("p", 0.5);
     checkP(pv);
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
-    const double k = p.getOptDouble("k").value_or(stdDev(s.y) / 10.0);
-    if (!(k > 0))
-        valueError("k must be greater than 0");
+    const double k = psalsaScale(s.y, p);
     const std::size_t n = s.y.size();
     Vec w(n, 1.0), nw(n);
     FitResult r;
     for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
         r.iterations = int(i + 1);
         r.baseline = s.spline.solve(w, s.y);
-        for (std::size_t j = 0; j < n; ++j) {
-            const double res = s.y[j] - r.baseline[j];
-            nw[j] = res > 0 ? pv * std::exp(-res / k) : 1 - pv;
-        }
+        psalsaWeights(s.y, r.baseline, pv, k, nw);
         if (relativeDifference(w, nw) < s.tol)
             break;
         w.swap(nw);
@@ -309,44 +304,13 @@ FitResult pspline_derpsalsa(CSpan yIn, CSpan x, const Params &params)
     checkP(pv);
     Setup s = setup(yIn, x, p, 1e2, 2, 50);
     const std::size_t n = s.y.size();
-    const double k = p.getOptDouble("k").value_or(stdDev(s.y) / 10.0);
-    if (!(k > 0))
-        valueError("k must be greater than 0");
-    const auto shwOpt = p.getOptInt("smooth_half_window");
-    const std::int64_t shw = shwOpt ? *shwOpt : std::int64_t(n / 200);
-    if (shw < 0)
-        valueError("smooth_half_window must be greater than or equal to 0");
-    const auto numSmooths = p.getInt("num_smooths", 16);
-    const auto extrap = p.getOptInt("extrapolate_window");
-    Vec ySmooth = padExtrapolate(s.y, std::size_t(shw), extrap ? std::size_t(*extrap) : 0);
-    if (shw > 0) {
-        const Vec kernel = mollifierKernel(std::size_t(shw));
-        for (std::int64_t i = 0; i < numSmooths; ++i)
-            ySmooth = paddedConvolve(ySmooth, kernel);
-    }
-    const Vec ys(ySmooth.begin() + shw, ySmooth.begin() + shw + std::ptrdiff_t(n));
-    const Vec d1 = gradient(ys), d2 = gradient(d1);
-    double s1 = 0, s2 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        s1 += d1[i] * d1[i];
-        s2 += d2[i] * d2[i];
-    }
-    const double rms1 = std::sqrt(s1 / double(n)), rms2 = std::sqrt(s2 / double(n));
-    Vec partial(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double a = d1[i] / rms1, b = d2[i] / rms2;
-        partial[i] = std::exp(-(a * a) / 2) * std::exp(-(b * b) / 2);
-    }
+    const DerpsalsaTerms terms = derpsalsaTerms(s.y, p);
     Vec w(n, 1.0), nw(n);
     FitResult r;
     for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
         r.iterations = int(i + 1);
         r.baseline = s.spline.solve(w, s.y);
-        for (std::size_t j = 0; j < n; ++j) {
-            const double res = s.y[j] - r.baseline[j];
-            const double q = res / k;
-            nw[j] = (res > 0 ? pv * std::exp(-(q * q) / 2) : 1 - pv) * partial[j];
-        }
+        derpsalsaWeights(s.y, r.baseline, pv, terms, nw);
         if (relativeDifference(w, nw) < s.tol)
             break;
         w.swap(nw);

@@ -303,9 +303,7 @@ FitResult psalsa(CSpan yIn, CSpan, const Params &params)
     const double pv = p.getDouble("p", 0.5);
     checkP(pv);
     Common c = common(yIn, p, 1e5, 50);
-    const double k = p.getOptDouble("k").value_or(stdDev(c.y) / 10.0);
-    if (!(k > 0))
-        valueError("k must be greater than 0");
+    const double k = psalsaScale(c.y, p);
     const std::size_t n = c.y.size();
     WhittakerSystem sys(n, c.lam, c.diffOrder);
     Vec w(n, 1.0), nw(n);
@@ -313,10 +311,7 @@ FitResult psalsa(CSpan yIn, CSpan, const Params &params)
     for (std::int64_t i = 0; i < c.maxIter + 1; ++i) {
         r.iterations = int(i + 1);
         r.baseline = sys.solve(w, mulVec(w, c.y));
-        for (std::size_t j = 0; j < n; ++j) {
-            const double res = c.y[j] - r.baseline[j];
-            nw[j] = res > 0 ? pv * std::exp(-res / k) : 1 - pv;
-        }
+        psalsaWeights(c.y, r.baseline, pv, k, nw);
         if (relativeDifference(w, nw) < c.tol)
             break;
         w.swap(nw);
@@ -335,46 +330,14 @@ FitResult derpsalsa(CSpan yIn, CSpan, const Params &params)
     checkP(pv);
     Common c = common(yIn, p, 1e6, 50);
     const std::size_t n = c.y.size();
-    const double k = p.getOptDouble("k").value_or(stdDev(c.y) / 10.0);
-    if (!(k > 0))
-        valueError("k must be greater than 0");
-    const auto shwOpt = p.getOptInt("smooth_half_window");
-    const std::int64_t shw = shwOpt ? *shwOpt : std::int64_t(n / 200);
-    if (shw < 0)
-        valueError("smooth_half_window must be greater than or equal to 0");
-    const auto numSmooths = p.getInt("num_smooths", 16);
-    const auto extrap = p.getOptInt("extrapolate_window");
-    Vec ySmooth = padExtrapolate(c.y, std::size_t(shw), extrap ? std::size_t(*extrap) : 0);
-    if (shw > 0) {
-        const Vec kernel = mollifierKernel(std::size_t(shw));
-        for (std::int64_t s = 0; s < numSmooths; ++s)
-            ySmooth = paddedConvolve(ySmooth, kernel);
-    }
-    Vec ys(ySmooth.begin() + shw, ySmooth.begin() + shw + std::ptrdiff_t(n));
-    const Vec d1 = gradient(ys);
-    const Vec d2 = gradient(d1);
-    double s1 = 0, s2 = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        s1 += d1[i] * d1[i];
-        s2 += d2[i] * d2[i];
-    }
-    const double rms1 = std::sqrt(s1 / double(n)), rms2 = std::sqrt(s2 / double(n));
-    Vec partial(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double a = d1[i] / rms1, b = d2[i] / rms2;
-        partial[i] = std::exp(-(a * a) / 2) * std::exp(-(b * b) / 2);
-    }
+    const DerpsalsaTerms terms = derpsalsaTerms(c.y, p);
     WhittakerSystem sys(n, c.lam, c.diffOrder);
     Vec w(n, 1.0), nw(n);
     FitResult r;
     for (std::int64_t i = 0; i < c.maxIter + 1; ++i) {
         r.iterations = int(i + 1);
         r.baseline = sys.solve(w, mulVec(w, c.y));
-        for (std::size_t j = 0; j < n; ++j) {
-            const double res = c.y[j] - r.baseline[j];
-            const double q = res / k;
-            nw[j] = (res > 0 ? pv * std::exp(-(q * q) / 2) : 1 - pv) * partial[j];
-        }
+        derpsalsaWeights(c.y, r.baseline, pv, terms, nw);
         if (relativeDifference(w, nw) < c.tol)
             break;
         w.swap(nw);

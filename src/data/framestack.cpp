@@ -148,37 +148,31 @@ std::vector<long long> TvnROI::pixel() const
     return out;
 }
 
-QVariant TvnROI::max() const
+namespace {
+
+// numpy's max/min: NaN wins, an empty array has no identity, integers stay integers.
+QVariant extreme(const io::NdArray &data, bool largest)
 {
-    const std::int64_t n = m_data.size();
+    const std::int64_t n = data.size();
     if (n == 0)
-        throw ValueError(QStringLiteral("zero-size array to reduction operation maximum which has no identity"));
-    double best = m_data.value(0);
+        throw ValueError(QStringLiteral("zero-size array to reduction operation %1 which has no identity")
+                             .arg(largest ? QStringLiteral("maximum") : QStringLiteral("minimum")));
+    double best = data.value(0);
     for (std::int64_t i = 1; i < n && !std::isnan(best); ++i) {
-        const double v = m_data.value(i);
-        if (std::isnan(v) || v > best)
+        const double v = data.value(i);
+        if (std::isnan(v) || (largest ? v > best : v < best))
             best = v;
     }
-    if (isFloat(m_data.dtype()))
+    if (isFloat(data.dtype()))
         return best;
     return qlonglong(best);
 }
 
-QVariant TvnROI::min() const
-{
-    const std::int64_t n = m_data.size();
-    if (n == 0)
-        throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
-    double best = m_data.value(0);
-    for (std::int64_t i = 1; i < n && !std::isnan(best); ++i) {
-        const double v = m_data.value(i);
-        if (std::isnan(v) || v < best)
-            best = v;
-    }
-    if (isFloat(m_data.dtype()))
-        return best;
-    return qlonglong(best);
-}
+}  // namespace
+
+QVariant TvnROI::max() const { return extreme(m_data, true); }
+
+QVariant TvnROI::min() const { return extreme(m_data, false); }
 
 double TvnROI::mean() const
 {
