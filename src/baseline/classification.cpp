@@ -649,3 +649,142 @@ FitResult fabc(CSpan y, CSpan, const Params &params)
 }
 
 }  // namespace tvn::baseline::classification
+
+namespace tvn::baseline::classification {
+
+namespace {
+
+// Shannon entropy of |w| taken as a distribution; empty bins count zero.
+double coefficientEntropy(CSpan w)
+{
+    double total = 0.0;
+    for (double v : w)
+        total += std::fabs(v);
+    if (!(total > 0.0))
+        return 0.0;
+    double h = 0.0;
+    for (double v : w) {
+        const double q = std::fabs(v) / total;
+        if (q > 0.0)
+            h -= q * std::log(q);
+    }
+    return h;
+}
+
+}  // namespace
+
+FitResult cwt_br(CSpan y, CSpan x, const Params &params)
+{
+    ParamReader p(params,
+                  {"poly_order", "scales", "num_std", "min_length", "max_iter", "tol", "symmetric", "weights",
+                   "pad_kwargs", "x_data"},
+                  true);
+    checkFinite(y);
+    noWeights(params);
+    const Padding pad = paddingOf(params, p);
+    const std::size_t n = y.size();
+    const auto order = p.getInt("poly_order", 5);
+    if (order < 0)
+        valueError("polynomial order must be greater than or equal to 0");
+    if (order > 10000)
+        valueError("polynomial order is too large");
+    const double numStd = p.getDouble("num_std", 1.0);
+    const auto minLength = p.getInt("min_length", 2);
+    const auto maxIter = p.getInt("max_iter", 50);
+    const double tol = p.getDouble("tol", 1e-3);
+    const bool symmetric = p.getBool("symmetric", false);
+
+    // the data on [-1, 1] keeps the residual fits well conditioned
+    const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
+    if (!(*hi > *lo))
+        valueError("the data must not be constant");
+    const double ylo = *lo, yspan = *hi - *lo;
+    Vec ym(n);
+    for (std::size_t i = 0; i < n; ++i)
+        ym[i] = 2.0 * (y[i] - ylo) / yspan - 1.0;
+
+    // the scales searched: small ones are mostly noise
+    std::int64_t firstScale = std::max<std::int64_t>(2, std::int64_t(n / 500));
+    std::int64_t endScale = std::int64_t(n / 4), padScale = endScale;
+    if (const auto s = p.getOptInt("scales")) {
+        if (*s < 1)
+            valueError("scales must be greater than 0");
+        if (std::uint64_t(*s) > n)
+            valueError("scales must not be larger than the number of samples");
+        firstScale = *s;
+        endScale = *s + 1;
+        padScale = *s;
+    }
+    if (firstScale >= endScale)
+        valueError("the data is too short for the wavelet scales");
+    const std::size_t padLen = std::size_t(2 * padScale);
+    const Vec padded = padExtrapolate(ym, padLen, pad.window);
+
+    // the scale: the first whose coefficients' entropy rises above that of the scale before
+    Vec coef;
+    double lastEntropy = 0.0;
+    for (std::int64_t s = firstScale; s < endScale; ++s) {
+        const Vec full = cwtRicker(padded, double(s));
+        coef.assign(full.begin() + std::ptrdiff_t(padLen), full.begin() + std::ptrdiff_t(padLen + n));
+        const double h = coefficientEntropy(coef);
+        if (s > firstScale && h > lastEntropy)
+            break;
+        lastEntropy = h;
+    }
+
+    // baseline samples: small wavelet coefficients
+    Vec magnitude(n);
+    for (std::size_t i = 0; i < n; ++i)
+        magnitude[i] = std::fabs(coef[i]);
+    Mask mask = iterThreshold(magnitude, 3.0);
+    refineMask(mask, minLength);
+
+    // a polynomial through the baseline samples; samples far above it leave, and (for peaks on
+    // one side only) stretches where the data stays below it join
+    const Eigen::MatrixXd vander = vandermonde(mapToUnit(x), int(order));
+    Vec sqrtW(n);
+    auto fit = [&]() {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            sqrtW[i] = mask[i] ? 1.0 : 0.0;
+            count += mask[i];
+        }
+        if (count == 0)
+            valueError("no baseline points were found");
+        return evalBasis(vander, weightedLstsq(vander, sqrtW, ym));
+    };
+    const std::size_t h = n / 200;
+    Vec base = fit(), previous, residual(n);
+    FitResult r;
+    r.iterations = 0;
+    for (std::int64_t it = 0; it < maxIter; ++it) {
+        if (it > 0)
+            base = fit();
+        for (std::size_t i = 0; i < n; ++i)
+            residual[i] = ym[i] - base[i];
+        const double limit = numStd * stdDev(residual, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(residual[i] < limit))
+                mask[i] = 0;
+        base = fit();
+        if (!symmetric && n > 2 * h) {
+            // an erosion of (data below the fit) by 2h + 1 samples, nothing past the ends
+            std::size_t run = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                run = ym[i] < base[i] ? run + 1 : 0;
+                if (run >= 2 * h + 1)
+                    mask[i - h] = 1;
+            }
+        }
+        r.iterations = int(it + 1);
+        if (!previous.empty() && relativeDifference(previous, base) < tol)
+            break;
+        previous = base;
+    }
+    r.baseline.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        r.baseline[i] = (base[i] + 1.0) * yspan / 2.0 + ylo;
+    return r;
+}
+
+}  // namespace tvn::baseline::classification
