@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <numbers>
+
+#include <unsupported/Eigen/FFT>
 
 #include "baseline/methods.h"
 
@@ -278,6 +281,52 @@ Vec cwtRicker(CSpan data, double scale)
 {
     const std::size_t points = std::min<std::size_t>(std::size_t(10.0 * scale), data.size());
     return correlateSame(data, rickerWavelet(points, scale));
+}
+
+Vec cwtRickerRange(CSpan data, double scale, std::size_t begin, std::size_t count)
+{
+    const std::size_t points = std::min<std::size_t>(std::size_t(10.0 * scale), data.size());
+    const Vec w = rickerWavelet(points, scale);
+    const std::ptrdiff_t n = std::ptrdiff_t(data.size()), K = std::ptrdiff_t(w.size());
+    const std::ptrdiff_t b = std::ptrdiff_t(begin), c = std::ptrdiff_t(count);
+    Vec out(count, 0.0);
+    if (K <= 64) {
+        for (std::ptrdiff_t i = b; i < b + c; ++i) {
+            double s = 0.0;
+            for (std::ptrdiff_t k = 0; k < K; ++k) {
+                const std::ptrdiff_t j = i - K / 2 + k;
+                if (j >= 0 && j < n)
+                    s += data[std::size_t(j)] * w[std::size_t(k)];
+            }
+            out[std::size_t(i - b)] = s;
+        }
+        return out;
+    }
+    // wide wavelets: one FFT convolution of the data the requested outputs see with the
+    // reversed wavelet, O(N log N) in place of O(N K)
+    const std::ptrdiff_t segBegin = b - K / 2, segLen = c + K - 1;
+    std::size_t size = 1;
+    while (size < std::size_t(segLen))
+        size <<= 1;
+    std::vector<double> a(size, 0.0), kr(size, 0.0);
+    for (std::ptrdiff_t t = 0; t < segLen; ++t) {
+        const std::ptrdiff_t j = segBegin + t;
+        if (j >= 0 && j < n)
+            a[std::size_t(t)] = data[std::size_t(j)];
+    }
+    for (std::ptrdiff_t k = 0; k < K; ++k)
+        kr[std::size_t(k)] = w[std::size_t(K - 1 - k)];
+    Eigen::FFT<double> fft;
+    std::vector<std::complex<double>> fa, fk;
+    fft.fwd(fa, a);
+    fft.fwd(fk, kr);
+    for (std::size_t i = 0; i < fa.size(); ++i)
+        fa[i] *= fk[i];
+    std::vector<double> conv;
+    fft.inv(conv, fa);
+    for (std::ptrdiff_t i = 0; i < c; ++i)
+        out[std::size_t(i)] = conv[std::size_t(i + K - 1)];
+    return out;
 }
 
 // ---- the methods ------------------------------------------------------------------------------
@@ -724,8 +773,7 @@ FitResult cwt_br(CSpan y, CSpan x, const Params &params)
     Vec coef;
     double lastEntropy = 0.0;
     for (std::int64_t s = firstScale; s < endScale; ++s) {
-        const Vec full = cwtRicker(padded, double(s));
-        coef.assign(full.begin() + std::ptrdiff_t(padLen), full.begin() + std::ptrdiff_t(padLen + n));
+        coef = cwtRickerRange(padded, double(s), padLen, n);
         const double h = coefficientEntropy(coef);
         if (s > firstScale && h > lastEntropy)
             break;

@@ -38,5 +38,7 @@ Vec haarWavelet(std::size_t points, std::int64_t scale);
 Vec rickerWavelet(std::size_t points, double a);
 Vec cwtHaar(CSpan data, std::int64_t scale);
 Vec cwtRicker(CSpan data, double scale);
+// The samples [begin, begin + count) of cwtRicker(data, scale); wide wavelets go through an FFT.
+Vec cwtRickerRange(CSpan data, double scale, std::size_t begin, std::size_t count);
 
 }  // namespace tvn::baseline::classification
