@@ -290,3 +290,22 @@ TEST(BaselineClassification, RickerTransformIsCentredAndBlindToLines)
         EXPECT_NEAR(cl[i], 0.0, 1e-3 * line[i]) << i;
     EXPECT_EQ(std::size_t(std::max_element(cb.begin(), cb.end()) - cb.begin()), 100u);
 }
+
+// A window of the transform equals the same samples of the whole transform, on both the direct
+// path (narrow wavelets) and the FFT path (wide ones), also where the wavelet overhangs the ends.
+TEST(BaselineClassification, RickerRangeMatchesWholeTransform)
+{
+    const std::size_t n = 700;
+    Vec data(n);
+    for (std::size_t i = 0; i < n; ++i)
+        data[i] = std::sin(0.05 * double(i)) + 0.3 * std::cos(0.31 * double(i)) + 1e-3 * double(i % 7);
+    for (double a : {3.0, 6.0, 25.0, 90.0}) {
+        const Vec whole = cwtRicker(data, a);
+        for (const auto &[begin, count] : {std::pair<std::size_t, std::size_t>{0, n}, {150, 400}, {650, 50}}) {
+            const Vec part = cwtRickerRange(data, a, begin, count);
+            ASSERT_EQ(part.size(), count);
+            for (std::size_t i = 0; i < count; ++i)
+                ASSERT_NEAR(part[i], whole[begin + i], 1e-11) << "scale " << a << " sample " << begin + i;
+        }
+    }
+}
