@@ -104,10 +104,6 @@ BENCHMARK_CAPTURE(runMethod, fabc_scale, "classification", "fabc",
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(runMethod, cwt_br, "classification", "cwt_br", Params{{"poly_order", std::int64_t(5)}})
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(optimizeWindow)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

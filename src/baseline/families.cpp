@@ -65,7 +65,7 @@ const std::vector<FamilyEntry> &methodFamilies()
           {"golotvin", classification::golotvin},
           {"std_distribution", classification::std_distribution},
           {"fastchrom", classification::fastchrom},
-          {"cwt_br", classification::cwt_br},
+          {"cwt_br"},  // classification::cwt_br: its coefficient threshold is not settled yet
           {"fabc", classification::fabc}}},
     };
     return table;

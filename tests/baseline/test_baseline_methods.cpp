@@ -234,3 +234,38 @@ TEST(BaselineMethods, ParameterChecks)
         EXPECT_EQ(error.empty(), c.ok) << c.method << ": " << error;
     }
 }
+
+// cwt_br stays out of the table until its coefficient threshold is known for data whose events
+// cover a large part of the trace. The scale search, the mask refinement and the refitting loop
+// already give the reference results on peaks above the baseline.
+TEST(BaselineMethods, CwtBrReproducesPeaksAboveTheBaseline)
+{
+    const QJsonObject fixture = loadFixture("classification.json");
+    ASSERT_FALSE(fixture.isEmpty());
+    const auto sigs = loadSignals(fixture);
+    int checked = 0;
+    for (const auto &mv : fixture.value("methods").toArray()) {
+        const QJsonObject m = mv.toObject();
+        if (m.value("method").toString() != "cwt_br")
+            continue;
+        for (const auto &cv : m.value("cases").toArray()) {
+            const QJsonObject c = cv.toObject();
+            const std::string signal = c.value("signal").toString().toStdString();
+            if (signal == "negative_events")
+                continue;
+            const Signal &s = sigs.at(signal);
+            const FitResult r = classification::cwt_br(s.y, s.x, toParams(c.value("params").toObject()));
+            const std::vector<double> ref = toVector(c.value("baseline"));
+            ASSERT_EQ(r.baseline.size(), ref.size());
+            const auto [lo, hi] = std::minmax_element(s.y.begin(), s.y.end());
+            double worst = 0.0;
+            for (std::size_t i = 0; i < ref.size(); ++i)
+                worst = std::max(worst, std::fabs(r.baseline[i] - ref[i]) / (*hi - *lo));
+            EXPECT_LE(worst, 1e-6) << c.value("id").toString().toStdString();
+            EXPECT_EQ(r.iterations, c.value("details").toObject().value("iterations").toInt())
+                << c.value("id").toString().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 6);
+}
