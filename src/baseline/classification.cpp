@@ -393,6 +393,17 @@ std::size_t nonNegative(const ParamReader &p, const char *key, std::int64_t fall
     return std::size_t(v);
 }
 
+// The degree of the polynomial fitted through the baseline samples.
+int polyOrderOf(const ParamReader &p)
+{
+    const auto order = p.getInt("poly_order", 5);
+    if (order < 0)
+        valueError("polynomial order must be greater than or equal to 0");
+    if (order > 10000)
+        valueError("polynomial order is too large");
+    return int(order);
+}
+
 std::size_t smoothHalfWindowOf(const ParamReader &p, std::size_t fallback)
 {
     const auto v = p.getOptInt("smooth_half_window");
@@ -439,11 +450,7 @@ FitResult dietrich(CSpan y, CSpan x, const Params &params)
     const std::size_t shw = smoothHalfWindowOf(p, (n + 255) / 256);
     const double numStd = p.getDouble("num_std", 3.0);
     const std::size_t ihw = nonNegative(p, "interp_half_window", 5);
-    const auto order = p.getInt("poly_order", 5);
-    if (order < 0)
-        valueError("polynomial order must be greater than or equal to 0");
-    if (order > 10000)
-        valueError("polynomial order is too large");
+    const int order = polyOrderOf(p);
     const auto maxIter = p.getInt("max_iter", 50);
     const double tol = p.getDouble("tol", 1e-3);
     const auto minLength = p.getInt("min_length", 2);
@@ -464,7 +471,7 @@ FitResult dietrich(CSpan y, CSpan x, const Params &params)
         return r;
     }
     // a polynomial through the baseline samples, which take the fit's values each round
-    const Eigen::MatrixXd vander = vandermonde(mapToUnit(x), int(order));
+    const Eigen::MatrixXd vander = vandermonde(mapToUnit(x), order);
     const Eigen::MatrixXd pinvV = pinv(vander);
     Eigen::VectorXd coef = applyPinv(pinvV, rough);
     Vec baseline = evalBasis(vander, coef);
@@ -732,11 +739,7 @@ FitResult cwt_br(CSpan y, CSpan x, const Params &params)
     noWeights(params);
     const Padding pad = paddingOf(params, p);
     const std::size_t n = y.size();
-    const auto order = p.getInt("poly_order", 5);
-    if (order < 0)
-        valueError("polynomial order must be greater than or equal to 0");
-    if (order > 10000)
-        valueError("polynomial order is too large");
+    const int order = polyOrderOf(p);
     const double numStd = p.getDouble("num_std", 1.0);
     const auto minLength = p.getInt("min_length", 2);
     const auto maxIter = p.getInt("max_iter", 50);
@@ -789,7 +792,7 @@ FitResult cwt_br(CSpan y, CSpan x, const Params &params)
 
     // a polynomial through the baseline samples; samples far above it leave, and (for peaks on
     // one side only) stretches where the data stays below it join
-    const Eigen::MatrixXd vander = vandermonde(mapToUnit(x), int(order));
+    const Eigen::MatrixXd vander = vandermonde(mapToUnit(x), order);
     Vec sqrtW(n);
     auto fit = [&]() {
         std::size_t count = 0;
