@@ -214,24 +214,26 @@ Vec rickerWavelet(std::size_t points, double a)
 
 namespace {
 
-// out[i] = sum_k data[i - K/2 + k] * w[k] (zero outside the data): the 'same' part of the full
-// convolution with the reversed wavelet. Only the non-zero taps are visited.
-Vec correlateSame(CSpan data, const Vec &w)
+// out[i - begin] = sum_k data[i - K/2 + k] * w[k] (zero outside the data) for i in
+// [begin, begin + count): the 'same' part of the full convolution with the reversed wavelet.
+// Only the non-zero taps are visited.
+Vec correlateSame(CSpan data, const Vec &w, std::size_t begin, std::size_t count)
 {
     const std::ptrdiff_t n = std::ptrdiff_t(data.size()), K = std::ptrdiff_t(w.size());
     std::vector<std::pair<std::ptrdiff_t, double>> taps;
     for (std::ptrdiff_t k = 0; k < K; ++k)
         if (w[std::size_t(k)] != 0.0)
             taps.emplace_back(k - K / 2, w[std::size_t(k)]);
-    Vec out(data.size(), 0.0);
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
+    Vec out(count, 0.0);
+    for (std::size_t o = 0; o < count; ++o) {
+        const std::ptrdiff_t i = std::ptrdiff_t(begin + o);
         double s = 0.0;
         for (const auto &[off, v] : taps) {
             const std::ptrdiff_t j = i + off;
             if (j >= 0 && j < n)
                 s += data[std::size_t(j)] * v;
         }
-        out[std::size_t(i)] = s;
+        out[o] = s;
     }
     return out;
 }
@@ -280,7 +282,7 @@ Vec cwtHaar(CSpan data, std::int64_t scale)
 Vec cwtRicker(CSpan data, double scale)
 {
     const std::size_t points = std::min<std::size_t>(std::size_t(10.0 * scale), data.size());
-    return correlateSame(data, rickerWavelet(points, scale));
+    return correlateSame(data, rickerWavelet(points, scale), 0, data.size());
 }
 
 Vec cwtRickerRange(CSpan data, double scale, std::size_t begin, std::size_t count)
@@ -289,19 +291,9 @@ Vec cwtRickerRange(CSpan data, double scale, std::size_t begin, std::size_t coun
     const Vec w = rickerWavelet(points, scale);
     const std::ptrdiff_t n = std::ptrdiff_t(data.size()), K = std::ptrdiff_t(w.size());
     const std::ptrdiff_t b = std::ptrdiff_t(begin), c = std::ptrdiff_t(count);
+    if (K <= 64)
+        return correlateSame(data, w, begin, count);
     Vec out(count, 0.0);
-    if (K <= 64) {
-        for (std::ptrdiff_t i = b; i < b + c; ++i) {
-            double s = 0.0;
-            for (std::ptrdiff_t k = 0; k < K; ++k) {
-                const std::ptrdiff_t j = i - K / 2 + k;
-                if (j >= 0 && j < n)
-                    s += data[std::size_t(j)] * w[std::size_t(k)];
-            }
-            out[std::size_t(i - b)] = s;
-        }
-        return out;
-    }
     // wide wavelets: one FFT convolution of the data the requested outputs see with the
     // reversed wavelet, O(N log N) in place of O(N K)
     const std::ptrdiff_t segBegin = b - K / 2, segLen = c + K - 1;
@@ -703,10 +695,6 @@ FitResult fabc(CSpan y, CSpan, const Params &params)
     r.baseline = system.solve(w, wy);
     return r;
 }
-
-}  // namespace tvn::baseline::classification
-
-namespace tvn::baseline::classification {
 
 namespace {
 
