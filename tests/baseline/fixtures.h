@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,6 +19,18 @@ namespace tvn::baseline::testing {
 struct Signal {
     std::vector<double> x, y;
 };
+
+// The largest |got - ref| over the samples, as a fraction of the data's range (the fixtures'
+// tolerance measure).
+template <typename Got>
+double maxDeviation(const Got &got, const std::vector<double> &ref, const std::vector<double> &y)
+{
+    const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < ref.size(); ++i)
+        worst = std::max(worst, std::fabs(double(got[i]) - ref[i]) / (*hi - *lo));
+    return worst;
+}
 
 inline QJsonObject loadFixture(const QString &name)
 {

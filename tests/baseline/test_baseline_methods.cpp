@@ -76,12 +76,9 @@ void runFamily(const QString &file, Tally &tally, std::set<std::string> &missing
             const QJsonObject tol = c.value("tolerance").toObject();
             const bool discrete = tol.value("class").toString() == "discrete";
             const std::vector<double> ref = toVector(c.value("baseline"));
-            double worst = 0.0;
-            bool finite = true;
-            for (std::size_t i = 0; i < ref.size(); ++i) {
-                finite = finite && std::isfinite(r.baseline[i]);
-                worst = std::max(worst, std::fabs(r.baseline[i] - ref[i]) / range);
-            }
+            const double worst = maxDeviation(r.baseline, ref, s.y);
+            const bool finite =
+                std::all_of(r.baseline.begin(), r.baseline.end(), [](double v) { return std::isfinite(v); });
             if (discrete) {
                 // unstable under 1e-12 input changes: only the properties are binding
                 const bool below = std::count_if(s.y.begin(), s.y.end(), [&, i = std::size_t(0)](double) mutable {
@@ -257,11 +254,7 @@ TEST(BaselineMethods, CwtBrReproducesPeaksAboveTheBaseline)
             const FitResult r = classification::cwt_br(s.y, s.x, toParams(c.value("params").toObject()));
             const std::vector<double> ref = toVector(c.value("baseline"));
             ASSERT_EQ(r.baseline.size(), ref.size());
-            const auto [lo, hi] = std::minmax_element(s.y.begin(), s.y.end());
-            double worst = 0.0;
-            for (std::size_t i = 0; i < ref.size(); ++i)
-                worst = std::max(worst, std::fabs(r.baseline[i] - ref[i]) / (*hi - *lo));
-            EXPECT_LE(worst, 1e-6) << c.value("id").toString().toStdString();
+            EXPECT_LE(maxDeviation(r.baseline, ref, s.y), 1e-6) << c.value("id").toString().toStdString();
             EXPECT_EQ(r.iterations, c.value("details").toObject().value("iterations").toInt())
                 << c.value("id").toString().toStdString();
             ++checked;

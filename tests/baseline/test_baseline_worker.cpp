@@ -81,11 +81,8 @@ TEST(BaselineWorker, SegmentedFitsMatchReference)
         const auto got = result[1].value<QList<double>>();
         const auto ref = toVector(c.value("baseline"));
         ASSERT_EQ(std::size_t(got.size()), ref.size());
-        const auto [lo, hi] = std::minmax_element(s.y.begin(), s.y.end());
-        double worst = 0;
-        for (std::size_t i = 0; i < ref.size(); ++i)
-            worst = std::max(worst, std::fabs(got[qsizetype(i)] - ref[i]) / (*hi - *lo));
-        EXPECT_LE(worst, 1e-6) << family << "/" << method << " segment " << c.value("segment").toInt();
+        EXPECT_LE(maxDeviation(got, ref, s.y), 1e-6)
+            << family << "/" << method << " segment " << c.value("segment").toInt();
         EXPECT_FALSE(w.parm()->contains("segment") || w.parm()->contains("method") || w.parm()->contains("func"));
         ++checked;
     }
