@@ -8,7 +8,7 @@
 #include <QMutex>
 #include <QStandardPaths>
 
-#include "core/version.h"
+#include "base/version.h"
 #include "plot/showwindow.h"
 #include "shell/splashpanel.h"
 #include "shell/workbench.h"

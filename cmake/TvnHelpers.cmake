@@ -3,12 +3,24 @@ add_library(tvn_warnings INTERFACE)
 target_compile_options(tvn_warnings INTERFACE -Wall -Wextra -Wpedantic)
 
 # tvn_layer(<layer> SOURCES ... [DEPS ...]): the library target tvn_<layer> of src/<layer>.
-# Headers are included as "<layer>/<file>.h".
+# Headers are included as "<folder>/<file>.h". A target sees only its own headers and those of the
+# targets it links: each target's include root holds links to the headers in its SOURCES alone, so
+# a layer that includes a header of a layer it does not depend on fails to build.
 function(tvn_layer layer)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(tvn_${layer} STATIC ${ARG_SOURCES})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${PROJECT_BINARY_DIR}/include/tvn_${layer})
+  file(REMOVE_RECURSE ${root})
+  foreach(src IN LISTS ARG_SOURCES)
+    if(src MATCHES "\\.(h|inc)$")
+      get_filename_component(dir ${src} DIRECTORY)
+      file(MAKE_DIRECTORY ${root}/${folder}/${dir})
+      file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${src} ${root}/${folder}/${src} SYMBOLIC)
+    endif()
+  endforeach()
   # The autogen folder holds the ui_*.h forms, which public headers of form classes include.
-  target_include_directories(tvn_${layer} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/src
+  target_include_directories(tvn_${layer} PUBLIC ${root}
     ${CMAKE_CURRENT_BINARY_DIR}/tvn_${layer}_autogen/include)
   target_link_libraries(tvn_${layer} PUBLIC ${ARG_DEPS} PRIVATE tvn_warnings ${ARG_PRIVATE_DEPS})
   target_compile_definitions(tvn_${layer} PUBLIC TVN_VERSION_STRING="${PROJECT_VERSION}")

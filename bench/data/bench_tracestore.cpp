@@ -69,6 +69,6 @@ void BM_StatsAndTimeAxis(benchmark::State &state)
 }
 BENCHMARK(BM_StatsAndTimeAxis)->Arg(1 << 24)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -86,8 +86,8 @@ BENCHMARK(BM_sosfiltfilt_butter4_bandpass)->Unit(benchmark::kMillisecond)->Itera
 void BM_TvnFilter_bessel4_lowpass(benchmark::State &state)
 {
     const auto &x = trace();
-    QVariantHash parm{{"filtertype", "bessel"}, {"btype", "lowpass"}, {"low", 5000}, {"high", 10000},
-                      {"order", 4}, {"padmethod", "pad"}};
+    QVariantHash parm{{"filtertype", "bessel"}, {"btype", "lowpass"}, {"low", 5000},
+                      {"high", 10000},          {"order", 4},         {"padmethod", "pad"}};
     tvn::TvnFilter f(std::span<const double>(x), parm, 100000);
     for (auto _ : state) {
         auto y = f.run();
@@ -105,8 +105,7 @@ int main(int argc, char **argv)
     std::printf("Reference times for the same calls on %zu samples:\n", kLong);
     referenceTime("filtfilt butter(4, 0.02)", "b, a = signal.butter(4, 0.02)", "signal.filtfilt(b, a, x)", kLong);
     referenceTime("sosfiltfilt butter(4, [0.01, 0.2], bandpass)",
-                  "sos = signal.butter(4, [0.01, 0.2], 'bandpass', output='sos')", "signal.sosfiltfilt(sos, x)",
-                  kLong);
+                  "sos = signal.butter(4, [0.01, 0.2], 'bandpass', output='sos')", "signal.sosfiltfilt(sos, x)", kLong);
     referenceTime("chunked bessel(4, 0.1) filtfilt per 1e5 piece",
                   "b, a = signal.bessel(4, 0.1)\n"
                   "def chunked(x):\n"

@@ -83,8 +83,7 @@ int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
     std::printf("Reference times for the same calls on %zu samples:\n", kN);
-    referenceTime("welch nperseg=1024 detrend=constant (BM_welch/1024/0)",
-                  "signal.welch(x, fs=100000, nperseg=1024)");
+    referenceTime("welch nperseg=1024 detrend=constant (BM_welch/1024/0)", "signal.welch(x, fs=100000, nperseg=1024)");
     referenceTime("welch nperseg=4096 detrend=linear (BM_welch/4096/1)",
                   "signal.welch(x, fs=100000, nperseg=4096, detrend='linear')");
     referenceTime("periodogram hann (BM_periodogram)", "signal.periodogram(x, fs=100000, window='hann')");

@@ -155,26 +155,27 @@ void printPandasTimes()
         std::printf("pandas not available: no reference times\n");
         return;
     }
-    const auto res = tvn::testing::runPython(
-        "import timeit, numpy as np, pandas as pd\n"
-        "n = 10_000_000\n"
-        "i = np.arange(n, dtype=float)\n"
-        "src = {k: np.sin(i * s) for k, s in zip('abcd', (1e-3, 2e-3, 3e-3, 4e-3))}\n"
-        "df = pd.DataFrame(src)\n"
-        "mask = df['b'].to_numpy() > 0.5\n"
-        "def t(f):\n"
-        "    return min(timeit.repeat(f, number=1, repeat=3)) * 1e3\n"
-        "def copywrite():\n"
-        "    g = df.copy(); g.iat[0, 0] = 1.0\n"
-        "print('pandas FrameFromArrays           %8.1f ms' % t(lambda: pd.DataFrame(src)))\n"
-        "print('pandas ColumnNanSum              %8.1f ms' % t(lambda: df['b'].sum()))\n"
-        "print('pandas DeepCopyThenWriteOneCell  %8.1f ms' % t(copywrite))\n"
-        "print('pandas SelectColumns             %8.1f ms' % t(lambda: df[['c', 'a']]))\n"
-        "print('pandas FilterRows                %8.1f ms' % t(lambda: df[mask]))\n"
-        "perm = (np.arange(n, dtype=np.int64) * 7919) % n\n"
-        "ix = pd.Index((np.arange(1_000_000, dtype=np.int64) * 7919) % 1_000_000)\n"
-        "print('pandas IndexLookup (get_indexer) %8.1f ms' % t(lambda: pd.Index(ix.to_numpy()).get_indexer(np.arange(1_000_000))))\n"
-        "print('pandas TakeRowsPermuted          %8.1f ms' % t(lambda: df.take(perm)))\n");
+    const auto res =
+        tvn::testing::runPython("import timeit, numpy as np, pandas as pd\n"
+                                "n = 10_000_000\n"
+                                "i = np.arange(n, dtype=float)\n"
+                                "src = {k: np.sin(i * s) for k, s in zip('abcd', (1e-3, 2e-3, 3e-3, 4e-3))}\n"
+                                "df = pd.DataFrame(src)\n"
+                                "mask = df['b'].to_numpy() > 0.5\n"
+                                "def t(f):\n"
+                                "    return min(timeit.repeat(f, number=1, repeat=3)) * 1e3\n"
+                                "def copywrite():\n"
+                                "    g = df.copy(); g.iat[0, 0] = 1.0\n"
+                                "print('pandas FrameFromArrays           %8.1f ms' % t(lambda: pd.DataFrame(src)))\n"
+                                "print('pandas ColumnNanSum              %8.1f ms' % t(lambda: df['b'].sum()))\n"
+                                "print('pandas DeepCopyThenWriteOneCell  %8.1f ms' % t(copywrite))\n"
+                                "print('pandas SelectColumns             %8.1f ms' % t(lambda: df[['c', 'a']]))\n"
+                                "print('pandas FilterRows                %8.1f ms' % t(lambda: df[mask]))\n"
+                                "perm = (np.arange(n, dtype=np.int64) * 7919) % n\n"
+                                "ix = pd.Index((np.arange(1_000_000, dtype=np.int64) * 7919) % 1_000_000)\n"
+                                "print('pandas IndexLookup (get_indexer) %8.1f ms' % t(lambda: "
+                                "pd.Index(ix.to_numpy()).get_indexer(np.arange(1_000_000))))\n"
+                                "print('pandas TakeRowsPermuted          %8.1f ms' % t(lambda: df.take(perm)))\n");
     std::printf("%s", res.ok() ? res.out.toUtf8().constData() : res.err.toUtf8().constData());
 }
 

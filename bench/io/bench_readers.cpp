@@ -75,8 +75,8 @@ const QString &csvFile()
         QByteArray chunk;
         char line[96];
         for (qint64 i = 0; i < kRows; ++i) {
-            const int n = std::snprintf(line, sizeof line, "%lld,%.6f,item%lld\n", static_cast<long long>(i), double(i) * 0.001,
-                                        static_cast<long long>(i % 97));
+            const int n = std::snprintf(line, sizeof line, "%lld,%.6f,item%lld\n", static_cast<long long>(i),
+                                        double(i) * 0.001, static_cast<long long>(i % 97));
             chunk.append(line, n);
             if (chunk.size() > (1 << 20))
                 f.write(chunk), chunk.clear();

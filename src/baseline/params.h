@@ -59,8 +59,7 @@ public:
     double getDouble(const char *key, double fallback) const;
     std::optional<double> getOptDouble(const char *key, std::optional<double> fallback = std::nullopt) const;
     std::int64_t getInt(const char *key, std::int64_t fallback) const;
-    std::optional<std::int64_t> getOptInt(const char *key,
-                                          std::optional<std::int64_t> fallback = std::nullopt) const;
+    std::optional<std::int64_t> getOptInt(const char *key, std::optional<std::int64_t> fallback = std::nullopt) const;
     bool getBool(const char *key, bool fallback) const;
     std::string getString(const char *key, const std::string &fallback) const;
     // Keys given but not declared (only for methods with loose keywords).

@@ -112,8 +112,8 @@ FitResult poly(CSpan yIn, CSpan x, const Params &params)
 
 FitResult modpoly(CSpan yIn, CSpan x, const Params &params)
 {
-    ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "use_original",
-                           "mask_initial_peaks", "return_coef"});
+    ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "use_original", "mask_initial_peaks",
+                           "return_coef"});
     if (yIn.empty())
         return {};
     auto s = setup(yIn, x, p.getInt("poly_order", 2));
@@ -155,8 +155,8 @@ FitResult modpoly(CSpan yIn, CSpan x, const Params &params)
 
 FitResult imodpoly(CSpan yIn, CSpan x, const Params &params)
 {
-    ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "use_original",
-                           "mask_initial_peaks", "return_coef", "num_std"});
+    ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "use_original", "mask_initial_peaks",
+                           "return_coef", "num_std"});
     if (yIn.empty())
         return {};
     const double numStd = p.getDouble("num_std", 1.0);
@@ -315,8 +315,8 @@ FitResult goldindec(CSpan yIn, CSpan x, const Params &params)
     const std::size_t n = s.y.size();
     const Vec &y = s.y;
     Eigen::MatrixXd pinvV = pinv(s.vander);
-    const double goal = 0.7679 + 11.2358 * peakRatio - 39.7064 * peakRatio * peakRatio +
-                        92.3583 * peakRatio * peakRatio * peakRatio;
+    const double goal =
+        0.7679 + 11.2358 * peakRatio - 39.7064 * peakRatio * peakRatio + 92.3583 * peakRatio * peakRatio * peakRatio;
     const Vec initial = evalBasis(s.vander, applyPinv(pinvV, y));
     double a = 0.0;
     double maxRes = -std::numeric_limits<double>::infinity();
@@ -437,9 +437,9 @@ double medianAbs(const Vec &v)
 
 FitResult loess(CSpan yIn, CSpan x, const Params &params)
 {
-    ParamReader p(params, {"x_data", "fraction", "total_points", "poly_order", "scale", "tol", "max_iter",
-                           "symmetric_weights", "use_threshold", "num_std", "use_original", "weights",
-                           "return_coef", "conserve_memory", "delta"});
+    ParamReader p(params,
+                  {"x_data", "fraction", "total_points", "poly_order", "scale", "tol", "max_iter", "symmetric_weights",
+                   "use_threshold", "num_std", "use_original", "weights", "return_coef", "conserve_memory", "delta"});
     if (yIn.empty())
         return {};
     checkFiniteOrEmpty(yIn);

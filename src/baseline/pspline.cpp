@@ -58,7 +58,8 @@ PSpline::PSpline(CSpan x, std::int64_t numKnots, std::int64_t degree, int diffOr
     for (std::size_t i = 0; i < m_n; ++i) {
         const double xi = x[i];
         // span j with t[j] <= x < t[j + 1], the last interval closed on the right
-        auto it = std::upper_bound(m_knots.begin() + std::ptrdiff_t(p), m_knots.begin() + std::ptrdiff_t(m_numCoef), xi);
+        auto it =
+            std::upper_bound(m_knots.begin() + std::ptrdiff_t(p), m_knots.begin() + std::ptrdiff_t(m_numCoef), xi);
         std::size_t span = std::size_t(it - m_knots.begin()) - 1;
         span = std::clamp(span, p, m_numCoef - 1);
         nv[0] = 1.0;

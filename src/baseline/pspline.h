@@ -22,7 +22,7 @@ public:
     SymBand &penalty() { return m_penalty; }
     // B'WB as a symmetric band of the basis bandwidth (at least `minBandwidth`).
     SymBand btwb(CSpan w, int minBandwidth = 0) const;
-    Vec btv(CSpan v) const;  // B' v
+    Vec btv(CSpan v) const;          // B' v
     Vec evaluate(CSpan coef) const;  // B c
     // B' T B for the data-space first-difference penalty T = D1'D1, times `scale`.
     SymBand btd1b(double scale, int minBandwidth) const;

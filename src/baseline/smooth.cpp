@@ -56,8 +56,8 @@ bool smallWindowLoop(Vec &z, std::size_t lo, std::size_t hi, std::size_t maxHw, 
 
 FitResult noise_median(CSpan y, CSpan, const Params &params)
 {
-    ParamReader p(params, {"half_window", "smooth_half_window", "sigma", "x_data", "pad_kwargs", "mode",
-                           "extrapolate_window"},
+    ParamReader p(params,
+                  {"half_window", "smooth_half_window", "sigma", "x_data", "pad_kwargs", "mode", "extrapolate_window"},
                   true);
     checkFinite(y);
     const auto hwOpt = p.getOptInt("half_window");
@@ -88,8 +88,9 @@ FitResult noise_median(CSpan y, CSpan, const Params &params)
 
 FitResult snip(CSpan y, CSpan, const Params &params)
 {
-    ParamReader p(params, {"max_half_window", "decreasing", "smooth_half_window", "filter_order", "x_data",
-                           "pad_kwargs", "mode", "extrapolate_window"},
+    ParamReader p(params,
+                  {"max_half_window", "decreasing", "smooth_half_window", "filter_order", "x_data", "pad_kwargs",
+                   "mode", "extrapolate_window"},
                   true);
     checkFinite(y);
     const std::size_t n = y.size();

@@ -32,8 +32,7 @@ Setup setup(CSpan y, CSpan x, const ParamReader &p, double lamDefault, int diffD
     checkFinite(y);
     const int d = checkDiffOrder(p.getInt("diff_order", diffDefault), minDiff);
     const double lam = checkLam(p.getDouble("lam", lamDefault));
-    return Setup{Vec(y.begin(), y.end()),
-                 PSpline(x, p.getInt("num_knots", 100), p.getInt("spline_degree", 3), d, lam),
+    return Setup{Vec(y.begin(), y.end()), PSpline(x, p.getInt("num_knots", 100), p.getInt("spline_degree", 3), d, lam),
                  p.getInt("max_iter", maxIterDefault), p.getDouble("tol", tolDefault), d};
 }
 
@@ -66,8 +65,8 @@ Vec solveRowScaled(PSpline &s, CSpan w, CSpan y, const SymBand *extra, const Vec
 
 FitResult pspline_asls(CSpan yIn, CSpan x, const Params &params)
 {
-    ParamReader p(params, {"lam", "p", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
-                           "x_data"});
+    ParamReader p(params,
+                  {"lam", "p", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
     const double pv = p.getDouble("p", 1e-2);
     checkP(pv);
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
@@ -199,8 +198,8 @@ FitResult pspline_arpls(CSpan yIn, CSpan x, const Params &params)
 
 FitResult pspline_drpls(CSpan yIn, CSpan x, const Params &params)
 {
-    ParamReader p(params, {"lam", "eta", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
-                           "x_data"});
+    ParamReader p(params,
+                  {"lam", "eta", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
     const double eta = p.getDouble("eta", 0.5);
     if (!(eta >= 0 && eta <= 1))
         valueError("eta must be between 0 and 1");
@@ -274,8 +273,8 @@ FitResult pspline_aspls(CSpan yIn, CSpan x, const Params &params)
 
 FitResult pspline_psalsa(CSpan yIn, CSpan x, const Params &params)
 {
-    ParamReader p(params, {"lam", "p", "k", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
-                           "x_data"});
+    ParamReader p(
+        params, {"lam", "p", "k", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
     const double pv = p.getDouble("p", 0.5);
     checkP(pv);
     Setup s = setup(yIn, x, p, 1e3, 2, 50);

@@ -41,8 +41,8 @@ baseline::Value toValue(const QString &key, const QVariant &v)
     case PyKind::Str:
         return v.toString().toStdString();
     default:
-        baseline::typeError("unsupported value of type " + pyTypeName(v).toStdString() + " for '" +
-                            key.toStdString() + "'");
+        baseline::typeError("unsupported value of type " + pyTypeName(v).toStdString() + " for '" + key.toStdString() +
+                            "'");
     }
 }
 
@@ -84,13 +84,34 @@ OrderedDict<QString, QStringList> Tvnbaseline::funcs()
     return Tvnbaseline().fitfunc();
 }
 
-QStringList Tvnbaseline::poly_baseline() const { return familyByKey("poly"); }
-QStringList Tvnbaseline::whittaker_baseline() const { return familyByKey("whittaker"); }
-QStringList Tvnbaseline::morphological_baseline() const { return familyByKey("morphological"); }
-QStringList Tvnbaseline::spline_baseline() const { return familyByKey("spline"); }
-QStringList Tvnbaseline::smooth_baseline() const { return familyByKey("smooth"); }
-QStringList Tvnbaseline::classification_baseline() const { return familyByKey("classification"); }
-QStringList Tvnbaseline::misc_baseline() const { return familyMethods(baseline::miscFamily()); }
+QStringList Tvnbaseline::poly_baseline() const
+{
+    return familyByKey("poly");
+}
+QStringList Tvnbaseline::whittaker_baseline() const
+{
+    return familyByKey("whittaker");
+}
+QStringList Tvnbaseline::morphological_baseline() const
+{
+    return familyByKey("morphological");
+}
+QStringList Tvnbaseline::spline_baseline() const
+{
+    return familyByKey("spline");
+}
+QStringList Tvnbaseline::smooth_baseline() const
+{
+    return familyByKey("smooth");
+}
+QStringList Tvnbaseline::classification_baseline() const
+{
+    return familyByKey("classification");
+}
+QStringList Tvnbaseline::misc_baseline() const
+{
+    return familyMethods(baseline::miscFamily());
+}
 
 std::pair<std::vector<std::vector<double>>, std::vector<std::vector<double>>> Tvnbaseline::splitgroup() const
 {

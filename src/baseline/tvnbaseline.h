@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/dict.h"
-#include "core/ordereddict.h"
+#include "base/dict.h"
+#include "base/ordereddict.h"
 
 namespace tvn {
 

@@ -259,8 +259,7 @@ FitResult iarpls(CSpan yIn, CSpan, const Params &params)
 
 FitResult aspls(CSpan yIn, CSpan, const Params &params)
 {
-    ParamReader p(params,
-                  {"lam", "diff_order", "max_iter", "tol", "weights", "alpha", "x_data", "asymmetric_coef"});
+    ParamReader p(params, {"lam", "diff_order", "max_iter", "tol", "weights", "alpha", "x_data", "asymmetric_coef"});
     Common c = common(yIn, p, 1e5, 100);
     const double coef = p.getDouble("asymmetric_coef", 0.5);
     if (!(coef > 0))
@@ -318,7 +317,6 @@ FitResult psalsa(CSpan yIn, CSpan, const Params &params)
     }
     return r;
 }
-
 
 FitResult derpsalsa(CSpan yIn, CSpan, const Params &params)
 {

@@ -80,4 +80,4 @@ QStringList iter_all_strings(long long num)
     return out;
 }
 
-} // namespace tvn
+}  // namespace tvn

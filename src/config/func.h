@@ -31,4 +31,4 @@ QStringList iter_all_strings(long long num);
 // The column key at position `i` (0 -> "A", 26 -> "AA").
 QString columnKey(long long i);
 
-} // namespace tvn
+}  // namespace tvn

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn {
 
@@ -143,7 +143,7 @@ void IniSection::set(const QString &key, const QVariant &value)
 
 IniSection &IniSection::setSection(const QString &key, const IniSection &section)
 {
-    auto copy = std::make_unique<IniSection>(section); // before touching `e`: `section` may live in it
+    auto copy = std::make_unique<IniSection>(section);  // before touching `e`: `section` may live in it
     Entry &e = entryFor(key);
     e.value = QVariant();
     e.section = std::move(copy);
@@ -206,9 +206,8 @@ const QRegularExpression &sectionMarker()
 
 const QRegularExpression &keywordLine()
 {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^(\s*)((?:".*?")|(?:'.*?')|(?:[^'"=].*?))\s*=\s*(.*)$)"),
-        QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression re(QStringLiteral(R"(^(\s*)((?:".*?")|(?:'.*?')|(?:[^'"=].*?))\s*=\s*(.*)$)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
     return re;
 }
 
@@ -283,7 +282,7 @@ ParsedValue handleValue(const QString &text)
     return {items, comment};
 }
 
-} // namespace
+}  // namespace
 
 IniDocument IniDocument::parse(const QByteArray &bytes)
 {
@@ -296,7 +295,7 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
         doc.newline = QStringLiteral("\r\n");
     QStringList lines = text.split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
-        lines.removeLast(); // the newline that ends the last line
+        lines.removeLast();  // the newline that ends the last line
     for (QString &l : lines)
         while (l.endsWith('\r'))
             l.chop(1);
@@ -343,7 +342,7 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
             const int curDepth = int(chain.size()) - 1;
             if (depth > curDepth + 1)
                 fail(QStringLiteral("Section too nested"));
-            chain.resize(size_t(depth)); // the parent is the open section one level up
+            chain.resize(size_t(depth));  // the parent is the open section one level up
             IniSection *parent = chain.back();
             QString name;
             try {
@@ -371,12 +370,11 @@ IniDocument IniDocument::parse(const QByteArray &bytes)
         QString valueText = m.captured(3);
         ParsedValue pv;
         try {
-            if (valueText.startsWith(QStringLiteral("\"\"\"")) ||
-                valueText.startsWith(QStringLiteral("'''"))) {
+            if (valueText.startsWith(QStringLiteral("\"\"\"")) || valueText.startsWith(QStringLiteral("'''"))) {
                 const QString quot = valueText.left(3);
                 const QString rest = valueText.mid(3);
                 const int close = rest.lastIndexOf(quot);
-                if (close >= 0) { // opens and closes on this line
+                if (close >= 0) {  // opens and closes on this line
                     pv.value = rest.left(close);
                     pv.comment = rest.mid(close + 3);
                 } else {
@@ -486,7 +484,7 @@ QString pythonFloat(double v)
     return s;
 }
 
-} // namespace
+}  // namespace
 
 QString IniDocument::valueText(const QVariant &value)
 {
@@ -512,8 +510,7 @@ QString IniDocument::quoteValue(const QVariant &value)
             return QStringLiteral(",");
         QStringList parts;
         for (const QVariant &item : items)
-            parts << quoteText(item.typeId() == QMetaType::QString ? item.toString() : valueText(item),
-                               false);
+            parts << quoteText(item.typeId() == QMetaType::QString ? item.toString() : valueText(item), false);
         if (parts.size() == 1)
             return parts.front() + ',';
         return parts.join(QStringLiteral(", "));
@@ -541,7 +538,7 @@ QString quoteName(const QString &name)
     return quoteText(name, false);
 }
 
-} // namespace
+}  // namespace
 
 void IniDocument::writeSection(const IniSection &section, int depth, QStringList &out) const
 {
@@ -554,7 +551,7 @@ void IniDocument::writeSection(const IniSection &section, int depth, QStringList
             start += QStringLiteral("# ");
         return start + comment;
     };
-    for (int pass = 0; pass < 2; ++pass) { // values first, then sub-sections
+    for (int pass = 0; pass < 2; ++pass) {  // values first, then sub-sections
         for (const IniSection::Entry &e : section.m_entries) {
             if (bool(e.section) != (pass == 1))
                 continue;
@@ -592,4 +589,4 @@ QByteArray IniDocument::serialize() const
     return text.toUtf8();
 }
 
-} // namespace tvn
+}  // namespace tvn

@@ -61,7 +61,7 @@ private:
     struct Entry {
         QString key;
         QVariant value;
-        std::unique_ptr<IniSection> section; // set for a sub-section
+        std::unique_ptr<IniSection> section;  // set for a sub-section
         QStringList comments;
         QString inlineComment;
     };
@@ -81,7 +81,7 @@ public:
     const IniSection &root() const { return m_root; }
     QStringList initialComment;
     QStringList finalComment;
-    QString indent; // indentation per nesting level; a new document uses none
+    QString indent;  // indentation per nesting level; a new document uses none
     QString newline = "\n";
 
     // Parses UTF-8 text; FormatError with the line number on a broken document.
@@ -99,4 +99,4 @@ private:
     IniSection m_root;
 };
 
-} // namespace tvn
+}  // namespace tvn

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QSysInfo>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn {
 
@@ -57,7 +57,7 @@ QString parentOf(const QString &file, const QString &sep)
     return cut > 0 ? file.left(cut) : file;
 }
 
-} // namespace
+}  // namespace
 
 PlatformInfo PlatformInfo::current()
 {
@@ -102,20 +102,18 @@ std::optional<QString> getdefaultspath(const QString &ref)
     const bool unixLike = p.osName == QLatin1String("Linux") || p.osName == QLatin1String("Darwin");
     if (!windows && !unixLike) {
         if (doc)
-            throw ValueError(
-                QStringLiteral("No documents folder is defined for the platform \"%1\".").arg(p.osName));
+            throw ValueError(QStringLiteral("No documents folder is defined for the platform \"%1\".").arg(p.osName));
         return std::nullopt;
     }
     const QString sep = windows ? QStringLiteral("\\") : QStringLiteral("/");
     if (doc) {
         QString path;
         if (windows) {
-            path = join(
-                sep, {requireEnv(p, QStringLiteral("USERPROFILE")), QStringLiteral("Documents"), QString()});
+            path = join(sep, {requireEnv(p, QStringLiteral("USERPROFILE")), QStringLiteral("Documents"), QString()});
             path.replace('\\', '/');
         } else {
-            path = join(sep, {requireEnv(p, QStringLiteral("HOME")), QStringLiteral(".Tarvena"),
-                              QStringLiteral("Documents")});
+            path = join(
+                sep, {requireEnv(p, QStringLiteral("HOME")), QStringLiteral(".Tarvena"), QStringLiteral("Documents")});
         }
         makeFolder(path);
         return path;
@@ -125,8 +123,8 @@ std::optional<QString> getdefaultspath(const QString &ref)
     if (windows)
         path = join(sep, {requireEnv(p, QStringLiteral("APPDATA")), QStringLiteral("Tarvena"), file});
     else
-        path = join(sep, {requireEnv(p, QStringLiteral("HOME")), QStringLiteral(".Tarvena"),
-                          QStringLiteral("setting"), file});
+        path = join(
+            sep, {requireEnv(p, QStringLiteral("HOME")), QStringLiteral(".Tarvena"), QStringLiteral("setting"), file});
     makeFolder(parentOf(path, sep));
     return path;
 }
@@ -137,4 +135,4 @@ QString buildfile(const std::optional<QString> &file)
     return folder + '/' + file.value_or(QStringLiteral("None"));
 }
 
-} // namespace tvn
+}  // namespace tvn

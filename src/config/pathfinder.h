@@ -30,4 +30,4 @@ std::optional<QString> getdefaultspath(const QString &ref = QStringLiteral("Doc"
 // The documents folder, "/" and `file`; an absent name is written as "None".
 QString buildfile(const std::optional<QString> &file = std::nullopt);
 
-} // namespace tvn
+}  // namespace tvn

@@ -7,10 +7,10 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#include "base/errors.h"
+#include "base/version.h"
 #include "config/pathfinder.h"
 #include "config/settingsbase.h"
-#include "core/errors.h"
-#include "core/version.h"
 
 Q_LOGGING_CATEGORY(lcPrefstore, "prefstore")
 
@@ -28,7 +28,7 @@ void printLookupError(const QString &text)
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
-} // namespace
+}  // namespace
 
 Settingsbase::Settingsbase(const std::optional<QString> &filename, std::shared_ptr<SecretStore> secrets)
     : m_filename(filename), m_secrets(std::move(secrets))
@@ -36,13 +36,11 @@ Settingsbase::Settingsbase(const std::optional<QString> &filename, std::shared_p
     if (m_filename && QFileInfo::exists(*m_filename)) {
         QFile f(*m_filename);
         if (!f.open(QIODevice::ReadOnly))
-            throw IOError(
-                QStringLiteral("Cannot read the settings file \"%1\": %2").arg(*m_filename, f.errorString()));
+            throw IOError(QStringLiteral("Cannot read the settings file \"%1\": %2").arg(*m_filename, f.errorString()));
         try {
             m_doc = IniDocument::parse(f.readAll());
         } catch (const FormatError &e) {
-            throw FormatError(
-                QStringLiteral("The settings file \"%1\" is broken: %2").arg(*m_filename, e.message()));
+            throw FormatError(QStringLiteral("The settings file \"%1\" is broken: %2").arg(*m_filename, e.message()));
         }
     }
     loadSecret();
@@ -90,13 +88,12 @@ void Settingsbase::write()
         if (IniSection *gpt = chat->findSection(kSecretSubsection))
             if (gpt->contains(kSecretKey) && !gpt->isSection(kSecretKey))
                 gpt->set(kSecretKey, QString(""));
-    const QByteArray bytes = out.serialize(); // throws before anything is touched
+    const QByteArray bytes = out.serialize();  // throws before anything is touched
 
     storeSecret();
     QSaveFile f(*m_filename);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw IOError(
-            QStringLiteral("Cannot write the settings file \"%1\": %2").arg(*m_filename, f.errorString()));
+        throw IOError(QStringLiteral("Cannot write the settings file \"%1\": %2").arg(*m_filename, f.errorString()));
 }
 
 IniSection *Settingsbase::operator[](const QString &name)
@@ -150,8 +147,7 @@ std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets)
             qCWarning(lcPrefstore) << e.message() << "- kept as" << backup << "and rebuilt from the defaults";
             QFile::remove(backup);
             if (!QFile::rename(*path, backup))
-                throw IOError(
-                    QStringLiteral("Cannot move the broken settings file \"%1\" aside.").arg(*path));
+                throw IOError(QStringLiteral("Cannot move the broken settings file \"%1\" aside.").arg(*path));
             cfg = std::make_unique<Settingsbase>(path, secrets);
         }
         const IniSection *general = cfg->document().root().findSection(QStringLiteral("General"));
@@ -170,14 +166,8 @@ std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets)
             cfg->setItem(name, defaults.section(name));
     }
     cfg->setFilename(path);
-    cfg->document()
-        .root()
-        .section(QStringLiteral("matplotlib"))
-        .set(QStringLiteral("mplrcpath"), defaultMplrcPath());
-    cfg->document()
-        .root()
-        .section(QStringLiteral("General"))
-        .set(QStringLiteral("modelpath"), defaultModelPath());
+    cfg->document().root().section(QStringLiteral("matplotlib")).set(QStringLiteral("mplrcpath"), defaultMplrcPath());
+    cfg->document().root().section(QStringLiteral("General")).set(QStringLiteral("modelpath"), defaultModelPath());
     cfg->write();
     return cfg;
 }
@@ -188,4 +178,4 @@ Settingsbase &baseconfig()
     return *instance;
 }
 
-} // namespace tvn
+}  // namespace tvn

@@ -60,7 +60,7 @@ private:
     std::optional<QString> m_filename;
     IniDocument m_doc;
     std::shared_ptr<SecretStore> m_secrets;
-    std::optional<QString> m_storedSecret; // what the secret store holds, as far as we know
+    std::optional<QString> m_storedSecret;  // what the secret store holds, as far as we know
 };
 
 // Opens the settings file of this platform, fills it from the defaults on the first run and after
@@ -72,4 +72,4 @@ std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets = 
 // The one settings object of the process, made by initConfig on first use (GUI thread).
 Settingsbase &baseconfig();
 
-} // namespace tvn
+}  // namespace tvn

@@ -23,7 +23,7 @@ std::shared_ptr<SecretStore> &systemSlot()
     static std::shared_ptr<SecretStore> store;
     return store;
 }
-} // namespace
+}  // namespace
 
 std::shared_ptr<SecretStore> SecretStore::system()
 {
@@ -117,7 +117,7 @@ JobOutcome runJob(QKeychain::Job *job)
     return *outcome;
 }
 
-} // namespace
+}  // namespace
 #endif
 
 std::optional<QString> KeyringSecretStore::read(const QString &account)
@@ -170,4 +170,4 @@ void KeyringSecretStore::remove(const QString &account)
 #endif
 }
 
-} // namespace tvn
+}  // namespace tvn

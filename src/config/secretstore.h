@@ -59,4 +59,4 @@ private:
     MemorySecretStore m_session;
 };
 
-} // namespace tvn
+}  // namespace tvn

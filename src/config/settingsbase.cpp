@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "core/version.h"
+#include "base/version.h"
 
 namespace tvn {
 
@@ -77,7 +77,7 @@ IniSection buildDefaults()
     return table;
 }
 
-} // namespace
+}  // namespace
 
 const IniSection &defaultconfig()
 {
@@ -85,4 +85,4 @@ const IniSection &defaultconfig()
     return table;
 }
 
-} // namespace tvn
+}  // namespace tvn

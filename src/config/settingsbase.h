@@ -21,4 +21,4 @@ QString defaultMplrcPath();
 // The local chat server the assistant talks to by default.
 inline constexpr const char *kDefaultChatUrl = "http://127.0.0.1:11434";
 
-} // namespace tvn
+}  // namespace tvn

@@ -35,4 +35,4 @@ CopyObject &copyobject()
     return holder;
 }
 
-} // namespace tvn
+}  // namespace tvn

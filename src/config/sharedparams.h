@@ -50,4 +50,4 @@ private:
 Gvparm &glchartopts();
 CopyObject &copyobject();
 
-} // namespace tvn
+}  // namespace tvn

@@ -97,4 +97,4 @@ std::span<const Palette> palettes();
 // The colours of the palette `name` (exact, case-sensitive), or an empty list.
 QStringList palette(const QString &name);
 
-} // namespace tvn::swatchbook
+}  // namespace tvn::swatchbook

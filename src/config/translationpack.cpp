@@ -46,4 +46,4 @@ void remove(QTranslator &translator)
     QCoreApplication::removeTranslator(&translator);
 }
 
-} // namespace tvn::translationpack
+}  // namespace tvn::translationpack

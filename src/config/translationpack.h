@@ -20,4 +20,4 @@ bool install(QTranslator &translator);
 // Removes `translator` from the application again.
 void remove(QTranslator &translator);
 
-} // namespace tvn::translationpack
+}  // namespace tvn::translationpack

@@ -1,7 +1,7 @@
 #include "core/itembase.h"
 
-#include "core/dict.h"
-#include "core/errors.h"
+#include "base/dict.h"
+#include "base/errors.h"
 
 namespace tvn {
 

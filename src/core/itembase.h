@@ -7,7 +7,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "core/ordereddict.h"
+#include "base/ordereddict.h"
 
 namespace tvn {
 
@@ -46,8 +46,7 @@ public:
 };
 
 // Items keyed by text in insertion order (Python dict semantics, see core/ordereddict.h).
-template <typename T>
-class TVNDict : public TVNDictBase, public OrderedDict<QString, T> {
+template <typename T> class TVNDict : public TVNDictBase, public OrderedDict<QString, T> {
 public:
     TVNDict() = default;
     // Named initial items, in their order.

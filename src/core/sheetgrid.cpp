@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 
 Q_LOGGING_CATEGORY(lcSheetgrid, "tarvena.utils.tvnbase.sheetgrid")
 
@@ -97,8 +97,8 @@ QVariant reduceCells(const Column &cells, bool skipMissing, bool wantMax)
 {
     const char *op = skipMissing ? (wantMax ? "fmax" : "fmin") : (wantMax ? "maximum" : "minimum");
     if (cells.size() == 0)
-        throw ValueError(QStringLiteral("zero-size array to reduction operation %1 which has no identity")
-                             .arg(QLatin1String(op)));
+        throw ValueError(
+            QStringLiteral("zero-size array to reduction operation %1 which has no identity").arg(QLatin1String(op)));
     if (cells.dtype() == DType::Float64) {
         // The common case without boxing every cell.
         const auto v = cells.doubles();
@@ -141,9 +141,9 @@ QVariant reduceCells(const Column &cells, bool skipMissing, bool wantMax)
         } else if (a == PyKind::DateTime && b == PyKind::DateTime) {
             greater = v.toDateTime() > best.toDateTime();
         } else {
-            throw TypeError(QStringLiteral("'%1' not supported between instances of '%2' and '%3'")
-                                .arg(wantMax ? QStringLiteral(">") : QStringLiteral("<"), pyTypeName(v),
-                                     pyTypeName(best)));
+            throw TypeError(
+                QStringLiteral("'%1' not supported between instances of '%2' and '%3'")
+                    .arg(wantMax ? QStringLiteral(">") : QStringLiteral("<"), pyTypeName(v), pyTypeName(best)));
         }
         const bool less = !greater && !pyEqual(v, best);
         if (wantMax ? greater : less)
@@ -218,7 +218,8 @@ SheetData SheetData::fromSeries(const Series &series)
 
 HeaderData::HeaderData(Frame table) : m_kind(Kind::Frame), m_table(std::make_shared<Frame>(std::move(table))) {}
 
-HeaderData::HeaderData(std::shared_ptr<Frame> table) : m_kind(table ? Kind::Frame : Kind::None), m_table(std::move(table))
+HeaderData::HeaderData(std::shared_ptr<Frame> table)
+    : m_kind(table ? Kind::Frame : Kind::None), m_table(std::move(table))
 {
 }
 
@@ -672,8 +673,8 @@ QVariant reduceFrame(const Frame &df, bool wantMax)
             const double x = part.toDouble(), b = best.isValid() ? best.toDouble() : std::nan("");
             if (!best.isValid() || std::isnan(b) || (!std::isnan(x) && (wantMax ? x > b : x < b)))
                 best = x;
-        } else if (!best.isValid() || (wantMax ? part.toLongLong() > best.toLongLong()
-                                               : part.toLongLong() < best.toLongLong())) {
+        } else if (!best.isValid() ||
+                   (wantMax ? part.toLongLong() > best.toLongLong() : part.toLongLong() < best.toLongLong())) {
             best = part;
         }
     }

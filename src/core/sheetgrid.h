@@ -21,7 +21,7 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include "core/dict.h"
+#include "base/dict.h"
 #include "frame/frame.h"
 
 struct lxw_workbook;
@@ -326,9 +326,9 @@ public:
 
     // Results: (flag, payload). Positions are counted from 0 in the column order afterwards.
     using Positions = QList<qsizetype>;
-    using EditResult = std::pair<bool, std::optional<Positions>>;      // in-place operations
-    using SheetResult = std::pair<bool, std::shared_ptr<Sheetgrid>>;   // derived sheets
-    struct NamedSheet {                                                // derived sheet with a proposed name
+    using EditResult = std::pair<bool, std::optional<Positions>>;     // in-place operations
+    using SheetResult = std::pair<bool, std::shared_ptr<Sheetgrid>>;  // derived sheets
+    struct NamedSheet {                                               // derived sheet with a proposed name
         bool ok = false;
         std::shared_ptr<Sheetgrid> sheet;
         QString name;
@@ -385,7 +385,8 @@ public:
                            const QString &aggfunc);
     SheetResult unpivottable(const std::optional<QStringList> &id_vars = std::nullopt,
                              const std::optional<QStringList> &value_vars = std::nullopt,
-                             const QVariant &var_name = QVariant(), const QVariant &value_name = QStringLiteral("value"),
+                             const QVariant &var_name = QVariant(),
+                             const QVariant &value_name = QStringLiteral("value"),
                              const QVariant &col_level = QVariant(), bool ignore_index = true);
     // Groups and drops the grouping; ValueError without `by`, KeyError for an unknown key.
     void groupby(const QVariant &by = QVariant()) const;

@@ -1,8 +1,8 @@
 // Sheet operations: column types and restructuring.
 #include <cstdio>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_convert.h"
 
@@ -124,7 +124,8 @@ Sheetgrid::EditResult Sheetgrid::replacedata(const QStringList &columns, const A
 {
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (i >= array.cols)
-            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 1 with size %2").arg(i).arg(array.cols));
+            throw IndexError(
+                QStringLiteral("index %1 is out of bounds for axis 1 with size %2").arg(i).arg(array.cols));
         std::vector<qsizetype> at(static_cast<std::size_t>(array.rows));
         for (qsizetype r = 0; r < array.rows; ++r)
             at[std::size_t(r)] = r * array.cols + i;

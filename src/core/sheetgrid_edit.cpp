@@ -1,8 +1,8 @@
 // Sheet operations: row and column editing.
 #include <set>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_rows.h"
 

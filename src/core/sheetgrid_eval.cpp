@@ -4,8 +4,8 @@
 
 #include <QRegularExpression>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_convert.h"
 #include "frame/ops_eval.h"
@@ -109,18 +109,34 @@ std::vector<std::uint8_t> Sheetgrid::querynumeric(const Column &df, const Dict &
     if (df.dtype() == DType::Float64 || df.dtype() == DType::Int64) {
         // whole numeric columns without boxing each cell; NaN compares false except for "!="
         auto run = [&](auto values) {
-            const int op = mode == QLatin1String("!=") ? 1 : mode == QLatin1String(">") ? 2 : mode == QLatin1String(">=") ? 3
-                         : mode == QLatin1String("<") ? 4 : mode == QLatin1String("<=") ? 5 : 0;
+            const int op = mode == QLatin1String("!=")   ? 1
+                           : mode == QLatin1String(">")  ? 2
+                           : mode == QLatin1String(">=") ? 3
+                           : mode == QLatin1String("<")  ? 4
+                           : mode == QLatin1String("<=") ? 5
+                                                         : 0;
             for (std::size_t r = 0; r < values.size(); ++r) {
                 const double x = double(values[r]);
                 bool m;
                 switch (op) {
-                case 1: m = !(x == operand); break;
-                case 2: m = x > operand; break;
-                case 3: m = x >= operand; break;
-                case 4: m = x < operand; break;
-                case 5: m = x <= operand; break;
-                default: m = x == operand; break;
+                case 1:
+                    m = !(x == operand);
+                    break;
+                case 2:
+                    m = x > operand;
+                    break;
+                case 3:
+                    m = x >= operand;
+                    break;
+                case 4:
+                    m = x < operand;
+                    break;
+                case 5:
+                    m = x <= operand;
+                    break;
+                default:
+                    m = x == operand;
+                    break;
                 }
                 out[r] = m;
             }
@@ -169,8 +185,8 @@ std::optional<std::vector<std::uint8_t>> Sheetgrid::querystr(const Column &pdser
     const QString mode = pyStr(cond.value(QStringLiteral("cond")));
     const QString operand = pyStr(cond.value(QStringLiteral("value")));
     const bool caseSensitive = cond.value(QStringLiteral("case")).toBool();
-    static const QStringList known = {"!=",     "startwith",     "not startwith", "endwith",
-                                      "not endwith", "contain", "not contain"};
+    static const QStringList known = {"!=",          "startwith", "not startwith", "endwith",
+                                      "not endwith", "contain",   "not contain"};
     if (!known.contains(mode))
         return std::nullopt;
     QRegularExpression re;

@@ -6,8 +6,8 @@
 
 #include <xlsxwriter.h>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 
 namespace tvn {
@@ -76,8 +76,8 @@ void writeExcelValue(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t col, const Q
         const QDateTime dt = v.toDateTime().toUTC();
         if (!dt.isValid())
             return;
-        lxw_datetime when{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(),
-                          dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
+        lxw_datetime when{dt.date().year(), dt.date().month(),  dt.date().day(),
+                          dt.time().hour(), dt.time().minute(), dt.time().second() + dt.time().msec() / 1000.0};
         worksheet_write_datetime(sheet, row, col, &when, dateFormat);
         return;
     }

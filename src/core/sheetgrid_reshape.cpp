@@ -1,8 +1,8 @@
 // Sheet operations: reshaping and grouping, and the header of derived sheets.
 #include <cstdio>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_reshape.h"
 
@@ -20,7 +20,10 @@ void print(const Error &e)
 class RestoreKeys {
 public:
     explicit RestoreKeys(Sheetgrid &sheet) : m_sheet(sheet) {}
-    ~RestoreKeys() { m_sheet.data().setColumns(Index::fromStrings(iter_all_strings(m_sheet.data().columnCount()).toList())); }
+    ~RestoreKeys()
+    {
+        m_sheet.data().setColumns(Index::fromStrings(iter_all_strings(m_sheet.data().columnCount()).toList()));
+    }
 
 private:
     Sheetgrid &m_sheet;
@@ -28,12 +31,18 @@ private:
 
 std::optional<ops::Agg> aggOf(const QString &name)
 {
-    if (name == QLatin1String("sum")) return ops::Agg::Sum;
-    if (name == QLatin1String("mean")) return ops::Agg::Mean;
-    if (name == QLatin1String("max")) return ops::Agg::Max;
-    if (name == QLatin1String("min")) return ops::Agg::Min;
-    if (name == QLatin1String("std")) return ops::Agg::Std;
-    if (name == QLatin1String("count") || name == QLatin1String("len")) return ops::Agg::Len;
+    if (name == QLatin1String("sum"))
+        return ops::Agg::Sum;
+    if (name == QLatin1String("mean"))
+        return ops::Agg::Mean;
+    if (name == QLatin1String("max"))
+        return ops::Agg::Max;
+    if (name == QLatin1String("min"))
+        return ops::Agg::Min;
+    if (name == QLatin1String("std"))
+        return ops::Agg::Std;
+    if (name == QLatin1String("count") || name == QLatin1String("len"))
+        return ops::Agg::Len;
     return std::nullopt;
 }
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_kernels.h"
 #include "frame/ops_reshape.h"
@@ -59,8 +59,9 @@ Sheetgrid::FitResult Sheetgrid::olsfit(const QStringList &column)
     const QString summary = ops::lineFitHtml(fit, ykey, xkey);
 
     const QString fittedName = freeName(names(), QStringLiteral("olsfit_") + ykey, QStringLiteral("olsfit_") + ykey);
-    const std::pair<QString, std::vector<double>> added[] = {
-        {fittedName, fit.fitted}, {QStringLiteral("fitlower"), fit.obsLower}, {QStringLiteral("fitupper"), fit.obsUpper}};
+    const std::pair<QString, std::vector<double>> added[] = {{fittedName, fit.fitted},
+                                                             {QStringLiteral("fitlower"), fit.obsLower},
+                                                             {QStringLiteral("fitupper"), fit.obsUpper}};
     Frame df = data();
     Frame ht = htinfo();
     for (const auto &[name, values] : added) {
@@ -104,8 +105,9 @@ Sheetgrid::NamedSheet Sheetgrid::correlation(const QString &method) const
     else if (method == QLatin1String("spearman"))
         m = ops::CorrMethod::Spearman;
     else
-        throw ValueError(QStringLiteral("method must be either 'pearson', 'spearman', 'kendall', or a callable, '%1' was supplied")
-                             .arg(method));
+        throw ValueError(
+            QStringLiteral("method must be either 'pearson', 'spearman', 'kendall', or a callable, '%1' was supplied")
+                .arg(method));
     return matrixSheet(*this, ops::corrMatrix(frameByNames(), m), QStringLiteral("corr"));
 }
 

@@ -1,8 +1,8 @@
 // Sheet operation: time merge of event tables.
 #include <cmath>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_reshape.h"
 
@@ -15,7 +15,8 @@ Sheetgrid::NamedSheet Sheetgrid::mergetime(double value)
     const Column &current = f.column(QVariant(QStringLiteral("Current")));
     const Column &time = f.column(QVariant(QStringLiteral("Time")));
     if (!isNumeric(current.dtype()))
-        throw TypeError(QStringLiteral("'>' not supported between instances of '%1' and 'float'").arg(current.dtypeName()));
+        throw TypeError(
+            QStringLiteral("'>' not supported between instances of '%1' and 'float'").arg(current.dtypeName()));
     if (!isNumeric(time.dtype()))
         throw TypeError(QStringLiteral("unsupported operand type(s) for +: '%1'").arg(time.dtypeName()));
     const Column cur = current.astype(DType::Float64), t = time.astype(DType::Float64);
@@ -46,7 +47,8 @@ Sheetgrid::NamedSheet Sheetgrid::mergetime(double value)
         rsum.push_back(rest);
     }
     if (firstRows.empty())
-        qCWarning(lcSheetgrid).noquote() << QStringLiteral("Time merge: no event has 3 or more rows, the result is empty");
+        qCWarning(lcSheetgrid).noquote() << QStringLiteral(
+            "Time merge: no event has 3 or more rows, the result is empty");
 
     std::vector<Column> cols;
     QVariantList names = f.columnLabels();

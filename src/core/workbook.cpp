@@ -5,8 +5,8 @@
 
 #include <QRegularExpression>
 
-#include "core/errors.h"
-#include "core/version.h"
+#include "base/errors.h"
+#include "base/version.h"
 
 namespace tvn {
 
@@ -99,7 +99,8 @@ bool TvnTbModel::deletesheet(const QString &sheetname)
 bool TvnTbModel::updatesheetname(const QString &oldname, const QString &newname)
 {
     const std::shared_ptr<Sheetgrid> &sheet = at(oldname);  // KeyError when missing
-    if (oldname == u"result" && !pyEqual(sheet->attrinfo().value(QStringLiteral("model")), QStringLiteral("customized")))
+    if (oldname == u"result" &&
+        !pyEqual(sheet->attrinfo().value(QStringLiteral("model")), QStringLiteral("customized")))
         return false;
     // Renaming onto another sheet's name would drop that sheet from the workbook: refused.
     if (newname != oldname && contains(newname))

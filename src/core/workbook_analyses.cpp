@@ -1,6 +1,6 @@
 // Workbook analyses: sheet operations whose results become new sheets of the workbook.
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/workbook.h"
 #include "frame/ops_reshape.h"
 
@@ -60,7 +60,8 @@ TvnTbModel::AddResult TvnTbModel::valuecounts(qsizetype colindex)
     auto [ok, sheet] = viewdf().valuecounts(colindex);
     if (!ok)
         return kFailed;
-    const QString proposed = QStringLiteral("%1_col%2_counts").arg(currentdataindex(), viewdf().mapindextocol(colindex));
+    const QString proposed =
+        QStringLiteral("%1_col%2_counts").arg(currentdataindex(), viewdf().mapindextocol(colindex));
     return addsheet(proposed, sheet);
 }
 

@@ -11,9 +11,9 @@
 
 #include <matio.h>
 
-#include "core/errors.h"
-#include "core/fileops.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/fileops.h"
+#include "base/pyrepr.h"
 #include "core/workbook.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
@@ -113,10 +113,14 @@ h5::ColumnData toStoreColumn(const Column &c)
 Column fromStoreColumn(h5::ColumnData &c)
 {
     switch (c.dtype) {
-    case h5::DType::Float64: return Column::fromDoubles(std::move(c.f64));
-    case h5::DType::Int64: return Column::fromInt64(std::move(c.i64));
-    case h5::DType::Bool: return Column::fromBools(std::move(c.b));
-    case h5::DType::Datetime64: return Column::fromDateTimes(std::move(c.i64));
+    case h5::DType::Float64:
+        return Column::fromDoubles(std::move(c.f64));
+    case h5::DType::Int64:
+        return Column::fromInt64(std::move(c.i64));
+    case h5::DType::Bool:
+        return Column::fromBools(std::move(c.b));
+    case h5::DType::Datetime64:
+        return Column::fromDateTimes(std::move(c.i64));
     case h5::DType::Object: {
         std::vector<QVariant> cells;
         cells.reserve(c.obj.size());

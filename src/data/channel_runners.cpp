@@ -1,8 +1,8 @@
 // The channel's denoise runner: hands the chosen samples (and, for LOWESS, their times) to one of
 // the smoothing and denoising functions of the signal-processing layer and returns its result;
 // writing it back is the caller's choice.
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "data/tracestore.h"
 #include "dsp/denoise.h"
 

@@ -6,8 +6,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "data/tracestore.h"
 #include "dsp/ivanalysis.h"
 
@@ -61,18 +61,18 @@ TvnSamData::IvResult TvnSamData::ivcurve(const QString &vch, const QString &Ich,
     if (names.isEmpty())
         throw IndexError("list index out of range");
     const TracestoreSweep &first = sweep(names.front());
-    const QVariantList header[4] = {
-        {QStringLiteral("Voltage"), QStringLiteral("Current")},
-        {QStringLiteral("X"), QStringLiteral("Y")},
-        {pyU20(first[vch].unit()), pyU20(first[Ich].unit())},
-        {QStringLiteral("float64"), QStringLiteral("float64")}};
+    const QVariantList header[4] = {{QStringLiteral("Voltage"), QStringLiteral("Current")},
+                                    {QStringLiteral("X"), QStringLiteral("Y")},
+                                    {pyU20(first[vch].unit()), pyU20(first[Ich].unit())},
+                                    {QStringLiteral("float64"), QStringLiteral("float64")}};
     std::vector<double> rows;
     for (size_t k = 0; k < v.size(); ++k) {
         rows.push_back(v[k]);
         rows.push_back(i[k]);
     }
-    auto sheet = std::make_shared<Sheetgrid>(SheetData::fromArray(qsizetype(v.size()), 2, rows),
-                                             HeaderData(QList<QVariantList>{header[0], header[1], header[2], header[3]}));
+    auto sheet =
+        std::make_shared<Sheetgrid>(SheetData::fromArray(qsizetype(v.size()), 2, rows),
+                                    HeaderData(QList<QVariantList>{header[0], header[1], header[2], header[3]}));
     sheet->setAttrinfo(Dict{{"model", "customized"}, {"filename", ""}, {"comments", ""}, {"range", qlonglong(0)}});
     IvResult result;
     result.workbook = std::make_shared<TvnTbModel>();

@@ -4,12 +4,12 @@
 
 #include <cmath>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
-#include "h5/pyvariant.h"
 #include "h5/pyvalue.h"
+#include "h5/pyvariant.h"
 
 namespace tvn {
 
@@ -18,8 +18,10 @@ namespace {
 long long toWhole(const QVariant &v, const QString &key)
 {
     switch (pyKind(v)) {
-    case PyKind::Bool: return v.toBool() ? 1 : 0;
-    case PyKind::Int: return v.toLongLong();
+    case PyKind::Bool:
+        return v.toBool() ? 1 : 0;
+    case PyKind::Int:
+        return v.toLongLong();
     case PyKind::Float: {
         const double d = v.toDouble();
         if (!std::isfinite(d))
@@ -38,22 +40,36 @@ long long toWhole(const QVariant &v, const QString &key)
     }
 }
 
-bool isFloat(io::ElemType t) { return t == io::ElemType::Float32 || t == io::ElemType::Float64; }
+bool isFloat(io::ElemType t)
+{
+    return t == io::ElemType::Float32 || t == io::ElemType::Float64;
+}
 
 hid_t fileType(io::ElemType t)
 {
     switch (t) {
-    case io::ElemType::Bool: return H5T_STD_U8LE;
-    case io::ElemType::Int8: return H5T_STD_I8LE;
-    case io::ElemType::UInt8: return H5T_STD_U8LE;
-    case io::ElemType::Int16: return H5T_STD_I16LE;
-    case io::ElemType::UInt16: return H5T_STD_U16LE;
-    case io::ElemType::Int32: return H5T_STD_I32LE;
-    case io::ElemType::UInt32: return H5T_STD_U32LE;
-    case io::ElemType::Int64: return H5T_STD_I64LE;
-    case io::ElemType::UInt64: return H5T_STD_U64LE;
-    case io::ElemType::Float32: return H5T_IEEE_F32LE;
-    case io::ElemType::Float64: return H5T_IEEE_F64LE;
+    case io::ElemType::Bool:
+        return H5T_STD_U8LE;
+    case io::ElemType::Int8:
+        return H5T_STD_I8LE;
+    case io::ElemType::UInt8:
+        return H5T_STD_U8LE;
+    case io::ElemType::Int16:
+        return H5T_STD_I16LE;
+    case io::ElemType::UInt16:
+        return H5T_STD_U16LE;
+    case io::ElemType::Int32:
+        return H5T_STD_I32LE;
+    case io::ElemType::UInt32:
+        return H5T_STD_U32LE;
+    case io::ElemType::Int64:
+        return H5T_STD_I64LE;
+    case io::ElemType::UInt64:
+        return H5T_STD_U64LE;
+    case io::ElemType::Float32:
+        return H5T_IEEE_F32LE;
+    case io::ElemType::Float64:
+        return H5T_IEEE_F64LE;
     }
     return H5T_IEEE_F64LE;
 }
@@ -64,7 +80,8 @@ void writePixels(const h5::Group &g, const QString &name, const io::NdArray &a)
     std::vector<hsize_t> dims;
     for (auto d : a.shape())
         dims.push_back(hsize_t(d));
-    h5::Handle space(h5::checkId(H5Screate_simple(int(dims.size()), dims.data(), nullptr), QStringLiteral("cannot create a dataspace")));
+    h5::Handle space(h5::checkId(H5Screate_simple(int(dims.size()), dims.data(), nullptr),
+                                 QStringLiteral("cannot create a dataspace")));
     h5::Handle dcpl = h5::datasetCreateProps();
     const QByteArray n = name.toUtf8();
     const hid_t type = fileType(a.dtype());
@@ -79,7 +96,8 @@ void writePixels(const h5::Group &g, const QString &name, const io::NdArray &a)
             std::memcpy(src.mutableBytes() + i * sz, a.bytes() + i * a.strideBytes(), std::size_t(sz));
     }
     if (src.size() > 0)
-        h5::check(H5Dwrite(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, src.bytes()), QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
+        h5::check(H5Dwrite(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, src.bytes()),
+                  QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
     h5::writeAsciiAttribute(ds, QStringLiteral("CLASS"), "ARRAY");
     h5::writeAsciiAttribute(ds, QStringLiteral("VERSION"), "2.4");
     h5::writeAsciiAttribute(ds, QStringLiteral("TITLE"), QByteArray());
@@ -89,8 +107,10 @@ void writePixels(const h5::Group &g, const QString &name, const io::NdArray &a)
 void checkNodeName(const QString &name, const char *what)
 {
     static const QStringList reserved{"CLASS", "TITLE", "VERSION", "FILTERS"};
-    if (name.isEmpty() || name.contains('/') || name == QLatin1String(".") || name == QLatin1String("..") || reserved.contains(name))
-        throw ValueError(QStringLiteral("The %1 name \"%2\" cannot be stored in the recording file.").arg(QLatin1String(what), name));
+    if (name.isEmpty() || name.contains('/') || name == QLatin1String(".") || name == QLatin1String("..") ||
+        reserved.contains(name))
+        throw ValueError(QStringLiteral("The %1 name \"%2\" cannot be stored in the recording file.")
+                             .arg(QLatin1String(what), name));
 }
 
 }  // namespace
@@ -129,7 +149,10 @@ std::vector<double> TvnROI::wavelength() const
     return out;
 }
 
-std::vector<long long> TvnROI::dim() const { return {m_data.shape().begin(), m_data.shape().end()}; }
+std::vector<long long> TvnROI::dim() const
+{
+    return {m_data.shape().begin(), m_data.shape().end()};
+}
 
 long long TvnROI::roiheight() const
 {
@@ -170,9 +193,15 @@ QVariant extreme(const io::NdArray &data, bool largest)
 
 }  // namespace
 
-QVariant TvnROI::max() const { return extreme(m_data, true); }
+QVariant TvnROI::max() const
+{
+    return extreme(m_data, true);
+}
 
-QVariant TvnROI::min() const { return extreme(m_data, false); }
+QVariant TvnROI::min() const
+{
+    return extreme(m_data, false);
+}
 
 double TvnROI::mean() const
 {
@@ -197,7 +226,10 @@ double TvnROI::std() const
     return std::sqrt(pairwiseSquaredDeviation(v, m) / double(n));
 }
 
-long long TvnROI::memusage() const { return (m_view ? 0 : m_data.nbytes()) + kArrayOverhead; }
+long long TvnROI::memusage() const
+{
+    return (m_view ? 0 : m_data.nbytes()) + kArrayOverhead;
+}
 
 TvnROI TvnROI::rows(std::optional<long long> start, std::optional<long long> stop) const
 {
@@ -225,7 +257,8 @@ TvnROI TvnROI::row(long long index) const
         throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(index).arg(n));
     TvnROI one = rows(i, i + 1);
     std::vector<std::int64_t> shape(m_data.shape().begin() + 1, m_data.shape().end());
-    one.m_data = io::NdArray(m_data.dtype(), shape, one.m_data.buffer(), one.m_data.bytes() - one.m_data.buffer().get());
+    one.m_data =
+        io::NdArray(m_data.dtype(), shape, one.m_data.buffer(), one.m_data.bytes() - one.m_data.buffer().get());
     return one;
 }
 
@@ -249,7 +282,8 @@ TvnROI TvnROI::block(std::optional<long long> rowStart, std::optional<long long>
 
 // ---- FramestackFrame ------------------------------------------------------------------------
 
-FramestackFrame::FramestackFrame(std::shared_ptr<RoiMap> channels, QString name) : m_rois(std::move(channels)), m_name(std::move(name))
+FramestackFrame::FramestackFrame(std::shared_ptr<RoiMap> channels, QString name)
+    : m_rois(std::move(channels)), m_name(std::move(name))
 {
     if (!m_rois)
         throw TypeError(QStringLiteral("channels must be a dict, not NoneType"));

@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "core/dict.h"
+#include "base/dict.h"
+#include "base/ordereddict.h"
 #include "core/itembase.h"
-#include "core/ordereddict.h"
 #include "data/tracestore.h"
 #include "io/ndarray.h"
 
@@ -63,8 +63,8 @@ public:
     TvnROI row(long long index) const;
     // A pair of row and column ranges of a 2-D region (Python slice bounds), sharing the record,
     // without an axis. The columns are gathered into a pixel array of the region's own.
-    TvnROI block(std::optional<long long> rowStart, std::optional<long long> rowStop,
-                 std::optional<long long> colStart, std::optional<long long> colStop) const;
+    TvnROI block(std::optional<long long> rowStart, std::optional<long long> rowStop, std::optional<long long> colStart,
+                 std::optional<long long> colStop) const;
 
     std::vector<long long> dim() const;
     long long roiheight() const;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "data/samplearray.h"
 
 namespace tvn {
@@ -11,8 +11,7 @@ namespace tvn {
 std::vector<double> normlization(std::span<const double> data)
 {
     if (data.empty())
-        throw ValueError(
-            QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
+        throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
     double lo = data[0];
     double hi = data[0];
     bool nan = false;
@@ -43,4 +42,4 @@ std::vector<double> standardization(std::span<const double> data)
     return out;
 }
 
-} // namespace tvn
+}  // namespace tvn

@@ -13,4 +13,4 @@ std::vector<double> normlization(std::span<const double> data);
 // empty result.
 std::vector<double> standardization(std::span<const double> data);
 
-} // namespace tvn
+}  // namespace tvn

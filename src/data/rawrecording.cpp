@@ -1,6 +1,6 @@
 #include "data/rawrecording.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn {
 
@@ -12,7 +12,7 @@ Dict toDict(const io::Record &record)
         d.insert(item.first, item.second);
     return d;
 }
-} // namespace
+}  // namespace
 
 SampleArray samplesFromNdArray(const io::NdArray &array)
 {
@@ -50,4 +50,4 @@ std::shared_ptr<TvnSamData> recordingFromRaw(const io::RawRecording &raw)
     return rec;
 }
 
-} // namespace tvn
+}  // namespace tvn

@@ -12,4 +12,4 @@ std::shared_ptr<TvnSamData> recordingFromRaw(const io::RawRecording &raw);
 
 SampleArray samplesFromNdArray(const io::NdArray &array);
 
-} // namespace tvn
+}  // namespace tvn

@@ -22,8 +22,7 @@ SliceRange resolveSlice(std::optional<long long> start, std::optional<long long>
 }
 
 SampleArray::SampleArray(std::vector<double> values, SampleType type)
-    : m_buffer(std::make_shared<std::vector<double>>(std::move(values))), m_size(m_buffer->size()),
-      m_type(type)
+    : m_buffer(std::make_shared<std::vector<double>>(std::move(values))), m_size(m_buffer->size()), m_type(type)
 {
 }
 
@@ -79,7 +78,7 @@ template <class F> double pairwise(const double *v, std::size_t n, F f)
     half -= half % 8;
     return pairwise(v, half, f) + pairwise(v + half, n - half, f);
 }
-} // namespace
+}  // namespace
 
 double pairwiseSum(std::span<const double> values)
 {
@@ -111,4 +110,4 @@ SampleArray concatenate(const std::vector<SampleArray> &parts)
     return SampleArray(std::move(out), allSingle ? SampleType::Float32 : SampleType::Float64);
 }
 
-} // namespace tvn
+}  // namespace tvn

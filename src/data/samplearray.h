@@ -63,4 +63,4 @@ double pairwiseSquaredDeviation(std::span<const double> values, double centre);
 // Joins arrays end to end into a new array; float32 only when every part is float32.
 SampleArray concatenate(const std::vector<SampleArray> &parts);
 
-} // namespace tvn
+}  // namespace tvn

@@ -13,11 +13,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "base/dict.h"
+#include "base/ordereddict.h"
 #include "baseline/tvnbaseline.h"
-#include "core/dict.h"
-#include "core/workbook.h"
 #include "core/itembase.h"
-#include "core/ordereddict.h"
+#include "core/workbook.h"
 #include "data/samplearray.h"
 
 namespace tvn::dsp {
@@ -29,7 +29,7 @@ namespace tvn {
 namespace h5 {
 class File;
 class Group;
-} // namespace h5
+}  // namespace h5
 
 // The filter settings a recording's groups are marked with, as PyTables packs them (the default:
 // blosc, level 9, shuffle). They govern chunked nodes only; the sample arrays stay uncompressed.
@@ -46,10 +46,7 @@ using SampleRange = std::pair<std::optional<long long>, std::optional<long long>
 class TvnChannel {
 public:
     TvnChannel(SampleArray data, std::shared_ptr<Dict> info);
-    TvnChannel(SampleArray data, Dict info)
-        : TvnChannel(std::move(data), std::make_shared<Dict>(std::move(info)))
-    {
-    }
+    TvnChannel(SampleArray data, Dict info) : TvnChannel(std::move(data), std::make_shared<Dict>(std::move(info))) {}
 
     // Record accessors; a missing required key is a KeyError naming it.
     QString chname() const;
@@ -111,8 +108,7 @@ public:
                                     bool withTime = true) const;
     // The chunked filter over the chosen samples with the whole request as its settings and the
     // integer rate; returns the filtered trace, the channel stays unchanged.
-    std::vector<double> runfilter(const Dict &parm,
-                                  const std::optional<SampleRange> &index = std::nullopt) const;
+    std::vector<double> runfilter(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
     // A baseline worker, not started, over the chosen samples and their times. Removes "index"
     // from the caller's request (only once the samples have been chosen).
     std::unique_ptr<Tvnbaseline> runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const;
@@ -161,7 +157,7 @@ public:
     struct EvalResult {
         bool ok = false;
         std::vector<double> values;
-        QString message; // why the evaluation failed
+        QString message;  // why the evaluation failed
     };
     EvalResult rundataeval(const std::optional<SampleRange> &index = std::nullopt,
                            const std::optional<QString> &exper = std::nullopt) const;
@@ -245,4 +241,4 @@ void checkSweepNames(const TracestoreSweep &sweep);
 // Text for a number of bytes as the project tables show it.
 QString memusageText(long long bytes);
 
-} // namespace tvn
+}  // namespace tvn

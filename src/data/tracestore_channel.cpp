@@ -2,14 +2,13 @@
 #include <cmath>
 #include <limits>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "data/tracestore.h"
 
 namespace tvn {
 
-TvnChannel::TvnChannel(SampleArray data, std::shared_ptr<Dict> info)
-    : m_data(std::move(data)), m_info(std::move(info))
+TvnChannel::TvnChannel(SampleArray data, std::shared_ptr<Dict> info) : m_data(std::move(data)), m_info(std::move(info))
 {
     if (!m_info)
         m_info = std::make_shared<Dict>();
@@ -56,8 +55,7 @@ long long TvnChannel::fs() const
         throw ValueError(QStringLiteral("invalid literal for int() with base 10: %1").arg(pyRepr(v)));
     }
     default:
-        throw TypeError(
-            QStringLiteral("int() argument must be a string or a number, not '%1'").arg(pyTypeName(v)));
+        throw TypeError(QStringLiteral("int() argument must be a string or a number, not '%1'").arg(pyTypeName(v)));
     }
 }
 
@@ -90,8 +88,7 @@ double TvnChannel::max() const
 {
     const auto s = m_data.span();
     if (s.empty())
-        throw ValueError(
-            QStringLiteral("zero-size array to reduction operation maximum which has no identity"));
+        throw ValueError(QStringLiteral("zero-size array to reduction operation maximum which has no identity"));
     double m = s[0];
     for (double v : s) {
         if (std::isnan(v))
@@ -105,8 +102,7 @@ double TvnChannel::min() const
 {
     const auto s = m_data.span();
     if (s.empty())
-        throw ValueError(
-            QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
+        throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
     double m = s[0];
     for (double v : s) {
         if (std::isnan(v))
@@ -185,8 +181,7 @@ TvnChannel TvnChannel::take(const std::vector<long long> &positions) const
     for (long long p : positions) {
         const long long q = p < 0 ? p + n : p;
         if (q < 0 || q >= n)
-            throw IndexError(
-                QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(n));
+            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(n));
         out.push_back(s[std::size_t(q)]);
     }
     return TvnChannel(SampleArray(std::move(out), m_data.type()), m_info);
@@ -201,20 +196,19 @@ QString fixed2(double v)
         return v > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
     return QString::number(v, 'f', 2);
 }
-} // namespace
+}  // namespace
 
 QString TvnChannel::valuestr(long long index) const
 {
     const long long n = static_cast<long long>(size());
     const long long q = index < 0 ? index + n : index;
     if (q < 0 || q >= n)
-        throw IndexError(
-            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(index).arg(n));
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(index).arg(n));
     return QStringLiteral("%1: %2 %3").arg(chname(), fixed2(m_data[std::size_t(q)]), pyStr(unit()));
 }
 
-TvnChannel::ProcessingInput
-TvnChannel::processingInput(const Dict &parm, const std::optional<SampleRange> &index, bool withTime) const
+TvnChannel::ProcessingInput TvnChannel::processingInput(const Dict &parm, const std::optional<SampleRange> &index,
+                                                        bool withTime) const
 {
     const QVariant &useRange = parm.at(QStringLiteral("index"));
     ProcessingInput in;
@@ -235,4 +229,4 @@ TvnChannel::processingInput(const Dict &parm, const std::optional<SampleRange> &
     return in;
 }
 
-} // namespace tvn
+}  // namespace tvn

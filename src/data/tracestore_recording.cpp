@@ -1,5 +1,5 @@
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "data/tracestore.h"
 
 namespace tvn {
@@ -83,4 +83,4 @@ bool TvnSamData::concatsweep(const std::optional<SampleRange> &index)
     return true;
 }
 
-} // namespace tvn
+}  // namespace tvn

@@ -14,8 +14,7 @@ std::vector<double> TvnChannel::runfilter(const Dict &parm, const std::optional<
     return filter.run();
 }
 
-std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm,
-                                                           const std::optional<SampleRange> &index) const
+std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const
 {
     const ProcessingInput in = processingInput(parm, index);
     parm.remove(QStringLiteral("index"));
@@ -23,4 +22,4 @@ std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm,
     return std::make_unique<Tvnbaseline>(in.time, std::vector<double>(s.begin(), s.end()), parm);
 }
 
-} // namespace tvn
+}  // namespace tvn

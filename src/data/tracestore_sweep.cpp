@@ -1,4 +1,4 @@
-#include "core/errors.h"
+#include "base/errors.h"
 #include "data/tracestore.h"
 #include "expr/expression.h"
 
@@ -102,10 +102,9 @@ public:
                 continue;
             const std::size_t len = m_arrays[size_t(i)].size();
             if (n && *n != len)
-                throw ValueError(
-                    QStringLiteral("operands could not be broadcast together with shapes (%1,) (%2,)")
-                        .arg(*n)
-                        .arg(len));
+                throw ValueError(QStringLiteral("operands could not be broadcast together with shapes (%1,) (%2,)")
+                                     .arg(*n)
+                                     .arg(len));
             n = len;
         }
     }
@@ -127,10 +126,7 @@ private:
 class RowLimited : public expr::ColumnSource {
 public:
     RowLimited(const ChannelColumns &inner, std::size_t rows) : m_inner(inner), m_rows(rows) {}
-    std::optional<expr::ColumnView> column(const QString &name) const override
-    {
-        return m_inner.column(name);
-    }
+    std::optional<expr::ColumnView> column(const QString &name) const override { return m_inner.column(name); }
     std::size_t rowCount() const override { return m_rows; }
 
 private:
@@ -138,7 +134,7 @@ private:
     std::size_t m_rows;
 };
 
-} // namespace
+}  // namespace
 
 TracestoreSweep::EvalResult TracestoreSweep::rundataeval(const std::optional<SampleRange> &index,
                                                          const std::optional<QString> &exper) const
@@ -180,4 +176,4 @@ TracestoreSweep::EvalResult TracestoreSweep::rundataeval(const std::optional<Sam
     return result;
 }
 
-} // namespace tvn
+}  // namespace tvn

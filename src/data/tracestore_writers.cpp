@@ -1,12 +1,12 @@
 // Writers of a recording into the project's recording file, in PyTables' layout, so that the
 // project loader and PyTables itself read it back.
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "data/tracestore.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
-#include "h5/pyvariant.h"
 #include "h5/pyvalue.h"
+#include "h5/pyvariant.h"
 
 namespace tvn {
 
@@ -23,13 +23,11 @@ void checkNodeName(const QString &name, const char *what)
 void writeFloat32Array(const h5::Group &g, const QString &name, std::span<const double> samples)
 {
     const hsize_t dims[1] = {samples.size()};
-    h5::Handle space(
-        h5::checkId(H5Screate_simple(1, dims, nullptr), QStringLiteral("cannot create a dataspace")));
+    h5::Handle space(h5::checkId(H5Screate_simple(1, dims, nullptr), QStringLiteral("cannot create a dataspace")));
     h5::Handle dcpl = h5::datasetCreateProps();
     const QByteArray n = name.toUtf8();
-    h5::Handle ds(
-        h5::checkId(H5Dcreate2(g.id(), n.constData(), H5T_IEEE_F32LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
-                    QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
+    h5::Handle ds(h5::checkId(H5Dcreate2(g.id(), n.constData(), H5T_IEEE_F32LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
+                              QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
     if (!samples.empty())
         h5::check(H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, samples.data()),
                   QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
@@ -39,7 +37,7 @@ void writeFloat32Array(const h5::Group &g, const QString &name, std::span<const 
     h5::writeAsciiAttribute(ds, QStringLiteral("FLAVOR"), "numpy");
 }
 
-} // namespace
+}  // namespace
 
 void checkSweepNames(const TracestoreSweep &sweep)
 {
@@ -47,8 +45,7 @@ void checkSweepNames(const TracestoreSweep &sweep)
     for (const QString &ch : sweep.channels()) {
         checkNodeName(ch, "channel");
         if (reserved.contains(ch))
-            throw ValueError(
-                QStringLiteral("The channel name \"%1\" is reserved in the recording file.").arg(ch));
+            throw ValueError(QStringLiteral("The channel name \"%1\" is reserved in the recording file.").arg(ch));
     }
 }
 
@@ -95,4 +92,4 @@ void TracestoreSweep::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
     }
 }
 
-} // namespace tvn
+}  // namespace tvn

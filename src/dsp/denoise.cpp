@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
 #include "dsp/nlm.h"

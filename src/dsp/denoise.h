@@ -7,7 +7,7 @@
 
 #include <QVariant>
 
-#include "core/dict.h"
+#include "base/dict.h"
 
 namespace tvn {
 

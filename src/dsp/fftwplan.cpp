@@ -4,7 +4,7 @@
 #include <mutex>
 #include <new>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::dsp {
 

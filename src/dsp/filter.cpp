@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
 #include "dsp/params.h"
@@ -53,8 +53,7 @@ void designAndFilter(std::span<const double> data, std::vector<double> wn, BandT
                      const QVariant &order, const QVariant &method, std::span<double> out)
 {
     const int n = designOrder(order);
-    const TransferFunction tf =
-        design == Design::Butter ? butter(n, wn, band) : bessel(n, wn, band, BesselNorm::Phase);
+    const TransferFunction tf = design == Design::Butter ? butter(n, wn, band) : bessel(n, wn, band, BesselNorm::Phase);
     FiltfiltOptions opt;
     opt.method = filtfiltMethodFromName(requireText(method, "method"));
     filtfilt(tf.b, tf.a, data, out, opt);
@@ -76,7 +75,10 @@ void band(std::span<const double> data, const QVariant &range, const QVariant &f
     designAndFilter(data, {edges[0] / nyq, edges[1] / nyq}, bandType, design, order, method, out);
 }
 
-std::vector<double> output(std::span<const double> data) { return std::vector<double>(data.size()); }
+std::vector<double> output(std::span<const double> data)
+{
+    return std::vector<double>(data.size());
+}
 
 void requireList(const QVariant &v, const char *name)
 {
@@ -92,8 +94,8 @@ bool filterobjInto(const ParamRecord &p, std::span<const double> data, const QVa
         const char *filtertype;
         const char *btype;
     };
-    static const Row rows[] = {{"butter", "lowpass"}, {"butter", "highpass"}, {"butter", "bandpass"},
-                               {"butter", "bandstop"}, {"bessel", "lowpass"}, {"bessel", "highpass"},
+    static const Row rows[] = {{"butter", "lowpass"},  {"butter", "highpass"}, {"butter", "bandpass"},
+                               {"butter", "bandstop"}, {"bessel", "lowpass"},  {"bessel", "highpass"},
                                {"bessel", "bandpass"}, {"bessel", "bandstop"}};
     for (int r = 0; r < 8; ++r) {
         if (p.value("filtertype") != QVariant(QString::fromLatin1(rows[r].filtertype)))
@@ -271,8 +273,7 @@ std::vector<double> TvnFilter::run() const
         if (!filterobjInto(p, piece, m_fs, out)) {
             const QString ft = p.value("filtertype").toString();
             const QString bt = p.contains("btype") ? p.value("btype").toString() : QStringLiteral("None");
-            throw ValueError(
-                QStringLiteral("No filter matches filtertype '%1' with btype '%2'").arg(ft, bt));
+            throw ValueError(QStringLiteral("No filter matches filtertype '%1' with btype '%2'").arg(ft, bt));
         }
         offset += piece.size();
     }

@@ -11,7 +11,7 @@
 #include <Eigen/Dense>
 #include <unsupported/Eigen/Polynomials>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::dsp {
 
@@ -44,7 +44,10 @@ cplx prodNeg(const std::vector<cplx> &v)
     return r;
 }
 
-bool isReal(const cplx &c) { return c.imag() == 0.0; }
+bool isReal(const cplx &c)
+{
+    return c.imag() == 0.0;
+}
 
 // Complex division with the scaled (Smith) formula of the array library the designs are checked
 // against; a different division formula changes the last bits, which ill-conditioned
@@ -579,10 +582,19 @@ double ellipkFromComplementRoot(double sqrtOneMinusM)
     return kPi / (2 * a);
 }
 
-double ellipk(double m) { return ellipkFromComplementRoot(std::sqrt(1 - m)); }
-double ellipkm1(double p) { return ellipkFromComplementRoot(std::sqrt(p)); }
+double ellipk(double m)
+{
+    return ellipkFromComplementRoot(std::sqrt(1 - m));
+}
+double ellipkm1(double p)
+{
+    return ellipkFromComplementRoot(std::sqrt(p));
+}
 
-double pow10m1(double x) { return std::expm1(std::log(10.0) * x); }
+double pow10m1(double x)
+{
+    return std::expm1(std::log(10.0) * x);
+}
 
 // Degree equation n K(m)/K'(m) = K(m1)/K'(m1) solved through the nomes.
 double ellipdeg(int n, double m1)

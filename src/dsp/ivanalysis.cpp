@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dsp/spectral.h"
 
 namespace tvn::dsp {

@@ -5,7 +5,7 @@
 
 #include <Eigen/Dense>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::dsp {
 
@@ -105,8 +105,7 @@ void runPass(const Coeffs &c, const double *x, double *y, size_t len, double *z,
 
 // Cascade pass with the update order of the reference loop. The section count is a template
 // parameter up to 16 so the states live in registers.
-template <bool Reverse, int NS>
-void sosKernel(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+template <bool Reverse, int NS> void sosKernel(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
 {
     double q[NS][6], z[NS][2];
 #pragma GCC unroll 16
@@ -135,8 +134,7 @@ void sosKernel(const SosMatrix &sos, const double *x, double *y, size_t len, dou
     }
 }
 
-template <bool Reverse>
-void sosGeneric(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+template <bool Reverse> void sosGeneric(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
 {
     const size_t ns = sos.size();
     for (size_t k = 0; k < len; ++k) {
@@ -388,9 +386,8 @@ void lfilter(std::span<const double> b, std::span<const double> a, std::span<con
     std::vector<double> z(std::max(c.n - 1, 0), 0.0);
     if (!zi.empty()) {
         if (zi.size() != z.size())
-            throw ValueError(QStringLiteral("Unexpected shape for zi: expected (%1,), found (%2,).")
-                                 .arg(z.size())
-                                 .arg(zi.size()));
+            throw ValueError(
+                QStringLiteral("Unexpected shape for zi: expected (%1,), found (%2,).").arg(z.size()).arg(zi.size()));
         std::copy(zi.begin(), zi.end(), z.begin());
     }
     runPass(c, x.data(), y.data(), x.size(), z.data(), false);
@@ -479,9 +476,8 @@ void filtfilt(std::span<const double> b, std::span<const double> a, std::span<co
     const size_t ntaps = std::max(a.size(), b.size());
     const size_t edge = validatePad(options.padtype, options.padlen, x.size(), ntaps);
     const std::vector<double> zi = lfilterZi(b, a);
-    zeroPhase(x, out, edge, options.padtype, zi, [&](const double *in, double *o, size_t len, double *z, bool rev) {
-        runPass(c, in, o, len, z, rev);
-    });
+    zeroPhase(x, out, edge, options.padtype, zi,
+              [&](const double *in, double *o, size_t len, double *z, bool rev) { runPass(c, in, o, len, z, rev); });
 }
 
 std::vector<double> filtfilt(std::span<const double> b, std::span<const double> a, std::span<const double> x,

@@ -22,8 +22,8 @@ PadType padTypeFromName(const QString &name);
 
 // Filters x into y (same length; y may alias x). zi, when given, holds max(len a, len b) - 1
 // states and receives the final states. Coefficients are normalised by a[0].
-void lfilter(std::span<const double> b, std::span<const double> a, std::span<const double> x,
-             std::span<double> y, std::span<double> zi = {});
+void lfilter(std::span<const double> b, std::span<const double> a, std::span<const double> x, std::span<double> y,
+             std::span<double> zi = {});
 std::vector<double> lfilter(std::span<const double> b, std::span<const double> a, std::span<const double> x);
 
 // Initial states for the steady state of the step response.
@@ -44,12 +44,12 @@ struct FiltfiltOptions {
 std::vector<double> filtfilt(std::span<const double> b, std::span<const double> a, std::span<const double> x,
                              const FiltfiltOptions &options = {});
 // Writes into out (size of x); lets big traces avoid another allocation.
-void filtfilt(std::span<const double> b, std::span<const double> a, std::span<const double> x,
-              std::span<double> out, const FiltfiltOptions &options = {});
+void filtfilt(std::span<const double> b, std::span<const double> a, std::span<const double> x, std::span<double> out,
+              const FiltfiltOptions &options = {});
 
 std::vector<double> sosfiltfilt(const SosMatrix &sos, std::span<const double> x, PadType padtype = PadType::Odd,
                                 std::optional<long long> padlen = std::nullopt);
-void sosfiltfilt(const SosMatrix &sos, std::span<const double> x, std::span<double> out,
-                 PadType padtype = PadType::Odd, std::optional<long long> padlen = std::nullopt);
+void sosfiltfilt(const SosMatrix &sos, std::span<const double> x, std::span<double> out, PadType padtype = PadType::Odd,
+                 std::optional<long long> padlen = std::nullopt);
 
 }  // namespace tvn::dsp

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::dsp {
 
@@ -46,8 +46,8 @@ EphysNlmOpts ephys_nlm_v1_opts(const EphysNlmOpts &o)
     return o;
 }
 
-std::pair<NumpyRecordingExtractor, Dict> ephys_nlm_v1(const NumpyRecordingExtractor &recording,
-                                                      const EphysNlmOpts &o, const QString &, int)
+std::pair<NumpyRecordingExtractor, Dict> ephys_nlm_v1(const NumpyRecordingExtractor &recording, const EphysNlmOpts &o,
+                                                      const QString &, int)
 {
     ephys_nlm_v1_opts(o);
     const std::vector<double> &x = recording.get_traces();

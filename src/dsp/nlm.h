@@ -9,7 +9,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "core/dict.h"
+#include "base/dict.h"
 
 namespace tvn::dsp {
 

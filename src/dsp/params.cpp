@@ -1,6 +1,6 @@
 #include "dsp/params.h"
 
-#include "core/dict.h"
+#include "base/dict.h"
 
 namespace tvn::dsp {
 

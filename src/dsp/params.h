@@ -7,7 +7,7 @@
 #include <QVariantHash>
 #include <QVariantMap>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::dsp {
 

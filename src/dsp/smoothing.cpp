@@ -6,7 +6,7 @@
 
 #include <Eigen/Dense>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dsp/spectral.h"
 
 namespace tvn::dsp {
@@ -201,8 +201,7 @@ std::vector<double> medianFilter(std::span<const double> x, long long kernelSize
     return y;
 }
 
-std::vector<double> lowessFit(std::span<const double> y, std::span<const double> x, double frac, int it,
-                              double delta)
+std::vector<double> lowessFit(std::span<const double> y, std::span<const double> x, double frac, int it, double delta)
 {
     if (y.size() != x.size())
         throw ValueError("exog and endog must have the same length");
@@ -213,7 +212,8 @@ std::vector<double> lowessFit(std::span<const double> y, std::span<const double>
         return {};
     long long k = (long long)(frac * double(n) + 1e-10);
     k = std::clamp(k, 2LL, n);
-    std::vector<double> residW(static_cast<size_t>(n), 1.0), yfit(static_cast<size_t>(n)), weights(static_cast<size_t>(n));
+    std::vector<double> residW(static_cast<size_t>(n), 1.0), yfit(static_cast<size_t>(n)),
+        weights(static_cast<size_t>(n));
     for (int robiter = 0; robiter < it + 1; ++robiter) {
         long long i = 0, lastFit = -1, left = 0, right = k;
         std::fill(yfit.begin(), yfit.end(), 0.0);
@@ -285,8 +285,7 @@ std::vector<double> lowessFit(std::span<const double> y, std::span<const double>
             r[size_t(j)] = std::abs(y[size_t(j)] - yfit[size_t(j)]);
         std::vector<double> sorted = r;
         std::sort(sorted.begin(), sorted.end());
-        const double median =
-            n % 2 ? sorted[size_t(n / 2)] : (sorted[size_t(n / 2 - 1)] + sorted[size_t(n / 2)]) / 2.0;
+        const double median = n % 2 ? sorted[size_t(n / 2)] : (sorted[size_t(n / 2 - 1)] + sorted[size_t(n / 2)]) / 2.0;
         for (long long j = 0; j < n; ++j) {
             double v = r[size_t(j)];
             if (median == 0)

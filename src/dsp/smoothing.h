@@ -14,8 +14,7 @@ SavgolMode savgolModeFromName(const QString &name);
 
 // Convolution coefficients of the least-squares polynomial fit over the window, evaluated (or
 // differentiated `deriv` times) at the window centre.
-std::vector<double> savgolCoeffs(long long windowLength, long long polyorder, long long deriv = 0,
-                                 double delta = 1.0);
+std::vector<double> savgolCoeffs(long long windowLength, long long polyorder, long long deriv = 0, double delta = 1.0);
 
 std::vector<double> savgolFilter(std::span<const double> x, long long windowLength, long long polyorder,
                                  long long deriv = 0, double delta = 1.0, SavgolMode mode = SavgolMode::Interp,
@@ -27,7 +26,7 @@ std::vector<double> medianFilter(std::span<const double> x, long long kernelSize
 // Locally weighted linear regression of y on x (x ascending): `frac` of the points in each fit,
 // tricube distance weights, `it` robustness passes with bisquare residual weights; one fitted
 // value per point.
-std::vector<double> lowessFit(std::span<const double> y, std::span<const double> x, double frac = 2.0 / 3.0,
-                              int it = 3, double delta = 0.0);
+std::vector<double> lowessFit(std::span<const double> y, std::span<const double> x, double frac = 2.0 / 3.0, int it = 3,
+                              double delta = 0.0);
 
 }  // namespace tvn::dsp

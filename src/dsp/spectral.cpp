@@ -7,7 +7,7 @@
 #include <QHash>
 #include <fftw3.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dsp/fftwplan.h"
 
 namespace tvn::dsp {
@@ -45,9 +45,15 @@ double pairwiseComplexReal(const double *re, long long nd)
     return pairwiseComplexReal(re, n2) + pairwiseComplexReal(re + n2 / 2, nd - n2);
 }
 
-double complexSum(std::span<const double> v) { return pairwiseComplexReal(v.data(), 2 * (long long)v.size()); }
+double complexSum(std::span<const double> v)
+{
+    return pairwiseComplexReal(v.data(), 2 * (long long)v.size());
+}
 
-std::vector<double> ones(long long n) { return std::vector<double>(size_t(n), 1.0); }
+std::vector<double> ones(long long n)
+{
+    return std::vector<double>(size_t(n), 1.0);
+}
 
 // linspace(start, stop, n) as the array library computes it: i * step + start, the last point exact.
 std::vector<double> linspace(double start, double stop, long long n)
@@ -122,7 +128,10 @@ std::vector<double> taylor(long long m, int nbar, double sll)
     return w;
 }
 
-double param(std::span<const double> p, size_t i, double fallback) { return i < p.size() ? p[i] : fallback; }
+double param(std::span<const double> p, size_t i, double fallback)
+{
+    return i < p.size() ? p[i] : fallback;
+}
 
 void requireParams(const QString &name, std::span<const double> p, size_t n)
 {
@@ -134,33 +143,75 @@ void requireParams(const QString &name, std::span<const double> p, size_t n)
 
 QStringList windowNames()
 {
-    return {"boxcar", "triang",   "parzen", "bohman",      "blackman", "nuttall", "blackmanharris",
-            "flattop", "bartlett", "barthann", "hamming", "cosine",   "hann",    "hanning",
-            "exponential", "tukey", "taylor", "lanczos"};
+    return {"boxcar",         "triang",  "parzen",      "bohman",   "blackman", "nuttall",
+            "blackmanharris", "flattop", "bartlett",    "barthann", "hamming",  "cosine",
+            "hann",           "hanning", "exponential", "tukey",    "taylor",   "lanczos"};
 }
 
 std::vector<double> getWindow(const QString &nameIn, long long n, bool periodic, std::span<const double> p)
 {
     if (n < 0)
         throw ValueError("Window length M must be a non-negative integer");
-    static const QHash<QString, QString> aliases = {
-        {"barthann", "barthann"}, {"brthan", "barthann"}, {"bth", "barthann"}, {"bartlett", "bartlett"},
-        {"bart", "bartlett"},     {"brt", "bartlett"},    {"blackman", "blackman"}, {"black", "blackman"},
-        {"blk", "blackman"},      {"blackmanharris", "blackmanharris"}, {"blackharr", "blackmanharris"},
-        {"bkh", "blackmanharris"}, {"bohman", "bohman"}, {"bman", "bohman"}, {"bmn", "bohman"},
-        {"boxcar", "boxcar"},     {"box", "boxcar"},      {"ones", "boxcar"},  {"rect", "boxcar"},
-        {"rectangular", "boxcar"}, {"cosine", "cosine"}, {"halfcosine", "cosine"}, {"exponential", "exponential"},
-        {"poisson", "exponential"}, {"flattop", "flattop"}, {"flat", "flattop"}, {"flt", "flattop"},
-        {"hamming", "hamming"},   {"hamm", "hamming"},    {"ham", "hamming"},  {"hann", "hann"},
-        {"han", "hann"},          {"hanning", "hann"},    {"lanczos", "lanczos"}, {"sinc", "lanczos"},
-        {"nuttall", "nuttall"},   {"nutl", "nuttall"},    {"nut", "nuttall"},  {"parzen", "parzen"},
-        {"parz", "parzen"},       {"par", "parzen"},      {"taylor", "taylor"}, {"taylorwin", "taylor"},
-        {"triangle", "triang"},   {"triang", "triang"},   {"tri", "triang"},   {"tukey", "tukey"},
-        {"tuk", "tukey"},         {"kaiser", "kaiser"},   {"ksr", "kaiser"},   {"gaussian", "gaussian"},
-        {"gauss", "gaussian"},    {"gss", "gaussian"},    {"general gaussian", "general_gaussian"},
-        {"general_gaussian", "general_gaussian"}, {"general gauss", "general_gaussian"},
-        {"general_gauss", "general_gaussian"}, {"ggs", "general_gaussian"},
-        {"general_cosine", "general_cosine"}, {"general_hamming", "general_hamming"}};
+    static const QHash<QString, QString> aliases = {{"barthann", "barthann"},
+                                                    {"brthan", "barthann"},
+                                                    {"bth", "barthann"},
+                                                    {"bartlett", "bartlett"},
+                                                    {"bart", "bartlett"},
+                                                    {"brt", "bartlett"},
+                                                    {"blackman", "blackman"},
+                                                    {"black", "blackman"},
+                                                    {"blk", "blackman"},
+                                                    {"blackmanharris", "blackmanharris"},
+                                                    {"blackharr", "blackmanharris"},
+                                                    {"bkh", "blackmanharris"},
+                                                    {"bohman", "bohman"},
+                                                    {"bman", "bohman"},
+                                                    {"bmn", "bohman"},
+                                                    {"boxcar", "boxcar"},
+                                                    {"box", "boxcar"},
+                                                    {"ones", "boxcar"},
+                                                    {"rect", "boxcar"},
+                                                    {"rectangular", "boxcar"},
+                                                    {"cosine", "cosine"},
+                                                    {"halfcosine", "cosine"},
+                                                    {"exponential", "exponential"},
+                                                    {"poisson", "exponential"},
+                                                    {"flattop", "flattop"},
+                                                    {"flat", "flattop"},
+                                                    {"flt", "flattop"},
+                                                    {"hamming", "hamming"},
+                                                    {"hamm", "hamming"},
+                                                    {"ham", "hamming"},
+                                                    {"hann", "hann"},
+                                                    {"han", "hann"},
+                                                    {"hanning", "hann"},
+                                                    {"lanczos", "lanczos"},
+                                                    {"sinc", "lanczos"},
+                                                    {"nuttall", "nuttall"},
+                                                    {"nutl", "nuttall"},
+                                                    {"nut", "nuttall"},
+                                                    {"parzen", "parzen"},
+                                                    {"parz", "parzen"},
+                                                    {"par", "parzen"},
+                                                    {"taylor", "taylor"},
+                                                    {"taylorwin", "taylor"},
+                                                    {"triangle", "triang"},
+                                                    {"triang", "triang"},
+                                                    {"tri", "triang"},
+                                                    {"tukey", "tukey"},
+                                                    {"tuk", "tukey"},
+                                                    {"kaiser", "kaiser"},
+                                                    {"ksr", "kaiser"},
+                                                    {"gaussian", "gaussian"},
+                                                    {"gauss", "gaussian"},
+                                                    {"gss", "gaussian"},
+                                                    {"general gaussian", "general_gaussian"},
+                                                    {"general_gaussian", "general_gaussian"},
+                                                    {"general gauss", "general_gaussian"},
+                                                    {"general_gauss", "general_gaussian"},
+                                                    {"ggs", "general_gaussian"},
+                                                    {"general_cosine", "general_cosine"},
+                                                    {"general_hamming", "general_hamming"}};
     const auto it = aliases.constFind(nameIn);
     if (it == aliases.constEnd())
         throw ValueError("Unknown window type.");

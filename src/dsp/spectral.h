@@ -46,10 +46,10 @@ struct WelchOptions {
     double fs = 1.0;
     QString window = QStringLiteral("hann");
     std::vector<double> windowParams;
-    std::vector<double> windowValues;  // an explicit window; overrides `window` when not empty
-    std::optional<long long> nperseg;  // none: 256 (or the window's length)
-    std::optional<long long> noverlap; // none: nperseg / 2
-    std::optional<long long> nfft;     // none: nperseg
+    std::vector<double> windowValues;   // an explicit window; overrides `window` when not empty
+    std::optional<long long> nperseg;   // none: 256 (or the window's length)
+    std::optional<long long> noverlap;  // none: nperseg / 2
+    std::optional<long long> nfft;      // none: nperseg
     Detrend detrend = Detrend::Constant;
     bool returnOnesided = true;
     Scaling scaling = Scaling::Density;

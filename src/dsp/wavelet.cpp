@@ -4,7 +4,7 @@
 
 #include <QHash>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::dsp {
 
@@ -202,8 +202,8 @@ QStringList discreteWaveletNames()
 
 QStringList waveletModeNames()
 {
-    return {"zero", "constant", "symmetric", "periodic", "smooth", "periodization", "reflect", "antisymmetric",
-            "antireflect"};
+    return {"zero",          "constant", "symmetric",     "periodic",   "smooth",
+            "periodization", "reflect",  "antisymmetric", "antireflect"};
 }
 
 const Wavelet &wavelet(const QString &name)

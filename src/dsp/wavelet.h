@@ -20,7 +20,17 @@ struct Wavelet {
     long long recLen() const { return (long long)recLo.size(); }
 };
 
-enum class WaveletMode { Zero, Constant, Symmetric, Periodic, Smooth, Periodization, Reflect, Antisymmetric, Antireflect };
+enum class WaveletMode {
+    Zero,
+    Constant,
+    Symmetric,
+    Periodic,
+    Smooth,
+    Periodization,
+    Reflect,
+    Antisymmetric,
+    Antireflect
+};
 
 // The discrete wavelet names, in the library's order.
 QStringList discreteWaveletNames();

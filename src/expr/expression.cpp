@@ -15,10 +15,14 @@ namespace tvn::expr {
 QString dtypeName(DType t)
 {
     switch (t) {
-    case DType::Int64: return QStringLiteral("int64");
-    case DType::Float64: return QStringLiteral("float64");
-    case DType::Bool: return QStringLiteral("bool");
-    case DType::Text: return QStringLiteral("object");
+    case DType::Int64:
+        return QStringLiteral("int64");
+    case DType::Float64:
+        return QStringLiteral("float64");
+    case DType::Bool:
+        return QStringLiteral("bool");
+    case DType::Text:
+        return QStringLiteral("object");
     }
     return {};
 }
@@ -26,9 +30,12 @@ QString dtypeName(DType t)
 std::size_t Result::size() const
 {
     switch (type) {
-    case DType::Int64: return i64.size();
-    case DType::Bool: return b8.size();
-    default: return f64.size();
+    case DType::Int64:
+        return i64.size();
+    case DType::Bool:
+        return b8.size();
+    default:
+        return f64.size();
     }
 }
 
@@ -36,15 +43,48 @@ std::size_t Result::size() const
 // Syntax tree
 
 enum class Op {
-    Num, Str, Col, Call,
-    Add, Sub, Mul, Div, Pow, Mod,
-    Lt, Le, Eq, Ne, Gt, Ge,
-    And, Or, Not, Neg,
+    Num,
+    Str,
+    Col,
+    Call,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Pow,
+    Mod,
+    Lt,
+    Le,
+    Eq,
+    Ne,
+    Gt,
+    Ge,
+    And,
+    Or,
+    Not,
+    Neg,
 };
 
 enum class Fn {
-    Sin, Cos, Exp, Log, Expm1, Log1p, Sqrt, Sinh, Cosh, Tanh, Arcsin, Arccos, Arctan, Arccosh,
-    Arcsinh, Arctanh, Abs, Log10, Arctan2,
+    Sin,
+    Cos,
+    Exp,
+    Log,
+    Expm1,
+    Log1p,
+    Sqrt,
+    Sinh,
+    Cosh,
+    Tanh,
+    Arcsin,
+    Arccos,
+    Arctan,
+    Arccosh,
+    Arcsinh,
+    Arctanh,
+    Abs,
+    Log10,
+    Arctan2,
 };
 
 struct Node {
@@ -68,13 +108,11 @@ struct FnInfo {
     int arity;
 };
 constexpr FnInfo kFunctions[] = {
-    {"sin", Fn::Sin, 1},         {"cos", Fn::Cos, 1},         {"exp", Fn::Exp, 1},
-    {"log", Fn::Log, 1},         {"expm1", Fn::Expm1, 1},     {"log1p", Fn::Log1p, 1},
-    {"sqrt", Fn::Sqrt, 1},       {"sinh", Fn::Sinh, 1},       {"cosh", Fn::Cosh, 1},
-    {"tanh", Fn::Tanh, 1},       {"arcsin", Fn::Arcsin, 1},   {"arccos", Fn::Arccos, 1},
-    {"arctan", Fn::Arctan, 1},   {"arccosh", Fn::Arccosh, 1}, {"arcsinh", Fn::Arcsinh, 1},
-    {"arctanh", Fn::Arctanh, 1}, {"abs", Fn::Abs, 1},         {"log10", Fn::Log10, 1},
-    {"arctan2", Fn::Arctan2, 2},
+    {"sin", Fn::Sin, 1},       {"cos", Fn::Cos, 1},         {"exp", Fn::Exp, 1},         {"log", Fn::Log, 1},
+    {"expm1", Fn::Expm1, 1},   {"log1p", Fn::Log1p, 1},     {"sqrt", Fn::Sqrt, 1},       {"sinh", Fn::Sinh, 1},
+    {"cosh", Fn::Cosh, 1},     {"tanh", Fn::Tanh, 1},       {"arcsin", Fn::Arcsin, 1},   {"arccos", Fn::Arccos, 1},
+    {"arctan", Fn::Arctan, 1}, {"arccosh", Fn::Arccosh, 1}, {"arcsinh", Fn::Arcsinh, 1}, {"arctanh", Fn::Arctanh, 1},
+    {"abs", Fn::Abs, 1},       {"log10", Fn::Log10, 1},     {"arctan2", Fn::Arctan2, 2},
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -267,12 +305,18 @@ public:
     {
         if (t.kind != Tok::Sym)
             return std::nullopt;
-        if (t.text == "<") return Op::Lt;
-        if (t.text == "<=") return Op::Le;
-        if (t.text == "==") return Op::Eq;
-        if (t.text == "!=") return Op::Ne;
-        if (t.text == ">") return Op::Gt;
-        if (t.text == ">=") return Op::Ge;
+        if (t.text == "<")
+            return Op::Lt;
+        if (t.text == "<=")
+            return Op::Le;
+        if (t.text == "==")
+            return Op::Eq;
+        if (t.text == "!=")
+            return Op::Ne;
+        if (t.text == ">")
+            return Op::Gt;
+        if (t.text == ">=")
+            return Op::Ge;
         return std::nullopt;
     }
     NodeP parseCompare()
@@ -398,7 +442,8 @@ public:
                 return inner;
             }
             fail(QStringLiteral("unexpected '%1'").arg(t.text), t.pos);
-        case Tok::End: break;
+        case Tok::End:
+            break;
         }
         fail(QStringLiteral("unexpected end of expression"), t.pos);
     }
@@ -428,29 +473,52 @@ void collectColumns(const Node &n, QStringList &out)
 // ---------------------------------------------------------------------------------------------
 // Type checking
 
-bool isNumeric(DType t) { return t != DType::Text; }
-bool isIntLike(DType t) { return t == DType::Int64 || t == DType::Bool; }
+bool isNumeric(DType t)
+{
+    return t != DType::Text;
+}
+bool isIntLike(DType t)
+{
+    return t == DType::Int64 || t == DType::Bool;
+}
 
 QString opText(Op op)
 {
     switch (op) {
-    case Op::Add: return "+";
-    case Op::Sub: return "-";
-    case Op::Mul: return "*";
-    case Op::Div: return "/";
-    case Op::Pow: return "**";
-    case Op::Mod: return "%";
-    case Op::Lt: return "<";
-    case Op::Le: return "<=";
-    case Op::Eq: return "==";
-    case Op::Ne: return "!=";
-    case Op::Gt: return ">";
-    case Op::Ge: return ">=";
-    case Op::And: return "and";
-    case Op::Or: return "or";
-    case Op::Not: return "not";
-    case Op::Neg: return "-";
-    default: return {};
+    case Op::Add:
+        return "+";
+    case Op::Sub:
+        return "-";
+    case Op::Mul:
+        return "*";
+    case Op::Div:
+        return "/";
+    case Op::Pow:
+        return "**";
+    case Op::Mod:
+        return "%";
+    case Op::Lt:
+        return "<";
+    case Op::Le:
+        return "<=";
+    case Op::Eq:
+        return "==";
+    case Op::Ne:
+        return "!=";
+    case Op::Gt:
+        return ">";
+    case Op::Ge:
+        return ">=";
+    case Op::And:
+        return "and";
+    case Op::Or:
+        return "or";
+    case Op::Not:
+        return "not";
+    case Op::Neg:
+        return "-";
+    default:
+        return {};
     }
 }
 
@@ -470,18 +538,21 @@ Typed check(const Node &n, const ColumnSource &src)
     for (const auto &a : n.args)
         t.args.push_back(check(*a, src));
     auto argType = [&](int k) { return t.args[k].type; };
-    t.constant = n.op != Op::Col && std::all_of(t.args.begin(), t.args.end(),
-                                                [](const Typed &a) { return a.constant; });
+    t.constant =
+        n.op != Op::Col && std::all_of(t.args.begin(), t.args.end(), [](const Typed &a) { return a.constant; });
     switch (n.op) {
-    case Op::Num: t.type = n.litType; break;
-    case Op::Str: t.type = DType::Text; break;
+    case Op::Num:
+        t.type = n.litType;
+        break;
+    case Op::Str:
+        t.type = DType::Text;
+        break;
     case Op::Col: {
         auto view = src.column(n.s);
         if (!view)
             fail(QStringLiteral("unknown column '%1'").arg(n.s), n.pos);
         if (view->size != src.rowCount())
-            fail(QStringLiteral("column '%1' has %2 rows, not %3").arg(n.s).arg(view->size).arg(src.rowCount()),
-                 n.pos);
+            fail(QStringLiteral("column '%1' has %2 rows, not %3").arg(n.s).arg(view->size).arg(src.rowCount()), n.pos);
         t.col = *view;
         t.type = view->type;
         break;
@@ -492,11 +563,15 @@ Typed check(const Node &n, const ColumnSource &src)
                 fail(QStringLiteral("%1 needs numbers, not text").arg(n.s), n.pos);
         t.type = DType::Float64;
         break;
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Mod: case Op::Pow: case Op::Div:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Mod:
+    case Op::Pow:
+    case Op::Div:
         if (!isNumeric(argType(0)) || !isNumeric(argType(1)))
             fail(QStringLiteral("'%1' needs numbers, not text").arg(opText(n.op)), n.pos);
-        t.type = (n.op != Op::Div && isIntLike(argType(0)) && isIntLike(argType(1))) ? DType::Int64
-                                                                                   : DType::Float64;
+        t.type = (n.op != Op::Div && isIntLike(argType(0)) && isIntLike(argType(1))) ? DType::Int64 : DType::Float64;
         if (n.op == Op::Pow && t.type == DType::Int64 && t.args[1].constant && constantInt(t.args[1]) < 0) {
             // a negative integer power: a float for a constant, no integer result for a column
             if (!t.args[0].constant)
@@ -504,12 +579,18 @@ Typed check(const Node &n, const ColumnSource &src)
             t.type = DType::Float64;
         }
         break;
-    case Op::Lt: case Op::Le: case Op::Eq: case Op::Ne: case Op::Gt: case Op::Ge:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Gt:
+    case Op::Ge:
         if ((argType(0) == DType::Text) != (argType(1) == DType::Text))
             fail(QStringLiteral("cannot compare text with a number using '%1'").arg(opText(n.op)), n.pos);
         t.type = DType::Bool;
         break;
-    case Op::And: case Op::Or:
+    case Op::And:
+    case Op::Or:
         for (int k = 0; k < 2; ++k)
             if (!isIntLike(argType(k)))
                 fail(QStringLiteral("'%1' needs truth values or integers, not %2")
@@ -519,8 +600,7 @@ Typed check(const Node &n, const ColumnSource &src)
         break;
     case Op::Not:
         if (!isIntLike(argType(0)))
-            fail(QStringLiteral("'not' needs truth values or integers, not %1").arg(dtypeName(argType(0))),
-                 n.pos);
+            fail(QStringLiteral("'not' needs truth values or integers, not %1").arg(dtypeName(argType(0))), n.pos);
         t.type = argType(0);
         break;
     case Op::Neg:
@@ -592,13 +672,31 @@ void toInt(Val &v, std::size_t n)
 }
 
 template <class T> const T *ptrOf(const Val &v);
-template <> const double *ptrOf<double>(const Val &v) { return v.fp; }
-template <> const std::int64_t *ptrOf<std::int64_t>(const Val &v) { return v.ip; }
-template <> const std::uint8_t *ptrOf<std::uint8_t>(const Val &v) { return v.bp; }
+template <> const double *ptrOf<double>(const Val &v)
+{
+    return v.fp;
+}
+template <> const std::int64_t *ptrOf<std::int64_t>(const Val &v)
+{
+    return v.ip;
+}
+template <> const std::uint8_t *ptrOf<std::uint8_t>(const Val &v)
+{
+    return v.bp;
+}
 template <class T> T scalarOf(const Val &v);
-template <> double scalarOf<double>(const Val &v) { return v.fs; }
-template <> std::int64_t scalarOf<std::int64_t>(const Val &v) { return v.is; }
-template <> std::uint8_t scalarOf<std::uint8_t>(const Val &v) { return std::uint8_t(v.is != 0); }
+template <> double scalarOf<double>(const Val &v)
+{
+    return v.fs;
+}
+template <> std::int64_t scalarOf<std::int64_t>(const Val &v)
+{
+    return v.is;
+}
+template <> std::uint8_t scalarOf<std::uint8_t>(const Val &v)
+{
+    return std::uint8_t(v.is != 0);
+}
 
 template <class R> void setOut(Val &out, DType t, std::vector<R> &&buf);
 template <> void setOut<double>(Val &out, DType t, std::vector<double> &&buf)
@@ -733,13 +831,26 @@ Val compareText(const Typed &t, const Val &a, const Val &b, std::size_t begin, s
         const int c = QString::compare(x, y);
         bool r = false;
         switch (op) {
-        case Op::Lt: r = c < 0; break;
-        case Op::Le: r = c <= 0; break;
-        case Op::Eq: r = c == 0; break;
-        case Op::Ne: r = c != 0; break;
-        case Op::Gt: r = c > 0; break;
-        case Op::Ge: r = c >= 0; break;
-        default: break;
+        case Op::Lt:
+            r = c < 0;
+            break;
+        case Op::Le:
+            r = c <= 0;
+            break;
+        case Op::Eq:
+            r = c == 0;
+            break;
+        case Op::Ne:
+            r = c != 0;
+            break;
+        case Op::Gt:
+            r = c > 0;
+            break;
+        case Op::Ge:
+            r = c >= 0;
+            break;
+        default:
+            break;
         }
         out[k] = r;
     }
@@ -752,37 +863,62 @@ template <class T> Val compareAs(Op op, const Val &a, const Val &b, std::size_t 
 {
     using U = std::uint8_t;
     switch (op) {
-    case Op::Lt: return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x < y); });
-    case Op::Le: return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x <= y); });
-    case Op::Eq: return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x == y); });
-    case Op::Ne: return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x != y); });
-    case Op::Gt: return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x > y); });
-    default: return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x >= y); });
+    case Op::Lt:
+        return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x < y); });
+    case Op::Le:
+        return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x <= y); });
+    case Op::Eq:
+        return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x == y); });
+    case Op::Ne:
+        return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x != y); });
+    case Op::Gt:
+        return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x > y); });
+    default:
+        return binary<T, U>(a, b, n, DType::Bool, [](T x, T y) { return U(x >= y); });
     }
 }
 
 double applyFn(Fn fn, double x)
 {
     switch (fn) {
-    case Fn::Sin: return std::sin(x);
-    case Fn::Cos: return std::cos(x);
-    case Fn::Exp: return std::exp(x);
-    case Fn::Log: return std::log(x);
-    case Fn::Expm1: return std::expm1(x);
-    case Fn::Log1p: return std::log1p(x);
-    case Fn::Sqrt: return std::sqrt(x);
-    case Fn::Sinh: return std::sinh(x);
-    case Fn::Cosh: return std::cosh(x);
-    case Fn::Tanh: return std::tanh(x);
-    case Fn::Arcsin: return std::asin(x);
-    case Fn::Arccos: return std::acos(x);
-    case Fn::Arctan: return std::atan(x);
-    case Fn::Arccosh: return std::acosh(x);
-    case Fn::Arcsinh: return std::asinh(x);
-    case Fn::Arctanh: return std::atanh(x);
-    case Fn::Abs: return std::fabs(x);
-    case Fn::Log10: return std::log10(x);
-    case Fn::Arctan2: break;
+    case Fn::Sin:
+        return std::sin(x);
+    case Fn::Cos:
+        return std::cos(x);
+    case Fn::Exp:
+        return std::exp(x);
+    case Fn::Log:
+        return std::log(x);
+    case Fn::Expm1:
+        return std::expm1(x);
+    case Fn::Log1p:
+        return std::log1p(x);
+    case Fn::Sqrt:
+        return std::sqrt(x);
+    case Fn::Sinh:
+        return std::sinh(x);
+    case Fn::Cosh:
+        return std::cosh(x);
+    case Fn::Tanh:
+        return std::tanh(x);
+    case Fn::Arcsin:
+        return std::asin(x);
+    case Fn::Arccos:
+        return std::acos(x);
+    case Fn::Arctan:
+        return std::atan(x);
+    case Fn::Arccosh:
+        return std::acosh(x);
+    case Fn::Arcsinh:
+        return std::asinh(x);
+    case Fn::Arctanh:
+        return std::atanh(x);
+    case Fn::Abs:
+        return std::fabs(x);
+    case Fn::Log10:
+        return std::log10(x);
+    case Fn::Arctan2:
+        break;
     }
     return x;
 }
@@ -806,16 +942,23 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
     case Op::Col:
         out.type = t.col.type;
         switch (t.col.type) {
-        case DType::Float64: out.fp = t.col.f64 + begin; break;
-        case DType::Int64: out.ip = t.col.i64 + begin; break;
-        case DType::Bool: out.bp = t.col.b8 + begin; break;
+        case DType::Float64:
+            out.fp = t.col.f64 + begin;
+            break;
+        case DType::Int64:
+            out.ip = t.col.i64 + begin;
+            break;
+        case DType::Bool:
+            out.bp = t.col.b8 + begin;
+            break;
         case DType::Text:
             out.tcol = &t.col;
             out.off = begin;
             break;
         }
         return out;
-    default: break;
+    default:
+        break;
     }
 
     std::vector<Val> a;
@@ -832,21 +975,35 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
                                           [](double y, double x) { return std::atan2(y, x); });
         const Fn fn = nd.fn;
         switch (fn) {  // the common ones get their own loop so they vectorise
-        case Fn::Sqrt: return unary<double, double>(a[0], n, DType::Float64, [](double x) { return std::sqrt(x); });
-        case Fn::Abs: return unary<double, double>(a[0], n, DType::Float64, [](double x) { return std::fabs(x); });
-        default: return unary<double, double>(a[0], n, DType::Float64, [fn](double x) { return applyFn(fn, x); });
+        case Fn::Sqrt:
+            return unary<double, double>(a[0], n, DType::Float64, [](double x) { return std::sqrt(x); });
+        case Fn::Abs:
+            return unary<double, double>(a[0], n, DType::Float64, [](double x) { return std::fabs(x); });
+        default:
+            return unary<double, double>(a[0], n, DType::Float64, [fn](double x) { return applyFn(fn, x); });
         }
     }
-    case Op::Add: case Op::Sub: case Op::Mul: case Op::Mod: case Op::Pow:
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Mod:
+    case Op::Pow:
         if (t.type == DType::Int64) {
             toInt(a[0], n);
             toInt(a[1], n);
             using I = std::int64_t;
             switch (nd.op) {
-            case Op::Add: return binary<I, I>(a[0], a[1], n, t.type, [](I x, I y) { return I(std::uint64_t(x) + std::uint64_t(y)); });
-            case Op::Sub: return binary<I, I>(a[0], a[1], n, t.type, [](I x, I y) { return I(std::uint64_t(x) - std::uint64_t(y)); });
-            case Op::Mul: return binary<I, I>(a[0], a[1], n, t.type, [](I x, I y) { return I(std::uint64_t(x) * std::uint64_t(y)); });
-            case Op::Mod: return binary<I, I>(a[0], a[1], n, t.type, pyModI);
+            case Op::Add:
+                return binary<I, I>(a[0], a[1], n, t.type,
+                                    [](I x, I y) { return I(std::uint64_t(x) + std::uint64_t(y)); });
+            case Op::Sub:
+                return binary<I, I>(a[0], a[1], n, t.type,
+                                    [](I x, I y) { return I(std::uint64_t(x) - std::uint64_t(y)); });
+            case Op::Mul:
+                return binary<I, I>(a[0], a[1], n, t.type,
+                                    [](I x, I y) { return I(std::uint64_t(x) * std::uint64_t(y)); });
+            case Op::Mod:
+                return binary<I, I>(a[0], a[1], n, t.type, pyModI);
             default: {
                 // A negative integer power has no integer result.
                 if (a[0].scalar && a[1].scalar && a[1].is < 0) {
@@ -866,21 +1023,29 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
             toFloat(a[0], n);
             toFloat(a[1], n);
             switch (nd.op) {
-            case Op::Add: return binary<double, double>(a[0], a[1], n, t.type, [](double x, double y) { return x + y; });
-            case Op::Sub: return binary<double, double>(a[0], a[1], n, t.type, [](double x, double y) { return x - y; });
-            case Op::Mul: return binary<double, double>(a[0], a[1], n, t.type, [](double x, double y) { return x * y; });
-            case Op::Mod: return binary<double, double>(a[0], a[1], n, t.type, pyModF);
+            case Op::Add:
+                return binary<double, double>(a[0], a[1], n, t.type, [](double x, double y) { return x + y; });
+            case Op::Sub:
+                return binary<double, double>(a[0], a[1], n, t.type, [](double x, double y) { return x - y; });
+            case Op::Mul:
+                return binary<double, double>(a[0], a[1], n, t.type, [](double x, double y) { return x * y; });
+            case Op::Mod:
+                return binary<double, double>(a[0], a[1], n, t.type, pyModF);
             default:
-                return binary<double, double>(a[0], a[1], n, t.type, [](double x, double y) {
-                    return y == 2.0 ? x * x : std::pow(x, y);
-                });
+                return binary<double, double>(a[0], a[1], n, t.type,
+                                              [](double x, double y) { return y == 2.0 ? x * x : std::pow(x, y); });
             }
         }
     case Op::Div:
         toFloat(a[0], n);
         toFloat(a[1], n);
         return binary<double, double>(a[0], a[1], n, DType::Float64, [](double x, double y) { return x / y; });
-    case Op::Lt: case Op::Le: case Op::Eq: case Op::Ne: case Op::Gt: case Op::Ge:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Gt:
+    case Op::Ge:
         if (a[0].type == DType::Text)
             return compareText(t, a[0], a[1], begin, n);
         if (isIntLike(a[0].type) && isIntLike(a[1].type)) {
@@ -891,7 +1056,8 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
         toFloat(a[0], n);
         toFloat(a[1], n);
         return compareAs<double>(nd.op, a[0], a[1], n);
-    case Op::And: case Op::Or:
+    case Op::And:
+    case Op::Or:
         if (t.type == DType::Bool) {
             using U = std::uint8_t;
             if (nd.op == Op::And)
@@ -907,7 +1073,8 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
         }
     case Op::Not:
         if (t.type == DType::Bool)
-            return unary<std::uint8_t, std::uint8_t>(a[0], n, DType::Bool, [](std::uint8_t x) { return std::uint8_t(!x); });
+            return unary<std::uint8_t, std::uint8_t>(a[0], n, DType::Bool,
+                                                     [](std::uint8_t x) { return std::uint8_t(!x); });
         return unary<std::int64_t, std::int64_t>(a[0], n, DType::Int64, [](std::int64_t x) { return ~x; });
     case Op::Neg:
         if (t.type == DType::Float64)
@@ -915,7 +1082,8 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
         toInt(a[0], n);
         return unary<std::int64_t, std::int64_t>(a[0], n, DType::Int64,
                                                  [](std::int64_t x) { return std::int64_t(0 - std::uint64_t(x)); });
-    default: break;
+    default:
+        break;
     }
     return out;
 }
@@ -1029,13 +1197,20 @@ void Expression::evaluateInto(const ColumnSource &source, DType type, void *out)
     if (typed.type == DType::Text)
         fail(QStringLiteral("a text can only be compared, not used as a value"), m_root->pos);
     if (typed.type != type)
-        throw ExprError(QStringLiteral("the expression gives %1 values, not %2").arg(dtypeName(typed.type), dtypeName(type)), 0);
+        throw ExprError(
+            QStringLiteral("the expression gives %1 values, not %2").arg(dtypeName(typed.type), dtypeName(type)), 0);
     const std::size_t rows = source.rowCount();
     auto put = [&](const Val &v, std::size_t begin, std::size_t n) {
         switch (type) {
-        case DType::Float64: store<double>(v, static_cast<double *>(out) + begin, n); break;
-        case DType::Int64: store<std::int64_t>(v, static_cast<std::int64_t *>(out) + begin, n); break;
-        default: store<std::uint8_t>(v, static_cast<std::uint8_t *>(out) + begin, n); break;
+        case DType::Float64:
+            store<double>(v, static_cast<double *>(out) + begin, n);
+            break;
+        case DType::Int64:
+            store<std::int64_t>(v, static_cast<std::int64_t *>(out) + begin, n);
+            break;
+        default:
+            store<std::uint8_t>(v, static_cast<std::uint8_t *>(out) + begin, n);
+            break;
         }
     };
     if (typed.constant) {  // a constant is computed once and broadcast

@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::expr {
 

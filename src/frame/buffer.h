@@ -24,30 +24,21 @@ namespace tvn {
 // The argument of a cell construction that leaves the cell unwritten.
 struct NoInitCell {};
 
-template <typename T>
-class ColumnAllocator {
+template <typename T> class ColumnAllocator {
 public:
     using value_type = T;
     static constexpr std::size_t kHugeThreshold = std::size_t(4) << 20;  // bytes
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
     ColumnAllocator() noexcept = default;
-    template <typename U>
-    ColumnAllocator(const ColumnAllocator<U> &) noexcept
-    {
-    }
+    template <typename U> ColumnAllocator(const ColumnAllocator<U> &) noexcept {}
 
-    template <typename U, typename... Args>
-    void construct(U *p, Args &&...args)
+    template <typename U, typename... Args> void construct(U *p, Args &&...args)
     {
         ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
     // Cells that are written right after allocation are left uninitialised (see uninitialisedCells).
-    template <typename U>
-    void construct(U *p, NoInitCell) noexcept
-    {
-        ::new (static_cast<void *>(p)) U;
-    }
+    template <typename U> void construct(U *p, NoInitCell) noexcept { ::new (static_cast<void *>(p)) U; }
 
     T *allocate(std::size_t n)
     {
@@ -68,15 +59,10 @@ public:
         else
             std::free(p);
     }
-    template <typename U>
-    bool operator==(const ColumnAllocator<U> &) const noexcept
-    {
-        return true;
-    }
+    template <typename U> bool operator==(const ColumnAllocator<U> &) const noexcept { return true; }
 };
 
-template <typename T>
-using ColumnVector = std::vector<T, ColumnAllocator<T>>;
+template <typename T> using ColumnVector = std::vector<T, ColumnAllocator<T>>;
 
 namespace detail {
 // A counting range of NoInitCell values: building a ColumnVector from it allocates the cells
@@ -139,8 +125,7 @@ private:
 
 // n cells of a trivial type, allocated but not written: for results whose every cell is written
 // next (a zero fill first would be a whole extra pass over memory).
-template <typename T>
-ColumnVector<T> uninitialisedCells(std::size_t n)
+template <typename T> ColumnVector<T> uninitialisedCells(std::size_t n)
 {
     static_assert(std::is_trivially_default_constructible_v<T>);
     return ColumnVector<T>(detail::NoInitIterator(0), detail::NoInitIterator(std::ptrdiff_t(n)));
@@ -164,8 +149,7 @@ inline unsigned parallelChunkCount(std::size_t n, std::size_t minPerChunk = deta
 }
 
 // body(chunk, begin, end) for each of `chunks` equal parts of [0, n).
-template <typename F>
-void parallelChunks(std::size_t n, unsigned chunks, F &&body)
+template <typename F> void parallelChunks(std::size_t n, unsigned chunks, F &&body)
 {
     auto bounds = [&](unsigned c) { return std::pair<std::size_t, std::size_t>(n * c / chunks, n * (c + 1) / chunks); };
     if (chunks <= 1) {
@@ -193,8 +177,7 @@ void parallelChunks(std::size_t n, unsigned chunks, F &&body)
         t.join();
 }
 
-template <typename F>
-void parallelChunks(std::size_t n, F &&body)
+template <typename F> void parallelChunks(std::size_t n, F &&body)
 {
     parallelChunks(n, parallelChunkCount(n), std::forward<F>(body));
 }

@@ -7,9 +7,9 @@
 
 #include <QDateTime>
 
-#include "core/dict.h"
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/dict.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 
 namespace tvn {
 
@@ -87,8 +87,7 @@ bool isIntegral(double x)
 
 // A copy of caller cells; long ones are copied by several threads, which also spreads the page
 // faults of the fresh buffer.
-template <typename T>
-ColumnVector<T> copyCells(std::span<const T> src)
+template <typename T> ColumnVector<T> copyCells(std::span<const T> src)
 {
     ColumnVector<T> out = uninitialisedCells<T>(src.size());
     T *dst = out.data();
@@ -540,7 +539,8 @@ void Column::set(qsizetype row, const QVariant &value)
                 d->c[r] = int32_t(c);
                 return;
             }
-        throw TypeError(QStringLiteral("Cannot setitem on a Categorical with a new category, set the categories first"));
+        throw TypeError(
+            QStringLiteral("Cannot setitem on a Categorical with a new category, set the categories first"));
     }
     case DType::Object:
         d->o[r] = value;
@@ -671,7 +671,8 @@ Column Column::astype(DType type) const
             } else if (pyKind(v) == PyKind::Int || pyKind(v) == PyKind::Float) {
                 out[r] = int64_t(v.toDouble());
             } else {
-                throw TypeError(QStringLiteral("dtype %1 cannot be converted to datetime64[ns]").arg(tvn::dtypeName(p->type)));
+                throw TypeError(
+                    QStringLiteral("dtype %1 cannot be converted to datetime64[ns]").arg(tvn::dtypeName(p->type)));
             }
         }
         return fromDateTimes(std::move(out));
@@ -847,8 +848,7 @@ Column Column::slice(qsizetype start, qsizetype count) const
 
 namespace {
 
-template <typename V>
-V filtered(const V &src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
+template <typename V> V filtered(const V &src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
 {
     using T = typename V::value_type;
     const size_t kept = plan.kept();

@@ -6,9 +6,9 @@
 
 #include <QDateTime>
 
-#include "core/dict.h"
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/dict.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 
 namespace tvn {
 
@@ -78,9 +78,8 @@ Frame::Frame(std::vector<Column> columns, Index columnLabels, Index index)
     : m_index(std::move(index)), m_labels(std::move(columnLabels)), m_columns(std::move(columns))
 {
     if (m_labels.size() != qsizetype(m_columns.size()))
-        throw ValueError(QStringLiteral("%1 columns passed, passed data had %2 columns")
-                             .arg(m_labels.size())
-                             .arg(m_columns.size()));
+        throw ValueError(
+            QStringLiteral("%1 columns passed, passed data had %2 columns").arg(m_labels.size()).arg(m_columns.size()));
     if (!m_columns.empty() && m_index.isRange() && m_index.size() == 0 && m_columns.front().size() > 0)
         m_index = Index::range(m_columns.front().size());
     for (const Column &c : m_columns)
@@ -185,14 +184,16 @@ void Frame::setColumns(Index labels)
 const Column &Frame::column(qsizetype pos) const
 {
     if (pos < 0 || pos >= columnCount())
-        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(columnCount()));
+        throw IndexError(
+            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(columnCount()));
     return m_columns[size_t(pos)];
 }
 
 Column &Frame::column(qsizetype pos)
 {
     if (pos < 0 || pos >= columnCount())
-        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(columnCount()));
+        throw IndexError(
+            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(columnCount()));
     return m_columns[size_t(pos)];
 }
 
@@ -264,7 +265,8 @@ void Frame::dropColumns(std::span<const qsizetype> positions)
     std::set<qsizetype> gone;
     for (qsizetype p : positions) {
         if (p < 0 || p >= columnCount())
-            throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(columnCount()));
+            throw IndexError(
+                QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(columnCount()));
         gone.insert(p);
     }
     const std::vector<qsizetype> list(gone.begin(), gone.end());
@@ -443,7 +445,8 @@ Array2D Frame::toNumpy() const
     case DType::Float64: {
         ColumnVector<double> v(total);
         for (size_t c = 0; c < cols; ++c) {
-            const Column col = m_columns[c].dtype() == DType::Float64 ? m_columns[c] : m_columns[c].astype(DType::Float64);
+            const Column col =
+                m_columns[c].dtype() == DType::Float64 ? m_columns[c] : m_columns[c].astype(DType::Float64);
             const auto src = col.doubles();
             for (size_t r = 0; r < src.size(); ++r)
                 v[r * cols + c] = src[r];

@@ -8,9 +8,9 @@
 
 #include <QSet>
 
-#include "core/dict.h"
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/dict.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 
 namespace tvn {
 

@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include "core/dict.h"
-#include "core/errors.h"
+#include "base/dict.h"
+#include "base/errors.h"
 
 namespace tvn::ops {
 
@@ -42,9 +42,15 @@ std::int64_t parseDateTimeNs(const QString &text, bool &ok)
     ok = false;
     if (t.isEmpty())
         return Column::kNaT;
-    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm",
-                                    "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-ddTHH:mm",
-                                    "yyyy/MM/dd HH:mm:ss",     "yyyy/MM/dd",          "yyyy-MM-dd",
+    static const char *formats[] = {"yyyy-MM-dd HH:mm:ss.zzz",
+                                    "yyyy-MM-dd HH:mm:ss",
+                                    "yyyy-MM-dd HH:mm",
+                                    "yyyy-MM-ddTHH:mm:ss.zzz",
+                                    "yyyy-MM-ddTHH:mm:ss",
+                                    "yyyy-MM-ddTHH:mm",
+                                    "yyyy/MM/dd HH:mm:ss",
+                                    "yyyy/MM/dd",
+                                    "yyyy-MM-dd",
                                     "yyyyMMdd"};
     for (const char *f : formats) {
         QDateTime dt = QDateTime::fromString(t, QLatin1String(f));
@@ -69,10 +75,13 @@ std::int64_t parseDateTimeNs(const QString &text, bool &ok)
 Column toFloat64Coerce(const Column &column)
 {
     switch (column.dtype()) {
-    case DType::Float64: return column;
+    case DType::Float64:
+        return column;
     case DType::Int64:
-    case DType::Bool: return column.astype(DType::Float64);
-    default: break;
+    case DType::Bool:
+        return column.astype(DType::Float64);
+    default:
+        break;
     }
     const qsizetype n = column.size();
     std::vector<double> out(std::size_t(n), NAN);
@@ -81,14 +90,17 @@ Column toFloat64Coerce(const Column &column)
         switch (pyKind(v)) {
         case PyKind::Int:
         case PyKind::Float:
-        case PyKind::Bool: out[std::size_t(r)] = v.toDouble(); break;
+        case PyKind::Bool:
+            out[std::size_t(r)] = v.toDouble();
+            break;
         case PyKind::Str: {
             double d;
             if (parsePyFloat(v.toString(), d))
                 out[std::size_t(r)] = d;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return Column::fromDoubles(std::move(out));
@@ -103,7 +115,9 @@ Column toDatetimeCoerce(const Column &column)
     for (qsizetype r = 0; r < n; ++r) {
         const QVariant v = column.at(r);
         switch (pyKind(v)) {
-        case PyKind::Int: out[std::size_t(r)] = v.toLongLong(); break;
+        case PyKind::Int:
+            out[std::size_t(r)] = v.toLongLong();
+            break;
         case PyKind::Float: {
             const double d = v.toDouble();
             if (std::isfinite(d))
@@ -123,7 +137,8 @@ Column toDatetimeCoerce(const Column &column)
                 out[std::size_t(r)] = dt.toMSecsSinceEpoch() * 1000000;
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     return Column::fromDateTimes(std::move(out));

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/dict.h"
-#include "core/errors.h"
+#include "base/dict.h"
+#include "base/errors.h"
 #include "frame/ops_rows.h"
 
 namespace tvn::ops {
@@ -15,12 +15,17 @@ enum class CellKind { Missing, Number, Text, Other };
 CellKind kindOf(const QVariant &v)
 {
     switch (pyKind(v)) {
-    case PyKind::None: return CellKind::Missing;
-    case PyKind::Float: return std::isnan(v.toDouble()) ? CellKind::Missing : CellKind::Number;
+    case PyKind::None:
+        return CellKind::Missing;
+    case PyKind::Float:
+        return std::isnan(v.toDouble()) ? CellKind::Missing : CellKind::Number;
     case PyKind::Int:
-    case PyKind::Bool: return CellKind::Number;
-    case PyKind::Str: return CellKind::Text;
-    default: return CellKind::Other;
+    case PyKind::Bool:
+        return CellKind::Number;
+    case PyKind::Str:
+        return CellKind::Text;
+    default:
+        return CellKind::Other;
     }
 }
 
@@ -40,14 +45,19 @@ std::optional<expr::ColumnView> FrameColumns::column(const QString &name) const
         for (qsizetype k = 0; k < n; ++k) {
             const QVariant cell = cellAt(k);
             switch (kindOf(cell)) {
-            case CellKind::Missing: (*buf)[std::size_t(k)] = NAN; break;
+            case CellKind::Missing:
+                (*buf)[std::size_t(k)] = NAN;
+                break;
             case CellKind::Number:
                 numbers = true;
                 (*buf)[std::size_t(k)] = cell.toDouble();
                 break;
-            case CellKind::Text: texts = true; break;
+            case CellKind::Text:
+                texts = true;
+                break;
             case CellKind::Other:
-                throw expr::ExprError(QStringLiteral("column '%1' holds values that are neither numbers nor texts").arg(name), 0);
+                throw expr::ExprError(
+                    QStringLiteral("column '%1' holds values that are neither numbers nor texts").arg(name), 0);
             }
         }
         if (texts && numbers)
@@ -89,8 +99,9 @@ std::optional<expr::ColumnView> FrameColumns::column(const QString &name) const
     case DType::Category: {
         const Column &cats = c.categories();
         const auto codes = c.codes();
-        if (auto num = numbersOf([&](qsizetype k) { return codes[std::size_t(k)] < 0 ? QVariant() : cats.at(codes[std::size_t(k)]); },
-                                 c.size()))
+        if (auto num = numbersOf(
+                [&](qsizetype k) { return codes[std::size_t(k)] < 0 ? QVariant() : cats.at(codes[std::size_t(k)]); },
+                c.size()))
             return num;
         QStringList texts;
         for (qsizetype k = 0; k < cats.size(); ++k)
@@ -113,9 +124,12 @@ std::optional<expr::ColumnView> FrameColumns::column(const QString &name) const
 Column toColumn(expr::Result &&r)
 {
     switch (r.type) {
-    case expr::DType::Int64: return Column::fromInt64(std::move(r.i64));
-    case expr::DType::Bool: return Column::fromBools(std::move(r.b8));
-    default: return Column::fromDoubles(std::move(r.f64));
+    case expr::DType::Int64:
+        return Column::fromInt64(std::move(r.i64));
+    case expr::DType::Bool:
+        return Column::fromBools(std::move(r.b8));
+    default:
+        return Column::fromDoubles(std::move(r.f64));
     }
 }
 
@@ -140,7 +154,8 @@ Column evaluateColumn(const expr::Expression &e, const Frame &frame)
         e.evaluateInto(source, t, out.data());
         return Column::fromDoubles(std::move(out));
     }
-    case expr::DType::Text: break;
+    case expr::DType::Text:
+        break;
     }
     return toColumn(e.evaluate(source));  // reports the text result
 }

@@ -15,7 +15,7 @@
 #include <sys/mman.h>
 #endif
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::ops {
 
@@ -99,7 +99,8 @@ inline std::uint64_t floatKey(double d)
 }
 
 // Orders `positions` (rows whose values are in `vals` at the same places) stably; NaN last.
-std::vector<std::int64_t> sortFloatRows(std::span<const double> vals, const std::vector<std::int64_t> &positions, bool asc)
+std::vector<std::int64_t> sortFloatRows(std::span<const double> vals, const std::vector<std::int64_t> &positions,
+                                        bool asc)
 {
     const std::size_t n = vals.size();
     std::vector<std::uint64_t> keys;
@@ -348,9 +349,8 @@ double pairKendall(std::span<const double> x, std::span<const double> y)
     // by y needs.
     std::vector<std::size_t> order(m);
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return cx[a] < cx[b] || (cx[a] == cx[b] && cy[a] < cy[b]);
-    });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return cx[a] < cx[b] || (cx[a] == cx[b] && cy[a] < cy[b]); });
     std::vector<double> xs(m), ys(m);
     for (std::size_t k = 0; k < m; ++k) {
         xs[k] = cx[order[k]];
@@ -504,7 +504,6 @@ QString lineFitHtml(const LineFit &f, const QString &yName, const QString &xName
     h += "</table>";
     return h;
 }
-
 
 namespace {
 
@@ -799,10 +798,18 @@ std::vector<std::int64_t> groupReduceInt(std::span<const std::int64_t> values, c
             continue;
         std::int64_t &a = acc[std::size_t(c)];
         switch (agg) {
-        case Agg::Len: ++a; break;
-        case Agg::Max: a = seen[std::size_t(c)] ? std::max(a, values[i]) : values[i]; break;
-        case Agg::Min: a = seen[std::size_t(c)] ? std::min(a, values[i]) : values[i]; break;
-        default: a += values[i]; break;
+        case Agg::Len:
+            ++a;
+            break;
+        case Agg::Max:
+            a = seen[std::size_t(c)] ? std::max(a, values[i]) : values[i];
+            break;
+        case Agg::Min:
+            a = seen[std::size_t(c)] ? std::min(a, values[i]) : values[i];
+            break;
+        default:
+            a += values[i];
+            break;
         }
         seen[std::size_t(c)] = 1;
     }

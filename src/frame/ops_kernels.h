@@ -73,7 +73,7 @@ namespace tvn::ops {
 // With `sorted` the codes follow the ascending order of the values; otherwise first appearance.
 struct Codes {
     std::vector<std::int64_t> codes;
-    std::int64_t count = 0;             // number of distinct values
+    std::int64_t count = 0;              // number of distinct values
     std::vector<std::int64_t> firstRow;  // per code, the first row holding it
 };
 Codes factorizeFloat(std::span<const double> values, bool sorted);

@@ -7,9 +7,9 @@
 
 #include <QHash>
 
-#include "core/dict.h"
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/dict.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 
 namespace tvn::ops {
 
@@ -54,8 +54,10 @@ const Column &columnByName(const Frame &frame, const QVariant &label)
 Codes factorizeColumn(const Column &column, bool sorted)
 {
     switch (column.dtype()) {
-    case DType::Float64: return factorizeFloat(column.doubles(), sorted);
-    case DType::Int64: return factorizeInt(column.int64s(), sorted);
+    case DType::Float64:
+        return factorizeFloat(column.doubles(), sorted);
+    case DType::Int64:
+        return factorizeInt(column.int64s(), sorted);
     case DType::Bool: {
         const auto b = column.bools();
         const std::vector<std::int64_t> v(b.begin(), b.end());
@@ -73,18 +75,26 @@ Codes factorizeColumn(const Column &column, bool sorted)
         dropCode(c, column.isna());
         return c;
     }
-    case DType::Object: break;
+    case DType::Object:
+        break;
     }
     const auto cells = column.objects();
     bool texts = false, numbers = false, others = false;
     for (const QVariant &v : cells) {
         switch (pyKind(v)) {
-        case PyKind::None: break;
-        case PyKind::Str: texts = true; break;
+        case PyKind::None:
+            break;
+        case PyKind::Str:
+            texts = true;
+            break;
         case PyKind::Int:
         case PyKind::Float:
-        case PyKind::Bool: numbers = true; break;
-        default: others = true; break;
+        case PyKind::Bool:
+            numbers = true;
+            break;
+        default:
+            others = true;
+            break;
         }
     }
     if (texts && !numbers && !others) {
@@ -106,16 +116,23 @@ Codes factorizeColumn(const Column &column, bool sorted)
     for (std::size_t r = 0; r < cells.size(); ++r) {
         const QVariant &v = cells[r];
         switch (pyKind(v)) {
-        case PyKind::None: break;
+        case PyKind::None:
+            break;
         case PyKind::Float:
             if (std::isnan(v.toDouble()))
                 break;
             keys[r] = QStringLiteral("n:") + pyFloatRepr(v.toDouble());
             break;
         case PyKind::Int:
-        case PyKind::Bool: keys[r] = QStringLiteral("n:") + pyFloatRepr(v.toDouble()); break;
-        case PyKind::Str: keys[r] = QStringLiteral("s:") + v.toString(); break;
-        default: keys[r] = QStringLiteral("o:") + pyRepr(v); break;
+        case PyKind::Bool:
+            keys[r] = QStringLiteral("n:") + pyFloatRepr(v.toDouble());
+            break;
+        case PyKind::Str:
+            keys[r] = QStringLiteral("s:") + v.toString();
+            break;
+        default:
+            keys[r] = QStringLiteral("o:") + pyRepr(v);
+            break;
         }
     }
     return factorizeText(keys, false);
@@ -298,8 +315,8 @@ bool allMissing(const Column &c)
 
 }  // namespace
 
-Frame pivotTable(const Frame &frame, const QStringList &values, const QStringList &index,
-                 const QStringList &columns, Agg aggfunc)
+Frame pivotTable(const Frame &frame, const QStringList &values, const QStringList &index, const QStringList &columns,
+                 Agg aggfunc)
 {
     for (const QString &v : values)
         columnByName(frame, v);
@@ -618,7 +635,8 @@ Column cutToCategories(const Column &values, const std::vector<double> &edges)
 
 namespace {
 
-Frame pairMatrix(const Frame &frame, double (*pair)(std::span<const double>, std::span<const double>), bool unitDiagonal)
+Frame pairMatrix(const Frame &frame, double (*pair)(std::span<const double>, std::span<const double>),
+                 bool unitDiagonal)
 {
     std::vector<Column> numeric;
     QVariantList labels;
@@ -656,9 +674,12 @@ Frame covMatrix(const Frame &frame)
 Frame corrMatrix(const Frame &frame, CorrMethod method)
 {
     switch (method) {
-    case CorrMethod::Kendall: return pairMatrix(frame, pairKendall, true);
-    case CorrMethod::Spearman: return pairMatrix(frame, pairSpearman, false);
-    default: return pairMatrix(frame, pairPearson, false);
+    case CorrMethod::Kendall:
+        return pairMatrix(frame, pairKendall, true);
+    case CorrMethod::Spearman:
+        return pairMatrix(frame, pairSpearman, false);
+    default:
+        return pairMatrix(frame, pairPearson, false);
     }
 }
 
@@ -692,7 +713,8 @@ Frame concat(const std::vector<Frame> &frames, const ConcatOptions &o)
 {
     if (frames.empty())
         throw ValueError(QStringLiteral("No objects to concatenate"));
-    const qsizetype nkeys = o.keys ? std::min<qsizetype>(o.keys->size(), qsizetype(frames.size())) : qsizetype(frames.size());
+    const qsizetype nkeys =
+        o.keys ? std::min<qsizetype>(o.keys->size(), qsizetype(frames.size())) : qsizetype(frames.size());
     const std::size_t used = std::size_t(nkeys);
     if (o.axis == 0) {
         QVariantList labels;
@@ -819,7 +841,8 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
     if (how != "cross") {
         if (!o.on.isEmpty()) {
             if (!o.leftOn.isEmpty() || !o.rightOn.isEmpty() || o.leftIndex || o.rightIndex)
-                throw ValueError(QStringLiteral("Can only pass argument \"on\" OR \"left_on\" and \"right_on\", not a combination of both."));
+                throw ValueError(QStringLiteral(
+                    "Can only pass argument \"on\" OR \"left_on\" and \"right_on\", not a combination of both."));
             columnKeys(left, o.on, lkeys, lkeyLabels);
             columnKeys(right, o.on, rkeys, rkeyLabels);
         } else {
@@ -837,8 +860,9 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
                     if (right.hasColumn(l))
                         common << l;
                 if (common.isEmpty())
-                    throw ValueError(QStringLiteral("No common columns to perform merge on. Merge options: "
-                                                    "left_on=None, right_on=None, left_index=False, right_index=False"));
+                    throw ValueError(
+                        QStringLiteral("No common columns to perform merge on. Merge options: "
+                                       "left_on=None, right_on=None, left_index=False, right_index=False"));
                 columnKeys(left, common, lkeys, lkeyLabels);
                 columnKeys(right, common, rkeys, rkeyLabels);
             }
@@ -950,7 +974,8 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         std::vector<std::size_t> order(li.size());
         std::iota(order.begin(), order.end(), 0);
         auto codeAt = [&](std::size_t k) { return li[k] >= 0 ? lcode[std::size_t(li[k])] : rcode[std::size_t(ri[k])]; };
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return codeAt(a) < codeAt(b); });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return codeAt(a) < codeAt(b); });
         std::vector<qsizetype> l2, r2;
         for (std::size_t k : order) {
             l2.push_back(li[k]);
@@ -964,8 +989,7 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
     // has no row.
     QVariantList mergedKeys;
     for (qsizetype k = 0; k < lkeyLabels.size(); ++k)
-        if (!isNone(lkeyLabels[k]) && !isNone(rkeyLabels[k]) &&
-            pyEqual(lkeyLabels[k], rkeyLabels[k]))
+        if (!isNone(lkeyLabels[k]) && !isNone(rkeyLabels[k]) && pyEqual(lkeyLabels[k], rkeyLabels[k]))
             mergedKeys << lkeyLabels[k];
     QVariantList rightLabels;
     std::vector<qsizetype> rightCols;
@@ -985,7 +1009,8 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
     for (const QVariant &l : leftLabels) {
         const bool overlap = !containsLabel(mergedKeys, l) && containsLabel(rightLabels, l);
         if (overlap && isNone(sx) && isNone(sy))
-            throw ValueError(QStringLiteral("columns overlap but no suffix specified: %1").arg(pyRepr(QVariantList{l})));
+            throw ValueError(
+                QStringLiteral("columns overlap but no suffix specified: %1").arg(pyRepr(QVariantList{l})));
         outLeft << (overlap ? withSuffix(l, sx) : l);
     }
     for (const QVariant &l : rightLabels)
@@ -1025,8 +1050,8 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         std::vector<std::int32_t> codes(li.size());
         for (std::size_t k = 0; k < li.size(); ++k)
             codes[k] = li[k] >= 0 && ri[k] >= 0 ? 2 : (li[k] >= 0 ? 0 : 1);
-        cols.push_back(Column::fromCategories(std::move(codes),
-                                              Column::fromStrings({"left_only", "right_only", "both"})));
+        cols.push_back(
+            Column::fromCategories(std::move(codes), Column::fromStrings({"left_only", "right_only", "both"})));
         labels << name;
     }
     return Frame(std::move(cols), labels, Index::range(qsizetype(li.size())));

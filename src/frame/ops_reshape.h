@@ -29,8 +29,8 @@ std::pair<Column, Column> valueCounts(const Column &column);
 // Groups and combinations follow the library's defaults: missing keys drop the row, all-missing
 // rows and columns are left out, integer results of integer fields stay integers. KeyError for a
 // field that is no column; ValueError "No group keys passed!" without index and columns.
-Frame pivotTable(const Frame &frame, const QStringList &values, const QStringList &index,
-                 const QStringList &columns, Agg aggfunc);
+Frame pivotTable(const Frame &frame, const QStringList &values, const QStringList &index, const QStringList &columns,
+                 Agg aggfunc);
 
 // melt(id_vars, value_vars, var_name, value_name, ignore_index=True). `valueVars` empty (nullopt)
 // means every column that is not an id column. KeyError for labels that are no columns.

@@ -6,9 +6,9 @@
 
 #include <QHash>
 
-#include "core/dict.h"
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/dict.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "frame/ops_kernels.h"
 
 #include <mutex>
@@ -21,8 +21,12 @@ namespace {
 void refineBy(std::vector<std::int64_t> &perm, const Column &c, bool asc)
 {
     switch (c.dtype()) {
-    case DType::Float64: stableRefineFloat(perm, c.doubles(), asc); return;
-    case DType::Int64: stableRefineInt(perm, c.int64s(), asc); return;
+    case DType::Float64:
+        stableRefineFloat(perm, c.doubles(), asc);
+        return;
+    case DType::Int64:
+        stableRefineInt(perm, c.int64s(), asc);
+        return;
     case DType::DateTime64: {
         // NaT is the smallest int64: sort it last by hand
         const auto t = c.datetimes();
@@ -61,7 +65,8 @@ void refineBy(std::vector<std::int64_t> &perm, const Column &c, bool asc)
         for (std::size_t k = 0; k < cells.size(); ++k) {
             const QVariant &v = cells[k];
             switch (pyKind(v)) {
-            case PyKind::None: break;
+            case PyKind::None:
+                break;
             case PyKind::Str:
                 texts = true;
                 tv[k] = v.toString();
@@ -73,7 +78,8 @@ void refineBy(std::vector<std::int64_t> &perm, const Column &c, bool asc)
                 numbers = numbers || !std::isnan(nv[k]);
                 break;
             default:
-                throw TypeError(QStringLiteral("'<' not supported between instances of '%1' and '%1'").arg(pyTypeName(v)));
+                throw TypeError(
+                    QStringLiteral("'<' not supported between instances of '%1' and '%1'").arg(pyTypeName(v)));
             }
         }
         if (texts && numbers)
@@ -103,7 +109,8 @@ Frame takeRows(const Frame &frame, std::span<const qsizetype> rows)
     std::vector<std::thread> pool;
     std::exception_ptr error;
     std::mutex lock;
-    const unsigned workers = std::max(1u, std::min<unsigned>(unsigned(ncols), std::min(8u, std::thread::hardware_concurrency())));
+    const unsigned workers =
+        std::max(1u, std::min<unsigned>(unsigned(ncols), std::min(8u, std::thread::hardware_concurrency())));
     for (unsigned w = 0; w < workers; ++w)
         pool.emplace_back([&, w] {
             try {
@@ -125,7 +132,8 @@ Frame takeRows(const Frame &frame, std::span<const qsizetype> rows)
 std::vector<qsizetype> sortOrder(const Frame &frame, const QVariantList &by, const std::vector<bool> &ascending)
 {
     if (by.size() != qsizetype(ascending.size()))
-        throw ValueError(QStringLiteral("Length of ascending (%1) != length of by (%2)").arg(ascending.size()).arg(by.size()));
+        throw ValueError(
+            QStringLiteral("Length of ascending (%1) != length of by (%2)").arg(ascending.size()).arg(by.size()));
     std::vector<const Column *> cols;
     for (const QVariant &label : by) {
         const qsizetype pos = frame.columnPosition(label);
@@ -203,9 +211,8 @@ Frame combineFirst(const Frame &frame, const Frame &other)
         if (!frame.index().contains(r))
             rows << r;
     if (std::all_of(rows.begin(), rows.end(), isIntegerLabel))
-        std::stable_sort(rows.begin(), rows.end(), [](const QVariant &a, const QVariant &b) {
-            return a.toLongLong() < b.toLongLong();
-        });
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const QVariant &a, const QVariant &b) { return a.toLongLong() < b.toLongLong(); });
     const Index rowIndex = Index::fromValues(rows);
     std::vector<qsizetype> fromSelf(std::size_t(rows.size())), fromOther(std::size_t(rows.size()));
     for (qsizetype k = 0; k < rows.size(); ++k) {
@@ -217,15 +224,15 @@ Frame combineFirst(const Frame &frame, const Frame &other)
         if (!frame.hasColumn(l))
             labels << l;
     // the union of the labels comes sorted when they can be ordered
-    const bool allText = std::all_of(labels.begin(), labels.end(), [](const QVariant &v) { return pyKind(v) == PyKind::Str; });
+    const bool allText =
+        std::all_of(labels.begin(), labels.end(), [](const QVariant &v) { return pyKind(v) == PyKind::Str; });
     if (allText)
         std::stable_sort(labels.begin(), labels.end(), [](const QVariant &a, const QVariant &b) {
             return QString::compare(a.toString(), b.toString()) < 0;
         });
     else if (std::all_of(labels.begin(), labels.end(), isIntegerLabel))
-        std::stable_sort(labels.begin(), labels.end(), [](const QVariant &a, const QVariant &b) {
-            return a.toLongLong() < b.toLongLong();
-        });
+        std::stable_sort(labels.begin(), labels.end(),
+                         [](const QVariant &a, const QVariant &b) { return a.toLongLong() < b.toLongLong(); });
     std::vector<Column> cols;
     for (const QVariant &label : labels) {
         const qsizetype ps = frame.columnPosition(label), po = other.columnPosition(label);

@@ -43,8 +43,7 @@ herr_t bloscSetLocal(hid_t dcpl, hid_t type, hid_t /*space*/)
     return H5Pmodify_filter(dcpl, kBloscFilter, flags, n, values);
 }
 
-size_t bloscFilter(unsigned flags, size_t cdCount, const unsigned cd[], size_t nbytes, size_t *bufSize,
-                   void **buf)
+size_t bloscFilter(unsigned flags, size_t cdCount, const unsigned cd[], size_t nbytes, size_t *bufSize, void **buf)
 {
     if (!(flags & H5Z_FLAG_REVERSE)) {
         const size_t typesize = cdCount > 2 && cd[2] ? cd[2] : 1;
@@ -100,8 +99,8 @@ void ensureFiltersRegistered()
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     static std::once_flag once;
     std::call_once(once, [] {
-        static const H5Z_class2_t cls = {H5Z_CLASS_T_VERS, kBloscFilter, 1, 1, "blosc", nullptr, bloscSetLocal,
-                                         bloscFilter};
+        static const H5Z_class2_t cls = {H5Z_CLASS_T_VERS, kBloscFilter,  1,          1, "blosc",
+                                         nullptr,          bloscSetLocal, bloscFilter};
         H5Zregister(&cls);
     });
 }

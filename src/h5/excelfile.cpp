@@ -9,8 +9,8 @@
 
 #include <xlsxwriter.h>
 
-#include "core/errors.h"
-#include "core/fileops.h"
+#include "base/errors.h"
+#include "base/fileops.h"
 
 namespace tvn::h5 {
 
@@ -19,8 +19,8 @@ ExcelFile::ExcelFile(const QString &path) : m_path(path)
     const QFileInfo target(path);
     if (target.fileName().isEmpty() || !target.dir().exists())
         throw IOError(QStringLiteral("cannot write '%1': the folder does not exist").arg(path));
-    m_tempPath = target.dir().filePath(QStringLiteral(".%1.%2.tmp").arg(
-        target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    m_tempPath = target.dir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
     const QByteArray tmp = QFile::encodeName(m_tempPath);
     m_book = workbook_new(tmp.constData());
     if (!m_book)

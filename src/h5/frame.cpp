@@ -7,7 +7,7 @@
 
 #include <QHash>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "h5/pickle.h"
 #include "h5/pytables.h"
 
@@ -17,7 +17,10 @@ namespace {
 
 const QString kCategoryAttr = QStringLiteral("tvn_categories");
 
-double nan() { return std::numeric_limits<double>::quiet_NaN(); }
+double nan()
+{
+    return std::numeric_limits<double>::quiet_NaN();
+}
 
 // The dtype a column is stored under in a block (category columns travel as object values).
 DType storageType(DType t)
@@ -82,8 +85,8 @@ Axis readIndexNode(const Group &g, const QString &name)
 {
     Handle ds = g.openDataset(name);
     Axis idx;
-    const QString kind = hasAttribute(ds, QStringLiteral("kind")) ? readAttribute(ds, QStringLiteral("kind")).toStr()
-                                                                   : QString();
+    const QString kind =
+        hasAttribute(ds, QStringLiteral("kind")) ? readAttribute(ds, QStringLiteral("kind")).toStr() : QString();
     if (hasAttribute(ds, QStringLiteral("shape"))) {
         // An empty axis written as a placeholder array.
         idx.isInt = kind == QLatin1String("integer");
@@ -102,7 +105,8 @@ Axis readIndexNode(const Group &g, const QString &name)
         try {
             return Axis::of(values);
         } catch (const ValueError &) {
-            throw FormatError(QStringLiteral("the axis %1 holds labels other than text or integers").arg(g.childPath(name)));
+            throw FormatError(
+                QStringLiteral("the axis %1 holds labels other than text or integers").arg(g.childPath(name)));
         }
     }
     if (kind == QLatin1String("string") || elementClass(ds) == H5T_STRING) {
@@ -160,8 +164,8 @@ ColumnData emptyColumn(DType t)
 std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t items, size_t rows)
 {
     Handle ds = g.openDataset(name);
-    const bool transposed = hasAttribute(ds, QStringLiteral("transposed")) &&
-                            readAttribute(ds, QStringLiteral("transposed")).toBool();
+    const bool transposed =
+        hasAttribute(ds, QStringLiteral("transposed")) && readAttribute(ds, QStringLiteral("transposed")).toBool();
     const QString valueType = hasAttribute(ds, QStringLiteral("value_type"))
                                   ? readAttribute(ds, QStringLiteral("value_type")).toStr()
                                   : QString();
@@ -371,12 +375,18 @@ void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const 
 QString dtypeName(DType t)
 {
     switch (t) {
-    case DType::Float64: return QStringLiteral("float64");
-    case DType::Int64: return QStringLiteral("int64");
-    case DType::Bool: return QStringLiteral("bool");
-    case DType::Datetime64: return QStringLiteral("datetime64[ns]");
-    case DType::Object: return QStringLiteral("object");
-    case DType::Category: return QStringLiteral("category");
+    case DType::Float64:
+        return QStringLiteral("float64");
+    case DType::Int64:
+        return QStringLiteral("int64");
+    case DType::Bool:
+        return QStringLiteral("bool");
+    case DType::Datetime64:
+        return QStringLiteral("datetime64[ns]");
+    case DType::Object:
+        return QStringLiteral("object");
+    case DType::Category:
+        return QStringLiteral("category");
     }
     return {};
 }
@@ -384,22 +394,32 @@ QString dtypeName(DType t)
 size_t ColumnData::size() const
 {
     switch (dtype) {
-    case DType::Float64: return f64.size();
-    case DType::Bool: return b.size();
-    case DType::Object: return obj.size();
-    default: return i64.size();
+    case DType::Float64:
+        return f64.size();
+    case DType::Bool:
+        return b.size();
+    case DType::Object:
+        return obj.size();
+    default:
+        return i64.size();
     }
 }
 
 PyValue ColumnData::cell(size_t row) const
 {
     switch (dtype) {
-    case DType::Float64: return f64[row];
-    case DType::Int64: return i64[row];
-    case DType::Bool: return b[row] != 0;
-    case DType::Datetime64: return i64[row] == kNaT ? PyValue() : PyValue(i64[row]);
-    case DType::Object: return obj[row];
-    case DType::Category: return i64[row] < 0 ? PyValue() : categories[size_t(i64[row])];
+    case DType::Float64:
+        return f64[row];
+    case DType::Int64:
+        return i64[row];
+    case DType::Bool:
+        return b[row] != 0;
+    case DType::Datetime64:
+        return i64[row] == kNaT ? PyValue() : PyValue(i64[row]);
+    case DType::Object:
+        return obj[row];
+    case DType::Category:
+        return i64[row] < 0 ? PyValue() : categories[size_t(i64[row])];
     }
     return {};
 }
@@ -458,7 +478,8 @@ void FrameData::validate() const
         if (c.dtype == DType::Category)
             for (int64_t code : c.i64)
                 if (code < -1 || code >= int64_t(c.categories.size()))
-                    throw ValueError(QStringLiteral("column %1 has a category code out of range").arg(columns.at(i).repr()));
+                    throw ValueError(
+                        QStringLiteral("column %1 has a category code out of range").arg(columns.at(i).repr()));
     }
     for (const Axis *a : {&columns, &index})
         if (!a->isInt)
@@ -570,7 +591,8 @@ FrameData readFrameGroup(const Group &g)
         if (!a->isInt)
             for (const PyValue &v : a->labels)
                 if (!v.isStr())
-                    throw FormatError(QStringLiteral("%1: labels other than text or integers are not supported").arg(g.path()));
+                    throw FormatError(
+                        QStringLiteral("%1: labels other than text or integers are not supported").arg(g.path()));
     f.data.resize(f.columns.size());
     std::vector<bool> filled(f.columns.size(), false);
     std::unordered_map<QString, std::vector<size_t>> positions;

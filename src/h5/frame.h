@@ -25,11 +25,11 @@ constexpr int64_t kNaT = INT64_MIN;
 // One column. Only the vector of its dtype is used.
 struct ColumnData {
     DType dtype = DType::Float64;
-    std::vector<double> f64;            // Float64
-    std::vector<int64_t> i64;           // Int64, Datetime64 (ns since the epoch), Category codes (-1: missing)
-    std::vector<uint8_t> b;             // Bool (0/1)
-    std::vector<PyValue> obj;           // Object cells
-    std::vector<PyValue> categories;    // Category
+    std::vector<double> f64;          // Float64
+    std::vector<int64_t> i64;         // Int64, Datetime64 (ns since the epoch), Category codes (-1: missing)
+    std::vector<uint8_t> b;           // Bool (0/1)
+    std::vector<PyValue> obj;         // Object cells
+    std::vector<PyValue> categories;  // Category
 
     size_t size() const;
     // The cell as a Python value (NaN, NaT as None, category value or None).
@@ -39,8 +39,8 @@ struct ColumnData {
 // Row or column labels: integers (kept unboxed, as row numbers usually are) or text.
 struct Axis {
     bool isInt = true;
-    std::vector<int64_t> ints;     // when isInt
-    std::vector<PyValue> labels;   // otherwise (str values)
+    std::vector<int64_t> ints;    // when isInt
+    std::vector<PyValue> labels;  // otherwise (str values)
 
     size_t size() const { return isInt ? ints.size() : labels.size(); }
     PyValue at(size_t i) const { return isInt ? PyValue(ints[i]) : labels[i]; }
@@ -51,9 +51,9 @@ struct Axis {
 };
 
 struct FrameData {
-    Axis columns;                   // column labels
-    Axis index;                     // row labels
-    std::vector<ColumnData> data;   // one per column label
+    Axis columns;                  // column labels
+    Axis index;                    // row labels
+    std::vector<ColumnData> data;  // one per column label
 
     size_t rows() const { return index.size(); }
     size_t cols() const { return columns.size(); }

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
-#include "core/errors.h"
-#include "core/fileops.h"
+#include "base/errors.h"
+#include "base/fileops.h"
 
 namespace tvn::h5 {
 
@@ -157,8 +157,7 @@ Group Group::openGroup(const QString &name) const
 
 Group Group::createGroup(const QString &name) const
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") ||
-        name == QLatin1String(".."))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
         throw ValueError(QStringLiteral("'%1' is not a valid node name").arg(name));
     const QByteArray n = name.toUtf8();
     Handle gcpl = groupCreateProps();
@@ -194,8 +193,7 @@ File::~File()
     }
 }
 
-File::File(File &&o) noexcept
-    : m_h(std::move(o.m_h)), m_path(std::move(o.m_path)), m_tempPath(std::move(o.m_tempPath))
+File::File(File &&o) noexcept : m_h(std::move(o.m_h)), m_path(std::move(o.m_path)), m_tempPath(std::move(o.m_tempPath))
 {
     o.m_tempPath.clear();
 }
@@ -225,8 +223,8 @@ File File::create(const QString &path)
         throw IOError(QStringLiteral("cannot write '%1': the folder does not exist").arg(path));
     File f;
     f.m_path = path;
-    f.m_tempPath = target.dir().filePath(QStringLiteral(".%1.%2.tmp").arg(
-        target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    f.m_tempPath = target.dir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
     Handle fcpl(checkId(H5Pcreate(H5P_FILE_CREATE), QStringLiteral("cannot create file properties")));
     check(H5Pset_link_creation_order(fcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED),
           QStringLiteral("cannot set link order"));
@@ -237,8 +235,8 @@ File File::create(const QString &path)
     check(H5Pset_libver_bounds(fapl, H5F_LIBVER_V18, H5F_LIBVER_V110), QStringLiteral("cannot set the file format"));
     check(H5Pset_fclose_degree(fapl, H5F_CLOSE_STRONG), QStringLiteral("cannot set file properties"));
     const QByteArray tmp = QFile::encodeName(f.m_tempPath);
-    f.m_h = Handle(checkId(H5Fcreate(tmp.constData(), H5F_ACC_TRUNC, fcpl, fapl),
-                           QStringLiteral("cannot write '%1'").arg(path)));
+    f.m_h = Handle(
+        checkId(H5Fcreate(tmp.constData(), H5F_ACC_TRUNC, fcpl, fapl), QStringLiteral("cannot write '%1'").arg(path)));
     return f;
 }
 
@@ -255,8 +253,8 @@ File File::openRead(const QString &path)
         H5Eclear2(H5E_DEFAULT);
         throw FormatError(QStringLiteral("'%1' is not an HDF5 file").arg(path));
     }
-    f.m_h = Handle(checkId(H5Fopen(p.constData(), H5F_ACC_RDONLY, H5P_DEFAULT),
-                           QStringLiteral("cannot open '%1'").arg(path)));
+    f.m_h = Handle(
+        checkId(H5Fopen(p.constData(), H5F_ACC_RDONLY, H5P_DEFAULT), QStringLiteral("cannot open '%1'").arg(path)));
     return f;
 }
 

@@ -1,9 +1,9 @@
 #include "h5/pickle.h"
 
 #include <charconv>
-#include <functional>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <memory_resource>
@@ -11,8 +11,8 @@
 
 #include <QHash>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 
 namespace tvn::h5 {
 
@@ -48,14 +48,14 @@ struct Node {
     enum Kind { List, Tuple, Dict, GlobalRef, Dtype, Array } kind = List;
     std::vector<Entry> items;  // list / tuple items, dict keys and values interleaved
     Global global = Global::None;
-    QString dtypeName;    // Dtype: "f8", "O8", "U5" ...
+    QString dtypeName;  // Dtype: "f8", "O8", "U5" ...
     QChar byteOrder = QLatin1Char('|');
     std::unique_ptr<NdArray> array;  // Array: filled by BUILD
     bool built = false;
     bool frozen = false;
     bool consumed = false;  // a list whose cells moved into an array
     int depth = 0;
-    int64_t size = 1;     // number of values when expanded
+    int64_t size = 1;  // number of values when expanded
 };
 
 bool isKind(const Entry &e, Node::Kind k)
@@ -129,7 +129,7 @@ struct Machine {
         const size_t m = marks.back();
         marks.pop_back();
         std::vector<Entry> items(std::make_move_iterator(stack.begin() + long(m)),
-                                   std::make_move_iterator(stack.end()));
+                                 std::make_move_iterator(stack.end()));
         stack.resize(m);
         return items;
     }
@@ -259,12 +259,24 @@ struct Machine {
             }
             char e = t[++i];
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': out += '\\'; break;
-            case '\'': out += '\''; break;
-            case '"': out += '"'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '\'':
+                out += '\'';
+                break;
+            case '"':
+                out += '"';
+                break;
             case 'x': {
                 if (i + 2 >= t.size())
                     refuse(QStringLiteral("truncated \\x escape"));
@@ -293,8 +305,8 @@ struct Machine {
 
     Global lookup(const QString &module, const QString &name)
     {
-        const bool core = module == QLatin1String("numpy.core.multiarray") ||
-                          module == QLatin1String("numpy._core.multiarray");
+        const bool core =
+            module == QLatin1String("numpy.core.multiarray") || module == QLatin1String("numpy._core.multiarray");
         if (core && name == QLatin1String("_reconstruct"))
             return Global::Reconstruct;
         if (core && name == QLatin1String("scalar"))
@@ -305,8 +317,8 @@ struct Machine {
             return Global::DtypeType;
         if (module == QLatin1String("_codecs") && name == QLatin1String("encode"))
             return Global::Encode;
-        throw PickleRefused(QStringLiteral("refused pickle: the global '%1.%2' is not allowed")
-                                .arg(module.left(80), name.left(80)));
+        throw PickleRefused(
+            QStringLiteral("refused pickle: the global '%1.%2' is not allowed").arg(module.left(80), name.left(80)));
     }
     void pushGlobal(const QString &module, const QString &name)
     {
@@ -328,7 +340,7 @@ struct Machine {
         QString name = d.dtypeName;
         // numpy's pickled names carry no byte order; the state does.
         QChar order = d.byteOrder;
-        if (order == QLatin1Char('=') )
+        if (order == QLatin1Char('='))
             order = QLatin1Char('<');
         return order + name;
     }
@@ -338,7 +350,8 @@ struct Machine {
         Entry argsEntry = pop();
         Entry callableEntry = pop();
         if (!isKind(callableEntry, Node::GlobalRef))
-            throw PickleRefused(QStringLiteral("refused pickle: a call of something that is not an allowed numpy function"));
+            throw PickleRefused(
+                QStringLiteral("refused pickle: a call of something that is not an allowed numpy function"));
         if (!isKind(argsEntry, Node::Tuple))
             refuse(QStringLiteral("call arguments are not a tuple"));
         const auto &a = argsEntry.node->items;
@@ -389,7 +402,8 @@ struct Machine {
             pushScalar(text.toLatin1());
             return;
         }
-        default: refuse(QStringLiteral("a call of a type object"));
+        default:
+            refuse(QStringLiteral("a call of a type object"));
         }
     }
 
@@ -490,7 +504,8 @@ struct Machine {
             if (!n.built || !n.array)
                 refuse(QStringLiteral("a numpy array without its data"));
             return PyValue::array(*n.array);
-        default: refuse(QStringLiteral("a numpy type object used as data"));
+        default:
+            refuse(QStringLiteral("a numpy type object used as data"));
         }
     }
 
@@ -507,14 +522,16 @@ struct Machine {
         const PyValue &v = k.value;
         switch (v.kind()) {
         case PyValue::Kind::Bool:
-        case PyValue::Kind::Int: return QStringLiteral("n") + QString::number(v.toInt());
+        case PyValue::Kind::Int:
+            return QStringLiteral("n") + QString::number(v.toInt());
         case PyValue::Kind::Float: {
             const double d = v.toFloat();
             if (std::abs(d) < 9.0e18 && d == double(int64_t(d)))
                 return QStringLiteral("n") + QString::number(int64_t(d));
             return QStringLiteral("f") + pyFloatRepr(d);
         }
-        default: return QString(QLatin1Char(char('a' + int(v.kind())))) + v.repr();
+        default:
+            return QString(QLatin1Char(char('a' + int(v.kind())))) + v.repr();
         }
     }
     void setItem(Node &d, const Entry &key, const Entry &value)
@@ -562,17 +579,29 @@ struct Machine {
                     refuse(QStringLiteral("a frame longer than the stream"));
                 break;
             }
-            case '(': marks.push_back(stack.size()); break;
-            case '0': pop(); break;
-            case '1': popMark(); break;
+            case '(':
+                marks.push_back(stack.size());
+                break;
+            case '0':
+                pop();
+                break;
+            case '1':
+                popMark();
+                break;
             case '2': {
                 Entry t = top();
                 push(std::move(t));
                 break;
             }
-            case 'N': pushScalar(PyValue()); break;
-            case 0x88: pushScalar(true); break;
-            case 0x89: pushScalar(false); break;
+            case 'N':
+                pushScalar(PyValue());
+                break;
+            case 0x88:
+                pushScalar(true);
+                break;
+            case 0x89:
+                pushScalar(false);
+                break;
             case 'I': {
                 const QByteArray l = line();
                 if (l == "01")
@@ -583,10 +612,18 @@ struct Machine {
                     pushScalar(parseInt(l));
                 break;
             }
-            case 'L': pushScalar(parseInt(line())); break;
-            case 'J': pushScalar(int64_t(int32_t(uint32_t(readUint(4))))); break;
-            case 'K': pushScalar(int64_t(readUint(1))); break;
-            case 'M': pushScalar(int64_t(readUint(2))); break;
+            case 'L':
+                pushScalar(parseInt(line()));
+                break;
+            case 'J':
+                pushScalar(int64_t(int32_t(uint32_t(readUint(4)))));
+                break;
+            case 'K':
+                pushScalar(int64_t(readUint(1)));
+                break;
+            case 'M':
+                pushScalar(int64_t(readUint(2)));
+                break;
             case 0x8a:    // LONG1
             case 0x8b: {  // LONG4
                 const int64_t n = op == 0x8a ? int64_t(readUint(1)) : int64_t(int32_t(uint32_t(readUint(4))));
@@ -621,7 +658,9 @@ struct Machine {
                 pushScalar(v);
                 break;
             }
-            case 'S': pushScalar(QString::fromLatin1(unquote(line()))); break;
+            case 'S':
+                pushScalar(QString::fromLatin1(unquote(line())));
+                break;
             case 'T': {
                 const int64_t n = int32_t(uint32_t(readUint(4)));
                 pushScalar(QString::fromLatin1(take(n), int(n)));
@@ -632,11 +671,15 @@ struct Machine {
                 pushScalar(QString::fromLatin1(take(n), int(n)));
                 break;
             }
-            case 'V': pushScalar(rawUnicodeEscape(line())); break;
+            case 'V':
+                pushScalar(rawUnicodeEscape(line()));
+                break;
             case 'X':
             case 0x8c:
             case 0x8d: {
-                const int64_t n = op == 'X' ? int64_t(readUint(4)) : op == 0x8c ? int64_t(readUint(1)) : int64_t(readUint(8));
+                const int64_t n = op == 'X'    ? int64_t(readUint(4))
+                                  : op == 0x8c ? int64_t(readUint(1))
+                                               : int64_t(readUint(8));
                 if (n < 0 || n > remaining())
                     refuse(QStringLiteral("a text longer than the stream"));
                 pushScalar(QString::fromUtf8(take(n), int(n)));
@@ -646,17 +689,29 @@ struct Machine {
             case 'C':
             case 0x8e:
             case 0x96: {
-                const int64_t n = op == 'B' ? int64_t(readUint(4)) : op == 'C' ? int64_t(readUint(1)) : int64_t(readUint(8));
+                const int64_t n = op == 'B'   ? int64_t(readUint(4))
+                                  : op == 'C' ? int64_t(readUint(1))
+                                              : int64_t(readUint(8));
                 if (n < 0 || n > remaining())
                     refuse(QStringLiteral("bytes longer than the stream"));
                 pushScalar(QByteArray(take(n), int(n)));
                 break;
             }
-            case ']': push(makeContainer(Node::List, {})); break;
-            case '}': push(makeContainer(Node::Dict, {})); break;
-            case ')': push(makeContainer(Node::Tuple, {})); break;
-            case 'l': push(makeContainer(Node::List, popMark())); break;
-            case 't': push(makeContainer(Node::Tuple, popMark())); break;
+            case ']':
+                push(makeContainer(Node::List, {}));
+                break;
+            case '}':
+                push(makeContainer(Node::Dict, {}));
+                break;
+            case ')':
+                push(makeContainer(Node::Tuple, {}));
+                break;
+            case 'l':
+                push(makeContainer(Node::List, popMark()));
+                break;
+            case 't':
+                push(makeContainer(Node::Tuple, popMark()));
+                break;
             case 0x85:
             case 0x86:
             case 0x87: {
@@ -716,13 +771,27 @@ struct Machine {
                     setItem(d, kv[i], kv[i + 1]);
                 break;
             }
-            case 'p': memoPut(uint32_t(parseInt(line()))); break;
-            case 'q': memoPut(uint32_t(readUint(1))); break;
-            case 'r': memoPut(uint32_t(readUint(4))); break;
-            case 0x94: memoPut(uint32_t(memoDense.size() + memo.size())); break;
-            case 'g': memoGet(uint32_t(parseInt(line()))); break;
-            case 'h': memoGet(uint32_t(readUint(1))); break;
-            case 'j': memoGet(uint32_t(readUint(4))); break;
+            case 'p':
+                memoPut(uint32_t(parseInt(line())));
+                break;
+            case 'q':
+                memoPut(uint32_t(readUint(1)));
+                break;
+            case 'r':
+                memoPut(uint32_t(readUint(4)));
+                break;
+            case 0x94:
+                memoPut(uint32_t(memoDense.size() + memo.size()));
+                break;
+            case 'g':
+                memoGet(uint32_t(parseInt(line())));
+                break;
+            case 'h':
+                memoGet(uint32_t(readUint(1)));
+                break;
+            case 'j':
+                memoGet(uint32_t(readUint(4)));
+                break;
             case 'c': {
                 const QString module = QString::fromLatin1(line());
                 const QString name = QString::fromLatin1(line());
@@ -735,8 +804,12 @@ struct Machine {
                 pushGlobal(scalarOf(module, "the module name").toStr(), scalarOf(name, "the global name").toStr());
                 break;
             }
-            case 'R': reduce(); break;
-            case 'b': build(); break;
+            case 'R':
+                reduce();
+                break;
+            case 'b':
+                build();
+                break;
             case 'i':   // INST
             case 'o':   // OBJ
             case 0x81:  // NEWOBJ
@@ -788,8 +861,12 @@ void writeText(QByteArray &out, const PyValue &v, int &memo, int depth)
     if (depth > kMaxDepth)
         throw ValueError(QStringLiteral("value nested too deeply to store"));
     switch (v.kind()) {
-    case PyValue::Kind::None: out += 'N'; break;
-    case PyValue::Kind::Bool: out += v.toBool() ? "I01\n" : "I00\n"; break;
+    case PyValue::Kind::None:
+        out += 'N';
+        break;
+    case PyValue::Kind::Bool:
+        out += v.toBool() ? "I01\n" : "I00\n";
+        break;
     case PyValue::Kind::Int: {
         const int64_t i = v.toInt();
         if (i >= -0x80000000LL && i <= 0x7fffffffLL)
@@ -798,7 +875,9 @@ void writeText(QByteArray &out, const PyValue &v, int &memo, int depth)
             out += 'L' + QByteArray::number(qlonglong(i)) + "L\n";
         break;
     }
-    case PyValue::Kind::Float: out += 'F' + pyFloatRepr(v.toFloat()).toLatin1() + '\n'; break;
+    case PyValue::Kind::Float:
+        out += 'F' + pyFloatRepr(v.toFloat()).toLatin1() + '\n';
+        break;
     case PyValue::Kind::Str:
         out += 'V' + rawUnicodeEscapeEncode(v.toStr()) + '\n';
         textPut(out, memo);
@@ -916,8 +995,7 @@ void binTuple(QByteArray &out, const PyList &items, int depth)
 
 // The numpy reconstruct sequence of an array; `cells` gives the objects of an object array in
 // C order, `data` the raw bytes of any other array.
-void binArrayHead(QByteArray &out, const QString &dtype, const std::vector<int64_t> &shapeDims, bool fortran,
-                  int depth)
+void binArrayHead(QByteArray &out, const QString &dtype, const std::vector<int64_t> &shapeDims, bool fortran, int depth)
 {
     binStr(out, QStringLiteral("numpy.core.multiarray"));
     binStr(out, QStringLiteral("_reconstruct"));
@@ -927,7 +1005,8 @@ void binArrayHead(QByteArray &out, const QString &dtype, const std::vector<int64
     out += char(0x93);
     out += "K\x00";
     out += char(0x85);
-    out += "C\x01" "b";
+    out += "C\x01"
+           "b";
     out += char(0x87);
     out += 'R';
     out += '(';
@@ -979,7 +1058,8 @@ void binArray(QByteArray &out, const NdArray &a, int depth)
 {
     binArrayHead(out, a.dtype, a.shape, a.fortranOrder, depth);
     if (a.kind() == 'O') {
-        binObjectCells(out, a.objects.size(), [&](size_t i) { return a.objects[i]; }, depth);
+        binObjectCells(
+            out, a.objects.size(), [&](size_t i) { return a.objects[i]; }, depth);
         return;
     }
     out += char(0x8e);
@@ -994,9 +1074,15 @@ void writeBinary(QByteArray &out, const PyValue &v, int depth)
     if (depth > kMaxDepth)
         throw ValueError(QStringLiteral("value nested too deeply to store"));
     switch (v.kind()) {
-    case PyValue::Kind::None: out += 'N'; break;
-    case PyValue::Kind::Bool: out += v.toBool() ? char(0x88) : char(0x89); break;
-    case PyValue::Kind::Int: binInt(out, v.toInt()); break;
+    case PyValue::Kind::None:
+        out += 'N';
+        break;
+    case PyValue::Kind::Bool:
+        out += v.toBool() ? char(0x88) : char(0x89);
+        break;
+    case PyValue::Kind::Int:
+        binInt(out, v.toInt());
+        break;
     case PyValue::Kind::Float: {
         out += 'G';
         uint64_t bits;
@@ -1006,7 +1092,9 @@ void writeBinary(QByteArray &out, const PyValue &v, int depth)
             out += char((bits >> (8 * i)) & 0xff);
         break;
     }
-    case PyValue::Kind::Str: binStr(out, v.toStr()); break;
+    case PyValue::Kind::Str:
+        binStr(out, v.toStr());
+        break;
     case PyValue::Kind::Bytes: {
         const QByteArray b = v.toBytes();
         out += 'B';
@@ -1023,7 +1111,9 @@ void writeBinary(QByteArray &out, const PyValue &v, int depth)
             out += 'e';
         }
         break;
-    case PyValue::Kind::Tuple: binTuple(out, v.items(), depth); break;
+    case PyValue::Kind::Tuple:
+        binTuple(out, v.items(), depth);
+        break;
     case PyValue::Kind::Dict:
         out += '}';
         if (!v.dictItems().empty()) {
@@ -1035,7 +1125,9 @@ void writeBinary(QByteArray &out, const PyValue &v, int depth)
             out += 'u';
         }
         break;
-    case PyValue::Kind::Array: binArray(out, v.ndarray(), depth); break;
+    case PyValue::Kind::Array:
+        binArray(out, v.ndarray(), depth);
+        break;
     }
 }
 

@@ -10,7 +10,7 @@
 
 #include <QByteArray>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "h5/pyvalue.h"
 
 namespace tvn::h5 {

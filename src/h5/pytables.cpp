@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "h5/pickle.h"
 
 namespace tvn::h5 {
@@ -34,7 +34,8 @@ void removeAttributeIfAny(hid_t loc, const QByteArray &n)
 {
     const htri_t e = H5Aexists(loc, n.constData());
     if (e > 0)
-        check(H5Adelete(loc, n.constData()), QStringLiteral("cannot replace the attribute %1").arg(QString::fromUtf8(n)));
+        check(H5Adelete(loc, n.constData()),
+              QStringLiteral("cannot replace the attribute %1").arg(QString::fromUtf8(n)));
     else if (e < 0)
         H5Eclear2(H5E_DEFAULT);
 }
@@ -67,10 +68,14 @@ void writeStringAttr(hid_t loc, const QString &name, const QByteArray &bytes, H5
 Handle elemFileType(const ArraySpec &s)
 {
     switch (s.elem) {
-    case Elem::Float64: return Handle(H5Tcopy(H5T_IEEE_F64LE));
-    case Elem::Int64: return Handle(H5Tcopy(H5T_STD_I64LE));
-    case Elem::Bool: return Handle(H5Tcopy(H5T_STD_B8LE));
-    case Elem::Bytes: return stringType(s.itemSize, H5T_CSET_ASCII);
+    case Elem::Float64:
+        return Handle(H5Tcopy(H5T_IEEE_F64LE));
+    case Elem::Int64:
+        return Handle(H5Tcopy(H5T_STD_I64LE));
+    case Elem::Bool:
+        return Handle(H5Tcopy(H5T_STD_B8LE));
+    case Elem::Bytes:
+        return stringType(s.itemSize, H5T_CSET_ASCII);
     }
     return {};
 }
@@ -78,10 +83,14 @@ Handle elemFileType(const ArraySpec &s)
 Handle elemMemType(const ArraySpec &s)
 {
     switch (s.elem) {
-    case Elem::Float64: return Handle(H5Tcopy(H5T_NATIVE_DOUBLE));
-    case Elem::Int64: return Handle(H5Tcopy(H5T_NATIVE_INT64));
-    case Elem::Bool: return Handle(H5Tcopy(H5T_NATIVE_B8));
-    case Elem::Bytes: return stringType(s.itemSize, H5T_CSET_ASCII);
+    case Elem::Float64:
+        return Handle(H5Tcopy(H5T_NATIVE_DOUBLE));
+    case Elem::Int64:
+        return Handle(H5Tcopy(H5T_NATIVE_INT64));
+    case Elem::Bool:
+        return Handle(H5Tcopy(H5T_NATIVE_B8));
+    case Elem::Bytes:
+        return stringType(s.itemSize, H5T_CSET_ASCII);
     }
     return {};
 }
@@ -157,7 +166,8 @@ PyValue readAttribute(hid_t loc, const QString &name)
     if (!hasAttribute(loc, name))
         throw KeyError(QStringLiteral("no attribute '%1'").arg(name));
     const QByteArray n = name.toUtf8();
-    Handle a(checkId(H5Aopen(loc, n.constData(), H5P_DEFAULT), QStringLiteral("cannot open the attribute %1").arg(name)));
+    Handle a(
+        checkId(H5Aopen(loc, n.constData(), H5P_DEFAULT), QStringLiteral("cannot open the attribute %1").arg(name)));
     Handle type(checkId(H5Aget_type(a), QStringLiteral("cannot read the attribute %1").arg(name)));
     Handle space(checkId(H5Aget_space(a), QStringLiteral("cannot read the attribute %1").arg(name)));
     const H5T_class_t cls = H5Tget_class(type);
@@ -248,7 +258,8 @@ PyValue readAttribute(hid_t loc, const QString &name)
         check(H5Aread(a, type, &v), what);
         return v != 0;
     }
-    default: break;
+    default:
+        break;
     }
     throw FormatError(QStringLiteral("the attribute %1 has an unsupported type").arg(name));
 }
@@ -256,7 +267,9 @@ PyValue readAttribute(hid_t loc, const QString &name)
 void writeAttribute(hid_t loc, const QString &name, const PyValue &value)
 {
     switch (value.kind()) {
-    case PyValue::Kind::Str: writeStringAttr(loc, name, value.toStr().toUtf8(), H5T_CSET_UTF8); return;
+    case PyValue::Kind::Str:
+        writeStringAttr(loc, name, value.toStr().toUtf8(), H5T_CSET_UTF8);
+        return;
     case PyValue::Kind::Int: {
         const int64_t v = value.toInt();
         Handle s = scalarSpace();
@@ -275,7 +288,9 @@ void writeAttribute(hid_t loc, const QString &name, const PyValue &value)
         writeRaw(loc, name, H5T_STD_B8LE, H5T_NATIVE_B8, s, &v);
         return;
     }
-    default: writeStringAttr(loc, name, pickleText(value), H5T_CSET_ASCII); return;
+    default:
+        writeStringAttr(loc, name, pickleText(value), H5T_CSET_ASCII);
+        return;
     }
 }
 
@@ -419,7 +434,8 @@ Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spe
     hsize_t chunk[2] = {1, 1};
     H5Pget_chunk(dcpl, 2, chunk);
     const size_t rowBytes = size_t(k) * spec.itemSize;
-    const hsize_t block = std::max<hsize_t>(chunk[0], chunk[0] * std::max<hsize_t>(1, (1 << 20) / (chunk[0] * rowBytes)));
+    const hsize_t block =
+        std::max<hsize_t>(chunk[0], chunk[0] * std::max<hsize_t>(1, (1 << 20) / (chunk[0] * rowBytes)));
     std::vector<char> buf(size_t(std::min(block, rows)) * rowBytes);
     Handle mt = elemMemType(spec);
     Handle fspace(H5Dget_space(ds));
@@ -650,7 +666,8 @@ std::vector<QByteArray> readVLArrayRows(hid_t ds)
     if (need > fileSize)
         throw FormatError(QStringLiteral("the variable-length array announces more bytes than the file holds"));
     std::vector<hvl_t> vl(n);
-    check(H5Dread(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, vl.data()), QStringLiteral("cannot read a variable-length array"));
+    check(H5Dread(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, vl.data()),
+          QStringLiteral("cannot read a variable-length array"));
     out.reserve(n);
     for (const hvl_t &v : vl)
         out.emplace_back(static_cast<const char *>(v.p), int(v.len));

@@ -45,9 +45,9 @@ enum class Elem { Float64, Int64, Bool, Bytes };
 
 struct ArraySpec {
     Elem elem = Elem::Float64;
-    size_t itemSize = 8;          // Bytes: the fixed string width
+    size_t itemSize = 8;  // Bytes: the fixed string width
     std::vector<hsize_t> dims;
-    const void *data = nullptr;   // C order, native layout (Bool: one byte per element)
+    const void *data = nullptr;  // C order, native layout (Bool: one byte per element)
 };
 
 // The chunk shape PyTables picks for an array of these dims and item size.

@@ -4,15 +4,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 
 namespace tvn::h5 {
 
 namespace {
 
-template <typename T>
-T readScalar(const char *p, bool bigEndian)
+template <typename T> T readScalar(const char *p, bool bigEndian)
 {
     T v;
     char tmp[sizeof(T)];
@@ -26,8 +25,8 @@ T readScalar(const char *p, bool bigEndian)
 
 QString reprStr(const QString &s)
 {
-    const QChar quote = (s.contains(QLatin1Char('\'')) && !s.contains(QLatin1Char('"'))) ? QLatin1Char('"')
-                                                                                         : QLatin1Char('\'');
+    const QChar quote =
+        (s.contains(QLatin1Char('\'')) && !s.contains(QLatin1Char('"'))) ? QLatin1Char('"') : QLatin1Char('\'');
     QString out(quote);
     for (QChar c : s) {
         if (c == quote || c == QLatin1Char('\\'))
@@ -90,10 +89,14 @@ int NdArray::itemSize() const
             digits += c;
     const int n = digits.isEmpty() ? 0 : digits.toInt();
     switch (kind()) {
-    case 'O': return 8;
-    case 'U': return 4 * n;
-    case 'b': return n ? n : 1;
-    default: return n;
+    case 'O':
+        return 8;
+    case 'U':
+        return 4 * n;
+    case 'b':
+        return n ? n : 1;
+    default:
+        return n;
     }
 }
 
@@ -138,7 +141,8 @@ PyValue NdArray::element(int64_t i) const
         if (sz == 1)
             return int64_t(static_cast<unsigned char>(*p));
         break;
-    case 'b': return *p != 0;
+    case 'b':
+        return *p != 0;
     case 'U': {
         QString s;
         for (int k = 0; k < sz / 4; ++k) {
@@ -149,8 +153,10 @@ PyValue NdArray::element(int64_t i) const
         }
         return s;
     }
-    case 'S': return QByteArray(p, int(qstrnlen(p, uint(sz))));
-    default: break;
+    case 'S':
+        return QByteArray(p, int(qstrnlen(p, uint(sz))));
+    default:
+        break;
     }
     throw TypeError(QStringLiteral("unsupported array element type %1").arg(dtype));
 }
@@ -186,15 +192,24 @@ PyValue PyValue::array(NdArray a)
 PyValue::Kind PyValue::kind() const
 {
     switch (m_v.index()) {
-    case 0: return Kind::None;
-    case 1: return Kind::Bool;
-    case 2: return Kind::Int;
-    case 3: return Kind::Float;
-    case 4: return Kind::Str;
-    case 5: return Kind::Bytes;
-    case 6: return std::get<6>(m_v)->tuple ? Kind::Tuple : Kind::List;
-    case 7: return Kind::Dict;
-    default: return Kind::Array;
+    case 0:
+        return Kind::None;
+    case 1:
+        return Kind::Bool;
+    case 2:
+        return Kind::Int;
+    case 3:
+        return Kind::Float;
+    case 4:
+        return Kind::Str;
+    case 5:
+        return Kind::Bytes;
+    case 6:
+        return std::get<6>(m_v)->tuple ? Kind::Tuple : Kind::List;
+    case 7:
+        return Kind::Dict;
+    default:
+        return Kind::Array;
     }
 }
 
@@ -297,11 +312,15 @@ bool PyValue::operator==(const PyValue &o) const
     if (a != b)
         return false;
     switch (a) {
-    case Kind::None: return true;
-    case Kind::Str: return toStr() == o.toStr();
-    case Kind::Bytes: return toBytes() == o.toBytes();
+    case Kind::None:
+        return true;
+    case Kind::Str:
+        return toStr() == o.toStr();
+    case Kind::Bytes:
+        return toBytes() == o.toBytes();
     case Kind::List:
-    case Kind::Tuple: return items() == o.items();
+    case Kind::Tuple:
+        return items() == o.items();
     case Kind::Dict: {
         const auto &x = dictItems(), &y = o.dictItems();
         if (x.size() != y.size())
@@ -320,22 +339,29 @@ bool PyValue::operator==(const PyValue &o) const
     }
     case Kind::Array: {
         const NdArray &x = ndarray(), &y = o.ndarray();
-        return x.dtype == y.dtype && x.shape == y.shape && x.fortranOrder == y.fortranOrder &&
-               x.objects == y.objects && x.data == y.data;
+        return x.dtype == y.dtype && x.shape == y.shape && x.fortranOrder == y.fortranOrder && x.objects == y.objects &&
+               x.data == y.data;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 QString PyValue::repr() const
 {
     switch (kind()) {
-    case Kind::None: return QStringLiteral("None");
-    case Kind::Bool: return std::get<bool>(m_v) ? QStringLiteral("True") : QStringLiteral("False");
-    case Kind::Int: return QString::number(std::get<int64_t>(m_v));
-    case Kind::Float: return pyFloatRepr(std::get<double>(m_v));
-    case Kind::Str: return reprStr(std::get<QString>(m_v));
-    case Kind::Bytes: return reprBytes(std::get<QByteArray>(m_v));
+    case Kind::None:
+        return QStringLiteral("None");
+    case Kind::Bool:
+        return std::get<bool>(m_v) ? QStringLiteral("True") : QStringLiteral("False");
+    case Kind::Int:
+        return QString::number(std::get<int64_t>(m_v));
+    case Kind::Float:
+        return pyFloatRepr(std::get<double>(m_v));
+    case Kind::Str:
+        return reprStr(std::get<QString>(m_v));
+    case Kind::Bytes:
+        return reprBytes(std::get<QByteArray>(m_v));
     case Kind::List:
     case Kind::Tuple: {
         const bool t = kind() == Kind::Tuple;

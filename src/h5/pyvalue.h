@@ -10,8 +10,8 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 namespace tvn::h5 {
 
@@ -29,8 +29,8 @@ struct NdArray {
     QByteArray data;               // other arrays: in the memory order given by fortranOrder
 
     int64_t size() const;
-    char kind() const;       // 'O', 'f', 'i', 'u', 'b', 'U', 'S', 'M' ...
-    int itemSize() const;    // bytes per element (8 for "O8" as numpy writes it)
+    char kind() const;     // 'O', 'f', 'i', 'u', 'b', 'U', 'S', 'M' ...
+    int itemSize() const;  // bytes per element (8 for "O8" as numpy writes it)
     bool bigEndian() const;
     // Element i (in storage order) as a Python value; numeric kinds only.
     PyValue element(int64_t i) const;
@@ -62,12 +62,12 @@ public:
     bool isFloat() const { return kind() == Kind::Float; }
     bool isBool() const { return kind() == Kind::Bool; }
 
-    bool toBool() const;         // bool or int
-    int64_t toInt() const;       // int or bool
-    double toFloat() const;      // float, int or bool
-    QString toStr() const;       // str (throws TypeError otherwise)
+    bool toBool() const;     // bool or int
+    int64_t toInt() const;   // int or bool
+    double toFloat() const;  // float, int or bool
+    QString toStr() const;   // str (throws TypeError otherwise)
     QByteArray toBytes() const;
-    const PyList &items() const;         // list or tuple
+    const PyList &items() const;  // list or tuple
     const PyDictItems &dictItems() const;
     const NdArray &ndarray() const;
     // The array itself, moved out when this value is its only holder (copied otherwise).
@@ -88,9 +88,8 @@ private:
         bool tuple = false;
         PyList items;
     };
-    using Storage = std::variant<std::monostate, bool, int64_t, double, QString, QByteArray,
-                                 std::shared_ptr<const Seq>, std::shared_ptr<const PyDictItems>,
-                                 std::shared_ptr<const NdArray>>;
+    using Storage = std::variant<std::monostate, bool, int64_t, double, QString, QByteArray, std::shared_ptr<const Seq>,
+                                 std::shared_ptr<const PyDictItems>, std::shared_ptr<const NdArray>>;
     Storage m_v;
 };
 

@@ -2,9 +2,9 @@
 
 #include <QDateTime>
 
-#include "core/dict.h"
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/dict.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 
 namespace tvn::h5 {
 
@@ -44,12 +44,18 @@ QVariant arrayToVariant(const NdArray &a, size_t dim, int64_t &flat)
 QVariant toVariant(const PyValue &v)
 {
     switch (v.kind()) {
-    case PyValue::Kind::None: return {};
-    case PyValue::Kind::Bool: return v.toBool();
-    case PyValue::Kind::Int: return qlonglong(v.toInt());
-    case PyValue::Kind::Float: return v.toFloat();
-    case PyValue::Kind::Str: return v.toStr();
-    case PyValue::Kind::Bytes: return v.toBytes();
+    case PyValue::Kind::None:
+        return {};
+    case PyValue::Kind::Bool:
+        return v.toBool();
+    case PyValue::Kind::Int:
+        return qlonglong(v.toInt());
+    case PyValue::Kind::Float:
+        return v.toFloat();
+    case PyValue::Kind::Str:
+        return v.toStr();
+    case PyValue::Kind::Bytes:
+        return v.toBytes();
     case PyValue::Kind::List:
     case PyValue::Kind::Tuple: {
         QVariantList out;
@@ -77,11 +83,16 @@ QVariant toVariant(const PyValue &v)
 PyValue fromVariant(const QVariant &v)
 {
     switch (pyKind(v)) {
-    case PyKind::None: return {};
-    case PyKind::Bool: return v.toBool();
-    case PyKind::Int: return int64_t(v.toLongLong());
-    case PyKind::Float: return v.toDouble();
-    case PyKind::Str: return v.toString();
+    case PyKind::None:
+        return {};
+    case PyKind::Bool:
+        return v.toBool();
+    case PyKind::Int:
+        return int64_t(v.toLongLong());
+    case PyKind::Float:
+        return v.toDouble();
+    case PyKind::Str:
+        return v.toString();
     case PyKind::List: {
         PyList items;
         for (const QVariant &c : v.toList())
@@ -95,8 +106,10 @@ PyValue fromVariant(const QVariant &v)
             items.emplace_back(PyValue(it.key()), fromVariant(it.value()));
         return PyValue::dict(std::move(items));
     }
-    case PyKind::DateTime: return pyStr(v);
-    default: break;
+    case PyKind::DateTime:
+        return pyStr(v);
+    default:
+        break;
     }
     if (v.userType() == QMetaType::QByteArray)
         return v.toByteArray();

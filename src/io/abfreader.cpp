@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QTime>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -28,20 +28,26 @@ struct Layout {
     int sampleSize = 2;
     bool floatData = false;
     double fs = 0.0;
-    qint64 samplesPerEpisode = 0;  // all channels together
+    qint64 samplesPerEpisode = 0;                  // all channels together
     std::vector<std::pair<qint64, qint64>> synch;  // (start, length) of variable-length sweeps, in samples
     std::vector<AdcChannel> channels;
     QString date, time;
 };
 
-[[noreturn]] void bad(const QString &file, const QString &why) { throw FormatError(QStringLiteral("%1: %2").arg(file, why)); }
+[[noreturn]] void bad(const QString &file, const QString &why)
+{
+    throw FormatError(QStringLiteral("%1: %2").arg(file, why));
+}
 
-double scaleFor(const QString &file, int ch, double range, qint64 resolution, double instrumentScale, double signalGain, double progGain,
-                double telegraphGain)
+double scaleFor(const QString &file, int ch, double range, qint64 resolution, double instrumentScale, double signalGain,
+                double progGain, double telegraphGain)
 {
     const double gain = instrumentScale * signalGain * progGain * telegraphGain;
     if (resolution <= 0 || gain == 0.0 || !std::isfinite(gain) || !std::isfinite(range))
-        bad(file, QStringLiteral("channel %1 has no usable scaling (resolution %2, gain %3)").arg(ch).arg(resolution).arg(gain));
+        bad(file, QStringLiteral("channel %1 has no usable scaling (resolution %2, gain %3)")
+                      .arg(ch)
+                      .arg(resolution)
+                      .arg(gain));
     return range / (double(resolution) * gain);
 }
 
@@ -51,7 +57,10 @@ QString cText(const QByteArray &b)
     return QString::fromLatin1(nul < 0 ? b : b.left(nul)).trimmed();
 }
 
-QString dateText(qint64 yyyymmdd) { return yyyymmdd > 0 ? QString::number(yyyymmdd).rightJustified(8, QLatin1Char('0')) : QString(); }
+QString dateText(qint64 yyyymmdd)
+{
+    return yyyymmdd > 0 ? QString::number(yyyymmdd).rightJustified(8, QLatin1Char('0')) : QString();
+}
 
 QString timeText(qint64 ms)
 {
@@ -63,7 +72,11 @@ QString timeText(qint64 ms)
 Layout readAbf2(ByteReader &r, const QString &file)
 {
     Layout l;
-    l.version = QStringLiteral("%1.%2.%3.%4").arg(r.peek<std::uint8_t>(7)).arg(r.peek<std::uint8_t>(6)).arg(r.peek<std::uint8_t>(5)).arg(r.peek<std::uint8_t>(4));
+    l.version = QStringLiteral("%1.%2.%3.%4")
+                    .arg(r.peek<std::uint8_t>(7))
+                    .arg(r.peek<std::uint8_t>(6))
+                    .arg(r.peek<std::uint8_t>(5))
+                    .arg(r.peek<std::uint8_t>(4));
     l.date = dateText(r.peek<std::uint32_t>(16));
     l.time = timeText(r.peek<std::uint32_t>(20));
     const int dataFormat = r.peek<std::int16_t>(30);
@@ -72,13 +85,16 @@ Layout readAbf2(ByteReader &r, const QString &file)
     };
     auto section = [&](int k) {
         const qint64 at = 76 + 16 * k;
-        Section s{qint64(r.peek<std::uint32_t>(at)) * kBlock, qint64(r.peek<std::uint32_t>(at + 4)), r.peek<std::int64_t>(at + 8)};
+        Section s{qint64(r.peek<std::uint32_t>(at)) * kBlock, qint64(r.peek<std::uint32_t>(at + 4)),
+                  r.peek<std::int64_t>(at + 8)};
         if (s.count < 0 || s.offset > r.size() || (s.bytes > 0 && s.count > (r.size() - s.offset) / s.bytes))
-            bad(file, k == 10 ? QStringLiteral("the file holds fewer samples than its header announces (%1)").arg(s.count)
-                              : QStringLiteral("section %1 lies outside the file").arg(k));
+            bad(file, k == 10
+                          ? QStringLiteral("the file holds fewer samples than its header announces (%1)").arg(s.count)
+                          : QStringLiteral("section %1 lies outside the file").arg(k));
         return s;
     };
-    const Section protocol = section(0), adc = section(1), strings = section(9), data = section(10), synch = section(15);
+    const Section protocol = section(0), adc = section(1), strings = section(9), data = section(10),
+                  synch = section(15);
     if (protocol.bytes < 126 || protocol.count < 1)
         bad(file, QStringLiteral("the protocol section is missing"));
     const qint64 p = protocol.offset;
@@ -95,7 +111,8 @@ Layout readAbf2(ByteReader &r, const QString &file)
     QStringList texts{QString()};
     if (strings.count > 0 && strings.bytes > 44) {
         const qint64 n = std::min<qint64>(strings.bytes, r.size() - strings.offset);
-        QByteArray all(reinterpret_cast<const char *>(r.data() + strings.offset + 44), qsizetype(std::max<qint64>(0, n - 44)));
+        QByteArray all(reinterpret_cast<const char *>(r.data() + strings.offset + 44),
+                       qsizetype(std::max<qint64>(0, n - 44)));
         for (const QByteArray &s : all.split('\0'))
             texts << QString::fromLatin1(s);
     }
@@ -115,7 +132,8 @@ Layout readAbf2(ByteReader &r, const QString &file)
             c.name = QStringLiteral("IN%1").arg(num);
         c.lowpass = r.peek<float>(a + 56);
         if (dataFormat == 0) {
-            c.scale = scaleFor(file, int(i), adcRange, resolution, r.peek<float>(a + 40), r.peek<float>(a + 48), r.peek<float>(a + 28), tGain);
+            c.scale = scaleFor(file, int(i), adcRange, resolution, r.peek<float>(a + 40), r.peek<float>(a + 48),
+                               r.peek<float>(a + 28), tGain);
             c.offset = double(r.peek<float>(a + 44)) - double(r.peek<float>(a + 52));
         }
         l.channels.push_back(c);
@@ -130,7 +148,8 @@ Layout readAbf2(ByteReader &r, const QString &file)
     l.sampleCount = data.count;
     if (synch.count > 0 && synch.bytes >= 8) {
         for (qint64 i = 0; i < synch.count; ++i)
-            l.synch.push_back({r.peek<std::int32_t>(synch.offset + i * synch.bytes), r.peek<std::int32_t>(synch.offset + i * synch.bytes + 4)});
+            l.synch.push_back({r.peek<std::int32_t>(synch.offset + i * synch.bytes),
+                               r.peek<std::int32_t>(synch.offset + i * synch.bytes + 4)});
     }
     return l;
 }
@@ -179,7 +198,8 @@ Layout readAbf1(ByteReader &r, const QString &file)
         c.lowpass = r.peek<float>(1178 + 4 * ph);
         const double tGain = telegraphs && r.peek<std::int16_t>(4512 + 2 * ph) ? r.peek<float>(4576 + 4 * ph) : 1.0;
         if (!l.floatData) {
-            c.scale = scaleFor(file, i, adcRange, resolution, r.peek<float>(922 + 4 * ph), r.peek<float>(1050 + 4 * ph), r.peek<float>(730 + 4 * ph), tGain);
+            c.scale = scaleFor(file, i, adcRange, resolution, r.peek<float>(922 + 4 * ph), r.peek<float>(1050 + 4 * ph),
+                               r.peek<float>(730 + 4 * ph), tGain);
             c.offset = double(r.peek<float>(986 + 4 * ph)) - double(r.peek<float>(1114 + 4 * ph));
         }
         l.channels.push_back(c);
@@ -215,8 +235,10 @@ RawRecording Abf_io::read() const
         bad(m_filename, QStringLiteral("not an Axon binary file (no ABF signature)"));
 
     const qint64 nch = qint64(l.channels.size());
-    if (l.sampleCount < 0 || l.dataStart < 0 || l.dataStart > fb.size() || l.sampleCount > (fb.size() - l.dataStart) / l.sampleSize)
-        bad(m_filename, QStringLiteral("the file holds fewer samples than its header announces (%1)").arg(l.sampleCount));
+    if (l.sampleCount < 0 || l.dataStart < 0 || l.dataStart > fb.size() ||
+        l.sampleCount > (fb.size() - l.dataStart) / l.sampleSize)
+        bad(m_filename,
+            QStringLiteral("the file holds fewer samples than its header announces (%1)").arg(l.sampleCount));
     if (l.sampleCount % nch != 0)
         bad(m_filename, QStringLiteral("%1 samples do not divide among %2 channels").arg(l.sampleCount).arg(nch));
 
@@ -236,7 +258,9 @@ RawRecording Abf_io::read() const
     } else {
         const qint64 per = l.samplesPerEpisode;
         if (per <= 0 || per % nch != 0 || l.sampleCount % per != 0)
-            bad(m_filename, QStringLiteral("episodes of %1 samples do not match the %2 samples of the file").arg(per).arg(l.sampleCount));
+            bad(m_filename, QStringLiteral("episodes of %1 samples do not match the %2 samples of the file")
+                                .arg(per)
+                                .arg(l.sampleCount));
         for (qint64 at = 0; at < l.sampleCount; at += per)
             sweeps.push_back({at, per});
     }
@@ -280,7 +304,9 @@ RawRecording Abf_io::read() const
                 }
             }
             const double lp = ch.lowpass;
-            const QVariant lowpass = std::isfinite(lp) && lp == std::floor(lp) && std::fabs(lp) < 1e15 ? QVariant(qlonglong(lp)) : QVariant(lp);
+            const QVariant lowpass = std::isfinite(lp) && lp == std::floor(lp) && std::fabs(lp) < 1e15
+                                         ? QVariant(qlonglong(lp))
+                                         : QVariant(lp);
             sweep.channels.push_back(RawChannel{names[c], std::move(data),
                                                 Record{{QStringLiteral("channelname"), names[c]},
                                                        {QStringLiteral("unit"), ch.unit},

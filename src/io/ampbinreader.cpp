@@ -4,7 +4,7 @@
 
 #include <QRegularExpression>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -66,13 +66,13 @@ Record Xdat_io::read_header() const
     return header;
 }
 
-template <std::size_t N>
-static int lookupCode(const std::array<int, N> &table, qlonglong code, const char *field)
+template <std::size_t N> static int lookupCode(const std::array<int, N> &table, qlonglong code, const char *field)
 {
     // Codes outside the table are refused: counting negative codes from the end of the table
     // would turn a corrupt header into a plausible but wrong rate.
     if (code < 0 || code >= qlonglong(N))
-        throw FormatError(QStringLiteral("%1 code %2 is outside the table (0 to %3)").arg(QLatin1String(field)).arg(code).arg(N - 1));
+        throw FormatError(
+            QStringLiteral("%1 code %2 is outside the table (0 to %3)").arg(QLatin1String(field)).arg(code).arg(N - 1));
     return table[std::size_t(code)];
 }
 
@@ -85,7 +85,9 @@ RawRecording Xdat_io::read() const
     const qint64 size = f.size();
     const qint64 area = size - kHeaderSize;
     if (area % 4 != 0)
-        throw FormatError(QStringLiteral("size of available data is not a multiple of the data-type size: %1 bytes after the header").arg(area));
+        throw FormatError(
+            QStringLiteral("size of available data is not a multiple of the data-type size: %1 bytes after the header")
+                .arg(area));
     const qint64 floats = area / 4;
     if (floats % 2 != 0)
         throw FormatError(QStringLiteral("cannot arrange %1 floats as (current, voltage) pairs").arg(floats));
@@ -96,7 +98,8 @@ RawRecording Xdat_io::read() const
     std::fprintf(stdout, "%s\n", header.toString().toUtf8().constData());
 
     const int fs = lookupCode(sampling, header.value(QStringLiteral("SamplingRate")).toLongLong(), "SamplingRate");
-    const int lowpass = lookupCode(CutOffFreq, header.value(QStringLiteral("CutoffFrequency")).toLongLong(), "CutoffFrequency");
+    const int lowpass =
+        lookupCode(CutOffFreq, header.value(QStringLiteral("CutoffFrequency")).toLongLong(), "CutoffFrequency");
 
     RawChannel current{QStringLiteral("Current"), NdArray::strided(ElemType::Float32, pairs, block, 0, 8),
                        Record{{QStringLiteral("channelname"), QStringLiteral("Current")},
@@ -117,8 +120,8 @@ RawRecording Xdat_io::read() const
     const qlonglong filedate = dateDigits.toLongLong(&ok);
     if (!ok)
         throw FormatError(QStringLiteral("invalid start date in the header: %1").arg(dateDigits));
-    const QString filetime = st[3].toString() + QLatin1Char(':') + st[4].toString() + QLatin1Char(':') + st[5].toString() +
-                             QLatin1Char('.') + st[6].toString();
+    const QString filetime = st[3].toString() + QLatin1Char(':') + st[4].toString() + QLatin1Char(':') +
+                             st[5].toString() + QLatin1Char('.') + st[6].toString();
 
     RawRecording rec;
     rec.sweeps.push_back(RawSweep{QStringLiteral("sweep0"), {std::move(current), std::move(voltage)}});

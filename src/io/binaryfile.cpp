@@ -52,7 +52,8 @@ Buffer readFileRange(QFile &file, std::int64_t offset, std::int64_t bytes)
     while (done < bytes) {
         const std::int64_t n = file.read(dst + done, bytes - done);
         if (n <= 0)
-            throw IOError(QStringLiteral("Cannot read '%1': the file ended or changed while it was read").arg(file.fileName()));
+            throw IOError(
+                QStringLiteral("Cannot read '%1': the file ended or changed while it was read").arg(file.fileName()));
         done += n;
     }
     return buf;

@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QString>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/ndarray.h"
 
 namespace tvn::io {
@@ -46,8 +46,7 @@ void openForReading(QFile &file, const QString &path);
 // The last-modification time of `path` in local time as (yyyyMMdd, HH:mm:ss).
 QPair<QString, QString> localModificationStamp(const QString &path);
 
-template <typename T>
-T byteSwap(T v)
+template <typename T> T byteSwap(T v)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     unsigned char b[sizeof(T)];
@@ -84,10 +83,12 @@ public:
     void need(std::int64_t n) const
     {
         if (n < 0 || n > m_size - m_pos)
-            fail(QStringLiteral("needs %1 bytes at offset %2, but only %3 remain").arg(n).arg(m_pos).arg(m_size - m_pos));
+            fail(QStringLiteral("needs %1 bytes at offset %2, but only %3 remain")
+                     .arg(n)
+                     .arg(m_pos)
+                     .arg(m_size - m_pos));
     }
-    template <typename T>
-    T read()
+    template <typename T> T read()
     {
         need(sizeof(T));
         T v;
@@ -96,11 +97,13 @@ public:
         return m_bigEndian ? byteSwap(v) : v;
     }
     // A value at an absolute offset, little-endian unless set otherwise; the cursor stays.
-    template <typename T>
-    T peek(std::int64_t offset) const
+    template <typename T> T peek(std::int64_t offset) const
     {
         if (offset < 0 || offset > m_size || std::int64_t(sizeof(T)) > m_size - offset)
-            fail(QStringLiteral("needs %1 bytes at offset %2, but the data holds %3").arg(sizeof(T)).arg(offset).arg(m_size));
+            fail(QStringLiteral("needs %1 bytes at offset %2, but the data holds %3")
+                     .arg(sizeof(T))
+                     .arg(offset)
+                     .arg(m_size));
         T v;
         std::memcpy(&v, m_data + offset, sizeof(T));
         return m_bigEndian ? byteSwap(v) : v;

@@ -13,7 +13,7 @@
 #include <freexl.h>
 #include <zip.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -53,7 +53,8 @@ public:
             throw FormatError(QStringLiteral("%1: the workbook lacks its part %2").arg(m_path, name));
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(m_zip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+        if (zip_stat_index(m_zip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+            !(st.valid & ZIP_STAT_COMP_SIZE))
             throw FormatError(QStringLiteral("%1: unreadable part %2").arg(m_path, name));
         // Deflate expands at most about 1032:1; larger claims are forged. Parts stay below 2 GiB.
         if (st.size > st.comp_size * 1100 + 4096 || st.size > 0x7fffffffULL)
@@ -118,7 +119,10 @@ bool isDateFormat(QString code)
     return code.compare(QLatin1String("General"), Qt::CaseInsensitive) != 0 && date.match(code).hasMatch();
 }
 
-bool isBuiltinDate(int id) { return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58); }
+bool isBuiltinDate(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
 
 QVariant excelDate(double serial, bool date1904)
 {
@@ -191,7 +195,8 @@ std::vector<bool> dateStyles(const Zip &z, const QString &path)
         if (t == QXmlStreamReader::StartElement) {
             const auto a = r.attributes();
             if (r.name() == QLatin1String("numFmt"))
-                custom[a.value(QStringLiteral("numFmtId")).toInt()] = isDateFormat(a.value(QStringLiteral("formatCode")).toString());
+                custom[a.value(QStringLiteral("numFmtId")).toInt()] =
+                    isDateFormat(a.value(QStringLiteral("formatCode")).toString());
             else if (r.name() == QLatin1String("cellXfs"))
                 inXfs = true;
             else if (r.name() == QLatin1String("xf") && inXfs) {
@@ -218,7 +223,8 @@ std::vector<QVariantList> denseRows(std::vector<SparseCell> &cells)
     for (const auto &c : cells)
         rows = std::max(rows, c.row + 1), cols = std::max(cols, c.col + 1);
     if (rows > 0 && cols > kMaxCells / rows)
-        throw FormatError(QStringLiteral("the sheet spans %1 x %2 cells, more than can be imported").arg(rows).arg(cols));
+        throw FormatError(
+            QStringLiteral("the sheet spans %1 x %2 cells, more than can be imported").arg(rows).arg(cols));
     std::vector<QVariantList> grid(static_cast<std::size_t>(rows));
     for (auto &r : grid)
         r = QVariantList(cols);
@@ -227,8 +233,8 @@ std::vector<QVariantList> denseRows(std::vector<SparseCell> &cells)
     return grid;
 }
 
-ExcelSheet readSheet(const Zip &z, const QString &path, const QString &part, const QStringList &strings, const std::vector<bool> &dates,
-                     bool date1904)
+ExcelSheet readSheet(const Zip &z, const QString &path, const QString &part, const QStringList &strings,
+                     const std::vector<bool> &dates, bool date1904)
 {
     QXmlStreamReader r(z.read(part));
     std::vector<SparseCell> cells;
@@ -256,7 +262,8 @@ ExcelSheet readSheet(const Zip &z, const QString &path, const QString &part, con
                 if (a.hasAttribute(QStringLiteral("r"))) {
                     qint64 rr, cc;
                     if (!parseRef(a.value(QStringLiteral("r")), rr, cc))
-                        throw FormatError(QStringLiteral("%1: invalid cell reference \"%2\" in %3").arg(path, a.value(QStringLiteral("r")).toString(), part));
+                        throw FormatError(QStringLiteral("%1: invalid cell reference \"%2\" in %3")
+                                              .arg(path, a.value(QStringLiteral("r")).toString(), part));
                     row = rr, col = cc;
                 } else {
                     ++col;
@@ -287,20 +294,24 @@ ExcelSheet readSheet(const Zip &z, const QString &path, const QString &part, con
                     bool ok = false;
                     const int k = value.trimmed().toInt(&ok);
                     if (!ok || k < 0 || k >= strings.size())
-                        throw FormatError(QStringLiteral("%1: shared string %2 does not exist (%3)").arg(path, value, part));
+                        throw FormatError(
+                            QStringLiteral("%1: shared string %2 does not exist (%3)").arg(path, value, part));
                     v = strings[k];
                 } else if (type == QLatin1String("inlineStr")) {
                     v = inlineText;
                 } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
                     v = value;
                 } else if (type == QLatin1String("b")) {
-                    v = value.trimmed() == QLatin1String("1") || value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+                    v = value.trimmed() == QLatin1String("1") ||
+                        value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
                 } else if (!value.isEmpty()) {
                     bool ok = false;
                     const double d = value.trimmed().toDouble(&ok);
                     if (!ok)
-                        throw FormatError(QStringLiteral("%1: the number \"%2\" in %3 is not a number").arg(path, value, part));
-                    const bool isDate = type == QLatin1String("d") || (style >= 0 && std::size_t(style) < dates.size() && dates[style]);
+                        throw FormatError(
+                            QStringLiteral("%1: the number \"%2\" in %3 is not a number").arg(path, value, part));
+                    const bool isDate =
+                        type == QLatin1String("d") || (style >= 0 && std::size_t(style) < dates.size() && dates[style]);
                     v = isDate ? excelDate(d, date1904) : number(d);
                 }
                 if (type == QLatin1String("d") && !value.isEmpty()) {
@@ -822,7 +833,8 @@ std::vector<ExcelSheet> readXlsx(const QString &path)
     QXmlStreamReader rels(z.read(relPart));
     while (!rels.atEnd()) {
         if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship"))
-            targets[rels.attributes().value(QStringLiteral("Id")).toString()] = rels.attributes().value(QStringLiteral("Target")).toString();
+            targets[rels.attributes().value(QStringLiteral("Id")).toString()] =
+                rels.attributes().value(QStringLiteral("Target")).toString();
     }
     checkXml(rels, path, relPart);
 
@@ -895,7 +907,8 @@ std::vector<ExcelSheet> readXls(const QString &path)
             if (freexl_worksheet_dimensions(h, &rows, &cols) != FREEXL_OK)
                 throw FormatError(QStringLiteral("cannot read the sheet size"));
             if (rows > 0 && qint64(cols) > kMaxCells / qint64(rows))
-                throw FormatError(QStringLiteral("the sheet spans %1 x %2 cells, more than can be imported").arg(rows).arg(cols));
+                throw FormatError(
+                    QStringLiteral("the sheet spans %1 x %2 cells, more than can be imported").arg(rows).arg(cols));
             // only the cells that hold something: a damaged size must not allocate the sheet
             std::vector<SparseCell> cells;
             for (unsigned int r = 0; r < rows; ++r) {
@@ -912,11 +925,16 @@ std::vector<ExcelSheet> readXls(const QString &path)
                                 x = it->second.error ? QVariant(errorText(it->second.value))
                                                      : QVariant(it->second.value != 0);
                         break;
-                    case FREEXL_CELL_DOUBLE: x = number(v.value.double_value); break;
+                    case FREEXL_CELL_DOUBLE:
+                        x = number(v.value.double_value);
+                        break;
                     case FREEXL_CELL_TEXT:
-                    case FREEXL_CELL_SST_TEXT: x = QString::fromUtf8(v.value.text_value); break;
+                    case FREEXL_CELL_SST_TEXT:
+                        x = QString::fromUtf8(v.value.text_value);
+                        break;
                     case FREEXL_CELL_DATE:
-                        x = QDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate), QTime(0, 0), QTimeZone::utc());
+                        x = QDateTime(QDate::fromString(QString::fromLatin1(v.value.text_value), Qt::ISODate),
+                                      QTime(0, 0), QTimeZone::utc());
                         break;
                     case FREEXL_CELL_DATETIME: {
                         // a wall-clock time without zone, kept in UTC as dates and .xlsx times are
@@ -925,8 +943,11 @@ std::vector<ExcelSheet> readXls(const QString &path)
                                       QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss")), QTimeZone::utc());
                         break;
                     }
-                    case FREEXL_CELL_TIME: x = QString::fromLatin1(v.value.text_value); break;
-                    default: break;
+                    case FREEXL_CELL_TIME:
+                        x = QString::fromLatin1(v.value.text_value);
+                        break;
+                    default:
+                        break;
                     }
                     if (x.isValid())
                         cells.push_back({qint64(r), qint64(c), std::move(x)});

@@ -10,9 +10,9 @@ namespace tvn::io {
 
 struct ExcelSheet {
     QString name;
-    Frame frame;      // valid unless `error` is set
+    Frame frame;         // valid unless `error` is set
     bool empty = false;  // the sheet has no cells at all
-    QString error;    // why this sheet could not be read (the others still are)
+    QString error;       // why this sheet could not be read (the others still are)
 };
 
 // Throws FormatError/IOError when the workbook itself cannot be read.

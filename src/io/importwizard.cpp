@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <QStandardItemModel>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -49,7 +49,10 @@ TextTableOptions ImportWizard::options() const
         bool ok = false;
         const int v = e->text().trimmed().toInt(&ok);
         if (!ok || v < min)
-            throw ValueError(QStringLiteral("%1 must be a whole number of at least %2, not \"%3\"").arg(QLatin1String(what)).arg(min).arg(e->text()));
+            throw ValueError(QStringLiteral("%1 must be a whole number of at least %2, not \"%3\"")
+                                 .arg(QLatin1String(what))
+                                 .arg(min)
+                                 .arg(e->text()));
         return v;
     };
     TextTableOptions o;
@@ -57,7 +60,8 @@ TextTableOptions ImportWizard::options() const
                         : ui.colrbt2->isChecked() ? TextTableOptions::ColumnSeparator::Whitespace
                                                   : TextTableOptions::ColumnSeparator::Other;
     o.otherColumn = ui.lineEdit_othercol->text();
-    o.rowSeparator = ui.rowrbt2->isChecked() ? TextTableOptions::RowSeparator::Other : TextTableOptions::RowSeparator::EndOfLine;
+    o.rowSeparator =
+        ui.rowrbt2->isChecked() ? TextTableOptions::RowSeparator::Other : TextTableOptions::RowSeparator::EndOfLine;
     o.otherRow = ui.lineEdit_otherrow->text();
     o.skipRows = integer(ui.lineEdit_skiprow, "skipRow", 0);
     o.skipFooter = integer(ui.lineEdit_skipfoot, "skipFooter", 0);
@@ -67,7 +71,10 @@ TextTableOptions ImportWizard::options() const
     return o;
 }
 
-Frame ImportWizard::parse() const { return parseTextTable(m_bytes, options()); }
+Frame ImportWizard::parse() const
+{
+    return parseTextTable(m_bytes, options());
+}
 
 bool ImportWizard::preview()
 {

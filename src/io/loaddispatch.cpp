@@ -5,10 +5,10 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
+#include "base/version.h"
 #include "core/sheetgrid.h"
-#include "core/version.h"
 #include "data/rawrecording.h"
 #include "io/abfreader.h"
 #include "io/ampbinreader.h"
@@ -28,7 +28,8 @@ void printTrace(const char *where, const std::exception &e)
 {
     int status = 0;
     char *name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    std::fprintf(stderr, "Traceback (in %s):\n  %s: %s\n", where, status == 0 && name ? name : typeid(e).name(), e.what());
+    std::fprintf(stderr, "Traceback (in %s):\n  %s: %s\n", where, status == 0 && name ? name : typeid(e).name(),
+                 e.what());
     std::free(name);
 }
 
@@ -38,7 +39,6 @@ QString errorText(const std::exception &e)
         return te->message();
     return QString::fromUtf8(e.what());
 }
-
 
 }  // namespace
 
@@ -111,12 +111,8 @@ LoadResult DataLoad::read() const
 }
 
 DataImport::DataImport(QString filename, QWidget *parent, WizardFactory wizard)
-    : m_filename(std::move(filename)),
-      m_filesuffix(splitextSuffix(m_filename)),
-      m_data(std::make_shared<TvnTbModel>()),
-      m_parent(parent),
-      m_version(programVersion()),
-      m_wizard(std::move(wizard))
+    : m_filename(std::move(filename)), m_filesuffix(splitextSuffix(m_filename)), m_data(std::make_shared<TvnTbModel>()),
+      m_parent(parent), m_version(programVersion()), m_wizard(std::move(wizard))
 {
 }
 
@@ -144,7 +140,8 @@ ImportResult DataImport::load()
         }
         m_data = result;
         if (!m_skipped.isEmpty())
-            qCWarning(lcLoadDispatch).noquote() << QStringLiteral("%1: sheets not imported: %2").arg(m_filename, m_skipped.join(QStringLiteral("; ")));
+            qCWarning(lcLoadDispatch).noquote()
+                << QStringLiteral("%1: sheets not imported: %2").arg(m_filename, m_skipped.join(QStringLiteral("; ")));
         if (!m_data) {
             // An import that yields nothing is reported, not passed off as a success.
             const QString text = QStringLiteral("%1: no data").arg(m_filename);
@@ -161,8 +158,8 @@ ImportResult DataImport::load()
     }
 }
 
-void DataImport::addImportedSheet(Frame frame, const QStringList &names, const QStringList &dtypes, const QString &comments,
-                                  const QString &sheetname)
+void DataImport::addImportedSheet(Frame frame, const QStringList &names, const QStringList &dtypes,
+                                  const QString &comments, const QString &sheetname)
 {
     const qsizetype n = frame.columnCount();
     const QStringList keys = iter_all_strings(n).toList();
@@ -177,7 +174,8 @@ void DataImport::addImportedSheet(Frame frame, const QStringList &names, const Q
     for (const auto &k : keys)
         keyLabels << k;
     frame.setColumns(keyLabels);
-    auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(frame)), HeaderData(QList<QVariantList>{nameRow, labelRow, unitRow, dtypeRow}));
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(frame)),
+                                             HeaderData(QList<QVariantList>{nameRow, labelRow, unitRow, dtypeRow}));
     Dict info;
     info.insert(QStringLiteral("model"), QStringLiteral("customized"));
     info.insert(QStringLiteral("filename"), m_filename);
@@ -215,7 +213,8 @@ std::shared_ptr<TvnTbModel> DataImport::readexcel()
         QStringList names;
         for (const auto &l : sh.frame.columnLabels())
             names << pyStr(l).remove(QLatin1Char(','));
-        addImportedSheet(sh.frame, names, sh.frame.dtypeNames(), sh.name + QLatin1Char('_') + m_filename, QStringLiteral("Sheet1"));
+        addImportedSheet(sh.frame, names, sh.frame.dtypeNames(), sh.name + QLatin1Char('_') + m_filename,
+                         QStringLiteral("Sheet1"));
         any = true;
     }
     return any ? m_data : nullptr;

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::io {
 
@@ -31,17 +31,28 @@ int elemTypeSize(ElemType t)
 QString elemTypeName(ElemType t)
 {
     switch (t) {
-    case ElemType::Bool: return QStringLiteral("bool");
-    case ElemType::Int8: return QStringLiteral("int8");
-    case ElemType::UInt8: return QStringLiteral("uint8");
-    case ElemType::Int16: return QStringLiteral("int16");
-    case ElemType::UInt16: return QStringLiteral("uint16");
-    case ElemType::Int32: return QStringLiteral("int32");
-    case ElemType::UInt32: return QStringLiteral("uint32");
-    case ElemType::Int64: return QStringLiteral("int64");
-    case ElemType::UInt64: return QStringLiteral("uint64");
-    case ElemType::Float32: return QStringLiteral("float32");
-    case ElemType::Float64: return QStringLiteral("float64");
+    case ElemType::Bool:
+        return QStringLiteral("bool");
+    case ElemType::Int8:
+        return QStringLiteral("int8");
+    case ElemType::UInt8:
+        return QStringLiteral("uint8");
+    case ElemType::Int16:
+        return QStringLiteral("int16");
+    case ElemType::UInt16:
+        return QStringLiteral("uint16");
+    case ElemType::Int32:
+        return QStringLiteral("int32");
+    case ElemType::UInt32:
+        return QStringLiteral("uint32");
+    case ElemType::Int64:
+        return QStringLiteral("int64");
+    case ElemType::UInt64:
+        return QStringLiteral("uint64");
+    case ElemType::Float32:
+        return QStringLiteral("float32");
+    case ElemType::Float64:
+        return QStringLiteral("float64");
     }
     return {};
 }
@@ -59,11 +70,13 @@ Buffer allocateBuffer(std::int64_t bytes)
 }
 
 NdArray::NdArray(ElemType dtype, std::vector<std::int64_t> shape, Buffer buffer, std::int64_t offset)
-    : m_dtype(dtype), m_shape(std::move(shape)), m_buffer(std::move(buffer)), m_offset(offset), m_stride(elemTypeSize(dtype))
+    : m_dtype(dtype), m_shape(std::move(shape)), m_buffer(std::move(buffer)), m_offset(offset),
+      m_stride(elemTypeSize(dtype))
 {
 }
 
-NdArray NdArray::strided(ElemType dtype, std::int64_t count, Buffer buffer, std::int64_t offset, std::int64_t strideBytes)
+NdArray NdArray::strided(ElemType dtype, std::int64_t count, Buffer buffer, std::int64_t offset,
+                         std::int64_t strideBytes)
 {
     NdArray a(dtype, {count}, std::move(buffer), offset);
     a.m_stride = strideBytes;
@@ -89,17 +102,28 @@ std::int64_t NdArray::size() const
 double NdArray::value(std::int64_t i) const
 {
     switch (m_dtype) {
-    case ElemType::Bool: return at<std::uint8_t>(i) ? 1.0 : 0.0;
-    case ElemType::Int8: return at<std::int8_t>(i);
-    case ElemType::UInt8: return at<std::uint8_t>(i);
-    case ElemType::Int16: return at<std::int16_t>(i);
-    case ElemType::UInt16: return at<std::uint16_t>(i);
-    case ElemType::Int32: return at<std::int32_t>(i);
-    case ElemType::UInt32: return at<std::uint32_t>(i);
-    case ElemType::Int64: return double(at<std::int64_t>(i));
-    case ElemType::UInt64: return double(at<std::uint64_t>(i));
-    case ElemType::Float32: return at<float>(i);
-    case ElemType::Float64: return at<double>(i);
+    case ElemType::Bool:
+        return at<std::uint8_t>(i) ? 1.0 : 0.0;
+    case ElemType::Int8:
+        return at<std::int8_t>(i);
+    case ElemType::UInt8:
+        return at<std::uint8_t>(i);
+    case ElemType::Int16:
+        return at<std::int16_t>(i);
+    case ElemType::UInt16:
+        return at<std::uint16_t>(i);
+    case ElemType::Int32:
+        return at<std::int32_t>(i);
+    case ElemType::UInt32:
+        return at<std::uint32_t>(i);
+    case ElemType::Int64:
+        return double(at<std::int64_t>(i));
+    case ElemType::UInt64:
+        return double(at<std::uint64_t>(i));
+    case ElemType::Float32:
+        return at<float>(i);
+    case ElemType::Float64:
+        return at<double>(i);
     }
     return 0.0;
 }

@@ -30,7 +30,8 @@ public:
     // A C-contiguous array over `buffer` starting at byte `offset`.
     NdArray(ElemType dtype, std::vector<std::int64_t> shape, Buffer buffer, std::int64_t offset = 0);
     // A 1-D view of `count` elements, `strideBytes` apart, starting at byte `offset`.
-    static NdArray strided(ElemType dtype, std::int64_t count, Buffer buffer, std::int64_t offset, std::int64_t strideBytes);
+    static NdArray strided(ElemType dtype, std::int64_t count, Buffer buffer, std::int64_t offset,
+                           std::int64_t strideBytes);
     // A new C-contiguous array of the given shape with uninitialised contents.
     static NdArray allocate(ElemType dtype, std::vector<std::int64_t> shape);
 
@@ -47,8 +48,7 @@ public:
     std::byte *mutableBytes() { return m_buffer.get() + m_offset; }
 
     // Element i in flat (C) order, of exactly the stored type T.
-    template <typename T>
-    T at(std::int64_t i) const
+    template <typename T> T at(std::int64_t i) const
     {
         T v;
         std::memcpy(&v, bytes() + i * m_stride, sizeof(T));
@@ -57,13 +57,11 @@ public:
     // Element i converted to double, whatever the stored type.
     double value(std::int64_t i) const;
     // The elements as a span (contiguous arrays only; T must match the stored type).
-    template <typename T>
-    std::span<const T> span() const
+    template <typename T> std::span<const T> span() const
     {
         return {reinterpret_cast<const T *>(bytes()), std::size_t(size())};
     }
-    template <typename T>
-    std::span<T> mutableSpan()
+    template <typename T> std::span<T> mutableSpan()
     {
         return {reinterpret_cast<T *>(mutableBytes()), std::size_t(size())};
     }

@@ -6,7 +6,7 @@
 #include <QSaveFile>
 #include <zip.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -71,7 +71,10 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString &why) const { throw FormatError(QStringLiteral("%1: invalid NPY header: %2").arg(m_what, why)); }
+    [[noreturn]] void fail(const QString &why) const
+    {
+        throw FormatError(QStringLiteral("%1: invalid NPY header: %2").arg(m_what, why));
+    }
     QChar peek() const { return i < s.size() ? s[i] : QChar(); }
     void ws()
     {
@@ -229,7 +232,10 @@ NdArray parseNpy(const Buffer &buf, std::int64_t size, const QString &what)
     }
     const std::int64_t dataStart = r.pos();
     if (count * item > r.remaining())
-        throw FormatError(QStringLiteral("%1: the file holds %2 bytes of data, the header announces %3").arg(what).arg(r.remaining()).arg(count * item));
+        throw FormatError(QStringLiteral("%1: the file holds %2 bytes of data, the header announces %3")
+                              .arg(what)
+                              .arg(r.remaining())
+                              .arg(count * item));
 
     const bool aligned = (reinterpret_cast<std::uintptr_t>(buf.get() + dataStart) % item) == 0;
     const bool swap = bigEndian && item > 1;
@@ -314,7 +320,8 @@ std::vector<std::pair<QString, NdArray>> readNpz(const QString &path)
         Buffer buf = allocateBuffer(std::int64_t(st.size));
         zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(i), 0);
         if (!zf)
-            throw FormatError(QStringLiteral("%1: cannot open the member: %2").arg(what, QString::fromUtf8(zip_strerror(z))));
+            throw FormatError(
+                QStringLiteral("%1: cannot open the member: %2").arg(what, QString::fromUtf8(zip_strerror(z))));
         std::int64_t done = 0;
         while (done < std::int64_t(st.size)) {
             const zip_int64_t got = zip_fread(zf, buf.get() + done, st.size - done);

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -23,9 +23,9 @@ struct PixelType {
 };
 
 const PixelType kPixelTypes[] = {
-    {"float32", ElemType::Float32, 4}, {"int32", ElemType::Int32, 4},   {"int16", ElemType::Int16, 2},
-    {"uint16", ElemType::UInt16, 2},   {"", ElemType::Float64, 8},      {"float64", ElemType::Float64, 8},
-    {"uint8", ElemType::UInt8, 1},     {"", ElemType::Float64, 8},      {"uint32", ElemType::UInt32, 4},
+    {"float32", ElemType::Float32, 4}, {"int32", ElemType::Int32, 4}, {"int16", ElemType::Int16, 2},
+    {"uint16", ElemType::UInt16, 2},   {"", ElemType::Float64, 8},    {"float64", ElemType::Float64, 8},
+    {"uint8", ElemType::UInt8, 1},     {"", ElemType::Float64, 8},    {"uint32", ElemType::UInt32, 4},
 };
 
 const PixelType &pixelType(qint64 code)
@@ -127,7 +127,8 @@ Footer parseFooter(const QByteArray &xml, const QString &filename)
             textTarget = nullptr;
             if (!f.haveVersion && name == QLatin1String("SpeFormat") && attrs.hasAttribute(QStringLiteral("version")))
                 f.version = attrs.value(QStringLiteral("version")).toString(), f.haveVersion = true;
-            if (name == QLatin1String("DataBlock") && attrs.value(QStringLiteral("type")) == QLatin1String("Frame") && !f.haveFrames) {
+            if (name == QLatin1String("DataBlock") && attrs.value(QStringLiteral("type")) == QLatin1String("Frame") &&
+                !f.haveFrames) {
                 f.frames = attrs.value(QStringLiteral("count")).toString();
                 f.haveFrames = attrs.hasAttribute(QStringLiteral("count"));
                 f.pixelFormat = attrs.value(QStringLiteral("pixelFormat")).toString();
@@ -136,7 +137,8 @@ Footer parseFooter(const QByteArray &xml, const QString &filename)
                 if (ok)
                     f.frameStride = st;
                 inFrameBlock = true;
-            } else if (name == QLatin1String("DataBlock") && inFrameBlock && attrs.value(QStringLiteral("type")) == QLatin1String("Region")) {
+            } else if (name == QLatin1String("DataBlock") && inFrameBlock &&
+                       attrs.value(QStringLiteral("type")) == QLatin1String("Region")) {
                 Footer::Region reg;
                 reg.width = attrs.value(QStringLiteral("width")).toLongLong();
                 reg.height = attrs.value(QStringLiteral("height")).toLongLong();
@@ -178,7 +180,8 @@ Footer parseFooter(const QByteArray &xml, const QString &filename)
                 laserMark = laserMark || a.value().contains(QLatin1String("WavelengthLaserLine"));
             if (laserMark && f.laser.isEmpty())
                 textTarget = &f.laser;
-            if (name == QLatin1String("Wavelength") && (!f.haveWavelength || (!firstWavelengthHasAttrs && !attrs.isEmpty()))) {
+            if (name == QLatin1String("Wavelength") &&
+                (!f.haveWavelength || (!firstWavelengthHasAttrs && !attrs.isEmpty()))) {
                 f.wavelength.clear();
                 textTarget = &f.wavelength;
                 f.haveWavelength = true;
@@ -214,7 +217,8 @@ Footer parseFooter(const QByteArray &xml, const QString &filename)
                                                       {f.haveExposure, "ExposureTime"}};
     for (const auto &[have, what] : required)
         if (!have)
-            throw FormatError(QStringLiteral("%1: the SPE 3.0 XML footer has no %2").arg(filename, QLatin1String(what)));
+            throw FormatError(
+                QStringLiteral("%1: the SPE 3.0 XML footer has no %2").arg(filename, QLatin1String(what)));
     return f;
 }
 
@@ -223,7 +227,8 @@ qint64 toInt(const QString &text, const char *what, const QString &filename)
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
     if (!ok || v < 0)
-        throw FormatError(QStringLiteral("%1: %2 \"%3\" is not a whole number").arg(filename, QLatin1String(what), text));
+        throw FormatError(
+            QStringLiteral("%1: %2 \"%3\" is not a whole number").arg(filename, QLatin1String(what), text));
     return v;
 }
 
@@ -284,7 +289,10 @@ Record footerRecord(const Footer &f, qint64 fileSize, const QString &filename)
                   {QStringLiteral("WavedataRound"), rounded}};
 }
 
-double headerVersion(const QByteArray &b) { return roundDecimals(from_bytes(b, QStringLiteral("f"), 1992).toDouble(), 1); }
+double headerVersion(const QByteArray &b)
+{
+    return roundDecimals(from_bytes(b, QStringLiteral("f"), 1992).toDouble(), 1);
+}
 
 }  // namespace
 
@@ -308,19 +316,26 @@ QVariant from_bytes(const QByteArray &b, const QString &format, qint64 offset)
     const int size = type == 'd' ? 8 : (type == 'h' || type == 'H') ? 2 : type == 's' ? 1 : 4;
     const qint64 width = count * size;
     if (offset < 0 || offset > b.size() || width > b.size() - offset)
-        throw FormatError(QStringLiteral("unpack_from requires a buffer of at least %1 bytes for unpacking %2 bytes at offset %3 (actual buffer size is %4)")
+        throw FormatError(QStringLiteral("unpack_from requires a buffer of at least %1 bytes for unpacking %2 bytes at "
+                                         "offset %3 (actual buffer size is %4)")
                               .arg(offset + width)
                               .arg(width)
                               .arg(offset)
                               .arg(b.size()));
     ByteReader r(reinterpret_cast<const std::uint8_t *>(b.constData()), b.size());
     switch (type.toLatin1()) {
-    case 'f': return double(r.peek<float>(offset));
-    case 'd': return r.peek<double>(offset);
-    case 'h': return qlonglong(r.peek<std::int16_t>(offset));
-    case 'H': return qlonglong(r.peek<std::uint16_t>(offset));
-    case 'i': return qlonglong(r.peek<std::int32_t>(offset));
-    default: return b.mid(qsizetype(offset), qsizetype(count));
+    case 'f':
+        return double(r.peek<float>(offset));
+    case 'd':
+        return r.peek<double>(offset);
+    case 'h':
+        return qlonglong(r.peek<std::int16_t>(offset));
+    case 'H':
+        return qlonglong(r.peek<std::uint16_t>(offset));
+    case 'i':
+        return qlonglong(r.peek<std::int32_t>(offset));
+    default:
+        return b.mid(qsizetype(offset), qsizetype(count));
     }
 }
 
@@ -357,9 +372,13 @@ Record spectrumpickform(const QString &filename)
     const qlonglong bg = from_bytes(b, QStringLiteral("i"), 150).toLongLong();
     // The axis has one value per pixel: a frame must fit in the file before the loop runs.
     if (count > 0 && count > std::max<qint64>(0, b.size() - kFrameStart) / pt.size)
-        throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file").arg(filename).arg(width).arg(height));
+        throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file")
+                              .arg(filename)
+                              .arg(width)
+                              .arg(height));
     if (count == 1)
-        throw FormatError(QStringLiteral("%1: a frame of one pixel has no wavelength axis (division by zero)").arg(filename));
+        throw FormatError(
+            QStringLiteral("%1: a frame of one pixel has no wavelength axis (division by zero)").arg(filename));
     QVariantList wavedata, rounded;
     const double px = (xstop - xstart) / double(count - 1);
     for (qlonglong j = 0; j < count; ++j) {
@@ -372,8 +391,10 @@ Record spectrumpickform(const QString &filename)
     rec.set(QStringLiteral("Width"), width);
     rec.set(QStringLiteral("Height"), height);
     rec.set(QStringLiteral("Laser"), laser);
-    rec.set(QStringLiteral("Date"), date.mid(5, 4) + QLatin1Char('-') + monthNumber(date.mid(2, 3)) + QLatin1Char('-') + date.mid(0, 2));
-    rec.set(QStringLiteral("Time"), time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2) + QLatin1Char(':') + time.mid(4));
+    rec.set(QStringLiteral("Date"),
+            date.mid(5, 4) + QLatin1Char('-') + monthNumber(date.mid(2, 3)) + QLatin1Char('-') + date.mid(0, 2));
+    rec.set(QStringLiteral("Time"),
+            time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2) + QLatin1Char(':') + time.mid(4));
     rec.set(QStringLiteral("ExpTime"), exp);
     rec.set(QStringLiteral("CWL"), cwl);
     rec.set(QStringLiteral("Grating"), grating);
@@ -388,7 +409,9 @@ SpeData SpeFile::read() const
     FileBytes fb(m_filename);
     const QByteArray b = QByteArray::fromRawData(reinterpret_cast<const char *>(fb.data()), qsizetype(fb.size()));
     if (b.size() < kFrameStart)
-        throw FormatError(QStringLiteral("%1: an SPE file has a 4100-byte header, this file holds %2 bytes").arg(m_filename).arg(b.size()));
+        throw FormatError(QStringLiteral("%1: an SPE file has a 4100-byte header, this file holds %2 bytes")
+                              .arg(m_filename)
+                              .arg(b.size()));
     const double version = headerVersion(b);
     const PixelType &pt = pixelType(from_bytes(b, QStringLiteral("h"), 108).toLongLong());
     qint64 avail = b.size() - kFrameStart;
@@ -423,20 +446,28 @@ SpeData SpeFile::read() const
             info.set(QStringLiteral("height"), qlonglong(m ? m->height : reg.height));
             info.set(QStringLiteral("yBinning"), qlonglong(m ? m->yBinning : 1));
             if (reg.width < 0 || reg.height < 0 || reg.width > avail || reg.height > avail)
-                throw FormatError(QStringLiteral("%1: implausible region size %2 x %3").arg(m_filename).arg(reg.width).arg(reg.height));
+                throw FormatError(QStringLiteral("%1: implausible region size %2 x %3")
+                                      .arg(m_filename)
+                                      .arg(reg.width)
+                                      .arg(reg.height));
             if (reg.width > 0 && reg.height > avail / reg.width / pt.size)
-                throw FormatError(QStringLiteral("%1: a region of %2 x %3 pixels does not fit in the file").arg(m_filename).arg(reg.width).arg(reg.height));
+                throw FormatError(QStringLiteral("%1: a region of %2 x %3 pixels does not fit in the file")
+                                      .arg(m_filename)
+                                      .arg(reg.width)
+                                      .arg(reg.height));
             layout.push_back({off, reg.width, reg.height, info});
             const qint64 bytes = reg.width * reg.height * pt.size;
             if (reg.stride > 0 && reg.stride < bytes)
-                throw FormatError(QStringLiteral("%1: region stride %2 is smaller than the region").arg(m_filename).arg(reg.stride));
+                throw FormatError(
+                    QStringLiteral("%1: region stride %2 is smaller than the region").arg(m_filename).arg(reg.stride));
             off += reg.stride > 0 ? reg.stride : bytes;
             if (off > avail)
                 throw FormatError(QStringLiteral("%1: the regions of a frame exceed the file").arg(m_filename));
         }
         frameStride = f.frameStride > 0 ? f.frameStride : off;
         if (frameStride < off)
-            throw FormatError(QStringLiteral("%1: frame stride %2 is smaller than its regions").arg(m_filename).arg(frameStride));
+            throw FormatError(
+                QStringLiteral("%1: frame stride %2 is smaller than its regions").arg(m_filename).arg(frameStride));
         const QStringList waves = f.wavelength.split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const QString &w : waves)
             out.wavelength.push_back(toDouble(w, "wavelength", m_filename));
@@ -453,9 +484,13 @@ SpeData SpeFile::read() const
             throw FormatError(QStringLiteral("%1: negative frame count %2").arg(m_filename).arg(frames));
         frameStride = width * height * pt.size;
         if (frames > 0 && frameStride > avail)
-            throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file").arg(m_filename).arg(width).arg(height));
-        Record info{{QStringLiteral("x"), 0}, {QStringLiteral("width"), qlonglong(width)}, {QStringLiteral("xBinning"), 1},
-                    {QStringLiteral("y"), 0}, {QStringLiteral("height"), qlonglong(height)}, {QStringLiteral("yBinning"), 1}};
+            throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file")
+                                  .arg(m_filename)
+                                  .arg(width)
+                                  .arg(height));
+        Record info{
+            {QStringLiteral("x"), 0}, {QStringLiteral("width"), qlonglong(width)},   {QStringLiteral("xBinning"), 1},
+            {QStringLiteral("y"), 0}, {QStringLiteral("height"), qlonglong(height)}, {QStringLiteral("yBinning"), 1}};
         layout.push_back({0, width, height, info});
         const double xstart = from_bytes(b, QStringLiteral("d"), 3183).toDouble();
         const double xstop = from_bytes(b, QStringLiteral("d"), 3199).toDouble();
@@ -477,7 +512,8 @@ SpeData SpeFile::read() const
         for (std::size_t k = 0; k < layout.size(); ++k) {
             const RegionLayout &l = layout[k];
             NdArray px = NdArray::allocate(pt.dtype, {l.height, l.width});
-            std::memcpy(px.mutableBytes(), b.constData() + kFrameStart + i * frameStride + l.offset, std::size_t(px.nbytes()));
+            std::memcpy(px.mutableBytes(), b.constData() + kFrameStart + i * frameStride + l.offset,
+                        std::size_t(px.nbytes()));
             frame.regions.push_back(SpeRegion{QStringLiteral("ROI%1").arg(k + 1), std::move(px), l.info});
         }
         out.frames.push_back(std::move(frame));

@@ -38,7 +38,7 @@ struct SpeFrame {
 };
 
 struct SpeData {
-    Record fileinfo;  // filename, senserPixel, version, ...
+    Record fileinfo;                 // filename, senserPixel, version, ...
     std::vector<double> wavelength;  // one value per sensor column
     std::vector<SpeFrame> frames;
 };
@@ -72,9 +72,9 @@ void convert_txt(const QString &filename, const QString &FolderName, const QStri
                  const QString &space = QStringLiteral("tab"), bool header = true, bool invert = false);
 // Prepares the output folder beside the SPE file (or the shared "txt-Files" folder) and converts
 // the file into it; returns the folder. Progress goes to standard output.
-QString spectra_from_spe(const QString &FileName, bool spectralMap = false, bool singleSpectra = true, bool convert = true,
-                         const QString &space = QStringLiteral("tab"), bool header = true, bool invert = true,
-                         bool referenzspektren = false);
+QString spectra_from_spe(const QString &FileName, bool spectralMap = false, bool singleSpectra = true,
+                         bool convert = true, const QString &space = QStringLiteral("tab"), bool header = true,
+                         bool invert = true, bool referenzspektren = false);
 // The "#key: value" lines of a text file's information block (values as numbers when they are).
 Record read_infos(const QString &path);
 // Converts every SPE file of the folder into its txt-Files folder and tables their spectra in

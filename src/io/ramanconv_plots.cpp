@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "io/binaryfile.h"
 #include "io/ramanconv.h"
 #include "plot/axes.h"
@@ -15,27 +15,40 @@ namespace {
 
 constexpr qint64 kFrameStart = 4100;
 
-void say(const QString &line) { std::fprintf(stdout, "%s\n", line.toUtf8().constData()); }
+void say(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+}
 
-QString text(const QVariant &v) { return v.typeId() == QMetaType::QString ? v.toString() : pyStr(v); }
+QString text(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString() : pyStr(v);
+}
 
 qint64 whole(const QVariant &v, const char *what)
 {
     bool ok = false;
     const qint64 n = v.typeId() == QMetaType::QString ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
     if (!ok || n < 0)
-        throw ValueError(QStringLiteral("invalid literal for int() with base 10: %1 (%2)").arg(pyRepr(v), QLatin1String(what)));
+        throw ValueError(
+            QStringLiteral("invalid literal for int() with base 10: %1 (%2)").arg(pyRepr(v), QLatin1String(what)));
     return n;
 }
 
 void printBlock(const Record &r)
 {
     say(QStringLiteral("\n------------- Important Informations -------------"));
-    const std::pair<const char *, const char *> lines[] = {
-        {"SPE-Version:", "Version"}, {"Frames:", "Frame"},          {"Width:", "Width"},
-        {"Height:", "Height"},       {"Laser Wavelength (nm):", "Laser"}, {"Date:", "Date"},
-        {"Local Time:", "Time"},     {"Exposuretime (s):", "ExpTime"}, {"Central Wavelength (nm):", "CWL"},
-        {"Grating:", "Grating"},     {"BG:", "BG"}};
+    const std::pair<const char *, const char *> lines[] = {{"SPE-Version:", "Version"},
+                                                           {"Frames:", "Frame"},
+                                                           {"Width:", "Width"},
+                                                           {"Height:", "Height"},
+                                                           {"Laser Wavelength (nm):", "Laser"},
+                                                           {"Date:", "Date"},
+                                                           {"Local Time:", "Time"},
+                                                           {"Exposuretime (s):", "ExpTime"},
+                                                           {"Central Wavelength (nm):", "CWL"},
+                                                           {"Grating:", "Grating"},
+                                                           {"BG:", "BG"}};
     for (const auto &[label, key] : lines)
         say(QLatin1String(label) + QLatin1Char(' ') + text(r.value(QLatin1String(key))));
     say(QStringLiteral("------------- End -------------\n"));
@@ -43,10 +56,10 @@ void printBlock(const Record &r)
 
 ElemType elemOf(const QString &np_type)
 {
-    static const std::pair<const char *, ElemType> names[] = {{"float32", ElemType::Float32}, {"int32", ElemType::Int32},
-                                                              {"int16", ElemType::Int16},     {"uint16", ElemType::UInt16},
-                                                              {"float64", ElemType::Float64}, {"uint8", ElemType::UInt8},
-                                                              {"uint32", ElemType::UInt32}};
+    static const std::pair<const char *, ElemType> names[] = {
+        {"float32", ElemType::Float32}, {"int32", ElemType::Int32},     {"int16", ElemType::Int16},
+        {"uint16", ElemType::UInt16},   {"float64", ElemType::Float64}, {"uint8", ElemType::UInt8},
+        {"uint32", ElemType::UInt32}};
     for (const auto &[n, t] : names)
         if (np_type == QLatin1String(n))
             return t;
@@ -76,9 +89,13 @@ std::vector<double> frameValues(const FileBytes &fb, const Frames &f, qint64 i)
 {
     const qint64 start = kFrameStart + i * f.count * f.itemsize;
     if (start > fb.size() || f.count > (fb.size() - start) / f.itemsize)
-        throw FormatError(QStringLiteral("buffer is smaller than requested size: frame %1 lies beyond the end of the file").arg(i + 1));
+        throw FormatError(
+            QStringLiteral("buffer is smaller than requested size: frame %1 lies beyond the end of the file")
+                .arg(i + 1));
     std::vector<double> out(static_cast<std::size_t>(f.count));
-    const NdArray view(f.type, {f.count}, Buffer(Buffer(), const_cast<std::byte *>(reinterpret_cast<const std::byte *>(fb.data()))), start);
+    const NdArray view(f.type, {f.count},
+                       Buffer(Buffer(), const_cast<std::byte *>(reinterpret_cast<const std::byte *>(fb.data()))),
+                       start);
     for (qint64 k = 0; k < f.count; ++k)
         out[std::size_t(k)] = view.value(k);
     return out;
@@ -98,7 +115,9 @@ void singleSpectra_plot(const QString &filename, const QString &FolderName)
         say(QStringLiteral("Processing frame number  %1").arg(i + 1));
         std::vector<double> y = frameValues(fb, f, i);
         if (y.size() != x.size())
-            throw ValueError(QStringLiteral("x and y must have same first dimension, but have shapes (%1,) and (%2,)").arg(x.size()).arg(y.size()));
+            throw ValueError(QStringLiteral("x and y must have same first dimension, but have shapes (%1,) and (%2,)")
+                                 .arg(x.size())
+                                 .arg(y.size()));
         plot::Figure fig;
         fig.addSubplot(1, 1, 1)->plot(x, std::move(y));
         fig.savefig(FolderName + QStringLiteral("/Frame_%1.png").arg(i + 1), {}, 300.0);
@@ -121,7 +140,10 @@ std::vector<double> spectralMap_integral(const QString &filename, const QString 
     }
     try {
         if (px * px != qint64(integral.size()))
-            throw ValueError(QStringLiteral("cannot reshape array of size %1 into shape (%2,%3)").arg(integral.size()).arg(px).arg(px));
+            throw ValueError(QStringLiteral("cannot reshape array of size %1 into shape (%2,%3)")
+                                 .arg(integral.size())
+                                 .arg(px)
+                                 .arg(px));
         // The map: one cell per frame, row by row, in a default figure with the default colour
         // map; shown on screen (until the user closes it), then drawn anew and saved at the
         // default resolution (the file appears whole or not at all).

@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "io/binaryfile.h"
 #include "io/npyfile.h"
 #include "io/ramanconv.h"
@@ -22,11 +22,13 @@ namespace {
 
 constexpr qint64 kFrameStart = 4100;
 
-void say(const QString &line) { std::fprintf(stdout, "%s\n", line.toUtf8().constData()); }
+void say(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+}
 
 // Shortest text that reads back to the same value of the pixel's own type.
-template <typename F>
-QString floatText(F v)
+template <typename F> QString floatText(F v)
 {
     if (std::isnan(v))
         return QStringLiteral("nan");
@@ -43,21 +45,48 @@ QString floatText(F v)
 QString pixelText(ElemType t, const std::uint8_t *p)
 {
     switch (t) {
-    case ElemType::Float32: { float v; std::memcpy(&v, p, 4); return floatText(v); }
-    case ElemType::Float64: { double v; std::memcpy(&v, p, 8); return floatText(v); }
-    case ElemType::Int32: { std::int32_t v; std::memcpy(&v, p, 4); return QString::number(v); }
-    case ElemType::Int16: { std::int16_t v; std::memcpy(&v, p, 2); return QString::number(v); }
-    case ElemType::UInt16: { std::uint16_t v; std::memcpy(&v, p, 2); return QString::number(v); }
-    case ElemType::UInt8: return QString::number(*p);
-    case ElemType::UInt32: { std::uint32_t v; std::memcpy(&v, p, 4); return QString::number(v); }
-    default: return {};
+    case ElemType::Float32: {
+        float v;
+        std::memcpy(&v, p, 4);
+        return floatText(v);
+    }
+    case ElemType::Float64: {
+        double v;
+        std::memcpy(&v, p, 8);
+        return floatText(v);
+    }
+    case ElemType::Int32: {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return QString::number(v);
+    }
+    case ElemType::Int16: {
+        std::int16_t v;
+        std::memcpy(&v, p, 2);
+        return QString::number(v);
+    }
+    case ElemType::UInt16: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return QString::number(v);
+    }
+    case ElemType::UInt8:
+        return QString::number(*p);
+    case ElemType::UInt32: {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return QString::number(v);
+    }
+    default:
+        return {};
     }
 }
 
 ElemType pixelElem(qint64 code, int &size)
 {
-    static const ElemType types[] = {ElemType::Float32, ElemType::Int32, ElemType::Int16, ElemType::UInt16, ElemType::Float64,
-                                     ElemType::Float64, ElemType::UInt8, ElemType::Float64, ElemType::UInt32};
+    static const ElemType types[] = {ElemType::Float32, ElemType::Int32,   ElemType::Int16,
+                                     ElemType::UInt16,  ElemType::Float64, ElemType::Float64,
+                                     ElemType::UInt8,   ElemType::Float64, ElemType::UInt32};
     if (code < 0 || code > 8)
         throw FormatError(QStringLiteral("SPE data type code %1 is outside the table (0 to 8)").arg(code));
     size = elemTypeSize(types[code]);
@@ -65,7 +94,10 @@ ElemType pixelElem(qint64 code, int &size)
 }
 
 // A record value as text: texts unchanged, numbers in Python's str() form.
-QString valueText(const QVariant &v) { return v.typeId() == QMetaType::QString ? v.toString() : pyStr(v); }
+QString valueText(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString() : pyStr(v);
+}
 
 qint64 wholeOf(const QVariant &v, const char *what)
 {
@@ -103,11 +135,18 @@ std::vector<std::vector<double>> numericTable(const QString &path)
             bool ok = false;
             const double d = x.toDouble(&ok);
             if (!ok)
-                throw ValueError(QStringLiteral("%1, line %2: could not convert string to float: '%3'").arg(path).arg(lineNo).arg(x));
+                throw ValueError(QStringLiteral("%1, line %2: could not convert string to float: '%3'")
+                                     .arg(path)
+                                     .arg(lineNo)
+                                     .arg(x));
             row.push_back(d);
         }
         if (!rows.empty() && row.size() != width)
-            throw ValueError(QStringLiteral("%1, line %2: %3 columns where the rows before have %4").arg(path).arg(lineNo).arg(row.size()).arg(width));
+            throw ValueError(QStringLiteral("%1, line %2: %3 columns where the rows before have %4")
+                                 .arg(path)
+                                 .arg(lineNo)
+                                 .arg(row.size())
+                                 .arg(width));
         width = row.size();
         rows.push_back(std::move(row));
     }
@@ -122,7 +161,8 @@ double laserOf(const Record &info, const QString &path)
     bool ok = false;
     const double v = info.value(key).toDouble(&ok);
     if (!ok || info.value(key).typeId() == QMetaType::QString)
-        throw ValueError(QStringLiteral("%1: the laser wavelength \"%2\" is not a number").arg(path, info.value(key).toString()));
+        throw ValueError(
+            QStringLiteral("%1: the laser wavelength \"%2\" is not a number").arg(path, info.value(key).toString()));
     return v;
 }
 
@@ -137,8 +177,8 @@ double rel_wavenumber(double x, double laser_wavelength)
     return (lw - xw) * 1e-2;
 }
 
-void convert_txt(const QString &filename, const QString &FolderName, const QString &spe_file_name, const QString &space, bool header,
-                 bool invert)
+void convert_txt(const QString &filename, const QString &FolderName, const QString &spe_file_name, const QString &space,
+                 bool header, bool invert)
 {
     say(QStringLiteral("Converting..."));
     // Written through a temporary file: a failed conversion leaves no partial text file.
@@ -150,10 +190,10 @@ void convert_txt(const QString &filename, const QString &FolderName, const QStri
     auto line = [&](const QString &s) { text += s.toUtf8() + '\n'; };
     if (header) {
         const std::pair<const char *, const char *> block[] = {
-            {"#SPE version: ", "Version"},          {"#Frame width: ", "Width"},
-            {"#Frame height: ", "Height"},          {"#Number of frames: ", "Frame"},
-            {"#Exposure (s): ", "ExpTime"},         {"#Laser Wavelength (nm): ", "Laser"},
-            {"#Central Wavelength (nm): ", "CWL"},  {"#Date collected: ", "Date"},
+            {"#SPE version: ", "Version"},         {"#Frame width: ", "Width"},
+            {"#Frame height: ", "Height"},         {"#Number of frames: ", "Frame"},
+            {"#Exposure (s): ", "ExpTime"},        {"#Laser Wavelength (nm): ", "Laser"},
+            {"#Central Wavelength (nm): ", "CWL"}, {"#Date collected: ", "Date"},
             {"#Time collected (hhmmss): ", "Time"}};
         for (const auto &[label, key] : block)
             line(QLatin1String(label) + valueText(rec.value(QLatin1String(key))));
@@ -168,14 +208,20 @@ void convert_txt(const QString &filename, const QString &FolderName, const QStri
     const qint64 count = width * height;
     const qint64 avail = fb.size() - kFrameStart;
     if (width > 0 && height > avail / width)
-        throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file").arg(filename).arg(width).arg(height));
+        throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file")
+                              .arg(filename)
+                              .arg(width)
+                              .arg(height));
     if (count > 0 && frames > avail / (count * size))
         throw FormatError(QStringLiteral("%1: %2 frames do not fit in the file").arg(filename).arg(frames));
     const QVariantList wave = rec.value(QStringLiteral("Wavedata")).toList();
     if (wave.size() < width)
-        throw FormatError(QStringLiteral("%1: %2 wavelengths for a frame %3 pixels wide").arg(filename).arg(wave.size()).arg(width));
+        throw FormatError(
+            QStringLiteral("%1: %2 wavelengths for a frame %3 pixels wide").arg(filename).arg(wave.size()).arg(width));
     const QString sep = space == QLatin1String("tab") ? QStringLiteral("\t") : QStringLiteral("; ");
-    auto pixel = [&](qint64 frame, qint64 col) { return pixelText(type, fb.data() + kFrameStart + (frame * count + col) * size); };
+    auto pixel = [&](qint64 frame, qint64 col) {
+        return pixelText(type, fb.data() + kFrameStart + (frame * count + col) * size);
+    };
     if (!invert) {
         QString h = QStringLiteral("Wavelength\t");
         for (qint64 j = 0; j < width; ++j)
@@ -204,8 +250,8 @@ void convert_txt(const QString &filename, const QString &FolderName, const QStri
         throw IOError(QStringLiteral("Cannot write '%1': %2").arg(out.fileName(), out.errorString()));
 }
 
-QString spectra_from_spe(const QString &FileName, bool spectralMap, bool singleSpectra, bool convert, const QString &space, bool header,
-                         bool invert, bool referenzspektren)
+QString spectra_from_spe(const QString &FileName, bool spectralMap, bool singleSpectra, bool convert,
+                         const QString &space, bool header, bool invert, bool referenzspektren)
 {
     say(QStringLiteral("Filename: ") + FileName);
     // The folder and base name come from the path's parts, so names without ".spe" or without a
@@ -266,19 +312,22 @@ void multiple_spectra(const QString &FolderName)
 {
     // Only SPE files are converted, and only the text files of this run are tabled: stray files
     // in either folder would otherwise end the batch or become columns.
-    const QStringList files = QDir(FolderName).entryList({QStringLiteral("*.spe"), QStringLiteral("*.SPE")}, QDir::Files);
+    const QStringList files =
+        QDir(FolderName).entryList({QStringLiteral("*.spe"), QStringLiteral("*.SPE")}, QDir::Files);
     say(QStringLiteral("In the folder are %1 Files.").arg(files.size()));
     if (files.isEmpty())
         throw ValueError(QStringLiteral("%1 holds no SPE files").arg(FolderName));
     QStringList written;
     QString txtFolder;
     for (const QString &name : files) {
-        txtFolder = spectra_from_spe(FolderName + QLatin1Char('/') + name, false, false, true, QStringLiteral("tab"), true, true, true);
+        txtFolder = spectra_from_spe(FolderName + QLatin1Char('/') + name, false, false, true, QStringLiteral("tab"),
+                                     true, true, true);
         QString base = name;
         base.chop(4);
         written << base;
     }
-    std::vector<std::vector<double>> data = numericTable(txtFolder + QLatin1Char('/') + written[0] + QStringLiteral(".txt"));
+    std::vector<std::vector<double>> data =
+        numericTable(txtFolder + QLatin1Char('/') + written[0] + QStringLiteral(".txt"));
     const Record first = read_infos(txtFolder + QLatin1Char('/') + written[0] + QStringLiteral(".txt"));
     const double laser = laserOf(first, written[0]);
     for (qsizetype k = 1; k < written.size(); ++k) {
@@ -289,10 +338,13 @@ void multiple_spectra(const QString &FolderName)
             data[r].push_back(t[r][1]);
     }
     if (!data.empty() && qsizetype(data[0].size()) - 1 != written.size())
-        throw ValueError(QStringLiteral("%1 value columns for %2 files: every file must hold one frame").arg(data[0].size() - 1).arg(written.size()));
+        throw ValueError(QStringLiteral("%1 value columns for %2 files: every file must hold one frame")
+                             .arg(data[0].size() - 1)
+                             .arg(written.size()));
     auto csvField = [](const QString &s) {
         if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')))
-            return QLatin1Char('"') + QString(s).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
+            return QLatin1Char('"') + QString(s).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+                   QLatin1Char('"');
         return s;
     };
     QByteArray csv = "rel. Wavenumber (cm^-1)";

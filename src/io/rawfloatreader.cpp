@@ -1,6 +1,6 @@
 #include "io/rawfloatreader.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -13,13 +13,16 @@ RawRecording PureData_io::read() const
     if (size == 0)
         throw FormatError(QStringLiteral("cannot read an empty file: '%1'").arg(m_filename));
     if (size % 4 != 0)
-        throw FormatError(QStringLiteral("size of available data is not a multiple of the data-type size: %1 bytes").arg(size));
+        throw FormatError(
+            QStringLiteral("size of available data is not a multiple of the data-type size: %1 bytes").arg(size));
     Buffer buf = readFileRange(f, 0, size);
     f.close();
     const auto [date, time] = localModificationStamp(m_filename);
 
     RawRecording rec;
-    rec.fileinfo = Record{{QStringLiteral("filename"), m_filename}, {QStringLiteral("filedate"), date}, {QStringLiteral("filetime"), time}};
+    rec.fileinfo = Record{{QStringLiteral("filename"), m_filename},
+                          {QStringLiteral("filedate"), date},
+                          {QStringLiteral("filetime"), time}};
     RawChannel ch{QStringLiteral("Current"), NdArray(ElemType::Float32, {size / 4}, buf),
                   Record{{QStringLiteral("channelname"), QStringLiteral("Current")},
                          {QStringLiteral("unit"), m_unit},

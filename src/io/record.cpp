@@ -7,10 +7,14 @@ namespace tvn::io {
 static QString valueText(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::QString: return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double: return QString::number(v.toDouble(), 'g', 17);
-    case QMetaType::QDateTime: return v.toDateTime().toString(Qt::ISODateWithMs);
+    case QMetaType::QString:
+        return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(Qt::ISODateWithMs);
     case QMetaType::QVariantList: {
         QStringList parts;
         for (const auto &x : v.toList())

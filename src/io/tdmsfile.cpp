@@ -5,7 +5,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -51,33 +51,63 @@ constexpr std::int64_t kEpochOffset = 2082844800;
 int rawSize(std::uint32_t t)
 {
     switch (t) {
-    case tdsTypeI8: case tdsTypeU8: case tdsTypeBoolean: return 1;
-    case tdsTypeI16: case tdsTypeU16: return 2;
-    case tdsTypeI32: case tdsTypeU32: case tdsTypeSingleFloat: case tdsTypeSingleFloatWithUnit: return 4;
-    case tdsTypeI64: case tdsTypeU64: case tdsTypeDoubleFloat: case tdsTypeDoubleFloatWithUnit: return 8;
-    case tdsTypeTimeStamp: return 16;
-    default: return 0;
+    case tdsTypeI8:
+    case tdsTypeU8:
+    case tdsTypeBoolean:
+        return 1;
+    case tdsTypeI16:
+    case tdsTypeU16:
+        return 2;
+    case tdsTypeI32:
+    case tdsTypeU32:
+    case tdsTypeSingleFloat:
+    case tdsTypeSingleFloatWithUnit:
+        return 4;
+    case tdsTypeI64:
+    case tdsTypeU64:
+    case tdsTypeDoubleFloat:
+    case tdsTypeDoubleFloatWithUnit:
+        return 8;
+    case tdsTypeTimeStamp:
+        return 16;
+    default:
+        return 0;
     }
 }
 
 ElemType arrayType(std::uint32_t t)
 {
     switch (t) {
-    case tdsTypeI8: return ElemType::Int8;
-    case tdsTypeU8: return ElemType::UInt8;
-    case tdsTypeBoolean: return ElemType::Bool;
-    case tdsTypeI16: return ElemType::Int16;
-    case tdsTypeU16: return ElemType::UInt16;
-    case tdsTypeI32: return ElemType::Int32;
-    case tdsTypeU32: return ElemType::UInt32;
-    case tdsTypeSingleFloat: case tdsTypeSingleFloatWithUnit: return ElemType::Float32;
-    case tdsTypeI64: return ElemType::Int64;
-    case tdsTypeU64: return ElemType::UInt64;
-    default: return ElemType::Float64;  // double, timestamp
+    case tdsTypeI8:
+        return ElemType::Int8;
+    case tdsTypeU8:
+        return ElemType::UInt8;
+    case tdsTypeBoolean:
+        return ElemType::Bool;
+    case tdsTypeI16:
+        return ElemType::Int16;
+    case tdsTypeU16:
+        return ElemType::UInt16;
+    case tdsTypeI32:
+        return ElemType::Int32;
+    case tdsTypeU32:
+        return ElemType::UInt32;
+    case tdsTypeSingleFloat:
+    case tdsTypeSingleFloatWithUnit:
+        return ElemType::Float32;
+    case tdsTypeI64:
+        return ElemType::Int64;
+    case tdsTypeU64:
+        return ElemType::UInt64;
+    default:
+        return ElemType::Float64;  // double, timestamp
     }
 }
 
-QString typeText(std::uint32_t t) { return QStringLiteral("0x%1").arg(t, 0, 16); }
+QString typeText(std::uint32_t t)
+{
+    return QStringLiteral("0x%1").arg(t, 0, 16);
+}
 
 // Seconds beyond about ±3 million years cannot be a time stamp of a measurement.
 constexpr std::int64_t kMaxTimestampSeconds = 100'000'000'000'000LL;
@@ -92,7 +122,7 @@ QDateTime timestamp(std::uint64_t fraction, std::int64_t seconds)
 
 struct RawIndex {
     std::uint32_t type = 0;
-    std::uint64_t count = 0;      // values per chunk
+    std::uint64_t count = 0;       // values per chunk
     std::uint64_t totalBytes = 0;  // strings: bytes per chunk
 };
 
@@ -186,21 +216,35 @@ private:
     QVariant readValue(ByteReader &r, std::uint32_t type)
     {
         switch (type) {
-        case tdsTypeI8: return qlonglong(r.read<std::int8_t>());
-        case tdsTypeI16: return qlonglong(r.read<std::int16_t>());
-        case tdsTypeI32: return qlonglong(r.read<std::int32_t>());
-        case tdsTypeI64: return qlonglong(r.read<std::int64_t>());
-        case tdsTypeU8: return qlonglong(r.read<std::uint8_t>());
-        case tdsTypeU16: return qlonglong(r.read<std::uint16_t>());
-        case tdsTypeU32: return qlonglong(r.read<std::uint32_t>());
+        case tdsTypeI8:
+            return qlonglong(r.read<std::int8_t>());
+        case tdsTypeI16:
+            return qlonglong(r.read<std::int16_t>());
+        case tdsTypeI32:
+            return qlonglong(r.read<std::int32_t>());
+        case tdsTypeI64:
+            return qlonglong(r.read<std::int64_t>());
+        case tdsTypeU8:
+            return qlonglong(r.read<std::uint8_t>());
+        case tdsTypeU16:
+            return qlonglong(r.read<std::uint16_t>());
+        case tdsTypeU32:
+            return qlonglong(r.read<std::uint32_t>());
         case tdsTypeU64: {
             const auto v = r.read<std::uint64_t>();
-            return v <= std::uint64_t(std::numeric_limits<qlonglong>::max()) ? QVariant(qlonglong(v)) : QVariant(qulonglong(v));
+            return v <= std::uint64_t(std::numeric_limits<qlonglong>::max()) ? QVariant(qlonglong(v))
+                                                                             : QVariant(qulonglong(v));
         }
-        case tdsTypeSingleFloat: case tdsTypeSingleFloatWithUnit: return double(r.read<float>());
-        case tdsTypeDoubleFloat: case tdsTypeDoubleFloatWithUnit: return r.read<double>();
-        case tdsTypeString: return readString(r);
-        case tdsTypeBoolean: return bool(r.read<std::uint8_t>());
+        case tdsTypeSingleFloat:
+        case tdsTypeSingleFloatWithUnit:
+            return double(r.read<float>());
+        case tdsTypeDoubleFloat:
+        case tdsTypeDoubleFloatWithUnit:
+            return r.read<double>();
+        case tdsTypeString:
+            return readString(r);
+        case tdsTypeBoolean:
+            return bool(r.read<std::uint8_t>());
         case tdsTypeTimeStamp: {
             std::uint64_t frac;
             std::int64_t secs;
@@ -334,7 +378,8 @@ private:
                 if (o.channel < 0)
                     fail(QStringLiteral("object \"%1\" is not a channel but carries raw data").arg(path));
                 if (ri.type != tdsTypeString && rawSize(ri.type) == 0)
-                    fail(QStringLiteral("channel \"%1\" has the unsupported data type %2").arg(path, typeText(ri.type)));
+                    fail(
+                        QStringLiteral("channel \"%1\" has the unsupported data type %2").arg(path, typeText(ri.type)));
                 if (o.dataType != 0 && o.dataType != ri.type)
                     fail(QStringLiteral("channel \"%1\" changes its data type between segments").arg(path));
                 o.dataType = ri.type;
@@ -368,8 +413,8 @@ private:
         }
     }
 
-    void readRaw(const std::vector<int> &list, const std::vector<bool> &segHasData, std::int64_t start, std::int64_t end,
-                 bool interleaved, bool be)
+    void readRaw(const std::vector<int> &list, const std::vector<bool> &segHasData, std::int64_t start,
+                 std::int64_t end, bool interleaved, bool be)
     {
         struct Entry {
             int obj;
@@ -502,35 +547,35 @@ private:
             const int sz = rawSize(type);
             std::int64_t at = 0;
             for (const Piece &p : cd.pieces)
-              for (std::int64_t rep = 0; rep < p.repeat; ++rep) {
-                const std::uint8_t *src = d + p.offset + rep * p.repeatStride;
-                if (type == tdsTypeTimeStamp) {
-                    for (std::int64_t i = 0; i < p.count; ++i) {
-                        std::uint64_t frac;
-                        std::int64_t secs;
-                        const std::uint8_t *v = src + i * p.stride;
-                        if (p.bigEndian) {
-                            std::memcpy(&secs, v, 8), std::memcpy(&frac, v + 8, 8);
-                            secs = byteSwap(secs), frac = byteSwap(frac);
-                        } else {
-                            std::memcpy(&frac, v, 8), std::memcpy(&secs, v + 8, 8);
+                for (std::int64_t rep = 0; rep < p.repeat; ++rep) {
+                    const std::uint8_t *src = d + p.offset + rep * p.repeatStride;
+                    if (type == tdsTypeTimeStamp) {
+                        for (std::int64_t i = 0; i < p.count; ++i) {
+                            std::uint64_t frac;
+                            std::int64_t secs;
+                            const std::uint8_t *v = src + i * p.stride;
+                            if (p.bigEndian) {
+                                std::memcpy(&secs, v, 8), std::memcpy(&frac, v + 8, 8);
+                                secs = byteSwap(secs), frac = byteSwap(frac);
+                            } else {
+                                std::memcpy(&frac, v, 8), std::memcpy(&secs, v + 8, 8);
+                            }
+                            const double t = double(secs - kEpochOffset) + double(frac) / 18446744073709551616.0;
+                            std::memcpy(dst + (at + i) * 8, &t, 8);
                         }
-                        const double t = double(secs - kEpochOffset) + double(frac) / 18446744073709551616.0;
-                        std::memcpy(dst + (at + i) * 8, &t, 8);
+                    } else if (p.stride == sz && !(p.bigEndian && sz > 1)) {
+                        std::memcpy(dst + at * sz, src, std::size_t(p.count * sz));
+                    } else {
+                        for (std::int64_t i = 0; i < p.count; ++i) {
+                            std::byte tmp[8];
+                            std::memcpy(tmp, src + i * p.stride, sz);
+                            if (p.bigEndian)
+                                std::reverse(tmp, tmp + sz);
+                            std::memcpy(dst + (at + i) * sz, tmp, sz);
+                        }
                     }
-                } else if (p.stride == sz && !(p.bigEndian && sz > 1)) {
-                    std::memcpy(dst + at * sz, src, std::size_t(p.count * sz));
-                } else {
-                    for (std::int64_t i = 0; i < p.count; ++i) {
-                        std::byte tmp[8];
-                        std::memcpy(tmp, src + i * p.stride, sz);
-                        if (p.bigEndian)
-                            std::reverse(tmp, tmp + sz);
-                        std::memcpy(dst + (at + i) * sz, tmp, sz);
-                    }
+                    at += p.count;
                 }
-                at += p.count;
-            }
             ch.data = std::move(arr);
         }
         return std::move(file);

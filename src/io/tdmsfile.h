@@ -13,8 +13,8 @@ namespace tvn::io {
 
 struct TdmsChannel {
     QString name;
-    Record properties;  // in file order; timestamps as UTC QDateTime
-    NdArray data;       // numeric samples (timestamps: float64 seconds since 1970-01-01 UTC)
+    Record properties;    // in file order; timestamps as UTC QDateTime
+    NdArray data;         // numeric samples (timestamps: float64 seconds since 1970-01-01 UTC)
     QStringList strings;  // the samples of a string channel
     bool isString = false;
 };

@@ -1,13 +1,13 @@
 #include "io/texttable.h"
 
 #include <charconv>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -17,9 +17,9 @@ namespace {
 // pandas' default missing-value tokens.
 bool isNaToken(std::string_view s)
 {
-    static const std::unordered_set<std::string_view> tokens = {"",     "#N/A", "#N/A N/A", "#NA",  "-1.#IND", "-1.#QNAN", "-NaN",
-                                                                "-nan", "1.#IND", "1.#QNAN", "<NA>", "N/A",    "NA",       "NULL",
-                                                                "NaN",  "n/a",  "nan",      "null"};
+    static const std::unordered_set<std::string_view> tokens = {
+        "",        "#N/A", "#N/A N/A", "#NA", "-1.#IND", "-1.#QNAN", "-NaN", "-nan", "1.#IND",
+        "1.#QNAN", "<NA>", "N/A",      "NA",  "NULL",    "NaN",      "n/a",  "nan",  "null"};
     return tokens.count(s) > 0;
 }
 
@@ -80,12 +80,17 @@ public:
     Tokenizer(std::string_view data, const TextTableOptions &o) : s(data)
     {
         switch (o.columnSeparator) {
-        case TextTableOptions::ColumnSeparator::Tab: sep = '\t'; break;
-        case TextTableOptions::ColumnSeparator::Whitespace: whitespace = true; break;
+        case TextTableOptions::ColumnSeparator::Tab:
+            sep = '\t';
+            break;
+        case TextTableOptions::ColumnSeparator::Whitespace:
+            whitespace = true;
+            break;
         case TextTableOptions::ColumnSeparator::Other: {
             const QByteArray b = o.otherColumn.toUtf8();
             if (b.size() != 1)
-                throw ValueError(QStringLiteral("the column separator must be one character, not \"%1\"").arg(o.otherColumn));
+                throw ValueError(
+                    QStringLiteral("the column separator must be one character, not \"%1\"").arg(o.otherColumn));
             sep = b[0];
             break;
         }
@@ -167,7 +172,8 @@ private:
                     text += c;
                 }
                 if (!closed)
-                    throw ValueError(QStringLiteral("Error tokenizing data. EOF inside string starting at row %1").arg(startLine));
+                    throw ValueError(
+                        QStringLiteral("Error tokenizing data. EOF inside string starting at row %1").arg(startLine));
                 // Text after the closing quote up to the separator belongs to the field.
                 const std::size_t start = pos;
                 while (pos < s.size() && !isSep(s[pos]) && !isRowEnd(s[pos]) && s[pos] != comment)
@@ -333,7 +339,8 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
         if (std::size_t(o.header) >= records.size()) {
             if (records.empty())
                 return Frame();
-            throw ValueError(QStringLiteral("Passed header=%1 but only %2 lines in file").arg(o.header).arg(records.size()));
+            throw ValueError(
+                QStringLiteral("Passed header=%1 but only %2 lines in file").arg(o.header).arg(records.size()));
         }
         const auto &h = records[std::size_t(o.header)];
         ncols = h.size();
@@ -378,7 +385,8 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
 Frame readTextTable(const QString &path, const TextTableOptions &options)
 {
     FileBytes fb(path);
-    return parseTextTable(QByteArray::fromRawData(reinterpret_cast<const char *>(fb.data()), qsizetype(fb.size())), options);
+    return parseTextTable(QByteArray::fromRawData(reinterpret_cast<const char *>(fb.data()), qsizetype(fb.size())),
+                          options);
 }
 
 }  // namespace tvn::io

@@ -17,11 +17,11 @@ struct TextTableOptions {
     QString otherColumn = QStringLiteral(",");
     RowSeparator rowSeparator = RowSeparator::EndOfLine;
     QString otherRow = QStringLiteral(";");
-    int skipRows = 0;    // lines dropped at the start
-    int skipFooter = 0;  // rows dropped at the end
-    int header = 0;      // row (after skipRows) holding the column names; -1: none (names 0, 1, ...)
+    int skipRows = 0;                       // lines dropped at the start
+    int skipFooter = 0;                     // rows dropped at the end
+    int header = 0;                         // row (after skipRows) holding the column names; -1: none (names 0, 1, ...)
     QString comment = QStringLiteral("#");  // the rest of a line after it is ignored; empty: none
-    bool transpose = false;  // rows become columns (before the header row is taken)
+    bool transpose = false;                 // rows become columns (before the header row is taken)
 };
 
 // Parses UTF-8 text. Throws ValueError for rows with more fields than the header, an unclosed

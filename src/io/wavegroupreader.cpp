@@ -6,7 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -52,7 +52,8 @@ RawChannel Tdms_io::getchanne(const TdmsChannel &channel, const QString &channel
     Record info = channel.properties;
     if (!info.contains(QStringLiteral("fs"))) {
         if (!info.contains(QStringLiteral("wf_increment")))
-            throw KeyError(QStringLiteral("'wf_increment': channel '%1' has neither fs nor wf_increment").arg(channel.name));
+            throw KeyError(
+                QStringLiteral("'wf_increment': channel '%1' has neither fs nor wf_increment").arg(channel.name));
         bool ok = false;
         const double inc = info.value(QStringLiteral("wf_increment")).toDouble(&ok);
         if (!ok)
@@ -94,7 +95,8 @@ RawRecording Tdms_io::read() const
         for (std::size_t c = 0; c < g.channels.size(); ++c) {
             if (g.channels[c].isString) {
                 // Text channels (comments, labels) are no signal; the numeric ones still load.
-                std::fprintf(stderr, "TDMS channel '%s' holds text and is not imported\n", qPrintable(g.channels[c].name));
+                std::fprintf(stderr, "TDMS channel '%s' holds text and is not imported\n",
+                             qPrintable(g.channels[c].name));
                 continue;
             }
             QString cname = QString(g.channels[c].name).remove(QLatin1Char(' '));
@@ -105,7 +107,9 @@ RawRecording Tdms_io::read() const
         rec.sweeps.push_back(std::move(sweep));
     }
     const auto [date, time] = localModificationStamp(m_filename);
-    Record info{{QStringLiteral("filename"), m_filename}, {QStringLiteral("filedate"), date}, {QStringLiteral("filetime"), time}};
+    Record info{{QStringLiteral("filename"), m_filename},
+                {QStringLiteral("filedate"), date},
+                {QStringLiteral("filetime"), time}};
     info.merge(file.properties);
     rec.fileinfo = info;
     return rec;

@@ -1,6 +1,6 @@
 #include "plot/artist.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/figure.h"
 #include "plot/gridspec.h"
 #include "plot/legend.h"
@@ -50,8 +50,8 @@ private:
 class AxLine : public Line2D {
 public:
     AxLine(QPointF xy1, std::optional<QPointF> xy2, std::optional<double> slope)
-        : Line2D({xy1.x(), xy2 ? xy2->x() : xy1.x()}, {xy1.y(), xy2 ? xy2->y() : xy1.y()}), m_xy1(xy1),
-          m_xy2(xy2), m_slope(slope)
+        : Line2D({xy1.x(), xy2 ? xy2->x() : xy1.x()}, {xy1.y(), xy2 ? xy2->y() : xy1.y()}), m_xy1(xy1), m_xy2(xy2),
+          m_slope(slope)
     {
     }
     void draw(Renderer &r) override
@@ -176,10 +176,19 @@ void Axes::setupTransforms()
     m_transData = composite(composite(m_transScale, m_transLimits), m_transAxes);
 }
 
-TransformPtr Axes::xaxisTransform() const { return blended(m_transData, m_transAxes); }
-TransformPtr Axes::yaxisTransform() const { return blended(m_transAxes, m_transData); }
+TransformPtr Axes::xaxisTransform() const
+{
+    return blended(m_transData, m_transAxes);
+}
+TransformPtr Axes::yaxisTransform() const
+{
+    return blended(m_transAxes, m_transData);
+}
 
-Bbox Axes::position(bool original) const { return original ? m_originalPosition : m_position; }
+Bbox Axes::position(bool original) const
+{
+    return original ? m_originalPosition : m_position;
+}
 
 void Axes::setPosition(const Bbox &b)
 {
@@ -574,8 +583,8 @@ void Axes::setYscale(const QString &name, const ParamList &params)
 void Axes::tickParams(const QString &axis, const QString &which, const ParamList &params)
 {
     if (axis != "x" && axis != "y" && axis != "both")
-        throw ValueError(QStringLiteral("'%1' is not a valid value for axis; supported values are 'x', 'y', 'both'")
-                             .arg(axis));
+        throw ValueError(
+            QStringLiteral("'%1' is not a valid value for axis; supported values are 'x', 'y', 'both'").arg(axis));
     if (axis == "x" || axis == "both") {
         ParamList p;
         for (const auto &kv : params)
@@ -612,11 +621,14 @@ Text &Axes::title(const QString &loc)
         return *m_titles[1];
     if (loc == "right")
         return *m_titles[2];
-    throw ValueError(QStringLiteral("'%1' is not a valid value for loc; supported values are 'left', 'center', 'right'")
-                         .arg(loc));
+    throw ValueError(
+        QStringLiteral("'%1' is not a valid value for loc; supported values are 'left', 'center', 'right'").arg(loc));
 }
 
-QString Axes::titleText(const QString &loc) const { return const_cast<Axes *>(this)->title(loc).text(); }
+QString Axes::titleText(const QString &loc) const
+{
+    return const_cast<Axes *>(this)->title(loc).text();
+}
 
 TextPtr Axes::setTitle(const QString &label, const QString &loc, std::optional<double> pad)
 {
@@ -686,7 +698,10 @@ double Axes::spineCoordinate(const QString &name, double dpi) const
 
 // --- aspect ------------------------------------------------------------------------------
 
-QVariant Axes::aspect() const { return m_aspect; }
+QVariant Axes::aspect() const
+{
+    return m_aspect;
+}
 
 void Axes::setAspect(const QVariant &aspect, const QString &adjustable)
 {
@@ -712,7 +727,8 @@ void Axes::setAspect(const QVariant &aspect, const QString &adjustable)
     if (!adjustable.isEmpty()) {
         if (adjustable != "box" && adjustable != "datalim")
             throw ValueError(QStringLiteral("'%1' is not a valid value for adjustable; supported values are 'box', "
-                                            "'datalim'").arg(adjustable));
+                                            "'datalim'")
+                                 .arg(adjustable));
         m_adjustable = adjustable;
     }
     stale();
@@ -954,8 +970,7 @@ std::shared_ptr<Line2D> Axes::plotY(std::vector<double> y, const QString &fmt)
     return plot(std::move(x), std::move(y), fmt);
 }
 
-std::shared_ptr<Line2D> Axes::plotCategories(const QStringList &categories, std::vector<double> y,
-                                             const QString &fmt)
+std::shared_ptr<Line2D> Axes::plotCategories(const QStringList &categories, std::vector<double> y, const QString &fmt)
 {
     return plot(m_xaxis->convertCategories(categories), std::move(y), fmt);
 }
@@ -1089,8 +1104,8 @@ std::shared_ptr<Annotation> Axes::annotate(const QString &text, QPointF xy, cons
                                            std::optional<QPointF> xytext, const QString &textcoords,
                                            std::optional<ArrowProps> arrowprops)
 {
-    static const QStringList coords = {"data", "axes fraction", "figure fraction", "figure pixels", "axes pixels",
-                                       "offset points", "offset pixels"};
+    static const QStringList coords = {"data",        "axes fraction", "figure fraction", "figure pixels",
+                                       "axes pixels", "offset points", "offset pixels"};
     if (!coords.contains(xycoords) || xycoords.startsWith("offset"))
         throw ValueError(QStringLiteral("'%1' is not a valid coordinate transformation").arg(xycoords));
     const QString tc = textcoords.isEmpty() ? xycoords : textcoords;
@@ -1355,6 +1370,9 @@ void Axes::draw(Renderer &r)
     m_extent = box;
 }
 
-bool Axes::contains(double x, double y, double) const { return windowBox().contains(x, y); }
+bool Axes::contains(double x, double y, double) const
+{
+    return windowBox().contains(x, y);
+}
 
 }  // namespace tvn::plot

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
@@ -42,8 +42,8 @@ Axis::Axis(Axes *axes, bool isX) : m_axes(axes), m_isX(isX)
         st.label1On = rc().flag(t + "label" + s1);
         st.label2On = rc().flag(t + "label" + s2);
         const QString gw = rc().text("axes.grid.which"), ga = rc().text("axes.grid.axis");
-        st.gridOn = rc().flag("axes.grid") && (gw == "both" || gw == (k == 0 ? "major" : "minor")) &&
-                    (ga == "both" || ga == a);
+        st.gridOn =
+            rc().flag("axes.grid") && (gw == "both" || gw == (k == 0 ? "major" : "minor")) && (ga == "both" || ga == a);
         st.gridColor = rc().value("grid.color");
         st.gridLinestyle = shortLineStyle(rc().text("grid.linestyle"));
         st.gridLinewidth = rc().number("grid.linewidth");
@@ -127,15 +127,41 @@ void Axis::setTickParams(const QString &which, const ParamList &p)
 {
     if (which != "major" && which != "minor" && which != "both")
         throw ValueError(QStringLiteral("'%1' is not a valid value for which; supported values are 'major', "
-                                        "'minor', 'both'").arg(which));
-    static const QStringList known = {"direction", "length", "width", "color", "pad", "labelsize", "labelcolor",
-                                      "colors", "zorder", "bottom", "top", "left", "right", "labelbottom",
-                                      "labeltop", "labelleft", "labelright", "labelrotation", "grid_color",
-                                      "grid_alpha", "grid_linewidth", "grid_linestyle", "labelfontfamily",
-                                      "size", "tick1On", "tick2On", "label1On", "label2On", "gridOn"};
+                                        "'minor', 'both'")
+                             .arg(which));
+    static const QStringList known = {"direction",
+                                      "length",
+                                      "width",
+                                      "color",
+                                      "pad",
+                                      "labelsize",
+                                      "labelcolor",
+                                      "colors",
+                                      "zorder",
+                                      "bottom",
+                                      "top",
+                                      "left",
+                                      "right",
+                                      "labelbottom",
+                                      "labeltop",
+                                      "labelleft",
+                                      "labelright",
+                                      "labelrotation",
+                                      "grid_color",
+                                      "grid_alpha",
+                                      "grid_linewidth",
+                                      "grid_linestyle",
+                                      "labelfontfamily",
+                                      "size",
+                                      "tick1On",
+                                      "tick2On",
+                                      "label1On",
+                                      "label2On",
+                                      "gridOn"};
     for (const auto &[k, v] : p)
         if (!known.contains(k))
-            throw ValueError(QStringLiteral("keyword %1 is not recognized; valid keywords are %2").arg(k, known.join(", ")));
+            throw ValueError(
+                QStringLiteral("keyword %1 is not recognized; valid keywords are %2").arg(k, known.join(", ")));
     for (int k = 0; k < 2; ++k) {
         if ((k == 0 && which == "minor") || (k == 1 && which == "major"))
             continue;
@@ -144,7 +170,8 @@ void Axis::setTickParams(const QString &which, const ParamList &p)
             const QString d = v->toString();
             if (d != "in" && d != "out" && d != "inout")
                 throw ValueError(QStringLiteral("'%1' is not a valid value for direction; supported values are "
-                                                "'in', 'out', 'inout'").arg(d));
+                                                "'in', 'out', 'inout'")
+                                     .arg(d));
             st.direction = d;
         }
         if (auto v = param(p, "length"))
@@ -237,7 +264,8 @@ void Axis::setTicksPosition(const QString &pos)
             }
         } else {
             throw ValueError(QStringLiteral("'%1' is not a valid value for position; supported values are '%2', "
-                                            "'%3', 'both', 'default', 'none'").arg(pos, one, two));
+                                            "'%3', 'both', 'default', 'none'")
+                                 .arg(pos, one, two));
         }
     };
     apply(m_major, true);
@@ -287,7 +315,10 @@ void Axis::grid(bool on, const QString &which, const ParamList &props)
     setTickParams(which, p);
 }
 
-std::vector<double> Axis::majorTickLocs() const { return (*m_majorLocator)(); }
+std::vector<double> Axis::majorTickLocs() const
+{
+    return (*m_majorLocator)();
+}
 
 std::vector<double> Axis::minorTickLocs() const
 {
@@ -349,7 +380,10 @@ std::vector<double> Axis::convertCategories(const QStringList &values)
     return out;
 }
 
-std::pair<double, double> Axis::viewInterval() const { return m_isX ? m_axes->xlim() : m_axes->ylim(); }
+std::pair<double, double> Axis::viewInterval() const
+{
+    return m_isX ? m_axes->xlim() : m_axes->ylim();
+}
 
 std::pair<double, double> Axis::dataInterval() const
 {
@@ -368,7 +402,10 @@ int Axis::tickSpace() const
     return std::numeric_limits<int>::max();
 }
 
-double Axis::minPositive() const { return m_isX ? m_axes->minPositive().first : m_axes->minPositive().second; }
+double Axis::minPositive() const
+{
+    return m_isX ? m_axes->minPositive().first : m_axes->minPositive().second;
+}
 
 double Axis::symlogLinthresh() const
 {

@@ -26,7 +26,10 @@ FigureCanvas::FigureCanvas(FigurePtr figure, QWidget *parent) : QWidget(parent),
     resize(sizeHint());
 }
 
-FigureCanvas::~FigureCanvas() { m_figure->setStaleCallback(nullptr); }
+FigureCanvas::~FigureCanvas()
+{
+    m_figure->setStaleCallback(nullptr);
+}
 
 QSize FigureCanvas::sizeHint() const
 {
@@ -77,7 +80,8 @@ void FigureCanvas::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     if (m_resizeFigure && width() > 0 && height() > 0) {
         const double w = width() / m_figure->dpi(), h = height() / m_figure->dpi();
-        if (std::fabs(w - m_figure->sizeInches().width()) > 1e-9 || std::fabs(h - m_figure->sizeInches().height()) > 1e-9)
+        if (std::fabs(w - m_figure->sizeInches().width()) > 1e-9 ||
+            std::fabs(h - m_figure->sizeInches().height()) > 1e-9)
             m_figure->setSizeInches(w, h);
     }
     drawIdle();
@@ -186,10 +190,14 @@ void FigureCanvas::pick(const MouseEvent &ev)
 int FigureCanvas::buttonOf(Qt::MouseButton b)
 {
     switch (b) {
-    case Qt::LeftButton: return 1;
-    case Qt::MiddleButton: return 2;
-    case Qt::RightButton: return 3;
-    default: return 0;
+    case Qt::LeftButton:
+        return 1;
+    case Qt::MiddleButton:
+        return 2;
+    case Qt::RightButton:
+        return 3;
+    default:
+        return 0;
     }
 }
 
@@ -221,8 +229,8 @@ void FigureCanvas::mouseDoubleClickEvent(QMouseEvent *e)
 void FigureCanvas::mouseMoveEvent(QMouseEvent *e)
 {
     MouseEvent ev = makeEvent("motion_notify_event", e->position());
-    ev.button = buttonOf(e->buttons() & Qt::LeftButton ? Qt::LeftButton
-                         : e->buttons() & Qt::RightButton ? Qt::RightButton
+    ev.button = buttonOf(e->buttons() & Qt::LeftButton     ? Qt::LeftButton
+                         : e->buttons() & Qt::RightButton  ? Qt::RightButton
                          : e->buttons() & Qt::MiddleButton ? Qt::MiddleButton
                                                            : Qt::NoButton);
     ev.modifiers = e->modifiers();
@@ -247,16 +255,34 @@ void FigureCanvas::keyPressEvent(QKeyEvent *e)
     MouseEvent ev = makeEvent("key_press_event", mapFromGlobal(QCursor::pos()));
     ev.modifiers = e->modifiers();
     switch (e->key()) {
-    case Qt::Key_Delete: ev.key = "delete"; break;
-    case Qt::Key_Escape: ev.key = "escape"; break;
+    case Qt::Key_Delete:
+        ev.key = "delete";
+        break;
+    case Qt::Key_Escape:
+        ev.key = "escape";
+        break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: ev.key = "enter"; break;
-    case Qt::Key_Backspace: ev.key = "backspace"; break;
-    case Qt::Key_Left: ev.key = "left"; break;
-    case Qt::Key_Right: ev.key = "right"; break;
-    case Qt::Key_Up: ev.key = "up"; break;
-    case Qt::Key_Down: ev.key = "down"; break;
-    default: ev.key = e->text().toLower(); break;
+    case Qt::Key_Enter:
+        ev.key = "enter";
+        break;
+    case Qt::Key_Backspace:
+        ev.key = "backspace";
+        break;
+    case Qt::Key_Left:
+        ev.key = "left";
+        break;
+    case Qt::Key_Right:
+        ev.key = "right";
+        break;
+    case Qt::Key_Up:
+        ev.key = "up";
+        break;
+    case Qt::Key_Down:
+        ev.key = "down";
+        break;
+    default:
+        ev.key = e->text().toLower();
+        break;
     }
     dispatch(ev);
     QWidget::keyPressEvent(e);

@@ -15,13 +15,13 @@
 namespace tvn::plot {
 
 struct MouseEvent {
-    QString name;               // "button_press_event", "button_release_event", "motion_notify_event", ...
-    double x = 0, y = 0;        // display pixels, origin bottom left
+    QString name;         // "button_press_event", "button_release_event", "motion_notify_event", ...
+    double x = 0, y = 0;  // display pixels, origin bottom left
     std::optional<double> xdata, ydata;
     Axes *inaxes = nullptr;
-    int button = 0;             // 1 left, 2 middle, 3 right, 0 none
+    int button = 0;  // 1 left, 2 middle, 3 right, 0 none
     bool dblclick = false;
-    QString key;                // "delete", "escape", "a", ... for key events
+    QString key;  // "delete", "escape", "a", ... for key events
     Qt::KeyboardModifiers modifiers;
 };
 

@@ -5,7 +5,7 @@
 
 #include <QRegularExpression>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -15,9 +15,8 @@ namespace {
 const std::map<QString, Rgba> &baseColors()
 {
     static const std::map<QString, Rgba> m = {
-        {"b", {0, 0, 1, 1}},       {"g", {0, 0.5, 0, 1}},      {"r", {1, 0, 0, 1}},
-        {"c", {0, 0.75, 0.75, 1}}, {"m", {0.75, 0, 0.75, 1}}, {"y", {0.75, 0.75, 0, 1}},
-        {"k", {0, 0, 0, 1}},       {"w", {1, 1, 1, 1}},
+        {"b", {0, 0, 1, 1}},       {"g", {0, 0.5, 0, 1}},     {"r", {1, 0, 0, 1}}, {"c", {0, 0.75, 0.75, 1}},
+        {"m", {0.75, 0, 0.75, 1}}, {"y", {0.75, 0.75, 0, 1}}, {"k", {0, 0, 0, 1}}, {"w", {1, 1, 1, 1}},
     };
     return m;
 }
@@ -25,10 +24,9 @@ const std::map<QString, Rgba> &baseColors()
 const std::map<QString, QString> &tableauColors()
 {
     static const std::map<QString, QString> m = {
-        {"tab:blue", "#1f77b4"},  {"tab:orange", "#ff7f0e"}, {"tab:green", "#2ca02c"},
-        {"tab:red", "#d62728"},   {"tab:purple", "#9467bd"}, {"tab:brown", "#8c564b"},
-        {"tab:pink", "#e377c2"},  {"tab:gray", "#7f7f7f"},   {"tab:olive", "#bcbd22"},
-        {"tab:cyan", "#17becf"},  {"tab:grey", "#7f7f7f"},
+        {"tab:blue", "#1f77b4"},   {"tab:orange", "#ff7f0e"}, {"tab:green", "#2ca02c"}, {"tab:red", "#d62728"},
+        {"tab:purple", "#9467bd"}, {"tab:brown", "#8c564b"},  {"tab:pink", "#e377c2"},  {"tab:gray", "#7f7f7f"},
+        {"tab:olive", "#bcbd22"},  {"tab:cyan", "#17becf"},   {"tab:grey", "#7f7f7f"},
     };
     return m;
 }
@@ -88,8 +86,7 @@ std::optional<Rgba> parseString(const QString &raw)
         return parseHex(QStringLiteral("#663399"));
     if (s.startsWith(QStringLiteral("xkcd:")))
         return std::nullopt;
-    if (!s.isEmpty() && s != QStringLiteral("transparent") && !s.startsWith('#') &&
-        QColor::isValidColorName(s)) {
+    if (!s.isEmpty() && s != QStringLiteral("transparent") && !s.startsWith('#') && QColor::isValidColorName(s)) {
         const QColor q = QColor::fromString(s);
         return Rgba{q.redF(), q.greenF(), q.blueF(), 1.0};
     }
@@ -145,8 +142,8 @@ Rgba toRgba(const QVariant &c, std::optional<double> alpha)
         double v[4] = {0, 0, 0, 1};
         for (int i = 0; i < l.size(); ++i) {
             const int t = l[i].typeId();
-            if (t != QMetaType::Double && t != QMetaType::Int && t != QMetaType::LongLong &&
-                t != QMetaType::Float && t != QMetaType::Bool)
+            if (t != QMetaType::Double && t != QMetaType::Int && t != QMetaType::LongLong && t != QMetaType::Float &&
+                t != QMetaType::Bool)
                 invalid(c);
             v[i] = l[i].toDouble();
             if (!(v[i] >= 0 && v[i] <= 1))
@@ -183,7 +180,10 @@ QString toHex(const Rgba &c, bool keepAlpha)
     return s;
 }
 
-QString toHex(const QVariant &c, bool keepAlpha) { return toHex(toRgba(c), keepAlpha); }
+QString toHex(const QVariant &c, bool keepAlpha)
+{
+    return toHex(toRgba(c), keepAlpha);
+}
 
 QStringList baseColorNames()
 {
@@ -238,12 +238,18 @@ std::array<double, 3> hsvToRgb(double h, double s, double v)
     const double f = h * 6.0 - i;
     const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
     switch (((i % 6) + 6) % 6) {
-    case 0: return {v, t, p};
-    case 1: return {q, v, p};
-    case 2: return {p, v, t};
-    case 3: return {p, q, v};
-    case 4: return {t, p, v};
-    default: return {v, p, q};
+    case 0:
+        return {v, t, p};
+    case 1:
+        return {q, v, p};
+    case 2:
+        return {p, v, t};
+    case 3:
+        return {p, q, v};
+    case 4:
+        return {t, p, v};
+    default:
+        return {v, p, q};
     }
 }
 

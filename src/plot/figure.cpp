@@ -13,7 +13,7 @@
 #include <QSaveFile>
 #include <QSvgGenerator>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
 
@@ -124,7 +124,8 @@ std::shared_ptr<GridSpec> Figure::addGridspec(int nrows, int ncols, GridLayoutPa
 Axes *Figure::addSubplot(int nrows, int ncols, int index)
 {
     if (index < 1 || index > nrows * ncols)
-        throw ValueError(QStringLiteral("num must be an integer with 1 <= num <= %1, not %2").arg(nrows * ncols).arg(index));
+        throw ValueError(
+            QStringLiteral("num must be an integer with 1 <= num <= %1, not %2").arg(nrows * ncols).arg(index));
     std::shared_ptr<GridSpec> gs;
     if (m_lastGridspec && m_lastGridspec->nrows() == nrows && m_lastGridspec->ncols() == ncols)
         gs = m_lastGridspec;
@@ -248,8 +249,8 @@ TextPtr Figure::text(double x, double y, const QString &s, TransformPtr transfor
     return t;
 }
 
-TextPtr Figure::makeSupText(TextPtr &slot, const QString &t, double x, double y, const QString &ha,
-                            const QString &va, const QString &sizeKey, const QString &weightKey, double rotation)
+TextPtr Figure::makeSupText(TextPtr &slot, const QString &t, double x, double y, const QString &ha, const QString &va,
+                            const QString &sizeKey, const QString &weightKey, double rotation)
 {
     if (!slot) {
         slot = std::make_shared<Text>(x, y, t);
@@ -463,7 +464,8 @@ void Figure::draw(Renderer &r)
     if (!transparent)
         r.fillRect({0, 0, r.width(), r.height()}, toRgba(m_facecolor).toQColor());
     std::vector<std::shared_ptr<Axes>> order = m_axes;
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a->zorder() < b->zorder(); });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a->zorder() < b->zorder(); });
     for (const auto &ax : order) {
         QVariant savedFace;
         if (transparent) {
@@ -513,8 +515,8 @@ QImage Figure::renderImage(std::optional<double> dpi, bool transparent)
 std::vector<std::pair<QString, QString>> Figure::fileTypes()
 {
     return {{"jpeg", "Joint Photographic Experts Group"}, {"jpg", "Joint Photographic Experts Group"},
-            {"pdf", "Portable Document Format"},           {"png", "Portable Network Graphics"},
-            {"svg", "Scalable Vector Graphics"},           {"tif", "Tagged Image File Format"},
+            {"pdf", "Portable Document Format"},          {"png", "Portable Network Graphics"},
+            {"svg", "Scalable Vector Graphics"},          {"tif", "Tagged Image File Format"},
             {"tiff", "Tagged Image File Format"}};
 }
 
@@ -526,7 +528,8 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
         known = known || ext == format;
     if (!known)
         throw ValueError(QStringLiteral("Format '%1' is not supported (supported formats: jpeg, jpg, pdf, png, svg, "
-                                        "tif, tiff)").arg(formatIn));
+                                        "tif, tiff)")
+                             .arg(formatIn));
     QVariant dpiRc = rc().value("savefig.dpi");
     const double d = dpi.value_or(dpiRc.toString() == "figure" ? m_dpi : dpiRc.toDouble());
     if (!(d > 0))

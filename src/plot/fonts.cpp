@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QHash>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -13,9 +13,9 @@ namespace {
 const QHash<QString, int> &weightTable()
 {
     static const QHash<QString, int> t = {
-        {"ultralight", 100}, {"light", 200},   {"normal", 400},     {"regular", 400}, {"book", 400},
-        {"medium", 500},     {"roman", 500},   {"semibold", 600},   {"demibold", 600}, {"demi", 600},
-        {"bold", 700},       {"heavy", 800},   {"extra bold", 800}, {"black", 900},
+        {"ultralight", 100}, {"light", 200}, {"normal", 400},     {"regular", 400},  {"book", 400},
+        {"medium", 500},     {"roman", 500}, {"semibold", 600},   {"demibold", 600}, {"demi", 600},
+        {"bold", 700},       {"heavy", 800}, {"extra bold", 800}, {"black", 900},
     };
     return t;
 }
@@ -60,7 +60,8 @@ void FontProperties::setStyle(const QString &s)
 {
     if (s != "normal" && s != "italic" && s != "oblique")
         throw ValueError(QStringLiteral("'%1' is not a valid value for style; supported values are 'normal', "
-                                        "'italic', 'oblique'").arg(s));
+                                        "'italic', 'oblique'")
+                             .arg(s));
     m_style = s;
 }
 
@@ -96,7 +97,10 @@ void FontProperties::setSize(const QVariant &s)
     m_size = s.toDouble();
 }
 
-double FontProperties::sizeInPoints() const { return std::max(1.0, rc().fontSizePoints(m_size)); }
+double FontProperties::sizeInPoints() const
+{
+    return std::max(1.0, rc().fontSizePoints(m_size));
+}
 
 int FontProperties::numericWeight() const
 {
@@ -126,7 +130,9 @@ QFont FontProperties::toQFont() const
     QFont f(resolvedFamily());
     f.setPointSizeF(sizeInPoints());
     f.setWeight(QFont::Weight(std::clamp(numericWeight(), 1, 1000)));
-    f.setStyle(m_style == "italic" ? QFont::StyleItalic : m_style == "oblique" ? QFont::StyleOblique : QFont::StyleNormal);
+    f.setStyle(m_style == "italic"    ? QFont::StyleItalic
+               : m_style == "oblique" ? QFont::StyleOblique
+                                      : QFont::StyleNormal);
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(true);
     return f;
@@ -144,6 +150,9 @@ QStringList availableFontFamilies()
     return l;
 }
 
-bool addFontFile(const QString &path) { return QFontDatabase::addApplicationFont(path) >= 0; }
+bool addFontFile(const QString &path)
+{
+    return QFontDatabase::addApplicationFont(path) >= 0;
+}
 
 }  // namespace tvn::plot

@@ -14,7 +14,7 @@ public:
     QStringList family() const { return m_family; }
     void setFamily(const QVariant &f);  // a name or a list of names / generic families
     QString style() const { return m_style; }
-    void setStyle(const QString &s);  // normal, italic, oblique
+    void setStyle(const QString &s);              // normal, italic, oblique
     QVariant weight() const { return m_weight; }  // as set: "bold" or 700
     void setWeight(const QVariant &w);
     QVariant size() const { return m_size; }  // as set: "large" or 12.0

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
 
@@ -135,7 +135,10 @@ std::shared_ptr<SubplotSpec> GridSpec::cell(int index)
     return std::make_shared<SubplotSpec>(shared_from_this(), index, index);
 }
 
-std::shared_ptr<SubplotSpec> GridSpec::cell(int row, int col) { return span(row, row + 1, col, col + 1); }
+std::shared_ptr<SubplotSpec> GridSpec::cell(int row, int col)
+{
+    return span(row, row + 1, col, col + 1);
+}
 
 std::shared_ptr<SubplotSpec> GridSpec::span(int r0, int r1, int c0, int c1)
 {
@@ -147,7 +150,8 @@ std::shared_ptr<SubplotSpec> GridSpec::span(int r0, int r1, int c0, int c1)
     if (r0 < 0 || r1 > m_nrows || r0 >= r1)
         throw IndexError(QStringLiteral("index out of bounds for the rows of GridSpec with %1 rows").arg(m_nrows));
     if (c0 < 0 || c1 > m_ncols || c0 >= c1)
-        throw IndexError(QStringLiteral("index out of bounds for the columns of GridSpec with %1 columns").arg(m_ncols));
+        throw IndexError(
+            QStringLiteral("index out of bounds for the columns of GridSpec with %1 columns").arg(m_ncols));
     return std::make_shared<SubplotSpec>(shared_from_this(), r0 * m_ncols + c0, (r1 - 1) * m_ncols + (c1 - 1));
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
@@ -13,7 +13,7 @@ namespace tvn::plot {
 
 QStringList legendLocNames()
 {
-    return {"best",        "upper right",  "upper left",  "lower left",   "lower right", "right",
+    return {"best",        "upper right",  "upper left",   "lower left",   "lower right", "right",
             "center left", "center right", "lower center", "upper center", "center"};
 }
 
@@ -73,8 +73,9 @@ void Legend::setNcols(int n)
 
 void Legend::setLabelcolor(const QVariant &c)
 {
-    if (c.isNull() || (c.typeId() == QMetaType::QString &&
-                       QStringList{"None", "linecolor", "markerfacecolor", "markeredgecolor", "mfc", "mec"}.contains(c.toString()))) {
+    if (c.isNull() ||
+        (c.typeId() == QMetaType::QString &&
+         QStringList{"None", "linecolor", "markerfacecolor", "markeredgecolor", "mfc", "mec"}.contains(c.toString()))) {
         m_labelcolor = c.isNull() ? QVariant(QStringLiteral("None")) : c;
         return;
     }
@@ -101,11 +102,12 @@ QColor Legend::textColor(std::size_t i) const
     const QString mode = m_labelcolor.typeId() == QMetaType::QString ? m_labelcolor.toString() : QString();
     if (mode == "None")
         return toRgba(rc().value("text.color")).toQColor();
-    if (mode == "linecolor" || mode == "markerfacecolor" || mode == "mfc" || mode == "markeredgecolor" || mode == "mec") {
+    if (mode == "linecolor" || mode == "markerfacecolor" || mode == "mfc" || mode == "markeredgecolor" ||
+        mode == "mec") {
         if (auto l = std::dynamic_pointer_cast<Line2D>(m_handles[i])) {
-            const QVariant c = mode == "linecolor" ? l->color()
+            const QVariant c = mode == "linecolor"                            ? l->color()
                                : (mode == "markerfacecolor" || mode == "mfc") ? l->markerfacecolor()
-                                                                               : l->markeredgecolor();
+                                                                              : l->markeredgecolor();
             return toRgba(c).toQColor();
         }
         if (auto p = std::dynamic_pointer_cast<Patch>(m_handles[i]))
@@ -166,9 +168,10 @@ Legend::Layout Legend::computeLayout(double dpi) const
         colWidths.push_back(w);
         maxH = std::max(maxH, h);
     }
-    const double titleH = m_title->text().isEmpty()
-                              ? 0
-                              : textExtent(0, 0, m_title->text(), m_prop, dpi, 0, "left", "baseline").height() + labelSpacing;
+    const double titleH =
+        m_title->text().isEmpty()
+            ? 0
+            : textExtent(0, 0, m_title->text(), m_prop, dpi, 0, "left", "baseline").height() + labelSpacing;
     lay.height = 2 * border + maxH + titleH;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         double y = lay.height - border - titleH;  // top of the column
@@ -183,7 +186,8 @@ Legend::Layout Legend::computeLayout(double dpi) const
         }
         x += colWidths[c] + (c + 1 < columns.size() ? colSpacing : 0);
     }
-    double titleW = m_title->text().isEmpty() ? 0 : textExtent(0, 0, m_title->text(), m_prop, dpi, 0, "left", "baseline").width();
+    double titleW =
+        m_title->text().isEmpty() ? 0 : textExtent(0, 0, m_title->text(), m_prop, dpi, 0, "left", "baseline").width();
     lay.width = std::max(x + border, titleW + 2 * border);
     return lay;
 }

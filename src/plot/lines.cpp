@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/axes.h"
 #include "plot/rcparams.h"
 
@@ -229,14 +229,34 @@ MarkerPath markerPath(const QVariant &marker, double size)
         break;
     case 'P': {
         const double a = h / 3;
-        p = polygonPath({{-a, h}, {a, h}, {a, a}, {h, a}, {h, -a}, {a, -a}, {a, -h}, {-a, -h}, {-a, -a},
-                         {-h, -a}, {-h, a}, {-a, a}});
+        p = polygonPath({{-a, h},
+                         {a, h},
+                         {a, a},
+                         {h, a},
+                         {h, -a},
+                         {a, -a},
+                         {a, -h},
+                         {-a, -h},
+                         {-a, -a},
+                         {-h, -a},
+                         {-h, a},
+                         {-a, a}});
         break;
     }
     case 'X': {
         const double a = h / 3;
-        p = transformed(polygonPath({{-a, h}, {a, h}, {a, a}, {h, a}, {h, -a}, {a, -a}, {a, -h}, {-a, -h},
-                                     {-a, -a}, {-h, -a}, {-h, a}, {-a, a}}),
+        p = transformed(polygonPath({{-a, h},
+                                     {a, h},
+                                     {a, a},
+                                     {h, a},
+                                     {h, -a},
+                                     {a, -a},
+                                     {a, -h},
+                                     {-a, -h},
+                                     {-a, -a},
+                                     {-h, -a},
+                                     {-h, a},
+                                     {-a, a}}),
                         45);
         break;
     }
@@ -301,14 +321,18 @@ std::vector<std::pair<double, double>> Line2D::xydata() const
     return out;
 }
 
-void Line2D::setLinestyle(const QString &ls) { m_linestyle = shortLineStyle(ls); }
+void Line2D::setLinestyle(const QString &ls)
+{
+    m_linestyle = shortLineStyle(ls);
+}
 
 void Line2D::setDrawstyle(const QString &ds)
 {
     static const QStringList ok = {"default", "steps", "steps-pre", "steps-mid", "steps-post"};
     if (!ok.contains(ds))
         throw ValueError(QStringLiteral("'%1' is not a valid value for drawstyle; supported values are 'default', "
-                                        "'steps-mid', 'steps-pre', 'steps-post', 'steps'").arg(ds));
+                                        "'steps-mid', 'steps-pre', 'steps-post', 'steps'")
+                             .arg(ds));
     m_drawstyle = ds;
 }
 
@@ -360,7 +384,8 @@ void Line2D::setFillstyle(const QString &fs)
     static const QStringList ok = {"full", "left", "right", "bottom", "top", "none"};
     if (!ok.contains(fs))
         throw ValueError(QStringLiteral("'%1' is not a valid value for fillstyle; supported values are 'full', "
-                                        "'left', 'right', 'bottom', 'top', 'none'").arg(fs));
+                                        "'left', 'right', 'bottom', 'top', 'none'")
+                             .arg(fs));
     m_fillstyle = fs;
 }
 

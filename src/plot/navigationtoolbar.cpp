@@ -11,7 +11,7 @@
 #include <QFormLayout>
 #include <QMessageBox>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -218,8 +218,8 @@ void NavigationToolbar::configureSubplots()
     dlg.setWindowTitle(tr("Subplot configuration tool"));
     auto *form = new QFormLayout(&dlg);
     const SubplotParams p = fig.subplotpars();
-    const std::pair<const char *, double> fields[] = {{"top", p.top},       {"bottom", p.bottom}, {"left", p.left},
-                                                      {"right", p.right},   {"hspace", p.hspace}, {"wspace", p.wspace}};
+    const std::pair<const char *, double> fields[] = {{"top", p.top},     {"bottom", p.bottom}, {"left", p.left},
+                                                      {"right", p.right}, {"hspace", p.hspace}, {"wspace", p.wspace}};
     std::map<QString, QDoubleSpinBox *> boxes;
     for (const auto &[name, value] : fields) {
         auto *sb = new QDoubleSpinBox(&dlg);
@@ -262,8 +262,8 @@ void NavigationToolbar::saveFigure()
     const QStringList filters = fileFilters();
     QString selected = filters.filter("(*.png)").value(0);
     const QString start = QDir(dir).filePath(QStringLiteral("image.png"));
-    const QString path = QFileDialog::getSaveFileName(this, tr("Choose a filename to save to"), start,
-                                                      filters.join(";;"), &selected);
+    const QString path =
+        QFileDialog::getSaveFileName(this, tr("Choose a filename to save to"), start, filters.join(";;"), &selected);
     if (path.isEmpty())
         return;
     try {

@@ -39,8 +39,8 @@ QPainterPath polyPath(const std::vector<QPointF> &pts, bool closed)
 }  // namespace
 
 Patch::Patch()
-    : m_fc(rc().value("patch.facecolor")), m_ec(rc().flag("patch.force_edgecolor") ? rc().value("patch.edgecolor")
-                                                                                    : QVariant(QStringLiteral("none"))),
+    : m_fc(rc().value("patch.facecolor")),
+      m_ec(rc().flag("patch.force_edgecolor") ? rc().value("patch.edgecolor") : QVariant(QStringLiteral("none"))),
       m_linewidth(rc().number("patch.linewidth"))
 {
 }
@@ -119,7 +119,10 @@ QPainterPath Rectangle::path() const
                     true);
 }
 
-Polygon::Polygon(std::vector<QPointF> xy, bool closed) : m_closed(closed) { setXy(std::move(xy)); }
+Polygon::Polygon(std::vector<QPointF> xy, bool closed) : m_closed(closed)
+{
+    setXy(std::move(xy));
+}
 
 void Polygon::setXy(std::vector<QPointF> xy)
 {
@@ -136,7 +139,10 @@ std::vector<QPointF> Polygon::xy() const
     return out;
 }
 
-QPainterPath Polygon::path() const { return polyPath(m_xy, m_closed); }
+QPainterPath Polygon::path() const
+{
+    return polyPath(m_xy, m_closed);
+}
 
 PolyCollection::PolyCollection(std::vector<std::vector<QPointF>> polys) : m_polys(std::move(polys))
 {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::plot {
 
@@ -172,8 +172,7 @@ QString formatFloatBody(double ax, const Spec &sp, bool &isNumber)
     case 'g':
     case 'G':
     case 'n':
-        return QString::fromStdString(
-            cfmt((base + (t == 'G' ? 'G' : 'g')).c_str(), ax));
+        return QString::fromStdString(cfmt((base + (t == 'G' ? 'G' : 'g')).c_str(), ax));
     case '%':
         return QString::fromStdString(cfmt((base + 'f').c_str(), ax * 100.0)) + '%';
     default:
@@ -255,9 +254,10 @@ QString formatInt(long long n, const QString &spec)
         body = body.toUpper();
     if (!sp.grouping.isNull())
         body = group(body, sp.grouping);
-    QString signStr = n < 0 ? QStringLiteral("-") : sp.sign == '+' ? QStringLiteral("+")
-                                                : sp.sign == ' ' ? QStringLiteral(" ")
-                                                                 : QString();
+    QString signStr = n < 0            ? QStringLiteral("-")
+                      : sp.sign == '+' ? QStringLiteral("+")
+                      : sp.sign == ' ' ? QStringLiteral(" ")
+                                       : QString();
     return pad(signStr, body, sp, '>');
 }
 
@@ -369,13 +369,13 @@ QString strMethodFormat(const QString &fmt, double x, int pos)
             const int colon = field.indexOf(':');
             const QString name = colon < 0 ? field : field.left(colon);
             const QString spec = colon < 0 ? QString() : field.mid(colon + 1);
-            if (name == QStringLiteral("x") || name == QStringLiteral("0") ||
-                (name.isEmpty() && autoIndex++ == 0)) {
+            if (name == QStringLiteral("x") || name == QStringLiteral("0") || (name.isEmpty() && autoIndex++ == 0)) {
                 out += formatFloat(x, spec);
             } else if (name == QStringLiteral("pos")) {
                 if (pos < 0)
-                    out += spec.isEmpty() ? QStringLiteral("None") : throw ValueError(
-                               QStringLiteral("unsupported format string passed to NoneType.__format__"));
+                    out += spec.isEmpty() ? QStringLiteral("None")
+                                          : throw ValueError(QStringLiteral(
+                                                "unsupported format string passed to NoneType.__format__"));
                 else
                     out += formatInt(pos, spec);
             } else {

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/colors.h"
 
 namespace tvn::plot {
@@ -61,11 +61,11 @@ std::vector<Entry> defaultEntries()
         {"font.size", Float, 10.0},
         {"font.serif", StrList,
          strs({"DejaVu Serif", "Bitstream Vera Serif", "Computer Modern Roman", "New Century Schoolbook",
-               "Century Schoolbook L", "Utopia", "ITC Bookman", "Bookman", "Nimbus Roman No9 L",
-               "Times New Roman", "Times", "Palatino", "Charter", "serif"})},
+               "Century Schoolbook L", "Utopia", "ITC Bookman", "Bookman", "Nimbus Roman No9 L", "Times New Roman",
+               "Times", "Palatino", "Charter", "serif"})},
         {"font.sans-serif", StrList,
-         strs({"DejaVu Sans", "Bitstream Vera Sans", "Computer Modern Sans Serif", "Lucida Grande", "Verdana",
-               "Geneva", "Lucid", "Arial", "Helvetica", "Avant Garde", "sans-serif"})},
+         strs({"DejaVu Sans", "Bitstream Vera Sans", "Computer Modern Sans Serif", "Lucida Grande", "Verdana", "Geneva",
+               "Lucid", "Arial", "Helvetica", "Avant Garde", "sans-serif"})},
         {"font.cursive", StrList,
          strs({"Apple Chancery", "Textile", "Zapf Chancery", "Sand", "Script MT", "Felipa", "Comic Neue",
                "Comic Sans MS", "cursive"})},
@@ -341,8 +341,8 @@ QVariant RcParams::validate(const QString &key, const QVariant &v) const
         return isColorLike(c) ? c : bad();
     }
     case FontSize: {
-        static const QStringList names = {"xx-small", "x-small", "small", "medium", "large", "x-large",
-                                          "xx-large", "smaller", "larger"};
+        static const QStringList names = {"xx-small", "x-small",  "small",   "medium", "large",
+                                          "x-large",  "xx-large", "smaller", "larger"};
         if (isText && names.contains(t))
             return t;
         bool ok = false;
@@ -425,7 +425,10 @@ void RcParams::set(const QString &key, const QVariant &v)
     m_values.insert(key, checked);
 }
 
-QStringList RcParams::availableStyles() { return {QStringLiteral("default"), QStringLiteral("classic")}; }
+QStringList RcParams::availableStyles()
+{
+    return {QStringLiteral("default"), QStringLiteral("classic")};
+}
 
 void RcParams::useStyle(const QString &name)
 {
@@ -445,8 +448,8 @@ void RcParams::useStyle(const QString &name)
         set("legend.fancybox", false);
         return;
     }
-    throw ValueError(QStringLiteral("'%1' not found in the style library and input is not a valid URL or path")
-                         .arg(name));
+    throw ValueError(
+        QStringLiteral("'%1' not found in the style library and input is not a valid URL or path").arg(name));
 }
 
 QStringList RcParams::readRcText(const QString &text)
@@ -503,9 +506,8 @@ double RcParams::fontSizePoints(const QVariant &size) const
     const double base = number("font.size");
     if (size.typeId() == QMetaType::QString) {
         static const QHash<QString, double> scale = {
-            {"xx-small", 0.579}, {"x-small", 0.694}, {"small", 0.833}, {"medium", 1.0},
-            {"large", 1.200},    {"x-large", 1.440}, {"xx-large", 1.728}, {"larger", 1.2},
-            {"smaller", 0.833},
+            {"xx-small", 0.579}, {"x-small", 0.694},  {"small", 0.833}, {"medium", 1.0},    {"large", 1.200},
+            {"x-large", 1.440},  {"xx-large", 1.728}, {"larger", 1.2},  {"smaller", 0.833},
         };
         auto it = scale.constFind(size.toString());
         if (it != scale.constEnd())

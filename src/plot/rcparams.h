@@ -54,6 +54,9 @@ private:
     QStringList m_cycle;
 };
 
-inline RcParams &rc() { return RcParams::instance(); }
+inline RcParams &rc()
+{
+    return RcParams::instance();
+}
 
 }  // namespace tvn::plot

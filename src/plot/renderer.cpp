@@ -16,26 +16,102 @@ namespace {
 const QHash<QString, QString> &symbolTable()
 {
     static const QHash<QString, QString> t = {
-        {"alpha", "α"},   {"beta", "β"},     {"gamma", "γ"},   {"delta", "δ"},   {"epsilon", "ε"},
-        {"varepsilon", "ε"}, {"zeta", "ζ"},  {"eta", "η"},     {"theta", "θ"},   {"iota", "ι"},
-        {"kappa", "κ"},   {"lambda", "λ"},   {"mu", "μ"},      {"nu", "ν"},      {"xi", "ξ"},
-        {"pi", "π"},      {"rho", "ρ"},      {"sigma", "σ"},   {"tau", "τ"},     {"upsilon", "υ"},
-        {"phi", "ϕ"},     {"varphi", "φ"},   {"chi", "χ"},     {"psi", "ψ"},     {"omega", "ω"},
-        {"Gamma", "Γ"},   {"Delta", "Δ"},    {"Theta", "Θ"},   {"Lambda", "Λ"},  {"Xi", "Ξ"},
-        {"Pi", "Π"},      {"Sigma", "Σ"},    {"Upsilon", "Υ"}, {"Phi", "Φ"},     {"Psi", "Ψ"},
-        {"Omega", "Ω"},   {"times", "×"},    {"cdot", "·"},    {"pm", "±"},      {"mp", "∓"},
-        {"div", "÷"},     {"circ", "∘"},     {"degree", "°"},  {"infty", "∞"},   {"leq", "≤"},
-        {"le", "≤"},      {"geq", "≥"},      {"ge", "≥"},      {"neq", "≠"},     {"ne", "≠"},
-        {"approx", "≈"},  {"sim", "∼"},      {"simeq", "≃"},   {"equiv", "≡"},   {"propto", "∝"},
-        {"partial", "∂"}, {"nabla", "∇"},    {"sum", "∑"},     {"prod", "∏"},    {"int", "∫"},
-        {"sqrt", "√"},    {"rightarrow", "→"}, {"leftarrow", "←"}, {"to", "→"},  {"Rightarrow", "⇒"},
-        {"leftrightarrow", "↔"}, {"uparrow", "↑"}, {"downarrow", "↓"}, {"langle", "⟨"}, {"rangle", "⟩"},
-        {"ldots", "…"},   {"dots", "…"},     {"cdots", "⋯"},   {"prime", "′"},   {"AA", "Å"},
-        {"hbar", "ħ"},    {"ell", "ℓ"},      {"in", "∈"},      {"cap", "∩"},     {"cup", "∪"},
-        {"forall", "∀"},  {"exists", "∃"},   {"emptyset", "∅"}, {"%", "%"},      {"$", "$"},
-        {"_", "_"},       {"{", "{"},        {"}", "}"},       {"#", "#"},       {"&", "&"},
-        {",", QString(QChar(0x2009))},       {";", QString(QChar(0x2005))},      {":", QString(QChar(0x2005))},
-        {"quad", QString(QChar(0x2003))},    {"qquad", QString(2, QChar(0x2003))}, {"!", ""},
+        {"alpha", "α"},
+        {"beta", "β"},
+        {"gamma", "γ"},
+        {"delta", "δ"},
+        {"epsilon", "ε"},
+        {"varepsilon", "ε"},
+        {"zeta", "ζ"},
+        {"eta", "η"},
+        {"theta", "θ"},
+        {"iota", "ι"},
+        {"kappa", "κ"},
+        {"lambda", "λ"},
+        {"mu", "μ"},
+        {"nu", "ν"},
+        {"xi", "ξ"},
+        {"pi", "π"},
+        {"rho", "ρ"},
+        {"sigma", "σ"},
+        {"tau", "τ"},
+        {"upsilon", "υ"},
+        {"phi", "ϕ"},
+        {"varphi", "φ"},
+        {"chi", "χ"},
+        {"psi", "ψ"},
+        {"omega", "ω"},
+        {"Gamma", "Γ"},
+        {"Delta", "Δ"},
+        {"Theta", "Θ"},
+        {"Lambda", "Λ"},
+        {"Xi", "Ξ"},
+        {"Pi", "Π"},
+        {"Sigma", "Σ"},
+        {"Upsilon", "Υ"},
+        {"Phi", "Φ"},
+        {"Psi", "Ψ"},
+        {"Omega", "Ω"},
+        {"times", "×"},
+        {"cdot", "·"},
+        {"pm", "±"},
+        {"mp", "∓"},
+        {"div", "÷"},
+        {"circ", "∘"},
+        {"degree", "°"},
+        {"infty", "∞"},
+        {"leq", "≤"},
+        {"le", "≤"},
+        {"geq", "≥"},
+        {"ge", "≥"},
+        {"neq", "≠"},
+        {"ne", "≠"},
+        {"approx", "≈"},
+        {"sim", "∼"},
+        {"simeq", "≃"},
+        {"equiv", "≡"},
+        {"propto", "∝"},
+        {"partial", "∂"},
+        {"nabla", "∇"},
+        {"sum", "∑"},
+        {"prod", "∏"},
+        {"int", "∫"},
+        {"sqrt", "√"},
+        {"rightarrow", "→"},
+        {"leftarrow", "←"},
+        {"to", "→"},
+        {"Rightarrow", "⇒"},
+        {"leftrightarrow", "↔"},
+        {"uparrow", "↑"},
+        {"downarrow", "↓"},
+        {"langle", "⟨"},
+        {"rangle", "⟩"},
+        {"ldots", "…"},
+        {"dots", "…"},
+        {"cdots", "⋯"},
+        {"prime", "′"},
+        {"AA", "Å"},
+        {"hbar", "ħ"},
+        {"ell", "ℓ"},
+        {"in", "∈"},
+        {"cap", "∩"},
+        {"cup", "∪"},
+        {"forall", "∀"},
+        {"exists", "∃"},
+        {"emptyset", "∅"},
+        {"%", "%"},
+        {"$", "$"},
+        {"_", "_"},
+        {"{", "{"},
+        {"}", "}"},
+        {"#", "#"},
+        {"&", "&"},
+        {",", QString(QChar(0x2009))},
+        {";", QString(QChar(0x2005))},
+        {":", QString(QChar(0x2005))},
+        {"quad", QString(QChar(0x2003))},
+        {"qquad", QString(2, QChar(0x2003))},
+        {"!", ""},
         {" ", " "},
     };
     return t;
@@ -43,7 +119,7 @@ const QHash<QString, QString> &symbolTable()
 
 struct MathAtom {
     QString text;
-    int style = 0;  // 0 roman, 1 italic, 2 bold
+    int style = 0;               // 0 roman, 1 italic, 2 bold
     double scale = 1, rise = 0;  // rise in em of the base size
 };
 
@@ -264,7 +340,7 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
     }
     lay.height = baselines[0] + laid[0].ascent;
     for (int i = 0; i < n; ++i) {
-        const double shift = multialign == "center" ? (lay.width - laid[i].width) / 2
+        const double shift = multialign == "center"  ? (lay.width - laid[i].width) / 2
                              : multialign == "right" ? lay.width - laid[i].width
                                                      : 0.0;
         for (TextRun r : laid[i].runs) {
@@ -293,8 +369,8 @@ namespace {
 
 // Offset of the text box's bottom-left corner from the anchor, in the text's own (rotated) frame,
 // and the display box.
-void alignBox(const TextLayout &lay, double rotation, const QString &ha, const QString &va, double &bx,
-              double &by, Bbox &box, double ax, double ay)
+void alignBox(const TextLayout &lay, double rotation, const QString &ha, const QString &va, double &bx, double &by,
+              Bbox &box, double ax, double ay)
 {
     const double th = rotation * M_PI / 180.0;
     const double c = std::cos(th), s = std::sin(th);
@@ -433,9 +509,7 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
             return;
         // all points of a column share one x: that of its largest excursion, so that a spike
         // is drawn upright where it is
-        const double cx = count == 1 ? colX
-                          : std::fabs(maxY - firstY) >= std::fabs(minY - firstY) ? maxX
-                                                                                  : minX;
+        const double cx = count == 1 ? colX : std::fabs(maxY - firstY) >= std::fabs(minY - firstY) ? maxX : minX;
         poly << QPointF(cx, m_h - firstY);
         if (count > 1) {
             if (minI < maxI) {

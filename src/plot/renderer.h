@@ -66,8 +66,7 @@ public:
     // first/min/max/last point of every pixel column, which keeps every peak.
     void drawPolyline(const double *x, const double *y, std::size_t n, const GraphicsContext &gc);
     // The same through an affine map applied on the fly; returns the display box of the points.
-    Bbox drawPolyline(const double *x, const double *y, std::size_t n, const QTransform &m,
-                      const GraphicsContext &gc);
+    Bbox drawPolyline(const double *x, const double *y, std::size_t n, const QTransform &m, const GraphicsContext &gc);
     // A closed or open path in display coordinates (y up), filled when fill is valid.
     void drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill = QColor());
     // The same marker (a path in points around (0,0), y up) at every display point.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn::plot {
 
@@ -15,7 +15,10 @@ double LogScale::forward(double v) const
     return std::log(v) / std::log(m_base);
 }
 
-double LogScale::inverse(double v) const { return std::pow(m_base, v); }
+double LogScale::inverse(double v) const
+{
+    return std::pow(m_base, v);
+}
 
 std::pair<double, double> LogScale::limitRange(double vmin, double vmax, double minpos) const
 {

@@ -44,10 +44,7 @@ public:
     double forward(double v) const override;
     double inverse(double v) const override;
     LocatorPtr defaultMajorLocator() const override { return std::make_shared<LogLocator>(m_base); }
-    FormatterPtr defaultMajorFormatter() const override
-    {
-        return std::make_shared<LogFormatterSciNotation>(m_base);
-    }
+    FormatterPtr defaultMajorFormatter() const override { return std::make_shared<LogFormatterSciNotation>(m_base); }
     LocatorPtr defaultMinorLocator() const override
     {
         return std::make_shared<LogLocator>(m_base, std::vector<double>{}, QStringLiteral("auto"));
@@ -75,8 +72,7 @@ public:
     }
     FormatterPtr defaultMajorFormatter() const override
     {
-        return std::make_shared<LogFormatterSciNotation>(m_base, false, std::pair<double, double>{1, 0.4},
-                                                         m_linthresh);
+        return std::make_shared<LogFormatterSciNotation>(m_base, false, std::pair<double, double>{1, 0.4}, m_linthresh);
     }
     double base() const { return m_base; }
     double linthresh() const { return m_linthresh; }

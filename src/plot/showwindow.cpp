@@ -32,7 +32,8 @@ void installShowHandler()
         if (QThread::currentThread() == app->thread())
             showFigureWindow(figure);
         else
-            QMetaObject::invokeMethod(app, [figure] { showFigureWindow(figure); }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                app, [figure] { showFigureWindow(figure); }, Qt::BlockingQueuedConnection);
     });
 }
 

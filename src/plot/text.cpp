@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
@@ -16,13 +16,17 @@ QStringList boxStyleNames()
 
 QStringList arrowStyleNames()
 {
-    return {"-", "<-", "->", "<->", "<|-", "-|>", "<|-|>", "]-", "-[", "]-[", "|-|", "]->", "<-[", "simple", "fancy",
-            "wedge"};
+    return {"-",  "<-",  "->",  "<->", "<|-", "-|>",    "<|-|>", "]-",
+            "-[", "]-[", "|-|", "]->", "<-[", "simple", "fancy", "wedge"};
 }
 
-QStringList connectionStyleNames() { return {"arc3", "angle3", "angle", "arc", "bar"}; }
+QStringList connectionStyleNames()
+{
+    return {"arc3", "angle3", "angle", "arc", "bar"};
+}
 
-Text::Text(double x, double y, QString text) : m_x(x), m_y(y), m_text(std::move(text)), m_color(rc().value("text.color"))
+Text::Text(double x, double y, QString text)
+    : m_x(x), m_y(y), m_text(std::move(text)), m_color(rc().value("text.color"))
 {
     m_zorder = 3;
     m_clipOn = false;
@@ -46,7 +50,8 @@ void Text::setRotation(const QVariant &r)
             bool ok = false;
             const double d = s.toDouble(&ok);
             if (!ok)
-                throw ValueError(QStringLiteral("rotation must be 'vertical', 'horizontal' or a number, not %1").arg(s));
+                throw ValueError(
+                    QStringLiteral("rotation must be 'vertical', 'horizontal' or a number, not %1").arg(s));
             m_rotation = std::fmod(std::fmod(d, 360.0) + 360.0, 360.0);
         }
         return;
@@ -62,7 +67,8 @@ void Text::setHa(const QString &ha)
 {
     if (ha != "left" && ha != "center" && ha != "right")
         throw ValueError(QStringLiteral("'%1' is not a valid value for horizontalalignment; supported values are "
-                                        "'center', 'right', 'left'").arg(ha));
+                                        "'center', 'right', 'left'")
+                             .arg(ha));
     m_ha = ha;
 }
 
@@ -70,7 +76,8 @@ void Text::setVa(const QString &va)
 {
     if (va != "top" && va != "bottom" && va != "center" && va != "baseline" && va != "center_baseline")
         throw ValueError(QStringLiteral("'%1' is not a valid value for verticalalignment; supported values are "
-                                        "'top', 'bottom', 'center', 'baseline', 'center_baseline'").arg(va));
+                                        "'top', 'bottom', 'center', 'baseline', 'center_baseline'")
+                             .arg(va));
     m_va = va;
 }
 

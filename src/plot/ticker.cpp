@@ -5,7 +5,7 @@
 #include <limits>
 #include <set>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/pyformat.h"
 #include "plot/rcparams.h"
 
@@ -15,7 +15,10 @@ namespace {
 
 const double kInf = std::numeric_limits<double>::infinity();
 
-double pyFloorDiv(double x, double y) { return pyDivmod(x, y).first; }
+double pyFloorDiv(double x, double y)
+{
+    return pyDivmod(x, y).first;
+}
 
 std::vector<double> arange(double start, double stop, double step)
 {
@@ -42,7 +45,10 @@ double npRound(double x, int decimals)
     return std::nearbyint(x / f) * f;
 }
 
-bool isCloseToInt(double x) { return std::fabs(x - std::nearbyint(x)) <= 1e-9 * std::max(std::fabs(x), std::fabs(std::nearbyint(x))); }
+bool isCloseToInt(double x)
+{
+    return std::fabs(x - std::nearbyint(x)) <= 1e-9 * std::max(std::fabs(x), std::fabs(std::nearbyint(x)));
+}
 
 // Integer-step edge helper: the number of steps below or above a value, with slack for the
 // precision lost to a large offset.
@@ -116,7 +122,10 @@ QVariant fromDoubles(const std::vector<double> &v)
     return l;
 }
 
-QVariant optInt(const std::optional<int> &v) { return v ? QVariant(*v) : QVariant(); }
+QVariant optInt(const std::optional<int> &v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
 
 }  // namespace
 
@@ -185,9 +194,15 @@ std::vector<double> Locator::operator()() const
     return tickValues(v0, v1);
 }
 
-std::pair<double, double> Locator::viewLimits(double dmin, double dmax) const { return nonsingular(dmin, dmax); }
+std::pair<double, double> Locator::viewLimits(double dmin, double dmax) const
+{
+    return nonsingular(dmin, dmax);
+}
 
-std::pair<double, double> Locator::nonsingularLimits(double v0, double v1) const { return nonsingular(v0, v1, 0.05); }
+std::pair<double, double> Locator::nonsingularLimits(double v0, double v1) const
+{
+    return nonsingular(v0, v1, 0.05);
+}
 
 ParamList FixedLocator::params() const
 {
@@ -273,7 +288,10 @@ MultipleLocator::MultipleLocator(double base) : m_base(base)
         throw ValueError(QStringLiteral("'step' must be positive"));
 }
 
-ParamList MultipleLocator::params() const { return {{QStringLiteral("base"), m_base}}; }
+ParamList MultipleLocator::params() const
+{
+    return {{QStringLiteral("base"), m_base}};
+}
 
 void MultipleLocator::setParams(const ParamList &p)
 {
@@ -316,8 +334,8 @@ void MaxNLocator::setSteps(std::vector<double> steps)
             if (steps[i] <= steps[i - 1])
                 steps = {};
         if (steps.empty() || steps.back() > 10 || steps.front() < 1)
-            throw ValueError(QStringLiteral(
-                "steps argument must be an increasing sequence of numbers between 1 and 10 inclusive"));
+            throw ValueError(
+                QStringLiteral("steps argument must be an increasing sequence of numbers between 1 and 10 inclusive"));
         if (steps.front() != 1)
             steps.insert(steps.begin(), 1.0);
         if (steps.back() != 10)
@@ -361,7 +379,8 @@ void MaxNLocator::setParams(const ParamList &p)
         const QString s = v->isNull() ? QString() : v->toString();
         if (!s.isEmpty() && s != "upper" && s != "lower" && s != "both")
             throw ValueError(QStringLiteral("'%1' is not a valid value for prune; supported values are 'upper', "
-                                            "'lower', 'both', None").arg(s));
+                                            "'lower', 'both', None")
+                                 .arg(s));
         m_prune = s;
     }
     if (auto v = findParam(p, "min_n_ticks"))
@@ -525,8 +544,7 @@ std::vector<double> LogLocator::tickValues(double vmin, double vmax) const
     if (stride >= numdec)
         stride = std::max(1.0, numdec - 1);
     const bool haveSubs = subs.size() > 1 || (subs.size() == 1 && subs[0] != 1.0);
-    const std::vector<double> decades =
-        arange(std::floor(logVmin) - stride, std::ceil(logVmax) + 2 * stride, stride);
+    const std::vector<double> decades = arange(std::floor(logVmin) - stride, std::ceil(logVmax) + 2 * stride, stride);
     std::vector<double> ticklocs;
     if (haveSubs) {
         if (stride == 1)
@@ -733,7 +751,7 @@ LocatorPtr makeLocator(const QString &name, const ParamList &p)
         loc = std::make_shared<StrCategoryLocator>();
     else if (name == "AutoMinorLocator")
         loc = std::make_shared<AutoMinorLocator>(get("n") && !get("n")->isNull() ? std::optional<int>(get("n")->toInt())
-                                                                                  : std::nullopt);
+                                                                                 : std::nullopt);
     else
         throw KeyError(QStringLiteral("'%1'").arg(name));
     ParamList rest;
@@ -748,8 +766,8 @@ LocatorPtr makeLocator(const QString &name, const ParamList &p)
 
 QStringList locatorClassNames()
 {
-    return {"AutoLocator", "LinearLocator", "MultipleLocator", "MaxNLocator", "LogLocator",
-            "SymmetricalLogLocator", "NullLocator", "FixedLocator", "StrCategoryLocator"};
+    return {"AutoLocator",           "LinearLocator", "MultipleLocator", "MaxNLocator",       "LogLocator",
+            "SymmetricalLogLocator", "NullLocator",   "FixedLocator",    "StrCategoryLocator"};
 }
 
 // --- formatters ------------------------------------------------------------------------------
@@ -777,9 +795,15 @@ std::pair<double, double> Formatter::view() const
     return m_axis ? m_axis->viewInterval() : std::pair<double, double>{0, 1};
 }
 
-QString FormatStrFormatter::format(double x, int) const { return percentFormat(m_fmt, x); }
+QString FormatStrFormatter::format(double x, int) const
+{
+    return percentFormat(m_fmt, x);
+}
 
-QString StrMethodFormatter::format(double x, int pos) const { return strMethodFormat(m_fmt, x, pos); }
+QString StrMethodFormatter::format(double x, int pos) const
+{
+    return strMethodFormat(m_fmt, x, pos);
+}
 
 ScalarFormatter::ScalarFormatter(std::optional<bool> useOffset, std::optional<bool> useMathText)
     : m_useOffset(useOffset.value_or(rc().flag("axes.formatter.useoffset"))),
@@ -983,8 +1007,7 @@ QString ScalarFormatter::offsetText() const
     return fixMinus(s);
 }
 
-LogFormatter::LogFormatter(double base, bool labelOnlyBase, std::pair<double, double> minorThresholds,
-                           double linthresh)
+LogFormatter::LogFormatter(double base, bool labelOnlyBase, std::pair<double, double> minorThresholds, double linthresh)
     : m_base(base), m_labelOnlyBase(labelOnlyBase), m_minorThresholds(minorThresholds), m_linthresh(linthresh)
 {
 }
@@ -1151,7 +1174,8 @@ EngFormatter::EngFormatter(QString unit, std::optional<int> places, QString sep)
 
 ParamList EngFormatter::params() const
 {
-    return {{QStringLiteral("unit"), m_unit}, {QStringLiteral("places"), optInt(m_places)}, {QStringLiteral("sep"), m_sep}};
+    return {
+        {QStringLiteral("unit"), m_unit}, {QStringLiteral("places"), optInt(m_places)}, {QStringLiteral("sep"), m_sep}};
 }
 
 QString EngFormatter::formatEng(double num) const
@@ -1247,12 +1271,12 @@ FormatterPtr makeFormatter(const QString &name, const ParamList &p)
     if (name == "NullFormatter")
         return std::make_shared<NullFormatter>();
     if (name == "ScalarFormatter") {
-        auto f = std::make_shared<ScalarFormatter>(
-            get("useOffset") && get("useOffset")->typeId() == QMetaType::Bool
-                ? std::optional<bool>(get("useOffset")->toBool())
-                : std::nullopt,
-            get("useMathText") && !get("useMathText")->isNull() ? std::optional<bool>(get("useMathText")->toBool())
-                                                                 : std::nullopt);
+        auto f = std::make_shared<ScalarFormatter>(get("useOffset") && get("useOffset")->typeId() == QMetaType::Bool
+                                                       ? std::optional<bool>(get("useOffset")->toBool())
+                                                       : std::nullopt,
+                                                   get("useMathText") && !get("useMathText")->isNull()
+                                                       ? std::optional<bool>(get("useMathText")->toBool())
+                                                       : std::nullopt);
         if (get("useOffset") && get("useOffset")->typeId() != QMetaType::Bool && !get("useOffset")->isNull())
             f->setOffset(get("useOffset")->toDouble());
         return f;
@@ -1292,9 +1316,9 @@ FormatterPtr makeFormatter(const QString &name, const ParamList &p)
 
 QStringList formatterClassNames()
 {
-    return {"ScalarFormatter", "NullFormatter", "StrMethodFormatter", "EngFormatter", "PercentFormatter",
-            "StrCategoryFormatter", "LogFormatterSciNotation", "LogFormatterMathtext", "LogFormatterExponent",
-            "FuncFormatter", "FixedFormatter"};
+    return {"ScalarFormatter",      "NullFormatter",        "StrMethodFormatter",      "EngFormatter",
+            "PercentFormatter",     "StrCategoryFormatter", "LogFormatterSciNotation", "LogFormatterMathtext",
+            "LogFormatterExponent", "FuncFormatter",        "FixedFormatter"};
 }
 
 }  // namespace tvn::plot

@@ -31,8 +31,8 @@ public:
 };
 
 // (vmin, vmax) widened when singular or not finite.
-std::pair<double, double> nonsingular(double vmin, double vmax, double expander = 0.001,
-                                      double tiny = 1e-15, bool increasing = true);
+std::pair<double, double> nonsingular(double vmin, double vmax, double expander = 0.001, double tiny = 1e-15,
+                                      bool increasing = true);
 // Python's floor division and modulo for floats.
 std::pair<double, double> pyDivmod(double x, double y);
 
@@ -65,7 +65,9 @@ public:
 class FixedLocator : public Locator {
 public:
     explicit FixedLocator(std::vector<double> locs, std::optional<int> nbins = std::nullopt)
-        : m_locs(std::move(locs)), m_nbins(nbins) {}
+        : m_locs(std::move(locs)), m_nbins(nbins)
+    {
+    }
     QString className() const override { return QStringLiteral("FixedLocator"); }
     ParamList params() const override;
     void setParams(const ParamList &p) override;
@@ -107,9 +109,8 @@ private:
 class MaxNLocator : public Locator {
 public:
     // nbins: an int, or "auto" (nullopt) for the axis' tick space clipped to [1, 9].
-    explicit MaxNLocator(std::optional<int> nbins = 10, std::vector<double> steps = {},
-                         bool integer = false, bool symmetric = false, QString prune = {},
-                         int minNTicks = 2);
+    explicit MaxNLocator(std::optional<int> nbins = 10, std::vector<double> steps = {}, bool integer = false,
+                         bool symmetric = false, QString prune = {}, int minNTicks = 2);
     QString className() const override { return QStringLiteral("MaxNLocator"); }
     ParamList params() const override;
     void setParams(const ParamList &p) override;
@@ -224,10 +225,7 @@ public:
     explicit FixedFormatter(QStringList seq) : m_seq(std::move(seq)) {}
     QString className() const override { return QStringLiteral("FixedFormatter"); }
     ParamList params() const override { return {{QStringLiteral("seq"), m_seq}}; }
-    QString format(double, int pos) const override
-    {
-        return pos >= 0 && pos < m_seq.size() ? m_seq[pos] : QString();
-    }
+    QString format(double, int pos) const override { return pos >= 0 && pos < m_seq.size() ? m_seq[pos] : QString(); }
     const QStringList &seq() const { return m_seq; }
 
 private:
@@ -278,8 +276,16 @@ public:
     QString offsetText() const override;
     void setScientific(bool b) { m_scientific = b; }
     void setPowerLimits(int lo, int hi) { m_powerLimits = {lo, hi}; }
-    void setUseOffset(bool b) { m_useOffset = b; m_fixedOffset = 0; }
-    void setOffset(double offset) { m_useOffset = false; m_fixedOffset = offset; }
+    void setUseOffset(bool b)
+    {
+        m_useOffset = b;
+        m_fixedOffset = 0;
+    }
+    void setOffset(double offset)
+    {
+        m_useOffset = false;
+        m_fixedOffset = offset;
+    }
     bool useOffset() const { return m_useOffset; }
     bool useMathText() const { return m_useMathText; }
     void setUseMathText(bool b) { m_useMathText = b; }

@@ -11,7 +11,10 @@ Bbox Bbox::null()
     return {inf, inf, -inf, -inf};
 }
 
-bool Bbox::isNull() const { return !(x1 >= x0 && y1 >= y0) && std::isinf(x0) && x0 > 0; }
+bool Bbox::isNull() const
+{
+    return !(x1 >= x0 && y1 >= y0) && std::isinf(x0) && x0 > 0;
+}
 
 bool Bbox::contains(double x, double y) const
 {
@@ -161,10 +164,7 @@ public:
         : m_fx(std::move(fx)), m_fy(std::move(fy)), m_ifx(std::move(ifx)), m_ify(std::move(ify))
     {
     }
-    QPointF map(QPointF p) const override
-    {
-        return {m_fx ? m_fx(p.x()) : p.x(), m_fy ? m_fy(p.y()) : p.y()};
-    }
+    QPointF map(QPointF p) const override { return {m_fx ? m_fx(p.x()) : p.x(), m_fy ? m_fy(p.y()) : p.y()}; }
     void mapMany(double *x, double *y, std::size_t n) const override
     {
         if (m_fx)
@@ -189,14 +189,20 @@ TransformPtr identityTransform()
     return t;
 }
 
-TransformPtr affine(const QTransform &m) { return std::make_shared<FixedAffine>(m); }
+TransformPtr affine(const QTransform &m)
+{
+    return std::make_shared<FixedAffine>(m);
+}
 
 TransformPtr scaleTranslate(double sx, double sy, double tx, double ty)
 {
     return affine(QTransform(sx, 0, 0, sy, tx, ty));
 }
 
-TransformPtr bboxTransformTo(BboxSource to) { return std::make_shared<LiveBoxAffine>(nullptr, std::move(to)); }
+TransformPtr bboxTransformTo(BboxSource to)
+{
+    return std::make_shared<LiveBoxAffine>(nullptr, std::move(to));
+}
 
 TransformPtr bboxTransformFrom(BboxSource from)
 {
@@ -208,7 +214,10 @@ TransformPtr bboxTransform(BboxSource from, BboxSource to)
     return std::make_shared<LiveBoxAffine>(std::move(from), std::move(to));
 }
 
-TransformPtr blended(TransformPtr x, TransformPtr y) { return std::make_shared<Blended>(std::move(x), std::move(y)); }
+TransformPtr blended(TransformPtr x, TransformPtr y)
+{
+    return std::make_shared<Blended>(std::move(x), std::move(y));
+}
 
 TransformPtr composite(TransformPtr a, TransformPtr b)
 {

@@ -11,7 +11,7 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "core/dict.h"
+#include "base/dict.h"
 #include "core/workbook.h"
 #include "data/framestack.h"
 #include "data/tracestore.h"
@@ -77,8 +77,7 @@ public:
     bool operator==(const ProjectItem &other) const { return m_item == other.m_item; }
 
 private:
-    template <typename T>
-    T get() const
+    template <typename T> T get() const
     {
         const T *p = std::get_if<T>(&m_item);
         return p ? *p : T();

@@ -1,6 +1,6 @@
 #include "project/projecttree.h"
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn {
 
@@ -11,7 +11,15 @@ QString filtername(const QString &name)
     QString out = name;
     for (QChar &c : out) {
         switch (c.unicode()) {
-        case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '/':
+        case '\\':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             c = QLatin1Char('_');
             break;
         default:

@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTime>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "frame/ops_reshape.h"
 #include "h5/excelfile.h"
 #include "project/projecttree.h"
@@ -69,7 +69,8 @@ void Projecttree::exportonefig(const QString &itemname, const Dict &parm, bool s
         base = QStringLiteral("%1_%2").arg(fname, itemname);
     const QString format = parm.value(QStringLiteral("format")).toString();
     const QString path = QDir(parm.value(QStringLiteral("path")).toString()).filePath(base + format);
-    const auto fig = project.at(m_currentRoot.value_or(QString())).at(m_currentChild.value_or(QString())).at(itemname).figure();
+    const auto fig =
+        project.at(m_currentRoot.value_or(QString())).at(m_currentChild.value_or(QString())).at(itemname).figure();
     FigureWindow *window = fig ? fig->window() : nullptr;
     if (!window)
         throw Error(QStringLiteral("the window of figure '%1' is closed").arg(itemname));
@@ -136,11 +137,12 @@ void Projecttree::mergeresult(bool mergefitresult)
     const Frame joined = ops::concat(tables, options);
     auto sheet = std::make_shared<Sheetgrid>(SheetData(joined), HeaderData(first->htinfo()));
     const Dict &firstInfo = first->attrinfo();
-    sheet->setAttrinfo(Dict{{QStringLiteral("model"), firstInfo.at(QStringLiteral("model")).toString() + QStringLiteral("merged")},
-                            {QStringLiteral("filename"), QString()},
-                            {QStringLiteral("Range"), QVariantList{0, -1}},
-                            {QStringLiteral("comments"), QStringLiteral("merged result")},
-                            {QStringLiteral("fs"), firstInfo.at(QStringLiteral("fs"))}});
+    sheet->setAttrinfo(
+        Dict{{QStringLiteral("model"), firstInfo.at(QStringLiteral("model")).toString() + QStringLiteral("merged")},
+             {QStringLiteral("filename"), QString()},
+             {QStringLiteral("Range"), QVariantList{0, -1}},
+             {QStringLiteral("comments"), QStringLiteral("merged result")},
+             {QStringLiteral("fs"), firstInfo.at(QStringLiteral("fs"))}});
     if (mergefitresult)
         sheet->fitdata = ops::concat(fits, options);
     auto workbook = std::make_shared<TvnTbModel>();

@@ -9,8 +9,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "core/errors.h"
-#include "core/version.h"
+#include "base/errors.h"
+#include "base/version.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "project/projecttree.h"
@@ -35,13 +35,27 @@ QByteArray jsonString(const QString &text)
     for (QChar c : text) {
         const ushort u = c.unicode();
         switch (u) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (u < 0x20 || u > 0x7e)
                 out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0')).toLatin1();
@@ -87,8 +101,9 @@ void checkGroupName(const QString &name, const QString &what)
 
 QByteArray Projecttree::projectinfo() const
 {
-    return "{\n  \"version\": " + jsonString(version) + ",\n  \"software\": \"Tarvena\",\n  \"Author\": " +
-           jsonString(loginName()) + ",\n  \"Developer\": \"Tarvena developers\"\n}";
+    return "{\n  \"version\": " + jsonString(version) +
+           ",\n  \"software\": \"Tarvena\",\n  \"Author\": " + jsonString(loginName()) +
+           ",\n  \"Developer\": \"Tarvena developers\"\n}";
 }
 
 std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
@@ -125,14 +140,16 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
                  }},
             };
             for (const Part &part : parts) {
-                const QString path = temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(QLatin1String(part.member)));
+                const QString path =
+                    temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(QLatin1String(part.member)));
                 try {
                     part.write(path);
                     folderZip.addFile(QLatin1String(part.member), path);
                 } catch (const std::exception &e) {
                     const QString text = QString::fromUtf8(e.what());
                     printLine(text);
-                    message = QStringLiteral("%1\nsave %2-%3 failed: %4").arg(message, folder, QLatin1String(part.label), text);
+                    message = QStringLiteral("%1\nsave %2-%3 failed: %4")
+                                  .arg(message, folder, QLatin1String(part.label), text);
                     flag = false;
                 }
             }
@@ -158,11 +175,13 @@ QString Projecttree::savedatafolder(const QString &file_obj, const QString &root
         const ProjectItem &item = node.at(name);
         const h5::Group group = h5::createPyGroup(root, name);
         if (auto rec = item.recording()) {
-            h5::writeAttribute(group.id(), QStringLiteral("fileinfo"), h5::fromVariant(QVariant::fromValue(rec->fileinfo())));
+            h5::writeAttribute(group.id(), QStringLiteral("fileinfo"),
+                               h5::fromVariant(QVariant::fromValue(rec->fileinfo())));
             h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(rec->tvntype));
             rec->todf(file, group);
         } else if (auto cam = item.camera()) {
-            h5::writeAttribute(group.id(), QStringLiteral("fileinfo"), h5::fromVariant(QVariant::fromValue(cam->fileinfo())));
+            h5::writeAttribute(group.id(), QStringLiteral("fileinfo"),
+                               h5::fromVariant(QVariant::fromValue(cam->fileinfo())));
             h5::writeAttribute(group.id(), QStringLiteral("tvntype"), h5::PyValue(cam->tvntype));
             cam->todf(file, group);
         } else {
@@ -230,10 +249,22 @@ io::NdArray readNdArray(const h5::Group &group, const QString &name)
         memType = size == 4 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
     } else if (cls == H5T_INTEGER) {
         switch (size) {
-        case 1: elem = isSigned ? io::ElemType::Int8 : io::ElemType::UInt8; memType = isSigned ? H5T_NATIVE_INT8 : H5T_NATIVE_UINT8; break;
-        case 2: elem = isSigned ? io::ElemType::Int16 : io::ElemType::UInt16; memType = isSigned ? H5T_NATIVE_INT16 : H5T_NATIVE_UINT16; break;
-        case 4: elem = isSigned ? io::ElemType::Int32 : io::ElemType::UInt32; memType = isSigned ? H5T_NATIVE_INT32 : H5T_NATIVE_UINT32; break;
-        default: elem = isSigned ? io::ElemType::Int64 : io::ElemType::UInt64; memType = isSigned ? H5T_NATIVE_INT64 : H5T_NATIVE_UINT64; break;
+        case 1:
+            elem = isSigned ? io::ElemType::Int8 : io::ElemType::UInt8;
+            memType = isSigned ? H5T_NATIVE_INT8 : H5T_NATIVE_UINT8;
+            break;
+        case 2:
+            elem = isSigned ? io::ElemType::Int16 : io::ElemType::UInt16;
+            memType = isSigned ? H5T_NATIVE_INT16 : H5T_NATIVE_UINT16;
+            break;
+        case 4:
+            elem = isSigned ? io::ElemType::Int32 : io::ElemType::UInt32;
+            memType = isSigned ? H5T_NATIVE_INT32 : H5T_NATIVE_UINT32;
+            break;
+        default:
+            elem = isSigned ? io::ElemType::Int64 : io::ElemType::UInt64;
+            memType = isSigned ? H5T_NATIVE_INT64 : H5T_NATIVE_UINT64;
+            break;
         }
     } else {
         throw FormatError(QStringLiteral("the array '%1' holds no numbers").arg(name));
@@ -297,8 +328,9 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj)
                 numeric = numeric && ok;
             }
             if (numeric)
-                std::sort(names.begin(), names.end(),
-                          [](const QString &a, const QString &b) { return a.mid(4).toLongLong() < b.mid(4).toLongLong(); });
+                std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+                    return a.mid(4).toLongLong() < b.mid(4).toLongLong();
+                });
         } else {
             names = textList(h5::readAttribute(root.id(), QStringLiteral("datalist")));
         }
@@ -311,7 +343,8 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj)
     // One unreadable item is skipped with a message; the others of the folder are still read.
     for (const QString &name : names) {
         try {
-            const QString type = h5::toVariant(h5::readAttribute(root.openGroup(name).id(), QStringLiteral("tvntype"))).toString();
+            const QString type =
+                h5::toVariant(h5::readAttribute(root.openGroup(name).id(), QStringLiteral("tvntype"))).toString();
             if (type == QLatin1String("sampleData"))
                 loadsampdataitem(root, name);
             else if (type == QLatin1String("speData"))

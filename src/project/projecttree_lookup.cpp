@@ -1,5 +1,5 @@
 // Checked rows, the starting node, and items and sheets by their addresses.
-#include "core/errors.h"
+#include "base/errors.h"
 #include "project/projecttree.h"
 
 namespace tvn {

@@ -4,7 +4,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "project/projecttree.h"
 
 namespace tvn {
@@ -27,9 +27,11 @@ QStringList Projecttree::headerinfo() const
         return {};
     const QString &kind = *m_currentChild;
     if (kind == QLatin1String("Data"))
-        return {QString(), QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Sweeps"), QStringLiteral("Comments")};
+        return {QString(), QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Sweeps"),
+                QStringLiteral("Comments")};
     if (kind == QLatin1String("Table"))
-        return {QString(), QStringLiteral("Name"), QStringLiteral("Model"), QStringLiteral("Events"), QStringLiteral("Comments")};
+        return {QString(), QStringLiteral("Name"), QStringLiteral("Model"), QStringLiteral("Events"),
+                QStringLiteral("Comments")};
     if (kind == QLatin1String("Figure"))
         return {QString(), QStringLiteral("Name"), QStringLiteral("figType")};
     throw KeyError(QStringLiteral("'%1'").arg(kind));

@@ -2,7 +2,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "project/projecttree.h"
 
 namespace tvn {

@@ -8,8 +8,8 @@
 
 #include <zip.h>
 
-#include "core/errors.h"
-#include "core/fileops.h"
+#include "base/errors.h"
+#include "base/fileops.h"
 
 namespace tvn::zipfile {
 

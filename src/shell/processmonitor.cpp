@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "core/pyrepr.h"
+#include "base/pyrepr.h"
 
 #if defined(Q_OS_WIN) || defined(_WIN32)
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 #elif defined(__APPLE__)
 #include <mach/mach.h>
 #include <sys/resource.h>

@@ -8,7 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
 
@@ -65,7 +65,8 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     setupUi(this);
     pltstyle = setting(QStringLiteral("matplotlib"), QStringLiteral("pltstyle"), QStringLiteral("default"));
     theme = &tvntheme();
-    theme->setStyle(setting(QStringLiteral("General"), QStringLiteral("theme"), QStringLiteral("lightblue")).toString());
+    theme->setStyle(
+        setting(QStringLiteral("General"), QStringLiteral("theme"), QStringLiteral("lightblue")).toString());
     mdiMain->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 
     statusbar = new TvnStatusbar(this);
@@ -141,9 +142,9 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     };
     fill(toolBar1, {"actionImportData", "actionOpenDataTable", "actionOpenDataFig", "actionMergeresult",
                     "actionExportResult", "actionExportFigure", "actiongc", "actionSave"});
-    fill(toolBar2, {"actioncustomplot", "actionCurvechart", "actionCountchart", "actionBandchart", "actionScattering",
-                    "actionScatterkde", "actionHist2d", "actionPcolorMesh", "actionContour", "actionScHist",
-                    "actionBarPlot"});
+    fill(toolBar2,
+         {"actioncustomplot", "actionCurvechart", "actionCountchart", "actionBandchart", "actionScattering",
+          "actionScatterkde", "actionHist2d", "actionPcolorMesh", "actionContour", "actionScHist", "actionBarPlot"});
     fill(toolBar3, {"actionCascade", "actionTilesub", "actionShowMin", "actionShowNormal"});
     QStringList figNames, analysisNames;
     for (const ActionRow &row : figaction())
@@ -271,9 +272,9 @@ void Shellframe::addallActions()
             menu->addSeparator();
             continue;
         }
-        TVNAction *action = addoneAction(QLatin1String(row.objectName), QLatin1String(row.text),
-                                         QLatin1String(row.menu), row.checkable, QLatin1String(row.slot),
-                                         QLatin1String(row.shortcut));
+        TVNAction *action =
+            addoneAction(QLatin1String(row.objectName), QLatin1String(row.text), QLatin1String(row.menu), row.checkable,
+                         QLatin1String(row.slot), QLatin1String(row.shortcut));
         actionContainer.insert(QLatin1String(row.objectName), action);
     }
 }

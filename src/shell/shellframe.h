@@ -78,9 +78,8 @@ public:
 
     // builders
     QToolBar *addnewtoolbar(const QString &obname, Qt::ToolBarArea area = Qt::TopToolBarArea);
-    TVNAction *addoneAction(const QString &obname, const QString &text, const QString &menubar,
-                            bool Checkable = false, const QString &callback = QString(),
-                            const QString &shortcut = QString());
+    TVNAction *addoneAction(const QString &obname, const QString &text, const QString &menubar, bool Checkable = false,
+                            const QString &callback = QString(), const QString &shortcut = QString());
     TVNMenu *addmenu(const QString &obname, const QString &title, QWidget *uppermenu);
     void addallmenu();
     void addallActions();
@@ -127,8 +126,8 @@ public:
     myTreeWidget *treeWidget_PE = nullptr;
     myTableView *tableWidget_PE = nullptr;
     CheckBoxHeader *header = nullptr;
-    QToolBar *toolBar1 = nullptr, *toolBar2 = nullptr, *toolBar3 = nullptr, *toolBar4 = nullptr,
-             *toolBar5 = nullptr, *toolBar6 = nullptr;
+    QToolBar *toolBar1 = nullptr, *toolBar2 = nullptr, *toolBar3 = nullptr, *toolBar4 = nullptr, *toolBar5 = nullptr,
+             *toolBar6 = nullptr;
     QHash<QString, tvn::shell::TreeFolderNode> treeRoot;
     QList<QString> treeOrder;  // folder names in tree order
     tvn::shell::ConsoleWidget *ipythonqt = nullptr;

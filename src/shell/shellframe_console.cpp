@@ -120,9 +120,10 @@ void Shellframe::removeallsubwindows()
 void Shellframe::opentestmodel()
 {
     const QString path = setting(QStringLiteral("General"), QStringLiteral("modelpath")).toString();
-    const int answer = dialogs().information(this, translate("Tarvena", "Load Build in Test Model"),
-                                      translate("Tarvena", "Load Project will delete current data, please confirm!)"),
-                                      QMessageBox::Yes | QMessageBox::No);
+    const int answer =
+        dialogs().information(this, translate("Tarvena", "Load Build in Test Model"),
+                              translate("Tarvena", "Load Project will delete current data, please confirm!)"),
+                              QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     // Loading belongs to the controller, which derives from the shell.

@@ -83,18 +83,19 @@ void Shellframe::setpltstyle()
     // The figure engine has one built-in style; typed names of other styles are refused.
     const QStringList choices = {QStringLiteral("default")};
     bool ok = false;
-    const QString chosen = dialogs().item(this, QStringLiteral("Set Plot Style"), QStringLiteral("Style:"), choices, true, &ok);
+    const QString chosen =
+        dialogs().item(this, QStringLiteral("Set Plot Style"), QStringLiteral("Style:"), choices, true, &ok);
     if (!ok || chosen.isEmpty())
         return;
     if (!choices.contains(chosen)) {
-        dialogs().information(this, translate("Tarvena", "Alert"),
-                       QStringLiteral("'%1' is not a valid package style, path of style file, URL of style file, "
-                                      "or library style name (library styles are listed in `style.available`)")
-                           .arg(chosen),
-                       QMessageBox::Ok);
+        dialogs().information(
+            this, translate("Tarvena", "Alert"),
+            QStringLiteral("'%1' is not a valid package style, path of style file, URL of style file, "
+                           "or library style name (library styles are listed in `style.available`)")
+                .arg(chosen),
+            QMessageBox::Ok);
         return;
     }
     pltstyle = QStringList{chosen};
     setSetting(QStringLiteral("matplotlib"), QStringLiteral("pltstyle"), QStringList{chosen});
 }
-

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 
@@ -80,8 +80,8 @@ bool Shellframe::isNewerVersion(const QString &published, const QString &running
     const qlonglong p = number(published, &okPublished);
     const qlonglong r = number(running, &okRunning);
     if (!okPublished || !okRunning)
-        throw tvn::ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'")
-                                  .arg(okPublished ? running : published));
+        throw tvn::ValueError(
+            QStringLiteral("invalid literal for int() with base 10: '%1'").arg(okPublished ? running : published));
     return p > r;
 }
 
@@ -136,11 +136,13 @@ void Shellframe::checkupdate()
         return;
     }
     if (!newer) {
-        dialogs().information(this, title, translate("Tarvena", "The current version is the latest!"), QMessageBox::Yes);
+        dialogs().information(this, title, translate("Tarvena", "The current version is the latest!"),
+                              QMessageBox::Yes);
         return;
     }
     const QByteArray text = QStringLiteral("New version %1 is available!").arg(*published).toUtf8();
-    const int answer = dialogs().information(this, title, translate("Tarvena", text.constData()), QMessageBox::Yes | QMessageBox::No);
+    const int answer =
+        dialogs().information(this, title, translate("Tarvena", text.constData()), QMessageBox::Yes | QMessageBox::No);
     statusbar->pbt_update->show();
     if (answer == QMessageBox::Yes)
         openWebPage(installPageUrl());

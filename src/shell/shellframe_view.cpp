@@ -1,7 +1,7 @@
 #include <QIcon>
 #include <QTreeWidgetItem>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "shell/shellframe.h"
 
 using namespace tvn::shell;

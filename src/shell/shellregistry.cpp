@@ -7,10 +7,10 @@ namespace tvn::shell {
 const QList<MenuRow> &menuBarmenu()
 {
     static const QList<MenuRow> rows = {
-        {"menuFile", "File", "menubar", nullptr},       {"menuEdit", "Edit", "menubar", nullptr},
-        {"menuData", "Data", "menubar", nullptr},       {"menuPlot", "Plot", "menubar", nullptr},
+        {"menuFile", "File", "menubar", nullptr},         {"menuEdit", "Edit", "menubar", nullptr},
+        {"menuData", "Data", "menubar", nullptr},         {"menuPlot", "Plot", "menubar", nullptr},
         {"menuAnalysis", "Analysis", "menubar", nullptr}, {"menuView", "View", "menubar", nullptr},
-        {"menuTool", "Tool", "menubar", nullptr},       {"menuHelp", "Help", "menubar", nullptr},
+        {"menuTool", "Tool", "menubar", nullptr},         {"menuHelp", "Help", "menubar", nullptr},
     };
     return rows;
 }
@@ -84,7 +84,8 @@ const QList<ActionRow> &figaction()
     static const QList<ActionRow> rows = {
         {"actioncustomplot", "Custom Plot", "menuPlot", false, "allchartlauncher", "layoutwizard", nullptr},
         {"actionCurvechart", "Line", "menulinefig", false, "allchartlauncher", "line", nullptr},
-        {"actionLineyoffset", "Stacked Line Y offset", "menulinefig", false, "allchartlauncher", "lineyoffset", nullptr},
+        {"actionLineyoffset", "Stacked Line Y offset", "menulinefig", false, "allchartlauncher", "lineyoffset",
+         nullptr},
         {"actionLayerchart", "Stack Plot", "menulinefig", false, "allchartlauncher", "layerchart", nullptr},
         {"actionLollipopchart", "Stem Plot", "menulinefig", false, "allchartlauncher", "lollipopchart", nullptr},
         {"actionWedgechart", "Pie", "menulpiefig", false, "allchartlauncher", "Wedgechart", nullptr},
@@ -94,11 +95,13 @@ const QList<ActionRow> &figaction()
         {"actionTracemarginal", "Line + Hist", "menulinefig", false, "allchartlauncher", "linehist", nullptr},
         {"actiontrendfitfig", "Regression Plot", "menulinefig", false, "allchartlauncher", "regplot", nullptr},
         {"actionScattering", "Scatter", "menudotchart", false, "allchartlauncher", "scatter", nullptr},
-        {"actionScatterkde", "Scatter+Colormap+Bubble", "menudotchart", false, "allchartlauncher", "scdensity", nullptr},
+        {"actionScatterkde", "Scatter+Colormap+Bubble", "menudotchart", false, "allchartlauncher", "scdensity",
+         nullptr},
         {"actionScatterlabel", "Scatter + Label", "menudotchart", false, "allchartlauncher", "sclabel", nullptr},
         {"actionScHist", "Scatter + Histogram", "menudotchart", false, "allchartlauncher", "schist", nullptr},
         {"actionScatterDist", "Scatter+kde+Histogram", "menudotchart", false, "allchartlauncher", "sckdehist", nullptr},
-        {"actionConfidenceconfidenceoval", "Scatter+ConfidenceEllipse", "menudotchart", false, "allchartlauncher", "corrplot", nullptr},
+        {"actionConfidenceconfidenceoval", "Scatter+ConfidenceEllipse", "menudotchart", false, "allchartlauncher",
+         "corrplot", nullptr},
         {"actionBarPlot", "Column", "menubarplot", false, "allchartlauncher", "bar", nullptr},
         {"actionColumnchart", "Bar", "menubarplot", false, "allchartlauncher", "barh", nullptr},
         {"actionBarlayerchart", "Stacked Column", "menubarplot", false, "allchartlauncher", "barstack", nullptr},
@@ -134,7 +137,8 @@ const QList<ActionRow> &analysisaction()
     static const QList<ActionRow> rows = {
         {"actioncurvefit", "Currve Fitting", "menuAnalysis", false, "curvefitting", "func", nullptr},
         {"actioncluster", "Cluster", "menuAnalysis", false, "cluster", "cluster", nullptr},
-        {"actionraridovuvuzured", "Vazizude ToolBox", "menuAnalysis", false, "openmanualsignalanalysiswidgetV2", "nanopore", nullptr},
+        {"actionraridovuvuzured", "Vazizude ToolBox", "menuAnalysis", false, "openmanualsignalanalysiswidgetV2",
+         "nanopore", nullptr},
     };
     return rows;
 }
@@ -187,7 +191,8 @@ const QList<ActionRow> &hiddenactions()
         {"actionExpandAall", "ExpandAall", nullptr, false, "expandall", "expand", nullptr},
         {"actionCollapseAll", "CollapseAll", nullptr, false, "collapseAll", "collapse", nullptr},
         {"actionExportTableFolder", "Export Table Folder", nullptr, false, "exporttablefolder", "Excel", nullptr},
-        {"actionExportFigureFolder", "Export Figure Folder", nullptr, false, "exportFigureFolder", "exportfig", nullptr},
+        {"actionExportFigureFolder", "Export Figure Folder", nullptr, false, "exportFigureFolder", "exportfig",
+         nullptr},
         {"actionTotracestore", "Export Data Folder", nullptr, false, "exportDatafolder", "Excel", nullptr},
         {"actionMergedata", "Merge Data", nullptr, false, "mergedata", "merge_fill", nullptr},
     };

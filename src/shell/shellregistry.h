@@ -18,7 +18,7 @@ struct MenuRow {
 struct ActionRow {
     const char *objectName;
     const char *text;
-    const char *menu;      // nullptr: the action stands in no menu
+    const char *menu;  // nullptr: the action stands in no menu
     bool checkable;
     const char *slot;      // nullptr: the action triggers nothing
     const char *icon;      // nullptr: no icon

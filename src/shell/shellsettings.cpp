@@ -33,13 +33,15 @@ QString updateIndexUrl()
 
 QString installPageUrl()
 {
-    return setting(QStringLiteral("General"), QStringLiteral("installurl"), QStringLiteral("https://tarvena.org/install"))
+    return setting(QStringLiteral("General"), QStringLiteral("installurl"),
+                   QStringLiteral("https://tarvena.org/install"))
         .toString();
 }
 
 QString websiteUrl()
 {
-    return setting(QStringLiteral("General"), QStringLiteral("website"), QStringLiteral("https://tarvena.org")).toString();
+    return setting(QStringLiteral("General"), QStringLiteral("website"), QStringLiteral("https://tarvena.org"))
+        .toString();
 }
 
 }  // namespace tvn::shell

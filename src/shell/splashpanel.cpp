@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "core/version.h"
+#include "base/version.h"
 
 namespace {
 

@@ -25,7 +25,8 @@ QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QStringList UserDialogs::openFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+QStringList UserDialogs::openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                       const QString &filter)
 {
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }

@@ -18,7 +18,8 @@ public:
     virtual int question(QWidget *parent, const QString &title, const QString &text, int buttons);
     // File dialogs: an empty answer means cancelled.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
-    virtual QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+    virtual QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter);
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
     virtual QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
     // An item choice; `ok` is false when cancelled.

@@ -10,10 +10,10 @@
 #include <QLoggingCategory>
 #include <QSettings>
 
+#include "base/errors.h"
+#include "base/version.h"
 #include "config/pathfinder.h"
 #include "config/translationpack.h"
-#include "core/errors.h"
-#include "core/version.h"
 #include "shell/shellsettings.h"
 
 Q_LOGGING_CATEGORY(lcWorkbench, "tarvena.workbench")
@@ -52,7 +52,8 @@ Tarvena::Tarvena() : Shellframe(&staticMetaObject)
     timer.start(1000);
     unsaved = true;
     projecttree = new Projecttree(version, this);
-    connect(projecttree, &Projecttree::folderchanged, this, [this](const QList<QString> &folders) { treeInit(folders); });
+    connect(projecttree, &Projecttree::folderchanged, this,
+            [this](const QList<QString> &folders) { treeInit(folders); });
     projecttree->projectInit();
     projecttree->initviewfolder();
     tableWidget_PE->setModel(projecttree);
@@ -91,11 +92,13 @@ void Tarvena::updatemem()
     if (pid->memory_percent() >= 90.0 && !_haswarninged) {
         _haswarninged = true;
         const QString pad(12, QLatin1Char(' '));
-        const QString text = QStringList{QString(), pad + QStringLiteral("memory usage has exceed 80%. "), QString(),
-                                         pad + QStringLiteral("Please pay attention to save files."), QString(),
-                                         pad + QStringLiteral("You could close unused data Figure or"), QString(),
-                                         pad + QStringLiteral("Delete some big file in Data Folder to save memory!"), pad}
-                                 .join(QLatin1Char('\n'));
+        const QString text =
+            QStringList{QString(), pad + QStringLiteral("memory usage has exceed 80%. "),
+                        QString(), pad + QStringLiteral("Please pay attention to save files."),
+                        QString(), pad + QStringLiteral("You could close unused data Figure or"),
+                        QString(), pad + QStringLiteral("Delete some big file in Data Folder to save memory!"),
+                        pad}
+                .join(QLatin1Char('\n'));
         dialogs().warning(this, translate("Tarvena", "memory waring"), text, QMessageBox::Ok);
     }
 }
@@ -204,8 +207,8 @@ void Tarvena::treeMenu(const QPoint &)
 {
     const TreeSelection node = getcurrentTreeSelected();
     TVNMenu menu(treeWidget_PE);
-    for (const char *name : {"actionNewFolder", "actionDeleteFolder", "actionDeleteAllFolder", "actionExpandAall",
-                             "actionCollapseAll"})
+    for (const char *name :
+         {"actionNewFolder", "actionDeleteFolder", "actionDeleteAllFolder", "actionExpandAall", "actionCollapseAll"})
         menu.addAction(actionContainer.value(QLatin1String(name)));
     if (node.childitem == QLatin1String("Table"))
         menu.addAction(actionContainer.value(QStringLiteral("actionExportTableFolder")));
@@ -269,10 +272,31 @@ void Tarvena::notAvailable(const QString &what)
                           QStringLiteral("%1 is not available in this version of Tarvena.").arg(what), QMessageBox::Ok);
 }
 
-void Tarvena::allchartlauncher() { notAvailable(QStringLiteral("Charts")); }
-void Tarvena::freqchartlauncher() { notAvailable(QStringLiteral("Spectrum charts")); }
-void Tarvena::all3dchartlauncher() { notAvailable(QStringLiteral("Three-dimensional charts")); }
-void Tarvena::curvefitting() { notAvailable(QStringLiteral("Curve fitting")); }
-void Tarvena::cluster() { notAvailable(QStringLiteral("Clustering")); }
-void Tarvena::openmanualsignalanalysiswidgetV2() { notAvailable(QStringLiteral("The nanopore toolbox")); }
-void Tarvena::viewfittedSignal() { notAvailable(QStringLiteral("The fitted-signal view")); }
+void Tarvena::allchartlauncher()
+{
+    notAvailable(QStringLiteral("Charts"));
+}
+void Tarvena::freqchartlauncher()
+{
+    notAvailable(QStringLiteral("Spectrum charts"));
+}
+void Tarvena::all3dchartlauncher()
+{
+    notAvailable(QStringLiteral("Three-dimensional charts"));
+}
+void Tarvena::curvefitting()
+{
+    notAvailable(QStringLiteral("Curve fitting"));
+}
+void Tarvena::cluster()
+{
+    notAvailable(QStringLiteral("Clustering"));
+}
+void Tarvena::openmanualsignalanalysiswidgetV2()
+{
+    notAvailable(QStringLiteral("The nanopore toolbox"));
+}
+void Tarvena::viewfittedSignal()
+{
+    notAvailable(QStringLiteral("The fitted-signal view"));
+}

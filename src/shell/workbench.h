@@ -61,7 +61,7 @@ public:
 // information record (rootitem, childitem, itemname and the chart's own entries).
 class ChartWindow : public FigureWindow {
 public:
-    Dict tag;   // "figtype": the chart kind
+    Dict tag;  // "figtype": the chart kind
     Dict info;
     // Rebuilds the chart from its group of a figure store; throws on any failure.
     virtual void loadfig(h5::File &hf, const h5::Group &figgroup) = 0;

@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "shell/workbench.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)

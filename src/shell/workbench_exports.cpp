@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "shell/workbench.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -40,7 +40,8 @@ void Tarvena::exportFolderFile(const char *caption, const char *suffix, const ch
     const QString kind = projecttree->currentChild().value_or(QString());
     if (root.isEmpty())
         return;
-    const QString proposed = QDir(defaultsPath).filePath(QStringLiteral("%1_%2%3").arg(root, kind, QLatin1String(suffix)));
+    const QString proposed =
+        QDir(defaultsPath).filePath(QStringLiteral("%1_%2%3").arg(root, kind, QLatin1String(suffix)));
     const QString file = dialogs().saveFileName(this, translate("Tarvena", caption), proposed, QLatin1String(filter));
     if (file.isEmpty())
         return;
@@ -61,7 +62,8 @@ void Tarvena::exportDatafolder()
 
 void Tarvena::exporttablefolder()
 {
-    exportFolderFile("Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)", "Data folder export succeed!",
+    exportFolderFile("Save Table Folder", ".tvntbz", "Tarvena Tabel Folder File (*.tvntbz)",
+                     "Data folder export succeed!",
                      [this](const QString &file, const QString &root) { projecttree->saveonetablefolder(file, root); });
 }
 
@@ -113,7 +115,8 @@ void Tarvena::exportFigure()
         return;
     const QString path = record->value(QStringLiteral("path")).toString();
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
-        dialogs().information(this, translate("Tarvena", "Alert"), translate("Tarvena", "Path not exist"), QMessageBox::Ok);
+        dialogs().information(this, translate("Tarvena", "Alert"), translate("Tarvena", "Path not exist"),
+                              QMessageBox::Ok);
         return;
     }
     const std::optional<int> count = runCheckedExport([&] { return projecttree->exportcheckedfig(*record); });
@@ -140,8 +143,8 @@ void Tarvena::mergeresult()
     try {
         const auto [mergeable, fits] = projecttree->checkmergestatus();
         if (!mergeable) {
-            dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", "Cannot merge the selected files!"),
-                                  QMessageBox::Ok);
+            dialogs().information(this, translate("Tarvena", "Notice"),
+                                  translate("Tarvena", "Cannot merge the selected files!"), QMessageBox::Ok);
             return;
         }
         projecttree->mergeresult(fits);

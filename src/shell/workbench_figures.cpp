@@ -4,7 +4,7 @@
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "shell/workbench.h"
@@ -36,7 +36,8 @@ bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
     std::unique_ptr<ChartWindow> chart;
     try {
         const QString figtype = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("figtype"))).toString();
-        const Dict charttypes = h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes"))).value<Dict>();
+        const Dict charttypes =
+            h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes"))).value<Dict>();
         itemname = charttypes.value(QStringLiteral("itemname")).toString();
         const auto kind = m_kinds.figattrsnew.constFind(figtype);
         if (kind == m_kinds.figattrsnew.constEnd() || !*kind)
@@ -137,8 +138,9 @@ void Tarvena::importTVNfig(bool)
 
 void Tarvena::importtvnfigfolder(bool)
 {
-    const QString path = dialogs().openFileName(this, translate("Tarvena", "Open tvnfigure Folder"), QString(),
-                                                QStringLiteral("All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)"));
+    const QString path =
+        dialogs().openFileName(this, translate("Tarvena", "Open tvnfigure Folder"), QString(),
+                               QStringLiteral("All supported File(*.tvnfigz);;TVN Table File(*.tvnfigz)"));
     if (!path.isEmpty())
         importFigureFile({path}, true);
 }

@@ -19,7 +19,8 @@ const QString kImportFilter = QStringLiteral(
     "*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;TVN Project File (*.tvn);;Numpy File (*.npy *.npz)");
 const QString kRawFilter = QStringLiteral(
     "All supported File(*.abf *.spe *.SPE *.xdat *.dat *.tdms *.tvndat);;Abf Files (*.abf);;Xdat Files (*.xdat);;Tdms "
-    "Files (*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;Pure Data Files (*.dat);;TVN Data Files (*.tvndat)");
+    "Files (*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;Pure Data Files (*.dat);;TVN Data Files "
+    "(*.tvndat)");
 const QString kTableFilter = QStringLiteral(
     "All supported File(*.txt *.csv *.xlsx *.xls *.hdf5 *.tvntb *.tvntbz *.npy *.npz);;Text File (*.csv *.txt "
     "*);;Excel File(*.xlsx *.xls);;TVN Table File(*.tvntb);;TVN Table Folder File(*.tvntbz)");
@@ -33,7 +34,8 @@ std::optional<QString> opt(const QString &text)
 
 void Tarvena::allfileEntrance()
 {
-    const QStringList files = dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(), kImportFilter);
+    const QStringList files =
+        dialogs().openFileNames(this, translate("Tarvena", "Open file"), QString(), kImportFilter);
     if (!files.isEmpty())
         dragloadfilewntrance(files);
 }
@@ -107,7 +109,8 @@ void Tarvena::fileloadCallback(const io::LoadResult &result, TreeSelection recor
         qCWarning(lcWorkbench) << "File load Failed!";
         statusbar->showMessage(translate("Tarvena", "File load Failed!"));
         const QByteArray text = result.message.toUtf8();
-        dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", text.constData()), QMessageBox::Ok);
+        dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", text.constData()),
+                              QMessageBox::Ok);
         return;
     }
     const auto add = [this, &result] {

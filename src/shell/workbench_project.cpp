@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
+#include "base/errors.h"
 #include "config/pathfinder.h"
-#include "core/errors.h"
 #include "project/ziparchive.h"
 #include "shell/workbench.h"
 
@@ -144,7 +144,8 @@ void Tarvena::updateshowedwidgets(const TreeSelection &newnode)
                    (type == QLatin1String("RawDataFigure") || type == QLatin1String("SpeDataFigure"));
         else if (newnode.childitem == QLatin1String("Table"))
             show = root == newnode.rootitem && (child == QLatin1String("Table") || child == QLatin1String("Figure")) &&
-                   (type == QLatin1String("Table") || type == QLatin1String("figure") || type == QLatin1String("SignalFigure"));
+                   (type == QLatin1String("Table") || type == QLatin1String("figure") ||
+                    type == QLatin1String("SignalFigure"));
         else
             show = root == newnode.rootitem && child == QLatin1String("Figure") && type == QLatin1String("figure");
         sub->setVisible(show);
@@ -244,7 +245,8 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
             QJsonParseError error;
             const QJsonDocument doc = QJsonDocument::fromJson(comment, &error);
             if (error.error != QJsonParseError::NoError || !doc.isObject())
-                throw FormatError(QStringLiteral("the project file's comment is not valid JSON: %1").arg(error.errorString()));
+                throw FormatError(
+                    QStringLiteral("the project file's comment is not valid JSON: %1").arg(error.errorString()));
             fileVersion = doc.object().value(QStringLiteral("version")).toString();
         }
         int index = 0;
@@ -307,8 +309,9 @@ void Tarvena::saveproject(bool)
     if (isnamed && !saveAs)
         path = QDir(defaultsPath).filePath(projectname);
     else
-        path = dialogs().saveFileName(this, translate("Tarvena", "Save Project"), QDir(defaultsPath).filePath(projectname),
-                                      QStringLiteral("Tarvena Project File (*.tvn)"));
+        path =
+            dialogs().saveFileName(this, translate("Tarvena", "Save Project"), QDir(defaultsPath).filePath(projectname),
+                                   QStringLiteral("Tarvena Project File (*.tvn)"));
     if (path.isEmpty())
         return;
     statusbar->showMessage(translate("Tarvena", "Project saving ......"));

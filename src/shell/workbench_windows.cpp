@@ -1,7 +1,7 @@
 // Opening items in sub-windows and keeping each item's view status in step with its window.
 #include <QMdiSubWindow>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "shell/workbench.h"
 
 using namespace tvn;

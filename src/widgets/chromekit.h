@@ -48,8 +48,8 @@ public:
 
 // Fills `menu` with one checkable action per text, the first one checked, all in one action
 // group owned by the menu. Every action's triggered() goes to `callback` (when given).
-void addgroupaction(QMenu *menu, const QStringList &actionist, bool exclusive = true,
-                    QObject *parent = nullptr, const std::function<void(bool)> &callback = {});
+void addgroupaction(QMenu *menu, const QStringList &actionist, bool exclusive = true, QObject *parent = nullptr,
+                    const std::function<void(bool)> &callback = {});
 
 // The main window's status bar: a memory/processor label and a hidden update button.
 class TvnStatusbar : public QStatusBar {
@@ -91,10 +91,10 @@ public:
 
     void getrect();
     void initDrag();
-    bool press(QMouseEvent *event);    // true when a resize started (event accepted)
-    bool move(QMouseEvent *event);     // true when the widget was resized (event accepted)
+    bool press(QMouseEvent *event);  // true when a resize started (event accepted)
+    bool move(QMouseEvent *event);   // true when the widget was resized (event accepted)
     void release();
-    void hover(const QPoint &pos);     // sets the cursor for a hover position
+    void hover(const QPoint &pos);  // sets the cursor for a hover position
     bool exceedscreen() const;
 
     Zone _right_rect, _bottom_rect, _corner_rect;

@@ -316,7 +316,8 @@ FramelessMenuBar::FramelessMenuBar(QWidget *parent) : QMenuBar(parent)
     closeButton = new TitleBarButton(QStringLiteral("close"), this, QIcon(QStringLiteral(":icon/primary/close.svg")));
     minimizeButton = new TitleBarButton(QStringLiteral("min"), this,
                                         QIcon(QStringLiteral(":icon/primary/checklist_indeterminate.svg")));
-    maximizeButton = new TitleBarButton(QStringLiteral("max"), this, QIcon(QStringLiteral(":blue/shownormal_blue.svg")));
+    maximizeButton =
+        new TitleBarButton(QStringLiteral("max"), this, QIcon(QStringLiteral(":blue/shownormal_blue.svg")));
 
     _layout = new QHBoxLayout;
     _layout->setContentsMargins(0, 0, 0, 0);
@@ -339,8 +340,7 @@ FramelessMenuBar::FramelessMenuBar(QWidget *parent) : QMenuBar(parent)
 void FramelessMenuBar::seticon(const QString &path)
 {
     const QPixmap pixmap(path);
-    icon->setPixmap(pixmap.isNull() ? QPixmap()
-                                    : pixmap.scaled(25, 25, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    icon->setPixmap(pixmap.isNull() ? QPixmap() : pixmap.scaled(25, 25, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     icon->setScaledContents(true);
 }
 

@@ -11,7 +11,7 @@
 
 #include <QEvent>
 
-#include "core/version.h"
+#include "base/version.h"
 
 AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(parent)
 {
@@ -25,7 +25,8 @@ AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(pare
     label_4->setText(QStringLiteral("Python: %1").arg(shortPythonVersion(QString::fromUtf8(Py_GetVersion()))));
     label_11->setText(tvn::programVersion());
     label_12->setText(QString::fromLatin1(qVersion()));
-    label_14->setText(QStringLiteral("%1.%2.%3").arg(EIGEN_WORLD_VERSION).arg(EIGEN_MAJOR_VERSION).arg(EIGEN_MINOR_VERSION));
+    label_14->setText(
+        QStringLiteral("%1.%2.%3").arg(EIGEN_WORLD_VERSION).arg(EIGEN_MAJOR_VERSION).arg(EIGEN_MINOR_VERSION));
     label_15->setText(tvn::programVersion());
     label_13->setText(tvn::programVersion());
     label_16->setText(QString::fromLatin1(fftw_version).section(QLatin1Char('-'), 1));

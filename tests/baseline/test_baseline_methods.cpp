@@ -116,8 +116,8 @@ TEST(BaselineMethods, MatchReferenceResults)
 {
     Tally tally;
     std::set<std::string> missing;
-    for (const char *file : {"poly.json", "whittaker.json", "morphological.json", "spline.json", "smooth.json",
-                             "classification.json"})
+    for (const char *file :
+         {"poly.json", "whittaker.json", "morphological.json", "spline.json", "smooth.json", "classification.json"})
         runFamily(QString::fromLatin1(file), tally, missing);
     std::ostringstream os;
     for (const auto &m : missing)
@@ -136,8 +136,8 @@ TEST(BaselineMethods, TableOrder)
         keys.push_back(fam.key);
         total += fam.methods.size();
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"poly", "whittaker", "morphological", "spline", "smooth",
-                                              "classification"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"poly", "whittaker", "morphological", "spline", "smooth", "classification"}));
     EXPECT_EQ(total, 49u);
     EXPECT_EQ(f[3].methods.front().name, "mixture_model");
     EXPECT_EQ(f[3].methods.back().name, "pspline_derpsalsa");

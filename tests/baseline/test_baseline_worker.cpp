@@ -97,15 +97,19 @@ TEST(BaselineWorker, SplitsIntoPiecesWithTheRemainderLast)
         std::vector<std::size_t> sizes;  // empty: one call on the whole trace
     };
     const std::vector<Case> cases = {
-        {10, 3, {3, 3, 4}}, {12, 3, {3, 3, 6}}, {13, 6, {6, 7}}, {12, 6, {}}, {12, 0, {}}, {12, -4, {}},
+        {10, 3, {3, 3, 4}},
+        {12, 3, {3, 3, 6}},
+        {13, 6, {6, 7}},
+        {12, 6, {}},
+        {12, 0, {}},
+        {12, -4, {}},
         {1200000, 500000, {500000, 700000}},
     };
     for (const auto &c : cases) {
         std::vector<double> x(c.n), y = ramp(c.n);
         for (std::size_t i = 0; i < c.n; ++i)
             x[i] = double(i) / 1000.0;
-        Dict record{{"segment", c.segment}, {"method", QString("poly")}, {"func", QString("poly")},
-                    {"poly_order", 1}};
+        Dict record{{"segment", c.segment}, {"method", QString("poly")}, {"func", QString("poly")}, {"poly_order", 1}};
         Tvnbaseline w(x, y, record);
         const QVariantList result = runOnce(w);
         ASSERT_TRUE(result.value(0).toBool()) << result.value(1).toString().toStdString();
@@ -176,8 +180,8 @@ TEST(BaselineWorker, DeliversFromItsThread)
     std::vector<double> x(y.size());
     for (std::size_t i = 0; i < x.size(); ++i)
         x[i] = double(i) * 1e-4;
-    Dict record{{"segment", 500}, {"method", QString("whittaker")}, {"func", QString("asls")},
-                {"lam", 100000}, {"p", 0.01}};
+    Dict record{
+        {"segment", 500}, {"method", QString("whittaker")}, {"func", QString("asls")}, {"lam", 100000}, {"p", 0.01}};
     auto *w = new Tvnbaseline(x, y, record);
     QThread thread;
     w->moveToThread(&thread);

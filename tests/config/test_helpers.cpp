@@ -28,9 +28,9 @@ TEST(NameHelpers, NextnameTable)
         {"a-5", "a-6"},
         {"1.5", "1.6"},
         {"a12\n\n", "a12\n\n0"},
-        {QString("a") + QChar(0x0663), "a4"}, // an Arabic-Indic three
+        {QString("a") + QChar(0x0663), "a4"},  // an Arabic-Indic three
         {twentyNines, "1" + QString(20, '0')},
-        {QString("n") + QString::fromUcs4(U"\U0001D7DC"), "n5"}, // a mathematical digit four
+        {QString("n") + QString::fromUcs4(U"\U0001D7DC"), "n5"},  // a mathematical digit four
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(nextname(in), out) << in.toStdString();
@@ -81,7 +81,7 @@ TEST(SharedParams, GvparmAndCopyObject)
     auto store = std::make_shared<QString>("a settings store");
     g.setSetupio(store);
     EXPECT_EQ(g.get_value("line").toInt(), 3) << "setupio leaves the mapping alone";
-    store.reset(); // the holder keeps the object alive
+    store.reset();  // the holder keeps the object alive
     EXPECT_EQ(*std::any_cast<std::shared_ptr<QString>>(g.setupio()), "a settings store");
     g.clear();
     EXPECT_FALSE(g.setupio().has_value());
@@ -194,15 +194,12 @@ TEST(Swatchbook, PalettesInOrderWithTheirSizes)
 
 TEST(Swatchbook, ExactPalettesAndRelations)
 {
-    EXPECT_EQ(swatchbook::palette("npg"),
-              QStringList({"#E64B35", "#4DBBD5", "#00A087", "#3C5488", "#F39B7F", "#8491B4", "#91D1C2",
-                           "#DC0000", "#7E6148", "#B09C85"}));
+    EXPECT_EQ(swatchbook::palette("npg"), QStringList({"#E64B35", "#4DBBD5", "#00A087", "#3C5488", "#F39B7F", "#8491B4",
+                                                       "#91D1C2", "#DC0000", "#7E6148", "#B09C85"}));
     EXPECT_STREQ(swatchbook::economist[6], "#91D1C2FF");
     EXPECT_STREQ(swatchbook::economist[0], "#6794a7");
-    EXPECT_EQ(swatchbook::palette("tomnook"),
-              QStringList({"#EF902E", "#8B534C", "#8B534C", "#7ACABB", "#7ACABB"}));
-    EXPECT_EQ(swatchbook::palette("mario"),
-              QStringList({"#df281d", "#0058c7", "#602c18", "#FFFFFF", "#f0dbb6"}));
+    EXPECT_EQ(swatchbook::palette("tomnook"), QStringList({"#EF902E", "#8B534C", "#8B534C", "#7ACABB", "#7ACABB"}));
+    EXPECT_EQ(swatchbook::palette("mario"), QStringList({"#df281d", "#0058c7", "#602c18", "#FFFFFF", "#f0dbb6"}));
     EXPECT_TRUE(swatchbook::palette("NPG").isEmpty());
     const QStringList d3 = swatchbook::palette("d3_10");
     const QStringList cat10 = swatchbook::palette("glasbey_category10");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/errors.h"
 #include "config/inicodec.h"
-#include "core/errors.h"
 
 using tvn::IniDocument;
 using tvn::IniSection;
@@ -35,7 +35,7 @@ const char *kHandEdited = "# settings of the workbench\n"
                           "    k = v\n"
                           "# trailing note\n";
 
-} // namespace
+}  // namespace
 
 TEST(IniCodec, ParsesValuesListsAndNesting)
 {
@@ -67,11 +67,10 @@ TEST(IniCodec, RoundTripKeepsOrderCommentsQuotingAndIndent)
     const IniDocument doc = IniDocument::parse(kHandEdited);
     const QByteArray once = doc.serialize();
     const IniDocument again = IniDocument::parse(once);
-    EXPECT_EQ(again.serialize(), once); // stable from the first write on
+    EXPECT_EQ(again.serialize(), once);  // stable from the first write on
     const QString text = QString::fromUtf8(once);
-    EXPECT_TRUE(
-        text.startsWith("# settings of the workbench\n\ntop = 1\n[General]\n    # the running version\n"
-                        "    version = 3.1.0\n    theme = dark    # picked by the user\n"))
+    EXPECT_TRUE(text.startsWith("# settings of the workbench\n\ntop = 1\n[General]\n    # the running version\n"
+                                "    version = 3.1.0\n    theme = dark    # picked by the user\n"))
         << text.toStdString();
     EXPECT_TRUE(text.contains("    title = \"  padded  \"\n"));
     EXPECT_TRUE(text.contains("    quote = 'say \"hi\"'\n"));
@@ -79,8 +78,7 @@ TEST(IniCodec, RoundTripKeepsOrderCommentsQuotingAndIndent)
     EXPECT_TRUE(text.contains("    items = a, \"b, c\", d\n"));
     EXPECT_TRUE(text.contains("    one = solo,\n    none = ,\n    empty = \"\"\n    bare = \"\"\n"));
     EXPECT_TRUE(text.contains("    text = \"\"\"first\nsecond\"\"\"\n"));
-    EXPECT_TRUE(
-        text.contains("[raridovuvuzured]\n    [[gpt]]\n        backend = Ollama\n        api_key = \"\"\n"));
+    EXPECT_TRUE(text.contains("[raridovuvuzured]\n    [[gpt]]\n        backend = Ollama\n        api_key = \"\"\n"));
     EXPECT_TRUE(text.endsWith("[zeta]\n    k = v\n# trailing note\n"));
     for (const QString &key : doc.root().section("General").keys())
         EXPECT_EQ(again.root().section("General").value(key), doc.root().section("General").value(key))
@@ -95,7 +93,7 @@ TEST(IniCodec, NewDocumentWritesFlatWithValuesBeforeSections)
     gpt.set("api_key", QString(""));
     IniSection chat;
     chat.setSection("gpt", gpt);
-    chat.set("after", 12); // values are written before the sub-sections of their section
+    chat.set("after", 12);  // values are written before the sub-sections of their section
     doc.root().setSection("raridovuvuzured", chat);
     doc.root().section("raridovuvuzured").set("ratio", 0.5);
     doc.root().section("raridovuvuzured").set("flag", true);
@@ -147,12 +145,12 @@ TEST(IniCodec, QuotingTable)
 TEST(IniCodec, BrokenDocumentsAreRefused)
 {
     const char *broken[] = {
-        "[a]\nx = 1\nx = 2\n",            // duplicate key
-        "[a]\n[a]\n",                     // duplicate section
-        "[a]\n[[[b]]]\n",                 // too deep
-        "[a]]\n",                         // brackets do not match
-        "just words\n",                   // neither section nor key
-        "k = \"\"\"never closed\nmore\n", // open multi-line value
+        "[a]\nx = 1\nx = 2\n",             // duplicate key
+        "[a]\n[a]\n",                      // duplicate section
+        "[a]\n[[[b]]]\n",                  // too deep
+        "[a]]\n",                          // brackets do not match
+        "just words\n",                    // neither section nor key
+        "k = \"\"\"never closed\nmore\n",  // open multi-line value
     };
     for (const char *text : broken)
         EXPECT_THROW(IniDocument::parse(text), tvn::FormatError) << text;
@@ -184,7 +182,7 @@ TEST(IniSection, CopiesAreDeepAndReassignmentKeepsPlace)
     s.set("a", 1);
     s.setSection("sub", inner);
     s.set("b", 2);
-    inner.set("x", 99); // the section holds its own copy
+    inner.set("x", 99);  // the section holds its own copy
     EXPECT_EQ(s.section("sub").value("x").toInt(), 1);
     IniSection copy = s;
     copy.section("sub").set("x", 5);

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "base/errors.h"
 #include "config/pathfinder.h"
-#include "core/errors.h"
 
 using namespace tvn;
 
@@ -29,7 +29,7 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         oldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path()); // Windows-style paths land in here when created
+        QDir::setCurrent(dir.path());  // Windows-style paths land in here when created
     }
     void TearDown() override
     {
@@ -40,7 +40,7 @@ protected:
     QString oldCwd;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(PathTest, LinuxAndDarwinRules)
 {
@@ -49,7 +49,7 @@ TEST_F(PathTest, LinuxAndDarwinRules)
         PlatformInfo::setOverride(platform(os, {{"HOME", home}}));
         EXPECT_EQ(getdefaultspath(), home + "/.Tarvena/Documents");
         EXPECT_TRUE(QFileInfo(home + "/.Tarvena/Documents").isDir());
-        EXPECT_EQ(getdefaultspath("Doc"), getdefaultspath()); // again: same text, no error
+        EXPECT_EQ(getdefaultspath("Doc"), getdefaultspath());  // again: same text, no error
         EXPECT_EQ(getdefaultspath("sysconfig"), home + "/.Tarvena/setting/sysconfig.ini");
         EXPECT_TRUE(QFileInfo(home + "/.Tarvena/setting").isDir());
         EXPECT_FALSE(QFileInfo::exists(home + "/.Tarvena/setting/sysconfig.ini"));
@@ -75,7 +75,7 @@ TEST_F(PathTest, UnknownPurposeOrPlatformAndMissingEnvironment)
     PlatformInfo::setOverride(platform("Linux", {{"HOME", home}}));
     for (const char *ref : {"doc", "", "Sysconfig", "other"})
         EXPECT_FALSE(getdefaultspath(ref)) << ref;
-    EXPECT_FALSE(QFileInfo::exists(home)); // nothing created
+    EXPECT_FALSE(QFileInfo::exists(home));  // nothing created
 
     PlatformInfo::setOverride(platform("Plan9", {{"HOME", home}}));
     EXPECT_FALSE(getdefaultspath("sysconfig"));
@@ -90,7 +90,7 @@ TEST_F(PathTest, UnknownPurposeOrPlatformAndMissingEnvironment)
     } catch (const KeyError &e) {
         EXPECT_EQ(e.message(), "'HOME'");
     }
-    PlatformInfo::setOverride(platform("Windows", {{"USERPROFILE", "u"}})); // APPDATA unset
+    PlatformInfo::setOverride(platform("Windows", {{"USERPROFILE", "u"}}));  // APPDATA unset
     EXPECT_EQ(getdefaultspath("Doc"), QString("u/Documents/"));
     EXPECT_THROW(getdefaultspath("uiconfig"), KeyError);
 }

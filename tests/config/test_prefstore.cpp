@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/errors.h"
+#include "base/version.h"
 #include "config/pathfinder.h"
 #include "config/prefstore.h"
 #include "config/settingsbase.h"
-#include "core/errors.h"
-#include "core/version.h"
 
 using namespace tvn;
 
@@ -56,7 +56,7 @@ QString gptValue(Settingsbase &cfg, const QString &key)
     return cfg["raridovuvuzured"]->section("gpt").value(key).toString();
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(SettingsTest, FirstRunWritesTheDefaultsInTableOrder)
 {
@@ -65,15 +65,14 @@ TEST_F(SettingsTest, FirstRunWritesTheDefaultsInTableOrder)
     EXPECT_EQ(cfg->filename(), settingsPath());
     const QString text = QString::fromUtf8(readFile(settingsPath()));
     const IniDocument doc = IniDocument::parse(text.toUtf8());
-    EXPECT_EQ(doc.root().keys(),
-              QStringList({"General", "matplotlib", "pyqtgraph", "nanopore", "raridovuvuzured"}));
+    EXPECT_EQ(doc.root().keys(), QStringList({"General", "matplotlib", "pyqtgraph", "nanopore", "raridovuvuzured"}));
     EXPECT_EQ(doc.root().section("General").keys(),
               QStringList({"version", "windowstyle", "iconstyle", "language", "theme", "modelpath"}));
     EXPECT_EQ(doc.root().section("matplotlib").keys(),
               QStringList({"pltstyle", "figwidth", "figheight", "figdpi", "colormap", "mplrcpath"}));
     EXPECT_EQ(doc.root().section("pyqtgraph").keys(),
-              QStringList({"originalcolor", "fitcolor", "curvecolor", "plotDataitemcolor", "curosecolor",
-                           "curosewidth", "baselinecolor", "labelcolor", "labelmarkersize"}));
+              QStringList({"originalcolor", "fitcolor", "curvecolor", "plotDataitemcolor", "curosecolor", "curosewidth",
+                           "baselinecolor", "labelcolor", "labelmarkersize"}));
     EXPECT_EQ(doc.root().section("raridovuvuzured").section("gpt").keys(),
               QStringList({"backend", "api_url", "api_key", "model_name"}));
     EXPECT_TRUE(text.contains("[raridovuvuzured]\n[[gpt]]\nbackend = Ollama\n")) << text.toStdString();
@@ -81,8 +80,7 @@ TEST_F(SettingsTest, FirstRunWritesTheDefaultsInTableOrder)
     EXPECT_TRUE(text.contains("api_key = \"\"\n"));
     EXPECT_EQ(doc.root().section("General").value("version").toString(), programVersion());
     EXPECT_TRUE(doc.root().section("General").value("modelpath").toString().endsWith("tracestore/model.tvn"));
-    EXPECT_TRUE(
-        doc.root().section("matplotlib").value("mplrcpath").toString().endsWith("mpl-data/matplotlibrc"));
+    EXPECT_TRUE(doc.root().section("matplotlib").value("mplrcpath").toString().endsWith("mpl-data/matplotlibrc"));
     EXPECT_EQ(doc.root().section("pyqtgraph").value("originalcolor").toString(), "#1f77b4ff");
 
     // Numbers stay numbers in memory until the next load.
@@ -98,7 +96,7 @@ TEST_F(SettingsTest, SameVersionKeepsUserValuesAndRefreshesPaths)
     text.replace("theme = lightblue", "theme = dark");
     text.replace(QDir::toNativeSeparators(defaultModelPath()).toUtf8(), "/moved/tracestore/model.tvn");
     text.replace("[nanopore]\n", "[nanopore]\n# hand-written note\n");
-    text.replace("baselinepoint = 100\n", ""); // a default key the file lacks stays absent
+    text.replace("baselinepoint = 100\n", "");  // a default key the file lacks stays absent
     writeFile(settingsPath(), text);
 
     auto cfg = initConfig(keyring);
@@ -145,8 +143,7 @@ TEST_F(SettingsTest, BrokenOrIncompleteFilesAreRebuiltAndTheBrokenOneKept)
     EXPECT_EQ((*cfg)["General"]->value("theme").toString(), "lightblue");
 
     // Same version but no matplotlib section: nothing to refresh the paths in, so rebuild.
-    writeFile(settingsPath(),
-              QByteArray("[General]\nversion = ") + programVersion().toUtf8() + "\ntheme = dark\n");
+    writeFile(settingsPath(), QByteArray("[General]\nversion = ") + programVersion().toUtf8() + "\ntheme = dark\n");
     cfg = initConfig(keyring);
     EXPECT_EQ((*cfg)["General"]->value("theme").toString(), "lightblue");
     EXPECT_TRUE((*cfg)["matplotlib"]->contains("mplrcpath"));
@@ -163,13 +160,13 @@ TEST_F(SettingsTest, LookupsAssignmentsAndWrites)
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "'nope'\n'nope'\n");
 
     const QByteArray before = readFile(settingsPath());
-    (*cfg)["General"]->set("language", "eng"); // memory only
+    (*cfg)["General"]->set("language", "eng");  // memory only
     EXPECT_EQ(readFile(settingsPath()), before);
 
     IniSection mine;
     mine.set("a", 1);
-    cfg->setItem("mine", mine); // written at once, placed last
-    mine.set("a", 2);           // the settings hold a copy
+    cfg->setItem("mine", mine);  // written at once, placed last
+    mine.set("a", 2);            // the settings hold a copy
     EXPECT_EQ((*cfg)["mine"]->value("a").toInt(), 1);
     const QString text = QString::fromUtf8(readFile(settingsPath()));
     EXPECT_TRUE(text.endsWith("[mine]\na = 1\n")) << text.toStdString();
@@ -198,7 +195,7 @@ TEST_F(SettingsTest, ChatKeyNeverReachesTheFile)
     cfg->write();
     EXPECT_TRUE(readFile(settingsPath()).contains("api_key = \"\"\n"));
     EXPECT_FALSE(readFile(settingsPath()).contains("sk-test"));
-    EXPECT_EQ(gptValue(*cfg, "api_key"), "sk-test"); // handed out unchanged
+    EXPECT_EQ(gptValue(*cfg, "api_key"), "sk-test");  // handed out unchanged
     EXPECT_EQ(keyring->read(Settingsbase::kSecretAccount), QString("sk-test"));
 
     Settingsbase reopened(settingsPath(), keyring);

@@ -8,7 +8,7 @@
 
 #include <xlsxwriter.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/sheetgrid.h"
 #include "oracle.h"
 
@@ -32,8 +32,7 @@ Sheetgrid abcSheet()
     return Sheetgrid(SheetData(makeFrame({"x", "y", "z"}, {{1.0, 2.0, 3.0}, {1, 2, 3}, {"a", "b", "c"}})));
 }
 
-template <typename Fn>
-QString errorText(Fn fn)
+template <typename Fn> QString errorText(Fn fn)
 {
     try {
         fn();
@@ -52,9 +51,9 @@ TEST(ColumnKeys, SequenceBoundaries)
         qsizetype count;
         const char *last;
     };
-    const Case cases[] = {{0, 0, ""},       {-3, 0, ""},        {1, 1, "A"},          {26, 26, "Z"},
-                          {27, 27, "AA"},   {28, 28, "AB"},     {52, 52, "AZ"},       {53, 53, "BA"},
-                          {702, 702, "ZZ"}, {703, 703, "AAA"},  {18278, 18278, "ZZZ"}, {18279, 18279, "AAAA"}};
+    const Case cases[] = {{0, 0, ""},       {-3, 0, ""},       {1, 1, "A"},           {26, 26, "Z"},
+                          {27, 27, "AA"},   {28, 28, "AB"},    {52, 52, "AZ"},        {53, 53, "BA"},
+                          {702, 702, "ZZ"}, {703, 703, "AAA"}, {18278, 18278, "ZZZ"}, {18279, 18279, "AAAA"}};
     for (const Case &c : cases) {
         const QStringList keys = iter_all_strings(c.num).toList();
         ASSERT_EQ(keys.size(), c.count) << c.num;
@@ -158,8 +157,8 @@ TEST(SheetRecord, UnusableHeaderFallsBackSilently)
 {
     const Frame data = makeFrame({"p", "q"}, {{1.0}, {2.0}});
     const QList<QList<QVariantList>> unusable = {
-        {{"a", "b"}, {"X", "Y"}, {"u", "v"}},                                     // three rows
-        {{"a", "b", "c"}, {"X", "Y", "Z"}, {"u", "v", "w"}, {"t", "t", "t"}},    // one column more
+        {{"a", "b"}, {"X", "Y"}, {"u", "v"}},                                  // three rows
+        {{"a", "b", "c"}, {"X", "Y", "Z"}, {"u", "v", "w"}, {"t", "t", "t"}},  // one column more
     };
     for (const auto &rows : unusable) {
         Sheetgrid s{SheetData(data), HeaderData(rows)};
@@ -214,8 +213,8 @@ TEST(SheetAccess, PropertyWrites)
     EXPECT_EQ(s.dtypes(), (QVariantList{"float64", "int64", "object"}));
 
     // The header table write relabels the caller's own table, which the sheet then holds.
-    auto table = std::make_shared<Frame>(Frame::fromRows({{"n1", "n2", "n3"}, {"X", "Y", "None"}, {"", "", ""},
-                                                          {"float64", "int64", "object"}}));
+    auto table = std::make_shared<Frame>(
+        Frame::fromRows({{"n1", "n2", "n3"}, {"X", "Y", "None"}, {"", "", ""}, {"float64", "int64", "object"}}));
     table->setColumns(QVariantList{"A", "B", "C"});
     s.setHtinfo(table);
     EXPECT_EQ(table->index().toList(), (QVariantList{"Name", "Label", "Unit", "dtype"}));
@@ -460,9 +459,12 @@ TEST(SheetExport, CsvMatchesPandas)
     QTemporaryDir dir;
     const QDateTime t0(QDate(2024, 5, 6), QTime(0, 0), Qt::UTC);
     const QDateTime t1(QDate(2024, 5, 6), QTime(13, 4, 5), Qt::UTC);
-    Frame f = makeFrame({"f", "i", "b", "o", "d", "dt"},
-                        {{0.1, NaN, 1e-5, 123456.789}, {1, 2, 3, -4}, {true, false, true, false},
-                         {"a\"q", QVariant(), "x\ny", 2.5}, {t0, t0, QVariant(), t0}, {t0, t1, t1, QVariant()}});
+    Frame f = makeFrame({"f", "i", "b", "o", "d", "dt"}, {{0.1, NaN, 1e-5, 123456.789},
+                                                          {1, 2, 3, -4},
+                                                          {true, false, true, false},
+                                                          {"a\"q", QVariant(), "x\ny", 2.5},
+                                                          {t0, t0, QVariant(), t0},
+                                                          {t0, t1, t1, QVariant()}});
     Sheetgrid s{SheetData(f)};
     const QString ours = dir.filePath("ours.csv");
     s.to_csv(ours, true);

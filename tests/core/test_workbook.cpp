@@ -4,9 +4,9 @@
 
 #include <QObject>
 
-#include "core/errors.h"
+#include "base/errors.h"
+#include "base/version.h"
 #include "core/itembase.h"
-#include "core/version.h"
 #include "core/workbook.h"
 
 using namespace tvn;
@@ -109,8 +109,8 @@ TEST(Workbook, NewsheetnameRule)
         const char *expected;
     };
     // Every replacement draws the next generated name.
-    const Case cases[] = {{"_ok_1", "_ok_1"}, {"1abc", "Sheet1"}, {"a b", "Sheet2"},  {"a-b", "Sheet3"},
-                          {"caf\u00e9", "Sheet4"}, {"", "Sheet5"}, {"taken", "Sheet6"}, {"Free", "Free"}};
+    const Case cases[] = {{"_ok_1", "_ok_1"},      {"1abc", "Sheet1"}, {"a b", "Sheet2"},   {"a-b", "Sheet3"},
+                          {"caf\u00e9", "Sheet4"}, {"", "Sheet5"},     {"taken", "Sheet6"}, {"Free", "Free"}};
     for (const Case &c : cases)
         EXPECT_EQ(wb.newsheetname(QString::fromUtf8(c.requested)).toStdString(), c.expected) << c.requested;
     EXPECT_EQ(wb.newsheetname(), "Sheet7");

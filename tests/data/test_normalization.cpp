@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "data/normalization.h"
 
 using namespace tvn;
@@ -16,7 +16,7 @@ TEST(Normalization, MinMaxOverTheWholeArray)
         {{0, 5, 10}, {0, 0.5, 1}},
         {{-2, 2}, {0, 1}},
         {{1, 2, 3}, {0, 0.5, 1}},
-        {{1, 2, 3, 5}, {0, 0.25, 0.5, 1}}, // a 2 by 2 array, flattened row by row
+        {{1, 2, 3, 5}, {0, 0.25, 0.5, 1}},  // a 2 by 2 array, flattened row by row
     };
     for (const Case &c : cases) {
         const auto r = normlization(c.in);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "data/rawrecording.h"
 #include "data/tracestore.h"
 
@@ -50,7 +50,7 @@ std::vector<double> values(const TvnChannel &c)
     return {s.begin(), s.end()};
 }
 
-} // namespace
+}  // namespace
 
 TEST(TvnChannel, AccessorsAndTimeAxis)
 {
@@ -120,7 +120,7 @@ TEST(TvnChannel, RangeRemoval)
     const Case cases[] = {
         {{{10, 20}}, 90, 20},
         {{{10, 20}, {15, 30}, {50, 60}}, 70, 30},
-        {{{50, 60}, {15, 30}, {10, 20}}, 70, 30}, // same ranges, other order
+        {{{50, 60}, {15, 30}, {10, 20}}, 70, 30},  // same ranges, other order
         {{{-10, std::nullopt}}, 90, 10},
         {{{5, 5}}, 100, 10},
         {{{20, 10}}, 100, 10},
@@ -156,7 +156,7 @@ TEST(TvnChannel, SlicesShareRecordAndSamples)
     TvnChannel part = c->slice(2, 5);
     EXPECT_EQ(values(part), (std::vector<double>{2, 3, 4}));
     EXPECT_TRUE(part.data().sharesBufferWith(c->data()));
-    part.data().span()[0] = 42; // a view, like an array slice
+    part.data().span()[0] = 42;  // a view, like an array slice
     EXPECT_EQ(c->data()[2], 42.0);
     c->info().insert("unit", "nA");
     c->info().insert("fs", 20000);
@@ -208,7 +208,7 @@ TEST(TracestoreSweep, ChannelsOrderReadoutsAndRemoval)
     EXPECT_EQ(s.length(), 2);
     EXPECT_THROW(s["Missing"], KeyError);
     s["Current"].setData(SampleArray({9.0, 9.0, 9.0}));
-    EXPECT_EQ(s["Current"].data()[0], 9.0); // the stored channel itself
+    EXPECT_EQ(s["Current"].data()[0], 9.0);  // the stored channel itself
     s.dropdata(0, 1);
     EXPECT_EQ(s["Voltage"].size(), 2u);
     EXPECT_EQ(s["Current"].size(), 2u);
@@ -254,7 +254,7 @@ TEST(TracestoreSweep, ExpressionsOverChannels)
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.message.isEmpty());
     }
-    EXPECT_EQ((*s)["Current"].data()[3], 3.0); // untouched
+    EXPECT_EQ((*s)["Current"].data()[3], 3.0);  // untouched
 
     ChannelMap uneven;
     uneven.insert("a", channel("a", "pA", ramp(3)));
@@ -286,7 +286,7 @@ TEST(TvnSamData, NewRecordingAndFileInformation)
     rec.setFileinfo(b);
     EXPECT_EQ(rec.fileinfo().keys(), QList<QString>({"filename", "fileformat", "filedate"}));
     EXPECT_EQ(rec.fileinfo_totext(), "filename:C:/data/a.xdat\nfileformat:xdat2\nfiledate:2024-01-02");
-    rec.fileinfo().insert("fs", 50000.0); // the record itself
+    rec.fileinfo().insert("fs", 50000.0);  // the record itself
     EXPECT_TRUE(rec.fileinfo_totext().endsWith("fs:50000.0"));
     EXPECT_EQ(rec.filename().toString(), "C:/data/a.xdat");
 }
@@ -327,7 +327,7 @@ TEST(TvnSamData, ConcatsweepJoinsAllSweeps)
     ASSERT_EQ(cur.size(), 150u);
     EXPECT_EQ(cur.data()[99], 99.0);
     EXPECT_EQ(cur.data()[100], 1000.0);
-    EXPECT_EQ(cur.data().type(), SampleType::Float64); // single + double precision
+    EXPECT_EQ(cur.data().type(), SampleType::Float64);  // single + double precision
     EXPECT_EQ(cur.info().keys(), QList<QString>({"channelname", "unit", "offset", "fs", "lowpassfilter"}));
     EXPECT_EQ(pyKind(cur.info().value("fs")), PyKind::Int);
 
@@ -377,7 +377,7 @@ TEST(TvnSamData, SharedObjects)
     auto s = sweep("sweep0", 10);
     rec.insert("sweep0", s);
     rec.sweep("sweep0")["Current"].dropdata(0, 5);
-    EXPECT_EQ((*s)["Current"].size(), 5u); // the recording holds the sweep itself
+    EXPECT_EQ((*s)["Current"].size(), 5u);  // the recording holds the sweep itself
     s->setSweepname("other");
     EXPECT_EQ(rec.sweeps(), QStringList({"sweep0"}));
 }
@@ -399,7 +399,7 @@ TEST(TvnChannel, RunnersLeaveTheChannelUnchanged)
     const auto whole = c->runfilter(parm);
     EXPECT_EQ(whole.size(), 1000u);
     EXPECT_EQ(values(*c), noisy);
-    EXPECT_LT(std::fabs(whole[500] - std::sin(5.0)), 0.05); // the alternating part is gone
+    EXPECT_LT(std::fabs(whole[500] - std::sin(5.0)), 0.05);  // the alternating part is gone
 
     parm.insert("index", true);
     EXPECT_EQ(c->runfilter(parm, SampleRange{100, 200}).size(), 100u);
@@ -461,7 +461,7 @@ TEST(RawRecording, ReadersOutputBecomesTheModel)
 TEST(TvnChannel, DenoiseRunnerDispatchesOnTheMethod)
 {
     std::vector<double> trace(300, 1.0);
-    trace[150] = 50.0; // a one-sample spike
+    trace[150] = 50.0;  // a one-sample spike
     auto c = channel("Current", "pA", trace);
     Dict med;
     med.insert("kernel_size", 3);

@@ -2,7 +2,7 @@
 
 #include <QTemporaryDir>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "data/tracestore.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
@@ -12,8 +12,7 @@ using namespace tvn;
 
 namespace {
 
-std::shared_ptr<TvnChannel> channel(const QString &name, const QString &unit, std::vector<double> v,
-                                    SampleType type)
+std::shared_ptr<TvnChannel> channel(const QString &name, const QString &unit, std::vector<double> v, SampleType type)
 {
     Dict info;
     info.insert("channelname", name);
@@ -45,7 +44,7 @@ void writeRecording(const QString &path, const QString &item, const TvnSamData &
     f.commit();
 }
 
-} // namespace
+}  // namespace
 
 TEST(RecordingFile, PyTablesReadsTheLayout)
 {
@@ -95,14 +94,12 @@ with tables.open_file(sys.argv[3]) as f:
     SCOPED_TRACE(r.out.toStdString());
     EXPECT_EQ(lines[0], "['sweep0', 'sweep1']");
     EXPECT_EQ(lines[1], "sweep0 ['Current', 'Voltage'] blosc 9");
-    EXPECT_EQ(lines[2],
-              "Current Array float32 None [1.0, 2.0, 3.0] [('channelname', 'Current'), ('fs', 250000), "
-              "('lowpassfilter', None), ('offset', 0.5), ('unit', 'pA')]");
+    EXPECT_EQ(lines[2], "Current Array float32 None [1.0, 2.0, 3.0] [('channelname', 'Current'), ('fs', 250000), "
+                        "('lowpassfilter', None), ('offset', 0.5), ('unit', 'pA')]");
     EXPECT_TRUE(lines[3].startsWith("Voltage Array float32 None [100.0, 100.0, 100.0]"));
     EXPECT_EQ(lines[4], "sweep1 ['Current', 'Voltage'] blosc 9");
-    EXPECT_EQ(lines[5],
-              "Current Array float64 None [10.0, 11.0, 12.0] [('channelname', 'Current'), ('extra', 'kept'), "
-              "('fs', 250000), ('gain', 2.5), ('lowpassfilter', None), ('offset', 0.5), ('unit', 'pA')]");
+    EXPECT_EQ(lines[5], "Current Array float64 None [10.0, 11.0, 12.0] [('channelname', 'Current'), ('extra', 'kept'), "
+                        "('fs', 250000), ('gain', 2.5), ('lowpassfilter', None), ('offset', 0.5), ('unit', 'pA')]");
     EXPECT_EQ(lines[7], "[] []");
     EXPECT_EQ(lines[8], "['sweepAll'] float32 6");
 }

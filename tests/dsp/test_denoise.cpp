@@ -3,8 +3,8 @@
 // largest value of each case unless stated.
 #include <gtest/gtest.h>
 
-#include "core/dict.h"
-#include "core/errors.h"
+#include "base/dict.h"
+#include "base/errors.h"
 #include "dsp/denoise.h"
 #include "dsp/filter.h"
 #include "dsp/smoothing.h"
@@ -56,10 +56,15 @@ TEST(Smoothing, SavgolAndMedfiltMatchReference)
     QJsonArray jc;
     std::vector<std::vector<double>> mine;
     for (const Case &c : cases) {
-        jc.append(QJsonObject{{"kind", "savgol"}, {"n", c.n}, {"window", c.window}, {"poly", c.poly},
-                              {"deriv", c.deriv}, {"delta", c.delta}, {"mode", c.mode}});
-        mine.push_back(savgolFilter(std::span<const double>(x).first(size_t(c.n)), c.window, c.poly, c.deriv,
-                                    c.delta, savgolModeFromName(c.mode)));
+        jc.append(QJsonObject{{"kind", "savgol"},
+                              {"n", c.n},
+                              {"window", c.window},
+                              {"poly", c.poly},
+                              {"deriv", c.deriv},
+                              {"delta", c.delta},
+                              {"mode", c.mode}});
+        mine.push_back(savgolFilter(std::span<const double>(x).first(size_t(c.n)), c.window, c.poly, c.deriv, c.delta,
+                                    savgolModeFromName(c.mode)));
     }
     for (const auto &[n, k] : std::vector<std::pair<int, int>>{{200, 1}, {200, 3}, {200, 11}, {5, 7}}) {
         jc.append(QJsonObject{{"kind", "medfilt"}, {"n", n}, {"k", k}});
@@ -110,7 +115,8 @@ y = np.array(d['y']); t = np.array(d['t'])
 print(json.dumps({'res': [lowess(y, t, frac=c['frac'])[:, 1].tolist() for c in d['cases']]}))
 )";
     QString err;
-    const QJsonObject out = tvn::testing::runJsonOracle(code, {{"y", toJson(y)}, {"t", toJson(t)}, {"cases", jc}}, &err);
+    const QJsonObject out =
+        tvn::testing::runJsonOracle(code, {{"y", toJson(y)}, {"t", toJson(t)}, {"cases", jc}}, &err);
     ASSERT_FALSE(out.isEmpty()) << err.toStdString();
     compareAll(out["res"].toArray(), mine, jc);
 }
@@ -213,8 +219,11 @@ print(json.dumps({'y': pywt.waverec(c, 'db4', mode='symmetric')[:x.size].tolist(
     EXPECT_THROW(medfilt(spike, Dict{{"kernel_size", qlonglong(4)}}), ValueError);
     EXPECT_THROW(medfilt(spike, Dict{}), KeyError);
 
-    const Dict sg{{"window_length", qlonglong(7)}, {"polyorder", qlonglong(2)}, {"deriv", qlonglong(0)},
-                  {"delta", 1.0}, {"mode", "interp"}};
+    const Dict sg{{"window_length", qlonglong(7)},
+                  {"polyorder", qlonglong(2)},
+                  {"deriv", qlonglong(0)},
+                  {"delta", 1.0},
+                  {"mode", "interp"}};
     EXPECT_EQ(savgol_filter(x, sg), savgolFilter(x, 7, 2));
     Dict bad = sg;
     bad.insert("polyorder", qlonglong(7));

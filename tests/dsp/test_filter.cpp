@@ -5,8 +5,8 @@
 
 #include <QVariantHash>
 
-#include "core/dict.h"
-#include "core/errors.h"
+#include "base/dict.h"
+#include "base/errors.h"
 #include "dsp/filter.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
@@ -47,24 +47,35 @@ TEST(FilterDesign, MatchesReferenceDesigns)
 {
     TVN_REQUIRE_PYTHON_MODULES("scipy");
     const std::vector<DesignCase> cases = {
-        {"butter", 1, {0.2}, "lowpass", ""},     {"butter", 2, {0.3}, "highpass", ""},
-        {"butter", 5, {0.04}, "lowpass", ""},    {"butter", 8, {0.5}, "highpass", ""},
-        {"butter", 4, {0.1, 0.3}, "bandpass", ""}, {"butter", 5, {0.02, 0.2}, "bandstop", ""},
-        {"butter", 3, {0.45, 0.55}, "bandpass", ""}, {"butter", 9, {0.7}, "lowpass", ""},
-        {"bessel", 1, {0.2}, "lowpass", "phase"}, {"bessel", 4, {0.1}, "lowpass", "phase"},
-        {"bessel", 5, {0.3}, "highpass", "phase"}, {"bessel", 4, {0.05, 0.25}, "bandpass", "phase"},
-        {"bessel", 3, {0.1, 0.4}, "bandstop", "phase"}, {"bessel", 6, {0.2}, "lowpass", "delay"},
-        {"bessel", 4, {0.2}, "highpass", "mag"},   {"bessel", 10, {0.3}, "lowpass", "phase"},
-        {"bessel", 12, {0.25}, "lowpass", "mag"},  {"bessel", 7, {0.15, 0.35}, "bandpass", "delay"},
-        {"ellip", 4, {0.125}, "lowpass", ""},      {"ellip", 3, {0.3}, "highpass", ""},
-        {"ellip", 5, {0.2, 0.4}, "bandpass", ""},  {"ellip", 2, {0.1, 0.3}, "bandstop", ""},
+        {"butter", 1, {0.2}, "lowpass", ""},
+        {"butter", 2, {0.3}, "highpass", ""},
+        {"butter", 5, {0.04}, "lowpass", ""},
+        {"butter", 8, {0.5}, "highpass", ""},
+        {"butter", 4, {0.1, 0.3}, "bandpass", ""},
+        {"butter", 5, {0.02, 0.2}, "bandstop", ""},
+        {"butter", 3, {0.45, 0.55}, "bandpass", ""},
+        {"butter", 9, {0.7}, "lowpass", ""},
+        {"bessel", 1, {0.2}, "lowpass", "phase"},
+        {"bessel", 4, {0.1}, "lowpass", "phase"},
+        {"bessel", 5, {0.3}, "highpass", "phase"},
+        {"bessel", 4, {0.05, 0.25}, "bandpass", "phase"},
+        {"bessel", 3, {0.1, 0.4}, "bandstop", "phase"},
+        {"bessel", 6, {0.2}, "lowpass", "delay"},
+        {"bessel", 4, {0.2}, "highpass", "mag"},
+        {"bessel", 10, {0.3}, "lowpass", "phase"},
+        {"bessel", 12, {0.25}, "lowpass", "mag"},
+        {"bessel", 7, {0.15, 0.35}, "bandpass", "delay"},
+        {"ellip", 4, {0.125}, "lowpass", ""},
+        {"ellip", 3, {0.3}, "highpass", ""},
+        {"ellip", 5, {0.2, 0.4}, "bandpass", ""},
+        {"ellip", 2, {0.1, 0.3}, "bandstop", ""},
     };
     QJsonArray jc;
     std::vector<TransferFunction> tfs;
     std::vector<SosMatrix> soss;
     for (const DesignCase &c : cases) {
-        QJsonObject o{{"ftype", c.ftype}, {"order", c.order}, {"wn", toJson(c.wn)}, {"btype", c.btype},
-                      {"norm", c.norm}};
+        QJsonObject o{
+            {"ftype", c.ftype}, {"order", c.order}, {"wn", toJson(c.wn)}, {"btype", c.btype}, {"norm", c.norm}};
         jc.append(o);
         const BandType bt = bandTypeFromName(c.btype);
         if (QString(c.ftype) == "butter") {
@@ -98,8 +109,10 @@ print(json.dumps({'res': res}))
     const QJsonArray res = out["res"].toArray();
     ASSERT_EQ(res.size(), qsizetype(cases.size()));
     for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(QString("%1 N=%2 %3 %4").arg(cases[i].ftype).arg(cases[i].order).arg(cases[i].btype,
-                                                                                           cases[i].norm)
+        SCOPED_TRACE(QString("%1 N=%2 %3 %4")
+                         .arg(cases[i].ftype)
+                         .arg(cases[i].order)
+                         .arg(cases[i].btype, cases[i].norm)
                          .toStdString());
         const QJsonObject r = res[i].toObject();
         const auto b = fromJson(r["b"]), a = fromJson(r["a"]), sos = fromJson(r["sos"]);
@@ -172,9 +185,9 @@ TEST(LinearFilter, KernelsMatchReference)
     o.method = FiltfiltMethod::Gust;
     mine.push_back(filtfilt(tf.b, tf.a, x, o));  // 6
     o.irlen = 60;
-    mine.push_back(filtfilt(tf.b, tf.a, x, o));  // 7
-    mine.push_back(sosfiltfilt(sos, x));         // 8
-    mine.push_back(sosfiltfilt(sos, x, PadType::Even, 0));  // 9
+    mine.push_back(filtfilt(tf.b, tf.a, x, o));              // 7
+    mine.push_back(sosfiltfilt(sos, x));                     // 8
+    mine.push_back(sosfiltfilt(sos, x, PadType::Even, 0));   // 9
     mine.push_back(sosfiltfilt(sos, x, PadType::Odd, 699));  // 10: the largest padlen allowed
 
     const QString code = R"(
@@ -246,24 +259,26 @@ TEST(FilterFunctions, MatchReferenceForAllRows)
     TVN_REQUIRE_PYTHON_MODULES("scipy");
     const std::vector<double> x = testSignal(1500, 99, 3.0);
     const int fs = 100000, low = 2000, high = 9000;
-    using Fn = std::vector<double> (*)(std::span<const double>, const QVariant &, const QVariant &,
-                                       const QVariant &, const QVariant &);
+    using Fn = std::vector<double> (*)(std::span<const double>, const QVariant &, const QVariant &, const QVariant &,
+                                       const QVariant &);
     struct Row {
         const char *ft, *bt;
         Fn fn;
     };
-    const Row rows[] = {{"butter", "lowpass", butter_lowpass_filter},   {"butter", "highpass", butter_highpass_filter},
-                        {"butter", "bandpass", butter_bandpass_filter}, {"butter", "bandstop", butter_bandstop_filter},
-                        {"bessel", "lowpass", bessel_low_pass_filter},  {"bessel", "highpass", bessel_highpass_filter},
-                        {"bessel", "bandpass", bessel_band_pass_filter}, {"bessel", "bandstop", bessel_bandstop_filter}};
+    const Row rows[] = {
+        {"butter", "lowpass", butter_lowpass_filter},    {"butter", "highpass", butter_highpass_filter},
+        {"butter", "bandpass", butter_bandpass_filter},  {"butter", "bandstop", butter_bandstop_filter},
+        {"bessel", "lowpass", bessel_low_pass_filter},   {"bessel", "highpass", bessel_highpass_filter},
+        {"bessel", "bandpass", bessel_band_pass_filter}, {"bessel", "bandstop", bessel_bandstop_filter}};
     QJsonArray jc;
     std::vector<std::vector<double>> mine;
     for (const Row &row : rows) {
         for (int order : {2, 4, 5}) {
             for (const char *method : {"pad", "gust"}) {
                 const QString bt = row.bt;
-                QVariant freq = bt == "lowpass" ? QVariant(low) : bt == "highpass" ? QVariant(high)
-                                                                                     : QVariant(QVariantList{low, high});
+                QVariant freq = bt == "lowpass"    ? QVariant(low)
+                                : bt == "highpass" ? QVariant(high)
+                                                   : QVariant(QVariantList{low, high});
                 mine.push_back(row.fn(x, freq, fs, order, QString(method)));
                 jc.append(QJsonObject{{"ft", row.ft}, {"bt", row.bt}, {"order", order}, {"method", method}});
             }
@@ -395,7 +410,7 @@ namespace {
 
 QVariantHash settings(const QString &ft, const QString &bt)
 {
-    return QVariantHash{{"filtertype", ft}, {"btype", bt}, {"low", 1000}, {"high", 8000},
+    return QVariantHash{{"filtertype", ft}, {"btype", bt},        {"low", 1000},   {"high", 8000},
                         {"order", 4},       {"padmethod", "pad"}, {"index", false}};
 }
 
@@ -436,8 +451,9 @@ TEST(TraceFilter, RowSelectionAndFailures)
     EXPECT_EQ(TvnFilter(xs, lp, 100000).run(), butter_lowpass_filter(x, 1000, 100000, 4, "pad"));
     // The dialogs' own record type, integers as qlonglong.
     const Dict rec{{"filtertype", "butter"}, {"btype", "lowpass"}, {"low", qlonglong(1000)},
-                   {"order", qlonglong(4)},  {"padmethod", "pad"},   {"index", false}};
-    EXPECT_EQ(TvnFilter(xs, rec.toVariant(), qlonglong(100000)).run(), butter_lowpass_filter(x, 1000, 100000, 4, "pad"));
+                   {"order", qlonglong(4)},  {"padmethod", "pad"}, {"index", false}};
+    EXPECT_EQ(TvnFilter(xs, rec.toVariant(), qlonglong(100000)).run(),
+              butter_lowpass_filter(x, 1000, 100000, 4, "pad"));
     QVariantHash bs = settings("bessel", "bandstop");
     bs["padmethod"] = "gust";
     EXPECT_EQ(TvnFilter(xs, bs, 100000).run(), bessel_bandstop_filter(x, QVariantList{1000, 8000}, 100000, 4, "gust"));

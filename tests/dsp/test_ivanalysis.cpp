@@ -3,7 +3,7 @@
 // extrapolation). Tolerance 1e-12 relative.
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dsp/ivanalysis.h"
 #include "dsp_oracle.h"
 

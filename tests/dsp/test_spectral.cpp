@@ -3,7 +3,7 @@
 // largest power of the case, frequencies exact to 1e-12 relative.
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dsp/spectral.h"
 #include "dsp_oracle.h"
 
@@ -120,10 +120,17 @@ TEST(Spectra, PeriodogramAndWelchMatchReference)
     std::vector<Spectrum> mine;
     for (const PsdCase &c : cases) {
         const std::span<const double> xs(x.data(), size_t(c.n));
-        jc.append(QJsonObject{{"n", c.n},         {"kind", c.kind},         {"window", c.window},
-                              {"nfft", c.nfft},   {"nperseg", c.nperseg},   {"noverlap", c.noverlap},
-                              {"detrend", c.detrend}, {"onesided", c.onesided}, {"scaling", c.scaling},
-                              {"average", c.average}, {"fs", c.fs}});
+        jc.append(QJsonObject{{"n", c.n},
+                              {"kind", c.kind},
+                              {"window", c.window},
+                              {"nfft", c.nfft},
+                              {"nperseg", c.nperseg},
+                              {"noverlap", c.noverlap},
+                              {"detrend", c.detrend},
+                              {"onesided", c.onesided},
+                              {"scaling", c.scaling},
+                              {"average", c.average},
+                              {"fs", c.fs}});
         auto opt = [](const QJsonValue &v) {
             return v.isNull() ? std::optional<long long>() : std::optional<long long>(v.toInteger());
         };

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dsp/spectral.h"
 #include "dsp/ui/spectralrunner.h"
 #include "dsp/ui/spectrumoptions.h"
@@ -46,7 +46,7 @@ TvnSeriers column(int n, const QString &unit, uint64_t seed = 1)
 
 Dict dialogParm(const QString &scaling = "density")
 {
-    return Dict{{"fs", qlonglong(1000)}, {"window", "hanning"}, {"return_onesided", true},
+    return Dict{{"fs", qlonglong(1000)},  {"window", "hanning"}, {"return_onesided", true},
                 {"nfft", qlonglong(256)}, {"detrend", "linear"}, {"scaling", scaling}};
 }
 
@@ -115,8 +115,8 @@ TEST(SpectrumOptions, DefaultsFlagsAndValues)
     EXPECT_EQ(p.value("return_onesided"), QVariant(true));
     EXPECT_EQ(p.value("detrend"), QVariant("none"));
     EXPECT_EQ(p.value("scaling"), QVariant("density"));
-    for (const auto &[side, onesided] : std::vector<std::pair<QString, bool>>{
-             {"default", true}, {"onesided", true}, {"twosided", false}}) {
+    for (const auto &[side, onesided] :
+         std::vector<std::pair<QString, bool>>{{"default", true}, {"onesided", true}, {"twosided", false}}) {
         d.comboBox_side->setCurrentText(side);
         EXPECT_EQ(d.getparm().value("return_onesided").toBool(), onesided) << side.toStdString();
     }
@@ -134,7 +134,9 @@ TEST(SpectrumOptions, AcceptRejectAndHelp)
 {
     {
         Spectrumformparm d;
-        whenShown([](QDialog *dlg) { static_cast<Spectrumformparm *>(dlg)->buttonBox->button(QDialogButtonBox::Ok)->click(); });
+        whenShown([](QDialog *dlg) {
+            static_cast<Spectrumformparm *>(dlg)->buttonBox->button(QDialogButtonBox::Ok)->click();
+        });
         const auto v = d.getValue();
         ASSERT_TRUE(v.has_value());
         EXPECT_EQ(v->value("fs"), QVariant(qlonglong(256)));

@@ -64,8 +64,12 @@ QString render(const Result &r)
             parts << (std::isnan(x) ? QStringLiteral("nan") : QString::number(x, 'g', 12));
             break;
         }
-        case DType::Int64: parts << QString::number(r.i64[k]); break;
-        default: parts << (r.b8[k] ? "T" : "F"); break;
+        case DType::Int64:
+            parts << QString::number(r.i64[k]);
+            break;
+        default:
+            parts << (r.b8[k] ? "T" : "F");
+            break;
         }
     }
     return dtypeName(r.type) + ":" + parts.join(",");
@@ -218,13 +222,53 @@ TEST(ExpressionOracle, MatchesPandasEval)
 {
     TVN_REQUIRE_PYTHON_MODULES("pandas", "numexpr");
     const QStringList exprs = {
-        "A + B", "A / B", "A * 2", "A - B * 3", "C * A + 2", "C % 2", "A % B", "A ** 2", "C ** 2",
-        "-A", "-C", "A + L", "A > 1 & B < 3", "A > 0 & B < 3", "A > 0 | C < 0", "A > 0 and B > 2 or L",
-        "not L", "~L", "~(A > 0)", "1 < A < 5", "C > 1", "T == 'a'", "T != 'a'", "T > 'a'",
-        "sin(C)", "cos(A)", "exp(C)", "log(C)", "expm1(C)", "log1p(C)", "sqrt(C)", "sinh(C)",
-        "cosh(C)", "tanh(C)", "arcsin(C / 5)", "arccos(C / 5)", "arctan(C)", "arccosh(abs(C) + 1)",
-        "arcsinh(C)", "arctanh(C / 5)", "abs(C)", "abs(A)", "arctan2(C, A)", "log10(abs(C))",
-        "(A + B) * (C - 1)", "A / B > 1 | L", "D = C / A",
+        "A + B",
+        "A / B",
+        "A * 2",
+        "A - B * 3",
+        "C * A + 2",
+        "C % 2",
+        "A % B",
+        "A ** 2",
+        "C ** 2",
+        "-A",
+        "-C",
+        "A + L",
+        "A > 1 & B < 3",
+        "A > 0 & B < 3",
+        "A > 0 | C < 0",
+        "A > 0 and B > 2 or L",
+        "not L",
+        "~L",
+        "~(A > 0)",
+        "1 < A < 5",
+        "C > 1",
+        "T == 'a'",
+        "T != 'a'",
+        "T > 'a'",
+        "sin(C)",
+        "cos(A)",
+        "exp(C)",
+        "log(C)",
+        "expm1(C)",
+        "log1p(C)",
+        "sqrt(C)",
+        "sinh(C)",
+        "cosh(C)",
+        "tanh(C)",
+        "arcsin(C / 5)",
+        "arccos(C / 5)",
+        "arctan(C)",
+        "arccosh(abs(C) + 1)",
+        "arcsinh(C)",
+        "arctanh(C / 5)",
+        "abs(C)",
+        "abs(A)",
+        "arctan2(C, A)",
+        "log10(abs(C))",
+        "(A + B) * (C - 1)",
+        "A / B > 1 | L",
+        "D = C / A",
     };
     const QString code = R"PY(
 import sys, json, warnings

@@ -4,9 +4,9 @@
 
 #include <QDateTime>
 
-#include "core/dict.h"
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/dict.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "frame/frame.h"
 #include "oracle.h"
 
@@ -59,16 +59,16 @@ TEST(Column, SetUpcastsLikePandas)
         const char *dtype;
     };
     const Case cases[] = {
-        {{1, 2}, 2.0, "int64"},          {{1, 2}, 2.5, "float64"},  {{1, 2}, NaN, "float64"},
-        {{1, 2}, QVariant(), "float64"}, {{1, 2}, true, "object"},  {{1, 2}, "x", "object"},
+        {{1, 2}, 2.0, "int64"},          {{1, 2}, 2.5, "float64"},   {{1, 2}, NaN, "float64"},
+        {{1, 2}, QVariant(), "float64"}, {{1, 2}, true, "object"},   {{1, 2}, "x", "object"},
         {{1.5, 2.0}, true, "object"},    {{1.5, 2.0}, 3, "float64"}, {{true, false}, 1, "object"},
         {{true}, QVariant(), "object"},  {{"a"}, 1, "object"},
     };
     for (const Case &c : cases) {
         Column col = Column::fromValues(c.start);
         col.set(0, c.value);
-        EXPECT_EQ(col.dtypeName().toStdString(), c.dtype) << pyRepr(c.start).toStdString() << " <- "
-                                                          << pyRepr(c.value).toStdString();
+        EXPECT_EQ(col.dtypeName().toStdString(), c.dtype)
+            << pyRepr(c.start).toStdString() << " <- " << pyRepr(c.value).toStdString();
     }
     Column cat = Column::fromStrings({"a", "b"}).astype(DType::Category);
     EXPECT_THROW(cat.set(0, "zzz"), TypeError);
@@ -165,8 +165,7 @@ TEST(Frame, ResetIndexNames)
 
 TEST(Frame, MultiLevelColumns)
 {
-    Frame f({Column::fromDoubles({1}), Column::fromDoubles({2})},
-            Index::fromTuples({{"I", "mean"}, {"I", "std"}}));
+    Frame f({Column::fromDoubles({1}), Column::fromDoubles({2})}, Index::fromTuples({{"I", "mean"}, {"I", "std"}}));
     EXPECT_EQ(f.columns().nlevels(), 2);
     EXPECT_EQ(f.columnPosition(QVariantList{"I", "std"}), 1);
     EXPECT_EQ(f.columnLabel(0).toList(), (QVariantList{"I", "mean"}));
@@ -196,29 +195,20 @@ TEST(FrameOracle, InferenceAndInterleavingMatchPandas)
     TVN_REQUIRE_PYTHON_MODULES("pandas");
     const QDateTime t0(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
     const QList<QVariantList> lists = {
-        {},
-        {QVariant()},
-        {true, QVariant()},
-        {1, QVariant()},
-        {1, 2.5},
-        {true, 1},
-        {1, "a"},
-        {NaN, "a"},
-        {1, 2},
-        {true, false},
-        {1.0, NaN},
-        {t0, QVariant()},
+        {},         {QVariant()}, {true, QVariant()}, {1, QVariant()}, {1, 2.5},         {true, 1}, {1, "a"},
+        {NaN, "a"}, {1, 2},       {true, false},      {1.0, NaN},      {t0, QVariant()},
     };
     const char *python[] = {
-        "[]", "[None]", "[True, None]", "[1, None]", "[1, 2.5]", "[True, 1]", "[1, 'a']", "[np.nan, 'a']",
-        "[1, 2]", "[True, False]", "[1.0, np.nan]", "[pd.Timestamp('2020-01-01'), None]",
+        "[]",       "[None]",        "[True, None]",  "[1, None]",
+        "[1, 2.5]", "[True, 1]",     "[1, 'a']",      "[np.nan, 'a']",
+        "[1, 2]",   "[True, False]", "[1.0, np.nan]", "[pd.Timestamp('2020-01-01'), None]",
     };
     QString code = "import warnings; warnings.simplefilter('ignore')\nimport numpy as np, pandas as pd\n";
     for (const char *p : python)
         code += QString("print(pd.Series(%1).dtype)\n").arg(p);
     // Interleaved dtype of two-column frames (to_numpy).
-    const char *pairs[] = {"[1],[True]", "[1],[2.5]", "[True],[False]", "[1],[2]", "[1],['x']",
-                           "[pd.Timestamp('2020')],[1.0]"};
+    const char *pairs[] = {"[1],[True]", "[1],[2.5]", "[True],[False]",
+                           "[1],[2]",    "[1],['x']", "[pd.Timestamp('2020')],[1.0]"};
     for (const char *p : pairs)
         code += QString("a,b=%1\nprint(pd.DataFrame({'a':a,'b':b}).to_numpy().dtype)\n").arg(p);
     const auto res = tvn::testing::runPython(code);
@@ -227,8 +217,8 @@ TEST(FrameOracle, InferenceAndInterleavingMatchPandas)
     ASSERT_EQ(out.size(), lists.size() + 6);
     for (qsizetype i = 0; i < lists.size(); ++i)
         EXPECT_EQ(Column::fromValues(lists[i]).dtypeName(), out[i]) << python[i];
-    const QList<std::pair<QVariantList, QVariantList>> frames = {
-        {{1}, {true}}, {{1}, {2.5}}, {{true}, {false}}, {{1}, {2}}, {{1}, {"x"}}, {{t0}, {1.0}}};
+    const QList<std::pair<QVariantList, QVariantList>> frames = {{{1}, {true}}, {{1}, {2.5}}, {{true}, {false}},
+                                                                 {{1}, {2}},    {{1}, {"x"}}, {{t0}, {1.0}}};
     for (qsizetype i = 0; i < frames.size(); ++i) {
         Frame f({Column::fromValues(frames[i].first), Column::fromValues(frames[i].second)}, QVariantList{"a", "b"});
         const QString expected = out[lists.size() + i] == "datetime64[ns]" ? "datetime64[ns]" : out[lists.size() + i];
@@ -240,7 +230,8 @@ TEST(FrameOracle, PrintingMatchesPandas)
 {
     TVN_REQUIRE_PYTHON_MODULES("pandas");
     const QList<std::pair<Frame, QString>> cases = {
-        {Frame({Column::fromValues({0.5, 1.0, NaN}), Column::fromInt64({1, 2, 3}), Column::fromValues({"a", "bb", QVariant()})},
+        {Frame({Column::fromValues({0.5, 1.0, NaN}), Column::fromInt64({1, 2, 3}),
+                Column::fromValues({"a", "bb", QVariant()})},
                QVariantList{"A", "B", "C"}),
          "pd.DataFrame({'A': [0.5, 1.0, np.nan], 'B': [1, 2, 3], 'C': ['a', 'bb', None]})"},
         {Frame({Column::fromDoubles({1.123456789, 100.5, 2.25})}, QVariantList{"A"}),
@@ -261,7 +252,8 @@ TEST(FrameOracle, PrintingMatchesPandas)
     const QStringList expected = res.out.split("@@\n");
     ASSERT_EQ(expected.size(), cases.size() + 1);
     for (qsizetype i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(cases[i].first.toString().toStdString() + "\n", expected[i].toStdString()) << cases[i].second.toStdString();
+        EXPECT_EQ(cases[i].first.toString().toStdString() + "\n", expected[i].toStdString())
+            << cases[i].second.toStdString();
     const Series s(Column::fromDoubles({1.0, NaN, 3.0}), Index(), "B");
     EXPECT_EQ(s.toString().toStdString() + "\n", expected.last().toStdString());
 }
@@ -271,7 +263,9 @@ TEST(Index, LookupsOnLongIndexesFollowPythonEquality)
     // Long enough for the hashed lookup; results must equal a plain scan.
     QVariantList labels;
     for (int i = 0; i < 200; ++i)
-        labels << (i % 3 == 0 ? QVariant(QString("t%1").arg(i)) : i % 3 == 1 ? QVariant(qlonglong(i)) : QVariant(i + 0.5));
+        labels << (i % 3 == 0   ? QVariant(QString("t%1").arg(i))
+                   : i % 3 == 1 ? QVariant(qlonglong(i))
+                                : QVariant(i + 0.5));
     Index idx = Index::fromValues(labels);
     EXPECT_EQ(idx.indexOf("t3"), 3);
     EXPECT_EQ(idx.indexOf(4.0), 4);  // 4 == 4.0
@@ -332,13 +326,36 @@ TEST(Index, HashedLookupsAgreeWithAScan)
         dense.push_back(i - 100);
         strided.push_back(i << 20);
     }
-    const Index indexes[] = {Index(Column::fromInt64(ints)),   Index(Column::fromDoubles(floats)),
+    const Index indexes[] = {Index(Column::fromInt64(ints)), Index(Column::fromDoubles(floats)),
                              Index(Column::fromObjects(objects)), Index(Column::fromInt64(dense)),
                              Index(Column::fromInt64(strided))};
-    const QVariantList probes = {0,      qlonglong(-11), 11,  qlonglong(1) << 40, 1.0,   0.5,  -0.0,        2.25,
-                                 7.0,    NaN,            true, false,             "k0",  "k4", QString("1"), QVariant(),
-                                 3.5,    std::numeric_limits<double>::infinity(), 38.25, "k11",
-                                 -100,   199,  200, 1024 + 5, 1024 - 100, qlonglong(299) << 20, qlonglong(300) << 20,
+    const QVariantList probes = {0,
+                                 qlonglong(-11),
+                                 11,
+                                 qlonglong(1) << 40,
+                                 1.0,
+                                 0.5,
+                                 -0.0,
+                                 2.25,
+                                 7.0,
+                                 NaN,
+                                 true,
+                                 false,
+                                 "k0",
+                                 "k4",
+                                 QString("1"),
+                                 QVariant(),
+                                 3.5,
+                                 std::numeric_limits<double>::infinity(),
+                                 38.25,
+                                 "k11",
+                                 -100,
+                                 199,
+                                 200,
+                                 1024 + 5,
+                                 1024 - 100,
+                                 qlonglong(299) << 20,
+                                 qlonglong(300) << 20,
                                  qlonglong(7) << 20 | 1};
     for (const Index &idx : indexes)
         for (const QVariant &probe : probes)
@@ -372,7 +389,8 @@ TEST(Column, LongTakesAndFiltersMatchAPlainLoop)
     bool same = true;
     for (qsizetype i = 0; i < n; i += 997)
         same = same && t.column(0).doubles()[size_t(i)] == rows[size_t(i)] * 0.5 &&
-               t.column(1).int64s()[size_t(i)] == rows[size_t(i)] * 3 && t.index().at(i).toLongLong() == rows[size_t(i)];
+               t.column(1).int64s()[size_t(i)] == rows[size_t(i)] * 3 &&
+               t.index().at(i).toLongLong() == rows[size_t(i)];
     EXPECT_TRUE(same);
 
     rows[size_t(n - 5)] = -1;  // a missing row far into the last chunk

@@ -86,8 +86,7 @@ TEST(FrameStore, RoundTripOfEveryBlockKind)
     }
     EXPECT_EQ(readAttribute(openKey(root, "S/df").id(), "metadata"), sampleMetadata());
     // Children keep their creation order, which the workbook readers fall back on.
-    EXPECT_EQ(root.openGroup("S").children(),
-              (QStringList{"df", "fitdata", "empty", "norows", "dfinfo", "cat"}));
+    EXPECT_EQ(root.openGroup("S").children(), (QStringList{"df", "fitdata", "empty", "norows", "dfinfo", "cat"}));
     EXPECT_THROW(getFrame(root, "S/nope"), tvn::KeyError);
     EXPECT_THROW(getFrame(root, "S"), tvn::FormatError);
 }

@@ -25,8 +25,8 @@ PyValue sampleValue()
         {PyValue("x"), PyValue(0.1)},
         {PyValue("flag"), PyValue(true)},
         {PyValue("none"), PyValue()},
-        {PyValue("nested"), PyValue::list({PyValue(int64_t(1)), PyValue::tuple({PyValue("a\\b\nc"), PyValue(2.5)}),
-                                           PyValue::list({})})},
+        {PyValue("nested"),
+         PyValue::list({PyValue(int64_t(1)), PyValue::tuple({PyValue("a\\b\nc"), PyValue(2.5)}), PyValue::list({})})},
         {PyValue(int64_t(3)), PyValue(QByteArray("\x00\xff", 2))},
     });
 }
@@ -74,26 +74,43 @@ TEST(Pickle, HostileStreamsAreRefused)
     for (int i = 0; i < 1000; ++i)
         deepText += 'l';
     deepText += '.';
-    QByteArray selfRef("\x80\x04]\x94h\x00" "a.", 8);
+    QByteArray selfRef("\x80\x04]\x94h\x00"
+                       "a.",
+                       8);
     QByteArray laughs("\x80\x04]", 3);  // a list shared 2^k times through the memo
-    laughs += "(K\x01K\x02K\x03K\x04K\x05K\x06K\x07K\x08" "e\x94";
+    laughs += "(K\x01K\x02K\x03K\x04K\x05K\x06K\x07K\x08"
+              "e\x94";
     for (int i = 0; i < 40; ++i)
         laughs += QByteArray("(h") + char(i) + "h" + char(i) + "l\x94";
     laughs += '.';
     const Case cases[] = {
         {"posix.system", QByteArray("cposix\nsystem\n(S'echo hi'\ntR.")},
-        {"builtins.eval via STACK_GLOBAL",
-         QByteArray("\x80\x04\x8c\x08" "builtins\x8c\x04" "eval\x93\x8c\x01" "1\x85R.", 26)},
+        {"builtins.eval via STACK_GLOBAL", QByteArray("\x80\x04\x8c\x08"
+                                                      "builtins\x8c\x04"
+                                                      "eval\x93\x8c\x01"
+                                                      "1\x85R.",
+                                                      26)},
         {"os.system", QByteArray("cos\nsystem\n.")},
         {"INST opcode", QByteArray("(S'ls'\nios\nsystem\n.")},
         {"NEWOBJ", QByteArray("\x80\x02N)\x81.", 6)},
         {"persistent id", QByteArray("P1\n.")},
-        {"truncated", QByteArray("\x80\x04\x8c\x05" "ab", 5)},
+        {"truncated", QByteArray("\x80\x04\x8c\x05"
+                                 "ab",
+                                 5)},
         {"no STOP", QByteArray("\x80\x04K\x01", 4)},
-        {"huge BINUNICODE8", QByteArray("\x80\x04\x8d\xff\xff\xff\xff\xff\xff\xff\x7f" "abc.", 15)},
-        {"huge BINBYTES", QByteArray("\x80\x04" "B\xff\xff\xff\x7f" "a.", 9)},
-        {"huge LONG4", QByteArray("\x80\x04\x8b\xff\xff\xff\x7f" "a.", 9)},
-        {"huge FRAME", QByteArray("\x80\x04\x95\xff\xff\xff\xff\xff\xff\xff\x7f" "N.", 13)},
+        {"huge BINUNICODE8", QByteArray("\x80\x04\x8d\xff\xff\xff\xff\xff\xff\xff\x7f"
+                                        "abc.",
+                                        15)},
+        {"huge BINBYTES", QByteArray("\x80\x04"
+                                     "B\xff\xff\xff\x7f"
+                                     "a.",
+                                     9)},
+        {"huge LONG4", QByteArray("\x80\x04\x8b\xff\xff\xff\x7f"
+                                  "a.",
+                                  9)},
+        {"huge FRAME", QByteArray("\x80\x04\x95\xff\xff\xff\xff\xff\xff\xff\x7f"
+                                  "N.",
+                                  13)},
         {"deep binary nesting", deep},
         {"deep text nesting", deepText},
         {"self reference", selfRef},
@@ -101,10 +118,14 @@ TEST(Pickle, HostileStreamsAreRefused)
         {"missing memo", QByteArray("\x80\x04h\x05.", 5)},
         {"stack underflow", QByteArray("a.")},
         {"array larger than stream",
-         QByteArray("\x80\x04\x8c\x15numpy.core.multiarray\x8c\x0c_reconstruct\x93\x8c\x05numpy\x8c\x07ndarray\x93K\x00\x85"
-                    "C\x01" "b\x87R(K\x01J\xff\xff\xff\x7fJ\xff\xff\xff\x7f\x86\x8c\x05numpy\x8c\x05" "dtype\x93\x8c\x02"
-                    "f8\x89\x88\x87R(K\x03\x8c\x01<NNNJ\xff\xff\xff\xffJ\xff\xff\xff\xffK\x00tb\x89" "C\x00tb.",
-                    150)},
+         QByteArray(
+             "\x80\x04\x8c\x15numpy.core.multiarray\x8c\x0c_reconstruct\x93\x8c\x05numpy\x8c\x07ndarray\x93K\x00\x85"
+             "C\x01"
+             "b\x87R(K\x01J\xff\xff\xff\x7fJ\xff\xff\xff\x7f\x86\x8c\x05numpy\x8c\x05"
+             "dtype\x93\x8c\x02"
+             "f8\x89\x88\x87R(K\x03\x8c\x01<NNNJ\xff\xff\xff\xffJ\xff\xff\xff\xffK\x00tb\x89"
+             "C\x00tb.",
+             150)},
         {"protocol 9", QByteArray("\x80\x09N.", 4)},
     };
     for (const Case &c : cases) {
@@ -137,10 +158,18 @@ TEST(Pickle, MutatedStreamsNeverCrash)
         for (int e = 0; e < edits && !s.isEmpty(); ++e) {
             const int pos = int(rng() % uint32_t(s.size()));
             switch (rng() % 4) {
-            case 0: s[pos] = char(rng()); break;
-            case 1: s.truncate(pos); break;
-            case 2: s.insert(pos, char(rng())); break;
-            default: s.remove(pos, 1); break;
+            case 0:
+                s[pos] = char(rng());
+                break;
+            case 1:
+                s.truncate(pos);
+                break;
+            case 2:
+                s.insert(pos, char(rng()));
+                break;
+            default:
+                s.remove(pos, 1);
+                break;
             }
         }
         try {
@@ -182,17 +211,19 @@ a = checks[2]
 ok = ok and a.shape == (2, 2) and list(a[0, :]) == ['a', None] and a[1, 1] == '文'
 print(json.dumps({'corpus': out, 'ok': bool(ok), 'got': repr(checks)}))
 )PY");
-    const QByteArray ours = QJsonDocument(QJsonArray{
-        QString::fromLatin1(pickleText(sampleValue()).toBase64()),
-        QString::fromLatin1(pickleBinary(sampleValue()).toBase64()),
-        [] {
-            NdArray a;
-            a.dtype = QStringLiteral("|O8");
-            a.shape = {2, 2};
-            a.fortranOrder = true;
-            a.objects = {PyValue("a"), PyValue(), PyValue(1.5), PyValue(QString::fromUtf8("文"))};
-            return QString::fromLatin1(pickleBinary(PyValue::array(a)).toBase64());
-        }()}).toJson();
+    const QByteArray ours =
+        QJsonDocument(
+            QJsonArray{QString::fromLatin1(pickleText(sampleValue()).toBase64()),
+                       QString::fromLatin1(pickleBinary(sampleValue()).toBase64()),
+                       [] {
+                           NdArray a;
+                           a.dtype = QStringLiteral("|O8");
+                           a.shape = {2, 2};
+                           a.fortranOrder = true;
+                           a.objects = {PyValue("a"), PyValue(), PyValue(1.5), PyValue(QString::fromUtf8("文"))};
+                           return QString::fromLatin1(pickleBinary(PyValue::array(a)).toBase64());
+                       }()})
+            .toJson();
     const auto r = tvn::testing::runPython(code, {}, ours);
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();

@@ -8,8 +8,14 @@
 #include <gtest/gtest.h>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList &l, std::ostream *os) { *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &l, std::ostream *os)
+{
+    *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
 
 namespace tvn::testing {
 
@@ -23,8 +29,7 @@ inline QString writeFile(const QTemporaryDir &dir, const QString &name, const QB
     return path;
 }
 
-template <typename T>
-void putLE(QByteArray &b, qsizetype offset, T v)
+template <typename T> void putLE(QByteArray &b, qsizetype offset, T v)
 {
     if (b.size() < offset + qsizetype(sizeof(T)))
         b.resize(offset + sizeof(T), '\0');

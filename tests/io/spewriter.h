@@ -60,7 +60,8 @@ inline QByteArray u16Pixels(int n, int start = 0)
 inline QByteArray speFooter(const QString &wavelengths = "546.21,546.3,600.129", int width = 3, int exposureMs = 2000,
                             bool withWavelength = true)
 {
-    QString x = QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+    QString x =
+        QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <SpeFormat version="3.0" xmlns="http://example.invalid/spe">
   <DataFormat>
     <DataBlock type="Frame" count="2" pixelFormat="MonochromeUnsigned16" size="20" stride="24">
@@ -88,9 +89,10 @@ inline QByteArray speFooter(const QString &wavelengths = "546.21,546.3,600.129",
   </Origin></DataHistory></DataHistories>
 </SpeFormat>
 )")
-                    .arg(width)
-                    .arg(withWavelength ? QStringLiteral(R"(<Wavelength type="Double">%1</Wavelength>)").arg(wavelengths) : QString())
-                    .arg(exposureMs);
+            .arg(width)
+            .arg(withWavelength ? QStringLiteral(R"(<Wavelength type="Double">%1</Wavelength>)").arg(wavelengths)
+                                : QString())
+            .arg(exposureMs);
     return x.toUtf8();
 }
 

@@ -16,8 +16,7 @@ public:
     bool be;
     QByteArray b;
 
-    template <typename T>
-    TdmsBytes &put(T v)
+    template <typename T> TdmsBytes &put(T v)
     {
         unsigned char x[sizeof(T)];
         std::memcpy(x, &v, sizeof(T));
@@ -51,7 +50,13 @@ struct TdmsObj {
     std::vector<TdmsProp> props;
 };
 
-enum : std::uint32_t { kMeta = 1u << 1, kNewList = 1u << 2, kRaw = 1u << 3, kInterleaved = 1u << 5, kBigEndian = 1u << 6 };
+enum : std::uint32_t {
+    kMeta = 1u << 1,
+    kNewList = 1u << 2,
+    kRaw = 1u << 3,
+    kInterleaved = 1u << 5,
+    kBigEndian = 1u << 6
+};
 
 // One segment: lead-in, metadata (when kMeta) and the raw bytes given.
 inline QByteArray tdmsSegment(std::uint32_t toc, const std::vector<TdmsObj> &objs, const QByteArray &raw)
@@ -76,11 +81,21 @@ inline QByteArray tdmsSegment(std::uint32_t toc, const std::vector<TdmsObj> &obj
             for (const auto &p : o.props) {
                 meta.str(p.name).put<std::uint32_t>(p.type);
                 switch (p.type) {
-                case 0x20: meta.str(p.value.toString()); break;
-                case 0x0A: meta.put<double>(p.value.toDouble()); break;
-                case 0x09: meta.put<float>(p.value.toFloat()); break;
-                case 0x03: meta.put<std::int32_t>(p.value.toInt()); break;
-                case 0x21: meta.put<std::uint8_t>(p.value.toBool() ? 1 : 0); break;
+                case 0x20:
+                    meta.str(p.value.toString());
+                    break;
+                case 0x0A:
+                    meta.put<double>(p.value.toDouble());
+                    break;
+                case 0x09:
+                    meta.put<float>(p.value.toFloat());
+                    break;
+                case 0x03:
+                    meta.put<std::int32_t>(p.value.toInt());
+                    break;
+                case 0x21:
+                    meta.put<std::uint8_t>(p.value.toBool() ? 1 : 0);
+                    break;
                 case 0x44: {
                     const qint64 secs = p.value.toLongLong();
                     if (be)
@@ -107,8 +122,7 @@ inline QByteArray tdmsSegment(std::uint32_t toc, const std::vector<TdmsObj> &obj
     return lead.b + meta.b + raw;
 }
 
-template <typename T>
-QByteArray tdmsValues(const std::vector<T> &v, bool be = false)
+template <typename T> QByteArray tdmsValues(const std::vector<T> &v, bool be = false)
 {
     TdmsBytes b(be);
     for (const T &x : v)

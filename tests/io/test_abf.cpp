@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "abfwriter.h"
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/abfreader.h"
 #include "iotestutil.h"
 
@@ -26,7 +26,8 @@ QString errorOf(const auto &fn)
 // raw * range / (resolution * gain) + instrument offset - signal offset
 float physical(int raw, float scaleFactor, float instrumentOffset = 0, float signalOffset = 0, float telegraph = 1)
 {
-    return float(raw) * float(10.0 / (32768.0 * double(scaleFactor) * double(telegraph))) + float(double(instrumentOffset) - double(signalOffset));
+    return float(raw) * float(10.0 / (32768.0 * double(scaleFactor) * double(telegraph))) +
+           float(double(instrumentOffset) - double(signalOffset));
 }
 
 }  // namespace
@@ -51,7 +52,8 @@ TEST(Abf, Abf2GapFreeScalesToPhysicalUnits)
     EXPECT_FLOAT_EQ(i0.at<float>(1), physical(32767, 0.0005f, 1.5f, 0.5f));
     EXPECT_FLOAT_EQ(i0.at<float>(2), physical(-32768, 0.0005f, 1.5f, 0.5f));
     EXPECT_FLOAT_EQ(v.at<float>(0), physical(-200, 0.1f, 0, 0, 2.0f));
-    EXPECT_EQ(sw.channels[0].info.toString(), "{'channelname': 'IN 0', 'unit': 'pA', 'offset': 0, 'fs': 50000, 'lowpassfilter': 2000}");
+    EXPECT_EQ(sw.channels[0].info.toString(),
+              "{'channelname': 'IN 0', 'unit': 'pA', 'offset': 0, 'fs': 50000, 'lowpassfilter': 2000}");
     EXPECT_EQ(rec.fileinfo["fileversion"].toString(), "2.6.0.0");
     EXPECT_EQ(rec.fileinfo["filedate"].toString(), "20240309");
     EXPECT_EQ(rec.fileinfo["filetime"].toString(), "01:02:03");

@@ -6,7 +6,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/excelreader.h"
 #include "iotestutil.h"
 
@@ -31,12 +31,14 @@ void writeZip(const QString &path, const QList<QPair<QString, QByteArray>> &part
     ASSERT_EQ(zip_close(z), 0);
 }
 
-const QByteArray kRels = R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+const QByteArray kRels =
+    R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
 <Relationship Id="rId1" Type="worksheet" Target="/xl/worksheets/a.xml"/>
 <Relationship Id="rId2" Type="worksheet" Target="worksheets/b.xml"/>
 <Relationship Id="rId3" Type="worksheet" Target="../../etc/passwd"/></Relationships>)";
 
-const QByteArray kWorkbook = R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+const QByteArray kWorkbook =
+    R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"
  xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>
 <sheet name="inline" sheetId="1" r:id="rId1"/><sheet name="broken" sheetId="2" r:id="rId2"/><sheet name="outside" sheetId="3" r:id="rId3"/>
 </sheets></workbook>)";
@@ -108,9 +110,13 @@ TEST(Excel, InlineStringsBrokenSheetsAndForgedParts)
 <row r="2"><c r="A2"><v>1.5E3</v></c><c r="C2" t="e"><v>#DIV/0!</v></c></row>
 <row><c><v>7</v></c><c t="b"><v>0</v></c></row>
 </sheetData></worksheet>)";
-    const QByteArray b = R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>99</v></c></row></sheetData></worksheet>)";
+    const QByteArray b =
+        R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>99</v></c></row></sheetData></worksheet>)";
     const QString path = dir.filePath("hand.xlsx");
-    writeZip(path, {{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels}, {"xl/worksheets/a.xml", a}, {"xl/worksheets/b.xml", b}});
+    writeZip(path, {{"xl/workbook.xml", kWorkbook},
+                    {"xl/_rels/workbook.xml.rels", kRels},
+                    {"xl/worksheets/a.xml", a},
+                    {"xl/worksheets/b.xml", b}});
     const auto sheets = readXlsx(path);
     ASSERT_EQ(sheets.size(), 3u);
     const Frame &f = sheets[0].frame;
@@ -125,8 +131,12 @@ TEST(Excel, InlineStringsBrokenSheetsAndForgedParts)
     EXPECT_TRUE(sheets[1].error.contains("shared string 99"));
     EXPECT_TRUE(sheets[2].error.contains("no worksheet part"));
 
-    const QByteArray huge = R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c><c r="XFD1048576"><v>1</v></c></row></sheetData></worksheet>)";
-    writeZip(path, {{"xl/workbook.xml", kWorkbook}, {"xl/_rels/workbook.xml.rels", kRels}, {"xl/worksheets/a.xml", huge}, {"xl/worksheets/b.xml", b}});
+    const QByteArray huge =
+        R"(<worksheet><sheetData><row r="1"><c r="A1"><v>1</v></c><c r="XFD1048576"><v>1</v></c></row></sheetData></worksheet>)";
+    writeZip(path, {{"xl/workbook.xml", kWorkbook},
+                    {"xl/_rels/workbook.xml.rels", kRels},
+                    {"xl/worksheets/a.xml", huge},
+                    {"xl/worksheets/b.xml", b}});
     EXPECT_TRUE(readXlsx(path)[0].error.contains("more than can be imported"));
 
     EXPECT_THROW(readXlsx(writeFile(dir, "no.xlsx", "not a zip")), FormatError);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "data/framestack.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
@@ -82,7 +82,8 @@ TEST(Framestack, RegionReadouts)
     EXPECT_EQ(s.mean(), 2.5);
     EXPECT_DOUBLE_EQ(s.std(), 1.118033988749895);
     TvnROI withNan(f64({1, NAN, 3, 4}, {2, 2}), roiInfo(0, 2, 1));
-    EXPECT_TRUE(std::isnan(withNan.max().toDouble()) && std::isnan(withNan.min().toDouble()) && std::isnan(withNan.mean()));
+    EXPECT_TRUE(std::isnan(withNan.max().toDouble()) && std::isnan(withNan.min().toDouble()) &&
+                std::isnan(withNan.mean()));
     EXPECT_EQ(TvnROI(u16(2, 2, 7), roiInfo(0, 2, 1)).max().typeId(), QMetaType::LongLong);
 
     // A block of rows views the pixels and shares the record.
@@ -126,8 +127,9 @@ TEST(Framestack, FramesAndItem)
     EXPECT_EQ(item.sensorsize().toInt(), 1340);
 
     // memusage texts: a frame whose one region owns `bytes` bytes of pixels.
-    const std::vector<std::pair<long long, QString>> sizes = {
-        {512, "512 B"}, {1048576, "1.00 MB"}, {1073741824, "1.00 GB"}, {1073741823, "1024.00 MB"}, {1610612736, "1.50 GB"}, {1024, "1.00 KB"}};
+    const std::vector<std::pair<long long, QString>> sizes = {{512, "512 B"},          {1048576, "1.00 MB"},
+                                                              {1073741824, "1.00 GB"}, {1073741823, "1024.00 MB"},
+                                                              {1610612736, "1.50 GB"}, {1024, "1.00 KB"}};
     for (const auto &[bytes, text] : sizes) {
         FramestackData sized;
         auto m = std::make_shared<RoiMap>();

@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "abfwriter.h"
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/abfreader.h"
 #include "io/ampbinreader.h"
 #include "io/excelreader.h"
 #include "io/npyfile.h"
-#include "io/texttable.h"
 #include "io/ramanconv.h"
 #include "io/rawfloatreader.h"
+#include "io/texttable.h"
 #include "io/wavegroupreader.h"
 #include "iotestutil.h"
 #include "spewriter.h"
@@ -42,12 +42,14 @@ QByteArray validTdms()
         {"/'g'/'b'", TdmsObj::New, 0x02, 4, 0, {{"wf_increment", 0x0A, 0.001}, {"unit", 0x20, "mV"}}},
         {"/'g'/'s'", TdmsObj::New, 0x20, 2, 8 + 3, {}},
     };
-    QByteArray raw = tdmsValues<double>({1, 2, 3, 4}) + tdmsValues<std::int16_t>({5, 6, 7, 8}) + tdmsValues<std::uint32_t>({1, 3}) + "abc";
+    QByteArray raw = tdmsValues<double>({1, 2, 3, 4}) + tdmsValues<std::int16_t>({5, 6, 7, 8}) +
+                     tdmsValues<std::uint32_t>({1, 3}) + "abc";
     QByteArray seg2 = tdmsSegment(kRaw, {}, raw);
     std::vector<TdmsObj> inter = {{"/'h'/'x'", TdmsObj::New, 0x09, 3, 0, {{"wf_increment", 0x0A, 0.5}}},
                                   {"/'h'/'y'", TdmsObj::New, 0x09, 3, 0, {{"wf_increment", 0x0A, 0.5}}}};
     return tdmsSegment(kMeta | kNewList | kRaw, objs, raw) + seg2 +
-           tdmsSegment(kMeta | kNewList | kRaw | kInterleaved | kBigEndian, inter, tdmsValues<float>({1, 2, 3, 4, 5, 6}, true));
+           tdmsSegment(kMeta | kNewList | kRaw | kInterleaved | kBigEndian, inter,
+                       tdmsValues<float>({1, 2, 3, 4, 5, 6}, true));
 }
 
 QByteArray validXdat()
@@ -79,8 +81,14 @@ AbfSpec abfSpec()
     s.samples = 8;
     return s;
 }
-QByteArray abf2() { return abf2Bytes(abfSpec()); }
-QByteArray abf1() { return abf1Bytes(abfSpec(), {1, 0}); }
+QByteArray abf2()
+{
+    return abf2Bytes(abfSpec());
+}
+QByteArray abf1()
+{
+    return abf1Bytes(abfSpec(), {1, 0});
+}
 
 // A stored (uncompressed) ZIP of a minimal workbook, so that mutations reach the XML parts.
 QByteArray validXlsx()
@@ -91,10 +99,13 @@ QByteArray validXlsx()
     zip_t *z = zip_open(path.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     const std::vector<std::pair<const char *, QByteArray>> parts = {
         {"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="s" r:id="rId1"/></sheets></workbook>)"},
-        {"xl/_rels/workbook.xml.rels", R"(<Relationships><Relationship Id="rId1" Target="worksheets/s.xml"/></Relationships>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Target="worksheets/s.xml"/></Relationships>)"},
         {"xl/sharedStrings.xml", R"(<sst><si><t>h</t></si><si><r><t>a</t></r><r><t>b</t></r></si></sst>)"},
-        {"xl/styles.xml", R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy"/></numFmts><cellXfs><xf numFmtId="164"/></cellXfs></styleSheet>)"},
-        {"xl/worksheets/s.xml", R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row><row r="2"><c r="A2" s="0"><v>45000</v></c><c r="B2"><v>2</v></c></row></sheetData></worksheet>)"},
+        {"xl/styles.xml",
+         R"(<styleSheet><numFmts><numFmt numFmtId="164" formatCode="yyyy"/></numFmts><cellXfs><xf numFmtId="164"/></cellXfs></styleSheet>)"},
+        {"xl/worksheets/s.xml",
+         R"(<worksheet><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row><row r="2"><c r="A2" s="0"><v>45000</v></c><c r="B2"><v>2</v></c></row></sheetData></worksheet>)"},
     };
     for (const auto &[name, data] : parts) {
         zip_source_t *src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);

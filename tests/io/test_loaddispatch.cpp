@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "core/sheetgrid.h"
 #include "io/importwizard.h"
 #include "io/loaddispatch.h"
@@ -73,9 +73,16 @@ QStringList row(const Frame &t, qsizetype r)
 
 TEST(LoadDispatch, ExtensionSplit)
 {
-    const std::vector<std::pair<QString, QString>> cases = {
-        {"trace.xdat", ".xdat"}, {"trace.XDAT", ".XDAT"}, {"run.backup.dat", ".dat"}, {"nodot", ""},   {".xdat", ""},
-        {"..", ""},              {"folder.d/recording", ""}, {"a/..b.c", ".c"},     {"a/b.", "."}, {"/x/.hidden.tdms", ".tdms"}};
+    const std::vector<std::pair<QString, QString>> cases = {{"trace.xdat", ".xdat"},
+                                                            {"trace.XDAT", ".XDAT"},
+                                                            {"run.backup.dat", ".dat"},
+                                                            {"nodot", ""},
+                                                            {".xdat", ""},
+                                                            {"..", ""},
+                                                            {"folder.d/recording", ""},
+                                                            {"a/..b.c", ".c"},
+                                                            {"a/b.", "."},
+                                                            {"/x/.hidden.tdms", ".tdms"}};
     for (const auto &[path, suffix] : cases)
         EXPECT_EQ(splitextSuffix(path), suffix) << path.toStdString();
 }
@@ -301,11 +308,12 @@ TEST(DataImport, ArraysBecomeSheets)
     EXPECT_TRUE(std::get<QString>(cube.status).contains("2-d"));
 
     TVN_REQUIRE_PYTHON_MODULES("numpy");
-    const PythonResult py = runPython(
-        "import numpy as np, sys\n"
-        "np.savez(sys.argv[1] + '/arr.npz', x=np.arange(30, dtype='i8').reshape(10, 3), **{'1st': np.array([True, False])})\n"
-        "np.save(sys.argv[1] + '/obj.npy', np.array([{'a': 1}], dtype=object), allow_pickle=True)\n",
-        {dir.path()});
+    const PythonResult py =
+        runPython("import numpy as np, sys\n"
+                  "np.savez(sys.argv[1] + '/arr.npz', x=np.arange(30, dtype='i8').reshape(10, 3), **{'1st': "
+                  "np.array([True, False])})\n"
+                  "np.save(sys.argv[1] + '/obj.npy', np.array([{'a': 1}], dtype=object), allow_pickle=True)\n",
+                  {dir.path()});
     ASSERT_TRUE(py.ok()) << py.err.toStdString();
     const ImportResult npz = DataImport(dir.filePath("arr.npz")).load();
     ASSERT_TRUE(npz.data);

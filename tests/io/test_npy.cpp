@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/npyfile.h"
 #include "iotestutil.h"
 #include "oracle.h"
@@ -109,8 +109,9 @@ TEST(Npy, WriterRoundTripsThroughNumpy)
     const NdArray back = readNpy(dir.filePath("w.npy"));
     EXPECT_EQ(back.shape(), (std::vector<std::int64_t>{2, 3}));
     EXPECT_EQ(back.at<double>(2), 1e300);
-    const PythonResult r = runPython("import numpy as np, sys\na = np.load(sys.argv[1])\nprint(a.shape, a.dtype, repr(a[1, 0]))\n",
-                                     {dir.filePath("w.npy")});
+    const PythonResult r =
+        runPython("import numpy as np, sys\na = np.load(sys.argv[1])\nprint(a.shape, a.dtype, repr(a[1, 0]))\n",
+                  {dir.filePath("w.npy")});
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), "(2, 3) float64 4.0");
 }

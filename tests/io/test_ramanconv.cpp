@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/npyfile.h"
 #include "io/ramanconv.h"
+#include "iotestutil.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
-#include "iotestutil.h"
 #include "spewriter.h"
 
 using namespace tvn;
@@ -48,11 +48,14 @@ TEST(RamanConv, TextTablesInBothOrientations)
     QTemporaryDir dir;
     const QString spe = writeFile(dir, "ex.spe", example());
     convert_txt(spe, dir.path(), "rows", "tab", false, false);
-    EXPECT_EQ(readAll(dir.filePath("rows.txt")), "Wavelength\t500.0\t500.5\t501.0\t\nFrame 1\t12\t15\t11\nFrame 2\t13\t14\t10\n");
+    EXPECT_EQ(readAll(dir.filePath("rows.txt")),
+              "Wavelength\t500.0\t500.5\t501.0\t\nFrame 1\t12\t15\t11\nFrame 2\t13\t14\t10\n");
     convert_txt(spe, dir.path(), "cols", "tab", false, true);
-    EXPECT_EQ(readAll(dir.filePath("cols.txt")), "Wavelength\tFrame 1\tFrame 2\t\n500.0\t12\t13\n500.5\t15\t14\n501.0\t11\t10\n");
+    EXPECT_EQ(readAll(dir.filePath("cols.txt")),
+              "Wavelength\tFrame 1\tFrame 2\t\n500.0\t12\t13\n500.5\t15\t14\n501.0\t11\t10\n");
     convert_txt(spe, dir.path(), "semi", "x", false, false);
-    EXPECT_EQ(readAll(dir.filePath("semi.txt")), "Wavelength\t500.0\t500.5\t501.0\t\nFrame 1; 12; 15; 11\nFrame 2; 13; 14; 10\n");
+    EXPECT_EQ(readAll(dir.filePath("semi.txt")),
+              "Wavelength\t500.0\t500.5\t501.0\t\nFrame 1; 12; 15; 11\nFrame 2; 13; 14; 10\n");
     convert_txt(spe, dir.path(), "head", "tab", true, true);
     const QList<QByteArray> lines = readAll(dir.filePath("head.txt")).split('\n');
     EXPECT_EQ(lines[0], "#SPE version: 2.5");

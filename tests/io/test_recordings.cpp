@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/ampbinreader.h"
 #include "io/rawfloatreader.h"
 #include "iotestutil.h"
@@ -100,7 +100,8 @@ TEST(Xdat, ReadsPairsHeaderAndInfo)
 TEST(Xdat, CodeTablesAndFailures)
 {
     QTemporaryDir dir;
-    const std::vector<std::tuple<int, int, int, int>> ok = {{0, 0, 1000, 0}, {5, 2, 500000, 5000}, {1, 1, 10000, 10000}};
+    const std::vector<std::tuple<int, int, int, int>> ok = {
+        {0, 0, 1000, 0}, {5, 2, 500000, 5000}, {1, 1, 10000, 10000}};
     for (const auto &[r, c, fs, lp] : ok) {
         const RawRecording rec = Xdat_io(writeFile(dir, "a.xdat", xdatHeader(r, c) + floats(4, 1))).read();
         EXPECT_EQ(rec.sweeps[0].channels[0].info["fs"].toInt(), fs);
@@ -130,7 +131,8 @@ TEST(RawFloat, ReadsSamplesAndStampsLocalTime)
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 9), QTime(23, 30), QTimeZone::utc()), QFileDevice::FileModificationTime));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 9), QTime(23, 30), QTimeZone::utc()),
+                                  QFileDevice::FileModificationTime));
     }
     const RawRecording rec = PureData_io(path).read();
     const RawChannel &ch = rec.sweeps[0].channels[0];
@@ -139,7 +141,8 @@ TEST(RawFloat, ReadsSamplesAndStampsLocalTime)
     ASSERT_EQ(ch.data.size(), 1000000);
     EXPECT_TRUE(ch.data.isContiguous());
     EXPECT_EQ(ch.data.span<float>()[123457], 123457 * 0.25f);
-    EXPECT_EQ(ch.info.toString(), "{'channelname': 'Current', 'unit': 'pA', 'offset': 0, 'fs': 500000, 'lowpassfilter': 0}");
+    EXPECT_EQ(ch.info.toString(),
+              "{'channelname': 'Current', 'unit': 'pA', 'offset': 0, 'fs': 500000, 'lowpassfilter': 0}");
     EXPECT_EQ(rec.fileinfo.keys(), (QStringList{"filename", "filedate", "filetime"}));
     // Local time, not UTC: two hours ahead of UTC, 23:30 UTC is 01:30 of the next day.
     const QByteArray oldTz = qgetenv("TZ");
@@ -155,7 +158,8 @@ TEST(RawFloat, ReadsSamplesAndStampsLocalTime)
     EXPECT_EQ(other.sweeps[0].channels[0].info["fs"].toInt(), 20000);
     EXPECT_EQ(other.sweeps[0].channels[0].info["unit"].toString(), "nA");
 
-    EXPECT_TRUE(errorOf([&] { PureData_io(writeFile(dir, "odd.dat", floats(10, 1) + "ab")).read(); }).contains("multiple"));
+    EXPECT_TRUE(
+        errorOf([&] { PureData_io(writeFile(dir, "odd.dat", floats(10, 1) + "ab")).read(); }).contains("multiple"));
     EXPECT_TRUE(errorOf([&] { PureData_io(writeFile(dir, "empty.dat", {})).read(); }).contains("empty"));
     EXPECT_TRUE(errorOf([&] { PureData_io().read(); }).contains("No file name"));
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/ramanconv.h"
 #include "iotestutil.h"
 #include "spewriter.h"
@@ -40,8 +40,8 @@ TEST(Spe, HeaderRecordOfVersion2)
     s.width = 100, s.height = 3, s.frames = 1;
     s.pixels = QByteArray(100 * 3 * 2, '\0');
     const Record r = spectrumpickform(writeFile(dir, "a.spe", speBytes(s)));
-    EXPECT_EQ(r.keys(), (QStringList{"np_type", "itemsize", "Count", "Version", "Frame", "Width", "Height", "Laser", "Date", "Time",
-                                     "ExpTime", "CWL", "Grating", "BG", "Wavedata", "WavedataRound"}));
+    EXPECT_EQ(r.keys(), (QStringList{"np_type", "itemsize", "Count", "Version", "Frame", "Width", "Height", "Laser",
+                                     "Date", "Time", "ExpTime", "CWL", "Grating", "BG", "Wavedata", "WavedataRound"}));
     EXPECT_EQ(r["np_type"].toString(), "uint16");
     EXPECT_EQ(r["itemsize"].toInt(), 2);
     EXPECT_EQ(r["Count"].toLongLong(), 300);
@@ -76,7 +76,8 @@ TEST(Spe, HeaderRecordOfVersion2)
         return v;
     }();
     for (const auto &[spec, text] : bad)
-        EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "d.spe", speBytes(spec))); }).contains(text)) << text.toStdString();
+        EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "d.spe", speBytes(spec))); }).contains(text))
+            << text.toStdString();
     EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "e.spe", QByteArray(700, '\0'))); }).contains("unpack"));
 }
 
@@ -112,7 +113,8 @@ TEST(Spe, FooterRecordOfVersion3)
     s.footer = speFooter("1,2,3", 3, 500, false);
     EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "c.spe", speBytes(s))); }).contains("no Wavelength"));
     s.footer = speFooter("1,x,3");
-    EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "d.spe", speBytes(s))); }).contains("\"x\" is not a number"));
+    EXPECT_TRUE(
+        errorOf([&] { spectrumpickform(writeFile(dir, "d.spe", speBytes(s))); }).contains("\"x\" is not a number"));
     s.footer = speFooter().replace("</SpeFormat>", "</Spe>");
     EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "e.spe", speBytes(s))); }).contains("not well-formed"));
 }
@@ -147,7 +149,8 @@ TEST(Spe, ReadsFramesAndRegions)
     EXPECT_EQ(d3.frames[1].regions[1].name, "ROI2");
     EXPECT_EQ(d3.frames[1].regions[1].pixels.shape(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(d3.frames[1].regions[1].pixels.at<std::uint16_t>(1), 151);
-    EXPECT_EQ(d3.frames[0].regions[0].info.toString(), "{'x': 100, 'width': 3, 'xBinning': 1, 'y': 10, 'height': 2, 'yBinning': 1}");
+    EXPECT_EQ(d3.frames[0].regions[0].info.toString(),
+              "{'x': 100, 'width': 3, 'xBinning': 1, 'y': 10, 'height': 2, 'yBinning': 1}");
     EXPECT_EQ(d3.frames[0].regions[1].info["xBinning"].toLongLong(), 2);
     EXPECT_EQ(d3.fileinfo["senserPixel"].toLongLong(), 1340);
     EXPECT_EQ(d3.wavelength.size(), 3u);

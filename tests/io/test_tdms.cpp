@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/wavegroupreader.h"
 #include "iotestutil.h"
 #include "tdmswriter.h"
@@ -13,7 +13,10 @@ using namespace tvn::testing;
 
 namespace {
 
-TdmsProp incr(double v) { return {QStringLiteral("wf_increment"), 0x0A, v}; }
+TdmsProp incr(double v)
+{
+    return {QStringLiteral("wf_increment"), 0x0A, v};
+}
 
 RawRecording readBytes(const QByteArray &bytes)
 {
@@ -36,7 +39,11 @@ TEST(Tdms, MapsGroupsChannelsAndProperties)
     std::vector<TdmsObj> objs = {
         {"/", TdmsObj::NoData, 0, 0, 0, {{"filename", 0x20, "from file"}, {"author", 0x20, "me"}}},
         {"/'my group'", TdmsObj::NoData, 0, 0, 0, {}},
-        {"/'my group'/'ch a'", TdmsObj::New, 0x0A, 3, 0,
+        {"/'my group'/'ch a'",
+         TdmsObj::New,
+         0x0A,
+         3,
+         0,
          {incr(1e-5), {"NI_UnitDescription", 0x20, "pA"}, {"unit", 0x20, "nA"}, {"offset", 0x0A, 5.0}}},
         {"/'my group'/'b'", TdmsObj::New, 0x03, 2, 0, {incr(4e-6), {"unit", 0x20, "mV"}, {"Unit", 0x20, "V"}}},
         {"/'g2'/'c'", TdmsObj::New, 0x09, 1, 0, {incr(0.3), {"Unit", 0x20, "s"}, {"channelname", 0x20, "x"}}},
@@ -44,8 +51,8 @@ TEST(Tdms, MapsGroupsChannelsAndProperties)
         {"/'9x'/'e'", TdmsObj::New, 0x0A, 1, 0, {{"fs", 0x03, 1234}, incr(1.0 / 57000)}},
         {"/'empty'", TdmsObj::NoData, 0, 0, 0, {}},
     };
-    QByteArray raw = tdmsValues<double>({1.5, 2.5, 3.5}) + tdmsValues<std::int32_t>({-7, 9}) + tdmsValues<float>({0.25f}) +
-                     tdmsValues<double>({42.0}) + tdmsValues<double>({43.0});
+    QByteArray raw = tdmsValues<double>({1.5, 2.5, 3.5}) + tdmsValues<std::int32_t>({-7, 9}) +
+                     tdmsValues<float>({0.25f}) + tdmsValues<double>({42.0}) + tdmsValues<double>({43.0});
     const RawRecording rec = readBytes(tdmsSegment(kMeta | kNewList | kRaw, objs, raw));
 
     ASSERT_EQ(rec.sweeps.size(), 4u);
@@ -58,7 +65,8 @@ TEST(Tdms, MapsGroupsChannelsAndProperties)
     const RawChannel &a = rec.sweeps[0].channels[0];
     EXPECT_EQ(a.name, "cha");
     EXPECT_EQ(values(a.data), (std::vector<double>{1.5, 2.5, 3.5}));
-    EXPECT_EQ(a.info.keys(), (QStringList{"wf_increment", "NI_UnitDescription", "unit", "offset", "fs", "Unit", "channelname"}));
+    EXPECT_EQ(a.info.keys(),
+              (QStringList{"wf_increment", "NI_UnitDescription", "unit", "offset", "fs", "Unit", "channelname"}));
     EXPECT_EQ(a.info["fs"].toLongLong(), 100000);
     EXPECT_EQ(a.info["unit"].toString(), "pA");
     EXPECT_EQ(a.info["Unit"].toString(), "pA");
@@ -104,7 +112,8 @@ TEST(Tdms, SegmentsInterleavingAndByteOrderGiveTheSameValues)
     const std::vector<double> x = {1, 2, 3, 4, 5, 6};
     const std::vector<std::int16_t> y = {-1, -2, -3, -4, -5, -6};
     auto objs = [](std::uint64_t n, TdmsObj::Index idx) {
-        return std::vector<TdmsObj>{{"/'g'/'x'", idx, 0x0A, n, 0, {incr(0.001)}}, {"/'g'/'y'", idx, 0x02, n, 0, {incr(0.001)}}};
+        return std::vector<TdmsObj>{{"/'g'/'x'", idx, 0x0A, n, 0, {incr(0.001)}},
+                                    {"/'g'/'y'", idx, 0x02, n, 0, {incr(0.001)}}};
     };
     std::vector<QByteArray> files;
     // One contiguous segment of two chunks of 3 values each.
@@ -122,7 +131,8 @@ TEST(Tdms, SegmentsInterleavingAndByteOrderGiveTheSameValues)
     files.push_back(tdmsSegment(kMeta | kNewList | kRaw, objs(2, TdmsObj::New),
                                 tdmsValues<double>({1, 2}) + tdmsValues<std::int16_t>({-1, -2})) +
                     tdmsSegment(kRaw, {}, tdmsValues<double>({3, 4}) + tdmsValues<std::int16_t>({-3, -4})) +
-                    tdmsSegment(kMeta | kRaw, objs(0, TdmsObj::Reuse), tdmsValues<double>({5, 6}) + tdmsValues<std::int16_t>({-5, -6})));
+                    tdmsSegment(kMeta | kRaw, objs(0, TdmsObj::Reuse),
+                                tdmsValues<double>({5, 6}) + tdmsValues<std::int16_t>({-5, -6})));
     // Big-endian.
     files.push_back(tdmsSegment(kMeta | kNewList | kRaw | kBigEndian, objs(6, TdmsObj::New),
                                 tdmsValues<double>(x, true) + tdmsValues<std::int16_t>(y, true)));
@@ -184,14 +194,18 @@ TEST(Tdms, Failures)
         }
         return QStringLiteral("no error");
     };
-    EXPECT_EQ(message(tdmsSegment(kMeta | kNewList, {{"/", TdmsObj::NoData, 0, 0, 0, {}}}, {})), "Not data exist in this file!");
-    EXPECT_TRUE(message(tdmsSegment(kMeta | kNewList | kRaw, {{"/'g'/'c'", TdmsObj::New, 0x0A, 1, 0, {}}}, tdmsValues<double>({1})))
+    EXPECT_EQ(message(tdmsSegment(kMeta | kNewList, {{"/", TdmsObj::NoData, 0, 0, 0, {}}}, {})),
+              "Not data exist in this file!");
+    EXPECT_TRUE(message(tdmsSegment(kMeta | kNewList | kRaw, {{"/'g'/'c'", TdmsObj::New, 0x0A, 1, 0, {}}},
+                                    tdmsValues<double>({1})))
                     .contains("wf_increment"));
-    EXPECT_TRUE(message(tdmsSegment(kMeta | kNewList | kRaw, {{"/'g'/'c'", TdmsObj::New, 0x0A, 1, 0, {incr(0)}}}, tdmsValues<double>({1})))
+    EXPECT_TRUE(message(tdmsSegment(kMeta | kNewList | kRaw, {{"/'g'/'c'", TdmsObj::New, 0x0A, 1, 0, {incr(0)}}},
+                                    tdmsValues<double>({1})))
                     .contains("division by zero"));
     EXPECT_TRUE(message(QByteArray("TDSm", 4) + QByteArray(10, '\0')).contains("lead-in"));
     EXPECT_TRUE(message(QByteArray(40, 'x')).contains("no segment tag"));
-    QByteArray daq = tdmsSegment(kMeta | kNewList | kRaw, {{"/'g'/'c'", TdmsObj::New, 0x0A, 1, 0, {}}}, tdmsValues<double>({1}));
+    QByteArray daq =
+        tdmsSegment(kMeta | kNewList | kRaw, {{"/'g'/'c'", TdmsObj::New, 0x0A, 1, 0, {}}}, tdmsValues<double>({1}));
     putLE<std::uint32_t>(daq, 28 + 4 + 4 + 8, 0x69120000u);
     EXPECT_TRUE(message(daq).contains("DAQmx"));
     EXPECT_TRUE(message({}).contains("Not data exist"));

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "io/texttable.h"
 #include "iotestutil.h"
 #include "oracle.h"

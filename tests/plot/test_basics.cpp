@@ -1,12 +1,12 @@
 // Colours, rc parameters, number formatting and transforms without a reference interpreter.
 #include <cmath>
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/colors.h"
 #include "plot/pyformat.h"
 #include "plot/rcparams.h"
@@ -103,8 +103,8 @@ TEST(Transforms, LiveBoxesBlendAndInverse)
     auto xdataYaxes = blended(transData, transAxes);
     EXPECT_EQ(xdataYaxes->map({10, 1}), QPointF(300, 350));
 
-    auto logx = separable([](double v) { return std::log10(v); }, nullptr,
-                          [](double v) { return std::pow(10.0, v); }, nullptr);
+    auto logx =
+        separable([](double v) { return std::log10(v); }, nullptr, [](double v) { return std::pow(10.0, v); }, nullptr);
     auto t = composite(logx, scaleTranslate(2, 3, 1, 0));
     EXPECT_FALSE(t->isAffine());
     EXPECT_NEAR(t->map({1000, 1}).x(), 7, 1e-12);

@@ -1,8 +1,8 @@
 // The canvas widget and the navigation tool bar driven by synthetic Qt events.
 #include <QApplication>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -55,9 +55,7 @@ TEST(Canvas, DrawIdleCoalescesAndEventsCarryDataCoordinates)
         got = e;
     });
     f.ax->lines()[0]->setPicker(5.0);
-    f.canvas->mplConnectPick([&](const PickEvent &p) {
-        order.push_back("pick:" + p.artist->className());
-    });
+    f.canvas->mplConnectPick([&](const PickEvent &p) { order.push_back("pick:" + p.artist->className()); });
     QTest::mouseClick(f.canvas.get(), Qt::LeftButton, {}, f.at(5, 5));
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(order[0], "pick:Line2D");  // picking runs before press handlers

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/figure.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
@@ -34,7 +34,10 @@ struct Canvas {
     }
 };
 
-bool isRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60; }
+bool isRed(QRgb p)
+{
+    return qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+}
 
 int countColumnsWith(const QImage &img, int yFrom, int yTo, bool (*pred)(QRgb))
 {
@@ -116,8 +119,8 @@ TEST(Rendering, AnnotationConnectionStyles)
     EXPECT_FALSE(darkNear(straight, 160, 40));
     const QImage curved = draw("arc3,rad=0.3");
     EXPECT_FALSE(darkNear(curved, 100, 100));
-    for (const char *s : {"angle3,angleA=90,angleB=0", "arc,angleA=0,armA=30,angleB=-90,armB=30,rad=0",
-                          "bar,fraction=0.3"})
+    for (const char *s :
+         {"angle3,angleA=90,angleB=0", "arc,angleA=0,armA=30,angleB=-90,armB=30,rad=0", "bar,fraction=0.3"})
         EXPECT_TRUE(darkNear(draw(s), 159, 161)) << s;  // every style reaches the target
     Canvas c;
     ArrowProps bad;
@@ -220,7 +223,7 @@ TEST(Rendering, MarkersFillStylesAndStepsDraw)
     auto st = s.ax->plot({0.0, 0.5, 1.0}, {0.2, 0.8, 0.8}, "r-");
     st->setDrawstyle("steps-post");
     const QImage simg = s.fig.renderImage();
-    EXPECT_TRUE(isRed(simg.pixel(50, 200 - 40)));   // flat at 0.2 until x = 0.5
+    EXPECT_TRUE(isRed(simg.pixel(50, 200 - 40)));  // flat at 0.2 until x = 0.5
     EXPECT_FALSE(isRed(simg.pixel(50, 200 - 100)));
 }
 

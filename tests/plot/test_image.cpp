@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "plot/figure.h"
 #include "plot/image.h"
 #include "plot/rcparams.h"

@@ -223,7 +223,8 @@ print(json.dumps(out))
             const QJsonArray rt = o[n + "ticks"].toArray();
             ASSERT_EQ(int(ticks.size()), rt.size()) << n.toStdString();
             for (int t = 0; t < rt.size(); ++t)
-                EXPECT_TRUE(near(ticks[t], rt[t].toDouble())) << n.toStdString() << " " << ticks[t] << " vs " << rt[t].toDouble();
+                EXPECT_TRUE(near(ticks[t], rt[t].toDouble()))
+                    << n.toStdString() << " " << ticks[t] << " vs " << rt[t].toDouble();
             const QStringList labels = axis.majorFormatter()->formatTicks(ticks);
             QStringList rl;
             for (const auto &v : o[n + "labels"].toArray())
@@ -277,10 +278,17 @@ print(json.dumps(out))
     Legend *lg = ax->legend();
     lg->setLoc("lower right");
     auto line = [](const Line2D &l) {
-        return QJsonArray{QJsonValue::fromVariant(l.color()), l.linestyle(), l.linewidth(),
-                          QJsonValue::fromVariant(l.marker()), l.markersize(), l.markeredgewidth(),
-                          QJsonValue::fromVariant(l.markeredgecolor()), QJsonValue::fromVariant(l.markerfacecolor()),
-                          l.drawstyle(), l.fillstyle(), l.label()};
+        return QJsonArray{QJsonValue::fromVariant(l.color()),
+                          l.linestyle(),
+                          l.linewidth(),
+                          QJsonValue::fromVariant(l.marker()),
+                          l.markersize(),
+                          l.markeredgewidth(),
+                          QJsonValue::fromVariant(l.markeredgecolor()),
+                          QJsonValue::fromVariant(l.markerfacecolor()),
+                          l.drawstyle(),
+                          l.fillstyle(),
+                          l.label()};
     };
     EXPECT_EQ(line(*a), ref["a"].toArray());
     EXPECT_EQ(line(*b), ref["b"].toArray());

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "oracle.h"
 #include "plot/colors.h"
 #include "plot/pyformat.h"
@@ -240,19 +240,56 @@ TEST(Oracle, NumberFormattingMatchesPython)
         double x;
     };
     const std::vector<Case> cases = {
-        {"repr", "", 1.0},        {"repr", "", 0.1},         {"repr", "", 1e-5},      {"repr", "", 1e16},
-        {"repr", "", 1e15},       {"repr", "", 123.456},     {"repr", "", -2.5e-300}, {"repr", "", 0.0001},
-        {"repr", "", 1.0 / 3},    {"repr", "", 2.0 * 5e22},  {"spec", ".2f", 3.14159}, {"spec", "", 2.0},
-        {"spec", ">8.3e", -1234.5}, {"spec", "+,.1f", 1234567.891}, {"spec", ".0%", 0.256}, {"spec", "g", 1e-5},
-        {"spec", ".3g", 1234.0},  {"spec", ".3", 1.0},       {"spec", ".2", 100.0},   {"spec", "#.3g", 1.0},
-        {"spec", "010.2f", -3.5}, {"spec", "^9.1f", 2.25},   {"spec", "*<7g", 0.5},   {"spec", "e", 0.0},
-        {"spec", "G", 1e-20},     {"spec", ".2f", 2.675},    {"spec", "_.2f", 1e6},  {"spec", " .1f", 1.0},
-        {"spec", "f", 1e300},     {"spec", ".1f", NAN},      {"spec", "d", 1.0},      {"spec", ".1E", INFINITY},
-        {"pct", "%1.1f%%", 12.345}, {"pct", "%g", 1e-5},     {"pct", "%d", -2.7},     {"pct", "%.3e", 123456.0},
-        {"pct", "%+08.2f", 3.14159}, {"pct", "%s", 0.1},     {"pct", "%5.1f mV", 2.0}, {"pct", "%-6d|", 42.0},
-        {"pct", "%#x", 3.0},      {"pct", "no conversion", 1.0}, {"pct", "%i", 1e3},  {"pct", "%r", 2.5},
-        {"int", "05d", -42},      {"int", ",", 1234567},     {"int", "x", 255},       {"int", ".2f", 3},
-        {"int", "+d", 7},         {"int", "#b", 5},
+        {"repr", "", 1.0},
+        {"repr", "", 0.1},
+        {"repr", "", 1e-5},
+        {"repr", "", 1e16},
+        {"repr", "", 1e15},
+        {"repr", "", 123.456},
+        {"repr", "", -2.5e-300},
+        {"repr", "", 0.0001},
+        {"repr", "", 1.0 / 3},
+        {"repr", "", 2.0 * 5e22},
+        {"spec", ".2f", 3.14159},
+        {"spec", "", 2.0},
+        {"spec", ">8.3e", -1234.5},
+        {"spec", "+,.1f", 1234567.891},
+        {"spec", ".0%", 0.256},
+        {"spec", "g", 1e-5},
+        {"spec", ".3g", 1234.0},
+        {"spec", ".3", 1.0},
+        {"spec", ".2", 100.0},
+        {"spec", "#.3g", 1.0},
+        {"spec", "010.2f", -3.5},
+        {"spec", "^9.1f", 2.25},
+        {"spec", "*<7g", 0.5},
+        {"spec", "e", 0.0},
+        {"spec", "G", 1e-20},
+        {"spec", ".2f", 2.675},
+        {"spec", "_.2f", 1e6},
+        {"spec", " .1f", 1.0},
+        {"spec", "f", 1e300},
+        {"spec", ".1f", NAN},
+        {"spec", "d", 1.0},
+        {"spec", ".1E", INFINITY},
+        {"pct", "%1.1f%%", 12.345},
+        {"pct", "%g", 1e-5},
+        {"pct", "%d", -2.7},
+        {"pct", "%.3e", 123456.0},
+        {"pct", "%+08.2f", 3.14159},
+        {"pct", "%s", 0.1},
+        {"pct", "%5.1f mV", 2.0},
+        {"pct", "%-6d|", 42.0},
+        {"pct", "%#x", 3.0},
+        {"pct", "no conversion", 1.0},
+        {"pct", "%i", 1e3},
+        {"pct", "%r", 2.5},
+        {"int", "05d", -42},
+        {"int", ",", 1234567},
+        {"int", "x", 255},
+        {"int", ".2f", 3},
+        {"int", "+d", 7},
+        {"int", "#b", 5},
     };
     const char *script = R"PY(
 import json, sys
@@ -306,10 +343,27 @@ TEST(Oracle, ColorConversions)
 {
     TVN_REQUIRE_PYTHON_MODULES("matplotlib");
     rc().resetToDefaults();
-    const QVariantList specs = {"red", "C3", "C12", "tab:olive", "#abc", "#abcd", "#A1B2C3", "#a1b2c3d4",
-                                "0.25", "none", "g", "c", "darkslategrey", "rebeccapurple", "Red",
-                                QVariantList{0.1, 0.2, 0.3}, QVariantList{0.1, 0.2, 0.3, 0.4},
-                                QVariantList{0.5, 1.0 / 3, 1.0 / 255 * 127.5, 0.5}, "notacolor", "1.5", "#12345"};
+    const QVariantList specs = {"red",
+                                "C3",
+                                "C12",
+                                "tab:olive",
+                                "#abc",
+                                "#abcd",
+                                "#A1B2C3",
+                                "#a1b2c3d4",
+                                "0.25",
+                                "none",
+                                "g",
+                                "c",
+                                "darkslategrey",
+                                "rebeccapurple",
+                                "Red",
+                                QVariantList{0.1, 0.2, 0.3},
+                                QVariantList{0.1, 0.2, 0.3, 0.4},
+                                QVariantList{0.5, 1.0 / 3, 1.0 / 255 * 127.5, 0.5},
+                                "notacolor",
+                                "1.5",
+                                "#12345"};
     const char *script = R"PY(
 import json, sys
 import matplotlib.colors as C
@@ -338,5 +392,6 @@ print(json.dumps(out))
     const QJsonObject css4 = out["css4"].toObject();
     EXPECT_EQ(css4ColorNames().size(), css4.size());
     for (auto it = css4.begin(); it != css4.end(); ++it)
-        EXPECT_EQ(toHex(QVariant(it.key())).toStdString(), it.value().toString().toLower().toStdString()) << it.key().toStdString();
+        EXPECT_EQ(toHex(QVariant(it.key())).toStdString(), it.value().toString().toLower().toStdString())
+            << it.key().toStdString();
 }

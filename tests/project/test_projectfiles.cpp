@@ -9,7 +9,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "h5/hdf5.h"
 #include "oracle.h"
 #include "project/projecttree.h"
@@ -116,7 +116,8 @@ TEST(ProjectFile, EmptyProjectAndFailingFigure)
     }
     const auto [ok, message] = model.saveproject(dir.filePath("fig.tvn"));
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(message.startsWith("save project finished!\nsave Folder1-Figure failed: Figure2: figure cannot be written"))
+    EXPECT_TRUE(
+        message.startsWith("save project finished!\nsave Folder1-Figure failed: Figure2: figure cannot be written"))
         << message.toStdString();
     zipfile::Reader archive(dir.filePath("fig.tvn"));
     archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), zipfile::kMemberLimit);
@@ -132,7 +133,11 @@ TEST(ZipArchive, UncommittedWriteLeavesTheOldFileAndBigMembersAreRefused)
         w.addBytes("one", QByteArray(1000, 'x'));
         w.commit();
     }
-    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     {
         zipfile::Writer w(path);
         w.addBytes("two", "replacement");
@@ -168,8 +173,8 @@ TEST(ZipArchive, FinishedFilesGetOrdinaryPermissions)
     // ...and a replaced file keeps the permissions its owner gave it.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     write("two");
-    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                               QFileDevice::ReadOther),
+    EXPECT_EQ(QFileInfo(path).permissions() &
+                  (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     EXPECT_TRUE(zipfile::Reader(path).contains("two"));
 #endif
@@ -194,7 +199,8 @@ with tables.open_file(sys.argv[1]) as h:
     print(g._v_attrs.tvntype, g._v_attrs.fileinfo["filename"])
     print(list(g._v_attrs.sweeplist), list(g.sweep0._v_attrs.channellist))
     print(g.sweep0.Im.read().tolist(), g.sweep1.Vm.read().dtype, g.sweep0._v_attrs.Im["unit"])
-)", {path});
+)",
+                                                {path});
     ASSERT_TRUE(result.ok()) << result.err.toStdString();
     const QStringList lines = result.out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 4);

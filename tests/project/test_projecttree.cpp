@@ -9,7 +9,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "project/projecttree.h"
 #include "project/projectviews.h"
 
@@ -114,8 +114,8 @@ TEST(Projecttree, GeneratedAndGivenNames)
         std::optional<QString> given;
         const char *stored;
     } cases[] = {{QString("result"), "result"}, {QString("result"), "result_0"}, {QString("result"), "result_0_1"},
-                 {QString("a_b"), "a_b"}, {QString("a/b"), "a_b_0"}, {QString(""), ""}, {QString(""), "_0"},
-                 {std::nullopt, "Table1"}};
+                 {QString("a_b"), "a_b"},       {QString("a/b"), "a_b_0"},       {QString(""), ""},
+                 {QString(""), "_0"},           {std::nullopt, "Table1"}};
     for (const Case &c : cases)
         EXPECT_EQ(f.model.addTableItem(workbook(), c.given), c.stored);
     f.model.addDataItem(recording(), QString("x:y"));

@@ -16,9 +16,9 @@
 #include <QTranslator>
 #include <QTreeWidgetItem>
 
+#include "base/errors.h"
 #include "config/prefstore.h"
 #include "config/translationpack.h"
-#include "core/errors.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
@@ -73,10 +73,16 @@ public:
     FakeDialogs *fake = nullptr;
     QString logFile;
 
-#define TVN_FAKE_SLOT(name) \
-    void name() { calls << QStringLiteral(#name); }
-#define TVN_FAKE_BOOL_SLOT(name) \
-    void name(bool b) { calls << QStringLiteral(#name "(%1)").arg(b ? "true" : "false"); }
+#define TVN_FAKE_SLOT(name)                                                                                            \
+    void name()                                                                                                        \
+    {                                                                                                                  \
+        calls << QStringLiteral(#name);                                                                                \
+    }
+#define TVN_FAKE_BOOL_SLOT(name)                                                                                       \
+    void name(bool b)                                                                                                  \
+    {                                                                                                                  \
+        calls << QStringLiteral(#name "(%1)").arg(b ? "true" : "false");                                               \
+    }
 public slots:
     TVN_FAKE_SLOT(projectclear)
     TVN_FAKE_BOOL_SLOT(loadproject)
@@ -112,10 +118,16 @@ public slots:
     TVN_FAKE_SLOT(exportFigureFolder)
     TVN_FAKE_SLOT(exportDatafolder)
     TVN_FAKE_SLOT(mergedata)
-    void loadproject(const QVariant &path) { calls << QStringLiteral("loadproject:%1").arg(path.toString()); }
+    void loadproject(const QVariant &path)
+    {
+        calls << QStringLiteral("loadproject:%1").arg(path.toString());
+    }
 
 protected:
-    QString logFileName() const override { return logFile; }
+    QString logFileName() const override
+    {
+        return logFile;
+    }
 };
 
 // A console that records what the dock asks of it.
@@ -154,8 +166,10 @@ TEST(WindowKind, ChoiceTable)
         const char *style;
         bool writeBack;
     } cases[] = {
-        {QVariant(), "Windows", true, "frameless", true},   {QVariant(), "Linux", true, "frameless", true},
-        {QVariant(), "Darwin", false, "default", true},     {QVariant(), "FreeBSD", false, "default", true},
+        {QVariant(), "Windows", true, "frameless", true},
+        {QVariant(), "Linux", true, "frameless", true},
+        {QVariant(), "Darwin", false, "default", true},
+        {QVariant(), "FreeBSD", false, "default", true},
         {QString("frameless"), "Linux", true, "frameless", false},
         {QString("frameless"), "Darwin", false, "frameless", false},
         {QString("default"), "Linux", false, "default", false},
@@ -299,7 +313,8 @@ TEST(Shellframe, ThemesApplyStyleSheetIconsAndSettings)
     // Every icon the registry names exists in every icon style.
     for (const QString &style : {QString("blue"), QString("white"), QString("black")})
         for (const QString &name : tvn::shell::registryIconNames())
-            EXPECT_TRUE(QFile::exists(QStringLiteral(":/%1/%2_%1.svg").arg(style, name))) << style.toStdString() << name.toStdString();
+            EXPECT_TRUE(QFile::exists(QStringLiteral(":/%1/%2_%1.svg").arg(style, name)))
+                << style.toStdString() << name.toStdString();
 
     QAction *dark = w.menu_theme_->actions().at(1);
     dark->trigger();
@@ -318,7 +333,7 @@ TEST(Shellframe, WindowStyleIsStoredOnlyWhenItChanges)
     FakeController w;
     tvn::shell::setSetting("General", "windowstyle", "default");
     tvn::shell::writeSettings();
-    QAction *first = w.menuContainer["menuWindowstyle"]->actions().at(0);  // "default"
+    QAction *first = w.menuContainer["menuWindowstyle"]->actions().at(0);   // "default"
     QAction *second = w.menuContainer["menuWindowstyle"]->actions().at(1);  // "frameless"
     first->trigger();
     EXPECT_EQ(tvn::shell::setting("General", "windowstyle").toString(), "default");

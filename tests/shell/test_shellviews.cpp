@@ -33,8 +33,8 @@ TEST(CheckBoxHeader, BoxOffsetAndToggling)
     const int x0 = header->sectionPosition(0);
     press({x0 + 10, 10});
     press({x0 + 10, 10});
-    press({x0, 10});        // on the left edge: no toggle
-    press({x0 + 10, 2});    // on the top edge: no toggle
+    press({x0, 10});      // on the left edge: no toggle
+    press({x0 + 10, 2});  // on the top edge: no toggle
     ASSERT_EQ(spy.size(), 2);
     EXPECT_TRUE(spy[0][0].toBool());
     EXPECT_FALSE(spy[1][0].toBool());

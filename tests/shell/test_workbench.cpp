@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QMdiSubWindow>
 #include <QProcess>
 #include <QSignalSpy>
@@ -44,8 +44,7 @@ public:
 };
 
 // The sub-window protocol every fake view shares: its properties, its info and its close signal.
-template <typename Interface>
-class FakeItemWindow : public QWidget, public Interface {
+template <typename Interface> class FakeItemWindow : public QWidget, public Interface {
 public:
     ItemAddress info;
     FakeItemWindow(QWidget *parent, const char *type) : QWidget(parent)
@@ -197,7 +196,9 @@ TEST(Tarvena, FoldersAndVisibilityRule)
 
     struct Sub {
         const char *type, *root, *child;
-    } subs[] = {{"figure", "Folder1", "Figure"}, {"RawDataFigure", "Folder2", "Data"}, {"Table", "Folder1", "Table"},
+    } subs[] = {{"figure", "Folder1", "Figure"},
+                {"RawDataFigure", "Folder2", "Data"},
+                {"Table", "Folder1", "Table"},
                 {"RawDataFigure", "Folder1", "Data"}};
     QList<QMdiSubWindow *> windows;
     for (const Sub &s : subs) {
@@ -348,10 +349,11 @@ TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
     Window win;
     win.select("Folder1", "Figure");
     const QString path = dir.filePath("figs.tvnfigz");
-    writeFigureStore(path, {{"a", "FakeLine", Dict{{"rootitem", "Elsewhere"}, {"childitem", "Figure"}, {"itemname", "first"}}, 1.0},
-                            {"b", "NoSuchKind", Dict{{"itemname", "second"}}, 2.0},
-                            {"c", "FakeLine", Dict{}, 3.0},
-                            {"d", "FakeLine", Dict{{"itemname", "broken"}}, -1.0}});
+    writeFigureStore(
+        path, {{"a", "FakeLine", Dict{{"rootitem", "Elsewhere"}, {"childitem", "Figure"}, {"itemname", "first"}}, 1.0},
+               {"b", "NoSuchKind", Dict{{"itemname", "second"}}, 2.0},
+               {"c", "FakeLine", Dict{}, 3.0},
+               {"d", "FakeLine", Dict{{"itemname", "broken"}}, -1.0}});
     const QStringList failures = win.w.importtvnfigfolderPath(path);
     EXPECT_EQ(failures.size(), 2);  // the unknown kind and the failing chart
     const auto &figures = win.w.projecttree->project.at("Folder1").at("Figure");
@@ -476,9 +478,9 @@ TEST(Tarvena, ConsoleBridge)
         QString text;
         int kind;  // 0 none, 1 workbook, 2 sheet data
     };
-    for (const Case &c : {Case{"Folder1,Table,Table1", 1}, Case{"Folder1,Table,Table1," + sheetname, 2},
-                          Case{"Folder1,Table,Table1,x,y", 1}, Case{"Folder1,Data,Table1", 0},
-                          Case{"Folder1, Table,Table1", 0}}) {
+    for (const Case &c :
+         {Case{"Folder1,Table,Table1", 1}, Case{"Folder1,Table,Table1," + sheetname, 2},
+          Case{"Folder1,Table,Table1,x,y", 1}, Case{"Folder1,Data,Table1", 0}, Case{"Folder1, Table,Table1", 0}}) {
         const auto got = win.w.loadtabletoip(c.text);
         EXPECT_EQ(int(got.index()), c.kind) << c.text.toStdString();
     }
@@ -538,7 +540,8 @@ TEST(Tarvena, FigureExportGuards)
     win.w.exportFigure();
     EXPECT_TRUE(win.dialogs->shown.isEmpty());
 
-    Dict record{{"fname", ""}, {"path", dir.filePath("missing")}, {"format", ".png"}, {"dpi", 100}, {"transparent", false}};
+    Dict record{
+        {"fname", ""}, {"path", dir.filePath("missing")}, {"format", ".png"}, {"dpi", 100}, {"transparent", false}};
     win.exportRecord = record;
     win.w.exportFigure();
     EXPECT_EQ(win.dialogs->shown, QStringList({"Alert"}));
@@ -547,7 +550,8 @@ TEST(Tarvena, FigureExportGuards)
     win.exportRecord = record;
     win.w.exportFigure();  // nothing checked
     EXPECT_EQ(win.dialogs->shown.last(), "Notice");
-    auto *chart = dynamic_cast<FakeChart *>(win.w.projecttree->project.at("Folder1").at("Figure").at("chart").figure()->window());
+    auto *chart =
+        dynamic_cast<FakeChart *>(win.w.projecttree->project.at("Folder1").at("Figure").at("chart").figure()->window());
     EXPECT_TRUE(chart->saved.isEmpty());
 
     win.w.projecttree->headerClick(true);  // check every row

@@ -34,8 +34,7 @@ bool hasPythonModules(const QStringList &modules)
     return ok;
 }
 
-PythonResult runPython(const QString &code, const QStringList &args, const QByteArray &stdinData,
-                       int timeoutMs)
+PythonResult runPython(const QString &code, const QStringList &args, const QByteArray &stdinData, int timeoutMs)
 {
     PythonResult result;
     QTemporaryFile script(QStringLiteral("tvn-oracle-XXXXXX.py"));

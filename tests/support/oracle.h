@@ -20,16 +20,15 @@ QString oraclePython();
 bool hasPythonModules(const QStringList &modules);
 
 // Runs `code` as a script with `args` as sys.argv[1:]; `stdinData` is fed to standard input.
-PythonResult runPython(const QString &code, const QStringList &args = {},
-                       const QByteArray &stdinData = {}, int timeoutMs = 120000);
+PythonResult runPython(const QString &code, const QStringList &args = {}, const QByteArray &stdinData = {},
+                       int timeoutMs = 120000);
 
 }  // namespace tvn::testing
 
 // Skips the current test when the reference modules are missing (they are installed by
 // scripts/setup, so this only triggers on a machine set up by hand).
-#define TVN_REQUIRE_PYTHON_MODULES(...)                                                  \
-    do {                                                                                 \
-        if (!::tvn::testing::hasPythonModules(QStringList{__VA_ARGS__}))                 \
-            GTEST_SKIP() << "reference Python modules missing: "                         \
-                         << QStringList{__VA_ARGS__}.join(",").toStdString();            \
+#define TVN_REQUIRE_PYTHON_MODULES(...)                                                                                \
+    do {                                                                                                               \
+        if (!::tvn::testing::hasPythonModules(QStringList{__VA_ARGS__}))                                               \
+            GTEST_SKIP() << "reference Python modules missing: " << QStringList{__VA_ARGS__}.join(",").toStdString();  \
     } while (0)

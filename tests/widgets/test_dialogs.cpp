@@ -32,10 +32,18 @@ TEST(WaitDialog, EveryWayOfClosingEmitsOnceAndDeletes)
             aliveInReceiver = dlg && dlg->isVisible();
         });
         switch (c.way) {
-        case Ok: dlg->buttonBox->button(QDialogButtonBox::Ok)->click(); break;
-        case Cancel: dlg->buttonBox->button(QDialogButtonBox::Cancel)->click(); break;
-        case Escape: QTest::keyClick(dlg, Qt::Key_Escape); break;
-        case Close: dlg->close(); break;
+        case Ok:
+            dlg->buttonBox->button(QDialogButtonBox::Ok)->click();
+            break;
+        case Cancel:
+            dlg->buttonBox->button(QDialogButtonBox::Cancel)->click();
+            break;
+        case Escape:
+            QTest::keyClick(dlg, Qt::Key_Escape);
+            break;
+        case Close:
+            dlg->close();
+            break;
         }
         ASSERT_EQ(got.size(), 1) << int(c.way);
         EXPECT_EQ(got[0], c.expected);

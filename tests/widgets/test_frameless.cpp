@@ -64,7 +64,10 @@ TEST(Frameless, PressesStartTheRightResize)
         f.window.setCursor(Qt::ArrowCursor);
         sendMouse(&f.window, QEvent::MouseButtonPress, c.pos, c.button, c.button);
         const auto &r = f.window.resizer();
-        const std::string state = r._right_drag ? "right" : r._bottom_drag ? "bottom" : r._corner_drag ? "corner" : "none";
+        const std::string state = r._right_drag    ? "right"
+                                  : r._bottom_drag ? "bottom"
+                                  : r._corner_drag ? "corner"
+                                                   : "none";
         EXPECT_EQ(state, c.expect) << c.pos.x() << "," << c.pos.y();
         EXPECT_EQ(f.window.cursor().shape(), c.cursor) << c.pos.x() << "," << c.pos.y();
     }
@@ -104,8 +107,10 @@ TEST(Frameless, HoverCursorsAndFilterConsumesNothing)
     struct Case {
         QPoint pos;
         Qt::CursorShape cursor;
-    } cases[] = {{{1363, 765}, Qt::SizeFDiagCursor}, {{500, 765}, Qt::SizeVerCursor},
-                 {{1363, 100}, Qt::SizeHorCursor}, {{600, 300}, Qt::ArrowCursor}};
+    } cases[] = {{{1363, 765}, Qt::SizeFDiagCursor},
+                 {{500, 765}, Qt::SizeVerCursor},
+                 {{1363, 100}, Qt::SizeHorCursor},
+                 {{600, 300}, Qt::ArrowCursor}};
     for (const auto &c : cases) {
         QHoverEvent ev(QEvent::HoverMove, QPointF(c.pos), QPointF(c.pos), QPointF(c.pos));
         QApplication::sendEvent(&f.window, &ev);

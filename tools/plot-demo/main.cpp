@@ -59,7 +59,8 @@ FigurePtr demoFigure()
     bottom->setYscale("log");
     bottom->setXlabel("dwell time (ms)");
     bottom->setYlabel("count");
-    bottom->annotate("$\\tau$ fit", QPointF(1.0, 1000.0 * std::exp(-1.0 / 0.3)), "data", QPointF(1.3, 100), "data", arrow);
+    bottom->annotate("$\\tau$ fit", QPointF(1.0, 1000.0 * std::exp(-1.0 / 0.3)), "data", QPointF(1.3, 100), "data",
+                     arrow);
     bottom->legend();
     fig->suptitle("Tarvena figure engine");
     fig->tightLayout();

@@ -3,9 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "json.h"
@@ -21,15 +20,20 @@ Json toJson(const PyValue &v, int depth = 0)
     if (depth > 64)
         return QStringLiteral("...");
     switch (v.kind()) {
-    case PyValue::Kind::None: return Json();
-    case PyValue::Kind::Bool: return v.toBool();
-    case PyValue::Kind::Int: return Json(int64_t(v.toInt()));
+    case PyValue::Kind::None:
+        return Json();
+    case PyValue::Kind::Bool:
+        return v.toBool();
+    case PyValue::Kind::Int:
+        return Json(int64_t(v.toInt()));
     case PyValue::Kind::Float: {
         const double d = v.toFloat();
         return d;
     }
-    case PyValue::Kind::Str: return v.toStr();
-    case PyValue::Kind::Bytes: return Json(Json::Object{{QStringLiteral("bytes"), QString::fromLatin1(v.toBytes().toBase64())}});
+    case PyValue::Kind::Str:
+        return v.toStr();
+    case PyValue::Kind::Bytes:
+        return Json(Json::Object{{QStringLiteral("bytes"), QString::fromLatin1(v.toBytes().toBase64())}});
     case PyValue::Kind::List:
     case PyValue::Kind::Tuple: {
         Json::Array a;
@@ -90,15 +94,21 @@ struct Checksum {
     void value(const PyValue &v)
     {
         switch (v.kind()) {
-        case PyValue::Kind::None: tag('N'); break;
-        case PyValue::Kind::Bool: tag(v.toBool() ? 'T' : 'F'); break;
+        case PyValue::Kind::None:
+            tag('N');
+            break;
+        case PyValue::Kind::Bool:
+            tag(v.toBool() ? 'T' : 'F');
+            break;
         case PyValue::Kind::Int: {
             tag('i');
             const int64_t i = v.toInt();
             bytes(&i, 8);
             break;
         }
-        case PyValue::Kind::Float: tag('f'), f64(v.toFloat()); break;
+        case PyValue::Kind::Float:
+            tag('f'), f64(v.toFloat());
+            break;
         case PyValue::Kind::Str: {
             tag('s');
             const QByteArray u = v.toStr().toUtf8();
@@ -135,7 +145,9 @@ Json::Object frameSummary(const h5::FrameData &f)
         case h5::DType::Datetime64:
             sum.bytes(c.i64.data(), c.i64.size() * 8);
             break;
-        case h5::DType::Bool: sum.bytes(c.b.data(), c.b.size()); break;
+        case h5::DType::Bool:
+            sum.bytes(c.b.data(), c.b.size());
+            break;
         default:
             for (size_t r = 0; r < c.size(); ++r)
                 sum.value(c.cell(r));
@@ -164,13 +176,20 @@ Json::Object frameSummary(const h5::FrameData &f)
 QString elementName(hid_t ds)
 {
     switch (h5::elementClass(ds)) {
-    case H5T_FLOAT: return QStringLiteral("float%1").arg(8 * h5::elementSize(ds));
-    case H5T_INTEGER: return QStringLiteral("int%1").arg(8 * h5::elementSize(ds));
-    case H5T_BITFIELD: return QStringLiteral("bool");
-    case H5T_STRING: return QStringLiteral("S%1").arg(h5::elementSize(ds));
-    case H5T_VLEN: return QStringLiteral("vlen");
-    case H5T_COMPOUND: return QStringLiteral("compound");
-    default: return QStringLiteral("other");
+    case H5T_FLOAT:
+        return QStringLiteral("float%1").arg(8 * h5::elementSize(ds));
+    case H5T_INTEGER:
+        return QStringLiteral("int%1").arg(8 * h5::elementSize(ds));
+    case H5T_BITFIELD:
+        return QStringLiteral("bool");
+    case H5T_STRING:
+        return QStringLiteral("S%1").arg(h5::elementSize(ds));
+    case H5T_VLEN:
+        return QStringLiteral("vlen");
+    case H5T_COMPOUND:
+        return QStringLiteral("compound");
+    default:
+        return QStringLiteral("other");
     }
 }
 
@@ -211,7 +230,8 @@ void walk(const h5::Group &g, Json::Array &nodes, int depth)
                                              {QStringLiteral("attributes"), attributes(ds)}});
             }
         } catch (const Error &e) {
-            nodes.push_back(Json::Object{{QStringLiteral("path"), g.childPath(child)}, {QStringLiteral("error"), e.message()}});
+            nodes.push_back(
+                Json::Object{{QStringLiteral("path"), g.childPath(child)}, {QStringLiteral("error"), e.message()}});
         }
     }
 }
@@ -223,7 +243,8 @@ Json dumpFile(const QString &path)
     h5::File f = h5::File::openRead(path);
     Json::Array nodes;
     walk(f.root(), nodes, 0);
-    return Json::Object{{QStringLiteral("file"), path}, {QStringLiteral("format"), "hdf5"}, {QStringLiteral("nodes"), nodes}};
+    return Json::Object{
+        {QStringLiteral("file"), path}, {QStringLiteral("format"), "hdf5"}, {QStringLiteral("nodes"), nodes}};
 }
 
 }  // namespace tvn::dump

@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dump.h"
 #include "project/ziparchive.h"
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/pyrepr.h"
+#include "base/pyrepr.h"
 
 namespace tvn::dump {
 
@@ -37,14 +37,18 @@ QByteArray Json::serialize(int indent) const
 {
     const QByteArray pad(4 * (indent + 1), ' '), end(4 * indent, ' ');
     switch (m_v.index()) {
-    case 0: return "null";
-    case 1: return std::get<1>(m_v) ? "true" : "false";
-    case 2: return QByteArray::number(qlonglong(std::get<2>(m_v)));
+    case 0:
+        return "null";
+    case 1:
+        return std::get<1>(m_v) ? "true" : "false";
+    case 2:
+        return QByteArray::number(qlonglong(std::get<2>(m_v)));
     case 3: {
         const double d = std::get<3>(m_v);
         return std::isfinite(d) ? pyFloatRepr(d).toLatin1() : quote(pyFloatRepr(d));
     }
-    case 4: return quote(std::get<4>(m_v));
+    case 4:
+        return quote(std::get<4>(m_v));
     case 5: {
         const Array &a = *std::get<5>(m_v);
         if (a.empty())
@@ -60,7 +64,8 @@ QByteArray Json::serialize(int indent) const
             return "{}";
         QByteArray out("{\n");
         for (size_t i = 0; i < o.size(); ++i)
-            out += pad + quote(o[i].first) + ": " + o[i].second.serialize(indent + 1) + (i + 1 < o.size() ? ",\n" : "\n");
+            out +=
+                pad + quote(o[i].first) + ": " + o[i].second.serialize(indent + 1) + (i + 1 < o.size() ? ",\n" : "\n");
         return out + end + '}';
     }
     }

@@ -2,7 +2,7 @@
 // file cannot be read, 1 on a usage error.
 #include <cstdio>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "dump.h"
 
 int main(int argc, char **argv)

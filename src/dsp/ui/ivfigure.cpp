@@ -15,8 +15,8 @@ struct Panel {
     QCPLegend *legend = nullptr;
 };
 
-Panel addPanel(QCustomPlot *plot, int row, int col, const QString &title, const QString &xlabel,
-               const QString &ylabel, bool legend, bool legendFrame)
+Panel addPanel(QCustomPlot *plot, int row, int col, const QString &title, const QString &xlabel, const QString &ylabel,
+               bool legend, bool legendFrame)
 {
     auto *rect = new QCPAxisRect(plot);
     plot->plotLayout()->addElement(row, col, rect);
@@ -140,7 +140,8 @@ QCustomPlot *showIvAnalysis(const std::vector<double> &vols, const std::vector<d
     plot->plotLayout()->clear();
     const QString mv = QStringLiteral("Voltage (mV)");
 
-    const Panel p1 = addPanel(plot, 0, 0, QStringLiteral("I-V analysis"), mv, QStringLiteral("Current (pA)"), true, true);
+    const Panel p1 =
+        addPanel(plot, 0, 0, QStringLiteral("I-V analysis"), mv, QStringLiteral("Current (pA)"), true, true);
     addCurve(p1, vols, currents, QPen(Qt::black), {},
              QCPScatterStyle(QCPScatterStyle::ssCircle, Qt::black, Qt::white, 7));
     const auto vp = branch(vols, 1), vn = branch(vols, -1);

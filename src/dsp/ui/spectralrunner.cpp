@@ -1,7 +1,7 @@
 #include "dsp/ui/spectralrunner.h"
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "dsp/params.h"
 #include "dsp/spectral.h"
 #include "dsp/ui/spectrumoptions.h"

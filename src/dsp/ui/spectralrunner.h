@@ -7,8 +7,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "core/dict.h"
-#include "core/ordereddict.h"
+#include "base/dict.h"
+#include "base/ordereddict.h"
 #include "core/sheetgrid.h"
 
 namespace tvn {

@@ -7,8 +7,8 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "dsp/spectral.h"
 
 namespace tvn {

@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QVariant>
 
-#include "core/dict.h"
+#include "base/dict.h"
 #include "dsp/ui/spectrumform.h"
 
 namespace tvn {

@@ -21,6 +21,9 @@ QString pyStr(const QVariant &value);
 QString pyCut(const QString &text, int width);
 
 // str(value) cut to 20 characters: the element form of a numpy "U20" array.
-inline QString pyU20(const QVariant &value) { return pyCut(pyStr(value), 20); }
+inline QString pyU20(const QVariant &value)
+{
+    return pyCut(pyStr(value), 20);
+}
 
 }  // namespace tvn

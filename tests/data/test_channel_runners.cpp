@@ -2,7 +2,7 @@
 // stand-in it reaches for "nlm".
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "data/tracestore.h"
 #include "dsp/denoise.h"
 #include "dsp/ivanalysis.h"
@@ -45,8 +45,11 @@ TEST(ChannelRunners, DenoiseWholeOrRange)
     EXPECT_LE(tvn::testing::maxAbsDiff(ch.rundenoise(request("lowess", lo, true), SampleRange{100, 200}),
                                        lowess(std::span<const double>(before).subspan(100, 100), t, lo)),
               1e-9);
-    const Dict sg{{"window_length", qlonglong(11)}, {"polyorder", qlonglong(3)}, {"deriv", qlonglong(0)},
-                  {"delta", 1.0}, {"mode", "interp"}};
+    const Dict sg{{"window_length", qlonglong(11)},
+                  {"polyorder", qlonglong(3)},
+                  {"deriv", qlonglong(0)},
+                  {"delta", 1.0},
+                  {"mode", "interp"}};
     EXPECT_EQ(ch.rundenoise(request("savgol_filter", sg, false)).size(), 1000u);
     const Dict wv{{"wavelet", "db4"}, {"mode", "symmetric"}, {"level", QVariant()}};
     EXPECT_EQ(ch.rundenoise(request("wavelets", wv, false)).size(), 1000u);
@@ -77,8 +80,8 @@ TEST(ChannelRunners, NonLocalMeansStandIn)
     const std::vector<double> noise = tvn::testing::testSignal(size_t(n), 17);
     for (long long i = 0; i < n; ++i) {
         clean[size_t(i)] = (i % clip) < 5 ? 10.0 : 0.0;
-        noisy[size_t(i)] = clean[size_t(i)] + (noise[size_t(i)] - std::sin(0.013 * double(i)) -
-                                              0.4 * std::sin(0.37 * double(i) + 0.2));
+        noisy[size_t(i)] = clean[size_t(i)] +
+                           (noise[size_t(i)] - std::sin(0.013 * double(i)) - 0.4 * std::sin(0.37 * double(i) + 0.2));
     }
     const Dict p{{"block_size_sec", 1.0}, {"clip_size", clip}, {"whitening_pctvar", 90.0}, {"denom_threshold", 3.0}};
     ::testing::internal::CaptureStdout();
@@ -111,10 +114,10 @@ TvnSamData ivRecording(const std::vector<double> &v, const std::vector<double> &
         std::vector<double> vs(100, v[k]), is(100, i[k]);
         vs[0] += 1000;  // outside the range (1, None) used below
         ChannelMap m;
-        m.insert("Voltage", std::make_shared<TvnChannel>(SampleArray(vs), Dict{{"channelname", "Voltage"},
-                                                                             {"unit", vunit}, {"fs", 1000.0}}));
-        m.insert("Current", std::make_shared<TvnChannel>(SampleArray(is), Dict{{"channelname", "Current"},
-                                                                             {"unit", "pA"}, {"fs", 1000.0}}));
+        m.insert("Voltage", std::make_shared<TvnChannel>(
+                                SampleArray(vs), Dict{{"channelname", "Voltage"}, {"unit", vunit}, {"fs", 1000.0}}));
+        m.insert("Current", std::make_shared<TvnChannel>(
+                                SampleArray(is), Dict{{"channelname", "Current"}, {"unit", "pA"}, {"fs", 1000.0}}));
         const QString name = QStringLiteral("sweep%1").arg(k);
         rec.insert(name, std::make_shared<TracestoreSweep>(std::move(m), name));
     }
@@ -167,11 +170,11 @@ TEST(IvCurve, FitHandsTheAnalysisToThePresenter)
     const TvnSamData rec = ivRecording({-40, -20, 0, 20, 40}, {-80, -40, 0, 40, 80});
     QString title;
     double g = 0;
-    TvnSamData::setIvPresenter([&](const std::vector<double> &, const std::vector<double> &,
-                                   const dsp::IvAnalysis &a, const QString &t) {
-        title = t;
-        g = a.all.slope;
-    });
+    TvnSamData::setIvPresenter(
+        [&](const std::vector<double> &, const std::vector<double> &, const dsp::IvAnalysis &a, const QString &t) {
+            title = t;
+            g = a.all.slope;
+        });
     ::testing::internal::CaptureStdout();
     const auto r = rec.ivcurve("Voltage", "Current", SampleRange{1, std::nullopt}, true);
     ::testing::internal::GetCapturedStdout();

@@ -14,7 +14,7 @@
 #include <QVariant>
 #include <QVariantList>
 
-#include "core/ordereddict.h"
+#include "base/ordereddict.h"
 
 namespace tvn {
 

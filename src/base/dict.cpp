@@ -1,4 +1,4 @@
-#include "core/dict.h"
+#include "base/dict.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "core/fileops.h"
+#include "base/fileops.h"
 
 #include <cstdio>
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -61,9 +61,9 @@ void replaceFile(const QString &temp, const QString &target)
     const QFileInfo old(target);
     QFile::setPermissions(temp, old.exists() ? old.permissions() : defaultPermissions());
 #ifdef Q_OS_WIN
-    const bool moved = MoveFileExW(reinterpret_cast<const wchar_t *>(temp.utf16()),
-                                   reinterpret_cast<const wchar_t *>(target.utf16()),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    const bool moved =
+        MoveFileExW(reinterpret_cast<const wchar_t *>(temp.utf16()), reinterpret_cast<const wchar_t *>(target.utf16()),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 #else
     const bool moved = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
 #endif

@@ -7,7 +7,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
+#include "base/errors.h"
 #include "frame/ops_kernels.h"
 #include "oracle.h"
 
@@ -127,8 +127,8 @@ print(json.dumps(out).replace("NaN", "null"))
         const char *name;
         double (*f)(std::span<const double>, std::span<const double>);
     };
-    const M methods[] = {{"cov", pairCovariance}, {"pearson", pairPearson}, {"spearman", pairSpearman},
-                         {"kendall", pairKendall}};
+    const M methods[] = {
+        {"cov", pairCovariance}, {"pearson", pairPearson}, {"spearman", pairSpearman}, {"kendall", pairKendall}};
     for (const M &m : methods) {
         const QJsonArray mat = o[m.name].toArray();
         for (int i = 0; i < 3; ++i)

@@ -7,9 +7,9 @@
 
 #include <QDateTime>
 
-#include "core/dict.h"
-#include "core/ordereddict.h"
-#include "core/pyrepr.h"
+#include "base/dict.h"
+#include "base/ordereddict.h"
+#include "base/pyrepr.h"
 #include "oracle.h"
 
 using tvn::Dict;
@@ -117,11 +117,29 @@ TEST(PyRepr, ValueForms)
 TEST(PyRepr, FloatReprMatchesPython)
 {
     TVN_REQUIRE_PYTHON_MODULES("struct");
-    std::vector<double> values = {0.0,     -0.0,    1.0,      0.1,     1e-05,   1e-4,     123456.789, 1e16,
-                                  1e15,    1.5e17,  1e22,     1e-320,  5e-324,  1.7976931348623157e308,
-                                  2.5,     100.0,   1234567890123456.0,   0.30000000000000004,
-                                  -3.25e-7, 9.999999999999999e15, std::numeric_limits<double>::quiet_NaN(),
-                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  0.1,
+                                  1e-05,
+                                  1e-4,
+                                  123456.789,
+                                  1e16,
+                                  1e15,
+                                  1.5e17,
+                                  1e22,
+                                  1e-320,
+                                  5e-324,
+                                  1.7976931348623157e308,
+                                  2.5,
+                                  100.0,
+                                  1234567890123456.0,
+                                  0.30000000000000004,
+                                  -3.25e-7,
+                                  9.999999999999999e15,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
     std::mt19937_64 rng(7);
     for (int i = 0; i < 400; ++i) {
         uint64_t bits = rng();
@@ -137,11 +155,11 @@ TEST(PyRepr, FloatReprMatchesPython)
         std::memcpy(&bits, &x, sizeof bits);
         input += QByteArray::number(qulonglong(bits), 16) + '\n';
     }
-    const auto res = tvn::testing::runPython(
-        "import sys, struct\n"
-        "for line in sys.stdin:\n"
-        "    print(repr(struct.unpack('<d', struct.pack('<Q', int(line, 16)))[0]))\n",
-        {}, input);
+    const auto res =
+        tvn::testing::runPython("import sys, struct\n"
+                                "for line in sys.stdin:\n"
+                                "    print(repr(struct.unpack('<d', struct.pack('<Q', int(line, 16)))[0]))\n",
+                                {}, input);
     ASSERT_TRUE(res.ok()) << res.err.toStdString();
     const QStringList expected = res.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(expected.size(), qsizetype(values.size()));
@@ -153,15 +171,26 @@ TEST(PyRepr, U20MatchesNumpy)
 {
     TVN_REQUIRE_PYTHON_MODULES("numpy");
     // The cells of a numpy "U20" array made from Python values.
-    const QVariantList values = {1.0, 0.1, 1e-05, 123456.789, 1e16, std::nan(""), -0.0, qlonglong(7), true,
-                                 QVariant(), "abcdefghijklmnopqrstuvwxyz", "float64", 2.5e-300,
+    const QVariantList values = {1.0,
+                                 0.1,
+                                 1e-05,
+                                 123456.789,
+                                 1e16,
+                                 std::nan(""),
+                                 -0.0,
+                                 qlonglong(7),
+                                 true,
+                                 QVariant(),
+                                 "abcdefghijklmnopqrstuvwxyz",
+                                 "float64",
+                                 2.5e-300,
                                  1234567890.123456789};
-    const auto res = tvn::testing::runPython(
-        "import numpy as np\n"
-        "vals = [1.0, 0.1, 1e-05, 123456.789, 1e16, float('nan'), -0.0, 7, True, None,\n"
-        "        'abcdefghijklmnopqrstuvwxyz', 'float64', 2.5e-300, 1234567890.123456789]\n"
-        "for v in vals:\n"
-        "    print(np.array([v, 'x'], dtype='U20')[0])\n");
+    const auto res =
+        tvn::testing::runPython("import numpy as np\n"
+                                "vals = [1.0, 0.1, 1e-05, 123456.789, 1e16, float('nan'), -0.0, 7, True, None,\n"
+                                "        'abcdefghijklmnopqrstuvwxyz', 'float64', 2.5e-300, 1234567890.123456789]\n"
+                                "for v in vals:\n"
+                                "    print(np.array([v, 'x'], dtype='U20')[0])\n");
     ASSERT_TRUE(res.ok()) << res.err.toStdString();
     const QStringList expected = res.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(expected.size(), values.size());

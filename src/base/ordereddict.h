@@ -12,14 +12,13 @@
 #include <QHash>
 #include <QList>
 
-#include "core/errors.h"
+#include "base/errors.h"
 
 namespace tvn {
 
 namespace detail {
 // Text of a key for error messages; texts and numbers as Python prints them bare.
-template <typename Key>
-QString keyText(const Key &key)
+template <typename Key> QString keyText(const Key &key)
 {
     if constexpr (std::is_same_v<Key, QString>)
         return key;
@@ -30,8 +29,7 @@ QString keyText(const Key &key)
 }
 }  // namespace detail
 
-template <typename Key, typename T>
-class OrderedDict {
+template <typename Key, typename T> class OrderedDict {
     using Slot = std::optional<std::pair<Key, T>>;
 
 public:
@@ -39,8 +37,7 @@ public:
     using mapped_type = T;
     using value_type = std::pair<Key, T>;
 
-    template <bool Const>
-    class Iter {
+    template <bool Const> class Iter {
         using Vec = std::conditional_t<Const, const std::vector<Slot>, std::vector<Slot>>;
         using Item = std::pair<Key, T>;
         using Ref = std::conditional_t<Const, const Item &, Item &>;

@@ -8,8 +8,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "frame/ops_convert.h"
 #include "frame/ops_eval.h"
 #include "frame/ops_reshape.h"
@@ -26,8 +26,7 @@ const QVariant None;
 Frame fixture()
 {
     return Frame({Column::fromValues({"a", "b", "a", "c", "b", "a", None}),
-                  Column::fromValues({"x", "y", "y", "x", "x", "y", "x"}),
-                  Column::fromInt64({1, 2, 3, 4, 5, 6, 7}),
+                  Column::fromValues({"x", "y", "y", "x", "x", "y", "x"}), Column::fromInt64({1, 2, 3, 4, 5, 6, 7}),
                   Column::fromDoubles({1.5, NAN, 2.5, 4.0, -1.0, 3.0, 8.0}),
                   Column::fromValues({"p-q", "r", "s-t-u", None, "v-w", "x", "y-z"})},
                  QVariantList{"g", "k", "n", "v", "t"});
@@ -35,9 +34,9 @@ Frame fixture()
 
 Frame other()
 {
-    return Frame({Column::fromValues({"a", "c", "d"}), Column::fromInt64({10, 30, 40}),
-                  Column::fromDoubles({0.1, 0.2, 0.3})},
-                 QVariantList{"g", "w", "v"});
+    return Frame(
+        {Column::fromValues({"a", "c", "d"}), Column::fromInt64({10, 30, 40}), Column::fromDoubles({0.1, 0.2, 0.3})},
+        QVariantList{"g", "w", "v"});
 }
 
 QString labelText(const QVariant &l)
@@ -110,7 +109,9 @@ TEST(FrameOpsOracle, MatchPandas)
         {"sort desc", "df.sort_values('v', ascending=False, kind='stable')",
          [] { return sortValues(fixture(), {"v"}, {false}); }},
         {"sort two keys", "df.sort_values(['g', 'n'], ascending=[True, False], kind='stable')",
-         [] { return sortValues(fixture(), {"g", "n"}, {true, false}); }},
+         [] {
+             return sortValues(fixture(), {"g", "n"}, {true, false});
+         }},
         {"sort text", "df.sort_values('t', kind='stable')", [] { return sortValues(fixture(), {"t"}, {true}); }},
         {"query", "df.query('v > 1 & n < 6')", [] { return query(fixture(), "v > 1 & n < 6"); }},
         {"query text", "df.query('g == \"a\" or k != \"x\"')",
@@ -120,42 +121,76 @@ TEST(FrameOpsOracle, MatchPandas)
         {"eval rewrite", "df.eval('n = n * 2', engine='numexpr')", [] { return evalAssign(fixture(), "n = n * 2"); }},
         {"eval int div", "df.eval('n = n / 2', engine='numexpr')", [] { return evalAssign(fixture(), "n = n / 2"); }},
         {"value_counts", "df['g'].value_counts().reset_index()",
-         [] { return fromPair(valueCounts(fixture().column(0)), {"index", "g"}); }},
+         [] {
+             return fromPair(valueCounts(fixture().column(0)), {"index", "g"});
+         }},
         {"value_counts float", "df['v'].value_counts().reset_index()",
-         [] { return fromPair(valueCounts(fixture().column(3)), {"index", "v"}); }},
+         [] {
+             return fromPair(valueCounts(fixture().column(3)), {"index", "v"});
+         }},
         {"pivot mean", "pd.pivot_table(df, values=['v'], index=['g'], columns=[], aggfunc=np.mean).reset_index()",
          [] { return pivotTable(fixture(), {"v"}, {"g"}, {}, Agg::Mean); }},
         {"pivot sum cols",
          "pd.pivot_table(df, values=['v', 'n'], index=['g'], columns=['k'], aggfunc=np.sum).reset_index()",
-         [] { return pivotTable(fixture(), {"v", "n"}, {"g"}, {"k"}, Agg::Sum); }},
+         [] {
+             return pivotTable(fixture(), {"v", "n"}, {"g"}, {"k"}, Agg::Sum);
+         }},
         {"pivot len", "pd.pivot_table(df, values=['v'], index=['g'], columns=['k'], aggfunc=len).reset_index()",
          [] { return pivotTable(fixture(), {"v"}, {"g"}, {"k"}, Agg::Len); }},
         {"pivot std", "pd.pivot_table(df, values=['v', 'n'], index=['g'], columns=['k'], aggfunc=np.std).reset_index()",
-         [] { return pivotTable(fixture(), {"v", "n"}, {"g"}, {"k"}, Agg::Std); }},
+         [] {
+             return pivotTable(fixture(), {"v", "n"}, {"g"}, {"k"}, Agg::Std);
+         }},
         {"pivot max min",
          "pd.pivot_table(df, values=['n'], index=['k', 'g'], columns=[], aggfunc=np.max).reset_index()",
-         [] { return pivotTable(fixture(), {"n"}, {"k", "g"}, {}, Agg::Max); }},
-        {"pivot int mean", "pd.pivot_table(df, values=['n'], index=['k', 'g'], columns=[], aggfunc=np.mean).reset_index()",
-         [] { return pivotTable(fixture(), {"n"}, {"k", "g"}, {}, Agg::Mean); }},
+         [] {
+             return pivotTable(fixture(), {"n"}, {"k", "g"}, {}, Agg::Max);
+         }},
+        {"pivot int mean",
+         "pd.pivot_table(df, values=['n'], index=['k', 'g'], columns=[], aggfunc=np.mean).reset_index()",
+         [] {
+             return pivotTable(fixture(), {"n"}, {"k", "g"}, {}, Agg::Mean);
+         }},
         {"pivot numeric columns",
          "pd.pivot_table(df, values=['v'], index=['k'], columns=['n'], aggfunc=np.min).reset_index()",
          [] { return pivotTable(fixture(), {"v"}, {"k"}, {"n"}, Agg::Min); }},
-        {"pivot text max", "pd.pivot_table(df, values=['t', 'v'], index=['k'], columns=[], aggfunc=np.max).reset_index()",
-         [] { return pivotTable(fixture(), {"t", "v"}, {"k"}, {}, Agg::Max); }},
-        {"pivot text min cols", "pd.pivot_table(df, values=['t'], index=['k'], columns=['g'], aggfunc=np.min).reset_index()",
+        {"pivot text max",
+         "pd.pivot_table(df, values=['t', 'v'], index=['k'], columns=[], aggfunc=np.max).reset_index()",
+         [] {
+             return pivotTable(fixture(), {"t", "v"}, {"k"}, {}, Agg::Max);
+         }},
+        {"pivot text min cols",
+         "pd.pivot_table(df, values=['t'], index=['k'], columns=['g'], aggfunc=np.min).reset_index()",
          [] { return pivotTable(fixture(), {"t"}, {"k"}, {"g"}, Agg::Min); }},
-        {"pivot no index", "pd.pivot_table(df, values=['v', 'n'], index=[], columns=['k'], aggfunc=np.mean).reset_index()",
-         [] { return pivotTable(fixture(), {"v", "n"}, {}, {"k"}, Agg::Mean); }},
+        {"pivot no index",
+         "pd.pivot_table(df, values=['v', 'n'], index=[], columns=['k'], aggfunc=np.mean).reset_index()",
+         [] {
+             return pivotTable(fixture(), {"v", "n"}, {}, {"k"}, Agg::Mean);
+         }},
         {"melt", "df.melt(id_vars=['g'], value_vars=['n', 'v'], ignore_index=True)",
-         [] { return melt(fixture(), {"g"}, QVariantList{"n", "v"}, None, "value"); }},
+         [] {
+             return melt(fixture(), {"g"}, QVariantList{"n", "v"}, None, "value");
+         }},
         {"melt all", "df[['n', 'v']].melt(ignore_index=True)",
-         [] { return melt(fixture().select({"n", "v"}), {}, std::nullopt, None, "value"); }},
+         [] {
+             return melt(fixture().select({"n", "v"}), {}, std::nullopt, None, "value");
+         }},
         {"melt rest", "df[['g', 'n', 'v']].melt(id_vars=['g'], var_name='w', value_name='x', ignore_index=True)",
-         [] { return melt(fixture().select({"g", "n", "v"}), {"g"}, std::nullopt, "w", "x"); }},
-        {"transpose", "df[['n', 'v']].head(3).T", [] { return transpose(fixture().select({"n", "v"}).sliceRows(0, 3)); }},
-        {"transpose mixed", "df[['g', 'n']].head(2).T", [] { return transpose(fixture().select({"g", "n"}).sliceRows(0, 2)); }},
+         [] {
+             return melt(fixture().select({"g", "n", "v"}), {"g"}, std::nullopt, "w", "x");
+         }},
+        {"transpose", "df[['n', 'v']].head(3).T",
+         [] {
+             return transpose(fixture().select({"n", "v"}).sliceRows(0, 3));
+         }},
+        {"transpose mixed", "df[['g', 'n']].head(2).T",
+         [] {
+             return transpose(fixture().select({"g", "n"}).sliceRows(0, 2));
+         }},
         {"concat outer", "pd.concat([df[['g', 'n', 'v']], d2], axis=0, join='outer')",
-         [] { return concat({fixture().select({"g", "n", "v"}), other()}, {}); }},
+         [] {
+             return concat({fixture().select({"g", "n", "v"}), other()}, {});
+         }},
         {"concat inner", "pd.concat([df[['g', 'n', 'v']], d2], axis=0, join='inner', ignore_index=True)",
          [] {
              ConcatOptions o;
@@ -228,13 +263,25 @@ TEST(FrameOpsOracle, MatchPandas)
              return merge(fixture().select({"g", "n"}), other(), o);
          }},
         {"cut", "pd.DataFrame({'c': pd.cut(df['n'], [0, 2, 5, 8], labels=[0, 1, 2], include_lowest=True)})",
-         [] { return Frame({cutToCategories(fixture().column(2), {0, 2, 5, 8})}, QVariantList{"c"}); }},
-        {"cov", "df[['n', 'v']].cov()", [] { return covMatrix(fixture().select({"n", "v"})); }},
-        {"corr pearson", "df[['n', 'v']].corr()", [] { return corrMatrix(fixture().select({"n", "v"}), CorrMethod::Pearson); }},
+         [] {
+             return Frame({cutToCategories(fixture().column(2), {0, 2, 5, 8})}, QVariantList{"c"});
+         }},
+        {"cov", "df[['n', 'v']].cov()",
+         [] {
+             return covMatrix(fixture().select({"n", "v"}));
+         }},
+        {"corr pearson", "df[['n', 'v']].corr()",
+         [] {
+             return corrMatrix(fixture().select({"n", "v"}), CorrMethod::Pearson);
+         }},
         {"corr spearman", "df[['n', 'v']].corr(method='spearman')",
-         [] { return corrMatrix(fixture().select({"n", "v"}), CorrMethod::Spearman); }},
+         [] {
+             return corrMatrix(fixture().select({"n", "v"}), CorrMethod::Spearman);
+         }},
         {"corr kendall", "df[['n', 'v']].corr(method='kendall')",
-         [] { return corrMatrix(fixture().select({"n", "v"}), CorrMethod::Kendall); }},
+         [] {
+             return corrMatrix(fixture().select({"n", "v"}), CorrMethod::Kendall);
+         }},
         {"split", "df['t'].str.split('-', expand=True)",
          [] {
              const auto parts = splitExpand(fixture().column(4), "-");
@@ -253,12 +300,22 @@ TEST(FrameOpsOracle, MatchPandas)
              f.column(1) = replaceEqual(f.column(1), "a", "Z");
              return f;
          }},
-        {"to_numeric", "pd.DataFrame({'x': pd.to_numeric(pd.Series(['1', 'x', ' 2.5', '123456.789', None]), errors='coerce').astype('float64')})",
-         [] { return Frame({toFloat64Coerce(Column::fromValues({"1", "x", " 2.5", "123456.789", None}))}, QVariantList{"x"}); }},
+        {"to_numeric",
+         "pd.DataFrame({'x': pd.to_numeric(pd.Series(['1', 'x', ' 2.5', '123456.789', None]), "
+         "errors='coerce').astype('float64')})",
+         [] {
+             return Frame({toFloat64Coerce(Column::fromValues({"1", "x", " 2.5", "123456.789", None}))},
+                          QVariantList{"x"});
+         }},
         {"dropna", "df.dropna()", [] { return dropnaRows(fixture()); }},
-        {"drop rows", "df.drop([0, 2])", [] { return dropRowLabels(fixture(), {0, 2}); }},
+        {"drop rows", "df.drop([0, 2])",
+         [] {
+             return dropRowLabels(fixture(), {0, 2});
+         }},
         {"combine_first", "d2.combine_first(df[['g', 'n']])",
-         [] { return combineFirst(other(), fixture().select({"g", "n"})); }},
+         [] {
+             return combineFirst(other(), fixture().select({"g", "n"}));
+         }},
     };
     QJsonArray programs;
     for (const Case &c : cases)
@@ -335,7 +392,8 @@ TEST(FrameOps, SortLongFloatColumnIsStableWithNaNLast)
     std::vector<double> v(100000);
     for (std::size_t k = 0; k < v.size(); ++k)
         v[k] = (k % 7 == 0) ? NAN : double((k * 7919) % 1000);
-    const Frame f({Column::fromDoubles(v), Column::fromInt64(std::vector<std::int64_t>(v.size(), 1))}, QVariantList{"A", "B"});
+    const Frame f({Column::fromDoubles(v), Column::fromInt64(std::vector<std::int64_t>(v.size(), 1))},
+                  QVariantList{"A", "B"});
     const Frame s = sortValues(f, {"A"}, {true});
     const auto a = s.column(0).doubles();
     std::size_t firstNan = a.size();

@@ -10,7 +10,9 @@ namespace tvn {
 class Error : public std::runtime_error {
 public:
     explicit Error(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
-    explicit Error(const std::string &message) : std::runtime_error(message), m_message(QString::fromStdString(message)) {}
+    explicit Error(const std::string &message) : std::runtime_error(message), m_message(QString::fromStdString(message))
+    {
+    }
     explicit Error(const char *message) : Error(std::string(message)) {}
     const QString &message() const noexcept { return m_message; }
 
@@ -18,10 +20,10 @@ private:
     QString m_message;
 };
 
-#define TVN_DECLARE_ERROR(Name)          \
-    class Name : public Error {          \
-    public:                              \
-        using Error::Error;              \
+#define TVN_DECLARE_ERROR(Name)                                                                                        \
+    class Name : public Error {                                                                                        \
+    public:                                                                                                            \
+        using Error::Error;                                                                                            \
     };
 
 TVN_DECLARE_ERROR(ValueError)

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "core/errors.h"
-#include "core/pyrepr.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 #include "oracle.h"
@@ -59,7 +59,10 @@ struct LogCapture {
         QLoggingCategory::setFilterRules(QStringLiteral("tarvena.utils.tvnbase.sheetgrid.info=true"));
         previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &ctx, const QString &msg) {
             if (QString::fromLatin1(ctx.category) == QLatin1String("tarvena.utils.tvnbase.sheetgrid"))
-                messages << QStringLiteral("%1:%2").arg(type == QtInfoMsg ? "info" : type == QtCriticalMsg ? "error" : "other", msg);
+                messages << QStringLiteral("%1:%2").arg(type == QtInfoMsg       ? "info"
+                                                        : type == QtCriticalMsg ? "error"
+                                                                                : "other",
+                                                        msg);
         });
     }
     ~LogCapture() { qInstallMessageHandler(previous); }
@@ -69,7 +72,9 @@ struct LogCapture {
 
 TEST(SheetColumns, UpdatetypeConversions)
 {
-    Sheetgrid s = sheetOf({"t", "f", "n"}, {{"1", "x", "2.5", "123456.789"}, {1.5, 2.5, NaN, 4.0}, {"2024-01-05", "abc", None, "2024-01-05 10:20:30"}});
+    Sheetgrid s = sheetOf(
+        {"t", "f", "n"},
+        {{"1", "x", "2.5", "123456.789"}, {1.5, 2.5, NaN, 4.0}, {"2024-01-05", "abc", None, "2024-01-05 10:20:30"}});
     ASSERT_TRUE(s.updatetype("A", "float64").first);
     EXPECT_EQ(s.data().column(0).dtypeName(), "float64");
     EXPECT_EQ(cells(s, "A"), (QStringList{"1.0", "nan", "2.5", "123456.789"}));  // 64-bit, not narrowed
@@ -173,9 +178,9 @@ TEST(SheetEdit, SortRemoveInsertPaste)
     p.pastedata(Frame({Column::fromInt64({7})}, QVariantList{"B"}, Index::range(0, 1)), false);
     EXPECT_EQ(texts(p.dtypes())[1], "object");
     // beyond the edges: two rows and one column more
-    p.pastedata(Frame({Column::fromDoubles({5, 6}), Column::fromDoubles({7, 8})}, QVariantList{"A", "C"},
-                      Index::range(3, 5)),
-                true);
+    p.pastedata(
+        Frame({Column::fromDoubles({5, 6}), Column::fromDoubles({7, 8})}, QVariantList{"A", "C"}, Index::range(3, 5)),
+        true);
     EXPECT_EQ(p.rowcount(), 5);
     EXPECT_EQ(texts(p.names()), (QStringList{"a", "b", "C"}));
     EXPECT_EQ(cells(p, "C"), (QStringList{"nan", "nan", "nan", "7.0", "8.0"}));
@@ -237,8 +242,11 @@ TEST(SheetEval, FindAndReplace)
 {
     auto numeric = [](const QVariant &cond2, const char *boolop) {
         Sheetgrid s = sheetOf({"a", "b", "c"}, {{1.0, 6.0, 9.0, NaN}, {7.0, 12.0, 5.0, 8.0}, {6.0, 7.0, 8.0, 9.0}});
-        Dict parm{{"cols", QVariantList{"A", "B"}}, {"type", "float"},
-                  {"cond1", Dict{{"cond", ">"}, {"value", 5}}.toVariant()}, {"cond2", cond2}, {"bool", boolop},
+        Dict parm{{"cols", QVariantList{"A", "B"}},
+                  {"type", "float"},
+                  {"cond1", Dict{{"cond", ">"}, {"value", 5}}.toVariant()},
+                  {"cond2", cond2},
+                  {"bool", boolop},
                   {"newvalue", 0.0}};
         EXPECT_TRUE(s.seekswapform(parm));
         return cells(s, "A").join(",") + "|" + cells(s, "B").join(",") + "|" + cells(s, "C").join(",");
@@ -250,8 +258,12 @@ TEST(SheetEval, FindAndReplace)
 
     auto text = [](const Dict &cond1, const QVariant &cond2 = QVariant()) {
         Sheetgrid s = sheetOf({"a", "b"}, {{"xABy", "ab", "abc", "baaad", None}, {"ab", 5, "abcab", "q", "ab"}});
-        Dict parm{{"cols", QVariantList{"A", "B"}}, {"type", "str"}, {"cond1", cond1.toVariant()}, {"cond2", cond2},
-                  {"bool", "and"}, {"newvalue", "x"}};
+        Dict parm{{"cols", QVariantList{"A", "B"}},
+                  {"type", "str"},
+                  {"cond1", cond1.toVariant()},
+                  {"cond2", cond2},
+                  {"bool", "and"},
+                  {"newvalue", "x"}};
         EXPECT_TRUE(s.seekswapform(parm));
         return cells(s, "A").join(",") + "|" + cells(s, "B").join(",");
     };
@@ -266,11 +278,15 @@ TEST(SheetEval, FindAndReplace)
 
     // all or nothing: an invalid pattern in any column leaves every column as it was
     Sheetgrid s = sheetOf({"a", "b"}, {{"ab"}, {"ab"}});
-    Dict bad{{"cols", QVariantList{"A", "B"}}, {"type", "str"}, {"cond1", Dict{{"cond", "regex"}, {"value", "(a"}}.toVariant()},
+    Dict bad{{"cols", QVariantList{"A", "B"}},
+             {"type", "str"},
+             {"cond1", Dict{{"cond", "regex"}, {"value", "(a"}}.toVariant()},
              {"newvalue", "x"}};
     EXPECT_FALSE(s.seekswapform(bad));
     EXPECT_EQ(cells(s, "A"), (QStringList{"ab"}));
-    Dict empty{{"cols", QVariantList{}}, {"type", "str"}, {"cond1", Dict{{"cond", "="}, {"value", "ab"}}.toVariant()},
+    Dict empty{{"cols", QVariantList{}},
+               {"type", "str"},
+               {"cond1", Dict{{"cond", "="}, {"value", "ab"}}.toVariant()},
                {"newvalue", "x"}};
     EXPECT_TRUE(s.seekswapform(empty));
 }
@@ -424,8 +440,12 @@ TEST(WorkbookAnalyses, StackAndJoin)
     TvnTbModel wb;
     wb.addsheet(QString("S1"), std::make_shared<Sheetgrid>(sheetOf({"t", "i", "c"}, {{1.0, 2.0}, {1, 2}, {"p", "q"}})));
     wb.addsheet(QString("S2"), std::make_shared<Sheetgrid>(sheetOf({"t", "i"}, {{3.0}, {3}})));
-    Dict parm{{"sheetlist", QVariantList{"S1", "S2"}}, {"colindex", "Header"}, {"axis", 0}, {"join", "outer"},
-              {"ignore_index", true}, {"keys", None}};
+    Dict parm{{"sheetlist", QVariantList{"S1", "S2"}},
+              {"colindex", "Header"},
+              {"axis", 0},
+              {"join", "outer"},
+              {"ignore_index", true},
+              {"keys", None}};
     EXPECT_EQ(wb.stackform(parm.toVariant()), (TvnTbModel::AddResult{true, "concatedS1_S2"}));
     EXPECT_EQ(texts(wb.viewdf().names()), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(cells(wb.viewdf(), "C"), (QStringList{"p", "q", "nan"}));
@@ -439,8 +459,12 @@ TEST(WorkbookAnalyses, StackAndJoin)
     wb.stackform(parm.toVariant());
     EXPECT_EQ(texts(wb.viewdf().names()), (QStringList{"level_0", "level_1", "t", "i"}));
     EXPECT_EQ(cells(wb.viewdf(), "A"), (QStringList{"p", "p", "q"}));
-    Dict side{{"sheetlist", QVariantList{"S1", "S2"}}, {"colindex", "Header"}, {"axis", 1}, {"join", "outer"},
-              {"ignore_index", false}, {"keys", None}};
+    Dict side{{"sheetlist", QVariantList{"S1", "S2"}},
+              {"colindex", "Header"},
+              {"axis", 1},
+              {"join", "outer"},
+              {"ignore_index", false},
+              {"keys", None}};
     wb.stackform(side.toVariant());
     EXPECT_EQ(texts(wb.viewdf().names()), (QStringList{"S1_A", "S1_B", "S1_C", "S2_A", "S2_B"}));
     side["ignore_index"] = true;
@@ -452,7 +476,7 @@ TEST(WorkbookAnalyses, StackAndJoin)
     EXPECT_EQ(j, (TvnTbModel::AddResult{true, "mergeded_S1_S2"}));
     EXPECT_EQ(texts(wb.viewdf().names()), (QStringList{"t", "i_x", "c", "i_y"}));
     EXPECT_EQ(wb.viewdf().rowcount(), 3);
-    EXPECT_EQ(join.size(), 5);  // the dictionary is not consumed
+    EXPECT_EQ(join.size(), 5);                                              // the dictionary is not consumed
     EXPECT_TRUE(wb.joinform(join.toVariant()).second.startsWith("Sheet"));  // the proposal is taken
     Dict missing{{"left", "S1"}, {"right", "nope"}, {"colindex", "Name"}};
     const auto count = wb.datalist().size();

@@ -1,4 +1,4 @@
-#include "core/pyrepr.h"
+#include "base/pyrepr.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <QDateTime>
 
-#include "core/dict.h"
+#include "base/dict.h"
 
 namespace tvn {
 

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "core/version.h"
+#include "base/version.h"
 
 TEST(Version, ProgramVersionIsThreeNumbersAndNewerThanOldLayouts)
 {

@@ -38,8 +38,8 @@ const Frame &frame()
             c[std::size_t(k)] = u(rng) * 100;
             g[std::size_t(k)] = b(rng);
         }
-        return Frame({Column::fromDoubles(std::move(a)), Column::fromInt64(std::move(bb)), Column::fromDoubles(std::move(c)),
-                      Column::fromInt64(std::move(g))},
+        return Frame({Column::fromDoubles(std::move(a)), Column::fromInt64(std::move(bb)),
+                      Column::fromDoubles(std::move(c)), Column::fromInt64(std::move(g))},
                      QVariantList{"A", "B", "C", "G"});
     }();
     return f;
