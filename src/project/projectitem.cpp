@@ -2,6 +2,17 @@
 
 namespace tvn {
 
+void ItemView::itemRemoved()
+{
+    QWidget *view = viewWidget();
+    if (!view)
+        return;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(view->parentWidget()))
+        sub->close();
+    else
+        view->close();
+}
+
 // The item base of recordings, camera data and workbooks, or null for a figure record.
 static TVNDictBase *itemBase(const ProjectItem &item)
 {

@@ -19,12 +19,24 @@
 
 namespace tvn {
 
-// What the project model needs of a chart window; the chart windows implement it.
-class FigureWindow {
+// A window that shows one project item. The model never closes windows: it announces what it
+// removes (Projecttree::itemsRemoved), and a window whose item went closes itself.
+class ItemView {
 public:
-    virtual ~FigureWindow() = default;
+    virtual ~ItemView() = default;
+    // The widget that shows the item (the one inside its sub-window).
+    virtual QWidget *viewWidget() = 0;
+    // The item left the project. By default the window closes its sub-window (or itself when it
+    // stands alone); a window may do otherwise, the model neither waits on it nor depends on it.
+    virtual void itemRemoved();
+};
+
+// What the project model needs of a chart window; the chart windows implement it.
+class FigureWindow : public ItemView {
+public:
     // The chart window itself (its title follows the item's name).
     virtual QWidget *figureWidget() = 0;
+    QWidget *viewWidget() override { return figureWidget(); }
     // The "itemname" entry of the window's info.
     virtual void setItemname(const QString &name) = 0;
     // Writes the figure as an image; the format follows the file's extension.
@@ -36,7 +48,7 @@ public:
 };
 
 // A Figure item: the open chart window and the sub-window holding it. It lives as long as its
-// window; removing the item closes the window.
+// window: closing the window removes the item, and a removed item's window closes itself.
 struct FigureRecord {
     QPointer<QMdiSubWindow> formID;
     FigureWindow *widgetID = nullptr;
@@ -96,6 +108,13 @@ struct ItemAddress {
     QString childitem;
     QString itemname;
     bool operator==(const ItemAddress &o) const = default;
+};
+
+// An item that left the project, as the model announces it: where it was (the kind is
+// address.childitem) and the item itself, which windows compare with the item they show.
+struct RemovedItem {
+    ItemAddress address;
+    ProjectItem item;
 };
 
 }  // namespace tvn

@@ -41,6 +41,11 @@ ProjectFolder Projecttree::folderstruct()
 
 void Projecttree::projectInit(bool empty)
 {
+    QList<RemovedItem> removed;
+    for (const auto &[folder, kinds] : project)
+        for (const auto &[kind, items] : kinds)
+            for (const auto &[name, item] : items)
+                removed.append({{folder, kind, name}, item});
     project.clear();
     checklist.clear();
     nextfolder = geneItem(QStringLiteral("Folder"));
@@ -53,6 +58,7 @@ void Projecttree::projectInit(bool empty)
     m_currentChild.reset();
     emit folderchanged(currentfoldertree());
     currentviewupdate();
+    announce(removed);
 }
 
 QList<QString> Projecttree::currentfoldertree() const
@@ -62,14 +68,14 @@ QList<QString> Projecttree::currentfoldertree() const
 
 QString Projecttree::addfolder()
 {
-    beginReset();
+    beginResetModel();
     QString name = nextfolder.next();
     while (project.contains(name))
         name = nextfolder.next();
     project.insert(name, folderstruct());
+    endResetModel();
     emit projectchanged(true);
     emit folderchanged(currentfoldertree());
-    endReset();
     return name;
 }
 

@@ -73,6 +73,8 @@ public:
     void initviewfolder();
     // KeyError for an address the project does not hold.
     ProjectItem getitem(const ItemAddress &info) const;
+    // The item at the address, or a null item.
+    ProjectItem findItem(const ItemAddress &info) const;
     // IndexError for a row outside the table.
     ProjectItem getcurrentitem(int selrow) const;
     // "folder,kind,workbook,sheet"; ValueError unless four parts, KeyError for a missing name.
@@ -133,6 +135,10 @@ signals:
     void projectchanged(bool changed);
     // The folder names in order (each with the kinds Data, Table and Figure).
     void folderchanged(const QList<QString> &folders);
+    // What one operation took out of the project (a removal, a folder, a new project), announced
+    // once the model is consistent again, so that a listener may use the model at once. The
+    // windows of these items close themselves (followItem).
+    void itemsRemoved(const QList<tvn::RemovedItem> &items);
 
 private:
     ProjectKind &targetKind(const QString &kind);
@@ -141,14 +147,18 @@ private:
     void buildRows();
     void checkRow(int row) const;
     void retitle(const ProjectItem &item, const QString &name);
-    // Model resets nest when a window's close handler re-enters the model during a removal;
-    // views see one reset for the outermost operation.
-    void beginReset();
-    void endReset();
-    int m_resetDepth = 0;
+    // Takes one item out of `project` and announces nothing. A figure already gone gives nullopt
+    // (its window may have closed first); a missing folder or kind, or a missing Data or Table
+    // item, is a KeyError.
+    std::optional<RemovedItem> takeItem(const QString &rootitem, const QString &childitem, const QString &item);
+    void announce(const QList<RemovedItem> &removed);
 
     std::optional<QString> m_currentRoot;
     std::optional<QString> m_currentChild;
 };
+
+// Makes `view` follow the item it shows: when the model announces that the item went, the view's
+// itemRemoved runs. The link ends with the view's widget.
+void followItem(Projecttree &model, const ProjectItem &item, ItemView &view);
 
 }  // namespace tvn

@@ -6,9 +6,9 @@ namespace tvn {
 
 void Projecttree::headerClick(bool isOn)
 {
-    beginReset();
+    beginResetModel();
     checklist = QList<bool>(rowCount(), isOn);
-    endReset();
+    endResetModel();
 }
 
 QList<int> Projecttree::checkitemindexs() const
@@ -45,6 +45,14 @@ void Projecttree::initviewfolder()
 ProjectItem Projecttree::getitem(const ItemAddress &info) const
 {
     return project.at(info.rootitem).at(info.childitem).at(info.itemname);
+}
+
+ProjectItem Projecttree::findItem(const ItemAddress &info) const
+{
+    const ProjectFolder *folder = project.find(info.rootitem);
+    const ProjectKind *kind = folder ? folder->find(info.childitem) : nullptr;
+    const ProjectItem *item = kind ? kind->find(info.itemname) : nullptr;
+    return item ? *item : ProjectItem();
 }
 
 ProjectItem Projecttree::getcurrentitem(int selrow) const

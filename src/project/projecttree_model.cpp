@@ -9,18 +9,6 @@
 
 namespace tvn {
 
-void Projecttree::beginReset()
-{
-    if (m_resetDepth++ == 0)
-        beginResetModel();
-}
-
-void Projecttree::endReset()
-{
-    if (m_resetDepth > 0 && --m_resetDepth == 0)
-        endResetModel();
-}
-
 QStringList Projecttree::headerinfo() const
 {
     if (!m_currentChild)
@@ -91,9 +79,9 @@ void Projecttree::buildRows()
 
 void Projecttree::currentviewupdate()
 {
-    beginReset();
+    beginResetModel();
     buildRows();
-    endReset();
+    endResetModel();
 }
 
 int Projecttree::rowCount(const QModelIndex &parent) const
@@ -201,28 +189,28 @@ bool Projecttree::setData(const QModelIndex &index, const QVariant &value, int r
         if (node.contains(newname) || !value.isValid() || newname.isEmpty() || newname == QLatin1String(".") ||
             newname == QLatin1String("..") || role != Qt::EditRole)
             return false;
-        beginReset();
+        beginResetModel();
         const QString oldname = viewitem[index.row()].at(0).toString();
         ProjectItem item = node.take(oldname);
         node.insert(newname, item);
         viewitem[index.row()][0] = newname;
-        retitle(item, newname);
         buildRows();
-        endReset();
+        endResetModel();
+        retitle(item, newname);
         emit projectchanged(true);
         return true;
     }
     if (column == 0) {
         if (role != Qt::CheckStateRole)
             return false;
-        beginReset();
+        beginResetModel();
         checklist[index.row()] = value.toInt() != 0;
-        endReset();
+        endResetModel();
         return true;
     }
     if (role != Qt::EditRole)
         return false;
-    beginReset();
+    beginResetModel();
     try {
         const QString name = viewitem[index.row()].at(0).toString();
         ProjectItem item = project.at(*m_currentRoot).at(*m_currentChild).at(name);
@@ -234,15 +222,15 @@ bool Projecttree::setData(const QModelIndex &index, const QVariant &value, int r
             throw TypeError(QStringLiteral("only a recording's file name can be edited"));
         if (column - 1 < viewitem[index.row()].size())
             viewitem[index.row()][column - 1] = value;
-        emit projectchanged(true);
         buildRows();
     } catch (const Error &e) {
         std::printf("%s\n", e.message().toLocal8Bit().constData());
         std::fflush(stdout);
-        endReset();
+        endResetModel();
         return false;
     }
-    endReset();
+    endResetModel();
+    emit projectchanged(true);
     return true;
 }
 

@@ -1,69 +1,75 @@
-// Removing items (closing their windows) and whole folders.
-#include <QPointer>
-#include <QWidget>
-
+// Removing items and whole folders. The model closes no window: each operation takes its items
+// out, ends its reset, and then announces what went (itemsRemoved); the windows that show those
+// items close themselves. A window's close handler may use the model again, but never in the
+// middle of an operation.
 #include "base/errors.h"
 #include "project/projecttree.h"
 
 namespace tvn {
 
+std::optional<RemovedItem> Projecttree::takeItem(const QString &rootitem, const QString &childitem, const QString &item)
+{
+    ProjectKind &node = project.at(rootitem).at(childitem);
+    if (childitem == QLatin1String("Figure") && !node.contains(item))
+        return std::nullopt;
+    return RemovedItem{{rootitem, childitem, item}, node.take(item)};
+}
+
+void Projecttree::announce(const QList<RemovedItem> &removed)
+{
+    if (!removed.isEmpty())
+        emit itemsRemoved(removed);
+}
+
 void Projecttree::deletDataItems(const QString &rootitem, const QString &childitem, const QString &item)
 {
     emit projectchanged(true);
-    ProjectKind &node = project.at(rootitem).at(childitem);
-    if (childitem != QLatin1String("Figure")) {
-        const ProjectItem found = node.at(item);
-        if (found.viewed())
-            if (auto *form = qobject_cast<QWidget *>(found.form()))
-                form->close();
-        node.remove(item);
-        return;
-    }
-    // Closing a figure's window makes the controller remove the item already (re-entering this
-    // model); whatever is left is removed here, and an item already gone is no failure.
-    const ProjectItem *found = node.find(item);
-    if (!found)
-        return;
-    if (auto fig = found->figure())
-        if (QPointer<QMdiSubWindow> form = fig->formID)
-            form->close();
-    if (ProjectFolder *folder = project.find(rootitem))
-        if (ProjectKind *figures = folder->find(childitem))
-            figures->remove(item);
+    if (const auto gone = takeItem(rootitem, childitem, item))
+        announce({*gone});
 }
 
 void Projecttree::dropitem(const QString &rootitem, const QString &childitem, int itemrow)
 {
     // The controller passes -1 when no row is selected: that removes nothing.
     checkRow(itemrow);
-    beginReset();
-    const QString name = viewitem.takeAt(itemrow).at(0).toString();
-    checklist.removeAt(itemrow);
+    const QString name = viewitem.at(itemrow).at(0).toString();
+    std::optional<RemovedItem> gone;
+    beginResetModel();
     try {
-        deletDataItems(rootitem, childitem, name);
+        gone = takeItem(rootitem, childitem, name);
     } catch (...) {
-        endReset();
+        endResetModel();
         throw;
     }
-    emit projectchanged(true);
-    endReset();
+    viewitem.removeAt(itemrow);
+    checklist.removeAt(itemrow);
+    endResetModel();
+    emit projectchanged(true);  // the item
+    emit projectchanged(true);  // its row
+    if (gone)
+        announce({*gone});
 }
 
 void Projecttree::dropitemwithname(const QString &rootitem, const QString &childitem, const QString &itemrname)
 {
-    beginReset();
+    std::optional<RemovedItem> gone;
+    beginResetModel();
     try {
-        deletDataItems(rootitem, childitem, itemrname);
+        gone = takeItem(rootitem, childitem, itemrname);
     } catch (...) {
-        endReset();
+        endResetModel();
         throw;
     }
+    endResetModel();
     emit projectchanged(true);
-    endReset();
+    emit projectchanged(true);
+    if (gone)
+        announce({*gone});
 }
 
 void Projecttree::dropallitenms(const QString &rootitem, const QString &childitem)
 {
+    // A listener of an announcement may change the rows: each row is checked before it goes.
     for (int row = int(viewitem.size()) - 1; row >= 0; --row)
         if (row < viewitem.size())
             dropitem(rootitem, childitem, row);
@@ -85,29 +91,55 @@ void Projecttree::dropfitdata(const QString &rootitem, const QString &childitem,
     const auto workbook = project.at(rootitem).at(childitem).at(name).workbook();
     if (!workbook)
         throw TypeError(QStringLiteral("'%1' is not a workbook").arg(name));
-    beginReset();
-    workbook->at(QStringLiteral("result"))->resetfitdata();
+    beginResetModel();
+    try {
+        workbook->at(QStringLiteral("result"))->resetfitdata();
+    } catch (...) {
+        endResetModel();
+        throw;
+    }
+    endResetModel();
     emit projectchanged(true);
-    endReset();
 }
 
 void Projecttree::deletefolder(const QString &foldername)
 {
-    for (const QString &kind : kKinds) {
-        const ProjectFolder *folder = project.find(foldername);
-        const ProjectKind *node = folder ? folder->find(kind) : nullptr;
-        const QStringList names = node ? node->keys() : QStringList();
-        for (const QString &name : names)
-            if (ProjectFolder *f = project.find(foldername); f && f->at(kind).contains(name))
-                deletDataItems(foldername, kind, name);
+    QList<RemovedItem> removed;
+    int changes = 1;  // one per removed item, as each removal marks the project changed, and the folder
+    if (ProjectFolder *folder = project.find(foldername)) {
+        for (const QString &kind : kKinds) {
+            const ProjectKind *node = folder->find(kind);
+            for (const QString &name : node ? node->keys() : QStringList()) {
+                ++changes;
+                if (auto gone = takeItem(foldername, kind, name))
+                    removed.append(std::move(*gone));
+            }
+        }
     }
     project.remove(foldername);
     m_currentRoot.reset();
     m_currentChild.reset();
-    emit projectchanged(true);
+    for (int k = 0; k < changes; ++k)
+        emit projectchanged(true);
     emit folderchanged(currentfoldertree());
     initviewfolder();
     currentviewupdate();
+    announce(removed);
+}
+
+void followItem(Projecttree &model, const ProjectItem &item, ItemView &view)
+{
+    QWidget *widget = view.viewWidget();
+    if (!widget || item.isNull())
+        return;
+    QObject::connect(&model, &Projecttree::itemsRemoved, widget,
+                     [item, view = &view](const QList<RemovedItem> &removed) {
+                         for (const RemovedItem &gone : removed)
+                             if (gone.item == item) {
+                                 view->itemRemoved();
+                                 return;
+                             }
+                     });
 }
 
 }  // namespace tvn

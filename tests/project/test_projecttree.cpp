@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QCloseEvent>
 #include <QLineEdit>
@@ -31,27 +33,67 @@ std::shared_ptr<TvnTbModel> workbook(int rows = 3)
     return wb;
 }
 
-// A chart window whose close handler re-enters the model, as the main window's handler does.
+// Model resets seen from outside: how deep they are nested now and at most.
+struct ResetDepth {
+    int now = 0, deepest = 0;
+    explicit ResetDepth(Projecttree &model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset,
+                         [this] { deepest = std::max(deepest, ++now); });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { --now; });
+    }
+};
+
+// A chart window whose close handler uses the model, as the main window's handler does. It
+// notes how deep in a model reset it was closed; `ignoreRemoval` makes it stay open when its
+// item goes.
 class FakeChart : public QWidget, public FigureWindow {
 public:
     Projecttree *model = nullptr;
+    const ResetDepth *depth = nullptr;
     QString folder;
     QString itemname;
     int closes = 0;
+    int depthAtClose = -1;
+    bool ignoreRemoval = false;
     QWidget *figureWidget() override { return this; }
     void setItemname(const QString &name) override { itemname = name; }
     void savefig(const QString &, double, bool) override {}
     void exporttvnfig(const QString &) override {}
     void getsavefigIO(h5::File &, const h5::Group &) override {}
+    void itemRemoved() override
+    {
+        if (!ignoreRemoval)
+            FigureWindow::itemRemoved();
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override
     {
         ++closes;
-        if (model) {
-            model->dropitemwithname(folder, "Figure", itemname);
-            model->currentviewupdate();
+        depthAtClose = depth ? depth->now : -1;
+        try {
+            if (model) {
+                model->dropitemwithname(folder, "Figure", itemname);
+                model->currentviewupdate();
+            }
+        } catch (const Error &) {
+            // its folder went with it
         }
+        event->accept();
+    }
+};
+
+// The window of a recording or workbook.
+class FakeView : public QWidget, public ItemView {
+public:
+    int closes = 0;
+    QWidget *viewWidget() override { return this; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        ++closes;
         event->accept();
     }
 };
@@ -262,37 +304,105 @@ TEST(Projecttree, FitDataAndFolders)
     EXPECT_FALSE(f.model.rootitem().isValid());
 }
 
-TEST(Projecttree, FigureRemovalReentersThroughTheWindowClose)
+// Charts in a multiple-document area, each following its figure item, added under the given names.
+QList<FakeChart *> addCharts(Projecttree &model, QMdiArea &area, const ResetDepth &depth, const QStringList &names)
 {
-    Fixture f;
-    QMdiArea area;
     QList<FakeChart *> charts;
-    for (int i = 0; i < 3; ++i) {
+    for (const QString &name : names) {
         auto *chart = new FakeChart;
-        chart->model = &f.model;
-        chart->folder = "Folder1";
+        chart->model = &model;
+        chart->depth = &depth;
+        chart->folder = model.currentRoot().value_or(QString());
         QMdiSubWindow *sub = area.addSubWindow(chart);
         auto record = std::make_shared<FigureRecord>();
         record->formID = sub;
         record->widgetID = chart;
         record->widgetGuard = chart;
         record->figtype = "Curvechart";
-        f.model.addFigureItem(record, QString(i == 1 ? "Figure1" : "plot"));
+        model.addFigureItem(record, name);
+        followItem(model, ProjectItem(record), *chart);
         charts << chart;
     }
+    return charts;
+}
+
+TEST(Projecttree, RemovedFiguresCloseTheirWindowsThroughTheAnnouncement)
+{
+    Fixture f;
+    ResetDepth depth(f.model);
+    QMdiArea area;
+    const QList<FakeChart *> charts = addCharts(f.model, area, depth, {"plot", "Figure1", "plot"});
     EXPECT_EQ(charts[2]->itemname, "plot_0");
     EXPECT_EQ(charts[2]->windowTitle(), "plot_0");
     f.show("Figure");
     ASSERT_EQ(f.model.rowCount(), 3);
+    QSignalSpy removed(&f.model, &Projecttree::itemsRemoved);
     f.model.setData(f.model.index(2, 0), Qt::Checked, Qt::CheckStateRole);
     f.model.dropitem("Folder1", "Figure", 0);
     EXPECT_EQ(charts[0]->closes, 1);
+    EXPECT_EQ(charts[0]->depthAtClose, 0) << "the window closes after the model's reset, not inside it";
+    ASSERT_EQ(removed.size(), 1);
+    const auto gone = removed[0][0].value<QList<RemovedItem>>();
+    ASSERT_EQ(gone.size(), 1);
+    EXPECT_EQ(gone[0].address, (ItemAddress{"Folder1", "Figure", "plot"}));
+    EXPECT_EQ(gone[0].item.figure()->widgetID, charts[0]);
     EXPECT_EQ(f.model.vieweditemnames(), QStringList({"Figure1", "plot_0"}));
     EXPECT_TRUE(f.model.checkitemindexs().isEmpty()) << "the close handler rebuilt the rows";
+
+    // A window that ignores the announcement stays open; the model goes on without it.
+    charts[2]->ignoreRemoval = true;
     f.model.dropallitenms("Folder1", "Figure");
     EXPECT_EQ(f.model.rowCount(), 0);
     EXPECT_TRUE(f.model.project.at("Folder1").at("Figure").isEmpty());
     EXPECT_EQ(charts[1]->closes, 1);
+    EXPECT_EQ(charts[2]->closes, 0);
+    EXPECT_EQ(removed.size(), 3);
+    // Closed late, its handler finds its item gone and changes nothing.
+    charts[2]->parentWidget()->close();
+    EXPECT_EQ(charts[2]->closes, 1);
+    EXPECT_TRUE(f.model.project.at("Folder1").at("Figure").isEmpty());
+    EXPECT_EQ(depth.deepest, 1) << "no reset ever nests";
+}
+
+TEST(Projecttree, ClearingAndFolderRemovalCloseEveryWindowOnce)
+{
+    Fixture f;
+    ResetDepth depth(f.model);
+    QMdiArea area;
+    f.model.addTableItem(workbook(), QString("tb"));
+    f.model.addDataItem(recording(), QString("rec"));
+    const QList<FakeChart *> charts = addCharts(f.model, area, depth, {"c1", "c2"});
+    QList<FakeView *> views;
+    for (const ItemAddress &address : {ItemAddress{"Folder1", "Table", "tb"}, ItemAddress{"Folder1", "Data", "rec"}}) {
+        views << new FakeView;
+        area.addSubWindow(views.last());
+        followItem(f.model, f.model.getitem(address), *views.last());
+    }
+    const QString folder2 = f.model.addfolder();
+    f.model.updateviewfolder(folder2, std::nullopt);
+    const QList<FakeChart *> other = addCharts(f.model, area, depth, {"c3"});
+
+    QSignalSpy removed(&f.model, &Projecttree::itemsRemoved);
+    f.model.deletefolder(folder2);
+    ASSERT_EQ(removed.size(), 1);
+    EXPECT_EQ(other[0]->closes, 1);
+    EXPECT_EQ(charts[0]->closes + views[0]->closes, 0) << "windows of other folders stay";
+
+    f.model.projectInit();
+    ASSERT_EQ(removed.size(), 2) << "one announcement for the whole project";
+    QStringList names;
+    for (const RemovedItem &gone : removed[1][0].value<QList<RemovedItem>>())
+        names << gone.address.childitem + "/" + gone.address.itemname;
+    EXPECT_EQ(names, QStringList({"Data/rec", "Table/tb", "Figure/c1", "Figure/c2"}));
+    for (FakeChart *chart : charts) {
+        EXPECT_EQ(chart->closes, 1);
+        EXPECT_EQ(chart->depthAtClose, 0);
+    }
+    for (FakeView *view : views)
+        EXPECT_EQ(view->closes, 1);
+    EXPECT_EQ(depth.deepest, 1) << "no reset ever nests";
+    EXPECT_EQ(f.model.project.keys(), QList<QString>({"Folder1"}));
+    EXPECT_TRUE(f.model.project.at("Folder1").at("Figure").isEmpty());
 }
 
 TEST(TVNDelegate, WorkbookNamesTakeIdentifiersOnly)
