@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
@@ -222,11 +223,15 @@ TVNAction *Shellframe::addoneAction(const QString &obname, const QString &text, 
         if (index < 0)
             throw tvn::KeyError(QStringLiteral("the window has no slot '%1'").arg(callback));
         const QMetaMethod method = m_slotsOf->method(index);
-        connect(action, &QAction::triggered, this, [this, method, takesBool](bool checked) {
-            if (takesBool)
-                method.invoke(this, Qt::DirectConnection, Q_ARG(bool, checked));
-            else
-                method.invoke(this, Qt::DirectConnection);
+        // Whatever the slot throws is reported once and the window goes on: nothing reaches the
+        // event loop.
+        connect(action, &QAction::triggered, this, [this, method, takesBool, where = text](bool checked) {
+            tvn::guarded(where, [&] {
+                if (takesBool)
+                    method.invoke(this, Qt::DirectConnection, Q_ARG(bool, checked));
+                else
+                    method.invoke(this, Qt::DirectConnection);
+            });
         });
     }
     if (!menubarName.isEmpty()) {

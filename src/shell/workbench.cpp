@@ -45,12 +45,9 @@ Tarvena::Tarvena() : Shellframe(&staticMetaObject)
     }
     if (lang == QLatin1String("zh-CN"))
         _toChinese();
-    defaultsPath = getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath());
-    isnamed = false;
-    projectname = QStringLiteral("untitled.tvn");
+    project.reset(getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
     connect(&timer, &QTimer::timeout, this, &Tarvena::updatemem);
     timer.start(1000);
-    unsaved = true;
     projecttree = new Projecttree(version, this);
     connect(projecttree, &Projecttree::folderchanged, this,
             [this](const QList<QString> &folders) { treeInit(folders); });
@@ -59,11 +56,17 @@ Tarvena::Tarvena() : Shellframe(&staticMetaObject)
     tableWidget_PE->setModel(projecttree);
     tableWidget_PE->setItemDelegate(new TVNDelegate(this));
     connect(header, &::CheckBoxHeader::checksignal, projecttree, &Projecttree::headerClick);
-    connect(treeWidget_PE, &QTreeWidget::itemSelectionChanged, this, &Tarvena::updateItemsView);
-    connect(tableWidget_PE, &QTableView::doubleClicked, this, [this] { alldatatableEntrance(); });
+    // What the user starts from the tree and the table runs inside the error boundary, as the
+    // registry's actions do.
+    connect(treeWidget_PE, &QTreeWidget::itemSelectionChanged, this,
+            [this] { guarded(QStringLiteral("Project tree"), [this] { updateItemsView(); }); });
+    connect(tableWidget_PE, &QTableView::doubleClicked, this,
+            [this] { guarded(QStringLiteral("Open Table"), [this] { alldatatableEntrance(); }); });
     connect(tableWidget_PE, &QWidget::customContextMenuRequested, this, &Tarvena::tabletreeMenu);
     connect(treeWidget_PE, &QWidget::customContextMenuRequested, this, &Tarvena::treeMenu);
-    connect(treeWidget_PE, &myTreeWidget::dargsignal, this, &Tarvena::dragloadfilewntrance);
+    connect(treeWidget_PE, &myTreeWidget::dargsignal, this, [this](const QStringList &files) {
+        guarded(QStringLiteral("Import Data"), [&] { dragloadfilewntrance(files); });
+    });
     update_theme_event();
     updatewindowTitle();
     selectTreeNode(QStringLiteral("Folder1"), QStringLiteral("Table"));
@@ -77,6 +80,26 @@ Tarvena::~Tarvena()
 {
     // Item windows refer to the model: close them while it still exists.
     mdiMain->closeAllSubWindows();
+}
+
+void Tarvena::setWindowKinds(WindowKinds kinds)
+{
+    windows.sheet = std::move(kinds.sheet);
+    windows.recording = std::move(kinds.recording);
+    windows.camera = std::move(kinds.camera);
+    windows.figattrsnew = std::move(kinds.figattrsnew);
+    exports.figureExport = std::move(kinds.figureExport);
+}
+
+void Tarvena::showErrorReport(const ErrorReport &report)
+{
+    qCCritical(lcWorkbench).noquote()
+        << QStringLiteral("%1 failed: %2: %3").arg(report.where, report.type, report.text);
+    const QByteArray where = report.where.toUtf8();
+    dialogs().warning(
+        this, translate("Tarvena", "Error"),
+        QStringLiteral("%1\n\n%2: %3").arg(translate("Shellframe", where.constData()), report.type, report.text),
+        QMessageBox::Ok);
 }
 
 QString Tarvena::memusage() const
@@ -188,7 +211,7 @@ void Tarvena::writeini()
 void Tarvena::closeEvent(QCloseEvent *event)
 {
     writeini();
-    if (unsaved) {
+    if (project.unsaved) {
         const int answer = dialogs().question(this, translate("Tarvena", "Notice"),
                                               translate("Tarvena", "The project is not saved, exit anyway?"),
                                               QMessageBox::Ok | QMessageBox::No);

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "base/errorboundary.h"
 #include "io/loaddispatch.h"
 #include "plot/figure.h"
 #include "project/projecttree.h"
@@ -21,10 +22,10 @@ namespace tvn::shell {
 
 // A sub-window of the controller: sheet windows, recording and camera views, charts. The window
 // widget carries the sub-window protocol as properties: widgettype, rootitem, childitem.
-class ItemWindow {
+class ItemWindow : public ItemView {
 public:
-    virtual ~ItemWindow() = default;
     virtual QWidget *widget() = 0;
+    QWidget *viewWidget() override { return widget(); }
     virtual void setinfo(const ItemAddress &info) = 0;
     // Called with the item's address and the window title when the window closes.
     std::function<void(const ItemAddress &, const QString &)> closeSignal;
@@ -86,6 +87,46 @@ struct WindowKinds {
     FigureExportDialog figureExport;
 };
 
+// The controller's state, one area each; the Tarvena slots work on them.
+
+// The open project's identity: where its file is and whether it changed since it was saved.
+struct ProjectArea {
+    QString defaultsPath;  // the folder of the project file, else the documents folder
+    bool isnamed = false;  // the project has a file
+    QString projectname = QStringLiteral("untitled.tvn");
+    bool unsaved = true;
+    // What the last load had to leave out; a partial load is not counted as saved.
+    QStringList loadFailures;
+
+    // An untitled project whose file dialogs start in `folder`.
+    void reset(const QString &folder);
+    // The project's file is now `path`, and it is saved.
+    void savedAs(const QString &path);
+    // "Tarvena    <folder>/<name>" with a file, "Tarvena    <name>*" without.
+    QString title() const;
+};
+
+// File import: the wizard that reads text tables.
+struct ImportArea {
+    io::WizardFactory wizard = io::defaultWizard();
+};
+
+// Exports: the figure export dialog (null when this build has none).
+struct ExportArea {
+    FigureExportDialog figureExport;
+};
+
+// Sub-windows: the window kinds the controller opens (each null when this build has none).
+struct WindowArea {
+    std::function<SheetWindow *(QWidget *parent)> sheet;
+    std::function<RecordingWindow *(QWidget *parent)> recording;
+    std::function<CameraWindow *(QWidget *parent)> camera;
+    QMap<QString, std::function<ChartWindow *()>> figattrsnew;
+
+    // A new empty chart of the figure type; KeyError for a kind this build has not.
+    ChartWindow *newChart(const QString &figtype) const;
+};
+
 // What the console's getpj gives back: a workbook, the live data of one of its sheets, or nothing.
 using ConsoleTable = std::variant<std::monostate, std::shared_ptr<TvnTbModel>, std::shared_ptr<Frame>>;
 
@@ -97,18 +138,29 @@ public:
     Tarvena();
     ~Tarvena() override;
 
+    // ---- start-up, status line and languages ----
     QTranslator trans;
     QString lang = QStringLiteral("eng");
     std::unique_ptr<tvn::shell::ProcessMonitor> pid;
-    QString defaultsPath;
-    bool isnamed = false;
-    QString projectname = QStringLiteral("untitled.tvn");
     QTimer timer;
-    bool unsaved = true;
-    tvn::Projecttree *projecttree = nullptr;
     bool _haswarninged = false;
 
-    void setWindowKinds(tvn::shell::WindowKinds kinds) { m_kinds = std::move(kinds); }
+    // ---- the areas ----
+    tvn::Projecttree *projecttree = nullptr;  // the project model
+    tvn::shell::ProjectArea project;
+    tvn::shell::ImportArea imports;
+    tvn::shell::ExportArea exports;
+    tvn::shell::WindowArea windows;
+
+    // Hands the window kinds to the areas that open them.
+    void setWindowKinds(tvn::shell::WindowKinds kinds);
+
+    // The item window follows its item: it closes itself when the item leaves the project, and
+    // its close clears the view status of that same item (also after a rename).
+    void followItem(const tvn::ProjectItem &item, tvn::shell::ItemWindow &window);
+
+    // What escaped an action: logged and shown to the user once.
+    void showErrorReport(const tvn::ErrorReport &report);
 
     // The status text "CPU:..% | Memory: ..M (..%)".
     QString memusage() const;
@@ -222,8 +274,4 @@ private:
     void readFigureStore(tvn::h5::File &store, QStringList &failures);
     // The figure imports of the menu and of drops: a file that cannot be opened gets a notice.
     void importFigureFile(const QStringList &paths, bool folder);
-
-    tvn::shell::WindowKinds m_kinds;
-    // What a project load had to leave out; a partial load is not counted as saved.
-    QStringList m_loadFailures;
 };

@@ -41,7 +41,7 @@ void Tarvena::exportFolderFile(const char *caption, const char *suffix, const ch
     if (root.isEmpty())
         return;
     const QString proposed =
-        QDir(defaultsPath).filePath(QStringLiteral("%1_%2%3").arg(root, kind, QLatin1String(suffix)));
+        QDir(project.defaultsPath).filePath(QStringLiteral("%1_%2%3").arg(root, kind, QLatin1String(suffix)));
     const QString file = dialogs().saveFileName(this, translate("Tarvena", caption), proposed, QLatin1String(filter));
     if (file.isEmpty())
         return;
@@ -106,11 +106,11 @@ void Tarvena::exportResult()
 
 void Tarvena::exportFigure()
 {
-    if (!m_kinds.figureExport) {
+    if (!exports.figureExport) {
         notAvailable(QStringLiteral("The figure export dialog"));
         return;
     }
-    const std::optional<Dict> record = m_kinds.figureExport(defaultsPath);
+    const std::optional<Dict> record = exports.figureExport(project.defaultsPath);
     if (!record)
         return;
     const QString path = record->value(QStringLiteral("path")).toString();

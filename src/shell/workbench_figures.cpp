@@ -39,12 +39,7 @@ bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
         const Dict charttypes =
             h5::toVariant(h5::readAttribute(figgroup.id(), QStringLiteral("charttypes"))).value<Dict>();
         itemname = charttypes.value(QStringLiteral("itemname")).toString();
-        const auto kind = m_kinds.figattrsnew.constFind(figtype);
-        if (kind == m_kinds.figattrsnew.constEnd() || !*kind)
-            throw KeyError(QStringLiteral("no chart of the kind '%1'").arg(figtype));
-        chart.reset((*kind)());
-        if (!chart)
-            throw Error(QStringLiteral("the chart of the kind '%1' cannot be created").arg(figtype));
+        chart.reset(windows.newChart(figtype));
         chart->tag.insert(QStringLiteral("figtype"), figtype);
         chart->info = charttypes;
         chart->loadfig(hf, figgroup);
@@ -64,7 +59,6 @@ bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
     ChartWindow *window = chart.release();
     QWidget *widget = window->figureWidget();
     widget->setWindowTitle(itemname);
-    window->closeSignal = [this](const Dict &info, const QString &title) { figcloseevent(info, title); };
     QMdiSubWindow *sub = mdiMain->addSubWindow(widget);
     sub->setWindowIcon(widget->windowIcon());
     sub->resize(800, 600);
@@ -76,7 +70,18 @@ bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
     record->figtype = window->tag.value(QStringLiteral("figtype")).toString();
     record->figDM = QStringLiteral("2D");
     record->viewed = true;
+    // Closing the chart removes its figure, unless the figure went first (the chart then closes
+    // because of that) or another figure took its name meanwhile.
+    window->closeSignal = [this, weak = std::weak_ptr<FigureRecord>(record)](const Dict &info, const QString &title) {
+        const ItemAddress address{info.value(QStringLiteral("rootitem")).toString(),
+                                  info.value(QStringLiteral("childitem")).toString(),
+                                  info.value(QStringLiteral("itemname")).toString()};
+        const auto held = projecttree->findItem(address).figure();
+        if (held && held == weak.lock())
+            figcloseevent(info, title);
+    };
     projecttree->addFigureItem(record, itemname);
+    tvn::followItem(*projecttree, ProjectItem(record), *window);
     // The item lives in the model's current folder whatever folder the stored record names, and
     // closing the chart removes the item its info names: the two must agree.
     window->info.insert(QStringLiteral("rootitem"), projecttree->currentRoot().value_or(QString()));

@@ -158,7 +158,7 @@ void Tarvena::importResultPaths(const QStringList &paths)
             projecttree->loadtablefolder(path);
             continue;
         }
-        io::DataImport importer(path, this);
+        io::DataImport importer(path, this, imports.wizard);
         const io::ImportResult imported = importer.load();
         const bool *flag = std::get_if<bool>(&imported.status);
         if (imported.data && flag && *flag) {

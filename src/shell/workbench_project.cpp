@@ -36,6 +36,34 @@ std::optional<QString> opt(const QString &text)
 
 }  // namespace
 
+namespace tvn::shell {
+
+void ProjectArea::reset(const QString &folder)
+{
+    defaultsPath = folder;
+    isnamed = false;
+    unsaved = true;
+    projectname = QStringLiteral("untitled.tvn");
+}
+
+void ProjectArea::savedAs(const QString &path)
+{
+    const QFileInfo info(path);
+    defaultsPath = info.absolutePath();
+    projectname = info.fileName();
+    isnamed = true;
+    unsaved = false;
+}
+
+QString ProjectArea::title() const
+{
+    const QString sep = QStringLiteral("    ");
+    return isnamed ? QStringLiteral("Tarvena") + sep + defaultsPath + QLatin1Char('/') + projectname
+                   : QStringLiteral("Tarvena") + sep + projectname + QLatin1Char('*');
+}
+
+}  // namespace tvn::shell
+
 Tarvena::CurrentItem Tarvena::currentSelectedItem() const
 {
     const int row = tableWidget_PE->currentRow();
@@ -48,24 +76,22 @@ Tarvena::CurrentItem Tarvena::currentSelectedItem() const
 
 void Tarvena::updatewindowTitle()
 {
-    const QString sep = QStringLiteral("    ");
-    setWindowTitle(isnamed ? QStringLiteral("Tarvena") + sep + defaultsPath + QLatin1Char('/') + projectname
-                           : QStringLiteral("Tarvena") + sep + projectname + QLatin1Char('*'));
+    setWindowTitle(project.title());
 }
 
 void Tarvena::updatesavestatus(bool newUnsaved)
 {
-    if (!isnamed)
+    if (!project.isnamed)
         return;
     const QString title = windowTitle();
     if (!title.endsWith(QLatin1Char('*')))
         setWindowTitle(title + QLatin1Char('*'));
-    unsaved = newUnsaved;
+    project.unsaved = newUnsaved;
 }
 
 void Tarvena::projectupdate()
 {
-    setWindowTitle(QStringLiteral("Tarvena    %1*").arg(projectname));
+    setWindowTitle(QStringLiteral("Tarvena    %1*").arg(project.projectname));
     printLine(QStringLiteral("project changed"));
 }
 
@@ -81,12 +107,11 @@ void Tarvena::selectTreeNode(const QString &folder, const QString &kind)
 
 void Tarvena::projectclear()
 {
-    mdiMain->closeAllSubWindows();
+    // The windows of the project's items close themselves on the model's announcement; what
+    // is left open (a window that stayed, or one showing no item) is closed after.
     projecttree->projectInit();
-    defaultsPath = getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath());
-    isnamed = false;
-    unsaved = true;
-    projectname = QStringLiteral("untitled.tvn");
+    mdiMain->closeAllSubWindows();
+    project.reset(getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
     updatewindowTitle();
     selectTreeNode(QStringLiteral("Folder1"));
     qCInfo(lcWorkbench) << "Delete all Folder";
@@ -199,19 +224,19 @@ void Tarvena::readprojectOneFolder(const QString &folderArchive)
     // Only the three fixed member names are extracted, under names of our own.
     const QString data = temp.filePath(QStringLiteral("Data.tvndat"));
     folder.extract(QStringLiteral("Data.tvndat"), data, zipfile::kMemberLimit);
-    m_loadFailures << projecttree->loaddatafolder(data);
+    project.loadFailures << projecttree->loaddatafolder(data);
     QFile::remove(data);
     const QString table = temp.filePath(QStringLiteral("Table.tvntbz"));
     folder.extract(QStringLiteral("Table.tvntbz"), table, zipfile::kMemberLimit);
-    m_loadFailures << projecttree->loadtablefolder(table);
+    project.loadFailures << projecttree->loadtablefolder(table);
     QFile::remove(table);
     try {
         const QString figures = temp.filePath(QStringLiteral("Figure.tvnfigz"));
         folder.extract(QStringLiteral("Figure.tvnfigz"), figures, zipfile::kMemberLimit);
-        m_loadFailures << importtvnfigfolderPath(figures);
+        project.loadFailures << importtvnfigfolderPath(figures);
     } catch (const std::exception &e) {
         printLine(QString::fromUtf8(e.what()));
-        m_loadFailures << QString::fromUtf8(e.what());
+        project.loadFailures << QString::fromUtf8(e.what());
     }
 }
 
@@ -268,7 +293,7 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
     }
 
     initLoadproject();
-    m_loadFailures.clear();
+    project.loadFailures.clear();
     for (const Staged &folder : folders) {
         addloadfolder(folder.foldername);
         projecttree->updateviewfolder(folder.foldername, std::nullopt);
@@ -277,25 +302,25 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         } catch (const std::exception &e) {
             const QString line = QStringLiteral("folder %1: %2").arg(folder.foldername, QString::fromUtf8(e.what()));
             printLine(line);
-            m_loadFailures << line;
+            project.loadFailures << line;
         }
         QFile::remove(folder.archive);
     }
-    const QFileInfo info(fnload);
-    defaultsPath = info.absolutePath();
-    projectname = info.fileName();
-    if (m_loadFailures.isEmpty()) {
-        isnamed = true;
+    if (project.loadFailures.isEmpty()) {
+        project.savedAs(fnload);
         updatewindowTitle();
-        unsaved = false;
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
         statusbar->showMessage(translate("Tarvena", "Project Load success!"));
     } else {
         // Saving what was read over the file would drop what was not: the project stays untitled,
         // so the next save asks where to write.
+        const QFileInfo info(fnload);
+        project.defaultsPath = info.absolutePath();
+        project.projectname = info.fileName();
         updatewindowTitle();
         qCWarning(lcWorkbench).noquote() << QStringLiteral("Load project %1 in part, File version: %2: %3")
-                                                .arg(fnload, fileVersion, m_loadFailures.join(QStringLiteral("; ")));
+                                                .arg(fnload, fileVersion,
+                                                     project.loadFailures.join(QStringLiteral("; ")));
         statusbar->showMessage(translate("Tarvena", "Project loaded in part; save it under a new name"));
     }
 }
@@ -306,12 +331,12 @@ void Tarvena::saveproject(bool)
 {
     const bool saveAs = sender() && sender()->objectName() == QLatin1String("actionSaveas");
     QString path;
-    if (isnamed && !saveAs)
-        path = QDir(defaultsPath).filePath(projectname);
+    if (project.isnamed && !saveAs)
+        path = QDir(project.defaultsPath).filePath(project.projectname);
     else
-        path =
-            dialogs().saveFileName(this, translate("Tarvena", "Save Project"), QDir(defaultsPath).filePath(projectname),
-                                   QStringLiteral("Tarvena Project File (*.tvn)"));
+        path = dialogs().saveFileName(this, translate("Tarvena", "Save Project"),
+                                      QDir(project.defaultsPath).filePath(project.projectname),
+                                      QStringLiteral("Tarvena Project File (*.tvn)"));
     if (path.isEmpty())
         return;
     statusbar->showMessage(translate("Tarvena", "Project saving ......"));
@@ -323,12 +348,8 @@ void Tarvena::saveproject(bool)
         return;
     }
     statusbar->showMessage(translate("Tarvena", "Project saving finished"));
-    const QFileInfo info(path);
-    defaultsPath = info.absolutePath();
-    projectname = info.fileName();
-    isnamed = true;
+    project.savedAs(path);
     updatewindowTitle();
     qCInfo(lcWorkbench).noquote() << QStringLiteral("Save project %1").arg(path);
-    unsaved = false;
     dialogs().information(this, translate("Tarvena", "Notice"), message, QMessageBox::Ok);
 }

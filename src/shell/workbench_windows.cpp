@@ -7,6 +7,53 @@
 using namespace tvn;
 using namespace tvn::shell;
 
+namespace {
+
+// The view status of a recording, camera data or workbook item.
+TVNDictBase *viewStatus(const ProjectItem &item)
+{
+    if (auto r = item.recording())
+        return r.get();
+    if (auto c = item.camera())
+        return c.get();
+    if (auto w = item.workbook())
+        return w.get();
+    return nullptr;
+}
+
+}  // namespace
+
+void Tarvena::followItem(const ProjectItem &item, ItemWindow &window)
+{
+    tvn::followItem(*projecttree, item, window);
+    const bool table = bool(item.workbook());
+    window.closeSignal = [this, item, table](const ItemAddress &address, const QString &title) {
+        // The close handlers look the item up by the window's address. A window that outlived its
+        // item, or whose item was renamed, clears the view status of its own item instead.
+        if (projecttree->findItem(address) == item) {
+            if (table)
+                tablecloseevent(address, title);
+            else
+                rawfigcloseevent(address, title);
+        } else if (TVNDictBase *status = viewStatus(item)) {
+            status->setViewed(false);
+            status->setForm(nullptr);
+            status->setWidget(nullptr);
+        }
+    };
+}
+
+ChartWindow *WindowArea::newChart(const QString &figtype) const
+{
+    const auto kind = figattrsnew.constFind(figtype);
+    if (kind == figattrsnew.constEnd() || !*kind)
+        throw KeyError(QStringLiteral("no chart of the kind '%1'").arg(figtype));
+    ChartWindow *chart = (*kind)();
+    if (!chart)
+        throw Error(QStringLiteral("the chart of the kind '%1' cannot be created").arg(figtype));
+    return chart;
+}
+
 void Tarvena::raiseItemWindow(QObject *form)
 {
     // An open window comes forward, also one that the visibility rule had hidden.
@@ -54,15 +101,15 @@ void Tarvena::createtvntable(const ItemAddress &info)
         raiseItemWindow(workbook->form());
         return;
     }
-    if (!m_kinds.sheet) {
+    if (!windows.sheet) {
         notAvailable(QStringLiteral("The sheet window"));
         return;
     }
-    SheetWindow *window = m_kinds.sheet(this);
+    SheetWindow *window = windows.sheet(this);
     window->getpj = [this](const QString &source) { return maptosheet(source); };
     window->widget()->setWindowTitle(info.itemname);
     window->setinfo(info);
-    window->closeSignal = [this](const ItemAddress &address, const QString &title) { tablecloseevent(address, title); };
+    followItem(item, *window);
     window->resetdataSignal = [this](const ItemAddress &address,
                                      const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &result) {
         const auto target = projecttree->getitem(address).workbook();
@@ -147,7 +194,7 @@ void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, cons
                   const QString &windowtitle)
 {
     view->setinfo(info);
-    view->closeSignal = [w](const ItemAddress &address, const QString &title) { w->rawfigcloseevent(address, title); };
+    w->followItem(ProjectItem(item), *view);
     view->transdatasignal = [w](const ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {
         w->transdatatotable(address, data);
     };
@@ -165,26 +212,26 @@ void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, cons
 
 void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtitle)
 {
-    if (!m_kinds.recording) {
+    if (!windows.recording) {
         notAvailable(QStringLiteral("The recording view"));
         return;
     }
     const auto recording = projecttree->getitem(info).recording();
     if (!recording)
         throw TypeError(QStringLiteral("'%1' is not a recording").arg(info.itemname));
-    openDataView(this, mdiMain, m_kinds.recording(this), recording, info, windowtitle);
+    openDataView(this, mdiMain, windows.recording(this), recording, info, windowtitle);
 }
 
 void Tarvena::createCameralayoutform(const ItemAddress &info, const QString &windowtitle)
 {
-    if (!m_kinds.camera) {
+    if (!windows.camera) {
         notAvailable(QStringLiteral("The camera view"));
         return;
     }
     const auto camera = projecttree->getitem(info).camera();
     if (!camera)
         throw TypeError(QStringLiteral("'%1' is not camera data").arg(info.itemname));
-    openDataView(this, mdiMain, m_kinds.camera(this), camera, info, windowtitle);
+    openDataView(this, mdiMain, windows.camera(this), camera, info, windowtitle);
 }
 
 void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)

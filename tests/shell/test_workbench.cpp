@@ -277,7 +277,7 @@ TEST(Tarvena, SaveAndReopenAProject)
     win.w.saveproject();
     EXPECT_TRUE(QFile::exists(path));
     EXPECT_EQ(win.w.windowTitle(), "Tarvena    " + dir.path() + "/work.tvn");
-    EXPECT_FALSE(win.w.unsaved);
+    EXPECT_FALSE(win.w.project.unsaved);
     EXPECT_EQ(win.dialogs->shown.last(), "Notice");
 
     // A change marks the named project unsaved, once.
@@ -285,7 +285,7 @@ TEST(Tarvena, SaveAndReopenAProject)
     win.w.addnewFolder();
     EXPECT_TRUE(win.w.windowTitle().endsWith("work.tvn*"));
     EXPECT_FALSE(win.w.windowTitle().endsWith("**"));
-    EXPECT_TRUE(win.w.unsaved);
+    EXPECT_TRUE(win.w.project.unsaved);
 
     Window other;
     other.w.loadproject(QVariant(path));
@@ -294,9 +294,9 @@ TEST(Tarvena, SaveAndReopenAProject)
     const auto back = other.w.projecttree->getitem({"Folder1", "Data", "rec"}).recording();
     ASSERT_TRUE(back);
     EXPECT_EQ(back->sweep("sweep0").channelMap().at("Im")->data()[1], 2.0);
-    EXPECT_TRUE(other.w.isnamed);
-    EXPECT_FALSE(other.w.unsaved);
-    EXPECT_EQ(other.w.projectname, "work.tvn");
+    EXPECT_TRUE(other.w.project.isnamed);
+    EXPECT_FALSE(other.w.project.unsaved);
+    EXPECT_EQ(other.w.project.projectname, "work.tvn");
 
     // A file that is no project leaves the open project as it was.
     QFile bad(dir.filePath("bad.tvn"));
@@ -304,8 +304,8 @@ TEST(Tarvena, SaveAndReopenAProject)
     bad.write("not an archive");
     bad.close();
     other.w.loadproject(QVariant(dir.filePath("bad.tvn")));
-    EXPECT_TRUE(other.w.isnamed);
-    EXPECT_EQ(other.w.projectname, "work.tvn");
+    EXPECT_TRUE(other.w.project.isnamed);
+    EXPECT_EQ(other.w.project.projectname, "work.tvn");
     EXPECT_EQ(other.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
     EXPECT_TRUE(other.w.projecttree->getitem({"Folder1", "Data", "rec"}).recording());
     EXPECT_EQ(other.w.statusbar->currentMessage(), "Project Load failed!");
@@ -373,7 +373,7 @@ TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
     EXPECT_EQ(win.w.loadfigtoip("Folder1,Table,first"), nullptr);
 
     // Closing a chart removes its item; a second import of the same store gets unique names.
-    win.w.isnamed = true;
+    win.w.project.isnamed = true;
     figures.at("first").figure()->formID->close();
     EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"newfig"}));
     EXPECT_TRUE(win.w.windowTitle().endsWith("*"));
@@ -406,8 +406,8 @@ TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
     const auto &figures = other.w.projecttree->project.at("Folder1").at("Figure");
     ASSERT_TRUE(figures.contains("chart"));
     EXPECT_EQ(dynamic_cast<FakeChart *>(figures.at("chart").figure()->window())->payload, 7.0);
-    EXPECT_TRUE(other.w.isnamed);
-    EXPECT_FALSE(other.w.unsaved);
+    EXPECT_TRUE(other.w.project.isnamed);
+    EXPECT_FALSE(other.w.project.unsaved);
 
     // Without the chart kind the figure cannot come back: the rest loads, but the project is not
     // counted as saved, so a save cannot silently drop the figure from the file.
@@ -418,8 +418,8 @@ TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
     third.w.loadproject(QVariant(path));
     EXPECT_TRUE(third.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook());
     EXPECT_TRUE(third.w.projecttree->project.at("Folder1").at("Figure").isEmpty());
-    EXPECT_FALSE(third.w.isnamed);
-    EXPECT_TRUE(third.w.unsaved);
+    EXPECT_FALSE(third.w.project.isnamed);
+    EXPECT_TRUE(third.w.project.unsaved);
     EXPECT_EQ(third.w.windowTitle(), "Tarvena    p.tvn*");
     third.dialogs->saveAnswer.clear();  // a cancelled save dialog: nothing is written
     const QByteArray before = [&] {
@@ -469,7 +469,7 @@ TEST(Tarvena, CameraDataOpensOneViewAndClosesCleanly)
 TEST(Tarvena, ConsoleBridge)
 {
     Window win;
-    win.w.isnamed = true;
+    win.w.project.isnamed = true;
     win.w.createNewTable();  // Folder1,Table,Table1 with its sheet window open
     const auto workbook = win.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook();
     const QString sheetname = workbook->keys().first();
