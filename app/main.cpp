@@ -1,4 +1,5 @@
-// Tarvena: the nanopore workbench. The launcher: application, log file, splash panel, main window.
+// Tarvena: the nanopore workbench. The launcher: application, log file, splash panel, main window
+// and its wiring (app/wiring.h).
 #include <cstdio>
 
 #include <QApplication>
@@ -8,8 +9,8 @@
 #include <QMutex>
 #include <QStandardPaths>
 
+#include "app/wiring.h"
 #include "base/version.h"
-#include "plot/showwindow.h"
 #include "shell/splashpanel.h"
 #include "shell/workbench.h"
 
@@ -42,8 +43,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvena"));
     QApplication::setApplicationVersion(tvn::programVersion());
-    // Figures shown by operations of their own (the SPE spectral map) open in a window.
-    tvn::plot::installShowHandler();
 
     const QString logFolder = QDir::home().filePath(QStringLiteral(".Tarvena/setting"));
     QDir().mkpath(logFolder);
@@ -61,7 +60,7 @@ int main(int argc, char **argv)
     app.processEvents();
 
     Tarvena window;
-    window.pid = std::make_unique<tvn::shell::ProcessMonitor>();
+    const tvn::app::Wiring wiring(window);
     window.version = tvn::programVersion();
     window.show();
     splash.finish(&window);

@@ -1,0 +1,42 @@
+#include "app/wiring.h"
+
+#include <QPointer>
+
+#include "base/errorboundary.h"
+#include "data/tracestore.h"
+#include "dsp/ui/ivfigure.h"
+#include "plot/showwindow.h"
+#include "shell/processmonitor.h"
+
+namespace tvn::app {
+
+shell::WindowKinds windowKinds()
+{
+    // The sheet, recording, camera and chart windows and the figure export dialog come with
+    // their own issues; each adds its factory here.
+    return {};
+}
+
+Wiring::Wiring(Tarvena &window)
+{
+    window.setWindowKinds(windowKinds());
+    window.pid = std::make_unique<shell::ProcessMonitor>();
+    // Figures shown by operations of their own (the SPE spectral map) open in a window.
+    plot::installShowHandler();
+    TvnSamData::setIvPresenter([](const std::vector<double> &vols, const std::vector<double> &currents,
+                                  const dsp::IvAnalysis &analysis,
+                                  const QString &title) { showIvAnalysis(vols, currents, analysis, title); });
+    setErrorReporter([target = QPointer<Tarvena>(&window)](const ErrorReport &report) {
+        if (target)
+            target->showErrorReport(report);
+    });
+}
+
+Wiring::~Wiring()
+{
+    setErrorReporter({});
+    TvnSamData::setIvPresenter({});
+    plot::setShowHandler({});
+}
+
+}  // namespace tvn::app
