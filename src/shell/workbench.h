@@ -7,6 +7,7 @@
 #include <variant>
 
 #include <QMap>
+#include <QTemporaryDir>
 
 #include <QTimer>
 #include <QTranslator>
@@ -104,16 +105,35 @@ struct ProjectArea {
     void savedAs(const QString &path);
     // "Tarvena    <folder>/<name>" with a file, "Tarvena    <name>*" without.
     QString title() const;
+
+    // A project file read up to its folders, before the open project is touched: its version and
+    // each folder archive taken out into `temp` and checked. Throws when the file cannot be read
+    // that far.
+    struct StagedFolder {
+        QString foldername, archive;
+    };
+    struct Staged {
+        QString version;
+        QList<StagedFolder> folders;
+    };
+    static Staged stage(const QString &path, const QTemporaryDir &temp);
 };
 
-// File import: the wizard that reads text tables.
+// File import: the wizard that reads text tables, and where each kind of file goes.
 struct ImportArea {
     io::WizardFactory wizard = io::defaultWizard();
+
+    enum class Route { Recording, Project, RecordingFolder, Figures, FigureFolder, Table };
+    // By the file's extension; every file no other route takes is read as a table.
+    static Route route(const QString &path);
 };
 
 // Exports: the figure export dialog (null when this build has none).
 struct ExportArea {
     FigureExportDialog figureExport;
+
+    // The file format of a table export action: ".csv", ".mat", ".tvntb", else ".xlsx".
+    static QString tableFormat(const QString &actionName);
 };
 
 // Sub-windows: the window kinds the controller opens (each null when this build has none).

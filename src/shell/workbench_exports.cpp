@@ -23,6 +23,17 @@ QString errorText(const std::exception &e)
 
 }  // namespace
 
+QString ExportArea::tableFormat(const QString &actionName)
+{
+    if (actionName == QLatin1String("actionToCSV"))
+        return QStringLiteral(".csv");
+    if (actionName == QLatin1String("actionToMatlabfile"))
+        return QStringLiteral(".mat");
+    if (actionName == QLatin1String("actionToTvnTable"))
+        return QStringLiteral(".tvntb");
+    return QStringLiteral(".xlsx");
+}
+
 std::optional<int> Tarvena::runCheckedExport(const std::function<int()> &write)
 {
     try {
@@ -80,14 +91,7 @@ void Tarvena::exportFigureFolder()
 void Tarvena::exportResult()
 {
     const QString folder = dialogs().existingDirectory(nullptr, QString(), QString());
-    const QString name = sender() ? sender()->objectName() : QString();
-    QString suffix = QStringLiteral(".xlsx");
-    if (name == QLatin1String("actionToCSV"))
-        suffix = QStringLiteral(".csv");
-    else if (name == QLatin1String("actionToMatlabfile"))
-        suffix = QStringLiteral(".mat");
-    else if (name == QLatin1String("actionToTvnTable"))
-        suffix = QStringLiteral(".tvntb");
+    const QString suffix = ExportArea::tableFormat(sender() ? sender()->objectName() : QString());
     if (folder.isEmpty())
         return;
     const std::optional<int> count = runCheckedExport([&] { return projecttree->exportcheckedTable(suffix, folder); });

@@ -32,6 +32,23 @@ std::optional<QString> opt(const QString &text)
 
 }  // namespace
 
+ImportArea::Route ImportArea::route(const QString &path)
+{
+    static const QStringList raw = {".abf", ".tdms", ".xdat", ".spe", ".SPE"};
+    const QString ext = io::splitextSuffix(path);
+    if (raw.contains(ext))
+        return Route::Recording;
+    if (ext == QLatin1String(".tvn"))
+        return Route::Project;
+    if (ext == QLatin1String(".tvndat"))
+        return Route::RecordingFolder;
+    if (ext == QLatin1String(".tvnfig"))
+        return Route::Figures;
+    if (ext == QLatin1String(".tvnfigz"))
+        return Route::FigureFolder;
+    return Route::Table;
+}
+
 void Tarvena::allfileEntrance()
 {
     const QStringList files =
@@ -42,16 +59,16 @@ void Tarvena::allfileEntrance()
 
 void Tarvena::dragloadfilewntrance(const QStringList &filename)
 {
+    using Route = ImportArea::Route;
     TreeSelection record = getcurrentTreeSelected();
-    static const QStringList raw = {".abf", ".tdms", ".xdat", ".spe", ".SPE"};
     for (const QString &path : filename) {
-        const QString ext = io::splitextSuffix(path);
-        if (raw.contains(ext)) {
+        const Route route = ImportArea::route(path);
+        if (route == Route::Recording) {
             record.childitem = QStringLiteral("Data");
             fileloadCallback(io::DataLoad(path).read(), record);
             continue;
         }
-        if (ext == QLatin1String(".tvn")) {
+        if (route == Route::Project) {
             const int answer = dialogs().information(this, translate("Tarvena", "Load Project"),
                                                      translate("Tarvena", "Load Project will delete current data!)"),
                                                      QMessageBox::Yes | QMessageBox::No);
@@ -64,15 +81,15 @@ void Tarvena::dragloadfilewntrance(const QStringList &filename)
         if (record.rootitem.isNull()) {
             record.rootitem = addnewFolder();
         }
-        if (ext == QLatin1String(".tvndat")) {
+        if (route == Route::RecordingFolder) {
             record.childitem = QStringLiteral("Data");
             projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
             projecttree->loaddatafolder(path);
-        } else if (ext == QLatin1String(".tvnfig")) {
+        } else if (route == Route::Figures) {
             record.childitem = QStringLiteral("Figure");
             projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
             importFigureFile({path}, false);
-        } else if (ext == QLatin1String(".tvnfigz")) {
+        } else if (route == Route::FigureFolder) {
             record.childitem = QStringLiteral("Figure");
             projecttree->updateviewfolder(opt(record.rootitem), opt(record.childitem));
             importFigureFile({path}, true);
@@ -96,7 +113,7 @@ void Tarvena::loadfilePath(const QString &filename)
         qCWarning(lcWorkbench) << "No file selected!";
         return;
     }
-    if (io::splitextSuffix(filename) == QLatin1String(".tvndat")) {
+    if (ImportArea::route(filename) == ImportArea::Route::RecordingFolder) {
         projecttree->loaddatafolder(filename);
         return;
     }

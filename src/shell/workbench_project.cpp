@@ -55,6 +55,39 @@ void ProjectArea::savedAs(const QString &path)
     unsaved = false;
 }
 
+ProjectArea::Staged ProjectArea::stage(const QString &path, const QTemporaryDir &temp)
+{
+    if (!temp.isValid())
+        throw IOError(QStringLiteral("cannot create a temporary folder"));
+    Staged staged;
+    zipfile::Reader archive(path);
+    const QByteArray comment = archive.comment();
+    if (comment.isEmpty()) {
+        printLine(QStringLiteral("Project version < 2.0.2"));
+        staged.version = QStringLiteral("< 2.0.2");
+    } else {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(comment, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            throw FormatError(
+                QStringLiteral("the project file's comment is not valid JSON: %1").arg(error.errorString()));
+        staged.version = doc.object().value(QStringLiteral("version")).toString();
+    }
+    int index = 0;
+    for (const QString &member : archive.names()) {
+        const int dot = member.lastIndexOf(QLatin1Char('.'));
+        // Folder names come from the file: they are names, never paths.
+        QString foldername = filtername(dot > 0 ? member.left(dot) : member);
+        if (foldername.isEmpty() || foldername == QLatin1String(".") || foldername == QLatin1String(".."))
+            foldername = QStringLiteral("_");
+        const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
+        archive.extract(member, folderArchive, zipfile::kMemberLimit);
+        zipfile::Reader check(folderArchive);  // a member that is no archive ends the load here
+        staged.folders.append({foldername, folderArchive});
+    }
+    return staged;
+}
+
 QString ProjectArea::title() const
 {
     const QString sep = QStringLiteral("    ");
@@ -253,48 +286,19 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
     // The file's structure is read, and every folder archive taken out and checked, before the
     // current project is touched: a file that cannot be opened leaves the open project as it was.
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
-    struct Staged {
-        QString foldername, archive;
-    };
-    QList<Staged> folders;
-    QString fileVersion;
+    ProjectArea::Staged staged;
     try {
-        if (!temp.isValid())
-            throw IOError(QStringLiteral("cannot create a temporary folder"));
-        zipfile::Reader archive(fnload);
-        const QByteArray comment = archive.comment();
-        if (comment.isEmpty()) {
-            printLine(QStringLiteral("Project version < 2.0.2"));
-            fileVersion = QStringLiteral("< 2.0.2");
-        } else {
-            QJsonParseError error;
-            const QJsonDocument doc = QJsonDocument::fromJson(comment, &error);
-            if (error.error != QJsonParseError::NoError || !doc.isObject())
-                throw FormatError(
-                    QStringLiteral("the project file's comment is not valid JSON: %1").arg(error.errorString()));
-            fileVersion = doc.object().value(QStringLiteral("version")).toString();
-        }
-        int index = 0;
-        for (const QString &member : archive.names()) {
-            const int dot = member.lastIndexOf(QLatin1Char('.'));
-            // Folder names come from the file: they are names, never paths.
-            QString foldername = filtername(dot > 0 ? member.left(dot) : member);
-            if (foldername.isEmpty() || foldername == QLatin1String(".") || foldername == QLatin1String(".."))
-                foldername = QStringLiteral("_");
-            const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
-            archive.extract(member, folderArchive, zipfile::kMemberLimit);
-            zipfile::Reader check(folderArchive);  // a member that is no archive ends the load here
-            folders.append({foldername, folderArchive});
-        }
+        staged = ProjectArea::stage(fnload, temp);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         statusbar->showMessage(translate("Tarvena", "Project Load failed!"));
         return;
     }
+    const QString &fileVersion = staged.version;
 
     initLoadproject();
     project.loadFailures.clear();
-    for (const Staged &folder : folders) {
+    for (const ProjectArea::StagedFolder &folder : staged.folders) {
         addloadfolder(folder.foldername);
         projecttree->updateviewfolder(folder.foldername, std::nullopt);
         try {

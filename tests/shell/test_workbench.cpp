@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -120,6 +123,13 @@ public:
             throw tvn::ValueError("a broken figure");
     }
     tvn::plot::Figure *fig() override { return &figure; }
+    // A chart may stay open when its figure goes; the project must not mind.
+    bool ignoreRemoval = false;
+    void itemRemoved() override
+    {
+        if (!ignoreRemoval)
+            ChartWindow::itemRemoved();
+    }
 
 protected:
     void closeEvent(QCloseEvent *event) override
@@ -582,4 +592,83 @@ TEST(Tarvena, ChineseSystemLocaleSelectsChinese)
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Tarvena.ChineseSystemLocaleSelectsChinese"});
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+}
+
+// Removing items closes their windows through the model's announcement; the windows' close
+// handlers then find their items gone and leave the model alone.
+TEST(Tarvena, RemovedItemsCloseTheirWindows)
+{
+    QTemporaryDir dir;
+    Window win;
+    int resets = 0, deepest = 0;
+    QObject::connect(win.w.projecttree, &QAbstractItemModel::modelAboutToBeReset,
+                     [&] { deepest = std::max(deepest, ++resets); });
+    QObject::connect(win.w.projecttree, &QAbstractItemModel::modelReset, [&] { --resets; });
+    win.w.createNewTable();
+    win.w.createNewTable();
+    win.select("Folder1", "Data");
+    win.w.projecttree->addDataItem(std::make_shared<FramestackData>(), QString("cam"));
+    win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
+    win.w.allentranceOfrawdatafig();
+    win.select("Folder1", "Figure");
+    writeFigureStore(dir.filePath("f.tvnfigz"), {{"a", "FakeLine", Dict{{"itemname", "c1"}}, 1.0},
+                                                 {"b", "FakeLine", Dict{{"itemname", "c2"}}, 2.0}});
+    win.w.importtvnfigfolderPath(dir.filePath("f.tvnfigz"));
+    ASSERT_EQ(win.w.mdiMain->subWindowList().size(), 5);
+    QSignalSpy removed(win.w.projecttree, &Projecttree::itemsRemoved);
+
+    // One row of the Table node: its sheet window goes, the other stays.
+    win.select("Folder1", "Table");
+    const auto first = win.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook();
+    QPointer<QObject> firstForm = first->form();
+    win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
+    win.w.deletedata();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(firstForm.isNull());
+    EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 4);
+    EXPECT_EQ(removed.size(), 1);
+
+    // A chart that stays open when its figure goes: the model goes on, and closing the chart
+    // later removes nothing, not even a figure that took its name meanwhile.
+    win.select("Folder1", "Figure");
+    auto *stubborn =
+        dynamic_cast<FakeChart *>(win.w.projecttree->getitem({"Folder1", "Figure", "c1"}).figure()->window());
+    ASSERT_TRUE(stubborn);
+    stubborn->ignoreRemoval = true;
+    win.w.tableWidget_PE->setCurrentIndex(win.w.projecttree->index(0, 0));
+    win.w.deletedata();
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"c2"}));
+    EXPECT_FALSE(stubborn->isHidden()) << "it was not closed";
+    writeFigureStore(dir.filePath("g.tvnfigz"), {{"a", "FakeLine", Dict{{"itemname", "c1"}}, 3.0}});
+    win.w.importtvnfigfolderPath(dir.filePath("g.tvnfigz"));
+    qobject_cast<QMdiSubWindow *>(stubborn->parentWidget())->close();
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"c2", "c1"}));
+
+    // A new project closes every window at once, each once, with no model change inside another.
+    removed.clear();
+    win.w.projectclear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(removed.size(), 1);
+    EXPECT_TRUE(win.w.mdiMain->subWindowList().isEmpty());
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1"}));
+    EXPECT_TRUE(win.w.projecttree->project.at("Folder1").at("Figure").isEmpty());
+}
+
+// A renamed workbook's window still clears the view status when it closes, so the workbook opens
+// again afterwards.
+TEST(Tarvena, RenamedWorkbookOpensAgainAfterItsWindowCloses)
+{
+    Window win;
+    win.w.createNewTable();
+    win.select("Folder1", "Table");
+    ASSERT_TRUE(win.w.projecttree->setData(win.w.projecttree->index(0, 1), "renamed", Qt::EditRole));
+    const auto workbook = win.w.projecttree->getitem({"Folder1", "Table", "renamed"}).workbook();
+    qobject_cast<QMdiSubWindow *>(workbook->form())->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(workbook->viewed());
+    win.w.tableWidget_PE->selectRow(0);
+    win.w.alldatatableEntrance();
+    EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
+    EXPECT_TRUE(workbook->viewed());
 }
