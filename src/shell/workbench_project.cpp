@@ -241,7 +241,7 @@ void Tarvena::deletealldata()
 
 void Tarvena::initLoadproject()
 {
-    removeallsubwindows();
+    // The old project's windows close themselves when projectclear empties the model.
     treeWidget_PE->clear();
     treeRoot.clear();
     projectclear();

@@ -411,6 +411,13 @@ TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
     win.w.saveproject();
     ASSERT_TRUE(QFile::exists(path));
 
+    // Opened over itself: the open windows close, and the same names come back once each.
+    win.w.loadproject(QVariant(path));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"chart"}));
+    EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1) << "only the restored chart is open";
+    EXPECT_FALSE(win.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook()->viewed());
+
     Window other;
     other.w.loadproject(QVariant(path));
     const auto &figures = other.w.projecttree->project.at("Folder1").at("Figure");
