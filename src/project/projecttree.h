@@ -158,7 +158,7 @@ private:
 };
 
 // Makes `view` follow the item it shows: when the model announces that the item went, the view's
-// itemRemoved runs. The link ends with the view's widget, which the view must not outlive.
+// itemRemoved runs. The link ends with the view's widget, so the view must live as long as it.
 void followItem(Projecttree &model, const ProjectItem &item, ItemView &view);
 
 }  // namespace tvn
