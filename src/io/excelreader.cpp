@@ -11,10 +11,10 @@
 #include <QTimeZone>
 #include <QXmlStreamReader>
 #include <freexl.h>
-#include <zip.h>
 
 #include "base/errors.h"
 #include "io/binaryfile.h"
+#include "io/zipfile.h"
 
 namespace tvn::io {
 
@@ -30,57 +30,30 @@ QVariant number(double v)
     return v;
 }
 
-class Zip {
-public:
-    explicit Zip(const QString &path) : m_path(path)
-    {
-        int err = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-        if (!m_zip) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, err);
-            const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-            zip_error_fini(&ze);
-            throw FormatError(QStringLiteral("%1: not a readable .xlsx workbook: %2").arg(path, why));
-        }
-    }
-    ~Zip() { zip_discard(m_zip); }
-    bool has(const QString &name) const { return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0; }
-    QByteArray read(const QString &name) const
-    {
-        const zip_int64_t idx = zip_name_locate(m_zip, name.toUtf8().constData(), 0);
-        if (idx < 0)
-            throw FormatError(QStringLiteral("%1: the workbook lacks its part %2").arg(m_path, name));
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(m_zip, zip_uint64_t(idx), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
-            !(st.valid & ZIP_STAT_COMP_SIZE))
-            throw FormatError(QStringLiteral("%1: unreadable part %2").arg(m_path, name));
-        // Deflate expands at most about 1032:1; larger claims are forged. Parts stay below 2 GiB.
-        if (st.size > st.comp_size * 1100 + 4096 || st.size > 0x7fffffffULL)
-            throw FormatError(QStringLiteral("%1: implausible size of part %2").arg(m_path, name));
-        QByteArray out(qsizetype(st.size), Qt::Uninitialized);
-        zip_file_t *f = zip_fopen_index(m_zip, zip_uint64_t(idx), 0);
-        if (!f)
-            throw FormatError(QStringLiteral("%1: cannot open part %2").arg(m_path, name));
-        qint64 done = 0;
-        while (done < qint64(st.size)) {
-            const zip_int64_t n = zip_fread(f, out.data() + done, st.size - done);
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        const bool bad = done != qint64(st.size);
-        zip_fclose(f);
-        if (bad)
-            throw FormatError(QStringLiteral("%1: part %2 is truncated or corrupt").arg(m_path, name));
-        return out;
-    }
+// Workbook parts are paths inside the archive and are read whole into memory (below 2 GiB).
+const zipfile::Rules &xlsxRules()
+{
+    static const zipfile::Rules rules = [] {
+        zipfile::Rules r;
+        r.names = zipfile::Names::Paths;
+        r.limits.memberSize = 0x7fffffffULL;
+        r.wording.notArchive = QStringLiteral("%1: not a readable .xlsx workbook: %3");
+        r.wording.unstated = QStringLiteral("%1: unreadable part %2");
+        r.wording.tooLarge = QStringLiteral("%1: implausible size of part %2");
+        r.wording.cannotOpen = QStringLiteral("%1: cannot open part %2");
+        r.wording.damaged = QStringLiteral("%1: part %2 is truncated or corrupt");
+        return r;
+    }();
+    return rules;
+}
 
-private:
-    QString m_path;
-    zip_t *m_zip = nullptr;
-};
+QByteArray readPart(const zipfile::Reader &z, const QString &path, const QString &name)
+{
+    const auto index = z.find(name);
+    if (!index)
+        throw FormatError(QStringLiteral("%1: the workbook lacks its part %2").arg(path, name));
+    return z.read(*index);
+}
 
 void checkXml(const QXmlStreamReader &r, const QString &path, const QString &part)
 {
@@ -148,12 +121,12 @@ QString resolveTarget(const QString &target)
     return t;
 }
 
-QStringList sharedStrings(const Zip &z, const QString &path)
+QStringList sharedStrings(const zipfile::Reader &z, const QString &path)
 {
     QStringList out;
-    if (!z.has(QStringLiteral("xl/sharedStrings.xml")))
+    if (!z.contains(QStringLiteral("xl/sharedStrings.xml")))
         return out;
-    QXmlStreamReader r(z.read(QStringLiteral("xl/sharedStrings.xml")));
+    QXmlStreamReader r(readPart(z, path, QStringLiteral("xl/sharedStrings.xml")));
     QString cur;
     bool inSi = false, inT = false;
     int phonetic = 0;
@@ -182,12 +155,12 @@ QStringList sharedStrings(const Zip &z, const QString &path)
 }
 
 // Which cell styles show dates.
-std::vector<bool> dateStyles(const Zip &z, const QString &path)
+std::vector<bool> dateStyles(const zipfile::Reader &z, const QString &path)
 {
     std::vector<bool> out;
-    if (!z.has(QStringLiteral("xl/styles.xml")))
+    if (!z.contains(QStringLiteral("xl/styles.xml")))
         return out;
-    QXmlStreamReader r(z.read(QStringLiteral("xl/styles.xml")));
+    QXmlStreamReader r(readPart(z, path, QStringLiteral("xl/styles.xml")));
     std::map<int, bool> custom;
     bool inXfs = false;
     while (!r.atEnd()) {
@@ -233,10 +206,10 @@ std::vector<QVariantList> denseRows(std::vector<SparseCell> &cells)
     return grid;
 }
 
-ExcelSheet readSheet(const Zip &z, const QString &path, const QString &part, const QStringList &strings,
+ExcelSheet readSheet(const zipfile::Reader &z, const QString &path, const QString &part, const QStringList &strings,
                      const std::vector<bool> &dates, bool date1904)
 {
-    QXmlStreamReader r(z.read(part));
+    QXmlStreamReader r(readPart(z, path, part));
     std::vector<SparseCell> cells;
     qint64 row = -1, col = -1;
     QString type, value, inlineText;
@@ -806,9 +779,9 @@ std::vector<ExcelSheet> readXlsx(const QString &path)
         QFile probe;
         openForReading(probe, path);
     }
-    const Zip z(path);
+    const zipfile::Reader z(path, xlsxRules());
     const QString wbPart = QStringLiteral("xl/workbook.xml");
-    QXmlStreamReader wb(z.read(wbPart));
+    QXmlStreamReader wb(readPart(z, path, wbPart));
     QList<QPair<QString, QString>> sheets;  // (name, relationship id)
     bool date1904 = false;
     while (!wb.atEnd()) {
@@ -830,7 +803,7 @@ std::vector<ExcelSheet> readXlsx(const QString &path)
 
     std::map<QString, QString> targets;
     const QString relPart = QStringLiteral("xl/_rels/workbook.xml.rels");
-    QXmlStreamReader rels(z.read(relPart));
+    QXmlStreamReader rels(readPart(z, path, relPart));
     while (!rels.atEnd()) {
         if (rels.readNext() == QXmlStreamReader::StartElement && rels.name() == QLatin1String("Relationship"))
             targets[rels.attributes().value(QStringLiteral("Id")).toString()] =

@@ -4,10 +4,10 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <zip.h>
 
 #include "base/errors.h"
 #include "io/binaryfile.h"
+#include "io/zipfile.h"
 
 namespace tvn::io {
 
@@ -286,55 +286,24 @@ std::vector<std::pair<QString, NdArray>> readNpz(const QString &path)
     QFile probe;
     openForReading(probe, path);
     probe.close();
-    int err = 0;
-    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
-    if (!z) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
-        throw FormatError(QStringLiteral("%1: not a readable NPZ archive: %2").arg(path, why));
-    }
-    struct Closer {
-        zip_t *z;
-        ~Closer() { zip_discard(z); }
-    } closer{z};
+    zipfile::Rules rules;
+    rules.names = zipfile::Names::Paths;
+    rules.wording.notArchive = QStringLiteral("%1: not a readable NPZ archive: %3");
+    rules.wording.unstated = QStringLiteral("%1 [%2]: the archive does not state the member size");
+    rules.wording.tooLarge = QStringLiteral("%1 [%2]: implausible uncompressed size %3");
+    rules.wording.cannotOpen = QStringLiteral("%1 [%2]: cannot open the member: %3");
+    rules.wording.damaged = QStringLiteral("%1 [%2]: the member is truncated or corrupt: %3");
+    const zipfile::Reader z(path, rules);
 
     std::vector<std::pair<QString, NdArray>> out;
-    const zip_int64_t n = zip_get_num_entries(z, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            throw FormatError(QStringLiteral("%1: unreadable archive entry %2").arg(path).arg(i));
-        QString name = QString::fromUtf8(st.name);
-        if (!name.endsWith(QLatin1String(".npy")))
+    for (std::size_t i = 0; i < z.entries().size(); ++i) {
+        const zipfile::Entry &e = z.entries()[i];
+        if (!e.name.endsWith(QLatin1String(".npy")))
             continue;
-        name.chop(4);
-        const QString what = path + QStringLiteral(" [") + name + QLatin1Char(']');
-        if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
-            throw FormatError(QStringLiteral("%1: the archive does not state the member size").arg(what));
-        // Deflate cannot expand more than about 1032:1; a larger claim is a forged header.
-        if (st.size > st.comp_size * 1100 + 4096)
-            throw FormatError(QStringLiteral("%1: implausible uncompressed size %2").arg(what).arg(st.size));
-        Buffer buf = allocateBuffer(std::int64_t(st.size));
-        zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(i), 0);
-        if (!zf)
-            throw FormatError(
-                QStringLiteral("%1: cannot open the member: %2").arg(what, QString::fromUtf8(zip_strerror(z))));
-        std::int64_t done = 0;
-        while (done < std::int64_t(st.size)) {
-            const zip_int64_t got = zip_fread(zf, buf.get() + done, st.size - done);
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        const bool bad = done != std::int64_t(st.size);
-        const QString why = bad ? QString::fromUtf8(zip_file_strerror(zf)) : QString();
-        zip_fclose(zf);
-        if (bad)
-            throw FormatError(QStringLiteral("%1: the member is truncated or corrupt: %2").arg(what, why));
-        out.emplace_back(name, parseNpy(buf, done, what));
+        const QString name = e.name.chopped(4);
+        const Buffer buf = z.readBuffer(i, name);
+        out.emplace_back(name,
+                         parseNpy(buf, std::int64_t(e.size), path + QStringLiteral(" [") + name + QLatin1Char(']')));
     }
     return out;
 }

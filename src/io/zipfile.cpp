@@ -1,0 +1,331 @@
+#include "io/zipfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <zip.h>
+
+#include "base/errors.h"
+#include "base/fileops.h"
+
+namespace tvn::zipfile {
+
+namespace {
+
+struct CloseFile {
+    void operator()(zip_file_t *file) const { zip_fclose(file); }
+};
+using File = std::unique_ptr<zip_file_t, CloseFile>;
+
+QString openError(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    zip_error_fini(&error);
+    return text;
+}
+
+QString zipError(zip_t *archive)
+{
+    return archive ? QString::fromUtf8(zip_strerror(archive)) : QStringLiteral("no archive");
+}
+
+// %1, %2 and %3 of a wording text, replaced in one pass (a path may itself hold "%2").
+QString fill(const QString &text, const QString &a1, const QString &a2, const QString &a3)
+{
+    QString out;
+    out.reserve(text.size() + a1.size() + a2.size() + a3.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('%') && i + 1 < text.size() && text[i + 1] >= QLatin1Char('1') &&
+            text[i + 1] <= QLatin1Char('3')) {
+            const char16_t n = text[++i].unicode();
+            out += n == '1' ? a1 : n == '2' ? a2 : a3;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Deflate expands at most about 1032:1; a larger claim is forged.
+bool plausible(std::uint64_t size, std::uint64_t compressed)
+{
+    constexpr std::uint64_t ratio = 1100, slack = 4096;
+    return compressed > (UINT64_MAX - slack) / ratio || size <= compressed * ratio + slack;
+}
+
+}  // namespace
+
+bool acceptableName(const QString &name, Names rule)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return false;
+    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())  // a drive
+        return false;
+    // Backslashes count as separators too: other systems' unpackers take them as such.
+    QString unified = name;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (rule == Names::Plain && (unified.contains(QLatin1Char('/')) || unified == QLatin1String(".")))
+        return false;
+    const QStringList parts = unified.split(QLatin1Char('/'));
+    return !parts.contains(QStringLiteral(".."));
+}
+
+void Reader::Discard::operator()(zip *archive) const
+{
+    zip_discard(archive);
+}
+
+Reader::Reader(const QString &path, const Rules &rules) : m_path(path), m_rules(rules)
+{
+    int error = 0;
+    m_zip.reset(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    if (!m_zip)
+        fail(m_rules.wording.notArchive, {}, openError(error));
+    const zip_int64_t count = zip_get_num_entries(m_zip.get(), 0);
+    if (count < 0 || std::uint64_t(count) > m_rules.limits.entries)
+        fail(m_rules.wording.tooMany, {}, QString::number(count));
+    m_entries.reserve(std::size_t(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_zip.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
+            fail(m_rules.wording.badEntry, QString::number(i));
+        Entry e;
+        e.name = QString::fromUtf8(st.name);
+        if (!acceptableName(e.name, m_rules.names))
+            fail(m_rules.wording.badName, e.name, e.name);
+        e.sized = (st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE);
+        e.size = st.size;
+        e.compressedSize = st.comp_size;
+        m_entries.push_back(std::move(e));
+    }
+}
+
+Reader::~Reader() = default;
+
+void Reader::fail(const QString &text, const QString &label, const QString &detail) const
+{
+    throw FormatError(fill(text, m_path, label, detail));
+}
+
+QByteArray Reader::comment() const
+{
+    int length = 0;
+    const char *text = zip_get_archive_comment(m_zip.get(), &length, ZIP_FL_ENC_RAW);
+    return text ? QByteArray(text, length) : QByteArray();
+}
+
+QStringList Reader::names() const
+{
+    QStringList out;
+    out.reserve(qsizetype(m_entries.size()));
+    for (const Entry &e : m_entries)
+        out << e.name;
+    return out;
+}
+
+std::optional<std::size_t> Reader::find(const QString &name) const
+{
+    const zip_int64_t index = zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
+    if (index < 0 || std::uint64_t(index) >= m_entries.size())
+        return std::nullopt;
+    return std::size_t(index);
+}
+
+std::uint64_t Reader::size(const QString &name) const
+{
+    const auto index = find(name);
+    if (!index || !m_entries[*index].sized)
+        throw KeyError(QStringLiteral("There is no item named '%1' in the archive").arg(name));
+    return m_entries[*index].size;
+}
+
+std::uint64_t Reader::expectedSize(std::size_t index, const QString &label, std::uint64_t limit) const
+{
+    const Entry &e = m_entries.at(index);
+    if (!e.sized)
+        fail(m_rules.wording.unstated, label);
+    if (e.size > std::min(limit, m_rules.limits.memberSize) || !plausible(e.size, e.compressedSize))
+        fail(m_rules.wording.tooLarge, label, QString::number(e.size));
+    return e.size;
+}
+
+// Inflates member `index`: `place(done)` gives where the next bytes go and how many may come
+// (never past `expected`), `took(data, n)` hears of each chunk. The stream must end exactly at the
+// declared size: one byte more is asked for to see the end, which is also where libzip checks the
+// CRC.
+template <typename Place, typename Took>
+void Reader::inflate(std::size_t index, const QString &label, std::uint64_t expected, Place place, Took took) const
+{
+    const File file(zip_fopen_index(m_zip.get(), index, 0));
+    if (!file)
+        fail(m_rules.wording.cannotOpen, label, zipError(m_zip.get()));
+    std::uint64_t done = 0;
+    char probe = 0;
+    for (;;) {
+        const auto [at, room] = done < expected ? place(done) : std::pair<char *, std::uint64_t>(&probe, 1);
+        const zip_int64_t n = zip_fread(file.get(), at, room);
+        if (n < 0)
+            fail(m_rules.wording.damaged, label, QString::fromUtf8(zip_file_strerror(file.get())));
+        if (n == 0)
+            break;
+        if (done >= expected)
+            fail(m_rules.wording.damaged, label, QStringLiteral("more data than the declared %1 bytes").arg(expected));
+        took(at, std::uint64_t(n));
+        done += std::uint64_t(n);
+    }
+    if (done != expected)
+        fail(m_rules.wording.damaged, label,
+             QStringLiteral("%1 bytes instead of the declared %2").arg(done).arg(expected));
+}
+
+QByteArray Reader::read(std::size_t index, const QString &label) const
+{
+    const QString name = label.isEmpty() ? m_entries.at(index).name : label;
+    const std::uint64_t expected = expectedSize(index, name, UINT64_MAX);
+    QByteArray out(qsizetype(expected), Qt::Uninitialized);
+    inflate(
+        index, name, expected, [&](std::uint64_t done) { return std::pair(out.data() + done, expected - done); },
+        [](const char *, std::uint64_t) {});
+    return out;
+}
+
+io::Buffer Reader::readBuffer(std::size_t index, const QString &label) const
+{
+    const QString name = label.isEmpty() ? m_entries.at(index).name : label;
+    const std::uint64_t expected = expectedSize(index, name, UINT64_MAX);
+    io::Buffer out = io::allocateBuffer(std::int64_t(expected));
+    char *bytes = reinterpret_cast<char *>(out.get());
+    inflate(
+        index, name, expected, [&](std::uint64_t done) { return std::pair(bytes + done, expected - done); },
+        [](const char *, std::uint64_t) {});
+    return out;
+}
+
+void Reader::extract(const QString &name, const QString &target, std::uint64_t limit) const
+{
+    const auto index = find(name);
+    if (!index)
+        throw KeyError(QStringLiteral("There is no item named '%1' in the archive").arg(name));
+    const std::uint64_t expected = expectedSize(*index, name, limit);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    std::vector<char> buffer(1 << 20);
+    inflate(
+        *index, name, expected,
+        [&](std::uint64_t done) {
+            return std::pair(buffer.data(), std::min<std::uint64_t>(buffer.size(), expected - done));
+        },
+        [&](const char *data, std::uint64_t n) {
+            if (out.write(data, qint64(n)) != qint64(n))
+                throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+        });
+    if (!out.commit())
+        throw IOError(QStringLiteral("cannot write %1").arg(target));
+}
+
+Writer::Writer(const QString &path) : m_path(path)
+{
+    const QFileInfo info(path);
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.%1.XXXXXX").arg(info.fileName()));
+    if (!temp.open())
+        throw IOError(QStringLiteral("cannot write in %1: %2").arg(info.absolutePath(), temp.errorString()));
+    temp.setAutoRemove(false);
+    m_temp = temp.fileName();
+    temp.close();
+    int error = 0;
+    m_zip = zip_open(QFile::encodeName(m_temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!m_zip) {
+        QFile::remove(m_temp);
+        throw IOError(QStringLiteral("cannot create %1: %2").arg(path, openError(error)));
+    }
+}
+
+Writer::~Writer()
+{
+    if (m_zip) {
+        zip_discard(m_zip);
+        QFile::remove(m_temp);
+    }
+}
+
+void Writer::setComment(const QByteArray &comment)
+{
+    if (comment.size() > 0xFFFF)
+        throw ValueError(QStringLiteral("archive comment too long"));
+    if (zip_set_archive_comment(m_zip, comment.constData(), zip_uint16_t(comment.size())) < 0)
+        throw IOError(zipError(m_zip));
+    m_comment = comment;
+}
+
+void Writer::add(const QString &name, zip_source_t *source)
+{
+    const zip_int64_t index =
+        zip_file_add(m_zip, name.toUtf8().constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        throw IOError(zipError(m_zip));
+    }
+    zip_set_file_compression(m_zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
+}
+
+void Writer::addFile(const QString &name, const QString &source)
+{
+    zip_source_t *src = zip_source_file(m_zip, QFile::encodeName(source).constData(), 0, -1);
+    if (!src)
+        throw IOError(QStringLiteral("%1: %2").arg(source, zipError(m_zip)));
+    add(name, src);
+}
+
+void Writer::addBytes(const QString &name, const QByteArray &bytes)
+{
+    m_buffers.push_back(std::make_unique<QByteArray>(bytes));
+    const QByteArray &kept = *m_buffers.back();
+    zip_source_t *src = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
+    if (!src)
+        throw IOError(zipError(m_zip));
+    add(name, src);
+}
+
+void Writer::commit()
+{
+    if (zip_close(m_zip) < 0) {
+        const QString text = zipError(m_zip);
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        QFile::remove(m_temp);
+        throw IOError(QStringLiteral("cannot write %1: %2").arg(m_path, text));
+    }
+    m_zip = nullptr;
+    // libzip writes no file for an archive without members: write the end record (with the
+    // comment) of an empty archive ourselves.
+    if (!QFileInfo::exists(m_temp) || QFileInfo(m_temp).size() == 0) {
+        QByteArray eocd(22, '\0');
+        eocd[0] = 'P';
+        eocd[1] = 'K';
+        eocd[2] = 5;
+        eocd[3] = 6;
+        eocd[20] = char(m_comment.size() & 0xFF);
+        eocd[21] = char((m_comment.size() >> 8) & 0xFF);
+        eocd += m_comment;
+        QFile empty(m_temp);
+        const bool written = empty.open(QIODevice::WriteOnly) && empty.write(eocd) == eocd.size() && empty.flush();
+        empty.close();
+        if (!written) {
+            QFile::remove(m_temp);
+            throw IOError(QStringLiteral("cannot write %1").arg(m_path));
+        }
+    }
+    replaceFile(m_temp, m_path);
+}
+
+}  // namespace tvn::zipfile
