@@ -1,6 +1,7 @@
 #include "dsp/filter.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "base/errors.h"
 #include "dsp/iirdesign.h"
@@ -49,37 +50,6 @@ std::vector<double> bandEdges(const QVariant &range)
     return {requireNumber(items[0], "passband_range"), requireNumber(items[1], "passband_range")};
 }
 
-void designAndFilter(std::span<const double> data, std::vector<double> wn, BandType band, Design design,
-                     const QVariant &order, const QVariant &method, std::span<double> out)
-{
-    const int n = designOrder(order);
-    const TransferFunction tf = design == Design::Butter ? butter(n, wn, band) : bessel(n, wn, band, BesselNorm::Phase);
-    FiltfiltOptions opt;
-    opt.method = filtfiltMethodFromName(requireText(method, "method"));
-    filtfilt(tf.b, tf.a, data, out, opt);
-}
-
-void singleCutoff(std::span<const double> data, const QVariant &cutoff, const char *cutoffName, const QVariant &fs,
-                  BandType band, Design design, const QVariant &order, const QVariant &method, std::span<double> out)
-{
-    const double nyq = nyquist(fs);
-    const double wn = requireNumber(cutoff, cutoffName) / nyq;
-    designAndFilter(data, {wn}, band, design, order, method, out);
-}
-
-void band(std::span<const double> data, const QVariant &range, const QVariant &fs, BandType bandType, Design design,
-          const QVariant &order, const QVariant &method, std::span<double> out)
-{
-    const double nyq = nyquist(fs);
-    const std::vector<double> edges = bandEdges(range);
-    designAndFilter(data, {edges[0] / nyq, edges[1] / nyq}, bandType, design, order, method, out);
-}
-
-std::vector<double> output(std::span<const double> data)
-{
-    return std::vector<double>(data.size());
-}
-
 void requireList(const QVariant &v, const char *name)
 {
     if (v.typeId() != QMetaType::QVariantList)
@@ -87,63 +57,100 @@ void requireList(const QVariant &v, const char *name)
                             .arg(QLatin1String(name), QLatin1String(v.isValid() ? v.typeName() : "None")));
 }
 
-// The eight dispatch rows, writing into out. Returns false when no row matches.
+// What a filter function demands of its arguments before it designs anything: the dialog's
+// integer fields refuse floats, and band-stop bands must be lists.
+enum Checks : unsigned {
+    NoChecks = 0,
+    IntegerCutoff = 1,
+    IntegerFs = 2,
+    IntegerOrder = 4,
+    ListBand = 8,
+};
+
+// One zero-phase filter function: its settings-record keys, its design and band, and how it
+// checks its arguments. The frequency argument is a cutoff for low- and high-pass filters, the
+// two band edges otherwise.
+struct FilterRow {
+    const char *filtertype, *btype;
+    Design design;
+    BandType band;
+    const char *cutoffName;
+    unsigned checks;
+};
+
+enum Row { ButterLow, ButterHigh, ButterPass, ButterStop, BesselLow, BesselHigh, BesselPass, BesselStop };
+
+constexpr FilterRow kFilters[] = {
+    {"butter", "lowpass", Design::Butter, BandType::Lowpass, "cutoff", IntegerCutoff | IntegerFs | IntegerOrder},
+    {"butter", "highpass", Design::Butter, BandType::Highpass, "cutoff", IntegerCutoff | IntegerFs},
+    {"butter", "bandpass", Design::Butter, BandType::Bandpass, nullptr, NoChecks},
+    {"butter", "bandstop", Design::Butter, BandType::Bandstop, nullptr, ListBand | IntegerFs},
+    {"bessel", "lowpass", Design::Bessel, BandType::Lowpass, "cutoff_freq", NoChecks},
+    {"bessel", "highpass", Design::Bessel, BandType::Highpass, "cutoff", IntegerCutoff | IntegerFs},
+    {"bessel", "bandpass", Design::Bessel, BandType::Bandpass, nullptr, NoChecks},
+    {"bessel", "bandstop", Design::Bessel, BandType::Bandstop, nullptr, ListBand | IntegerFs},
+};
+static_assert(std::size(kFilters) == BesselStop + 1, "one row per filter function");
+
+bool singleCutoff(const FilterRow &row)
+{
+    return row.band == BandType::Lowpass || row.band == BandType::Highpass;
+}
+
+void filterInto(const FilterRow &row, std::span<const double> data, const QVariant &freq, const QVariant &fs,
+                const QVariant &order, const QVariant &method, std::span<double> out)
+{
+    if (row.checks & IntegerCutoff)
+        requireInteger(freq, row.cutoffName);
+    if (row.checks & ListBand)
+        requireList(freq, "passband_range");
+    if (row.checks & IntegerFs)
+        requireInteger(fs, "fs");
+    if (row.checks & IntegerOrder)
+        requireInteger(order, "order");
+    const double nyq = nyquist(fs);
+    std::vector<double> wn;
+    if (singleCutoff(row)) {
+        wn = {requireNumber(freq, row.cutoffName) / nyq};
+    } else {
+        const std::vector<double> edges = bandEdges(freq);
+        wn = {edges[0] / nyq, edges[1] / nyq};
+    }
+    const int n = designOrder(order);
+    const TransferFunction tf =
+        row.design == Design::Butter ? butter(n, wn, row.band) : bessel(n, wn, row.band, BesselNorm::Phase);
+    FiltfiltOptions opt;
+    opt.method = filtfiltMethodFromName(requireText(method, "method"));
+    filtfilt(tf.b, tf.a, data, out, opt);
+}
+
+std::vector<double> filtered(Row row, std::span<const double> data, const QVariant &freq, const QVariant &fs,
+                             const QVariant &order, const QVariant &method)
+{
+    std::vector<double> out(data.size());
+    filterInto(kFilters[row], data, freq, fs, order, method, out);
+    return out;
+}
+
+// The row the settings record names, filtering into out. Returns false when no row matches.
 bool filterobjInto(const ParamRecord &p, std::span<const double> data, const QVariant &fs, std::span<double> out)
 {
-    struct Row {
-        const char *filtertype;
-        const char *btype;
-    };
-    static const Row rows[] = {{"butter", "lowpass"},  {"butter", "highpass"}, {"butter", "bandpass"},
-                               {"butter", "bandstop"}, {"bessel", "lowpass"},  {"bessel", "highpass"},
-                               {"bessel", "bandpass"}, {"bessel", "bandstop"}};
-    for (int r = 0; r < 8; ++r) {
-        if (p.value("filtertype") != QVariant(QString::fromLatin1(rows[r].filtertype)))
+    for (const FilterRow &row : kFilters) {
+        if (p.value("filtertype") != QVariant(QString::fromLatin1(row.filtertype)))
             continue;
-        if (p.value("btype") != QVariant(QString::fromLatin1(rows[r].btype)))
+        if (p.value("btype") != QVariant(QString::fromLatin1(row.btype)))
             continue;
         QVariant freq;
-        if (r % 4 == 0) {
+        if (row.band == BandType::Lowpass) {
             freq = p.value("low");
-        } else if (r % 4 == 1) {
+        } else if (row.band == BandType::Highpass) {
             freq = p.value("high");
         } else {
             const QVariant low = p.value("low");
             freq = QVariantList{low, p.value("high")};
         }
         const QVariant order = p.value("order");
-        const QVariant method = p.value("padmethod");
-        switch (r) {
-        case 0:
-            requireInteger(freq, "cutoff"), requireInteger(fs, "fs"), requireInteger(order, "order");
-            singleCutoff(data, freq, "cutoff", fs, BandType::Lowpass, Design::Butter, order, method, out);
-            break;
-        case 1:
-            requireInteger(freq, "cutoff"), requireInteger(fs, "fs");
-            singleCutoff(data, freq, "cutoff", fs, BandType::Highpass, Design::Butter, order, method, out);
-            break;
-        case 2:
-            band(data, freq, fs, BandType::Bandpass, Design::Butter, order, method, out);
-            break;
-        case 3:
-            requireList(freq, "passband_range"), requireInteger(fs, "fs");
-            band(data, freq, fs, BandType::Bandstop, Design::Butter, order, method, out);
-            break;
-        case 4:
-            singleCutoff(data, freq, "cutoff_freq", fs, BandType::Lowpass, Design::Bessel, order, method, out);
-            break;
-        case 5:
-            requireInteger(freq, "cutoff"), requireInteger(fs, "fs");
-            singleCutoff(data, freq, "cutoff", fs, BandType::Highpass, Design::Bessel, order, method, out);
-            break;
-        case 6:
-            band(data, freq, fs, BandType::Bandpass, Design::Bessel, order, method, out);
-            break;
-        case 7:
-            requireList(freq, "passband_range"), requireInteger(fs, "fs");
-            band(data, freq, fs, BandType::Bandstop, Design::Bessel, order, method, out);
-            break;
-        }
+        filterInto(row, data, freq, fs, order, p.value("padmethod"), out);
         return true;
     }
     return false;
@@ -154,76 +161,49 @@ bool filterobjInto(const ParamRecord &p, std::span<const double> data, const QVa
 std::vector<double> butter_lowpass_filter(std::span<const double> data, const QVariant &cutoff, const QVariant &fs,
                                           const QVariant &order, const QVariant &method)
 {
-    requireInteger(cutoff, "cutoff");
-    requireInteger(fs, "fs");
-    requireInteger(order, "order");
-    auto out = output(data);
-    singleCutoff(data, cutoff, "cutoff", fs, BandType::Lowpass, Design::Butter, order, method, out);
-    return out;
+    return filtered(ButterLow, data, cutoff, fs, order, method);
 }
 
 std::vector<double> butter_highpass_filter(std::span<const double> data, const QVariant &cutoff, const QVariant &fs,
                                            const QVariant &order, const QVariant &method)
 {
-    requireInteger(cutoff, "cutoff");
-    requireInteger(fs, "fs");
-    auto out = output(data);
-    singleCutoff(data, cutoff, "cutoff", fs, BandType::Highpass, Design::Butter, order, method, out);
-    return out;
+    return filtered(ButterHigh, data, cutoff, fs, order, method);
 }
 
 std::vector<double> butter_bandpass_filter(std::span<const double> signal, const QVariant &passband_range,
                                            const QVariant &fs, const QVariant &order, const QVariant &method)
 {
-    auto out = output(signal);
-    band(signal, passband_range, fs, BandType::Bandpass, Design::Butter, order, method, out);
-    return out;
+    return filtered(ButterPass, signal, passband_range, fs, order, method);
 }
 
 std::vector<double> butter_bandstop_filter(std::span<const double> data, const QVariant &passband_range,
                                            const QVariant &fs, const QVariant &order, const QVariant &method)
 {
-    requireList(passband_range, "passband_range");
-    requireInteger(fs, "fs");
-    auto out = output(data);
-    band(data, passband_range, fs, BandType::Bandstop, Design::Butter, order, method, out);
-    return out;
+    return filtered(ButterStop, data, passband_range, fs, order, method);
 }
 
 std::vector<double> bessel_low_pass_filter(std::span<const double> signal, const QVariant &cutoff_freq,
                                            const QVariant &fs, const QVariant &order, const QVariant &method)
 {
-    auto out = output(signal);
-    singleCutoff(signal, cutoff_freq, "cutoff_freq", fs, BandType::Lowpass, Design::Bessel, order, method, out);
-    return out;
+    return filtered(BesselLow, signal, cutoff_freq, fs, order, method);
 }
 
 std::vector<double> bessel_highpass_filter(std::span<const double> data, const QVariant &cutoff, const QVariant &fs,
                                            const QVariant &order, const QVariant &method)
 {
-    requireInteger(cutoff, "cutoff");
-    requireInteger(fs, "fs");
-    auto out = output(data);
-    singleCutoff(data, cutoff, "cutoff", fs, BandType::Highpass, Design::Bessel, order, method, out);
-    return out;
+    return filtered(BesselHigh, data, cutoff, fs, order, method);
 }
 
 std::vector<double> bessel_band_pass_filter(std::span<const double> signal, const QVariant &passband_range,
                                             const QVariant &fs, const QVariant &order, const QVariant &method)
 {
-    auto out = output(signal);
-    band(signal, passband_range, fs, BandType::Bandpass, Design::Bessel, order, method, out);
-    return out;
+    return filtered(BesselPass, signal, passband_range, fs, order, method);
 }
 
 std::vector<double> bessel_bandstop_filter(std::span<const double> data, const QVariant &passband_range,
                                            const QVariant &fs, const QVariant &order, const QVariant &method)
 {
-    requireList(passband_range, "passband_range");
-    requireInteger(fs, "fs");
-    auto out = output(data);
-    band(data, passband_range, fs, BandType::Bandstop, Design::Bessel, order, method, out);
-    return out;
+    return filtered(BesselStop, data, passband_range, fs, order, method);
 }
 
 std::optional<std::vector<double>> filterobj(const QVariant &parms, std::span<const double> data, const QVariant &fs)
