@@ -164,6 +164,127 @@ void derpsalsaWeights(CSpan y, CSpan baseline, double p, const DerpsalsaTerms &t
     }
 }
 
+void aslsWeights(CSpan y, CSpan baseline, double p, Vec &nw)
+{
+    for (std::size_t i = 0; i < y.size(); ++i)
+        nw[i] = y[i] > baseline[i] ? p : 1 - p;
+}
+
+int reweightedFit(Vec weights, std::int64_t maxIter, double tol, const ReweightSolve &solve, const ReweightRule &rule,
+                  Vec &baseline)
+{
+    Vec next(weights.size());
+    int iterations = 0;
+    for (std::int64_t round = 1; round < maxIter + 2; ++round) {
+        iterations = int(round);
+        baseline = solve(weights);
+        const Reweight step = rule(baseline, round, next);
+        if (step.outcome != Reweight::Made) {
+            if (step.outcome == Reweight::NoneUncounted)
+                iterations = int(round - 1);
+            break;
+        }
+        if ((step.change ? *step.change : relativeDifference(weights, next)) < tol)
+            break;
+        weights.swap(next);
+    }
+    return iterations;
+}
+
+ReweightRule aslsRule(CSpan y, double p)
+{
+    return [y, p](const Vec &baseline, std::int64_t, Vec &next) {
+        aslsWeights(y, baseline, p, next);
+        return Reweight{};
+    };
+}
+
+ReweightRule airplsRule(CSpan y, bool normalizeWeights)
+{
+    double yL1 = 0.0;
+    for (double v : y)
+        yL1 += std::fabs(v);
+    const double logMax = std::log(std::numeric_limits<double>::max());
+    const double clipHi = logMax - (std::nextafter(logMax, 1e308) - logMax);
+    return [y, normalizeWeights, yL1, clipHi](const Vec &baseline, std::int64_t round, Vec &next) {
+        for (double v : baseline)
+            if (!std::isfinite(v))
+                valueError("non-finite baseline: the weights became too small; try a lower lam");
+        // weights from the negative residuals only
+        double negSum = 0.0;
+        std::size_t negCount = 0;
+        for (std::size_t k = 0; k < y.size(); ++k) {
+            const double res = y[k] - baseline[k];
+            if (res < 0) {
+                negSum += res;
+                ++negCount;
+            }
+        }
+        if (negCount < 2)
+            return Reweight{Reweight::NoneUncounted};
+        const double resL1 = std::fabs(negSum);
+        double wmax = 0.0;
+        for (std::size_t k = 0; k < y.size(); ++k) {
+            const double res = y[k] - baseline[k];
+            next[k] = res < 0 ? std::exp(std::clamp((-double(round) / resL1) * res, 0.0, clipHi)) : 0.0;
+            wmax = std::max(wmax, next[k]);
+        }
+        if (normalizeWeights && wmax > 0)
+            for (double &v : next)
+                v /= wmax;
+        return Reweight{Reweight::Made, resL1 / yL1};
+    };
+}
+
+ReweightRule arplsRule(CSpan y)
+{
+    return [y](const Vec &baseline, std::int64_t, Vec &next) {
+        return arplsWeights(y, baseline, next) ? Reweight{} : Reweight{Reweight::NoneCounted};
+    };
+}
+
+ReweightRule drplsRule(CSpan y)
+{
+    return [y](const Vec &baseline, std::int64_t round, Vec &next) {
+        return drplsWeights(y, baseline, round, next) ? Reweight{} : Reweight{Reweight::NoneUncounted};
+    };
+}
+
+ReweightRule iarplsRule(CSpan y)
+{
+    return [y](const Vec &baseline, std::int64_t round, Vec &next) {
+        return iarplsWeights(y, baseline, round, next) ? Reweight{} : Reweight{Reweight::NoneUncounted};
+    };
+}
+
+ReweightRule asplsRule(CSpan y, double coef, Vec &alpha)
+{
+    return [y, coef, &alpha](const Vec &baseline, std::int64_t, Vec &next) {
+        double amax = 0.0;
+        if (!asplsWeights(y, baseline, coef, next, amax))
+            return Reweight{Reweight::NoneCounted};
+        // alpha only serves the next round's solve, so it may change before the tolerance test
+        asplsAlpha(y, baseline, amax, alpha);
+        return Reweight{};
+    };
+}
+
+ReweightRule psalsaRule(CSpan y, double p, double k)
+{
+    return [y, p, k](const Vec &baseline, std::int64_t, Vec &next) {
+        psalsaWeights(y, baseline, p, k, next);
+        return Reweight{};
+    };
+}
+
+ReweightRule derpsalsaRule(CSpan y, double p, DerpsalsaTerms terms)
+{
+    return [y, p, terms = std::move(terms)](const Vec &baseline, std::int64_t, Vec &next) {
+        derpsalsaWeights(y, baseline, p, terms, next);
+        return Reweight{};
+    };
+}
+
 double mean(CSpan v)
 {
     if (v.empty())

@@ -3,6 +3,8 @@
 // polynomial least squares, moving-window extremes and small vector helpers. All work in double.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -53,6 +55,39 @@ struct DerpsalsaTerms {
 };
 DerpsalsaTerms derpsalsaTerms(CSpan y, ParamReader &p);
 void derpsalsaWeights(CSpan y, CSpan baseline, double p, const DerpsalsaTerms &terms, Vec &nw);
+// asls and iasls: p above the baseline, 1 - p below.
+void aslsWeights(CSpan y, CSpan baseline, double p, Vec &nw);
+
+// ---- the reweighting loop ---------------------------------------------------------------------
+// The iterate-solve-reweight loop of the reweighted fits, in their Whittaker and P-spline forms
+// alike (they differ only in the solve). Round r (from 1) solves for a baseline with the current
+// weights, then the method's rule writes the next weights. The fit ends after max_iter + 1
+// rounds, when a round changes the weights by less than tol, or when the rule can make none.
+
+// A rule's answer for one round.
+struct Reweight {
+    // Made: new weights are in `next`. Otherwise the fit ends, the round counted or not.
+    enum Outcome { Made, NoneCounted, NoneUncounted } outcome = Made;
+    // The measure compared with tol, when it is not the relative change of the weights.
+    std::optional<double> change = std::nullopt;
+};
+using ReweightSolve = std::function<Vec(const Vec &weights)>;
+using ReweightRule = std::function<Reweight(const Vec &baseline, std::int64_t round, Vec &next)>;
+// Runs the loop from `weights`; the last baseline goes to `baseline`. Returns the rounds counted.
+int reweightedFit(Vec weights, std::int64_t maxIter, double tol, const ReweightSolve &solve, const ReweightRule &rule,
+                  Vec &baseline);
+
+// The rules of the methods that have both forms. They keep views of y.
+ReweightRule aslsRule(CSpan y, double p);  // asls and iasls
+ReweightRule airplsRule(CSpan y, bool normalizeWeights);
+ReweightRule arplsRule(CSpan y);
+ReweightRule drplsRule(CSpan y);
+ReweightRule iarplsRule(CSpan y);
+// aspls also scales the penalty per sample by `alpha`, which the caller's solve reads and the rule
+// updates after each round.
+ReweightRule asplsRule(CSpan y, double coef, Vec &alpha);
+ReweightRule psalsaRule(CSpan y, double p, double k);
+ReweightRule derpsalsaRule(CSpan y, double p, DerpsalsaTerms terms);
 
 // ---- banded systems ---------------------------------------------------------------------------
 

@@ -2,7 +2,6 @@
 // regression, and a quadratic Bezier curve through the points left by corner cutting.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "baseline/methods.h"
 #include "baseline/pspline.h"
@@ -61,6 +60,19 @@ Vec solveRowScaled(PSpline &s, CSpan w, CSpan y, const SymBand *extra, const Vec
     return s.evaluate(c);
 }
 
+FitResult reweighted(const Setup &s, Vec weights, const ReweightSolve &solve, const ReweightRule &rule)
+{
+    FitResult r;
+    r.iterations = reweightedFit(std::move(weights), s.maxIter, s.tol, solve, rule, r.baseline);
+    return r;
+}
+
+// The plain system (B'WB + lam D'D) c = B'W y.
+ReweightSolve onSpline(Setup &s)
+{
+    return [&s](const Vec &w) { return s.spline.solve(w, s.y); };
+}
+
 }  // namespace
 
 FitResult pspline_asls(CSpan yIn, CSpan x, const Params &params)
@@ -70,19 +82,7 @@ FitResult pspline_asls(CSpan yIn, CSpan x, const Params &params)
     const double pv = p.getDouble("p", 1e-2);
     checkP(pv);
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
-    const std::size_t n = s.y.size();
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = s.spline.solve(w, s.y);
-        for (std::size_t k = 0; k < n; ++k)
-            nw[k] = s.y[k] > r.baseline[k] ? pv : 1 - pv;
-        if (relativeDifference(w, nw) < s.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), aslsRule(s.y, pv));
 }
 
 FitResult pspline_iasls(CSpan yIn, CSpan x, const Params &params)
@@ -99,8 +99,7 @@ FitResult pspline_iasls(CSpan yIn, CSpan x, const Params &params)
     Eigen::MatrixXd v = vandermonde(mapToUnit(x), 2);
     const Vec initial = evalBasis(v, applyPinv(pinv(v), s.y));
     Vec w(n);
-    for (std::size_t k = 0; k < n; ++k)
-        w[k] = s.y[k] > initial[k] ? pv : 1 - pv;
+    aslsWeights(s.y, initial, pv, w);
     // the first-difference penalty acts on the data: B' (lam_1 D1'D1) B and B' (lam_1 D1'D1) y
     SymBand pen = s.spline.btd1b(lam1, s.spline.penalty().bw);
     addBand(pen, s.spline.penalty());
@@ -112,20 +111,15 @@ FitResult pspline_iasls(CSpan yIn, CSpan x, const Params &params)
     for (double &d : d1y)
         d *= lam1;
     const Vec extra = s.spline.btv(d1y);
-    Vec w2(n), nw(n);
-    FitResult r;
-    for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
-        r.iterations = int(i);
-        for (std::size_t k = 0; k < n; ++k)
-            w2[k] = w[k] * w[k];
-        r.baseline = s.spline.solve(w2, s.y, &extra, &pen);
-        for (std::size_t k = 0; k < n; ++k)
-            nw[k] = s.y[k] > r.baseline[k] ? pv : 1 - pv;
-        if (relativeDifference(w, nw) < s.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    Vec w2(n);
+    return reweighted(
+        s, std::move(w),
+        [&](const Vec &w1) {
+            for (std::size_t k = 0; k < n; ++k)
+                w2[k] = w1[k] * w1[k];
+            return s.spline.solve(w2, s.y, &extra, &pen);
+        },
+        aslsRule(s.y, pv));
 }
 
 FitResult pspline_airpls(CSpan yIn, CSpan x, const Params &params)
@@ -134,66 +128,14 @@ FitResult pspline_airpls(CSpan yIn, CSpan x, const Params &params)
                            "normalize_weights"});
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
     const bool normalize = p.getBool("normalize_weights", false);
-    const std::size_t n = s.y.size();
-    double yL1 = 0.0;
-    for (double v : s.y)
-        yL1 += std::fabs(v);
-    const double logMax = std::log(std::numeric_limits<double>::max());
-    const double clipHi = logMax - (std::nextafter(logMax, 1e308) - logMax);
-    Vec w(n, 1.0);
-    FitResult r;
-    for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
-        r.iterations = int(i);
-        Vec b = s.spline.solve(w, s.y);
-        for (double v : b)
-            if (!std::isfinite(v))
-                valueError("non-finite baseline: the weights became too small; try a lower lam");
-        r.baseline = std::move(b);
-        double negSum = 0.0, wmax = 0.0;
-        std::size_t negCount = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double res = s.y[k] - r.baseline[k];
-            if (res < 0) {
-                negSum += res;
-                ++negCount;
-            }
-        }
-        if (negCount < 2) {
-            r.iterations = int(i - 1);
-            break;
-        }
-        const double resL1 = std::fabs(negSum);
-        for (std::size_t k = 0; k < n; ++k) {
-            const double res = s.y[k] - r.baseline[k];
-            w[k] = res < 0 ? std::exp(std::clamp((-double(i) / resL1) * res, 0.0, clipHi)) : 0.0;
-            wmax = std::max(wmax, w[k]);
-        }
-        if (normalize && wmax > 0)
-            for (double &v : w)
-                v /= wmax;
-        if (resL1 / yL1 < s.tol)
-            break;
-    }
-    return r;
+    return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), airplsRule(s.y, normalize));
 }
 
 FitResult pspline_arpls(CSpan yIn, CSpan x, const Params &params)
 {
     ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
-    const std::size_t n = s.y.size();
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = s.spline.solve(w, s.y);
-        if (!arplsWeights(s.y, r.baseline, nw))
-            break;
-        if (relativeDifference(w, nw) < s.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), arplsRule(s.y));
 }
 
 FitResult pspline_drpls(CSpan yIn, CSpan x, const Params &params)
@@ -206,44 +148,23 @@ FitResult pspline_drpls(CSpan yIn, CSpan x, const Params &params)
     Setup s = setup(yIn, x, p, 1e3, 2, 50, 1e-3, 2);
     const std::size_t n = s.y.size(), m = s.spline.numCoefficients();
     const SymBand p1 = diffPenalty(m, 1, 1.0);
-    Vec w(n, 1.0), nw(n), scale(m);
-    FitResult r;
-    for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
-        r.iterations = int(i);
-        const Vec wc = s.spline.toCoefficients(w);
-        for (std::size_t j = 0; j < m; ++j)
-            scale[j] = 1 - eta * wc[j];
-        r.baseline = solveRowScaled(s.spline, w, s.y, &p1, scale);
-        if (!drplsWeights(s.y, r.baseline, i, nw)) {
-            r.iterations = int(i - 1);
-            break;
-        }
-        if (relativeDifference(w, nw) < s.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    Vec scale(m);
+    return reweighted(
+        s, Vec(n, 1.0),
+        [&](const Vec &w) {
+            const Vec wc = s.spline.toCoefficients(w);
+            for (std::size_t j = 0; j < m; ++j)
+                scale[j] = 1 - eta * wc[j];
+            return solveRowScaled(s.spline, w, s.y, &p1, scale);
+        },
+        drplsRule(s.y));
 }
 
 FitResult pspline_iarpls(CSpan yIn, CSpan x, const Params &params)
 {
     ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
-    const std::size_t n = s.y.size();
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 1; i < s.maxIter + 2; ++i) {
-        r.iterations = int(i);
-        r.baseline = s.spline.solve(w, s.y);
-        if (!iarplsWeights(s.y, r.baseline, i, nw)) {
-            r.iterations = int(i - 1);
-            break;
-        }
-        if (relativeDifference(w, nw) < s.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), iarplsRule(s.y));
 }
 
 FitResult pspline_aspls(CSpan yIn, CSpan x, const Params &params)
@@ -254,21 +175,11 @@ FitResult pspline_aspls(CSpan yIn, CSpan x, const Params &params)
     const double coef = p.getDouble("asymmetric_coef", 0.5);
     if (!(coef > 0))
         valueError("asymmetric_coef must be a positive number");
-    const std::size_t n = s.y.size();
-    Vec w(n, 1.0), nw(n), alpha(n, 1.0);
-    FitResult r;
-    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = solveRowScaled(s.spline, w, s.y, nullptr, s.spline.toCoefficients(alpha));
-        double amax = 0.0;
-        if (!asplsWeights(s.y, r.baseline, coef, nw, amax))
-            break;
-        if (relativeDifference(w, nw) < s.tol)
-            break;
-        w.swap(nw);
-        asplsAlpha(s.y, r.baseline, amax, alpha);
-    }
-    return r;
+    Vec alpha(s.y.size(), 1.0);
+    return reweighted(
+        s, Vec(s.y.size(), 1.0),
+        [&](const Vec &w) { return solveRowScaled(s.spline, w, s.y, nullptr, s.spline.toCoefficients(alpha)); },
+        asplsRule(s.y, coef, alpha));
 }
 
 FitResult pspline_psalsa(CSpan yIn, CSpan x, const Params &params)
@@ -279,18 +190,7 @@ FitResult pspline_psalsa(CSpan yIn, CSpan x, const Params &params)
     checkP(pv);
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
     const double k = psalsaScale(s.y, p);
-    const std::size_t n = s.y.size();
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = s.spline.solve(w, s.y);
-        psalsaWeights(s.y, r.baseline, pv, k, nw);
-        if (relativeDifference(w, nw) < s.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), psalsaRule(s.y, pv, k));
 }
 
 FitResult pspline_derpsalsa(CSpan yIn, CSpan x, const Params &params)
@@ -302,19 +202,8 @@ FitResult pspline_derpsalsa(CSpan yIn, CSpan x, const Params &params)
     const double pv = p.getDouble("p", 1e-2);
     checkP(pv);
     Setup s = setup(yIn, x, p, 1e2, 2, 50);
-    const std::size_t n = s.y.size();
-    const DerpsalsaTerms terms = derpsalsaTerms(s.y, p);
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 0; i < s.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = s.spline.solve(w, s.y);
-        derpsalsaWeights(s.y, r.baseline, pv, terms, nw);
-        if (relativeDifference(w, nw) < s.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    DerpsalsaTerms terms = derpsalsaTerms(s.y, p);
+    return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), derpsalsaRule(s.y, pv, std::move(terms)));
 }
 
 FitResult irsqr(CSpan yIn, CSpan x, const Params &params)

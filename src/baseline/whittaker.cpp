@@ -2,7 +2,6 @@
 // each method's rule until the weights (or residual norm) settle.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "baseline/methods.h"
 #include "baseline/smoothing.h"
@@ -47,10 +46,17 @@ Common common(CSpan y, const ParamReader &p, double lamDefault, std::int64_t max
     return c;
 }
 
-void asymWeights(CSpan y, const Vec &baseline, double p, Vec &w)
+FitResult reweighted(const Common &c, Vec weights, const ReweightSolve &solve, const ReweightRule &rule)
 {
-    for (std::size_t i = 0; i < y.size(); ++i)
-        w[i] = y[i] > baseline[i] ? p : 1 - p;
+    FitResult r;
+    r.iterations = reweightedFit(std::move(weights), c.maxIter, c.tol, solve, rule, r.baseline);
+    return r;
+}
+
+// The plain system (W + lam D'D) z = W y.
+ReweightSolve onSystem(const Common &c, const WhittakerSystem &sys)
+{
+    return [&c, &sys](const Vec &w) { return sys.solve(w, mulVec(w, c.y)); };
 }
 
 }  // namespace
@@ -61,20 +67,8 @@ FitResult asls(CSpan yIn, CSpan, const Params &params)
     const double pv = p.getDouble("p", 1e-2);
     checkP(pv);
     Common c = common(yIn, p, 1e6, 50);
-    const std::size_t n = c.y.size();
-    WhittakerSystem sys(n, c.lam, c.diffOrder);
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 0; i < c.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = sys.solve(w, mulVec(w, c.y));
-        asymWeights(c.y, r.baseline, pv, nw);
-        const double diff = relativeDifference(w, nw);
-        if (diff < c.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    const WhittakerSystem sys(c.y.size(), c.lam, c.diffOrder);
+    return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), aslsRule(c.y, pv));
 }
 
 FitResult iasls(CSpan yIn, CSpan x, const Params &params)
@@ -89,7 +83,7 @@ FitResult iasls(CSpan yIn, CSpan x, const Params &params)
     Eigen::MatrixXd v = vandermonde(mapToUnit(x), 2);
     Vec initial = evalBasis(v, applyPinv(pinv(v), c.y));
     Vec w(n);
-    asymWeights(c.y, initial, pv, w);
+    aslsWeights(c.y, initial, pv, w);
     WhittakerSystem sys(n, c.lam, c.diffOrder);
     SymBand first = diffPenalty(n, 1, lam1, c.diffOrder);
     for (std::size_t k = 0; k < sys.penalty().band.size(); ++k)
@@ -102,21 +96,17 @@ FitResult iasls(CSpan yIn, CSpan x, const Params &params)
         d1y[k] = 2 * c.y[k] - c.y[k - 1] - c.y[k + 1];
     for (double &v1 : d1y)
         v1 *= lam1;
-    Vec nw(n), w2(n), rhs(n);
-    FitResult r;
-    for (std::int64_t i = 1; i < c.maxIter + 2; ++i) {
-        r.iterations = int(i);
-        for (std::size_t k = 0; k < n; ++k) {
-            w2[k] = w[k] * w[k];
-            rhs[k] = w2[k] * c.y[k] + d1y[k];
-        }
-        r.baseline = sys.solve(w2, rhs);
-        asymWeights(c.y, r.baseline, pv, nw);
-        if (relativeDifference(w, nw) < c.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    Vec w2(n), rhs(n);
+    return reweighted(
+        c, std::move(w),
+        [&](const Vec &w1) {
+            for (std::size_t k = 0; k < n; ++k) {
+                w2[k] = w1[k] * w1[k];
+                rhs[k] = w2[k] * c.y[k] + d1y[k];
+            }
+            return sys.solve(w2, rhs);
+        },
+        aslsRule(c.y, pv));
 }
 
 FitResult airpls(CSpan yIn, CSpan, const Params &params)
@@ -124,75 +114,16 @@ FitResult airpls(CSpan yIn, CSpan, const Params &params)
     ParamReader p(params, {"lam", "diff_order", "max_iter", "tol", "weights", "x_data", "normalize_weights"});
     Common c = common(yIn, p, 1e6, 50);
     const bool normalize = p.getBool("normalize_weights", false);
-    const std::size_t n = c.y.size();
-    WhittakerSystem sys(n, c.lam, c.diffOrder);
-    double yL1 = 0.0;
-    for (double v : c.y)
-        yL1 += std::fabs(v);
-    const double logMax = std::log(std::numeric_limits<double>::max());
-    const double clipHi = logMax - (std::nextafter(logMax, 1e308) - logMax);
-    Vec w(n, 1.0);
-    FitResult r;
-    for (std::int64_t i = 1; i < c.maxIter + 2; ++i) {
-        r.iterations = int(i);
-        Vec b = sys.solve(w, mulVec(w, c.y));
-        for (double v : b)
-            if (!std::isfinite(v))
-                valueError("non-finite baseline: the weights became too small; try a lower lam");
-        r.baseline = std::move(b);
-        // weights from the negative residuals only
-        double negSum = 0.0;
-        std::size_t negCount = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double res = c.y[k] - r.baseline[k];
-            if (res < 0) {
-                negSum += res;
-                ++negCount;
-            }
-        }
-        if (negCount < 2) {
-            r.iterations = int(i - 1);
-            break;
-        }
-        const double resL1 = std::fabs(negSum);
-        double wmax = 0.0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double res = c.y[k] - r.baseline[k];
-            if (res < 0) {
-                const double inner = std::clamp((-double(i) / resL1) * res, 0.0, clipHi);
-                w[k] = std::exp(inner);
-                wmax = std::max(wmax, w[k]);
-            } else {
-                w[k] = 0.0;
-            }
-        }
-        if (normalize && wmax > 0)
-            for (double &v : w)
-                v /= wmax;
-        if (resL1 / yL1 < c.tol)
-            break;
-    }
-    return r;
+    const WhittakerSystem sys(c.y.size(), c.lam, c.diffOrder);
+    return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), airplsRule(c.y, normalize));
 }
 
 FitResult arpls(CSpan yIn, CSpan, const Params &params)
 {
     ParamReader p(params, {"lam", "diff_order", "max_iter", "tol", "weights", "x_data"});
     Common c = common(yIn, p, 1e5, 50);
-    const std::size_t n = c.y.size();
-    WhittakerSystem sys(n, c.lam, c.diffOrder);
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 0; i < c.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = sys.solve(w, mulVec(w, c.y));
-        if (!arplsWeights(c.y, r.baseline, nw))
-            break;
-        if (relativeDifference(w, nw) < c.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    const WhittakerSystem sys(c.y.size(), c.lam, c.diffOrder);
+    return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), arplsRule(c.y));
 }
 
 FitResult drpls(CSpan yIn, CSpan, const Params &params)
@@ -206,55 +137,33 @@ FitResult drpls(CSpan yIn, CSpan, const Params &params)
     const int d = c.diffOrder;
     const SymBand pn = diffPenalty(n, d, c.lam);
     const SymBand p1 = diffPenalty(n, 1, 1.0, d);
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 1; i < c.maxIter + 2; ++i) {
-        r.iterations = int(i);
-        // W + D1'D1 + (I - eta W) lam Dn'Dn: rows of the order-d penalty scaled by (1 - eta w_i)
-        GenBand a(n, d, d);
-        for (int k = 0; k <= d; ++k)
-            for (std::size_t j = 0; j + k < n; ++j) {
-                const double pv = pn.at(k, j), qv = p1.at(k, j);
-                a.at(j + k, j) = (1 - eta * w[j + k]) * pv + qv;
-                if (k)
-                    a.at(j, j + k) = (1 - eta * w[j]) * pv + qv;
-            }
-        for (std::size_t j = 0; j < n; ++j)
-            a.at(j, j) += w[j];
-        Vec b = mulVec(w, c.y);
-        solveGenBand(a, b);
-        r.baseline = std::move(b);
-        if (!drplsWeights(c.y, r.baseline, i, nw)) {
-            r.iterations = int(i - 1);
-            break;
-        }
-        if (relativeDifference(w, nw) < c.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    return reweighted(
+        c, Vec(n, 1.0),
+        [&](const Vec &w) {
+            // W + D1'D1 + (I - eta W) lam Dn'Dn: rows of the order-d penalty scaled by (1 - eta w_i)
+            GenBand a(n, d, d);
+            for (int k = 0; k <= d; ++k)
+                for (std::size_t j = 0; j + k < n; ++j) {
+                    const double pv = pn.at(k, j), qv = p1.at(k, j);
+                    a.at(j + k, j) = (1 - eta * w[j + k]) * pv + qv;
+                    if (k)
+                        a.at(j, j + k) = (1 - eta * w[j]) * pv + qv;
+                }
+            for (std::size_t j = 0; j < n; ++j)
+                a.at(j, j) += w[j];
+            Vec b = mulVec(w, c.y);
+            solveGenBand(a, b);
+            return b;
+        },
+        drplsRule(c.y));
 }
 
 FitResult iarpls(CSpan yIn, CSpan, const Params &params)
 {
     ParamReader p(params, {"lam", "diff_order", "max_iter", "tol", "weights", "x_data"});
     Common c = common(yIn, p, 1e5, 50);
-    const std::size_t n = c.y.size();
-    WhittakerSystem sys(n, c.lam, c.diffOrder);
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 1; i < c.maxIter + 2; ++i) {
-        r.iterations = int(i);
-        r.baseline = sys.solve(w, mulVec(w, c.y));
-        if (!iarplsWeights(c.y, r.baseline, i, nw)) {
-            r.iterations = int(i - 1);
-            break;
-        }
-        if (relativeDifference(w, nw) < c.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    const WhittakerSystem sys(c.y.size(), c.lam, c.diffOrder);
+    return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), iarplsRule(c.y));
 }
 
 FitResult aspls(CSpan yIn, CSpan, const Params &params)
@@ -267,33 +176,26 @@ FitResult aspls(CSpan yIn, CSpan, const Params &params)
     const std::size_t n = c.y.size();
     const int d = c.diffOrder;
     const SymBand pen = diffPenalty(n, d, c.lam);
-    Vec w(n, 1.0), nw(n), alpha(n, 1.0);
-    FitResult r;
-    for (std::int64_t i = 0; i < c.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        // W + diag(alpha) lam D'D
-        GenBand a(n, d, d);
-        for (int k = 0; k <= d; ++k)
-            for (std::size_t j = 0; j + k < n; ++j) {
-                const double pv = pen.at(k, j);
-                a.at(j + k, j) = alpha[j + k] * pv;
-                if (k)
-                    a.at(j, j + k) = alpha[j] * pv;
-            }
-        for (std::size_t j = 0; j < n; ++j)
-            a.at(j, j) += w[j];
-        Vec b = mulVec(w, c.y);
-        solveGenBand(a, b);
-        r.baseline = std::move(b);
-        double amax = 0.0;
-        if (!asplsWeights(c.y, r.baseline, coef, nw, amax))
-            break;
-        if (relativeDifference(w, nw) < c.tol)
-            break;
-        w.swap(nw);
-        asplsAlpha(c.y, r.baseline, amax, alpha);
-    }
-    return r;
+    Vec alpha(n, 1.0);
+    return reweighted(
+        c, Vec(n, 1.0),
+        [&](const Vec &w) {
+            // W + diag(alpha) lam D'D
+            GenBand a(n, d, d);
+            for (int k = 0; k <= d; ++k)
+                for (std::size_t j = 0; j + k < n; ++j) {
+                    const double pv = pen.at(k, j);
+                    a.at(j + k, j) = alpha[j + k] * pv;
+                    if (k)
+                        a.at(j, j + k) = alpha[j] * pv;
+                }
+            for (std::size_t j = 0; j < n; ++j)
+                a.at(j, j) += w[j];
+            Vec b = mulVec(w, c.y);
+            solveGenBand(a, b);
+            return b;
+        },
+        asplsRule(c.y, coef, alpha));
 }
 
 FitResult psalsa(CSpan yIn, CSpan, const Params &params)
@@ -303,19 +205,8 @@ FitResult psalsa(CSpan yIn, CSpan, const Params &params)
     checkP(pv);
     Common c = common(yIn, p, 1e5, 50);
     const double k = psalsaScale(c.y, p);
-    const std::size_t n = c.y.size();
-    WhittakerSystem sys(n, c.lam, c.diffOrder);
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 0; i < c.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = sys.solve(w, mulVec(w, c.y));
-        psalsaWeights(c.y, r.baseline, pv, k, nw);
-        if (relativeDifference(w, nw) < c.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    const WhittakerSystem sys(c.y.size(), c.lam, c.diffOrder);
+    return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), psalsaRule(c.y, pv, k));
 }
 
 FitResult derpsalsa(CSpan yIn, CSpan, const Params &params)
@@ -327,20 +218,9 @@ FitResult derpsalsa(CSpan yIn, CSpan, const Params &params)
     const double pv = p.getDouble("p", 1e-2);
     checkP(pv);
     Common c = common(yIn, p, 1e6, 50);
-    const std::size_t n = c.y.size();
-    const DerpsalsaTerms terms = derpsalsaTerms(c.y, p);
-    WhittakerSystem sys(n, c.lam, c.diffOrder);
-    Vec w(n, 1.0), nw(n);
-    FitResult r;
-    for (std::int64_t i = 0; i < c.maxIter + 1; ++i) {
-        r.iterations = int(i + 1);
-        r.baseline = sys.solve(w, mulVec(w, c.y));
-        derpsalsaWeights(c.y, r.baseline, pv, terms, nw);
-        if (relativeDifference(w, nw) < c.tol)
-            break;
-        w.swap(nw);
-    }
-    return r;
+    DerpsalsaTerms terms = derpsalsaTerms(c.y, p);
+    const WhittakerSystem sys(c.y.size(), c.lam, c.diffOrder);
+    return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), derpsalsaRule(c.y, pv, std::move(terms)));
 }
 
 }  // namespace tvn::baseline::whittaker
