@@ -45,10 +45,11 @@ function(tvn_add_test name)
   endif()
 endfunction()
 
-# tvn_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark executable (not run by CTest).
+# tvn_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark executable (not run by CTest)
+# with the peer-timing helper of bench/support.
 function(tvn_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tvn_testsupport_core benchmark::benchmark tvn_warnings)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tvn_bench_support tvn_warnings)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()

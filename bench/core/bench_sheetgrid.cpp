@@ -1,16 +1,28 @@
 // Sheets over 10^7 rows: building one from a frame, taking a column record and a deep copy must
-// cost per column, not per cell.
-#include <benchmark/benchmark.h>
-
+// cost per column, not per cell. Beside each, pandas doing the same to the frame a sheet holds.
 #include <cmath>
 
 #include "core/sheetgrid.h"
+#include "peer.h"
 
 using namespace tvn;
 
 namespace {
 
-constexpr qsizetype kRows = 10'000'000;
+const qsizetype kRows = tvn::bench::scaled(10'000'000, 1000);
+
+const tvn::bench::Peer kPandas({"numpy", "pandas"},
+                               QStringLiteral("import numpy as np, pandas as pd\n"
+                                              "i = np.arange(int(args[0]), dtype=float)\n"
+                                              "df = pd.DataFrame({k: np.sin(i * 1e-3 * (c + 1)) for c, k in\n"
+                                              "                   enumerate(['time', 'current', 'voltage', 'flag'])})\n"
+                                              "def copy_and_column():\n"
+                                              "    g = df.copy(deep=True)\n"
+                                              "    return g.iloc[:, 1]\n"),
+                               {{"SheetFromFrame", "pd.DataFrame(df, copy=False)"},
+                                {"SheetDeepCopyAndColumnRecord", "copy_and_column()"},
+                                {"SheetMax", "df.max().max()"}},
+                               [] { return QStringList{QString::number(kRows)}; });
 
 Frame bigFrame()
 {
@@ -31,8 +43,9 @@ void BM_SheetFromFrame(benchmark::State &state)
         Sheetgrid s{SheetData(f)};
         benchmark::DoNotOptimize(s.colcount());
     }
+    kPandas.report(state, "SheetFromFrame");
 }
-BENCHMARK(BM_SheetFromFrame)->Unit(benchmark::kMicrosecond);
+TVN_PEER_BENCHMARK(BM_SheetFromFrame);
 
 void BM_SheetDeepCopyAndColumnRecord(benchmark::State &state)
 {
@@ -42,18 +55,19 @@ void BM_SheetDeepCopyAndColumnRecord(benchmark::State &state)
         TvnSeriers rec = copy.getcolitem("B", true, false);
         benchmark::DoNotOptimize(rec.shape());
     }
+    kPandas.report(state, "SheetDeepCopyAndColumnRecord");
 }
-BENCHMARK(BM_SheetDeepCopyAndColumnRecord)->Unit(benchmark::kMicrosecond);
+TVN_PEER_BENCHMARK(BM_SheetDeepCopyAndColumnRecord);
 
 void BM_SheetMax(benchmark::State &state)
 {
     const Sheetgrid s{SheetData(bigFrame())};
     for (auto _ : state)
         benchmark::DoNotOptimize(s.max());
-    state.SetItemsProcessed(state.iterations() * kRows * 4);
+    kPandas.report(state, "SheetMax");
 }
-BENCHMARK(BM_SheetMax)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_SheetMax);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVN_BENCH_MAIN()

@@ -1,13 +1,44 @@
-// Throughput of the recording model's whole-array operations on long channels.
-#include <benchmark/benchmark.h>
-
+// The recording model's whole-array operations on long channels, each beside numpy doing the same
+// to an array of the same length.
 #include <cmath>
 
 #include "data/tracestore.h"
+#include "peer.h"
 
 using namespace tvn;
 
 namespace {
+
+const long long kShort = tvn::bench::scaled(1 << 20, 1 << 17), kLong = tvn::bench::scaled(1 << 24, 1 << 17);
+
+tvn::bench::Peer::Statements numpyStatements()
+{
+    tvn::bench::Peer::Statements out;
+    for (long long n : {kShort, kLong}) {
+        out.push_back({QStringLiteral("excision/%1").arg(n), QStringLiteral("excise(data[%1])").arg(n)});
+        out.push_back({QStringLiteral("concat/%1").arg(n), QStringLiteral("np.concatenate([data[%1]] * 4)").arg(n)});
+        out.push_back({QStringLiteral("stats/%1").arg(n), QStringLiteral("stats(data[%1])").arg(n)});
+    }
+    return out;
+}
+
+// Removing 100 ranges and the NaN samples, joining four sweeps, and the statistics with the time
+// axis, on arrays like ours.
+const tvn::bench::Peer kNumpy({"numpy"},
+                              QStringLiteral("import numpy as np\n"
+                                             "data = {n: np.sin(np.arange(n) * 1e-3) for n in map(int, args)}\n"
+                                             "def excise(x):\n"
+                                             "    n = x.size\n"
+                                             "    keep = np.ones(n, dtype=bool)\n"
+                                             "    for k in range(100):\n"
+                                             "        keep[k * n // 100:k * n // 100 + 1000] = False\n"
+                                             "    return x[keep & ~np.isnan(x)]\n"
+                                             "def stats(x):\n"
+                                             "    return (x.mean() + x.std() + x.max() + x.min(),\n"
+                                             "            np.linspace(0, (x.size - 1) / 250000, x.size))\n"),
+                              numpyStatements(), [] {
+                                  return QStringList{QString::number(kShort), QString::number(kLong)};
+                              });
 
 std::shared_ptr<TvnChannel> makeChannel(std::size_t n)
 {
@@ -34,9 +65,9 @@ void BM_Excisionform(benchmark::State &state)
         c.excisionform(ranges);
         benchmark::DoNotOptimize(c.data().span().data());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    kNumpy.report(state, QStringLiteral("excision/%1").arg(n));
 }
-BENCHMARK(BM_Excisionform)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_Excisionform)->Arg(kShort)->Arg(kLong);
 
 void BM_Concatsweep(benchmark::State &state)
 {
@@ -54,9 +85,9 @@ void BM_Concatsweep(benchmark::State &state)
         rec.concatsweep(std::nullopt);
         benchmark::DoNotOptimize(rec.sweepcounts());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0) * 4);
+    kNumpy.report(state, QStringLiteral("concat/%1").arg(n));
 }
-BENCHMARK(BM_Concatsweep)->Arg(1 << 20)->Arg(1 << 24)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_Concatsweep)->Arg(kShort)->Arg(kLong);
 
 void BM_StatsAndTimeAxis(benchmark::State &state)
 {
@@ -65,10 +96,10 @@ void BM_StatsAndTimeAxis(benchmark::State &state)
         benchmark::DoNotOptimize(c->mean() + c->std() + c->max() + c->min());
         benchmark::DoNotOptimize(c->timeseq().data());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    kNumpy.report(state, QStringLiteral("stats/%1").arg(state.range(0)));
 }
-BENCHMARK(BM_StatsAndTimeAxis)->Arg(1 << 24)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_StatsAndTimeAxis)->Arg(kLong);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVN_BENCH_MAIN()

@@ -1,24 +1,18 @@
-// Zero-phase filtering of long traces (10^8 samples) and the chunked trace filter, each with the
-// reference library's time for the same call printed beside it.
-#include <benchmark/benchmark.h>
-
-#include <chrono>
+// Zero-phase filtering of long traces (10^8 samples) and the chunked trace filter, each beside
+// SciPy's time for the same call.
 #include <cmath>
-#include <cstdio>
 #include <vector>
-
-#include <QString>
 
 #include "dsp/filter.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
-#include "oracle.h"
+#include "peer.h"
 
 using namespace tvn::dsp;
 
 namespace {
 
-constexpr size_t kLong = 100000000;
+const std::size_t kLong = std::size_t(tvn::bench::scaled(100'000'000, 10'000));
 
 const std::vector<double> &trace()
 {
@@ -34,28 +28,26 @@ const std::vector<double> &trace()
     return x;
 }
 
-// Seconds the reference takes for `stmt` on a random trace of n samples (best of `repeat`).
-void referenceTime(const char *label, const QString &setup, const QString &stmt, size_t n, int repeat = 2)
-{
-    const QString code = QStringLiteral(R"(
-import time, numpy as np
+// SciPy on a random trace of the same length: the same designs and the same calls. The chunked
+// filter is the trace filter's own rule (pieces of 10^5 samples, the last holding the rest).
+const tvn::bench::Peer kScipy({"numpy", "scipy"}, QStringLiteral(R"PY(
+import numpy as np
 from scipy import signal
-x = np.random.default_rng(1).random(%1)
-%2
-best = 1e9
-for _ in range(%4):
-    t = time.perf_counter(); %3; best = min(best, time.perf_counter() - t)
-print(best)
-)")
-                             .arg(n)
-                             .arg(setup, stmt)
-                             .arg(repeat);
-    const auto r = tvn::testing::runPython(code, {}, {}, 600000);
-    if (r.ok())
-        std::printf("reference %-40s %10.3f ms\n", label, r.out.trimmed().toDouble() * 1000);
-    else
-        std::printf("reference %-40s unavailable (%s)\n", label, qPrintable(r.err.left(200)));
-}
+x = np.random.default_rng(1).random(int(args[0]))
+b, a = signal.butter(4, 0.02)
+sos = signal.butter(4, [0.01, 0.2], 'bandpass', output='sos')
+bb, ba = signal.bessel(4, 0.1)
+def chunked(x):
+    n = -(-x.size // 100000)
+    if n <= 2:
+        return signal.filtfilt(bb, ba, x)
+    edges = [i * 100000 for i in range(n - 1)] + [x.size]
+    return np.concatenate([signal.filtfilt(bb, ba, x[edges[i]:edges[i + 1]]) for i in range(n - 1)])
+)PY"),
+                              {{"filtfilt", "signal.filtfilt(b, a, x)"},
+                               {"sosfiltfilt", "signal.sosfiltfilt(sos, x)"},
+                               {"chunked", "chunked(x)"}},
+                              [] { return QStringList{QString::number(kLong)}; });
 
 void BM_filtfilt_butter4_lowpass(benchmark::State &state)
 {
@@ -66,9 +58,9 @@ void BM_filtfilt_butter4_lowpass(benchmark::State &state)
         filtfilt(tf.b, tf.a, x, y);
         benchmark::DoNotOptimize(y.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(x.size()));
+    kScipy.report(state, "filtfilt");
 }
-BENCHMARK(BM_filtfilt_butter4_lowpass)->Unit(benchmark::kMillisecond)->Iterations(2);
+TVN_PEER_BENCHMARK(BM_filtfilt_butter4_lowpass);
 
 void BM_sosfiltfilt_butter4_bandpass(benchmark::State &state)
 {
@@ -79,9 +71,9 @@ void BM_sosfiltfilt_butter4_bandpass(benchmark::State &state)
         sosfiltfilt(sos, x, y);
         benchmark::DoNotOptimize(y.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(x.size()));
+    kScipy.report(state, "sosfiltfilt");
 }
-BENCHMARK(BM_sosfiltfilt_butter4_bandpass)->Unit(benchmark::kMillisecond)->Iterations(2);
+TVN_PEER_BENCHMARK(BM_sosfiltfilt_butter4_bandpass);
 
 void BM_TvnFilter_bessel4_lowpass(benchmark::State &state)
 {
@@ -93,26 +85,10 @@ void BM_TvnFilter_bessel4_lowpass(benchmark::State &state)
         auto y = f.run();
         benchmark::DoNotOptimize(y.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(x.size()));
+    kScipy.report(state, "chunked");
 }
-BENCHMARK(BM_TvnFilter_bessel4_lowpass)->Unit(benchmark::kMillisecond)->Iterations(2);
+TVN_PEER_BENCHMARK(BM_TvnFilter_bessel4_lowpass);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    std::printf("Reference times for the same calls on %zu samples:\n", kLong);
-    referenceTime("filtfilt butter(4, 0.02)", "b, a = signal.butter(4, 0.02)", "signal.filtfilt(b, a, x)", kLong);
-    referenceTime("sosfiltfilt butter(4, [0.01, 0.2], bandpass)",
-                  "sos = signal.butter(4, [0.01, 0.2], 'bandpass', output='sos')", "signal.sosfiltfilt(sos, x)", kLong);
-    referenceTime("chunked bessel(4, 0.1) filtfilt per 1e5 piece",
-                  "b, a = signal.bessel(4, 0.1)\n"
-                  "def chunked(x):\n"
-                  "    n = -(-x.size // 100000); edges = [i * 100000 for i in range(n - 1)] + [x.size]\n"
-                  "    return np.concatenate([signal.filtfilt(b, a, x[edges[i]:edges[i + 1]]) for i in range(n - 1)])",
-                  "chunked(x)", kLong);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TVN_BENCH_MAIN()

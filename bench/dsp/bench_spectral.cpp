@@ -1,20 +1,15 @@
-// Welch and periodogram on 10^7 samples, with the reference library's time for the same call.
-#include <benchmark/benchmark.h>
-
+// Welch and periodogram on 10^7 samples, each beside SciPy's time for the same call.
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
-#include <QString>
-
 #include "dsp/spectral.h"
-#include "oracle.h"
+#include "peer.h"
 
 using namespace tvn::dsp;
 
 namespace {
 
-constexpr size_t kN = 10000000;
+const std::size_t kN = std::size_t(tvn::bench::scaled(10'000'000, 10'000));
 
 const std::vector<double> &trace()
 {
@@ -30,25 +25,14 @@ const std::vector<double> &trace()
     return x;
 }
 
-void referenceTime(const char *label, const QString &stmt)
-{
-    const QString code = QStringLiteral(R"(
-import time, numpy as np
-from scipy import signal
-x = np.random.default_rng(1).random(%1)
-best = 1e9
-for _ in range(3):
-    t = time.perf_counter(); %2; best = min(best, time.perf_counter() - t)
-print(best)
-)")
-                             .arg(kN)
-                             .arg(stmt);
-    const auto r = tvn::testing::runPython(code, {}, {}, 600000);
-    if (r.ok())
-        std::printf("reference %-50s %10.3f ms\n", label, r.out.trimmed().toDouble() * 1000);
-    else
-        std::printf("reference %-50s unavailable (%s)\n", label, qPrintable(r.err.left(200)));
-}
+const tvn::bench::Peer kScipy({"numpy", "scipy"},
+                              QStringLiteral("import numpy as np\n"
+                                             "from scipy import signal\n"
+                                             "x = np.random.default_rng(1).random(int(args[0]))\n"),
+                              {{"welch/1024/0", "signal.welch(x, fs=100000, nperseg=1024)"},
+                               {"welch/4096/1", "signal.welch(x, fs=100000, nperseg=4096, detrend='linear')"},
+                               {"periodogram", "signal.periodogram(x, fs=100000, window='hann')"}},
+                              [] { return QStringList{QString::number(kN)}; });
 
 void BM_welch(benchmark::State &state)
 {
@@ -56,38 +40,29 @@ void BM_welch(benchmark::State &state)
     o.fs = 100000;
     o.nperseg = state.range(0);
     o.detrend = state.range(1) ? Detrend::Linear : Detrend::Constant;
+    const std::vector<double> &x = trace();  // made before the timed rounds
     for (auto _ : state) {
-        auto s = welch(trace(), o);
+        auto s = welch(x, o);
         benchmark::DoNotOptimize(s.pxx.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kN));
+    kScipy.report(state, QStringLiteral("welch/%1/%2").arg(state.range(0)).arg(state.range(1)));
 }
-BENCHMARK(BM_welch)->Args({1024, 0})->Args({4096, 1})->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_welch)->Args({1024, 0})->Args({4096, 1});
 
 void BM_periodogram(benchmark::State &state)
 {
     PeriodogramOptions o;
     o.fs = 100000;
     o.window = "hann";
+    const std::vector<double> &x = trace();
     for (auto _ : state) {
-        auto s = periodogram(trace(), o);
+        auto s = periodogram(x, o);
         benchmark::DoNotOptimize(s.pxx.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kN));
+    kScipy.report(state, "periodogram");
 }
-BENCHMARK(BM_periodogram)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_periodogram);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    std::printf("Reference times for the same calls on %zu samples:\n", kN);
-    referenceTime("welch nperseg=1024 detrend=constant (BM_welch/1024/0)", "signal.welch(x, fs=100000, nperseg=1024)");
-    referenceTime("welch nperseg=4096 detrend=linear (BM_welch/4096/1)",
-                  "signal.welch(x, fs=100000, nperseg=4096, detrend='linear')");
-    referenceTime("periodogram hann (BM_periodogram)", "signal.periodogram(x, fs=100000, window='hann')");
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TVN_BENCH_MAIN()

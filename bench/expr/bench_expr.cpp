@@ -1,14 +1,9 @@
-// Expression evaluation and queries over long columns, printed beside the data-frame library's
-// time for the same operation on data of the same shape (rows from $TVN_BENCH_ROWS, default 10^7).
-#include <cstdio>
+// Expression evaluation and conditions over long columns (rows from $TVN_BENCH_ROWS, default 10^7),
+// each beside pandas evaluating the same expression.
 #include <random>
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <benchmark/benchmark.h>
-
 #include "expr/expression.h"
-#include "oracle.h"
+#include "peer.h"
 
 using namespace tvn::expr;
 
@@ -17,7 +12,7 @@ namespace {
 std::size_t rows()
 {
     const QByteArray env = qgetenv("TVN_BENCH_ROWS");
-    return env.isEmpty() ? 10'000'000 : env.toULongLong();
+    return env.isEmpty() ? std::size_t(tvn::bench::scaled(10'000'000, 1000)) : env.toULongLong();
 }
 
 struct Columns : ColumnSource {
@@ -59,87 +54,44 @@ Columns &data()
     return c;
 }
 
-QJsonObject &pandasTimes()
-{
-    static QJsonObject times = [] {
-        const QString code = R"PY(
-import sys, json, time
+// The same expressions evaluated by pandas (through numexpr) over columns of the same shape: the
+// value of an expression and a condition's mask, with no frame built around either.
+const tvn::bench::Peer kPandas({"numpy", "pandas", "numexpr"}, QStringLiteral(R"PY(
 import numpy as np, pandas as pd
-n = int(sys.argv[1])
+n = int(args[0])
 rng = np.random.default_rng(1)
 df = pd.DataFrame({"A": rng.random(n), "B": rng.integers(0, 1000, n), "C": rng.random(n) * 100})
-def best(f, k=3):
-    t = []
-    for _ in range(k):
-        s = time.perf_counter(); f(); t.append(time.perf_counter() - s)
-    return min(t) * 1000
-out = {"eval": best(lambda: df.eval("D = A * C + 2", engine="numexpr")),
-       "query": best(lambda: df.query("A > 0.5 & B < 300"))}
-print(json.dumps(out))
-)PY";
-        const auto r = tvn::testing::runPython(code, {QString::number(rows())}, {}, 600000);
-        if (!r.ok()) {
-            std::fprintf(stderr, "pandas timing failed: %s\n", qPrintable(r.err));
-            return QJsonObject();
-        }
-        return QJsonDocument::fromJson(r.out.toUtf8()).object();
-    }();
-    return times;
-}
+)PY"),
+                               {{"eval", "df.eval('A * C + 2', engine='numexpr')"},
+                                {"condition", "df.eval('A > 0.5 & B < 300', engine='numexpr')"}},
+                               [] { return QStringList{QString::number(rows())}; });
 
-void report(benchmark::State &state, const char *key)
+void BM_Evaluate(benchmark::State &state)
 {
-    state.counters["pandas_ms"] = pandasTimes().value(key).toDouble(-1);
-    state.counters["rows"] = double(data().rowCount());
-}
-
-void BM_EvalAssign(benchmark::State &state)
-{
-    const Expression e = Expression::parse("D = A * C + 2");
+    const Expression e = Expression::parse("A * C + 2");
+    Columns &c = data();
     for (auto _ : state) {
-        Result r = e.evaluate(data());
+        Result r = e.evaluate(c);
         benchmark::DoNotOptimize(r.f64.data());
     }
-    report(state, "eval");
+    kPandas.report(state, "eval");
 }
 
-// The condition and the selection of the matching rows of the three columns.
-void BM_Query(benchmark::State &state)
+// The condition's mask; selecting the rows is the frame's query (bench/frame).
+void BM_Condition(benchmark::State &state)
 {
     const Expression e = Expression::parse("A > 0.5 & B < 300");
     Columns &c = data();
     for (auto _ : state) {
         const auto mask = evaluateCondition(e, c);
-        std::vector<std::int64_t> take;
-        take.reserve(mask.size() / 4);
-        for (std::size_t k = 0; k < mask.size(); ++k)
-            if (mask[k])
-                take.push_back(std::int64_t(k));
-        std::vector<double> a(take.size()), cc(take.size());
-        std::vector<std::int64_t> b(take.size());
-        for (std::size_t k = 0; k < take.size(); ++k) {
-            a[k] = c.A[take[k]];
-            b[k] = c.B[take[k]];
-            cc[k] = c.C[take[k]];
-        }
-        benchmark::DoNotOptimize(a.data());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::DoNotOptimize(cc.data());
+        benchmark::DoNotOptimize(mask.data());
     }
-    report(state, "query");
+    kPandas.report(state, "condition");
 }
 
 }  // namespace
 
-BENCHMARK(BM_EvalAssign)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->UseRealTime();
+TVN_PEER_BENCHMARK(BM_Evaluate);
+TVN_PEER_BENCHMARK(BM_Condition);
 
-int main(int argc, char **argv)
-{
-    data();  // build the columns and take the reference times before anything is timed
-    pandasTimes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TVN_BENCH_MAIN()

@@ -1,18 +1,49 @@
-// Frame construction and column access on 10^7 rows, with pandas' time for the same operation
-// printed first when Debian's pandas is available.
-#include <benchmark/benchmark.h>
-
+// Frame construction, copies, selections and label lookups on 10^7 rows, each beside pandas doing
+// the same through its public interface.
 #include <cmath>
-#include <cstdio>
 
 #include "frame/frame.h"
-#include "oracle.h"
+#include "frame/ops_kernels.h"
+#include "peer.h"
 
 using namespace tvn;
 
 namespace {
 
-constexpr qsizetype kRows = 10'000'000;
+const qsizetype kRows = tvn::bench::scaled(10'000'000, 1000);
+const qsizetype kLabels = tvn::bench::scaled(1'000'000, 1000);
+
+// The same data in pandas: four float columns, and an int64 index of shuffled labels.
+const tvn::bench::Peer
+    kPandas({"numpy", "pandas"},
+            QStringLiteral("import numpy as np, pandas as pd\n"
+                           "n, m = int(args[0]), int(args[1])\n"
+                           "i = np.arange(n, dtype=float)\n"
+                           "src = {k: np.sin(i * s) for k, s in zip('abcd', (1e-3, 2e-3, 3e-3, 4e-3))}\n"
+                           "df = pd.DataFrame(src)\n"
+                           "mask = df['b'].to_numpy() > 0.5\n"
+                           "perm = (np.arange(n, dtype=np.int64) * 7919) % n\n"
+                           "labels = (np.arange(m, dtype=np.int64) * 7919) % m\n"
+                           "ix = pd.Index(labels)\n"
+                           "ix.get_loc(5)\n"
+                           "def copy_write():\n"
+                           "    g = df.copy(); g.iat[0, 0] = 1.0\n"
+                           "def lookups(index):\n"
+                           "    found = 0\n"
+                           "    for k in range(m):\n"
+                           "        found += index.get_loc(k) >= 0\n"
+                           "    return found\n"),
+            {{"FrameFromArrays", "pd.DataFrame(src)"},
+             {"ColumnSum", "df['b'].sum()"},
+             {"DeepCopyThenWriteOneCell", "copy_write()"},
+             {"SelectColumns", "df[['c', 'a']]"},
+             {"FilterRows", "df[mask]"},
+             {"TakeRowsPermuted", "df.take(perm)"},
+             {"IndexLookup", "lookups(ix)"},
+             {"IndexBuildTable", "pd.Index(labels).get_loc(5)"}},
+            [] {
+                return QStringList{QString::number(kRows), QString::number(kLabels)};
+            });
 
 std::vector<double> ramp(qsizetype n, double scale)
 {
@@ -44,23 +75,26 @@ void BM_FrameFromArrays(benchmark::State &state)
         Frame f = buildFrame();
         benchmark::DoNotOptimize(f.column(qsizetype(0)).doubles().data());
     }
-    state.SetItemsProcessed(state.iterations() * kRows * 4);
+    kPandas.report(state, "FrameFromArrays");
 }
-BENCHMARK(BM_FrameFromArrays)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_FrameFromArrays);
 
-void BM_ColumnNanSum(benchmark::State &state)
+// The column by its label and its missing-skipping sum through the frame's public reduction (one
+// group), as df['b'].sum() takes the column and reduces it.
+void BM_ColumnSum(benchmark::State &state)
 {
     const Frame f = buildFrame();
+    ops::Codes one;
+    one.codes.assign(std::size_t(kRows), 0);
+    one.count = 1;
+    one.firstRow = {0};
     for (auto _ : state) {
-        double sum = 0.0;
-        for (double x : f.column(QVariant("b")).doubles())
-            if (!std::isnan(x))
-                sum += x;
-        benchmark::DoNotOptimize(sum);
+        const std::vector<double> sum = ops::groupReduce(f.column(QVariant("b")).doubles(), one, ops::Agg::Sum);
+        benchmark::DoNotOptimize(sum.data());
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    kPandas.report(state, "ColumnSum");
 }
-BENCHMARK(BM_ColumnNanSum)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_ColumnSum);
 
 void BM_DeepCopyThenWriteOneCell(benchmark::State &state)
 {
@@ -70,9 +104,9 @@ void BM_DeepCopyThenWriteOneCell(benchmark::State &state)
         g.setAt(0, 0, 1.0);  // separates one column; the other three stay shared
         benchmark::DoNotOptimize(g.column(qsizetype(0)).doubles().data());
     }
-    state.SetItemsProcessed(state.iterations() * kRows * 4);
+    kPandas.report(state, "DeepCopyThenWriteOneCell");
 }
-BENCHMARK(BM_DeepCopyThenWriteOneCell)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_DeepCopyThenWriteOneCell);
 
 void BM_SelectColumns(benchmark::State &state)
 {
@@ -81,9 +115,9 @@ void BM_SelectColumns(benchmark::State &state)
         Frame g = f.select({"c", "a"});
         benchmark::DoNotOptimize(g.column(qsizetype(0)).doubles().data());
     }
-    state.SetItemsProcessed(state.iterations() * kRows * 2);
+    kPandas.report(state, "SelectColumns");
 }
-BENCHMARK(BM_SelectColumns)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_SelectColumns);
 
 void BM_FilterRows(benchmark::State &state)
 {
@@ -96,9 +130,9 @@ void BM_FilterRows(benchmark::State &state)
         Frame g = f.filterRows(mask);
         benchmark::DoNotOptimize(g.rowCount());
     }
-    state.SetItemsProcessed(state.iterations() * kRows * 4);
+    kPandas.report(state, "FilterRows");
 }
-BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_FilterRows);
 
 void BM_TakeRowsPermuted(benchmark::State &state)
 {
@@ -110,14 +144,15 @@ void BM_TakeRowsPermuted(benchmark::State &state)
         Frame g = f.takeRows(rows);
         benchmark::DoNotOptimize(g.column(qsizetype(0)).doubles().data());
     }
-    state.SetItemsProcessed(state.iterations() * kRows * 4);
+    kPandas.report(state, "TakeRowsPermuted");
 }
-BENCHMARK(BM_TakeRowsPermuted)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_TakeRowsPermuted);
 
 void BM_IndexLookup(benchmark::State &state)
 {
-    // Label lookups on a shuffled int64 index of 10^6 rows (reindexing, aligning pastes).
-    constexpr qsizetype n = 1'000'000;
+    // One label at a time on a shuffled int64 index of 10^6 rows (aligning pastes), against
+    // pandas' one-label lookup: the index has no lookup of many labels at once.
+    const qsizetype n = kLabels;
     ColumnVector<int64_t> labels(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
         labels[size_t(i)] = (i * 7919) % n;
@@ -129,14 +164,14 @@ void BM_IndexLookup(benchmark::State &state)
             found += fresh.indexOf(QVariant(qlonglong(k))) >= 0;
         benchmark::DoNotOptimize(found);
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    kPandas.report(state, "IndexLookup");
 }
-BENCHMARK(BM_IndexLookup)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_IndexLookup);
 
 void BM_IndexBuildTable(benchmark::State &state)
 {
     // The table-building part of BM_IndexLookup alone (one lookup).
-    constexpr qsizetype n = 1'000'000;
+    const qsizetype n = kLabels;
     ColumnVector<int64_t> labels(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i)
         labels[size_t(i)] = (i * 7919) % n;
@@ -145,49 +180,10 @@ void BM_IndexBuildTable(benchmark::State &state)
         Index fresh = idx;
         benchmark::DoNotOptimize(fresh.indexOf(QVariant(qlonglong(5))));
     }
-    state.SetItemsProcessed(state.iterations() * n);
+    kPandas.report(state, "IndexBuildTable");
 }
-BENCHMARK(BM_IndexBuildTable)->Unit(benchmark::kMillisecond);
-
-void printPandasTimes()
-{
-    if (!tvn::testing::hasPythonModules({"pandas", "numpy"})) {
-        std::printf("pandas not available: no reference times\n");
-        return;
-    }
-    const auto res =
-        tvn::testing::runPython("import timeit, numpy as np, pandas as pd\n"
-                                "n = 10_000_000\n"
-                                "i = np.arange(n, dtype=float)\n"
-                                "src = {k: np.sin(i * s) for k, s in zip('abcd', (1e-3, 2e-3, 3e-3, 4e-3))}\n"
-                                "df = pd.DataFrame(src)\n"
-                                "mask = df['b'].to_numpy() > 0.5\n"
-                                "def t(f):\n"
-                                "    return min(timeit.repeat(f, number=1, repeat=3)) * 1e3\n"
-                                "def copywrite():\n"
-                                "    g = df.copy(); g.iat[0, 0] = 1.0\n"
-                                "print('pandas FrameFromArrays           %8.1f ms' % t(lambda: pd.DataFrame(src)))\n"
-                                "print('pandas ColumnNanSum              %8.1f ms' % t(lambda: df['b'].sum()))\n"
-                                "print('pandas DeepCopyThenWriteOneCell  %8.1f ms' % t(copywrite))\n"
-                                "print('pandas SelectColumns             %8.1f ms' % t(lambda: df[['c', 'a']]))\n"
-                                "print('pandas FilterRows                %8.1f ms' % t(lambda: df[mask]))\n"
-                                "perm = (np.arange(n, dtype=np.int64) * 7919) % n\n"
-                                "ix = pd.Index((np.arange(1_000_000, dtype=np.int64) * 7919) % 1_000_000)\n"
-                                "print('pandas IndexLookup (get_indexer) %8.1f ms' % t(lambda: "
-                                "pd.Index(ix.to_numpy()).get_indexer(np.arange(1_000_000))))\n"
-                                "print('pandas TakeRowsPermuted          %8.1f ms' % t(lambda: df.take(perm)))\n");
-    std::printf("%s", res.ok() ? res.out.toUtf8().constData() : res.err.toUtf8().constData());
-}
+TVN_PEER_BENCHMARK(BM_IndexBuildTable);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    printPandasTimes();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TVN_BENCH_MAIN()

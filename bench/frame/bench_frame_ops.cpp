@@ -1,16 +1,11 @@
-// Sheet-sized frame operations on 10^7 rows ($TVN_BENCH_ROWS), each printed beside the data-frame
-// library's time for the same operation on data of the same shape from the same run.
-#include <cstdio>
+// Sheet-sized frame operations on 10^7 rows ($TVN_BENCH_ROWS), each beside pandas doing the same
+// on data of the same shape.
 #include <random>
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <benchmark/benchmark.h>
 
 #include "frame/ops_eval.h"
 #include "frame/ops_reshape.h"
 #include "frame/ops_rows.h"
-#include "oracle.h"
+#include "peer.h"
 
 using namespace tvn;
 
@@ -19,7 +14,7 @@ namespace {
 qsizetype rows()
 {
     const QByteArray env = qgetenv("TVN_BENCH_ROWS");
-    return env.isEmpty() ? 10'000'000 : env.toLongLong();
+    return env.isEmpty() ? tvn::bench::scaled(10'000'000, 1000) : env.toLongLong();
 }
 
 const Frame &frame()
@@ -45,103 +40,76 @@ const Frame &frame()
     return f;
 }
 
-QJsonObject &pandasTimes()
-{
-    static QJsonObject times = [] {
-        const QString code = R"PY(
-import sys, json, time
+const tvn::bench::Peer kPandas({"numpy", "pandas", "numexpr"}, QStringLiteral(R"PY(
 import numpy as np, pandas as pd
-n = int(sys.argv[1])
+n = int(args[0])
 rng = np.random.default_rng(1)
 df = pd.DataFrame({"A": rng.random(n), "B": rng.integers(0, 1000, n), "C": rng.random(n) * 100,
                    "G": rng.integers(0, 1000, n)})
-def best(f, k=3):
-    t = []
-    for _ in range(k):
-        s = time.perf_counter(); f(); t.append(time.perf_counter() - s)
-    return min(t) * 1000
-out = {"sort": best(lambda: df.sort_values("A")),
-       "query": best(lambda: df.query("A > 0.5 & B < 300")),
-       "eval": best(lambda: df.eval("D = A * C + 2", engine="numexpr")),
-       "pivot": best(lambda: pd.pivot_table(df, values=["A"], index=["G"], aggfunc=np.mean)),
-       "value_counts": best(lambda: df["B"].value_counts())}
-print(json.dumps(out))
-)PY";
-        const auto r = tvn::testing::runPython(code, {QString::number(rows())}, {}, 900000);
-        if (!r.ok()) {
-            std::fprintf(stderr, "pandas timing failed: %s\n", qPrintable(r.err));
-            return QJsonObject();
-        }
-        return QJsonDocument::fromJson(r.out.toUtf8()).object();
-    }();
-    return times;
-}
-
-void report(benchmark::State &state, const char *key)
-{
-    state.counters["pandas_ms"] = pandasTimes().value(key).toDouble(-1);
-    state.counters["rows"] = double(frame().rowCount());
-}
+)PY"),
+                               {{"sort", "df.sort_values('A')"},
+                                {"query", "df.query('A > 0.5 & B < 300')"},
+                                {"eval", "df.eval('D = A * C + 2', engine='numexpr')"},
+                                {"pivot", "pd.pivot_table(df, values=['A'], index=['G'], aggfunc=np.mean)"},
+                                {"value_counts", "df['B'].value_counts()"}},
+                               [] { return QStringList{QString::number(rows())}; });
 
 void BM_SortFloat(benchmark::State &state)
 {
+    const Frame &f = frame();  // built before the timed rounds
     for (auto _ : state) {
-        Frame s = ops::sortValues(frame(), {"A"}, {true});
+        Frame s = ops::sortValues(f, {"A"}, {true});
         benchmark::DoNotOptimize(s.rowCount());
     }
-    report(state, "sort");
+    kPandas.report(state, "sort");
 }
 
 void BM_Query(benchmark::State &state)
 {
+    const Frame &f = frame();
     for (auto _ : state) {
-        Frame s = ops::query(frame(), "A > 0.5 & B < 300");
+        Frame s = ops::query(f, "A > 0.5 & B < 300");
         benchmark::DoNotOptimize(s.rowCount());
     }
-    report(state, "query");
+    kPandas.report(state, "query");
 }
 
 void BM_EvalAssign(benchmark::State &state)
 {
+    const Frame &f = frame();
     for (auto _ : state) {
-        Frame s = ops::evalAssign(frame(), "D = A * C + 2");
+        Frame s = ops::evalAssign(f, "D = A * C + 2");
         benchmark::DoNotOptimize(s.columnCount());
     }
-    report(state, "eval");
+    kPandas.report(state, "eval");
 }
 
 void BM_PivotMean(benchmark::State &state)
 {
+    const Frame &f = frame();
     for (auto _ : state) {
-        Frame s = ops::pivotTable(frame(), {"A"}, {"G"}, {}, ops::Agg::Mean);
+        Frame s = ops::pivotTable(f, {"A"}, {"G"}, {}, ops::Agg::Mean);
         benchmark::DoNotOptimize(s.rowCount());
     }
-    report(state, "pivot");
+    kPandas.report(state, "pivot");
 }
 
 void BM_ValueCounts(benchmark::State &state)
 {
+    const Frame &f = frame();
     for (auto _ : state) {
-        auto vc = ops::valueCounts(frame().column(1));
+        auto vc = ops::valueCounts(f.column(1));
         benchmark::DoNotOptimize(vc.first.size());
     }
-    report(state, "value_counts");
+    kPandas.report(state, "value_counts");
 }
 
 }  // namespace
 
-BENCHMARK(BM_SortFloat)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Query)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EvalAssign)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PivotMean)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ValueCounts)->Unit(benchmark::kMillisecond)->UseRealTime();
+TVN_PEER_BENCHMARK(BM_SortFloat);
+TVN_PEER_BENCHMARK(BM_Query);
+TVN_PEER_BENCHMARK(BM_EvalAssign);
+TVN_PEER_BENCHMARK(BM_PivotMean);
+TVN_PEER_BENCHMARK(BM_ValueCounts);
 
-int main(int argc, char **argv)
-{
-    frame();  // build the data and take the reference times before anything is timed
-    pandasTimes();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TVN_BENCH_MAIN()

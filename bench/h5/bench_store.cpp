@@ -1,22 +1,48 @@
 // Store and load of a 10^6 x 3 float frame and of a 10^5-row text column in pandas' fixed format
-// (blosc:blosclz level 9), with pandas' put/read_hdf of the same frames timed first in the same run.
-#include <benchmark/benchmark.h>
-
+// (blosc:blosclz level 9), each beside pandas' put/read_hdf of frames of the same shape.
 #include <cmath>
-#include <cstdio>
 
 #include <QTemporaryDir>
 
 #include "h5/frame.h"
 #include "h5/pytables.h"
-#include "oracle.h"
+#include "peer.h"
 
 using namespace tvn::h5;
 
 namespace {
 
-constexpr size_t kRows = 1'000'000;
-constexpr size_t kTextRows = 100'000;
+const std::size_t kRows = std::size_t(tvn::bench::scaled(1'000'000, 1000));
+const std::size_t kTextRows = std::size_t(tvn::bench::scaled(100'000, 100));
+
+QTemporaryDir &peerDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// pandas' put and read_hdf of frames of the same shape, with the same compression, in the same run.
+const tvn::bench::Peer
+    kPandas({"numpy", "pandas", "tables"}, QStringLiteral(R"PY(
+import warnings, numpy as np, pandas as pd
+warnings.simplefilter('ignore')
+d, n, m = args[0], int(args[1]), int(args[2])
+i = np.arange(n, dtype=float)
+df = pd.DataFrame({k: np.sin(i * s) for k, s in zip('abc', (1e-3, 2e-3, 3e-3))})
+tf = pd.DataFrame({'t': ['event %d' % k for k in range(m)]})
+def put(path, frame):
+    with pd.HDFStore(path, mode='w', complevel=9, complib='blosc:blosclz') as st:
+        st.put('S/df', frame)
+put(d + '/f.h5', df)
+put(d + '/t.h5', tf)
+)PY"),
+            {{"StoreFloatFrame", "put(d + '/f.h5', df)"},
+             {"LoadFloatFrame", "pd.read_hdf(d + '/f.h5', 'S/df')"},
+             {"StoreTextColumn", "put(d + '/t.h5', tf)"},
+             {"LoadTextColumn", "pd.read_hdf(d + '/t.h5', 'S/df')"}},
+            [] {
+                return QStringList{peerDir().path(), QString::number(kRows), QString::number(kTextRows)};
+            });
 
 const FrameData &floatFrame()
 {
@@ -66,9 +92,9 @@ void BM_StoreFloatFrame(benchmark::State &state)
     floatFrame();
     for (auto _ : state)
         store(path, floatFrame());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kRows * 3 * 8));
+    kPandas.report(state, "StoreFloatFrame");
 }
-BENCHMARK(BM_StoreFloatFrame)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_StoreFloatFrame);
 
 void BM_LoadFloatFrame(benchmark::State &state)
 {
@@ -80,9 +106,9 @@ void BM_LoadFloatFrame(benchmark::State &state)
         FrameData f = getFrame(file.root(), QStringLiteral("S/df"));
         benchmark::DoNotOptimize(f.data[0].f64.data());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kRows * 3 * 8));
+    kPandas.report(state, "LoadFloatFrame");
 }
-BENCHMARK(BM_LoadFloatFrame)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_LoadFloatFrame);
 
 void BM_StoreTextColumn(benchmark::State &state)
 {
@@ -91,9 +117,9 @@ void BM_StoreTextColumn(benchmark::State &state)
     textFrame();
     for (auto _ : state)
         store(path, textFrame());
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTextRows));
+    kPandas.report(state, "StoreTextColumn");
 }
-BENCHMARK(BM_StoreTextColumn)->Unit(benchmark::kMillisecond);
+TVN_PEER_BENCHMARK(BM_StoreTextColumn);
 
 void BM_LoadTextColumn(benchmark::State &state)
 {
@@ -105,46 +131,10 @@ void BM_LoadTextColumn(benchmark::State &state)
         FrameData f = getFrame(file.root(), QStringLiteral("S/df"));
         benchmark::DoNotOptimize(f.data[0].obj.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kTextRows));
+    kPandas.report(state, "LoadTextColumn");
 }
-BENCHMARK(BM_LoadTextColumn)->Unit(benchmark::kMillisecond);
-
-void printPandasTimes()
-{
-    if (!tvn::testing::hasPythonModules({"pandas", "tables"})) {
-        std::printf("pandas not available: no reference times\n");
-        return;
-    }
-    QTemporaryDir dir;
-    const auto res = tvn::testing::runPython(
-        "import sys, timeit, warnings, numpy as np, pandas as pd\n"
-        "warnings.simplefilter('ignore')\n"
-        "d = sys.argv[1]\n"
-        "i = np.arange(1_000_000, dtype=float)\n"
-        "df = pd.DataFrame({k: np.sin(i * s) for k, s in zip('abc', (1e-3, 2e-3, 3e-3))})\n"
-        "tf = pd.DataFrame({'t': ['event %d' % k for k in range(100_000)]})\n"
-        "def put(path, frame):\n"
-        "    with pd.HDFStore(path, mode='w', complevel=9, complib='blosc:blosclz') as st:\n"
-        "        st.put('S/df', frame)\n"
-        "def t(f):\n"
-        "    return min(timeit.repeat(f, number=1, repeat=5)) * 1e3\n"
-        "print('pandas StoreFloatFrame  %8.1f ms' % t(lambda: put(d + '/f.h5', df)))\n"
-        "print('pandas LoadFloatFrame   %8.1f ms' % t(lambda: pd.read_hdf(d + '/f.h5', 'S/df')))\n"
-        "print('pandas StoreTextColumn  %8.1f ms' % t(lambda: put(d + '/t.h5', tf)))\n"
-        "print('pandas LoadTextColumn   %8.1f ms' % t(lambda: pd.read_hdf(d + '/t.h5', 'S/df')))\n",
-        {dir.path()});
-    std::printf("%s", res.ok() ? res.out.toUtf8().constData() : res.err.toUtf8().constData());
-}
+TVN_PEER_BENCHMARK(BM_LoadTextColumn);
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    printPandasTimes();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TVN_BENCH_MAIN()

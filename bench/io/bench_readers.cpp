@@ -1,5 +1,5 @@
-// Reading throughput of the recording and table readers on large generated files:
-// 10^8-sample .xdat and .dat recordings and a 10^6-row CSV table.
+// The recording and table readers on large generated files (10^8-sample .xdat and .dat
+// recordings, a 10^6-row CSV table), each beside numpy or pandas reading the same file.
 #include <cstdio>
 #include <cstring>
 
@@ -7,16 +7,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include "io/ampbinreader.h"
 #include "io/rawfloatreader.h"
 #include "io/texttable.h"
+#include "peer.h"
 
 namespace {
 
-constexpr qint64 kSamples = 100'000'000;
-constexpr qint64 kRows = 1'000'000;
+const qint64 kSamples = tvn::bench::scaled(100'000'000, 1000) / 2 * 2;  // (current, voltage) pairs
+const qint64 kRows = tvn::bench::scaled(1'000'000, 100);
 
 QTemporaryDir &dir()
 {
@@ -87,6 +86,19 @@ const QString &csvFile()
     return path;
 }
 
+// numpy and pandas reading the same files: the recordings as float32 arrays (the two channels of
+// the .xdat file as strided views, as ours are), the table with pandas' CSV reader.
+const tvn::bench::Peer
+    kPeer({"numpy", "pandas"},
+          QStringLiteral("import numpy as np, pandas as pd\n"
+                         "xdat, dat, csv = args\n"
+                         "def read_xdat():\n"
+                         "    x = np.fromfile(xdat, dtype='<f4', offset=96)\n"
+                         "    return x[0::2], x[1::2]\n"),
+          {{"xdat", "read_xdat()"}, {"dat", "np.fromfile(dat, dtype='<f4')"}, {"csv", "pd.read_csv(csv)"}}, [] {
+              return QStringList{xdatFile(), datFile(), csvFile()};
+          });
+
 void BM_Xdat100MSamples(benchmark::State &state)
 {
     const QString &p = xdatFile();
@@ -94,9 +106,9 @@ void BM_Xdat100MSamples(benchmark::State &state)
         auto rec = tvn::io::Xdat_io(p).read();
         benchmark::DoNotOptimize(rec.sweeps[0].channels[1].data.at<float>(kSamples / 2 - 1));
     }
-    state.SetBytesProcessed(state.iterations() * kSamples * 4);
+    kPeer.report(state, "xdat");
 }
-BENCHMARK(BM_Xdat100MSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
+TVN_PEER_BENCHMARK(BM_Xdat100MSamples);
 
 void BM_RawFloat100MSamples(benchmark::State &state)
 {
@@ -105,9 +117,9 @@ void BM_RawFloat100MSamples(benchmark::State &state)
         auto rec = tvn::io::PureData_io(p).read();
         benchmark::DoNotOptimize(rec.sweeps[0].channels[0].data.at<float>(kSamples - 1));
     }
-    state.SetBytesProcessed(state.iterations() * kSamples * 4);
+    kPeer.report(state, "dat");
 }
-BENCHMARK(BM_RawFloat100MSamples)->Unit(benchmark::kMillisecond)->Iterations(3);
+TVN_PEER_BENCHMARK(BM_RawFloat100MSamples);
 
 void BM_Csv1MRows(benchmark::State &state)
 {
@@ -116,10 +128,10 @@ void BM_Csv1MRows(benchmark::State &state)
         auto frame = tvn::io::readTextTable(p, {});
         benchmark::DoNotOptimize(frame.rowCount());
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
+    kPeer.report(state, "csv");
 }
-BENCHMARK(BM_Csv1MRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+TVN_PEER_BENCHMARK(BM_Csv1MRows);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TVN_BENCH_MAIN()
