@@ -46,6 +46,33 @@ Common common(CSpan y, const ParamReader &p, double lamDefault, std::int64_t max
     return c;
 }
 
+// (W + diag(rowScale) P + extra) z = W y: the row-scaled systems of drpls and aspls.
+Vec solveRowScaled(const SymBand &pen, const SymBand *extra, CSpan rowScale, const Vec &w, CSpan y)
+{
+    const std::size_t n = y.size();
+    const int d = pen.bw;
+    GenBand a(n, d, d);
+    for (int k = 0; k <= d; ++k)
+        for (std::size_t j = 0; j + k < n; ++j) {
+            const double pv = pen.at(k, j);
+            if (extra) {
+                const double qv = extra->at(k, j);
+                a.at(j + k, j) = rowScale[j + k] * pv + qv;
+                if (k)
+                    a.at(j, j + k) = rowScale[j] * pv + qv;
+            } else {
+                a.at(j + k, j) = rowScale[j + k] * pv;
+                if (k)
+                    a.at(j, j + k) = rowScale[j] * pv;
+            }
+        }
+    for (std::size_t j = 0; j < n; ++j)
+        a.at(j, j) += w[j];
+    Vec b = mulVec(w, y);
+    solveGenBand(a, b);
+    return b;
+}
+
 FitResult reweighted(const Common &c, Vec weights, const ReweightSolve &solve, const ReweightRule &rule)
 {
     FitResult r;
@@ -137,23 +164,14 @@ FitResult drpls(CSpan yIn, CSpan, const Params &params)
     const int d = c.diffOrder;
     const SymBand pn = diffPenalty(n, d, c.lam);
     const SymBand p1 = diffPenalty(n, 1, 1.0, d);
+    Vec scale(n);
     return reweighted(
         c, Vec(n, 1.0),
         [&](const Vec &w) {
-            // W + D1'D1 + (I - eta W) lam Dn'Dn: rows of the order-d penalty scaled by (1 - eta w_i)
-            GenBand a(n, d, d);
-            for (int k = 0; k <= d; ++k)
-                for (std::size_t j = 0; j + k < n; ++j) {
-                    const double pv = pn.at(k, j), qv = p1.at(k, j);
-                    a.at(j + k, j) = (1 - eta * w[j + k]) * pv + qv;
-                    if (k)
-                        a.at(j, j + k) = (1 - eta * w[j]) * pv + qv;
-                }
+            // W + D1'D1 + (I - eta W) lam Dn'Dn
             for (std::size_t j = 0; j < n; ++j)
-                a.at(j, j) += w[j];
-            Vec b = mulVec(w, c.y);
-            solveGenBand(a, b);
-            return b;
+                scale[j] = 1 - eta * w[j];
+            return solveRowScaled(pn, &p1, scale, w, c.y);
         },
         drplsRule(c.y));
 }
@@ -178,23 +196,7 @@ FitResult aspls(CSpan yIn, CSpan, const Params &params)
     const SymBand pen = diffPenalty(n, d, c.lam);
     Vec alpha(n, 1.0);
     return reweighted(
-        c, Vec(n, 1.0),
-        [&](const Vec &w) {
-            // W + diag(alpha) lam D'D
-            GenBand a(n, d, d);
-            for (int k = 0; k <= d; ++k)
-                for (std::size_t j = 0; j + k < n; ++j) {
-                    const double pv = pen.at(k, j);
-                    a.at(j + k, j) = alpha[j + k] * pv;
-                    if (k)
-                        a.at(j, j + k) = alpha[j] * pv;
-                }
-            for (std::size_t j = 0; j < n; ++j)
-                a.at(j, j) += w[j];
-            Vec b = mulVec(w, c.y);
-            solveGenBand(a, b);
-            return b;
-        },
+        c, Vec(n, 1.0), [&](const Vec &w) { return solveRowScaled(pen, nullptr, alpha, w, c.y); },
         asplsRule(c.y, coef, alpha));
 }
 
