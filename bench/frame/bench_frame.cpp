@@ -4,6 +4,7 @@
 
 #include "frame/frame.h"
 #include "frame/ops_kernels.h"
+#include "frame/ops_rows.h"
 #include "peer.h"
 
 using namespace tvn;
@@ -26,6 +27,8 @@ const tvn::bench::Peer
                            "labels = (np.arange(m, dtype=np.int64) * 7919) % m\n"
                            "ix = pd.Index(labels)\n"
                            "ix.get_loc(5)\n"
+                           "labelled = pd.DataFrame({'v': np.arange(m, dtype=float)}, index=ix)\n"
+                           "every_other = np.arange(0, m, 2)\n"
                            "def copy_write():\n"
                            "    g = df.copy(); g.iat[0, 0] = 1.0\n"
                            "def lookups(index):\n"
@@ -40,7 +43,8 @@ const tvn::bench::Peer
              {"FilterRows", "df[mask]"},
              {"TakeRowsPermuted", "df.take(perm)"},
              {"IndexLookup", "lookups(ix)"},
-             {"IndexBuildTable", "pd.Index(labels).get_loc(5)"}},
+             {"IndexBuildTable", "pd.Index(labels).get_loc(5)"},
+             {"DropRowLabels", "labelled.drop(every_other)"}},
             [] {
                 return QStringList{QString::number(kRows), QString::number(kLabels)};
             });
@@ -183,6 +187,29 @@ void BM_IndexBuildTable(benchmark::State &state)
     kPandas.report(state, "IndexBuildTable");
 }
 TVN_PEER_BENCHMARK(BM_IndexBuildTable);
+
+// Many labels looked up in one call: every other label of the shuffled index dropped, as
+// DataFrame.drop(labels) does.
+void BM_DropRowLabels(benchmark::State &state)
+{
+    const qsizetype n = kLabels;
+    ColumnVector<int64_t> labels(static_cast<size_t>(n));
+    std::vector<double> values(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        labels[size_t(i)] = (i * 7919) % n;
+        values[size_t(i)] = double(i);
+    }
+    const Frame f({Column::fromDoubles(values)}, QVariantList{"v"}, Index(Column::fromInt64(std::move(labels))));
+    QVariantList everyOther;
+    for (qsizetype k = 0; k < n; k += 2)
+        everyOther << qlonglong(k);
+    for (auto _ : state) {
+        Frame g = ops::dropRowLabels(f, everyOther);
+        benchmark::DoNotOptimize(g.rowCount());
+    }
+    kPandas.report(state, "DropRowLabels");
+}
+TVN_PEER_BENCHMARK(BM_DropRowLabels);
 
 }  // namespace
 

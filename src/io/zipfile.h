@@ -40,7 +40,8 @@ struct Wording {
 
 struct Limits {
     std::uint64_t entries = std::uint64_t(1) << 20;
-    // The largest member read into memory or extracted.
+    // The largest member read into memory or extracted (64 GiB: far beyond real recordings, far
+    // below what a crafted size field claims).
     std::uint64_t memberSize = std::uint64_t(64) << 30;
 };
 
