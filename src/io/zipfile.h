@@ -45,6 +45,7 @@ struct Limits {
     std::uint64_t memberSize = std::uint64_t(64) << 30;
 };
 
+// What a reader accepts and how it says what it refuses; the defaults are the project files'.
 struct Rules {
     Names names = Names::Plain;
     Limits limits;
