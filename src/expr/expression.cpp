@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <mutex>
-#include <thread>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
+#include "base/executor.h"
+#include "base/memory.h"
 
 namespace tvn::expr {
 
@@ -1098,17 +1095,8 @@ std::int64_t constantInt(const Typed &t)
 // page faults instead of one per 4 KiB.
 template <class T> void sizeOutput(std::vector<T> &v, std::size_t n)
 {
-#ifdef __linux__
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes >= (std::size_t(8) << 20)) {
-        v.reserve(n);
-        constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(v.data()) + huge - 1) & ~(huge - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(huge - 1);
-        if (end > begin)
-            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-    }
-#endif
+    v.reserve(n);
+    adviseHugePages(v.data(), n * sizeof(T));
     v.resize(n);
 }
 
@@ -1222,32 +1210,15 @@ void Expression::evaluateInto(const ColumnSource &source, DType type, void *out)
         put(evalNode(typed, begin, n), begin, n);
     };
     const std::size_t blocks = (rows + kBlock - 1) / kBlock;
-    const unsigned hw = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    const unsigned nthreads = rows >= (1u << 18) ? unsigned(std::min<std::size_t>(hw, blocks)) : 1u;
-    if (nthreads <= 1) {
+    if (rows < (1u << 18)) {  // short columns: handing blocks to other threads costs more than it saves
         for (std::size_t b = 0; b < blocks; ++b)
             runBlock(b * kBlock);
         return;
     }
-    std::exception_ptr error;
-    std::mutex errorLock;
-    std::vector<std::thread> pool;
-    for (unsigned w = 0; w < nthreads; ++w) {
-        pool.emplace_back([&, w] {
-            try {
-                for (std::size_t b = w; b < blocks; b += nthreads)
-                    runBlock(b * kBlock);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(errorLock);
-                if (!error)
-                    error = std::current_exception();
-            }
-        });
-    }
-    for (auto &th : pool)
-        th.join();
-    if (error)
-        std::rethrow_exception(error);
+    parallelFor(blocks, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t b = begin; b < end; ++b)
+            runBlock(b * kBlock);
+    });
 }
 
 std::vector<std::uint8_t> evaluateCondition(const Expression &e, const ColumnSource &source)

@@ -11,13 +11,12 @@
 #include <iterator>
 #include <new>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
+#include "base/executor.h"
+#include "base/memory.h"
 
 namespace tvn {
 
@@ -49,7 +48,7 @@ public:
         void *p = std::aligned_alloc(kHugePage, rounded);
         if (!p)
             throw std::bad_alloc();
-        ::madvise(p, rounded, MADV_HUGEPAGE);  // a hint: failure only costs speed
+        adviseHugePages(p, rounded, kHugeThreshold);
         return static_cast<T *>(p);
     }
     void deallocate(T *p, std::size_t n) noexcept
@@ -131,11 +130,12 @@ template <typename T> ColumnVector<T> uninitialisedCells(std::size_t n)
     return ColumnVector<T>(detail::NoInitIterator(0), detail::NoInitIterator(std::ptrdiff_t(n)));
 }
 
-// Work over [0, n) split into chunks, run on several threads once n is large enough that starting
-// threads (tens of microseconds) is small beside the work; the bodies must not throw and must only
-// write what their own chunk owns.
+// Work over [0, n) split into chunks, run on the executor once n is large enough that handing
+// chunks to other threads is small beside the work; bodies must only write what their own chunk
+// owns. The chunk count depends on n and the pool size alone, so results built per chunk are the
+// same on every run.
 namespace detail {
-constexpr std::size_t kParallelFrom = std::size_t(1) << 20;  // elements per thread at least
+constexpr std::size_t kParallelFrom = std::size_t(1) << 20;  // elements per chunk at least
 constexpr unsigned kMaxThreads = 8;
 }  // namespace detail
 
@@ -143,38 +143,29 @@ inline unsigned parallelChunkCount(std::size_t n, std::size_t minPerChunk = deta
 {
     const std::size_t byWork = n / std::max<std::size_t>(minPerChunk, 1);
     if (byWork <= 1)
-        return 1;  // short work stays on this thread without asking for the processor count
-    static const unsigned hw = std::max(1u, std::thread::hardware_concurrency());  // reads /sys: once
-    return unsigned(std::min<std::size_t>({byWork, hw, detail::kMaxThreads}));
+        return 1;  // short work stays on this thread
+    return unsigned(std::min<std::size_t>({byWork, Executor::threadCount(), detail::kMaxThreads}));
 }
 
 // body(chunk, begin, end) for each of `chunks` equal parts of [0, n).
 template <typename F> void parallelChunks(std::size_t n, unsigned chunks, F &&body)
 {
-    auto bounds = [&](unsigned c) { return std::pair<std::size_t, std::size_t>(n * c / chunks, n * (c + 1) / chunks); };
     if (chunks <= 1) {
         body(0u, std::size_t(0), n);
         return;
     }
-    std::vector<std::thread> threads;
-    threads.reserve(chunks - 1);
-    unsigned c = 1;
-    try {
-        for (; c < chunks; ++c) {
-            const auto [b, e] = bounds(c);
-            threads.emplace_back([&body, c, b = b, e = e] { body(c, b, e); });
-        }
-    } catch (const std::system_error &) {
-        // No more threads to be had: the remaining chunks run here.
-    }
-    for (unsigned r = c; r < chunks; ++r) {
-        const auto [b, e] = bounds(r);
-        body(r, b, e);
-    }
-    const auto [b0, e0] = bounds(0);
-    body(0u, b0, e0);
-    for (std::thread &t : threads)
-        t.join();
+    struct Split {
+        std::remove_reference_t<F> *body;
+        std::size_t n;
+        unsigned chunks;
+    } split{&body, n, chunks};
+    Executor::runChunks(
+        chunks,
+        [](void *p, std::size_t c) {
+            const Split &s = *static_cast<const Split *>(p);
+            (*s.body)(unsigned(c), s.n * c / s.chunks, s.n * (c + 1) / s.chunks);
+        },
+        &split);
 }
 
 template <typename F> void parallelChunks(std::size_t n, F &&body)

@@ -11,29 +11,9 @@
 
 #include <QHash>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 #include "base/errors.h"
 
 namespace tvn::ops {
-
-void adviseHugePages(void *data, std::size_t bytes)
-{
-#ifdef __linux__
-    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-    if (bytes < 4 * huge)
-        return;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)bytes;
-#endif
-}
 
 namespace {
 

@@ -8,11 +8,10 @@
 
 #include <QString>
 
+#include "base/memory.h"
+
 namespace tvn::ops {
 
-// Marks the memory of a long vector for huge pages (Linux; a no-op elsewhere), so that filling it
-// and scattering into it cost far fewer page faults and TLB misses. Call it on reserved storage.
-void adviseHugePages(void *data, std::size_t bytes);
 // A vector of n value-initialised elements whose storage was advised first.
 template <class T> std::vector<T> bigVector(std::size_t n, const T &value = T())
 {

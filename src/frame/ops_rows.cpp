@@ -2,16 +2,14 @@
 
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 #include <QHash>
 
 #include "base/dict.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/pyrepr.h"
 #include "frame/ops_kernels.h"
-
-#include <mutex>
 
 namespace tvn::ops {
 
@@ -106,26 +104,16 @@ Frame takeRows(const Frame &frame, std::span<const qsizetype> rows)
     if (rows.size() < (1u << 18) || ncols < 2)
         return frame.takeRows(rows);
     std::vector<Column> cols(static_cast<std::size_t>(ncols));
-    std::vector<std::thread> pool;
-    std::exception_ptr error;
-    std::mutex lock;
-    const unsigned workers =
-        std::max(1u, std::min<unsigned>(unsigned(ncols), std::min(8u, std::thread::hardware_concurrency())));
-    for (unsigned w = 0; w < workers; ++w)
-        pool.emplace_back([&, w] {
-            try {
-                for (qsizetype c = w; c < ncols; c += workers)
-                    cols[std::size_t(c)] = frame.column(c).take(rows);
-            } catch (...) {
-                std::lock_guard<std::mutex> g(lock);
-                error = std::current_exception();
-            }
-        });
-    Index index = frame.index().take(rows);
-    for (auto &t : pool)
-        t.join();
-    if (error)
-        std::rethrow_exception(error);
+    Index index;
+    // One piece per column and one for the index.
+    parallelFor(std::size_t(ncols) + 1, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            if (c == std::size_t(ncols))
+                index = frame.index().take(rows);
+            else
+                cols[c] = frame.column(qsizetype(c)).take(rows);
+        }
+    });
     return Frame(std::move(cols), frame.columns(), std::move(index));
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+// Memory hints shared by the kernels that build long buffers.
+#include <cstddef>
+
+namespace tvn {
+
+inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
+
+// Asks for transparent huge pages over the whole huge pages inside [data, data + bytes) (Linux; a
+// no-op elsewhere), so that first touching and scattering into a long buffer cost far fewer page
+// faults and TLB misses. Buffers shorter than `minBytes` span too few pages for the system call to
+// pay and are left alone. A hint: failure only costs speed. Call it on reserved, untouched storage.
+void adviseHugePages(void *data, std::size_t bytes, std::size_t minBytes = 4 * kHugePageBytes) noexcept;
+
+}  // namespace tvn

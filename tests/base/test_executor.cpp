@@ -1,0 +1,337 @@
+// The executor: parallel loops over the pool and jobs with cancel, progress and one end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <numeric>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "base/executor.h"
+
+using tvn::Job;
+using tvn::JobContext;
+
+namespace {
+
+// Spins (without the event loop) until `ready` holds or two seconds have passed.
+template <class P> bool spinUntil(P ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// Runs the event loop until `ready` holds or five seconds have passed.
+template <class P> bool waitFor(P ready)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+struct Ends {
+    std::vector<Job::Status> status;
+    std::vector<QVariant> results;
+    std::vector<QString> reasons;
+    std::vector<QThread *> threads;
+    std::vector<int> progress;
+    void watch(Job *job)
+    {
+        QObject::connect(job, &Job::ended, [this](Job::Status s, const QVariant &r, const QString &why) {
+            status.push_back(s);
+            results.push_back(r);
+            reasons.push_back(why);
+            threads.push_back(QThread::currentThread());
+        });
+        QObject::connect(job, &Job::progressChanged, [this](int v) { progress.push_back(v); });
+    }
+};
+
+}  // namespace
+
+TEST(Executor, ParallelForCoversEveryIndexOnceInGrainSizedPieces)
+{
+    const std::size_t g = 1000;
+    for (const std::size_t n :
+         {std::size_t(0), std::size_t(1), g - 1, g, g + 1, 2 * g, 7 * g - 1, 7 * g, 7 * g + 1, std::size_t(123457)}) {
+        std::vector<std::atomic<int>> seen(n);
+        std::mutex lock;
+        std::vector<std::pair<std::size_t, std::size_t>> pieces;
+        std::vector<long long> partial(n / g + 2, 0);
+        tvn::parallelFor(n, g, [&](std::size_t b, std::size_t e) {
+            long long sum = 0;
+            for (std::size_t i = b; i < e; ++i) {
+                seen[i].fetch_add(1);
+                sum += (long long)(i * i % 977);
+            }
+            partial[b / g] = sum;
+            std::lock_guard guard(lock);
+            pieces.emplace_back(b, e);
+        });
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ(seen[i].load(), 1) << "n=" << n << " i=" << i;
+        std::sort(pieces.begin(), pieces.end());
+        std::size_t at = 0;
+        for (const auto &[b, e] : pieces) {
+            EXPECT_EQ(b, at) << "n=" << n;
+            EXPECT_EQ(e, std::min(n, b + g)) << "n=" << n;
+            at = e;
+        }
+        EXPECT_EQ(at, n);
+        long long serial = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            serial += (long long)(i * i % 977);
+        EXPECT_EQ(std::accumulate(partial.begin(), partial.end(), 0LL), serial) << "n=" << n;
+    }
+}
+
+TEST(Executor, ParallelForUsesNoMoreThreadsThanThePoolAndTheCaller)
+{
+    std::mutex lock;
+    std::set<std::thread::id> ids;
+    tvn::parallelFor(4000, 1, [&](std::size_t, std::size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::lock_guard guard(lock);
+        ids.insert(std::this_thread::get_id());
+    });
+    EXPECT_LE(ids.size(), std::size_t(tvn::Executor::threadCount()) + 1);
+    EXPECT_TRUE(ids.count(std::this_thread::get_id()));  // the caller works too
+}
+
+TEST(Executor, ParallelForRethrowsTheFirstFailureAndStaysUsable)
+{
+    std::atomic<int> ran{0};
+    EXPECT_THROW(tvn::parallelFor(10000, 1,
+                                  [&](std::size_t b, std::size_t) {
+                                      ++ran;
+                                      if (b == 3)
+                                          throw tvn::ValueError("piece 3");
+                                  }),
+                 tvn::ValueError);
+    EXPECT_GE(ran.load(), 1);
+    long long total = 0;
+    std::vector<long long> parts(100);
+    tvn::parallelFor(100, 1, [&](std::size_t b, std::size_t) { parts[b] = (long long)b; });
+    total = std::accumulate(parts.begin(), parts.end(), 0LL);
+    EXPECT_EQ(total, 4950);
+}
+
+TEST(Executor, NestedLoopsFromPoolTasksFinish)
+{
+    // More jobs than threads, each running loops inside loops: every pool thread ends up waiting
+    // on inner loops, which must still finish.
+    const int jobs = int(tvn::Executor::threadCount()) * 2 + 1;
+    QObject owner;
+    std::atomic<int> good{0};
+    int ended = 0;
+    for (int j = 0; j < jobs; ++j) {
+        Job *job = tvn::startJob(
+            "nested",
+            [&good](JobContext &) {
+                std::vector<long long> outer(32);
+                tvn::parallelFor(32, 1, [&](std::size_t ob, std::size_t) {
+                    std::vector<long long> inner(64);
+                    tvn::parallelFor(64, 1, [&](std::size_t ib, std::size_t) { inner[ib] = (long long)ib; });
+                    outer[ob] = std::accumulate(inner.begin(), inner.end(), 0LL);
+                });
+                if (std::accumulate(outer.begin(), outer.end(), 0LL) == 32 * 2016)
+                    ++good;
+                return QVariant();
+            },
+            &owner);
+        QObject::connect(job, &Job::ended, [&ended] { ++ended; });
+    }
+    ASSERT_TRUE(waitFor([&] { return ended == jobs; }));
+    EXPECT_EQ(good.load(), jobs);
+}
+
+TEST(Executor, JobEndsOnceQueuedToTheStartingThread)
+{
+    struct Case {
+        const char *what;
+        tvn::JobFunction work;
+        bool cancel;
+        Job::Status status;
+        QVariant result;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"success", [](JobContext &) { return QVariant(42); }, false, Job::Status::Finished, 42, {}},
+        {"our error",
+         [](JobContext &) -> QVariant { throw tvn::ValueError("bad value"); },
+         false,
+         Job::Status::Failed,
+         {},
+         "bad value"},
+        {"other exception",
+         [](JobContext &) -> QVariant { throw std::runtime_error("plain"); },
+         false,
+         Job::Status::Failed,
+         {},
+         "plain"},
+        {"cancel",
+         [](JobContext &ctx) {
+             spinUntil([&] { return ctx.cancelRequested(); });
+             ctx.checkCancelled();
+             return QVariant(1);
+         },
+         true,
+         Job::Status::Cancelled,
+         {},
+         "the job was cancelled"},
+    };
+    for (const Case &c : cases) {
+        std::atomic<bool> started{false}, returned{false};
+        Ends ends;
+        QPointer<Job> job = tvn::startJob(
+            c.what,
+            [&started, &returned, work = c.work](JobContext &ctx) {
+                started = true;
+                struct Mark {
+                    std::atomic<bool> &flag;
+                    ~Mark() { flag = true; }
+                } mark{returned};
+                return work(ctx);
+            },
+            nullptr);
+        ends.watch(job);
+        if (c.cancel) {
+            ASSERT_TRUE(spinUntil([&] { return started.load(); }));
+            job->cancel();
+        }
+        // The function is done, but nothing arrives before the event loop runs.
+        ASSERT_TRUE(spinUntil([&] { return returned.load(); })) << c.what;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(ends.status.empty()) << c.what;
+        ASSERT_TRUE(waitFor([&] { return !ends.status.empty(); })) << c.what;
+        QCoreApplication::processEvents();
+        ASSERT_EQ(ends.status.size(), 1u) << c.what;
+        EXPECT_EQ(ends.status[0], c.status) << c.what;
+        EXPECT_EQ(ends.results[0], c.result) << c.what;
+        EXPECT_EQ(ends.reasons[0], c.reason) << c.what;
+        EXPECT_EQ(ends.threads[0], QThread::currentThread()) << c.what;
+        EXPECT_TRUE(waitFor([&] { return job.isNull(); })) << c.what;  // it deletes itself after its end
+    }
+}
+
+TEST(Executor, CancelStopsWithinOneChunk)
+{
+    std::atomic<int> pieces{0};
+    std::atomic<bool> reached{false}, release{false};
+    Ends ends;
+    Job *job = tvn::startJob("chunks", [&](JobContext &ctx) {
+        ctx.forEachChunk(100000, 10, [&](std::size_t b, std::size_t) {
+            ++pieces;
+            if (b == 50) {  // the sixth piece waits until the cancel is in
+                reached = true;
+                spinUntil([&] { return release.load(); });
+            }
+        });
+        return QVariant("all done");
+    });
+    ends.watch(job);
+    ASSERT_TRUE(spinUntil([&] { return reached.load(); }));
+    job->cancel();
+    const int atCancel = pieces.load();
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return !ends.status.empty(); }));
+    EXPECT_EQ(atCancel, 6);
+    EXPECT_EQ(pieces.load(), atCancel);  // the running piece finishes, no other starts
+    EXPECT_EQ(ends.status[0], Job::Status::Cancelled);
+    EXPECT_FALSE(ends.reasons[0].isEmpty());
+    EXPECT_FALSE(ends.results[0].isValid());
+}
+
+TEST(Executor, ProgressIsSentOnlyWhenItChanges)
+{
+    Ends direct, chunked;
+    Job *a = tvn::startJob("progress", [](JobContext &ctx) {
+        for (int v : {0, 0, 1, 1, 1, 2, 5, 5, 2})
+            ctx.setProgress(v);
+        return QVariant();
+    });
+    direct.watch(a);
+    Job *b = tvn::startJob("chunks", [](JobContext &ctx) {
+        ctx.forEachChunk(1000, 1, [](std::size_t, std::size_t) {});
+        return QVariant();
+    });
+    chunked.watch(b);
+    ASSERT_TRUE(waitFor([&] { return direct.status.size() == 1 && chunked.status.size() == 1; }));
+    EXPECT_EQ(direct.progress, (std::vector<int>{0, 1, 2, 5, 2}));
+    std::vector<int> percents(101);
+    std::iota(percents.begin(), percents.end(), 0);
+    EXPECT_EQ(chunked.progress, percents);  // 1000 pieces, 101 distinct values
+}
+
+TEST(Executor, FailedJobIsReportedOnceAndTheProgramGoesOn)
+{
+    std::vector<tvn::ErrorReport> reports;
+    std::vector<QThread *> threads;
+    tvn::setErrorReporter([&](const tvn::ErrorReport &r) {
+        reports.push_back(r);
+        threads.push_back(QThread::currentThread());
+    });
+    Ends failed, next;
+    failed.watch(tvn::startJob("baseline fit", [](JobContext &) -> QVariant { throw tvn::KeyError("'lam'"); }));
+    ASSERT_TRUE(waitFor([&] { return failed.status.size() == 1; }));
+    next.watch(tvn::startJob("after", [](JobContext &) { return QVariant("fine"); }));
+    ASSERT_TRUE(waitFor([&] { return next.status.size() == 1; }));
+    QCoreApplication::processEvents();
+    tvn::setErrorReporter({});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].where, "baseline fit");
+    EXPECT_EQ(reports[0].type, "KeyError");
+    EXPECT_EQ(reports[0].text, "'lam'");
+    EXPECT_EQ(threads[0], QThread::currentThread());
+    EXPECT_EQ(failed.reasons[0], "'lam'");
+    EXPECT_EQ(next.status[0], Job::Status::Finished);
+    EXPECT_EQ(next.results[0], QVariant("fine"));
+}
+
+TEST(Executor, DeletingTheOwnerCancelsSilently)
+{
+    std::atomic<bool> started{false}, sawCancel{false}, outsideJob{true}, finished{false};
+    outsideJob = !tvn::cancelRequested();
+    Ends ends;
+    {
+        QObject owner;
+        ends.watch(tvn::startJob(
+            "owned",
+            [&](JobContext &) {
+                started = true;
+                spinUntil([] { return tvn::cancelRequested(); });
+                sawCancel = tvn::cancelRequested();
+                finished = true;
+                return QVariant();
+            },
+            &owner));
+        ASSERT_TRUE(spinUntil([&] { return started.load(); }));
+    }
+    ASSERT_TRUE(spinUntil([&] { return finished.load(); }));
+    QTest::qWait(20);
+    EXPECT_TRUE(outsideJob.load());
+    EXPECT_TRUE(sawCancel.load());
+    EXPECT_TRUE(ends.status.empty());
+}
