@@ -65,9 +65,18 @@ std::vector<double> defaultPositions(std::size_t n)
 
 }  // namespace
 
+// What one fit gives: the result list and the state it leaves behind.
+struct Tvnbaseline::Outcome {
+    QVariantList result;
+    std::optional<Dict> parm;
+    qint64 nums = 0;
+    bool dropsXData = false;
+};
+
 Tvnbaseline::Tvnbaseline(std::vector<double> xdata, std::vector<double> ydata, std::optional<Dict> parm,
                          QObject *parent)
-    : QObject(parent), m_xdata(std::move(xdata)), m_ydata(std::move(ydata)), m_parm(std::move(parm))
+    : QObject(parent), m_xdata(std::make_shared<const std::vector<double>>(std::move(xdata))),
+      m_ydata(std::make_shared<const std::vector<double>>(std::move(ydata))), m_parm(std::move(parm))
 {
 }
 
@@ -113,12 +122,16 @@ QStringList Tvnbaseline::misc_baseline() const
     return familyMethods(baseline::miscFamily());
 }
 
-std::pair<std::vector<std::vector<double>>, std::vector<std::vector<double>>> Tvnbaseline::splitgroup() const
+namespace {
+
+using Pieces = std::pair<std::vector<std::vector<double>>, std::vector<std::vector<double>>>;
+
+Pieces splitPieces(const std::vector<double> &xdata, const std::vector<double> &ydata, qint64 nums)
 {
     std::vector<std::vector<double>> xs, ys;
-    const std::size_t total = m_ydata.size();
-    const auto s = std::size_t(m_nums);
-    if (m_nums <= 0 || total <= 2 * s)
+    const std::size_t total = ydata.size();
+    const auto s = std::size_t(nums);
+    if (nums <= 0 || total <= 2 * s)
         return {xs, ys};
     const std::size_t pieces = (total + s - 1) / s;  // ceil(N / s)
     auto cut = [](const std::vector<double> &v, std::size_t from, std::size_t to) {
@@ -127,84 +140,153 @@ std::pair<std::vector<std::vector<double>>, std::vector<std::vector<double>>> Tv
         return std::vector<double>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to));
     };
     for (std::size_t i = 0; i + 2 < pieces; ++i) {
-        xs.push_back(cut(m_xdata, i * s, (i + 1) * s));
-        ys.push_back(cut(m_ydata, i * s, (i + 1) * s));
+        xs.push_back(cut(xdata, i * s, (i + 1) * s));
+        ys.push_back(cut(ydata, i * s, (i + 1) * s));
     }
     // the remainder joins the last full piece
-    xs.push_back(cut(m_xdata, (pieces - 2) * s, m_xdata.size()));
-    ys.push_back(cut(m_ydata, (pieces - 2) * s, total));
+    xs.push_back(cut(xdata, (pieces - 2) * s, xdata.size()));
+    ys.push_back(cut(ydata, (pieces - 2) * s, total));
     return {xs, ys};
 }
 
-std::vector<double> Tvnbaseline::fit()
+const std::shared_ptr<const std::vector<double>> &noData()
 {
-    if (!m_parm)
-        baseline::valueError("no fit record was given");
-    Dict &record = *m_parm;
-    const QVariant segment = takeKey(record, QStringLiteral("segment"));
-    const QString family = takeKey(record, QStringLiteral("method")).toString();
-    const QString method = takeKey(record, QStringLiteral("func")).toString();
-    switch (pyKind(segment)) {
-    case PyKind::Int:
-    case PyKind::Bool:
-        m_nums = segment.toLongLong();
-        break;
-    case PyKind::Float: {
-        const double s = segment.toDouble();
-        if (!std::isfinite(s) || std::floor(s) != s)
-            baseline::typeError("slice indices must be integers");
-        m_nums = qint64(s);
-        break;
-    }
-    default:
-        baseline::typeError("'>' not supported between instances of '" + pyTypeName(segment).toStdString() +
-                            "' and 'int'");
-    }
-    const baseline::MethodEntry *entry = baseline::findMethod(family.toStdString(), method.toStdString());
-    if (!entry)
-        baseline::valueError("unknown baseline method '" + family.toStdString() + "/" + method.toStdString() + "'");
-    baseline::Params params;
-    for (const auto &item : record)
-        params.set(item.first.toStdString(), toValue(item.first, item.second));
-    if (m_xdata.empty() || !entry->takesXData)
-        m_xdata.clear();
-    else if (m_xdata.size() != m_ydata.size())
-        baseline::valueError("x_data and data must have the same length");
+    static const auto empty = std::make_shared<const std::vector<double>>();
+    return empty;
+}
 
-    auto fitPiece = [&](const std::vector<double> &y, const std::vector<double> &x) {
-        const std::vector<double> positions = x.empty() ? defaultPositions(y.size()) : x;
-        return baseline::fitBaseline(*entry, y, positions, params).baseline;
-    };
-    if (m_nums > 0 && m_ydata.size() > 2 * std::size_t(m_nums)) {
-        auto [xs, ys] = splitgroup();
-        std::vector<double> joined;
-        joined.reserve(m_ydata.size());
-        for (std::size_t k = 0; k < ys.size(); ++k) {
-            const std::vector<double> piece = fitPiece(ys[k], m_xdata.empty() ? std::vector<double>() : xs[k]);
-            joined.insert(joined.end(), piece.begin(), piece.end());
+}  // namespace
+
+Pieces Tvnbaseline::splitgroup() const
+{
+    return splitPieces(*m_xdata, *m_ydata, m_nums);
+}
+
+Tvnbaseline::Outcome Tvnbaseline::fit(std::shared_ptr<const std::vector<double>> xdata,
+                                      const std::shared_ptr<const std::vector<double>> &ydata, std::optional<Dict> parm,
+                                      JobContext *job)
+{
+    // Everything is guarded, the record look-ups included: the viewer waits for one result.
+    Outcome out;
+    try {
+        if (!parm)
+            baseline::valueError("no fit record was given");
+        Dict &record = *parm;
+        const QVariant segment = takeKey(record, QStringLiteral("segment"));
+        const QString family = takeKey(record, QStringLiteral("method")).toString();
+        const QString method = takeKey(record, QStringLiteral("func")).toString();
+        switch (pyKind(segment)) {
+        case PyKind::Int:
+        case PyKind::Bool:
+            out.nums = segment.toLongLong();
+            break;
+        case PyKind::Float: {
+            const double s = segment.toDouble();
+            if (!std::isfinite(s) || std::floor(s) != s)
+                baseline::typeError("slice indices must be integers");
+            out.nums = qint64(s);
+            break;
         }
-        return joined;
+        default:
+            baseline::typeError("'>' not supported between instances of '" + pyTypeName(segment).toStdString() +
+                                "' and 'int'");
+        }
+        const baseline::MethodEntry *entry = baseline::findMethod(family.toStdString(), method.toStdString());
+        if (!entry)
+            baseline::valueError("unknown baseline method '" + family.toStdString() + "/" + method.toStdString() + "'");
+        baseline::Params params;
+        for (const auto &item : record)
+            params.set(item.first.toStdString(), toValue(item.first, item.second));
+        if (xdata->empty() || !entry->takesXData) {
+            out.dropsXData = true;
+            xdata = noData();
+        } else if (xdata->size() != ydata->size()) {
+            baseline::valueError("x_data and data must have the same length");
+        }
+
+        auto fitPiece = [&](const std::vector<double> &y, const std::vector<double> &x) {
+            const std::vector<double> positions = x.empty() ? defaultPositions(y.size()) : x;
+            return baseline::fitBaseline(*entry, y, positions, params).baseline;
+        };
+        std::vector<double> b;
+        if (out.nums > 0 && ydata->size() > 2 * std::size_t(out.nums)) {
+            auto [xs, ys] = splitPieces(*xdata, *ydata, out.nums);
+            b.reserve(ydata->size());
+            for (std::size_t k = 0; k < ys.size(); ++k) {
+                if (job) {
+                    job->checkCancelled();
+                    job->setProgress(int(100 * k / ys.size()));
+                }
+                const std::vector<double> piece = fitPiece(ys[k], xdata->empty() ? std::vector<double>() : xs[k]);
+                b.insert(b.end(), piece.begin(), piece.end());
+            }
+        } else {
+            b = fitPiece(*ydata, *xdata);
+        }
+        if (job)
+            job->setProgress(100);
+        if (b.size() != ydata->size())
+            baseline::valueError("the baseline does not have as many samples as the data");
+        out.result = {true, QVariant::fromValue(QList<double>(b.begin(), b.end()))};
+    } catch (const JobCancelled &) {
+        throw;
+    } catch (const std::exception &e) {
+        std::fprintf(stdout, "%s\n", e.what());
+        std::fflush(stdout);
+        out.result = {false, QString::fromUtf8(e.what())};
+    } catch (...) {
+        out.result = {false, QStringLiteral("unknown error in the baseline fit")};
     }
-    return fitPiece(m_ydata, m_xdata);
+    out.parm = std::move(parm);  // the keys taken so far stay taken, as after a failed run
+    return out;
+}
+
+void Tvnbaseline::apply(Outcome &&outcome)
+{
+    m_parm = std::move(outcome.parm);
+    m_nums = outcome.nums;
+    if (outcome.dropsXData)
+        m_xdata = noData();
 }
 
 void Tvnbaseline::run()
 {
-    // Everything is guarded, the record look-ups included: the viewer waits for this one emission.
-    QVariantList result;
-    try {
-        std::vector<double> b = fit();
-        if (b.size() != m_ydata.size())
-            baseline::valueError("the baseline does not have as many samples as the data");
-        result = {true, QVariant::fromValue(QList<double>(b.begin(), b.end()))};
-    } catch (const std::exception &e) {
-        std::fprintf(stdout, "%s\n", e.what());
-        std::fflush(stdout);
-        result = {false, QString::fromUtf8(e.what())};
-    } catch (...) {
-        result = {false, QStringLiteral("unknown error in the baseline fit")};
-    }
+    Outcome outcome = fit(m_xdata, m_ydata, m_parm, nullptr);
+    const QVariantList result = outcome.result;
+    apply(std::move(outcome));
     emit resultsignal(result);
+}
+
+Job *Tvnbaseline::start()
+{
+    if (m_job)
+        return m_job;
+    // The fit fills the slot on the pool; it is read here only once the job's end has arrived.
+    auto slot = std::make_shared<Outcome>();
+    m_job = startJob(
+        QStringLiteral("baseline fit"),
+        [slot, x = m_xdata, y = m_ydata, parm = m_parm](JobContext &job) {
+            *slot = fit(x, y, parm, &job);
+            return QVariant();
+        },
+        this);
+    connect(m_job, &Job::ended, this, [this, slot](Job::Status status, const QVariant &, const QString &reason) {
+        m_job = nullptr;
+        if (status == Job::Status::Finished) {
+            const QVariantList result = slot->result;
+            apply(std::move(*slot));
+            emit resultsignal(result);
+        } else {
+            emit resultsignal(QVariantList{false, reason});
+        }
+    });
+    return m_job;
+}
+
+void Tvnbaseline::cancel()
+{
+    if (m_job)
+        m_job->cancel();
 }
 
 }  // namespace tvn

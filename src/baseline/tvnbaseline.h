@@ -1,15 +1,19 @@
 #pragma once
-// Tvnbaseline: estimates the baseline of one trace with one method of the baseline library on a
-// worker thread and reports [true, baseline] or [false, error text] through `resultsignal`.
+// Tvnbaseline: estimates the baseline of one trace with one method of the baseline library, as a
+// job on the executor (start) or on the calling thread (run), and reports [true, baseline] or
+// [false, error text] through `resultsignal`.
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/dict.h"
+#include "base/executor.h"
 #include "base/ordereddict.h"
 
 namespace tvn {
@@ -21,8 +25,8 @@ public:
     explicit Tvnbaseline(std::vector<double> xdata = {}, std::vector<double> ydata = {},
                          std::optional<Dict> parm = std::nullopt, QObject *parent = nullptr);
 
-    const std::vector<double> &xdata() const { return m_xdata; }
-    const std::vector<double> &ydata() const { return m_ydata; }
+    const std::vector<double> &xdata() const { return *m_xdata; }
+    const std::vector<double> &ydata() const { return *m_ydata; }
     // The record as `run` left it: "segment", "method" and "func" are consumed.
     const std::optional<Dict> &parm() const { return m_parm; }
     qint64 nums() const { return m_nums; }
@@ -41,20 +45,36 @@ public:
     QStringList classification_baseline() const;
     QStringList misc_baseline() const;
 
+    // Fits on the executor over a snapshot of the inputs; `resultsignal` (and the state `run`
+    // leaves) arrive on this object's thread, once, also on failure and on cancel. A segmented fit
+    // reports progress through the job and stops between pieces when cancelled. Null while a fit
+    // started this way is still running.
+    Job *start();
+    // Asks a started fit to stop; it then reports [false, reason].
+    void cancel();
+    Job *job() const { return m_job; }
+
 public slots:
-    // Fits and emits `resultsignal` exactly once, on success and on every failure.
+    // Fits on the calling thread and emits `resultsignal` exactly once, on success and on every
+    // failure.
     void run();
 
 signals:
     void resultsignal(const QVariantList &result);
 
 private:
-    std::vector<double> fit();
+    struct Outcome;
+    static Outcome fit(std::shared_ptr<const std::vector<double>> xdata,
+                       const std::shared_ptr<const std::vector<double>> &ydata, std::optional<Dict> parm,
+                       JobContext *job);
+    void apply(Outcome &&outcome);
 
-    std::vector<double> m_xdata;
-    std::vector<double> m_ydata;
+    // Shared, so that a started fit works on the same samples without a copy.
+    std::shared_ptr<const std::vector<double>> m_xdata;
+    std::shared_ptr<const std::vector<double>> m_ydata;
     std::optional<Dict> m_parm;
     qint64 m_nums = 0;
+    QPointer<Job> m_job;
 };
 
 }  // namespace tvn

@@ -14,6 +14,7 @@
 #include <QVariant>
 
 #include "base/dict.h"
+#include "base/executor.h"
 #include "base/ordereddict.h"
 #include "baseline/tvnbaseline.h"
 #include "core/itembase.h"
@@ -115,6 +116,14 @@ public:
     // One of the denoising functions by parm["method"] ("savgol_filter", "wavelets", "lowess",
     // "medfilt", "nlm") with parm["parm"] as its parameters (channel_runners.cpp).
     std::vector<double> rundenoise(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt) const;
+    // runfilter and rundenoise as jobs on the executor, over a snapshot of the channel (samples
+    // shared, record copied) taken now: the job ends Finished with the trace as a QList<double>, or
+    // Failed with the runner's message. The kernels run in one piece, so a cancel takes effect
+    // before they start or drops their result.
+    Job *startfilter(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt,
+                     QObject *parent = nullptr) const;
+    Job *startdenoise(const Dict &parm, const std::optional<SampleRange> &index = std::nullopt,
+                      QObject *parent = nullptr) const;
     // ---------------------------------------------------------------------------------------
 
 private:

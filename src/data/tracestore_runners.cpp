@@ -1,5 +1,6 @@
 // The channel's processing runners: they hand the chosen samples to a routine of the
 // signal-processing layers and return its result; writing a result back is the caller's choice.
+// The job forms run the same runners on the executor.
 #include "baseline/tvnbaseline.h"
 #include "data/tracestore.h"
 #include "dsp/filter.h"
@@ -20,6 +21,39 @@ std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std
     parm.remove(QStringLiteral("index"));
     const auto s = in.data.span();
     return std::make_unique<Tvnbaseline>(in.time, std::vector<double>(s.begin(), s.end()), parm);
+}
+
+namespace {
+
+// A runner of a snapshot of the channel as a job: the samples stay shared (nothing may write into
+// them in place while the job runs; replacing them is fine), the record is copied.
+Job *startRunner(const QString &name, const TvnChannel &channel, const Dict &parm,
+                 const std::optional<SampleRange> &index, QObject *parent,
+                 std::vector<double> (TvnChannel::*runner)(const Dict &, const std::optional<SampleRange> &) const)
+{
+    TvnChannel snapshot(channel.data(), Dict(channel.info()));
+    return startJob(
+        name,
+        [snapshot = std::move(snapshot), parm, index, runner](JobContext &job) {
+            job.checkCancelled();
+            const std::vector<double> out = (snapshot.*runner)(parm, index);
+            job.checkCancelled();
+            job.setProgress(100);
+            return QVariant::fromValue(QList<double>(out.begin(), out.end()));
+        },
+        parent);
+}
+
+}  // namespace
+
+Job *TvnChannel::startfilter(const Dict &parm, const std::optional<SampleRange> &index, QObject *parent) const
+{
+    return startRunner(QStringLiteral("filter"), *this, parm, index, parent, &TvnChannel::runfilter);
+}
+
+Job *TvnChannel::startdenoise(const Dict &parm, const std::optional<SampleRange> &index, QObject *parent) const
+{
+    return startRunner(QStringLiteral("denoise"), *this, parm, index, parent, &TvnChannel::rundenoise);
 }
 
 }  // namespace tvn

@@ -2,7 +2,9 @@
 // thread hand-over.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <algorithm>
@@ -195,6 +197,54 @@ TEST(BaselineWorker, DeliversFromItsThread)
     const QVariantList result = spy.first().first().toList();
     ASSERT_TRUE(result[0].toBool()) << result[1].toString().toStdString();
     EXPECT_EQ(result[1].value<QList<double>>().size(), qsizetype(y.size()));
+}
+
+TEST(BaselineWorker, StartedFitReportsOnceOnItsOwnThread)
+{
+    const auto y = ramp(20000);
+    std::vector<double> x(y.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = double(i) * 1e-4;
+    const Dict record{
+        {"segment", 500}, {"method", QString("whittaker")}, {"func", QString("asls")}, {"lam", 100000}, {"p", 0.01}};
+
+    Tvnbaseline here(x, y, record);
+    const QVariantList expected = runOnce(here);
+    ASSERT_TRUE(expected.value(0).toBool());
+
+    Tvnbaseline started(x, y, record);
+    QSignalSpy spy(&started, &Tvnbaseline::resultsignal);
+    QThread *deliveredOn = nullptr;
+    QObject::connect(&started, &Tvnbaseline::resultsignal, [&] { deliveredOn = QThread::currentThread(); });
+    QSignalSpy progress(started.start(), &tvn::Job::progressChanged);
+    ASSERT_TRUE(spy.wait(10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+    EXPECT_EQ(spy.first().first().toList(), expected);  // the same numbers as on the calling thread
+    EXPECT_EQ(started.nums(), 500);
+    EXPECT_EQ(*started.parm(), *here.parm());
+    EXPECT_EQ(progress.last().first().toInt(), 100);
+    EXPECT_EQ(started.job(), nullptr);
+
+    // Cancelled between pieces: one report that says so.
+    const auto longY = ramp(400000);
+    Tvnbaseline cancelled({}, longY, record);
+    QSignalSpy cancelSpy(&cancelled, &Tvnbaseline::resultsignal);
+    cancelled.start();
+    cancelled.cancel();
+    ASSERT_TRUE(cancelSpy.wait(10000));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(cancelSpy.count(), 1);
+    EXPECT_EQ(cancelSpy.first().first().toList(), (QVariantList{false, QStringLiteral("the job was cancelled")}));
+
+    // A worker that goes while its fit runs takes the fit down with it, without a report.
+    auto *gone = new Tvnbaseline({}, longY, record);
+    QSignalSpy goneSpy(gone, &Tvnbaseline::resultsignal);
+    gone->start();
+    delete gone;
+    QTest::qWait(50);
+    EXPECT_EQ(goneSpy.count(), 0);
 }
 
 TEST(BaselineWorker, ListsTheFamiliesInOrder)

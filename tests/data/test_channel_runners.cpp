@@ -2,6 +2,10 @@
 // stand-in it reaches for "nlm".
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
+#include <memory>
+
 #include "base/errors.h"
 #include "data/tracestore.h"
 #include "dsp/denoise.h"
@@ -70,6 +74,58 @@ TEST(ChannelRunners, DenoiseFailures)
     EXPECT_THROW(ch.rundenoise(noParm), KeyError);
     EXPECT_THROW(ch.rundenoise(Dict{{"method", "medfilt"}, {"parm", med.toVariant()}}), KeyError);  // no index
     EXPECT_THROW(ch.rundenoise(request("medfilt", med, true)), ValueError);  // range needed, none given
+}
+
+TEST(ChannelRunners, JobsEndWithTheRunnersResultOrMessage)
+{
+    TvnChannel ch = channel(1000);
+    const Dict med{{"kernel_size", qlonglong(5)}};
+    const Dict filter{{"filtertype", "butter"}, {"btype", "lowpass"}, {"low", 100}, {"high", 200}, {"order", 4},
+                      {"padmethod", "pad"},     {"index", true}};
+    struct Case {
+        const char *what;
+        Job *job;
+        Job::Status status;
+        QVariant result;
+        QString reason;
+    };
+    auto trace = [](const std::vector<double> &v) { return QVariant::fromValue(QList<double>(v.begin(), v.end())); };
+    QObject owner;
+    const std::vector<Case> cases = {
+        {"denoise",
+         ch.startdenoise(request("medfilt", med, false), std::nullopt, &owner),
+         Job::Status::Finished,
+         trace(ch.rundenoise(request("medfilt", med, false))),
+         {}},
+        {"filter of a range",
+         ch.startfilter(filter, SampleRange{100, 300}, &owner),
+         Job::Status::Finished,
+         trace(ch.runfilter(filter, SampleRange{100, 300})),
+         {}},
+        {"unknown method",
+         ch.startdenoise(request("wavelet", med, false), std::nullopt, &owner),
+         Job::Status::Failed,
+         {},
+         "Unknown denoising method 'wavelet'"},
+        {"range missing",
+         ch.startfilter(filter, std::nullopt, &owner),
+         Job::Status::Failed,
+         {},
+         "a sample range is needed for processing a part of the channel"},
+    };
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const Case &c : cases)
+        spies.push_back(std::make_unique<QSignalSpy>(c.job, &Job::ended));
+    // The snapshot is taken at the start: replacing the samples now changes nothing.
+    ch.setData(SampleArray(std::vector<double>(1000, 0.0)));
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Case &c = cases[k];
+        QSignalSpy &spy = *spies[k];
+        ASSERT_TRUE(spy.count() == 1 || spy.wait(10000)) << c.what;
+        EXPECT_EQ(spy.first().at(0).value<Job::Status>(), c.status) << c.what;
+        EXPECT_EQ(spy.first().at(1), c.result) << c.what;
+        EXPECT_EQ(spy.first().at(2).toString(), c.reason) << c.what;
+    }
 }
 
 TEST(ChannelRunners, NonLocalMeansStandIn)
