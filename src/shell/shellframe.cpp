@@ -185,11 +185,9 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
 
 Shellframe::~Shellframe()
 {
-    // A running update check must not outlive the window; the request gives up at its time-out.
-    if (init_thread) {
-        init_thread->quit();
-        init_thread->wait();
-    }
+    // A running update check must not outlive the window: its request is aborted within 100 ms.
+    if (init_thread)
+        init_thread->cancel();
     delete ipythonqt;
 }
 

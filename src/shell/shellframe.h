@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QThread>
 #include <QVariant>
 
 #include "shell/shellregistry.h"
@@ -132,7 +131,7 @@ public:
     QList<QString> treeOrder;  // folder names in tree order
     tvn::shell::ConsoleWidget *ipythonqt = nullptr;
     QMenu *menu_theme_ = nullptr;
-    QPointer<QThread> init_thread;
+    QPointer<tvn::Job> init_thread;  // the running update check
     QPointer<ThreadWorker> init_worker;
     QString version;
     QPointer<AboutWidget> creditsbox;

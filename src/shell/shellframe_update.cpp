@@ -46,8 +46,18 @@ std::optional<QString> Shellframe::getlatestverion()
     QNetworkReply *reply = manager.get(request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // Run as a job, the request gives up once the job is cancelled.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, reply, [reply] {
+        if (tvn::cancelRequested())
+            reply->abort();
+    });
+    poll.start(100);
     loop.exec();
+    poll.stop();
     reply->deleteLater();
+    if (tvn::cancelRequested())
+        return std::nullopt;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200)
         return std::nullopt;
@@ -87,24 +97,22 @@ bool Shellframe::isNewerVersion(const QString &published, const QString &running
 
 void Shellframe::initchecklog()
 {
-    init_thread = new QThread(this);
+    if (init_thread)
+        return;
     init_worker = new ThreadWorker([]() -> QVariant {
         const auto version = getlatestverion();
         return version ? QVariant(*version) : QVariant();
     });
-    init_worker->moveToThread(init_thread);
-    // The worker goes once its thread has stopped.
-    connect(init_thread, &QThread::finished, init_worker, &QObject::deleteLater);
-    emit init_worker->start(QStringLiteral("start init log"));
+    init_worker->setParent(this);
     connect(init_worker, &ThreadWorker::finished, this, &Shellframe::showupdate);
-    init_thread->start();
+    init_thread = init_worker->launch();
 }
 
 void Shellframe::showupdate(const QVariantList &sigLog)
 {
-    if (init_thread)
-        init_thread->quit();
     init_thread = nullptr;
+    if (init_worker)
+        init_worker->deleteLater();
     init_worker = nullptr;
     const bool flag = sigLog.value(0).toBool();
     const QVariant published = sigLog.value(1);

@@ -8,21 +8,39 @@ ThreadWorker::ThreadWorker(std::function<QVariant()> function) : m_function(std:
     connect(this, &ThreadWorker::start, this, &ThreadWorker::run);
 }
 
-void ThreadWorker::run()
+QVariantList ThreadWorker::call(const std::function<QVariant()> &function)
 {
-    QVariant result;
     try {
-        result = m_function ? m_function() : QVariant();
-        flag = true;
+        return {true, function ? function() : QVariant()};
     } catch (const std::exception &e) {
         std::fprintf(stdout, "%s\n", e.what());
         std::fflush(stdout);
-        result = QVariant();
-        flag = false;
     } catch (...) {
         std::fprintf(stdout, "unknown error\n");
         std::fflush(stdout);
-        flag = false;
     }
-    emit finished(QVariantList{flag, result});
+    return {false, QVariant()};
+}
+
+void ThreadWorker::run()
+{
+    const QVariantList result = call(m_function);
+    flag = result[0].toBool();
+    emit finished(result);
+}
+
+tvn::Job *ThreadWorker::launch()
+{
+    if (m_job)
+        return m_job;
+    m_job = tvn::startJob(
+        QStringLiteral("thread worker"),
+        [function = m_function](tvn::JobContext &) { return QVariant(call(function)); }, this);
+    connect(m_job, &tvn::Job::ended, this, [this](tvn::Job::Status status, const QVariant &result) {
+        m_job = nullptr;
+        const QVariantList report = status == tvn::Job::Status::Finished ? result.toList() : QVariantList{false, {}};
+        flag = report[0].toBool();
+        emit finished(report);
+    });
+    return m_job;
 }

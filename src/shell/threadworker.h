@@ -1,9 +1,16 @@
 #pragma once
-// Runs one stored job on the thread it was moved to and reports [success flag, result].
+// Runs one stored job and reports [success flag, result] through `finished`: on the executor
+// (launch), or on whatever thread the worker was moved to when `start` is emitted. A function that
+// throws reports [false, null] after printing its message; it may ask tvn::cancelRequested() to
+// stop early once its job is cancelled.
 #include <functional>
 
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <QVariant>
+
+#include "base/executor.h"
 
 class ThreadWorker : public QObject {
     Q_OBJECT
@@ -11,6 +18,11 @@ public:
     explicit ThreadWorker(std::function<QVariant()> function);
 
     bool flag = false;
+
+    // Runs the function as a job owned by this worker; `finished` comes once, on this worker's
+    // thread, also when the job is cancelled ([false, null]). Deleting the worker cancels it.
+    tvn::Job *launch();
+    tvn::Job *job() const { return m_job; }
 
 signals:
     void start(const QString &message);
@@ -20,5 +32,8 @@ public slots:
     void run();
 
 private:
+    static QVariantList call(const std::function<QVariant()> &function);
+
     std::function<QVariant()> m_function;
+    QPointer<tvn::Job> m_job;
 };

@@ -447,6 +447,48 @@ TEST(UpdateCheck, ReadsTheVersionFromTheIndex)
     tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
 }
 
+TEST(UpdateCheck, LaunchedWorkerReportsOnceOnItsThread)
+{
+    ThreadWorker ok([] { return QVariant(QStringLiteral("x")); });
+    ThreadWorker bad([]() -> QVariant { throw tvn::ValueError("boom"); });
+    QSignalSpy okSpy(&ok, &ThreadWorker::finished), badSpy(&bad, &ThreadWorker::finished);
+    QThread *deliveredOn = nullptr;
+    QObject::connect(&ok, &ThreadWorker::finished, [&] { deliveredOn = QThread::currentThread(); });
+    ok.launch();
+    bad.launch();
+    EXPECT_TRUE(okSpy.isEmpty());  // nothing before the event loop runs
+    for (int i = 0; i < 500 && (okSpy.isEmpty() || badSpy.isEmpty()); ++i)
+        QTest::qWait(10);
+    QTest::qWait(10);
+    ASSERT_EQ(okSpy.size(), 1);
+    ASSERT_EQ(badSpy.size(), 1);
+    EXPECT_EQ(deliveredOn, QThread::currentThread());
+    EXPECT_EQ(okSpy[0][0].toList(), QVariantList({true, QStringLiteral("x")}));
+    EXPECT_TRUE(ok.flag);
+    EXPECT_FALSE(bad.flag);
+    EXPECT_EQ(badSpy[0][0].toList(), QVariantList({false, QVariant()}));
+}
+
+TEST(UpdateCheck, CancelledCheckGivesUpAtOnce)
+{
+    QTcpServer silent;  // takes the connection, never answers
+    silent.listen(QHostAddress::LocalHost, 0);
+    tvn::shell::setSetting("General", "updateurl",
+                           QStringLiteral("http://127.0.0.1:%1/pypi/tarvena/json").arg(silent.serverPort()));
+    ThreadWorker worker([]() -> QVariant {
+        const auto version = Shellframe::getlatestverion();
+        return version ? QVariant(*version) : QVariant();
+    });
+    QSignalSpy done(&worker, &ThreadWorker::finished);
+    tvn::Job *job = worker.launch();
+    QTest::qWait(200);
+    EXPECT_TRUE(done.isEmpty());
+    job->cancel();
+    ASSERT_TRUE(done.wait(2000));  // not the request's own time-out of minutes
+    EXPECT_TRUE(done[0][0].toList().value(1).isNull());
+    tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
+}
+
 TEST(Console, DockButtonsDriveOneConsole)
 {
     FakeController w;
