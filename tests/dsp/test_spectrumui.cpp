@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include "base/errors.h"
@@ -221,6 +222,32 @@ TEST(SpectralRunner, PsdSheetLayout)
     const FreqAnalysis::Result empty = none.psd(dialogParm());
     EXPECT_TRUE(empty.datalabel.at("X").isEmpty());
     EXPECT_TRUE(empty.datalabel.at("Y").isEmpty());
+}
+
+TEST(SpectralRunner, JobGivesThePsdSheetOrItsMessage)
+{
+    const FreqAnalysis two({column(300, "pA", 1), column(500, "mV", 2)}, "psd");
+    const FreqAnalysis::Result here = two.psd(dialogParm("spectrum"));
+    Dict noScaling = dialogParm();
+    noScaling.remove("scaling");
+    QObject owner;
+    QSignalSpy good(two.start(dialogParm("spectrum"), &owner), &Job::ended);
+    QSignalSpy bad(two.start(noScaling, &owner), &Job::ended);
+    ASSERT_TRUE(good.wait(10000));
+    ASSERT_TRUE(bad.count() == 1 || bad.wait(10000));
+
+    ASSERT_EQ(good.first().at(0).value<Job::Status>(), Job::Status::Finished);
+    const auto r = good.first().at(1).value<FreqAnalysis::Result>();
+    EXPECT_EQ(r.sheet.names(), here.sheet.names());
+    EXPECT_EQ(r.sheet.units(), here.sheet.units());
+    EXPECT_EQ(r.datalabel.keys(), here.datalabel.keys());
+    for (int c = 0; c < 2; ++c) {
+        const auto a = r.datalabel.at("Y")[c].values().doubles();
+        const auto b = here.datalabel.at("Y")[c].values().doubles();
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << c;
+    }
+    EXPECT_EQ(bad.first().at(0).value<Job::Status>(), Job::Status::Failed);
+    EXPECT_EQ(bad.first().at(2).toString(), "'scaling'");
 }
 
 TEST(SpectralRunner, FailuresAndDialogPath)

@@ -88,10 +88,29 @@ std::optional<FreqAnalysis::Result> FreqAnalysis::run() const
 
 FreqAnalysis::Result FreqAnalysis::psd(const Dict &parm) const
 {
+    return psdOf(m_datas, parm, nullptr);
+}
+
+Job *FreqAnalysis::start(const Dict &parm, QObject *parent) const
+{
+    QList<TvnSeriers> snapshot;  // own header entries: a sheet's header table may change meanwhile
+    for (const TvnSeriers &s : m_datas)
+        snapshot.append(s.deepcopy());
+    return startJob(
+        QStringLiteral("power spectral density"),
+        [snapshot, parm](JobContext &job) { return QVariant::fromValue(psdOf(snapshot, parm, &job)); }, parent);
+}
+
+FreqAnalysis::Result FreqAnalysis::psdOf(const QList<TvnSeriers> &datas, const Dict &parm, JobContext *job)
+{
     const dsp::PeriodogramOptions options = periodogramOptions(parm);
     std::vector<dsp::Spectrum> spectra;
     QVariantList units;
-    for (const TvnSeriers &column : m_datas) {
+    for (const TvnSeriers &column : datas) {
+        if (job) {
+            job->checkCancelled();
+            job->setProgress(int(100 * qsizetype(spectra.size()) / datas.size()));
+        }
         spectra.push_back(dsp::periodogram(columnValues(column), options));
         const QVariant *scaling = parm.find(QStringLiteral("scaling"));
         if (!scaling)
@@ -101,7 +120,9 @@ FreqAnalysis::Result FreqAnalysis::psd(const Dict &parm) const
         units << (pyEqual(*scaling, QStringLiteral("density")) ? QStringLiteral("$%1^2/Hz$").arg(unit)
                                                                : QStringLiteral("$%1^2$").arg(unit));
     }
-    const qsizetype n = m_datas.size();
+    if (job)
+        job->setProgress(100);
+    const qsizetype n = datas.size();
     QVariantList names, labels, types, cutUnits;
     for (qsizetype i = 0; i < n; ++i) {
         names << QStringLiteral("Frequency") << QStringLiteral("PSD");

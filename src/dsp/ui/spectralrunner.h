@@ -1,6 +1,7 @@
 #pragma once
 // The spectrum runner: power spectral densities of sheet columns, asked for through the
-// periodogram dialog and returned as a new sheet of frequency/PSD column pairs.
+// periodogram dialog and returned as a new sheet of frequency/PSD column pairs, on the calling
+// thread (psd) or as a job on the executor (start).
 #include <optional>
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QVariant>
 
 #include "base/dict.h"
+#include "base/executor.h"
 #include "base/ordereddict.h"
 #include "core/sheetgrid.h"
 
@@ -33,6 +35,9 @@ public:
     // (fs, window, nfft, detrend, return_onesided, scaling). KeyError without "scaling",
     // TypeError for an entry the periodogram does not take.
     Result psd(const Dict &parm) const;
+    // psd as a job over a snapshot of the columns taken now: it ends Finished with the Result in
+    // its QVariant, or Failed with psd's message; a cancel stops it between columns.
+    Job *start(const Dict &parm, QObject *parent = nullptr) const;
 
     // Other kinds of analysis are declared but do nothing.
     std::optional<Result> fft() const { return std::nullopt; }
@@ -40,9 +45,13 @@ public:
     std::optional<Result> wavelets() const { return std::nullopt; }
 
 private:
+    static Result psdOf(const QList<TvnSeriers> &datas, const Dict &parm, JobContext *job);
+
     QList<TvnSeriers> m_datas;
     QString m_freqtype;
     QVariant m_fs;
 };
 
 }  // namespace tvn
+
+Q_DECLARE_METATYPE(tvn::FreqAnalysis::Result)
