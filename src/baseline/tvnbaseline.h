@@ -47,11 +47,12 @@ public:
 
     // Fits on the executor over a snapshot of the inputs; `resultsignal` (and the state `run`
     // leaves) arrive on this object's thread, once, also on failure and on cancel. A segmented fit
-    // reports progress through the job and stops between pieces when cancelled. Null while a fit
-    // started this way is still running.
+    // reports progress through the job and stops between pieces when cancelled. Call it from the
+    // worker's own thread; while a fit runs, it returns that fit's job.
     Job *start();
     // Asks a started fit to stop; it then reports [false, reason].
     void cancel();
+    // The running fit's job; null when none runs.
     Job *job() const { return m_job; }
 
 public slots:
