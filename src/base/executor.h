@@ -13,12 +13,17 @@
 //   waits for a thread that is not already working on it: nesting cannot deadlock, and a busy pool
 //   only means less help. A loop of one chunk runs inline, so callers keep short inputs serial by
 //   choosing the grain.
-// - Jobs: startJob() runs a function on the pool. It works on snapshots taken before the call
-//   (copies, or shared copy-on-write values such as Column and SampleArray) and never touches a
-//   widget, a window or a model object. The Job object lives in the starting thread, which must run
-//   an event loop; progress and the end reach it only as queued signals, so receivers always run
-//   there. The end comes exactly once: Finished with the result, Failed with the text of the
-//   exception that escaped (also handed to the error boundary, base/errorboundary.h), or Cancelled.
+// - What runs where: widgets, windows, canvases, models and Job objects with their receivers on
+//   the GUI thread; chunks of kernels and job functions on the pool. A job may build and draw
+//   figures of its own (the figure engine needs no widgets), never one a window shows.
+// - Jobs: startJob() runs a function on the pool. It works on snapshots taken before the call:
+//   copies (a parameter Dict), copy-on-write values (Column and the frames and series built of
+//   columns), or shared buffers nothing writes in place meanwhile (a SampleArray's samples may be
+//   replaced, not written through); it never touches a widget, a window or a model object. The
+//   Job object lives in the starting thread, which must run an event loop; progress and the end
+//   reach it only as queued signals, so receivers always run there. The end comes exactly once:
+//   Finished with the result, Failed with the text of the exception that escaped (also handed to
+//   the error boundary, base/errorboundary.h), or Cancelled.
 // - Cancelling: Job::cancel() sets the job's token; the function sees it at its next chunk
 //   (JobContext::forEachChunk, checkCancelled) and stops there, so a cancel takes effect within one
 //   chunk. Code deep inside a job asks tvn::cancelRequested(). Deleting a job (or its parent) also
