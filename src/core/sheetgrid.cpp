@@ -284,7 +284,15 @@ void TvnSeriers::setEntry(int pos, const QVariant &value)
     Column &col = m_htTable ? m_htTable->column(m_htKey) : m_ht.values;
     if (pos >= col.size())
         throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(pos).arg(col.size()));
+    // a live record writes into its sheet's header: the sheet's observers hear of it
+    const auto hub = m_htTable ? m_sheetChanges.lock() : nullptr;
+    if (!hub) {
+        col.set(pos, pyStr(value));
+        return;
+    }
+    ChangeScope scope(hub);
     col.set(pos, pyStr(value));
+    scope.commit(SheetChange(SheetChange::Header));
 }
 
 QString TvnSeriers::label() const
@@ -391,6 +399,89 @@ Sheetgrid &Sheetgrid::operator=(const Sheetgrid &other)
     return *this;
 }
 
+Sheetgrid::Sheetgrid(Sheetgrid &&other) noexcept
+    : fitdata(std::move(other.fitdata)), m_attrinfo(std::move(other.m_attrinfo)), m_dfdata(std::move(other.m_dfdata)),
+      m_headerinfo(std::move(other.m_headerinfo)), m_name(std::move(other.m_name))
+{
+}
+
+Sheetgrid &Sheetgrid::operator=(Sheetgrid &&other)
+{
+    if (this == &other)
+        return *this;
+    ChangeScope scope(m_changes);
+    fitdata = std::move(other.fitdata);
+    m_attrinfo = std::move(other.m_attrinfo);
+    m_dfdata = std::move(other.m_dfdata);
+    m_headerinfo = std::move(other.m_headerinfo);
+    m_name = std::move(other.m_name);
+    scope.commit(SheetChange(SheetChange::Everything));
+    return *this;
+}
+
+void Sheetgrid::setSheetname(const QString &name)
+{
+    ChangeScope scope(m_changes);
+    SheetChange change(SheetChange::Name);
+    change.oldName = m_name;
+    m_name = name;
+    change.sheet = name;
+    scope.commit(change);
+}
+
+void Sheetgrid::setCell(qsizetype row, qsizetype column, const QVariant &value)
+{
+    ChangeScope scope(m_changes);
+    Column &cells = data().column(column);
+    if (row < 0 || row >= cells.size())
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(cells.size()));
+    const DType before = cells.dtype();
+    cells.set(row, value);
+    SheetChange change = SheetChange::cells(row, row, column, column);
+    if (cells.dtype() != before)
+        change.merge(SheetChange::columnsAt({column}));
+    scope.commit(change);
+}
+
+void Sheetgrid::setHeaderCell(qsizetype row, qsizetype column, const QVariant &value)
+{
+    ChangeScope scope(m_changes);
+    Column &cells = htinfo().column(column);
+    if (row < 0 || row >= cells.size())
+        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(cells.size()));
+    cells.set(row, value);
+    scope.commit(SheetChange(SheetChange::Header));
+}
+
+void Sheetgrid::assignColumns(const QStringList &keys, std::vector<Column> columns)
+{
+    if (qsizetype(columns.size()) != keys.size())
+        throw ValueError(QStringLiteral("Columns must be same length as key"));
+    Frame &df = data();
+    QList<qsizetype> positions;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const qsizetype pos = df.columnPosition(QVariant(keys[i]));
+        if (pos < 0)
+            throw KeyError(pyRepr(QVariant(keys[i])));
+        if (columns[size_t(i)].size() != df.rowCount())
+            throw ValueError(QStringLiteral("Length of values (%1) does not match length of index (%2)")
+                                 .arg(columns[size_t(i)].size())
+                                 .arg(df.rowCount()));
+        positions << pos;
+    }
+    ChangeScope scope(m_changes);
+    for (qsizetype i = 0; i < positions.size(); ++i)
+        df.column(positions[i]) = std::move(columns[size_t(i)]);
+    scope.commit(SheetChange::columnsAt(positions));
+}
+
+void Sheetgrid::setFitdata(std::optional<Frame> newfitdata)
+{
+    ChangeScope scope(m_changes);
+    fitdata = std::move(newfitdata);
+    scope.commit(SheetChange(SheetChange::Info));
+}
+
 void Sheetgrid::init(const SheetData &data, const HeaderData &htinfo)
 {
     if (data.isNone())
@@ -417,6 +508,7 @@ void Sheetgrid::mergeAttrinfo(const QVariant &attrinfo)
 
 QVariantList Sheetgrid::builddf(const SheetData &data)
 {
+    ChangeScope scope(m_changes);
     if (data.isNone())
         throw ValueError(QStringLiteral("DataFrame constructor not properly called!"));
     Frame &given = *data.frame();
@@ -445,11 +537,13 @@ QVariantList Sheetgrid::builddf(const SheetData &data)
         for (qsizetype c = 0; c < m_dfdata->columnCount(); ++c)
             names << QStringLiteral("col%1").arg(c);
     }
+    scope.commit(SheetChange(SheetChange::Data));
     return names;
 }
 
 void Sheetgrid::buildemptyht(const std::optional<QVariantList> &cols)
 {
+    ChangeScope scope(m_changes);
     const qsizetype n = data().columnCount();
     if (!cols || cols->size() != n)
         throw ValueError(QStringLiteral("setting an array element with a sequence. The requested array has an "
@@ -473,7 +567,11 @@ void Sheetgrid::buildemptyht(const std::optional<QVariantList> &cols)
 
 void Sheetgrid::buildht(const HeaderData &htinfo)
 {
+    ChangeScope scope(m_changes);
     m_headerinfo = std::make_shared<Frame>(htinfo.toFrame());
+    // the table is in place before it is checked (the constructor falls back to a default table
+    // on a failed check): the observers hear of it either way
+    scope.commit(SheetChange(SheetChange::Header));
     m_headerinfo->setColumns(Index::fromStrings(firstKeys(m_headerinfo->columnCount())));
     if (m_headerinfo->rowCount() != 4)
         throw ValueError(QStringLiteral("Length mismatch: Expected axis has %1 elements, new values have 4 elements")
@@ -490,14 +588,18 @@ void Sheetgrid::islegalht() const
 
 void Sheetgrid::resetcolumns()
 {
+    ChangeScope scope(m_changes);
     const Index keys = Index::fromStrings(firstKeys(data().columnCount()));
     data().setColumns(keys);
     htinfo().setColumns(keys);
+    scope.commit(SheetChange(SheetChange::ColumnSet | SheetChange::Header));
 }
 
 void Sheetgrid::resetindex()
 {
+    ChangeScope scope(m_changes);
     data().resetIndex(true);
+    scope.commit(SheetChange(SheetChange::Rows));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -519,12 +621,14 @@ const Frame &Sheetgrid::data() const
 
 void Sheetgrid::setData(Frame newdf)
 {
-    m_dfdata = std::make_shared<Frame>(std::move(newdf));
+    setData(std::make_shared<Frame>(std::move(newdf)));
 }
 
 void Sheetgrid::setData(std::shared_ptr<Frame> newdf)
 {
+    ChangeScope scope(m_changes);
     m_dfdata = std::move(newdf);
+    scope.commit(SheetChange(SheetChange::Data));
 }
 
 Frame &Sheetgrid::htinfo()
@@ -546,7 +650,9 @@ void Sheetgrid::setHtinfo(std::shared_ptr<Frame> newht)
     if (!newht)
         throw TypeError(QStringLiteral("a header table is required"));
     newht->setIndex(Index::fromStrings(headerRows()));  // throws on a row count other than four
+    ChangeScope scope(m_changes);
     m_headerinfo = std::move(newht);
+    scope.commit(SheetChange(SheetChange::Header));
 }
 
 void Sheetgrid::setHtinfo(Frame newht)
@@ -556,7 +662,9 @@ void Sheetgrid::setHtinfo(Frame newht)
 
 void Sheetgrid::setAttrinfo(const Dict &newattrinfo)
 {
+    ChangeScope scope(m_changes);
     m_attrinfo->update(newattrinfo);
+    scope.commit(SheetChange(SheetChange::Info));
 }
 
 Array2D Sheetgrid::values() const
@@ -576,9 +684,13 @@ QStringList Sheetgrid::columns() const
 
 void Sheetgrid::setColumns(const QStringList &col)
 {
+    ChangeScope scope(m_changes);
     const Index keys = Index::fromStrings(col);
     data().setColumns(keys);
+    // the frame is relabelled even when the header table refuses the keys: tell that much
+    scope.commit(SheetChange(SheetChange::ColumnSet));
     htinfo().setColumns(keys);
+    scope.commit(SheetChange(SheetChange::Header));
 }
 
 QVariantList Sheetgrid::index() const
@@ -605,6 +717,7 @@ QVariantList Sheetgrid::headerRow(int row) const
 
 void Sheetgrid::setHeaderRow(int row, const QVariant &values)
 {
+    ChangeScope scope(m_changes);
     Frame &ht = htinfo();
     const qsizetype n = ht.columnCount();
     if (pyKind(values) == PyKind::List) {
@@ -613,10 +726,11 @@ void Sheetgrid::setHeaderRow(int row, const QVariant &values)
             throw ValueError(QStringLiteral("Must have equal len keys and value when setting with an iterable"));
         for (qsizetype c = 0; c < n; ++c)
             ht.setAt(row, c, list[c]);
-        return;
+    } else {
+        for (qsizetype c = 0; c < n; ++c)
+            ht.setAt(row, c, values);
     }
-    for (qsizetype c = 0; c < n; ++c)
-        ht.setAt(row, c, values);
+    scope.commit(SheetChange(SheetChange::Header));
 }
 
 QVariantList Sheetgrid::dtypes() const
@@ -646,6 +760,8 @@ void Sheetgrid::setxylabel(const QStringList &keys, const QVariant &items)
         throw TypeError(QStringLiteral("'%1' object is not iterable").arg(pyTypeName(items)));
     const QVariantList labels = kind == PyKind::List ? items.toList() : QVariantList();
     const qsizetype count = kind == PyKind::Str ? keys.size() : std::min(keys.size(), labels.size());
+    // labels before a missing key stay written; each one is a header change the observers hear of
+    ChangeScope scope(m_changes);
     for (qsizetype i = 0; i < count; ++i) {
         const qsizetype pos = data().columnPosition(keys[i]);
         if (pos < 0 || !htinfo().hasColumn(keys[i]))
@@ -653,6 +769,7 @@ void Sheetgrid::setxylabel(const QStringList &keys, const QVariant &items)
         TvnSeriers column = liveColumn(keys[i]);
         column.setXylabel(kind == PyKind::Str ? items : labels[i]);
     }
+    scope.commit(SheetChange(SheetChange::Header));
 }
 
 namespace {
@@ -750,7 +867,9 @@ TvnSeriers Sheetgrid::liveColumn(const QString &key) const
 {
     const Frame &df = data();
     const qsizetype pos = df.columnPosition(key);
-    return TvnSeriers(Series(df.column(pos), df.index(), key), m_headerinfo, key);
+    TvnSeriers out(Series(df.column(pos), df.index(), key), m_headerinfo, key);
+    out.m_sheetChanges = m_changes.hub();
+    return out;
 }
 
 void Sheetgrid::checkKeys(const QVariantList &item) const

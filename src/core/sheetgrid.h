@@ -9,6 +9,11 @@
 // header entries into the sheet's header table; a sheet taken by a list of keys shares the
 // information dictionary). Copying a Sheetgrid, however, is a deep copy (cheap: frames are
 // copy-on-write); share a sheet itself through std::shared_ptr<Sheetgrid>.
+//
+// Changes: every operation below that changes a sheet tells the sheet's observers (changes())
+// once when it succeeded and not at all when it failed; see core/sheetchange.h. The mutable
+// accessors data(), htinfo(), attrinfo() and the fitdata member are for building a sheet that
+// nobody observes yet; a change of an observed sheet goes through an operation or modify().
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -22,6 +27,7 @@
 #include <QVariantList>
 
 #include "base/dict.h"
+#include "core/sheetchange.h"
 #include "frame/frame.h"
 
 struct lxw_workbook;
@@ -192,11 +198,13 @@ public:
     TvnSeriers deepcopy() const;
 
 private:
+    friend class Sheetgrid;
     QVariant entry(int pos) const;
     void setEntry(int pos, const QVariant &value);
 
     Series m_data;
     std::shared_ptr<Frame> m_htTable;  // live header table, or null
+    std::weak_ptr<ChangeNotifier::Hub> m_sheetChanges;  // the sheet's observers, for a live record
     QVariant m_htKey;
     Series m_ht;  // own header entries when not live
 };
@@ -220,8 +228,10 @@ public:
     // Copies are deep (frame, header, attrinfo, fit data); moves keep whatever is shared.
     Sheetgrid(const Sheetgrid &other);
     Sheetgrid &operator=(const Sheetgrid &other);
-    Sheetgrid(Sheetgrid &&) noexcept = default;
-    Sheetgrid &operator=(Sheetgrid &&) noexcept = default;
+    // Observers stay with their sheet: a copy or a move starts without any, and assigning to a
+    // sheet keeps its observers and tells them that everything changed.
+    Sheetgrid(Sheetgrid &&other) noexcept;
+    Sheetgrid &operator=(Sheetgrid &&other);
     ~Sheetgrid() = default;
     Sheetgrid deepcopy() const { return Sheetgrid(*this); }
 
@@ -229,7 +239,26 @@ public:
     std::optional<Frame> fitdata;
 
     QString sheetname() const { return m_name; }
-    void setSheetname(const QString &name) { m_name = name; }
+    void setSheetname(const QString &name);
+
+    // --- Observers and the one path of changes ---------------------------------------------------
+    const ChangeNotifier &changes() const { return m_changes; }
+    // Runs edit(*this) as one operation: the observers hear `change` once when it returns, and
+    // nothing when it throws (edit must then leave the sheet as it was).
+    template <typename F> void modify(const SheetChange &change, F &&edit)
+    {
+        ChangeScope scope(m_changes);
+        edit(*this);
+        scope.commit(change);
+    }
+    // One cell of the data frame (row and column by position), with the column's upcast.
+    void setCell(qsizetype row, qsizetype column, const QVariant &value);
+    // One cell of the header table (row 0 name, 1 label, 2 unit, 3 dtype text).
+    void setHeaderCell(qsizetype row, qsizetype column, const QVariant &value);
+    // df[keys] = columns: replaces the columns with these keys, all or nothing (KeyError for a
+    // missing key, ValueError for a length other than the row count); the header stays.
+    void assignColumns(const QStringList &keys, std::vector<Column> columns);
+    void setFitdata(std::optional<Frame> newfitdata);
 
     // Builders (used by the constructor and the sheet operations).
     QVariantList builddf(const SheetData &data);
@@ -307,7 +336,7 @@ public:
 
     // The text form: {'data': <frame>, 'htinfo': <header>, 'attrinfo': {...}}.
     QString toString() const;
-    void resetfitdata() { fitdata.reset(); }
+    void resetfitdata() { setFitdata(std::nullopt); }
 
     // One worksheet named after the sheet: the Name row, then the data rows (the row labels first
     // when index is true). Throws IOError when the writer refuses.
@@ -427,6 +456,7 @@ private:
     std::shared_ptr<Frame> m_dfdata;
     std::shared_ptr<Frame> m_headerinfo;
     QString m_name = QStringLiteral("Sheet1");
+    ChangeNotifier m_changes{this};
 };
 
 // Take the sheet out with std::move: a copy of a Sheetgrid is deep and no longer shares attrinfo.

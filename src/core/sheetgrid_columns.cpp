@@ -27,6 +27,7 @@ void report(const Error &e)
 Sheetgrid::EditResult Sheetgrid::updatetype(const QString &columnnamne, const QString &newtype)
 {
     const Column original = data().column(QVariant(columnnamne));  // a missing key is not caught
+    ChangeScope scope(m_changes);
     try {
         Column converted;
         if (newtype == QLatin1String("int64")) {
@@ -48,6 +49,7 @@ Sheetgrid::EditResult Sheetgrid::updatetype(const QString &columnnamne, const QS
             throw KeyError(pyRepr(QVariant(columnnamne)));
         data().column(pos) = std::move(converted);
         htinfo().setAt(3, hpos, newtype);
+        scope.commit(SheetChange::columnsAt({pos}, SheetChange::Header));
         return {true, std::nullopt};
     } catch (const Error &e) {
         report(e);
@@ -69,6 +71,7 @@ Sheetgrid::EditResult Sheetgrid::splitcolumn(qsizetype colindex, const QString &
     if (pieces.size() <= 1)
         return {false, std::nullopt};
     const qsizetype at = mapcoltoindex(key);
+    ChangeScope scope(m_changes);
     Positions positions;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const qsizetype pos = at + qsizetype(i) + 1;
@@ -79,6 +82,7 @@ Sheetgrid::EditResult Sheetgrid::splitcolumn(qsizetype colindex, const QString &
         positions << pos;
     }
     resetcolumns();
+    scope.commit(SheetChange(SheetChange::ColumnSet | SheetChange::Header));
     return {true, positions};
 }
 
@@ -89,9 +93,11 @@ Sheetgrid::EditResult Sheetgrid::columndrag(const QStringList &newcolndex)
         keys << k;
     Frame df = data().select(keys);  // KeyError before anything is written
     Frame ht = htinfo().select(keys);
+    ChangeScope scope(m_changes);
     data() = std::move(df);
     htinfo() = std::move(ht);
     resetcolumns();
+    scope.commit(SheetChange(SheetChange::ColumnSet | SheetChange::Header));
     return {true, std::nullopt};
 }
 
@@ -122,6 +128,9 @@ Sheetgrid::EditResult Sheetgrid::autofilldate(const QStringList &columns, const 
 
 Sheetgrid::EditResult Sheetgrid::replacedata(const QStringList &columns, const Array2D &array)
 {
+    ChangeScope scope(m_changes);
+    const qsizetype before = data().columnCount();
+    Positions written;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (i >= array.cols)
             throw IndexError(
@@ -130,6 +139,9 @@ Sheetgrid::EditResult Sheetgrid::replacedata(const QStringList &columns, const A
         for (qsizetype r = 0; r < array.rows; ++r)
             at[std::size_t(r)] = r * array.cols + i;
         data().setColumn(QVariant(columns[i]), array.cells.take(at));
+        written << data().columnPosition(QVariant(columns[i]));
+        // each column is a change of its own: one written before a failure stays written
+        scope.commit(SheetChange::columnsAt(written, data().columnCount() != before ? unsigned(SheetChange::ColumnSet) : 0u));
     }
     return {true, std::nullopt};
 }

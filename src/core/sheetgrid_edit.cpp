@@ -15,6 +15,26 @@ Column headerColumn(const QVariant &name, const QString &dtype)
     return Column::fromObjects({name, QStringLiteral("None"), QString(), dtype});
 }
 
+// Tells an undo step that records this operation how the rows moved, so it keeps the order or
+// the removed rows instead of every old column. A second row operation in the same step leaves
+// the step to its general record.
+void traceRows(const ChangeNotifier &changes, const Frame &before, const Frame &after, RowTrace::Kind kind,
+               std::vector<qsizetype> order, std::vector<std::uint8_t> keep)
+{
+    RowTrace *trace = changes.rowTrace();
+    if (!trace)
+        return;
+    if (trace->kind != RowTrace::Kind::None) {
+        trace->kind = RowTrace::Kind::Ambiguous;
+        return;
+    }
+    trace->kind = kind;
+    trace->order = std::move(order);
+    trace->keep = std::move(keep);
+    trace->before = before.columnList();
+    trace->after = after.columnList();
+}
+
 }  // namespace
 
 Sheetgrid::EditResult Sheetgrid::sort(const QStringList &column, const QList<bool> &order)
@@ -25,25 +45,48 @@ Sheetgrid::EditResult Sheetgrid::sort(const QStringList &column, const QList<boo
     std::vector<bool> asc(order.begin(), order.end());
     if (asc.size() == 1 && by.size() > 1)
         asc.assign(std::size_t(by.size()), asc.front());
-    Frame sorted = ops::sortValues(data(), by, asc);
+    std::vector<qsizetype> rows = ops::sortOrder(data(), by, asc);
+    Frame sorted = ops::takeRows(data(), rows);
+    ChangeScope scope(m_changes);
+    traceRows(m_changes, data(), sorted, RowTrace::Kind::Permuted, std::move(rows), {});
     data() = std::move(sorted);
     resetindex();
+    scope.commit(SheetChange(SheetChange::Rows));
     return {true, std::nullopt};
 }
 
 Sheetgrid::EditResult Sheetgrid::removeRows(const QVariantList &existrows)
 {
     Frame kept = ops::dropRowLabels(data(), existrows);
+    ChangeScope scope(m_changes);
+    if (m_changes.rowTrace()) {
+        std::vector<std::uint8_t> keep(std::size_t(data().rowCount()), 1);
+        for (const QVariant &label : existrows)
+            for (qsizetype p : data().index().positionsOf(label))
+                keep[std::size_t(p)] = 0;
+        traceRows(m_changes, data(), kept, RowTrace::Kind::Filtered, {}, std::move(keep));
+    }
     data() = std::move(kept);
     resetindex();
+    scope.commit(SheetChange(SheetChange::Rows));
     return {true, std::nullopt};
 }
 
 Sheetgrid::EditResult Sheetgrid::deletenanrows()
 {
-    Frame kept = ops::dropnaRows(data());
+    // dropna by a mask of complete rows, which is also what an undo step keeps
+    std::vector<std::uint8_t> keep(std::size_t(data().rowCount()), 1);
+    for (const Column &c : data().columnList()) {
+        const auto na = c.isna();
+        for (std::size_t k = 0; k < keep.size(); ++k)
+            keep[k] &= std::uint8_t(!na[k]);
+    }
+    Frame kept = data().filterRows(keep);
+    ChangeScope scope(m_changes);
+    traceRows(m_changes, data(), kept, RowTrace::Kind::Filtered, {}, std::move(keep));
     data() = std::move(kept);
     resetindex();
+    scope.commit(SheetChange(SheetChange::Rows));
     return {true, std::nullopt};
 }
 
@@ -61,9 +104,11 @@ Sheetgrid::EditResult Sheetgrid::removeColumns(const Positions &columnindex)
     if (distinct.empty() || qsizetype(distinct.size()) == n)
         return {false, std::nullopt};
     const std::vector<qsizetype> positions(distinct.begin(), distinct.end());
+    ChangeScope scope(m_changes);
     data().dropColumns(positions);
     htinfo().dropColumns(positions);
     resetcolumns();
+    scope.commit(SheetChange(SheetChange::ColumnSet | SheetChange::Header));
     return {true, std::nullopt};
 }
 
@@ -112,14 +157,18 @@ Sheetgrid::EditResult Sheetgrid::insertColumn(qsizetype column, const std::optio
                                               const Column &values)
 {
     const QString name = newcolname ? *newcolname : freeColumnName(names());
+    ChangeScope scope(m_changes);
     data().insert(column, name, values);  // ValueError for a taken key or a wrong length
     htinfo().insert(column, name, headerColumn(name, QStringLiteral("float64")), true);
     resetcolumns();
+    scope.commit(SheetChange(SheetChange::ColumnSet | SheetChange::Header));
     return {true, Positions{std::min(column, data().columnCount() - 1)}};
 }
 
 Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
 {
+    ChangeScope scope(m_changes);
+    const auto shapeBefore = data().shape();
     for (qsizetype c = 0; c < newdf.columnCount(); ++c) {
         const QVariant key = newdf.columnLabel(c);
         const Column &pasted = newdf.column(c);
@@ -148,6 +197,15 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
         setData(joined.select(htinfo().columnLabels()));
     }
     ops::update(data(), newdf);
+    if (combine || data().shape() != shapeBefore) {
+        scope.commit(SheetChange(SheetChange::Data | SheetChange::Header));
+    } else {
+        Positions pasted;
+        for (const QVariant &key : newdf.columnLabels())
+            if (const qsizetype pos = data().columnPosition(key); pos >= 0)
+                pasted << pos;
+        scope.commit(SheetChange::columnsAt(pasted, SheetChange::Header));
+    }
     return {true, std::nullopt};
 }
 

@@ -58,6 +58,7 @@ Sheetgrid::EditResult Sheetgrid::dataeval(const QVariant &exper)
 {
     if (!isText(exper))
         throw TypeError(QStringLiteral("expr must be a string"));
+    ChangeScope scope(m_changes);
     try {
         QString target;
         // computed on a copy and committed only when everything worked
@@ -71,6 +72,7 @@ Sheetgrid::EditResult Sheetgrid::dataeval(const QVariant &exper)
             data() = std::move(result);
             htinfo() = std::move(ht);
             resetcolumns();
+            scope.commit(SheetChange(SheetChange::ColumnSet | SheetChange::Header));
         } else {
             const qsizetype hpos = ht.columnPosition(QVariant(target));
             if (hpos < 0)
@@ -78,6 +80,7 @@ Sheetgrid::EditResult Sheetgrid::dataeval(const QVariant &exper)
             ht.setAt(3, hpos, result.column(QVariant(target)).dtypeName());
             data() = std::move(result);
             htinfo() = std::move(ht);
+            scope.commit(SheetChange::columnsAt({data().columnPosition(QVariant(target))}, SheetChange::Header));
         }
         return {true, std::nullopt};
     } catch (const Error &e) {
@@ -296,8 +299,13 @@ bool Sheetgrid::seekswapform(const Dict &parm)
             }
         }
     }
-    for (auto &[pos, col] : replaced)
+    ChangeScope scope(m_changes);
+    Positions positions;
+    for (auto &[pos, col] : replaced) {
         data().column(pos) = std::move(col);
+        positions << pos;
+    }
+    scope.commit(SheetChange::columnsAt(positions));
     return true;
 }
 

@@ -168,10 +168,12 @@ Sheetgrid::EditResult Sheetgrid::transcope()
     for (qsizetype c = 0; c < t.columnCount(); ++c)
         names << QStringLiteral("col%1").arg(c);
     const std::shared_ptr<Sheetgrid> fresh = derivedSheet(t, names, false);
+    ChangeScope scope(m_changes);
     data() = std::move(t);
     setHtinfo(fresh->htinfo());
     resetcolumns();
     resetindex();
+    scope.commit(SheetChange(SheetChange::Data | SheetChange::Header));
     return {true, std::nullopt};
 }
 

@@ -69,9 +69,11 @@ Sheetgrid::FitResult Sheetgrid::olsfit(const QStringList &column)
         df.insert(df.columnCount(), label, Column::fromDoubles(values));
         ht.insert(ht.columnCount(), label, headerColumn(name, QStringLiteral("float64")));
     }
+    ChangeScope scope(m_changes);
     data() = std::move(df);
     htinfo() = std::move(ht);
     resetcolumns();
+    scope.commit(SheetChange(SheetChange::ColumnSet | SheetChange::Header));
     const qsizetype n = colcount();
     return {true, Positions{n - 1, n - 2, n - 3}, summary};
 }
@@ -134,9 +136,11 @@ Sheetgrid::EditResult Sheetgrid::statehopformgroupby(const QString &bycolumn, QL
     const QString label = QStringLiteral("\x01group");
     df.insert(df.columnCount(), label, states);
     ht.insert(ht.columnCount(), label, headerColumn(name, states.dtypeName()));
+    ChangeScope scope(m_changes);
     data() = std::move(df);
     htinfo() = std::move(ht);
     resetcolumns();
+    scope.commit(SheetChange(SheetChange::ColumnSet | SheetChange::Header));
     return {true, Positions{colcount() - 1}};
 }
 

@@ -1,5 +1,6 @@
 #include "core/workbook.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,6 +16,162 @@ TvnTbModel::TvnTbModel() : version(programVersion()) {}
 TvnTbModel::TvnTbModel(std::initializer_list<std::pair<QString, std::shared_ptr<Sheetgrid>>> items)
     : TVNDict(items), version(programVersion())
 {
+    watchSheets();
+}
+
+TvnTbModel::TvnTbModel(const TvnTbModel &other)
+    : TVNDict(other), version(other.version), nextsheetname(other.nextsheetname), m_current(other.m_current)
+{
+    watchSheets();
+}
+
+TvnTbModel &TvnTbModel::operator=(const TvnTbModel &other)
+{
+    if (this == &other)
+        return *this;
+    ChangeScope scope(m_changes);
+    TVNDict::operator=(other);
+    version = other.version;
+    nextsheetname = other.nextsheetname;
+    m_current = other.m_current;
+    watchSheets();
+    scope.commit(SheetChange(SheetChange::SheetList | SheetChange::Current | SheetChange::Log));
+    return *this;
+}
+
+TvnTbModel::~TvnTbModel() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Observers and the sheet list
+
+void TvnTbModel::watchSheets()
+{
+    std::vector<std::pair<const Sheetgrid *, ChangeNotifier::Subscription>> watched;
+    for (const auto &item : static_cast<const Sheets &>(*this)) {
+        const Sheetgrid *sheet = item.second.get();
+        if (!sheet || std::any_of(watched.begin(), watched.end(), [&](const auto &w) { return w.first == sheet; }))
+            continue;
+        auto old = std::find_if(m_watched.begin(), m_watched.end(), [&](const auto &w) { return w.first == sheet; });
+        if (old != m_watched.end())
+            watched.emplace_back(sheet, std::move(old->second));
+        else
+            watched.emplace_back(sheet, sheet->changes().subscribe([this](const SheetChange &c) { forward(c); }));
+    }
+    m_watched = std::move(watched);
+}
+
+void TvnTbModel::forward(const SheetChange &change)
+{
+    for (const auto &item : static_cast<const Sheets &>(*this)) {
+        if (item.second.get() != change.source)
+            continue;
+        SheetChange named = change;
+        named.sheet = item.first;
+        ChangeScope scope(m_changes);
+        scope.commit(named);
+        return;
+    }
+}
+
+const std::shared_ptr<Sheetgrid> &TvnTbModel::insert(const QString &key, std::shared_ptr<Sheetgrid> sheet)
+{
+    ChangeScope scope(m_changes);
+    const std::shared_ptr<Sheetgrid> &stored = Sheets::insert(key, std::move(sheet));
+    watchSheets();
+    SheetChange change(SheetChange::SheetList);
+    change.sheet = key;
+    scope.commit(change);
+    return stored;
+}
+
+bool TvnTbModel::remove(const QString &key)
+{
+    ChangeScope scope(m_changes);
+    if (!Sheets::remove(key))
+        return false;
+    watchSheets();
+    SheetChange change(SheetChange::SheetList);
+    change.sheet = key;
+    scope.commit(change);
+    return true;
+}
+
+std::shared_ptr<Sheetgrid> TvnTbModel::take(const QString &key)
+{
+    ChangeScope scope(m_changes);
+    std::shared_ptr<Sheetgrid> out = Sheets::take(key);
+    watchSheets();
+    SheetChange change(SheetChange::SheetList);
+    change.sheet = key;
+    scope.commit(change);
+    return out;
+}
+
+void TvnTbModel::clear()
+{
+    ChangeScope scope(m_changes);
+    Sheets::clear();
+    watchSheets();
+    scope.commit(SheetChange(SheetChange::SheetList));
+}
+
+void TvnTbModel::update(const Sheets &other)
+{
+    ChangeScope scope(m_changes);
+    Sheets::update(other);
+    watchSheets();
+    scope.commit(SheetChange(SheetChange::SheetList));
+}
+
+TvnTbModel::SheetItems TvnTbModel::sheetItems() const
+{
+    SheetItems out;
+    for (const auto &item : static_cast<const Sheets &>(*this))
+        out.append(item);
+    return out;
+}
+
+void TvnTbModel::setSheets(const SheetItems &items, const std::optional<QString> &current)
+{
+    ChangeScope scope(m_changes);
+    Sheets::clear();
+    for (const auto &[key, sheet] : items)
+        Sheets::insert(key, sheet);
+    m_current = current;
+    watchSheets();
+    scope.commit(SheetChange(SheetChange::SheetList | SheetChange::Current));
+}
+
+void TvnTbModel::appendlog(const QString &newstr)
+{
+    ChangeScope scope(m_changes);
+    TVNDictBase::appendlog(newstr);
+    scope.commit(SheetChange(SheetChange::Log));
+}
+
+void TvnTbModel::appendlog(const QVariant &newstr)
+{
+    ChangeScope scope(m_changes);
+    TVNDictBase::appendlog(newstr);  // TypeError for a value that is no text: nothing changed
+    scope.commit(SheetChange(SheetChange::Log));
+}
+
+void TvnTbModel::clearlog()
+{
+    ChangeScope scope(m_changes);
+    TVNDictBase::clearlog();
+    scope.commit(SheetChange(SheetChange::Log));
+}
+
+void TvnTbModel::updateViewsheet(const QString &sheetname)
+{
+    if (m_current == sheetname)
+        return;
+    ChangeScope scope(m_changes);
+    m_current = sheetname;
+    SheetChange change(SheetChange::Current);
+    change.sheet = sheetname;
+    scope.commit(change);
 }
 
 QString TvnTbModel::currentdataindex() const
@@ -60,6 +217,7 @@ TvnTbModel::AddResult TvnTbModel::addsheet(const std::optional<QString> &sheetna
     if (!newdf)
         throw TypeError(QStringLiteral("addsheet needs a Sheetgrid"));
     const QString name = newsheetname(sheetname);
+    ChangeScope scope(m_changes);
     newdf->setSheetname(name);
     insert(name, std::move(newdf));
     updateViewsheet(name);
@@ -89,6 +247,7 @@ QString TvnTbModel::yeildsheetname(const QString &basename) const
 
 bool TvnTbModel::deletesheet(const QString &sheetname)
 {
+    ChangeScope scope(m_changes);
     if (!remove(sheetname))
         throw KeyError(sheetname);
     if (m_current && *m_current == sheetname && !isEmpty())
@@ -107,8 +266,9 @@ bool TvnTbModel::updatesheetname(const QString &oldname, const QString &newname)
         return false;
     std::shared_ptr<Sheetgrid> moved = sheet;
     QList<std::pair<QString, std::shared_ptr<Sheetgrid>>> renamed;
-    for (const auto &item : static_cast<const OrderedDict<QString, std::shared_ptr<Sheetgrid>> &>(*this))
+    for (const auto &item : static_cast<const Sheets &>(*this))
         renamed.append({item.first == oldname ? newname : item.first, item.second});
+    ChangeScope scope(m_changes);
     remove(oldname);
     for (const auto &item : renamed)
         insert(item.first, item.second);

@@ -2,7 +2,14 @@
 // TvnTbModel: a workbook, the Table item of a project. Named sheets in order (held by shared
 // reference: the workbook stores the very Sheetgrid it is given), the name of the sheet in view,
 // the program version at creation, and from TVNDict the view status and analysis log.
+//
+// Changes: every operation that changes the workbook or one of its sheets tells the workbook's
+// observers (changes()) once, naming the sheet by its key (see core/sheetchange.h). The
+// dictionary's own mutators (insert, remove, take, clear, update) are replaced here by notifying
+// ones, and lookups hand out the stored sheet references read-only, so the sheet list changes
+// only through this class.
 #include <memory>
+#include <vector>
 #include <optional>
 #include <utility>
 
@@ -11,6 +18,7 @@
 #include <QVariantList>
 
 #include "core/itembase.h"
+#include "core/sheetchange.h"
 #include "core/sheetgrid.h"
 
 struct lxw_workbook;
@@ -23,12 +31,42 @@ class Group;
 }  // namespace h5
 
 class TvnTbModel : public TVNDict<std::shared_ptr<Sheetgrid>> {
+    using Sheets = OrderedDict<QString, std::shared_ptr<Sheetgrid>>;
+
 public:
     // (true, name under which a sheet was stored)
     using AddResult = std::pair<bool, QString>;
+    using SheetItems = QList<std::pair<QString, std::shared_ptr<Sheetgrid>>>;
 
     TvnTbModel();
     explicit TvnTbModel(std::initializer_list<std::pair<QString, std::shared_ptr<Sheetgrid>>> items);
+    // A copy holds the same sheets and starts without observers.
+    TvnTbModel(const TvnTbModel &other);
+    TvnTbModel &operator=(const TvnTbModel &other);
+    ~TvnTbModel() override;
+
+    // --- Observers and the sheet list ---------------------------------------------------------
+    const ChangeNotifier &changes() const { return m_changes; }
+    // d[key] = sheet, del d[key], d.pop(key), d.clear(), d.update(other), each one operation.
+    const std::shared_ptr<Sheetgrid> &insert(const QString &key, std::shared_ptr<Sheetgrid> sheet);
+    bool remove(const QString &key);
+    std::shared_ptr<Sheetgrid> take(const QString &key);
+    void clear();
+    void update(const Sheets &other);
+    const std::shared_ptr<Sheetgrid> &at(const QString &key) const { return Sheets::at(key); }
+    const std::shared_ptr<Sheetgrid> *find(const QString &key) const { return Sheets::find(key); }
+    const std::shared_ptr<Sheetgrid> &operator[](const QString &key) const { return at(key); }
+    Sheets::const_iterator begin() const { return Sheets::begin(); }
+    Sheets::const_iterator end() const { return Sheets::end(); }
+    // The sheets in order with their keys, and the whole list replaced at once (names, order and
+    // the sheet in view, which may be none): what an undo step of the sheet list swaps.
+    SheetItems sheetItems() const;
+    void setSheets(const SheetItems &items, const std::optional<QString> &current);
+    const std::optional<QString> &currentName() const { return m_current; }
+    // The analysis log, changed as one operation each.
+    void appendlog(const QString &newstr);
+    void appendlog(const QVariant &newstr);
+    void clearlog();
 
     // The program version when this workbook object was made ("3.1.0").
     QString version;
@@ -54,7 +92,7 @@ public:
     QString newsheetname(const std::optional<QString> &prename = std::nullopt);
     // basename with "_0" appended until no sheet has it.
     QString yeildsheetname(const QString &basename) const;
-    void updateViewsheet(const QString &sheetname) { m_current = sheetname; }
+    void updateViewsheet(const QString &sheetname);
     // KeyError when there is no such sheet; the first remaining sheet comes into view when the
     // deleted one was in view.
     bool deletesheet(const QString &sheetname);
@@ -132,7 +170,13 @@ public:
 
 private:
     Sheetgrid &current() const;
+    // Subscribes to the sheets held now and drops the subscriptions of sheets no longer held.
+    void watchSheets();
+    void forward(const SheetChange &change);
+
     std::optional<QString> m_current;
+    ChangeNotifier m_changes;
+    std::vector<std::pair<const Sheetgrid *, ChangeNotifier::Subscription>> m_watched;
 };
 
 }  // namespace tvn
