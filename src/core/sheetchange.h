@@ -67,7 +67,7 @@ struct SheetChange {
 // changed the frame.
 struct RowTrace {
     enum class Kind { None, Permuted, Filtered, Ambiguous } kind = Kind::None;
-    std::vector<qsizetype> order;  // Permuted: row r of the result is row order[r] before
+    std::vector<qsizetype> order;    // Permuted: row r of the result is row order[r] before
     std::vector<std::uint8_t> keep;  // Filtered: 1 for every row before that was kept
     std::vector<Column> before, after;
 };

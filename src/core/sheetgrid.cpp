@@ -434,7 +434,8 @@ void Sheetgrid::setCell(qsizetype row, qsizetype column, const QVariant &value)
     ChangeScope scope(m_changes);
     Column &cells = data().column(column);
     if (row < 0 || row >= cells.size())
-        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(cells.size()));
+        throw IndexError(
+            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(cells.size()));
     const DType before = cells.dtype();
     cells.set(row, value);
     SheetChange change = SheetChange::cells(row, row, column, column);
@@ -448,7 +449,8 @@ void Sheetgrid::setHeaderCell(qsizetype row, qsizetype column, const QVariant &v
     ChangeScope scope(m_changes);
     Column &cells = htinfo().column(column);
     if (row < 0 || row >= cells.size())
-        throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(cells.size()));
+        throw IndexError(
+            QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(row).arg(cells.size()));
     cells.set(row, value);
     scope.commit(SheetChange(SheetChange::Header));
 }

@@ -203,7 +203,7 @@ private:
     void setEntry(int pos, const QVariant &value);
 
     Series m_data;
-    std::shared_ptr<Frame> m_htTable;  // live header table, or null
+    std::shared_ptr<Frame> m_htTable;                   // live header table, or null
     std::weak_ptr<ChangeNotifier::Hub> m_sheetChanges;  // the sheet's observers, for a live record
     QVariant m_htKey;
     Series m_ht;  // own header entries when not live
@@ -442,6 +442,7 @@ public:
     Frame frameByNames() const;
 
 private:
+    friend class SheetRecord;  // an undo record swaps the members back and forth
     struct ShareAttrinfo {};
     Sheetgrid(ShareAttrinfo, std::shared_ptr<Dict> attrinfo);
     void init(const SheetData &data, const HeaderData &htinfo);

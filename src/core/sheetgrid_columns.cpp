@@ -141,7 +141,8 @@ Sheetgrid::EditResult Sheetgrid::replacedata(const QStringList &columns, const A
         data().setColumn(QVariant(columns[i]), array.cells.take(at));
         written << data().columnPosition(QVariant(columns[i]));
         // each column is a change of its own: one written before a failure stays written
-        scope.commit(SheetChange::columnsAt(written, data().columnCount() != before ? unsigned(SheetChange::ColumnSet) : 0u));
+        scope.commit(
+            SheetChange::columnsAt(written, data().columnCount() != before ? unsigned(SheetChange::ColumnSet) : 0u));
     }
     return {true, std::nullopt};
 }

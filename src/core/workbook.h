@@ -9,9 +9,9 @@
 // ones, and lookups hand out the stored sheet references read-only, so the sheet list changes
 // only through this class.
 #include <memory>
-#include <vector>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <QString>
 #include <QStringList>

@@ -1,0 +1,449 @@
+#include "core/sheetundo.h"
+
+#include <algorithm>
+
+#include "base/errors.h"
+#include "frame/ops_rows.h"
+
+namespace tvn {
+
+qint64 columnBytes(const Column &column)
+{
+    const qint64 n = column.size();
+    switch (column.dtype()) {
+    case DType::Float64:
+    case DType::Int64:
+    case DType::DateTime64:
+        return 8 * n;
+    case DType::Bool:
+        return n;
+    case DType::Category:
+        return 4 * n + columnBytes(column.categories());
+    case DType::Object: {
+        qint64 bytes = n * qint64(sizeof(QVariant));
+        for (const QVariant &v : column.objects())
+            if (v.typeId() == QMetaType::QString)
+                bytes += qint64(v.toString().size()) * qint64(sizeof(QChar));
+        return bytes;
+    }
+    }
+    return 0;
+}
+
+namespace {
+
+// Same labels, rows and column storage: nothing of the frame was written.
+bool sameStorage(const Frame &a, const Frame &b)
+{
+    if (a.columnCount() != b.columnCount() || a.rowCount() != b.rowCount())
+        return false;
+    if (!(a.columns() == b.columns()) || !(a.index() == b.index()))
+        return false;
+    for (qsizetype c = 0; c < a.columnCount(); ++c)
+        if (!a.column(c).sharesStorageWith(b.column(c)))
+            return false;
+    return true;
+}
+
+bool allShare(const std::vector<Column> &a, const std::vector<Column> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t c = 0; c < a.size(); ++c)
+        if (!a[c].sharesStorageWith(b[c]))
+            return false;
+    return true;
+}
+
+// attrinfo compared with its key order, which the sheet keeps.
+bool sameInfo(const Dict &a, const Dict &b)
+{
+    return a.keys() == b.keys() && a == b;
+}
+
+// Exchanges an optional frame member (absent = no frame) with the sheet's, keeping the sheet's
+// frame object when it has one: others hold references to it.
+void swapMember(std::optional<Frame> &held, std::shared_ptr<Frame> &member)
+{
+    if (held && member) {
+        std::swap(*held, *member);
+    } else if (held) {
+        member = std::make_shared<Frame>(std::move(*held));
+        held.reset();
+    } else if (member) {
+        held = std::move(*member);
+        member.reset();
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// SheetRecord
+
+void SheetRecord::begin()
+{
+    const Sheetgrid &s = *m_sheet;
+    m_hasData = bool(s.m_dfdata);
+    m_data = m_hasData ? std::optional<Frame>(*s.m_dfdata) : std::nullopt;
+    m_hasHeader = bool(s.m_headerinfo);
+    m_header = m_hasHeader ? std::optional<Frame>(*s.m_headerinfo) : std::nullopt;
+    m_attrinfo = *s.m_attrinfo;
+    m_fitdata = s.fitdata;
+    m_name = s.m_name;
+    m_trace = RowTrace();
+    s.m_changes.setRowTrace(&m_trace);
+}
+
+void SheetRecord::settle()
+{
+    const Sheetgrid &s = *m_sheet;
+    s.m_changes.setRowTrace(nullptr);
+    m_kind = DataKind::None;
+    m_columns.clear();
+    m_rows.clear();
+    const bool hasNow = bool(s.m_dfdata);
+    if (m_hasData != hasNow) {
+        m_kind = DataKind::Frame;
+    } else if (hasNow) {
+        const Frame &before = *m_data, &after = *s.m_dfdata;
+        const bool sameLabels = before.columnCount() == after.columnCount() && before.columns() == after.columns();
+        // a row operation's trace counts only when nothing else wrote the frame around it
+        const bool traced =
+            sameLabels && allShare(m_trace.before, before.columnList()) && allShare(m_trace.after, after.columnList());
+        if (traced && m_trace.kind == RowTrace::Kind::Permuted &&
+            qsizetype(m_trace.order.size()) == before.rowCount()) {
+            m_kind = DataKind::Permutation;
+            m_rows = std::move(m_trace.order);
+            m_index = before.index();
+        } else if (traced && m_trace.kind == RowTrace::Kind::Filtered &&
+                   qsizetype(m_trace.keep.size()) == before.rowCount()) {
+            m_kind = DataKind::RemovedRows;
+            for (std::size_t r = 0; r < m_trace.keep.size(); ++r)
+                if (!m_trace.keep[r])
+                    m_rows.push_back(qsizetype(r));
+            m_removed = before.takeRows(m_rows);
+            m_index = before.index();
+        } else if (sameLabels && before.rowCount() == after.rowCount() && before.index() == after.index()) {
+            for (qsizetype c = 0; c < before.columnCount(); ++c)
+                if (!before.column(c).sharesStorageWith(after.column(c)))
+                    m_columns.emplace_back(c, before.column(c));
+            if (!m_columns.empty())
+                m_kind = DataKind::Columns;
+        } else {
+            m_kind = DataKind::Frame;
+        }
+    }
+    if (m_kind != DataKind::Frame)
+        m_data.reset();
+    m_trace = RowTrace();
+
+    m_keepHeader = m_hasHeader != bool(s.m_headerinfo) || (m_hasHeader && !sameStorage(*m_header, *s.m_headerinfo));
+    if (!m_keepHeader)
+        m_header.reset();
+    if (sameInfo(*m_attrinfo, *s.m_attrinfo))
+        m_attrinfo.reset();
+    m_keepFitdata =
+        m_fitdata.has_value() != s.fitdata.has_value() || (m_fitdata && !sameStorage(*m_fitdata, *s.fitdata));
+    if (!m_keepFitdata)
+        m_fitdata.reset();
+    if (*m_name == s.m_name)
+        m_name.reset();
+    m_applied = true;
+}
+
+void SheetRecord::putBack()
+{
+    settle();
+    if (!isEmpty())
+        swap();
+    *this = SheetRecord(m_sheet);
+}
+
+bool SheetRecord::isEmpty() const
+{
+    return m_kind == DataKind::None && !m_keepHeader && !m_attrinfo && !m_keepFitdata && !m_name;
+}
+
+SheetChange SheetRecord::change() const
+{
+    SheetChange c;
+    switch (m_kind) {
+    case DataKind::None:
+        break;
+    case DataKind::Columns: {
+        QList<qsizetype> positions;
+        for (const auto &[pos, col] : m_columns)
+            positions << pos;
+        c = SheetChange::columnsAt(positions);
+        break;
+    }
+    case DataKind::Frame:
+        c = SheetChange(SheetChange::Data);
+        break;
+    case DataKind::Permutation:
+    case DataKind::RemovedRows:
+        c = SheetChange(SheetChange::Rows);
+        break;
+    }
+    if (m_keepHeader)
+        c.parts |= SheetChange::Header;
+    if (m_attrinfo || m_keepFitdata)
+        c.parts |= SheetChange::Info;
+    if (m_name) {
+        c.parts |= SheetChange::Name;
+        c.oldName = m_sheet->sheetname();
+        c.sheet = *m_name;
+    }
+    return c;
+}
+
+void SheetRecord::swapData(Sheetgrid &s)
+{
+    switch (m_kind) {
+    case DataKind::None:
+        return;
+    case DataKind::Columns:
+        for (auto &[pos, col] : m_columns)
+            std::swap(s.m_dfdata->column(pos), col);
+        return;
+    case DataKind::Frame:
+        swapMember(m_data, s.m_dfdata);
+        return;
+    case DataKind::Permutation: {
+        Frame &live = *s.m_dfdata;
+        std::vector<qsizetype> order;
+        if (m_applied) {
+            order.resize(m_rows.size());
+            for (std::size_t r = 0; r < m_rows.size(); ++r)
+                order[std::size_t(m_rows[r])] = qsizetype(r);
+        }
+        Frame other = ops::takeRows(live, m_applied ? order : m_rows);
+        other.setIndex(std::exchange(m_index, live.index()));
+        live = std::move(other);
+        break;
+    }
+    case DataKind::RemovedRows: {
+        Frame &live = *s.m_dfdata;
+        if (m_applied) {
+            // merge the removed rows back in at their old positions
+            const qsizetype kept = live.rowCount(), n = kept + qsizetype(m_rows.size());
+            std::vector<qsizetype> from(static_cast<std::size_t>(n));
+            std::size_t next = 0;
+            qsizetype k = 0;
+            for (qsizetype r = 0; r < n; ++r) {
+                if (next < m_rows.size() && m_rows[next] == r)
+                    from[std::size_t(r)] = kept + qsizetype(next++);
+                else
+                    from[std::size_t(r)] = k++;
+            }
+            std::vector<Column> cols;
+            cols.reserve(std::size_t(live.columnCount()));
+            for (qsizetype c = 0; c < live.columnCount(); ++c) {
+                const Column parts[2] = {live.column(c), m_removed.column(c)};
+                cols.push_back(Column::concat(parts).take(from));
+            }
+            Frame back(std::move(cols), live.columns(), std::exchange(m_index, live.index()));
+            live = std::move(back);
+            m_removed = Frame();
+        } else {
+            std::vector<std::uint8_t> keep(std::size_t(live.rowCount()), 1);
+            for (qsizetype r : m_rows)
+                keep[std::size_t(r)] = 0;
+            m_removed = live.takeRows(m_rows);
+            Frame after = live.filterRows(keep);
+            after.setIndex(std::exchange(m_index, live.index()));
+            live = std::move(after);
+        }
+        break;
+    }
+    }
+    m_applied = !m_applied;
+}
+
+void SheetRecord::swap()
+{
+    m_sheet->modify(change(), [&](Sheetgrid &s) {
+        swapData(s);
+        if (m_keepHeader)
+            swapMember(m_header, s.m_headerinfo);
+        if (m_attrinfo)
+            std::swap(*m_attrinfo, *s.m_attrinfo);
+        if (m_keepFitdata)
+            std::swap(m_fitdata, s.fitdata);
+        if (m_name)
+            std::swap(*m_name, s.m_name);
+    });
+}
+
+qint64 SheetRecord::heldBytes() const
+{
+    const Sheetgrid &s = *m_sheet;
+    std::vector<const Column *> live;
+    for (const std::shared_ptr<Frame> &f : {s.m_dfdata, s.m_headerinfo})
+        if (f)
+            for (const Column &c : f->columnList())
+                live.push_back(&c);
+    if (s.fitdata)
+        for (const Column &c : s.fitdata->columnList())
+            live.push_back(&c);
+    auto unique = [&](const Column &c) -> qint64 {
+        for (const Column *l : live)
+            if (l->sharesStorageWith(c))
+                return 0;
+        return columnBytes(c);
+    };
+    auto frameBytes = [&](const std::optional<Frame> &f) {
+        qint64 bytes = 0;
+        if (f)
+            for (const Column &c : f->columnList())
+                bytes += unique(c);
+        return bytes;
+    };
+    qint64 bytes = 0;
+    for (const auto &[pos, col] : m_columns)
+        bytes += unique(col);
+    bytes += frameBytes(m_data) + frameBytes(m_header) + frameBytes(m_fitdata);
+    bytes += qint64(m_rows.size() * sizeof(qsizetype));
+    for (const Column &c : m_removed.columnList())
+        bytes += columnBytes(c);
+    if ((m_kind == DataKind::Permutation || m_kind == DataKind::RemovedRows) && !m_index.isRange())
+        for (int l = 0; l < m_index.nlevels(); ++l)
+            bytes += columnBytes(m_index.level(l));
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// WorkbookRecord
+
+WorkbookRecord::List WorkbookRecord::capture() const
+{
+    List list;
+    for (const auto &[key, sheet] : *m_workbook)
+        list.entries.push_back({key, sheet, sheet ? sheet->sheetname() : QString()});
+    list.current = m_workbook->currentName();
+    return list;
+}
+
+void WorkbookRecord::restore(const List &list)
+{
+    ChangeScope scope(m_workbook->changes());
+    TvnTbModel::SheetItems items;
+    for (const Entry &e : list.entries)
+        items.append({e.key, e.sheet});
+    m_workbook->setSheets(items, list.current);
+    for (const Entry &e : list.entries)
+        if (e.sheet && e.sheet->sheetname() != e.sheetname)
+            e.sheet->setSheetname(e.sheetname);
+    scope.commit(change());
+}
+
+void WorkbookRecord::swap()
+{
+    if (!m_other)
+        return;
+    List now = capture();
+    restore(*m_other);
+    m_other = std::move(now);
+}
+
+qint64 WorkbookRecord::heldBytes() const
+{
+    if (!m_other)
+        return 0;
+    qint64 bytes = 0;
+    for (const Entry &e : m_other->entries) {
+        if (!e.sheet)
+            continue;
+        const bool held = std::none_of(m_workbook->begin(), m_workbook->end(),
+                                       [&](const auto &item) { return item.second == e.sheet; });
+        if (!held)
+            continue;
+        for (const std::shared_ptr<Frame> &f : {e.sheet->dataPtr(), e.sheet->htinfoPtr()})
+            if (f)
+                for (const Column &c : f->columnList())
+                    bytes += columnBytes(c);
+    }
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The generic steps
+
+namespace {
+
+// A header table as the sheet holds it: four rows labelled Name, Label, Unit, dtype.
+Frame headerTable(Frame header)
+{
+    header.setIndex(Index::fromStrings(Sheetgrid::headerRows()));  // ValueError unless four rows
+    return header;
+}
+
+}  // namespace
+
+std::unique_ptr<SheetStep> replaceColumnsStep(std::shared_ptr<Sheetgrid> sheet, const QStringList &keys,
+                                              std::vector<Column> columns, const QString &text)
+{
+    return sheetStep(
+        std::move(sheet), [keys, columns = std::move(columns)](Sheetgrid &s) { s.assignColumns(keys, columns); }, text);
+}
+
+std::unique_ptr<SheetStep> replaceFrameStep(std::shared_ptr<Sheetgrid> sheet, Frame data, std::optional<Frame> header,
+                                            const QString &text)
+{
+    return sheetStep(
+        std::move(sheet),
+        [data = std::move(data), header = std::move(header)](Sheetgrid &s) {
+            std::optional<Frame> table = header ? std::optional<Frame>(headerTable(*header)) : std::nullopt;
+            s.modify(SheetChange(SheetChange::Data | (table ? unsigned(SheetChange::Header) : 0u)), [&](Sheetgrid &t) {
+                // assigned into the sheet's own frames: references to them stay valid
+                if (t.hasData())
+                    t.data() = data;
+                else
+                    t.setData(data);
+                if (table)
+                    t.htinfo() = std::move(*table);
+            });
+        },
+        text);
+}
+
+std::unique_ptr<SheetStep> setCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,
+                                       const QVariant &value, const QString &text)
+{
+    return sheetStep(
+        std::move(sheet), [=](Sheetgrid &s) { s.setCell(row, column, value); }, text);
+}
+
+std::unique_ptr<SheetStep> setHeaderStep(std::shared_ptr<Sheetgrid> sheet, Frame header, const QString &text)
+{
+    return sheetStep(
+        std::move(sheet),
+        [header = std::move(header)](Sheetgrid &s) {
+            Frame table = headerTable(header);
+            s.modify(SheetChange(SheetChange::Header), [&](Sheetgrid &t) { t.htinfo() = std::move(table); });
+        },
+        text);
+}
+
+std::unique_ptr<SheetStep> setHeaderCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,
+                                             const QVariant &value, const QString &text)
+{
+    return sheetStep(
+        std::move(sheet), [=](Sheetgrid &s) { s.setHeaderCell(row, column, value); }, text);
+}
+
+std::unique_ptr<SheetStep> setInfoStep(std::shared_ptr<Sheetgrid> sheet, const Dict &attrinfo, const QString &text)
+{
+    return sheetStep(
+        std::move(sheet), [attrinfo](Sheetgrid &s) { s.setAttrinfo(attrinfo); }, text);
+}
+
+std::unique_ptr<SheetStep> setFitdataStep(std::shared_ptr<Sheetgrid> sheet, std::optional<Frame> fitdata,
+                                          const QString &text)
+{
+    return sheetStep(
+        std::move(sheet), [fitdata = std::move(fitdata)](Sheetgrid &s) { s.setFitdata(fitdata); }, text);
+}
+
+}  // namespace tvn

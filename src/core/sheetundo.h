@@ -1,0 +1,289 @@
+#pragma once
+// Undo of sheet and workbook changes, on Qt's undo stack (QUndoStack / QUndoCommand).
+//
+// One command template, StepCommand<State>: a state that swaps itself with its target, so redo
+// and undo are the same swap, run through the target's one mutation path (one change
+// notification each). A step made from an operation runs the operation at its first redo while a
+// record watches; the record then keeps only what the operation replaced, as copy-on-write
+// handles:
+//   SheetRecord     a sheet: the replaced columns, the old frame (whose unchanged columns stay
+//                   shared with the sheet), the row order of a sort, the removed rows of a row
+//                   deletion, the old header table, attrinfo, fit data or name.
+//   WorkbookRecord  a workbook's sheet list: keys, order, sheet objects, their names, the sheet
+//                   in view (a removed sheet lives on in the record, no copy).
+// Taking a record costs O(columns) and copies no cell; what a step holds is what it changed.
+// A failing operation leaves no step: pushStep() runs the first redo before the stack sees the
+// command, and a record puts back anything a failing operation left changed.
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include "core/sheetgrid.h"
+#include "core/workbook.h"
+
+namespace tvn {
+
+// Bytes of cells a column's storage holds (whoever else shares it).
+qint64 columnBytes(const Column &column);
+
+namespace detail {
+template <typename R> bool succeeded(const R &result)
+{
+    if constexpr (std::is_same_v<R, bool>)
+        return result;
+    else if constexpr (requires { result.first; })
+        return bool(result.first);
+    else
+        return bool(result.ok);
+}
+template <typename Op, typename Target> bool runStep(Op &op, Target &target)
+{
+    if constexpr (std::is_void_v<std::invoke_result_t<Op &, Target &>>) {
+        op(target);
+        return true;
+    } else {
+        return succeeded(op(target));
+    }
+}
+}  // namespace detail
+
+// What one step replaced on a sheet.
+class SheetRecord {
+public:
+    enum class DataKind { None, Columns, Frame, Permutation, RemovedRows };
+
+    explicit SheetRecord(std::shared_ptr<Sheetgrid> sheet) : m_sheet(std::move(sheet)) {}
+
+    // Runs op(sheet) and keeps what it replaced. op reports failure by its result (false, or a
+    // pair / record whose flag is false) or by throwing; then the sheet is put back as it was,
+    // nothing is kept and the exception passes on.
+    template <typename Op> bool record(Op &&op)
+    {
+        begin();
+        bool ok = false;
+        try {
+            ok = detail::runStep(op, *m_sheet);
+        } catch (...) {
+            putBack();
+            throw;
+        }
+        if (!ok) {
+            putBack();
+            return false;
+        }
+        settle();
+        return true;
+    }
+
+    // Exchanges what the record keeps with the sheet's: undoes the step when it is in effect,
+    // redoes it when it was undone. The sheet's observers hear change() once.
+    void swap();
+    SheetChange change() const;
+    bool isEmpty() const;
+    DataKind dataKind() const { return m_kind; }
+    // Bytes of cells held by this record and by no column of the sheet now.
+    qint64 heldBytes() const;
+    const std::shared_ptr<Sheetgrid> &sheet() const { return m_sheet; }
+
+private:
+    void begin();
+    void settle();
+    void putBack();
+    void swapData(Sheetgrid &sheet);
+
+    std::shared_ptr<Sheetgrid> m_sheet;
+    RowTrace m_trace;
+    // The sheet before the step; cut down by settle() to the parts the step changed.
+    std::optional<Frame> m_data, m_header, m_fitdata;
+    bool m_hasData = false, m_hasHeader = false;
+    std::optional<Dict> m_attrinfo;
+    std::optional<QString> m_name;
+    bool m_keepHeader = false, m_keepFitdata = false;
+
+    DataKind m_kind = DataKind::None;
+    std::vector<std::pair<qsizetype, Column>> m_columns;  // Columns: the other columns at these positions
+    std::vector<qsizetype> m_rows;  // Permutation: row r after came from m_rows[r]; RemovedRows: removed positions
+    Frame m_removed;                // RemovedRows: the removed cells while the step is in effect
+    Index m_index;                  // Permutation, RemovedRows: the other row labels
+    bool m_applied = true;
+};
+
+// What one step replaced of a workbook's sheet list.
+class WorkbookRecord {
+public:
+    explicit WorkbookRecord(std::shared_ptr<TvnTbModel> workbook) : m_workbook(std::move(workbook)) {}
+
+    // As SheetRecord::record, for an operation of the workbook (sheets added, removed, renamed,
+    // the sheet in view). Changes inside the sheets are the business of sheet steps.
+    template <typename Op> bool record(Op &&op)
+    {
+        const List before = capture();
+        bool ok = false;
+        try {
+            ok = detail::runStep(op, *m_workbook);
+        } catch (...) {
+            if (!(capture() == before))
+                restore(before);
+            throw;
+        }
+        if (!ok) {
+            if (!(capture() == before))
+                restore(before);
+            return false;
+        }
+        if (!(capture() == before))
+            m_other = before;
+        return true;
+    }
+    void swap();
+    SheetChange change() const { return SheetChange(SheetChange::SheetList | SheetChange::Current); }
+    bool isEmpty() const { return !m_other; }
+    // Bytes of the sheets only this record holds (a deleted sheet, an added one while undone).
+    qint64 heldBytes() const;
+    const std::shared_ptr<TvnTbModel> &workbook() const { return m_workbook; }
+
+private:
+    struct Entry {
+        QString key;
+        std::shared_ptr<Sheetgrid> sheet;
+        QString sheetname;
+        bool operator==(const Entry &o) const { return key == o.key && sheet == o.sheet && sheetname == o.sheetname; }
+    };
+    struct List {
+        std::vector<Entry> entries;
+        std::optional<QString> current;
+        bool operator==(const List &o) const { return entries == o.entries && current == o.current; }
+    };
+    List capture() const;
+    void restore(const List &list);
+
+    std::shared_ptr<TvnTbModel> m_workbook;
+    std::optional<List> m_other;
+};
+
+// The one undo command template. `State` swaps itself with its target (swap()), tells what that
+// changes (change()) and how much it holds (heldBytes()). Constructed with a perform function,
+// the first redo runs it instead of a swap; it fills the state and reports success.
+template <typename State> class StepCommand : public QUndoCommand {
+public:
+    using Perform = std::function<bool(State &)>;
+
+    StepCommand(State state, Perform perform, const QString &text, QUndoCommand *parent = nullptr)
+        : QUndoCommand(text, parent), m_state(std::move(state)), m_perform(std::move(perform))
+    {
+    }
+
+    // Runs the step now when it has not run yet; false when its operation failed (nothing
+    // changed, and the command is obsolete). An exception of the operation passes on.
+    bool perform()
+    {
+        if (m_perform) {
+            Perform run = std::exchange(m_perform, Perform());
+            try {
+                m_flag = run(m_state);
+            } catch (...) {
+                m_flag = false;
+                setObsolete(true);
+                throw;
+            }
+            if (!m_flag)
+                setObsolete(true);
+            m_skipRedo = m_flag;
+        }
+        return m_flag;
+    }
+
+    void redo() override
+    {
+        if (m_perform) {
+            // pushed without pushStep: nothing may escape into the stack, which owns the command
+            try {
+                perform();
+            } catch (const std::exception &e) {
+                qCWarning(lcSheetgrid).noquote() << text() << QStringLiteral("failed:") << e.what();
+            }
+            m_skipRedo = false;
+            return;
+        }
+        if (std::exchange(m_skipRedo, false) || !m_flag)
+            return;
+        m_state.swap();
+    }
+    void undo() override
+    {
+        // Qt's stack may undo an obsolete command (setIndex): a step that never ran changes nothing.
+        if (m_flag && !m_perform)
+            m_state.swap();
+    }
+
+    // Whether the step took place (false when its operation failed).
+    bool flag() const { return m_flag; }
+    const State &state() const { return m_state; }
+    qint64 heldBytes() const { return m_state.heldBytes(); }
+
+private:
+    State m_state;
+    Perform m_perform;
+    bool m_flag = true;
+    bool m_skipRedo = false;
+};
+
+using SheetStep = StepCommand<SheetRecord>;
+using WorkbookStep = StepCommand<WorkbookRecord>;
+
+// A step of any sheet operation: op(sheet) runs at the first redo (op returns nothing, a bool, a
+// (flag, payload) pair or a result with an `ok` flag).
+template <typename Op>
+std::unique_ptr<SheetStep> sheetStep(std::shared_ptr<Sheetgrid> sheet, Op op, const QString &text)
+{
+    return std::make_unique<SheetStep>(
+        SheetRecord(std::move(sheet)), [op = std::move(op)](SheetRecord &r) mutable { return r.record(op); }, text);
+}
+
+// A step of any workbook operation on its sheet list.
+template <typename Op>
+std::unique_ptr<WorkbookStep> workbookStep(std::shared_ptr<TvnTbModel> workbook, Op op, const QString &text)
+{
+    return std::make_unique<WorkbookStep>(
+        WorkbookRecord(std::move(workbook)), [op = std::move(op)](WorkbookRecord &r) mutable { return r.record(op); },
+        text);
+}
+
+// The generic steps. Each keeps only what it replaced.
+// df[keys] = columns.
+std::unique_ptr<SheetStep> replaceColumnsStep(std::shared_ptr<Sheetgrid> sheet, const QStringList &keys,
+                                              std::vector<Column> columns, const QString &text);
+// The whole data frame and, when given, the header table (unchanged columns stay shared).
+std::unique_ptr<SheetStep> replaceFrameStep(std::shared_ptr<Sheetgrid> sheet, Frame data, std::optional<Frame> header,
+                                            const QString &text);
+// One cell of the data frame (row, column by position).
+std::unique_ptr<SheetStep> setCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,
+                                       const QVariant &value, const QString &text);
+// A header member: the whole header table, or one of its cells.
+std::unique_ptr<SheetStep> setHeaderStep(std::shared_ptr<Sheetgrid> sheet, Frame header, const QString &text);
+std::unique_ptr<SheetStep> setHeaderCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,
+                                             const QVariant &value, const QString &text);
+// An info member: attrinfo keys (merged as setAttrinfo does) or the fit data.
+std::unique_ptr<SheetStep> setInfoStep(std::shared_ptr<Sheetgrid> sheet, const Dict &attrinfo, const QString &text);
+std::unique_ptr<SheetStep> setFitdataStep(std::shared_ptr<Sheetgrid> sheet, std::optional<Frame> fitdata,
+                                          const QString &text);
+
+// Pushes a step: runs it first, and hands it to the stack only when it took place, so a failing
+// step leaves the stack (and its redo history) as it was. Returns the step's flag; an exception
+// of its operation passes on after the sheet is back as it was.
+template <typename State> bool pushStep(QUndoStack &stack, std::unique_ptr<StepCommand<State>> step)
+{
+    if (!step->perform())
+        return false;
+    stack.push(step.release());
+    return true;
+}
+
+}  // namespace tvn
