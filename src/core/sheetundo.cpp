@@ -314,6 +314,110 @@ qint64 SheetRecord::heldBytes() const
 }
 
 // ---------------------------------------------------------------------------------------------
+// CellRecord
+
+CellRecord::Raw CellRecord::read(const Column &column, qsizetype row)
+{
+    Raw cell;
+    switch (column.dtype()) {
+    case DType::Float64:
+        cell.f = column.doubles()[std::size_t(row)];
+        break;
+    case DType::Int64:
+        cell.i = column.int64s()[std::size_t(row)];
+        break;
+    case DType::DateTime64:
+        cell.i = column.datetimes()[std::size_t(row)];
+        break;
+    case DType::Bool:
+        cell.i = column.bools()[std::size_t(row)];
+        break;
+    case DType::Category:
+        cell.code = column.codes()[std::size_t(row)];
+        break;
+    case DType::Object:
+        cell.o = column.objects()[std::size_t(row)];
+        break;
+    }
+    return cell;
+}
+
+void CellRecord::write(Column &column, qsizetype row, const Raw &cell)
+{
+    switch (column.dtype()) {
+    case DType::Float64:
+        column.mutableDoubles()[std::size_t(row)] = cell.f;
+        break;
+    case DType::Int64:
+        column.mutableInt64s()[std::size_t(row)] = cell.i;
+        break;
+    case DType::DateTime64:
+        column.mutableDateTimes()[std::size_t(row)] = cell.i;
+        break;
+    case DType::Bool:
+        column.mutableBools()[std::size_t(row)] = std::uint8_t(cell.i);
+        break;
+    case DType::Category:
+        column.mutableCodes()[std::size_t(row)] = cell.code;
+        break;
+    case DType::Object:
+        column.mutableObjects()[std::size_t(row)] = cell.o;
+        break;
+    }
+}
+
+bool CellRecord::perform()
+{
+    const Column &cells = std::as_const(*m_sheet).data().column(m_column);
+    if (m_row < 0 || m_row >= cells.size()) {
+        m_sheet->setCell(m_row, m_column, m_value);  // its IndexError
+        return false;
+    }
+    // a one-cell probe tells whether the write keeps the dtype (it throws as the write would)
+    Column probe = cells.slice(m_row, 1);
+    probe.set(0, m_value);
+    if (probe.dtype() == cells.dtype())
+        m_other = read(cells, m_row);
+    else
+        m_oldColumn = cells;  // the write converts into new storage; the old one stays here
+    m_sheet->setCell(m_row, m_column, m_value);
+    m_value = QVariant();
+    return true;
+}
+
+SheetChange CellRecord::change() const
+{
+    SheetChange c = SheetChange::cells(m_row, m_row, m_column, m_column);
+    if (m_oldColumn)
+        c.merge(SheetChange::columnsAt({m_column}));
+    return c;
+}
+
+void CellRecord::swap()
+{
+    m_sheet->modify(change(), [&](Sheetgrid &s) {
+        Column &live = s.data().column(m_column);
+        if (m_oldColumn) {
+            std::swap(live, *m_oldColumn);
+            return;
+        }
+        const Raw now = read(live, m_row);
+        write(live, m_row, m_other);
+        m_other = now;
+    });
+}
+
+qint64 CellRecord::heldBytes() const
+{
+    if (!m_oldColumn)
+        return qint64(sizeof(Raw));
+    for (const Column &c : std::as_const(*m_sheet).data().columnList())
+        if (c.sharesStorageWith(*m_oldColumn))
+            return qint64(sizeof(Raw));
+    return columnBytes(*m_oldColumn) + qint64(sizeof(Raw));
+}
+
+// ---------------------------------------------------------------------------------------------
 // WorkbookRecord
 
 WorkbookRecord::List WorkbookRecord::capture() const
@@ -408,11 +512,11 @@ std::unique_ptr<SheetStep> replaceFrameStep(std::shared_ptr<Sheetgrid> sheet, Fr
         text);
 }
 
-std::unique_ptr<SheetStep> setCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,
-                                       const QVariant &value, const QString &text)
+std::unique_ptr<CellStep> setCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,
+                                      const QVariant &value, const QString &text)
 {
-    return sheetStep(
-        std::move(sheet), [=](Sheetgrid &s) { s.setCell(row, column, value); }, text);
+    return std::make_unique<CellStep>(
+        CellRecord(std::move(sheet), row, column, value), [](CellRecord &r) { return r.perform(); }, text);
 }
 
 std::unique_ptr<SheetStep> setHeaderStep(std::shared_ptr<Sheetgrid> sheet, Frame header, const QString &text)

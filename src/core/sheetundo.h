@@ -9,6 +9,7 @@
 //   SheetRecord     a sheet: the replaced columns, the old frame (whose unchanged columns stay
 //                   shared with the sheet), the row order of a sort, the removed rows of a row
 //                   deletion, the old header table, attrinfo, fit data or name.
+//   CellRecord      one written cell: the other value, or the old column when the dtype changed.
 //   WorkbookRecord  a workbook's sheet list: keys, order, sheet objects, their names, the sheet
 //                   in view (a removed sheet lives on in the record, no copy).
 // Taking a record costs O(columns) and copies no cell; what a step holds is what it changed.
@@ -113,6 +114,39 @@ private:
     Frame m_removed;                // RemovedRows: the removed cells while the step is in effect
     Index m_index;                  // Permutation, RemovedRows: the other row labels
     bool m_applied = true;
+};
+
+// One cell written: keeps the other cell only (raw, so every dtype comes back exact), or the old
+// column when the write changed the column's dtype. A record of the whole sheet would keep the
+// column, and its copy-on-write handle would make the write copy every cell of it.
+class CellRecord {
+public:
+    CellRecord(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column, QVariant value)
+        : m_sheet(std::move(sheet)), m_row(row), m_column(column), m_value(std::move(value))
+    {
+    }
+    // The write itself (Sheetgrid::setCell); errors pass on with nothing changed.
+    bool perform();
+    void swap();
+    SheetChange change() const;
+    bool keepsColumn() const { return m_oldColumn.has_value(); }
+    qint64 heldBytes() const;
+
+private:
+    struct Raw {
+        double f = 0;
+        std::int64_t i = 0;
+        std::int32_t code = 0;
+        QVariant o;
+    };
+    static Raw read(const Column &column, qsizetype row);
+    static void write(Column &column, qsizetype row, const Raw &cell);
+
+    std::shared_ptr<Sheetgrid> m_sheet;
+    qsizetype m_row, m_column;
+    QVariant m_value;
+    Raw m_other;
+    std::optional<Column> m_oldColumn;
 };
 
 // What one step replaced of a workbook's sheet list.
@@ -236,6 +270,7 @@ private:
 };
 
 using SheetStep = StepCommand<SheetRecord>;
+using CellStep = StepCommand<CellRecord>;
 using WorkbookStep = StepCommand<WorkbookRecord>;
 
 // A step of any sheet operation: op(sheet) runs at the first redo (op returns nothing, a bool, a
@@ -264,8 +299,8 @@ std::unique_ptr<SheetStep> replaceColumnsStep(std::shared_ptr<Sheetgrid> sheet, 
 std::unique_ptr<SheetStep> replaceFrameStep(std::shared_ptr<Sheetgrid> sheet, Frame data, std::optional<Frame> header,
                                             const QString &text);
 // One cell of the data frame (row, column by position).
-std::unique_ptr<SheetStep> setCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,
-                                       const QVariant &value, const QString &text);
+std::unique_ptr<CellStep> setCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,
+                                      const QVariant &value, const QString &text);
 // A header member: the whole header table, or one of its cells.
 std::unique_ptr<SheetStep> setHeaderStep(std::shared_ptr<Sheetgrid> sheet, Frame header, const QString &text);
 std::unique_ptr<SheetStep> setHeaderCellStep(std::shared_ptr<Sheetgrid> sheet, qsizetype row, qsizetype column,

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include <QDateTime>
+#include <QTimeZone>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -95,7 +97,6 @@ TEST(SheetUndo, UndoAndRedoRestoreTheExactSheet)
          Kind::Permutation},
         {"sort by text with a missing cell", op([](Sheetgrid &t) { return t.sort("C", true); }), Kind::Permutation},
         {"sort by dates, descending", op([](Sheetgrid &t) { return t.sort("E", false); }), Kind::Permutation},
-        {"cell edit that upcasts", [](auto s) { return setCellStep(s, 2, 1, 0.25, "edit"); }, Kind::Columns},
         {"column insert", op([](Sheetgrid &t) { return t.insertColumn(2); }), Kind::Frame},
         {"column removal", op([](Sheetgrid &t) {
              return t.removeColumns({0, 3});
@@ -149,6 +150,58 @@ TEST(SheetUndo, UndoAndRedoRestoreTheExactSheet)
         sheet->setCell(0, 0, 99.0);
         EXPECT_EQ(before.data().at(0, 0).toDouble(), 2.5);
     }
+}
+
+TEST(SheetUndo, ACellStepKeepsOneCellUnlessTheDtypeChanges)
+{
+    struct Case {
+        const char *name;
+        qsizetype column;
+        QVariant value;
+        bool keepsColumn;
+    };
+    const QList<Case> cases = {
+        {"float over a missing cell", 0, 9.5, false},
+        {"int", 1, 7, false},
+        {"text over a missing cell", 2, "z", false},
+        {"category", 3, "hi", false},
+        {"datetime", 4, QDateTime::fromMSecsSinceEpoch(1000, QTimeZone::utc()), false},
+        {"bool", 5, true, false},
+        {"int takes a fraction", 1, 0.25, true},
+        {"float takes a text", 0, "x", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = mixedSheet();
+        const Sheetgrid before = *sheet;
+        QUndoStack stack;
+        auto step = setCellStep(sheet, 1, c.column, c.value, "Edit Cell");
+        const CellStep *raw = step.get();
+        ASSERT_TRUE(pushStep(stack, std::move(step)));
+        EXPECT_EQ(raw->state().keepsColumn(), c.keepsColumn);
+        const Sheetgrid after = *sheet;
+        EXPECT_FALSE(after.data().equals(before.data()));
+        stack.undo();
+        expectSame(*sheet, before);
+        stack.redo();
+        expectSame(*sheet, after);
+        stack.undo();
+        expectSame(*sheet, before);
+    }
+
+    // on a long column the write goes in place and the step keeps one cell
+    auto sheet = std::make_shared<Sheetgrid>(
+        SheetData(Frame({Column::full(1'000'000, 1.0), Column::full(1'000'000, 1.0)}, QVariantList{0, 1})));
+    const double *cells = sheet->data().column(0).doubles().data();
+    QUndoStack stack;
+    auto step = setCellStep(sheet, 500'000, 0, 2.0, "Edit Cell");
+    const CellStep *raw = step.get();
+    ASSERT_TRUE(pushStep(stack, std::move(step)));
+    EXPECT_EQ(sheet->data().column(0).doubles().data(), cells);
+    EXPECT_LT(raw->heldBytes(), 100);
+    stack.undo();
+    EXPECT_EQ(sheet->data().at(500'000, 0).toDouble(), 1.0);
+    EXPECT_THROW(setCellStep(sheet, 2'000'000, 0, 2.0, "Edit Cell")->perform(), IndexError);
 }
 
 TEST(SheetUndo, AFailingStepLeavesTheStackAndTheSheetAsTheyWere)
