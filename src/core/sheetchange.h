@@ -6,7 +6,8 @@
 // one tells the observers, once, with the merged SheetChange. An operation commits its change only
 // when it succeeded, so a failing operation, which changes nothing, tells nothing. A workbook
 // forwards the changes of its sheets with the sheet's key, so a window subscribes to its workbook
-// alone and refreshes from what the notification names.
+// alone and refreshes from what the notification names. Observers are called on the thread that
+// made the change (a sheet is changed on the GUI thread; a worker changes its own snapshot).
 #include <cstdint>
 #include <functional>
 #include <memory>

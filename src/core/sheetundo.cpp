@@ -32,12 +32,25 @@ qint64 columnBytes(const Column &column)
 
 namespace {
 
+// Equal row labels; label levels that share storage are equal without a look at each label.
+bool sameIndex(const Index &a, const Index &b)
+{
+    if (!a.isRange() && !b.isRange() && a.nlevels() == b.nlevels() && a.names() == b.names()) {
+        bool shared = true;
+        for (int l = 0; l < a.nlevels() && shared; ++l)
+            shared = a.level(l).sharesStorageWith(b.level(l));
+        if (shared)
+            return true;
+    }
+    return a == b;
+}
+
 // Same labels, rows and column storage: nothing of the frame was written.
 bool sameStorage(const Frame &a, const Frame &b)
 {
     if (a.columnCount() != b.columnCount() || a.rowCount() != b.rowCount())
         return false;
-    if (!(a.columns() == b.columns()) || !(a.index() == b.index()))
+    if (!(a.columns() == b.columns()) || !sameIndex(a.index(), b.index()))
         return false;
     for (qsizetype c = 0; c < a.columnCount(); ++c)
         if (!a.column(c).sharesStorageWith(b.column(c)))
@@ -92,13 +105,18 @@ void SheetRecord::begin()
     m_fitdata = s.fitdata;
     m_name = s.m_name;
     m_trace = RowTrace();
+    // a step recorded inside another one: the outer one sees the inner change as a whole
+    m_outerTrace = s.m_changes.rowTrace();
     s.m_changes.setRowTrace(&m_trace);
 }
 
 void SheetRecord::settle()
 {
     const Sheetgrid &s = *m_sheet;
-    s.m_changes.setRowTrace(nullptr);
+    s.m_changes.setRowTrace(m_outerTrace);
+    if (m_outerTrace)
+        m_outerTrace->kind = RowTrace::Kind::Ambiguous;
+    m_outerTrace = nullptr;
     m_kind = DataKind::None;
     m_columns.clear();
     m_rows.clear();
@@ -124,7 +142,7 @@ void SheetRecord::settle()
                     m_rows.push_back(qsizetype(r));
             m_removed = before.takeRows(m_rows);
             m_index = before.index();
-        } else if (sameLabels && before.rowCount() == after.rowCount() && before.index() == after.index()) {
+        } else if (sameLabels && before.rowCount() == after.rowCount() && sameIndex(before.index(), after.index())) {
             for (qsizetype c = 0; c < before.columnCount(); ++c)
                 if (!before.column(c).sharesStorageWith(after.column(c)))
                     m_columns.emplace_back(c, before.column(c));

@@ -15,6 +15,13 @@
 // Taking a record costs O(columns) and copies no cell; what a step holds is what it changed.
 // A failing operation leaves no step: pushStep() runs the first redo before the stack sees the
 // command, and a record puts back anything a failing operation left changed.
+//
+// A command of a sheet window is one line over an operation:
+//     pushStep(undoStack, sheetStep(workbook->viewdfPtr(),
+//                                   [rows](Sheetgrid &s) { return s.removeRows(rows); }, tr("Delete rows")));
+// and the window refreshes from its workbook's notifications (TvnTbModel::changes()) for the first
+// run, undo and redo alike. A command with more to do (selection, scroll bars) derives from
+// StepCommand and calls its redo()/undo() around its own steps.
 #include <exception>
 #include <functional>
 #include <memory>
@@ -101,6 +108,7 @@ private:
 
     std::shared_ptr<Sheetgrid> m_sheet;
     RowTrace m_trace;
+    RowTrace *m_outerTrace = nullptr;
     // The sheet before the step; cut down by settle() to the parts the step changed.
     std::optional<Frame> m_data, m_header, m_fitdata;
     bool m_hasData = false, m_hasHeader = false;
