@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include <QLoggingCategory>
-
+#include "base/errorboundary.h"
 #include "core/sheetgrid.h"
 
 namespace tvn {
@@ -135,10 +134,6 @@ void ChangeNotifier::Subscription::reset()
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-Q_LOGGING_CATEGORY(lcChanges, "tarvena.utils.tvnbase.changes")
-}
-
 ChangeScope::ChangeScope(std::shared_ptr<ChangeNotifier::Hub> hub) : m_hub(std::move(hub))
 {
     ++m_hub->depth;
@@ -177,13 +172,7 @@ ChangeScope::~ChangeScope()
                                             [&, id = id](const auto &o) { return o.first == id; });
         if (!subscribed)
             continue;
-        try {
-            observer(change);
-        } catch (const std::exception &e) {
-            qCWarning(lcChanges).noquote() << QStringLiteral("a change observer failed: %1").arg(e.what());
-        } catch (...) {
-            qCWarning(lcChanges) << "a change observer failed";
-        }
+        guarded(QStringLiteral("change observer"), [&] { observer(change); });
     }
 }
 

@@ -120,8 +120,8 @@ private:
 
 // One operation on a notifier. commit() records what changed (it may be called several times);
 // when the outermost scope ends, the observers hear the merged change once. A scope that ends
-// without a commit adds nothing. Observers must not throw: what escapes one is logged and dropped,
-// because the change has already been made.
+// without a commit adds nothing. Observers must not throw: what escapes one goes to the error
+// boundary (base/errorboundary.h) and the others are still told, because the change is made.
 class ChangeScope {
 public:
     explicit ChangeScope(const ChangeNotifier &notifier) : ChangeScope(notifier.hub()) {}

@@ -216,8 +216,36 @@ SheetChange SheetRecord::change() const
     return c;
 }
 
+namespace {
+[[noreturn]] void changedOutside()
+{
+    throw Error(QStringLiteral("the sheet was changed outside the undo history; the step cannot be applied"));
+}
+}  // namespace
+
 void SheetRecord::swapData(Sheetgrid &s)
 {
+    // checked before anything is written, so a sheet changed behind the history's back stays whole
+    const qsizetype rows = s.m_dfdata ? s.m_dfdata->rowCount() : 0, cols = s.m_dfdata ? s.m_dfdata->columnCount() : 0;
+    switch (m_kind) {
+    case DataKind::None:
+    case DataKind::Frame:
+        break;
+    case DataKind::Columns:
+        for (const auto &[pos, col] : m_columns)
+            if (pos >= cols || col.size() != rows)
+                changedOutside();
+        break;
+    case DataKind::Permutation:
+        if (rows != qsizetype(m_rows.size()))
+            changedOutside();
+        break;
+    case DataKind::RemovedRows:
+        // in effect: the removed cells go back column by column; undone: the rows to remove exist
+        if (m_applied ? m_removed.columnCount() != cols : (!m_rows.empty() && m_rows.back() >= rows))
+            changedOutside();
+        break;
+    }
     switch (m_kind) {
     case DataKind::None:
         return;
@@ -413,6 +441,9 @@ SheetChange CellRecord::change() const
 
 void CellRecord::swap()
 {
+    const Frame &df = std::as_const(*m_sheet).data();
+    if (m_column >= df.columnCount() || m_row >= df.rowCount())
+        changedOutside();
     m_sheet->modify(change(), [&](Sheetgrid &s) {
         Column &live = s.data().column(m_column);
         if (m_oldColumn) {

@@ -33,6 +33,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include "base/errorboundary.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 
@@ -91,7 +92,8 @@ public:
     }
 
     // Exchanges what the record keeps with the sheet's: undoes the step when it is in effect,
-    // redoes it when it was undone. The sheet's observers hear change() once.
+    // redoes it when it was undone. The sheet's observers hear change() once. Error (nothing
+    // changed) when the sheet was reshaped outside the undo history since.
     void swap();
     SheetChange change() const;
     bool isEmpty() const;
@@ -244,25 +246,22 @@ public:
 
     void redo() override
     {
+        // nothing may escape into the stack (and from there into the event loop): a failure goes
+        // to the error boundary, and the sheet stays as it was
         if (m_perform) {
-            // pushed without pushStep: nothing may escape into the stack, which owns the command
-            try {
-                perform();
-            } catch (const std::exception &e) {
-                qCWarning(lcSheetgrid).noquote() << text() << QStringLiteral("failed:") << e.what();
-            }
+            guarded(text(), [&] { perform(); });  // pushed without pushStep
             m_skipRedo = false;
             return;
         }
         if (std::exchange(m_skipRedo, false) || !m_flag)
             return;
-        m_state.swap();
+        guarded(text(), [&] { m_state.swap(); });
     }
     void undo() override
     {
         // Qt's stack may undo an obsolete command (setIndex): a step that never ran changes nothing.
         if (m_flag && !m_perform)
-            m_state.swap();
+            guarded(text(), [&] { m_state.swap(); });
     }
 
     // Whether the step took place (false when its operation failed).

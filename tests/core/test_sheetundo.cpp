@@ -243,6 +243,27 @@ TEST(SheetUndo, AFailingStepLeavesTheStackAndTheSheetAsTheyWere)
     EXPECT_TRUE(stack.canRedo());
 }
 
+TEST(SheetUndo, AStepOnASheetChangedBehindTheHistoryIsReportedNotApplied)
+{
+    QList<ErrorReport> reports;
+    setErrorReporter([&](const ErrorReport &r) { reports << r; });
+    auto sheet = mixedSheet();
+    QUndoStack stack;
+    ASSERT_TRUE(pushStep(stack, replaceColumnsStep(sheet, {"F"}, {Column::full(6, 1.0)}, "assign")));
+    ASSERT_TRUE(pushStep(stack, sheetStep(
+                                    sheet, [](Sheetgrid &t) { return t.sort("A", true); }, "sort")));
+    sheet->removeColumns({5});  // not through the stack
+    sheet->removeRows({0});
+    const Sheetgrid changed = *sheet;
+    stack.undo();  // the sort: the rows no longer match
+    stack.undo();  // the assignment: its column is gone
+    expectSame(*sheet, changed);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_EQ(reports[0].where, "sort");
+    EXPECT_TRUE(reports[1].text.contains("outside the undo history"));
+    setErrorReporter({});
+}
+
 TEST(SheetUndo, WorkbookStepsRestoreTheSheetList)
 {
     auto wb = std::make_shared<TvnTbModel>();
