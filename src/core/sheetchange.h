@@ -17,9 +17,10 @@
 #include <QList>
 #include <QString>
 
+#include "frame/column.h"
+
 namespace tvn {
 
-class Column;
 class Sheetgrid;
 
 // What one operation changed. Positions count from 0 in the order after the change.

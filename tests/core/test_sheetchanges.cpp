@@ -201,6 +201,18 @@ TEST(SheetChanges, ObserversLeaveAndSheetsLeaveTheirWorkbook)
     EXPECT_EQ(moved.changes().observerCount(), 0);
     EXPECT_EQ(f.s1->changes().observerCount(), 2);
 
+    // a copied workbook holds the same sheets and tells its own observers, not the original's
+    f.wbSub = f.wb->changes().subscribe([&](const SheetChange &c) { f.heard.push_back(c); });
+    int copyHeard = 0;
+    {
+        TvnTbModel copy = *f.wb;
+        auto copySub = copy.changes().subscribe([&](const SheetChange &) { ++copyHeard; });
+        f.s1->setCell(0, 0, 4.0);
+    }
+    f.s1->setCell(0, 0, 5.0);  // the copy is gone: nothing dangles
+    EXPECT_EQ(copyHeard, 1);
+    EXPECT_EQ(f.heard.size(), 2u);
+
     // a subscription outliving its workbook is harmless
     ChangeNotifier::Subscription late;
     {
