@@ -1,6 +1,7 @@
 #include "core/sheetundo.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "base/errors.h"
 #include "frame/ops_rows.h"
@@ -120,6 +121,7 @@ void SheetRecord::settle()
     m_kind = DataKind::None;
     m_columns.clear();
     m_rows.clear();
+    m_order.clear();
     const bool hasNow = bool(s.m_dfdata);
     if (m_hasData != hasNow) {
         m_kind = DataKind::Frame;
@@ -132,7 +134,11 @@ void SheetRecord::settle()
         if (traced && m_trace.kind == RowTrace::Kind::Permuted &&
             qsizetype(m_trace.order.size()) == before.rowCount()) {
             m_kind = DataKind::Permutation;
-            m_rows = std::move(m_trace.order);
+            // half the memory while the rows fit 32-bit positions
+            if (before.rowCount() <= std::numeric_limits<std::int32_t>::max())
+                m_order.assign(m_trace.order.begin(), m_trace.order.end());
+            else
+                m_rows = std::move(m_trace.order);
             m_index = before.index();
         } else if (traced && m_trace.kind == RowTrace::Kind::Filtered &&
                    qsizetype(m_trace.keep.size()) == before.rowCount()) {
@@ -237,7 +243,7 @@ void SheetRecord::swapData(Sheetgrid &s)
                 changedOutside();
         break;
     case DataKind::Permutation:
-        if (rows != qsizetype(m_rows.size()))
+        if (rows != qsizetype(m_order.empty() ? m_rows.size() : m_order.size()))
             changedOutside();
         break;
     case DataKind::RemovedRows:
@@ -258,13 +264,17 @@ void SheetRecord::swapData(Sheetgrid &s)
         return;
     case DataKind::Permutation: {
         Frame &live = *s.m_dfdata;
-        std::vector<qsizetype> order;
-        if (m_applied) {
-            order.resize(m_rows.size());
-            for (std::size_t r = 0; r < m_rows.size(); ++r)
-                order[std::size_t(m_rows[r])] = qsizetype(r);
+        const std::size_t n = std::size_t(live.rowCount());
+        auto from = [&](std::size_t r) { return m_order.empty() ? m_rows[r] : qsizetype(m_order[r]); };
+        // undo takes the inverse order, redo the order itself
+        std::vector<qsizetype> order(n);
+        for (std::size_t r = 0; r < n; ++r) {
+            if (m_applied)
+                order[std::size_t(from(r))] = qsizetype(r);
+            else
+                order[r] = from(r);
         }
-        Frame other = ops::takeRows(live, m_applied ? order : m_rows);
+        Frame other = ops::takeRows(live, order);
         other.setIndex(std::exchange(m_index, live.index()));
         live = std::move(other);
         break;
@@ -350,7 +360,7 @@ qint64 SheetRecord::heldBytes() const
     for (const auto &[pos, col] : m_columns)
         bytes += unique(col);
     bytes += frameBytes(m_data) + frameBytes(m_header) + frameBytes(m_fitdata);
-    bytes += qint64(m_rows.size() * sizeof(qsizetype));
+    bytes += qint64(m_rows.size() * sizeof(qsizetype) + m_order.size() * sizeof(std::int32_t));
     for (const Column &c : m_removed.columnList())
         bytes += columnBytes(c);
     if ((m_kind == DataKind::Permutation || m_kind == DataKind::RemovedRows) && !m_index.isRange())

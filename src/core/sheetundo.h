@@ -120,9 +120,12 @@ private:
 
     DataKind m_kind = DataKind::None;
     std::vector<std::pair<qsizetype, Column>> m_columns;  // Columns: the other columns at these positions
-    std::vector<qsizetype> m_rows;  // Permutation: row r after came from m_rows[r]; RemovedRows: removed positions
-    Frame m_removed;                // RemovedRows: the removed cells while the step is in effect
-    Index m_index;                  // Permutation, RemovedRows: the other row labels
+    // Permutation: row r after the step came from row m_order[r] (m_rows beyond 2^31 rows);
+    // RemovedRows: the removed positions, ascending.
+    std::vector<std::int32_t> m_order;
+    std::vector<qsizetype> m_rows;
+    Frame m_removed;  // RemovedRows: the removed cells while the step is in effect
+    Index m_index;    // Permutation, RemovedRows: the other row labels
     bool m_applied = true;
 };
 

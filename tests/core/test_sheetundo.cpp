@@ -350,7 +350,7 @@ TEST(SheetUndo, AStepHoldsOnlyWhatItChanged)
         sheet, [](Sheetgrid &t) { return t.sort("A", false); }, "sort");
     const SheetStep *s = sort.get();
     ASSERT_TRUE(pushStep(stack, std::move(sort)));
-    EXPECT_LE(s->heldBytes(), column);
+    EXPECT_LE(s->heldBytes(), n * 4);  // one 32-bit row position per row
     EXPECT_LT(a->heldBytes() + r->heldBytes() + s->heldBytes(), sheetBytes / 8);
 
     stack.undo();
