@@ -13,21 +13,20 @@ void ItemView::itemRemoved()
         view->close();
 }
 
-// The item base of recordings, camera data and workbooks, or null for a figure record.
-static TVNDictBase *itemBase(const ProjectItem &item)
+TVNDictBase *ProjectItem::itemBase() const
 {
-    if (auto r = item.recording())
+    if (auto r = recording())
         return r.get();
-    if (auto c = item.camera())
+    if (auto c = camera())
         return c.get();
-    if (auto w = item.workbook())
+    if (auto w = workbook())
         return w.get();
     return nullptr;
 }
 
 bool ProjectItem::viewed() const
 {
-    if (TVNDictBase *base = itemBase(*this))
+    if (TVNDictBase *base = itemBase())
         return base->viewed();
     if (auto f = figure())
         return f->viewed;
@@ -36,7 +35,7 @@ bool ProjectItem::viewed() const
 
 void ProjectItem::setViewed(bool viewed)
 {
-    if (TVNDictBase *base = itemBase(*this))
+    if (TVNDictBase *base = itemBase())
         base->setViewed(viewed);
     else if (auto f = figure())
         f->viewed = viewed;
@@ -44,7 +43,7 @@ void ProjectItem::setViewed(bool viewed)
 
 QObject *ProjectItem::form() const
 {
-    if (TVNDictBase *base = itemBase(*this))
+    if (TVNDictBase *base = itemBase())
         return base->form();
     if (auto f = figure())
         return f->formID;
@@ -53,7 +52,7 @@ QObject *ProjectItem::form() const
 
 QObject *ProjectItem::widget() const
 {
-    if (TVNDictBase *base = itemBase(*this))
+    if (TVNDictBase *base = itemBase())
         return base->widget();
     if (auto f = figure())
         return f->widgetGuard;

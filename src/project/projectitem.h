@@ -80,6 +80,10 @@ public:
     Workbook workbook() const { return get<Workbook>(); }
     Figure figure() const { return get<Figure>(); }
 
+    // The item base of recordings, camera data and workbooks (their view status), or null for a
+    // figure record.
+    TVNDictBase *itemBase() const;
+
     // View status of the window that shows the item (a figure always has its window).
     bool viewed() const;
     void setViewed(bool viewed);

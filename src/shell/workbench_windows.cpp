@@ -7,22 +7,6 @@
 using namespace tvn;
 using namespace tvn::shell;
 
-namespace {
-
-// The view status of a recording, camera data or workbook item.
-TVNDictBase *viewStatus(const ProjectItem &item)
-{
-    if (auto r = item.recording())
-        return r.get();
-    if (auto c = item.camera())
-        return c.get();
-    if (auto w = item.workbook())
-        return w.get();
-    return nullptr;
-}
-
-}  // namespace
-
 void Tarvena::followItem(const ProjectItem &item, ItemWindow &window)
 {
     tvn::followItem(*projecttree, item, window);
@@ -35,7 +19,7 @@ void Tarvena::followItem(const ProjectItem &item, ItemWindow &window)
                 tablecloseevent(address, title);
             else
                 rawfigcloseevent(address, title);
-        } else if (TVNDictBase *status = viewStatus(item)) {
+        } else if (TVNDictBase *status = item.itemBase()) {
             status->setViewed(false);
             status->setForm(nullptr);
             status->setWidget(nullptr);
