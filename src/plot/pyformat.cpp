@@ -1,11 +1,11 @@
 #include "plot/pyformat.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 
 namespace tvn::plot {
 
@@ -121,21 +121,6 @@ QString pad(const QString &signStr, const QString &body, const Spec &sp, QChar d
     return f + all;
 }
 
-// Shortest round-trip digits of |x| and the decimal exponent of the first digit.
-void shortestDigits(double x, std::string &digits, int &exp10)
-{
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-    std::string s(buf, res.ptr);
-    const auto e = s.find('e');
-    std::string mant = s.substr(0, e);
-    exp10 = std::stoi(s.substr(e + 1));
-    digits.clear();
-    for (char c : mant)
-        if (c != '.')
-            digits += c;
-}
-
 QString formatFloatBody(double ax, const Spec &sp, bool &isNumber)
 {
     // ax >= 0 or nan/inf; returns the unsigned text.
@@ -151,7 +136,7 @@ QString formatFloatBody(double ax, const Spec &sp, bool &isNumber)
         return s;
     }
     if (t.isNull() && sp.precision < 0)
-        return reprFloat(ax);
+        return pyFloatRepr(ax);
     if (t.isNull()) {
         const int p = sp.precision == 0 ? 1 : sp.precision;
         std::string s = cfmt((std::string(sp.alt ? "%#." : "%.") + std::to_string(p) + "g").c_str(), ax);
@@ -181,36 +166,6 @@ QString formatFloatBody(double ax, const Spec &sp, bool &isNumber)
 }
 
 }  // namespace
-
-QString reprFloat(double x)
-{
-    if (std::isnan(x))
-        return QStringLiteral("nan");
-    if (std::isinf(x))
-        return x > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
-    if (x == 0)
-        return std::signbit(x) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-    std::string d;
-    int e = 0;
-    shortestDigits(x, d, e);
-    const int decpt = e + 1;  // value = 0.d1d2... * 10^decpt
-    std::string out = x < 0 ? "-" : "";
-    if (decpt < -3 || decpt > 16) {
-        out += d[0];
-        if (d.size() > 1)
-            out += "." + d.substr(1);
-        char eb[16];
-        std::snprintf(eb, sizeof eb, "e%c%02d", e < 0 ? '-' : '+', std::abs(e));
-        out += eb;
-    } else if (decpt <= 0) {
-        out += "0." + std::string(-decpt, '0') + d;
-    } else if (decpt >= int(d.size())) {
-        out += d + std::string(decpt - d.size(), '0') + ".0";
-    } else {
-        out += d.substr(0, decpt) + "." + d.substr(decpt);
-    }
-    return QString::fromStdString(out);
-}
 
 QString formatFloat(double x, const QString &spec)
 {
@@ -323,7 +278,7 @@ QString percentFormat(const QString &fmt, double x)
             break;
         case 's':
         case 'r': {
-            QString s = reprFloat(x);
+            QString s = pyFloatRepr(x);
             if (prec.size() > 1)
                 s = s.left(std::stoi(prec.substr(1)));
             const int w = width.empty() ? 0 : std::stoi(width);

@@ -1,13 +1,10 @@
 #pragma once
 // Number formatting in the forms the figure engine reports and users type: Python's format-spec
-// mini language ("{x:.2f}"), printf-style '%' formatting as Python applies it to one number, and
-// the shortest round-trip text of a float (Python's repr).
+// mini language ("{x:.2f}") and printf-style '%' formatting as Python applies it to one number.
+// Python's repr of a float is tvn::pyFloatRepr (base/pyrepr.h).
 #include <QString>
 
 namespace tvn::plot {
-
-// repr(float): "1.0", "0.1", "1e-05", "1e+16", "nan", "inf", "-inf".
-QString reprFloat(double x);
 
 // format(x, spec) for a float, e.g. ".2f", ">8.3e", "+,.1f", ".0%", "g", "". Throws ValueError
 // on a malformed spec or a type code a float does not accept ('d', 'x'...).

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "plot/pyformat.h"
 #include "plot/rcparams.h"
 
@@ -1143,7 +1144,7 @@ QString LogFormatterMathtext::format(double x, int) const
         return {};
     if (dec)
         fx = std::nearbyint(fx);
-    const QString base = std::fmod(m_base, 1.0) == 0 ? percentFormat("%d", m_base) : reprFloat(m_base);
+    const QString base = std::fmod(m_base, 1.0) == 0 ? percentFormat("%d", m_base) : tvn::pyFloatRepr(m_base);
     if (std::fabs(fx) < rc().value("axes.formatter.min_exponent").toInt())
         return QStringLiteral("$\\mathdefault{%1%2}$").arg(sign, percentFormat("%g", x));
     if (!dec)

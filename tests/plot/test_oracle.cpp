@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/pyrepr.h"
 #include "oracle.h"
 #include "plot/colors.h"
 #include "plot/pyformat.h"
@@ -310,7 +311,7 @@ print(json.dumps(out))
         QJsonObject o{{"kind", c.kind}, {"fmt", c.fmt}};
         // JSON has no nan/inf; Python reads them back from these spellings.
         if (std::isnan(c.x) || std::isinf(c.x))
-            o.insert("x", QJsonValue(reprFloat(c.x)));
+            o.insert("x", QJsonValue(tvn::pyFloatRepr(c.x)));
         else
             o.insert("x", c.x);
         in.append(o);
@@ -322,7 +323,7 @@ print(json.dumps(out))
         QString ours;
         try {
             if (c.kind == "repr")
-                ours = reprFloat(c.x);
+                ours = tvn::pyFloatRepr(c.x);
             else if (c.kind == "spec")
                 ours = formatFloat(c.x, c.fmt);
             else if (c.kind == "int")
