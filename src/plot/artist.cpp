@@ -1,6 +1,8 @@
 #include "plot/artist.h"
 
 #include "base/errors.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -10,6 +12,88 @@ void Artist::setAlpha(std::optional<double> a)
     if (a && !(*a >= 0 && *a <= 1))
         throw ValueError(QStringLiteral("alpha (%1) is outside 0-1 range").arg(*a));
     m_alpha = a;
+    markStale();
+}
+
+void Artist::setStale(bool stale)
+{
+    m_stale = stale;
+    if (!stale)
+        return;
+    if (m_axes && static_cast<const Artist *>(m_axes) != this)
+        m_axes->markStale();
+    else if (m_figure)
+        m_figure->markStale();
+}
+
+void clearStale(Artist &root)
+{
+    root.setStale(false);
+    for (const ArtistPtr &c : root.getChildren())
+        if (c)
+            clearStale(*c);
+}
+
+const PropertyTable &Artist::propertyTable()
+{
+    static const PropertyTable table(
+        nullptr, {
+                     prop<Artist>(
+                         "alpha", {}, [](const Artist &a) { return a.alpha() ? QVariant(*a.alpha()) : QVariant(); },
+                         [](Artist &a, const QVariant &v) { a.setAlpha(readOptionalFloat(v)); }),
+                     prop<Artist>(
+                         "clip_on", {}, [](const Artist &a) { return QVariant(a.clipOn()); },
+                         [](Artist &a, const QVariant &v) { a.setClipOn(readBool(v)); }),
+                     prop<Artist>(
+                         "in_layout", {}, [](const Artist &a) { return QVariant(a.inLayout()); },
+                         [](Artist &a, const QVariant &v) { a.setInLayout(readBool(v)); }),
+                     prop<Artist>(
+                         "label", {}, [](const Artist &a) { return QVariant(a.label()); },
+                         [](Artist &a, const QVariant &v) { a.setLabel(isNone(v) ? QString() : readText(v)); }),
+                     prop<Artist>(
+                         "picker", {}, [](const Artist &a) { return a.picker(); },
+                         [](Artist &a, const QVariant &v) { a.setPicker(v); }),
+                     prop<Artist>(
+                         "visible", {}, [](const Artist &a) { return QVariant(a.visible()); },
+                         [](Artist &a, const QVariant &v) { a.setVisible(readBool(v)); }),
+                     prop<Artist>(
+                         "zorder", {}, [](const Artist &a) { return QVariant(a.zorder()); },
+                         [](Artist &a, const QVariant &v) { a.setZorder(readFloat(v)); }),
+                 });
+    return table;
+}
+
+void Artist::set(const QString &name, const QVariant &value)
+{
+    const PropertyRow *row = properties().find(name);
+    if (!row)
+        throw AttributeError(QStringLiteral("%1.set() got an unexpected keyword argument '%2'").arg(className(), name));
+    row->set(*this, value);
+}
+
+void Artist::set(const Dict &props)
+{
+    // a name and its alias together are refused before anything changes, as keyword
+    // normalisation does; the values then go in order
+    const PropertyTable &table = properties();
+    QHash<QString, QString> seen;  // canonical name -> the key that named it
+    for (const auto &[key, value] : props) {
+        const PropertyRow *row = table.find(key);
+        const QString canonical = row ? row->name : key;
+        if (const auto it = seen.constFind(canonical); it != seen.constEnd())
+            throw TypeError(QStringLiteral("Got both '%1' and '%2', which are aliases of one another").arg(*it, key));
+        seen.insert(canonical, key);
+    }
+    for (const auto &[key, value] : props)
+        set(key, value);
+}
+
+QVariant Artist::get(const QString &name) const
+{
+    const PropertyRow *row = properties().find(name);
+    if (!row)
+        throw AttributeError(QStringLiteral("'%1' object has no attribute 'get_%2'").arg(className(), name));
+    return row->get(*this);
 }
 
 bool Artist::contains(double x, double y, double radius) const

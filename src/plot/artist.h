@@ -2,14 +2,26 @@
 // The base of everything drawn in a figure: visibility, alpha, z-order, label, picker, clipping,
 // transform, free user properties (the charts attach their own names), and removal from the
 // container that holds the artist.
+//
+// Stale chain: every setter marks its artist stale, and the mark travels to the artist's axes
+// and from there to the figure, whose stale callback (the canvas) schedules one redraw however
+// many marks arrive. Drawing the figure clears the marks. Mutable accessors (font(), spine(),
+// tickStyle()) mark as well, since their callers are about to change what they return.
+//
+// Properties by name: set(name, value) / get(name) go through the class's PropertyTable
+// (plot/properties.h), the same typed setters and getters as the C++ calls.
+//
+// Threads: see figure.h. An artist belongs to the thread that owns its figure.
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
-#include <QHash>
 #include <QString>
 #include <QVariant>
 
+#include "base/dict.h"
+#include "plot/properties.h"
 #include "plot/renderer.h"
 #include "plot/transforms.h"
 
@@ -18,34 +30,86 @@ namespace tvn::plot {
 class Axes;
 class Figure;
 
+class Artist;
+using ArtistPtr = std::shared_ptr<Artist>;
+
 class Artist {
 public:
     virtual ~Artist() = default;
     virtual QString className() const = 0;
 
     bool visible() const { return m_visible; }
-    void setVisible(bool v) { m_visible = v; }
+    void setVisible(bool v)
+    {
+        m_visible = v;
+        markStale();
+    }
     std::optional<double> alpha() const { return m_alpha; }
     void setAlpha(std::optional<double> a);
     double zorder() const { return m_zorder; }
-    void setZorder(double z) { m_zorder = z; }
+    void setZorder(double z)
+    {
+        m_zorder = z;
+        markStale();
+    }
     QString label() const { return m_label; }
-    void setLabel(const QString &l) { m_label = l; }
+    void setLabel(const QString &l)
+    {
+        m_label = l;
+        markStale();
+    }
     // false/true, or a pick radius in points (a number).
     QVariant picker() const { return m_picker; }
-    void setPicker(const QVariant &p) { m_picker = p; }
+    void setPicker(const QVariant &p)
+    {
+        m_picker = p;
+        markStale();
+    }
     bool clipOn() const { return m_clipOn; }
-    void setClipOn(bool c) { m_clipOn = c; }
+    void setClipOn(bool c)
+    {
+        m_clipOn = c;
+        markStale();
+    }
     bool inLayout() const { return m_inLayout; }
-    void setInLayout(bool b) { m_inLayout = b; }
+    void setInLayout(bool b)
+    {
+        m_inLayout = b;
+        markStale();
+    }
     TransformPtr transform() const { return m_transform ? m_transform : identityTransform(); }
     bool isTransformSet() const { return bool(m_transform); }
-    void setTransform(TransformPtr t) { m_transform = std::move(t); }
+    void setTransform(TransformPtr t)
+    {
+        m_transform = std::move(t);
+        markStale();
+    }
 
-    // Free properties of the application ("obname", "tvnlabel", ...).
+    // Free properties of the application ("obname", "tvnlabel", ...), apart from the artist's
+    // own properties (set/get below).
     QVariant property(const QString &name) const { return m_props.value(name); }
     void setProperty(const QString &name, const QVariant &v) { m_props.insert(name, v); }
     bool hasProperty(const QString &name) const { return m_props.contains(name); }
+
+    // --- properties by name ---
+    // The table of this artist's class (its base classes' rows included); every class with
+    // properties of its own has a static propertyTable() and returns it here.
+    static const PropertyTable &propertyTable();
+    virtual const PropertyTable &properties() const { return propertyTable(); }
+    // set(name=value): AttributeError "Line2D.set() got an unexpected keyword argument 'foo'".
+    void set(const QString &name, const QVariant &value);
+    // set(**props), in the record's order; TypeError when a name and its alias both appear.
+    void set(const Dict &props);
+    // getp(artist, name): AttributeError "'Line2D' object has no attribute 'get_foo'".
+    QVariant get(const QString &name) const;
+
+    // --- stale chain ---
+    bool isStale() const { return m_stale; }
+    // Sets the mark; a true mark travels to the axes (or, outside an axes, the figure).
+    void setStale(bool stale);
+    void markStale() { setStale(true); }
+    // The artists this one is made of, in the library's get_children order.
+    virtual std::vector<ArtistPtr> getChildren() const { return {}; }
 
     Axes *axes() const { return m_axes; }
     Figure *figure() const { return m_figure; }
@@ -74,13 +138,16 @@ protected:
     bool m_clipOn = true;
     bool m_inLayout = true;
     TransformPtr m_transform;
-    QHash<QString, QVariant> m_props;
+    Dict m_props;
+    bool m_stale = true;
     Axes *m_axes = nullptr;
     Figure *m_figure = nullptr;
     std::function<void()> m_remover;
     Bbox m_extent = Bbox::null();
 };
-using ArtistPtr = std::shared_ptr<Artist>;
+
+// Clears the stale marks of an artist and everything below it (after a drawing).
+void clearStale(Artist &root);
 
 // Line style names: "-", "--", "-.", ":" and "None" in short form; long names accepted.
 QString shortLineStyle(const QString &ls);  // ValueError for unknown styles

@@ -135,8 +135,8 @@ Axes::Axes(Figure *fig, const Bbox &position)
     m_xlim->members.push_back(this);
     m_ylim->members.push_back(this);
     setupTransforms();
-    m_xaxis = std::make_unique<Axis>(this, true);
-    m_yaxis = std::make_unique<Axis>(this, false);
+    m_xaxis = std::make_shared<Axis>(this, true);
+    m_yaxis = std::make_shared<Axis>(this, false);
     for (const char *n : {"left", "right", "bottom", "top"}) {
         Spine s;
         s.visible = rc().flag(QStringLiteral("axes.spines.") + n);
@@ -152,7 +152,72 @@ Axes::Axes(Figure *fig, const Bbox &position)
         m_titles[i]->font().setWeight(rc().value("axes.titleweight"));
         const QVariant tc = rc().value("axes.titlecolor");
         m_titles[i]->setColor(tc.toString() == "auto" ? rc().value("text.color") : tc);
+        m_titles[i]->setAxes(this);
+        m_titles[i]->setFigure(fig);
     }
+}
+
+std::vector<ArtistPtr> Axes::getChildren() const
+{
+    std::vector<ArtistPtr> out = m_children;
+    out.push_back(m_xaxis);
+    out.push_back(m_yaxis);
+    for (int i : {1, 0, 2})  // title, left title, right title
+        out.push_back(m_titles[i]);
+    if (m_legend)
+        out.push_back(m_legend);
+    return out;
+}
+
+const PropertyTable &Axes::propertyTable()
+{
+    const auto lim = [](const std::pair<double, double> &p) { return QVariant(QVariantList{p.first, p.second}); };
+    static const PropertyTable table(
+        &Artist::propertyTable(), {
+                                      prop<Axes>(
+                                          "aspect", {}, [](const Axes &a) { return a.aspect(); },
+                                          [](Axes &a, const QVariant &v) { a.setAspect(v); }),
+                                      prop<Axes>(
+                                          "facecolor", {"fc"}, [](const Axes &a) { return a.facecolor(); },
+                                          [](Axes &a, const QVariant &v) { a.setFacecolor(v); }),
+                                      prop<Axes>(
+                                          "frame_on", {}, [](const Axes &a) { return QVariant(a.frameOn()); },
+                                          [](Axes &a, const QVariant &v) { a.setFrameOn(readBool(v)); }),
+                                      prop<Axes>(
+                                          "title", {}, [](const Axes &a) { return QVariant(a.titleText()); },
+                                          [](Axes &a, const QVariant &v) { a.setTitle(readText(v)); }),
+                                      prop<Axes>(
+                                          "xlabel", {}, [](const Axes &a) { return QVariant(a.xlabel()); },
+                                          [](Axes &a, const QVariant &v) { a.setXlabel(readText(v)); }),
+                                      prop<Axes>(
+                                          "xlim", {}, [lim](const Axes &a) { return lim(a.xlim()); },
+                                          [](Axes &a, const QVariant &v) {
+                                              const auto [l, r] = readPair(v, QStringLiteral("xlim"));
+                                              a.setXlim(l, r);
+                                          }),
+                                      prop<Axes>(
+                                          "xmargin", {}, [](const Axes &a) { return QVariant(a.margins().first); },
+                                          [](Axes &a, const QVariant &v) { a.setMargins(readFloat(v), std::nullopt); }),
+                                      prop<Axes>(
+                                          "xscale", {}, [](const Axes &a) { return QVariant(a.xscale()); },
+                                          [](Axes &a, const QVariant &v) { a.setXscale(readText(v)); }),
+                                      prop<Axes>(
+                                          "ylabel", {}, [](const Axes &a) { return QVariant(a.ylabel()); },
+                                          [](Axes &a, const QVariant &v) { a.setYlabel(readText(v)); }),
+                                      prop<Axes>(
+                                          "ylim", {}, [lim](const Axes &a) { return lim(a.ylim()); },
+                                          [](Axes &a, const QVariant &v) {
+                                              const auto [b, t] = readPair(v, QStringLiteral("ylim"));
+                                              a.setYlim(b, t);
+                                          }),
+                                      prop<Axes>(
+                                          "ymargin", {}, [](const Axes &a) { return QVariant(a.margins().second); },
+                                          [](Axes &a, const QVariant &v) { a.setMargins(std::nullopt, readFloat(v)); }),
+                                      prop<Axes>(
+                                          "yscale", {}, [](const Axes &a) { return QVariant(a.yscale()); },
+                                          [](Axes &a, const QVariant &v) { a.setYscale(readText(v)); }),
+                                  });
+    return table;
 }
 
 Axes::~Axes()
@@ -194,7 +259,7 @@ void Axes::setPosition(const Bbox &b)
 {
     m_originalPosition = b;
     m_position = b;
-    stale();
+    markStale();
 }
 
 void Axes::setSubplotSpec(std::shared_ptr<SubplotSpec> s)
@@ -215,12 +280,6 @@ Bbox Axes::windowBox() const
 {
     const double w = m_figure ? m_figure->widthPx() : 640, h = m_figure ? m_figure->heightPx() : 480;
     return {m_position.x0 * w, m_position.y0 * h, m_position.x1 * w, m_position.y1 * h};
-}
-
-void Axes::stale()
-{
-    if (m_figure)
-        m_figure->stale();
 }
 
 // --- limits ------------------------------------------------------------------------------
@@ -272,7 +331,7 @@ void Axes::setXlim(std::optional<double> left, std::optional<double> right)
     m_xlim->autoscale = false;
     m_xlim->mutated = true;
     m_xlim->stale = false;
-    stale();
+    markStale();
 }
 
 void Axes::setYlim(std::optional<double> bottom, std::optional<double> top)
@@ -297,7 +356,7 @@ void Axes::setYlim(std::optional<double> bottom, std::optional<double> top)
     m_ylim->autoscale = false;
     m_ylim->mutated = true;
     m_ylim->stale = false;
-    stale();
+    markStale();
 }
 
 void Axes::setXlimKeepAutoscale(double left, double right)
@@ -442,7 +501,7 @@ void Axes::requestAutoscale(bool x, bool y)
         m_xlim->stale = true;
     if (y)
         m_ylim->stale = true;
-    stale();
+    markStale();
 }
 
 void Axes::setMargins(std::optional<double> x, std::optional<double> y)
@@ -470,7 +529,7 @@ void Axes::autoscale(bool enable, const QString &axis, std::optional<bool> tight
         if (enable)
             m_ylim->stale = true;
     }
-    stale();
+    markStale();
 }
 
 void Axes::autoscaleView(bool scalex, bool scaley)
@@ -542,7 +601,7 @@ void Axes::autoscaleView(bool scalex, bool scaley)
 
 // --- scales ------------------------------------------------------------------------------
 
-void Axes::setXscale(const QString &name, const ParamList &params)
+void Axes::setXscale(const QString &name, const Dict &params)
 {
     auto s = makeScale(name, params);
     for (Axes *ax : m_xlim->members)
@@ -561,7 +620,7 @@ void Axes::setXscale(const QString &name, const ParamList &params)
     }
 }
 
-void Axes::setYscale(const QString &name, const ParamList &params)
+void Axes::setYscale(const QString &name, const Dict &params)
 {
     auto s = makeScale(name, params);
     for (Axes *ax : m_ylim->members)
@@ -580,35 +639,35 @@ void Axes::setYscale(const QString &name, const ParamList &params)
     }
 }
 
-void Axes::tickParams(const QString &axis, const QString &which, const ParamList &params)
+void Axes::tickParams(const QString &axis, const QString &which, const Dict &params)
 {
     if (axis != "x" && axis != "y" && axis != "both")
         throw ValueError(
             QStringLiteral("'%1' is not a valid value for axis; supported values are 'x', 'y', 'both'").arg(axis));
     if (axis == "x" || axis == "both") {
-        ParamList p;
+        Dict p;
         for (const auto &kv : params)
             if (kv.first != "left" && kv.first != "right" && kv.first != "labelleft" && kv.first != "labelright")
-                p.push_back(kv);
+                p.insert(kv.first, kv.second);
         m_xaxis->setTickParams(which, p);
     }
     if (axis == "y" || axis == "both") {
-        ParamList p;
+        Dict p;
         for (const auto &kv : params)
             if (kv.first != "top" && kv.first != "bottom" && kv.first != "labeltop" && kv.first != "labelbottom")
-                p.push_back(kv);
+                p.insert(kv.first, kv.second);
         m_yaxis->setTickParams(which, p);
     }
-    stale();
+    markStale();
 }
 
-void Axes::grid(bool on, const QString &which, const QString &axis, const ParamList &props)
+void Axes::grid(bool on, const QString &which, const QString &axis, const Dict &props)
 {
     if (axis == "x" || axis == "both")
         m_xaxis->grid(on, which, props);
     if (axis == "y" || axis == "both")
         m_yaxis->grid(on, which, props);
-    stale();
+    markStale();
 }
 
 // --- decoration ---------------------------------------------------------------------------
@@ -636,7 +695,7 @@ TextPtr Axes::setTitle(const QString &label, const QString &loc, std::optional<d
     t.setText(label);
     if (pad)
         m_titlePad = *pad;
-    stale();
+    markStale();
     return m_titles[loc == "left" ? 0 : loc == "center" ? 1 : 2];
 }
 
@@ -647,7 +706,7 @@ TextPtr Axes::setXlabel(const QString &label, std::optional<double> labelpad, co
         m_xaxis->setLabelpad(*labelpad);
     if (!loc.isEmpty())
         m_xaxis->setLabelLoc(loc);
-    stale();
+    markStale();
     return m_xaxis->labelText();
 }
 
@@ -658,7 +717,7 @@ TextPtr Axes::setYlabel(const QString &label, std::optional<double> labelpad, co
         m_yaxis->setLabelpad(*labelpad);
     if (!loc.isEmpty())
         m_yaxis->setLabelLoc(loc);
-    stale();
+    markStale();
     return m_yaxis->labelText();
 }
 
@@ -666,7 +725,7 @@ void Axes::setFacecolor(const QVariant &c)
 {
     toRgba(c);
     m_facecolor = c;
-    stale();
+    markStale();
 }
 
 Spine &Axes::spine(const QString &name)
@@ -674,6 +733,7 @@ Spine &Axes::spine(const QString &name)
     auto it = m_spines.find(name);
     if (it == m_spines.end())
         throw KeyError(QStringLiteral("'%1'").arg(name));
+    markStale();  // the caller changes the spine through the reference
     return it->second;
 }
 
@@ -731,7 +791,7 @@ void Axes::setAspect(const QVariant &aspect, const QString &adjustable)
                                  .arg(adjustable));
         m_adjustable = adjustable;
     }
-    stale();
+    markStale();
 }
 
 void Axes::applyAspect()
@@ -836,7 +896,7 @@ void Axes::sharex(Axes *other)
     m_xaxis->setScale(other->m_xaxis->scale());
     m_xaxis->setMajorLocator(other->m_xaxis->majorLocator());
     m_xaxis->setMajorFormatter(other->m_xaxis->majorFormatter());
-    stale();
+    markStale();
 }
 
 void Axes::sharey(Axes *other)
@@ -849,7 +909,7 @@ void Axes::sharey(Axes *other)
     m_yaxis->setScale(other->m_yaxis->scale());
     m_yaxis->setMajorLocator(other->m_yaxis->majorLocator());
     m_yaxis->setMajorFormatter(other->m_yaxis->majorFormatter());
-    stale();
+    markStale();
 }
 
 Axes *Axes::twinx()
@@ -1137,12 +1197,12 @@ void Axes::addArtist(ArtistPtr a, bool autolim)
         m_children.erase(std::remove(m_children.begin(), m_children.end(), sp), m_children.end());
         if (sp)
             sp->setAxes(nullptr);
-        stale();
+        markStale();
     });
     if (autolim)
         if (auto l = std::dynamic_pointer_cast<Line2D>(a))
             updateLineLimits(*l);
-    stale();
+    markStale();
 }
 
 std::shared_ptr<AxesImage> Axes::imshow(std::vector<double> values, int rows, int cols, const ImshowOptions &o)
@@ -1217,16 +1277,16 @@ Legend *Axes::legend(const std::vector<ArtistPtr> &handles, const QStringList &l
     m_legend->setRemover([this, weak] {
         if (m_legend == weak.lock())
             m_legend.reset();
-        stale();
+        markStale();
     });
-    stale();
+    markStale();
     return m_legend.get();
 }
 
 void Axes::removeLegend()
 {
     m_legend.reset();
-    stale();
+    markStale();
 }
 
 void Axes::cla()
@@ -1251,7 +1311,7 @@ void Axes::cla()
     m_cycleIndex = m_patchCycleIndex = 0;
     m_xaxis->setScale(std::make_shared<LinearScale>());
     m_yaxis->setScale(std::make_shared<LinearScale>());
-    stale();
+    markStale();
 }
 
 // --- drawing -----------------------------------------------------------------------------

@@ -47,6 +47,10 @@ public:
     Axes(Figure *fig, const Bbox &position);
     ~Axes() override;
     QString className() const override { return m_spec ? QStringLiteral("AxesSubplot") : QStringLiteral("Axes"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
+    // The drawn children, then the two axes, the titles (center, left, right) and the legend.
+    std::vector<ArtistPtr> getChildren() const override;
 
     // --- place ---
     Bbox position(bool original = false) const;  // figure fraction
@@ -87,8 +91,8 @@ public:
     bool autoscaleYOn() const { return m_ylim->autoscale; }
 
     // --- scales and axes ---
-    void setXscale(const QString &name, const ParamList &params = {});
-    void setYscale(const QString &name, const ParamList &params = {});
+    void setXscale(const QString &name, const Dict &params = {});
+    void setYscale(const QString &name, const Dict &params = {});
     QString xscale() const { return m_xaxis->scale()->name(); }
     QString yscale() const { return m_yaxis->scale()->name(); }
     Axis &xaxis() { return *m_xaxis; }
@@ -106,8 +110,8 @@ public:
     std::vector<double> xticks() const { return m_xaxis->majorTickLocs(); }
     std::vector<double> yticks() const { return m_yaxis->majorTickLocs(); }
     // tick_params(axis="x"|"y"|"both", which=..., **params)
-    void tickParams(const QString &axis, const QString &which, const ParamList &params);
-    void grid(bool on, const QString &which = "major", const QString &axis = "both", const ParamList &props = {});
+    void tickParams(const QString &axis, const QString &which, const Dict &params);
+    void grid(bool on, const QString &which = "major", const QString &axis = "both", const Dict &props = {});
 
     // --- decoration ---
     // loc: "left", "center", "right"; pad in points (default rc axes.titlepad).
@@ -121,12 +125,24 @@ public:
     QVariant facecolor() const { return m_facecolor; }  // as set
     void setFacecolor(const QVariant &c);
     bool frameOn() const { return m_frameOn; }
-    void setFrameOn(bool b) { m_frameOn = b; }
+    void setFrameOn(bool b)
+    {
+        m_frameOn = b;
+        markStale();
+    }
     bool axisOn() const { return m_axisOn; }
-    void setAxisOn(bool b) { m_axisOn = b; }
+    void setAxisOn(bool b)
+    {
+        m_axisOn = b;
+        markStale();
+    }
     bool patchVisible() const { return m_patchVisible; }
-    void setPatchVisible(bool b) { m_patchVisible = b; }
-    Spine &spine(const QString &name);  // KeyError for other names
+    void setPatchVisible(bool b)
+    {
+        m_patchVisible = b;
+        markStale();
+    }
+    Spine &spine(const QString &name);  // KeyError for other names; marks the axes stale
     const std::map<QString, Spine> &spines() const { return m_spines; }
     // Display coordinate of a spine line (y for bottom/top, x for left/right).
     double spineCoordinate(const QString &name, double dpi) const;
@@ -196,9 +212,6 @@ public:
     Bbox tightBbox(double dpi, bool forLayout = true);
     bool contains(double x, double y, double radius) const override;
 
-    // The figure's stale hook.
-    void stale();
-
 private:
     friend class Figure;
     void setupTransforms();
@@ -218,7 +231,7 @@ private:
     double m_minposY = std::numeric_limits<double>::infinity();
     double m_xmargin, m_ymargin;
     bool m_tight = false;
-    std::unique_ptr<Axis> m_xaxis, m_yaxis;
+    std::shared_ptr<Axis> m_xaxis, m_yaxis;
     std::map<QString, Spine> m_spines;
     TextPtr m_titles[3];
     double m_titlePad;

@@ -12,18 +12,17 @@ namespace tvn::plot {
 
 namespace {
 
-const QVariant *param(const ParamList &p, const char *k)
+const QVariant *param(const Dict &p, const char *k)
 {
-    for (const auto &[key, v] : p)
-        if (key == QLatin1String(k))
-            return &v;
-    return nullptr;
+    return p.find(QLatin1String(k));
 }
 
 }  // namespace
 
-Axis::Axis(Axes *axes, bool isX) : m_axes(axes), m_isX(isX)
+Axis::Axis(Axes *axes, bool isX) : m_isX(isX)
 {
+    m_axes = axes;
+    m_figure = axes ? axes->figure() : nullptr;
     const QString a = axisName();
     const QString t = a + "tick.";
     for (int k = 0; k < 2; ++k) {
@@ -64,7 +63,44 @@ Axis::Axis(Axes *axes, bool isX) : m_axes(axes), m_isX(isX)
     m_offsetText = std::make_shared<Text>();
     m_offsetText->font().setSize(rc().value(t + "labelsize"));
     m_offsetText->setColor(rc().value(t + "color"));
+    // the axis' texts report their changes through the axes, as the axis itself does
+    for (const TextPtr &text : {m_label, m_offsetText}) {
+        text->setAxes(axes);
+        text->setFigure(m_figure);
+    }
     setScale(std::make_shared<LinearScale>());
+}
+
+std::vector<ArtistPtr> Axis::getChildren() const
+{
+    std::vector<ArtistPtr> out = {m_label, m_offsetText};
+    for (const auto *ticks : {&m_majorTicks, &m_minorTicks})
+        for (const Tick &t : *ticks)
+            for (const TextPtr &lab : {t.label1, t.label2})
+                if (lab)
+                    out.push_back(lab);
+    return out;
+}
+
+const PropertyTable &Axis::propertyTable()
+{
+    static const PropertyTable table(
+        &Artist::propertyTable(),
+        {
+            prop<Axis>(
+                "label_text", {}, [](const Axis &a) { return QVariant(a.label().text()); },
+                [](Axis &a, const QVariant &v) { a.label().setText(readText(v)); }),
+            prop<Axis>(
+                "label_position", {}, [](const Axis &a) { return QVariant(a.labelPosition()); },
+                [](Axis &a, const QVariant &v) { a.setLabelPosition(readText(v)); }),
+            prop<Axis>(
+                "labelpad", {}, [](const Axis &a) { return QVariant(a.labelpad()); },
+                [](Axis &a, const QVariant &v) { a.setLabelpad(readFloat(v)); }),
+            prop<Axis>(
+                "ticks_position", {}, [](const Axis &a) { return QVariant(a.ticksPosition()); },
+                [](Axis &a, const QVariant &v) { a.setTicksPosition(readText(v)); }),
+        });
+    return table;
 }
 
 void Axis::setScale(ScalePtr s)
@@ -77,6 +113,7 @@ void Axis::setScale(ScalePtr s)
     m_defaultMajorFormatter = true;
     if (auto *ml = dynamic_cast<AutoMinorLocator *>(m_minorLocator.get()))
         ml->setMajor([this] { return majorTickLocs(); });
+    markStale();
 }
 
 void Axis::setMajorLocator(LocatorPtr l)
@@ -85,6 +122,7 @@ void Axis::setMajorLocator(LocatorPtr l)
         throw TypeError(QStringLiteral("locator must be a subclass of matplotlib.ticker.Locator"));
     m_majorLocator = std::move(l);
     m_majorLocator->setAxis(this);
+    markStale();
 }
 
 void Axis::setMinorLocator(LocatorPtr l)
@@ -95,6 +133,7 @@ void Axis::setMinorLocator(LocatorPtr l)
     m_minorLocator->setAxis(this);
     if (auto *ml = dynamic_cast<AutoMinorLocator *>(m_minorLocator.get()))
         ml->setMajor([this] { return majorTickLocs(); });
+    markStale();
 }
 
 void Axis::setMajorFormatter(FormatterPtr f)
@@ -104,6 +143,7 @@ void Axis::setMajorFormatter(FormatterPtr f)
     m_majorFormatter = std::move(f);
     m_majorFormatter->setAxis(this);
     m_defaultMajorFormatter = false;
+    markStale();
 }
 
 void Axis::setMinorFormatter(FormatterPtr f)
@@ -112,6 +152,7 @@ void Axis::setMinorFormatter(FormatterPtr f)
         throw TypeError(QStringLiteral("formatter must be a subclass of matplotlib.ticker.Formatter"));
     m_minorFormatter = std::move(f);
     m_minorFormatter->setAxis(this);
+    markStale();
 }
 
 void Axis::setLabelLoc(const QString &loc)
@@ -121,9 +162,10 @@ void Axis::setLabelLoc(const QString &loc)
         throw ValueError(QStringLiteral("'%1' is not a valid value for loc; supported values are %2")
                              .arg(loc, "'" + ok.join("', '") + "'"));
     m_labelLoc = loc;
+    markStale();
 }
 
-void Axis::setTickParams(const QString &which, const ParamList &p)
+void Axis::setTickParams(const QString &which, const Dict &p)
 {
     if (which != "major" && which != "minor" && which != "both")
         throw ValueError(QStringLiteral("'%1' is not a valid value for which; supported values are 'major', "
@@ -232,6 +274,7 @@ void Axis::setTickParams(const QString &which, const ParamList &p)
         if (auto v = param(p, "grid_linestyle"))
             st.gridLinestyle = shortLineStyle(v->toString());
     }
+    markStale();
 }
 
 void Axis::setTicksPosition(const QString &pos)
@@ -270,6 +313,7 @@ void Axis::setTicksPosition(const QString &pos)
     };
     apply(m_major, true);
     apply(m_minor, false);
+    markStale();
 }
 
 QString Axis::ticksPosition() const
@@ -292,11 +336,12 @@ void Axis::setLabelPosition(const QString &pos)
         throw ValueError(QStringLiteral("'%1' is not a valid value for position; supported values are '%2', '%3'")
                              .arg(pos, one, two));
     m_labelPosition = pos;
+    markStale();
 }
 
-void Axis::grid(bool on, const QString &which, const ParamList &props)
+void Axis::grid(bool on, const QString &which, const Dict &props)
 {
-    ParamList p;
+    Dict p;
     for (const auto &[k, v] : props) {
         static const QStringList map = {"color", "alpha", "linewidth", "linestyle"};
         QString key = k;
@@ -307,11 +352,11 @@ void Axis::grid(bool on, const QString &which, const ParamList &props)
         if (key == "c")
             key = "color";
         if (map.contains(key))
-            p.push_back({"grid_" + key, v});
+            p.insert("grid_" + key, v);
         else if (key != "zorder" && key != "visible")
             throw ValueError(QStringLiteral("keyword grid_%1 is not recognized").arg(k));
     }
-    p.push_back({"gridOn", on});
+    p.insert("gridOn", on);
     setTickParams(which, p);
 }
 
@@ -349,6 +394,7 @@ void Axis::setTicks(const std::vector<double> &ticks, const QStringList &labels,
         setMajorLocator(loc);
     if (!labels.isEmpty())
         setTickLabels(labels, minor);
+    markStale();
 }
 
 void Axis::setTickLabels(const QStringList &labels, bool minor)
@@ -358,6 +404,7 @@ void Axis::setTickLabels(const QStringList &labels, bool minor)
         setMinorFormatter(f);
     else
         setMajorFormatter(f);
+    markStale();
 }
 
 std::vector<double> Axis::convertCategories(const QStringList &values)
@@ -431,6 +478,8 @@ void Axis::updateTickTexts(std::vector<Tick> &ticks, const std::vector<double> &
                 *lab = std::make_shared<Text>(proto);
             } else {
                 *lab = std::make_shared<Text>();
+                (*lab)->setAxes(m_axes);
+                (*lab)->setFigure(m_figure);
                 (*lab)->font().setSize(st.labelsize);
                 const QVariant lc = st.labelcolor.toString() == "inherit" ? st.color : st.labelcolor;
                 (*lab)->setColor(lc);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "plot/artist.h"
 #include "plot/scale.h"
 #include "plot/text.h"
 #include "plot/ticker.h"
@@ -36,12 +37,16 @@ struct Tick {
     TextPtr label1, label2;
 };
 
-class Axis : public TickAxis {
+class Axis : public Artist, public TickAxis {
 public:
     Axis(Axes *axes, bool isX);
+    QString className() const override { return m_isX ? QStringLiteral("XAxis") : QStringLiteral("YAxis"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
+    // label, offset text, then the tick labels (major, minor).
+    std::vector<ArtistPtr> getChildren() const override;
     bool isX() const { return m_isX; }
     QString axisName() const { return m_isX ? QStringLiteral("x") : QStringLiteral("y"); }
-    Axes *axes() const { return m_axes; }
 
     ScalePtr scale() const { return m_scale; }
     // Sets the scale and its default locators and formatters.
@@ -60,16 +65,24 @@ public:
     const Text &label() const { return *m_label; }
     TextPtr labelText() const { return m_label; }
     double labelpad() const { return m_labelpad; }
-    void setLabelpad(double p) { m_labelpad = p; }
+    void setLabelpad(double p)
+    {
+        m_labelpad = p;
+        markStale();
+    }
     // "left"/"center"/"right" for x, "bottom"/"center"/"top" for y.
     QString labelLoc() const { return m_labelLoc; }
     void setLabelLoc(const QString &loc);
     Text &offsetText() { return *m_offsetText; }
 
-    TickStyle &tickStyle(bool major = true) { return major ? m_major : m_minor; }
+    TickStyle &tickStyle(bool major = true)
+    {
+        markStale();
+        return major ? m_major : m_minor;
+    }
     const TickStyle &tickStyle(bool major = true) const { return major ? m_major : m_minor; }
     // tick_params for this axis: which = "major", "minor" or "both"; keys as the library's.
-    void setTickParams(const QString &which, const ParamList &params);
+    void setTickParams(const QString &which, const Dict &params);
     // "top", "bottom", "both"/"default", "none" (x) or "left", "right", ... (y).
     void setTicksPosition(const QString &pos);
     // "bottom", "top", "default" or "unknown" (x); "left", "right", "default", "unknown" (y).
@@ -78,10 +91,8 @@ public:
     void setLabelPosition(const QString &pos);
     QString ticksDirection(bool major = true) const { return tickStyle(major).direction; }
 
-    void grid(bool on, const QString &which = "major", const ParamList &props = {});
+    void grid(bool on, const QString &which = "major", const Dict &props = {});
     bool gridOn(bool major = true) const { return tickStyle(major).gridOn; }
-    bool visible() const { return m_visible; }
-    void setVisible(bool v) { m_visible = v; }
 
     // Locations from the locator for the current view (unfiltered, as the library returns them).
     std::vector<double> majorTickLocs() const;
@@ -109,7 +120,7 @@ public:
     // of everything the axis draws outside the axes.
     Bbox layout(double dpi);
     void drawGrid(Renderer &r);
-    void draw(Renderer &r);
+    void draw(Renderer &r) override;
     // The tick label boxes of the last layout (for aligning labels across axes).
     Bbox tickLabelsBox() const { return m_tickLabelBox; }
     // The display box of the axis label on the last drawing.
@@ -128,9 +139,7 @@ private:
     void updateTickTexts(std::vector<Tick> &ticks, const std::vector<double> &locs, const QStringList &labels,
                          const TickStyle &st);
 
-    Axes *m_axes;
     bool m_isX;
-    bool m_visible = true;
     ScalePtr m_scale;
     LocatorPtr m_majorLocator, m_minorLocator;
     FormatterPtr m_majorFormatter, m_minorFormatter;

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
+#include <QThread>
 #include <QWheelEvent>
 
 #include "plot/legend.h"
@@ -17,18 +17,28 @@ FigureCanvas::FigureCanvas(FigurePtr figure, QWidget *parent) : QWidget(parent),
     m_idle.setSingleShot(true);
     m_idle.setInterval(0);
     connect(&m_idle, &QTimer::timeout, this, &FigureCanvas::draw);
-    QPointer<FigureCanvas> self(this);
-    m_figure->setStaleCallback([self] {
-        // figures may change in other threads; the redraw runs in the canvas' thread
-        if (self)
-            QMetaObject::invokeMethod(self, "drawIdle", Qt::AutoConnection);
-    });
+    // the destructor clears the callback, which waits for a call in progress: no call outlives
+    // the canvas
+    m_figure->setStaleCallback([this] { figureStale(); });
     resize(sizeHint());
 }
 
 FigureCanvas::~FigureCanvas()
 {
     m_figure->setStaleCallback(nullptr);
+}
+
+void FigureCanvas::figureStale()
+{
+    if (QThread::currentThread() == thread()) {
+        drawIdle();
+        return;
+    }
+    // a shown figure belongs to the GUI thread; the redraw never runs in the caller's thread
+    if (!m_foreignMarkLogged.exchange(true))
+        qCWarning(lcErrors) << "figure" << m_figure->number()
+                            << "is shown in a canvas but was changed from another thread";
+    QMetaObject::invokeMethod(this, &FigureCanvas::drawIdle, Qt::QueuedConnection);
 }
 
 QSize FigureCanvas::sizeHint() const
@@ -43,29 +53,41 @@ void FigureCanvas::drawIdle()
         m_idle.start();
 }
 
-void FigureCanvas::draw()
+bool FigureCanvas::draw()
 {
     m_idle.stop();
     const double dpr = devicePixelRatioF();
     // the figure is drawn at its dpi times the screen's pixel ratio, shown at its logical size
     m_drawing = true;
+    QImage image;
     try {
-        m_image = m_figure->renderImage(m_figure->dpi() * dpr);
+        image = m_figure->renderImage(m_figure->dpi() * dpr);
     } catch (...) {
         m_drawing = false;
-        throw;
+        // the canvas keeps its last good image; a failure that repeats on every redraw is
+        // shown once, until a drawing succeeds again
+        const ErrorReport report = describeCurrentException(QStringLiteral("draw figure %1").arg(m_figure->number()));
+        if (!m_lastFailure || m_lastFailure->type != report.type || m_lastFailure->text != report.text)
+            reportError(report);
+        m_lastFailure = report;
+        m_failedOnce = true;
+        return false;
     }
     m_drawing = false;
+    m_lastFailure.reset();
+    m_failedOnce = false;
+    m_image = std::move(image);
     m_image.setDevicePixelRatio(dpr);
     update();
     emit drawn();
+    return true;
 }
 
 void FigureCanvas::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
-    if (m_image.isNull())
+    if (m_image.isNull() && !m_failedOnce)
         draw();
     p.drawImage(QPointF(0, 0), m_image);
     if (!m_rubberBand.isEmpty()) {
@@ -152,7 +174,7 @@ void FigureCanvas::dispatch(const MouseEvent &ev)
     const auto cbs = m_callbacks;
     for (const auto &[id, entry] : cbs)
         if (entry.first == ev.name && entry.second)
-            entry.second(ev);
+            guarded(ev.name, [&] { entry.second(ev); });
 }
 
 void FigureCanvas::pick(const MouseEvent &ev)
@@ -184,7 +206,7 @@ void FigureCanvas::pick(const MouseEvent &ev)
     const auto cbs = m_pickCallbacks;
     for (const ArtistPtr &a : hits)
         for (const auto &[id, cb] : cbs)
-            cb({a, ev});
+            guarded(QStringLiteral("pick_event"), [&] { cb({a, ev}); });
 }
 
 int FigureCanvas::buttonOf(Qt::MouseButton b)

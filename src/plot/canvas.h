@@ -3,13 +3,22 @@
 // pixel ratio), redraws once after any number of changes (drawIdle), turns Qt mouse and key events
 // into figure events in display coordinates (pixels from the bottom left) with data coordinates
 // of the axes under the mouse, runs picking before press handlers, and drags draggable legends.
+//
+// The canvas is the end of the figure's stale chain: any change to the figure schedules one
+// redraw. The figure then belongs to the GUI thread (see figure.h); marks from other threads are
+// queued. Drawing and event callbacks run inside the error boundary (base/errorboundary.h): a
+// failure is reported (a repeated drawing failure once), the last good image stays, and nothing
+// reaches the event loop.
+#include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include "base/errorboundary.h"
 #include "plot/figure.h"
 
 namespace tvn::plot {
@@ -37,8 +46,8 @@ public:
     ~FigureCanvas() override;
     FigurePtr figure() const { return m_figure; }
 
-    // Renders now (and repaints).
-    void draw();
+    // Renders now (and repaints); false when the drawing failed (it is reported).
+    bool draw();
     // Renders once when control returns to the event loop, however often it is called.
     Q_INVOKABLE void drawIdle();
     const QImage &image() const { return m_image; }
@@ -77,6 +86,7 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
+    void figureStale();
     void dispatch(const MouseEvent &ev);
     void pick(const MouseEvent &ev);
     static int buttonOf(Qt::MouseButton b);
@@ -86,6 +96,9 @@ private:
     QTimer m_idle;
     bool m_resizeFigure = true;
     bool m_drawing = false;
+    bool m_failedOnce = false;                 // a failed drawing is not retried by every paint
+    std::optional<ErrorReport> m_lastFailure;  // until a drawing succeeds
+    std::atomic<bool> m_foreignMarkLogged{false};
     QRectF m_rubberBand;
     int m_nextId = 1;
     std::map<int, std::pair<QString, std::function<void(const MouseEvent &)>>> m_callbacks;

@@ -66,7 +66,7 @@ void Figure::setSizeInches(double w, double h)
     if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h))
         throw ValueError(QStringLiteral("figure size must be positive finite not (%1, %2)").arg(w).arg(h));
     m_size = QSizeF(w, h);
-    stale();
+    markStale();
 }
 
 void Figure::setDpi(double dpi)
@@ -74,27 +74,47 @@ void Figure::setDpi(double dpi)
     if (!(dpi > 0))
         throw ValueError(QStringLiteral("dpi must be positive"));
     m_dpi = dpi;
-    stale();
+    markStale();
 }
 
 void Figure::setFacecolor(const QVariant &c)
 {
     toRgba(c);
     m_facecolor = c;
-    stale();
+    markStale();
 }
 
 void Figure::setEdgecolor(const QVariant &c)
 {
     toRgba(c);
     m_edgecolor = c;
-    stale();
+    markStale();
 }
 
-void Figure::stale()
+void Figure::setStaleCallback(std::function<void()> f)
 {
+    std::lock_guard lock(m_callbackMutex);
+    m_staleCallback = std::move(f);
+}
+
+void Figure::setStale(bool stale)
+{
+    m_stale = stale;
+    if (!stale || m_drawDepth > 0)
+        return;
+    std::lock_guard lock(m_callbackMutex);
     if (m_staleCallback)
         m_staleCallback();
+}
+
+std::vector<ArtistPtr> Figure::getChildren() const
+{
+    std::vector<ArtistPtr> out(m_axes.begin(), m_axes.end());
+    out.insert(out.end(), m_texts.begin(), m_texts.end());
+    for (const TextPtr &t : {m_suptitle, m_supxlabel, m_supylabel})
+        if (t)
+            out.push_back(t);
+    return out;
 }
 
 void Figure::subplotsAdjust(std::optional<double> left, std::optional<double> bottom, std::optional<double> right,
@@ -102,7 +122,7 @@ void Figure::subplotsAdjust(std::optional<double> left, std::optional<double> bo
 {
     m_subplotpars.update(left, bottom, right, top, wspace, hspace);
     updateAxesPositions();
-    stale();
+    markStale();
 }
 
 void Figure::updateAxesPositions()
@@ -110,7 +130,7 @@ void Figure::updateAxesPositions()
     for (const auto &ax : m_axes)
         if (ax->subplotSpec())
             ax->updateFromSubplotSpec();
-    stale();
+    markStale();
 }
 
 std::shared_ptr<GridSpec> Figure::addGridspec(int nrows, int ncols, GridLayoutParams params,
@@ -141,7 +161,7 @@ Axes *Figure::addSubplot(std::shared_ptr<SubplotSpec> spec)
     auto ax = std::make_shared<Axes>(this, spec->position(*this));
     ax->setSubplotSpec(spec);
     m_axes.push_back(ax);
-    stale();
+    markStale();
     return ax.get();
 }
 
@@ -189,7 +209,7 @@ Axes *Figure::addAxes(const Bbox &rect)
         throw ValueError(QStringLiteral("the axes rectangle needs a positive width and height"));
     auto ax = std::make_shared<Axes>(this, rect);
     m_axes.push_back(ax);
-    stale();
+    markStale();
     return ax.get();
 }
 
@@ -219,7 +239,7 @@ void Figure::delaxes(Axes *ax)
         if (a->m_twinOf == ax)
             a->m_twinOf = nullptr;
     m_axes.erase(it);
-    stale();
+    markStale();
 }
 
 void Figure::clear()
@@ -230,7 +250,7 @@ void Figure::clear()
     m_supxlabel.reset();
     m_supylabel.reset();
     m_lastGridspec.reset();
-    stale();
+    markStale();
 }
 
 TextPtr Figure::text(double x, double y, const QString &s, TransformPtr transform)
@@ -243,9 +263,9 @@ TextPtr Figure::text(double x, double y, const QString &s, TransformPtr transfor
     t->setRemover([this, weak] {
         auto sp = weak.lock();
         m_texts.erase(std::remove(m_texts.begin(), m_texts.end(), sp), m_texts.end());
-        stale();
+        markStale();
     });
-    stale();
+    markStale();
     return t;
 }
 
@@ -265,13 +285,13 @@ TextPtr Figure::makeSupText(TextPtr &slot, const QString &t, double x, double y,
         TextPtr *where = &slot;
         slot->setRemover([this, where] {
             where->reset();
-            stale();
+            markStale();
         });
     } else {
         slot->setText(t);
         slot->setPosition(x, y);
     }
-    stale();
+    markStale();
     return slot;
 }
 
@@ -310,7 +330,7 @@ void Figure::alignXlabels()
     }
     for (auto &[ax, r] : row)
         ax->xaxis().setAlignedLabelCoord(edge[r]);
-    stale();
+    markStale();
 }
 
 void Figure::alignYlabels()
@@ -329,7 +349,7 @@ void Figure::alignYlabels()
     }
     for (auto &[ax, c] : col)
         ax->yaxis().setAlignedLabelCoord(edge[c]);
-    stale();
+    markStale();
 }
 
 void Figure::tightLayout(double pad, std::optional<double> hPad, std::optional<double> wPad, std::optional<Bbox> rect)
@@ -457,6 +477,30 @@ void Figure::tightLayout(double pad, std::optional<double> hPad, std::optional<d
 }
 
 void Figure::draw(Renderer &r)
+{
+    // one drawing at a time: a second thread drawing the same figure is refused
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id none{};
+    if (!m_drawingThread.compare_exchange_strong(none, self) && none != self)
+        throw ThreadError(QStringLiteral("figure %1 is being drawn in another thread").arg(m_number));
+    struct Drawing {
+        Figure *f;
+        bool outer;
+        ~Drawing()
+        {
+            if (--f->m_drawDepth == 0 && outer)
+                f->m_drawingThread.store(std::thread::id{});
+        }
+    } drawing{this, none == std::thread::id{}};
+    ++m_drawDepth;
+    drawContents(r);
+    // what was drawn is current again
+    for (const ArtistPtr &a : getChildren())
+        clearStale(*a);
+    m_stale = false;
+}
+
+void Figure::drawContents(Renderer &r)
 {
     if (m_tightOnDraw)
         tightLayout();

@@ -2,15 +2,27 @@
 // The figure: size in inches and dpi, face colour, subplot parameters, grid specs and axes,
 // figure texts and super titles, tight_layout, drawing through the renderer and savefig to
 // PNG/JPEG/TIFF/SVG/PDF (written through a temporary file). Figures carry a process-wide number.
+//
+// Threads. A figure and everything in it (axes, axis, artists, transforms) belong to one thread
+// at a time and take no locks: build, change, draw and save it from that thread only. Building
+// and saving a figure in a worker is fine, and so is handing it to another thread once the
+// worker is done with it. A figure shown in a FigureCanvas belongs to the GUI thread for as
+// long as the canvas lives. Checked cheaply: a drawing that starts while another thread draws
+// the same figure throws ThreadError, and a stale mark that reaches a canvas from another thread
+// is logged and its redraw queued to the GUI thread. Safe from any thread: the figure registry
+// (figure(), closeFigure(), figureNumbers()) and setStaleCallback.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <QImage>
 #include <QSizeF>
 
+#include "base/errors.h"
 #include "plot/axes.h"
 #include "plot/gridspec.h"
 #include "plot/text.h"
@@ -21,6 +33,12 @@ namespace tvn::plot {
 
 class Figure;
 using FigurePtr = std::shared_ptr<Figure>;
+
+// A figure used from two threads at once (see the thread rule above).
+class ThreadError : public Error {
+public:
+    using Error::Error;
+};
 
 class Figure {
 public:
@@ -95,12 +113,19 @@ public:
     // Supported formats: extension -> description, sorted by extension.
     static std::vector<std::pair<QString, QString>> fileTypes();
 
-    // Called whenever something changed (the canvas schedules a redraw).
-    void setStaleCallback(std::function<void()> f) { m_staleCallback = std::move(f); }
-    void stale();
+    // The end of the stale chain: called for every mark that reaches the figure outside a
+    // drawing (the canvas schedules one redraw). Setting it waits for a call in progress, so a
+    // canvas that clears it in its destructor is never called afterwards.
+    void setStaleCallback(std::function<void()> f);
+    bool isStale() const { return m_stale; }
+    void setStale(bool stale);
+    void markStale() { setStale(true); }
+    // The axes, then the figure texts and the super title and labels.
+    std::vector<ArtistPtr> getChildren() const;
 
 private:
     friend FigurePtr figure(std::optional<QSizeF>, std::optional<double>);
+    void drawContents(Renderer &r);
     TextPtr makeSupText(TextPtr &slot, const QString &t, double x, double y, const QString &ha, const QString &va,
                         const QString &sizeKey, const QString &weightKey, double rotation);
     int m_number;
@@ -114,6 +139,10 @@ private:
     TransformPtr m_transFigure, m_dpiScale;
     bool m_tightOnDraw = false;
     bool m_constrained = false;
+    bool m_stale = true;
+    int m_drawDepth = 0;  // marks made while drawing (layout) need no redraw
+    std::atomic<std::thread::id> m_drawingThread{};
+    std::mutex m_callbackMutex;
     std::function<void()> m_staleCallback;
     std::shared_ptr<GridSpec> m_lastGridspec;
 };

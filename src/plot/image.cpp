@@ -30,6 +30,7 @@ void AxesImage::setData(std::vector<double> values, int rows, int cols)
     m_rows = rows;
     m_cols = cols;
     m_norm->autoscaleNone(m_data.data(), m_data.size());
+    markStale();
 }
 
 std::array<double, 4> AxesImage::extent() const
@@ -48,6 +49,7 @@ void AxesImage::setExtent(const std::array<double, 4> &e)
         if (!std::isfinite(v))
             throw ValueError(QStringLiteral("extent must be finite"));
     m_dataExtent = e;
+    markStale();
     if (!m_axes)
         return;
     m_axes->updateDatalim({e[0], e[1]}, {e[2], e[3]});
@@ -56,7 +58,6 @@ void AxesImage::setExtent(const std::array<double, 4> &e)
         m_axes->setXlimKeepAutoscale(e[0], e[1]);
     if (m_axes->autoscaleYOn())
         m_axes->setYlimKeepAutoscale(e[2], e[3]);
-    m_axes->stale();
 }
 
 std::array<double, 2> AxesImage::stickyX() const
@@ -74,22 +75,26 @@ std::array<double, 2> AxesImage::stickyY() const
 void AxesImage::setInterpolation(const QString &name)
 {
     m_interpolation = name.isEmpty() ? rc().value("image.interpolation").toString() : name;
+    markStale();
 }
 
 void AxesImage::setCmap(ColormapPtr c)
 {
     m_cmap = c ? std::move(c) : getCmap();
+    markStale();
 }
 
 void AxesImage::setCmap(const QString &name)
 {
     m_cmap = getCmap(name);
+    markStale();
 }
 
 void AxesImage::setNorm(NormalizePtr n)
 {
     m_norm = n ? std::move(n) : std::make_shared<Normalize>();
     m_norm->autoscaleNone(m_data.data(), m_data.size());
+    markStale();
 }
 
 void AxesImage::setClim(std::optional<double> vmin, std::optional<double> vmax)
@@ -102,6 +107,7 @@ void AxesImage::setClim(std::optional<double> vmin, std::optional<double> vmax)
         m_norm->setVmin(vmin);
     if (vmax)
         m_norm->setVmax(vmax);
+    markStale();
 }
 
 QImage AxesImage::resample(const std::vector<int> &colIndex, const std::vector<int> &rowIndex) const
@@ -219,6 +225,45 @@ void AxesImage::draw(Renderer &r)
 bool AxesImage::contains(double x, double y, double) const
 {
     return !m_extent.isNull() && m_extent.contains(x, y);
+}
+
+const PropertyTable &AxesImage::propertyTable()
+{
+    static const PropertyTable table(
+        &Artist::propertyTable(),
+        {
+            prop<AxesImage>(
+                "clim", {},
+                [](const AxesImage &im) {
+                    const auto [lo, hi] = im.clim();
+                    return QVariant(QVariantList{lo ? QVariant(*lo) : QVariant(), hi ? QVariant(*hi) : QVariant()});
+                },
+                [](AxesImage &im, const QVariant &v) {
+                    const QVariantList l = v.toList();
+                    if (l.size() != 2)
+                        throw ValueError(QStringLiteral("clim must be a pair (vmin, vmax)"));
+                    im.setClim(readOptionalFloat(l[0]), readOptionalFloat(l[1]));
+                }),
+            prop<AxesImage>(
+                "cmap", {}, [](const AxesImage &im) { return QVariant(im.cmap()->name()); },
+                [](AxesImage &im, const QVariant &v) { im.setCmap(readText(v)); }),
+            prop<AxesImage>(
+                "extent", {},
+                [](const AxesImage &im) {
+                    const auto e = im.extent();
+                    return QVariant(QVariantList{e[0], e[1], e[2], e[3]});
+                },
+                [](AxesImage &im, const QVariant &v) {
+                    const std::vector<double> e = readFloats(v);
+                    if (e.size() != 4)
+                        throw ValueError(QStringLiteral("extent must be (left, right, bottom, top)"));
+                    im.setExtent({e[0], e[1], e[2], e[3]});
+                }),
+            prop<AxesImage>(
+                "interpolation", {}, [](const AxesImage &im) { return QVariant(im.interpolation()); },
+                [](AxesImage &im, const QVariant &v) { im.setInterpolation(isNone(v) ? QString() : readText(v)); }),
+        });
+    return table;
 }
 
 }  // namespace tvn::plot

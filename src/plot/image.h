@@ -25,6 +25,8 @@ public:
     AxesImage(ColormapPtr cmap, NormalizePtr norm, const QString &origin = QStringLiteral("upper"),
               const QString &interpolation = QStringLiteral("antialiased"));
     QString className() const override { return QStringLiteral("AxesImage"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
 
     // Row-major values of a rows x cols array; ValueError when the sizes disagree. The norm's
     // unset limits are taken from the finite values.

@@ -45,11 +45,15 @@ Legend::Legend(Axes *parent, std::vector<ArtistPtr> handles, QStringList labels)
     for (int i = 0; i < labels.size() && i < int(m_handles.size()); ++i) {
         auto t = std::make_shared<Text>(0, 0, labels[i]);
         t->setTransform(identityTransform());
+        t->setAxes(parent);
+        t->setFigure(m_figure);
         m_texts.push_back(t);
     }
     m_handles.resize(m_texts.size());
     m_title = std::make_shared<Text>();
     m_title->setTransform(identityTransform());
+    m_title->setAxes(parent);
+    m_title->setFigure(m_figure);
 }
 
 void Legend::setLoc(const QVariant &loc)
@@ -59,9 +63,11 @@ void Legend::setLoc(const QVariant &loc)
         if (l.size() != 2)
             throw ValueError(QStringLiteral("loc must be string, coordinate tuple, or an integer 0-10"));
         m_loc = QVariantList{l[0].toDouble(), l[1].toDouble()};
+        markStale();
         return;
     }
     m_loc = legendLocCode(loc);
+    markStale();
 }
 
 void Legend::setNcols(int n)
@@ -69,6 +75,7 @@ void Legend::setNcols(int n)
     if (n < 1)
         throw ValueError(QStringLiteral("ncols must be at least 1"));
     m_ncols = n;
+    markStale();
 }
 
 void Legend::setLabelcolor(const QVariant &c)
@@ -77,10 +84,12 @@ void Legend::setLabelcolor(const QVariant &c)
         (c.typeId() == QMetaType::QString &&
          QStringList{"None", "linecolor", "markerfacecolor", "markeredgecolor", "mfc", "mec"}.contains(c.toString()))) {
         m_labelcolor = c.isNull() ? QVariant(QStringLiteral("None")) : c;
+        markStale();
         return;
     }
     toRgba(c);
     m_labelcolor = c;
+    markStale();
 }
 
 void Legend::setFacecolor(const QVariant &c)
@@ -88,6 +97,7 @@ void Legend::setFacecolor(const QVariant &c)
     if (!(c.typeId() == QMetaType::QString && c.toString() == "inherit"))
         toRgba(c);
     m_facecolor = c;
+    markStale();
 }
 
 void Legend::setEdgecolor(const QVariant &c)
@@ -95,6 +105,7 @@ void Legend::setEdgecolor(const QVariant &c)
     if (!(c.typeId() == QMetaType::QString && c.toString() == "inherit"))
         toRgba(c);
     m_edgecolor = c;
+    markStale();
 }
 
 QColor Legend::textColor(std::size_t i) const
@@ -413,7 +424,35 @@ void Legend::dragBy(double dx, double dy)
     const double y = (m_lastBox.y0 + dy - ax.y0) / ax.height();
     m_loc = QVariantList{x, y};
     m_lastBox = {m_lastBox.x0 + dx, m_lastBox.y0 + dy, m_lastBox.x1 + dx, m_lastBox.y1 + dy};
-    m_parent->stale();
+    m_parent->markStale();
+}
+
+std::vector<ArtistPtr> Legend::getChildren() const
+{
+    std::vector<ArtistPtr> out = {m_title};
+    out.insert(out.end(), m_texts.begin(), m_texts.end());
+    return out;
+}
+
+const PropertyTable &Legend::propertyTable()
+{
+    static const PropertyTable table(
+        &Artist::propertyTable(),
+        {
+            plot::prop<Legend>(
+                "draggable", {}, [](const Legend &l) { return QVariant(l.draggable()); },
+                [](Legend &l, const QVariant &v) { l.setDraggable(readBool(v)); }),
+            plot::prop<Legend>(
+                "frame_on", {}, [](const Legend &l) { return QVariant(l.frameOn()); },
+                [](Legend &l, const QVariant &v) { l.setFrameOn(readBool(v)); }),
+            plot::prop<Legend>(
+                "ncols", {}, [](const Legend &l) { return QVariant(l.ncols()); },
+                [](Legend &l, const QVariant &v) { l.setNcols(readInt(v)); }),
+            plot::prop<Legend>(
+                "title", {}, [](const Legend &l) { return QVariant(l.title()); },
+                [](Legend &l, const QVariant &v) { l.setTitle(isNone(v) ? QString() : readText(v)); }),
+        });
+    return table;
 }
 
 }  // namespace tvn::plot

@@ -20,27 +20,51 @@ class Legend : public Artist {
 public:
     Legend(Axes *parent, std::vector<ArtistPtr> handles, QStringList labels);
     QString className() const override { return QStringLiteral("Legend"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
+    // The title, then the entry texts.
+    std::vector<ArtistPtr> getChildren() const override;
 
     // The location as the library keeps it: an int code, or an (x, y) pair after a drag.
     QVariant loc() const { return m_loc; }
     void setLoc(const QVariant &loc);
     int ncols() const { return m_ncols; }
     void setNcols(int n);
-    FontProperties &prop() { return m_prop; }
+    FontProperties &prop()
+    {
+        markStale();
+        return m_prop;
+    }
     QVariant labelcolor() const { return m_labelcolor; }
     void setLabelcolor(const QVariant &c);  // None, "linecolor", "markerfacecolor", "markeredgecolor" or a colour
     bool frameOn() const { return m_frameon; }
-    void setFrameOn(bool b) { m_frameon = b; }
+    void setFrameOn(bool b)
+    {
+        m_frameon = b;
+        markStale();
+    }
     double framealpha() const { return m_framealpha; }
-    void setFramealpha(double a) { m_framealpha = a; }
+    void setFramealpha(double a)
+    {
+        m_framealpha = a;
+        markStale();
+    }
     QVariant facecolor() const { return m_facecolor; }
     void setFacecolor(const QVariant &c);
     QVariant edgecolor() const { return m_edgecolor; }
     void setEdgecolor(const QVariant &c);
     QString title() const { return m_title->text(); }
-    void setTitle(const QString &t) { m_title->setText(t); }
+    void setTitle(const QString &t)
+    {
+        m_title->setText(t);
+        markStale();
+    }
     bool draggable() const { return m_draggable; }
-    void setDraggable(bool d) { m_draggable = d; }
+    void setDraggable(bool d)
+    {
+        m_draggable = d;
+        markStale();
+    }
     const std::vector<ArtistPtr> &handles() const { return m_handles; }
     std::vector<TextPtr> texts() const { return m_texts; }
 

@@ -309,6 +309,7 @@ void Line2D::setData(std::vector<double> x, std::vector<double> y)
 {
     m_x = std::move(x);
     m_y = std::move(y);
+    markStale();
 }
 
 std::vector<std::pair<double, double>> Line2D::xydata() const
@@ -324,6 +325,7 @@ std::vector<std::pair<double, double>> Line2D::xydata() const
 void Line2D::setLinestyle(const QString &ls)
 {
     m_linestyle = shortLineStyle(ls);
+    markStale();
 }
 
 void Line2D::setDrawstyle(const QString &ds)
@@ -334,12 +336,14 @@ void Line2D::setDrawstyle(const QString &ds)
                                         "'steps-mid', 'steps-pre', 'steps-post', 'steps'")
                              .arg(ds));
     m_drawstyle = ds;
+    markStale();
 }
 
 void Line2D::setColor(const QVariant &c)
 {
     toRgba(c);  // validates
     m_color = c;
+    markStale();
 }
 
 void Line2D::setMarker(const QVariant &m)
@@ -347,6 +351,7 @@ void Line2D::setMarker(const QVariant &m)
     if (!isValidMarker(m))
         throw ValueError(QStringLiteral("Unrecognized marker style %1").arg(m.toString()));
     m_marker = isNoMarker(m) ? QVariant(QStringLiteral("None")) : m;
+    markStale();
 }
 
 QVariant Line2D::markeredgecolor() const
@@ -370,6 +375,7 @@ void Line2D::setMarkeredgecolor(const QVariant &c)
     if (!(c.typeId() == QMetaType::QString && c.toString() == "auto"))
         toRgba(c);
     m_mec = c.isNull() ? QVariant(QStringLiteral("auto")) : c;
+    markStale();
 }
 
 void Line2D::setMarkerfacecolor(const QVariant &c)
@@ -377,6 +383,7 @@ void Line2D::setMarkerfacecolor(const QVariant &c)
     if (!(c.typeId() == QMetaType::QString && c.toString() == "auto"))
         toRgba(c);
     m_mfc = c.isNull() ? QVariant(QStringLiteral("auto")) : c;
+    markStale();
 }
 
 void Line2D::setFillstyle(const QString &fs)
@@ -387,6 +394,7 @@ void Line2D::setFillstyle(const QString &fs)
                                         "'left', 'right', 'bottom', 'top', 'none'")
                              .arg(fs));
     m_fillstyle = fs;
+    markStale();
 }
 
 void Line2D::steppedPath(std::vector<double> &x, std::vector<double> &y) const
@@ -543,6 +551,77 @@ bool Line2D::contains(double px, double py, double radius) const
         }
     }
     return false;
+}
+
+const PropertyTable &Line2D::propertyTable()
+{
+    const auto floats = [](const std::vector<double> &v) {
+        QVariantList l;
+        l.reserve(qsizetype(v.size()));
+        for (double d : v)
+            l << d;
+        return l;
+    };
+    static const PropertyTable table(
+        &Artist::propertyTable(),
+        {
+            prop<Line2D>(
+                "color", {"c"}, [](const Line2D &l) { return l.color(); },
+                [](Line2D &l, const QVariant &v) { l.setColor(v); }),
+            prop<Line2D>(
+                "data", {},
+                [floats](const Line2D &l) {
+                    return QVariant(QVariantList{floats(l.xdata()), floats(l.ydata())});
+                },
+                [](Line2D &l, const QVariant &v) {
+                    const QVariantList xy = v.toList();
+                    if (xy.size() != 2)
+                        throw ValueError(QStringLiteral("data must be a pair (x, y)"));
+                    l.setData(readFloats(xy[0]), readFloats(xy[1]));
+                }),
+            prop<Line2D>(
+                "drawstyle", {"ds"}, [](const Line2D &l) { return QVariant(l.drawstyle()); },
+                [](Line2D &l, const QVariant &v) {
+                    l.setDrawstyle(isNone(v) ? QStringLiteral("default") : readText(v));
+                }),
+            prop<Line2D>(
+                "fillstyle", {}, [](const Line2D &l) { return QVariant(l.fillstyle()); },
+                [](Line2D &l, const QVariant &v) { l.setFillstyle(readText(v)); }),
+            prop<Line2D>(
+                "linestyle", {"ls"}, [](const Line2D &l) { return QVariant(l.linestyle()); },
+                [](Line2D &l, const QVariant &v) { l.setLinestyle(isNone(v) ? QStringLiteral("None") : readText(v)); }),
+            prop<Line2D>(
+                "linewidth", {"lw"}, [](const Line2D &l) { return QVariant(l.linewidth()); },
+                [](Line2D &l, const QVariant &v) { l.setLinewidth(readFloat(v)); }),
+            prop<Line2D>(
+                "marker", {}, [](const Line2D &l) { return l.marker(); },
+                [](Line2D &l, const QVariant &v) { l.setMarker(v); }),
+            prop<Line2D>(
+                "markeredgecolor", {"mec"}, [](const Line2D &l) { return l.markeredgecolor(); },
+                [](Line2D &l, const QVariant &v) { l.setMarkeredgecolor(v); }),
+            prop<Line2D>(
+                "markeredgewidth", {"mew"}, [](const Line2D &l) { return QVariant(l.markeredgewidth()); },
+                [](Line2D &l, const QVariant &v) { l.setMarkeredgewidth(readFloat(v)); }),
+            prop<Line2D>(
+                "markerfacecolor", {"mfc"}, [](const Line2D &l) { return l.markerfacecolor(); },
+                [](Line2D &l, const QVariant &v) { l.setMarkerfacecolor(v); }),
+            prop<Line2D>(
+                "markersize", {"ms"}, [](const Line2D &l) { return QVariant(l.markersize()); },
+                [](Line2D &l, const QVariant &v) { l.setMarkersize(readFloat(v)); }),
+            prop<Line2D>(
+                "markevery", {}, [](const Line2D &l) { return l.markevery(); },
+                [](Line2D &l, const QVariant &v) { l.setMarkevery(v); }),
+            prop<Line2D>(
+                "pickradius", {}, [](const Line2D &l) { return QVariant(l.pickradius()); },
+                [](Line2D &l, const QVariant &v) { l.setPickradius(readFloat(v)); }),
+            prop<Line2D>(
+                "xdata", {}, [floats](const Line2D &l) { return QVariant(floats(l.xdata())); },
+                [](Line2D &l, const QVariant &v) { l.setXdata(readFloats(v)); }),
+            prop<Line2D>(
+                "ydata", {}, [floats](const Line2D &l) { return QVariant(floats(l.ydata())); },
+                [](Line2D &l, const QVariant &v) { l.setYdata(readFloats(v)); }),
+        });
+    return table;
 }
 
 }  // namespace tvn::plot

@@ -30,16 +30,30 @@ class Line2D : public Artist {
 public:
     Line2D(std::vector<double> x = {}, std::vector<double> y = {});
     QString className() const override { return QStringLiteral("Line2D"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
 
     const std::vector<double> &xdata() const { return m_x; }
     const std::vector<double> &ydata() const { return m_y; }
-    void setXdata(std::vector<double> x) { m_x = std::move(x); }
-    void setYdata(std::vector<double> y) { m_y = std::move(y); }
+    void setXdata(std::vector<double> x)
+    {
+        m_x = std::move(x);
+        markStale();
+    }
+    void setYdata(std::vector<double> y)
+    {
+        m_y = std::move(y);
+        markStale();
+    }
     void setData(std::vector<double> x, std::vector<double> y);
     std::vector<std::pair<double, double>> xydata() const;
 
     double linewidth() const { return m_linewidth; }
-    void setLinewidth(double w) { m_linewidth = w; }
+    void setLinewidth(double w)
+    {
+        m_linewidth = w;
+        markStale();
+    }
     QString linestyle() const { return m_linestyle; }  // short form
     void setLinestyle(const QString &ls);
     QString drawstyle() const { return m_drawstyle; }
@@ -49,9 +63,17 @@ public:
     QVariant marker() const { return m_marker; }  // as set, "None" for none
     void setMarker(const QVariant &m);
     double markersize() const { return m_markersize; }
-    void setMarkersize(double s) { m_markersize = s; }
+    void setMarkersize(double s)
+    {
+        m_markersize = s;
+        markStale();
+    }
     double markeredgewidth() const { return m_mew; }
-    void setMarkeredgewidth(double w) { m_mew = w; }
+    void setMarkeredgewidth(double w)
+    {
+        m_mew = w;
+        markStale();
+    }
     // The colours as set ("auto" reads back as the line colour, a fill style "none" as "none").
     QVariant markeredgecolor() const;
     QVariant markerfacecolor() const;
@@ -60,9 +82,17 @@ public:
     QString fillstyle() const { return m_fillstyle; }
     void setFillstyle(const QString &fs);
     QVariant markevery() const { return m_markevery; }  // None, int n, or [start, n]
-    void setMarkevery(const QVariant &m) { m_markevery = m; }
+    void setMarkevery(const QVariant &m)
+    {
+        m_markevery = m;
+        markStale();
+    }
     double pickradius() const { return m_pickradius; }
-    void setPickradius(double r) { m_pickradius = r; }
+    void setPickradius(double r)
+    {
+        m_pickradius = r;
+        markStale();
+    }
 
     void draw(Renderer &r) override;
     bool contains(double x, double y, double radius) const override;

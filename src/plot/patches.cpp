@@ -66,6 +66,7 @@ void Patch::setFacecolor(const QVariant &c)
     const QVariant v = c.isNull() ? rc().value("patch.facecolor") : c;
     toRgba(v);
     m_fc = v;
+    markStale();
 }
 
 void Patch::setEdgecolor(const QVariant &c)
@@ -73,12 +74,14 @@ void Patch::setEdgecolor(const QVariant &c)
     const QVariant v = c.isNull() ? QVariant(QStringLiteral("none")) : c;
     toRgba(v);
     m_ec = v;
+    markStale();
 }
 
 void Patch::setColor(const QVariant &c)
 {
     setFacecolor(c);
     setEdgecolor(c);
+    markStale();
 }
 
 void Patch::draw(Renderer &r)
@@ -129,6 +132,7 @@ void Polygon::setXy(std::vector<QPointF> xy)
     if (m_closed && xy.size() > 1 && xy.front() == xy.back())
         xy.pop_back();
     m_xy = std::move(xy);
+    markStale();
 }
 
 std::vector<QPointF> Polygon::xy() const
@@ -187,6 +191,7 @@ void PolyCollection::setFacecolor(const QVariant &c)
     for (const QVariant &v : l)
         toRgba(v);
     m_fc = l;
+    markStale();
 }
 
 void PolyCollection::setEdgecolor(const QVariant &c)
@@ -200,6 +205,7 @@ void PolyCollection::setEdgecolor(const QVariant &c)
     for (const QVariant &v : l)
         toRgba(v);
     m_ec = l;
+    markStale();
 }
 
 void PolyCollection::draw(Renderer &r)
@@ -237,6 +243,126 @@ bool PolyCollection::contains(double x, double y, double) const
         if (p.contains(QPointF(x, y)))
             return true;
     return false;
+}
+
+const PropertyTable &Patch::propertyTable()
+{
+    static const PropertyTable table(
+        &Artist::propertyTable(),
+        {
+            prop<Patch>(
+                "color", {}, [](const Patch &p) { return QVariant(p.facecolor().toTuple()); },
+                [](Patch &p, const QVariant &v) { p.setColor(v); }),
+            prop<Patch>(
+                "edgecolor", {"ec"}, [](const Patch &p) { return QVariant(p.edgecolor().toTuple()); },
+                [](Patch &p, const QVariant &v) { p.setEdgecolor(v); }),
+            prop<Patch>(
+                "facecolor", {"fc"}, [](const Patch &p) { return QVariant(p.facecolor().toTuple()); },
+                [](Patch &p, const QVariant &v) { p.setFacecolor(v); }),
+            prop<Patch>(
+                "fill", {}, [](const Patch &p) { return QVariant(p.fill()); },
+                [](Patch &p, const QVariant &v) { p.setFill(readBool(v)); }),
+            prop<Patch>(
+                "hatch", {}, [](const Patch &p) { return p.hatch().isEmpty() ? QVariant() : QVariant(p.hatch()); },
+                [](Patch &p, const QVariant &v) { p.setHatch(isNone(v) ? QString() : readText(v)); }),
+            prop<Patch>(
+                "linestyle", {"ls"}, [](const Patch &p) { return QVariant(p.linestyle()); },
+                [](Patch &p, const QVariant &v) { p.setLinestyle(isNone(v) ? QStringLiteral("solid") : readText(v)); }),
+            prop<Patch>(
+                "linewidth", {"lw"}, [](const Patch &p) { return QVariant(p.linewidth()); },
+                [](Patch &p, const QVariant &v) { p.setLinewidth(readFloat(v)); }),
+        });
+    return table;
+}
+
+const PropertyTable &Rectangle::propertyTable()
+{
+    static const PropertyTable table(&Patch::propertyTable(),
+                                     {
+                                         prop<Rectangle>(
+                                             "height", {}, [](const Rectangle &r) { return QVariant(r.height()); },
+                                             [](Rectangle &r, const QVariant &v) { r.setHeight(readFloat(v)); }),
+                                         prop<Rectangle>(
+                                             "width", {}, [](const Rectangle &r) { return QVariant(r.width()); },
+                                             [](Rectangle &r, const QVariant &v) { r.setWidth(readFloat(v)); }),
+                                         prop<Rectangle>(
+                                             "x", {}, [](const Rectangle &r) { return QVariant(r.x()); },
+                                             [](Rectangle &r, const QVariant &v) { r.setX(readFloat(v)); }),
+                                         prop<Rectangle>(
+                                             "xy", {},
+                                             [](const Rectangle &r) {
+                                                 return QVariant(QVariantList{r.x(), r.y()});
+                                             },
+                                             [](Rectangle &r, const QVariant &v) {
+                                                 const auto [x, y] = readPair(v, QStringLiteral("xy"));
+                                                 r.setXy({x, y});
+                                             }),
+                                         prop<Rectangle>(
+                                             "y", {}, [](const Rectangle &r) { return QVariant(r.y()); },
+                                             [](Rectangle &r, const QVariant &v) { r.setY(readFloat(v)); }),
+                                     });
+    return table;
+}
+
+const PropertyTable &Polygon::propertyTable()
+{
+    static const PropertyTable table(&Patch::propertyTable(),
+                                     {
+                                         prop<Polygon>(
+                                             "closed", {}, [](const Polygon &p) { return QVariant(p.closed()); },
+                                             [](Polygon &p, const QVariant &v) { p.setClosed(readBool(v)); }),
+                                         prop<Polygon>(
+                                             "xy", {},
+                                             [](const Polygon &p) {
+                                                 QVariantList out;
+                                                 for (const QPointF &q : p.xy())
+                                                     out << QVariant(QVariantList{q.x(), q.y()});
+                                                 return QVariant(out);
+                                             },
+                                             [](Polygon &p, const QVariant &v) {
+                                                 std::vector<QPointF> pts;
+                                                 for (const QVariant &q : v.toList()) {
+                                                     const auto [x, y] = readPair(q, QStringLiteral("xy"));
+                                                     pts.emplace_back(x, y);
+                                                 }
+                                                 p.setXy(std::move(pts));
+                                             }),
+                                     });
+    return table;
+}
+
+const PropertyTable &PolyCollection::propertyTable()
+{
+    const auto tuples = [](const std::vector<Rgba> &cs) {
+        QVariantList out;
+        for (const Rgba &c : cs)
+            out << QVariant(c.toTuple());
+        return QVariant(out);
+    };
+    static const PropertyTable table(
+        &Artist::propertyTable(),
+        {
+            prop<PolyCollection>(
+                "edgecolor", {"ec", "edgecolors"}, [tuples](const PolyCollection &c) { return tuples(c.edgecolors()); },
+                [](PolyCollection &c, const QVariant &v) { c.setEdgecolor(v); }),
+            prop<PolyCollection>(
+                "facecolor", {"facecolors", "fc"}, [tuples](const PolyCollection &c) { return tuples(c.facecolors()); },
+                [](PolyCollection &c, const QVariant &v) { c.setFacecolor(v); }),
+            prop<PolyCollection>(
+                "linestyle", {"dashes", "linestyles", "ls"},
+                [](const PolyCollection &c) { return QVariant(c.linestyle()); },
+                [](PolyCollection &c, const QVariant &v) { c.setLinestyle(readText(v)); }),
+            prop<PolyCollection>(
+                "linewidth", {"linewidths", "lw"},
+                [](const PolyCollection &c) {
+                    QVariantList out;
+                    for (double w : c.linewidths())
+                        out << w;
+                    return QVariant(out);
+                },
+                [](PolyCollection &c, const QVariant &v) { c.setLinewidths(readFloats(v)); }),
+        });
+    return table;
 }
 
 }  // namespace tvn::plot

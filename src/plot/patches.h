@@ -12,6 +12,8 @@ namespace tvn::plot {
 class Patch : public Artist {
 public:
     Patch();
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
     Rgba facecolor() const;
     Rgba edgecolor() const;
     QVariant originalFacecolor() const { return m_fc; }
@@ -20,13 +22,29 @@ public:
     void setEdgecolor(const QVariant &c);
     void setColor(const QVariant &c);
     double linewidth() const { return m_linewidth; }
-    void setLinewidth(double w) { m_linewidth = w; }
+    void setLinewidth(double w)
+    {
+        m_linewidth = w;
+        markStale();
+    }
     QString linestyle() const { return longLineStyle(m_linestyle); }
-    void setLinestyle(const QString &ls) { m_linestyle = shortLineStyle(ls); }
+    void setLinestyle(const QString &ls)
+    {
+        m_linestyle = shortLineStyle(ls);
+        markStale();
+    }
     QString hatch() const { return m_hatch; }
-    void setHatch(const QString &h) { m_hatch = h; }
+    void setHatch(const QString &h)
+    {
+        m_hatch = h;
+        markStale();
+    }
     bool fill() const { return m_fill; }
-    void setFill(bool f) { m_fill = f; }
+    void setFill(bool f)
+    {
+        m_fill = f;
+        markStale();
+    }
 
     // Outline in the patch's own coordinates (before its transform).
     virtual QPainterPath path() const = 0;
@@ -47,16 +65,38 @@ class Rectangle : public Patch {
 public:
     Rectangle(QPointF xy, double width, double height) : m_xy(xy), m_w(width), m_h(height) {}
     QString className() const override { return QStringLiteral("Rectangle"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
     QPointF xy() const { return m_xy; }
-    void setXy(QPointF p) { m_xy = p; }
+    void setXy(QPointF p)
+    {
+        m_xy = p;
+        markStale();
+    }
     double x() const { return m_xy.x(); }
     double y() const { return m_xy.y(); }
-    void setX(double x) { m_xy.setX(x); }
-    void setY(double y) { m_xy.setY(y); }
+    void setX(double x)
+    {
+        m_xy.setX(x);
+        markStale();
+    }
+    void setY(double y)
+    {
+        m_xy.setY(y);
+        markStale();
+    }
     double width() const { return m_w; }
     double height() const { return m_h; }
-    void setWidth(double w) { m_w = w; }
-    void setHeight(double h) { m_h = h; }
+    void setWidth(double w)
+    {
+        m_w = w;
+        markStale();
+    }
+    void setHeight(double h)
+    {
+        m_h = h;
+        markStale();
+    }
     QPainterPath path() const override;
 
 private:
@@ -68,10 +108,17 @@ class Polygon : public Patch {
 public:
     explicit Polygon(std::vector<QPointF> xy, bool closed = true);
     QString className() const override { return QStringLiteral("Polygon"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
     // The vertices; a closed polygon repeats the first one at the end, as the library reports.
     std::vector<QPointF> xy() const;
     void setXy(std::vector<QPointF> xy);
     bool closed() const { return m_closed; }
+    void setClosed(bool c)
+    {
+        m_closed = c;
+        markStale();
+    }
     QPainterPath path() const override;
 
 private:
@@ -84,16 +131,30 @@ class PolyCollection : public Artist {
 public:
     explicit PolyCollection(std::vector<std::vector<QPointF>> polys = {});
     QString className() const override { return QStringLiteral("PolyCollection"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
     const std::vector<std::vector<QPointF>> &paths() const { return m_polys; }
-    void setPaths(std::vector<std::vector<QPointF>> p) { m_polys = std::move(p); }
+    void setPaths(std::vector<std::vector<QPointF>> p)
+    {
+        m_polys = std::move(p);
+        markStale();
+    }
     std::vector<Rgba> facecolors() const;
     std::vector<Rgba> edgecolors() const;
     void setFacecolor(const QVariant &c);  // one colour or a list of colours
     void setEdgecolor(const QVariant &c);
     std::vector<double> linewidths() const { return m_linewidths; }
-    void setLinewidths(std::vector<double> w) { m_linewidths = std::move(w); }
+    void setLinewidths(std::vector<double> w)
+    {
+        m_linewidths = std::move(w);
+        markStale();
+    }
     QString linestyle() const { return longLineStyle(m_linestyle); }
-    void setLinestyle(const QString &ls) { m_linestyle = shortLineStyle(ls); }
+    void setLinestyle(const QString &ls)
+    {
+        m_linestyle = shortLineStyle(ls);
+        markStale();
+    }
     void draw(Renderer &r) override;
     bool contains(double x, double y, double radius) const override;
 

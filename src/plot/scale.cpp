@@ -56,13 +56,11 @@ double SymmetricalLogScale::inverse(double v) const
     return std::copysign(m_linthresh * std::pow(m_base, a / m_linthresh - m_linscaleAdj), v);
 }
 
-ScalePtr makeScale(const QString &name, const ParamList &params)
+ScalePtr makeScale(const QString &name, const Dict &params)
 {
     auto num = [&](const char *k, double def) {
-        for (const auto &[key, v] : params)
-            if (key == QLatin1String(k))
-                return v.toDouble();
-        return def;
+        const QVariant *v = params.find(QLatin1String(k));
+        return v ? v->toDouble() : def;
     };
     if (name == "linear")
         return std::make_shared<LinearScale>();

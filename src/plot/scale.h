@@ -84,6 +84,6 @@ private:
 
 // "linear", "log", "symlog" with keyword parameters (base, linthresh, linscale); ValueError
 // for an unknown name.
-ScalePtr makeScale(const QString &name, const ParamList &params = {});
+ScalePtr makeScale(const QString &name, const Dict &params = {});
 
 }  // namespace tvn::plot

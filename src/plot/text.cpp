@@ -36,6 +36,7 @@ void Text::setColor(const QVariant &c)
 {
     toRgba(c);
     m_color = c;
+    markStale();
 }
 
 void Text::setRotation(const QVariant &r)
@@ -54,13 +55,16 @@ void Text::setRotation(const QVariant &r)
                     QStringLiteral("rotation must be 'vertical', 'horizontal' or a number, not %1").arg(s));
             m_rotation = std::fmod(std::fmod(d, 360.0) + 360.0, 360.0);
         }
+        markStale();
         return;
     }
     if (!r.isValid() || r.isNull()) {
         m_rotation = 0;
+        markStale();
         return;
     }
     m_rotation = std::fmod(std::fmod(r.toDouble(), 360.0) + 360.0, 360.0);
+    markStale();
 }
 
 void Text::setHa(const QString &ha)
@@ -70,6 +74,7 @@ void Text::setHa(const QString &ha)
                                         "'center', 'right', 'left'")
                              .arg(ha));
     m_ha = ha;
+    markStale();
 }
 
 void Text::setVa(const QString &va)
@@ -79,6 +84,7 @@ void Text::setVa(const QString &va)
                                         "'top', 'bottom', 'center', 'baseline', 'center_baseline'")
                              .arg(va));
     m_va = va;
+    markStale();
 }
 
 QPointF Text::anchor(double dpi) const
@@ -106,6 +112,7 @@ void Text::setBbox(std::optional<TextBox> b)
             throw ValueError(QStringLiteral("Unknown style: '%1'").arg(style));
     }
     m_bbox = std::move(b);
+    markStale();
 }
 
 void Text::drawBox(Renderer &r, const Bbox &tb)
@@ -206,6 +213,7 @@ void Annotation::setXytext(QPointF p, const QString &coords)
 {
     setPosition(p.x(), p.y());
     m_textcoords = coords;
+    markStale();
 }
 
 void Annotation::setArrowprops(std::optional<ArrowProps> a)
@@ -218,6 +226,7 @@ void Annotation::setArrowprops(std::optional<ArrowProps> a)
             throw ValueError(QStringLiteral("Unknown style: '%1'").arg(cs));
     }
     m_arrow = std::move(a);
+    markStale();
 }
 
 QPointF Annotation::toDisplay(QPointF p, const QString &coords, double dpi) const
@@ -413,6 +422,60 @@ void Annotation::draw(Renderer &r)
         bracket(start, tangentStart);
     if (st.endsWith("[") || st.endsWith("|"))
         bracket(end, tangentEnd);
+}
+
+const PropertyTable &Text::propertyTable()
+{
+    static const PropertyTable table(
+        &Artist::propertyTable(),
+        {
+            prop<Text>(
+                "color", {"c"}, [](const Text &t) { return t.color(); },
+                [](Text &t, const QVariant &v) { t.setColor(v); }),
+            prop<Text>(
+                "fontfamily", {"family"}, [](const Text &t) { return QVariant(t.font().family()); },
+                [](Text &t, const QVariant &v) { t.font().setFamily(v); }),
+            prop<Text>(
+                "fontname", {"name"}, [](const Text &t) { return QVariant(t.fontname()); },
+                [](Text &t, const QVariant &v) { t.font().setFamily(v); }),
+            prop<Text>(
+                "fontsize", {"size"}, [](const Text &t) { return QVariant(t.font().sizeInPoints()); },
+                [](Text &t, const QVariant &v) { t.font().setSize(v); }),
+            prop<Text>(
+                "fontstyle", {"style"}, [](const Text &t) { return QVariant(t.font().style()); },
+                [](Text &t, const QVariant &v) { t.font().setStyle(readText(v)); }),
+            prop<Text>(
+                "fontweight", {"weight"}, [](const Text &t) { return t.font().weight(); },
+                [](Text &t, const QVariant &v) { t.font().setWeight(v); }),
+            prop<Text>(
+                "horizontalalignment", {"ha"}, [](const Text &t) { return QVariant(t.ha()); },
+                [](Text &t, const QVariant &v) { t.setHa(readText(v)); }),
+            prop<Text>(
+                "position", {},
+                [](const Text &t) {
+                    return QVariant(QVariantList{t.position().x(), t.position().y()});
+                },
+                [](Text &t, const QVariant &v) {
+                    const auto [x, y] = readPair(v, QStringLiteral("position"));
+                    t.setPosition(x, y);
+                }),
+            prop<Text>(
+                "rotation", {}, [](const Text &t) { return QVariant(t.rotation()); },
+                [](Text &t, const QVariant &v) { t.setRotation(v); }),
+            prop<Text>(
+                "text", {}, [](const Text &t) { return QVariant(t.text()); },
+                [](Text &t, const QVariant &v) { t.setText(isNone(v) ? QString() : readText(v)); }),
+            prop<Text>(
+                "verticalalignment", {"va"}, [](const Text &t) { return QVariant(t.va()); },
+                [](Text &t, const QVariant &v) { t.setVa(readText(v)); }),
+            prop<Text>(
+                "x", {}, [](const Text &t) { return QVariant(t.position().x()); },
+                [](Text &t, const QVariant &v) { t.setX(readFloat(v)); }),
+            prop<Text>(
+                "y", {}, [](const Text &t) { return QVariant(t.position().y()); },
+                [](Text &t, const QVariant &v) { t.setY(readFloat(v)); }),
+        });
+    return table;
 }
 
 }  // namespace tvn::plot

@@ -28,22 +28,45 @@ class Text : public Artist {
 public:
     Text(double x = 0, double y = 0, QString text = {});
     QString className() const override { return QStringLiteral("Text"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
 
     QString text() const { return m_text; }
-    void setText(const QString &t) { m_text = t; }
+    void setText(const QString &t)
+    {
+        m_text = t;
+        markStale();
+    }
     QPointF position() const { return {m_x, m_y}; }
     void setPosition(double x, double y)
     {
         m_x = x;
         m_y = y;
     }
-    void setX(double x) { m_x = x; }
-    void setY(double y) { m_y = y; }
+    void setX(double x)
+    {
+        m_x = x;
+        markStale();
+    }
+    void setY(double y)
+    {
+        m_y = y;
+        markStale();
+    }
     QVariant color() const { return m_color; }
     void setColor(const QVariant &c);
-    FontProperties &font() { return m_font; }
+    // The font to change in place (marks the text stale).
+    FontProperties &font()
+    {
+        markStale();
+        return m_font;
+    }
     const FontProperties &font() const { return m_font; }
-    void setFont(const FontProperties &f) { m_font = f; }
+    void setFont(const FontProperties &f)
+    {
+        m_font = f;
+        markStale();
+    }
     QString fontname() const { return m_font.resolvedFamily(); }
     double rotation() const { return m_rotation; }
     void setRotation(const QVariant &r);  // degrees, "horizontal" or "vertical"
@@ -98,9 +121,17 @@ public:
     Annotation(QString text, QPointF xy, QString xycoords = "data");
     QString className() const override { return QStringLiteral("Annotation"); }
     QPointF xy() const { return m_xy; }
-    void setXy(QPointF xy) { m_xy = xy; }
+    void setXy(QPointF xy)
+    {
+        m_xy = xy;
+        markStale();
+    }
     QPointF xyann() const { return {m_x, m_y}; }
-    void setXyann(QPointF p) { setPosition(p.x(), p.y()); }
+    void setXyann(QPointF p)
+    {
+        setPosition(p.x(), p.y());
+        markStale();
+    }
     QString xycoords() const { return m_xycoords; }
     QString textcoords() const { return m_textcoords; }
     void setXytext(QPointF p, const QString &coords);

@@ -88,15 +88,12 @@ std::pair<double, double> scaleRange(double vmin, double vmax, double n)
     return {scale, offset};
 }
 
-const QVariant *findParam(const ParamList &p, const char *name)
+const QVariant *findParam(const Dict &p, const char *name)
 {
-    for (const auto &[k, v] : p)
-        if (k == QLatin1String(name))
-            return &v;
-    return nullptr;
+    return p.find(QLatin1String(name));
 }
 
-void checkParamNames(const ParamList &p, const QString &cls, std::initializer_list<const char *> allowed)
+void checkParamNames(const Dict &p, const QString &cls, std::initializer_list<const char *> allowed)
 {
     for (const auto &[k, v] : p) {
         bool ok = false;
@@ -182,11 +179,11 @@ std::pair<double, double> nonsingular(double vmin, double vmax, double expander,
 
 // --- Locator ---------------------------------------------------------------------------------
 
-void Locator::setParams(const ParamList &p)
+void Locator::setParams(const Dict &p)
 {
     if (!p.empty())
         throw TypeError(QStringLiteral("%1.set_params() got an unexpected keyword argument '%2'")
-                            .arg(className(), p.front().first));
+                            .arg(className(), p.begin().key()));
 }
 
 std::vector<double> Locator::operator()() const
@@ -205,12 +202,12 @@ std::pair<double, double> Locator::nonsingularLimits(double v0, double v1) const
     return nonsingular(v0, v1, 0.05);
 }
 
-ParamList FixedLocator::params() const
+Dict FixedLocator::params() const
 {
     return {{QStringLiteral("locs"), fromDoubles(m_locs)}, {QStringLiteral("nbins"), optInt(m_nbins)}};
 }
 
-void FixedLocator::setParams(const ParamList &p)
+void FixedLocator::setParams(const Dict &p)
 {
     checkParamNames(p, className(), {"nbins"});
     if (auto v = findParam(p, "nbins"))
@@ -243,12 +240,12 @@ std::vector<double> FixedLocator::tickValues(double, double) const
     return ticks;
 }
 
-ParamList LinearLocator::params() const
+Dict LinearLocator::params() const
 {
     return {{QStringLiteral("numticks"), optInt(m_numticks)}, {QStringLiteral("presets"), QVariant()}};
 }
 
-void LinearLocator::setParams(const ParamList &p)
+void LinearLocator::setParams(const Dict &p)
 {
     checkParamNames(p, className(), {"numticks", "presets"});
     if (auto v = findParam(p, "numticks"))
@@ -289,12 +286,12 @@ MultipleLocator::MultipleLocator(double base) : m_base(base)
         throw ValueError(QStringLiteral("'step' must be positive"));
 }
 
-ParamList MultipleLocator::params() const
+Dict MultipleLocator::params() const
 {
     return {{QStringLiteral("base"), m_base}};
 }
 
-void MultipleLocator::setParams(const ParamList &p)
+void MultipleLocator::setParams(const Dict &p)
 {
     checkParamNames(p, className(), {"base"});
     if (auto v = findParam(p, "base")) {
@@ -351,7 +348,7 @@ void MaxNLocator::setSteps(std::vector<double> steps)
     m_extended.push_back(10 * steps[1]);
 }
 
-ParamList MaxNLocator::params() const
+Dict MaxNLocator::params() const
 {
     return {{QStringLiteral("nbins"), m_nbins ? QVariant(*m_nbins) : QVariant(QStringLiteral("auto"))},
             {QStringLiteral("steps"), fromDoubles(m_steps)},
@@ -361,7 +358,7 @@ ParamList MaxNLocator::params() const
             {QStringLiteral("min_n_ticks"), m_minNTicks}};
 }
 
-void MaxNLocator::setParams(const ParamList &p)
+void MaxNLocator::setParams(const Dict &p)
 {
     checkParamNames(p, className(), {"nbins", "steps", "integer", "symmetric", "prune", "min_n_ticks"});
     if (auto v = findParam(p, "nbins")) {
@@ -474,7 +471,7 @@ LogLocator::LogLocator(double base, std::vector<double> subs, QString subsMode, 
         m_subs = {1.0};
 }
 
-ParamList LogLocator::params() const
+Dict LogLocator::params() const
 {
     return {{QStringLiteral("base"), m_base},
             {QStringLiteral("subs"), m_subsMode.isEmpty() ? fromDoubles(m_subs) : QVariant(m_subsMode)},
@@ -482,7 +479,7 @@ ParamList LogLocator::params() const
             {QStringLiteral("numticks"), m_numticks ? QVariant(*m_numticks) : QVariant(QStringLiteral("auto"))}};
 }
 
-void LogLocator::setParams(const ParamList &p)
+void LogLocator::setParams(const Dict &p)
 {
     checkParamNames(p, className(), {"base", "subs", "numdecs", "numticks"});
     if (auto v = findParam(p, "base"))
@@ -598,7 +595,7 @@ SymmetricalLogLocator::SymmetricalLogLocator(double linthresh, double base, std:
 {
 }
 
-ParamList SymmetricalLogLocator::params() const
+Dict SymmetricalLogLocator::params() const
 {
     return {{QStringLiteral("linthresh"), m_linthresh},
             {QStringLiteral("base"), m_base},
@@ -606,7 +603,7 @@ ParamList SymmetricalLogLocator::params() const
             {QStringLiteral("numticks"), m_numticks}};
 }
 
-void SymmetricalLogLocator::setParams(const ParamList &p)
+void SymmetricalLogLocator::setParams(const Dict &p)
 {
     checkParamNames(p, className(), {"subs", "numticks"});
     if (auto v = findParam(p, "numticks"))
@@ -727,7 +724,7 @@ std::vector<double> AutoMinorLocator::tickValues(double vmin, double vmax) const
     return out;
 }
 
-LocatorPtr makeLocator(const QString &name, const ParamList &p)
+LocatorPtr makeLocator(const QString &name, const Dict &p)
 {
     auto get = [&](const char *k) { return findParam(p, k); };
     LocatorPtr loc;
@@ -755,12 +752,12 @@ LocatorPtr makeLocator(const QString &name, const ParamList &p)
                                                                                  : std::nullopt);
     else
         throw KeyError(QStringLiteral("'%1'").arg(name));
-    ParamList rest;
+    Dict rest;
     for (const auto &kv : p)
         if (!((name == "MultipleLocator" && kv.first == "base") || (name == "FixedLocator" && kv.first == "locs") ||
               (name == "SymmetricalLogLocator" && (kv.first == "linthresh" || kv.first == "base")) ||
               (name == "AutoMinorLocator" && kv.first == "n")))
-            rest.push_back(kv);
+            rest.insert(kv.first, kv.second);
     loc->setParams(rest);
     return loc;
 }
@@ -815,7 +812,7 @@ ScalarFormatter::ScalarFormatter(std::optional<bool> useOffset, std::optional<bo
     m_offsetThreshold = rc().value("axes.formatter.offset_threshold").toInt();
 }
 
-ParamList ScalarFormatter::params() const
+Dict ScalarFormatter::params() const
 {
     return {{QStringLiteral("useOffset"), m_useOffset ? QVariant(true) : QVariant(m_fixedOffset)},
             {QStringLiteral("useMathText"), m_useMathText},
@@ -1013,7 +1010,7 @@ LogFormatter::LogFormatter(double base, bool labelOnlyBase, std::pair<double, do
 {
 }
 
-ParamList LogFormatter::params() const
+Dict LogFormatter::params() const
 {
     return {{QStringLiteral("base"), m_base},
             {QStringLiteral("labelOnlyBase"), m_labelOnlyBase},
@@ -1173,7 +1170,7 @@ EngFormatter::EngFormatter(QString unit, std::optional<int> places, QString sep)
 {
 }
 
-ParamList EngFormatter::params() const
+Dict EngFormatter::params() const
 {
     return {
         {QStringLiteral("unit"), m_unit}, {QStringLiteral("places"), optInt(m_places)}, {QStringLiteral("sep"), m_sep}};
@@ -1222,7 +1219,7 @@ PercentFormatter::PercentFormatter(double xmax, std::optional<int> decimals, QSt
 {
 }
 
-ParamList PercentFormatter::params() const
+Dict PercentFormatter::params() const
 {
     return {{QStringLiteral("xmax"), m_xmax},
             {QStringLiteral("decimals"), optInt(m_decimals)},
@@ -1261,7 +1258,7 @@ QString StrCategoryFormatter::format(double x, int) const
     return cats[int(i)];
 }
 
-FormatterPtr makeFormatter(const QString &name, const ParamList &p)
+FormatterPtr makeFormatter(const QString &name, const Dict &p)
 {
     auto get = [&](const char *k) { return findParam(p, k); };
     auto str = [&](const char *k, const QString &def) { return get(k) ? get(k)->toString() : def; };

@@ -12,10 +12,11 @@
 #include <QStringList>
 #include <QVariant>
 
-namespace tvn::plot {
+#include "base/dict.h"
 
-// Ordered keyword parameters (name, value), as a class reports and accepts them.
-using ParamList = std::vector<std::pair<QString, QVariant>>;
+#include "base/dict.h"
+
+namespace tvn::plot {
 
 // What a locator or formatter reads from the axis it serves.
 class TickAxis {
@@ -40,9 +41,9 @@ class Locator {
 public:
     virtual ~Locator() = default;
     virtual QString className() const = 0;
-    virtual ParamList params() const { return {}; }
+    virtual Dict params() const { return {}; }
     // set_params(**kw): KeyError-free for known names; unknown names raise TypeError.
-    virtual void setParams(const ParamList &p);
+    virtual void setParams(const Dict &p);
     virtual std::vector<double> tickValues(double vmin, double vmax) const = 0;
     // The locations for the axis' current view.
     std::vector<double> operator()() const;
@@ -69,8 +70,8 @@ public:
     {
     }
     QString className() const override { return QStringLiteral("FixedLocator"); }
-    ParamList params() const override;
-    void setParams(const ParamList &p) override;
+    Dict params() const override;
+    void setParams(const Dict &p) override;
     std::vector<double> tickValues(double vmin, double vmax) const override;
     const std::vector<double> &locs() const { return m_locs; }
 
@@ -83,8 +84,8 @@ class LinearLocator : public Locator {
 public:
     explicit LinearLocator(std::optional<int> numticks = std::nullopt) : m_numticks(numticks) {}
     QString className() const override { return QStringLiteral("LinearLocator"); }
-    ParamList params() const override;
-    void setParams(const ParamList &p) override;
+    Dict params() const override;
+    void setParams(const Dict &p) override;
     std::vector<double> tickValues(double vmin, double vmax) const override;
     std::pair<double, double> viewLimits(double dmin, double dmax) const override;
     int numticks() const { return m_numticks.value_or(11); }
@@ -97,8 +98,8 @@ class MultipleLocator : public Locator {
 public:
     explicit MultipleLocator(double base = 1.0);
     QString className() const override { return QStringLiteral("MultipleLocator"); }
-    ParamList params() const override;
-    void setParams(const ParamList &p) override;
+    Dict params() const override;
+    void setParams(const Dict &p) override;
     std::vector<double> tickValues(double vmin, double vmax) const override;
     double base() const { return m_base; }
 
@@ -112,8 +113,8 @@ public:
     explicit MaxNLocator(std::optional<int> nbins = 10, std::vector<double> steps = {}, bool integer = false,
                          bool symmetric = false, QString prune = {}, int minNTicks = 2);
     QString className() const override { return QStringLiteral("MaxNLocator"); }
-    ParamList params() const override;
-    void setParams(const ParamList &p) override;
+    Dict params() const override;
+    void setParams(const Dict &p) override;
     std::vector<double> tickValues(double vmin, double vmax) const override;
     std::pair<double, double> viewLimits(double dmin, double dmax) const override;
 
@@ -139,8 +140,8 @@ public:
     explicit LogLocator(double base = 10.0, std::vector<double> subs = {1.0}, QString subsMode = {},
                         std::optional<int> numticks = std::nullopt);
     QString className() const override { return QStringLiteral("LogLocator"); }
-    ParamList params() const override;
-    void setParams(const ParamList &p) override;
+    Dict params() const override;
+    void setParams(const Dict &p) override;
     std::vector<double> tickValues(double vmin, double vmax) const override;
     std::pair<double, double> viewLimits(double dmin, double dmax) const override;
     std::pair<double, double> nonsingularLimits(double v0, double v1) const override;
@@ -157,8 +158,8 @@ class SymmetricalLogLocator : public Locator {
 public:
     SymmetricalLogLocator(double linthresh, double base, std::vector<double> subs = {1.0});
     QString className() const override { return QStringLiteral("SymmetricalLogLocator"); }
-    ParamList params() const override;
-    void setParams(const ParamList &p) override;
+    Dict params() const override;
+    void setParams(const Dict &p) override;
     std::vector<double> tickValues(double vmin, double vmax) const override;
     std::pair<double, double> viewLimits(double dmin, double dmax) const override;
 
@@ -188,7 +189,7 @@ private:
 };
 
 // Locator by class name with keyword parameters; KeyError for an unknown name.
-LocatorPtr makeLocator(const QString &className, const ParamList &params = {});
+LocatorPtr makeLocator(const QString &className, const Dict &params = {});
 
 // --- formatters ---------------------------------------------------------------------------
 
@@ -196,7 +197,7 @@ class Formatter {
 public:
     virtual ~Formatter() = default;
     virtual QString className() const = 0;
-    virtual ParamList params() const { return {}; }
+    virtual Dict params() const { return {}; }
     virtual QString format(double x, int pos = -1) const = 0;
     virtual void setLocs(const std::vector<double> &locs) { m_locs = locs; }
     QStringList formatTicks(const std::vector<double> &values);
@@ -224,7 +225,7 @@ class FixedFormatter : public Formatter {
 public:
     explicit FixedFormatter(QStringList seq) : m_seq(std::move(seq)) {}
     QString className() const override { return QStringLiteral("FixedFormatter"); }
-    ParamList params() const override { return {{QStringLiteral("seq"), m_seq}}; }
+    Dict params() const override { return {{QStringLiteral("seq"), m_seq}}; }
     QString format(double, int pos) const override { return pos >= 0 && pos < m_seq.size() ? m_seq[pos] : QString(); }
     const QStringList &seq() const { return m_seq; }
 
@@ -246,7 +247,7 @@ class FormatStrFormatter : public Formatter {
 public:
     explicit FormatStrFormatter(QString fmt) : m_fmt(std::move(fmt)) {}
     QString className() const override { return QStringLiteral("FormatStrFormatter"); }
-    ParamList params() const override { return {{QStringLiteral("fmt"), m_fmt}}; }
+    Dict params() const override { return {{QStringLiteral("fmt"), m_fmt}}; }
     QString format(double x, int pos) const override;
 
 private:
@@ -257,7 +258,7 @@ class StrMethodFormatter : public Formatter {
 public:
     explicit StrMethodFormatter(QString fmt) : m_fmt(std::move(fmt)) {}
     QString className() const override { return QStringLiteral("StrMethodFormatter"); }
-    ParamList params() const override { return {{QStringLiteral("fmt"), m_fmt}}; }
+    Dict params() const override { return {{QStringLiteral("fmt"), m_fmt}}; }
     QString format(double x, int pos) const override;
 
 private:
@@ -270,7 +271,7 @@ public:
     explicit ScalarFormatter(std::optional<bool> useOffset = std::nullopt,
                              std::optional<bool> useMathText = std::nullopt);
     QString className() const override { return QStringLiteral("ScalarFormatter"); }
-    ParamList params() const override;
+    Dict params() const override;
     QString format(double x, int pos) const override;
     void setLocs(const std::vector<double> &locs) override;
     QString offsetText() const override;
@@ -312,7 +313,7 @@ public:
     explicit LogFormatter(double base = 10.0, bool labelOnlyBase = false,
                           std::pair<double, double> minorThresholds = {1, 0.4}, double linthresh = 0);
     QString className() const override { return QStringLiteral("LogFormatter"); }
-    ParamList params() const override;
+    Dict params() const override;
     QString format(double x, int pos) const override;
     void setLocs(const std::vector<double> &locs) override;
     double base() const { return m_base; }
@@ -361,7 +362,7 @@ public:
     explicit EngFormatter(QString unit = {}, std::optional<int> places = std::nullopt,
                           QString sep = QStringLiteral(" "));
     QString className() const override { return QStringLiteral("EngFormatter"); }
-    ParamList params() const override;
+    Dict params() const override;
     QString format(double x, int pos) const override;
     QString formatEng(double num) const;
 
@@ -376,7 +377,7 @@ public:
     explicit PercentFormatter(double xmax = 100, std::optional<int> decimals = std::nullopt,
                               QString symbol = QStringLiteral("%"));
     QString className() const override { return QStringLiteral("PercentFormatter"); }
-    ParamList params() const override;
+    Dict params() const override;
     QString format(double x, int pos) const override;
     QString formatPct(double x, double displayRange) const;
 
@@ -393,7 +394,7 @@ public:
 };
 
 // Formatter by class name with keyword parameters; KeyError for an unknown name.
-FormatterPtr makeFormatter(const QString &className, const ParamList &params = {});
+FormatterPtr makeFormatter(const QString &className, const Dict &params = {});
 
 QStringList locatorClassNames();
 QStringList formatterClassNames();

@@ -365,7 +365,7 @@ TEST(ReadBack, AxesStateLegendAndTicks)
 
     ax->xaxis().setMajorLocator(makeLocator("MultipleLocator", {{"base", 2.5}}));
     EXPECT_EQ(ax->xaxis().majorLocator()->className(), "MultipleLocator");
-    EXPECT_EQ(ax->xaxis().majorLocator()->params().front().second, QVariant(2.5));
+    EXPECT_EQ(ax->xaxis().majorLocator()->params().value("base"), QVariant(2.5));
     EXPECT_THROW(makeLocator("NoSuchLocator"), tvn::KeyError);
     EXPECT_THROW(makeFormatter("NoSuchFormatter"), tvn::KeyError);
 

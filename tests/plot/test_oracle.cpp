@@ -20,7 +20,7 @@ using namespace tvn::plot;
 
 namespace {
 
-QJsonObject paramsJson(const ParamList &p)
+QJsonObject paramsJson(const tvn::Dict &p)
 {
     QJsonObject o;
     for (const auto &[k, v] : p)
@@ -87,9 +87,9 @@ TEST(Oracle, LocatorTickValues)
     rc().resetToDefaults();
     struct Case {
         QString cls;
-        ParamList params;
+        tvn::Dict params;
         double vmin, vmax;
-        ParamList set = {};
+        tvn::Dict set = {};
     };
     const std::vector<Case> cases = {
         {"MaxNLocator", {{"nbins", 5}}, 0, 1},
@@ -161,7 +161,7 @@ TEST(Oracle, FormatterLabelsAndOffsets)
     rc().resetToDefaults();
     struct Case {
         QString cls;
-        ParamList params;
+        tvn::Dict params;
         double vmin, vmax;
         std::vector<double> locs = {};
     };
