@@ -94,7 +94,11 @@ public:
         m_y = sy;
     }
     QPointF xy1() const { return m_xy1; }
-    void setXy1(QPointF p) { m_xy1 = p; }
+    void setXy1(QPointF p)
+    {
+        m_xy1 = p;
+        markStale();
+    }
 
 private:
     QPointF m_xy1;

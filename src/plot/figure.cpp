@@ -476,23 +476,36 @@ void Figure::tightLayout(double pad, std::optional<double> hPad, std::optional<d
     subplotsAdjust(*mLeft, *mBottom, 1 - *mRight, 1 - *mTop, wspace, hspace);
 }
 
+// Takes the figure for this thread while it is drawn (nested scopes of one thread are fine);
+// another thread's drawing is refused before it touches anything.
+class Figure::DrawScope {
+public:
+    explicit DrawScope(Figure &f) : m_f(f)
+    {
+        std::thread::id none{};
+        if (!f.m_drawingThread.compare_exchange_strong(none, std::this_thread::get_id()) &&
+            none != std::this_thread::get_id())
+            throw ThreadError(QStringLiteral("figure %1 is being drawn in another thread").arg(f.m_number));
+        m_outer = none == std::thread::id{};
+        ++f.m_drawDepth;
+    }
+    ~DrawScope()
+    {
+        --m_f.m_drawDepth;
+        if (m_outer)
+            m_f.m_drawingThread.store(std::thread::id{});
+    }
+    DrawScope(const DrawScope &) = delete;
+    DrawScope &operator=(const DrawScope &) = delete;
+
+private:
+    Figure &m_f;
+    bool m_outer = false;
+};
+
 void Figure::draw(Renderer &r)
 {
-    // one drawing at a time: a second thread drawing the same figure is refused
-    const std::thread::id self = std::this_thread::get_id();
-    std::thread::id none{};
-    if (!m_drawingThread.compare_exchange_strong(none, self) && none != self)
-        throw ThreadError(QStringLiteral("figure %1 is being drawn in another thread").arg(m_number));
-    struct Drawing {
-        Figure *f;
-        bool outer;
-        ~Drawing()
-        {
-            if (--f->m_drawDepth == 0 && outer)
-                f->m_drawingThread.store(std::thread::id{});
-        }
-    } drawing{this, none == std::thread::id{}};
-    ++m_drawDepth;
+    const DrawScope scope(*this);
     drawContents(r);
     // what was drawn is current again
     for (const ArtistPtr &a : getChildren())
@@ -529,6 +542,7 @@ void Figure::drawContents(Renderer &r)
 
 QImage Figure::renderImage(std::optional<double> dpi, bool transparent)
 {
+    const DrawScope scope(*this);
     const double d = dpi.value_or(m_dpi);
     const double saved = m_dpi;
     m_dpi = d;
@@ -574,6 +588,7 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
         throw ValueError(QStringLiteral("Format '%1' is not supported (supported formats: jpeg, jpg, pdf, png, svg, "
                                         "tif, tiff)")
                              .arg(formatIn));
+    const DrawScope scope(*this);
     QVariant dpiRc = rc().value("savefig.dpi");
     const double d = dpi.value_or(dpiRc.toString() == "figure" ? m_dpi : dpiRc.toDouble());
     if (!(d > 0))

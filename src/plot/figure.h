@@ -97,8 +97,16 @@ public:
     void tightLayout(double pad = 1.08, std::optional<double> hPad = {}, std::optional<double> wPad = {},
                      std::optional<Bbox> rect = {});
     bool tightLayoutOnDraw() const { return m_tightOnDraw; }
-    void setTightLayout(bool b) { m_tightOnDraw = b; }
-    void setConstrainedLayout(std::optional<bool> b) { m_constrained = b.value_or(false); }
+    void setTightLayout(bool b)
+    {
+        m_tightOnDraw = b;
+        markStale();
+    }
+    void setConstrainedLayout(std::optional<bool> b)
+    {
+        m_constrained = b.value_or(false);
+        markStale();
+    }
 
     void draw(Renderer &r);
     // A raster of the whole figure at the given dpi (the figure dpi when unset).
@@ -125,6 +133,7 @@ public:
 
 private:
     friend FigurePtr figure(std::optional<QSizeF>, std::optional<double>);
+    class DrawScope;
     void drawContents(Renderer &r);
     TextPtr makeSupText(TextPtr &slot, const QString &t, double x, double y, const QString &ha, const QString &va,
                         const QString &sizeKey, const QString &weightKey, double rotation);

@@ -42,6 +42,7 @@ public:
     {
         m_x = x;
         m_y = y;
+        markStale();
     }
     void setX(double x)
     {
@@ -81,6 +82,7 @@ public:
     {
         m_offX = dx;
         m_offY = dy;
+        markStale();
     }
 
     void draw(Renderer &r) override;

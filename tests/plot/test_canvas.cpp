@@ -2,9 +2,14 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
+
+#include "base/errorboundary.h"
+#include "base/errors.h"
 
 #include "plot/canvas.h"
 #include "plot/legend.h"
@@ -34,6 +39,15 @@ struct Fixture {
     }
     // widget position of a data point of the axes
     QPoint at(double x, double y) const { return canvas->toWidget(ax->transData()->map({x, y})).toPoint(); }
+};
+
+struct Reports {
+    std::vector<tvn::ErrorReport> got;
+    Reports()
+    {
+        tvn::setErrorReporter([this](const tvn::ErrorReport &r) { got.push_back(r); });
+    }
+    ~Reports() { tvn::setErrorReporter({}); }
 };
 
 }  // namespace
@@ -77,6 +91,87 @@ TEST(Canvas, DrawIdleCoalescesAndEventsCarryDataCoordinates)
     f.canvas->setFocus();
     QTest::keyClick(f.canvas.get(), Qt::Key_Delete);
     EXPECT_EQ(key, "delete");
+}
+
+TEST(Canvas, ChangesToALineGiveOneRedrawOnTheGuiThread)
+{
+    Fixture f;
+    QSignalSpy drawn(f.canvas.get(), &FigureCanvas::drawn);
+    auto line = f.ax->lines()[0];
+    line->setColor("r");
+    line->setData({0, 5, 10}, {10, 0, 10});
+    line->set("lw", 4);
+    f.ax->xaxis().label().setText("x");
+    EXPECT_TRUE(f.fig->isStale());
+    QTest::qWait(20);
+    EXPECT_EQ(drawn.count(), 1);
+    EXPECT_FALSE(line->isStale());
+
+    // a mark from another thread is not drawn there: the redraw is queued to the canvas
+    std::vector<QThread *> drawThreads;
+    QObject::connect(f.canvas.get(), &FigureCanvas::drawn, [&] { drawThreads.push_back(QThread::currentThread()); });
+    QtConcurrent::run([line] { line->setColor("b"); }).waitForFinished();
+    EXPECT_TRUE(drawThreads.empty());
+    QTest::qWait(20);
+    EXPECT_EQ(drawThreads, std::vector<QThread *>{f.canvas->thread()});
+}
+
+TEST(Canvas, AFailingDrawIsReportedOnceAndTheCanvasGoesOn)
+{
+    struct Failing : Line2D {
+        bool fail = true;
+        void draw(Renderer &r) override
+        {
+            if (fail)
+                throw tvn::ValueError(QStringLiteral("cannot draw this"));
+            Line2D::draw(r);
+        }
+    };
+    Fixture f;
+    Reports reports;
+    const QImage good = f.canvas->image();
+    auto failing = std::make_shared<Failing>();
+    f.ax->addArtist(failing);
+    QSignalSpy drawn(f.canvas.get(), &FigureCanvas::drawn);
+    QTest::qWait(20);
+    ASSERT_EQ(reports.got.size(), 1u);
+    EXPECT_EQ(reports.got[0].type, "ValueError");
+    EXPECT_EQ(reports.got[0].text, "cannot draw this");
+    EXPECT_TRUE(reports.got[0].where.startsWith("draw figure"));
+    // the same failure on later redraws and paints is not shown again; the last image stays
+    for (int i = 0; i < 3; ++i) {
+        f.ax->setTitle(QStringLiteral("t%1").arg(i));
+        f.canvas->repaint();
+        QTest::qWait(5);
+    }
+    EXPECT_FALSE(f.canvas->draw());
+    EXPECT_EQ(reports.got.size(), 1u);
+    EXPECT_EQ(drawn.count(), 0);
+    EXPECT_EQ(f.canvas->image(), good);
+
+    failing->fail = false;
+    failing->setColor("g");
+    QTest::qWait(20);
+    EXPECT_EQ(drawn.count(), 1);
+    EXPECT_NE(f.canvas->image(), good);
+    // after a good drawing a new failure is news again
+    failing->fail = true;
+    EXPECT_FALSE(f.canvas->draw());
+    EXPECT_EQ(reports.got.size(), 2u);
+}
+
+TEST(Canvas, AThrowingEventCallbackIsReportedAndTheOthersStillRun)
+{
+    Fixture f;
+    Reports reports;
+    int ran = 0;
+    f.canvas->mplConnect("button_press_event", [](const MouseEvent &) { throw tvn::KeyError("'line1'"); });
+    f.canvas->mplConnect("button_press_event", [&](const MouseEvent &) { ++ran; });
+    QTest::mouseClick(f.canvas.get(), Qt::LeftButton, {}, f.at(5, 5));
+    EXPECT_EQ(ran, 1);
+    ASSERT_EQ(reports.got.size(), 1u);
+    EXPECT_EQ(reports.got[0].type, "KeyError");
+    EXPECT_EQ(reports.got[0].where, "button_press_event");
 }
 
 TEST(Canvas, DraggedLegendKeepsAnAxesFractionPair)
