@@ -34,6 +34,17 @@ void clearStale(Artist &root)
             clearStale(*c);
 }
 
+void detachTree(Artist &root, const Axes *axes, const Figure *figure)
+{
+    if (axes && root.axes() == axes && static_cast<const Artist *>(axes) != &root)
+        root.setAxes(nullptr);
+    if (figure && root.figure() == figure)
+        root.setFigure(nullptr);
+    for (const ArtistPtr &c : root.getChildren())
+        if (c)
+            detachTree(*c, axes, figure);
+}
+
 const PropertyTable &Artist::propertyTable()
 {
     static const PropertyTable table(

@@ -148,6 +148,9 @@ protected:
 
 // Clears the stale marks of an artist and everything below it (after a drawing).
 void clearStale(Artist &root);
+// Forgets, in an artist and everything below it, an axes or a figure that goes away or no longer
+// holds them, so that a later change marks nothing that is gone.
+void detachTree(Artist &root, const Axes *axes, const Figure *figure);
 
 // Line style names: "-", "--", "-.", ":" and "None" in short form; long names accepted.
 QString shortLineStyle(const QString &ls);  // ValueError for unknown styles

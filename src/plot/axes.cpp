@@ -226,6 +226,9 @@ const PropertyTable &Axes::propertyTable()
 
 Axes::~Axes()
 {
+    // artists held elsewhere outlive the axes: their changes must not reach it
+    for (const ArtistPtr &a : getChildren())
+        detachTree(*a, this, nullptr);
     for (auto *iv : {&m_xlim, &m_ylim}) {
         auto &m = (*iv)->members;
         m.erase(std::remove(m.begin(), m.end(), this), m.end());
@@ -1200,7 +1203,7 @@ void Axes::addArtist(ArtistPtr a, bool autolim)
         auto sp = weak.lock();
         m_children.erase(std::remove(m_children.begin(), m_children.end(), sp), m_children.end());
         if (sp)
-            sp->setAxes(nullptr);
+            detachTree(*sp, this, m_figure);
         markStale();
     });
     if (autolim)
@@ -1276,11 +1279,12 @@ Legend *Axes::legend()
 
 Legend *Axes::legend(const std::vector<ArtistPtr> &handles, const QStringList &labels)
 {
+    dropLegend();
     m_legend = std::make_shared<Legend>(this, handles, labels);
     std::weak_ptr<Legend> weak = m_legend;
     m_legend->setRemover([this, weak] {
         if (m_legend == weak.lock())
-            m_legend.reset();
+            dropLegend();
         markStale();
     });
     markStale();
@@ -1289,18 +1293,25 @@ Legend *Axes::legend(const std::vector<ArtistPtr> &handles, const QStringList &l
 
 void Axes::removeLegend()
 {
-    m_legend.reset();
+    dropLegend();
     markStale();
+}
+
+void Axes::dropLegend()
+{
+    if (m_legend)
+        detachTree(*m_legend, this, m_figure);
+    m_legend.reset();
 }
 
 void Axes::cla()
 {
     for (const ArtistPtr &a : m_children) {
         a->setRemover(nullptr);
-        a->setAxes(nullptr);
+        detachTree(*a, this, m_figure);
     }
     m_children.clear();
-    m_legend.reset();
+    dropLegend();
     for (auto &t : m_titles)
         t->setText({});
     m_xaxis->label().setText({});

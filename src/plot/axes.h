@@ -218,6 +218,7 @@ private:
     void joinShared(std::shared_ptr<SharedInterval> &mine, std::shared_ptr<SharedInterval> other);
     void unstale() const;
     void requestAutoscale(bool x, bool y);
+    void dropLegend();
     void updateLineLimits(const Line2D &line);
     bool applyFmt(Line2D &line, const QString &fmt);
     void layoutTitles(double dpi, Bbox axesDecor);

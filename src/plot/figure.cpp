@@ -59,7 +59,12 @@ Figure::Figure(std::optional<QSizeF> sizeInches, std::optional<double> dpi) : m_
     (void)g_transparentDraw;
 }
 
-Figure::~Figure() = default;
+Figure::~Figure()
+{
+    // axes and artists held elsewhere outlive the figure: their changes must not reach it
+    for (const ArtistPtr &a : getChildren())
+        detachTree(*a, nullptr, this);
+}
 
 void Figure::setSizeInches(double w, double h)
 {
@@ -238,12 +243,16 @@ void Figure::delaxes(Axes *ax)
     for (const auto &a : m_axes)
         if (a->m_twinOf == ax)
             a->m_twinOf = nullptr;
+    const std::shared_ptr<Axes> removed = *it;
     m_axes.erase(it);
+    detachTree(*removed, nullptr, this);
     markStale();
 }
 
 void Figure::clear()
 {
+    for (const ArtistPtr &a : getChildren())
+        detachTree(*a, nullptr, this);
     m_axes.clear();
     m_texts.clear();
     m_suptitle.reset();
@@ -263,6 +272,8 @@ TextPtr Figure::text(double x, double y, const QString &s, TransformPtr transfor
     t->setRemover([this, weak] {
         auto sp = weak.lock();
         m_texts.erase(std::remove(m_texts.begin(), m_texts.end(), sp), m_texts.end());
+        if (sp)
+            detachTree(*sp, nullptr, this);
         markStale();
     });
     markStale();
@@ -284,6 +295,8 @@ TextPtr Figure::makeSupText(TextPtr &slot, const QString &t, double x, double y,
         std::weak_ptr<Text> weak = slot;
         TextPtr *where = &slot;
         slot->setRemover([this, where] {
+            if (*where)
+                detachTree(**where, nullptr, this);
             where->reset();
             markStale();
         });

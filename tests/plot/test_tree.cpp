@@ -268,3 +268,33 @@ TEST(Threads, AFigureIsDrawnByOneThreadAtATime)
     hold->release.release();
     EXPECT_NO_THROW(fig->renderImage());
 }
+
+TEST(StaleChain, ArtistsKeptAfterTheirAxesOrFigureIsGoneMarkNothing)
+{
+    auto fig = std::make_shared<Figure>(QSizeF(2, 2), 30.0);
+    Axes *ax = fig->addSubplot(1, 1, 1);
+    auto kept = ax->plot({0, 1}, {0, 1});
+    auto removed = ax->plot({0, 1}, {1, 0});
+    ax->plot({0, 1}, {1, 1})->setLabel("l");
+    Legend *legend = ax->legend();
+    std::shared_ptr<Legend> oldLegend = ax->legendPtr();
+    TextPtr legendText = legend->texts()[0];
+    ax->legend();  // replaces the legend
+    EXPECT_EQ(oldLegend->axes(), nullptr);
+    EXPECT_EQ(legendText->figure(), nullptr);
+    removed->remove();
+    EXPECT_EQ(removed->axes(), nullptr);
+    EXPECT_EQ(removed->figure(), nullptr);
+    TextPtr label = ax->xaxis().labelText();
+    auto axes = fig->axesPtr(ax);
+    fig.reset();
+    EXPECT_EQ(axes->figure(), nullptr);
+    axes.reset();
+    EXPECT_EQ(kept->axes(), nullptr);
+    EXPECT_EQ(label->axes(), nullptr);
+    // no pointer to what is gone is followed
+    kept->setColor("r");
+    label->setText("x");
+    oldLegend->setTitle("t");
+    EXPECT_TRUE(kept->isStale());
+}
