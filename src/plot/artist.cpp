@@ -1,5 +1,7 @@
 #include "plot/artist.h"
 
+#include <cmath>
+
 #include "base/errors.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
@@ -68,8 +70,18 @@ const PropertyTable &Artist::propertyTable()
                          "visible", {}, [](const Artist &a) { return QVariant(a.visible()); },
                          [](Artist &a, const QVariant &v) { a.setVisible(readBool(v)); }),
                      prop<Artist>(
-                         "zorder", {}, [](const Artist &a) { return QVariant(a.zorder()); },
-                         [](Artist &a, const QVariant &v) { a.setZorder(readFloat(v)); }),
+                         "zorder", {},
+                         [](const Artist &a) {
+                             // as set by name; the library's defaults are ints
+                             if (a.m_zorderAsSet.isValid())
+                                 return a.m_zorderAsSet;
+                             return a.zorder() == std::floor(a.zorder()) ? QVariant(int(a.zorder()))
+                                                                         : QVariant(a.zorder());
+                         },
+                         [](Artist &a, const QVariant &v) {
+                             a.setZorder(readFloat(v));
+                             a.m_zorderAsSet = v;
+                         }),
                  });
     return table;
 }

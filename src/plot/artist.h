@@ -50,6 +50,7 @@ public:
     void setZorder(double z)
     {
         m_zorder = z;
+        m_zorderAsSet = QVariant();
         markStale();
     }
     QString label() const { return m_label; }
@@ -133,6 +134,7 @@ protected:
     bool m_visible = true;
     std::optional<double> m_alpha;
     double m_zorder = 1;
+    QVariant m_zorderAsSet;  // the value set by name (an int stays an int)
     QString m_label;
     QVariant m_picker = false;
     bool m_clipOn = true;

@@ -177,50 +177,51 @@ const PropertyTable &Axes::propertyTable()
 {
     const auto lim = [](const std::pair<double, double> &p) { return QVariant(QVariantList{p.first, p.second}); };
     static const PropertyTable table(
-        &Artist::propertyTable(), {
-                                      prop<Axes>(
-                                          "aspect", {}, [](const Axes &a) { return a.aspect(); },
-                                          [](Axes &a, const QVariant &v) { a.setAspect(v); }),
-                                      prop<Axes>(
-                                          "facecolor", {"fc"}, [](const Axes &a) { return a.facecolor(); },
-                                          [](Axes &a, const QVariant &v) { a.setFacecolor(v); }),
-                                      prop<Axes>(
-                                          "frame_on", {}, [](const Axes &a) { return QVariant(a.frameOn()); },
-                                          [](Axes &a, const QVariant &v) { a.setFrameOn(readBool(v)); }),
-                                      prop<Axes>(
-                                          "title", {}, [](const Axes &a) { return QVariant(a.titleText()); },
-                                          [](Axes &a, const QVariant &v) { a.setTitle(readText(v)); }),
-                                      prop<Axes>(
-                                          "xlabel", {}, [](const Axes &a) { return QVariant(a.xlabel()); },
-                                          [](Axes &a, const QVariant &v) { a.setXlabel(readText(v)); }),
-                                      prop<Axes>(
-                                          "xlim", {}, [lim](const Axes &a) { return lim(a.xlim()); },
-                                          [](Axes &a, const QVariant &v) {
-                                              const auto [l, r] = readPair(v, QStringLiteral("xlim"));
-                                              a.setXlim(l, r);
-                                          }),
-                                      prop<Axes>(
-                                          "xmargin", {}, [](const Axes &a) { return QVariant(a.margins().first); },
-                                          [](Axes &a, const QVariant &v) { a.setMargins(readFloat(v), std::nullopt); }),
-                                      prop<Axes>(
-                                          "xscale", {}, [](const Axes &a) { return QVariant(a.xscale()); },
-                                          [](Axes &a, const QVariant &v) { a.setXscale(readText(v)); }),
-                                      prop<Axes>(
-                                          "ylabel", {}, [](const Axes &a) { return QVariant(a.ylabel()); },
-                                          [](Axes &a, const QVariant &v) { a.setYlabel(readText(v)); }),
-                                      prop<Axes>(
-                                          "ylim", {}, [lim](const Axes &a) { return lim(a.ylim()); },
-                                          [](Axes &a, const QVariant &v) {
-                                              const auto [b, t] = readPair(v, QStringLiteral("ylim"));
-                                              a.setYlim(b, t);
-                                          }),
-                                      prop<Axes>(
-                                          "ymargin", {}, [](const Axes &a) { return QVariant(a.margins().second); },
-                                          [](Axes &a, const QVariant &v) { a.setMargins(std::nullopt, readFloat(v)); }),
-                                      prop<Axes>(
-                                          "yscale", {}, [](const Axes &a) { return QVariant(a.yscale()); },
-                                          [](Axes &a, const QVariant &v) { a.setYscale(readText(v)); }),
-                                  });
+        &Artist::propertyTable(),
+        {
+            prop<Axes>(
+                "aspect", {}, [](const Axes &a) { return a.aspect(); },
+                [](Axes &a, const QVariant &v) { a.setAspect(v); }),
+            prop<Axes>(
+                "facecolor", {"fc"}, [](const Axes &a) { return QVariant(toRgba(a.facecolor()).toTuple()); },
+                [](Axes &a, const QVariant &v) { a.setFacecolor(v); }),
+            prop<Axes>(
+                "frame_on", {}, [](const Axes &a) { return QVariant(a.frameOn()); },
+                [](Axes &a, const QVariant &v) { a.setFrameOn(readBool(v)); }),
+            prop<Axes>(
+                "title", {}, [](const Axes &a) { return QVariant(a.titleText()); },
+                [](Axes &a, const QVariant &v) { a.setTitle(readText(v)); }),
+            prop<Axes>(
+                "xlabel", {}, [](const Axes &a) { return QVariant(a.xlabel()); },
+                [](Axes &a, const QVariant &v) { a.setXlabel(readText(v)); }),
+            prop<Axes>(
+                "xlim", {}, [lim](const Axes &a) { return lim(a.xlim()); },
+                [](Axes &a, const QVariant &v) {
+                    const auto [l, r] = readPair(v, QStringLiteral("xlim"));
+                    a.setXlim(l, r);
+                }),
+            prop<Axes>(
+                "xmargin", {}, [](const Axes &a) { return QVariant(a.margins().first); },
+                [](Axes &a, const QVariant &v) { a.setMargins(readFloat(v), std::nullopt); }),
+            prop<Axes>(
+                "xscale", {}, [](const Axes &a) { return QVariant(a.xscale()); },
+                [](Axes &a, const QVariant &v) { a.setXscale(readText(v)); }),
+            prop<Axes>(
+                "ylabel", {}, [](const Axes &a) { return QVariant(a.ylabel()); },
+                [](Axes &a, const QVariant &v) { a.setYlabel(readText(v)); }),
+            prop<Axes>(
+                "ylim", {}, [lim](const Axes &a) { return lim(a.ylim()); },
+                [](Axes &a, const QVariant &v) {
+                    const auto [b, t] = readPair(v, QStringLiteral("ylim"));
+                    a.setYlim(b, t);
+                }),
+            prop<Axes>(
+                "ymargin", {}, [](const Axes &a) { return QVariant(a.margins().second); },
+                [](Axes &a, const QVariant &v) { a.setMargins(std::nullopt, readFloat(v)); }),
+            prop<Axes>(
+                "yscale", {}, [](const Axes &a) { return QVariant(a.yscale()); },
+                [](Axes &a, const QVariant &v) { a.setYscale(readText(v)); }),
+        });
     return table;
 }
 

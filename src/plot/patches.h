@@ -27,10 +27,12 @@ public:
         m_linewidth = w;
         markStale();
     }
-    QString linestyle() const { return longLineStyle(m_linestyle); }
+    // As set ("solid" unless changed), as the library reports it.
+    QString linestyle() const { return m_linestyle; }
     void setLinestyle(const QString &ls)
     {
-        m_linestyle = shortLineStyle(ls);
+        shortLineStyle(ls);  // validates
+        m_linestyle = ls == " " || ls.isEmpty() || ls == "none" ? QStringLiteral("None") : ls;
         markStale();
     }
     QString hatch() const { return m_hatch; }
@@ -54,7 +56,7 @@ public:
 protected:
     QVariant m_fc, m_ec;
     double m_linewidth;
-    QString m_linestyle = "-";
+    QString m_linestyle = "solid";
     QString m_hatch;
     bool m_fill = true;
     QPainterPath m_displayPath;

@@ -433,7 +433,13 @@ const PropertyTable &Text::propertyTable()
                 "color", {"c"}, [](const Text &t) { return t.color(); },
                 [](Text &t, const QVariant &v) { t.setColor(v); }),
             prop<Text>(
-                "fontfamily", {"family"}, [](const Text &t) { return QVariant(t.font().family()); },
+                "fontfamily", {"family"},
+                [](const Text &t) {
+                    QVariantList families;
+                    for (const QString &f : t.font().family())
+                        families << f;
+                    return QVariant(families);
+                },
                 [](Text &t, const QVariant &v) { t.font().setFamily(v); }),
             prop<Text>(
                 "fontname", {"name"}, [](const Text &t) { return QVariant(t.fontname()); },

@@ -12,6 +12,7 @@
 #include "base/pyrepr.h"
 #include "oracle.h"
 #include "plot/colors.h"
+#include "plot/figure.h"
 #include "plot/pyformat.h"
 #include "plot/rcparams.h"
 #include "plot/ticker.h"
@@ -395,4 +396,122 @@ print(json.dumps(out))
     for (auto it = css4.begin(); it != css4.end(); ++it)
         EXPECT_EQ(toHex(QVariant(it.key())).toStdString(), it.value().toString().toLower().toStdString())
             << it.key().toStdString();
+}
+
+TEST(Oracle, PropertiesByNameReadBackAsTheLibraryReportsThem)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    struct Case {
+        const char *cls;
+        tvn::Dict set;
+        const char *get;
+    };
+    const std::vector<Case> cases = {
+        {"Line2D", {{"lw", 2.5}}, "linewidth"},
+        {"Line2D", {{"linewidth", "4"}}, "lw"},
+        {"Line2D", {{"c", "r"}, {"alpha", 0.5}}, "color"},
+        {"Line2D", {{"color", QVariantList{0.1, 0.2, 0.3}}}, "c"},
+        {"Line2D", {{"marker", 3}}, "marker"},
+        {"Line2D", {{"marker", "3"}}, "marker"},
+        {"Line2D", {{"marker", "o"}, {"mec", "k"}}, "markeredgecolor"},
+        {"Line2D", {{"marker", "o"}}, "mec"},
+        {"Line2D", {{"fillstyle", "none"}}, "markerfacecolor"},
+        {"Line2D", {{"ls", "dashed"}}, "linestyle"},
+        {"Line2D", {{"ls", "None"}}, "ls"},
+        {"Line2D", {{"ds", "steps-mid"}}, "drawstyle"},
+        {"Line2D", {{"ms", 7}}, "markersize"},
+        {"Line2D", {{"mew", 0.5}}, "markeredgewidth"},
+        {"Line2D", {{"ydata", QVariantList{1.5, 2.5}}}, "ydata"},
+        {"Line2D", {{"visible", false}, {"zorder", 4}}, "visible"},
+        {"Line2D", {{"zorder", 4}}, "zorder"},
+        {"Line2D", {{"label", "trace"}}, "label"},
+        {"Line2D", {{"foo", 1}}, "color"},
+        {"Line2D", {{"lw", 1}, {"linewidth", 2}}, "lw"},
+        {"Line2D", {}, "foo"},
+        {"Line2D", {{"marker", "bogus"}}, "marker"},
+        {"Text", {{"ha", "right"}}, "horizontalalignment"},
+        {"Text", {{"size", 14}}, "fontsize"},
+        {"Text", {{"weight", "bold"}}, "fontweight"},
+        {"Text", {{"fontweight", 700}}, "weight"},
+        {"Text", {{"family", "serif"}}, "fontfamily"},
+        {"Text", {{"rotation", "vertical"}}, "rotation"},
+        {"Text", {{"color", "0.25"}}, "c"},
+        {"Text", {{"position", QVariantList{0.25, 0.75}}}, "position"},
+        {"Text", {{"text", "abc"}}, "text"},
+        {"Text", {{"lw", 1}}, "text"},
+        {"Rectangle", {{"fc", "red"}}, "facecolor"},
+        {"Rectangle", {{"ec", "blue"}, {"alpha", 0.5}}, "edgecolor"},
+        {"Rectangle", {{"ls", "--"}}, "linestyle"},
+        {"Rectangle", {{"hatch", "//"}}, "hatch"},
+        {"Rectangle", {}, "hatch"},
+        {"Rectangle", {{"width", 3.5}}, "width"},
+        {"Rectangle", {{"xy", QVariantList{0.5, 0.25}}}, "xy"},
+        {"Axes", {{"xlim", QVariantList{0.0, 5.0}}}, "xlim"},
+        {"Axes", {{"fc", "0.5"}}, "facecolor"},
+        {"Axes", {{"xscale", "log"}}, "xscale"},
+        {"Axes", {{"title", "T"}}, "title"},
+        {"Axes", {{"ylabel", "current (pA)"}}, "ylabel"},
+    };
+    const QString script = R"PY(
+import json, sys
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import matplotlib.artist as martist
+from matplotlib.lines import Line2D
+from matplotlib.text import Text
+from matplotlib.patches import Rectangle
+import numpy as np
+def norm(v):
+    if isinstance(v, (tuple, list, np.ndarray)):
+        return [norm(x) for x in v]
+    if isinstance(v, np.generic):
+        return v.item()
+    return v
+make = {"Line2D": lambda: Line2D([0.0, 1.0], [0.0, 1.0]), "Text": lambda: Text(0, 0, "t"),
+        "Rectangle": lambda: Rectangle((0.0, 0.0), 1.0, 1.0), "Axes": lambda: plt.figure().add_subplot(1, 1, 1)}
+out = []
+for c in json.load(sys.stdin):
+    a = make[c["cls"]]()
+    try:
+        a.set(**eval(c["set"]))
+        out.append(repr(norm(martist.getp(a, c["get"]))))
+    except Exception as e:
+        out.append("!" + type(e).__name__ + ": " + str(e))
+print(json.dumps(out))
+)PY";
+    QJsonArray in;
+    for (const Case &c : cases)
+        in.append(QJsonObject{{"cls", c.cls}, {"set", tvn::pyRepr(c.set.toVariant())}, {"get", c.get}});
+    const QJsonArray out = runOracle(script, in).array();
+    ASSERT_EQ(out.size(), int(cases.size()));
+    Figure fig;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        ArtistPtr a;
+        if (c.cls == QLatin1String("Line2D"))
+            a = std::make_shared<Line2D>(std::vector<double>{0, 1}, std::vector<double>{0, 1});
+        else if (c.cls == QLatin1String("Text"))
+            a = std::make_shared<Text>(0, 0, "t");
+        else if (c.cls == QLatin1String("Rectangle"))
+            a = std::make_shared<Rectangle>(QPointF(0, 0), 1, 1);
+        else
+            a = fig.axesPtr(fig.addSubplot(1, 1, 1));
+        QString ours;
+        try {
+            a->set(c.set);
+            ours = tvn::pyRepr(a->get(c.get));
+        } catch (const AttributeError &e) {
+            ours = "!AttributeError: " + e.message();
+        } catch (const tvn::TypeError &e) {
+            ours = "!TypeError: " + e.message();
+        } catch (const tvn::ValueError &) {
+            ours = "!ValueError";
+        }
+        QString theirs = out[qsizetype(i)].toString();
+        if (theirs.startsWith("!ValueError"))
+            theirs = "!ValueError";  // the kind, not the wording, of value errors
+        EXPECT_EQ(ours, theirs) << c.cls << " " << tvn::pyRepr(c.set.toVariant()).toStdString() << " -> " << c.get;
+    }
 }

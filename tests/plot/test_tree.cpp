@@ -168,12 +168,13 @@ TEST(Properties, SetAndGetByNameOrAliasKeepTheLibraryForms)
         {t.text.get(), "rotation", "vertical", "rotation", 90.0},
         {t.text.get(), "position", QVariantList{0.1, 0.9}, "position", QVariantList{0.1, 0.9}},
         {rect.get(), "fc", "red", "facecolor", QVariantList{1.0, 0.0, 0.0, 1.0}},
-        {rect.get(), "ls", "--", "linestyle", "dashed"},
+        {rect.get(), "ls", "--", "linestyle", "--"},
+        {rect.get(), "zorder", 4, "zorder", 4},
         {rect.get(), "width", 3, "width", 3.0},
         {t.legend, "title", "Runs", "title", "Runs"},
         {t.legend, "ncols", 2, "ncols", 2},
         {t.ax, "xlim", QVariantList{0, 5}, "xlim", QVariantList{0.0, 5.0}},
-        {t.ax, "fc", "0.9", "facecolor", "0.9"},
+        {t.ax, "fc", "0.5", "facecolor", QVariantList{0.5, 0.5, 0.5, 1.0}},
         {&t.ax->xaxis(), "label_text", "time (s)", "label_text", "time (s)"},
     };
     for (const Case &c : cases) {
