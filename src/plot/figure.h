@@ -151,7 +151,7 @@ private:
     bool m_stale = true;
     int m_drawDepth = 0;  // marks made while drawing (layout) need no redraw
     std::atomic<std::thread::id> m_drawingThread{};
-    std::mutex m_callbackMutex;
+    std::recursive_mutex m_callbackMutex;  // a callback may change the figure again
     std::function<void()> m_staleCallback;
     std::shared_ptr<GridSpec> m_lastGridspec;
 };
