@@ -10,7 +10,7 @@
 // long as the canvas lives. Checked cheaply: a drawing that starts while another thread draws
 // the same figure throws ThreadError, and a stale mark that reaches a canvas from another thread
 // is logged and its redraw queued to the GUI thread. Safe from any thread: the figure registry
-// (figure(), closeFigure(), figureNumbers()) and setStaleCallback.
+// (figure(), closeFigure(), figureNumbers()), the rc parameters (locked) and setStaleCallback.
 #include <atomic>
 #include <functional>
 #include <memory>
