@@ -69,6 +69,8 @@ bool FigureCanvas::draw()
         const ErrorReport report = describeCurrentException(QStringLiteral("draw figure %1").arg(m_figure->number()));
         if (!m_lastFailure || m_lastFailure->type != report.type || m_lastFailure->text != report.text)
             reportError(report);
+        else
+            qCDebug(lcErrors) << report.where << "failed again:" << report.type << report.text;
         m_lastFailure = report;
         m_failedOnce = true;
         return false;
