@@ -5,8 +5,9 @@
 //
 // Stale chain: every setter marks its artist stale, and the mark travels to the artist's axes
 // and from there to the figure, whose stale callback (the canvas) schedules one redraw however
-// many marks arrive. Drawing the figure clears the marks. Mutable accessors (font(), spine(),
-// tickStyle()) mark as well, since their callers are about to change what they return.
+// many marks arrive. Drawing the figure clears the marks. Mutable accessors of parts that
+// are not artists (font(), prop(), tickStyle()) mark as well: their callers are about to change
+// what they return.
 //
 // Properties by name: set(name, value) / get(name) go through the class's PropertyTable
 // (plot/properties.h), the same typed setters and getters as the C++ calls.

@@ -108,15 +108,30 @@ private:
 
 }  // namespace
 
+void Spine::setColor(const QVariant &c)
+{
+    toRgba(c);  // validates
+    m_color = c;
+    markStale();
+}
+
+void Spine::setLinestyle(const QString &ls)
+{
+    shortLineStyle(ls);  // validates
+    m_linestyle = ls;
+    markStale();
+}
+
 void Spine::setPosition(const QVariant &pos)
 {
     if (pos.typeId() == QMetaType::QString) {
         if (pos.toString() == "center")
-            position = {QStringLiteral("axes"), 0.5};
+            m_position = {QStringLiteral("axes"), 0.5};
         else if (pos.toString() == "zero")
-            position = {QStringLiteral("data"), 0.0};
+            m_position = {QStringLiteral("data"), 0.0};
         else
             throw ValueError(QStringLiteral("position should be 'center' or 2-tuple"));
+        markStale();
         return;
     }
     const QVariantList l = pos.toList();
@@ -125,7 +140,56 @@ void Spine::setPosition(const QVariant &pos)
     const QString kind = l[0].toString();
     if (kind != "outward" && kind != "axes" && kind != "data")
         throw ValueError(QStringLiteral("position[0] should be one of 'outward', 'axes', or 'data' "));
-    position = {kind, l[1].toDouble()};
+    m_position = {kind, l[1].toDouble()};
+    markStale();
+}
+
+void Spine::draw(Renderer &r)
+{
+    if (!m_visible || !m_axes)
+        return;
+    GraphicsContext gc;
+    gc.color = toRgba(m_color).toQColor();
+    gc.linewidth = m_linewidth;
+    gc.dashes = dashPattern(m_linestyle, m_linewidth);
+    gc.cap = Qt::SquareCap;
+    const Bbox box = m_axes->windowBox();
+    const double c = m_axes->spineCoordinate(m_type, r.dpi());
+    double x[2], y[2];
+    if (m_type == "left" || m_type == "right") {
+        x[0] = x[1] = c;
+        y[0] = box.y0;
+        y[1] = box.y1;
+    } else {
+        y[0] = y[1] = c;
+        x[0] = box.x0;
+        x[1] = box.x1;
+    }
+    r.drawPolyline(x, y, 2, gc);
+}
+
+const PropertyTable &Spine::propertyTable()
+{
+    static const PropertyTable table(
+        &Artist::propertyTable(),
+        {
+            prop<Spine>(
+                "color", {}, [](const Spine &s) { return s.color(); },
+                [](Spine &s, const QVariant &v) { s.setColor(v); }),
+            prop<Spine>(
+                "edgecolor", {"ec"}, [](const Spine &s) { return QVariant(toRgba(s.color()).toTuple()); },
+                [](Spine &s, const QVariant &v) { s.setColor(v); }),
+            prop<Spine>(
+                "linestyle", {"ls"}, [](const Spine &s) { return QVariant(s.linestyle()); },
+                [](Spine &s, const QVariant &v) { s.setLinestyle(isNone(v) ? QStringLiteral("solid") : readText(v)); }),
+            prop<Spine>(
+                "linewidth", {"lw"}, [](const Spine &s) { return QVariant(s.linewidth()); },
+                [](Spine &s, const QVariant &v) { s.setLinewidth(readFloat(v)); }),
+            prop<Spine>(
+                "position", {}, [](const Spine &s) { return QVariant(s.position()); },
+                [](Spine &s, const QVariant &v) { s.setPosition(v); }),
+        });
+    return table;
 }
 
 Axes::Axes(Figure *fig, const Bbox &position)
@@ -142,10 +206,13 @@ Axes::Axes(Figure *fig, const Bbox &position)
     m_xaxis = std::make_shared<Axis>(this, true);
     m_yaxis = std::make_shared<Axis>(this, false);
     for (const char *n : {"left", "right", "bottom", "top"}) {
-        Spine s;
-        s.visible = rc().flag(QStringLiteral("axes.spines.") + n);
-        s.linewidth = rc().number("axes.linewidth");
-        s.color = rc().value("axes.edgecolor");
+        auto s = std::make_shared<Spine>(n);
+        s->setVisible(rc().flag(QStringLiteral("axes.spines.") + n));
+        s->setLinewidth(rc().number("axes.linewidth"));
+        s->setColor(rc().value("axes.edgecolor"));
+        s->setTransform(m_transAxes);
+        s->setAxes(this);
+        s->setFigure(fig);
         m_spines[n] = s;
     }
     const QStringList locs = {"left", "center", "right"};
@@ -164,6 +231,8 @@ Axes::Axes(Figure *fig, const Bbox &position)
 std::vector<ArtistPtr> Axes::getChildren() const
 {
     std::vector<ArtistPtr> out = m_children;
+    for (const char *n : {"left", "right", "bottom", "top"})
+        out.push_back(m_spines.at(n));
     out.push_back(m_xaxis);
     out.push_back(m_yaxis);
     for (int i : {1, 0, 2})  // title, left title, right title
@@ -741,16 +810,15 @@ Spine &Axes::spine(const QString &name)
     auto it = m_spines.find(name);
     if (it == m_spines.end())
         throw KeyError(QStringLiteral("'%1'").arg(name));
-    markStale();  // the caller changes the spine through the reference
-    return it->second;
+    return *it->second;
 }
 
 double Axes::spineCoordinate(const QString &name, double dpi) const
 {
     const Bbox b = windowBox();
-    const Spine &s = m_spines.at(name);
-    const QString kind = s.position.value(0).toString();
-    const double amount = s.position.value(1).toDouble();
+    const QVariantList position = m_spines.at(name)->position();
+    const QString kind = position.value(0).toString();
+    const double amount = position.value(1).toDouble();
     const bool vertical = name == "left" || name == "right";
     const bool second = name == "right" || name == "top";
     const double lo = vertical ? b.x0 : b.y0, hi = vertical ? b.x1 : b.y1;
@@ -1412,28 +1480,9 @@ void Axes::draw(Renderer &r)
                              m_yaxis->draw(r);
                          }});
         if (m_frameOn)
-            items.push_back({2.5, order++, [this, &r, box] {
-                                 for (const auto &[name, s] : m_spines) {
-                                     if (!s.visible)
-                                         continue;
-                                     GraphicsContext gc;
-                                     gc.color = toRgba(s.color).toQColor();
-                                     gc.linewidth = s.linewidth;
-                                     gc.dashes = dashPattern(s.linestyle, s.linewidth);
-                                     gc.cap = Qt::SquareCap;
-                                     const double c = spineCoordinate(name, r.dpi());
-                                     double x[2], y[2];
-                                     if (name == "left" || name == "right") {
-                                         x[0] = x[1] = c;
-                                         y[0] = box.y0;
-                                         y[1] = box.y1;
-                                     } else {
-                                         y[0] = y[1] = c;
-                                         x[0] = box.x0;
-                                         x[1] = box.x1;
-                                     }
-                                     r.drawPolyline(x, y, 2, gc);
-                                 }
+            items.push_back({2.5, order++, [this, &r] {
+                                 for (const auto &[name, s] : m_spines)
+                                     s->draw(r);
                              }});
     }
     for (auto &t : m_titles)

@@ -21,16 +21,38 @@ class Figure;
 class Legend;
 class SubplotSpec;
 
-// A spine: the line at one edge of the axes, placed by ("outward", points), ("axes", fraction)
-// or ("data", value).
-struct Spine {
-    bool visible = true;
-    double linewidth = 0.8;
-    QVariant color = QStringLiteral("black");  // as set
-    QString linestyle = "-";
-    QVariantList position = {QStringLiteral("outward"), 0.0};
+// A spine: the line at one edge of the axes ("left", "right", "bottom", "top"), placed by
+// ("outward", points), ("axes", fraction) or ("data", value).
+class Spine : public Artist {
+public:
+    explicit Spine(QString spineType) : m_type(std::move(spineType)) { m_zorder = 2.5; }
+    QString className() const override { return QStringLiteral("Spine"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
+    QString spineType() const { return m_type; }
+
+    double linewidth() const { return m_linewidth; }
+    void setLinewidth(double w)
+    {
+        m_linewidth = w;
+        markStale();
+    }
+    QVariant color() const { return m_color; }  // as set
+    void setColor(const QVariant &c);
+    QString linestyle() const { return m_linestyle; }  // as set
+    void setLinestyle(const QString &ls);
+    QVariantList position() const { return m_position; }
     // "center" and "zero" are stored as ("axes", 0.5) and ("data", 0.0).
     void setPosition(const QVariant &pos);
+
+    void draw(Renderer &r) override;
+
+private:
+    QString m_type;
+    double m_linewidth = 0.8;
+    QVariant m_color = QStringLiteral("black");
+    QString m_linestyle = "solid";
+    QVariantList m_position = {QStringLiteral("outward"), 0.0};
 };
 
 // Limits of one direction, shared by the axes that share it.
@@ -49,7 +71,8 @@ public:
     QString className() const override { return m_spec ? QStringLiteral("AxesSubplot") : QStringLiteral("Axes"); }
     static const PropertyTable &propertyTable();
     const PropertyTable &properties() const override { return propertyTable(); }
-    // The drawn children, then the two axes, the titles (center, left, right) and the legend.
+    // The drawn children, the spines (left, right, bottom, top), the two axes, the titles
+    // (center, left, right) and the legend.
     std::vector<ArtistPtr> getChildren() const override;
 
     // --- place ---
@@ -142,8 +165,8 @@ public:
         m_patchVisible = b;
         markStale();
     }
-    Spine &spine(const QString &name);  // KeyError for other names; marks the axes stale
-    const std::map<QString, Spine> &spines() const { return m_spines; }
+    Spine &spine(const QString &name);  // KeyError for other names
+    const std::map<QString, std::shared_ptr<Spine>> &spines() const { return m_spines; }
     // Display coordinate of a spine line (y for bottom/top, x for left/right).
     double spineCoordinate(const QString &name, double dpi) const;
 
@@ -233,7 +256,7 @@ private:
     double m_xmargin, m_ymargin;
     bool m_tight = false;
     std::shared_ptr<Axis> m_xaxis, m_yaxis;
-    std::map<QString, Spine> m_spines;
+    std::map<QString, std::shared_ptr<Spine>> m_spines;
     TextPtr m_titles[3];
     double m_titlePad;
     QVariant m_facecolor;

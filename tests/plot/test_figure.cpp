@@ -349,9 +349,9 @@ TEST(ReadBack, AxesStateLegendAndTicks)
     EXPECT_EQ(ax->aspect(), QVariant("auto"));
 
     ax->spine("left").setPosition(QVariantList{"outward", 10});
-    EXPECT_EQ(ax->spine("left").position, (QVariantList{"outward", 10.0}));
+    EXPECT_EQ(ax->spine("left").position(), (QVariantList{"outward", 10.0}));
     ax->spine("bottom").setPosition("zero");
-    EXPECT_EQ(ax->spine("bottom").position, (QVariantList{"data", 0.0}));
+    EXPECT_EQ(ax->spine("bottom").position(), (QVariantList{"data", 0.0}));
     EXPECT_THROW(ax->spine("middle"), tvn::KeyError);
 
     ax->tickParams("x", "major", {{"direction", "in"}, {"length", 6}, {"top", true}});

@@ -313,7 +313,7 @@ print(json.dumps(out))
     EXPECT_EQ((QJsonArray{xl.rotation(), xl.ha(), xl.va()}), ref["xlabel"].toArray());
     EXPECT_EQ(ax->title().font().sizeInPoints(), ref["title"][0].toDouble());
     EXPECT_EQ(ax->title().ha(), ref["title"][1].toString());
-    EXPECT_EQ(QJsonValue::fromVariant(ax->spine("left").position), ref["spine"]);
+    EXPECT_EQ(QJsonValue::fromVariant(ax->spine("left").position()), ref["spine"]);
     EXPECT_EQ(ax->aspect().toString(), ref["aspect"].toString());
     EXPECT_EQ(ax->xaxis().labelpad(), ref["labelpad"].toDouble());
     ax->setAspect("equal");

@@ -452,6 +452,11 @@ TEST(Oracle, PropertiesByNameReadBackAsTheLibraryReportsThem)
         {"Axes", {{"xscale", "log"}}, "xscale"},
         {"Axes", {{"title", "T"}}, "title"},
         {"Axes", {{"ylabel", "current (pA)"}}, "ylabel"},
+        {"Spine", {{"lw", 2}}, "linewidth"},
+        {"Spine", {}, "linestyle"},
+        {"Spine", {{"color", "red"}}, "edgecolor"},
+        {"Spine", {{"position", QVariantList{"outward", 10.0}}}, "position"},
+        {"Spine", {{"visible", false}}, "visible"},
     };
     const QString script = R"PY(
 import json, sys
@@ -470,7 +475,8 @@ def norm(v):
         return v.item()
     return v
 make = {"Line2D": lambda: Line2D([0.0, 1.0], [0.0, 1.0]), "Text": lambda: Text(0, 0, "t"),
-        "Rectangle": lambda: Rectangle((0.0, 0.0), 1.0, 1.0), "Axes": lambda: plt.figure().add_subplot(1, 1, 1)}
+        "Rectangle": lambda: Rectangle((0.0, 0.0), 1.0, 1.0), "Axes": lambda: plt.figure().add_subplot(1, 1, 1),
+        "Spine": lambda: plt.figure().add_subplot(1, 1, 1).spines["left"]}
 out = []
 for c in json.load(sys.stdin):
     a = make[c["cls"]]()
@@ -496,6 +502,8 @@ print(json.dumps(out))
             a = std::make_shared<Text>(0, 0, "t");
         else if (c.cls == QLatin1String("Rectangle"))
             a = std::make_shared<Rectangle>(QPointF(0, 0), 1, 1);
+        else if (c.cls == QLatin1String("Spine"))
+            a = fig.addSubplot(1, 1, 1)->spines().at("left");
         else
             a = fig.axesPtr(fig.addSubplot(1, 1, 1));
         QString ours;

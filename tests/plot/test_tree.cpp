@@ -74,7 +74,7 @@ TEST(StaleChain, EveryKindOfChangeReachesTheFigureAndADrawingClearsIt)
         {"legend entry text", [](Tree &t) { t.legend->texts()[0]->setColor("b"); }},
         {"axis label", [](Tree &t) { t.ax->xaxis().label().setText("time"); }},
         {"tick style", [](Tree &t) { t.ax->xaxis().tickStyle().size = 8; }},
-        {"spine", [](Tree &t) { t.ax->spine("left").linewidth = 3; }},
+        {"spine", [](Tree &t) { t.ax->spine("left").setLinewidth(3); }},
         {"title", [](Tree &t) { t.ax->title().setColor("g"); }},
         {"axes limits", [](Tree &t) { t.ax->setXlim(0, 5); }},
         {"figure face", [](Tree &t) { t.fig->setFacecolor("k"); }},
@@ -126,8 +126,10 @@ TEST(Children, AWalkFromTheFigureReachesEveryPartInTheLibraryOrder)
     QStringList kinds;
     for (const ArtistPtr &c : t.ax->getChildren())
         kinds << c->className();
-    EXPECT_EQ(kinds, QStringList({"Line2D", "Text", "XAxis", "YAxis", "Text", "Text", "Text", "Legend"}));
-    EXPECT_EQ(&t.ax->title(), t.ax->getChildren()[4].get());
+    EXPECT_EQ(kinds, QStringList({"Line2D", "Text", "Spine", "Spine", "Spine", "Spine", "XAxis", "YAxis", "Text",
+                                  "Text", "Text", "Legend"}));
+    EXPECT_EQ(&t.ax->title(), t.ax->getChildren()[8].get());
+    EXPECT_EQ(&t.ax->spine("left"), t.ax->getChildren()[2].get());
     EXPECT_EQ(t.fig->getChildren().front().get(), t.ax);
 }
 
