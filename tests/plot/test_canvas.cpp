@@ -3,13 +3,15 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <future>
+
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/executor.h"
 
 #include "plot/canvas.h"
 #include "plot/legend.h"
@@ -110,7 +112,12 @@ TEST(Canvas, ChangesToALineGiveOneRedrawOnTheGuiThread)
     // a mark from another thread is not drawn there: the redraw is queued to the canvas
     std::vector<QThread *> drawThreads;
     QObject::connect(f.canvas.get(), &FigureCanvas::drawn, [&] { drawThreads.push_back(QThread::currentThread()); });
-    QtConcurrent::run([line] { line->setColor("b"); }).waitForFinished();
+    std::promise<void> done;
+    tvn::Executor::post([line, &done] {
+        line->setColor("b");
+        done.set_value();
+    });
+    done.get_future().wait();
     EXPECT_TRUE(drawThreads.empty());
     QTest::qWait(20);
     EXPECT_EQ(drawThreads, std::vector<QThread *>{f.canvas->thread()});

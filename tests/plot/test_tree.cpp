@@ -3,13 +3,15 @@
 #include <functional>
 #include <semaphore>
 
+#include <future>
+
 #include <QBuffer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
 #include "base/dict.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/pyrepr.h"
 #include "plot/figure.h"
 #include "plot/legend.h"
@@ -262,11 +264,12 @@ TEST(Threads, AFigureIsDrawnByOneThreadAtATime)
     auto fig = std::make_shared<Figure>(QSizeF(2, 2), 30.0);
     auto hold = std::make_shared<Holding>();
     fig->addSubplot(1, 1, 1)->addArtist(hold);
-    auto worker = QtConcurrent::run([fig] { return fig->renderImage(); });
+    std::promise<QImage> done;
+    tvn::Executor::post([fig, &done] { done.set_value(fig->renderImage()); });
     hold->entered.acquire();
     EXPECT_THROW(fig->renderImage(), ThreadError);
     hold->release.release();
-    EXPECT_FALSE(worker.result().isNull());
+    EXPECT_FALSE(done.get_future().get().isNull());
     // once the worker is done the figure may be drawn here
     hold->release.release();
     EXPECT_NO_THROW(fig->renderImage());
