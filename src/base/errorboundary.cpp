@@ -45,7 +45,11 @@ QString kindName(const std::exception &e)
         return QStringLiteral("IOError");
     if (dynamic_cast<const FormatError *>(&e))
         return QStringLiteral("FormatError");
-    return demangled(typeid(e));
+    // Error kinds of other layers (plot's AttributeError, ...) are named as users read them too.
+    const QString name = demangled(typeid(e));
+    if (dynamic_cast<const Error *>(&e) && name.startsWith(QLatin1String("tvn::")))
+        return name.mid(name.lastIndexOf(QLatin1String("::")) + 2);
+    return name;
 }
 
 void deliver(const ErrorReport &report)

@@ -10,6 +10,14 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 
+namespace tvn::other {
+// An error kind declared in another layer.
+class AttributeError : public tvn::Error {
+public:
+    using Error::Error;
+};
+}  // namespace tvn::other
+
 namespace {
 
 struct Collect {
@@ -37,6 +45,7 @@ TEST(ErrorBoundary, GuardedReportsEachKindOnceWithTypeAndText)
     const std::vector<Case> cases = {
         {[] { throw tvn::ValueError(QStringLiteral("bad value")); }, "ValueError", "bad value"},
         {[] { throw tvn::KeyError("missing"); }, "KeyError", "missing"},
+        {[] { throw tvn::other::AttributeError("no attribute"); }, "AttributeError", "no attribute"},
         {[] { throw std::runtime_error("plain"); }, "std::runtime_error", "plain"},
         {[] { throw std::bad_alloc(); }, "std::bad_alloc", "std::bad_alloc"},
         {[] { throw 42; }, "unknown", "an exception of unknown type"},
