@@ -43,6 +43,14 @@ QPainterPath star(double r, double inner)
     return polygonPath(pts);
 }
 
+// The filled plus of the "P" marker ("X" is the same turned by 45 degrees), arms a third as wide.
+QPainterPath thickPlus(double h)
+{
+    const double a = h / 3;
+    return polygonPath(
+        {{-a, h}, {a, h}, {a, a}, {h, a}, {h, -a}, {a, -a}, {a, -h}, {-a, -h}, {-a, -a}, {-h, -a}, {-h, a}, {-a, a}});
+}
+
 QPainterPath segments(std::initializer_list<std::pair<QPointF, QPointF>> segs)
 {
     QPainterPath p;
@@ -227,39 +235,12 @@ MarkerPath markerPath(const QVariant &marker, double size)
         p = segments({{QPointF(-h, 0), QPointF(h, 0)}});
         mp.filled = false;
         break;
-    case 'P': {
-        const double a = h / 3;
-        p = polygonPath({{-a, h},
-                         {a, h},
-                         {a, a},
-                         {h, a},
-                         {h, -a},
-                         {a, -a},
-                         {a, -h},
-                         {-a, -h},
-                         {-a, -a},
-                         {-h, -a},
-                         {-h, a},
-                         {-a, a}});
+    case 'P':
+        p = thickPlus(h);
         break;
-    }
-    case 'X': {
-        const double a = h / 3;
-        p = transformed(polygonPath({{-a, h},
-                                     {a, h},
-                                     {a, a},
-                                     {h, a},
-                                     {h, -a},
-                                     {a, -a},
-                                     {a, -h},
-                                     {-a, -h},
-                                     {-a, -a},
-                                     {-h, -a},
-                                     {-h, a},
-                                     {-a, a}}),
-                        45);
+    case 'X':
+        p = transformed(thickPlus(h), 45);
         break;
-    }
     default:
         throw ValueError(QStringLiteral("Unrecognized marker style '%1'").arg(s));
     }
