@@ -6,6 +6,7 @@
 #include "peer.h"
 
 using namespace tvn::expr;
+using tvn::DType;
 
 namespace {
 

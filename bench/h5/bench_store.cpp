@@ -9,6 +9,7 @@
 #include "peer.h"
 
 using namespace tvn::h5;
+using tvn::DType;
 
 namespace {
 

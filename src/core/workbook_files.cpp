@@ -75,37 +75,34 @@ Index fromAxis(const h5::Axis &a)
 h5::ColumnData toStoreColumn(const Column &c)
 {
     h5::ColumnData out;
+    out.dtype = c.dtype();
     switch (c.dtype()) {
     case DType::Float64:
-        out.dtype = h5::DType::Float64;
         out.f64.assign(c.doubles().begin(), c.doubles().end());
         break;
     case DType::Int64:
-        out.dtype = h5::DType::Int64;
         out.i64.assign(c.int64s().begin(), c.int64s().end());
         break;
     case DType::Bool:
-        out.dtype = h5::DType::Bool;
         out.b.assign(c.bools().begin(), c.bools().end());
         break;
     case DType::DateTime64:
-        out.dtype = h5::DType::Datetime64;
         out.i64.assign(c.datetimes().begin(), c.datetimes().end());
         break;
     case DType::Object:
-        out.dtype = h5::DType::Object;
         out.obj.reserve(size_t(c.size()));
         for (const QVariant &v : c.objects())
             out.obj.push_back(h5::fromVariant(v));
         break;
     case DType::Category: {
-        out.dtype = h5::DType::Category;
         out.i64.assign(c.codes().begin(), c.codes().end());
         const Column &cats = c.categories();
         for (qsizetype i = 0; i < cats.size(); ++i)
             out.categories.push_back(h5::fromVariant(cats.at(i)));
         break;
     }
+    default:
+        break;
     }
     return out;
 }
@@ -113,28 +110,30 @@ h5::ColumnData toStoreColumn(const Column &c)
 Column fromStoreColumn(h5::ColumnData &c)
 {
     switch (c.dtype) {
-    case h5::DType::Float64:
+    case DType::Float64:
         return Column::fromDoubles(std::move(c.f64));
-    case h5::DType::Int64:
+    case DType::Int64:
         return Column::fromInt64(std::move(c.i64));
-    case h5::DType::Bool:
+    case DType::Bool:
         return Column::fromBools(std::move(c.b));
-    case h5::DType::Datetime64:
+    case DType::DateTime64:
         return Column::fromDateTimes(std::move(c.i64));
-    case h5::DType::Object: {
+    case DType::Object: {
         std::vector<QVariant> cells;
         cells.reserve(c.obj.size());
         for (const h5::PyValue &v : c.obj)
             cells.push_back(h5::toVariant(v));
         return Column::fromObjects(std::move(cells));
     }
-    case h5::DType::Category: {
+    case DType::Category: {
         QVariantList cats;
         for (const h5::PyValue &v : c.categories)
             cats.append(h5::toVariant(v));
         std::vector<int32_t> codes(c.i64.begin(), c.i64.end());
         return Column::fromCategories(std::move(codes), Column::fromValues(cats));
     }
+    default:
+        break;
     }
     return {};
 }

@@ -40,42 +40,40 @@ long long toWhole(const QVariant &v, const QString &key)
     }
 }
 
-bool isFloat(io::ElemType t)
-{
-    return t == io::ElemType::Float32 || t == io::ElemType::Float64;
-}
-
-hid_t fileType(io::ElemType t)
+hid_t fileType(DType t)
 {
     switch (t) {
-    case io::ElemType::Bool:
+    case DType::Bool:
         return H5T_STD_U8LE;
-    case io::ElemType::Int8:
+    case DType::Int8:
         return H5T_STD_I8LE;
-    case io::ElemType::UInt8:
+    case DType::UInt8:
         return H5T_STD_U8LE;
-    case io::ElemType::Int16:
+    case DType::Int16:
         return H5T_STD_I16LE;
-    case io::ElemType::UInt16:
+    case DType::UInt16:
         return H5T_STD_U16LE;
-    case io::ElemType::Int32:
+    case DType::Int32:
         return H5T_STD_I32LE;
-    case io::ElemType::UInt32:
+    case DType::UInt32:
         return H5T_STD_U32LE;
-    case io::ElemType::Int64:
+    case DType::Int64:
+    case DType::DateTime64:
         return H5T_STD_I64LE;
-    case io::ElemType::UInt64:
+    case DType::UInt64:
         return H5T_STD_U64LE;
-    case io::ElemType::Float32:
+    case DType::Float32:
         return H5T_IEEE_F32LE;
-    case io::ElemType::Float64:
+    case DType::Float64:
         return H5T_IEEE_F64LE;
+    default:  // object and category arrays cannot be built
+        break;
     }
     return H5T_IEEE_F64LE;
 }
 
 // A contiguous, uncompressed PyTables Array of the array's own element type and shape.
-void writePixels(const h5::Group &g, const QString &name, const io::NdArray &a)
+void writePixels(const h5::Group &g, const QString &name, const NdArray &a)
 {
     std::vector<hsize_t> dims;
     for (auto d : a.shape())
@@ -88,10 +86,10 @@ void writePixels(const h5::Group &g, const QString &name, const io::NdArray &a)
     h5::Handle ds(h5::checkId(H5Dcreate2(g.id(), n.constData(), type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
                               QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
     // Views and strided arrays are written from a contiguous copy.
-    io::NdArray src = a;
+    NdArray src = a;
     if (!a.isContiguous()) {
-        src = io::NdArray::allocate(a.dtype(), a.shape());
-        const int sz = io::elemTypeSize(a.dtype());
+        src = NdArray::allocate(a.dtype(), a.shape());
+        const int sz = dtypeSize(a.dtype());
         for (std::int64_t i = 0; i < a.size(); ++i)
             std::memcpy(src.mutableBytes() + i * sz, a.bytes() + i * a.strideBytes(), std::size_t(sz));
     }
@@ -117,7 +115,7 @@ void checkNodeName(const QString &name, const char *what)
 
 // ---- TvnROI ---------------------------------------------------------------------------------
 
-TvnROI::TvnROI(io::NdArray data, std::shared_ptr<Dict> info) : m_data(std::move(data)), m_info(std::move(info)) {}
+TvnROI::TvnROI(NdArray data, std::shared_ptr<Dict> info) : m_data(std::move(data)), m_info(std::move(info)) {}
 
 std::tuple<long long, long long, long long> TvnROI::xroi() const
 {
@@ -174,7 +172,7 @@ std::vector<long long> TvnROI::pixel() const
 namespace {
 
 // numpy's max/min: NaN wins, an empty array has no identity, integers stay integers.
-QVariant extreme(const io::NdArray &data, bool largest)
+QVariant extreme(const NdArray &data, bool largest)
 {
     const std::int64_t n = data.size();
     if (n == 0)
@@ -237,12 +235,12 @@ TvnROI TvnROI::rows(std::optional<long long> start, std::optional<long long> sto
         throw IndexError(QStringLiteral("too many indices for array: array is 0-dimensional"));
     const SliceRange r = resolveSlice(start, stop, std::size_t(m_data.shape()[0]));
     std::vector<std::int64_t> shape = m_data.shape();
-    std::int64_t rowBytes = io::elemTypeSize(m_data.dtype());
+    std::int64_t rowBytes = dtypeSize(m_data.dtype());
     for (std::size_t k = 1; k < shape.size(); ++k)
         rowBytes *= shape[k];
     shape[0] = std::int64_t(r.size());
     const std::int64_t offset = (m_data.bytes() - m_data.buffer().get()) + std::int64_t(r.start) * rowBytes;
-    TvnROI out(io::NdArray(m_data.dtype(), shape, m_data.buffer(), offset), m_info);
+    TvnROI out(NdArray(m_data.dtype(), shape, m_data.buffer(), offset), m_info);
     out.m_view = true;
     return out;
 }
@@ -257,8 +255,7 @@ TvnROI TvnROI::row(long long index) const
         throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(index).arg(n));
     TvnROI one = rows(i, i + 1);
     std::vector<std::int64_t> shape(m_data.shape().begin() + 1, m_data.shape().end());
-    one.m_data =
-        io::NdArray(m_data.dtype(), shape, one.m_data.buffer(), one.m_data.bytes() - one.m_data.buffer().get());
+    one.m_data = NdArray(m_data.dtype(), shape, one.m_data.buffer(), one.m_data.bytes() - one.m_data.buffer().get());
     return one;
 }
 
@@ -270,9 +267,9 @@ TvnROI TvnROI::block(std::optional<long long> rowStart, std::optional<long long>
                              .arg(m_data.ndim()));
     const SliceRange r = resolveSlice(rowStart, rowStop, std::size_t(m_data.shape()[0]));
     const SliceRange c = resolveSlice(colStart, colStop, std::size_t(m_data.shape()[1]));
-    const int elem = io::elemTypeSize(m_data.dtype());
+    const int elem = dtypeSize(m_data.dtype());
     const std::int64_t width = m_data.shape()[1];
-    io::NdArray out = io::NdArray::allocate(m_data.dtype(), {std::int64_t(r.size()), std::int64_t(c.size())});
+    NdArray out = NdArray::allocate(m_data.dtype(), {std::int64_t(r.size()), std::int64_t(c.size())});
     for (std::size_t i = 0; i < r.size(); ++i)
         std::memcpy(out.mutableBytes() + std::int64_t(i * c.size()) * elem,
                     m_data.bytes() + (std::int64_t(r.start + i) * width + std::int64_t(c.start)) * elem,
@@ -312,7 +309,7 @@ TvnROI &FramestackFrame::operator[](const QString &item) const
     return *m_rois->at(item);
 }
 
-std::optional<io::NdArray> FramestackFrame::fullimg() const
+std::optional<NdArray> FramestackFrame::fullimg() const
 {
     if (m_rois->size() != 1)
         return std::nullopt;
@@ -397,7 +394,7 @@ h5::File &FramestackData::todf(h5::File &hfobj, const h5::Group &itemgroup, cons
         for (const QString &r : at(f)->rois())
             checkNodeName(r, "region");
     }
-    const io::NdArray axis = m_wavelength ? *m_wavelength : io::NdArray::allocate(io::ElemType::Float64, {0});
+    const NdArray axis = m_wavelength ? *m_wavelength : NdArray::allocate(DType::Float64, {0});
     writePixels(itemgroup, QStringLiteral("wavelength"), axis);
     for (const QString &f : names) {
         const h5::Group g = h5::createPyGroup(itemgroup, f);

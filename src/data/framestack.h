@@ -11,10 +11,10 @@
 #include <QVariant>
 
 #include "base/dict.h"
+#include "base/ndarray.h"
 #include "base/ordereddict.h"
 #include "core/itembase.h"
 #include "data/tracestore.h"
-#include "io/ndarray.h"
 
 namespace tvn {
 
@@ -29,19 +29,19 @@ public:
     // The fixed size added to a region's element bytes (the array object itself).
     static constexpr long long kArrayOverhead = 128;
 
-    TvnROI(io::NdArray data, std::shared_ptr<Dict> info);
-    TvnROI(io::NdArray data, Dict info) : TvnROI(std::move(data), std::make_shared<Dict>(std::move(info))) {}
+    TvnROI(NdArray data, std::shared_ptr<Dict> info);
+    TvnROI(NdArray data, Dict info) : TvnROI(std::move(data), std::make_shared<Dict>(std::move(info))) {}
 
     // The region's part of the full axis: indices x, x + xBinning, ... below x + width and below
     // the axis length. Error when no axis was assigned; ValueError for an xBinning of 0.
     std::vector<double> wavelength() const;
-    void setWavelength(std::shared_ptr<const io::NdArray> axis) { m_wavelength = std::move(axis); }
-    const std::shared_ptr<const io::NdArray> &wavelengthAxis() const { return m_wavelength; }
+    void setWavelength(std::shared_ptr<const NdArray> axis) { m_wavelength = std::move(axis); }
+    const std::shared_ptr<const NdArray> &wavelengthAxis() const { return m_wavelength; }
 
     // 0 .. columns-1 (IndexError for arrays of fewer than two dimensions).
     std::vector<long long> pixel() const;
-    const io::NdArray &data() const { return m_data; }
-    void setData(io::NdArray data) { m_data = std::move(data), m_view = false; }
+    const NdArray &data() const { return m_data; }
+    void setData(NdArray data) { m_data = std::move(data), m_view = false; }
 
     // Over all elements; max/min keep the pixel kind (int or float), NaN when a float is NaN.
     QVariant max() const;
@@ -72,9 +72,9 @@ public:
     std::tuple<long long, long long, long long> xroi() const;
 
 private:
-    io::NdArray m_data;
+    NdArray m_data;
     std::shared_ptr<Dict> m_info;
-    std::shared_ptr<const io::NdArray> m_wavelength;
+    std::shared_ptr<const NdArray> m_wavelength;
     bool m_view = false;
 };
 
@@ -95,7 +95,7 @@ public:
     TvnROI &operator[](const QString &item) const;
     const std::shared_ptr<RoiMap> &roiMap() const { return m_rois; }
     // The only region's pixel array; nothing with zero or several regions.
-    std::optional<io::NdArray> fullimg() const;
+    std::optional<NdArray> fullimg() const;
 
     // One contiguous array and one same-named attribute (its record) per region.
     void tosweepgroup(h5::File &hfobj, const h5::Group &sweepgroup) const;
@@ -115,8 +115,8 @@ public:
     // The first frame's region names; IndexError without frames.
     QStringList rois() const;
     int sweepcounts() const { return nframes(); }
-    const std::shared_ptr<const io::NdArray> &wavelength() const { return m_wavelength; }
-    void setWavelength(std::shared_ptr<const io::NdArray> axis) { m_wavelength = std::move(axis); }
+    const std::shared_ptr<const NdArray> &wavelength() const { return m_wavelength; }
+    void setWavelength(std::shared_ptr<const NdArray> axis) { m_wavelength = std::move(axis); }
     QStringList frames() const;
     Dict &fileinfo() { return m_fileinfo; }
     const Dict &fileinfo() const { return m_fileinfo; }
@@ -136,7 +136,7 @@ public:
 
 private:
     Dict m_fileinfo;
-    std::shared_ptr<const io::NdArray> m_wavelength;
+    std::shared_ptr<const NdArray> m_wavelength;
 };
 
 }  // namespace tvn

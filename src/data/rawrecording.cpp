@@ -14,7 +14,7 @@ Dict toDict(const io::Record &record)
 }
 }  // namespace
 
-SampleArray samplesFromNdArray(const io::NdArray &array)
+SampleArray samplesFromNdArray(const NdArray &array)
 {
     if (array.isNull())
         return SampleArray(std::vector<double>{});
@@ -23,18 +23,17 @@ SampleArray samplesFromNdArray(const io::NdArray &array)
             QStringLiteral("channel samples must be one-dimensional, not %1-dimensional").arg(array.ndim()));
     const std::int64_t n = array.size();
     std::vector<double> out(static_cast<std::size_t>(n));
-    if (array.dtype() == io::ElemType::Float64 && array.isContiguous()) {
+    if (array.dtype() == DType::Float64 && array.isContiguous()) {
         const auto s = array.span<double>();
         std::copy(s.begin(), s.end(), out.begin());
-    } else if (array.dtype() == io::ElemType::Float32 && array.isContiguous()) {
+    } else if (array.dtype() == DType::Float32 && array.isContiguous()) {
         const auto s = array.span<float>();
         std::copy(s.begin(), s.end(), out.begin());
     } else {
         for (std::int64_t i = 0; i < n; ++i)
             out[std::size_t(i)] = array.value(i);
     }
-    return SampleArray(std::move(out),
-                       array.dtype() == io::ElemType::Float32 ? SampleType::Float32 : SampleType::Float64);
+    return SampleArray(std::move(out), array.dtype() == DType::Float32 ? DType::Float32 : DType::Float64);
 }
 
 std::shared_ptr<TvnSamData> recordingFromRaw(const io::RawRecording &raw)

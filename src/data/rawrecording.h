@@ -10,6 +10,6 @@ namespace tvn {
 // double precision. ValueError for a channel whose samples are not one-dimensional.
 std::shared_ptr<TvnSamData> recordingFromRaw(const io::RawRecording &raw);
 
-SampleArray samplesFromNdArray(const io::NdArray &array);
+SampleArray samplesFromNdArray(const NdArray &array);
 
 }  // namespace tvn

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/errors.h"
+
 namespace tvn {
 
 SliceRange resolveSlice(std::optional<long long> start, std::optional<long long> stop, std::size_t length)
@@ -21,18 +23,20 @@ SliceRange resolveSlice(std::optional<long long> start, std::optional<long long>
     return {std::size_t(a), std::size_t(std::max(a, b))};
 }
 
-SampleArray::SampleArray(std::vector<double> values, SampleType type)
+SampleArray::SampleArray(std::vector<double> values, DType type)
     : m_buffer(std::make_shared<std::vector<double>>(std::move(values))), m_size(m_buffer->size()), m_type(type)
 {
+    if (type != DType::Float32 && type != DType::Float64)
+        throw ValueError(QStringLiteral("channel samples are float32 or float64, not %1").arg(tvn::dtypeName(type)));
 }
 
 SampleArray SampleArray::fromFloat32(std::span<const float> values)
 {
     std::vector<double> v(values.begin(), values.end());
-    return SampleArray(std::move(v), SampleType::Float32);
+    return SampleArray(std::move(v), DType::Float32);
 }
 
-SampleArray SampleArray::zeros(std::size_t n, SampleType type)
+SampleArray SampleArray::zeros(std::size_t n, DType type)
 {
     return SampleArray(std::vector<double>(n, 0.0), type);
 }
@@ -99,7 +103,7 @@ SampleArray concatenate(const std::vector<SampleArray> &parts)
     bool allSingle = !parts.empty();
     for (const SampleArray &p : parts) {
         total += p.size();
-        allSingle = allSingle && p.type() == SampleType::Float32;
+        allSingle = allSingle && p.type() == DType::Float32;
     }
     std::vector<double> out;
     out.reserve(total);
@@ -107,7 +111,7 @@ SampleArray concatenate(const std::vector<SampleArray> &parts)
         const auto s = p.span();
         out.insert(out.end(), s.begin(), s.end());
     }
-    return SampleArray(std::move(out), allSingle ? SampleType::Float32 : SampleType::Float64);
+    return SampleArray(std::move(out), allSingle ? DType::Float32 : DType::Float64);
 }
 
 }  // namespace tvn

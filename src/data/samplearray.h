@@ -10,9 +10,9 @@
 
 #include <QString>
 
-namespace tvn {
+#include "base/dtype.h"
 
-enum class SampleType { Float32, Float64 };
+namespace tvn {
 
 // Python slice bounds resolved against a length: negative counts from the end, out-of-range
 // clipped, a missing bound open; start >= stop selects nothing.
@@ -26,19 +26,22 @@ SliceRange resolveSlice(std::optional<long long> start, std::optional<long long>
 class SampleArray {
 public:
     SampleArray() = default;
-    explicit SampleArray(std::vector<double> values, SampleType type = SampleType::Float64);
+    // `type` is the element type the samples came with: float32 or float64 (ValueError otherwise).
+    explicit SampleArray(std::vector<double> values, DType type = DType::Float64);
     static SampleArray fromFloat32(std::span<const float> values);
-    static SampleArray zeros(std::size_t n, SampleType type = SampleType::Float64);
+    static SampleArray zeros(std::size_t n, DType type = DType::Float64);
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    SampleType type() const { return m_type; }
+    DType type() const { return m_type; }
     // Bytes per element of the element type ("float32": 4, "float64": 8).
-    std::size_t itemsize() const { return m_type == SampleType::Float32 ? 4 : 8; }
-    QString dtypeName() const { return m_type == SampleType::Float32 ? "float32" : "float64"; }
+    std::size_t itemsize() const { return std::size_t(dtypeSize(m_type)); }
+    QString dtypeName() const { return tvn::dtypeName(m_type); }
 
-    // The samples in place; writes through it are seen by every array sharing the buffer.
-    std::span<double> span() const { return {m_buffer ? m_buffer->data() + m_offset : nullptr, m_size}; }
+    // The samples in place. Through a const array they are read-only (the buffer may be read by
+    // other threads); writes through a non-const array are seen by every array sharing the buffer.
+    std::span<const double> span() const { return {m_buffer ? m_buffer->data() + m_offset : nullptr, m_size}; }
+    std::span<double> span() { return {m_buffer ? m_buffer->data() + m_offset : nullptr, m_size}; }
     double operator[](std::size_t i) const { return m_buffer->data()[m_offset + i]; }
 
     // A view of [start, stop) of this array (no copy), by slice rules.
@@ -52,7 +55,7 @@ private:
     std::shared_ptr<std::vector<double>> m_buffer;
     std::size_t m_offset = 0;
     std::size_t m_size = 0;
-    SampleType m_type = SampleType::Float64;
+    DType m_type = DType::Float64;
 };
 
 // Sum by pairwise blocks, as the array library sums: fast and accurate on long traces.

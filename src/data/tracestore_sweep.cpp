@@ -86,7 +86,7 @@ public:
         if (i < 0)
             return std::nullopt;
         expr::ColumnView v;
-        v.type = expr::DType::Float64;
+        v.type = DType::Float64;
         v.size = m_arrays[size_t(i)].size();
         v.f64 = m_arrays[size_t(i)].span().data();
         return v;
@@ -153,18 +153,18 @@ TracestoreSweep::EvalResult TracestoreSweep::rundataeval(const std::optional<Sam
         const expr::Result r = e.evaluate(source);
         result.values.resize(r.size());
         switch (r.type) {
-        case expr::DType::Float64:
+        case DType::Float64:
             result.values = r.f64;
             break;
-        case expr::DType::Int64:
+        case DType::Int64:
             for (std::size_t i = 0; i < r.size(); ++i)
                 result.values[i] = double(r.i64[i]);
             break;
-        case expr::DType::Bool:
+        case DType::Bool:
             for (std::size_t i = 0; i < r.size(); ++i)
                 result.values[i] = r.b8[i] ? 1.0 : 0.0;
             break;
-        case expr::DType::Text:
+        default:
             throw TypeError(QStringLiteral("the expression gives text, not numbers"));
         }
         result.ok = true;

@@ -78,7 +78,7 @@ void TracestoreSweep::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
     for (const QString &name : names) {
         const TvnChannel &ch = (*this)[name];
         const std::span<const double> samples = ch.data().span();
-        if (ch.data().type() == SampleType::Float32) {
+        if (ch.data().type() == DType::Float32) {
             writeFloat32Array(sweepgroup, name, samples);
         } else {
             h5::ArraySpec spec;

@@ -9,21 +9,6 @@
 
 namespace tvn::expr {
 
-QString dtypeName(DType t)
-{
-    switch (t) {
-    case DType::Int64:
-        return QStringLiteral("int64");
-    case DType::Float64:
-        return QStringLiteral("float64");
-    case DType::Bool:
-        return QStringLiteral("bool");
-    case DType::Text:
-        return QStringLiteral("object");
-    }
-    return {};
-}
-
 std::size_t Result::size() const
 {
     switch (type) {
@@ -470,9 +455,9 @@ void collectColumns(const Node &n, QStringList &out)
 // ---------------------------------------------------------------------------------------------
 // Type checking
 
-bool isNumeric(DType t)
+bool isNumberOperand(DType t)
 {
-    return t != DType::Text;
+    return t != DType::Object;
 }
 bool isIntLike(DType t)
 {
@@ -542,7 +527,7 @@ Typed check(const Node &n, const ColumnSource &src)
         t.type = n.litType;
         break;
     case Op::Str:
-        t.type = DType::Text;
+        t.type = DType::Object;
         break;
     case Op::Col: {
         auto view = src.column(n.s);
@@ -550,13 +535,18 @@ Typed check(const Node &n, const ColumnSource &src)
             fail(QStringLiteral("unknown column '%1'").arg(n.s), n.pos);
         if (view->size != src.rowCount())
             fail(QStringLiteral("column '%1' has %2 rows, not %3").arg(n.s).arg(view->size).arg(src.rowCount()), n.pos);
+        if (view->type != DType::Float64 && view->type != DType::Int64 && view->type != DType::Bool &&
+            view->type != DType::Object)
+            fail(QStringLiteral("column '%1' holds %2 values, which expressions do not read")
+                     .arg(n.s, dtypeName(view->type)),
+                 n.pos);
         t.col = *view;
         t.type = view->type;
         break;
     }
     case Op::Call:
         for (const Typed &a : t.args)
-            if (!isNumeric(a.type))
+            if (!isNumberOperand(a.type))
                 fail(QStringLiteral("%1 needs numbers, not text").arg(n.s), n.pos);
         t.type = DType::Float64;
         break;
@@ -566,7 +556,7 @@ Typed check(const Node &n, const ColumnSource &src)
     case Op::Mod:
     case Op::Pow:
     case Op::Div:
-        if (!isNumeric(argType(0)) || !isNumeric(argType(1)))
+        if (!isNumberOperand(argType(0)) || !isNumberOperand(argType(1)))
             fail(QStringLiteral("'%1' needs numbers, not text").arg(opText(n.op)), n.pos);
         t.type = (n.op != Op::Div && isIntLike(argType(0)) && isIntLike(argType(1))) ? DType::Int64 : DType::Float64;
         if (n.op == Op::Pow && t.type == DType::Int64 && t.args[1].constant && constantInt(t.args[1]) < 0) {
@@ -582,7 +572,7 @@ Typed check(const Node &n, const ColumnSource &src)
     case Op::Ne:
     case Op::Gt:
     case Op::Ge:
-        if ((argType(0) == DType::Text) != (argType(1) == DType::Text))
+        if ((argType(0) == DType::Object) != (argType(1) == DType::Object))
             fail(QStringLiteral("cannot compare text with a number using '%1'").arg(opText(n.op)), n.pos);
         t.type = DType::Bool;
         break;
@@ -601,7 +591,7 @@ Typed check(const Node &n, const ColumnSource &src)
         t.type = argType(0);
         break;
     case Op::Neg:
-        if (!isNumeric(argType(0)))
+        if (!isNumberOperand(argType(0)))
             fail(QStringLiteral("'-' needs a number, not text"), n.pos);
         t.type = argType(0) == DType::Float64 ? DType::Float64 : DType::Int64;
         break;
@@ -933,7 +923,7 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
         return out;
     case Op::Str:
         out.scalar = true;
-        out.type = DType::Text;
+        out.type = DType::Object;
         out.ts = nd.s;
         return out;
     case Op::Col:
@@ -948,7 +938,7 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
         case DType::Bool:
             out.bp = t.col.b8 + begin;
             break;
-        case DType::Text:
+        default:  // object: the type check lets no other type through
             out.tcol = &t.col;
             out.off = begin;
             break;
@@ -1043,7 +1033,7 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
     case Op::Ne:
     case Op::Gt:
     case Op::Ge:
-        if (a[0].type == DType::Text)
+        if (a[0].type == DType::Object)
             return compareText(t, a[0], a[1], begin, n);
         if (isIntLike(a[0].type) && isIntLike(a[1].type)) {
             toInt(a[0], n);
@@ -1155,7 +1145,7 @@ DType Expression::resultType(const ColumnSource &source) const
 Result Expression::evaluate(const ColumnSource &source) const
 {
     const DType type = resultType(source);
-    if (type == DType::Text)
+    if (type == DType::Object)
         fail(QStringLiteral("a text can only be compared, not used as a value"), m_root->pos);
     const std::size_t rows = source.rowCount();
     Result r;
@@ -1182,7 +1172,7 @@ Result Expression::evaluate(const ColumnSource &source) const
 void Expression::evaluateInto(const ColumnSource &source, DType type, void *out) const
 {
     const Typed typed = check(*m_root, source);
-    if (typed.type == DType::Text)
+    if (typed.type == DType::Object)
         fail(QStringLiteral("a text can only be compared, not used as a value"), m_root->pos);
     if (typed.type != type)
         throw ExprError(

@@ -12,15 +12,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/dtype.h"
 #include "base/errors.h"
 
 namespace tvn::expr {
-
-// Element types an expression works with; Text only ever appears as an operand of a comparison.
-enum class DType { Int64, Float64, Bool, Text };
-
-// Spelling of a result type as the sheet's dtype entries write it ("int64", "float64", "bool").
-QString dtypeName(DType t);
 
 // A bad expression or one that does not fit the columns. `position()` is the 1-based character
 // position of the offending token (0 when it concerns the expression as a whole).
@@ -36,6 +31,8 @@ private:
 // Read-only view of one column, valid for the duration of an evaluation. Numeric columns give a
 // contiguous array of `size` values; text columns give a reader that fills `out` and returns false
 // for a missing or non-text cell. Readers are called from several threads at once.
+// An expression works with int64, float64 and bool values; text (DType::Object) only ever appears
+// as an operand of a comparison, and columns of other types are refused.
 struct ColumnView {
     DType type = DType::Float64;
     std::size_t size = 0;

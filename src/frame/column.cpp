@@ -37,6 +37,8 @@ public:
             return qsizetype(o.size());
         case DType::Category:
             return qsizetype(c.size());
+        default:
+            break;
         }
         return 0;
     }
@@ -106,6 +108,7 @@ Column::Column(ColumnData *data) : d(data) {}
 
 Column::Column(DType type, qsizetype n) : d(new ColumnData)
 {
+    requireFrameType(type);
     d->type = type;
     const auto un = size_t(std::max<qsizetype>(n, 0));
     switch (type) {
@@ -127,6 +130,8 @@ Column::Column(DType type, qsizetype n) : d(new ColumnData)
     case DType::Category:
         d->c.assign(un, -1);
         d->cats = std::make_shared<const Column>(DType::Object, 0);
+        break;
+    default:
         break;
     }
 }
@@ -411,6 +416,8 @@ QVariant Column::at(qsizetype row) const
         return fromNs(p->i[r]);
     case DType::Category:
         return p->c[r] < 0 ? QVariant(kNaN) : p->cats->at(p->c[r]);
+    default:
+        break;
     }
     return {};
 }
@@ -435,6 +442,8 @@ double Column::number(qsizetype row) const
     }
     case DType::Category:
         return p->c[r] < 0 ? kNaN : p->cats->number(p->c[r]);
+    default:
+        break;
     }
     return kNaN;
 }
@@ -455,6 +464,8 @@ bool Column::isNull(qsizetype row) const
         return p->i[r] == kNaT;
     case DType::Category:
         return p->c[r] < 0;
+    default:
+        break;
     }
     return false;
 }
@@ -545,6 +556,8 @@ void Column::set(qsizetype row, const QVariant &value)
     case DType::Object:
         d->o[r] = value;
         return;
+    default:
+        break;
     }
     // Any other mix: the column becomes object. A None arriving in a bool column is stored as NaN,
     // as pandas does.
@@ -554,6 +567,7 @@ void Column::set(qsizetype row, const QVariant &value)
 
 Column Column::astype(DType type) const
 {
+    requireFrameType(type);
     const ColumnData *p = d.constData();
     if (p->type == type)
         return *this;
@@ -727,6 +741,8 @@ Column Column::astype(DType type) const
         }
         return fromCategories(std::move(codes), std::move(cats));
     }
+    default:
+        break;
     }
     return *this;
 }
@@ -809,6 +825,8 @@ Column Column::take(std::span<const qsizetype> rows) const
     case DType::Category:
         out->c = gathered(s->c, rows, anyMissing, int32_t(-1));
         break;
+    default:
+        break;
     }
     return Column(out);
 }
@@ -841,6 +859,8 @@ Column Column::slice(qsizetype start, qsizetype count) const
         break;
     case DType::Category:
         out->c.assign(p->c.begin() + a, p->c.begin() + e);
+        break;
+    default:
         break;
     }
     return Column(out);
@@ -903,6 +923,8 @@ Column Column::filter(std::span<const uint8_t> mask) const
         break;
     case DType::Category:
         out->c = filtered(p->c, mask, plan);
+        break;
+    default:
         break;
     }
     return Column(out);

@@ -64,7 +64,7 @@ std::optional<expr::ColumnView> FrameColumns::column(const QString &name) const
             throw expr::ExprError(QStringLiteral("column '%1' mixes texts and numbers").arg(name), 0);
         if (numbers || !texts) {
             m_converted.push_back(buf);
-            v.type = expr::DType::Float64;
+            v.type = DType::Float64;
             v.f64 = buf->data();
             return v;
         }
@@ -72,22 +72,22 @@ std::optional<expr::ColumnView> FrameColumns::column(const QString &name) const
     };
     switch (c.dtype()) {
     case DType::Float64:
-        v.type = expr::DType::Float64;
+        v.type = DType::Float64;
         v.f64 = c.doubles().data();
         return v;
     case DType::Int64:
-        v.type = expr::DType::Int64;
+        v.type = DType::Int64;
         v.i64 = c.int64s().data();
         return v;
     case DType::Bool:
-        v.type = expr::DType::Bool;
+        v.type = DType::Bool;
         v.b8 = c.bools().data();
         return v;
     case DType::Object: {
         const auto cells = c.objects();
         if (auto num = numbersOf([&](qsizetype k) { return cells[std::size_t(k)]; }, c.size()))
             return num;
-        v.type = expr::DType::Text;
+        v.type = DType::Object;
         v.text = [cells](std::size_t k, QString &out) {
             if (pyKind(cells[k]) != PyKind::Str)
                 return false;
@@ -106,7 +106,7 @@ std::optional<expr::ColumnView> FrameColumns::column(const QString &name) const
         QStringList texts;
         for (qsizetype k = 0; k < cats.size(); ++k)
             texts << cats.at(k).toString();
-        v.type = expr::DType::Text;
+        v.type = DType::Object;
         v.text = [codes, texts](std::size_t k, QString &out) {
             if (codes[k] < 0)
                 return false;
@@ -117,6 +117,8 @@ std::optional<expr::ColumnView> FrameColumns::column(const QString &name) const
     }
     case DType::DateTime64:
         throw expr::ExprError(QStringLiteral("column '%1' holds times, which expressions cannot use").arg(name), 0);
+    default:
+        break;
     }
     return std::nullopt;
 }
@@ -124,9 +126,9 @@ std::optional<expr::ColumnView> FrameColumns::column(const QString &name) const
 Column toColumn(expr::Result &&r)
 {
     switch (r.type) {
-    case expr::DType::Int64:
+    case DType::Int64:
         return Column::fromInt64(std::move(r.i64));
-    case expr::DType::Bool:
+    case DType::Bool:
         return Column::fromBools(std::move(r.b8));
     default:
         return Column::fromDoubles(std::move(r.f64));
@@ -136,25 +138,25 @@ Column toColumn(expr::Result &&r)
 Column evaluateColumn(const expr::Expression &e, const Frame &frame)
 {
     FrameColumns source(frame);
-    const expr::DType t = e.resultType(source);
+    const DType t = e.resultType(source);
     const std::size_t n = std::size_t(frame.rowCount());
     switch (t) {
-    case expr::DType::Int64: {
+    case DType::Int64: {
         ColumnVector<std::int64_t> out(n);
         e.evaluateInto(source, t, out.data());
         return Column::fromInt64(std::move(out));
     }
-    case expr::DType::Bool: {
+    case DType::Bool: {
         ColumnVector<std::uint8_t> out(n);
         e.evaluateInto(source, t, out.data());
         return Column::fromBools(std::move(out));
     }
-    case expr::DType::Float64: {
+    case DType::Float64: {
         ColumnVector<double> out(n);
         e.evaluateInto(source, t, out.data());
         return Column::fromDoubles(std::move(out));
     }
-    case expr::DType::Text:
+    default:
         break;
     }
     return toColumn(e.evaluate(source));  // reports the text result

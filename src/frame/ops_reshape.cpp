@@ -77,6 +77,8 @@ Codes factorizeColumn(const Column &column, bool sorted)
     }
     case DType::Object:
         break;
+    default:
+        break;
     }
     const auto cells = column.objects();
     bool texts = false, numbers = false, others = false;

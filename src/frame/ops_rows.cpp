@@ -88,6 +88,8 @@ void refineBy(std::vector<std::int64_t> &perm, const Column &c, bool asc)
             stableRefineFloat(perm, nv, asc);
         return;
     }
+    default:
+        break;
     }
 }
 

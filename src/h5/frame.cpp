@@ -141,7 +141,7 @@ QString labelKey(const PyValue &v)
 DType dtypeFromValueType(const QString &vt)
 {
     if (vt.startsWith(QLatin1String("datetime64")))
-        return DType::Datetime64;
+        return DType::DateTime64;
     if (vt == QLatin1String("object"))
         return DType::Object;
     if (vt == QLatin1String("bool"))
@@ -212,7 +212,7 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
     const H5T_class_t ec = elementClass(ds);
     DType t;
     if (valueType.startsWith(QLatin1String("datetime64")))
-        t = DType::Datetime64;
+        t = DType::DateTime64;
     else if (ec == H5T_FLOAT)
         t = DType::Float64;
     else if (ec == H5T_INTEGER)
@@ -240,7 +240,7 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
                 std::vector<double> tmp = readFloat64(ds);
                 whole(tmp, &ColumnData::f64);
             }
-        } else if (t == DType::Int64 || t == DType::Datetime64) {
+        } else if (t == DType::Int64 || t == DType::DateTime64) {
             if (k == 1) {
                 cols[0].i64.resize(r);
                 readInt64(ds, cols[0].i64.data(), n);
@@ -270,7 +270,7 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
     };
     if (t == DType::Float64)
         scatter(Elem::Float64, &ColumnData::f64, static_cast<double *>(nullptr));
-    else if (t == DType::Int64 || t == DType::Datetime64)
+    else if (t == DType::Int64 || t == DType::DateTime64)
         scatter(Elem::Int64, &ColumnData::i64, static_cast<int64_t *>(nullptr));
     else
         scatter(Elem::Bool, &ColumnData::b, static_cast<uint8_t *>(nullptr));
@@ -341,7 +341,7 @@ void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const 
                 }
             };
         };
-        if (t == DType::Datetime64) {
+        if (t == DType::DateTime64) {
             std::vector<int64_t> buf;
             if (k > 1) {
                 buf.resize(rows * k);
@@ -372,25 +372,6 @@ void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const 
 
 }  // namespace
 
-QString dtypeName(DType t)
-{
-    switch (t) {
-    case DType::Float64:
-        return QStringLiteral("float64");
-    case DType::Int64:
-        return QStringLiteral("int64");
-    case DType::Bool:
-        return QStringLiteral("bool");
-    case DType::Datetime64:
-        return QStringLiteral("datetime64[ns]");
-    case DType::Object:
-        return QStringLiteral("object");
-    case DType::Category:
-        return QStringLiteral("category");
-    }
-    return {};
-}
-
 size_t ColumnData::size() const
 {
     switch (dtype) {
@@ -414,12 +395,14 @@ PyValue ColumnData::cell(size_t row) const
         return i64[row];
     case DType::Bool:
         return b[row] != 0;
-    case DType::Datetime64:
+    case DType::DateTime64:
         return i64[row] == kNaT ? PyValue() : PyValue(i64[row]);
     case DType::Object:
         return obj[row];
     case DType::Category:
         return i64[row] < 0 ? PyValue() : categories[size_t(i64[row])];
+    default:
+        break;
     }
     return {};
 }
@@ -548,7 +531,7 @@ void putFrame(const Group &root, const QString &key, const FrameData &frame, con
     writeIndexNode(g, QStringLiteral("axis1"), frame.index, fullyEmpty, opts);
 
     // pandas consolidates the columns of one dtype into one block; blocks follow the dtype names.
-    const DType order[] = {DType::Bool, DType::Datetime64, DType::Float64, DType::Int64, DType::Object};
+    const DType order[] = {DType::Bool, DType::DateTime64, DType::Float64, DType::Int64, DType::Object};
     std::vector<std::pair<DType, std::vector<size_t>>> blocks;
     for (DType t : order) {
         std::vector<size_t> members;

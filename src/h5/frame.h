@@ -9,20 +9,16 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/dtype.h"
 #include "h5/hdf5.h"
 #include "h5/pyvalue.h"
 
 namespace tvn::h5 {
 
-enum class DType { Float64, Int64, Bool, Datetime64, Object, Category };
-
-// pandas' name of a dtype ("float64", "int64", "bool", "datetime64[ns]", "object", "category").
-QString dtypeName(DType t);
-
 // NaT in datetime64[ns] columns.
 constexpr int64_t kNaT = INT64_MIN;
 
-// One column. Only the vector of its dtype is used.
+// One column of a frame kind (the data frame's six dtypes). Only the vector of its dtype is used.
 struct ColumnData {
     DType dtype = DType::Float64;
     std::vector<double> f64;          // Float64

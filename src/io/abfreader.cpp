@@ -288,7 +288,7 @@ RawRecording Abf_io::read() const
         const qint64 len = sweeps[s].second / nch;
         for (qint64 c = 0; c < nch; ++c) {
             const AdcChannel &ch = l.channels[c];
-            NdArray data = NdArray::allocate(ElemType::Float32, {len});
+            NdArray data = NdArray::allocate(DType::Float32, {len});
             float *dst = data.mutableSpan<float>().data();
             const std::uint8_t *src = base + (sweeps[s].first + c) * l.sampleSize;
             const qint64 step = nch * l.sampleSize;

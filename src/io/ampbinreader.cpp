@@ -101,13 +101,13 @@ RawRecording Xdat_io::read() const
     const int lowpass =
         lookupCode(CutOffFreq, header.value(QStringLiteral("CutoffFrequency")).toLongLong(), "CutoffFrequency");
 
-    RawChannel current{QStringLiteral("Current"), NdArray::strided(ElemType::Float32, pairs, block, 0, 8),
+    RawChannel current{QStringLiteral("Current"), NdArray::strided(DType::Float32, pairs, block, 0, 8),
                        Record{{QStringLiteral("channelname"), QStringLiteral("Current")},
                               {QStringLiteral("unit"), QStringLiteral("pA")},
                               {QStringLiteral("offset"), header.value(QStringLiteral("Ioffset"))},
                               {QStringLiteral("fs"), fs},
                               {QStringLiteral("lowpassfilter"), lowpass}}};
-    RawChannel voltage{QStringLiteral("Voltage"), NdArray::strided(ElemType::Float32, pairs, block, 4, 8),
+    RawChannel voltage{QStringLiteral("Voltage"), NdArray::strided(DType::Float32, pairs, block, 4, 8),
                        Record{{QStringLiteral("channelname"), QStringLiteral("Voltage")},
                               {QStringLiteral("unit"), QStringLiteral("mV")},
                               {QStringLiteral("offset"), header.value(QStringLiteral("Voffset"))},

@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "base/errors.h"
-#include "io/ndarray.h"
+#include "base/ndarray.h"
 
 namespace tvn::io {
 

@@ -61,7 +61,7 @@ std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
     for (const auto &[k, v] : spe.fileinfo.items())
         info.insert(k, v);
     item->setFileinfo(info);
-    NdArray axis = NdArray::allocate(ElemType::Float64, {std::int64_t(spe.wavelength.size())});
+    NdArray axis = NdArray::allocate(DType::Float64, {std::int64_t(spe.wavelength.size())});
     std::copy(spe.wavelength.begin(), spe.wavelength.end(), axis.mutableSpan<double>().begin());
     auto shared = std::make_shared<const NdArray>(std::move(axis));
     item->setWavelength(shared);
@@ -235,22 +235,22 @@ void DataImport::addArraySheet(const NdArray &a, const QString &sheetname)
     for (qsizetype c = 0; c < cols; ++c) {
         auto idx = [&](qsizetype r) { return std::int64_t(r * cols + c); };
         switch (a.dtype()) {
-        case ElemType::Bool: {
+        case DType::Bool: {
             std::vector<uint8_t> v(static_cast<std::size_t>(rows));
             for (qsizetype r = 0; r < rows; ++r)
                 v[std::size_t(r)] = a.at<std::uint8_t>(idx(r)) ? 1 : 0;
             columns.push_back(Column::fromBools(std::move(v)));
             break;
         }
-        case ElemType::Float32:
-        case ElemType::Float64: {
+        case DType::Float32:
+        case DType::Float64: {
             std::vector<double> v(static_cast<std::size_t>(rows));
             for (qsizetype r = 0; r < rows; ++r)
                 v[std::size_t(r)] = a.value(idx(r));
             columns.push_back(Column::fromDoubles(std::move(v)));
             break;
         }
-        case ElemType::UInt64: {
+        case DType::UInt64: {
             std::vector<int64_t> v(static_cast<std::size_t>(rows));
             for (qsizetype r = 0; r < rows; ++r) {
                 const auto x = a.at<std::uint64_t>(idx(r));
@@ -277,7 +277,7 @@ void DataImport::addArraySheet(const NdArray &a, const QString &sheetname)
     Frame f(std::move(columns), labels);
     QStringList dtypes;
     for (qsizetype c = 0; c < cols; ++c)
-        dtypes << elemTypeName(a.dtype());
+        dtypes << dtypeName(a.dtype());
     addImportedSheet(std::move(f), keys, dtypes, m_filename, sheetname);
 }
 

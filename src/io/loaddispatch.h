@@ -10,10 +10,10 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include "base/ndarray.h"
 #include "core/workbook.h"
 #include "data/framestack.h"
 #include "data/tracestore.h"
-#include "io/ndarray.h"
 #include "io/ramanconv.h"
 #include "io/recording.h"
 

@@ -149,9 +149,9 @@ private:
 };
 
 // descr such as "<f8", "|b1", ">i4" → (type, big-endian)
-std::pair<ElemType, bool> parseDescr(const QString &d, const QString &what)
+std::pair<DType, bool> parseDescr(const QString &d, const QString &what)
 {
-    auto fail = [&](const QString &why) -> std::pair<ElemType, bool> {
+    auto fail = [&](const QString &why) -> std::pair<DType, bool> {
         throw FormatError(QStringLiteral("%1: %2").arg(what, why));
     };
     if (d.size() < 2)
@@ -172,29 +172,29 @@ std::pair<ElemType, bool> parseDescr(const QString &d, const QString &what)
     if (!ok)
         return fail(QStringLiteral("unsupported dtype '%1'").arg(d));
     const bool be = order == '>';
-    ElemType t;
+    DType t;
     if (kind == 'b' && size == 1)
-        t = ElemType::Bool;
+        t = DType::Bool;
     else if (kind == 'i' && size == 1)
-        t = ElemType::Int8;
+        t = DType::Int8;
     else if (kind == 'i' && size == 2)
-        t = ElemType::Int16;
+        t = DType::Int16;
     else if (kind == 'i' && size == 4)
-        t = ElemType::Int32;
+        t = DType::Int32;
     else if (kind == 'i' && size == 8)
-        t = ElemType::Int64;
+        t = DType::Int64;
     else if (kind == 'u' && size == 1)
-        t = ElemType::UInt8;
+        t = DType::UInt8;
     else if (kind == 'u' && size == 2)
-        t = ElemType::UInt16;
+        t = DType::UInt16;
     else if (kind == 'u' && size == 4)
-        t = ElemType::UInt32;
+        t = DType::UInt32;
     else if (kind == 'u' && size == 8)
-        t = ElemType::UInt64;
+        t = DType::UInt64;
     else if (kind == 'f' && size == 4)
-        t = ElemType::Float32;
+        t = DType::Float32;
     else if (kind == 'f' && size == 8)
-        t = ElemType::Float64;
+        t = DType::Float64;
     else
         return fail(QStringLiteral("unsupported dtype '%1'").arg(d));
     return {t, be};
@@ -223,7 +223,7 @@ NdArray parseNpy(const Buffer &buf, std::int64_t size, const QString &what)
     const NpyHeader h = HeaderParser(text, what).parse();
     const auto [dtype, bigEndian] = parseDescr(h.descr, what);
 
-    const int item = elemTypeSize(dtype);
+    const int item = dtypeSize(dtype);
     std::int64_t count = 1;
     for (auto d : h.shape) {
         if (d != 0 && count > std::numeric_limits<std::int64_t>::max() / item / d)

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "io/ndarray.h"
+#include "base/ndarray.h"
 
 namespace tvn::io {
 

@@ -18,14 +18,14 @@ constexpr qint64 kFrameStart = 4100;
 
 struct PixelType {
     const char *name;  // "" for the codes without a type
-    ElemType dtype;
+    DType dtype;
     int size;
 };
 
 const PixelType kPixelTypes[] = {
-    {"float32", ElemType::Float32, 4}, {"int32", ElemType::Int32, 4}, {"int16", ElemType::Int16, 2},
-    {"uint16", ElemType::UInt16, 2},   {"", ElemType::Float64, 8},    {"float64", ElemType::Float64, 8},
-    {"uint8", ElemType::UInt8, 1},     {"", ElemType::Float64, 8},    {"uint32", ElemType::UInt32, 4},
+    {"float32", DType::Float32, 4}, {"int32", DType::Int32, 4}, {"int16", DType::Int16, 2},
+    {"uint16", DType::UInt16, 2},   {"", DType::Float64, 8},    {"float64", DType::Float64, 8},
+    {"uint8", DType::UInt8, 1},     {"", DType::Float64, 8},    {"uint32", DType::UInt32, 4},
 };
 
 const PixelType &pixelType(qint64 code)

@@ -7,7 +7,7 @@
 
 #include <QByteArray>
 
-#include "io/ndarray.h"
+#include "base/ndarray.h"
 #include "io/record.h"
 
 namespace tvn::io {

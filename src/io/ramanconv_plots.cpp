@@ -54,22 +54,21 @@ void printBlock(const Record &r)
     say(QStringLiteral("------------- End -------------\n"));
 }
 
-ElemType elemOf(const QString &np_type)
+DType elemOf(const QString &np_type)
 {
-    static const std::pair<const char *, ElemType> names[] = {
-        {"float32", ElemType::Float32}, {"int32", ElemType::Int32},     {"int16", ElemType::Int16},
-        {"uint16", ElemType::UInt16},   {"float64", ElemType::Float64}, {"uint8", ElemType::UInt8},
-        {"uint32", ElemType::UInt32}};
+    static const std::pair<const char *, DType> names[] = {
+        {"float32", DType::Float32}, {"int32", DType::Int32}, {"int16", DType::Int16},  {"uint16", DType::UInt16},
+        {"float64", DType::Float64}, {"uint8", DType::UInt8}, {"uint32", DType::UInt32}};
     for (const auto &[n, t] : names)
         if (np_type == QLatin1String(n))
             return t;
-    return ElemType::Float64;  // the codes without a type
+    return DType::Float64;  // the codes without a type
 }
 
 struct Frames {
     Record rec;
     qint64 frames = 0, count = 0, itemsize = 0;
-    ElemType type = ElemType::Float64;
+    DType type = DType::Float64;
 };
 
 Frames open(const QString &filename)

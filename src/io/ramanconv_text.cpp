@@ -42,37 +42,37 @@ template <typename F> QString floatText(F v)
     return s;
 }
 
-QString pixelText(ElemType t, const std::uint8_t *p)
+QString pixelText(DType t, const std::uint8_t *p)
 {
     switch (t) {
-    case ElemType::Float32: {
+    case DType::Float32: {
         float v;
         std::memcpy(&v, p, 4);
         return floatText(v);
     }
-    case ElemType::Float64: {
+    case DType::Float64: {
         double v;
         std::memcpy(&v, p, 8);
         return floatText(v);
     }
-    case ElemType::Int32: {
+    case DType::Int32: {
         std::int32_t v;
         std::memcpy(&v, p, 4);
         return QString::number(v);
     }
-    case ElemType::Int16: {
+    case DType::Int16: {
         std::int16_t v;
         std::memcpy(&v, p, 2);
         return QString::number(v);
     }
-    case ElemType::UInt16: {
+    case DType::UInt16: {
         std::uint16_t v;
         std::memcpy(&v, p, 2);
         return QString::number(v);
     }
-    case ElemType::UInt8:
+    case DType::UInt8:
         return QString::number(*p);
-    case ElemType::UInt32: {
+    case DType::UInt32: {
         std::uint32_t v;
         std::memcpy(&v, p, 4);
         return QString::number(v);
@@ -82,14 +82,13 @@ QString pixelText(ElemType t, const std::uint8_t *p)
     }
 }
 
-ElemType pixelElem(qint64 code, int &size)
+DType pixelElem(qint64 code, int &size)
 {
-    static const ElemType types[] = {ElemType::Float32, ElemType::Int32,   ElemType::Int16,
-                                     ElemType::UInt16,  ElemType::Float64, ElemType::Float64,
-                                     ElemType::UInt8,   ElemType::Float64, ElemType::UInt32};
+    static const DType types[] = {DType::Float32, DType::Int32, DType::Int16,   DType::UInt16, DType::Float64,
+                                  DType::Float64, DType::UInt8, DType::Float64, DType::UInt32};
     if (code < 0 || code > 8)
         throw FormatError(QStringLiteral("SPE data type code %1 is outside the table (0 to 8)").arg(code));
-    size = elemTypeSize(types[code]);
+    size = dtypeSize(types[code]);
     return types[code];
 }
 
@@ -204,7 +203,7 @@ void convert_txt(const QString &filename, const QString &FolderName, const QStri
     FileBytes fb(filename);
     ByteReader r(fb.data(), fb.size(), filename);
     int size = 0;
-    const ElemType type = pixelElem(r.peek<std::int16_t>(108), size);
+    const DType type = pixelElem(r.peek<std::int16_t>(108), size);
     const qint64 count = width * height;
     const qint64 avail = fb.size() - kFrameStart;
     if (width > 0 && height > avail / width)
@@ -374,8 +373,8 @@ std::optional<std::pair<NdArray, NdArray>> convert_txtnpy(const QString &path, b
     const std::int64_t s = std::int64_t(std::sqrt(double(frames)));
     if (s * s != frames)
         throw ValueError(QStringLiteral("cannot reshape %1 spectra into a square map").arg(frames));
-    NdArray x = NdArray::allocate(ElemType::Float64, {n});
-    NdArray y = NdArray::allocate(ElemType::Float64, {s, s, n});
+    NdArray x = NdArray::allocate(DType::Float64, {n});
+    NdArray y = NdArray::allocate(DType::Float64, {s, s, n});
     auto xs = x.mutableSpan<double>();
     auto ys = y.mutableSpan<double>();
     for (std::int64_t r = 0; r < n; ++r) {

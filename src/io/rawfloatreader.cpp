@@ -23,7 +23,7 @@ RawRecording PureData_io::read() const
     rec.fileinfo = Record{{QStringLiteral("filename"), m_filename},
                           {QStringLiteral("filedate"), date},
                           {QStringLiteral("filetime"), time}};
-    RawChannel ch{QStringLiteral("Current"), NdArray(ElemType::Float32, {size / 4}, buf),
+    RawChannel ch{QStringLiteral("Current"), NdArray(DType::Float32, {size / 4}, buf),
                   Record{{QStringLiteral("channelname"), QStringLiteral("Current")},
                          {QStringLiteral("unit"), m_unit},
                          {QStringLiteral("offset"), 0},

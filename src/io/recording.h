@@ -3,7 +3,7 @@
 // records. The recording model of the data layer is built from it.
 #include <vector>
 
-#include "io/ndarray.h"
+#include "base/ndarray.h"
 #include "io/record.h"
 
 namespace tvn::io {

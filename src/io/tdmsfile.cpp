@@ -75,32 +75,32 @@ int rawSize(std::uint32_t t)
     }
 }
 
-ElemType arrayType(std::uint32_t t)
+DType arrayType(std::uint32_t t)
 {
     switch (t) {
     case tdsTypeI8:
-        return ElemType::Int8;
+        return DType::Int8;
     case tdsTypeU8:
-        return ElemType::UInt8;
+        return DType::UInt8;
     case tdsTypeBoolean:
-        return ElemType::Bool;
+        return DType::Bool;
     case tdsTypeI16:
-        return ElemType::Int16;
+        return DType::Int16;
     case tdsTypeU16:
-        return ElemType::UInt16;
+        return DType::UInt16;
     case tdsTypeI32:
-        return ElemType::Int32;
+        return DType::Int32;
     case tdsTypeU32:
-        return ElemType::UInt32;
+        return DType::UInt32;
     case tdsTypeSingleFloat:
     case tdsTypeSingleFloatWithUnit:
-        return ElemType::Float32;
+        return DType::Float32;
     case tdsTypeI64:
-        return ElemType::Int64;
+        return DType::Int64;
     case tdsTypeU64:
-        return ElemType::UInt64;
+        return DType::UInt64;
     default:
-        return ElemType::Float64;  // double, timestamp
+        return DType::Float64;  // double, timestamp
     }
 }
 
@@ -541,7 +541,7 @@ private:
                 continue;
             }
             const std::uint32_t type = cd.type ? cd.type : tdsTypeDoubleFloat;
-            const ElemType dt = arrayType(type);
+            const DType dt = arrayType(type);
             NdArray arr = NdArray::allocate(dt, {cd.total});
             std::byte *dst = arr.mutableBytes();
             const int sz = rawSize(type);

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "io/ndarray.h"
+#include "base/ndarray.h"
 #include "io/record.h"
 
 namespace tvn::io {

@@ -223,7 +223,7 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
         for (const QString &channel : channels) {
             h5::Handle dataset = sweepgroup.openDataset(channel);
             const bool single = h5::elementSize(dataset) == 4;
-            SampleArray samples(h5::readFloat64(dataset), single ? SampleType::Float32 : SampleType::Float64);
+            SampleArray samples(h5::readFloat64(dataset), single ? DType::Float32 : DType::Float64);
             Dict info = dictOf(h5::readAttribute(sweepgroup.id(), channel));
             map.insert(channel, std::make_shared<TvnChannel>(std::move(samples), std::move(info)));
         }
@@ -235,34 +235,34 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
 namespace {
 
 // A whole array in its stored element type (camera pixels are integers of various widths).
-io::NdArray readNdArray(const h5::Group &group, const QString &name)
+NdArray readNdArray(const h5::Group &group, const QString &name)
 {
     h5::Handle dataset = group.openDataset(name);
     h5::Handle type(H5Dget_type(dataset));
     const H5T_class_t cls = H5Tget_class(type);
     const size_t size = H5Tget_size(type);
     const bool isSigned = cls == H5T_INTEGER && H5Tget_sign(type) == H5T_SGN_2;
-    io::ElemType elem = io::ElemType::Float64;
+    DType elem = DType::Float64;
     hid_t memType = H5T_NATIVE_DOUBLE;
     if (cls == H5T_FLOAT) {
-        elem = size == 4 ? io::ElemType::Float32 : io::ElemType::Float64;
+        elem = size == 4 ? DType::Float32 : DType::Float64;
         memType = size == 4 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
     } else if (cls == H5T_INTEGER) {
         switch (size) {
         case 1:
-            elem = isSigned ? io::ElemType::Int8 : io::ElemType::UInt8;
+            elem = isSigned ? DType::Int8 : DType::UInt8;
             memType = isSigned ? H5T_NATIVE_INT8 : H5T_NATIVE_UINT8;
             break;
         case 2:
-            elem = isSigned ? io::ElemType::Int16 : io::ElemType::UInt16;
+            elem = isSigned ? DType::Int16 : DType::UInt16;
             memType = isSigned ? H5T_NATIVE_INT16 : H5T_NATIVE_UINT16;
             break;
         case 4:
-            elem = isSigned ? io::ElemType::Int32 : io::ElemType::UInt32;
+            elem = isSigned ? DType::Int32 : DType::UInt32;
             memType = isSigned ? H5T_NATIVE_INT32 : H5T_NATIVE_UINT32;
             break;
         default:
-            elem = isSigned ? io::ElemType::Int64 : io::ElemType::UInt64;
+            elem = isSigned ? DType::Int64 : DType::UInt64;
             memType = isSigned ? H5T_NATIVE_INT64 : H5T_NATIVE_UINT64;
             break;
         }
@@ -274,7 +274,7 @@ io::NdArray readNdArray(const h5::Group &group, const QString &name)
         shape.push_back(std::int64_t(d));
     // Sizes come from the file: elementCount checks them against the file before allocating.
     (void)h5::elementCount(dataset);
-    io::NdArray array = io::NdArray::allocate(elem, shape);
+    NdArray array = NdArray::allocate(elem, shape);
     if (array.size() > 0)
         h5::check(H5Dread(dataset, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.mutableBytes()),
                   QStringLiteral("cannot read the array %1").arg(name));
@@ -288,7 +288,7 @@ void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
     const h5::Group group = root.openGroup(key);
     auto cam = std::make_shared<FramestackData>();
     cam->setFileinfo(dictOf(h5::readAttribute(group.id(), QStringLiteral("fileinfo"))));
-    auto axis = std::make_shared<const io::NdArray>(readNdArray(group, QStringLiteral("wavelength")));
+    auto axis = std::make_shared<const NdArray>(readNdArray(group, QStringLiteral("wavelength")));
     cam->setWavelength(axis);
     QStringList frames;
     if (h5::hasAttribute(group.id(), QStringLiteral("framelist")))

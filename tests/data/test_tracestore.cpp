@@ -30,13 +30,12 @@ Dict channelInfo(const QString &name, const QString &unit, QVariant fs = 10000.0
 }
 
 std::shared_ptr<TvnChannel> channel(const QString &name, const QString &unit, std::vector<double> v,
-                                    SampleType type = SampleType::Float64)
+                                    DType type = DType::Float64)
 {
     return std::make_shared<TvnChannel>(SampleArray(std::move(v), type), channelInfo(name, unit));
 }
 
-std::shared_ptr<TracestoreSweep> sweep(const QString &name, size_t n, double start = 0,
-                                       SampleType type = SampleType::Float64)
+std::shared_ptr<TracestoreSweep> sweep(const QString &name, size_t n, double start = 0, DType type = DType::Float64)
 {
     ChannelMap m;
     m.insert("Current", channel("Current", "pA", ramp(n, start), type));
@@ -78,7 +77,7 @@ TEST(TvnChannel, AccessorsAndTimeAxis)
     EXPECT_TRUE(std::isnan(none.mean()));
     TvnChannel withNan(SampleArray({1.0, NAN, 3.0}), channelInfo("Current", "pA"));
     EXPECT_TRUE(std::isnan(withNan.max()));
-    EXPECT_EQ(TvnChannel(SampleArray({1.0}, SampleType::Float32), Dict()).memusage(), 4);
+    EXPECT_EQ(TvnChannel(SampleArray({1.0}, DType::Float32), Dict()).memusage(), 4);
 
     Dict bare;
     bare.insert("unit", "pA");
@@ -156,7 +155,8 @@ TEST(TvnChannel, SlicesShareRecordAndSamples)
     TvnChannel part = c->slice(2, 5);
     EXPECT_EQ(values(part), (std::vector<double>{2, 3, 4}));
     EXPECT_TRUE(part.data().sharesBufferWith(c->data()));
-    part.data().span()[0] = 42;  // a view, like an array slice
+    SampleArray view = part.data();  // copies of an array share its samples
+    view.span()[0] = 42;             // a view, like an array slice
     EXPECT_EQ(c->data()[2], 42.0);
     c->info().insert("unit", "nA");
     c->info().insert("fs", 20000);
@@ -189,7 +189,8 @@ TEST(TvnChannel, ProcessingInputIsAViewOrACopy)
     const auto whole = c->processingInput(parm, std::nullopt);
     EXPECT_EQ(whole.data.size(), 1000u);
     EXPECT_FALSE(whole.data.sharesBufferWith(c->data()));
-    whole.data.span()[0] = -1;
+    SampleArray own = whole.data;
+    own.span()[0] = -1;
     EXPECT_EQ(c->data()[0], 0.0);
     EXPECT_THROW(c->processingInput(Dict(), std::nullopt), KeyError);
 }
@@ -197,8 +198,8 @@ TEST(TvnChannel, ProcessingInputIsAViewOrACopy)
 TEST(TracestoreSweep, ChannelsOrderReadoutsAndRemoval)
 {
     ChannelMap m;
-    m.insert("Voltage", channel("Voltage", "mV", {100, 100, 100}, SampleType::Float32));
-    m.insert("Current", channel("Current", "pA", {1.5, 2, 3}, SampleType::Float32));
+    m.insert("Voltage", channel("Voltage", "mV", {100, 100, 100}, DType::Float32));
+    m.insert("Current", channel("Current", "pA", {1.5, 2, 3}, DType::Float32));
     m.value("Voltage")->info().insert("fs", 5000);
     TracestoreSweep s(std::move(m), "sweep0");
     EXPECT_EQ(s.channels(), QStringList({"Voltage", "Current"}));
@@ -308,7 +309,7 @@ TEST(TvnSamData, MemoryUsageText)
     for (const auto &[bytes, text] : cases)
         EXPECT_EQ(memusageText(bytes), text) << bytes;
     TvnSamData rec;
-    rec.insert("sweep0", sweep("sweep0", 1000, 0, SampleType::Float32));
+    rec.insert("sweep0", sweep("sweep0", 1000, 0, DType::Float32));
     rec.insert("sweep1", sweep("sweep1", 1000));
     EXPECT_EQ(rec.memusageBytes(), 8000 + 16000);
 }
@@ -316,7 +317,7 @@ TEST(TvnSamData, MemoryUsageText)
 TEST(TvnSamData, ConcatsweepJoinsAllSweeps)
 {
     TvnSamData rec;
-    rec.insert("sweep0", sweep("sweep0", 100, 0, SampleType::Float32));
+    rec.insert("sweep0", sweep("sweep0", 100, 0, DType::Float32));
     rec.insert("sweep1", sweep("sweep1", 50, 1000));
     (*rec.value("sweep0"))["Current"].info().insert("extra", "dropped");
     ASSERT_TRUE(rec.concatsweep(std::nullopt));
@@ -327,19 +328,19 @@ TEST(TvnSamData, ConcatsweepJoinsAllSweeps)
     ASSERT_EQ(cur.size(), 150u);
     EXPECT_EQ(cur.data()[99], 99.0);
     EXPECT_EQ(cur.data()[100], 1000.0);
-    EXPECT_EQ(cur.data().type(), SampleType::Float64);  // single + double precision
+    EXPECT_EQ(cur.data().type(), DType::Float64);  // single + double precision
     EXPECT_EQ(cur.info().keys(), QList<QString>({"channelname", "unit", "offset", "fs", "lowpassfilter"}));
     EXPECT_EQ(pyKind(cur.info().value("fs")), PyKind::Int);
 
     TvnSamData ranged;
     for (int i = 0; i < 3; ++i)
-        ranged.insert(QString("sweep%1").arg(i), sweep("s", 100, i * 1000, SampleType::Float32));
+        ranged.insert(QString("sweep%1").arg(i), sweep("s", 100, i * 1000, DType::Float32));
     ranged.concatsweep(SampleRange{10, 20});
     const TvnChannel &c = ranged.sweep("sweepAll")["Current"];
     ASSERT_EQ(c.size(), 30u);
     EXPECT_EQ(c.data()[0], 10.0);
     EXPECT_EQ(c.data()[10], 1010.0);
-    EXPECT_EQ(c.data().type(), SampleType::Float32);
+    EXPECT_EQ(c.data().type(), DType::Float32);
 }
 
 TEST(TvnSamData, ConcatsweepEdgeCases)
@@ -430,7 +431,7 @@ TEST(RawRecording, ReadersOutputBecomesTheModel)
     s.name = "sweep0";
     io::RawChannel cur;
     cur.name = "Current";
-    cur.data = io::NdArray::allocate(io::ElemType::Float32, {3});
+    cur.data = NdArray::allocate(DType::Float32, {3});
     const float f[] = {1.5f, 2.5f, -3.0f};
     std::copy(std::begin(f), std::end(f), cur.data.mutableSpan<float>().begin());
     cur.info.set("channelname", "Current");
@@ -438,7 +439,7 @@ TEST(RawRecording, ReadersOutputBecomesTheModel)
     cur.info.set("fs", 250000.0);
     io::RawChannel volt;
     volt.name = "Voltage";
-    volt.data = io::NdArray::allocate(io::ElemType::Int16, {3});
+    volt.data = NdArray::allocate(DType::Int16, {3});
     const int16_t v[] = {100, -100, 7};
     std::copy(std::begin(v), std::end(v), volt.data.mutableSpan<int16_t>().begin());
     volt.info.set("channelname", "Voltage");
@@ -450,12 +451,12 @@ TEST(RawRecording, ReadersOutputBecomesTheModel)
     EXPECT_EQ(rec->sweeps(), QStringList({"sweep0"}));
     const TracestoreSweep &sw = rec->sweep("sweep0");
     EXPECT_EQ(sw.channels(), QStringList({"Current", "Voltage"}));
-    EXPECT_EQ(sw["Current"].data().type(), SampleType::Float32);
+    EXPECT_EQ(sw["Current"].data().type(), DType::Float32);
     EXPECT_EQ(values(sw["Current"]), (std::vector<double>{1.5, 2.5, -3.0}));
     EXPECT_EQ(sw["Current"].fs(), 250000);
-    EXPECT_EQ(sw["Voltage"].data().type(), SampleType::Float64);
+    EXPECT_EQ(sw["Voltage"].data().type(), DType::Float64);
     EXPECT_EQ(values(sw["Voltage"]), (std::vector<double>{100, -100, 7}));
-    EXPECT_THROW(samplesFromNdArray(io::NdArray::allocate(io::ElemType::Float64, {2, 2})), ValueError);
+    EXPECT_THROW(samplesFromNdArray(NdArray::allocate(DType::Float64, {2, 2})), ValueError);
 }
 
 TEST(TvnChannel, DenoiseRunnerDispatchesOnTheMethod)

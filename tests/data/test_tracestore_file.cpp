@@ -12,7 +12,7 @@ using namespace tvn;
 
 namespace {
 
-std::shared_ptr<TvnChannel> channel(const QString &name, const QString &unit, std::vector<double> v, SampleType type)
+std::shared_ptr<TvnChannel> channel(const QString &name, const QString &unit, std::vector<double> v, DType type)
 {
     Dict info;
     info.insert("channelname", name);
@@ -23,7 +23,7 @@ std::shared_ptr<TvnChannel> channel(const QString &name, const QString &unit, st
     return std::make_shared<TvnChannel>(SampleArray(std::move(v), type), std::move(info));
 }
 
-std::shared_ptr<TracestoreSweep> sweep(const QString &name, double start, SampleType type)
+std::shared_ptr<TracestoreSweep> sweep(const QString &name, double start, DType type)
 {
     ChannelMap m;
     m.insert("Current", channel("Current", "pA", {start, start + 1, start + 2}, type));
@@ -53,8 +53,8 @@ TEST(RecordingFile, PyTablesReadsTheLayout)
     const QString path = dir.filePath("rec.tvndat");
 
     TvnSamData rec;
-    rec.insert("sweep0", sweep("sweep0", 1, SampleType::Float32));
-    rec.insert("sweep1", sweep("sweep1", 10, SampleType::Float64));
+    rec.insert("sweep0", sweep("sweep0", 1, DType::Float32));
+    rec.insert("sweep1", sweep("sweep1", 10, DType::Float64));
     (*rec.value("sweep1"))["Current"].info().insert("extra", "kept");
     (*rec.value("sweep1"))["Current"].info().insert("gain", 2.5);
     writeRecording(path, "rec", rec);
@@ -64,8 +64,8 @@ TEST(RecordingFile, PyTablesReadsTheLayout)
     writeRecording(emptyPath, "none", empty);
 
     TvnSamData joined;
-    joined.insert("sweep0", sweep("sweep0", 1, SampleType::Float32));
-    joined.insert("sweep1", sweep("sweep1", 1, SampleType::Float32));
+    joined.insert("sweep0", sweep("sweep0", 1, DType::Float32));
+    joined.insert("sweep1", sweep("sweep1", 1, DType::Float32));
     joined.concatsweep(std::nullopt);
     const QString joinedPath = dir.filePath("joined.tvndat");
     writeRecording(joinedPath, "j", joined);
@@ -109,9 +109,9 @@ TEST(RecordingFile, NamesTheFileCannotKeepAreRefusedBeforeWriting)
     const char *bad[] = {"channellist", "CLASS", "a/b", "", ".."};
     for (const char *name : bad) {
         TvnSamData rec;
-        rec.insert("sweep0", sweep("sweep0", 1, SampleType::Float64));
+        rec.insert("sweep0", sweep("sweep0", 1, DType::Float64));
         ChannelMap m;
-        m.insert(name, channel(name, "pA", {1, 2}, SampleType::Float64));
+        m.insert(name, channel(name, "pA", {1, 2}, DType::Float64));
         rec.insert("sweep1", std::make_shared<TracestoreSweep>(std::move(m), "sweep1"));
         EXPECT_THROW(checkRecordingNames(rec), ValueError) << name;
 
@@ -123,6 +123,6 @@ TEST(RecordingFile, NamesTheFileCannotKeepAreRefusedBeforeWriting)
         EXPECT_TRUE(g.children().isEmpty());
     }
     TvnSamData slash;
-    slash.insert("a/b", sweep("a/b", 1, SampleType::Float64));
+    slash.insert("a/b", sweep("a/b", 1, DType::Float64));
     EXPECT_THROW(checkRecordingNames(slash), ValueError);
 }

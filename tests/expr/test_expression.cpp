@@ -10,10 +10,11 @@
 #include "oracle.h"
 
 using namespace tvn::expr;
+using tvn::DType;
 
 namespace {
 
-// A few columns of every kind the engine reads.
+// A few columns of every kind the engine reads, and one it does not (S, single precision).
 class Fixture : public ColumnSource {
 public:
     std::vector<double> C{1.5, -2.5, NAN, 4.0, 0.25};
@@ -39,13 +40,15 @@ public:
             v.type = DType::Bool;
             v.b8 = L.data();
         } else if (name == "T") {
-            v.type = DType::Text;
+            v.type = DType::Object;
             v.text = [this](std::size_t k, QString &out) {
                 if (T[k].isNull())
                     return false;
                 out = T[k];
                 return true;
             };
+        } else if (name == "S") {
+            v.type = DType::Float32;
         } else {
             return std::nullopt;
         }
@@ -161,6 +164,7 @@ TEST(Expression, ErrorsNamePositionAndProblem)
         {"A ** -B", "integers to negative integer powers are not allowed at position 3"},
         {"", "empty expression"},
         {"1x + A", "invalid number '1x' at position 1"},
+        {"A + S", "column 'S' holds float32 values, which expressions do not read at position 5"},
     };
     for (const Case &c : cases) {
         Fixture f;

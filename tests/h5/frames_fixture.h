@@ -59,7 +59,7 @@ inline std::vector<std::pair<QString, FrameData>> sampleFrames()
         frame({"A", "B", "C", "D", "E", "F"},
               {floats({1.5, kNaN, -0.0, 1e-300}), ints({1, -2, int64_t(1) << 62, 0}),
                objects({PyValue("a"), PyValue(QString::fromUtf8("中文")), PyValue(), PyValue(kNaN)}),
-               bools({1, 0, 1, 0}), ints({1704164645123456789LL, kNaT, 0, 9223286400000000000LL}, DType::Datetime64),
+               bools({1, 0, 1, 0}), ints({1704164645123456789LL, kNaT, 0, 9223286400000000000LL}, DType::DateTime64),
                floats({4, 5, 6, 7})}));
     out.emplace_back("S/fitdata", frame({int64_t(0), int64_t(1)}, {floats({0, 2, 4}), floats({1, 3, 5})}));
     out.emplace_back("S/empty", frame({}, {}));

@@ -10,6 +10,7 @@
 #include "oracle.h"
 
 using namespace tvn::h5;
+using tvn::DType;
 using namespace tvn::h5::testing;
 
 namespace {

@@ -18,28 +18,28 @@ using namespace tvn::testing;
 
 namespace {
 
-io::NdArray u16(std::int64_t rows, std::int64_t cols, int start = 0)
+NdArray u16(std::int64_t rows, std::int64_t cols, int start = 0)
 {
-    io::NdArray a = io::NdArray::allocate(io::ElemType::UInt16, {rows, cols});
+    NdArray a = NdArray::allocate(DType::UInt16, {rows, cols});
     auto s = a.mutableSpan<std::uint16_t>();
     for (std::size_t i = 0; i < s.size(); ++i)
         s[i] = std::uint16_t(start + int(i));
     return a;
 }
 
-io::NdArray f64(std::vector<double> v, std::vector<std::int64_t> shape)
+NdArray f64(std::vector<double> v, std::vector<std::int64_t> shape)
 {
-    io::NdArray a = io::NdArray::allocate(io::ElemType::Float64, shape);
+    NdArray a = NdArray::allocate(DType::Float64, shape);
     std::copy(v.begin(), v.end(), a.mutableSpan<double>().begin());
     return a;
 }
 
-std::shared_ptr<const io::NdArray> axis(int n)
+std::shared_ptr<const NdArray> axis(int n)
 {
     std::vector<double> v(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         v[std::size_t(i)] = 500.0 + i;
-    return std::make_shared<const io::NdArray>(f64(v, {n}));
+    return std::make_shared<const NdArray>(f64(v, {n}));
 }
 
 Dict roiInfo(QVariant x, QVariant width, QVariant bin)
@@ -135,7 +135,7 @@ TEST(Framestack, FramesAndItem)
         auto m = std::make_shared<RoiMap>();
         // An 8-bit region of (bytes - overhead) elements gives exactly `bytes`; no memory needed
         // for the text, so the pixel array is a small view-free stand-in of that declared size.
-        io::NdArray px(io::ElemType::UInt8, {bytes - TvnROI::kArrayOverhead}, io::allocateBuffer(1));
+        NdArray px(DType::UInt8, {bytes - TvnROI::kArrayOverhead}, allocateBuffer(1));
         m->insert("R", std::make_shared<TvnROI>(px, Dict{}));
         sized.insert("F", std::make_shared<FramestackFrame>(m, "F"));
         EXPECT_EQ(sized.memusage(), text) << bytes;

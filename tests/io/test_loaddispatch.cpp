@@ -100,7 +100,7 @@ TEST(LoadDispatch, ReadsByExactExtensionAndReportsFailures)
     const TracestoreSweep &s = rec->sweep("sweep0");
     EXPECT_EQ(s.channels(), (QStringList{"Current", "Voltage"}));
     EXPECT_EQ(s["Voltage"].data()[3], -3.0);
-    EXPECT_EQ(s["Voltage"].data().type(), SampleType::Float32);
+    EXPECT_EQ(s["Voltage"].data().type(), DType::Float32);
     EXPECT_EQ(s["Current"].fs(), 250000);
     EXPECT_EQ(rec->filename().toString(), dir.filePath("trace.xdat"));
 

@@ -43,7 +43,7 @@ for k, a in arrays.items():
         const QStringList f = line.split(' ');
         SCOPED_TRACE(f[0].toStdString());
         const NdArray a = readNpy(dir.filePath(f[0] + ".npy"));
-        EXPECT_EQ(elemTypeName(a.dtype()), f[1]);
+        EXPECT_EQ(dtypeName(a.dtype()), f[1]);
         QStringList shape;
         for (auto d : a.shape())
             shape << QString::number(d);

@@ -129,7 +129,7 @@ TEST(Spe, ReadsFramesAndRegions)
     EXPECT_EQ(d2.frames[1].name, "Frame2");
     const NdArray &p = d2.frames[1].regions[0].pixels;
     EXPECT_EQ(p.shape(), (std::vector<std::int64_t>{2, 3}));
-    EXPECT_EQ(p.dtype(), ElemType::UInt16);
+    EXPECT_EQ(p.dtype(), DType::UInt16);
     EXPECT_EQ(p.at<std::uint16_t>(5), 11);
     EXPECT_EQ(d2.wavelength, (std::vector<double>{500.0, 500.5, 501.0}));
     EXPECT_EQ(d2.fileinfo["senserPixel"].toLongLong(), 3);

@@ -74,7 +74,7 @@ TEST(Tdms, MapsGroupsChannelsAndProperties)
     EXPECT_EQ(a.info["channelname"].toString(), "cha");
 
     const RawChannel &b = rec.sweeps[0].channels[1];
-    EXPECT_EQ(b.data.dtype(), ElemType::Int32);
+    EXPECT_EQ(b.data.dtype(), DType::Int32);
     EXPECT_EQ(values(b.data), (std::vector<double>{-7, 9}));
     EXPECT_EQ(b.info["fs"].toLongLong(), 250000);
     EXPECT_EQ(b.info["Unit"].toString(), "mV");

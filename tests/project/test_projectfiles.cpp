@@ -29,7 +29,7 @@ std::shared_ptr<TvnSamData> makeRecording()
         Dict current{{"channelname", "Im"}, {"unit", "pA"}, {"fs", 250000.0}};
         Dict voltage{{"channelname", "Vm"}, {"unit", "mV"}, {"fs", 250000.0}};
         channels.insert("Im", std::make_shared<TvnChannel>(SampleArray({1.5, -2.25, 3.0}), current));
-        channels.insert("Vm", std::make_shared<TvnChannel>(SampleArray({0.5, 0.25}, SampleType::Float32), voltage));
+        channels.insert("Vm", std::make_shared<TvnChannel>(SampleArray({0.5, 0.25}, DType::Float32), voltage));
         rec->insert(sweep, std::make_shared<TracestoreSweep>(channels, sweep));
     }
     return rec;
@@ -86,7 +86,7 @@ TEST(ProjectFile, ArchiveLayoutAndComment)
     EXPECT_EQ(rec->sweeps(), QStringList({"sweep0", "sweep1"}));
     EXPECT_EQ(rec->fileinfo().value("filename").toString(), QString::fromUtf8("记录.abf"));
     const TvnChannel &vm = *rec->sweep("sweep1").channelMap().at("Vm");
-    EXPECT_EQ(vm.data().type(), SampleType::Float32);
+    EXPECT_EQ(vm.data().type(), DType::Float32);
     EXPECT_EQ(vm.data()[1], 0.25);
     EXPECT_EQ(rec->sweep("sweep0").channelMap().at("Im")->data()[1], -2.25);
 }
@@ -323,14 +323,14 @@ TEST(RecordingFolderFile, CameraDataRoundTrip)
     QTemporaryDir dir;
     auto cam = std::make_shared<FramestackData>();
     cam->fileinfo().insert("filename", "spectra.spe");
-    io::NdArray axis = io::NdArray::allocate(io::ElemType::Float64, {3});
+    NdArray axis = NdArray::allocate(DType::Float64, {3});
     for (int i = 0; i < 3; ++i)
         reinterpret_cast<double *>(axis.mutableBytes())[i] = 500.0 + i;
-    cam->setWavelength(std::make_shared<const io::NdArray>(axis));
+    cam->setWavelength(std::make_shared<const NdArray>(axis));
     for (const char *frame : {"B", "C", "A"}) {
         auto rois = std::make_shared<RoiMap>();
         for (const char *roi : {"roi0", "roi1"}) {
-            io::NdArray pixels = io::NdArray::allocate(io::ElemType::UInt16, {2, 3});
+            NdArray pixels = NdArray::allocate(DType::UInt16, {2, 3});
             for (int i = 0; i < 6; ++i)
                 reinterpret_cast<std::uint16_t *>(pixels.mutableBytes())[i] = std::uint16_t(60000 + i);
             rois->insert(roi, std::make_shared<TvnROI>(pixels, Dict{{"name", roi}}));
@@ -355,7 +355,7 @@ TEST(RecordingFolderFile, CameraDataRoundTrip)
     EXPECT_EQ(back->frames(), QStringList({"B", "C", "A"}));
     const TvnROI &a0 = *back->at("A")->roiMap()->at("roi0");
     const TvnROI &a1 = *back->at("A")->roiMap()->at("roi1");
-    EXPECT_EQ(a0.data().dtype(), io::ElemType::UInt16);
+    EXPECT_EQ(a0.data().dtype(), DType::UInt16);
     EXPECT_EQ(a0.data().at<std::uint16_t>(5), 60005);
     EXPECT_EQ(a0.wavelengthAxis(), a1.wavelengthAxis()) << "regions share one axis";
     EXPECT_EQ(a0.wavelengthAxis()->at<double>(2), 502.0);

@@ -134,18 +134,18 @@ Json::Object frameSummary(const h5::FrameData &f)
     for (size_t j = 0; j < f.cols(); ++j) {
         cols.push_back(toJson(f.columns.at(j)));
         const h5::ColumnData &c = f.data[j];
-        dtypes.emplace_back(h5::dtypeName(c.dtype));
+        dtypes.emplace_back(dtypeName(c.dtype));
         sum.tag('|');
         switch (c.dtype) {
-        case h5::DType::Float64:
+        case DType::Float64:
             for (double d : c.f64)
                 sum.f64(d);
             break;
-        case h5::DType::Int64:
-        case h5::DType::Datetime64:
+        case DType::Int64:
+        case DType::DateTime64:
             sum.bytes(c.i64.data(), c.i64.size() * 8);
             break;
-        case h5::DType::Bool:
+        case DType::Bool:
             sum.bytes(c.b.data(), c.b.size());
             break;
         default:
