@@ -4,16 +4,6 @@
 
 namespace tvn {
 
-namespace {
-Dict toDict(const io::Record &record)
-{
-    Dict d;
-    for (const auto &item : record.items())
-        d.insert(item.first, item.second);
-    return d;
-}
-}  // namespace
-
 SampleArray samplesFromNdArray(const NdArray &array)
 {
     if (array.isNull())
@@ -39,11 +29,11 @@ SampleArray samplesFromNdArray(const NdArray &array)
 std::shared_ptr<TvnSamData> recordingFromRaw(const io::RawRecording &raw)
 {
     auto rec = std::make_shared<TvnSamData>();
-    rec->setFileinfo(toDict(raw.fileinfo));
+    rec->setFileinfo(raw.fileinfo);
     for (const io::RawSweep &s : raw.sweeps) {
         ChannelMap channels;
         for (const io::RawChannel &c : s.channels)
-            channels.insert(c.name, std::make_shared<TvnChannel>(samplesFromNdArray(c.data), toDict(c.info)));
+            channels.insert(c.name, std::make_shared<TvnChannel>(samplesFromNdArray(c.data), c.info));
         rec->insert(s.name, std::make_shared<TracestoreSweep>(std::move(channels), s.name));
     }
     return rec;

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "base/dictread.h"
 #include "base/errors.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
 #include "dsp/nlm.h"
-#include "dsp/params.h"
 #include "dsp/smoothing.h"
 #include "dsp/wavelet.h"
 
@@ -14,19 +14,12 @@ namespace tvn {
 
 namespace {
 
-QVariant need(const Dict &parm, const char *key)
-{
-    if (const QVariant *v = parm.find(QString::fromLatin1(key)))
-        return *v;
-    throw KeyError(QStringLiteral("'%1'").arg(QLatin1String(key)));
-}
-
 long long wholeNumber(const QVariant &v, const char *name)
 {
     // Integers, and floating-point values that are whole, as the library's int() conversion allows.
-    if (dsp::isIntegerVariant(v) || v.typeId() == QMetaType::Bool)
+    if (isIntegerVariant(v) || v.typeId() == QMetaType::Bool)
         return v.toLongLong();
-    const double d = dsp::requireNumber(v, name);
+    const double d = requireNumber(v, name);
     if (std::floor(d) != d)
         throw TypeError(QStringLiteral("%1 must be an integer").arg(QLatin1String(name)));
     return (long long)d;
@@ -36,29 +29,29 @@ long long wholeNumber(const QVariant &v, const char *name)
 
 std::vector<double> savgol_filter(std::span<const double> data, const Dict &parm)
 {
-    const long long window = wholeNumber(need(parm, "window_length"), "window_length");
-    const long long polyorder = wholeNumber(need(parm, "polyorder"), "polyorder");
-    const long long deriv = wholeNumber(need(parm, "deriv"), "deriv");
-    const double delta = dsp::requireNumber(need(parm, "delta"), "delta");
-    const dsp::SavgolMode mode = dsp::savgolModeFromName(dsp::requireText(need(parm, "mode"), "mode"));
+    const long long window = wholeNumber(requiredValue(parm, "window_length"), "window_length");
+    const long long polyorder = wholeNumber(requiredValue(parm, "polyorder"), "polyorder");
+    const long long deriv = wholeNumber(requiredValue(parm, "deriv"), "deriv");
+    const double delta = requireNumber(requiredValue(parm, "delta"), "delta");
+    const dsp::SavgolMode mode = dsp::savgolModeFromName(requireText(requiredValue(parm, "mode"), "mode"));
     return dsp::savgolFilter(data, window, polyorder, deriv, delta, mode);
 }
 
 std::vector<double> medfilt(std::span<const double> data, const Dict &parm)
 {
-    return dsp::medianFilter(data, wholeNumber(need(parm, "kernel_size"), "kernel_size"));
+    return dsp::medianFilter(data, wholeNumber(requiredValue(parm, "kernel_size"), "kernel_size"));
 }
 
 std::vector<double> lowess(std::span<const double> data, std::span<const double> time, const Dict &parm)
 {
-    return dsp::lowessFit(data, time, dsp::requireNumber(need(parm, "frac"), "frac"));
+    return dsp::lowessFit(data, time, requireNumber(requiredValue(parm, "frac"), "frac"));
 }
 
 std::vector<double> wavelet_denoising(std::span<const double> data, const Dict &parm)
 {
-    const QString name = dsp::requireText(need(parm, "wavelet"), "wavelet");
-    const QString modeName = dsp::requireText(need(parm, "mode"), "mode");
-    const QVariant levelValue = need(parm, "level");
+    const QString name = requireText(requiredValue(parm, "wavelet"), "wavelet");
+    const QString modeName = requireText(requiredValue(parm, "mode"), "mode");
+    const QVariant levelValue = requiredValue(parm, "level");
     const dsp::Wavelet &w = dsp::wavelet(name);
     const dsp::WaveletMode mode = dsp::waveletModeFromName(modeName);
     std::optional<long long> level;
@@ -81,13 +74,13 @@ std::vector<double> nlmdenioise(std::span<const double> data, long long fs, cons
     recording.is_filtered = true;
     dsp::EphysNlmOpts opts;
     opts.multi_neighborhood = false;
-    opts.block_size_sec = dsp::requireNumber(need(parm, "block_size_sec"), "block_size_sec");
-    opts.clip_size = wholeNumber(need(parm, "clip_size"), "clip_size");
+    opts.block_size_sec = requireNumber(requiredValue(parm, "block_size_sec"), "block_size_sec");
+    opts.clip_size = wholeNumber(requiredValue(parm, "clip_size"), "clip_size");
     opts.sigma = QStringLiteral("auto");
     opts.sigma_scale_factor = 1;
     opts.whitening = QStringLiteral("auto");
-    opts.whitening_pctvar = dsp::requireNumber(need(parm, "whitening_pctvar"), "whitening_pctvar");
-    opts.denom_threshold = dsp::requireNumber(need(parm, "denom_threshold"), "denom_threshold");
+    opts.whitening_pctvar = requireNumber(requiredValue(parm, "whitening_pctvar"), "whitening_pctvar");
+    opts.denom_threshold = requireNumber(requiredValue(parm, "denom_threshold"), "denom_threshold");
     // The denoiser runs on the CPU whatever device is named, so no graphics card is needed.
     const auto [denoised, info] = dsp::ephys_nlm_v1(recording, dsp::ephys_nlm_v1_opts(opts), QStringLiteral("cuda"), 1);
     (void)info;
@@ -108,9 +101,9 @@ std::vector<double> filtfilt(std::span<const double> data, const QVariant &)
 std::vector<double> butter_lowpass_filter(const QVariant &, std::span<const double> data, const QVariant &cutoff,
                                           const QVariant &fs, const QVariant &order)
 {
-    const long long c = dsp::requireInteger(cutoff, "cutoff");
-    const long long rate = dsp::requireInteger(fs, "fs");
-    const long long n = dsp::requireInteger(order, "order");
+    const long long c = requireInteger(cutoff, "cutoff");
+    const long long rate = requireInteger(fs, "fs");
+    const long long n = requireInteger(order, "order");
     const double nyq = 0.5 * double(rate);
     if (nyq == 0)
         throw ValueError("float division by zero");
@@ -122,8 +115,8 @@ std::vector<double> butter_lowpass_filter(const QVariant &, std::span<const doub
 void butter_highpass_filter(const QVariant &, std::span<const double>, const QVariant &cutoff, const QVariant &fs,
                             const QVariant &)
 {
-    dsp::requireInteger(cutoff, "cutoff");
-    dsp::requireInteger(fs, "fs");
+    requireInteger(cutoff, "cutoff");
+    requireInteger(fs, "fs");
 }
 
 }  // namespace tracestore

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <iterator>
 
+#include "base/dictread.h"
 #include "base/errors.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
-#include "dsp/params.h"
 
 namespace tvn {
 
@@ -48,13 +48,6 @@ std::vector<double> bandEdges(const QVariant &range)
     if (items.size() < 2)
         throw IndexError("list index out of range");
     return {requireNumber(items[0], "passband_range"), requireNumber(items[1], "passband_range")};
-}
-
-void requireList(const QVariant &v, const char *name)
-{
-    if (v.typeId() != QMetaType::QVariantList)
-        throw TypeError(QStringLiteral("%1 must be a list, not %2")
-                            .arg(QLatin1String(name), QLatin1String(v.isValid() ? v.typeName() : "None")));
 }
 
 // What a filter function demands of its arguments before it designs anything: the dialog's
@@ -133,24 +126,24 @@ std::vector<double> filtered(Row row, std::span<const double> data, const QVaria
 }
 
 // The row the settings record names, filtering into out. Returns false when no row matches.
-bool filterobjInto(const ParamRecord &p, std::span<const double> data, const QVariant &fs, std::span<double> out)
+bool filterobjInto(const Dict &p, std::span<const double> data, const QVariant &fs, std::span<double> out)
 {
     for (const FilterRow &row : kFilters) {
-        if (p.value("filtertype") != QVariant(QString::fromLatin1(row.filtertype)))
+        if (requiredValue(p, "filtertype") != QVariant(QString::fromLatin1(row.filtertype)))
             continue;
-        if (p.value("btype") != QVariant(QString::fromLatin1(row.btype)))
+        if (requiredValue(p, "btype") != QVariant(QString::fromLatin1(row.btype)))
             continue;
         QVariant freq;
         if (row.band == BandType::Lowpass) {
-            freq = p.value("low");
+            freq = requiredValue(p, "low");
         } else if (row.band == BandType::Highpass) {
-            freq = p.value("high");
+            freq = requiredValue(p, "high");
         } else {
-            const QVariant low = p.value("low");
-            freq = QVariantList{low, p.value("high")};
+            const QVariant low = requiredValue(p, "low");
+            freq = QVariantList{low, requiredValue(p, "high")};
         }
-        const QVariant order = p.value("order");
-        filterInto(row, data, freq, fs, order, p.value("padmethod"), out);
+        const QVariant order = requiredValue(p, "order");
+        filterInto(row, data, freq, fs, order, requiredValue(p, "padmethod"), out);
         return true;
     }
     return false;
@@ -208,9 +201,11 @@ std::vector<double> bessel_bandstop_filter(std::span<const double> data, const Q
 
 std::optional<std::vector<double>> filterobj(const QVariant &parms, std::span<const double> data, const QVariant &fs)
 {
-    const ParamRecord p(parms, "parms");
+    const std::optional<Dict> p = recordArg(parms, "parms");
+    if (!p)
+        throw TypeError("'NoneType' object is not subscriptable");
     std::vector<double> out(data.size());
-    if (!filterobjInto(p, data, fs, out))
+    if (!filterobjInto(*p, data, fs, out))
         return std::nullopt;
     return out;
 }
@@ -234,25 +229,24 @@ TvnFilter::TvnFilter(std::optional<std::span<const double>> data, const QVariant
                      QObject *parent)
     : QObject(parent), m_data(data), m_parm(parm), m_fs(fs)
 {
-    ParamRecord check(parm, "parm");
-    (void)check;
+    recordArg(parm, "parm");  // refuses what is neither a record nor None
 }
 
 std::vector<double> TvnFilter::run() const
 {
     if (!m_data)
         throw TypeError("TvnFilter has no data to filter");
-    const ParamRecord p(m_parm, "parm");
-    if (p.isNull())
+    const std::optional<Dict> p = recordArg(m_parm, "parm");
+    if (!p)
         throw TypeError("TvnFilter has no filter settings ('NoneType' object is not subscriptable)");
     // One result buffer; every piece is filtered straight into its place.
     std::vector<double> result(m_data->size());
     size_t offset = 0;
     for (std::span<const double> piece : splitgroup(*m_data, 100000)) {
         std::span<double> out(result.data() + offset, piece.size());
-        if (!filterobjInto(p, piece, m_fs, out)) {
-            const QString ft = p.value("filtertype").toString();
-            const QString bt = p.contains("btype") ? p.value("btype").toString() : QStringLiteral("None");
+        if (!filterobjInto(*p, piece, m_fs, out)) {
+            const QString ft = requiredValue(*p, "filtertype").toString();
+            const QString bt = p->contains("btype") ? requiredValue(*p, "btype").toString() : QStringLiteral("None");
             throw ValueError(QStringLiteral("No filter matches filtertype '%1' with btype '%2'").arg(ft, bt));
         }
         offset += piece.size();

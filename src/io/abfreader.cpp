@@ -308,11 +308,11 @@ RawRecording Abf_io::read() const
                                          ? QVariant(qlonglong(lp))
                                          : QVariant(lp);
             sweep.channels.push_back(RawChannel{names[c], std::move(data),
-                                                Record{{QStringLiteral("channelname"), names[c]},
-                                                       {QStringLiteral("unit"), ch.unit},
-                                                       {QStringLiteral("offset"), 0},
-                                                       {QStringLiteral("fs"), fs},
-                                                       {QStringLiteral("lowpassfilter"), lowpass}}});
+                                                Dict{{QStringLiteral("channelname"), names[c]},
+                                                     {QStringLiteral("unit"), ch.unit},
+                                                     {QStringLiteral("offset"), 0},
+                                                     {QStringLiteral("fs"), fs},
+                                                     {QStringLiteral("lowpassfilter"), lowpass}}});
         }
         rec.sweeps.push_back(std::move(sweep));
     }
@@ -324,11 +324,11 @@ RawRecording Abf_io::read() const
         if (time.isEmpty())
             time = stamp.second;
     }
-    rec.fileinfo = Record{{QStringLiteral("filename"), m_filename},
-                          {QStringLiteral("fileformat"), QStringLiteral("abf")},
-                          {QStringLiteral("fileversion"), l.version},
-                          {QStringLiteral("filedate"), date},
-                          {QStringLiteral("filetime"), time}};
+    rec.fileinfo = Dict{{QStringLiteral("filename"), m_filename},
+                        {QStringLiteral("fileformat"), QStringLiteral("abf")},
+                        {QStringLiteral("fileversion"), l.version},
+                        {QStringLiteral("filedate"), date},
+                        {QStringLiteral("filetime"), time}};
     return rec;
 }
 

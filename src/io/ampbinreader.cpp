@@ -53,15 +53,15 @@ QVariantList StructFile::read_f(const QString &fmt, std::optional<qint64> offset
     return out;
 }
 
-Record Xdat_io::read_header() const
+Dict Xdat_io::read_header() const
 {
     QFile f;
     openForReading(f, m_filename);
     StructFile s(f);
-    Record header;
+    Dict header;
     for (const auto &field : xdata_header) {
         const QVariantList v = s.read_f(QString::fromLatin1(field.fmt), field.offset);
-        header.set(QString::fromLatin1(field.name), v.size() == 1 ? v.first() : QVariant(v));
+        header.insert(QString::fromLatin1(field.name), v.size() == 1 ? v.first() : QVariant(v));
     }
     return header;
 }
@@ -78,7 +78,7 @@ template <std::size_t N> static int lookupCode(const std::array<int, N> &table, 
 
 RawRecording Xdat_io::read() const
 {
-    const Record header = read_header();
+    const Dict header = read_header();
 
     QFile f;
     openForReading(f, m_filename);
@@ -95,24 +95,24 @@ RawRecording Xdat_io::read() const
     Buffer block = readFileRange(f, kHeaderSize, area);
     f.close();
 
-    std::fprintf(stdout, "%s\n", header.toString().toUtf8().constData());
+    std::fprintf(stdout, "%s\n", recordText(header).toUtf8().constData());
 
     const int fs = lookupCode(sampling, header.value(QStringLiteral("SamplingRate")).toLongLong(), "SamplingRate");
     const int lowpass =
         lookupCode(CutOffFreq, header.value(QStringLiteral("CutoffFrequency")).toLongLong(), "CutoffFrequency");
 
     RawChannel current{QStringLiteral("Current"), NdArray::strided(DType::Float32, pairs, block, 0, 8),
-                       Record{{QStringLiteral("channelname"), QStringLiteral("Current")},
-                              {QStringLiteral("unit"), QStringLiteral("pA")},
-                              {QStringLiteral("offset"), header.value(QStringLiteral("Ioffset"))},
-                              {QStringLiteral("fs"), fs},
-                              {QStringLiteral("lowpassfilter"), lowpass}}};
+                       Dict{{QStringLiteral("channelname"), QStringLiteral("Current")},
+                            {QStringLiteral("unit"), QStringLiteral("pA")},
+                            {QStringLiteral("offset"), header.value(QStringLiteral("Ioffset"))},
+                            {QStringLiteral("fs"), fs},
+                            {QStringLiteral("lowpassfilter"), lowpass}}};
     RawChannel voltage{QStringLiteral("Voltage"), NdArray::strided(DType::Float32, pairs, block, 4, 8),
-                       Record{{QStringLiteral("channelname"), QStringLiteral("Voltage")},
-                              {QStringLiteral("unit"), QStringLiteral("mV")},
-                              {QStringLiteral("offset"), header.value(QStringLiteral("Voffset"))},
-                              {QStringLiteral("fs"), fs},
-                              {QStringLiteral("lowpassfilter"), lowpass}}};
+                       Dict{{QStringLiteral("channelname"), QStringLiteral("Voltage")},
+                            {QStringLiteral("unit"), QStringLiteral("mV")},
+                            {QStringLiteral("offset"), header.value(QStringLiteral("Voffset"))},
+                            {QStringLiteral("fs"), fs},
+                            {QStringLiteral("lowpassfilter"), lowpass}}};
 
     const QVariantList st = header.value(QStringLiteral("StartTime")).toList();
     const QString dateDigits = st[0].toString() + st[1].toString() + st[2].toString();
@@ -125,11 +125,11 @@ RawRecording Xdat_io::read() const
 
     RawRecording rec;
     rec.sweeps.push_back(RawSweep{QStringLiteral("sweep0"), {std::move(current), std::move(voltage)}});
-    rec.fileinfo = Record{{QStringLiteral("filename"), m_filename},
-                          {QStringLiteral("fileformat"), QStringLiteral("xdat")},
-                          {QStringLiteral("fileversion"), header.value(QStringLiteral("Version"))},
-                          {QStringLiteral("filedate"), filedate},
-                          {QStringLiteral("filetime"), filetime}};
+    rec.fileinfo = Dict{{QStringLiteral("filename"), m_filename},
+                        {QStringLiteral("fileformat"), QStringLiteral("xdat")},
+                        {QStringLiteral("fileversion"), header.value(QStringLiteral("Version"))},
+                        {QStringLiteral("filedate"), filedate},
+                        {QStringLiteral("filetime"), filetime}};
     return rec;
 }
 

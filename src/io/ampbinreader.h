@@ -41,7 +41,7 @@ public:
     const QString &filename() const { return m_filename; }
 
     // The 11 header fields in table order: floats as double, ints as qlonglong, "7i" as a list.
-    Record read_header() const;
+    Dict read_header() const;
     // One sweep "sweep0" with "Current" (pA) and "Voltage" (mV), sharing one block of pairs.
     RawRecording read() const;
 

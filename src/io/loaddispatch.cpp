@@ -58,7 +58,7 @@ std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
 {
     auto item = std::make_shared<FramestackData>();
     Dict info;
-    for (const auto &[k, v] : spe.fileinfo.items())
+    for (const auto &[k, v] : spe.fileinfo)
         info.insert(k, v);
     item->setFileinfo(info);
     NdArray axis = NdArray::allocate(DType::Float64, {std::int64_t(spe.wavelength.size())});
@@ -69,7 +69,7 @@ std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
         auto regions = std::make_shared<RoiMap>();
         for (const SpeRegion &r : f.regions) {
             Dict ri;
-            for (const auto &[k, v] : r.info.items())
+            for (const auto &[k, v] : r.info)
                 ri.insert(k, v);
             auto roi = std::make_shared<TvnROI>(r.pixels, std::move(ri));
             roi->setWavelength(shared);

@@ -241,7 +241,7 @@ double toDouble(const QString &text, const char *what, const QString &filename)
     return v;
 }
 
-Record footerRecord(const Footer &f, qint64 fileSize, const QString &filename)
+Dict footerRecord(const Footer &f, qint64 fileSize, const QString &filename)
 {
     const qint64 width = toInt(f.width, "width", filename);
     // The width drives the wavelength loop: no more values than the file has bytes.
@@ -274,19 +274,19 @@ Record footerRecord(const Footer &f, qint64 fileSize, const QString &filename)
     if (lb >= 0 && rb >= 0)
         grating = grating.mid(lb, rb - lb + 1);
     const double exposureMs = toDouble(f.exposure, "ExposureTime", filename);
-    return Record{{QStringLiteral("Version"), f.version.left(3)},
-                  {QStringLiteral("Frame"), f.frames},
-                  {QStringLiteral("Width"), f.width},
-                  {QStringLiteral("Height"), f.height},
-                  {QStringLiteral("Laser"), f.laser.trimmed()},
-                  {QStringLiteral("Date"), date},
-                  {QStringLiteral("Time"), time},
-                  {QStringLiteral("ExpTime"), qlonglong(std::trunc(exposureMs / 1000.0))},
-                  {QStringLiteral("CWL"), f.cwl.trimmed()},
-                  {QStringLiteral("Grating"), grating},
-                  {QStringLiteral("BG"), f.bg.trimmed()},
-                  {QStringLiteral("Wavedata"), wavedata},
-                  {QStringLiteral("WavedataRound"), rounded}};
+    return Dict{{QStringLiteral("Version"), f.version.left(3)},
+                {QStringLiteral("Frame"), f.frames},
+                {QStringLiteral("Width"), f.width},
+                {QStringLiteral("Height"), f.height},
+                {QStringLiteral("Laser"), f.laser.trimmed()},
+                {QStringLiteral("Date"), date},
+                {QStringLiteral("Time"), time},
+                {QStringLiteral("ExpTime"), qlonglong(std::trunc(exposureMs / 1000.0))},
+                {QStringLiteral("CWL"), f.cwl.trimmed()},
+                {QStringLiteral("Grating"), grating},
+                {QStringLiteral("BG"), f.bg.trimmed()},
+                {QStringLiteral("Wavedata"), wavedata},
+                {QStringLiteral("WavedataRound"), rounded}};
 }
 
 double headerVersion(const QByteArray &b)
@@ -339,13 +339,13 @@ QVariant from_bytes(const QByteArray &b, const QString &format, qint64 offset)
     }
 }
 
-Record openXMLline(const QString &filename)
+Dict openXMLline(const QString &filename)
 {
     const QByteArray b = readAll(filename);
     return footerRecord(parseFooter(footerOf(b), filename), b.size(), filename);
 }
 
-Record spectrumpickform(const QString &filename)
+Dict spectrumpickform(const QString &filename)
 {
     const QByteArray b = readAll(filename);
     const double version = headerVersion(b);
@@ -354,11 +354,11 @@ Record spectrumpickform(const QString &filename)
     const qlonglong height = from_bytes(b, QStringLiteral("H"), 656).toLongLong();
     const qlonglong frames = from_bytes(b, QStringLiteral("i"), 1446).toLongLong();
     const qlonglong count = width * height;
-    Record rec{{QStringLiteral("np_type"), QString::fromLatin1(pt.name)},
-               {QStringLiteral("itemsize"), pt.size},
-               {QStringLiteral("Count"), count}};
+    Dict rec{{QStringLiteral("np_type"), QString::fromLatin1(pt.name)},
+             {QStringLiteral("itemsize"), pt.size},
+             {QStringLiteral("Count"), count}};
     if (version >= 3.0) {
-        rec.merge(footerRecord(parseFooter(footerOf(b), filename), b.size(), filename));
+        rec.update(footerRecord(parseFooter(footerOf(b), filename), b.size(), filename));
         return rec;
     }
     const QString date = utf8Dropping(from_bytes(b, QStringLiteral("16s"), 20).toByteArray());
@@ -386,21 +386,21 @@ Record spectrumpickform(const QString &filename)
         wavedata << v;
         rounded << roundDecimals(v, 2);
     }
-    rec.set(QStringLiteral("Version"), version);
-    rec.set(QStringLiteral("Frame"), frames);
-    rec.set(QStringLiteral("Width"), width);
-    rec.set(QStringLiteral("Height"), height);
-    rec.set(QStringLiteral("Laser"), laser);
-    rec.set(QStringLiteral("Date"),
-            date.mid(5, 4) + QLatin1Char('-') + monthNumber(date.mid(2, 3)) + QLatin1Char('-') + date.mid(0, 2));
-    rec.set(QStringLiteral("Time"),
-            time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2) + QLatin1Char(':') + time.mid(4));
-    rec.set(QStringLiteral("ExpTime"), exp);
-    rec.set(QStringLiteral("CWL"), cwl);
-    rec.set(QStringLiteral("Grating"), grating);
-    rec.set(QStringLiteral("BG"), bg);
-    rec.set(QStringLiteral("Wavedata"), wavedata);
-    rec.set(QStringLiteral("WavedataRound"), rounded);
+    rec.insert(QStringLiteral("Version"), version);
+    rec.insert(QStringLiteral("Frame"), frames);
+    rec.insert(QStringLiteral("Width"), width);
+    rec.insert(QStringLiteral("Height"), height);
+    rec.insert(QStringLiteral("Laser"), laser);
+    rec.insert(QStringLiteral("Date"),
+               date.mid(5, 4) + QLatin1Char('-') + monthNumber(date.mid(2, 3)) + QLatin1Char('-') + date.mid(0, 2));
+    rec.insert(QStringLiteral("Time"),
+               time.mid(0, 2) + QLatin1Char(':') + time.mid(2, 2) + QLatin1Char(':') + time.mid(4));
+    rec.insert(QStringLiteral("ExpTime"), exp);
+    rec.insert(QStringLiteral("CWL"), cwl);
+    rec.insert(QStringLiteral("Grating"), grating);
+    rec.insert(QStringLiteral("BG"), bg);
+    rec.insert(QStringLiteral("Wavedata"), wavedata);
+    rec.insert(QStringLiteral("WavedataRound"), rounded);
     return rec;
 }
 
@@ -419,7 +419,7 @@ SpeData SpeFile::read() const
     SpeData out;
     struct RegionLayout {
         qint64 offset, width, height;
-        Record info;
+        Dict info;
     };
     std::vector<RegionLayout> layout;
     qint64 frames = 0, frameStride = 0;
@@ -438,13 +438,13 @@ SpeData SpeFile::read() const
             for (const auto &mm : f.mappings)
                 if (!m && (reg.calibration.isEmpty() || mm.id == reg.calibration))
                     m = &mm;
-            Record info;
-            info.set(QStringLiteral("x"), qlonglong(m ? m->x : 0));
-            info.set(QStringLiteral("width"), qlonglong(m ? m->width : reg.width));
-            info.set(QStringLiteral("xBinning"), qlonglong(m ? m->xBinning : 1));
-            info.set(QStringLiteral("y"), qlonglong(m ? m->y : 0));
-            info.set(QStringLiteral("height"), qlonglong(m ? m->height : reg.height));
-            info.set(QStringLiteral("yBinning"), qlonglong(m ? m->yBinning : 1));
+            Dict info;
+            info.insert(QStringLiteral("x"), qlonglong(m ? m->x : 0));
+            info.insert(QStringLiteral("width"), qlonglong(m ? m->width : reg.width));
+            info.insert(QStringLiteral("xBinning"), qlonglong(m ? m->xBinning : 1));
+            info.insert(QStringLiteral("y"), qlonglong(m ? m->y : 0));
+            info.insert(QStringLiteral("height"), qlonglong(m ? m->height : reg.height));
+            info.insert(QStringLiteral("yBinning"), qlonglong(m ? m->yBinning : 1));
             if (reg.width < 0 || reg.height < 0 || reg.width > avail || reg.height > avail)
                 throw FormatError(QStringLiteral("%1: implausible region size %2 x %3")
                                       .arg(m_filename)
@@ -472,10 +472,10 @@ SpeData SpeFile::read() const
         for (const QString &w : waves)
             out.wavelength.push_back(toDouble(w, "wavelength", m_filename));
         sensorWidth = f.sensorWidth > 0 ? f.sensorWidth : qint64(out.wavelength.size());
-        out.fileinfo.set(QStringLiteral("filename"), m_filename);
-        out.fileinfo.set(QStringLiteral("senserPixel"), qlonglong(sensorWidth));
-        out.fileinfo.set(QStringLiteral("version"), f.version);
-        out.fileinfo.set(QStringLiteral("created"), f.created);
+        out.fileinfo.insert(QStringLiteral("filename"), m_filename);
+        out.fileinfo.insert(QStringLiteral("senserPixel"), qlonglong(sensorWidth));
+        out.fileinfo.insert(QStringLiteral("version"), f.version);
+        out.fileinfo.insert(QStringLiteral("created"), f.created);
     } else {
         const qint64 width = from_bytes(b, QStringLiteral("H"), 42).toLongLong();
         const qint64 height = from_bytes(b, QStringLiteral("H"), 656).toLongLong();
@@ -488,7 +488,7 @@ SpeData SpeFile::read() const
                                   .arg(m_filename)
                                   .arg(width)
                                   .arg(height));
-        Record info{
+        Dict info{
             {QStringLiteral("x"), 0}, {QStringLiteral("width"), qlonglong(width)},   {QStringLiteral("xBinning"), 1},
             {QStringLiteral("y"), 0}, {QStringLiteral("height"), qlonglong(height)}, {QStringLiteral("yBinning"), 1}};
         layout.push_back({0, width, height, info});
@@ -497,9 +497,9 @@ SpeData SpeFile::read() const
         for (qint64 j = 0; j < width; ++j)
             out.wavelength.push_back(width > 1 ? xstart + double(j) * (xstop - xstart) / double(width - 1) : xstart);
         sensorWidth = width;
-        out.fileinfo.set(QStringLiteral("filename"), m_filename);
-        out.fileinfo.set(QStringLiteral("senserPixel"), qlonglong(sensorWidth));
-        out.fileinfo.set(QStringLiteral("version"), version);
+        out.fileinfo.insert(QStringLiteral("filename"), m_filename);
+        out.fileinfo.insert(QStringLiteral("senserPixel"), qlonglong(sensorWidth));
+        out.fileinfo.insert(QStringLiteral("version"), version);
     }
     if (frames < 0 || (frameStride > 0 && frames > avail / frameStride) || (frameStride == 0 && frames > avail + 1))
         throw FormatError(QStringLiteral("%1: %2 frames of %3 bytes do not fit in the file (%4 bytes of data)")

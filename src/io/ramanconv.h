@@ -7,8 +7,8 @@
 
 #include <QByteArray>
 
+#include "base/dict.h"
 #include "base/ndarray.h"
-#include "io/record.h"
 
 namespace tvn::io {
 
@@ -22,14 +22,14 @@ double roundDecimals(double v, int digits);
 // The information record: np_type, itemsize, Count, Version, Frame, Width, Height, Laser, Date,
 // Time, ExpTime, CWL, Grating, BG, Wavedata, WavedataRound. `np_type` is a dtype name ("uint16",
 // or "" for the codes without a type, whose frames are read as float64).
-Record spectrumpickform(const QString &filename);
+Dict spectrumpickform(const QString &filename);
 // The 13 footer values of an SPE 3.0 file (Version ... WavedataRound), from its XML footer.
-Record openXMLline(const QString &filename);
+Dict openXMLline(const QString &filename);
 
 struct SpeRegion {
     QString name;
     NdArray pixels;  // rows x columns, in the file's pixel type
-    Record info;     // x, width, xBinning, y, height, yBinning
+    Dict info;       // x, width, xBinning, y, height, yBinning
 };
 
 struct SpeFrame {
@@ -38,7 +38,7 @@ struct SpeFrame {
 };
 
 struct SpeData {
-    Record fileinfo;                 // filename, senserPixel, version, ...
+    Dict fileinfo;                   // filename, senserPixel, version, ...
     std::vector<double> wavelength;  // one value per sensor column
     std::vector<SpeFrame> frames;
 };
@@ -76,7 +76,7 @@ QString spectra_from_spe(const QString &FileName, bool spectralMap = false, bool
                          bool convert = true, const QString &space = QStringLiteral("tab"), bool header = true,
                          bool invert = true, bool referenzspektren = false);
 // The "#key: value" lines of a text file's information block (values as numbers when they are).
-Record read_infos(const QString &path);
+Dict read_infos(const QString &path);
 // Converts every SPE file of the folder into its txt-Files folder and tables their spectra in
 // "Referenzspektren_alle.csv" in the folder's parent.
 void multiple_spectra(const QString &FolderName);

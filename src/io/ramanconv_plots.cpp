@@ -35,7 +35,7 @@ qint64 whole(const QVariant &v, const char *what)
     return n;
 }
 
-void printBlock(const Record &r)
+void printBlock(const Dict &r)
 {
     say(QStringLiteral("\n------------- Important Informations -------------"));
     const std::pair<const char *, const char *> lines[] = {{"SPE-Version:", "Version"},
@@ -66,7 +66,7 @@ DType elemOf(const QString &np_type)
 }
 
 struct Frames {
-    Record rec;
+    Dict rec;
     qint64 frames = 0, count = 0, itemsize = 0;
     DType type = DType::Float64;
 };

@@ -152,7 +152,7 @@ std::vector<std::vector<double>> numericTable(const QString &path)
     return rows;
 }
 
-double laserOf(const Record &info, const QString &path)
+double laserOf(const Dict &info, const QString &path)
 {
     const QString key = QStringLiteral("Laser Wavelength (nm)");
     if (!info.contains(key))
@@ -184,7 +184,7 @@ void convert_txt(const QString &filename, const QString &FolderName, const QStri
     QSaveFile out(FolderName + QLatin1Char('/') + spe_file_name + QStringLiteral(".txt"));
     if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
         throw IOError(QStringLiteral("Cannot write '%1': %2").arg(out.fileName(), out.errorString()));
-    const Record rec = spectrumpickform(filename);
+    const Dict rec = spectrumpickform(filename);
     QByteArray text;
     auto line = [&](const QString &s) { text += s.toUtf8() + '\n'; };
     if (header) {
@@ -278,7 +278,7 @@ QString spectra_from_spe(const QString &FileName, bool spectralMap, bool singleS
     return folder;
 }
 
-Record read_infos(const QString &path)
+Dict read_infos(const QString &path)
 {
     QFile f;
     openForReading(f, path);
@@ -290,7 +290,7 @@ Record read_infos(const QString &path)
         lines << l;
     }
     lines = lines.mid(0, 20);
-    Record info;
+    Dict info;
     for (QString l : lines) {
         if (!l.startsWith(QLatin1Char('#')))
             continue;
@@ -302,7 +302,7 @@ Record read_infos(const QString &path)
             throw IndexError(QStringLiteral("%1: the information line \"#%2\" has no value").arg(path, l));
         bool ok = false;
         const double d = pieces[1].trimmed().toDouble(&ok);
-        info.set(pieces[0], ok ? QVariant(d) : QVariant(pieces[1]));
+        info.insert(pieces[0], ok ? QVariant(d) : QVariant(pieces[1]));
     }
     return info;
 }
@@ -327,7 +327,7 @@ void multiple_spectra(const QString &FolderName)
     }
     std::vector<std::vector<double>> data =
         numericTable(txtFolder + QLatin1Char('/') + written[0] + QStringLiteral(".txt"));
-    const Record first = read_infos(txtFolder + QLatin1Char('/') + written[0] + QStringLiteral(".txt"));
+    const Dict first = read_infos(txtFolder + QLatin1Char('/') + written[0] + QStringLiteral(".txt"));
     const double laser = laserOf(first, written[0]);
     for (qsizetype k = 1; k < written.size(); ++k) {
         const auto t = numericTable(txtFolder + QLatin1Char('/') + written[k] + QStringLiteral(".txt"));
@@ -366,7 +366,7 @@ void multiple_spectra(const QString &FolderName)
 std::optional<std::pair<NdArray, NdArray>> convert_txtnpy(const QString &path, bool in_gui)
 {
     const auto data = numericTable(path);
-    const Record info = read_infos(path);
+    const Dict info = read_infos(path);
     const double laser = laserOf(info, path);
     const std::int64_t n = std::int64_t(data.size());
     const std::int64_t frames = n == 0 ? 0 : std::int64_t(data[0].size()) - 1;

@@ -20,15 +20,15 @@ RawRecording PureData_io::read() const
     const auto [date, time] = localModificationStamp(m_filename);
 
     RawRecording rec;
-    rec.fileinfo = Record{{QStringLiteral("filename"), m_filename},
-                          {QStringLiteral("filedate"), date},
-                          {QStringLiteral("filetime"), time}};
+    rec.fileinfo = Dict{{QStringLiteral("filename"), m_filename},
+                        {QStringLiteral("filedate"), date},
+                        {QStringLiteral("filetime"), time}};
     RawChannel ch{QStringLiteral("Current"), NdArray(DType::Float32, {size / 4}, buf),
-                  Record{{QStringLiteral("channelname"), QStringLiteral("Current")},
-                         {QStringLiteral("unit"), m_unit},
-                         {QStringLiteral("offset"), 0},
-                         {QStringLiteral("fs"), m_fs},
-                         {QStringLiteral("lowpassfilter"), 0}}};
+                  Dict{{QStringLiteral("channelname"), QStringLiteral("Current")},
+                       {QStringLiteral("unit"), m_unit},
+                       {QStringLiteral("offset"), 0},
+                       {QStringLiteral("fs"), m_fs},
+                       {QStringLiteral("lowpassfilter"), 0}}};
     rec.sweeps.push_back(RawSweep{QStringLiteral("sweep0"), {std::move(ch)}});
     return rec;
 }

@@ -3,15 +3,18 @@
 // records. The recording model of the data layer is built from it.
 #include <vector>
 
+#include "base/dict.h"
 #include "base/ndarray.h"
-#include "io/record.h"
 
 namespace tvn::io {
+
+// A record on one readable line, as the readers print headers: {'key': value, ...}
+QString recordText(const Dict &record);
 
 struct RawChannel {
     QString name;
     NdArray data;  // 1-D samples
-    Record info;   // channelname, unit, offset, fs, lowpassfilter, ...
+    Dict info;     // channelname, unit, offset, fs, lowpassfilter, ...
 };
 
 struct RawSweep {
@@ -27,7 +30,7 @@ struct RawSweep {
 };
 
 struct RawRecording {
-    Record fileinfo;
+    Dict fileinfo;
     std::vector<RawSweep> sweeps;  // in sweep order
     const RawSweep *sweep(const QString &name) const
     {

@@ -335,7 +335,7 @@ private:
         return int(objects.size()) - 1;
     }
 
-    Record &propertiesOf(const Object &o)
+    Dict &propertiesOf(const Object &o)
     {
         if (o.group < 0)
             return file.properties;
@@ -404,11 +404,11 @@ private:
             const std::uint32_t nprops = r.read<std::uint32_t>();
             if (std::int64_t(nprops) * 8 > r.remaining())
                 r.fail(QStringLiteral("%1 properties announced in %2 bytes").arg(nprops).arg(r.remaining()));
-            Record &props = propertiesOf(objects[oi]);
+            Dict &props = propertiesOf(objects[oi]);
             for (std::uint32_t p = 0; p < nprops; ++p) {
                 const QString name = readString(r);
                 const std::uint32_t type = r.read<std::uint32_t>();
-                props.set(name, readValue(r, type));
+                props.insert(name, readValue(r, type));
             }
         }
     }

@@ -6,14 +6,14 @@
 
 #include <QStringList>
 
+#include "base/dict.h"
 #include "base/ndarray.h"
-#include "io/record.h"
 
 namespace tvn::io {
 
 struct TdmsChannel {
     QString name;
-    Record properties;    // in file order; timestamps as UTC QDateTime
+    Dict properties;      // in file order; timestamps as UTC QDateTime
     NdArray data;         // numeric samples (timestamps: float64 seconds since 1970-01-01 UTC)
     QStringList strings;  // the samples of a string channel
     bool isString = false;
@@ -21,12 +21,12 @@ struct TdmsChannel {
 
 struct TdmsGroup {
     QString name;
-    Record properties;
+    Dict properties;
     std::vector<TdmsChannel> channels;
 };
 
 struct TdmsFile {
-    Record properties;
+    Dict properties;
     std::vector<TdmsGroup> groups;
 };
 

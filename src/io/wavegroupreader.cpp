@@ -49,7 +49,7 @@ qlonglong Tdms_io::rateFromIncrement(double increment)
 
 RawChannel Tdms_io::getchanne(const TdmsChannel &channel, const QString &channelname)
 {
-    Record info = channel.properties;
+    Dict info = channel.properties;
     if (!info.contains(QStringLiteral("fs"))) {
         if (!info.contains(QStringLiteral("wf_increment")))
             throw KeyError(
@@ -58,22 +58,22 @@ RawChannel Tdms_io::getchanne(const TdmsChannel &channel, const QString &channel
         const double inc = info.value(QStringLiteral("wf_increment")).toDouble(&ok);
         if (!ok)
             throw TypeError(QStringLiteral("wf_increment of channel '%1' is not a number").arg(channel.name));
-        info.set(QStringLiteral("fs"), rateFromIncrement(inc));
+        info.insert(QStringLiteral("fs"), rateFromIncrement(inc));
     }
     if (info.contains(QStringLiteral("NI_UnitDescription"))) {
         const QVariant u = info.value(QStringLiteral("NI_UnitDescription"));
-        info.set(QStringLiteral("unit"), u);
-        info.set(QStringLiteral("Unit"), u);
+        info.insert(QStringLiteral("unit"), u);
+        info.insert(QStringLiteral("Unit"), u);
     } else if (info.contains(QStringLiteral("unit"))) {
-        info.set(QStringLiteral("Unit"), info.value(QStringLiteral("unit")));
+        info.insert(QStringLiteral("Unit"), info.value(QStringLiteral("unit")));
     } else if (info.contains(QStringLiteral("Unit"))) {
-        info.set(QStringLiteral("unit"), info.value(QStringLiteral("Unit")));
+        info.insert(QStringLiteral("unit"), info.value(QStringLiteral("Unit")));
     }
-    std::fprintf(stdout, "%s\n", info.toString().toUtf8().constData());
+    std::fprintf(stdout, "%s\n", recordText(info).toUtf8().constData());
     if (!info.contains(QStringLiteral("unit")))
-        info.set(QStringLiteral("unit"), QStringLiteral("unit"));
-    info.set(QStringLiteral("offset"), 0);
-    info.set(QStringLiteral("channelname"), channelname);
+        info.insert(QStringLiteral("unit"), QStringLiteral("unit"));
+    info.insert(QStringLiteral("offset"), 0);
+    info.insert(QStringLiteral("channelname"), channelname);
     return RawChannel{channelname, channel.data, info};
 }
 
@@ -107,10 +107,10 @@ RawRecording Tdms_io::read() const
         rec.sweeps.push_back(std::move(sweep));
     }
     const auto [date, time] = localModificationStamp(m_filename);
-    Record info{{QStringLiteral("filename"), m_filename},
-                {QStringLiteral("filedate"), date},
-                {QStringLiteral("filetime"), time}};
-    info.merge(file.properties);
+    Dict info{{QStringLiteral("filename"), m_filename},
+              {QStringLiteral("filedate"), date},
+              {QStringLiteral("filetime"), time}};
+    info.update(file.properties);
     rec.fileinfo = info;
     return rec;
 }

@@ -425,8 +425,8 @@ TEST(TvnChannel, RunnersLeaveTheChannelUnchanged)
 TEST(RawRecording, ReadersOutputBecomesTheModel)
 {
     io::RawRecording raw;
-    raw.fileinfo.set("filename", "C:/data/a.xdat");
-    raw.fileinfo.set("fileformat", "xdat");
+    raw.fileinfo.insert("filename", "C:/data/a.xdat");
+    raw.fileinfo.insert("fileformat", "xdat");
     io::RawSweep s;
     s.name = "sweep0";
     io::RawChannel cur;
@@ -434,15 +434,15 @@ TEST(RawRecording, ReadersOutputBecomesTheModel)
     cur.data = NdArray::allocate(DType::Float32, {3});
     const float f[] = {1.5f, 2.5f, -3.0f};
     std::copy(std::begin(f), std::end(f), cur.data.mutableSpan<float>().begin());
-    cur.info.set("channelname", "Current");
-    cur.info.set("unit", "pA");
-    cur.info.set("fs", 250000.0);
+    cur.info.insert("channelname", "Current");
+    cur.info.insert("unit", "pA");
+    cur.info.insert("fs", 250000.0);
     io::RawChannel volt;
     volt.name = "Voltage";
     volt.data = NdArray::allocate(DType::Int16, {3});
     const int16_t v[] = {100, -100, 7};
     std::copy(std::begin(v), std::end(v), volt.data.mutableSpan<int16_t>().begin());
-    volt.info.set("channelname", "Voltage");
+    volt.info.insert("channelname", "Voltage");
     s.channels = {cur, volt};
     raw.sweeps = {s};
 

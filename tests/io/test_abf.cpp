@@ -52,11 +52,11 @@ TEST(Abf, Abf2GapFreeScalesToPhysicalUnits)
     EXPECT_FLOAT_EQ(i0.at<float>(1), physical(32767, 0.0005f, 1.5f, 0.5f));
     EXPECT_FLOAT_EQ(i0.at<float>(2), physical(-32768, 0.0005f, 1.5f, 0.5f));
     EXPECT_FLOAT_EQ(v.at<float>(0), physical(-200, 0.1f, 0, 0, 2.0f));
-    EXPECT_EQ(sw.channels[0].info.toString(),
+    EXPECT_EQ(recordText(sw.channels[0].info),
               "{'channelname': 'IN 0', 'unit': 'pA', 'offset': 0, 'fs': 50000, 'lowpassfilter': 2000}");
-    EXPECT_EQ(rec.fileinfo["fileversion"].toString(), "2.6.0.0");
-    EXPECT_EQ(rec.fileinfo["filedate"].toString(), "20240309");
-    EXPECT_EQ(rec.fileinfo["filetime"].toString(), "01:02:03");
+    EXPECT_EQ(rec.fileinfo.value("fileversion").toString(), "2.6.0.0");
+    EXPECT_EQ(rec.fileinfo.value("filedate").toString(), "20240309");
+    EXPECT_EQ(rec.fileinfo.value("filetime").toString(), "01:02:03");
 }
 
 TEST(Abf, EpisodesFloatsAndAbf1)
@@ -93,12 +93,12 @@ TEST(Abf, EpisodesFloatsAndAbf1)
     const RawRecording a1 = Abf_io(writeFile(dir, "one.abf", abf1Bytes(one, {1, 0}))).read();
     ASSERT_EQ(a1.sweeps[0].channels.size(), 2u);
     EXPECT_EQ(a1.sweeps[0].channels[0].name, "Vcmd");
-    EXPECT_EQ(a1.sweeps[0].channels[0].info["unit"].toString(), "mV");
+    EXPECT_EQ(a1.sweeps[0].channels[0].info.value("unit").toString(), "mV");
     EXPECT_FLOAT_EQ(a1.sweeps[0].channels[0].data.at<float>(1), physical(30, 0.05f, 3.0f));
     EXPECT_FLOAT_EQ(a1.sweeps[0].channels[1].data.at<float>(1), physical(40, 0.002f));
-    EXPECT_EQ(a1.sweeps[0].channels[0].info["fs"].toLongLong(), 12500);
-    EXPECT_EQ(a1.fileinfo["filedate"].toString(), "20011231");
-    EXPECT_EQ(a1.fileinfo["filetime"].toString(), "12:34:56");
+    EXPECT_EQ(a1.sweeps[0].channels[0].info.value("fs").toLongLong(), 12500);
+    EXPECT_EQ(a1.fileinfo.value("filedate").toString(), "20011231");
+    EXPECT_EQ(a1.fileinfo.value("filetime").toString(), "12:34:56");
 }
 
 TEST(Abf, Failures)

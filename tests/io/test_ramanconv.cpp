@@ -86,7 +86,7 @@ TEST(RamanConv, FoldersReadersAndMaps)
     EXPECT_LT(rel_wavenumber(500, 532), 0.0);
     EXPECT_THROW(rel_wavenumber(500, 0), ValueError);
 
-    const Record info = read_infos(dir.filePath("run/sample/sample.txt"));
+    const Dict info = read_infos(dir.filePath("run/sample/sample.txt"));
     EXPECT_EQ(info.value("Laser Wavelength (nm)").toDouble(), 785.0);
     EXPECT_EQ(info.value("Laser Wavelength (nm)").typeId(), QMetaType::Double);
     EXPECT_EQ(info.value("Date collected").toString(), " 2019-03-05");

@@ -79,22 +79,22 @@ TEST(Xdat, ReadsPairsHeaderAndInfo)
         EXPECT_EQ(vol.at<float>(k), float(2 * k + 1) * 0.5f);
     }
     EXPECT_EQ(s.channels[0].info.keys(), (QStringList{"channelname", "unit", "offset", "fs", "lowpassfilter"}));
-    EXPECT_EQ(s.channels[0].info["unit"].toString(), "pA");
-    EXPECT_EQ(s.channels[1].info["unit"].toString(), "mV");
-    EXPECT_EQ(s.channels[0].info["offset"].toDouble(), 12.5);
-    EXPECT_EQ(s.channels[1].info["offset"].toDouble(), -3.25);
-    EXPECT_EQ(s.channels[0].info["fs"].toInt(), 100000);
-    EXPECT_EQ(s.channels[1].info["lowpassfilter"].toInt(), 10000);
+    EXPECT_EQ(s.channels[0].info.value("unit").toString(), "pA");
+    EXPECT_EQ(s.channels[1].info.value("unit").toString(), "mV");
+    EXPECT_EQ(s.channels[0].info.value("offset").toDouble(), 12.5);
+    EXPECT_EQ(s.channels[1].info.value("offset").toDouble(), -3.25);
+    EXPECT_EQ(s.channels[0].info.value("fs").toInt(), 100000);
+    EXPECT_EQ(s.channels[1].info.value("lowpassfilter").toInt(), 10000);
     EXPECT_EQ(rec.fileinfo.keys(), (QStringList{"filename", "fileformat", "fileversion", "filedate", "filetime"}));
-    EXPECT_EQ(rec.fileinfo["filedate"].toLongLong(), 202357);
-    EXPECT_EQ(rec.fileinfo["filedate"].typeId(), QMetaType::LongLong);
-    EXPECT_EQ(rec.fileinfo["filetime"].toString(), "9:3:12.250");
-    EXPECT_EQ(rec.fileinfo["fileversion"].toDouble(), 1.5);
+    EXPECT_EQ(rec.fileinfo.value("filedate").toLongLong(), 202357);
+    EXPECT_EQ(rec.fileinfo.value("filedate").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(rec.fileinfo.value("filetime").toString(), "9:3:12.250");
+    EXPECT_EQ(rec.fileinfo.value("fileversion").toDouble(), 1.5);
 
-    const Record h = Xdat_io(path).read_header();
+    const Dict h = Xdat_io(path).read_header();
     EXPECT_EQ(h.keys().size(), 11);
-    EXPECT_EQ(h["StopTime"].toList().size(), 7);
-    EXPECT_EQ(h["DataCount"].toLongLong(), 999999);
+    EXPECT_EQ(h.value("StopTime").toList().size(), 7);
+    EXPECT_EQ(h.value("DataCount").toLongLong(), 999999);
 }
 
 TEST(Xdat, CodeTablesAndFailures)
@@ -104,8 +104,8 @@ TEST(Xdat, CodeTablesAndFailures)
         {0, 0, 1000, 0}, {5, 2, 500000, 5000}, {1, 1, 10000, 10000}};
     for (const auto &[r, c, fs, lp] : ok) {
         const RawRecording rec = Xdat_io(writeFile(dir, "a.xdat", xdatHeader(r, c) + floats(4, 1))).read();
-        EXPECT_EQ(rec.sweeps[0].channels[0].info["fs"].toInt(), fs);
-        EXPECT_EQ(rec.sweeps[0].channels[1].info["lowpassfilter"].toInt(), lp);
+        EXPECT_EQ(rec.sweeps[0].channels[0].info.value("fs").toInt(), fs);
+        EXPECT_EQ(rec.sweeps[0].channels[1].info.value("lowpassfilter").toInt(), lp);
     }
     const std::vector<std::pair<QByteArray, QString>> bad = {
         {xdatHeader(0, 0).left(95), "unpack requires"},
@@ -141,7 +141,7 @@ TEST(RawFloat, ReadsSamplesAndStampsLocalTime)
     ASSERT_EQ(ch.data.size(), 1000000);
     EXPECT_TRUE(ch.data.isContiguous());
     EXPECT_EQ(ch.data.span<float>()[123457], 123457 * 0.25f);
-    EXPECT_EQ(ch.info.toString(),
+    EXPECT_EQ(recordText(ch.info),
               "{'channelname': 'Current', 'unit': 'pA', 'offset': 0, 'fs': 500000, 'lowpassfilter': 0}");
     EXPECT_EQ(rec.fileinfo.keys(), (QStringList{"filename", "filedate", "filetime"}));
     // Local time, not UTC: two hours ahead of UTC, 23:30 UTC is 01:30 of the next day.
@@ -151,12 +151,12 @@ TEST(RawFloat, ReadsSamplesAndStampsLocalTime)
     const RawRecording shifted = PureData_io(path).read();
     qputenv("TZ", oldTz);
     tzset();
-    EXPECT_EQ(shifted.fileinfo["filedate"].toString(), "20240310");
-    EXPECT_EQ(shifted.fileinfo["filetime"].toString(), "01:30:00");
+    EXPECT_EQ(shifted.fileinfo.value("filedate").toString(), "20240310");
+    EXPECT_EQ(shifted.fileinfo.value("filetime").toString(), "01:30:00");
 
     const RawRecording other = PureData_io(path, 20000, "nA").read();
-    EXPECT_EQ(other.sweeps[0].channels[0].info["fs"].toInt(), 20000);
-    EXPECT_EQ(other.sweeps[0].channels[0].info["unit"].toString(), "nA");
+    EXPECT_EQ(other.sweeps[0].channels[0].info.value("fs").toInt(), 20000);
+    EXPECT_EQ(other.sweeps[0].channels[0].info.value("unit").toString(), "nA");
 
     EXPECT_TRUE(
         errorOf([&] { PureData_io(writeFile(dir, "odd.dat", floats(10, 1) + "ab")).read(); }).contains("multiple"));

@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "io/ramanconv.h"
+#include "io/recording.h"
 #include "iotestutil.h"
 #include "spewriter.h"
 
@@ -39,22 +40,22 @@ TEST(Spe, HeaderRecordOfVersion2)
     SpeSpec s;
     s.width = 100, s.height = 3, s.frames = 1;
     s.pixels = QByteArray(100 * 3 * 2, '\0');
-    const Record r = spectrumpickform(writeFile(dir, "a.spe", speBytes(s)));
+    const Dict r = spectrumpickform(writeFile(dir, "a.spe", speBytes(s)));
     EXPECT_EQ(r.keys(), (QStringList{"np_type", "itemsize", "Count", "Version", "Frame", "Width", "Height", "Laser",
                                      "Date", "Time", "ExpTime", "CWL", "Grating", "BG", "Wavedata", "WavedataRound"}));
-    EXPECT_EQ(r["np_type"].toString(), "uint16");
-    EXPECT_EQ(r["itemsize"].toInt(), 2);
-    EXPECT_EQ(r["Count"].toLongLong(), 300);
-    EXPECT_EQ(r["Version"].toDouble(), 2.5);
-    EXPECT_EQ(r["Date"].toString(), "2019-03-05");
-    EXPECT_EQ(r["Time"].toString(), "14:34:16");
-    EXPECT_EQ(QString::number(r["ExpTime"].toDouble(), 'g', 17), "0.10000000149011612");
-    EXPECT_EQ(r["BG"].toLongLong(), 1);
-    const QVariantList w = r["Wavedata"].toList();
+    EXPECT_EQ(r.value("np_type").toString(), "uint16");
+    EXPECT_EQ(r.value("itemsize").toInt(), 2);
+    EXPECT_EQ(r.value("Count").toLongLong(), 300);
+    EXPECT_EQ(r.value("Version").toDouble(), 2.5);
+    EXPECT_EQ(r.value("Date").toString(), "2019-03-05");
+    EXPECT_EQ(r.value("Time").toString(), "14:34:16");
+    EXPECT_EQ(QString::number(r.value("ExpTime").toDouble(), 'g', 17), "0.10000000149011612");
+    EXPECT_EQ(r.value("BG").toLongLong(), 1);
+    const QVariantList w = r.value("Wavedata").toList();
     ASSERT_EQ(w.size(), 300);
     EXPECT_EQ(w.first().toDouble(), 500.0);
     EXPECT_NEAR(w.last().toDouble(), 501.0, 1e-12);
-    EXPECT_EQ(r["WavedataRound"].toList()[1].toDouble(), 500.0);  // 500.00334... rounds to 500.0
+    EXPECT_EQ(r.value("WavedataRound").toList()[1].toDouble(), 500.0);  // 500.00334... rounds to 500.0
 
     s.date = "05MAR2019";
     EXPECT_EQ(spectrumpickform(writeFile(dir, "b.spe", speBytes(s)))["Date"].toString(), "2019-00-05");
@@ -89,26 +90,26 @@ TEST(Spe, FooterRecordOfVersion3)
     s.width = 3, s.height = 2;  // binary header: Count = 6
     s.pixels = QByteArray(48, '\0');
     s.footer = speFooter();
-    const Record r = spectrumpickform(writeFile(dir, "a.spe", speBytes(s)));
-    EXPECT_EQ(r["Count"].toLongLong(), 6);
-    EXPECT_EQ(r["Version"].toString(), "3.0");
-    EXPECT_EQ(r["Frame"].toString(), "2");
-    EXPECT_EQ(r["Width"].toString(), "3");
-    EXPECT_EQ(r["Height"].toString(), "2");
-    EXPECT_EQ(r["Laser"].toString(), "785.0");
-    EXPECT_EQ(r["Date"].toString(), "2019-03-05");
-    EXPECT_EQ(r["Time"].toString(), "14:34:16");
-    EXPECT_EQ(r["ExpTime"].toLongLong(), 2);
-    EXPECT_EQ(r["CWL"].toString(), "550.5");
-    EXPECT_EQ(r["Grating"].toString(), "[500nm,1200]");
-    EXPECT_EQ(r["BG"].toString(), "True");
-    EXPECT_EQ(texts(r["Wavedata"]), (QStringList{"546.21", "546.3", "600.129"}));
-    EXPECT_EQ(r["WavedataRound"].toList()[2].toDouble(), 600.13);
+    const Dict r = spectrumpickform(writeFile(dir, "a.spe", speBytes(s)));
+    EXPECT_EQ(r.value("Count").toLongLong(), 6);
+    EXPECT_EQ(r.value("Version").toString(), "3.0");
+    EXPECT_EQ(r.value("Frame").toString(), "2");
+    EXPECT_EQ(r.value("Width").toString(), "3");
+    EXPECT_EQ(r.value("Height").toString(), "2");
+    EXPECT_EQ(r.value("Laser").toString(), "785.0");
+    EXPECT_EQ(r.value("Date").toString(), "2019-03-05");
+    EXPECT_EQ(r.value("Time").toString(), "14:34:16");
+    EXPECT_EQ(r.value("ExpTime").toLongLong(), 2);
+    EXPECT_EQ(r.value("CWL").toString(), "550.5");
+    EXPECT_EQ(r.value("Grating").toString(), "[500nm,1200]");
+    EXPECT_EQ(r.value("BG").toString(), "True");
+    EXPECT_EQ(texts(r.value("Wavedata")), (QStringList{"546.21", "546.3", "600.129"}));
+    EXPECT_EQ(r.value("WavedataRound").toList()[2].toDouble(), 600.13);
 
     s.footer = speFooter("546.21,546.3,600.129", 5, 500);
-    const Record r5 = openXMLline(writeFile(dir, "b.spe", speBytes(s)));
-    EXPECT_EQ(texts(r5["Wavedata"]), (QStringList{"546.21", "546.3", "600.129", "600.129", "600.129"}));
-    EXPECT_EQ(r5["ExpTime"].toLongLong(), 0);
+    const Dict r5 = openXMLline(writeFile(dir, "b.spe", speBytes(s)));
+    EXPECT_EQ(texts(r5.value("Wavedata")), (QStringList{"546.21", "546.3", "600.129", "600.129", "600.129"}));
+    EXPECT_EQ(r5.value("ExpTime").toLongLong(), 0);
 
     s.footer = speFooter("1,2,3", 3, 500, false);
     EXPECT_TRUE(errorOf([&] { spectrumpickform(writeFile(dir, "c.spe", speBytes(s))); }).contains("no Wavelength"));
@@ -132,7 +133,7 @@ TEST(Spe, ReadsFramesAndRegions)
     EXPECT_EQ(p.dtype(), DType::UInt16);
     EXPECT_EQ(p.at<std::uint16_t>(5), 11);
     EXPECT_EQ(d2.wavelength, (std::vector<double>{500.0, 500.5, 501.0}));
-    EXPECT_EQ(d2.fileinfo["senserPixel"].toLongLong(), 3);
+    EXPECT_EQ(d2.fileinfo.value("senserPixel").toLongLong(), 3);
 
     // 3.0: frame stride 24 bytes holding a 3x2 region (12 bytes) and a 2x1 region (stride 8).
     SpeSpec t;
@@ -149,10 +150,10 @@ TEST(Spe, ReadsFramesAndRegions)
     EXPECT_EQ(d3.frames[1].regions[1].name, "ROI2");
     EXPECT_EQ(d3.frames[1].regions[1].pixels.shape(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(d3.frames[1].regions[1].pixels.at<std::uint16_t>(1), 151);
-    EXPECT_EQ(d3.frames[0].regions[0].info.toString(),
+    EXPECT_EQ(recordText(d3.frames[0].regions[0].info),
               "{'x': 100, 'width': 3, 'xBinning': 1, 'y': 10, 'height': 2, 'yBinning': 1}");
-    EXPECT_EQ(d3.frames[0].regions[1].info["xBinning"].toLongLong(), 2);
-    EXPECT_EQ(d3.fileinfo["senserPixel"].toLongLong(), 1340);
+    EXPECT_EQ(d3.frames[0].regions[1].info.value("xBinning").toLongLong(), 2);
+    EXPECT_EQ(d3.fileinfo.value("senserPixel").toLongLong(), 1340);
     EXPECT_EQ(d3.wavelength.size(), 3u);
 
     t.pixels.chop(10);

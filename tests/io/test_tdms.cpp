@@ -67,32 +67,32 @@ TEST(Tdms, MapsGroupsChannelsAndProperties)
     EXPECT_EQ(values(a.data), (std::vector<double>{1.5, 2.5, 3.5}));
     EXPECT_EQ(a.info.keys(),
               (QStringList{"wf_increment", "NI_UnitDescription", "unit", "offset", "fs", "Unit", "channelname"}));
-    EXPECT_EQ(a.info["fs"].toLongLong(), 100000);
-    EXPECT_EQ(a.info["unit"].toString(), "pA");
-    EXPECT_EQ(a.info["Unit"].toString(), "pA");
-    EXPECT_EQ(a.info["offset"].toInt(), 0);
-    EXPECT_EQ(a.info["channelname"].toString(), "cha");
+    EXPECT_EQ(a.info.value("fs").toLongLong(), 100000);
+    EXPECT_EQ(a.info.value("unit").toString(), "pA");
+    EXPECT_EQ(a.info.value("Unit").toString(), "pA");
+    EXPECT_EQ(a.info.value("offset").toInt(), 0);
+    EXPECT_EQ(a.info.value("channelname").toString(), "cha");
 
     const RawChannel &b = rec.sweeps[0].channels[1];
     EXPECT_EQ(b.data.dtype(), DType::Int32);
     EXPECT_EQ(values(b.data), (std::vector<double>{-7, 9}));
-    EXPECT_EQ(b.info["fs"].toLongLong(), 250000);
-    EXPECT_EQ(b.info["Unit"].toString(), "mV");
+    EXPECT_EQ(b.info.value("fs").toLongLong(), 250000);
+    EXPECT_EQ(b.info.value("Unit").toString(), "mV");
 
     const RawChannel &c = rec.sweeps[1].channels[0];
-    EXPECT_EQ(c.info["fs"].toLongLong(), 4);
-    EXPECT_EQ(c.info["unit"].toString(), "s");
-    EXPECT_EQ(c.info["channelname"].toString(), "c");
+    EXPECT_EQ(c.info.value("fs").toLongLong(), 4);
+    EXPECT_EQ(c.info.value("unit").toString(), "s");
+    EXPECT_EQ(c.info.value("channelname").toString(), "c");
     EXPECT_EQ(c.info.indexOf("channelname"), 2);  // an existing key keeps its place
 
     const RawSweep &s2 = rec.sweeps[2];
-    EXPECT_EQ(s2.channels[0].info["fs"].toLongLong(), 1);
-    EXPECT_EQ(s2.channels[0].info["unit"].toString(), "unit");
+    EXPECT_EQ(s2.channels[0].info.value("fs").toLongLong(), 1);
+    EXPECT_EQ(s2.channels[0].info.value("unit").toString(), "unit");
     EXPECT_FALSE(s2.channels[0].info.contains("Unit"));
-    EXPECT_EQ(s2.channels[1].info["fs"].toLongLong(), 1234);  // a present fs wins
+    EXPECT_EQ(s2.channels[1].info.value("fs").toLongLong(), 1234);  // a present fs wins
 
     EXPECT_EQ(rec.fileinfo.keys(), (QStringList{"filename", "filedate", "filetime", "author"}));
-    EXPECT_EQ(rec.fileinfo["filename"].toString(), "from file");
+    EXPECT_EQ(rec.fileinfo.value("filename").toString(), "from file");
 }
 
 TEST(Tdms, RateFromIncrement)
@@ -142,7 +142,7 @@ TEST(Tdms, SegmentsInterleavingAndByteOrderGiveTheSameValues)
         ASSERT_EQ(rec.sweeps[0].channels.size(), 2u) << f;
         EXPECT_EQ(values(rec.sweeps[0].channels[0].data), x) << f;
         EXPECT_EQ(values(rec.sweeps[0].channels[1].data), (std::vector<double>{-1, -2, -3, -4, -5, -6})) << f;
-        EXPECT_EQ(rec.sweeps[0].channels[0].info["fs"].toLongLong(), 1000) << f;
+        EXPECT_EQ(rec.sweeps[0].channels[0].info.value("fs").toLongLong(), 1000) << f;
     }
 }
 
@@ -178,7 +178,7 @@ TEST(Tdms, StringsTimestampsAndTruncatedLastSegment)
     ASSERT_EQ(file.groups[0].channels.size(), 2u);
     EXPECT_EQ(file.groups[0].channels[0].strings, (QStringList{"ab", "cde"}));
     EXPECT_EQ(values(file.groups[0].channels[1].data), (std::vector<double>{1, 2}));
-    EXPECT_EQ(file.groups[0].channels[1].properties["start"].toDateTime().toSecsSinceEpoch(), 60);
+    EXPECT_EQ(file.groups[0].channels[1].properties.value("start").toDateTime().toSecsSinceEpoch(), 60);
     const RawRecording rec = readBytes(bytes);
     ASSERT_EQ(rec.sweeps[0].channels.size(), 1u);
     EXPECT_EQ(rec.sweeps[0].channels[0].name, "v");

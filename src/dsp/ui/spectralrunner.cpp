@@ -1,8 +1,8 @@
 #include "dsp/ui/spectralrunner.h"
 
+#include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
-#include "dsp/params.h"
 #include "dsp/spectral.h"
 #include "dsp/ui/spectrumoptions.h"
 
@@ -18,38 +18,38 @@ dsp::PeriodogramOptions periodogramOptions(const Dict &parm)
         const QString &key = it.key();
         const QVariant &v = it.value();
         if (key == "fs") {
-            o.fs = dsp::requireNumber(v, "fs");
+            o.fs = requireNumber(v, "fs");
         } else if (key == "window") {
             if (v.typeId() == QMetaType::QVariantList) {
                 // a window with its parameters: [name, p1, p2, ...]
                 const QVariantList l = v.toList();
                 if (l.isEmpty())
                     throw ValueError("Window must be a string or a tuple");
-                o.window = dsp::requireText(l[0], "window");
+                o.window = requireText(l[0], "window");
                 for (qsizetype i = 1; i < l.size(); ++i)
-                    o.windowParams.push_back(dsp::requireNumber(l[i], "window"));
+                    o.windowParams.push_back(requireNumber(l[i], "window"));
             } else if (isNone(v)) {
                 o.window = QStringLiteral("boxcar");
             } else {
-                o.window = dsp::requireText(v, "window");
+                o.window = requireText(v, "window");
             }
         } else if (key == "nfft") {
             if (!isNone(v))
-                o.nfft = dsp::requireInteger(v, "nfft");
+                o.nfft = requireInteger(v, "nfft");
         } else if (key == "detrend") {
             if (v.typeId() == QMetaType::Bool) {
                 if (v.toBool())
                     throw TypeError("'bool' object is not callable");
                 o.detrend = dsp::Detrend::None;
             } else {
-                o.detrend = dsp::detrendFromDialogText(dsp::requireText(v, "detrend"));
+                o.detrend = dsp::detrendFromDialogText(requireText(v, "detrend"));
             }
         } else if (key == "return_onesided") {
             o.returnOnesided = v.toBool();
         } else if (key == "scaling") {
-            o.scaling = dsp::scalingFromName(dsp::requireText(v, "scaling"));
+            o.scaling = dsp::scalingFromName(requireText(v, "scaling"));
         } else if (key == "axis") {
-            const long long axis = dsp::requireInteger(v, "axis");
+            const long long axis = requireInteger(v, "axis");
             if (axis != -1 && axis != 0)
                 throw ValueError(QStringLiteral("axis %1 is out of bounds for array of dimension 1").arg(axis));
         } else {

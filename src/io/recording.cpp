@@ -1,4 +1,4 @@
-#include "io/record.h"
+#include "io/recording.h"
 
 #include <QDateTime>
 
@@ -28,10 +28,10 @@ static QString valueText(const QVariant &v)
     }
 }
 
-QString Record::toString() const
+QString recordText(const Dict &record)
 {
     QStringList parts;
-    for (const auto &it : m_items)
+    for (const auto &it : record)
         parts << QLatin1Char('\'') + it.first + QStringLiteral("': ") + valueText(it.second);
     return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
