@@ -10,6 +10,7 @@
 #include "peer.h"
 
 using namespace tvn::baseline;
+using tvn::Dict;
 
 namespace {
 
@@ -178,7 +179,7 @@ const Trace &trace(std::size_t n)
     return cache.emplace(n, std::move(t)).first->second;
 }
 
-void runMethod(benchmark::State &state, const char *family, const char *method, Params params)
+void runMethod(benchmark::State &state, const char *family, const char *method, Dict params)
 {
     trace(std::size_t(state.range(0)));  // made before the timed rounds
     const Trace &t = trace(std::size_t(state.range(0)));
@@ -208,49 +209,49 @@ void optimizeWindow(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(runMethod, asls, "whittaker", "asls", Params{{"lam", std::int64_t(10000000)}, {"p", 0.01}})
+BENCHMARK_CAPTURE(runMethod, asls, "whittaker", "asls", Dict{{"lam", qlonglong(10000000)}, {"p", 0.01}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
-BENCHMARK_CAPTURE(runMethod, arpls, "whittaker", "arpls", Params{{"lam", std::int64_t(10000000)}})
+BENCHMARK_CAPTURE(runMethod, arpls, "whittaker", "arpls", Dict{{"lam", qlonglong(10000000)}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
-BENCHMARK_CAPTURE(runMethod, modpoly, "poly", "modpoly", Params{{"poly_order", std::int64_t(2)}})
+BENCHMARK_CAPTURE(runMethod, modpoly, "poly", "modpoly", Dict{{"poly_order", qlonglong(2)}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
-BENCHMARK_CAPTURE(runMethod, imodpoly, "poly", "imodpoly", Params{{"poly_order", std::int64_t(2)}})
+BENCHMARK_CAPTURE(runMethod, imodpoly, "poly", "imodpoly", Dict{{"poly_order", qlonglong(2)}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
-BENCHMARK_CAPTURE(runMethod, snip, "smooth", "snip", Params{{"max_half_window", std::int64_t(10)}})
+BENCHMARK_CAPTURE(runMethod, snip, "smooth", "snip", Dict{{"max_half_window", qlonglong(10)}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
-BENCHMARK_CAPTURE(runMethod, mor, "morphological", "mor", Params{{"half_window", std::int64_t(50)}})
+BENCHMARK_CAPTURE(runMethod, mor, "morphological", "mor", Dict{{"half_window", qlonglong(50)}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
-BENCHMARK_CAPTURE(runMethod, pspline_asls, "spline", "pspline_asls", Params{{"lam", std::int64_t(10000)}, {"p", 0.01}})
+BENCHMARK_CAPTURE(runMethod, pspline_asls, "spline", "pspline_asls", Dict{{"lam", qlonglong(10000)}, {"p", 0.01}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
-BENCHMARK_CAPTURE(runMethod, fabc, "classification", "fabc", Params{{"lam", std::int64_t(1000000)}})
+BENCHMARK_CAPTURE(runMethod, fabc, "classification", "fabc", Dict{{"lam", qlonglong(1000000)}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -258,7 +259,7 @@ BENCHMARK_CAPTURE(runMethod, fabc, "classification", "fabc", Params{{"lam", std:
     ->Arg(kLong);
 // with the wavelet scale given, without the half-window estimate that dominates the call above
 BENCHMARK_CAPTURE(runMethod, fabc_scale, "classification", "fabc",
-                  Params{{"lam", std::int64_t(1000000)}, {"scale", std::int64_t(100)}})
+                  Dict{{"lam", qlonglong(1000000)}, {"scale", qlonglong(100)}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

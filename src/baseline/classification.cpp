@@ -330,11 +330,11 @@ struct Padding {
     std::size_t window = 0;  // samples the end lines are fitted to; 0: the pad length
 };
 
-Padding paddingOf(const Params &params, const ParamReader &p)
+Padding paddingOf(const Dict &params, const ParamReader &p)
 {
     // a mapping cannot come through a fit record; None is the only value it can hold
-    const Value *kw = params.find("pad_kwargs");
-    if (kw && !std::holds_alternative<std::monostate>(*kw))
+    const QVariant *kw = params.find("pad_kwargs");
+    if (kw && !isNone(*kw))
         typeError("pad_kwargs must be a mapping of padding options");
     Padding pad;
     const std::string mode = p.getString("mode", "extrapolate");
@@ -349,10 +349,10 @@ Padding paddingOf(const Params &params, const ParamReader &p)
 }
 
 // Weights arrays cannot come through a fit record: only None is accepted.
-void noWeights(const Params &params)
+void noWeights(const Dict &params)
 {
-    const Value *v = params.find("weights");
-    if (v && !std::holds_alternative<std::monostate>(*v))
+    const QVariant *v = params.find("weights");
+    if (v && !isNone(*v))
         typeError("weights must be an array as long as the data");
 }
 
@@ -429,7 +429,7 @@ double percentile(Vec v, double q)
 
 }  // namespace
 
-FitResult dietrich(CSpan y, CSpan x, const Params &params)
+FitResult dietrich(CSpan y, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"x_data", "smooth_half_window", "num_std", "interp_half_window", "poly_order", "max_iter", "tol",
@@ -485,7 +485,7 @@ FitResult dietrich(CSpan y, CSpan x, const Params &params)
     return r;
 }
 
-FitResult golotvin(CSpan y, CSpan x, const Params &params)
+FitResult golotvin(CSpan y, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"x_data", "half_window", "num_std", "sections", "smooth_half_window", "interp_half_window",
@@ -523,7 +523,7 @@ FitResult golotvin(CSpan y, CSpan x, const Params &params)
     return r;
 }
 
-FitResult std_distribution(CSpan y, CSpan x, const Params &params)
+FitResult std_distribution(CSpan y, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"x_data", "half_window", "interp_half_window", "fill_half_window", "num_std", "smooth_half_window",
@@ -584,7 +584,7 @@ FitResult std_distribution(CSpan y, CSpan x, const Params &params)
     return r;
 }
 
-FitResult fastchrom(CSpan y, CSpan x, const Params &params)
+FitResult fastchrom(CSpan y, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"x_data", "half_window", "threshold", "min_fwhm", "interp_half_window", "smooth_half_window",
@@ -646,7 +646,7 @@ FitResult fastchrom(CSpan y, CSpan x, const Params &params)
     return r;
 }
 
-FitResult fabc(CSpan y, CSpan, const Params &params)
+FitResult fabc(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(
         params,
@@ -717,7 +717,7 @@ double coefficientEntropy(CSpan w)
 
 }  // namespace
 
-FitResult cwt_br(CSpan y, CSpan x, const Params &params)
+FitResult cwt_br(CSpan y, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"poly_order", "scales", "num_std", "min_length", "max_iter", "tol", "symmetric", "weights",

@@ -96,7 +96,7 @@ const MethodEntry *findMethod(const std::string &family, const std::string &meth
     return nullptr;
 }
 
-FitResult fitBaseline(const MethodEntry &method, CSpan y, CSpan x, const Params &params)
+FitResult fitBaseline(const MethodEntry &method, CSpan y, CSpan x, const Dict &params)
 {
     if (!method.fn)
         valueError("the baseline method '" + method.name + "' is not available");

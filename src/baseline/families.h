@@ -29,6 +29,6 @@ const FamilyEntry &miscFamily();
 const MethodEntry *findMethod(const std::string &family, const std::string &method);
 
 // Runs one method by name: the entry point of segmented and whole-trace fits.
-FitResult fitBaseline(const MethodEntry &method, CSpan y, CSpan x, const Params &params);
+FitResult fitBaseline(const MethodEntry &method, CSpan y, CSpan x, const Dict &params);
 
 }  // namespace tvn::baseline

@@ -16,9 +16,9 @@ struct FitResult {
     int halfWindow = -1;  // the half window used, for windowed methods
 };
 
-using MethodFn = FitResult (*)(CSpan y, CSpan x, const Params &params);
+using MethodFn = FitResult (*)(CSpan y, CSpan x, const Dict &params);
 
-#define TVN_BASELINE_METHOD(name) FitResult name(CSpan y, CSpan x, const Params &params);
+#define TVN_BASELINE_METHOD(name) FitResult name(CSpan y, CSpan x, const Dict &params);
 
 namespace polynomial {
 TVN_BASELINE_METHOD(poly)

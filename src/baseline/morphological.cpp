@@ -107,7 +107,7 @@ Vec centre(const Vec &padded, std::size_t pad, std::size_t n)
 
 }  // namespace
 
-FitResult mpls(CSpan yIn, CSpan, const Params &params)
+FitResult mpls(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"half_window", "lam", "p", "diff_order", "tol", "max_iter", "weights", "x_data", "window_kwargs"},
@@ -151,7 +151,7 @@ FitResult mpls(CSpan yIn, CSpan, const Params &params)
     return r;
 }
 
-FitResult mor(CSpan y, CSpan, const Params &params)
+FitResult mor(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params, {"half_window", "x_data", "window_kwargs"}, true);
     checkFiniteOrEmpty(y);
@@ -166,7 +166,7 @@ FitResult mor(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult imor(CSpan y, CSpan, const Params &params)
+FitResult imor(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params, {"half_window", "tol", "max_iter", "x_data", "window_kwargs"}, true);
     checkFiniteOrEmpty(y);
@@ -189,7 +189,7 @@ FitResult imor(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult mormol(CSpan y, CSpan, const Params &params)
+FitResult mormol(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"half_window", "tol", "max_iter", "smooth_half_window", "pad_kwargs", "x_data", "window_kwargs",
@@ -225,7 +225,7 @@ FitResult mormol(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult amormol(CSpan y, CSpan, const Params &params)
+FitResult amormol(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(
         params,
@@ -265,7 +265,7 @@ Vec smoothedRough(const Vec &rough, std::size_t smooth)
 }
 }  // namespace
 
-FitResult rolling_ball(CSpan y, CSpan, const Params &params)
+FitResult rolling_ball(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(
         params,
@@ -283,7 +283,7 @@ FitResult rolling_ball(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult mwmv(CSpan y, CSpan, const Params &params)
+FitResult mwmv(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(
         params,
@@ -301,7 +301,7 @@ FitResult mwmv(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult tophat(CSpan y, CSpan, const Params &params)
+FitResult tophat(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params, {"half_window", "x_data", "window_kwargs"}, true);
     checkFiniteOrEmpty(y);
@@ -312,7 +312,7 @@ FitResult tophat(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult jbcd(CSpan y, CSpan, const Params &params)
+FitResult jbcd(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"half_window", "alpha", "beta", "gamma", "beta_mult", "gamma_mult", "diff_order", "max_iter", "tol",

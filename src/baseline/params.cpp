@@ -5,70 +5,61 @@
 
 namespace tvn::baseline {
 
-void Params::set(const std::string &key, Value value)
+namespace {
+
+QString keyOf(const char *key)
 {
-    for (auto &item : m_items) {
-        if (item.first == key) {
-            item.second = std::move(value);
-            return;
-        }
+    return QString::fromLatin1(key);
+}
+
+std::optional<double> asNumber(const QVariant &v)
+{
+    switch (pyKind(v)) {
+    case PyKind::Float:
+    case PyKind::Int:
+        return v.toDouble();
+    case PyKind::Bool:
+        return v.toBool() ? 1.0 : 0.0;
+    default:
+        return std::nullopt;
     }
-    m_items.emplace_back(key, std::move(value));
 }
 
-const Value *Params::find(const std::string &key) const
-{
-    for (const auto &item : m_items)
-        if (item.first == key)
-            return &item.second;
-    return nullptr;
-}
+}  // namespace
 
-ParamReader::ParamReader(const Params &params, std::initializer_list<const char *> declared, bool looseKeywords)
+ParamReader::ParamReader(const Dict &params, std::initializer_list<const char *> declared, bool looseKeywords)
     : m_params(params)
 {
-    for (const auto &item : params.items()) {
+    for (const auto &item : params) {
         bool known = false;
         for (const char *name : declared)
-            if (item.first == name) {
+            if (item.first == QLatin1String(name)) {
                 known = true;
                 break;
             }
         if (known)
             continue;
+        const std::string key = item.first.toStdString();
         if (!looseKeywords)
-            typeError("got an unexpected keyword argument '" + item.first + "'");
-        m_extra.push_back(item.first);
+            typeError("got an unexpected keyword argument '" + key + "'");
+        m_extra.push_back(key);
     }
 }
 
-const Value *ParamReader::value(const char *key) const
+const QVariant *ParamReader::value(const char *key) const
 {
-    const Value *v = m_params.find(key);
-    if (v && std::holds_alternative<std::monostate>(*v))
+    const QVariant *v = m_params.find(keyOf(key));
+    if (v && isNone(*v))
         return nullptr;
     return v;
 }
 
-namespace {
-std::optional<double> asNumber(const Value &v)
-{
-    if (const auto *d = std::get_if<double>(&v))
-        return *d;
-    if (const auto *i = std::get_if<std::int64_t>(&v))
-        return double(*i);
-    if (const auto *b = std::get_if<bool>(&v))
-        return *b ? 1.0 : 0.0;
-    return std::nullopt;
-}
-}  // namespace
-
 double ParamReader::getDouble(const char *key, double fallback) const
 {
-    const Value *v = m_params.find(key);
+    const QVariant *v = m_params.find(keyOf(key));
     if (!v)
         return fallback;
-    if (std::holds_alternative<std::monostate>(*v))
+    if (isNone(*v))
         typeError(std::string(key) + " must be a number, not None");
     auto n = asNumber(*v);
     if (!n)
@@ -78,10 +69,10 @@ double ParamReader::getDouble(const char *key, double fallback) const
 
 std::optional<double> ParamReader::getOptDouble(const char *key, std::optional<double> fallback) const
 {
-    const Value *v = m_params.find(key);
+    const QVariant *v = m_params.find(keyOf(key));
     if (!v)
         return fallback;
-    if (std::holds_alternative<std::monostate>(*v))
+    if (isNone(*v))
         return std::nullopt;
     auto n = asNumber(*v);
     if (!n)
@@ -99,44 +90,49 @@ std::int64_t ParamReader::getInt(const char *key, std::int64_t fallback) const
 
 std::optional<std::int64_t> ParamReader::getOptInt(const char *key, std::optional<std::int64_t> fallback) const
 {
-    const Value *v = m_params.find(key);
+    const QVariant *v = m_params.find(keyOf(key));
     if (!v)
         return fallback;
-    if (std::holds_alternative<std::monostate>(*v))
+    switch (pyKind(*v)) {
+    case PyKind::None:
         return std::nullopt;
-    if (const auto *i = std::get_if<std::int64_t>(v))
-        return *i;
-    if (const auto *b = std::get_if<bool>(v))
-        return *b ? 1 : 0;
-    if (const auto *d = std::get_if<double>(v)) {
-        if (std::isfinite(*d) && std::floor(*d) == *d && std::fabs(*d) < 9.0e15)
-            return std::int64_t(*d);
-        typeError(std::string(key) + " must be an integer");
+    case PyKind::Int:
+        return std::int64_t(v->toLongLong());
+    case PyKind::Bool:
+        return v->toBool() ? 1 : 0;
+    case PyKind::Float: {
+        const double d = v->toDouble();
+        if (std::isfinite(d) && std::floor(d) == d && std::fabs(d) < 9.0e15)
+            return std::int64_t(d);
+        break;
+    }
+    default:
+        break;
     }
     typeError(std::string(key) + " must be an integer");
 }
 
 bool ParamReader::getBool(const char *key, bool fallback) const
 {
-    const Value *v = value(key);
+    const QVariant *v = value(key);
     if (!v)
-        return m_params.find(key) ? false : fallback;
-    if (const auto *b = std::get_if<bool>(v))
-        return *b;
+        return m_params.find(keyOf(key)) ? false : fallback;
+    if (pyKind(*v) == PyKind::Bool)
+        return v->toBool();
     if (auto n = asNumber(*v))
         return *n != 0.0;
-    if (const auto *s = std::get_if<std::string>(v))
-        return !s->empty();
+    if (pyKind(*v) == PyKind::Str)
+        return !v->toString().isEmpty();
     return fallback;
 }
 
 std::string ParamReader::getString(const char *key, const std::string &fallback) const
 {
-    const Value *v = m_params.find(key);
+    const QVariant *v = m_params.find(keyOf(key));
     if (!v)
         return fallback;
-    if (const auto *s = std::get_if<std::string>(v))
-        return *s;
+    if (pyKind(*v) == PyKind::Str)
+        return v->toString().toStdString();
     typeError(std::string(key) + " must be a text");
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// Keyword parameters of the baseline methods: an insertion-ordered list of name/value pairs with the
-// value kinds a fit record can hold. Readers check the keys a method declares and convert values.
+// Keyword parameters of the baseline methods: a tvn::Dict whose values are None, bool, int, float or
+// text. The reader checks the keys a method declares and converts values as the reference library's
+// arithmetic would, failing with BaselineError.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <utility>
-#include <variant>
 #include <vector>
+
+#include "base/dict.h"
 
 namespace tvn::baseline {
 
@@ -32,29 +33,11 @@ private:
     throw BaselineError(ErrorKind::Type, text);
 }
 
-// None, bool, int, float or text.
-using Value = std::variant<std::monostate, bool, std::int64_t, double, std::string>;
-
-class Params {
-public:
-    Params() = default;
-    Params(std::initializer_list<std::pair<std::string, Value>> items) : m_items(items) {}
-
-    void set(const std::string &key, Value value);
-    const Value *find(const std::string &key) const;
-    bool contains(const std::string &key) const { return find(key) != nullptr; }
-    const std::vector<std::pair<std::string, Value>> &items() const { return m_items; }
-    std::size_t size() const { return m_items.size(); }
-
-private:
-    std::vector<std::pair<std::string, Value>> m_items;
-};
-
 // Typed access to a method's parameters. Construction refuses keys the method does not declare
 // unless the method takes loose keywords; those are then available through `extraKeys()`.
 class ParamReader {
 public:
-    ParamReader(const Params &params, std::initializer_list<const char *> declared, bool looseKeywords = false);
+    ParamReader(const Dict &params, std::initializer_list<const char *> declared, bool looseKeywords = false);
 
     double getDouble(const char *key, double fallback) const;
     std::optional<double> getOptDouble(const char *key, std::optional<double> fallback = std::nullopt) const;
@@ -66,8 +49,8 @@ public:
     const std::vector<std::string> &extraKeys() const { return m_extra; }
 
 private:
-    const Value *value(const char *key) const;
-    const Params &m_params;
+    const QVariant *value(const char *key) const;
+    const Dict &m_params;
     std::vector<std::string> m_extra;
 };
 

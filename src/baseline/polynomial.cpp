@@ -98,7 +98,7 @@ LossFn makeLoss(const LossSpec &spec, double threshold, double alphaFactor)
 
 }  // namespace
 
-FitResult poly(CSpan yIn, CSpan x, const Params &params)
+FitResult poly(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "weights", "return_coef"});
     if (yIn.empty())
@@ -110,7 +110,7 @@ FitResult poly(CSpan yIn, CSpan x, const Params &params)
     return r;
 }
 
-FitResult modpoly(CSpan yIn, CSpan x, const Params &params)
+FitResult modpoly(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "use_original", "mask_initial_peaks",
                            "return_coef"});
@@ -153,7 +153,7 @@ FitResult modpoly(CSpan yIn, CSpan x, const Params &params)
     return r;
 }
 
-FitResult imodpoly(CSpan yIn, CSpan x, const Params &params)
+FitResult imodpoly(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "use_original", "mask_initial_peaks",
                            "return_coef", "num_std"});
@@ -200,7 +200,7 @@ FitResult imodpoly(CSpan yIn, CSpan x, const Params &params)
     return r;
 }
 
-FitResult penalized_poly(CSpan yIn, CSpan x, const Params &params)
+FitResult penalized_poly(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "cost_function", "threshold",
                            "alpha_factor", "return_coef"});
@@ -240,7 +240,7 @@ FitResult penalized_poly(CSpan yIn, CSpan x, const Params &params)
     return r;
 }
 
-FitResult quant_reg(CSpan yIn, CSpan x, const Params &params)
+FitResult quant_reg(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "quantile", "tol", "max_iter", "weights", "eps", "return_coef"});
     if (yIn.empty())
@@ -284,7 +284,7 @@ FitResult quant_reg(CSpan yIn, CSpan x, const Params &params)
     return r;
 }
 
-FitResult goldindec(CSpan yIn, CSpan x, const Params &params)
+FitResult goldindec(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "poly_order", "tol", "max_iter", "weights", "cost_function", "peak_ratio",
                            "alpha_factor", "tol_2", "tol_3", "max_iter_2", "return_coef"});
@@ -435,7 +435,7 @@ double medianAbs(const Vec &v)
 
 }  // namespace
 
-FitResult loess(CSpan yIn, CSpan x, const Params &params)
+FitResult loess(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"x_data", "fraction", "total_points", "poly_order", "scale", "tol", "max_iter", "symmetric_weights",

@@ -54,7 +54,7 @@ bool smallWindowLoop(Vec &z, std::size_t lo, std::size_t hi, std::size_t maxHw, 
 
 }  // namespace
 
-FitResult noise_median(CSpan y, CSpan, const Params &params)
+FitResult noise_median(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"half_window", "smooth_half_window", "sigma", "x_data", "pad_kwargs", "mode", "extrapolate_window"},
@@ -86,7 +86,7 @@ FitResult noise_median(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult snip(CSpan y, CSpan, const Params &params)
+FitResult snip(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"max_half_window", "decreasing", "smooth_half_window", "filter_order", "x_data", "pad_kwargs",
@@ -140,7 +140,7 @@ FitResult snip(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult swima(CSpan y, CSpan, const Params &params)
+FitResult swima(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"min_half_window", "max_half_window", "smooth_half_window", "x_data", "pad_kwargs", "mode",
@@ -186,7 +186,7 @@ FitResult swima(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult ipsa(CSpan y, CSpan, const Params &params)
+FitResult ipsa(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"half_window", "max_iter", "tol", "roi", "original_criteria", "x_data", "pad_kwargs", "mode",
@@ -195,7 +195,7 @@ FitResult ipsa(CSpan y, CSpan, const Params &params)
     checkFinite(y);
     if (p.getBool("original_criteria", false))
         valueError("original_criteria is not supported; use the relative change of the baseline");
-    if (const Value *roi = params.find("roi"); roi && !std::holds_alternative<std::monostate>(*roi))
+    if (const QVariant *roi = params.find("roi"); roi && !isNone(*roi))
         valueError("roi is only used with original_criteria, which is not supported");
     const auto hwOpt = p.getOptInt("half_window");
     if (hwOpt && *hwOpt < 1)
@@ -223,7 +223,7 @@ FitResult ipsa(CSpan y, CSpan, const Params &params)
     return r;
 }
 
-FitResult ria(CSpan y, CSpan, const Params &params)
+FitResult ria(CSpan y, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"x_data", "half_window", "max_iter", "tol", "side", "width_scale", "height_scale", "sigma_scale",

@@ -75,7 +75,7 @@ ReweightSolve onSpline(Setup &s)
 
 }  // namespace
 
-FitResult pspline_asls(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_asls(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"lam", "p", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
@@ -85,7 +85,7 @@ FitResult pspline_asls(CSpan yIn, CSpan x, const Params &params)
     return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), aslsRule(s.y, pv));
 }
 
-FitResult pspline_iasls(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_iasls(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "lam", "p", "lam_1", "num_knots", "spline_degree", "max_iter", "tol", "weights",
                            "diff_order"});
@@ -122,7 +122,7 @@ FitResult pspline_iasls(CSpan yIn, CSpan x, const Params &params)
         aslsRule(s.y, pv));
 }
 
-FitResult pspline_airpls(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_airpls(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data",
                            "normalize_weights"});
@@ -131,14 +131,14 @@ FitResult pspline_airpls(CSpan yIn, CSpan x, const Params &params)
     return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), airplsRule(s.y, normalize));
 }
 
-FitResult pspline_arpls(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_arpls(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
     return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), arplsRule(s.y));
 }
 
-FitResult pspline_drpls(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_drpls(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"lam", "eta", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
@@ -160,14 +160,14 @@ FitResult pspline_drpls(CSpan yIn, CSpan x, const Params &params)
         drplsRule(s.y));
 }
 
-FitResult pspline_iarpls(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_iarpls(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
     Setup s = setup(yIn, x, p, 1e3, 2, 50);
     return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), iarplsRule(s.y));
 }
 
-FitResult pspline_aspls(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_aspls(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"lam", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "alpha",
                            "x_data", "asymmetric_coef"});
@@ -182,7 +182,7 @@ FitResult pspline_aspls(CSpan yIn, CSpan x, const Params &params)
         asplsRule(s.y, coef, alpha));
 }
 
-FitResult pspline_psalsa(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_psalsa(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(
         params, {"lam", "p", "k", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights", "x_data"});
@@ -193,7 +193,7 @@ FitResult pspline_psalsa(CSpan yIn, CSpan x, const Params &params)
     return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), psalsaRule(s.y, pv, k));
 }
 
-FitResult pspline_derpsalsa(CSpan yIn, CSpan x, const Params &params)
+FitResult pspline_derpsalsa(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params,
                   {"lam", "p", "k", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
@@ -206,7 +206,7 @@ FitResult pspline_derpsalsa(CSpan yIn, CSpan x, const Params &params)
     return reweighted(s, Vec(s.y.size(), 1.0), onSpline(s), derpsalsaRule(s.y, pv, std::move(terms)));
 }
 
-FitResult irsqr(CSpan yIn, CSpan x, const Params &params)
+FitResult irsqr(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"lam", "quantile", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
                            "eps", "x_data"});
@@ -237,7 +237,7 @@ FitResult irsqr(CSpan yIn, CSpan x, const Params &params)
     return r;
 }
 
-FitResult mixture_model(CSpan yIn, CSpan x, const Params &params)
+FitResult mixture_model(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"lam", "p", "num_knots", "spline_degree", "diff_order", "max_iter", "tol", "weights",
                            "symmetric", "num_bins", "x_data"});
@@ -321,7 +321,7 @@ FitResult mixture_model(CSpan yIn, CSpan x, const Params &params)
     return r;
 }
 
-FitResult corner_cutting(CSpan y, CSpan x, const Params &params)
+FitResult corner_cutting(CSpan y, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "max_iter"});
     checkFinite(y);

@@ -26,20 +26,16 @@ QStringList familyByKey(const char *key)
     return {};
 }
 
-// A record value as a method keyword argument.
-baseline::Value toValue(const QString &key, const QVariant &v)
+// A method keyword argument is None, bool, int, float or text.
+void checkValue(const QString &key, const QVariant &v)
 {
     switch (pyKind(v)) {
     case PyKind::None:
-        return std::monostate{};
     case PyKind::Bool:
-        return v.toBool();
     case PyKind::Int:
-        return std::int64_t(v.toLongLong());
     case PyKind::Float:
-        return v.toDouble();
     case PyKind::Str:
-        return v.toString().toStdString();
+        return;
     default:
         baseline::typeError("unsupported value of type " + pyTypeName(v).toStdString() + " for '" + key.toStdString() +
                             "'");
@@ -194,9 +190,9 @@ Tvnbaseline::Outcome Tvnbaseline::fit(std::shared_ptr<const std::vector<double>>
         const baseline::MethodEntry *entry = baseline::findMethod(family.toStdString(), method.toStdString());
         if (!entry)
             baseline::valueError("unknown baseline method '" + family.toStdString() + "/" + method.toStdString() + "'");
-        baseline::Params params;
         for (const auto &item : record)
-            params.set(item.first.toStdString(), toValue(item.first, item.second));
+            checkValue(item.first, item.second);
+        const Dict &params = record;
         if (xdata->empty() || !entry->takesXData) {
             out.dropsXData = true;
             xdata = noData();

@@ -88,7 +88,7 @@ ReweightSolve onSystem(const Common &c, const WhittakerSystem &sys)
 
 }  // namespace
 
-FitResult asls(CSpan yIn, CSpan, const Params &params)
+FitResult asls(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params, {"lam", "p", "diff_order", "max_iter", "tol", "weights", "x_data"});
     const double pv = p.getDouble("p", 1e-2);
@@ -98,7 +98,7 @@ FitResult asls(CSpan yIn, CSpan, const Params &params)
     return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), aslsRule(c.y, pv));
 }
 
-FitResult iasls(CSpan yIn, CSpan x, const Params &params)
+FitResult iasls(CSpan yIn, CSpan x, const Dict &params)
 {
     ParamReader p(params, {"x_data", "lam", "p", "lam_1", "max_iter", "tol", "weights", "diff_order"});
     const double pv = p.getDouble("p", 1e-2);
@@ -136,7 +136,7 @@ FitResult iasls(CSpan yIn, CSpan x, const Params &params)
         aslsRule(c.y, pv));
 }
 
-FitResult airpls(CSpan yIn, CSpan, const Params &params)
+FitResult airpls(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params, {"lam", "diff_order", "max_iter", "tol", "weights", "x_data", "normalize_weights"});
     Common c = common(yIn, p, 1e6, 50);
@@ -145,7 +145,7 @@ FitResult airpls(CSpan yIn, CSpan, const Params &params)
     return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), airplsRule(c.y, normalize));
 }
 
-FitResult arpls(CSpan yIn, CSpan, const Params &params)
+FitResult arpls(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params, {"lam", "diff_order", "max_iter", "tol", "weights", "x_data"});
     Common c = common(yIn, p, 1e5, 50);
@@ -153,7 +153,7 @@ FitResult arpls(CSpan yIn, CSpan, const Params &params)
     return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), arplsRule(c.y));
 }
 
-FitResult drpls(CSpan yIn, CSpan, const Params &params)
+FitResult drpls(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params, {"lam", "eta", "max_iter", "tol", "weights", "diff_order", "x_data"});
     const double eta = p.getDouble("eta", 0.5);
@@ -176,7 +176,7 @@ FitResult drpls(CSpan yIn, CSpan, const Params &params)
         drplsRule(c.y));
 }
 
-FitResult iarpls(CSpan yIn, CSpan, const Params &params)
+FitResult iarpls(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params, {"lam", "diff_order", "max_iter", "tol", "weights", "x_data"});
     Common c = common(yIn, p, 1e5, 50);
@@ -184,7 +184,7 @@ FitResult iarpls(CSpan yIn, CSpan, const Params &params)
     return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), iarplsRule(c.y));
 }
 
-FitResult aspls(CSpan yIn, CSpan, const Params &params)
+FitResult aspls(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params, {"lam", "diff_order", "max_iter", "tol", "weights", "alpha", "x_data", "asymmetric_coef"});
     Common c = common(yIn, p, 1e5, 100);
@@ -200,7 +200,7 @@ FitResult aspls(CSpan yIn, CSpan, const Params &params)
         asplsRule(c.y, coef, alpha));
 }
 
-FitResult psalsa(CSpan yIn, CSpan, const Params &params)
+FitResult psalsa(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params, {"lam", "p", "k", "diff_order", "max_iter", "tol", "weights", "x_data"});
     const double pv = p.getDouble("p", 0.5);
@@ -211,7 +211,7 @@ FitResult psalsa(CSpan yIn, CSpan, const Params &params)
     return reweighted(c, Vec(c.y.size(), 1.0), onSystem(c, sys), psalsaRule(c.y, pv, k));
 }
 
-FitResult derpsalsa(CSpan yIn, CSpan, const Params &params)
+FitResult derpsalsa(CSpan yIn, CSpan, const Dict &params)
 {
     ParamReader p(params,
                   {"lam", "p", "k", "diff_order", "max_iter", "tol", "weights", "smooth_half_window", "num_smooths",

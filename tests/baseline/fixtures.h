@@ -59,7 +59,7 @@ inline std::map<std::string, Signal> loadSignals(const QJsonObject &fixture)
     return out;
 }
 
-inline Value toValue(const QJsonValue &v)
+inline QVariant toValue(const QJsonValue &v)
 {
     switch (v.type()) {
     case QJsonValue::Bool:
@@ -67,21 +67,21 @@ inline Value toValue(const QJsonValue &v)
     case QJsonValue::Double: {
         const double d = v.toDouble();
         if (d == double(qint64(d)) && std::abs(d) < 1e15)
-            return std::int64_t(d);
+            return qlonglong(d);
         return d;
     }
     case QJsonValue::String:
-        return v.toString().toStdString();
+        return v.toString();
     default:
-        return std::monostate{};
+        return QVariant();
     }
 }
 
-inline Params toParams(const QJsonObject &o)
+inline Dict toParams(const QJsonObject &o)
 {
-    Params p;
+    Dict p;
     for (auto it = o.begin(); it != o.end(); ++it)
-        p.set(it.key().toStdString(), toValue(it.value()));
+        p.insert(it.key(), toValue(it.value()));
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include "baseline/families.h"
 
 using namespace tvn::baseline;
+using tvn::Dict;
 using namespace tvn::baseline::classification;
 
 namespace {
@@ -166,12 +167,12 @@ TEST(BaselineClassification, PositionsMatterOnlyThroughSpacing)
         x[i] = double(i) / 1000.0;
         xs[i] = 250.0 + 3.0 * double(i);
     }
-    const Params params = {{"half_window", std::int64_t(3)}, {"num_std", std::int64_t(5)}};
+    const Dict params = {{"half_window", qlonglong(3)}, {"num_std", qlonglong(5)}};
     for (const char *name : {"dietrich", "golotvin", "std_distribution", "fastchrom", "fabc"}) {
         const MethodEntry *m = findMethod("classification", name);
         ASSERT_TRUE(m && m->fn) << name;
         const bool golotvin = std::string(name) == "golotvin";
-        const Params &pp = golotvin ? params : Params{};
+        const Dict &pp = golotvin ? params : Dict{};
         const Vec a = fitBaseline(*m, y, x, pp).baseline;
         const Vec b = fitBaseline(*m, y, xs, pp).baseline;
         ASSERT_EQ(a.size(), n);
@@ -189,26 +190,26 @@ TEST(BaselineClassification, ParameterHandling)
         x[i] = double(i);
     struct Case {
         const char *method;
-        Params params;
+        Dict params;
         bool ok;
     };
     const std::vector<Case> cases = {
         // undeclared keys are padding options of the library: accepted and ignored
-        {"golotvin", {{"foo", std::int64_t(1)}}, true},
-        {"fabc", {{"foo", 2.0}, {"extrapolate_window", std::int64_t(4)}}, true},
-        {"dietrich", {{"smooth_half_window", std::int64_t(0)}, {"return_coef", true}}, true},
+        {"golotvin", {{"foo", qlonglong(1)}}, true},
+        {"fabc", {{"foo", 2.0}, {"extrapolate_window", qlonglong(4)}}, true},
+        {"dietrich", {{"smooth_half_window", qlonglong(0)}, {"return_coef", true}}, true},
         // golotvin with more sections than samples finds no noise level: all samples are baseline
-        {"golotvin", {{"sections", std::int64_t(1000000000)}}, true},
-        {"std_distribution", {{"mode", std::string("reflect")}}, false},
-        {"golotvin", {{"half_window", std::int64_t(1000000000)}}, false},
+        {"golotvin", {{"sections", qlonglong(1000000000)}}, true},
+        {"std_distribution", {{"mode", QString("reflect")}}, false},
+        {"golotvin", {{"half_window", qlonglong(1000000000)}}, false},
         {"fastchrom", {{"weights", 1.0}}, false},
-        {"fastchrom", {{"half_window", std::int64_t(0)}}, false},
-        {"std_distribution", {{"interp_half_window", std::int64_t(-1)}}, false},
-        {"dietrich", {{"poly_order", std::int64_t(-1)}}, false},
+        {"fastchrom", {{"half_window", qlonglong(0)}}, false},
+        {"std_distribution", {{"interp_half_window", qlonglong(-1)}}, false},
+        {"dietrich", {{"poly_order", qlonglong(-1)}}, false},
         {"fabc", {{"lam", 0.0}}, false},
-        {"fabc", {{"diff_order", std::int64_t(0)}}, false},
-        {"fabc", {{"scale", std::int64_t(0)}}, false},
-        {"fabc", {{"pad_kwargs", std::string("edge")}}, false},
+        {"fabc", {{"diff_order", qlonglong(0)}}, false},
+        {"fabc", {{"scale", qlonglong(0)}}, false},
+        {"fabc", {{"pad_kwargs", QString("edge")}}, false},
     };
     for (const auto &c : cases) {
         const MethodEntry *m = findMethod("classification", c.method);
@@ -221,15 +222,14 @@ TEST(BaselineClassification, ParameterHandling)
             ok = false;
             EXPECT_FALSE(std::string(e.what()).empty());
         }
-        EXPECT_EQ(ok, c.ok) << c.method << " with " << c.params.items().front().first;
+        EXPECT_EQ(ok, c.ok) << c.method << " with " << c.params.firstKey().toStdString();
         if (ok) {
             EXPECT_EQ(r.baseline.size(), n) << c.method;
         }
     }
     // no noise level from the sections: the baseline is the data itself (smoothed by the window)
     const MethodEntry *g = findMethod("classification", "golotvin");
-    const Vec same =
-        fitBaseline(*g, y, x, {{"sections", std::int64_t(n)}, {"smooth_half_window", std::int64_t(0)}}).baseline;
+    const Vec same = fitBaseline(*g, y, x, {{"sections", qlonglong(n)}, {"smooth_half_window", qlonglong(0)}}).baseline;
     EXPECT_EQ(same, y);
 }
 
@@ -246,8 +246,8 @@ TEST(BaselineClassification, FastchromFollowsDipsInsidePeakStretches)
         y[i] = 0.02 * std::sin(1.7 * t) + (t > 60 && t < 240 ? 4.0 - 5.0 * std::exp(-std::pow((t - 150) / 25, 2)) : 0);
     }
     const MethodEntry *m = findMethod("classification", "fastchrom");
-    const Params params = {
-        {"half_window", std::int64_t(5)}, {"min_fwhm", std::int64_t(5)}, {"smooth_half_window", std::int64_t(0)}};
+    const Dict params = {
+        {"half_window", qlonglong(5)}, {"min_fwhm", qlonglong(5)}, {"smooth_half_window", qlonglong(0)}};
     const Vec b = fitBaseline(*m, y, x, params).baseline;
     std::size_t run = 0, longest = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -257,10 +257,10 @@ TEST(BaselineClassification, FastchromFollowsDipsInsidePeakStretches)
     EXPECT_LT(longest, 5u);
     EXPECT_LT(b[150], 0.0);  // the dip is followed, not bridged at the hump's level
     const Vec once = fitBaseline(*m, y, x,
-                                 {{"half_window", std::int64_t(5)},
-                                  {"min_fwhm", std::int64_t(5)},
-                                  {"smooth_half_window", std::int64_t(0)},
-                                  {"max_iter", std::int64_t(0)}})
+                                 {{"half_window", qlonglong(5)},
+                                  {"min_fwhm", qlonglong(5)},
+                                  {"smooth_half_window", qlonglong(0)},
+                                  {"max_iter", qlonglong(0)}})
                          .baseline;
     EXPECT_GT(once[150], 1.0);
 }

@@ -12,6 +12,7 @@
 #include "fixtures.h"
 
 using namespace tvn::baseline;
+using tvn::Dict;
 using namespace tvn::baseline::testing;
 
 namespace {
@@ -42,7 +43,7 @@ void runFamily(const QString &file, Tally &tally, std::set<std::string> &missing
             const QJsonObject c = cv.toObject();
             const std::string id = c.value("id").toString().toStdString();
             const Signal &s = sigs.at(c.value("signal").toString().toStdString());
-            const Params params = toParams(c.value("params").toObject());
+            const Dict params = toParams(c.value("params").toObject());
             const bool ok = c.value("ok").toBool();
             std::string error;
             FitResult r;
@@ -168,7 +169,7 @@ TEST(BaselineMethods, ShortOrFlatDataFailsCleanly)
                 for (std::size_t i = 0; i < x.size(); ++i)
                     x[i] = double(i) * 1e-3;
                 try {
-                    const FitResult r = fitBaseline(method, in.y, x, Params{});
+                    const FitResult r = fitBaseline(method, in.y, x, Dict{});
                     ASSERT_EQ(r.baseline.size(), in.y.size()) << method.name << ", " << in.what;
                     for (double v : r.baseline)
                         EXPECT_TRUE(std::isfinite(v)) << method.name << ", " << in.what;
@@ -190,33 +191,33 @@ TEST(BaselineMethods, ParameterChecks)
     }
     struct Case {
         const char *family, *method;
-        Params params;
+        Dict params;
         bool ok;
     };
     const std::vector<Case> cases = {
         // no loose keywords: an undeclared key is an error
-        {"spline", "corner_cutting", {{"lam", std::int64_t(100)}}, false},
-        {"spline", "corner_cutting", {{"max_iter", std::int64_t(3)}}, true},
+        {"spline", "corner_cutting", {{"lam", qlonglong(100)}}, false},
+        {"spline", "corner_cutting", {{"max_iter", qlonglong(3)}}, true},
         // the window search keys of the dialog are accepted with or without a given half window
         {"morphological",
          "jbcd",
-         {{"half_window", std::int64_t(10)}, {"increment", std::int64_t(1)}, {"max_hits", std::int64_t(3)}},
+         {{"half_window", qlonglong(10)}, {"increment", qlonglong(1)}, {"max_hits", qlonglong(3)}},
          true},
         {"morphological",
          "jbcd",
-         {{"half_window", Value{}}, {"increment", std::int64_t(2)}, {"max_hits", std::int64_t(1)}},
+         {{"half_window", QVariant()}, {"increment", qlonglong(2)}, {"max_hits", qlonglong(1)}},
          true},
-        {"morphological", "jbcd", {{"half_window", Value{}}, {"foo", std::int64_t(1)}}, false},
-        {"morphological", "jbcd", {{"diff_order", std::int64_t(0)}}, false},
-        {"smooth", "ipsa", {{"half_window", std::int64_t(0)}}, false},
+        {"morphological", "jbcd", {{"half_window", QVariant()}, {"foo", qlonglong(1)}}, false},
+        {"morphological", "jbcd", {{"diff_order", qlonglong(0)}}, false},
+        {"smooth", "ipsa", {{"half_window", qlonglong(0)}}, false},
         {"smooth", "ipsa", {{"original_criteria", true}}, false},
-        {"smooth", "ipsa", {{"half_window", std::int64_t(5)}, {"foo", std::int64_t(1)}}, true},
-        {"smooth", "swima", {{"smooth_half_window", std::int64_t(0)}, {"foo", std::int64_t(1)}}, true},
-        {"smooth", "swima", {{"max_half_window", std::int64_t(1000)}, {"min_half_window", std::int64_t(0)}}, true},
-        {"smooth", "ria", {{"side", std::string("middle")}}, false},
-        {"smooth", "ria", {{"side", std::string("right")}, {"width_scale", 0.3}}, true},
+        {"smooth", "ipsa", {{"half_window", qlonglong(5)}, {"foo", qlonglong(1)}}, true},
+        {"smooth", "swima", {{"smooth_half_window", qlonglong(0)}, {"foo", qlonglong(1)}}, true},
+        {"smooth", "swima", {{"max_half_window", qlonglong(1000)}, {"min_half_window", qlonglong(0)}}, true},
+        {"smooth", "ria", {{"side", QString("middle")}}, false},
+        {"smooth", "ria", {{"side", QString("right")}, {"width_scale", 0.3}}, true},
         {"smooth", "ria", {{"width_scale", 0.001}}, false},  // no sample added: no peak to recover
-        {"smooth", "ria", {{"half_window", std::int64_t(-1)}}, false},
+        {"smooth", "ria", {{"half_window", qlonglong(-1)}}, false},
     };
     for (const auto &c : cases) {
         const MethodEntry *entry = findMethod(c.family, c.method);
