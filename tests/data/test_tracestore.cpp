@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 
 #include "base/errors.h"
 #include "data/rawrecording.h"
@@ -151,6 +152,8 @@ TEST(TvnChannel, RangeRemoval)
 
 TEST(TvnChannel, SlicesShareRecordAndSamples)
 {
+    static_assert(std::is_same_v<decltype(std::declval<const SampleArray &>().span()), std::span<const double>>,
+                  "shared samples read through a const array are read-only");
     auto c = channel("Current", "pA", ramp(10));
     TvnChannel part = c->slice(2, 5);
     EXPECT_EQ(values(part), (std::vector<double>{2, 3, 4}));

@@ -88,6 +88,15 @@ TEST(Column, AstypeErrors)
     const Column f = Column::fromValues({"1", " 2.5", "nan"}).astype(DType::Float64);
     EXPECT_EQ(f.doubles()[1], 2.5);
     EXPECT_TRUE(std::isnan(f.doubles()[2]));
+    // Array element types outside the frame's six kinds are refused, not stored in a wrong vector.
+    try {
+        f.astype(DType::Int32);
+        FAIL();
+    } catch (const TypeError &e) {
+        EXPECT_EQ(e.message(),
+                  "a data frame column cannot hold int32 values; convert them to int64, float64 or bool first");
+    }
+    EXPECT_THROW(Column(DType::Float32, 3), TypeError);
 }
 
 TEST(Column, TakeWithMissingPromotes)
