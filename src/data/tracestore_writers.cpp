@@ -82,7 +82,7 @@ void TracestoreSweep::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
             writeFloat32Array(sweepgroup, name, samples);
         } else {
             h5::ArraySpec spec;
-            spec.elem = h5::Elem::Float64;
+            spec.elem = DType::Float64;
             spec.itemSize = 8;
             spec.dims = {hsize_t(samples.size())};
             spec.data = samples.data();

@@ -44,21 +44,21 @@ void writeIndexNode(const Group &g, const QString &name, const Axis &idx, bool o
     if (n == 0) {
         transposed = false;
         if (objectWhenEmpty || !idx.isInt) {
-            NdArray a;
+            PyArray a;
             a.dtype = QStringLiteral("|O8");
             a.shape = {0};
             ds = writeObjectVLArray(g, name, {pickleBinary(PyValue::array(std::move(a)))});
             kind = QStringLiteral("object");
         } else {
             const double zero = 0;
-            ArraySpec spec{Elem::Float64, 8, {1}, &zero};
+            ArraySpec spec{DType::Float64, 8, {1}, &zero};
             ds = writeArray(g, name, spec);
             writeAttribute(ds, QStringLiteral("value_type"), QStringLiteral("int64"));
             writeAttribute(ds, QStringLiteral("shape"), PyValue::tuple({int64_t(0)}));
             kind = QStringLiteral("integer");
         }
     } else if (idx.isInt) {
-        ArraySpec spec{Elem::Int64, 8, {hsize_t(n)}, idx.ints.data()};
+        ArraySpec spec{DType::Int64, 8, {hsize_t(n)}, idx.ints.data()};
         ds = writeCArray(g, name, spec, opts.complevel);
         kind = QStringLiteral("integer");
     } else {
@@ -72,7 +72,7 @@ void writeIndexNode(const Group &g, const QString &name, const Axis &idx, bool o
         QByteArray buf(qsizetype(n * width), '\0');
         for (size_t i = 0; i < n; ++i)
             std::memcpy(buf.data() + i * width, enc[i].constData(), size_t(enc[i].size()));
-        ArraySpec spec{Elem::Bytes, width, {hsize_t(n)}, buf.constData()};
+        ArraySpec spec{DType::Object, width, {hsize_t(n)}, buf.constData()};
         ds = writeCArray(g, name, spec, opts.complevel);
         kind = QStringLiteral("string");
     }
@@ -98,7 +98,7 @@ Axis readIndexNode(const Group &g, const QString &name)
         if (rows.empty())
             return idx;
         const PyValue v = unpickle(rows[0]);
-        const NdArray &a = v.ndarray();
+        const PyArray &a = v.ndarray();
         std::vector<PyValue> values;
         for (int64_t i = 0; i < a.size(); ++i)
             values.push_back(a.element(i));
@@ -183,7 +183,7 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
         if (pickles.empty())
             throw FormatError(QStringLiteral("the object block %1 is empty").arg(g.childPath(name)));
         PyValue v = unpickle(pickles[0]);
-        NdArray a = v.takeArray();
+        PyArray a = v.takeArray();
         if (a.shape.size() != 2)
             throw FormatError(QStringLiteral("the object block %1 is not two-dimensional").arg(g.childPath(name)));
         const size_t d0 = size_t(a.shape[0]), d1 = size_t(a.shape[1]);
@@ -255,7 +255,7 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
         return cols;
     }
     // Several columns interleaved row by row: de-interleave chunk by chunk into the columns.
-    auto scatter = [&](Elem elem, auto member, auto *typed) {
+    auto scatter = [&](DType elem, auto member, auto *typed) {
         using T = std::remove_pointer_t<decltype(typed)>;
         for (auto &c : cols)
             (c.*member).resize(r);
@@ -269,11 +269,11 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
         });
     };
     if (t == DType::Float64)
-        scatter(Elem::Float64, &ColumnData::f64, static_cast<double *>(nullptr));
+        scatter(DType::Float64, &ColumnData::f64, static_cast<double *>(nullptr));
     else if (t == DType::Int64 || t == DType::DateTime64)
-        scatter(Elem::Int64, &ColumnData::i64, static_cast<int64_t *>(nullptr));
+        scatter(DType::Int64, &ColumnData::i64, static_cast<int64_t *>(nullptr));
     else
-        scatter(Elem::Bool, &ColumnData::b, static_cast<uint8_t *>(nullptr));
+        scatter(DType::Bool, &ColumnData::b, static_cast<uint8_t *>(nullptr));
     return cols;
 }
 
@@ -309,7 +309,7 @@ void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const 
         ds = writeObjectVLArray(g, valuesName, {pickle});
     } else if (rows == 0) {
         const double zero = 0;
-        ArraySpec spec{Elem::Float64, 8, {1, 1}, &zero};
+        ArraySpec spec{DType::Float64, 8, {1, 1}, &zero};
         ds = writeArray(g, valuesName, spec);
         writeAttribute(ds, QStringLiteral("value_type"), dtypeName(t));
         writeAttribute(ds, QStringLiteral("shape"), PyValue::tuple({int64_t(k), int64_t(0)}));
@@ -319,14 +319,14 @@ void writeBlock(const Group &g, int blockNo, DType t, const FrameData &f, const 
         spec.dims = {hsize_t(rows), hsize_t(k)};
         auto source = [&](auto member) { return (f.data[members[0]].*member).data(); };
         if (t == DType::Float64) {
-            spec.elem = Elem::Float64;
+            spec.elem = DType::Float64;
             spec.data = source(&ColumnData::f64);
         } else if (t == DType::Bool) {
-            spec.elem = Elem::Bool;
+            spec.elem = DType::Bool;
             spec.itemSize = 1;
             spec.data = source(&ColumnData::b);
         } else {
-            spec.elem = Elem::Int64;
+            spec.elem = DType::Int64;
             spec.data = source(&ColumnData::i64);
         }
         // Interleaves the block's columns row by row, a chunk at a time.

@@ -50,7 +50,7 @@ struct Node {
     Global global = Global::None;
     QString dtypeName;  // Dtype: "f8", "O8", "U5" ...
     QChar byteOrder = QLatin1Char('|');
-    std::unique_ptr<NdArray> array;  // Array: filled by BUILD
+    std::unique_ptr<PyArray> array;  // Array: filled by BUILD
     bool built = false;
     bool frozen = false;
     bool consumed = false;  // a list whose cells moved into an array
@@ -380,7 +380,7 @@ struct Machine {
         case Global::Scalar: {
             if (a.size() != 2 || !isKind(a[0], Node::Dtype))
                 refuse(QStringLiteral("bad numpy scalar arguments"));
-            NdArray arr;
+            PyArray arr;
             arr.dtype = dtypeString(*a[0].node);
             const PyValue &raw = scalarOf(a[1], "the scalar data");
             arr.data = raw.kind() == PyValue::Kind::Str ? raw.toStr().toLatin1() : raw.toBytes();
@@ -435,8 +435,8 @@ struct Machine {
             refuse(QStringLiteral("BUILD on an object that is not a numpy array or dtype"));
         if (s.size() != 5 || !isKind(s[1], Node::Tuple) || !isKind(s[2], Node::Dtype))
             refuse(QStringLiteral("bad numpy array state"));
-        obj.array = std::make_unique<NdArray>();
-        NdArray &arr = *obj.array;
+        obj.array = std::make_unique<PyArray>();
+        PyArray &arr = *obj.array;
         arr.dtype = dtypeString(*s[2].node);
         int64_t count = 1;
         for (const auto &d : s[1].node->items) {
@@ -561,7 +561,7 @@ struct Machine {
                 Entry r = pop();
                 if (isKind(r, Node::Array) && r.node->built && r.node->array) {
                     // The top-level array is not needed any more: hand its cells over.
-                    NdArray a = std::move(*r.node->array);
+                    PyArray a = std::move(*r.node->array);
                     r.node->array.reset();
                     return PyValue::array(std::move(a));
                 }
@@ -1054,7 +1054,7 @@ void binObjectCells(QByteArray &out, size_t count, const std::function<PyValue(s
     out += 'b';
 }
 
-void binArray(QByteArray &out, const NdArray &a, int depth)
+void binArray(QByteArray &out, const PyArray &a, int depth)
 {
     binArrayHead(out, a.dtype, a.shape, a.fortranOrder, depth);
     if (a.kind() == 'O') {

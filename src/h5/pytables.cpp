@@ -68,31 +68,35 @@ void writeStringAttr(hid_t loc, const QString &name, const QByteArray &bytes, H5
 Handle elemFileType(const ArraySpec &s)
 {
     switch (s.elem) {
-    case Elem::Float64:
+    case DType::Float64:
         return Handle(H5Tcopy(H5T_IEEE_F64LE));
-    case Elem::Int64:
+    case DType::Int64:
         return Handle(H5Tcopy(H5T_STD_I64LE));
-    case Elem::Bool:
+    case DType::Bool:
         return Handle(H5Tcopy(H5T_STD_B8LE));
-    case Elem::Bytes:
+    case DType::Object:
         return stringType(s.itemSize, H5T_CSET_ASCII);
+    default:
+        break;
     }
-    return {};
+    throw TypeError(QStringLiteral("the store writes no %1 arrays").arg(dtypeName(s.elem)));
 }
 
 Handle elemMemType(const ArraySpec &s)
 {
     switch (s.elem) {
-    case Elem::Float64:
+    case DType::Float64:
         return Handle(H5Tcopy(H5T_NATIVE_DOUBLE));
-    case Elem::Int64:
+    case DType::Int64:
         return Handle(H5Tcopy(H5T_NATIVE_INT64));
-    case Elem::Bool:
+    case DType::Bool:
         return Handle(H5Tcopy(H5T_NATIVE_B8));
-    case Elem::Bytes:
+    case DType::Object:
         return stringType(s.itemSize, H5T_CSET_ASCII);
+    default:
+        break;
     }
-    return {};
+    throw TypeError(QStringLiteral("the store writes no %1 arrays").arg(dtypeName(s.elem)));
 }
 
 void markLeaf(hid_t ds, const char *cls, const char *version, bool flavor)
@@ -219,7 +223,7 @@ PyValue readAttribute(hid_t loc, const QString &name)
         // Numeric array attributes come back as numpy arrays.
         if (npoints < 0 || npoints > (1 << 24))
             throw FormatError(QStringLiteral("the attribute %1 is too large").arg(name));
-        NdArray arr;
+        PyArray arr;
         const int rank = H5Sget_simple_extent_ndims(space);
         std::vector<hsize_t> dims(size_t(std::max(rank, 0)));
         if (rank > 0)
@@ -598,7 +602,7 @@ std::vector<QByteArray> readFixedStrings(hid_t ds)
     return out;
 }
 
-void readRows(hid_t ds, Elem elem, const std::function<void(size_t, size_t, const void *)> &sink)
+void readRows(hid_t ds, DType elem, const std::function<void(size_t, size_t, const void *)> &sink)
 {
     const auto dims = datasetDims(ds);
     if (dims.size() != 2)
@@ -606,16 +610,16 @@ void readRows(hid_t ds, Elem elem, const std::function<void(size_t, size_t, cons
     const hsize_t rows = dims[0], k = dims[1];
     if (rows == 0 || k == 0)
         return;
-    ArraySpec spec{elem, elem == Elem::Bool ? size_t(1) : size_t(8), {}, nullptr};
+    ArraySpec spec{elem, elem == DType::Bool ? size_t(1) : size_t(8), {}, nullptr};
     Handle mt = elemMemType(spec);
-    if (elem == Elem::Bool) {
+    if (elem == DType::Bool) {
         const H5T_class_t c = elementClass(ds);
         if ((c != H5T_BITFIELD && c != H5T_INTEGER && c != H5T_ENUM) || elementSize(ds) != 1)
             throw FormatError(QStringLiteral("the array does not hold booleans"));
         mt = Handle(H5Dget_type(ds));
-    } else if (elem == Elem::Int64 && elementClass(ds) != H5T_INTEGER) {
+    } else if (elem == DType::Int64 && elementClass(ds) != H5T_INTEGER) {
         throw FormatError(QStringLiteral("the array does not hold integers"));
-    } else if (elem == Elem::Float64 && elementClass(ds) != H5T_FLOAT && elementClass(ds) != H5T_INTEGER) {
+    } else if (elem == DType::Float64 && elementClass(ds) != H5T_FLOAT && elementClass(ds) != H5T_INTEGER) {
         throw FormatError(QStringLiteral("the array does not hold numbers"));
     }
     checkReadable(ds, size_t(rows * k) * spec.itemSize);
@@ -635,11 +639,57 @@ void readRows(hid_t ds, Elem elem, const std::function<void(size_t, size_t, cons
               QStringLiteral("cannot select rows"));
         Handle mspace(checkId(H5Screate_simple(2, count, nullptr), QStringLiteral("cannot create a dataspace")));
         check(H5Dread(ds, mt, mspace, fspace, H5P_DEFAULT, buf.data()), QStringLiteral("cannot read an array"));
-        if (elem == Elem::Bool)
+        if (elem == DType::Bool)
             for (size_t i = 0; i < size_t(n * k); ++i)
                 buf[i] = buf[i] ? 1 : 0;
         sink(size_t(r0), size_t(n), buf.data());
     }
+}
+
+NdArray readNumericArray(const Group &group, const QString &name)
+{
+    Handle dataset = group.openDataset(name);
+    Handle type(H5Dget_type(dataset));
+    const H5T_class_t cls = H5Tget_class(type);
+    const size_t size = H5Tget_size(type);
+    const bool isSigned = cls == H5T_INTEGER && H5Tget_sign(type) == H5T_SGN_2;
+    DType elem = DType::Float64;
+    hid_t memType = H5T_NATIVE_DOUBLE;
+    if (cls == H5T_FLOAT) {
+        elem = size == 4 ? DType::Float32 : DType::Float64;
+        memType = size == 4 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
+    } else if (cls == H5T_INTEGER) {
+        switch (size) {
+        case 1:
+            elem = isSigned ? DType::Int8 : DType::UInt8;
+            memType = isSigned ? H5T_NATIVE_INT8 : H5T_NATIVE_UINT8;
+            break;
+        case 2:
+            elem = isSigned ? DType::Int16 : DType::UInt16;
+            memType = isSigned ? H5T_NATIVE_INT16 : H5T_NATIVE_UINT16;
+            break;
+        case 4:
+            elem = isSigned ? DType::Int32 : DType::UInt32;
+            memType = isSigned ? H5T_NATIVE_INT32 : H5T_NATIVE_UINT32;
+            break;
+        default:
+            elem = isSigned ? DType::Int64 : DType::UInt64;
+            memType = isSigned ? H5T_NATIVE_INT64 : H5T_NATIVE_UINT64;
+            break;
+        }
+    } else {
+        throw FormatError(QStringLiteral("the array '%1' holds no numbers").arg(name));
+    }
+    std::vector<std::int64_t> shape;
+    for (hsize_t d : datasetDims(dataset))
+        shape.push_back(std::int64_t(d));
+    // Sizes come from the file: elementCount checks them against the file before allocating.
+    (void)elementCount(dataset);
+    NdArray array = NdArray::allocate(elem, shape);
+    if (array.size() > 0)
+        check(H5Dread(dataset, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.mutableBytes()),
+              QStringLiteral("cannot read the array %1").arg(name));
+    return array;
 }
 
 std::vector<QByteArray> readVLArrayRows(hid_t ds)

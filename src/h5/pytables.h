@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "base/dtype.h"
+#include "base/ndarray.h"
 #include "h5/hdf5.h"
 #include "h5/pyvalue.h"
 
@@ -40,12 +42,11 @@ void markPyTablesRoot(const Group &root);
 // HDFStore(path, mode="w") starts it.
 File createPyTablesFile(const QString &path);
 
-// Element types of arrays.
-enum class Elem { Float64, Int64, Bool, Bytes };
-
+// An array to write: float64, int64, bool (one byte per element, stored as an 8-bit bitfield) or
+// object, whose elements are ASCII texts of the fixed width itemSize (pandas' text labels).
 struct ArraySpec {
-    Elem elem = Elem::Float64;
-    size_t itemSize = 8;  // Bytes: the fixed string width
+    DType elem = DType::Float64;
+    size_t itemSize = 8;  // object: the fixed string width
     std::vector<hsize_t> dims;
     const void *data = nullptr;  // C order, native layout (Bool: one byte per element)
 };
@@ -75,9 +76,13 @@ std::vector<double> readFloat64(hid_t dataset);
 std::vector<int64_t> readInt64(hid_t dataset);
 std::vector<uint8_t> readBool(hid_t dataset);
 std::vector<QByteArray> readFixedStrings(hid_t dataset);
-// Reads a 2-D numeric dataset block by block (whole chunks at a time) as `elem` elements:
+// Reads a 2-D numeric dataset block by block (whole chunks at a time) as `elem` elements (float64,
+// int64 or bool):
 // `sink(row0, rows, buffer)` receives rows x dims[1] elements in C order.
-void readRows(hid_t dataset, Elem elem, const std::function<void(size_t, size_t, const void *)> &sink);
+void readRows(hid_t dataset, DType elem, const std::function<void(size_t, size_t, const void *)> &sink);
+// A whole numeric dataset in its stored element type (float32/64, signed and unsigned integers of
+// every width); FormatError for any other element class.
+NdArray readNumericArray(const Group &group, const QString &name);
 // The rows of a VLArray of uint8 (pickles for PSEUDOATOM "object").
 std::vector<QByteArray> readVLArrayRows(hid_t dataset);
 

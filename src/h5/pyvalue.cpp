@@ -65,7 +65,7 @@ QString reprBytes(const QByteArray &b)
 
 }  // namespace
 
-int64_t NdArray::size() const
+int64_t PyArray::size() const
 {
     int64_t n = 1;
     for (int64_t d : shape)
@@ -73,7 +73,7 @@ int64_t NdArray::size() const
     return n;
 }
 
-char NdArray::kind() const
+char PyArray::kind() const
 {
     for (QChar c : dtype)
         if (c.isLetter())
@@ -81,7 +81,7 @@ char NdArray::kind() const
     return '?';
 }
 
-int NdArray::itemSize() const
+int PyArray::itemSize() const
 {
     QString digits;
     for (QChar c : dtype)
@@ -100,12 +100,12 @@ int NdArray::itemSize() const
     }
 }
 
-bool NdArray::bigEndian() const
+bool PyArray::bigEndian() const
 {
     return dtype.startsWith(QLatin1Char('>'));
 }
 
-PyValue NdArray::element(int64_t i) const
+PyValue PyArray::element(int64_t i) const
 {
     if (kind() == 'O')
         return objects.at(size_t(i));
@@ -182,10 +182,10 @@ PyValue PyValue::dict(PyDictItems items)
     return v;
 }
 
-PyValue PyValue::array(NdArray a)
+PyValue PyValue::array(PyArray a)
 {
     PyValue v;
-    v.m_v = std::make_shared<const NdArray>(std::move(a));
+    v.m_v = std::make_shared<const PyArray>(std::move(a));
     return v;
 }
 
@@ -270,20 +270,20 @@ const PyDictItems &PyValue::dictItems() const
     throw TypeError(QStringLiteral("expected a dict, got %1").arg(repr()));
 }
 
-const NdArray &PyValue::ndarray() const
+const PyArray &PyValue::ndarray() const
 {
     if (auto a = std::get_if<8>(&m_v))
         return **a;
     throw TypeError(QStringLiteral("expected an array, got %1").arg(repr()));
 }
 
-NdArray PyValue::takeArray()
+PyArray PyValue::takeArray()
 {
     auto *a = std::get_if<8>(&m_v);
     if (!a)
         throw TypeError(QStringLiteral("expected an array, got %1").arg(repr()));
     if (a->use_count() == 1) {
-        NdArray out = std::move(const_cast<NdArray &>(**a));
+        PyArray out = std::move(const_cast<PyArray &>(**a));
         m_v = std::monostate();
         return out;
     }
@@ -338,7 +338,7 @@ bool PyValue::operator==(const PyValue &o) const
         return true;
     }
     case Kind::Array: {
-        const NdArray &x = ndarray(), &y = o.ndarray();
+        const PyArray &x = ndarray(), &y = o.ndarray();
         return x.dtype == y.dtype && x.shape == y.shape && x.fortranOrder == y.fortranOrder && x.objects == y.objects &&
                x.data == y.data;
     }
@@ -380,7 +380,7 @@ QString PyValue::repr() const
         return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
     case Kind::Array: {
-        const NdArray &a = ndarray();
+        const PyArray &a = ndarray();
         QStringList dims;
         for (int64_t d : a.shape)
             dims << QString::number(d);

@@ -19,9 +19,11 @@ class PyValue;
 using PyList = std::vector<PyValue>;
 using PyDictItems = std::vector<std::pair<PyValue, PyValue>>;
 
-// A numpy array: element type in numpy's own notation ("O", "<f8", "<i8", "|b1", "<U5" ...), its
-// shape, the memory order, and either the objects (object arrays) or the raw little/big-endian bytes.
-struct NdArray {
+// A numpy array as pickles and attributes carry it, kept exactly so it is written back unchanged:
+// element type in numpy's own notation ("O", "<f8", "<i8", "|b1", "<U5" ...), its shape, the memory
+// order, and either the objects (object arrays) or the raw little/big-endian bytes. Numeric data
+// the system computes with is read into a tvn::NdArray (base/ndarray.h) instead.
+struct PyArray {
     QString dtype = QStringLiteral("O");
     std::vector<int64_t> shape;
     bool fortranOrder = false;
@@ -53,7 +55,7 @@ public:
     static PyValue list(PyList items);
     static PyValue tuple(PyList items);
     static PyValue dict(PyDictItems items);
-    static PyValue array(NdArray a);
+    static PyValue array(PyArray a);
 
     Kind kind() const;
     bool isNone() const { return kind() == Kind::None; }
@@ -69,9 +71,9 @@ public:
     QByteArray toBytes() const;
     const PyList &items() const;  // list or tuple
     const PyDictItems &dictItems() const;
-    const NdArray &ndarray() const;
+    const PyArray &ndarray() const;
     // The array itself, moved out when this value is its only holder (copied otherwise).
-    NdArray takeArray();
+    PyArray takeArray();
 
     // The value under a text key of a dict; nullptr when absent.
     const PyValue *get(const QString &key) const;
@@ -89,7 +91,7 @@ private:
         PyList items;
     };
     using Storage = std::variant<std::monostate, bool, int64_t, double, QString, QByteArray, std::shared_ptr<const Seq>,
-                                 std::shared_ptr<const PyDictItems>, std::shared_ptr<const NdArray>>;
+                                 std::shared_ptr<const PyDictItems>, std::shared_ptr<const PyArray>>;
     Storage m_v;
 };
 

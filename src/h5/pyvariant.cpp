@@ -10,7 +10,7 @@ namespace tvn::h5 {
 
 namespace {
 
-QVariant arrayToVariant(const NdArray &a, size_t dim, int64_t &flat)
+QVariant arrayToVariant(const PyArray &a, size_t dim, int64_t &flat)
 {
     QVariantList out;
     const int64_t n = a.shape.empty() ? 1 : a.shape[dim];
@@ -70,7 +70,7 @@ QVariant toVariant(const PyValue &v)
         return d.toVariant();
     }
     case PyValue::Kind::Array: {
-        const NdArray &a = v.ndarray();
+        const PyArray &a = v.ndarray();
         if (a.shape.empty())
             return toVariant(a.element(0));
         int64_t flat = 0;

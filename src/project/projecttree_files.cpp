@@ -232,63 +232,12 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
     addDataItem(rec, key);
 }
 
-namespace {
-
-// A whole array in its stored element type (camera pixels are integers of various widths).
-NdArray readNdArray(const h5::Group &group, const QString &name)
-{
-    h5::Handle dataset = group.openDataset(name);
-    h5::Handle type(H5Dget_type(dataset));
-    const H5T_class_t cls = H5Tget_class(type);
-    const size_t size = H5Tget_size(type);
-    const bool isSigned = cls == H5T_INTEGER && H5Tget_sign(type) == H5T_SGN_2;
-    DType elem = DType::Float64;
-    hid_t memType = H5T_NATIVE_DOUBLE;
-    if (cls == H5T_FLOAT) {
-        elem = size == 4 ? DType::Float32 : DType::Float64;
-        memType = size == 4 ? H5T_NATIVE_FLOAT : H5T_NATIVE_DOUBLE;
-    } else if (cls == H5T_INTEGER) {
-        switch (size) {
-        case 1:
-            elem = isSigned ? DType::Int8 : DType::UInt8;
-            memType = isSigned ? H5T_NATIVE_INT8 : H5T_NATIVE_UINT8;
-            break;
-        case 2:
-            elem = isSigned ? DType::Int16 : DType::UInt16;
-            memType = isSigned ? H5T_NATIVE_INT16 : H5T_NATIVE_UINT16;
-            break;
-        case 4:
-            elem = isSigned ? DType::Int32 : DType::UInt32;
-            memType = isSigned ? H5T_NATIVE_INT32 : H5T_NATIVE_UINT32;
-            break;
-        default:
-            elem = isSigned ? DType::Int64 : DType::UInt64;
-            memType = isSigned ? H5T_NATIVE_INT64 : H5T_NATIVE_UINT64;
-            break;
-        }
-    } else {
-        throw FormatError(QStringLiteral("the array '%1' holds no numbers").arg(name));
-    }
-    std::vector<std::int64_t> shape;
-    for (hsize_t d : h5::datasetDims(dataset))
-        shape.push_back(std::int64_t(d));
-    // Sizes come from the file: elementCount checks them against the file before allocating.
-    (void)h5::elementCount(dataset);
-    NdArray array = NdArray::allocate(elem, shape);
-    if (array.size() > 0)
-        h5::check(H5Dread(dataset, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.mutableBytes()),
-                  QStringLiteral("cannot read the array %1").arg(name));
-    return array;
-}
-
-}  // namespace
-
 void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
 {
     const h5::Group group = root.openGroup(key);
     auto cam = std::make_shared<FramestackData>();
     cam->setFileinfo(dictOf(h5::readAttribute(group.id(), QStringLiteral("fileinfo"))));
-    auto axis = std::make_shared<const NdArray>(readNdArray(group, QStringLiteral("wavelength")));
+    auto axis = std::make_shared<const NdArray>(h5::readNumericArray(group, QStringLiteral("wavelength")));
     cam->setWavelength(axis);
     QStringList frames;
     if (h5::hasAttribute(group.id(), QStringLiteral("framelist")))
@@ -301,7 +250,7 @@ void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
         const h5::Group framegroup = group.openGroup(framename);
         auto rois = std::make_shared<RoiMap>();
         for (const QString &roiname : framegroup.children()) {
-            auto roi = std::make_shared<TvnROI>(readNdArray(framegroup, roiname),
+            auto roi = std::make_shared<TvnROI>(h5::readNumericArray(framegroup, roiname),
                                                 dictOf(h5::readAttribute(framegroup.id(), roiname)));
             // One axis shared by every region of the item.
             roi->setWavelength(axis);

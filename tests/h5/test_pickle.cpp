@@ -43,7 +43,7 @@ TEST(Pickle, WritersRoundTripThroughOurReader)
     EXPECT_EQ(pickleText(names), QByteArray("(lp0\nVSheet1\np1\naV\\u4e2d\np2\na."));
     EXPECT_EQ(pickleText(PyValue()), QByteArray("N."));
 
-    NdArray a;
+    PyArray a;
     a.dtype = QStringLiteral("|O8");
     a.shape = {2, 2};
     a.fortranOrder = true;
@@ -144,7 +144,7 @@ TEST(Pickle, MutatedStreamsNeverCrash)
     // Random byte flips, truncations and insertions of valid pickles, bounded by time: every
     // outcome is either a value or a FormatError.
     std::vector<QByteArray> seeds{pickleText(sampleValue()), pickleBinary(sampleValue())};
-    NdArray a;
+    PyArray a;
     a.dtype = QStringLiteral("|O8");
     a.shape = {3, 1};
     a.objects = {PyValue("x"), PyValue(1.5), PyValue()};
@@ -216,7 +216,7 @@ print(json.dumps({'corpus': out, 'ok': bool(ok), 'got': repr(checks)}))
             QJsonArray{QString::fromLatin1(pickleText(sampleValue()).toBase64()),
                        QString::fromLatin1(pickleBinary(sampleValue()).toBase64()),
                        [] {
-                           NdArray a;
+                           PyArray a;
                            a.dtype = QStringLiteral("|O8");
                            a.shape = {2, 2};
                            a.fortranOrder = true;
@@ -264,13 +264,13 @@ print(json.dumps({'corpus': out, 'ok': bool(ok), 'got': repr(checks)}))
     }
     const size_t base = 6 * perProtocol;
     for (size_t i = base; i < base + 4; ++i) {
-        const NdArray &a = decoded[i].ndarray();
+        const PyArray &a = decoded[i].ndarray();
         ASSERT_EQ(a.shape, (std::vector<int64_t>{2, 2}));
         // Object lists are in C order whatever the memory order: element [0][1] is 1.5.
         EXPECT_EQ(a.objects[1], PyValue(1.5));
     }
-    const NdArray &f = decoded[base + 4].ndarray();
+    const PyArray &f = decoded[base + 4].ndarray();
     EXPECT_EQ(f.element(5), PyValue(5.0));
-    const NdArray &be = decoded[base + 5].ndarray();
+    const PyArray &be = decoded[base + 5].ndarray();
     EXPECT_EQ(be.element(3), PyValue(int64_t(3)));
 }

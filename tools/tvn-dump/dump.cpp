@@ -48,7 +48,7 @@ Json toJson(const PyValue &v, int depth = 0)
         return o;
     }
     case PyValue::Kind::Array: {
-        const h5::NdArray &a = v.ndarray();
+        const h5::PyArray &a = v.ndarray();
         Json::Array shape;
         for (int64_t d : a.shape)
             shape.emplace_back(d);
