@@ -7,9 +7,8 @@
 namespace tvn {
 
 // Single- and double-precision samples keep their element type; other numeric samples become
-// double precision. ValueError for a channel whose samples are not one-dimensional.
+// double precision (SampleArray::fromArray). ValueError for a channel whose samples are not
+// one-dimensional.
 std::shared_ptr<TvnSamData> recordingFromRaw(const io::RawRecording &raw);
-
-SampleArray samplesFromNdArray(const NdArray &array);
 
 }  // namespace tvn

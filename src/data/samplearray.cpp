@@ -1,6 +1,7 @@
 #include "data/samplearray.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/errors.h"
@@ -23,9 +24,10 @@ SliceRange resolveSlice(std::optional<long long> start, std::optional<long long>
     return {std::size_t(a), std::size_t(std::max(a, b))};
 }
 
-SampleArray::SampleArray(std::vector<double> values, DType type)
-    : m_buffer(std::make_shared<std::vector<double>>(std::move(values))), m_size(m_buffer->size()), m_type(type)
+SampleArray::SampleArray(std::vector<double> values, DType type) : m_size(values.size()), m_type(type)
 {
+    auto owner = std::make_shared<std::vector<double>>(std::move(values));
+    m_buffer = std::shared_ptr<double[]>(owner, owner->data());
     if (type != DType::Float32 && type != DType::Float64)
         throw ValueError(QStringLiteral("channel samples are float32 or float64, not %1").arg(tvn::dtypeName(type)));
 }
@@ -34,6 +36,35 @@ SampleArray SampleArray::fromFloat32(std::span<const float> values)
 {
     std::vector<double> v(values.begin(), values.end());
     return SampleArray(std::move(v), DType::Float32);
+}
+
+SampleArray SampleArray::fromArray(const NdArray &array)
+{
+    if (array.isNull())
+        return SampleArray(std::vector<double>{});
+    if (array.ndim() != 1)
+        throw ValueError(
+            QStringLiteral("channel samples must be one-dimensional, not %1-dimensional").arg(array.ndim()));
+    const std::size_t n = std::size_t(array.size());
+    const auto *first = array.bytes();
+    if (array.dtype() == DType::Float64 && array.isContiguous() &&
+        reinterpret_cast<std::uintptr_t>(first) % alignof(double) == 0) {
+        // Recordings of 10^9 samples: the reader's buffer becomes the channel's, no second copy.
+        SampleArray out;
+        out.m_buffer =
+            std::shared_ptr<double[]>(array.buffer(), reinterpret_cast<double *>(const_cast<std::byte *>(first)));
+        out.m_size = n;
+        return out;
+    }
+    std::vector<double> out(n);
+    if (array.dtype() == DType::Float32 && array.isContiguous()) {
+        const auto s = array.span<float>();
+        std::copy(s.begin(), s.end(), out.begin());
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = array.value(std::int64_t(i));
+    }
+    return SampleArray(std::move(out), array.dtype() == DType::Float32 ? DType::Float32 : DType::Float64);
 }
 
 SampleArray SampleArray::zeros(std::size_t n, DType type)

@@ -1,7 +1,8 @@
 #pragma once
-// The samples of a channel: one contiguous float64 buffer, shared between the arrays that view
-// it, plus the element type the samples came with (single-precision sources are kept as float64
-// in memory but counted and written as single precision).
+// The samples of a channel: contiguous float64 values in a shared buffer (a vector handed over, or
+// a reader's array buffer taken as it is), shared between the arrays that view it, plus the element
+// type the samples came with (single-precision sources are kept as float64 in memory but counted
+// and written as single precision).
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include "base/dtype.h"
+#include "base/ndarray.h"
 
 namespace tvn {
 
@@ -29,6 +31,10 @@ public:
     // `type` is the element type the samples came with: float32 or float64 (ValueError otherwise).
     explicit SampleArray(std::vector<double> values, DType type = DType::Float64);
     static SampleArray fromFloat32(std::span<const float> values);
+    // The elements of a 1-D array as float64 samples: a contiguous, aligned float64 array is taken
+    // without a copy (it shares the array's buffer); others are converted. ValueError for arrays of
+    // more than one dimension.
+    static SampleArray fromArray(const NdArray &array);
     static SampleArray zeros(std::size_t n, DType type = DType::Float64);
 
     std::size_t size() const { return m_size; }
@@ -40,19 +46,25 @@ public:
 
     // The samples in place. Through a const array they are read-only (the buffer may be read by
     // other threads); writes through a non-const array are seen by every array sharing the buffer.
-    std::span<const double> span() const { return {m_buffer ? m_buffer->data() + m_offset : nullptr, m_size}; }
-    std::span<double> span() { return {m_buffer ? m_buffer->data() + m_offset : nullptr, m_size}; }
-    double operator[](std::size_t i) const { return m_buffer->data()[m_offset + i]; }
+    std::span<const double> span() const { return {m_buffer ? m_buffer.get() + m_offset : nullptr, m_size}; }
+    std::span<double> span() { return {m_buffer ? m_buffer.get() + m_offset : nullptr, m_size}; }
+    double operator[](std::size_t i) const { return m_buffer[m_offset + i]; }
 
     // A view of [start, stop) of this array (no copy), by slice rules.
     SampleArray slice(std::optional<long long> start, std::optional<long long> stop) const;
     // A new array with its own buffer.
     SampleArray copy() const;
     // Whether both arrays view the same memory.
-    bool sharesBufferWith(const SampleArray &other) const { return m_buffer && m_buffer == other.m_buffer; }
+    bool sharesBufferWith(const SampleArray &other) const
+    {
+        return m_buffer.use_count() > 0 && !m_buffer.owner_before(other.m_buffer) &&
+               !other.m_buffer.owner_before(m_buffer);
+    }
 
 private:
-    std::shared_ptr<std::vector<double>> m_buffer;
+    // The first sample of the buffer the array views; it keeps the buffer's owner (a vector or an
+    // array buffer) alive.
+    std::shared_ptr<double[]> m_buffer;
     std::size_t m_offset = 0;
     std::size_t m_size = 0;
     DType m_type = DType::Float64;

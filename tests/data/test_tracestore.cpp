@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <type_traits>
 
@@ -459,7 +460,30 @@ TEST(RawRecording, ReadersOutputBecomesTheModel)
     EXPECT_EQ(sw["Current"].fs(), 250000);
     EXPECT_EQ(sw["Voltage"].data().type(), DType::Float64);
     EXPECT_EQ(values(sw["Voltage"]), (std::vector<double>{100, -100, 7}));
-    EXPECT_THROW(samplesFromNdArray(NdArray::allocate(DType::Float64, {2, 2})), ValueError);
+    EXPECT_THROW(SampleArray::fromArray(NdArray::allocate(DType::Float64, {2, 2})), ValueError);
+}
+
+// A reader's float64 buffer becomes the channel's without a copy; interleaved or misaligned
+// samples are copied out.
+TEST(RawRecording, DoubleSamplesKeepTheReadersBuffer)
+{
+    NdArray pairs = NdArray::allocate(DType::Float64, {6});
+    const double raw[] = {1.0, -1.0, 2.0, -2.0, 3.0, -3.0};
+    std::copy(std::begin(raw), std::end(raw), pairs.mutableSpan<double>().begin());
+
+    const SampleArray whole = SampleArray::fromArray(pairs);
+    EXPECT_EQ(whole.span().data(), pairs.span<double>().data());
+    const SampleArray tail = SampleArray::fromArray(NdArray(DType::Float64, {2}, pairs.buffer(), 32));
+    EXPECT_TRUE(tail.sharesBufferWith(whole));
+    EXPECT_EQ(tail[1], -3.0);
+
+    const SampleArray odd = SampleArray::fromArray(NdArray::strided(DType::Float64, 3, pairs.buffer(), 8, 16));
+    EXPECT_FALSE(odd.sharesBufferWith(whole));
+    EXPECT_EQ(std::vector<double>(odd.span().begin(), odd.span().end()), (std::vector<double>{-1, -2, -3}));
+    NdArray bytes = NdArray::allocate(DType::UInt8, {17});
+    std::memcpy(bytes.mutableBytes() + 1, raw, 16);
+    const SampleArray misaligned = SampleArray::fromArray(NdArray(DType::Float64, {2}, bytes.buffer(), 1));
+    EXPECT_EQ(std::vector<double>(misaligned.span().begin(), misaligned.span().end()), (std::vector<double>{1, -1}));
 }
 
 TEST(TvnChannel, DenoiseRunnerDispatchesOnTheMethod)
