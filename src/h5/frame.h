@@ -22,7 +22,7 @@ constexpr int64_t kNaT = INT64_MIN;
 struct ColumnData {
     DType dtype = DType::Float64;
     std::vector<double> f64;          // Float64
-    std::vector<int64_t> i64;         // Int64, Datetime64 (ns since the epoch), Category codes (-1: missing)
+    std::vector<int64_t> i64;         // Int64, DateTime64 (ns since the epoch), Category codes (-1: missing)
     std::vector<uint8_t> b;           // Bool (0/1)
     std::vector<PyValue> obj;         // Object cells
     std::vector<PyValue> categories;  // Category

@@ -198,11 +198,11 @@ QByteArray Reader::read(std::size_t index, const QString &label) const
     return out;
 }
 
-io::Buffer Reader::readBuffer(std::size_t index, const QString &label) const
+Buffer Reader::readBuffer(std::size_t index, const QString &label) const
 {
     const QString name = label.isEmpty() ? m_entries.at(index).name : label;
     const std::uint64_t expected = expectedSize(index, name, UINT64_MAX);
-    io::Buffer out = io::allocateBuffer(std::int64_t(expected));
+    Buffer out = allocateBuffer(std::int64_t(expected));
     char *bytes = reinterpret_cast<char *>(out.get());
     inflate(
         index, name, expected, [&](std::uint64_t done) { return std::pair(bytes + done, expected - done); },

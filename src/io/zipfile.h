@@ -14,7 +14,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "io/ndarray.h"
+#include "base/ndarray.h"
 
 struct zip;
 struct zip_source;
@@ -78,7 +78,7 @@ public:
 
     // A whole member in memory. `label` names it in messages (its name when empty).
     QByteArray read(std::size_t index, const QString &label = {}) const;
-    io::Buffer readBuffer(std::size_t index, const QString &label = {}) const;
+    Buffer readBuffer(std::size_t index, const QString &label = {}) const;
     // Extracts one member to `target` (written whole, then renamed into place). Members larger
     // than `limit` bytes are refused, so a crafted archive cannot fill the disk.
     void extract(const QString &name, const QString &target, std::uint64_t limit) const;

@@ -79,7 +79,7 @@ TEST(ZipReader, SizesMustHoldFromTheDirectoryToTheLastByte)
         const zipfile::Reader r(path);
         if (!*c.message) {
             EXPECT_EQ(r.read(0), data);
-            const io::Buffer b = r.readBuffer(0);
+            const Buffer b = r.readBuffer(0);
             EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.get()), data.size()), data);
             r.extract("m", dir.filePath("out"), 100);
             QFile out(dir.filePath("out"));
