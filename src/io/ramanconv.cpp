@@ -17,15 +17,16 @@ namespace {
 constexpr qint64 kFrameStart = 4100;
 
 struct PixelType {
-    const char *name;  // "" for the codes without a type
     DType dtype;
-    int size;
+    bool named;  // false for the codes without a type (read as float64, named "")
+    QString name() const { return named ? dtypeName(dtype) : QString(); }
+    int size() const { return dtypeSize(dtype); }
 };
 
 const PixelType kPixelTypes[] = {
-    {"float32", DType::Float32, 4}, {"int32", DType::Int32, 4}, {"int16", DType::Int16, 2},
-    {"uint16", DType::UInt16, 2},   {"", DType::Float64, 8},    {"float64", DType::Float64, 8},
-    {"uint8", DType::UInt8, 1},     {"", DType::Float64, 8},    {"uint32", DType::UInt32, 4},
+    {DType::Float32, true}, {DType::Int32, true},    {DType::Int16, true},
+    {DType::UInt16, true},  {DType::Float64, false}, {DType::Float64, true},
+    {DType::UInt8, true},   {DType::Float64, false}, {DType::UInt32, true},
 };
 
 const PixelType &pixelType(qint64 code)
@@ -354,8 +355,8 @@ Dict spectrumpickform(const QString &filename)
     const qlonglong height = from_bytes(b, QStringLiteral("H"), 656).toLongLong();
     const qlonglong frames = from_bytes(b, QStringLiteral("i"), 1446).toLongLong();
     const qlonglong count = width * height;
-    Dict rec{{QStringLiteral("np_type"), QString::fromLatin1(pt.name)},
-             {QStringLiteral("itemsize"), pt.size},
+    Dict rec{{QStringLiteral("np_type"), pt.name()},
+             {QStringLiteral("itemsize"), pt.size()},
              {QStringLiteral("Count"), count}};
     if (version >= 3.0) {
         rec.update(footerRecord(parseFooter(footerOf(b), filename), b.size(), filename));
@@ -371,7 +372,7 @@ Dict spectrumpickform(const QString &filename)
     const double grating = from_bytes(b, QStringLiteral("32f"), 650).toDouble();
     const qlonglong bg = from_bytes(b, QStringLiteral("i"), 150).toLongLong();
     // The axis has one value per pixel: a frame must fit in the file before the loop runs.
-    if (count > 0 && count > std::max<qint64>(0, b.size() - kFrameStart) / pt.size)
+    if (count > 0 && count > std::max<qint64>(0, b.size() - kFrameStart) / pt.size())
         throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file")
                               .arg(filename)
                               .arg(width)
@@ -450,13 +451,13 @@ SpeData SpeFile::read() const
                                       .arg(m_filename)
                                       .arg(reg.width)
                                       .arg(reg.height));
-            if (reg.width > 0 && reg.height > avail / reg.width / pt.size)
+            if (reg.width > 0 && reg.height > avail / reg.width / pt.size())
                 throw FormatError(QStringLiteral("%1: a region of %2 x %3 pixels does not fit in the file")
                                       .arg(m_filename)
                                       .arg(reg.width)
                                       .arg(reg.height));
             layout.push_back({off, reg.width, reg.height, info});
-            const qint64 bytes = reg.width * reg.height * pt.size;
+            const qint64 bytes = reg.width * reg.height * pt.size();
             if (reg.stride > 0 && reg.stride < bytes)
                 throw FormatError(
                     QStringLiteral("%1: region stride %2 is smaller than the region").arg(m_filename).arg(reg.stride));
@@ -482,7 +483,7 @@ SpeData SpeFile::read() const
         frames = from_bytes(b, QStringLiteral("i"), 1446).toLongLong();
         if (frames < 0)
             throw FormatError(QStringLiteral("%1: negative frame count %2").arg(m_filename).arg(frames));
-        frameStride = width * height * pt.size;
+        frameStride = width * height * pt.size();
         if (frames > 0 && frameStride > avail)
             throw FormatError(QStringLiteral("%1: a frame of %2 x %3 pixels does not fit in the file")
                                   .arg(m_filename)

@@ -54,17 +54,6 @@ void printBlock(const Dict &r)
     say(QStringLiteral("------------- End -------------\n"));
 }
 
-DType elemOf(const QString &np_type)
-{
-    static const std::pair<const char *, DType> names[] = {
-        {"float32", DType::Float32}, {"int32", DType::Int32}, {"int16", DType::Int16},  {"uint16", DType::UInt16},
-        {"float64", DType::Float64}, {"uint8", DType::UInt8}, {"uint32", DType::UInt32}};
-    for (const auto &[n, t] : names)
-        if (np_type == QLatin1String(n))
-            return t;
-    return DType::Float64;  // the codes without a type
-}
-
 struct Frames {
     Dict rec;
     qint64 frames = 0, count = 0, itemsize = 0;
@@ -79,7 +68,8 @@ Frames open(const QString &filename)
     f.frames = whole(f.rec.value(QStringLiteral("Frame")), "Frame");
     f.itemsize = whole(f.rec.value(QStringLiteral("itemsize")), "itemsize");
     f.count = whole(f.rec.value(QStringLiteral("Count")), "Count");
-    f.type = elemOf(f.rec.value(QStringLiteral("np_type")).toString());
+    // The codes without a type are read as float64.
+    f.type = dtypeFromName(f.rec.value(QStringLiteral("np_type")).toString()).value_or(DType::Float64);
     return f;
 }
 
