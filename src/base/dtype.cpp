@@ -95,6 +95,21 @@ int dtypeSize(DType type)
     return row(type).size;
 }
 
+bool isFrameType(DType type)
+{
+    switch (type) {
+    case DType::Float64:
+    case DType::Int64:
+    case DType::Bool:
+    case DType::Object:
+    case DType::DateTime64:
+    case DType::Category:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool isInteger(DType type)
 {
     switch (type) {

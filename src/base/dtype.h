@@ -37,6 +37,8 @@ std::optional<DType> dtypeFromName(const QString &name);
 // which have no fixed-width storage of their own.
 int dtypeSize(DType type);
 
+// The six kinds a data frame column (and a stored frame) holds.
+bool isFrameType(DType type);
 bool isInteger(DType type);  // signed and unsigned integers (not bool)
 bool isFloat(DType type);    // float32, float64
 bool isNumeric(DType type);  // integers, floats and bool

@@ -4,21 +4,6 @@
 
 namespace tvn {
 
-bool isFrameType(DType type)
-{
-    switch (type) {
-    case DType::Float64:
-    case DType::Int64:
-    case DType::Bool:
-    case DType::Object:
-    case DType::DateTime64:
-    case DType::Category:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void requireFrameType(DType type)
 {
     if (!isFrameType(type))

@@ -5,7 +5,6 @@
 
 namespace tvn {
 
-bool isFrameType(DType type);
 // TypeError naming the type when a data frame cannot hold it.
 void requireFrameType(DType type);
 

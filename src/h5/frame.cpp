@@ -453,6 +453,9 @@ void FrameData::validate() const
         throw ValueError(QStringLiteral("a frame needs one label per column"));
     for (size_t i = 0; i < data.size(); ++i) {
         const ColumnData &c = data[i];
+        if (!isFrameType(c.dtype))
+            throw ValueError(QStringLiteral("column %1 has the dtype %2, which a stored frame cannot hold")
+                                 .arg(columns.at(i).repr(), dtypeName(c.dtype)));
         if (c.size() != index.size())
             throw ValueError(QStringLiteral("column %1 has %2 values for %3 rows")
                                  .arg(columns.at(i).repr())

@@ -108,6 +108,9 @@ TEST(FrameStore, WritesReplaceTheTargetOnlyWhenComplete)
         FrameData bad = frame({"A"}, {floats({1, 2})});
         bad.index = Axis::range(3);  // a column shorter than the index: refused
         EXPECT_THROW(putFrame(f.root(), "X/bad", bad), tvn::ValueError);
+        FrameData narrow = frame({"A"}, {ints({1, 2})});
+        narrow.data[0].dtype = DType::Int32;  // not a frame kind: refused, not written as some block
+        EXPECT_THROW(putFrame(f.root(), "X/narrow", narrow), tvn::ValueError);
         // dropped without commit, as a failed save is
     }
     QFile f(path);
