@@ -40,51 +40,10 @@ long long toWhole(const QVariant &v, const QString &key)
     }
 }
 
-hid_t fileType(DType t)
-{
-    switch (t) {
-    case DType::Bool:
-        return H5T_STD_U8LE;
-    case DType::Int8:
-        return H5T_STD_I8LE;
-    case DType::UInt8:
-        return H5T_STD_U8LE;
-    case DType::Int16:
-        return H5T_STD_I16LE;
-    case DType::UInt16:
-        return H5T_STD_U16LE;
-    case DType::Int32:
-        return H5T_STD_I32LE;
-    case DType::UInt32:
-        return H5T_STD_U32LE;
-    case DType::Int64:
-    case DType::DateTime64:
-        return H5T_STD_I64LE;
-    case DType::UInt64:
-        return H5T_STD_U64LE;
-    case DType::Float32:
-        return H5T_IEEE_F32LE;
-    case DType::Float64:
-        return H5T_IEEE_F64LE;
-    default:  // object and category arrays cannot be built
-        break;
-    }
-    return H5T_IEEE_F64LE;
-}
-
-// A contiguous, uncompressed PyTables Array of the array's own element type and shape.
+// A contiguous, uncompressed PyTables Array of the array's own element type and shape (bool and
+// datetime64 pixels as their bytes: uint8 and int64).
 void writePixels(const h5::Group &g, const QString &name, const NdArray &a)
 {
-    std::vector<hsize_t> dims;
-    for (auto d : a.shape())
-        dims.push_back(hsize_t(d));
-    h5::Handle space(h5::checkId(H5Screate_simple(int(dims.size()), dims.data(), nullptr),
-                                 QStringLiteral("cannot create a dataspace")));
-    h5::Handle dcpl = h5::datasetCreateProps();
-    const QByteArray n = name.toUtf8();
-    const hid_t type = fileType(a.dtype());
-    h5::Handle ds(h5::checkId(H5Dcreate2(g.id(), n.constData(), type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
-                              QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
     // Views and strided arrays are written from a contiguous copy.
     NdArray src = a;
     if (!a.isContiguous()) {
@@ -93,13 +52,13 @@ void writePixels(const h5::Group &g, const QString &name, const NdArray &a)
         for (std::int64_t i = 0; i < a.size(); ++i)
             std::memcpy(src.mutableBytes() + i * sz, a.bytes() + i * a.strideBytes(), std::size_t(sz));
     }
-    if (src.size() > 0)
-        h5::check(H5Dwrite(ds, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, src.bytes()),
-                  QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
-    h5::writeAsciiAttribute(ds, QStringLiteral("CLASS"), "ARRAY");
-    h5::writeAsciiAttribute(ds, QStringLiteral("VERSION"), "2.4");
-    h5::writeAsciiAttribute(ds, QStringLiteral("TITLE"), QByteArray());
-    h5::writeAsciiAttribute(ds, QStringLiteral("FLAVOR"), "numpy");
+    h5::ArraySpec spec;
+    spec.elem = a.dtype() == DType::Bool ? DType::UInt8 : a.dtype() == DType::DateTime64 ? DType::Int64 : a.dtype();
+    spec.itemSize = std::size_t(dtypeSize(a.dtype()));
+    for (auto d : a.shape())
+        spec.dims.push_back(hsize_t(d));
+    spec.data = src.bytes();
+    h5::writeArray(g, name, spec);
 }
 
 void checkNodeName(const QString &name, const char *what)

@@ -74,6 +74,22 @@ Handle elemFileType(const ArraySpec &s)
         return Handle(H5Tcopy(H5T_STD_I64LE));
     case DType::Bool:
         return Handle(H5Tcopy(H5T_STD_B8LE));
+    case DType::Float32:
+        return Handle(H5Tcopy(H5T_IEEE_F32LE));
+    case DType::Int8:
+        return Handle(H5Tcopy(H5T_STD_I8LE));
+    case DType::Int16:
+        return Handle(H5Tcopy(H5T_STD_I16LE));
+    case DType::Int32:
+        return Handle(H5Tcopy(H5T_STD_I32LE));
+    case DType::UInt8:
+        return Handle(H5Tcopy(H5T_STD_U8LE));
+    case DType::UInt16:
+        return Handle(H5Tcopy(H5T_STD_U16LE));
+    case DType::UInt32:
+        return Handle(H5Tcopy(H5T_STD_U32LE));
+    case DType::UInt64:
+        return Handle(H5Tcopy(H5T_STD_U64LE));
     case DType::Object:
         return stringType(s.itemSize, H5T_CSET_ASCII);
     default:
@@ -91,6 +107,22 @@ Handle elemMemType(const ArraySpec &s)
         return Handle(H5Tcopy(H5T_NATIVE_INT64));
     case DType::Bool:
         return Handle(H5Tcopy(H5T_NATIVE_B8));
+    case DType::Float32:
+        return Handle(H5Tcopy(H5T_NATIVE_FLOAT));
+    case DType::Int8:
+        return Handle(H5Tcopy(H5T_NATIVE_INT8));
+    case DType::Int16:
+        return Handle(H5Tcopy(H5T_NATIVE_INT16));
+    case DType::Int32:
+        return Handle(H5Tcopy(H5T_NATIVE_INT32));
+    case DType::UInt8:
+        return Handle(H5Tcopy(H5T_NATIVE_UINT8));
+    case DType::UInt16:
+        return Handle(H5Tcopy(H5T_NATIVE_UINT16));
+    case DType::UInt32:
+        return Handle(H5Tcopy(H5T_NATIVE_UINT32));
+    case DType::UInt64:
+        return Handle(H5Tcopy(H5T_NATIVE_UINT64));
     case DType::Object:
         return stringType(s.itemSize, H5T_CSET_ASCII);
     default:

@@ -42,8 +42,9 @@ void markPyTablesRoot(const Group &root);
 // HDFStore(path, mode="w") starts it.
 File createPyTablesFile(const QString &path);
 
-// An array to write: float64, int64, bool (one byte per element, stored as an 8-bit bitfield) or
-// object, whose elements are ASCII texts of the fixed width itemSize (pandas' text labels).
+// An array to write: numbers of any width, bool (one byte per element, stored as an 8-bit
+// bitfield) or object, whose elements are ASCII texts of the fixed width itemSize (pandas' text
+// labels); datetime64 and category have no array node of their own.
 struct ArraySpec {
     DType elem = DType::Float64;
     size_t itemSize = 8;  // object: the fixed string width
