@@ -27,6 +27,8 @@ qint64 columnBytes(const Column &column)
                 bytes += qint64(v.toString().size()) * qint64(sizeof(QChar));
         return bytes;
     }
+    default:
+        break;
     }
     return 0;
 }
@@ -394,6 +396,8 @@ CellRecord::Raw CellRecord::read(const Column &column, qsizetype row)
     case DType::Object:
         cell.o = column.objects()[std::size_t(row)];
         break;
+    default:
+        break;
     }
     return cell;
 }
@@ -418,6 +422,8 @@ void CellRecord::write(Column &column, qsizetype row, const Raw &cell)
         break;
     case DType::Object:
         column.mutableObjects()[std::size_t(row)] = cell.o;
+        break;
+    default:
         break;
     }
 }
