@@ -6,10 +6,27 @@
 #include <Eigen/Dense>
 
 #include "base/errors.h"
+#include "base/executor.h"
 
 namespace tvn::dsp {
 
 namespace {
+
+// Long passes run in blocks, so that a job's cancel stops a filter of a long recording within one
+// block. The state carries from block to block and a reverse pass takes its blocks from the end, so
+// the result is that of one pass to the last bit.
+constexpr size_t kCancelBlock = size_t(1) << 20;
+
+template <class Pass> void inBlocks(size_t len, bool reverse, Pass &&pass)
+{
+    for (size_t done = 0; done < len;) {
+        if (done != 0 && tvn::cancelRequested())
+            throw tvn::JobCancelled();
+        const size_t m = std::min(kCancelBlock, len - done);
+        pass(reverse ? len - done - m : done, m);
+        done += m;
+    }
+}
 
 // One direct-form II transposed pass with the update order of the reference loop:
 // y = z0 + b0 x; z_i = z_{i+1} + x b_{i+1} - y a_{i+1}; z_last = x b_n - y a_n.
@@ -97,10 +114,12 @@ Coeffs normalise(std::span<const double> b, std::span<const double> a)
 
 void runPass(const Coeffs &c, const double *x, double *y, size_t len, double *z, bool reverse)
 {
-    if (reverse)
-        dfiiDispatch<true>(c.b.data(), c.a.data(), x, y, len, z, c.n);
-    else
-        dfiiDispatch<false>(c.b.data(), c.a.data(), x, y, len, z, c.n);
+    inBlocks(len, reverse, [&](size_t begin, size_t m) {
+        if (reverse)
+            dfiiDispatch<true>(c.b.data(), c.a.data(), x + begin, y + begin, m, z, c.n);
+        else
+            dfiiDispatch<false>(c.b.data(), c.a.data(), x + begin, y + begin, m, z, c.n);
+    });
 }
 
 // Cascade pass with the update order of the reference loop. The section count is a template
@@ -153,15 +172,20 @@ template <bool Reverse> void sosGeneric(const SosMatrix &sos, const double *x, d
 }
 
 template <bool Reverse, int NS = 1>
-void sosPass(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+void sosDispatch(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
 {
     if constexpr (NS <= 16) {
         if (int(sos.size()) == NS)
             return sosKernel<Reverse, NS>(sos, x, y, len, zi);
-        return sosPass<Reverse, NS + 1>(sos, x, y, len, zi);
+        return sosDispatch<Reverse, NS + 1>(sos, x, y, len, zi);
     } else {
         sosGeneric<Reverse>(sos, x, y, len, zi);
     }
+}
+
+template <bool Reverse> void sosPass(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+{
+    inBlocks(len, Reverse, [&](size_t begin, size_t m) { sosDispatch<Reverse>(sos, x + begin, y + begin, m, zi); });
 }
 
 void validateSos(const SosMatrix &sos)

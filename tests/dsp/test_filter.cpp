@@ -3,10 +3,18 @@
 // per case table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QThread>
+
 #include <QVariantHash>
 
 #include "base/dict.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "dsp/filter.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
@@ -484,4 +492,82 @@ TEST(TraceFilter, RowSelectionAndFailures)
     EXPECT_THROW(TvnFilter(std::span<const double>(empty), settings("butter", "lowpass")).run(), ValueError);
     // The default sampling rate is 100000.
     EXPECT_EQ(TvnFilter(xs, lp).fs(), QVariant(100000));
+}
+
+// Passes longer than one cancel block must equal one uninterrupted recurrence to the last bit, in
+// both directions, and stop mid-way when their job is cancelled.
+TEST(LinearFilter, LongPassesEqualOneRecurrenceAndStopOnCancel)
+{
+    const size_t n = (size_t(1) << 21) + 12345;  // two whole blocks and a part
+    const std::vector<double> x = tvn::testing::testSignal(n);
+    const tvn::dsp::SosMatrix sos = {{0.02, 0.04, 0.02, 1.0, -1.56, 0.64}, {1.0, 2.0, 1.0, 1.0, -1.7, 0.78}};
+
+    // The plain cascade recurrence from the states z0 (two per section), forward or backward.
+    auto plain = [&](const std::vector<double> &in, bool reverse, std::vector<double> z0) {
+        std::vector<double> out(in.size());
+        for (size_t k = 0; k < in.size(); ++k) {
+            const size_t i = reverse ? in.size() - 1 - k : k;
+            double cur = in[i];
+            for (size_t s = 0; s < 2; ++s) {
+                const auto &q = sos[s];
+                double *z = z0.data() + 2 * s;
+                const double xn = q[0] * cur + z[0];
+                z[0] = q[1] * cur - q[4] * xn + z[1];
+                z[1] = q[2] * cur - q[5] * xn;
+                cur = xn;
+            }
+            out[i] = cur;
+        }
+        return out;
+    };
+    const std::vector<double> forward = tvn::dsp::sosfilt(sos, x);
+    EXPECT_EQ(forward, plain(x, false, {0, 0, 0, 0}));
+    const std::vector<double> b = {0.2, 0.3, -0.1}, a = {1.0, -0.5, 0.06};
+    std::vector<double> lf(n);
+    tvn::dsp::lfilter(b, a, x, lf);
+    std::vector<double> plainLf(n);
+    {
+        double z0 = 0, z1 = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double y = z0 + b[0] * x[i];
+            z0 = z1 + x[i] * b[1] - y * a[1];
+            z1 = x[i] * b[2] - y * a[2];
+            plainLf[i] = y;
+        }
+    }
+    EXPECT_EQ(lf, plainLf);
+    // The zero-phase filter without padding: forward from the steady state times the first sample,
+    // then backward over that from the steady state times its last value.
+    const std::vector<double> zi = tvn::dsp::sosfiltZi(sos);
+    auto scaled = [&](double v) {
+        std::vector<double> z = zi;
+        for (double &e : z)
+            e *= v;
+        return z;
+    };
+    const std::vector<double> there = plain(x, false, scaled(x.front()));
+    EXPECT_EQ(tvn::dsp::sosfiltfilt(sos, x, tvn::dsp::PadType::None), plain(there, true, scaled(there.back())));
+
+    std::atomic<bool> started = false, finished = false;
+    tvn::Job *job = tvn::startJob("filter", [&](tvn::JobContext &) -> QVariant {
+        started = true;
+        while (!tvn::cancelRequested())
+            QThread::yieldCurrentThread();
+        std::vector<double> y(n);
+        tvn::dsp::sosfilt(sos, x, y);
+        finished = true;
+        return {};
+    });
+    std::optional<tvn::Job::Status> status;
+    QObject::connect(job, &tvn::Job::ended, [&](tvn::Job::Status s, const QVariant &, const QString &) { status = s; });
+    while (!started)
+        QThread::yieldCurrentThread();
+    job->cancel();
+    for (int i = 0; i < 2000 && !status; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, tvn::Job::Status::Cancelled);
+    EXPECT_FALSE(finished);
 }
