@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -9,6 +9,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/executor.h"
 
 namespace tvn::other {
 // An error kind declared in another layer.
@@ -66,8 +67,13 @@ TEST(ErrorBoundary, GuardedReportsEachKindOnceWithTypeAndText)
 TEST(ErrorBoundary, ReportsFromAWorkerReachTheReporterOnTheApplicationThread)
 {
     Collect got;
-    std::thread worker([] { tvn::guarded(QStringLiteral("job"), [] { throw tvn::IOError("disk full"); }); });
-    worker.join();
+    std::atomic<bool> done = false;
+    tvn::Executor::post([&done] {
+        tvn::guarded(QStringLiteral("job"), [] { throw tvn::IOError("disk full"); });
+        done = true;
+    });
+    while (!done)
+        QThread::yieldCurrentThread();
     EXPECT_TRUE(got.reports.empty());  // queued, not called on the worker
     QCoreApplication::processEvents();
     ASSERT_EQ(got.reports.size(), 1u);
