@@ -11,6 +11,7 @@
 
 #include <unsupported/Eigen/FFT>
 
+#include "baseline/leastsquares.h"
 #include "baseline/methods.h"
 
 namespace tvn::baseline::classification {
@@ -318,6 +319,121 @@ Vec cwtRickerRange(CSpan data, double scale, std::size_t begin, std::size_t coun
     fft.inv(conv, fa);
     for (std::ptrdiff_t i = 0; i < c; ++i)
         out[std::size_t(i)] = conv[std::size_t(i + K - 1)];
+    return out;
+}
+
+// ---- the wavelet-coefficient threshold --------------------------------------------------------
+
+namespace {
+
+// Counts of w in `bins` equal bins over [lo, hi] (the last bin closed), and the bin centres.
+// Edges are lo + i * step, and a value on an edge goes to the bin above it.
+void histogram(CSpan w, std::size_t bins, double lo, double hi, Vec &counts, Vec &centres)
+{
+    Vec edges(bins + 1);
+    const double step = (hi - lo) / double(bins);
+    for (std::size_t i = 0; i < bins; ++i)
+        edges[i] = double(i) * step + lo;
+    edges[bins] = hi;
+    counts.assign(bins, 0.0);
+    centres.resize(bins);
+    for (std::size_t i = 0; i < bins; ++i)
+        centres[i] = edges[i] + (edges[i + 1] - edges[i]) / 2;
+    const double scale = double(bins) / (hi - lo);
+    for (double v : w) {
+        // the scaled position, then corrected against the edges it is compared with
+        std::size_t k = std::min(std::size_t((v - lo) * scale), bins - 1);
+        if (v < edges[k] && k > 0)
+            --k;
+        else if (k + 1 < bins && v >= edges[k + 1])
+            ++k;
+        counts[k] += 1;
+    }
+}
+
+double trapezoid(CSpan yv, CSpan xv, std::size_t begin, std::size_t end)
+{
+    double area = 0;
+    for (std::size_t i = begin + 1; i < end; ++i)
+        area += (xv[i] - xv[i - 1]) * (yv[i] + yv[i - 1]) / 2;
+    return area;
+}
+
+}  // namespace
+
+CoefficientThreshold gaussianThreshold(CSpan w)
+{
+    CoefficientThreshold out;
+    const auto [minIt, maxIt] = std::minmax_element(w.begin(), w.end());
+    const double lo = *minIt, hi = *maxIt;
+    const double sd = stdDev(w, 0);
+    // no spread: every coefficient is noise
+    if (!(hi > lo) || !(sd > 0)) {
+        out.sigma = std::numeric_limits<double>::infinity();
+        out.numSigma = 1;
+        return out;
+    }
+    const double reach = 8 * (hi - lo);
+    // the bin count follows reach / sigma; a collapsed fit must not ask for a huge histogram
+    constexpr double maxBins = double(1 << 24);
+    std::size_t bins = 200;
+    Vec counts, centres;
+    histogram(w, bins, lo, hi, counts, centres);
+    double height = *std::max_element(counts.begin(), counts.end());
+    double logSigma = std::log10(0.2 * sd);
+    Vec fx, fy;
+    for (int round = 0; round < 10; ++round) {
+        // the bins above a fifth of the peak, grown by two bins on each side
+        const double peak = *std::max_element(counts.begin(), counts.end());
+        std::vector<std::uint8_t> use(bins, 0);
+        for (std::size_t i = 0; i < bins; ++i)
+            if (counts[i] > peak / 5)
+                for (std::size_t k = i >= 2 ? i - 2 : 0; k <= std::min(i + 2, bins - 1); ++k)
+                    use[k] = 1;
+        fx.clear();
+        fy.clear();
+        for (std::size_t i = 0; i < bins; ++i)
+            if (use[i]) {
+                fx.push_back(centres[i]);
+                fy.push_back(counts[i]);
+            }
+        HistogramRound r{fx.size(), height, logSigma, 0, 0};
+        // sigma = 10^s keeps the width positive without bounds
+        const ResidualFn gaussian = [&](CSpan p, std::span<double> res) {
+            const double sigma = std::pow(10.0, p[1]);
+            for (std::size_t i = 0; i < fx.size(); ++i)
+                res[i] = p[0] * std::exp(-(fx[i] * fx[i]) / (2 * sigma * sigma)) - fy[i];
+        };
+        const LeastSquaresFit fit = levenbergMarquardt(gaussian, fx.size(), {height, logSigma});
+        if (!fit.converged())
+            valueError("the Gaussian fit to the histogram of wavelet coefficients did not converge");
+        height = fit.params[0];
+        logSigma = fit.params[1];
+        out.sigma = std::pow(10.0, logSigma);
+        r.height = height;
+        r.sigma = out.sigma;
+        out.rounds.push_back(r);
+        const double next = std::ceil(reach / out.sigma);
+        if (!std::isfinite(next) || next > maxBins)
+            valueError("the Gaussian fit to the histogram of wavelet coefficients collapsed");
+        if (std::fabs(next - double(bins)) / double(bins) < 0.05)
+            break;
+        bins = std::max<std::size_t>(std::size_t(next), 1);
+        histogram(w, bins, lo, hi, counts, centres);
+    }
+    // the histogram's area outside the Gaussian's core widens the threshold
+    const double core = 3 * out.sigma;
+    std::size_t begin = 0, end = bins;
+    while (begin < bins && !(std::fabs(centres[begin]) < core))
+        ++begin;
+    end = begin;
+    while (end < bins && std::fabs(centres[end]) < core)
+        ++end;
+    const double coreArea = trapezoid(counts, centres, begin, end);
+    const double area = trapezoid(counts, centres, 0, bins);
+    if (!(coreArea > 0))
+        valueError("no wavelet coefficients lie within the fitted noise width");
+    out.numSigma = 0.6 + 10 * (area - coreArea) / coreArea;
     return out;
 }
 
@@ -719,6 +835,11 @@ double coefficientEntropy(CSpan w)
 
 FitResult cwt_br(CSpan y, CSpan x, const Dict &params)
 {
+    return cwtBrWithSteps(y, x, params, nullptr);
+}
+
+FitResult cwtBrWithSteps(CSpan y, CSpan x, const Dict &params, CwtBrSteps *steps)
+{
     ParamReader p(params,
                   {"poly_order", "scales", "num_std", "min_length", "max_iter", "tol", "symmetric", "weights",
                    "pad_kwargs", "x_data"},
@@ -765,18 +886,26 @@ FitResult cwt_br(CSpan y, CSpan x, const Dict &params)
     double lastEntropy = 0.0;
     for (std::int64_t s = firstScale; s < endScale; ++s) {
         coef = cwtRickerRange(padded, double(s), padLen, n);
+        if (steps) {
+            steps->scalesTried.push_back(s);
+            steps->scale = s;
+        }
         const double h = coefficientEntropy(coef);
         if (s > firstScale && h > lastEntropy)
             break;
         lastEntropy = h;
     }
 
-    // baseline samples: small wavelet coefficients
-    Vec magnitude(n);
+    // baseline samples: coefficients within the noise width of their histogram
+    const CoefficientThreshold threshold = gaussianThreshold(coef);
+    Mask mask(n);
     for (std::size_t i = 0; i < n; ++i)
-        magnitude[i] = std::fabs(coef[i]);
-    Mask mask = iterThreshold(magnitude, 3.0);
+        mask[i] = std::fabs(coef[i]) < threshold.limit();
     refineMask(mask, minLength);
+    if (steps) {
+        steps->threshold = threshold;
+        steps->initialMask = mask;
+    }
 
     // a polynomial through the baseline samples; samples far above it leave, and (for peaks on
     // one side only) stretches where the data stays below it join

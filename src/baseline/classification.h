@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "baseline/methods.h"
 #include "baseline/solvers.h"
 
 namespace tvn::baseline::classification {
@@ -40,5 +41,33 @@ Vec cwtHaar(CSpan data, std::int64_t scale);
 Vec cwtRicker(CSpan data, double scale);
 // The samples [begin, begin + count) of cwtRicker(data, scale); wide wavelets go through an FFT.
 Vec cwtRickerRange(CSpan data, double scale, std::size_t begin, std::size_t count);
+
+// One round of the Gaussian fit to the histogram of wavelet coefficients: the bins fitted, the
+// start values (height, log10 sigma) and the fitted height and sigma.
+struct HistogramRound {
+    std::size_t binsFitted = 0;
+    double startHeight = 0, startLogSigma = 0;
+    double height = 0, sigma = 0;
+};
+
+// The noise width of wavelet coefficients: a zero-centred Gaussian fitted to their histogram,
+// the bin count following the fitted width, and the multiple of it that bounds baseline
+// coefficients (grown by the area the histogram has outside three widths).
+struct CoefficientThreshold {
+    std::vector<HistogramRound> rounds;
+    double sigma = 0;
+    double numSigma = 0;
+    double limit() const { return numSigma * sigma; }
+};
+CoefficientThreshold gaussianThreshold(CSpan w);
+
+// cwt_br's intermediate steps, for tests and diagnosis.
+struct CwtBrSteps {
+    std::vector<std::int64_t> scalesTried;
+    std::int64_t scale = 0;
+    CoefficientThreshold threshold;
+    Mask initialMask;  // after the length refinement
+};
+FitResult cwtBrWithSteps(CSpan y, CSpan x, const Dict &params, CwtBrSteps *steps);
 
 }  // namespace tvn::baseline::classification

@@ -40,7 +40,7 @@ const std::vector<FamilyEntry> &methodFamilies()
           {"rolling_ball", morphological::rolling_ball},
           {"mwmv", morphological::mwmv},
           {"tophat", morphological::tophat},
-          {"mpspline"},
+          {"mpspline", morphological::mpspline},
           {"jbcd", morphological::jbcd}}},
         {"spline",
          "spline_baseline",
@@ -72,7 +72,7 @@ const std::vector<FamilyEntry> &methodFamilies()
           {"golotvin", classification::golotvin},
           {"std_distribution", classification::std_distribution},
           {"fastchrom", classification::fastchrom},
-          {"cwt_br"},  // classification::cwt_br: its coefficient threshold is not settled yet
+          {"cwt_br", classification::cwt_br},
           {"fabc", classification::fabc}}},
     };
     return table;

@@ -53,6 +53,12 @@ TVN_BASELINE_METHOD(mwmv)
 TVN_BASELINE_METHOD(tophat)
 TVN_BASELINE_METHOD(mpspline)
 TVN_BASELINE_METHOD(jbcd)
+// mpspline's intermediate steps, for tests and diagnosis.
+struct MpsplineSteps {
+    Vec closingWeights, splineFit, finalWeights;
+    std::size_t halfWindow = 0;
+};
+FitResult mpsplineWithSteps(CSpan y, CSpan x, const Dict &params, MpsplineSteps *steps);
 // The half-window estimate of the morphological methods.
 std::size_t optimize_window(CSpan y, long long increment = 1, long long maxHits = 3, double windowTol = 1e-6,
                             long long maxHalfWindow = -1, long long minHalfWindow = -1);

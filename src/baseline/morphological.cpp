@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "baseline/methods.h"
+#include "baseline/pspline.h"
 #include "baseline/smoothing.h"
 
 namespace tvn::baseline::morphological {
@@ -309,6 +310,64 @@ FitResult tophat(CSpan y, CSpan, const Dict &params)
     FitResult r;
     r.baseline = greyOpening(y, h);
     r.halfWindow = int(h);
+    return r;
+}
+
+FitResult mpspline(CSpan y, CSpan x, const Dict &params)
+{
+    return mpsplineWithSteps(y, x, params, nullptr);
+}
+
+FitResult mpsplineWithSteps(CSpan y, CSpan x, const Dict &params, MpsplineSteps *steps)
+{
+    ParamReader p(params,
+                  {"half_window", "lam", "lam_smooth", "p", "num_knots", "spline_degree", "diff_order", "weights",
+                   "pad_kwargs", "x_data", "window_kwargs"},
+                  true);
+    checkFinite(y);
+    // arrays and mappings cannot come through a fit record: only None is accepted
+    for (const char *key : {"weights", "pad_kwargs"}) {
+        const QVariant *v = params.find(key);
+        if (v && !isNone(*v))
+            typeError(std::string(key) + " must be None");
+    }
+    const double pv = p.getDouble("p", 0.0);
+    if (!(pv >= 0 && pv <= 1))
+        valueError("p must be between 0 and 1");
+    const double lam = checkLam(p.getDouble("lam", 1e4));
+    const double lamSmooth = checkLam(p.getDouble("lam_smooth", 1e-2));
+    const int diffOrder = checkDiffOrder(p.getInt("diff_order", 2));
+    const std::size_t n = y.size();
+    PSpline spline(x, p.getInt("num_knots", 100), p.getInt("spline_degree", 3), diffOrder, lamSmooth);
+
+    // the samples a three-sample closing leaves in place lie on the lower envelope
+    const Vec closing = greyClosing(y, 1);
+    Vec w(n);
+    for (std::size_t i = 0; i < n; ++i)
+        w[i] = y[i] == closing[i] ? 1.0 : 0.0;
+    // a light smoothing through them, on which the window and the anchors are found
+    const Vec smooth = spline.solve(w, y);
+    if (steps) {
+        steps->closingWeights = w;
+        steps->splineFit = smooth;
+    }
+    const std::size_t h = halfWindowOf(smooth, p);
+    const std::size_t ws = 2 * h + 1;
+    const Vec padded = padExtrapolate(smooth, ws);
+    const Vec opening = greyOpening(padded, h);
+    const Vec avg = avgOpening(padded, h, &opening);
+    // anchors: where the smoothed curve is its own robust opening
+    for (std::size_t i = 0; i < n; ++i)
+        w[i] = smooth[i] == std::min(opening[ws + i], avg[ws + i]) ? 1 - pv : pv;
+    for (double &v : spline.penalty().band)
+        v *= lam / lamSmooth;
+    FitResult r;
+    r.baseline = spline.solve(w, smooth);
+    r.halfWindow = int(h);
+    if (steps) {
+        steps->halfWindow = h;
+        steps->finalWeights = std::move(w);
+    }
     return r;
 }
 

@@ -126,6 +126,7 @@ TEST(BaselineMethods, MatchReferenceResults)
     std::cout << "fixture cases: " << tally.passed << " passed, " << tally.failed << " failed, " << tally.skipped
               << " skipped (not built:" << os.str() << ")\n";
     EXPECT_GT(tally.passed, 0);
+    EXPECT_TRUE(missing.empty()) << "methods without an implementation:" << os.str();
 }
 
 TEST(BaselineMethods, TableOrder)
@@ -209,6 +210,14 @@ TEST(BaselineMethods, ParameterChecks)
          true},
         {"morphological", "jbcd", {{"half_window", QVariant()}, {"foo", qlonglong(1)}}, false},
         {"morphological", "jbcd", {{"diff_order", qlonglong(0)}}, false},
+        {"morphological", "mpspline", {{"p", 1.5}}, false},
+        {"morphological", "mpspline", {{"lam_smooth", 0.0}}, false},
+        {"morphological", "mpspline", {{"weights", QString("ones")}}, false},
+        {"morphological", "mpspline", {{"half_window", QVariant()}, {"foo", qlonglong(1)}}, false},
+        {"morphological",
+         "mpspline",
+         {{"half_window", qlonglong(10)}, {"increment", qlonglong(1)}, {"max_hits", qlonglong(3)}},
+         true},
         {"smooth", "ipsa", {{"half_window", qlonglong(0)}}, false},
         {"smooth", "ipsa", {{"original_criteria", true}}, false},
         {"smooth", "ipsa", {{"half_window", qlonglong(5)}, {"foo", qlonglong(1)}}, true},
@@ -231,35 +240,4 @@ TEST(BaselineMethods, ParameterChecks)
         }
         EXPECT_EQ(error.empty(), c.ok) << c.method << ": " << error;
     }
-}
-
-// cwt_br stays out of the table until its coefficient threshold is known for data whose events
-// cover a large part of the trace. The scale search, the mask refinement and the refitting loop
-// already give the reference results on peaks above the baseline.
-TEST(BaselineMethods, CwtBrReproducesPeaksAboveTheBaseline)
-{
-    const QJsonObject fixture = loadFixture("classification.json");
-    ASSERT_FALSE(fixture.isEmpty());
-    const auto sigs = loadSignals(fixture);
-    int checked = 0;
-    for (const auto &mv : fixture.value("methods").toArray()) {
-        const QJsonObject m = mv.toObject();
-        if (m.value("method").toString() != "cwt_br")
-            continue;
-        for (const auto &cv : m.value("cases").toArray()) {
-            const QJsonObject c = cv.toObject();
-            const std::string signal = c.value("signal").toString().toStdString();
-            if (signal == "negative_events")
-                continue;
-            const Signal &s = sigs.at(signal);
-            const FitResult r = classification::cwt_br(s.y, s.x, toParams(c.value("params").toObject()));
-            const std::vector<double> ref = toVector(c.value("baseline"));
-            ASSERT_EQ(r.baseline.size(), ref.size());
-            EXPECT_LE(maxDeviation(r.baseline, ref, s.y), 1e-6) << c.value("id").toString().toStdString();
-            EXPECT_EQ(r.iterations, c.value("details").toObject().value("iterations").toInt())
-                << c.value("id").toString().toStdString();
-            ++checked;
-        }
-    }
-    EXPECT_EQ(checked, 6);
 }
