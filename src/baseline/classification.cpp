@@ -295,30 +295,40 @@ Vec cwtRickerRange(CSpan data, double scale, std::size_t begin, std::size_t coun
     if (K <= 64)
         return correlateSame(data, w, begin, count);
     Vec out(count, 0.0);
-    // wide wavelets: one FFT convolution of the data the requested outputs see with the
-    // reversed wavelet, O(N log N) in place of O(N K)
+    // wide wavelets: FFT convolution of the data the requested outputs see with the reversed
+    // wavelet, O(N log K) in place of O(N K). Overlap-save in blocks of a few wavelet lengths
+    // keeps the transforms in cache on long traces.
     const std::ptrdiff_t segBegin = b - K / 2, segLen = c + K - 1;
-    std::size_t size = 1;
-    while (size < std::size_t(segLen))
+    std::size_t whole = 1, size = 4096;
+    while (whole < std::size_t(segLen))
+        whole <<= 1;
+    while (size < 4 * std::size_t(K))
         size <<= 1;
-    std::vector<double> a(size, 0.0), kr(size, 0.0);
-    for (std::ptrdiff_t t = 0; t < segLen; ++t) {
-        const std::ptrdiff_t j = segBegin + t;
-        if (j >= 0 && j < n)
-            a[std::size_t(t)] = data[std::size_t(j)];
-    }
-    for (std::ptrdiff_t k = 0; k < K; ++k)
-        kr[std::size_t(k)] = w[std::size_t(K - 1 - k)];
+    size = std::min(size, whole);
+    const std::ptrdiff_t step = std::ptrdiff_t(size) - K + 1;  // outputs per block
     Eigen::FFT<double> fft;
-    std::vector<std::complex<double>> fa, fk;
-    fft.fwd(fa, a);
-    fft.fwd(fk, kr);
-    for (std::size_t i = 0; i < fa.size(); ++i)
-        fa[i] *= fk[i];
-    std::vector<double> conv;
-    fft.inv(conv, fa);
-    for (std::ptrdiff_t i = 0; i < c; ++i)
-        out[std::size_t(i)] = conv[std::size_t(i + K - 1)];
+    fft.SetFlag(Eigen::FFT<double>::HalfSpectrum);
+    std::vector<double> a(size, 0.0), conv;
+    for (std::ptrdiff_t k = 0; k < K; ++k)
+        a[std::size_t(k)] = w[std::size_t(K - 1 - k)];
+    std::vector<std::complex<double>> fk, fa;
+    fft.fwd(fk, a);
+    for (std::ptrdiff_t o = 0; o < c; o += step) {
+        const std::ptrdiff_t outputs = std::min(step, c - o), inputs = outputs + K - 1;
+        std::fill(a.begin(), a.end(), 0.0);
+        for (std::ptrdiff_t t = 0; t < inputs; ++t) {
+            const std::ptrdiff_t j = segBegin + o + t;
+            if (j >= 0 && j < n)
+                a[std::size_t(t)] = data[std::size_t(j)];
+        }
+        fft.fwd(fa, a);
+        for (std::size_t i = 0; i < fa.size(); ++i)
+            fa[i] *= fk[i];
+        fft.inv(conv, fa, size);
+        // the first K - 1 outputs hold the wrapped-around tail; the rest is the linear convolution
+        for (std::ptrdiff_t i = 0; i < outputs; ++i)
+            out[std::size_t(o + i)] = conv[std::size_t(i + K - 1)];
+    }
     return out;
 }
 
@@ -404,6 +414,9 @@ CoefficientThreshold gaussianThreshold(CSpan w)
             for (std::size_t i = 0; i < fx.size(); ++i)
                 res[i] = p[0] * std::exp(-(fx[i] * fx[i]) / (2 * sigma * sigma)) - fy[i];
         };
+        // a fit as wide as the coefficients' range leaves a histogram of one or two bins
+        if (fx.size() < 2)
+            valueError("the histogram of wavelet coefficients has too few bins for a Gaussian fit");
         const LeastSquaresFit fit = levenbergMarquardt(gaussian, fx.size(), {height, logSigma});
         if (!fit.converged())
             valueError("the Gaussian fit to the histogram of wavelet coefficients did not converge");
@@ -910,6 +923,7 @@ FitResult cwtBrWithSteps(CSpan y, CSpan x, const Dict &params, CwtBrSteps *steps
     // a polynomial through the baseline samples; samples far above it leave, and (for peaks on
     // one side only) stretches where the data stays below it join
     const Eigen::MatrixXd vander = vandermonde(mapToUnit(x), order);
+    Eigen::MatrixXd scratch;
     Vec sqrtW(n);
     auto fit = [&]() {
         std::size_t count = 0;
@@ -919,7 +933,7 @@ FitResult cwtBrWithSteps(CSpan y, CSpan x, const Dict &params, CwtBrSteps *steps
         }
         if (count == 0)
             valueError("no baseline points were found");
-        return evalBasis(vander, weightedLstsq(vander, sqrtW, ym));
+        return evalBasis(vander, weightedLstsq(vander, sqrtW, ym, scratch));
     };
     const std::size_t h = n / 200;
     Vec base = fit(), previous, residual(n);

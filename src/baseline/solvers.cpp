@@ -635,12 +635,32 @@ Eigen::MatrixXd pinv(const Eigen::MatrixXd &v, double rcond)
 
 Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y)
 {
-    const double rcond = std::numeric_limits<double>::epsilon() * double(std::max(v.rows(), v.cols()));
-    Eigen::MatrixXd p = weightedPinv(v, sqrtW, rcond);
-    Eigen::VectorXd b(v.rows());
-    for (Eigen::Index i = 0; i < v.rows(); ++i)
+    Eigen::MatrixXd scratch;
+    return weightedLstsq(v, sqrtW, y, scratch);
+}
+
+Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y, Eigen::MatrixXd &scratch)
+{
+    const Eigen::Index n = v.rows(), m = v.cols();
+    const double rcond = std::numeric_limits<double>::epsilon() * double(std::max(n, m));
+    Eigen::VectorXd b(n);
+    for (Eigen::Index i = 0; i < n; ++i)
         b(i) = sqrtW[std::size_t(i)] * y[std::size_t(i)];
-    return p * b;
+    if (n < m || m == 0)
+        return weightedPinv(v, sqrtW, rcond) * b;
+    // the pseudo-inverse applied without forming it: Q' b, then the SVD of the small R; a long
+    // fit then holds one scaled copy of the design matrix instead of four
+    scratch = v;
+    for (Eigen::Index i = 0; i < n; ++i)
+        scratch.row(i) *= sqrtW[std::size_t(i)];
+    Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(scratch);
+    b.applyOnTheLeft(qr.householderQ().adjoint());
+    const Eigen::MatrixXd r = qr.matrixQR().topRows(m).triangularView<Eigen::Upper>();
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(r, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    const auto &s = svd.singularValues();
+    const double cut = rcond * (s.size() ? s.maxCoeff() : 0.0);
+    const Eigen::VectorXd inv = s.unaryExpr([cut](double x) { return x > cut ? 1.0 / x : 0.0; });
+    return svd.matrixV() * (inv.asDiagonal() * (svd.matrixU().transpose() * b.head(m)));
 }
 
 Eigen::VectorXd applyPinv(const Eigen::MatrixXd &p, CSpan values)

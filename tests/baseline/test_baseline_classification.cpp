@@ -308,4 +308,57 @@ TEST(BaselineClassification, RickerRangeMatchesWholeTransform)
                 ASSERT_NEAR(part[i], whole[begin + i], 1e-11) << "scale " << a << " sample " << begin + i;
         }
     }
+    // a long trace goes through the FFT in several blocks: the seams must not show
+    Vec longData(30000);
+    for (std::size_t i = 0; i < longData.size(); ++i)
+        longData[i] = std::sin(0.01 * double(i)) + 0.2 * std::cos(0.7 * double(i)) + 1e-4 * double(i % 13);
+    for (double a : {25.0, 140.0}) {
+        const Vec whole = cwtRicker(longData, a);
+        const Vec part = cwtRickerRange(longData, a, 1000, 27000);
+        ASSERT_EQ(part.size(), 27000u);
+        for (std::size_t i = 0; i < part.size(); ++i)
+            ASSERT_NEAR(part[i], whole[1000 + i], 1e-10) << "scale " << a << " sample " << 1000 + i;
+    }
+}
+
+// The noise width comes from the Gaussian fitted to the histogram, not from the spread: outliers
+// widen the threshold through the histogram's area outside three widths, not through sigma.
+TEST(BaselineClassification, CoefficientThresholdFromTheHistogramFit)
+{
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0.0, 0.3);
+    Vec w(20000);
+    for (double &v : w)
+        v = noise(rng);
+    const CoefficientThreshold plain = gaussianThreshold(w);
+    EXPECT_NEAR(plain.sigma, 0.3, 0.015);
+    EXPECT_GT(plain.numSigma, 0.6);
+    EXPECT_LT(plain.numSigma, 0.7);
+    ASSERT_FALSE(plain.rounds.empty());
+    EXPECT_LE(plain.rounds.size(), 10u);
+    // each round starts where the one before ended
+    for (std::size_t i = 1; i < plain.rounds.size(); ++i) {
+        EXPECT_EQ(plain.rounds[i].startHeight, plain.rounds[i - 1].height);
+        EXPECT_DOUBLE_EQ(std::pow(10.0, plain.rounds[i].startLogSigma), plain.rounds[i - 1].sigma);
+    }
+
+    Vec withPeaks = w;
+    for (std::size_t i = 0; i < withPeaks.size(); i += 10)
+        withPeaks[i] = 5.0 + 0.01 * double(i % 7);
+    const CoefficientThreshold peaks = gaussianThreshold(withPeaks);
+    EXPECT_NEAR(peaks.sigma, 0.3, 0.03);
+    // a tenth of the samples outside the core: up to 10 * 0.1 / 0.9 more widths (the trapezoid
+    // counts the outermost bin half)
+    EXPECT_GT(peaks.numSigma, 1.2);
+    EXPECT_LT(peaks.numSigma, 0.6 + 10 * 0.1 / 0.9);
+
+    // no spread: every coefficient is within the limit
+    const CoefficientThreshold flat = gaussianThreshold(Vec(50, 0.25));
+    EXPECT_TRUE(std::fabs(0.25) < flat.limit());
+
+    // two clusters far from zero: no Gaussian at zero to fit, a clear failure
+    Vec apart(400);
+    for (std::size_t i = 0; i < apart.size(); ++i)
+        apart[i] = (i % 2 ? 5.0 : -5.0) + 1e-3 * double(i % 5);
+    EXPECT_THROW(gaussianThreshold(apart), BaselineError);
 }
