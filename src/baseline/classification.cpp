@@ -375,8 +375,8 @@ CoefficientThreshold gaussianThreshold(CSpan w)
 {
     CoefficientThreshold out;
     const auto [minIt, maxIt] = std::minmax_element(w.begin(), w.end());
-    const double lo = *minIt, hi = *maxIt;
-    const double sd = stdDev(w, 0);
+    const double lo = w.empty() ? 0.0 : *minIt, hi = w.empty() ? 0.0 : *maxIt;
+    const double sd = w.empty() ? 0.0 : stdDev(w, 0);
     // no spread: every coefficient is noise
     if (!(hi > lo) || !(sd > 0)) {
         out.sigma = std::numeric_limits<double>::infinity();
@@ -436,10 +436,10 @@ CoefficientThreshold gaussianThreshold(CSpan w)
     }
     // the histogram's area outside the Gaussian's core widens the threshold
     const double core = 3 * out.sigma;
-    std::size_t begin = 0, end = bins;
+    std::size_t begin = 0;
     while (begin < bins && !(std::fabs(centres[begin]) < core))
         ++begin;
-    end = begin;
+    std::size_t end = begin;
     while (end < bins && std::fabs(centres[end]) < core)
         ++end;
     const double coreArea = trapezoid(counts, centres, begin, end);

@@ -340,7 +340,7 @@ FitResult mpsplineWithSteps(CSpan y, CSpan x, const Dict &params, MpsplineSteps 
     const std::size_t n = y.size();
     PSpline spline(x, p.getInt("num_knots", 100), p.getInt("spline_degree", 3), diffOrder, lamSmooth);
 
-    // the samples a three-sample closing leaves in place lie on the lower envelope
+    // weight the samples a three-sample closing leaves in place: downward noise spikes get none
     const Vec closing = greyClosing(y, 1);
     Vec w(n);
     for (std::size_t i = 0; i < n; ++i)
