@@ -1,18 +1,20 @@
-// cwt_br and mpspline beside asls on 10^5 and 10^6 samples, and how each grows from one size to the
-// other (n log n would be a factor of 12).
-#include <benchmark/benchmark.h>
-
+// cwt_br and mpspline beside asls on 10^5 and 10^6 samples, and how each grows from the short
+// trace to the long one: the counter `growth` on the long run, beside `n_log_n`, the growth of
+// n log n between the two sizes (12 for 10^5 to 10^6).
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <random>
 #include <string>
 
 #include "baseline/families.h"
+#include "peer.h"
 
 using namespace tvn::baseline;
 
 namespace {
+
+const std::int64_t kShort = tvn::bench::scaled(100000, 2000), kLong = tvn::bench::scaled(1000000, 20000);
 
 struct Trace {
     Vec x, y;
@@ -40,88 +42,64 @@ const Trace &trace(std::size_t n)
     return cache.emplace(n, std::move(t)).first->second;
 }
 
-void runMethod(benchmark::State &state, const char *family, const char *method, Params params)
+void runMethod(benchmark::State &state, const char *label, const char *family, const char *method, Params params)
 {
-    const Trace &t = trace(std::size_t(state.range(0)));
+    const std::int64_t n = state.range(0);
+    const Trace &t = trace(std::size_t(n));  // made before the timed rounds
     const MethodEntry *entry = findMethod(family, method);
     if (!entry || !entry->fn) {
         state.SkipWithError("method not available");
         return;
     }
     FitResult r;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         r = fitBaseline(*entry, t.y, t.x, params);
         benchmark::DoNotOptimize(r.baseline.data());
     }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+                      double(state.iterations());
     state.counters["half_window"] = double(r.halfWindow);
     state.counters["iterations"] = double(r.iterations);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    // the short trace runs first: its time per round is kept for the long one
+    static std::map<std::string, double> shortMs;
+    if (n == kShort) {
+        shortMs[label] = ms;
+    } else if (const auto it = shortMs.find(label); it != shortMs.end() && it->second > 0) {
+        state.counters["growth"] = ms / it->second;
+        state.counters["n_log_n"] = (double(n) * std::log(double(n))) / (double(kShort) * std::log(double(kShort)));
+    }
 }
-
-// The console report, and per method the ratio of the times at the two sizes.
-class GrowthReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.error_occurred)
-                continue;
-            // with repetitions, the median stands for the size; otherwise the one run
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median)
-                continue;
-            auto &slot = m_times[run.run_name.function_name][std::stol(run.run_name.args)];
-            if (median || slot.second == false)
-                slot = {run.GetAdjustedRealTime(), median};
-        }
-    }
-
-    void printGrowth() const
-    {
-        std::printf("\ngrowth from 10^5 to 10^6 samples (n: 10, n log n: 12)\n");
-        for (const auto &[method, times] : m_times) {
-            const auto small = times.find(100000), large = times.find(1000000);
-            if (small != times.end() && large != times.end() && small->second.first > 0)
-                std::printf("  %-32s %6.1f\n", method.c_str(), large->second.first / small->second.first);
-        }
-    }
-
-private:
-    std::map<std::string, std::map<long, std::pair<double, bool>>> m_times;  // time, from a median
-};
 
 }  // namespace
 
-BENCHMARK_CAPTURE(runMethod, asls, "whittaker", "asls", Params{{"lam", std::int64_t(10000000)}, {"p", 0.01}})
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runMethod, asls, "asls", "whittaker", "asls", Params{{"lam", std::int64_t(10000000)}, {"p", 0.01}})
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(kShort)
+    ->Arg(kLong);
 // the dialog's defaults: the wavelet scale and the half window are estimated
-BENCHMARK_CAPTURE(runMethod, cwt_br, "classification", "cwt_br",
+BENCHMARK_CAPTURE(runMethod, cwt_br, "cwt_br", "classification", "cwt_br",
                   Params{{"symmetric", false}, {"poly_order", std::int64_t(5)}, {"num_std", 1.0}})
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(runMethod, mpspline, "morphological", "mpspline",
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(kShort)
+    ->Arg(kLong);
+BENCHMARK_CAPTURE(runMethod, mpspline, "mpspline", "morphological", "mpspline",
                   Params{{"lam", std::int64_t(10000)}, {"lam_smooth", 0.01}, {"p", 0.0}})
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(runMethod, mpspline_half_window, "morphological", "mpspline",
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(kShort)
+    ->Arg(kLong);
+BENCHMARK_CAPTURE(runMethod, mpspline_half_window, "mpspline_half_window", "morphological", "mpspline",
                   Params{{"half_window", std::int64_t(100)}, {"lam", std::int64_t(10000)}, {"lam_smooth", 0.01}})
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Arg(kShort)
+    ->Arg(kLong);
 
-int main(int argc, char **argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    GrowthReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printGrowth();
-    benchmark::Shutdown();
-    return 0;
-}
+TVN_BENCH_MAIN()

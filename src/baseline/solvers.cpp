@@ -643,24 +643,36 @@ Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y, Ei
 {
     const Eigen::Index n = v.rows(), m = v.cols();
     const double rcond = std::numeric_limits<double>::epsilon() * double(std::max(n, m));
-    Eigen::VectorXd b(n);
-    for (Eigen::Index i = 0; i < n; ++i)
-        b(i) = sqrtW[std::size_t(i)] * y[std::size_t(i)];
-    if (n < m || m == 0)
+    if (n < m || m == 0) {
+        Eigen::VectorXd b(n);
+        for (Eigen::Index i = 0; i < n; ++i)
+            b(i) = sqrtW[std::size_t(i)] * y[std::size_t(i)];
         return weightedPinv(v, sqrtW, rcond) * b;
-    // the pseudo-inverse applied without forming it: Q' b, then the SVD of the small R; a long
-    // fit then holds one scaled copy of the design matrix instead of four
-    scratch = v;
-    for (Eigen::Index i = 0; i < n; ++i)
-        scratch.row(i) *= sqrtW[std::size_t(i)];
-    Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(scratch);
-    b.applyOnTheLeft(qr.householderQ().adjoint());
-    const Eigen::MatrixXd r = qr.matrixQR().topRows(m).triangularView<Eigen::Upper>();
+    }
+    // The pseudo-inverse applied without forming it: R and Q'b of the scaled design matrix
+    // [A | b] by a QR per block of rows, each block stacked under the R and Q'b so far (the same
+    // factor as one QR of the whole, streamed once and in cache), then the SVD of the small R.
+    constexpr Eigen::Index block = 2048;
+    scratch.setZero(m + std::min(block, n), m + 1);
+    for (Eigen::Index start = 0; start < n; start += block) {
+        const Eigen::Index rows = std::min(block, n - start);
+        for (Eigen::Index j = 0; j <= m; ++j)
+            for (Eigen::Index i = 0; i < rows; ++i) {
+                const std::size_t k = std::size_t(start + i);
+                scratch(m + i, j) = sqrtW[k] * (j < m ? v(start + i, j) : y[k]);
+            }
+        // in place: the top rows become the new R and Q'b; the reflectors leave the part below
+        // R's diagonal zero, as each one only mixes its own row with the block's rows
+        Eigen::Ref<Eigen::MatrixXd> stacked = scratch.topRows(m + rows);
+        Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(stacked);
+    }
+    const Eigen::MatrixXd r = scratch.topLeftCorner(m, m);
+    const Eigen::VectorXd qtb = scratch.col(m).head(m);
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(r, Eigen::ComputeFullU | Eigen::ComputeFullV);
     const auto &s = svd.singularValues();
     const double cut = rcond * (s.size() ? s.maxCoeff() : 0.0);
     const Eigen::VectorXd inv = s.unaryExpr([cut](double x) { return x > cut ? 1.0 / x : 0.0; });
-    return svd.matrixV() * (inv.asDiagonal() * (svd.matrixU().transpose() * b.head(m)));
+    return svd.matrixV() * (inv.asDiagonal() * (svd.matrixU().transpose() * qtb));
 }
 
 Eigen::VectorXd applyPinv(const Eigen::MatrixXd &p, CSpan values)

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "baseline/methods.h"
@@ -159,5 +160,35 @@ TEST(BaselineKernels, WindowSearchMatchesFreshOpenings)
                 EXPECT_EQ(morphological::optimize_window(y, inc, 3, 1e-6, maxHw), plain(y, inc, limit))
                     << "n " << n << " step " << inc << " max " << maxHw;
             }
+    }
+}
+
+// The least squares fit streamed in blocks of rows against the pseudo-inverse of the whole
+// weighted matrix: short and long fits, zero weights, and a rank-deficient design.
+TEST(BaselineKernels, BlockedLeastSquaresMatchesThePseudoInverse)
+{
+    std::mt19937 rng(9);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    for (std::size_t n : {7u, 2048u, 5000u, 20001u}) {
+        Vec x(n), y(n), sqrtW(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = double(i) * 1e-3;
+            y[i] = 3 + 2 * x[i] - 0.5 * x[i] * x[i] * x[i] + noise(rng);
+            sqrtW[i] = i % 5 == 0 ? 0.0 : 1.0 + 0.5 * std::sin(double(i));
+        }
+        Eigen::MatrixXd v = vandermonde(mapToUnit(x), 5);
+        for (bool deficient : {false, true}) {
+            if (deficient)
+                v.col(4) = v.col(2);  // two equal columns: the minimum-norm solution
+            Eigen::VectorXd b(static_cast<Eigen::Index>(n));
+            for (std::size_t i = 0; i < n; ++i)
+                b(Eigen::Index(i)) = sqrtW[i] * y[i];
+            const double rcond = std::numeric_limits<double>::epsilon() * double(n);
+            const Eigen::VectorXd want = weightedPinv(v, sqrtW, rcond) * b;
+            Eigen::MatrixXd scratch;
+            const Eigen::VectorXd got = weightedLstsq(v, sqrtW, y, scratch);
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_LE((got - want).norm(), 1e-9 * want.norm()) << "n " << n << (deficient ? ", rank-deficient" : "");
+        }
     }
 }
