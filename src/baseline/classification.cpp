@@ -923,7 +923,6 @@ FitResult cwtBrWithSteps(CSpan y, CSpan x, const Dict &params, CwtBrSteps *steps
     // a polynomial through the baseline samples; samples far above it leave, and (for peaks on
     // one side only) stretches where the data stays below it join
     const Eigen::MatrixXd vander = vandermonde(mapToUnit(x), order);
-    Eigen::MatrixXd scratch;
     Vec sqrtW(n);
     auto fit = [&]() {
         std::size_t count = 0;
@@ -933,7 +932,7 @@ FitResult cwtBrWithSteps(CSpan y, CSpan x, const Dict &params, CwtBrSteps *steps
         }
         if (count == 0)
             valueError("no baseline points were found");
-        return evalBasis(vander, weightedLstsq(vander, sqrtW, ym, scratch));
+        return evalBasis(vander, weightedLstsq(vander, sqrtW, ym));
     };
     const std::size_t h = n / 200;
     Vec base = fit(), previous, residual(n);

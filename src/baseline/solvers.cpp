@@ -635,12 +635,6 @@ Eigen::MatrixXd pinv(const Eigen::MatrixXd &v, double rcond)
 
 Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y)
 {
-    Eigen::MatrixXd scratch;
-    return weightedLstsq(v, sqrtW, y, scratch);
-}
-
-Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y, Eigen::MatrixXd &scratch)
-{
     const Eigen::Index n = v.rows(), m = v.cols();
     const double rcond = std::numeric_limits<double>::epsilon() * double(std::max(n, m));
     if (n < m || m == 0) {
@@ -653,7 +647,7 @@ Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y, Ei
     // [A | b] by a QR per block of rows, each block stacked under the R and Q'b so far (the same
     // factor as one QR of the whole, streamed once and in cache), then the SVD of the small R.
     constexpr Eigen::Index block = 2048;
-    scratch.setZero(m + std::min(block, n), m + 1);
+    Eigen::MatrixXd scratch = Eigen::MatrixXd::Zero(m + std::min(block, n), m + 1);
     for (Eigen::Index start = 0; start < n; start += block) {
         const Eigen::Index rows = std::min(block, n - start);
         for (Eigen::Index j = 0; j <= m; ++j)

@@ -155,9 +155,6 @@ Eigen::MatrixXd weightedPinv(const Eigen::MatrixXd &v, CSpan sqrtW, double rcond
 Eigen::MatrixXd pinv(const Eigen::MatrixXd &v, double rcond = 1e-15);
 // Least squares coefficients of diag(sqrtW) V c = sqrtW .* y (cut-off at machine eps * max(n, m)).
 Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y);
-// The same in the caller's scratch for the scaled design matrix: repeated fits of a long trace
-// then allocate it once.
-Eigen::VectorXd weightedLstsq(const Eigen::MatrixXd &v, CSpan sqrtW, CSpan y, Eigen::MatrixXd &scratch);
 // pinv * (values): coefficient vector.
 Eigen::VectorXd applyPinv(const Eigen::MatrixXd &p, CSpan values);
 Vec evalBasis(const Eigen::MatrixXd &v, const Eigen::VectorXd &coef);

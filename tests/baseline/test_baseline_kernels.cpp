@@ -185,8 +185,7 @@ TEST(BaselineKernels, BlockedLeastSquaresMatchesThePseudoInverse)
                 b(Eigen::Index(i)) = sqrtW[i] * y[i];
             const double rcond = std::numeric_limits<double>::epsilon() * double(n);
             const Eigen::VectorXd want = weightedPinv(v, sqrtW, rcond) * b;
-            Eigen::MatrixXd scratch;
-            const Eigen::VectorXd got = weightedLstsq(v, sqrtW, y, scratch);
+            const Eigen::VectorXd got = weightedLstsq(v, sqrtW, y);
             ASSERT_EQ(got.size(), want.size());
             EXPECT_LE((got - want).norm(), 1e-9 * want.norm()) << "n " << n << (deficient ? ", rank-deficient" : "");
         }
