@@ -385,7 +385,7 @@ CoefficientThreshold gaussianThreshold(CSpan w)
     }
     const double reach = 8 * (hi - lo);
     // the bin count follows reach / sigma; a collapsed fit must not ask for a huge histogram
-    constexpr double maxBins = double(1 << 24);
+    constexpr double maxBins = double(1 << 22);
     std::size_t bins = 200;
     Vec counts, centres;
     histogram(w, bins, lo, hi, counts, centres);
@@ -428,7 +428,7 @@ CoefficientThreshold gaussianThreshold(CSpan w)
         out.rounds.push_back(r);
         const double next = std::ceil(reach / out.sigma);
         if (!std::isfinite(next) || next > maxBins)
-            valueError("the Gaussian fit to the histogram of wavelet coefficients collapsed");
+            valueError("the Gaussian fit to the histogram of wavelet coefficients is too narrow for its range");
         if (std::fabs(next - double(bins)) / double(bins) < 0.05)
             break;
         bins = std::max<std::size_t>(std::size_t(next), 1);
