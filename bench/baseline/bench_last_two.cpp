@@ -11,6 +11,7 @@
 #include "peer.h"
 
 using namespace tvn::baseline;
+using tvn::Dict;
 
 namespace {
 
@@ -42,7 +43,7 @@ const Trace &trace(std::size_t n)
     return cache.emplace(n, std::move(t)).first->second;
 }
 
-void runMethod(benchmark::State &state, const char *label, const char *family, const char *method, Params params)
+void runMethod(benchmark::State &state, const char *label, const char *family, const char *method, Dict params)
 {
     const std::int64_t n = state.range(0);
     const Trace &t = trace(std::size_t(n));  // made before the timed rounds
@@ -73,7 +74,7 @@ void runMethod(benchmark::State &state, const char *label, const char *family, c
 
 }  // namespace
 
-BENCHMARK_CAPTURE(runMethod, asls, "asls", "whittaker", "asls", Params{{"lam", std::int64_t(10000000)}, {"p", 0.01}})
+BENCHMARK_CAPTURE(runMethod, asls, "asls", "whittaker", "asls", Dict{{"lam", qlonglong(10000000)}, {"p", 0.01}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -81,21 +82,21 @@ BENCHMARK_CAPTURE(runMethod, asls, "asls", "whittaker", "asls", Params{{"lam", s
     ->Arg(kLong);
 // the dialog's defaults: the wavelet scale and the half window are estimated
 BENCHMARK_CAPTURE(runMethod, cwt_br, "cwt_br", "classification", "cwt_br",
-                  Params{{"symmetric", false}, {"poly_order", std::int64_t(5)}, {"num_std", 1.0}})
+                  Dict{{"symmetric", false}, {"poly_order", qlonglong(5)}, {"num_std", 1.0}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
 BENCHMARK_CAPTURE(runMethod, mpspline, "mpspline", "morphological", "mpspline",
-                  Params{{"lam", std::int64_t(10000)}, {"lam_smooth", 0.01}, {"p", 0.0}})
+                  Dict{{"lam", qlonglong(10000)}, {"lam_smooth", 0.01}, {"p", 0.0}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Arg(kShort)
     ->Arg(kLong);
 BENCHMARK_CAPTURE(runMethod, mpspline_half_window, "mpspline_half_window", "morphological", "mpspline",
-                  Params{{"half_window", std::int64_t(100)}, {"lam", std::int64_t(10000)}, {"lam_smooth", 0.01}})
+                  Dict{{"half_window", qlonglong(100)}, {"lam", qlonglong(10000)}, {"lam_smooth", 0.01}})
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
