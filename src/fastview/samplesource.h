@@ -1,6 +1,7 @@
 #pragma once
 // The samples a view draws: a read-only span of floats or doubles and a shared owner that keeps
 // them alive. Views never copy the samples; the recording keeps them in its own element type.
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -27,6 +28,15 @@ public:
     std::span<const double> doubles() const { return m_doubles; }
     double at(std::size_t i) const { return m_isDouble ? m_doubles[i] : double(m_floats[i]); }
     const std::shared_ptr<const void> &owner() const { return m_owner; }
+    // Samples [begin, end) (clamped), sharing the owner.
+    SampleSource slice(std::size_t begin, std::size_t end) const
+    {
+        begin = std::min(begin, size());
+        end = std::clamp(end, begin, size());
+        if (m_isDouble)
+            return SampleSource(m_doubles.subspan(begin, end - begin), m_owner);
+        return SampleSource(m_floats.subspan(begin, end - begin), m_owner);
+    }
 
     // Calls f with the span in its own element type.
     template <class F> decltype(auto) visit(F &&f) const { return m_isDouble ? f(m_doubles) : f(m_floats); }

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QMouseEvent>
+
+#include "fastview/colortext.h"
+#include "fastview/lineitems.h"
+#include "viewfixture.h"
+
+using namespace tvn::fastview;
+using tvn::fastview::testing::View;
+
+namespace {
+
+// A view of 10 s at 100 Hz, laid out and drawn once so the mouse finds its items.
+struct ItemView : View {
+    ItemView() : View(500, 250)
+    {
+        std::vector<float> v(1000);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = float(i);
+        show(std::move(v), 100);
+        plot.setXRange(0, 10);
+        plot.yAxis->setRange(0, 1000);
+        plot.replot();
+        QObject::connect(&plot, &QCustomPlot::beforeReplot, [this] { ++fullReplots; });
+    }
+    QPointF at(double x, double y) const { return {plot.xAxis->coordToPixel(x), plot.yAxis->coordToPixel(y)}; }
+    void mouse(QEvent::Type type, QPointF pos)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, pos, plot.mapToGlobal(pos), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&plot, &e);
+    }
+    // Presses at `from`, moves through `path`, releases at the last point.
+    void drag(QPointF from, std::initializer_list<QPointF> path)
+    {
+        mouse(QEvent::MouseButtonPress, from);
+        QPointF last = from;
+        for (QPointF p : path)
+            mouse(QEvent::MouseMove, last = p);
+        mouse(QEvent::MouseButtonRelease, last);
+    }
+    int fullReplots = 0;
+};
+
+}  // namespace
+
+// A drag follows the mouse inside the bounds, stops at them, signals each new position once and
+// redraws only the item layer: the trace and the view's range stay as they were.
+TEST(InfiniteLine, DragsWithinBoundsAndSignalsOnlyChanges)
+{
+    ItemView v;
+    auto *line = new InfiniteLine(&v.plot, Qt::Vertical, 2);
+    line->setBounds(1, 5);
+    v.plot.replot();
+    v.fullReplots = 0;
+    std::vector<double> seen;
+    int finished = 0;
+    QObject::connect(line, &InfiniteLine::positionChanged, [&](InfiniteLine *l) { seen.push_back(l->value()); });
+    QObject::connect(line, &InfiniteLine::positionChangeFinished, [&] { ++finished; });
+    const QCPRange before = v.plot.xAxis->range();
+
+    v.drag(v.at(2, 500), {v.at(3, 500), v.at(3, 500), v.at(8, 500), v.at(9, 300), v.at(0, 500)});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NEAR(seen[0], 3, 0.03);
+    EXPECT_EQ(seen[1], 5);  // past the upper bound, then held there
+    EXPECT_EQ(seen[2], 1);
+    EXPECT_EQ(line->value(), 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(v.plot.xAxis->range(), before);
+    EXPECT_EQ(v.fullReplots, 0);
+}
+
+TEST(InfiniteLine, ValueAndBoundsChangesSignalOnce)
+{
+    ItemView v;
+    InfiniteLine &line = *new InfiniteLine(&v.plot, Qt::Horizontal, 300);  // the plot owns it
+    int signals_ = 0;
+    QObject::connect(&line, &InfiniteLine::positionChanged, [&] { ++signals_; });
+    struct Step {
+        const char *what;
+        double min, max, set;  // bounds first, then the value (NaN: leave it)
+        double want;
+        int signalsAfter;
+    };
+    const double keep = std::nan("");
+    for (const Step &s :
+         {Step{"same value", keep, keep, 300, 300, 0}, Step{"new value", keep, keep, 400, 400, 1},
+          Step{"bounds narrow it", 0, 350, keep, 350, 2}, Step{"bounds that hold it", 0, 360, keep, 350, 2},
+          Step{"below the bounds", 0, 360, -20, 0, 3}, Step{"open bounds", keep, keep, -20, -20, 4}}) {
+        SCOPED_TRACE(s.what);
+        line.setBounds(s.min, s.max);
+        if (!std::isnan(s.set))
+            line.setValue(s.set);
+        EXPECT_EQ(line.value(), s.want);
+        EXPECT_EQ(signals_, s.signalsAfter);
+    }
+}
+
+TEST(InfiniteLine, HorizontalLineDragsAlongY)
+{
+    ItemView v;
+    auto *line = new InfiniteLine(&v.plot, Qt::Horizontal, 500);
+    v.plot.replot();
+    v.drag(v.at(5, 500), {v.at(4, 700)});
+    EXPECT_NEAR(line->value(), 700, 5);
+}
+
+TEST(InfiniteLine, AFixedLineLetsTheViewPan)
+{
+    ItemView v;
+    auto *line = new InfiniteLine(&v.plot, Qt::Vertical, 5);
+    line->setMovable(false);
+    v.plot.autoRange();
+    v.plot.replot();
+    const double lower = v.plot.xAxis->range().lower;
+    v.drag(v.at(5, 500), {v.at(4, 500), v.at(3, 500)});
+    EXPECT_EQ(line->value(), 5);
+    EXPECT_NE(v.plot.xAxis->range().lower, lower);
+    EXPECT_FALSE(v.plot.isAutoRange());
+}
+
+// The line, its marker and its label are drawn where they were put, in their colours.
+TEST(InfiniteLine, DrawsLineMarkerAndLabel)
+{
+    ItemView v;
+    InfiniteLine &line = *new InfiniteLine(&v.plot, Qt::Vertical, 4);
+    line.setPen(QPen(QColor(0, 200, 0), 1));
+    line.setMarker(0.5, 15);
+    line.setLabelText(QStringLiteral("cursor A"));
+    line.setLabelColor(QColor(255, 0, 0));
+    line.setLabelPosition(0.25);
+    v.curve->setVisible(false);
+    const QImage img = v.render();
+    const int x = int(std::floor(v.plot.xAxis->coordToPixel(4)));
+    auto green = [&](int px, int py) {
+        const QColor c = img.pixelColor(px, py);
+        return c.green() > 150 && c.red() < 100;
+    };
+    EXPECT_TRUE(green(x, 10) && green(x, v.h - 10));
+    EXPECT_TRUE(green(x - 5, v.h / 2 - 6)) << "marker";
+    EXPECT_FALSE(green(x - 5, v.h / 4)) << "no marker away from its place";
+    int red = 0, redLeft = 0;
+    for (int py = 0; py < v.h; ++py)
+        for (int px = 0; px < v.w; ++px)
+            if (QColor c = img.pixelColor(px, py); c.red() > 150 && c.green() < 100) {
+                ++red;
+                redLeft += px < x;
+                EXPECT_GT(py, v.h / 2) << "the label sits in the lower half";
+            }
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(redLeft, 0);
+    line.setLabelHtml(QStringLiteral("<b>A</b>"));
+    EXPECT_EQ(line.labelText(), QStringLiteral("<b>A</b>"));
+}
+
+TEST(LinearRegion, EdgesAndBandDragWithinBounds)
+{
+    ItemView v;
+    auto *region = new LinearRegion(&v.plot, Qt::Vertical, 2, 4);
+    region->setBounds(1, 8);
+    v.plot.replot();
+    int changes = 0, finished = 0;
+    QObject::connect(region, &LinearRegion::regionChanged, [&] { ++changes; });
+    QObject::connect(region, &LinearRegion::regionChangeFinished, [&] { ++finished; });
+
+    v.drag(v.at(4, 500), {v.at(5, 500)});  // right edge alone
+    EXPECT_EQ(region->region().first, 2);
+    EXPECT_NEAR(region->region().second, 5, 0.03);
+    v.drag(v.at(3, 500), {v.at(9, 500)});  // the band: stops with its right edge at the bound
+    EXPECT_NEAR(region->region().first, 8 - (region->region().second - region->region().first), 1e-9);
+    EXPECT_EQ(region->region().second, 8);
+    const int before = changes;
+    v.drag(v.at(7, 500), {v.at(9.5, 500)});  // already at the bound: nothing changes
+    EXPECT_EQ(changes, before);
+    EXPECT_EQ(finished, 3);
+    v.drag(v.at(0.5, 500), {v.at(2, 500)});  // outside the band: the view pans instead
+    EXPECT_EQ(changes, before);
+    region->setRegion(7, 3);  // given in either order, read lower first
+    EXPECT_EQ(region->region(), std::make_pair(3.0, 7.0));
+}
+
+TEST(LinearRegion, ReadsOutTheSamplesInside)
+{
+    ItemView v;  // sample i has value i and sits at i / 100 s
+    LinearRegion &region = *new LinearRegion(&v.plot, Qt::Vertical, 2.505, 2.5);
+    SampleSource s = region.samplesIn(*v.curve);
+    EXPECT_EQ(s.size(), 1u);
+    EXPECT_EQ(s.at(0), 250);
+    region.setRegion(9.95, 20);
+    s = region.samplesIn(*v.curve);
+    ASSERT_EQ(s.size(), 5u);
+    EXPECT_EQ(s.at(0), 995);
+    EXPECT_EQ(s.at(4), 999);
+    EXPECT_EQ(s.owner(), v.samples);
+    region.setRegion(20, 30);
+    EXPECT_TRUE(region.samplesIn(*v.curve).empty());
+}
+
+TEST(ColorText, ReadsRedGreenBlueAlphaInThatOrder)
+{
+    struct Case {
+        const char *text;
+        std::optional<QColor> want;
+    };
+    for (const Case &c :
+         {Case{"#1f77b4ff", QColor(0x1f, 0x77, 0xb4, 0xff)}, Case{"#1F77B480", QColor(0x1f, 0x77, 0xb4, 0x80)},
+          Case{"#ff000000", QColor(255, 0, 0, 0)}, Case{"#1f77b4", QColor(0x1f, 0x77, 0xb4)},
+          Case{"#f00", QColor(255, 0, 0)}, Case{" red ", QColor(255, 0, 0)}, Case{"#1f77b4f", std::nullopt},
+          Case{"#1f77bg", std::nullopt}, Case{"", std::nullopt}, Case{"nosuchcolour", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        const std::optional<QColor> got = colorFromText(QString::fromUtf8(c.text));
+        ASSERT_EQ(got.has_value(), c.want.has_value());
+        if (got) {
+            EXPECT_EQ(got->rgba(), c.want->rgba());
+        }
+    }
+    EXPECT_EQ(colorText(QColor(0x1f, 0x77, 0xb4, 0x80)), QStringLiteral("#1f77b480"));
+}
