@@ -485,4 +485,11 @@
         <translation>载入新的模型将删除当前所有数据！</translation>
     </message>
 </context>
+<context>
+    <name>TracePlot</name>
+    <message>
+        <source>Time</source>
+        <translation>时间</translation>
+    </message>
+</context>
 </TS>

@@ -29,9 +29,11 @@ QString ScaledTicker::getTickLabel(double tick, const QLocale &locale, QChar, in
     const double v = tick * m_scale, step = m_step * m_scale;
     if (std::abs(v) < 1e-9 * step)
         return QStringLiteral("0");
-    // Enough significant digits to tell neighbouring ticks apart, no more.
-    const int digits = int(std::floor(std::log10(std::abs(v)))) - int(std::floor(std::log10(step)));
-    return locale.toString(v, 'g', std::clamp(digits + 1, 1, 15));
+    // Fixed notation with as many decimals as the tick step needs (0.25 needs two, 100 none).
+    int decimals = 0;
+    for (double s = step; decimals < 15 && std::abs(s - std::round(s)) > 1e-6 * s; s *= 10)
+        ++decimals;
+    return locale.toString(v, 'f', decimals);
 }
 
 TracePlot::TracePlot(QWidget *parent) : QCustomPlot(parent)
@@ -44,7 +46,7 @@ TracePlot::TracePlot(QWidget *parent) : QCustomPlot(parent)
     m_itemLayer->setMode(QCPLayer::lmBuffered);
     m_ticker = QSharedPointer<ScaledTicker>::create();
     xAxis->setTicker(m_ticker);
-    m_timeName = tr("Time");
+    m_timeName = QCoreApplication::translate("TracePlot", "Time");
     m_timeUnit = QStringLiteral("s");
     connect(xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, &TracePlot::onXRangeChanged);
     updateTimeLabel();

@@ -276,6 +276,10 @@ TEST(TracePlot, TimeAxisCarriesAnSiPrefix)
     EXPECT_EQ(p.xAxis->label(), QStringLiteral("Time (s)"));
     EXPECT_TRUE(p.xAxis->tickVectorLabels().contains(QStringLiteral("120.1")))
         << p.xAxis->tickVectorLabels().join(' ').toStdString();
+    p.setXRange(0, 420);
+    p.replot();
+    EXPECT_TRUE(p.xAxis->tickVectorLabels().contains(QStringLiteral("100")))
+        << p.xAxis->tickVectorLabels().join(' ').toStdString();
     p.setValueLabel(QStringLiteral("I"), QStringLiteral("pA"));
     EXPECT_EQ(p.yAxis->label(), QStringLiteral("I (pA)"));
 }
