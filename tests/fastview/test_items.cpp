@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include "fastview/colortext.h"
 #include "fastview/lineitems.h"
+#include "fastview/movelimiter.h"
 #include "viewfixture.h"
 
 using namespace tvn::fastview;
@@ -219,4 +221,34 @@ TEST(ColorText, ReadsRedGreenBlueAlphaInThatOrder)
         }
     }
     EXPECT_EQ(colorText(QColor(0x1f, 0x77, 0xb4, 0x80)), QStringLiteral("#1f77b480"));
+}
+
+TEST(MoveLimiter, PassesTheFirstMoveAndTheLastOfABurst)
+{
+    MoveLimiter limiter(5);  // one move every 200 ms
+    std::vector<QPointF> got;
+    QObject::connect(&limiter, &MoveLimiter::moved, [&](QPointF p) { got.push_back(p); });
+    for (int i = 1; i <= 4; ++i)
+        limiter.push(QPointF(i, 0));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], QPointF(1, 0));
+    QTest::qWait(450);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], QPointF(4, 0));  // the latest position, once
+    QTest::qWait(250);
+    limiter.push(QPointF(9, 9));  // after a quiet spell: at once
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_THROW(limiter.setRate(0), std::invalid_argument);
+    EXPECT_DOUBLE_EQ(limiter.rate(), 5);
+}
+
+TEST(MoveLimiter, FollowsAPlotsMouseMoves)
+{
+    ItemView v;
+    MoveLimiter limiter(1000);
+    limiter.attach(&v.plot);
+    QPointF last;
+    QObject::connect(&limiter, &MoveLimiter::moved, [&](QPointF p) { last = p; });
+    v.mouse(QEvent::MouseMove, QPointF(33, 44));
+    EXPECT_EQ(last, QPointF(33, 44));
 }
