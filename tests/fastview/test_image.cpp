@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fastview/imageitem.h"
+#include "viewfixture.h"
+
+using namespace tvn::fastview;
+using tvn::fastview::testing::View;
+
+namespace {
+const std::vector<QRgb> kLut = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+}  // namespace
+
+// Levels [0, 4] over four colours: each unit step takes the next colour, the ends clamp.
+TEST(ImageItem, LevelsAndLookupTableMapAsSet)
+{
+    const std::vector<float> v = {-1, 0, 0.99f, 1, 2.5f, 3.99f, 4, 100, kNaN};
+    const std::vector<QRgb> want = {kLut[0], kLut[0], kLut[0], kLut[1], kLut[2], kLut[3], kLut[3], kLut[3], 0};
+    const std::vector<double> d(v.begin(), v.end());
+    for (const SampleSource &s :
+         {SampleSource(std::span<const float>(v), nullptr), SampleSource(std::span<const double>(d), nullptr)}) {
+        const QImage img = colorize(s, 3, 3, 0, 4, kLut);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(img.pixel(i % 3, i / 3), want[std::size_t(i)]) << "value " << v[std::size_t(i)];
+    }
+    EXPECT_THROW(colorize(SampleSource(std::span<const float>(v), nullptr), 2, 2, 0, 4, kLut), std::invalid_argument);
+    EXPECT_THROW(colorize(SampleSource(std::span<const float>(v), nullptr), 3, 3, 0, 4, {}), std::invalid_argument);
+}
+
+TEST(ImageItem, DrawsRowZeroAtTheBottomThroughItsTable)
+{
+    View view(200, 200);
+    view.curve->setVisible(false);
+    view.plot.xAxis->setRange(0, 2);
+    view.plot.yAxis->setRange(0, 2);
+    auto *item = new ImageItem(&view.plot);
+    const std::vector<float> v = {0, 1, 2, 3};  // row 0: 0 1, row 1: 2 3
+    item->setImage(SampleSource(std::span<const float>(v), nullptr), 2, 2);
+    item->setLookupTable(kLut);
+    item->setLevels(0, 4);
+    QImage img = view.render();
+    EXPECT_EQ(img.pixel(50, 150), kLut[0]);
+    EXPECT_EQ(img.pixel(150, 150), kLut[1]);
+    EXPECT_EQ(img.pixel(50, 50), kLut[2]);
+    EXPECT_EQ(img.pixel(150, 50), kLut[3]);
+    item->setLevels(2, 3);  // everything at or below 2 takes the first colour now
+    img = view.render();
+    EXPECT_EQ(img.pixel(150, 150), kLut[0]);
+    EXPECT_EQ(img.pixel(150, 50), kLut[3]);
+    item->autoLevels();
+    EXPECT_EQ(item->levels(), std::make_pair(0.0, 3.0));
+    EXPECT_THROW(item->setLevels(1, 1), std::invalid_argument);
+    EXPECT_THROW(item->setImage(SampleSource(std::span<const float>(v), nullptr), 3, 1), std::invalid_argument);
+    EXPECT_EQ(item->imageWidth(), 2);
+}
+
+TEST(ImageItem, LevelHistogramCountsTheValuesInRange)
+{
+    const std::vector<float> v = {0, 0.5f, 1, 1.5f, 2, 2, -1, 3, kNaN};
+    const auto counts = levelHistogram(SampleSource(std::span<const float>(v), nullptr), 0, 2, 4);
+    EXPECT_EQ(counts, (std::vector<std::size_t>{1, 1, 1, 3}));  // the top edge falls in the last bin
+    EXPECT_THROW(levelHistogram(SampleSource(), 0, 0, 4), std::invalid_argument);
+}
