@@ -29,6 +29,7 @@ public:
 
     // The samples and their size; width * height must equal the sample count.
     void setImage(const SampleSource &values, int width, int height);
+    const SampleSource &samples() const { return m_values; }
     int imageWidth() const { return m_width; }
     int imageHeight() const { return m_height; }
     // Where the image lies in axis coordinates (default: pixel i at [i, i + 1)).

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fastview/imageitem.h"
+#include "fastview/rectroi.h"
 #include "viewfixture.h"
 
 using namespace tvn::fastview;
@@ -63,4 +64,39 @@ TEST(ImageItem, LevelHistogramCountsTheValuesInRange)
     const auto counts = levelHistogram(SampleSource(std::span<const float>(v), nullptr), 0, 2, 4);
     EXPECT_EQ(counts, (std::vector<std::size_t>{1, 1, 1, 3}));  // the top edge falls in the last bin
     EXPECT_THROW(levelHistogram(SampleSource(), 0, 0, 4), std::invalid_argument);
+}
+
+// The region's cells take the image pixels under their centres, NaN off the image, along the
+// region's own sides when it is turned.
+TEST(RectRoi, ReadsOutTheImageUnderIt)
+{
+    View view(200, 200);
+    auto *image = new ImageItem(&view.plot);
+    std::vector<float> v(12);  // 4 wide, 3 high: value = 10 * row + column
+    for (int i = 0; i < 12; ++i)
+        v[std::size_t(i)] = float(10 * (i / 4) + i % 4);
+    image->setImage(SampleSource(std::span<const float>(v), nullptr), 4, 3);
+    struct Case {
+        const char *what;
+        RoiState state;
+        int width, height;
+        std::vector<double> want;
+    };
+    const double nan = std::nan("");
+    for (const Case &c : {Case{"inside", {{1, 1}, {2, 2}, 0}, 2, 2, {11, 12, 21, 22}},
+                          Case{"over the edge", {{3, 2}, {2, 2}, 0}, 2, 2, {23, nan, nan, nan}},
+                          Case{"turned a quarter", {{3, 0}, {2, 1}, 90}, 2, 1, {2, 12}}}) {
+        SCOPED_TRACE(c.what);
+        auto *roi = new RectRoi(&view.plot, c.state.pos, c.state.size, c.state.angle);
+        const RoiReadOut out = roi->readOut(*image);
+        EXPECT_EQ(out.width, c.width);
+        EXPECT_EQ(out.height, c.height);
+        ASSERT_EQ(out.values.size(), c.want.size());
+        for (std::size_t i = 0; i < c.want.size(); ++i) {
+            if (std::isnan(c.want[i]))
+                EXPECT_TRUE(std::isnan(out.values[i])) << i;
+            else
+                EXPECT_EQ(out.values[i], c.want[i]) << i;
+        }
+    }
 }

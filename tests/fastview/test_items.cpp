@@ -8,6 +8,7 @@
 #include "fastview/colortext.h"
 #include "fastview/lineitems.h"
 #include "fastview/movelimiter.h"
+#include "fastview/rectroi.h"
 #include "viewfixture.h"
 
 using namespace tvn::fastview;
@@ -251,4 +252,33 @@ TEST(MoveLimiter, FollowsAPlotsMouseMoves)
     QObject::connect(&limiter, &MoveLimiter::moved, [&](QPointF p) { last = p; });
     v.mouse(QEvent::MouseMove, QPointF(33, 44));
     EXPECT_EQ(last, QPointF(33, 44));
+}
+
+// The inside moves the region, the far-corner handle sizes it and the other handle turns it;
+// each drag signals its changes only.
+TEST(RectRoi, HandlesMoveSizeAndTurn)
+{
+    ItemView v;
+    v.plot.yAxis->setRange(0, 10);
+    auto *roi = new RectRoi(&v.plot, {2, 2}, {4, 3});
+    v.plot.replot();
+    int changes = 0;
+    QObject::connect(roi, &RectRoi::regionChanged, [&] { ++changes; });
+    auto near = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()) < 0.1; };
+
+    v.drag(v.at(4, 3.5), {v.at(5, 4.5)});
+    EXPECT_TRUE(near(roi->state().pos, {3, 3}));
+    EXPECT_EQ(changes, 1);
+    v.drag(v.at(7, 6), {v.at(8, 8)});
+    EXPECT_NEAR(roi->state().size.width(), 5, 0.05);
+    EXPECT_NEAR(roi->state().size.height(), 5, 0.05);
+    EXPECT_TRUE(near(roi->state().pos, {3, 3}));
+    v.drag(v.at(3, 8), {v.at(-2, 3)});  // the turning handle pulled to the left of the position
+    EXPECT_NEAR(roi->state().angle, 90, 1);
+    EXPECT_TRUE(near(roi->corners()[2], {-2, 8}));
+    const int before = changes;
+    v.drag(v.at(0, 5), {v.at(0, 5)});  // a click inside without moving changes nothing
+    EXPECT_EQ(changes, before);
+    roi->setState(roi->state());
+    EXPECT_EQ(changes, before);
 }

@@ -1,0 +1,74 @@
+#pragma once
+// A rectangular region of interest over an image: position (its first corner), size and angle
+// (degrees, anticlockwise about the position), in axis coordinates. Dragging the inside moves
+// it, the handle at the far corner resizes it and the one at the corner above the position turns
+// it. Changes are signalled only when the state really changes.
+#include <vector>
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <qcustomplot.h>
+
+namespace tvn::fastview {
+
+class ImageItem;
+
+struct RoiState {
+    QPointF pos;
+    QSizeF size;
+    double angle = 0;
+    bool operator==(const RoiState &) const = default;
+};
+
+// The samples under a region, on the region's own grid of one sample per image pixel.
+struct RoiReadOut {
+    int width = 0, height = 0;
+    std::vector<double> values;  // row-major; NaN where the region leaves the image
+};
+
+class RectRoi : public QCPAbstractItem {
+    Q_OBJECT
+public:
+    RectRoi(QCustomPlot *plot, QPointF pos, QSizeF size, double angle = 0);
+
+    RoiState state() const { return m_state; }
+    // A size with a side below the minimum is widened to it (minimum: 1e-9 of a unit).
+    void setState(const RoiState &state);
+    void setPos(QPointF pos) { setState({pos, m_state.size, m_state.angle}); }
+    void setSize(QSizeF size) { setState({m_state.pos, size, m_state.angle}); }
+    void setAngle(double degrees) { setState({m_state.pos, m_state.size, degrees}); }
+    void setPen(const QPen &pen) { m_pen = pen; }
+
+    // The corner points in axis coordinates, from the position anticlockwise.
+    std::vector<QPointF> corners() const;
+    // The image's samples under the region (nearest pixel at each cell centre).
+    RoiReadOut readOut(ImageItem &image) const;
+
+    double selectTest(const QPointF &pos, bool onlySelectable, QVariant *details = nullptr) const override;
+
+signals:
+    void regionChanged(tvn::fastview::RectRoi *roi);
+    void regionChangeFinished(tvn::fastview::RectRoi *roi);
+
+protected:
+    void draw(QCPPainter *painter) override;
+    void mousePressEvent(QMouseEvent *event, const QVariant &details) override;
+    void mouseMoveEvent(QMouseEvent *event, const QPointF &startPos) override;
+    void mouseReleaseEvent(QMouseEvent *event, const QPointF &startPos) override;
+
+private:
+    enum class Grab { None, Move, Scale, Rotate };
+    QPointF toPixels(QPointF coord) const;
+    QPointF toCoords(QPointF pixels) const;
+    // The point at (u, v) of the region's own frame (0..1 across each side).
+    QPointF at(double u, double v) const;
+
+    RoiState m_state;
+    QPen m_pen{QColor(255, 255, 0), 1};
+    Grab m_grab = Grab::None;
+    RoiState m_grabState;
+    QPointF m_grabCoord;
+};
+
+}  // namespace tvn::fastview
