@@ -181,7 +181,9 @@ void TracePlot::setValueLabel(const QString &name, const QString &unit)
 void TracePlot::updateTimeLabel()
 {
     const QCPRange r = xAxis->range();
-    const auto [scale, prefix] = siPrefix(std::max(std::abs(r.lower), std::abs(r.upper)));
+    // Without a unit there is nothing to put a prefix on: the ticks show the plain values.
+    const auto [scale, prefix] =
+        m_timeUnit.isEmpty() ? std::pair{1.0, QString()} : siPrefix(std::max(std::abs(r.lower), std::abs(r.upper)));
     m_ticker->setScale(scale);
     const QString unit = prefix + m_timeUnit;
     xAxis->setLabel(unit.isEmpty() ? m_timeName : QStringLiteral("%1 (%2)").arg(m_timeName, unit));

@@ -59,7 +59,8 @@ public:
     void setXRange(double lower, double upper);
     QRectF visibleRange() const;
 
-    // Axis labels "name (unit)"; the time axis puts the SI prefix before its unit.
+    // Axis labels "name (unit)"; the time axis puts the SI prefix before its unit (an empty unit
+    // turns the prefix off).
     void setTimeLabel(const QString &name, const QString &unit = QStringLiteral("s"));
     void setValueLabel(const QString &name, const QString &unit);
 

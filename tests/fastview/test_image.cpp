@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "fastview/imageitem.h"
+#include "fastview/levelhistogram.h"
+#include "fastview/lineitems.h"
 #include "fastview/rectroi.h"
 #include "viewfixture.h"
 
@@ -99,4 +101,30 @@ TEST(RectRoi, ReadsOutTheImageUnderIt)
                 EXPECT_EQ(out.values[i], c.want[i]) << i;
         }
     }
+}
+
+TEST(LevelHistogram, CountsTheImageAndTiesItsLevelsToTheRegion)
+{
+    View view(100, 100);
+    auto *image = new ImageItem(&view.plot);
+    const std::vector<float> v = {0, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4};
+    image->setImage(SampleSource(std::span<const float>(v), nullptr), 4, 3);
+    image->setLevels(1, 3);
+    LevelHistogram h;
+    h.resize(300, 100);
+    h.setImage(image, 4);
+    std::vector<double> counts;
+    for (auto it = h.histogram()->data()->constBegin(); it != h.histogram()->data()->constEnd(); ++it)
+        counts.push_back(it->value);
+    EXPECT_EQ(counts, (std::vector<double>{1, 2, 3, 6}));  // bins of 1 over [0, 4]
+    EXPECT_EQ(h.levelRegion()->region(), std::make_pair(1.0, 3.0));
+    EXPECT_EQ(h.xAxis->label(), QString());
+
+    h.levelRegion()->setRegion(0.5, 2.5);
+    EXPECT_EQ(image->levels(), std::make_pair(0.5, 2.5));
+    image->setLevels(2, 4);
+    EXPECT_EQ(h.levelRegion()->region(), std::make_pair(2.0, 4.0));
+    h.setImage(nullptr);
+    image->setLevels(1, 2);  // no longer followed
+    EXPECT_EQ(h.levelRegion()->region(), std::make_pair(2.0, 4.0));
 }
