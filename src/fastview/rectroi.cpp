@@ -1,5 +1,6 @@
 #include "fastview/rectroi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -179,6 +180,147 @@ void RectRoi::draw(QCPPainter *painter)
         const QPointF scale = toPixels(at(1, 1)), turn = toPixels(at(0, 1));
         painter->drawRect(QRectF(scale - QPointF(kHandle, kHandle), QSizeF(2 * kHandle, 2 * kHandle)));
         painter->drawEllipse(turn, kHandle, kHandle);
+    });
+}
+
+}  // namespace tvn::fastview
+
+namespace tvn::fastview {
+
+namespace {
+// The image sample under an axis point, NaN off the image.
+double sampleAt(const ImageItem &image, QPointF p)
+{
+    const QRectF r = image.rect();
+    const double col = std::floor((p.x() - r.left()) / (r.width() / image.imageWidth()));
+    const double row = std::floor((p.y() - r.top()) / (r.height() / image.imageHeight()));
+    if (col >= 0 && row >= 0 && col < image.imageWidth() && row < image.imageHeight())
+        return image.samples().at(std::size_t(row) * std::size_t(image.imageWidth()) + std::size_t(col));
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double segmentDistance(QPointF p, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len2 = QPointF::dotProduct(d, d);
+    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0;
+    const QPointF q = a + t * d - p;
+    return std::hypot(q.x(), q.y());
+}
+}  // namespace
+
+LineRoi::LineRoi(QCustomPlot *plot, QPointF a, QPointF b) : QCPAbstractItem(plot), m_a(a), m_b(b)
+{
+    setSelectable(false);
+    if (QCPLayer *items = plot->layer(QStringLiteral("items")))
+        setLayer(items);
+    m_pen.setCosmetic(true);
+}
+
+void LineRoi::setEnds(QPointF a, QPointF b)
+{
+    if (a == m_a && b == m_b)
+        return;
+    m_a = a;
+    m_b = b;
+    emit regionChanged(this);
+}
+
+std::vector<double> LineRoi::readOut(ImageItem &image) const
+{
+    std::vector<double> out;
+    const QRectF r = image.rect();
+    if (image.imageWidth() == 0 || r.width() <= 0 || r.height() <= 0)
+        return out;
+    // The length measured in image pixels sets the number of steps.
+    const QPointF d = m_b - m_a;
+    const double len = std::hypot(d.x() / (r.width() / image.imageWidth()), d.y() / (r.height() / image.imageHeight()));
+    const int n = std::max(1, int(std::lround(len)));
+    out.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        out.push_back(sampleAt(image, m_a + ((i + 0.5) / n) * d));
+    return out;
+}
+
+QPointF LineRoi::toPixels(QPointF c) const
+{
+    QCPAxisRect *r = clipAxisRect();
+    return {r->axis(QCPAxis::atBottom)->coordToPixel(c.x()), r->axis(QCPAxis::atLeft)->coordToPixel(c.y())};
+}
+
+QPointF LineRoi::toCoords(QPointF p) const
+{
+    QCPAxisRect *r = clipAxisRect();
+    return {r->axis(QCPAxis::atBottom)->pixelToCoord(p.x()), r->axis(QCPAxis::atLeft)->pixelToCoord(p.y())};
+}
+
+double LineRoi::selectTest(const QPointF &pos, bool onlySelectable, QVariant *details) const
+{
+    if (onlySelectable && !mSelectable)
+        return -1;
+    const QPointF a = toPixels(m_a), b = toPixels(m_b);
+    auto within = [&](QPointF h) { return std::hypot(h.x() - pos.x(), h.y() - pos.y()) <= kHandle + 1; };
+    Grab grab = within(a) ? Grab::A : within(b) ? Grab::B : Grab::None;
+    if (grab == Grab::None && segmentDistance(pos, a, b) < mParentPlot->selectionTolerance())
+        grab = Grab::Both;
+    if (details)
+        *details = int(grab);
+    return grab == Grab::None ? -1 : segmentDistance(pos, a, b);
+}
+
+void LineRoi::mousePressEvent(QMouseEvent *event, const QVariant &details)
+{
+    tvn::guarded(QStringLiteral("region drag"), [&] {
+        m_grab = event->button() == Qt::LeftButton ? Grab(details.toInt()) : Grab::None;
+        if (m_grab == Grab::None) {
+            event->ignore();
+            return;
+        }
+        m_grabA = m_a;
+        m_grabB = m_b;
+        m_grabCoord = toCoords(event->position());
+        event->accept();
+    });
+}
+
+void LineRoi::mouseMoveEvent(QMouseEvent *event, const QPointF &)
+{
+    tvn::guarded(QStringLiteral("region drag"), [&] {
+        const QPointF d = toCoords(event->position()) - m_grabCoord;
+        switch (m_grab) {
+        case Grab::A:
+            setEnds(m_grabA + d, m_b);
+            break;
+        case Grab::B:
+            setEnds(m_a, m_grabB + d);
+            break;
+        case Grab::Both:
+            setEnds(m_grabA + d, m_grabB + d);
+            break;
+        case Grab::None:
+            return;
+        }
+        layer()->replot();
+    });
+}
+
+void LineRoi::mouseReleaseEvent(QMouseEvent *, const QPointF &)
+{
+    if (m_grab != Grab::None) {
+        m_grab = Grab::None;
+        emit regionChangeFinished(this);
+    }
+}
+
+void LineRoi::draw(QCPPainter *painter)
+{
+    tvn::guarded(QStringLiteral("draw"), [&] {
+        const QPointF a = toPixels(m_a), b = toPixels(m_b);
+        painter->setPen(m_pen);
+        painter->drawLine(QLineF(a, b));
+        painter->setBrush(m_pen.color());
+        painter->drawEllipse(a, kHandle, kHandle);
+        painter->drawEllipse(b, kHandle, kHandle);
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A rectangular region of interest over an image: position (its first corner), size and angle
-// (degrees, anticlockwise about the position), in axis coordinates. Dragging the inside moves
+// Regions of interest over an image, on the view's item layer. A rectangular one over an image: position (its first
+// corner), size and angle (degrees, anticlockwise about the position), in axis coordinates. Dragging the inside moves
 // it, the handle at the far corner resizes it and the one at the corner above the position turns
 // it. Changes are signalled only when the state really changes.
 #include <vector>
@@ -69,6 +69,44 @@ private:
     Grab m_grab = Grab::None;
     RoiState m_grabState;
     QPointF m_grabCoord;
+};
+
+// A line segment over an image with a handle at each end; dragging the line between them moves
+// both ends.
+class LineRoi : public QCPAbstractItem {
+    Q_OBJECT
+public:
+    LineRoi(QCustomPlot *plot, QPointF a, QPointF b);
+
+    std::pair<QPointF, QPointF> ends() const { return {m_a, m_b}; }
+    void setEnds(QPointF a, QPointF b);
+    void setPen(const QPen &pen) { m_pen = pen; }
+
+    // The image's samples along the line, one per image pixel of its length (nearest pixel to
+    // each step's centre, NaN off the image).
+    std::vector<double> readOut(ImageItem &image) const;
+
+    double selectTest(const QPointF &pos, bool onlySelectable, QVariant *details = nullptr) const override;
+
+signals:
+    void regionChanged(tvn::fastview::LineRoi *roi);
+    void regionChangeFinished(tvn::fastview::LineRoi *roi);
+
+protected:
+    void draw(QCPPainter *painter) override;
+    void mousePressEvent(QMouseEvent *event, const QVariant &details) override;
+    void mouseMoveEvent(QMouseEvent *event, const QPointF &startPos) override;
+    void mouseReleaseEvent(QMouseEvent *event, const QPointF &startPos) override;
+
+private:
+    enum class Grab { None, A, B, Both };
+    QPointF toPixels(QPointF coord) const;
+    QPointF toCoords(QPointF pixels) const;
+
+    QPointF m_a, m_b;
+    QPen m_pen{QColor(255, 255, 0), 1};
+    Grab m_grab = Grab::None;
+    QPointF m_grabA, m_grabB, m_grabCoord;
 };
 
 }  // namespace tvn::fastview

@@ -128,3 +128,22 @@ TEST(LevelHistogram, CountsTheImageAndTiesItsLevelsToTheRegion)
     image->setLevels(1, 2);  // no longer followed
     EXPECT_EQ(h.levelRegion()->region(), std::make_pair(2.0, 4.0));
 }
+
+TEST(LineRoi, ReadsOutTheImageAlongIt)
+{
+    View view(200, 200);
+    auto *image = new ImageItem(&view.plot);
+    std::vector<float> v(12);  // 4 wide, 3 high: value = 10 * row + column
+    for (int i = 0; i < 12; ++i)
+        v[std::size_t(i)] = float(10 * (i / 4) + i % 4);
+    image->setImage(SampleSource(std::span<const float>(v), nullptr), 4, 3);
+    auto *line = new LineRoi(&view.plot, {0, 1.5}, {4, 1.5});
+    EXPECT_EQ(line->readOut(*image), (std::vector<double>{10, 11, 12, 13}));
+    line->setEnds({0.5, 0}, {0.5, 3});  // down the first column
+    EXPECT_EQ(line->readOut(*image), (std::vector<double>{0, 10, 20}));
+    line->setEnds({3, 2.5}, {6, 2.5});  // leaves the image after one pixel
+    const std::vector<double> out = line->readOut(*image);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0], 23);
+    EXPECT_TRUE(std::isnan(out[1]) && std::isnan(out[2]));
+}

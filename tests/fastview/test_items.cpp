@@ -282,3 +282,25 @@ TEST(RectRoi, HandlesMoveSizeAndTurn)
     roi->setState(roi->state());
     EXPECT_EQ(changes, before);
 }
+
+TEST(LineRoi, EndsAndLineDrag)
+{
+    ItemView v;
+    v.plot.yAxis->setRange(0, 10);
+    auto *line = new LineRoi(&v.plot, {2, 2}, {6, 6});
+    v.plot.replot();
+    int changes = 0;
+    QObject::connect(line, &LineRoi::regionChanged, [&] { ++changes; });
+    auto near = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()) < 0.1; };
+    v.drag(v.at(6, 6), {v.at(8, 5)});  // the second end alone
+    EXPECT_TRUE(near(line->ends().first, {2, 2}));
+    EXPECT_TRUE(near(line->ends().second, {8, 5}));
+    v.drag(v.at(5, 3.5), {v.at(6, 4.5)});  // the line between: both ends
+    EXPECT_TRUE(near(line->ends().first, {3, 3}));
+    EXPECT_TRUE(near(line->ends().second, {9, 6}));
+    EXPECT_EQ(changes, 2);
+    const QCPRange before = v.plot.xAxis->range();
+    v.drag(v.at(1, 8), {v.at(1.5, 8)});  // away from the line: the view pans, the line stays
+    EXPECT_EQ(changes, 2);
+    EXPECT_NE(v.plot.xAxis->range(), before);
+}
