@@ -1,8 +1,9 @@
 #pragma once
-// Regions of interest over an image, on the view's item layer. A rectangular one over an image: position (its first
-// corner), size and angle (degrees, anticlockwise about the position), in axis coordinates. Dragging the inside moves
-// it, the handle at the far corner resizes it and the one at the corner above the position turns
-// it. Changes are signalled only when the state really changes.
+// Regions of interest over an image, on the view's item layer, in axis coordinates. A rectangle
+// has a position (its first corner), a size and an angle (degrees, anticlockwise about the
+// position): dragging the inside moves it, the handle at the far corner sizes it and the one at
+// the corner above the position turns it. Changes are signalled only when the state really
+// changes.
 #include <vector>
 
 #include <QPointF>
