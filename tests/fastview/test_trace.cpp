@@ -4,7 +4,10 @@
 #include <limits>
 #include <random>
 
+#include <QElapsedTimer>
 #include <QWheelEvent>
+
+#include "base/executor.h"
 
 #include "fastview/pyramid.h"
 #include "viewfixture.h"
@@ -181,6 +184,38 @@ TEST(TraceCurve, RebuildsThePyramidOnlyForNewData)
     (*data)[500] = 99.f;  // written in place: the owner says so with a new version
     view.curve->setSamples(source, 20, 2);
     EXPECT_EQ(view.curve->pyramid()->total().max, 99.0);
+}
+
+// The pyramid of a long channel is built on a job and handed to the curve when the job ends.
+TEST(TraceCurve, TakesAPyramidBuiltOnAJob)
+{
+    View view(300, 100);
+    auto data = std::make_shared<const std::vector<float>>(noise(2'000'000, 9));
+    auto built = std::make_shared<std::shared_ptr<const MinMaxPyramid>>();
+    QObject owner;
+    bool ended = false;
+    tvn::Job *job = tvn::startJob(
+        "pyramid",
+        [data, built](tvn::JobContext &) {
+            *built = std::make_shared<const MinMaxPyramid>(SampleSource(std::span<const float>(*data), data));
+            return QVariant();
+        },
+        &owner);
+    QObject::connect(job, &tvn::Job::ended, [&](tvn::Job::Status status) {
+        ASSERT_EQ(status, tvn::Job::Status::Finished);
+        view.curve->setSamples(*built, 1000);
+        ended = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && clock.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(view.curve->samples().size(), data->size());
+    EXPECT_EQ(view.curve->pyramid()->total().max, *std::max_element(data->begin(), data->end()));
+    view.plot.autoRange();
+    view.render();
+    EXPECT_EQ(view.curve->lastDrawMode(), TraceCurve::DrawMode::Columns);
 }
 
 TEST(TraceCurve, IndexRangeHoldsTheSamplesInside)
