@@ -184,8 +184,8 @@ MarkerPath markerPath(const QVariant &marker, double size)
     case '4': {
         const double rot = c == '1' ? 180 : c == '2' ? 0 : c == '3' ? 90 : -90;
         p = transformed(segments({{QPointF(0, 0), QPointF(0, h)},
-                                  {QPointF(0, 0), QPointF(-h * 0.866, -h * 0.5)},
-                                  {QPointF(0, 0), QPointF(h * 0.866, -h * 0.5)}}),
+                                  {QPointF(0, 0), QPointF(-h * 0.8, -h * 0.5)},
+                                  {QPointF(0, 0), QPointF(h * 0.8, -h * 0.5)}}),
                         rot);
         mp.filled = false;
         break;
@@ -217,14 +217,11 @@ MarkerPath markerPath(const QVariant &marker, double size)
         p = segments({{QPointF(-h, -h), QPointF(h, h)}, {QPointF(-h, h), QPointF(h, -h)}});
         mp.filled = false;
         break;
-    case 'D': {
-        const double d = h * std::sqrt(2.0) * 0.5 * std::sqrt(2.0);
-        p = polygonPath({{0, d}, {-d, 0}, {0, -d}, {d, 0}});
-        break;
-    }
+    case 'D':
     case 'd': {
-        const double d = h;
-        p = polygonPath({{0, d}, {-0.6 * d, 0}, {0, -d}, {0.6 * d, 0}});
+        // a square of side `size` turned by 45 degrees; the thin one is narrowed to 0.6
+        const double d = h * std::sqrt(2.0), w = c == 'd' ? 0.6 * d : d;
+        p = polygonPath({{0, d}, {-w, 0}, {0, -d}, {w, 0}});
         break;
     }
     case '|':
@@ -238,9 +235,13 @@ MarkerPath markerPath(const QVariant &marker, double size)
     case 'P':
         p = thickPlus(h);
         break;
-    case 'X':
-        p = transformed(thickPlus(h), 45);
+    case 'X': {
+        // a cross on the diagonals whose arm ends are cut square to the marker box
+        const double a = h / 2;
+        p = polygonPath(
+            {{-a, -h}, {0, -a}, {a, -h}, {h, -a}, {a, 0}, {h, a}, {a, h}, {0, a}, {-a, h}, {-h, a}, {-a, 0}, {-h, -a}});
         break;
+    }
     default:
         throw ValueError(QStringLiteral("Unrecognized marker style '%1'").arg(s));
     }

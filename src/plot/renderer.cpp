@@ -416,6 +416,104 @@ Bbox textExtent(double x, double y, const QString &text, const FontProperties &f
     return box;
 }
 
+namespace {
+
+constexpr std::size_t kSimplifyMinPoints = 128;
+constexpr double kSimplifyTolerance = 1.0 / 9.0;  // device pixels
+constexpr int kChunk = 1 << 16;
+constexpr int kPiece = 64;
+
+// Streams vertices and merges runs that stay within `tol` of the direction set by the run's
+// first segment; a run is replaced by its farthest forward point and, when the path turned
+// back along the same line, its farthest backward point, so spikes keep their full height.
+class PolylineSimplifier {
+public:
+    explicit PolylineSimplifier(double tol) : m_tol2(tol * tol) {}
+
+    template <class Sink> void add(double x, double y, Sink &&out)
+    {
+        if (!m_started) {
+            out(x, y);
+            m_ox = m_lx = x;
+            m_oy = m_ly = y;
+            m_started = true;
+            m_haveDir = false;
+            return;
+        }
+        if (!m_haveDir) {
+            const double dx = x - m_ox, dy = y - m_oy, d2 = dx * dx + dy * dy;
+            if (d2 == 0)
+                return;
+            startRun(x, y, dx, dy, d2);
+            return;
+        }
+        const double vx = x - m_ox, vy = y - m_oy;
+        const double dot = vx * m_dx + vy * m_dy;
+        const double para2 = dot * dot / m_d2;
+        const double perp2 = vx * vx + vy * vy - para2;
+        if (perp2 < m_tol2) {
+            if (dot > 0) {
+                if (para2 > m_fwd2) {
+                    m_fwd2 = para2;
+                    m_fx = x;
+                    m_fy = y;
+                }
+            } else if (para2 > m_back2) {
+                m_back2 = para2;
+                m_bx = x;
+                m_by = y;
+            }
+            m_lx = x;
+            m_ly = y;
+            return;
+        }
+        emitRun(out);
+        // the next run starts at the last vertex of this one
+        m_ox = m_lx;
+        m_oy = m_ly;
+        if (m_lx != m_fx || m_ly != m_fy)
+            out(m_lx, m_ly);
+        const double dx = x - m_ox, dy = y - m_oy;
+        startRun(x, y, dx, dy, dx * dx + dy * dy);
+    }
+
+    template <class Sink> void finish(Sink &&out)
+    {
+        if (m_started && m_haveDir) {
+            emitRun(out);
+            if (m_lx != m_fx || m_ly != m_fy)
+                out(m_lx, m_ly);
+        }
+        m_started = false;
+    }
+
+private:
+    void startRun(double x, double y, double dx, double dy, double d2)
+    {
+        m_dx = dx;
+        m_dy = dy;
+        m_d2 = d2;
+        m_fx = m_lx = x;
+        m_fy = m_ly = y;
+        m_fwd2 = d2;
+        m_back2 = 0;
+        m_haveDir = d2 > 0;
+    }
+    template <class Sink> void emitRun(Sink &&out)
+    {
+        if (m_back2 > 0)
+            out(m_bx, m_by);
+        out(m_fx, m_fy);
+    }
+
+    double m_tol2;
+    bool m_started = false, m_haveDir = false;
+    double m_ox = 0, m_oy = 0, m_dx = 0, m_dy = 0, m_d2 = 0;
+    double m_fx = 0, m_fy = 0, m_fwd2 = 0, m_bx = 0, m_by = 0, m_back2 = 0, m_lx = 0, m_ly = 0;
+};
+
+}  // namespace
+
 Renderer::Renderer(QPainter *painter, double width, double height, double dpi, bool vector)
     : m_p(painter), m_w(width), m_h(height), m_dpi(dpi), m_vector(vector)
 {
@@ -489,9 +587,17 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
     m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
     m_p->setPen(makePen(gc));
     m_p->setBrush(Qt::NoBrush);
-    const bool reduce = n > 4096 && gc.dashes.empty();
+    // Long lines are simplified as the reference library does: a vertex that stays within a
+    // ninth of a device pixel of the line being extended is merged into it, so the simplified
+    // path covers the same pixels (and vector output keeps every visible detail).
+    const bool reduce = n >= kSimplifyMinPoints;
+    PolylineSimplifier simp(kSimplifyTolerance);
     QPolygonF poly;
-    poly.reserve(int(std::min<std::size_t>(n, 1u << 16)));
+    poly.reserve(int(std::min<std::size_t>(n, kChunk + 1)));
+    // Raster output strokes opaque lines in short pieces: the rasterizer's cost grows with the
+    // edges crossing each scan line, so one long zigzag is far slower than its pieces. Pieces
+    // overlap by one segment so that every join is drawn.
+    const bool pieces = !m_vector && gc.color.alpha() == 255 && gc.dashes.empty();
     auto flush = [&]() {
         if (poly.size() > 1)
             m_p->drawPolyline(poly);
@@ -499,82 +605,37 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
             m_p->drawPoint(poly[0]);
         poly.clear();
     };
-    // Pixel-column reduction: for every run of points inside one column keep the first, the
-    // lowest, the highest and the last, in the order they occur.
-    long long col = std::numeric_limits<long long>::min();
-    double firstY = 0, lastY = 0, minY = 0, maxY = 0, colX = 0, minX = 0, maxX = 0, lastX = 0;
-    std::size_t minI = 0, maxI = 0, count = 0;
-    auto emitColumn = [&]() {
-        if (count == 0)
-            return;
-        // all points of a column share one x: that of its largest excursion, so that a spike
-        // is drawn upright where it is
-        const double cx = count == 1 ? colX : std::fabs(maxY - firstY) >= std::fabs(minY - firstY) ? maxX : minX;
-        poly << QPointF(cx, m_h - firstY);
-        if (count > 1) {
-            if (minI < maxI) {
-                poly << QPointF(cx, m_h - minY) << QPointF(cx, m_h - maxY);
-            } else {
-                poly << QPointF(cx, m_h - maxY) << QPointF(cx, m_h - minY);
-            }
-            poly << QPointF(cx, m_h - lastY);
+    auto push = [&](double px, double py) {
+        poly << QPointF(px, m_h - py);
+        if (pieces && poly.size() >= kPiece) {
+            const QPointF a = poly[poly.size() - 2], b = poly.back();
+            flush();
+            poly << a << b;
+        } else if (poly.size() >= kChunk) {
+            const QPointF last = poly.back();
+            flush();
+            poly << last;
         }
-        (void)lastX;
-        count = 0;
     };
     for (std::size_t i = 0; i < n; ++i) {
         const double px = ma * xin[i] + mc * yin[i] + me, py = mb * xin[i] + md * yin[i] + mf;
         if (!std::isfinite(px) || !std::isfinite(py)) {
             if (reduce)
-                emitColumn();
+                simp.finish(push);
             flush();
-            col = std::numeric_limits<long long>::min();
             continue;
         }
         bx0 = std::min(bx0, px);
         bx1 = std::max(bx1, px);
         by0 = std::min(by0, py);
         by1 = std::max(by1, py);
-        if (!reduce) {
-            poly << QPointF(px, m_h - py);
-            if (poly.size() >= (1 << 16)) {
-                const QPointF last = poly.back();
-                flush();
-                poly << last;
-            }
-            continue;
-        }
-        const long long c = (long long)std::floor(px);
-        if (c != col) {
-            emitColumn();
-            col = c;
-            colX = minX = maxX = lastX = px;
-            firstY = lastY = minY = maxY = py;
-            minI = maxI = i;
-            count = 1;
-            if (poly.size() >= (1 << 16)) {
-                const QPointF last = poly.back();
-                flush();
-                poly << last;
-            }
-            continue;
-        }
-        lastY = py;
-        lastX = px;
-        if (py < minY) {
-            minY = py;
-            minX = px;
-            minI = i;
-        }
-        if (py > maxY) {
-            maxY = py;
-            maxX = px;
-            maxI = i;
-        }
-        ++count;
+        if (reduce)
+            simp.add(px, py, push);
+        else
+            push(px, py);
     }
     if (reduce)
-        emitColumn();
+        simp.finish(push);
     flush();
     m_p->restore();
     return bx1 >= bx0 ? Bbox{bx0, by0, bx1, by1} : Bbox::null();
@@ -718,6 +779,8 @@ void Renderer::drawImage(const Bbox &b, const QImage &img, const GraphicsContext
     applyClip(gc);
     m_p->setRenderHint(QPainter::SmoothPixmapTransform, false);
     m_p->setRenderHint(QPainter::Antialiasing, false);
+    // PDF output would otherwise embed the image as JPEG and blur every cell edge
+    m_p->setRenderHint(QPainter::LosslessImageRendering, true);
     m_p->drawImage(QRectF(QPointF(b.xmin(), m_h - b.ymax()), QPointF(b.xmax(), m_h - b.ymin())), img);
     m_p->restore();
 }

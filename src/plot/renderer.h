@@ -62,8 +62,8 @@ public:
     double pointsToPixels(double pt) const { return pt * m_dpi / 72.0; }
     QPointF toDevice(double x, double y) const { return {x, m_h - y}; }
 
-    // A polyline through display points; NaN points break it. Long lines are reduced to the
-    // first/min/max/last point of every pixel column, which keeps every peak.
+    // A polyline through display points; NaN points break it. Long lines are simplified: vertices
+    // within a ninth of a device pixel of the line through their neighbours are merged.
     void drawPolyline(const double *x, const double *y, std::size_t n, const GraphicsContext &gc);
     // The same through an affine map applied on the fly; returns the display box of the points.
     Bbox drawPolyline(const double *x, const double *y, std::size_t n, const QTransform &m, const GraphicsContext &gc);

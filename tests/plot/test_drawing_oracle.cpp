@@ -1,0 +1,239 @@
+// Figures drawn by this engine and by Debian's matplotlib from the same data, size and dpi,
+// compared by what a reader sees: the share of inked pixels and their mean colour inside the
+// axes, and in vector output the vertices kept from a long noisy line.
+#include <cmath>
+#include <cstring>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "oracle.h"
+#include "plot/figure.h"
+#include "plot/lines.h"
+#include "plot/rcparams.h"
+
+using namespace tvn::plot;
+
+namespace {
+
+// A noisy current trace with a few blockade steps, as a nanopore recording looks.
+std::vector<double> noisyTrace(std::size_t n)
+{
+    std::vector<double> y(n);
+    uint64_t s = 7;
+    for (std::size_t i = 0; i < n; ++i) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double u = double(s >> 11) / double(1ULL << 53) - 0.5;
+        const bool blocked = (i / (n / 10)) % 3 == 1;
+        y[i] = (blocked ? 60.0 : 100.0) + 8.0 * u;
+    }
+    return y;
+}
+
+QByteArray rawDoubles(const std::vector<double> &v)
+{
+    return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(double)));
+}
+
+struct Ink {
+    double share = 0;  // inked pixels / pixels
+    double r = 0, g = 0, b = 0;
+};
+
+// Inked pixels (visibly off white) inside the box, in image pixels, and their mean colour.
+Ink inkIn(const QImage &src, const QRect &box)
+{
+    const QImage img = src.convertToFormat(QImage::Format_RGB32);
+    Ink k;
+    std::size_t inked = 0, total = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            ++total;
+            if (qRed(p) + qGreen(p) + qBlue(p) > 3 * 245)
+                continue;
+            ++inked;
+            k.r += qRed(p);
+            k.g += qGreen(p);
+            k.b += qBlue(p);
+        }
+    k.share = total ? double(inked) / double(total) : 0;
+    if (inked) {
+        k.r /= double(inked);
+        k.g /= double(inked);
+        k.b /= double(inked);
+    }
+    return k;
+}
+
+// The axes interior in image pixels, a few pixels inside the spines.
+QRect interior(Axes *ax, const QImage &img)
+{
+    const Bbox p = ax->position();
+    const int w = img.width(), h = img.height();
+    return QRect(QPoint(int(std::ceil(p.x0 * w)) + 3, int(std::ceil((1 - p.y1) * h)) + 3),
+                 QPoint(int(std::floor(p.x1 * w)) - 3, int(std::floor((1 - p.y0) * h)) - 3));
+}
+
+// Where the drawings are kept for a look by eye: $TVN_DRAWING_DIR, else a temporary folder.
+QString drawingDir(QTemporaryDir &tmp)
+{
+    const QString keep = qEnvironmentVariable("TVN_DRAWING_DIR");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        return keep;
+    }
+    return tmp.path();
+}
+
+const char *kTraceScript = R"PY(
+import sys, numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+out, dpi, lw, fmt = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
+y = np.frombuffer(sys.stdin.buffer.read(), dtype=float)
+fig, ax = plt.subplots(dpi=dpi)
+ax.plot(np.arange(y.size, dtype=float), y, lw=lw)
+fig.savefig(out, format=fmt)
+)PY";
+
+// Vertices of the longest polyline or path in an SVG text.
+std::size_t longestSvgLine(const QString &svg)
+{
+    std::size_t best = 0;
+    static const QRegularExpression attr(QStringLiteral("(?:points|d)=\"([^\"]*)\""));
+    static const QRegularExpression number(QStringLiteral("-?[0-9.]+(?:e-?[0-9]+)?"));
+    for (auto it = attr.globalMatch(svg); it.hasNext();) {
+        const QString body = it.next().captured(1);
+        std::size_t numbers = 0;
+        for (auto m = number.globalMatch(body); m.hasNext(); m.next())
+            ++numbers;
+        best = std::max(best, numbers / 2);
+    }
+    return best;
+}
+
+}  // namespace
+
+// A 10^6-point noisy trace must look the same as the full path: as much ink in the same
+// colour at screen and print resolutions and line widths.
+TEST(DrawingOracle, DenseTraceInkAndColourMatch)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    const std::vector<double> y = noisyTrace(1000000);
+    std::vector<double> x(y.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = double(i);
+    QTemporaryDir tmp;
+    const QString dir = drawingDir(tmp);
+    struct Case {
+        double dpi, lw;
+    };
+    for (const Case c : {Case{100, 0.8}, Case{100, 2.0}, Case{300, 0.8}, Case{300, 2.0}}) {
+        const QString tag = QStringLiteral("trace_%1dpi_lw%2").arg(c.dpi).arg(c.lw);
+        const QString refPath = dir + "/" + tag + "_ref.png";
+        const auto r = tvn::testing::runPython(
+            kTraceScript, {refPath, QString::number(c.dpi), QString::number(c.lw), QStringLiteral("png")},
+            rawDoubles(y));
+        ASSERT_TRUE(r.ok()) << r.err.toStdString();
+        Figure fig(QSizeF(6.4, 4.8), c.dpi);
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        ax->plot(x, y)->setLinewidth(c.lw);
+        const QImage ours = fig.renderImage();
+        ours.save(dir + "/" + tag + ".png");
+        const QImage ref(refPath);
+        ASSERT_EQ(ours.size(), ref.size()) << tag.toStdString();
+        const QRect box = interior(ax, ours);
+        const Ink a = inkIn(ours, box), b = inkIn(ref, box);
+        SCOPED_TRACE(tag.toStdString() + QStringLiteral(": ink %1 vs %2, colour (%3,%4,%5) vs (%6,%7,%8)")
+                                             .arg(a.share)
+                                             .arg(b.share)
+                                             .arg(a.r, 0, 'f', 0)
+                                             .arg(a.g, 0, 'f', 0)
+                                             .arg(a.b, 0, 'f', 0)
+                                             .arg(b.r, 0, 'f', 0)
+                                             .arg(b.g, 0, 'f', 0)
+                                             .arg(b.b, 0, 'f', 0)
+                                             .toStdString());
+        EXPECT_NEAR(a.share / b.share, 1.0, 0.05);
+        EXPECT_NEAR(a.r, b.r, 5);
+        EXPECT_NEAR(a.g, b.g, 5);
+        EXPECT_NEAR(a.b, b.b, 5);
+        if (qEnvironmentVariableIsSet("TVN_DRAWING_DIR"))
+            std::printf("%s\n", qPrintable(tag + QStringLiteral(": ink %1 vs %2, colour (%3,%4,%5) vs (%6,%7,%8)")
+                                                     .arg(a.share)
+                                                     .arg(b.share)
+                                                     .arg(a.r, 0, 'f', 0)
+                                                     .arg(a.g, 0, 'f', 0)
+                                                     .arg(a.b, 0, 'f', 0)
+                                                     .arg(b.r, 0, 'f', 0)
+                                                     .arg(b.g, 0, 'f', 0)
+                                                     .arg(b.b, 0, 'f', 0)));
+    }
+}
+
+// Vector output keeps the vertices a ninth-of-a-point simplification keeps, not a per-column
+// summary of them.
+TEST(DrawingOracle, DenseTraceVectorVertices)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    const std::vector<double> y = noisyTrace(1000000);
+    std::vector<double> x(y.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = double(i);
+    QTemporaryDir tmp;
+    const QString refPath = tmp.path() + "/ref.svg";
+    const auto r = tvn::testing::runPython(kTraceScript, {refPath, "100", "0.8", "svg"}, rawDoubles(y));
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    QFile f(refPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const std::size_t want = longestSvgLine(QString::fromUtf8(f.readAll()));
+    Figure fig(QSizeF(6.4, 4.8), 100);
+    fig.addSubplot(1, 1, 1)->plot(x, y)->setLinewidth(0.8);
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    fig.savefig(&buf, "svg");
+    const std::size_t got = longestSvgLine(QString::fromUtf8(buf.data()));
+    EXPECT_NEAR(double(got) / double(want), 1.0, 0.15) << got << " vertices against " << want;
+}
+
+// Every marker's outline box at the default size, against the library's marker paths.
+TEST(DrawingOracle, MarkerBoxes)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    const char *code = R"PY(
+import json
+from matplotlib.markers import MarkerStyle
+out = {}
+for m in [".", "o", "v", "^", "<", ">", "1", "2", "3", "4", "8", "s", "p", "*", "h", "H", "+", "x",
+          "D", "d", "|", "_", "P", "X"]:
+    ms = MarkerStyle(m)
+    e = ms.get_path().transformed(ms.get_transform()).get_extents()
+    out[m] = [6 * e.x0, 6 * e.y0, 6 * e.x1, 6 * e.y1]
+print(json.dumps(out))
+)PY";
+    const auto r = tvn::testing::runPython(code);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject ref = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    ASSERT_FALSE(ref.isEmpty());
+    for (auto it = ref.begin(); it != ref.end(); ++it) {
+        const QRectF b = markerPath(it.key(), 6.0).path.boundingRect();
+        const QJsonArray w = it.value().toArray();
+        SCOPED_TRACE("marker " + it.key().toStdString());
+        EXPECT_NEAR(b.left(), w[0].toDouble(), 0.01);
+        EXPECT_NEAR(b.top(), w[1].toDouble(), 0.01);
+        EXPECT_NEAR(b.right(), w[2].toDouble(), 0.01);
+        EXPECT_NEAR(b.bottom(), w[3].toDouble(), 0.01);
+    }
+}
