@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QImage>
 
+#include "base/executor.h"
+
 namespace tvn::plot {
 
 namespace {
@@ -421,7 +423,8 @@ namespace {
 constexpr std::size_t kSimplifyMinPoints = 128;
 constexpr double kSimplifyTolerance = 1.0 / 9.0;  // device pixels
 constexpr int kChunk = 1 << 16;
-constexpr int kPiece = 64;
+constexpr int kPiece = 16;
+constexpr std::size_t kBandVertices = 8192;  // fewer vertices are stroked on the calling thread
 
 // Streams vertices and merges runs that stay within `tol` of the direction set by the run's
 // first segment; a run is replaced by its farthest forward point and, when the path turned
@@ -592,12 +595,14 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
     // path covers the same pixels (and vector output keeps every visible detail).
     const bool reduce = n >= kSimplifyMinPoints;
     PolylineSimplifier simp(kSimplifyTolerance);
+    // Raster output strokes long opaque lines in short pieces: the rasterizer's cost grows with
+    // the edges crossing each scan line, so one long zigzag is far slower than its pieces.
+    // Pieces overlap by one segment so that every join is drawn.
+    const bool pieces = !m_vector && gc.color.alpha() == 255 && gc.dashes.empty() && m_p->transform().isIdentity();
     QPolygonF poly;
-    poly.reserve(int(std::min<std::size_t>(n, kChunk + 1)));
-    // Raster output strokes opaque lines in short pieces: the rasterizer's cost grows with the
-    // edges crossing each scan line, so one long zigzag is far slower than its pieces. Pieces
-    // overlap by one segment so that every join is drawn.
-    const bool pieces = !m_vector && gc.color.alpha() == 255 && gc.dashes.empty();
+    std::vector<QPointF> verts;  // pieces: every vertex, a NaN point between runs
+    if (!pieces)
+        poly.reserve(int(std::min<std::size_t>(n, kChunk + 1)));
     auto flush = [&]() {
         if (poly.size() > 1)
             m_p->drawPolyline(poly);
@@ -606,15 +611,23 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
         poly.clear();
     };
     auto push = [&](double px, double py) {
+        if (pieces) {
+            verts.emplace_back(px, m_h - py);
+            return;
+        }
         poly << QPointF(px, m_h - py);
-        if (pieces && poly.size() >= kPiece) {
-            const QPointF a = poly[poly.size() - 2], b = poly.back();
-            flush();
-            poly << a << b;
-        } else if (poly.size() >= kChunk) {
+        if (poly.size() >= kChunk) {
             const QPointF last = poly.back();
             flush();
             poly << last;
+        }
+    };
+    auto breakRun = [&]() {
+        if (pieces) {
+            if (!verts.empty() && !std::isnan(verts.back().x()))
+                verts.emplace_back(std::nan(""), std::nan(""));
+        } else {
+            flush();
         }
     };
     for (std::size_t i = 0; i < n; ++i) {
@@ -622,7 +635,7 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
         if (!std::isfinite(px) || !std::isfinite(py)) {
             if (reduce)
                 simp.finish(push);
-            flush();
+            breakRun();
             continue;
         }
         bx0 = std::min(bx0, px);
@@ -636,9 +649,94 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
     }
     if (reduce)
         simp.finish(push);
+    if (pieces)
+        strokePieces(verts, gc);
     flush();
     m_p->restore();
     return bx1 >= bx0 ? Bbox{bx0, by0, bx1, by1} : Bbox::null();
+}
+
+// Strokes runs of device points (NaN points separate runs) in short overlapping pieces. Long
+// lines are cut into bands of consecutive vertices, each stroked on the executor into its own
+// layer covering the band's box; the layers are then laid over the device in order, which gives
+// the pixels of drawing the pieces one after the other.
+void Renderer::strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc)
+{
+    const QPen pen = makePen(gc);
+    auto strokeRange = [&](QPainter &p, std::size_t begin, std::size_t end) {
+        QPolygonF piece;
+        piece.reserve(kPiece);
+        auto flush = [&]() {
+            if (piece.size() > 1)
+                p.drawPolyline(piece);
+            else if (piece.size() == 1 && gc.cap != Qt::FlatCap)
+                p.drawPoint(piece[0]);
+            piece.clear();
+        };
+        for (std::size_t i = begin; i < end; ++i) {
+            if (std::isnan(v[i].x())) {
+                flush();
+                continue;
+            }
+            piece << v[i];
+            if (piece.size() >= kPiece) {
+                const QPointF a = piece[piece.size() - 2], b = piece.back();
+                flush();
+                piece << a << b;
+            }
+        }
+        flush();
+    };
+    const std::size_t bands = std::min<std::size_t>(v.size() / kBandVertices, 4 * tvn::Executor::threadCount());
+    if (bands < 2) {
+        strokeRange(*m_p, 0, v.size());
+        return;
+    }
+    struct Layer {
+        QImage image;
+        QPoint origin;
+    };
+    std::vector<Layer> layers(bands);
+    const double pad = std::ceil(pen.widthF()) + 2;
+    const QRect device(0, 0, int(std::ceil(m_w)), int(std::ceil(m_h)));
+    const QRect clip = m_p->hasClipping() ? m_p->clipBoundingRect().toAlignedRect() & device : device;
+    const bool aa = m_p->testRenderHint(QPainter::Antialiasing);
+    tvn::parallelFor(bands, 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            // each band starts one vertex early so that the joint between bands is drawn
+            const std::size_t begin = b * v.size() / bands, end = (b + 1) * v.size() / bands;
+            const std::size_t from = begin > 0 ? begin - 1 : 0;
+            double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+            for (std::size_t i = from; i < end; ++i) {
+                if (std::isnan(v[i].x()))
+                    continue;
+                x0 = std::min(x0, v[i].x());
+                x1 = std::max(x1, v[i].x());
+                y0 = std::min(y0, v[i].y());
+                y1 = std::max(y1, v[i].y());
+            }
+            if (x1 < x0)
+                continue;
+            const QRect box = QRect(QPoint(int(std::floor(x0 - pad)), int(std::floor(y0 - pad))),
+                                    QPoint(int(std::ceil(x1 + pad)), int(std::ceil(y1 + pad)))) &
+                              clip;
+            if (box.isEmpty())
+                continue;
+            Layer &l = layers[b];
+            l.origin = box.topLeft();
+            l.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+            l.image.fill(Qt::transparent);
+            QPainter p(&l.image);
+            p.setRenderHint(QPainter::Antialiasing, aa);
+            p.translate(-l.origin);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            strokeRange(p, from, end);
+        }
+    });
+    for (const Layer &l : layers)
+        if (!l.image.isNull())
+            m_p->drawImage(l.origin, l.image);
 }
 
 void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill)

@@ -82,6 +82,7 @@ public:
 
 private:
     QPen makePen(const GraphicsContext &gc) const;
+    void strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc);
     void applyClip(const GraphicsContext &gc);
     QPainter *m_p;
     double m_w, m_h, m_dpi;
