@@ -141,7 +141,8 @@ public:
             if (c == '^' || c == '_') {
                 ++m_i;
                 const bool sup = c == '^';
-                parseAtom(style, scale * 0.7, rise + (sup ? 0.42 : -0.2) * scale, out);
+                // the library's shifts for its default maths font, in em of the nucleus
+                parseAtom(style, scale * 0.7, rise + (sup ? 0.383 : -0.164) * scale, out);
                 continue;
             }
             parseAtom(style, scale, rise, out);
@@ -296,16 +297,15 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
     (void)lineHeight;
     for (const QString &text : lines) {
         Line line;
-        line.ascent = lpAscent;
-        line.descent = lpDescent;
+        double inkAscent = 0, inkDescent = 0;
         double x = 0;
         auto addRun = [&](const QString &t, const QFont &f, double rise) {
             const QFontMetricsF m(f, device);
             line.runs.push_back({t, f, x, rise});
             const QRectF ink = m.tightBoundingRect(t);
             if (!ink.isEmpty()) {
-                line.ascent = std::max(line.ascent, rise - ink.top());
-                line.descent = std::max(line.descent, ink.bottom() - rise);
+                inkAscent = std::max(inkAscent, rise - ink.top());
+                inkDescent = std::max(inkDescent, ink.bottom() - rise);
             }
             x += m.horizontalAdvance(t);
         };
@@ -326,6 +326,11 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
                 addRun(a.text, styled(base, a.style, a.scale), a.rise * em);
             }
         }
+        // As the library measures a line: its height is that of its ink or of "lp", whichever is
+        // taller, and its descent the deeper of the two; the ascent is what remains. Ink reaching
+        // above that (a superscript) sticks out of the box, where the library draws it too.
+        line.descent = std::max(inkDescent, lpDescent);
+        line.ascent = std::max(inkAscent + inkDescent, lpAscent + lpDescent) - line.descent;
         line.width = x;
         lay.width = std::max(lay.width, x);
         laid.push_back(std::move(line));
@@ -395,7 +400,8 @@ void alignBox(const TextLayout &lay, double rotation, const QString &ha, const Q
     else if (va == "baseline")
         dy = -(s * 0 + c * lay.descent);
     else if (va == "center_baseline")
-        dy = -(ymin + ymax) / 2 + (c * lay.descent) / 2;
+        // the middle of the part above the baseline sits on the anchor
+        dy = -(ymin + ymax) / 2 - (c * lay.descent) / 2;
     else
         dy = -ymin;
     box = {ax + xmin + dx, ay + ymin + dy, ax + xmax + dx, ay + ymax + dy};

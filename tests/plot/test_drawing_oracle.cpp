@@ -19,6 +19,8 @@
 #include "plot/figure.h"
 #include "plot/lines.h"
 #include "plot/rcparams.h"
+#include "plot/renderer.h"
+#include "plot/text.h"
 
 using namespace tvn::plot;
 
@@ -236,4 +238,83 @@ print(json.dumps(out))
         EXPECT_NEAR(b.right(), w[2].toDouble(), 0.01);
         EXPECT_NEAR(b.bottom(), w[3].toDouble(), 0.01);
     }
+}
+
+// Tick-label boxes in pixels after drawing: y labels centred on their tick by the text above the
+// baseline, 10^n labels on a log axis hanging from the axis by their top.
+TEST(DrawingOracle, TickLabelBoxes)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const char *code = R"PY(
+import json
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+out = {}
+for dpi in (100, 300):
+    for log in (False, True):
+        fig, ax = plt.subplots(dpi=dpi)
+        if log:
+            ax.plot([1, 1e5], [0.5, 2.5]); ax.set_xscale("log")
+        else:
+            ax.plot([0, 1], [-1, 1])
+        fig.canvas.draw()
+        r = fig.canvas.get_renderer()
+        def boxes(labels):
+            return {t.get_text(): list(t.get_window_extent(r).extents) for t in labels if t.get_text()}
+        out["%d %s" % (dpi, log)] = {"x": boxes(ax.get_xticklabels()), "y": boxes(ax.get_yticklabels())}
+        plt.close(fig)
+print(json.dumps(out))
+)PY";
+    const auto r = tvn::testing::runPython(code);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject ref = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    for (const double dpi : {100.0, 300.0})
+        for (const bool log : {false, true}) {
+            Figure fig(QSizeF(6.4, 4.8), dpi);
+            Axes *ax = fig.addSubplot(1, 1, 1);
+            if (log) {
+                ax->plot({1, 1e5}, {0.5, 2.5});
+                ax->setXscale("log");
+            } else {
+                ax->plot({0, 1}, {-1, 1});
+            }
+            const QImage drawn = fig.renderImage();
+            const QString key = QStringLiteral("%1 %2").arg(dpi).arg(log ? "True" : "False");
+            if (qEnvironmentVariableIsSet("TVN_DRAWING_DIR"))
+                drawn.save(qEnvironmentVariable("TVN_DRAWING_DIR") +
+                           QStringLiteral("/ticks_%1_%2.png").arg(dpi).arg(log ? "log" : "lin"));
+            const QJsonObject want = ref[key].toObject();
+            const double tol = dpi / 100.0;
+            for (const char *which : {"x", "y"}) {
+                const QJsonObject labels = want[which].toObject();
+                Axis &axis = *which == 'x' ? ax->xaxis() : ax->yaxis();
+                std::size_t matched = 0;
+                for (const Tick &t : axis.majorTicks()) {
+                    const QString text = mathToPlain(t.label1->text());
+                    QString refKey;
+                    for (auto it = labels.begin(); it != labels.end(); ++it)
+                        if (mathToPlain(it.key()) == text)
+                            refKey = it.key();
+                    // the library also measures the labels of ticks outside the view, which are not drawn
+                    const Bbox b = t.label1->windowExtent();
+                    if (refKey.isEmpty() || !t.label1->visible() || !(b.width() > 0))
+                        continue;
+                    ++matched;
+                    const QJsonArray w = labels[refKey].toArray();
+                    SCOPED_TRACE(key.toStdString() + " " + which + " label " + text.toStdString());
+                    // At screen resolution the library pads its maths image to whole pixels, so
+                    // there only the top, where the label hangs from, is comparable.
+                    if (log && *which == 'x' && dpi < 200) {
+                        EXPECT_NEAR(b.y1, w[3].toDouble(), tol);
+                    } else {
+                        EXPECT_NEAR((b.y0 + b.y1) / 2, (w[1].toDouble() + w[3].toDouble()) / 2, tol);
+                        EXPECT_NEAR(b.height(), w[3].toDouble() - w[1].toDouble(), tol);
+                    }
+                    EXPECT_NEAR((b.x0 + b.x1) / 2, (w[0].toDouble() + w[2].toDouble()) / 2, tol);
+                }
+                EXPECT_GE(matched, 4u) << key.toStdString() << " " << which;
+            }
+        }
 }
