@@ -128,6 +128,18 @@ TEST(Image, ClippedToTheAxesAndDrawnIntoVectorOutput)
     g.fig.savefig(&pdf, "pdf");
     EXPECT_TRUE(pdf.data().startsWith("%PDF"));
     EXPECT_TRUE(pdf.data().contains("/Image"));
+
+    // A heat map of many colours goes into PDF losslessly: no JPEG blurring its cell edges.
+    ImageFigure h;
+    std::vector<double> cells(63);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = double(i);
+    h.ax->imshow(cells, 7, 9);
+    QBuffer heat;
+    heat.open(QIODevice::WriteOnly);
+    h.fig.savefig(&heat, "pdf");
+    EXPECT_TRUE(heat.data().contains("/Image"));
+    EXPECT_FALSE(heat.data().contains("/DCTDecode"));
 }
 
 TEST(Image, BadArgumentsChangeNothing)
