@@ -123,7 +123,23 @@ struct MathAtom {
     QString text;
     int style = 0;               // 0 roman, 1 italic, 2 bold
     double scale = 1, rise = 0;  // rise in em of the base size
+    bool spaced = false;         // a binary operator or relation: room on both sides
 };
+
+// Binary operators and relations, spaced in math as the library spaces them.
+bool isSpacedSymbol(const QString &t, bool &binary)
+{
+    static const QString binaries =
+        QStringLiteral("+\u2212\u00b1\u2213\u00d7\u00b7\u00f7\u2217\u2218\u2219\u2295\u2297\u2229\u222a\u2227\u2228");
+    static const QString relations =
+        QStringLiteral("=<>"
+                       "\u2264\u2265\u2260\u2248\u223c\u2243\u2261\u221d\u226a\u226b\u2192\u2190\u2194\u21d2\u21d0"
+                       "\u21d4\u2208\u2282\u2283\u2286\u2287\u22a5\u2225");
+    if (t.size() != 1)
+        return false;
+    binary = binaries.contains(t[0]);
+    return binary || relations.contains(t[0]);
+}
 
 class MathParser {
 public:
@@ -154,6 +170,7 @@ private:
     {
         if (m_i >= m_s.size())
             return;
+        const int start = m_i;
         const QChar c = m_s[m_i];
         if (c == '{') {
             ++m_i;
@@ -193,19 +210,33 @@ private:
             const QString sym = it != symbolTable().constEnd() ? *it : "\\" + name;
             // lower-case Greek letters are letters: italic by default, like Latin ones
             const bool greek = sym.size() == 1 && sym[0].unicode() >= 0x3b1 && sym[0].unicode() <= 0x3d5;
-            out.push_back({sym, greek ? (style < 0 ? 1 : style) : 0, scale, rise});
+            push(out, {sym, greek ? (style < 0 ? 1 : style) : 0, scale, rise}, start);
             return;
         }
         ++m_i;
         if (c == ' ')
             return;  // spaces in math are ignored
         if (c == '-') {
-            out.push_back({QString(QChar(0x2212)), 0, scale, rise});
+            push(out, {QString(QChar(0x2212)), 0, scale, rise}, start);
             return;
         }
         // Letters are italic by default in math; digits and signs stay upright.
         const int st = c.isLetter() ? (style < 0 ? 1 : style) : (style == 2 ? 2 : 0);
-        out.push_back({QString(c), st, scale, rise});
+        push(out, {QString(c), st, scale, rise}, start);
+    }
+    // A binary operator with nothing before it in its group is a sign and stays unspaced.
+    void push(std::vector<MathAtom> &out, MathAtom a, int start)
+    {
+        bool binary = false;
+        if (isSpacedSymbol(a.text, binary)) {
+            int k = start - 1;
+            while (k >= 0 && m_s[k] == ' ')
+                --k;
+            const QChar prev = k >= 0 ? m_s[k] : QChar();
+            a.spaced =
+                !binary || !(prev.isNull() || prev == '{' || prev == '(' || prev == '[' || prev == '^' || prev == '_');
+        }
+        out.push_back(std::move(a));
     }
     void groupOrAtom(int style, double scale, double rise, std::vector<MathAtom> &out)
     {
@@ -320,10 +351,15 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
             // merge neighbours of one style, scale and rise into runs
             for (std::size_t k = 0; k < atoms.size();) {
                 MathAtom a = atoms[k++];
-                while (k < atoms.size() && atoms[k].style == a.style && atoms[k].scale == a.scale &&
-                       atoms[k].rise == a.rise)
+                while (!a.spaced && k < atoms.size() && !atoms[k].spaced && atoms[k].style == a.style &&
+                       atoms[k].scale == a.scale && atoms[k].rise == a.rise)
                     a.text += atoms[k++].text;
-                addRun(a.text, styled(base, a.style, a.scale), a.rise * em);
+                const QFont f = styled(base, a.style, a.scale);
+                // operator room: a fifth of the width of "m" on each side
+                const double room = a.spaced ? 0.2 * QFontMetricsF(f, device).horizontalAdvance(QLatin1Char('m')) : 0.0;
+                x += room;
+                addRun(a.text, f, a.rise * em);
+                x += room;
             }
         }
         // As the library measures a line: its height is that of its ink or of "lp", whichever is

@@ -17,6 +17,7 @@
 
 #include "oracle.h"
 #include "plot/figure.h"
+#include "plot/fonts.h"
 #include "plot/lines.h"
 #include "plot/rcparams.h"
 #include "plot/renderer.h"
@@ -317,4 +318,42 @@ print(json.dumps(out))
                 EXPECT_GE(matched, 4u) << key.toStdString() << " " << which;
             }
         }
+}
+
+// Maths widths at print resolution: binary operators and relations get room on both sides, a
+// leading or braced minus is a sign and gets none.
+TEST(DrawingOracle, MathSpacingWidths)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const QStringList texts = {"$I - I_0$",
+                               "$\\mu \\pm \\sigma$",
+                               "$\\Delta I/I_0 = 0.42$",
+                               "$10^{-1}$",
+                               "$-2$",
+                               "$a < b$",
+                               "$x \\times y$",
+                               "$I_0$",
+                               "$\\alpha$"};
+    const char *code = R"PY(
+import json, sys
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+fig = plt.figure(dpi=300)
+r = fig.canvas.get_renderer()
+out = []
+for s in json.load(sys.stdin):
+    t = fig.text(0, 0, s)
+    out.append(t.get_window_extent(r).width)
+print(json.dumps(out))
+)PY";
+    const auto r = tvn::testing::runPython(code, {}, QJsonDocument(QJsonArray::fromStringList(texts)).toJson());
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray want = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(want.size(), texts.size());
+    for (int i = 0; i < texts.size(); ++i) {
+        const Bbox b = textExtent(0, 0, texts[i], FontProperties(), 300, 0, "left", "baseline");
+        EXPECT_NEAR(b.width(), want[i].toDouble(), std::max(3.0, 0.04 * want[i].toDouble())) << texts[i].toStdString();
+    }
 }
