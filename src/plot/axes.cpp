@@ -568,8 +568,24 @@ void Axes::relim()
         } else if (auto im = std::dynamic_pointer_cast<AxesImage>(a)) {
             const auto e = im->extent();
             updateDatalim({e[0], e[1]}, {e[2], e[3]});
+        } else if (auto patch = std::dynamic_pointer_cast<Patch>(a)) {
+            updatePatchLimits(*patch);
         }
     }
+}
+
+void Axes::updatePatchLimits(const Patch &patch)
+{
+    // only outlines given in data coordinates say where the data is
+    if (patch.transform().get() != m_transData.get())
+        return;
+    if (auto *r = dynamic_cast<const Rectangle *>(&patch); r && r->width() == 0 && r->height() == 0)
+        return;
+    const QRectF b = patch.path().boundingRect();  // curves by their true extent
+    if (b.isNull() && b.topLeft().isNull())
+        return;
+    updateDatalim({b.left(), b.right()}, {b.top(), b.bottom()});
+    requestAutoscale(true, true);
 }
 
 void Axes::requestAutoscale(bool x, bool y)
@@ -1275,9 +1291,12 @@ void Axes::addArtist(ArtistPtr a, bool autolim)
             detachTree(*sp, this, m_figure);
         markStale();
     });
-    if (autolim)
+    if (autolim) {
         if (auto l = std::dynamic_pointer_cast<Line2D>(a))
             updateLineLimits(*l);
+        else if (auto p = std::dynamic_pointer_cast<Patch>(a))
+            updatePatchLimits(*p);
+    }
     markStale();
 }
 

@@ -222,6 +222,7 @@ public:
     std::shared_ptr<Legend> legendPtr() const { return m_legend; }
     void removeLegend();
 
+    // autolim: a line's data or a patch's outline (in data coordinates) widens the data limits.
     void addArtist(ArtistPtr a, bool autolim = true);
     const std::vector<ArtistPtr> &children() const { return m_children; }
     std::vector<std::shared_ptr<Line2D>> lines() const;
@@ -243,6 +244,7 @@ private:
     void requestAutoscale(bool x, bool y);
     void dropLegend();
     void updateLineLimits(const Line2D &line);
+    void updatePatchLimits(const Patch &patch);
     bool applyFmt(Line2D &line, const QString &fmt);
     void layoutTitles(double dpi, Bbox axesDecor);
 

@@ -19,6 +19,7 @@
 #include "plot/figure.h"
 #include "plot/fonts.h"
 #include "plot/lines.h"
+#include "plot/patches.h"
 #include "plot/rcparams.h"
 #include "plot/renderer.h"
 #include "plot/text.h"
@@ -356,4 +357,53 @@ print(json.dumps(out))
         const Bbox b = textExtent(0, 0, texts[i], FontProperties(), 300, 0, "left", "baseline");
         EXPECT_NEAR(b.width(), want[i].toDouble(), std::max(3.0, 0.04 * want[i].toDouble())) << texts[i].toStdString();
     }
+}
+
+// Patches added in data coordinates take part in autoscaling, on adding and on relim.
+TEST(DrawingOracle, PatchesWidenTheLimits)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const char *code = R"PY(
+import json
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+from matplotlib.patches import Rectangle, Polygon
+out = []
+fig, ax = plt.subplots()
+ax.add_patch(Rectangle((1, 2), 3, 4))
+ax.autoscale_view()
+out.append(list(ax.get_xlim()) + list(ax.get_ylim()))
+ax.add_patch(Polygon([(-5, 0), (0, 10), (2, 1)]))
+ax.relim(); ax.autoscale_view()
+out.append(list(ax.get_xlim()) + list(ax.get_ylim()))
+ax.add_patch(Rectangle((100, 100), 0, 0))
+ax.relim(); ax.autoscale_view()
+out.append(list(ax.get_xlim()) + list(ax.get_ylim()))
+print(json.dumps(out))
+)PY";
+    const auto r = tvn::testing::runPython(code);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray want = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(want.size(), 3);
+    Figure fig;
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    auto limits = [&](int step) {
+        ax->autoscaleView();
+        const auto [x0, x1] = ax->xlim();
+        const auto [y0, y1] = ax->ylim();
+        const double got[4] = {x0, x1, y0, y1};
+        const QJsonArray w = want[step].toArray();
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(got[k], w[k].toDouble(), 1e-12) << "step " << step << " limit " << k;
+    };
+    ax->addArtist(std::make_shared<Rectangle>(QPointF(1, 2), 3, 4));
+    limits(0);
+    ax->addArtist(std::make_shared<Polygon>(std::vector<QPointF>{{-5, 0}, {0, 10}, {2, 1}}));
+    ax->relim();
+    limits(1);
+    ax->addArtist(std::make_shared<Rectangle>(QPointF(100, 100), 0, 0));  // an empty box adds nothing
+    ax->relim();
+    limits(2);
 }
