@@ -10,6 +10,7 @@
 #include <QImageWriter>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgGenerator>
 
@@ -18,6 +19,21 @@
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
+
+namespace {
+
+// Six decimals without trailing zeros, the way SVG sizes are written by the plotting library.
+QString shortFloat(double v)
+{
+    QString t = QString::number(v, 'f', 6);
+    while (t.endsWith('0'))
+        t.chop(1);
+    if (t.endsWith('.'))
+        t.chop(1);
+    return t;
+}
+
+}  // namespace
 
 namespace {
 
@@ -619,8 +635,12 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
         };
         try {
             if (format == "svg") {
+                // The generator gives the size in millimetres rounded to its own precision;
+                // the drawing is written to memory and its size set in points, exactly.
+                QBuffer svg;
+                svg.open(QIODevice::WriteOnly);
                 QSvgGenerator gen;
-                gen.setOutputDevice(device);
+                gen.setOutputDevice(&svg);
                 gen.setSize(QSize(int(std::ceil(w)), int(std::ceil(h))));
                 gen.setViewBox(QRectF(0, 0, w, h));
                 gen.setResolution(72);
@@ -631,6 +651,17 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                 Renderer r(&p, w, h, 72.0, true);
                 draw(r);
                 p.end();
+                QByteArray text = svg.data();
+                static const QRegularExpression size(QStringLiteral("<svg([^>]*?) width=\"[^\"]*\" height=\"[^\"]*\""));
+                const QRegularExpressionMatch m = size.match(QString::fromLatin1(text.left(4096)));
+                if (m.hasMatch()) {
+                    const QByteArray head = QStringLiteral("<svg%1 width=\"%2pt\" height=\"%3pt\"")
+                                                .arg(m.captured(1), shortFloat(w), shortFloat(h))
+                                                .toLatin1();
+                    text.replace(m.capturedStart(), m.capturedLength(), head);
+                }
+                if (device->write(text) != text.size())
+                    throw IOError(QStringLiteral("cannot write SVG output"));
             } else {
                 QPdfWriter pdf(device);
                 pdf.setPageSize(QPageSize(m_size, QPageSize::Inch));

@@ -407,3 +407,37 @@ print(json.dumps(out))
     ax->relim();
     limits(2);
 }
+
+// SVG sizes in points, exactly as the library writes them.
+TEST(DrawingOracle, SvgSizeAttributes)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const char *code = R"PY(
+import io, json, re
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+out = []
+for w, h in [(6.4, 4.8), (4.5, 6.25), (3.3, 2.1)]:
+    fig = plt.figure(figsize=(w, h)); b = io.StringIO(); fig.savefig(b, format="svg"); plt.close(fig)
+    out.append(re.search(r'<svg[^>]*? width="([^"]*)" height="([^"]*)"', b.getvalue()).groups())
+print(json.dumps(out))
+)PY";
+    const auto r = tvn::testing::runPython(code);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray want = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    const QSizeF sizes[3] = {{6.4, 4.8}, {4.5, 6.25}, {3.3, 2.1}};
+    ASSERT_EQ(want.size(), 3);
+    static const QRegularExpression attr(QStringLiteral("<svg[^>]*? width=\"([^\"]*)\" height=\"([^\"]*)\""));
+    for (int i = 0; i < 3; ++i) {
+        Figure fig(sizes[i]);
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        fig.savefig(&buf, "svg");
+        const QRegularExpressionMatch m = attr.match(QString::fromUtf8(buf.data()));
+        ASSERT_TRUE(m.hasMatch());
+        EXPECT_EQ(m.captured(1), want[i].toArray()[0].toString());
+        EXPECT_EQ(m.captured(2), want[i].toArray()[1].toString());
+    }
+}
