@@ -163,6 +163,8 @@ public slots:
     void testsignal();
 
 protected:
+    // The notice of an entrance whose window or tool this build does not have.
+    void notAvailable(const QString &what);
     void keyPressEvent(QKeyEvent *event) override;
     // Where the log tab reads the log from (the application's log file).
     virtual QString logFileName() const;

@@ -11,8 +11,19 @@
 
 using namespace tvn::shell;
 
+void Shellframe::notAvailable(const QString &what)
+{
+    dialogs().information(this, translate("Tarvena", "Notice"),
+                          translate("Tarvena", "%1 is not available in this version of Tarvena.").arg(what),
+                          QMessageBox::Ok);
+}
+
 void Shellframe::startipythgon()
 {
+    if (!ipythonqt && !m_consoleFactory) {
+        notAvailable(translate("Tarvena", "The console"));
+        return;
+    }
     label_ipython->hide();
     if (ipythonqt) {
         ipythonqt->widget()->show();
@@ -60,6 +71,10 @@ void Shellframe::restartipython()
 
 void Shellframe::openIPython()
 {
+    if (!ipythonqt && !m_consoleFactory) {
+        notAvailable(translate("Tarvena", "The console"));
+        return;
+    }
     dockWidget->show();
 }
 

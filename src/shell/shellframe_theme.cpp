@@ -2,6 +2,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "base/errors.h"
+#include "plot/rcparams.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 
@@ -80,20 +82,22 @@ void Shellframe::setwindowstle()
 
 void Shellframe::setpltstyle()
 {
-    // The figure engine has one built-in style; typed names of other styles are refused.
-    const QStringList choices = {QStringLiteral("default")};
+    QStringList choices = {QStringLiteral("default")};
+    for (const QString &style : tvn::plot::RcParams::availableStyles())
+        if (!choices.contains(style))
+            choices << style;
     bool ok = false;
     const QString chosen =
         dialogs().item(this, QStringLiteral("Set Plot Style"), QStringLiteral("Style:"), choices, true, &ok);
     if (!ok || chosen.isEmpty())
         return;
-    if (!choices.contains(chosen)) {
-        dialogs().information(
-            this, translate("Tarvena", "Alert"),
-            QStringLiteral("'%1' is not a valid package style, path of style file, URL of style file, "
-                           "or library style name (library styles are listed in `style.available`)")
-                .arg(chosen),
-            QMessageBox::Ok);
+    tvn::plot::RcParams &rc = tvn::plot::rc();
+    rc.useStyle(QStringLiteral("default"));
+    try {
+        rc.useStyle(chosen);
+    } catch (const tvn::Error &e) {
+        rc.useStyle(QStringLiteral("default"));
+        dialogs().information(this, translate("Tarvena", "Alert"), e.message(), QMessageBox::Ok);
         return;
     }
     pltstyle = QStringList{chosen};

@@ -69,6 +69,9 @@ myTableView::myTableView(QWidget *) : QTableView(nullptr)
 {
     setObjectName(QStringLiteral("itemtable"));
     setDragEnabled(true);
+    // A double click opens the item's window; renaming starts with F2 or a click on the selected row,
+    // so a double click never leaves a name in edit mode behind the window or its notice.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
 }
 
 int myTableView::currentRow() const

@@ -151,8 +151,7 @@ void Tarvena::checksys()
 void Tarvena::_toChinese()
 {
     if (translationpack::install(trans)) {
-        retranslateUi(this);
-        resetText();
+        retexts();
         lang = QStringLiteral("zh-CN");
     }
 }
@@ -160,9 +159,17 @@ void Tarvena::_toChinese()
 void Tarvena::_toEnglish()
 {
     translationpack::remove(trans);
+    retexts();
+    lang = QStringLiteral("eng");
+}
+
+void Tarvena::retexts()
+{
+    // The form's own texts include the placeholder title; the project's title stays.
+    const QString title = windowTitle();
     retranslateUi(this);
     resetText();
-    lang = QStringLiteral("eng");
+    setWindowTitle(title);
 }
 
 // ---- window state ----
@@ -211,7 +218,7 @@ void Tarvena::writeini()
 void Tarvena::closeEvent(QCloseEvent *event)
 {
     writeini();
-    if (project.unsaved) {
+    if (project.unsaved && !untouched()) {
         const int answer = dialogs().question(this, translate("Tarvena", "Notice"),
                                               translate("Tarvena", "The project is not saved, exit anyway?"),
                                               QMessageBox::Ok | QMessageBox::No);
@@ -222,6 +229,17 @@ void Tarvena::closeEvent(QCloseEvent *event)
     }
     timer.stop();
     event->accept();
+}
+
+bool Tarvena::untouched() const
+{
+    if (project.isnamed)
+        return false;
+    for (const auto &[folder, kinds] : projecttree->project)
+        for (const auto &[kind, items] : kinds)
+            if (!items.isEmpty())
+                return false;
+    return true;
 }
 
 // ---- context menus ----
@@ -289,37 +307,31 @@ void Tarvena::tabletreeMenu(const QPoint &)
 
 // ---- entrances this build does not have ----
 
-void Tarvena::notAvailable(const QString &what)
-{
-    dialogs().information(this, translate("Tarvena", "Notice"),
-                          QStringLiteral("%1 is not available in this version of Tarvena.").arg(what), QMessageBox::Ok);
-}
-
 void Tarvena::allchartlauncher()
 {
-    notAvailable(QStringLiteral("Charts"));
+    notAvailable(translate("Tarvena", "The chart window"));
 }
 void Tarvena::freqchartlauncher()
 {
-    notAvailable(QStringLiteral("Spectrum charts"));
+    notAvailable(translate("Tarvena", "The spectrum chart window"));
 }
 void Tarvena::all3dchartlauncher()
 {
-    notAvailable(QStringLiteral("Three-dimensional charts"));
+    notAvailable(translate("Tarvena", "The three-dimensional chart window"));
 }
 void Tarvena::curvefitting()
 {
-    notAvailable(QStringLiteral("Curve fitting"));
+    notAvailable(translate("Tarvena", "Curve fitting"));
 }
 void Tarvena::cluster()
 {
-    notAvailable(QStringLiteral("Clustering"));
+    notAvailable(translate("Tarvena", "Clustering"));
 }
 void Tarvena::openmanualsignalanalysiswidgetV2()
 {
-    notAvailable(QStringLiteral("The nanopore toolbox"));
+    notAvailable(translate("Tarvena", "The nanopore toolbox"));
 }
 void Tarvena::viewfittedSignal()
 {
-    notAvailable(QStringLiteral("The fitted-signal view"));
+    notAvailable(translate("Tarvena", "The fitted-signal view"));
 }

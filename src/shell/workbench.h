@@ -283,7 +283,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void notAvailable(const QString &what);
+    void retexts();
+    // An untitled project without items: closing it loses nothing, so nothing is asked.
+    bool untouched() const;
     void exportFolderFile(const char *caption, const char *suffix, const char *filter, const char *done,
                           const std::function<void(const QString &, const QString &)> &write);
     // Writes the checked items; a failure is shown and gives nullopt, else the number written.

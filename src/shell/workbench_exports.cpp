@@ -111,7 +111,7 @@ void Tarvena::exportResult()
 void Tarvena::exportFigure()
 {
     if (!exports.figureExport) {
-        notAvailable(QStringLiteral("The figure export dialog"));
+        notAvailable(translate("Tarvena", "The figure export dialog"));
         return;
     }
     const std::optional<Dict> record = exports.figureExport(project.defaultsPath);

@@ -86,7 +86,7 @@ void Tarvena::createtvntable(const ItemAddress &info)
         return;
     }
     if (!windows.sheet) {
-        notAvailable(QStringLiteral("The sheet window"));
+        notAvailable(translate("Tarvena", "The sheet window"));
         return;
     }
     SheetWindow *window = windows.sheet(this);
@@ -118,6 +118,11 @@ void Tarvena::createtvntable(const ItemAddress &info)
 
 void Tarvena::createNewTable()
 {
+    // A sheet nobody can show would only clutter the project.
+    if (!windows.sheet) {
+        notAvailable(translate("Tarvena", "The sheet window"));
+        return;
+    }
     createtvntable(projecttree->addnewTable());
     updatesavestatus();
 }
@@ -197,7 +202,7 @@ void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, cons
 void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtitle)
 {
     if (!windows.recording) {
-        notAvailable(QStringLiteral("The recording view"));
+        notAvailable(translate("Tarvena", "The recording view"));
         return;
     }
     const auto recording = projecttree->getitem(info).recording();
@@ -209,7 +214,7 @@ void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtit
 void Tarvena::createCameralayoutform(const ItemAddress &info, const QString &windowtitle)
 {
     if (!windows.camera) {
-        notAvailable(QStringLiteral("The camera view"));
+        notAvailable(translate("Tarvena", "The camera view"));
         return;
     }
     const auto camera = projecttree->getitem(info).camera();

@@ -348,11 +348,14 @@ TEST(Shellframe, PlotStyleChoice)
     w.fake->itemAnswer = "default";
     w.setpltstyle();
     EXPECT_EQ(w.pltstyle.toStringList(), QStringList({"default"}));
+    w.fake->itemAnswer = "classic";
+    w.setpltstyle();
+    EXPECT_EQ(w.pltstyle.toStringList(), QStringList({"classic"}));
     w.fake->itemAnswer = "no-such-style";
     w.setpltstyle();
     ASSERT_EQ(w.fake->informations.size(), 1);
     EXPECT_EQ(w.fake->informations[0].first, "Alert");
-    EXPECT_EQ(w.pltstyle.toStringList(), QStringList({"default"}));
+    EXPECT_EQ(w.pltstyle.toStringList(), QStringList({"classic"}));
 }
 
 TEST(UpdateCheck, VersionsCompareAsIntegersWithoutDots)

@@ -353,6 +353,46 @@ TEST(Tarvena, ChineseAndBack)
     EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), "Save Project");
 }
 
+TEST(Tarvena, WhatANewUserMeetsFirst)
+{
+    Window win;
+    // Switching the language keeps the project's title, mark of changes included.
+    win.w.createNewTable();
+    const QString title = win.w.windowTitle();
+    for (auto to : {&Tarvena::_toChinese, &Tarvena::_toEnglish}) {
+        (win.w.*to)();
+        EXPECT_EQ(win.w.windowTitle(), title);
+    }
+    // A double click opens the item; it does not also start renaming it.
+    EXPECT_FALSE(win.w.tableWidget_PE->editTriggers() & QAbstractItemView::DoubleClicked);
+    EXPECT_TRUE(win.w.tableWidget_PE->editTriggers() & QAbstractItemView::EditKeyPressed);
+
+    // Without a sheet window New Table creates nothing and says why; without a console the console
+    // entrances say so too.
+    Tarvena bare;
+    auto d = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = d.get();
+    bare.setDialogs(std::move(d));
+    bare.createNewTable();
+    bare.openIPython();
+    bare.startipythgon();
+    EXPECT_EQ(dialogs->shown, QStringList({"Notice", "Notice", "Notice"}));
+    EXPECT_TRUE(bare.projecttree->project.at("Folder1").at("Table").isEmpty());
+    EXPECT_TRUE(bare.dockWidget->isHidden());
+    EXPECT_FALSE(bare.label_ipython->isHidden());
+
+    // Closing a window that holds nothing asks nothing; with an item it asks.
+    dialogs->shown.clear();
+    dialogs->answer = QMessageBox::No;
+    bare.show();
+    EXPECT_TRUE(bare.close());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    win.dialogs->answer = QMessageBox::No;
+    win.w.show();
+    EXPECT_FALSE(win.w.close());
+    EXPECT_EQ(win.dialogs->shown.size(), 1);
+}
+
 TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
 {
     QTemporaryDir dir;
