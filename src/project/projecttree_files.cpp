@@ -24,8 +24,7 @@ namespace {
 
 void printLine(const QString &text)
 {
-    std::printf("%s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
+    qCDebug(lcProjecttree).noquote() << text;
 }
 
 // A JSON string as Python's json.dumps writes it (ensure_ascii: \u escapes beyond ASCII).

@@ -1,11 +1,14 @@
 // The item table: rows of the current node, titles, cells, flags and in-place edits.
 #include <cstdio>
 
+#include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QWidget>
 
 #include "base/errors.h"
 #include "project/projecttree.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcProjecttree)
 
 namespace tvn {
 
@@ -224,8 +227,7 @@ bool Projecttree::setData(const QModelIndex &index, const QVariant &value, int r
             viewitem[index.row()][column - 1] = value;
         buildRows();
     } catch (const Error &e) {
-        std::printf("%s\n", e.message().toLocal8Bit().constData());
-        std::fflush(stdout);
+        qCDebug(lcProjecttree).noquote() << e.message();
         endResetModel();
         return false;
     }

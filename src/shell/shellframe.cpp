@@ -289,6 +289,5 @@ void Shellframe::keyPressEvent(QKeyEvent *event)
 
 void Shellframe::testsignal()
 {
-    std::printf("test\n");
-    std::fflush(stdout);
+    qCDebug(lcShellframe) << "test";
 }

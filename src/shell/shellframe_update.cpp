@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,14 +15,15 @@
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 
+Q_LOGGING_CATEGORY(lcUpdate, "tarvena.update")
+
 using namespace tvn::shell;
 
 namespace {
 
 void printError(const QString &text)
 {
-    std::printf("%s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
+    qCDebug(lcUpdate).noquote() << text;
 }
 
 bool openWebPage(const QString &address)

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <exception>
 
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcThreadWorker, "tarvena.threadworker")
+
 ThreadWorker::ThreadWorker(std::function<QVariant()> function) : m_function(std::move(function))
 {
     connect(this, &ThreadWorker::start, this, &ThreadWorker::run);
@@ -13,11 +17,9 @@ QVariantList ThreadWorker::call(const std::function<QVariant()> &function)
     try {
         return {true, function ? function() : QVariant()};
     } catch (const std::exception &e) {
-        std::fprintf(stdout, "%s\n", e.what());
-        std::fflush(stdout);
+        qCDebug(lcThreadWorker) << e.what();
     } catch (...) {
-        std::fprintf(stdout, "unknown error\n");
-        std::fflush(stdout);
+        qCDebug(lcThreadWorker) << "unknown error";
     }
     return {false, QVariant()};
 }

@@ -25,8 +25,8 @@ namespace {
 
 void printLine(const QString &text)
 {
-    std::printf("%s\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
+    // Diagnostics go to the log, not to the terminal the user started us from.
+    qCDebug(lcWorkbench).noquote() << text;
 }
 
 }  // namespace
