@@ -126,6 +126,8 @@ public:
     // ---- merges of the checked rows --------------------------------------------------------------
     // (mergeable, fit results mergeable too).
     std::pair<bool, bool> checkmergestatus() const;
+    // Why the checked rows cannot be merged (which tables, and why); empty when they can.
+    QString mergeRefusal() const;
     void mergeresult(bool mergefitresult = false);
     // ValueError "not support the data with multi sweeps!" or "data is not the same sampling rate
     // or channels" when the checked recordings cannot be joined.

@@ -1,6 +1,7 @@
 // Exports and merges of the checked rows of the item table.
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTime>
 
@@ -111,6 +112,32 @@ std::pair<bool, bool> Projecttree::checkmergestatus() const
         if (ranges[i].first < ranges[i - 1].second)
             return {true, false};
     return {true, files.size() == 1};
+}
+
+QString Projecttree::mergeRefusal() const
+{
+    QStringList customized;
+    OrderedDict<QString, QStringList> byModel;
+    for (int row : checkitemindexs()) {
+        const QString name = viewitem.at(row).at(0).toString();
+        const QString model = viewitem.at(row).value(1).toString();
+        if (model == QLatin1String("customized"))
+            customized << name;
+        if (!byModel.contains(model))
+            byModel.insert(model, {});
+        byModel[model] << name;
+    }
+    if (!customized.isEmpty())
+        return QCoreApplication::translate("Tarvena", "%1: a customized table has no event model to merge by.")
+            .arg(customized.join(QStringLiteral(", ")));
+    if (byModel.size() > 1) {
+        QStringList parts;
+        for (const auto &[model, names] : byModel)
+            parts << QStringLiteral("%1 (%2)").arg(names.join(QStringLiteral(", ")), model);
+        return QCoreApplication::translate("Tarvena", "The checked tables come from different models: %1.")
+            .arg(parts.join(QStringLiteral("; ")));
+    }
+    return {};
 }
 
 void Projecttree::mergeresult(bool mergefitresult)

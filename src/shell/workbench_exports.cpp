@@ -148,12 +148,15 @@ void Tarvena::mergeresult()
         const auto [mergeable, fits] = projecttree->checkmergestatus();
         if (!mergeable) {
             dialogs().information(this, translate("Tarvena", "Notice"),
-                                  translate("Tarvena", "Cannot merge the selected files!"), QMessageBox::Ok);
+                                  translate("Tarvena", "Cannot merge the selected files!") + QStringLiteral("\n") +
+                                      projecttree->mergeRefusal(),
+                                  QMessageBox::Ok);
             return;
         }
         projecttree->mergeresult(fits);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        // A checked table without what a merge needs: say so instead of doing nothing.
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
     }
 }
 

@@ -257,13 +257,14 @@ TEST(ProjectMerges, ResultWorkbooks)
     struct Case {
         QList<std::tuple<const char *, const char *, QVariantList>> books;
         bool mergeable, fits;
+        QStringList refusalNames;  // what the refusal must name; none when mergeable
     } cases[] = {
-        {{{"customized", "a", {0, 1}}}, false, false},
-        {{{"adept", "a", {0, 1}}, {"cusum", "a", {1, 2}}}, false, false},
-        {{{"adept", "a", {100, 200}}, {"adept", "a", {0, 100}}}, true, true},
-        {{{"adept", "a", {0, 150}}, {"adept", "a", {100, 200}}}, true, false},
-        {{{"adept", "a", {0, 1}}, {"adept", "b", {1, 2}}}, true, false},
-        {{{"adept", "a", {0, 1}}}, true, true},
+        {{{"customized", "a", {0, 1}}}, false, false, {"customized"}},
+        {{{"adept", "a", {0, 1}}, {"cusum", "a", {1, 2}}}, false, false, {"adept", "cusum"}},
+        {{{"adept", "a", {100, 200}}, {"adept", "a", {0, 100}}}, true, true, {}},
+        {{{"adept", "a", {0, 150}}, {"adept", "a", {100, 200}}}, true, false, {}},
+        {{{"adept", "a", {0, 1}}, {"adept", "b", {1, 2}}}, true, false, {}},
+        {{{"adept", "a", {0, 1}}}, true, true, {}},
     };
     for (const Case &c : cases) {
         Projecttree model("3.1.0");
@@ -273,6 +274,10 @@ TEST(ProjectMerges, ResultWorkbooks)
             model.addTableItem(resultWorkbook(m, f, r, 2));
         checkAll(model);
         EXPECT_EQ(model.checkmergestatus(), std::make_pair(c.mergeable, c.fits));
+        const QString refusal = model.mergeRefusal();
+        EXPECT_EQ(refusal.isEmpty(), c.mergeable) << refusal.toStdString();
+        for (const QString &name : c.refusalNames)
+            EXPECT_TRUE(refusal.contains(name)) << refusal.toStdString();
     }
 
     Projecttree model("3.1.0");
