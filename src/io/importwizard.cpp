@@ -17,6 +17,7 @@ constexpr qsizetype kPreviewRows = 200;
 ImportWizard::ImportWizard(QWidget *parent, const QString &filepath) : QDialog(parent), m_path(filepath)
 {
     ui.setupUi(this);
+    setWindowTitle(tr("Import Text"));
     ui.lineEdit_filenpath->setText(filepath);
     ui.lineEdit_filenpath->setReadOnly(true);
     QFile f;
@@ -95,6 +96,8 @@ bool ImportWizard::preview()
                 row << new QStandardItem(pyStr(f.at(r, c)));
             m_model->appendRow(row);
         }
+        // The headers carry the type after the name: size the columns to show both.
+        ui.tableView->resizeColumnsToContents();
         return true;
     } catch (const Error &e) {
         m_model->setHorizontalHeaderLabels({tr("Error")});

@@ -383,6 +383,7 @@ TEST(TextWizardForm, WizardParsesWithThePageOptions)
     QTemporaryDir dir;
     const QString path = writeFile(dir, "t.txt", "# head\nskip me\nu v\n1 2\n3 4\nend\n");
     ImportWizard w(nullptr, path);
+    EXPECT_EQ(w.windowTitle(), "Import Text");
     EXPECT_EQ(w.ui.lineEdit_filenpath->text(), path);
     EXPECT_TRUE(w.ui.textEdit->toPlainText().startsWith("# head"));
     w.ui.colrbt2->setChecked(true);
@@ -397,6 +398,11 @@ TEST(TextWizardForm, WizardParsesWithThePageOptions)
     w.ui.tabWidget->setCurrentIndex(1);
     ASSERT_NE(w.ui.tableView->model(), nullptr);
     EXPECT_EQ(w.ui.tableView->model()->rowCount(), 2);
+    // Each header ("u (int64)") fits its column.
+    for (int c = 0; c < 2; ++c) {
+        const QString text = w.ui.tableView->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_GE(w.ui.tableView->columnWidth(c), w.ui.tableView->fontMetrics().horizontalAdvance(text)) << c;
+    }
     w.ui.tabWidget->setCurrentIndex(0);
     w.ui.lineEdit_skipfoot->setText("0");
     w.ui.pbt_next->click();
