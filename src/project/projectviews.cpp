@@ -51,6 +51,8 @@ void CheckBoxHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     if (logicalIndex != 0)
         return;
     QStyleOptionButton option;
+    // The header's palette carries the theme's colours, so the box follows a dark theme.
+    option.initFrom(this);
     option.rect = QRect(rect.x() + _x_offset, rect.y() + _y_offset, _width, _height);
     option.state = QStyle::State_Enabled | QStyle::State_Active | (isOn ? QStyle::State_On : QStyle::State_Off);
     style()->drawControl(QStyle::CE_CheckBox, &option, painter, this);

@@ -15,6 +15,10 @@
 
 Q_LOGGING_CATEGORY(lcShellframe, "tarvena.widget.shellframe")
 
+namespace {
+constexpr int kProjectPaneWidth = 400;
+}  // namespace
+
 using namespace tvn::shell;
 
 namespace tvn::shell {
@@ -170,6 +174,11 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
     tableWidget_PE->setContextMenuPolicy(Qt::CustomContextMenu);
     tableWidget_PE->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableWidget_PE->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Long paths are cut at the end of their cell instead of wrapping; the pane starts wide enough
+    // for the item columns (a stored window state overrides this).
+    tableWidget_PE->setWordWrap(false);
+    tableWidget_PE->setTextElideMode(Qt::ElideMiddle);
+    resizeDocks({dockWidget_2}, {kProjectPaneWidth}, Qt::Horizontal);
     connect(tabTree, &QTabWidget::tabBarClicked, this, &Shellframe::updatelog);
     treeRoot.clear();
     mdiMain->setContextMenuPolicy(Qt::CustomContextMenu);
