@@ -155,6 +155,14 @@ void checkReadable(hid_t ds, size_t bytes)
         throw FormatError(QStringLiteral("the array announces %1 bytes, more than the file can hold").arg(bytes));
 }
 
+// The bytes the file must hold for a numeric dataset: its elements at their stored width (a
+// float32 array read as float64 still needs only four bytes per element in the file).
+size_t storedBytes(hid_t ds, size_t n)
+{
+    Handle type(H5Dget_type(ds));
+    return n * (type.valid() ? H5Tget_size(type) : 1);
+}
+
 void readAs(hid_t ds, hid_t memType, void *out, size_t count)
 {
     const size_t n = elementCount(ds);
@@ -162,7 +170,7 @@ void readAs(hid_t ds, hid_t memType, void *out, size_t count)
         throw FormatError(QStringLiteral("array size mismatch"));
     if (n == 0)
         return;
-    checkReadable(ds, n * H5Tget_size(memType));
+    checkReadable(ds, storedBytes(ds, n));
     check(H5Dread(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out), QStringLiteral("cannot read an array"));
 }
 
@@ -587,7 +595,7 @@ std::vector<double> readFloat64(hid_t ds)
 {
     std::vector<double> v;
     const size_t n = elementCount(ds);
-    checkReadable(ds, n * 8);
+    checkReadable(ds, storedBytes(ds, n));
     v.resize(n);
     readFloat64(ds, v.data(), n);
     return v;
@@ -597,7 +605,7 @@ std::vector<int64_t> readInt64(hid_t ds)
 {
     std::vector<int64_t> v;
     const size_t n = elementCount(ds);
-    checkReadable(ds, n * 8);
+    checkReadable(ds, storedBytes(ds, n));
     v.resize(n);
     readInt64(ds, v.data(), n);
     return v;

@@ -114,6 +114,9 @@ public:
 
     QMdiArea *mdi() const { return mdiMain; }
 
+    // Where Open Test Model builds the sample project when no model file is installed.
+    static QString sampleProjectPath();
+
     // members other parts reach by name
     QVariant pltstyle;  // the stored text at start; a one-name list after a choice
     tvn::shell::TvnTheme *theme = nullptr;

@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QStandardPaths>
 
+#include "project/sampleproject.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
@@ -132,15 +135,26 @@ void Shellframe::removeallsubwindows()
     }
 }
 
+QString Shellframe::sampleProjectPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/sample/model.tvn");
+}
+
 void Shellframe::opentestmodel()
 {
-    const QString path = setting(QStringLiteral("General"), QStringLiteral("modelpath")).toString();
+    QString path = setting(QStringLiteral("General"), QStringLiteral("modelpath")).toString();
     const int answer =
         dialogs().information(this, translate("Tarvena", "Load Build in Test Model"),
                               translate("Tarvena", "Load Project will delete current data, please confirm!)"),
                               QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
+    if (!QFileInfo::exists(path)) {
+        // No model installed: the sample project, built once into the user's data folder.
+        path = sampleProjectPath();
+        if (!QFileInfo::exists(path))
+            tvn::writeSampleProject(path, version);
+    }
     // Loading belongs to the controller, which derives from the shell.
     QMetaObject::invokeMethod(this, "loadproject", Qt::DirectConnection, Q_ARG(QVariant, path));
 }

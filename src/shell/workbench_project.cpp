@@ -290,7 +290,8 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
     try {
         staged = ProjectArea::stage(fnload, temp);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        qCWarning(lcWorkbench).noquote()
+            << QStringLiteral("Project Load failed: %1: %2").arg(fnload, QString::fromUtf8(e.what()));
         statusbar->showMessage(translate("Tarvena", "Project Load failed!"));
         return;
     }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
@@ -391,6 +392,29 @@ TEST(Tarvena, WhatANewUserMeetsFirst)
     win.w.show();
     EXPECT_FALSE(win.w.close());
     EXPECT_EQ(win.dialogs->shown.size(), 1);
+}
+
+TEST(Tarvena, OpenTestModelOpensTheSampleProject)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(Shellframe::sampleProjectPath());
+    tvn::shell::setSetting("General", "modelpath", "/no/such/model.tvn");
+    for (int round = 0; round < 2; ++round) {  // built, then read again
+        Window win;
+        win.dialogs->answer = QMessageBox::Yes;
+        win.w.opentestmodel();
+        ASSERT_TRUE(QFile::exists(Shellframe::sampleProjectPath()));
+        EXPECT_EQ(win.w.project.projectname, "model.tvn");
+        const auto rec = win.w.projecttree->getitem({"Folder1", "Data", "sample"}).recording();
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->sweep("sweep0").channelMap().at("Im")->data().size(), 20000u);
+        const auto book = win.w.projecttree->getitem({"Folder1", "Table", "Events"}).workbook();
+        ASSERT_TRUE(book);
+        const auto *events = book->find("Events");
+        ASSERT_TRUE(events && *events);
+        EXPECT_EQ((*events)->data().rowCount(), 8);
+    }
+    QFile::remove(Shellframe::sampleProjectPath());
 }
 
 TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
