@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -14,6 +15,8 @@
 #include "base/version.h"
 #include "config/pathfinder.h"
 #include "config/translationpack.h"
+#include "plot/fonts.h"
+#include "plot/rcparams.h"
 #include "shell/shellsettings.h"
 
 Q_LOGGING_CATEGORY(lcWorkbench, "tarvena.workbench")
@@ -31,6 +34,18 @@ void printLine(const QString &text)
 
 }  // namespace
 
+int tvn::shell::mplinit(const QString &appFolder)
+{
+    // The system's fonts are in the font database the figure engine draws from already; the
+    // application's own fonts are added to it. A file that is no font is skipped.
+    const QString folder = (appFolder.isNull() ? QCoreApplication::applicationDirPath() : appFolder) +
+                           QStringLiteral("/config/tracestore/fonts");
+    int added = 0;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
+        added += plot::addFontFile(entry.filePath()) ? 1 : 0;
+    return added;
+}
+
 Tarvena::Tarvena() : Shellframe(&staticMetaObject)
 {
     version = programVersion();
@@ -46,6 +61,8 @@ Tarvena::Tarvena() : Shellframe(&staticMetaObject)
     if (lang == QLatin1String("zh-CN"))
         _toChinese();
     project.reset(getdefaultspath(QStringLiteral("Doc")).value_or(QDir::homePath()));
+    plot::rc().set(QStringLiteral("savefig.directory"), project.defaultsPath);
+    mplinit();
     connect(&timer, &QTimer::timeout, this, &Tarvena::updatemem);
     timer.start(1000);
     projecttree = new Projecttree(version, this);

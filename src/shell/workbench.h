@@ -147,6 +147,10 @@ struct WindowArea {
     ChartWindow *newChart(const QString &figtype) const;
 };
 
+// Registers the application's fonts (the files of "config/tracestore/fonts" under `appFolder`,
+// by default the program's folder) with the figure engine; the number of fonts added.
+int mplinit(const QString &appFolder = QString());
+
 // What the console's getpj gives back: a workbook, the live data of one of its sheets, or nothing.
 using ConsoleTable = std::variant<std::monostate, std::shared_ptr<TvnTbModel>, std::shared_ptr<Frame>>;
 

@@ -16,7 +16,7 @@ const QString kImportFilter = QStringLiteral(
     "All supported File(*.txt *.csv *.xlsx *.xls *.spe *.SPE *.hdf5 *.abf *.xdat *.tdms *.tvndat *.tvntb *.tvntbz "
     "*.tvnfig *.tvnfigz *.tvn *.npy *.npz);;Text File (*.csv *.txt);;Excel File(*.xlsx *.xls);;TVN Data File "
     "(*.tvndat);;TVN Table File(*.tvntb *.tvntbz);;TVN Figure File (*.tvnfig *.tvnfigz);;Sample File(*.abf  *.xdat "
-    "*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;TVN Project File (*.tvn);;Numpy File (*.npy *.npz)");
+    "*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;All File(*)");
 const QString kRawFilter = QStringLiteral(
     "All supported File(*.abf *.spe *.SPE *.xdat *.dat *.tdms *.tvndat);;Abf Files (*.abf);;Xdat Files (*.xdat);;Tdms "
     "Files (*.tdms);;Princeton Instruments LightField (*.spe *.SPE);;Pure Data Files (*.dat);;TVN Data Files "

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "plot/rcparams.h"
 #include "shell/shellsettings.h"
 #include "shell/workbench.h"
 
@@ -25,7 +27,7 @@ namespace {
 class ScriptedDialogs : public tvn::shell::UserDialogs {
 public:
     QStringList shown;  // titles of the message boxes, in order
-    QString saveAnswer, openAnswer;
+    QString saveAnswer, openAnswer, folderAnswer;
     int answer = QMessageBox::Ok;
     int information(QWidget *, const QString &title, const QString &, int) override
     {
@@ -44,7 +46,13 @@ public:
     }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return saveAnswer; }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return openAnswer; }
-    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &filter) override
+    {
+        filters << filter;
+        return {};
+    }
+    QString existingDirectory(QWidget *, const QString &, const QString &) override { return folderAnswer; }
+    QStringList filters;  // of the multi-file dialogs, in order
 };
 
 // The sub-window protocol every fake view shares: its properties, its info and its close signal.
@@ -196,6 +204,25 @@ TEST(Tarvena, StartUpState)
     EXPECT_EQ(win.w.tableWidget_PE->model(), win.w.projecttree);
     const auto current = win.w.currentSelectedItem();
     EXPECT_EQ(current.itemname.toInt(), -1);
+    // Figures are saved into the project's folder unless the user picks another.
+    EXPECT_EQ(tvn::plot::rc().text("savefig.directory"), win.w.project.defaultsPath);
+}
+
+TEST(Tarvena, ApplicationFontsAreRegisteredAndOtherFilesSkipped)
+{
+    QTemporaryDir dir;
+    const QString fonts = dir.filePath("config/tracestore/fonts");
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    QFile notAFont(fonts + "/readme.txt");
+    ASSERT_TRUE(notAFont.open(QIODevice::WriteOnly));
+    notAFont.write("not a font");
+    notAFont.close();
+    EXPECT_EQ(tvn::shell::mplinit(dir.path()), 0);
+    const QString system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    if (!QFile::exists(system))
+        GTEST_SKIP() << "no font file to register";
+    ASSERT_TRUE(QFile::copy(system, fonts + "/Sans.ttf"));
+    EXPECT_EQ(tvn::shell::mplinit(dir.path()), 1);
 }
 
 TEST(Tarvena, FoldersAndVisibilityRule)
@@ -341,6 +368,103 @@ TEST(Tarvena, ImportDispatchAndFailures)
     win.w.dragloadfilewntrance({dir.filePath("p.tvn"), broken.fileName()});
     EXPECT_EQ(win.dialogs->shown.size(), 2);
     EXPECT_EQ(win.dialogs->shown.last(), "Load Project");
+}
+
+// A packed binary recording of `pairs` two-channel samples.
+QByteArray xdatBytes(int pairs)
+{
+    QByteArray b(96 + 8 * pairs, '\0');
+    auto put = [&b](int at, auto v) { std::memcpy(b.data() + at, &v, sizeof v); };
+    put(12, std::int32_t(2023));
+    put(76, std::int32_t(4));
+    for (int k = 0; k < pairs; ++k) {
+        put(96 + 8 * k, float(k));
+        put(100 + 8 * k, -float(k));
+    }
+    return b;
+}
+
+QString writeBytes(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile f(dir.filePath(name));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return f.fileName();
+}
+
+TEST(Tarvena, ImportsThatSucceed)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.allfileEntrance();
+    ASSERT_EQ(win.dialogs->filters.size(), 1);
+    EXPECT_TRUE(win.dialogs->filters[0].endsWith(";;Princeton Instruments LightField (*.spe *.SPE);;All File(*)"));
+
+    // A recording goes to the Data kind of the current folder.
+    win.w.dragloadfilewntrance({writeBytes(dir, "trace.xdat", xdatBytes(10))});
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Data").size(), 1);
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "File load success!");
+    EXPECT_TRUE(win.dialogs->shown.isEmpty());
+
+    // A table, read by the wizard; with no current folder a new folder takes it.
+    win.w.imports.wizard = [](QWidget *, const QString &) {
+        return std::optional<Frame>(Frame::fromMatrix(2, 2, std::vector<double>{1, 2, 3, 4}));
+    };
+    win.w.treeWidget_PE->setCurrentItem(nullptr);
+    win.w.dragloadfilewntrance({writeBytes(dir, "t.csv", "a,b\n1,2\n3,4\n")});
+    EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
+    EXPECT_EQ(win.w.projecttree->project.at("Folder2").at("Table").size(), 1);
+    EXPECT_TRUE(win.dialogs->shown.isEmpty());
+
+    // A project in a drop replaces the open one after its question.
+    const QString saved = dir.filePath("p.tvn");
+    win.dialogs->saveAnswer = saved;
+    win.w.saveproject();
+    Window other;
+    other.dialogs->answer = QMessageBox::Yes;
+    other.w.dragloadfilewntrance({saved});
+    EXPECT_EQ(other.dialogs->shown, QStringList({"Load Project"}));
+    EXPECT_EQ(other.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
+    EXPECT_EQ(other.w.project.projectname, "p.tvn");
+    EXPECT_FALSE(other.w.project.unsaved);
+}
+
+TEST(Tarvena, ExportsOfCheckedTablesAndOfFolders)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.createNewTable();
+    win.select("Folder1", "Table");
+    win.dialogs->folderAnswer = dir.path();
+    win.w.actionContainer["actionToCSV"]->trigger();
+    EXPECT_EQ(win.dialogs->shown.last(), "Notice") << "nothing checked: a notice, no file";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    win.w.projecttree->headerClick(true);
+    for (const char *action : {"actionToCSV", "actionToExcel", "actionToTvnTable"})
+        win.w.actionContainer[action]->trigger();
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Result Export Success!");
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    for (const char *suffix : {".csv", ".xlsx", ".tvntb"})
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(), [&](const QString &f) { return f.endsWith(suffix); }))
+            << suffix << " in " << files.join(", ").toStdString();
+
+    // The folder exports write the file the dialog names, which reads back.
+    const QString tables = dir.filePath("tables.tvntbz"), data = dir.filePath("data.tvndat");
+    win.dialogs->saveAnswer = tables;
+    win.w.exporttablefolder();
+    win.select("Folder1", "Data");
+    win.w.projecttree->addDataItem(std::make_shared<TvnSamData>(), QString("rec"));
+    win.dialogs->saveAnswer = data;
+    win.w.exportDatafolder();
+    EXPECT_EQ(win.dialogs->shown.last(), "Notice");
+    Window other;
+    other.select("Folder1", "Table");
+    other.w.importResultPaths({tables});
+    EXPECT_EQ(other.w.projecttree->project.at("Folder1").at("Table").keys(), QList<QString>({"Table1"}));
+    other.select("Folder1", "Data");
+    other.w.loadfilePath(data);
+    EXPECT_EQ(other.w.projecttree->project.at("Folder1").at("Data").keys(), QList<QString>({"rec"}));
 }
 
 TEST(Tarvena, ChineseAndBack)
