@@ -443,6 +443,22 @@
         <source>Export Data Folder</source>
         <translation>导出数据表格</translation>
     </message>
+    <message>
+        <source>Table</source>
+        <translation>表格</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>The project tree</source>
+        <translation>项目树</translation>
+    </message>
+    <message>
+        <source>Project tree</source>
+        <translation>项目树</translation>
+    </message>
 </context>
 <context>
     <name>Tracebench</name>
@@ -483,6 +499,491 @@
     <message>
         <source>Load Project will delete current data, please confirm!)</source>
         <translation>载入新的模型将删除当前所有数据！</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>%1 is not available in this version of Tarvena.</source>
+        <translation>此版本的 Tarvena 中没有%1。</translation>
+    </message>
+    <message>
+        <source>The console</source>
+        <translation>控制台</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>memory waring</source>
+        <translation>内存警告</translation>
+    </message>
+    <message>
+        <source>The project is not saved, exit anyway?</source>
+        <translation>项目尚未保存，仍要退出吗？</translation>
+    </message>
+    <message>
+        <source>Export Result</source>
+        <translation>导出结果</translation>
+    </message>
+    <message>
+        <source>The chart window</source>
+        <translation>图表窗口</translation>
+    </message>
+    <message>
+        <source>The spectrum chart window</source>
+        <translation>频谱图窗口</translation>
+    </message>
+    <message>
+        <source>The three-dimensional chart window</source>
+        <translation>三维图窗口</translation>
+    </message>
+    <message>
+        <source>Curve fitting</source>
+        <translation>曲线拟合</translation>
+    </message>
+    <message>
+        <source>Clustering</source>
+        <translation>聚类</translation>
+    </message>
+    <message>
+        <source>The nanopore toolbox</source>
+        <translation>纳米孔工具箱</translation>
+    </message>
+    <message>
+        <source>The fitted-signal view</source>
+        <translation>拟合信号视图</translation>
+    </message>
+    <message>
+        <source>Result Export Success!</source>
+        <translation>结果导出成功！</translation>
+    </message>
+    <message>
+        <source>Please set checked the result needed export!</source>
+        <translation>请勾选需要导出的结果！</translation>
+    </message>
+    <message>
+        <source>The figure export dialog</source>
+        <translation>图片导出对话框</translation>
+    </message>
+    <message>
+        <source>Path not exist</source>
+        <translation>路径不存在</translation>
+    </message>
+    <message>
+        <source>Figure Export Success!</source>
+        <translation>图片导出成功！</translation>
+    </message>
+    <message>
+        <source>Please set checked the figure needed export!</source>
+        <translation>请勾选需要导出的图片！</translation>
+    </message>
+    <message>
+        <source>Please set checked the Table needed merge!</source>
+        <translation>请勾选需要合并的表格！</translation>
+    </message>
+    <message>
+        <source>Cannot merge the selected files!</source>
+        <translation>无法合并所选文件！</translation>
+    </message>
+    <message>
+        <source>Some figures could not be restored</source>
+        <translation>部分图片无法恢复</translation>
+    </message>
+    <message>
+        <source>Open tvnfigure</source>
+        <translation>打开 TVN 图片</translation>
+    </message>
+    <message>
+        <source>Open tvnfigure Folder</source>
+        <translation>打开 TVN 图片文件夹</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>Load Project</source>
+        <translation>载入项目</translation>
+    </message>
+    <message>
+        <source>Load Project will delete current data!)</source>
+        <translation>载入项目将删除当前所有数据！</translation>
+    </message>
+    <message>
+        <source>File load Failed!</source>
+        <translation>文件载入失败！</translation>
+    </message>
+    <message>
+        <source>File load success!</source>
+        <translation>文件载入成功！</translation>
+    </message>
+    <message>
+        <source>In progress Open Project ...</source>
+        <translation>正在打开项目……</translation>
+    </message>
+    <message>
+        <source>Open Project</source>
+        <translation>打开项目</translation>
+    </message>
+    <message>
+        <source>Project Load failed!</source>
+        <translation>项目载入失败！</translation>
+    </message>
+    <message>
+        <source>Project Load success!</source>
+        <translation>项目载入成功！</translation>
+    </message>
+    <message>
+        <source>Project loaded in part; save it under a new name</source>
+        <translation>项目仅部分载入；请另存为新文件</translation>
+    </message>
+    <message>
+        <source>Save Project</source>
+        <translation>保存项目</translation>
+    </message>
+    <message>
+        <source>Project saving ......</source>
+        <translation>正在保存项目……</translation>
+    </message>
+    <message>
+        <source>Project saving finished</source>
+        <translation>项目保存完成</translation>
+    </message>
+    <message>
+        <source>The sheet window</source>
+        <translation>表格窗口</translation>
+    </message>
+    <message>
+        <source>The recording view</source>
+        <translation>记录视图</translation>
+    </message>
+    <message>
+        <source>The camera view</source>
+        <translation>相机数据视图</translation>
+    </message>
+    <message>
+        <source>%1: a customized table has no event model to merge by.</source>
+        <translation>%1：自定义表格没有可用于合并的事件模型。</translation>
+    </message>
+    <message>
+        <source>The checked tables come from different models: %1.</source>
+        <translation>所选表格来自不同的模型：%1。</translation>
+    </message>
+    <message>
+        <source>Save Data</source>
+        <translation>保存数据</translation>
+    </message>
+    <message>
+        <source>Save Table Folder</source>
+        <translation>保存表格文件夹</translation>
+    </message>
+    <message>
+        <source>Save Figure Folder</source>
+        <translation>保存图片文件夹</translation>
+    </message>
+    <message>
+        <source>Data export succeed!</source>
+        <translation>数据导出成功！</translation>
+    </message>
+    <message>
+        <source>Data folder export succeed!</source>
+        <translation>数据文件夹导出成功！</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Please confirm the file have saved!</source>
+        <translation>请确认文件已保存！</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Wait operation</source>
+        <translation>请稍候</translation>
+    </message>
+</context>
+<context>
+    <name>DialogAbout</name>
+    <message>
+        <source>Version: %1</source>
+        <translation>版本：%1</translation>
+    </message>
+    <message>
+        <source>Python: %1</source>
+        <translation>Python：%1</translation>
+    </message>
+    <message>
+        <source>About Tarvena</source>
+        <translation>关于 Tarvena</translation>
+    </message>
+    <message>
+        <source>Tarvena, the nanopore workbench</source>
+        <translation>Tarvena 纳米孔数据工作台</translation>
+    </message>
+    <message>
+        <source>Figure engine:</source>
+        <translation>绘图引擎：</translation>
+    </message>
+    <message>
+        <source>Qt:</source>
+        <translation>Qt：</translation>
+    </message>
+    <message>
+        <source>Data frame:</source>
+        <translation>数据表：</translation>
+    </message>
+    <message>
+        <source>Linear algebra (Eigen):</source>
+        <translation>线性代数 (Eigen)：</translation>
+    </message>
+    <message>
+        <source>Clustering:</source>
+        <translation>聚类：</translation>
+    </message>
+    <message>
+        <source>Fourier transforms (FFTW):</source>
+        <translation>傅里叶变换 (FFTW)：</translation>
+    </message>
+</context>
+<context>
+    <name>Form_imwia</name>
+    <message>
+        <source>Form</source>
+        <translation>文本导入</translation>
+    </message>
+    <message>
+        <source>FilePath</source>
+        <translation>文件路径</translation>
+    </message>
+    <message>
+        <source>Raw Text</source>
+        <translation>原始文本</translation>
+    </message>
+    <message>
+        <source>Column separator:</source>
+        <translation>列分隔符：</translation>
+    </message>
+    <message>
+        <source>Tab</source>
+        <translation>制表符</translation>
+    </message>
+    <message>
+        <source>Whitespace</source>
+        <translation>空白</translation>
+    </message>
+    <message>
+        <source>other</source>
+        <translation>其他</translation>
+    </message>
+    <message>
+        <source>,</source>
+        <translation>,</translation>
+    </message>
+    <message>
+        <source>Row separator:</source>
+        <translation>行分隔符：</translation>
+    </message>
+    <message>
+        <source>EOL</source>
+        <translation>行尾</translation>
+    </message>
+    <message>
+        <source>;</source>
+        <translation>;</translation>
+    </message>
+    <message>
+        <source>Additional options</source>
+        <translation>其他选项</translation>
+    </message>
+    <message>
+        <source>skipRow:</source>
+        <translation>跳过开头行：</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>skipFooter</source>
+        <translation>跳过末尾行</translation>
+    </message>
+    <message>
+        <source>header:</source>
+        <translation>表头行：</translation>
+    </message>
+    <message>
+        <source>Comments:</source>
+        <translation>注释符：</translation>
+    </message>
+    <message>
+        <source>#</source>
+        <translation>#</translation>
+    </message>
+    <message>
+        <source>Transpose</source>
+        <translation>转置</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>上一步</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>下一步</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::io::ImportWizard</name>
+    <message>
+        <source>Import Text</source>
+        <translation>导入文本</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>Tarvena</translation>
+    </message>
+    <message>
+        <source>Ipython Console</source>
+        <translation>IPython 控制台</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>重启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>路径：</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Project Manager</source>
+        <translation>项目管理器</translation>
+    </message>
+    <message>
+        <source>Project Explorer</source>
+        <translation>项目浏览器</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>日志</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body style="font-family:'Microsoft YaHei UI'; font-size:9pt;"&gt;&lt;p align="center"&gt;&lt;span style="font-size:14pt; font-weight:700;"&gt;No Kernel Opened&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body style="font-family:'Microsoft YaHei UI'; font-size:9pt;"&gt;&lt;p align="center"&gt;&lt;span style="font-size:14pt; font-weight:700;"&gt;未打开内核&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>Projecttree</name>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Sweeps</source>
+        <translation>扫描数</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>备注</translation>
+    </message>
+    <message>
+        <source>Model</source>
+        <translation>模型</translation>
+    </message>
+    <message>
+        <source>Events</source>
+        <translation>事件数</translation>
+    </message>
+    <message>
+        <source>figType</source>
+        <translation>图类型</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>放弃</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>帮助</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 // The item table: rows of the current node, titles, cells, flags and in-place edits.
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -104,7 +105,10 @@ QVariant Projecttree::headerData(int section, Qt::Orientation orientation, int r
     if (!m_currentChild || role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return {};
     const QStringList titles = headerinfo();
-    return section >= 0 && section < titles.size() ? QVariant(titles.at(section)) : QVariant();
+    if (section < 0 || section >= titles.size())
+        return {};
+    const QByteArray source = titles.at(section).toUtf8();
+    return QCoreApplication::translate("Projecttree", source.constData());
 }
 
 void Projecttree::checkRow(int row) const

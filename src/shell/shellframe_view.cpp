@@ -25,6 +25,11 @@ void Shellframe::resetText()
             menu->setTitle(translate("Shellframe", row.text));
         }
     }
+    for (const tvn::shell::TreeFolderNode &node : std::as_const(treeRoot))
+        for (auto it = node.subtree.cbegin(); it != node.subtree.cend(); ++it) {
+            const QByteArray source = it.key().toUtf8();
+            it.value()->setText(0, translate("Shellframe", source.constData()));
+        }
 }
 
 void Shellframe::treeInit(const QList<QString> &folders)
@@ -56,8 +61,11 @@ QTreeWidgetItem *Shellframe::creatTreeRoot(const QString &rootname)
 
 QTreeWidgetItem *Shellframe::creatTreeChild(const QString &nodename)
 {
+    // The kind is kept as the node's key; the shown text is its translation.
     auto *item = new QTreeWidgetItem();
-    item->setText(0, nodename);
+    item->setData(0, Qt::UserRole, nodename);
+    const QByteArray source = nodename.toUtf8();
+    item->setText(0, translate("Shellframe", source.constData()));
     return item;
 }
 
@@ -69,7 +77,8 @@ TreeSelection Shellframe::getcurrentTreeSelected() const
         return selection;
     if (QTreeWidgetItem *parent = item->parent()) {
         selection.rootitem = parent->text(0);
-        selection.childitem = item->text(0);
+        const QVariant kind = item->data(0, Qt::UserRole);
+        selection.childitem = kind.isValid() ? kind.toString() : item->text(0);
     } else {
         selection.rootitem = item->text(0);
     }

@@ -6,6 +6,8 @@
 
 #include "widgets/creditsbox.h"
 
+#include <QCoreApplication>
+
 #include <Eigen/Core>
 #include <fftw3.h>
 
@@ -20,9 +22,10 @@ AboutWidget::AboutWidget(const QString &version, QWidget *parent) : QDialog(pare
     // Each about request makes a new dialog: delete it on close instead of keeping hidden ones.
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowIcon(QIcon(QStringLiteral(":/blue/about_blue.svg")));
-    label_2->setText(QStringLiteral("Version: %1").arg(version));
+    label_2->setText(QCoreApplication::translate("DialogAbout", "Version: %1").arg(version));
     installEventFilter(this);
-    label_4->setText(QStringLiteral("Python: %1").arg(shortPythonVersion(QString::fromUtf8(Py_GetVersion()))));
+    label_4->setText(QCoreApplication::translate("DialogAbout", "Python: %1")
+                         .arg(shortPythonVersion(QString::fromUtf8(Py_GetVersion()))));
     label_11->setText(tvn::programVersion());
     label_12->setText(QString::fromLatin1(qVersion()));
     label_14->setText(
