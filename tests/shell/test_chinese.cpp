@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -109,6 +110,10 @@ TEST(Chinese, EveryTextOfTheSliceIsTranslated)
     w.openIPython();
     w.opentestmodel();
     texts << dialogs->texts << w.statusbar->currentMessage();
+    for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel}) {
+        QMessageBox box;
+        texts << box.addButton(button)->text();
+    }
 
     QTemporaryDir dir;
     AboutWidget about(QStringLiteral("3.1.0"), nullptr);
