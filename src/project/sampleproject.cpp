@@ -64,7 +64,7 @@ std::shared_ptr<TvnSamData> sampleRecording()
                     {QStringLiteral("unit"), QStringLiteral("pA")},
                     {QStringLiteral("fs"), kRate}};
     channels.insert(QStringLiteral("Im"),
-                    std::make_shared<TvnChannel>(SampleArray(std::move(current), SampleType::Float32), info));
+                    std::make_shared<TvnChannel>(SampleArray(std::move(current), DType::Float32), info));
     rec->insert(QStringLiteral("sweep0"), std::make_shared<TracestoreSweep>(channels, QStringLiteral("sweep0")));
     return rec;
 }
