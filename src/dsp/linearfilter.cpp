@@ -1,12 +1,15 @@
 #include "dsp/linearfilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include <Eigen/Dense>
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "base/memory.h"
 
 namespace tvn::dsp {
 
@@ -26,6 +29,153 @@ template <class Pass> void inBlocks(size_t len, bool reverse, Pass &&pass)
         pass(reverse ? len - done - m : done, m);
         done += m;
     }
+}
+
+// Long passes split into blocks run in parallel: each block is filtered from a zero state, then the
+// state carried into each block follows from the block before through the state-transition matrix
+// (P = A^block), and the zero-input response of that state is added at the block's start until it
+// has decayed below 2^-70 of the state. The result equals the one sequential pass within rounding.
+constexpr size_t kParallelBlock = size_t(1) << 17;
+// Below this the serial pass is faster than waking the pool.
+constexpr size_t kParallelMin = size_t(1) << 19;
+// Zero-input responses are added in pieces of this length, checking the decay after each.
+constexpr size_t kDecayPiece = 256;
+
+using StateMatrix = Eigen::MatrixXd;
+
+// pass(x, y, len, z, reverse) runs the serial kernel over a stretch with the states z carried.
+template <class Kernel> StateMatrix transitionMatrix(Kernel &kernel, size_t dim)
+{
+    StateMatrix a = StateMatrix::Zero(Eigen::Index(dim), Eigen::Index(dim));
+    std::vector<double> z(dim);
+    const double zero = 0.0;
+    double y = 0.0;
+    for (size_t k = 0; k < dim; ++k) {
+        std::fill(z.begin(), z.end(), 0.0);
+        z[k] = 1.0;
+        kernel(&zero, &y, 1, z.data(), false);
+        for (size_t i = 0; i < dim; ++i)
+            a(Eigen::Index(i), Eigen::Index(k)) = z[i];
+    }
+    return a;
+}
+
+StateMatrix matrixPower(const StateMatrix &a, size_t m)
+{
+    StateMatrix result = StateMatrix::Identity(a.rows(), a.cols()), base = a;
+    for (; m != 0; m >>= 1) {
+        if (m & 1)
+            result = result * base;
+        if (m > 1)
+            base = base * base;
+    }
+    return result;
+}
+
+double maxAbs(const double *z, size_t dim)
+{
+    double m = 0.0;
+    for (size_t i = 0; i < dim; ++i)
+        m = std::max(m, std::abs(z[i]));
+    return m;
+}
+
+// Adds to y[lo, lo + m) the zero-input response of state z (in the pass's direction), stopping once
+// the state has decayed; z is left as what remains of it.
+template <class Kernel>
+void addZeroInputResponse(Kernel &kernel, double *y, size_t lo, size_t m, double *z, size_t dim, bool reverse)
+{
+    static const double zeros[kDecayPiece] = {};
+    double tmp[kDecayPiece];
+    const double start = maxAbs(z, dim);
+    if (start == 0.0)
+        return;
+    const double floor = std::ldexp(start, -70);
+    for (size_t done = 0; done < m;) {
+        const size_t p = std::min(kDecayPiece, m - done);
+        kernel(zeros, tmp, p, z, reverse);
+        double *dst = y + (reverse ? lo + m - done - p : lo + done);
+        for (size_t i = 0; i < p; ++i)
+            dst[i] += tmp[i];
+        done += p;
+        if (maxAbs(z, dim) <= floor) {
+            std::fill(z, z + dim, 0.0);
+            return;
+        }
+    }
+}
+
+// One pass of `kernel` over len samples with dim carried states z, block-parallel when long. With
+// `serial` set, always the one sequential pass.
+template <class Kernel>
+void filterPass(Kernel &&kernel, size_t dim, const double *x, double *y, size_t len, double *z, bool reverse,
+                bool serial = false)
+{
+    if (serial || len < kParallelMin || tvn::Executor::threadCount() < 2 || dim == 0) {
+        inBlocks(len, reverse, [&](size_t begin, size_t m) { kernel(x + begin, y + begin, m, z, reverse); });
+        return;
+    }
+    // An unstable filter's carried states would grow without bound through P: keep it sequential.
+    const StateMatrix a = transitionMatrix(kernel, dim);
+    const StateMatrix p = matrixPower(a, kParallelBlock);
+    if (!p.allFinite() || p.cwiseAbs().maxCoeff() > 1.0)
+        return filterPass(kernel, dim, x, y, len, z, reverse, true);
+    const size_t nb = (len + kParallelBlock - 1) / kParallelBlock;
+    // Block j in the order of the pass: [lo, lo + m).
+    auto block = [&](size_t j, size_t &lo, size_t &m) {
+        const size_t first = j * kParallelBlock;
+        m = std::min(kParallelBlock, len - first);
+        lo = reverse ? len - first - m : first;
+    };
+    // The calling thread answers for the job; it stops the other blocks through `stop`.
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> stop{false};
+    auto cancelled = [&](size_t j) {
+        if (j != 0 && std::this_thread::get_id() == caller && tvn::cancelRequested())
+            stop.store(true, std::memory_order_relaxed);
+        return stop.load(std::memory_order_relaxed);
+    };
+    std::vector<double> ends(nb * dim, 0.0);
+    std::copy(z, z + dim, ends.begin());
+    tvn::parallelFor(nb, 1, [&](size_t j0, size_t j1) {
+        for (size_t j = j0; j < j1; ++j) {
+            if (cancelled(j))
+                return;
+            size_t lo, m;
+            block(j, lo, m);
+            kernel(x + lo, y + lo, m, ends.data() + j * dim, reverse);
+        }
+    });
+    if (stop.load() || tvn::cancelRequested())
+        throw tvn::JobCancelled();
+    // carried[j]: the state entering block j; block 0 already started from z.
+    std::vector<double> carried(nb * dim, 0.0);
+    Eigen::Map<const Eigen::VectorXd> e0(ends.data(), Eigen::Index(dim));
+    Eigen::Map<Eigen::VectorXd>(carried.data() + dim, Eigen::Index(dim)) = e0;
+    for (size_t j = 1; j + 1 < nb; ++j) {
+        Eigen::Map<const Eigen::VectorXd> s(carried.data() + j * dim, Eigen::Index(dim));
+        Eigen::Map<const Eigen::VectorXd> e(ends.data() + j * dim, Eigen::Index(dim));
+        Eigen::Map<Eigen::VectorXd>(carried.data() + (j + 1) * dim, Eigen::Index(dim)) = e + p * s;
+    }
+    {
+        size_t lo, m;
+        block(nb - 1, lo, m);
+        Eigen::Map<const Eigen::VectorXd> s(carried.data() + (nb - 1) * dim, Eigen::Index(dim));
+        Eigen::Map<const Eigen::VectorXd> e(ends.data() + (nb - 1) * dim, Eigen::Index(dim));
+        const Eigen::VectorXd last = e + (m == kParallelBlock ? p : matrixPower(a, m)) * s;
+        std::copy(last.data(), last.data() + dim, z);
+    }
+    tvn::parallelFor(nb - 1, 1, [&](size_t j0, size_t j1) {
+        for (size_t j = j0 + 1; j < j1 + 1; ++j) {
+            if (cancelled(j))
+                return;
+            size_t lo, m;
+            block(j, lo, m);
+            addZeroInputResponse(kernel, y, lo, m, carried.data() + j * dim, dim, reverse);
+        }
+    });
+    if (stop.load())
+        throw tvn::JobCancelled();
 }
 
 // One direct-form II transposed pass with the update order of the reference loop:
@@ -88,6 +238,16 @@ void dfiiDispatch(const double *b, const double *a, const double *x, double *y, 
     }
 }
 
+// A fresh output of n samples on huge pages where long: first touching it costs far fewer faults.
+std::vector<double> outputBuffer(size_t n)
+{
+    std::vector<double> y;
+    y.reserve(n);
+    tvn::adviseHugePages(y.data(), n * sizeof(double));
+    y.resize(n);
+    return y;
+}
+
 // Normalised, equal-length coefficient vectors.
 struct Coeffs {
     std::vector<double> b, a;
@@ -112,14 +272,16 @@ Coeffs normalise(std::span<const double> b, std::span<const double> a)
     return c;
 }
 
-void runPass(const Coeffs &c, const double *x, double *y, size_t len, double *z, bool reverse)
+void runPass(const Coeffs &c, const double *x, double *y, size_t len, double *z, bool reverse, bool serial = false)
 {
-    inBlocks(len, reverse, [&](size_t begin, size_t m) {
-        if (reverse)
-            dfiiDispatch<true>(c.b.data(), c.a.data(), x + begin, y + begin, m, z, c.n);
-        else
-            dfiiDispatch<false>(c.b.data(), c.a.data(), x + begin, y + begin, m, z, c.n);
-    });
+    filterPass(
+        [&c](const double *in, double *out, size_t m, double *state, bool rev) {
+            if (rev)
+                dfiiDispatch<true>(c.b.data(), c.a.data(), in, out, m, state, c.n);
+            else
+                dfiiDispatch<false>(c.b.data(), c.a.data(), in, out, m, state, c.n);
+        },
+        size_t(std::max(c.n - 1, 0)), x, y, len, z, reverse, serial);
 }
 
 // Cascade pass with the update order of the reference loop. The section count is a template
@@ -183,9 +345,17 @@ void sosDispatch(const SosMatrix &sos, const double *x, double *y, size_t len, d
     }
 }
 
-template <bool Reverse> void sosPass(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi)
+void sosPass(const SosMatrix &sos, const double *x, double *y, size_t len, double *zi, bool reverse,
+             bool serial = false)
 {
-    inBlocks(len, Reverse, [&](size_t begin, size_t m) { sosDispatch<Reverse>(sos, x + begin, y + begin, m, zi); });
+    filterPass(
+        [&sos](const double *in, double *out, size_t m, double *state, bool rev) {
+            if (rev)
+                sosDispatch<true>(sos, in, out, m, state);
+            else
+                sosDispatch<false>(sos, in, out, m, state);
+        },
+        2 * sos.size(), x, y, len, zi, reverse, serial);
 }
 
 void validateSos(const SosMatrix &sos)
@@ -421,7 +591,7 @@ void lfilter(std::span<const double> b, std::span<const double> a, std::span<con
 
 std::vector<double> lfilter(std::span<const double> b, std::span<const double> a, std::span<const double> x)
 {
-    std::vector<double> y(x.size());
+    std::vector<double> y = outputBuffer(x.size());
     lfilter(b, a, x, y);
     return y;
 }
@@ -462,14 +632,14 @@ void sosfilt(const SosMatrix &sos, std::span<const double> x, std::span<double> 
             throw ValueError("Invalid zi shape.");
         std::copy(zi.begin(), zi.end(), z.begin());
     }
-    sosPass<false>(sos, x.data(), y.data(), x.size(), z.data());
+    sosPass(sos, x.data(), y.data(), x.size(), z.data(), false);
     if (!zi.empty())
         std::copy(z.begin(), z.end(), zi.begin());
 }
 
 std::vector<double> sosfilt(const SosMatrix &sos, std::span<const double> x)
 {
-    std::vector<double> y(x.size());
+    std::vector<double> y = outputBuffer(x.size());
     sosfilt(sos, x, y);
     return y;
 }
@@ -507,7 +677,7 @@ void filtfilt(std::span<const double> b, std::span<const double> a, std::span<co
 std::vector<double> filtfilt(std::span<const double> b, std::span<const double> a, std::span<const double> x,
                              const FiltfiltOptions &options)
 {
-    std::vector<double> out(x.size());
+    std::vector<double> out = outputBuffer(x.size());
     filtfilt(b, a, x, out, options);
     return out;
 }
@@ -527,18 +697,14 @@ void sosfiltfilt(const SosMatrix &sos, std::span<const double> x, std::span<doub
     ntaps -= std::min(zb, za);
     const size_t edge = validatePad(padtype, padlen, x.size(), ntaps);
     const std::vector<double> zi = sosfiltZi(sos);
-    zeroPhase(x, out, edge, padtype, zi, [&](const double *in, double *o, size_t len, double *z, bool rev) {
-        if (rev)
-            sosPass<true>(sos, in, o, len, z);
-        else
-            sosPass<false>(sos, in, o, len, z);
-    });
+    zeroPhase(x, out, edge, padtype, zi,
+              [&](const double *in, double *o, size_t len, double *z, bool rev) { sosPass(sos, in, o, len, z, rev); });
 }
 
 std::vector<double> sosfiltfilt(const SosMatrix &sos, std::span<const double> x, PadType padtype,
                                 std::optional<long long> padlen)
 {
-    std::vector<double> out(x.size());
+    std::vector<double> out = outputBuffer(x.size());
     sosfiltfilt(sos, x, out, padtype, padlen);
     return out;
 }
