@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/executor.h"
 #include "dsp/filter.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
@@ -13,6 +14,7 @@ using namespace tvn::dsp;
 namespace {
 
 const std::size_t kLong = std::size_t(tvn::bench::scaled(100'000'000, 10'000));
+const std::size_t kShort = kLong / 10;
 
 const std::vector<double> &trace()
 {
@@ -37,6 +39,9 @@ x = np.random.default_rng(1).random(int(args[0]))
 b, a = signal.butter(4, 0.02)
 sos = signal.butter(4, [0.01, 0.2], 'bandpass', output='sos')
 bb, ba = signal.bessel(4, 0.1)
+x7 = x[:int(args[1])].copy()
+bessel8 = signal.bessel(8, 0.1, output='sos')
+butter8 = signal.butter(8, 0.1, output='sos')
 def chunked(x):
     n = -(-x.size // 100000)
     if n <= 2:
@@ -46,8 +51,77 @@ def chunked(x):
 )PY"),
                               {{"filtfilt", "signal.filtfilt(b, a, x)"},
                                {"sosfiltfilt", "signal.sosfiltfilt(sos, x)"},
-                               {"chunked", "chunked(x)"}},
-                              [] { return QStringList{QString::number(kLong)}; });
+                               {"chunked", "chunked(x)"},
+                               {"sosfilt_bessel8_short", "signal.sosfilt(bessel8, x7)"},
+                               {"sosfilt_butter8_short", "signal.sosfilt(butter8, x7)"},
+                               {"sosfilt_butter8_long", "signal.sosfilt(butter8, x)"},
+                               {"filtfilt_short", "signal.filtfilt(b, a, x7)"}},
+                              [] {
+                                  return QStringList{QString::number(kLong), QString::number(kShort)};
+                              });
+
+void reportCores(benchmark::State &state)
+{
+    state.counters["cores"] = double(tvn::Executor::threadCount());
+}
+
+std::span<const double> shortTrace()
+{
+    return std::span<const double>(trace()).first(kShort);
+}
+
+// A fresh output per call, as the peer's.
+void BM_sosfilt_bessel8_lowpass_short(benchmark::State &state)
+{
+    const auto x = shortTrace();
+    const SosMatrix sos = zpk2sos(besselZpk(8, std::vector<double>{0.1}, BandType::Lowpass));
+    for (auto _ : state) {
+        auto y = sosfilt(sos, x);
+        benchmark::DoNotOptimize(y.data());
+    }
+    reportCores(state);
+    kScipy.report(state, "sosfilt_bessel8_short");
+}
+TVN_PEER_BENCHMARK(BM_sosfilt_bessel8_lowpass_short);
+
+void BM_sosfilt_butter8_lowpass_short(benchmark::State &state)
+{
+    const auto x = shortTrace();
+    const SosMatrix sos = butterSos(8, std::vector<double>{0.1}, BandType::Lowpass);
+    for (auto _ : state) {
+        auto y = sosfilt(sos, x);
+        benchmark::DoNotOptimize(y.data());
+    }
+    reportCores(state);
+    kScipy.report(state, "sosfilt_butter8_short");
+}
+TVN_PEER_BENCHMARK(BM_sosfilt_butter8_lowpass_short);
+
+void BM_sosfilt_butter8_lowpass_long(benchmark::State &state)
+{
+    const auto &x = trace();
+    const SosMatrix sos = butterSos(8, std::vector<double>{0.1}, BandType::Lowpass);
+    for (auto _ : state) {
+        auto y = sosfilt(sos, x);
+        benchmark::DoNotOptimize(y.data());
+    }
+    reportCores(state);
+    kScipy.report(state, "sosfilt_butter8_long");
+}
+TVN_PEER_BENCHMARK(BM_sosfilt_butter8_lowpass_long);
+
+void BM_filtfilt_butter4_lowpass_short(benchmark::State &state)
+{
+    const auto x = shortTrace();
+    const TransferFunction tf = butter(4, std::vector<double>{0.02}, BandType::Lowpass);
+    for (auto _ : state) {
+        auto y = filtfilt(tf.b, tf.a, x);
+        benchmark::DoNotOptimize(y.data());
+    }
+    reportCores(state);
+    kScipy.report(state, "filtfilt_short");
+}
+TVN_PEER_BENCHMARK(BM_filtfilt_butter4_lowpass_short);
 
 void BM_filtfilt_butter4_lowpass(benchmark::State &state)
 {
@@ -58,6 +132,7 @@ void BM_filtfilt_butter4_lowpass(benchmark::State &state)
         filtfilt(tf.b, tf.a, x, y);
         benchmark::DoNotOptimize(y.data());
     }
+    reportCores(state);
     kScipy.report(state, "filtfilt");
 }
 TVN_PEER_BENCHMARK(BM_filtfilt_butter4_lowpass);
@@ -71,6 +146,7 @@ void BM_sosfiltfilt_butter4_bandpass(benchmark::State &state)
         sosfiltfilt(sos, x, y);
         benchmark::DoNotOptimize(y.data());
     }
+    reportCores(state);
     kScipy.report(state, "sosfiltfilt");
 }
 TVN_PEER_BENCHMARK(BM_sosfiltfilt_butter4_bandpass);
@@ -85,6 +161,7 @@ void BM_TvnFilter_bessel4_lowpass(benchmark::State &state)
         auto y = f.run();
         benchmark::DoNotOptimize(y.data());
     }
+    reportCores(state);
     kScipy.report(state, "chunked");
 }
 TVN_PEER_BENCHMARK(BM_TvnFilter_bessel4_lowpass);

@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <thread>
 
 #include <Eigen/Dense>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "base/errors.h"
 #include "base/executor.h"
@@ -239,11 +244,24 @@ void dfiiDispatch(const double *b, const double *a, const double *x, double *y, 
 }
 
 // A fresh output of n samples on huge pages where long: first touching it costs far fewer faults.
+// The system clears new pages on the faulting thread, so a long buffer is faulted in by all cores
+// before the vector's own zeroing writes to it.
 std::vector<double> outputBuffer(size_t n)
 {
     std::vector<double> y;
     y.reserve(n);
-    tvn::adviseHugePages(y.data(), n * sizeof(double));
+    const size_t bytes = n * sizeof(double);
+    tvn::adviseHugePages(y.data(), bytes);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    if (bytes >= kParallelMin * sizeof(double)) {
+        const auto first = reinterpret_cast<std::uintptr_t>(y.data()) & ~std::uintptr_t(4095);
+        const auto last = reinterpret_cast<std::uintptr_t>(y.data()) + bytes;
+        const size_t piece = size_t(16) << 20;
+        tvn::parallelFor(last - first, piece, [&](size_t b, size_t e) {
+            ::madvise(reinterpret_cast<void *>(first + b), e - b, MADV_POPULATE_WRITE);
+        });
+    }
+#endif
     y.resize(n);
     return y;
 }
