@@ -92,7 +92,8 @@ RawRecording Xdat_io::read() const
     if (floats % 2 != 0)
         throw FormatError(QStringLiteral("cannot arrange %1 floats as (current, voltage) pairs").arg(floats));
     const qint64 pairs = floats / 2;
-    Buffer block = readFileRange(f, kHeaderSize, area);
+    // Each channel gets its own contiguous buffer, split from the pairs as they are read.
+    const std::vector<Buffer> channels = readInterleaved(f, kHeaderSize, pairs, 2, 4);
     f.close();
 
     std::fprintf(stdout, "%s\n", recordText(header).toUtf8().constData());
@@ -101,13 +102,13 @@ RawRecording Xdat_io::read() const
     const int lowpass =
         lookupCode(CutOffFreq, header.value(QStringLiteral("CutoffFrequency")).toLongLong(), "CutoffFrequency");
 
-    RawChannel current{QStringLiteral("Current"), NdArray::strided(DType::Float32, pairs, block, 0, 8),
+    RawChannel current{QStringLiteral("Current"), NdArray(DType::Float32, {pairs}, channels[0]),
                        Dict{{QStringLiteral("channelname"), QStringLiteral("Current")},
                             {QStringLiteral("unit"), QStringLiteral("pA")},
                             {QStringLiteral("offset"), header.value(QStringLiteral("Ioffset"))},
                             {QStringLiteral("fs"), fs},
                             {QStringLiteral("lowpassfilter"), lowpass}}};
-    RawChannel voltage{QStringLiteral("Voltage"), NdArray::strided(DType::Float32, pairs, block, 4, 8),
+    RawChannel voltage{QStringLiteral("Voltage"), NdArray(DType::Float32, {pairs}, channels[1]),
                        Dict{{QStringLiteral("channelname"), QStringLiteral("Voltage")},
                             {QStringLiteral("unit"), QStringLiteral("mV")},
                             {QStringLiteral("offset"), header.value(QStringLiteral("Voffset"))},

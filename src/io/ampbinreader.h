@@ -42,7 +42,7 @@ public:
 
     // The 11 header fields in table order: floats as double, ints as qlonglong, "7i" as a list.
     Dict read_header() const;
-    // One sweep "sweep0" with "Current" (pA) and "Voltage" (mV), sharing one block of pairs.
+    // One sweep "sweep0" with "Current" (pA) and "Voltage" (mV), each in a contiguous buffer.
     RawRecording read() const;
 
 private:

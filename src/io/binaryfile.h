@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -38,7 +39,13 @@ private:
 
 // Reads `bytes` bytes of `path` starting at `offset` into a new owned buffer in one pass.
 // The caller has checked the range against the file size.
+// Long ranges are read by all cores at once into a buffer on huge pages.
 Buffer readFileRange(QFile &file, std::int64_t offset, std::int64_t bytes);
+
+// Reads `records` records of `fields` items of `itemBytes` bytes each from `offset` and splits
+// them into one buffer per field (field k's items contiguous), in one parallel pass through a small
+// per-thread scratch, so the interleaved block is never held whole.
+std::vector<Buffer> readInterleaved(QFile &file, std::int64_t offset, std::int64_t records, int fields, int itemBytes);
 
 // Opens `path` for reading or throws IOError with the platform's reason.
 void openForReading(QFile &file, const QString &path);

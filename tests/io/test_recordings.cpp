@@ -73,7 +73,9 @@ TEST(Xdat, ReadsPairsHeaderAndInfo)
     const NdArray &cur = s.channels[0].data, &vol = s.channels[1].data;
     ASSERT_EQ(cur.size(), pairs);
     ASSERT_EQ(vol.size(), pairs);
-    EXPECT_EQ(cur.buffer(), vol.buffer());  // one block, two views
+    // One contiguous buffer per channel, split from the pairs as they were read.
+    EXPECT_TRUE(cur.isContiguous() && vol.isContiguous());
+    EXPECT_NE(cur.buffer(), vol.buffer());
     for (std::int64_t k : {std::int64_t(0), std::int64_t(1), pairs / 2, pairs - 1}) {
         EXPECT_EQ(cur.at<float>(k), float(2 * k) * 0.5f);
         EXPECT_EQ(vol.at<float>(k), float(2 * k + 1) * 0.5f);
@@ -162,4 +164,29 @@ TEST(RawFloat, ReadsSamplesAndStampsLocalTime)
         errorOf([&] { PureData_io(writeFile(dir, "odd.dat", floats(10, 1) + "ab")).read(); }).contains("multiple"));
     EXPECT_TRUE(errorOf([&] { PureData_io(writeFile(dir, "empty.dat", {})).read(); }).contains("empty"));
     EXPECT_TRUE(errorOf([&] { PureData_io().read(); }).contains("No file name"));
+}
+
+// Long files are read in pieces on many cores (the pairs of .xdat split into one buffer per channel
+// as they are read): every sample lands where it belongs, across piece ends and a short last piece.
+TEST(Recordings, LongFilesReadWholeAcrossPieces)
+{
+    QTemporaryDir dir;
+    const std::int64_t pairs = 3 * (std::int64_t(1) << 20) + 3;  // 3 pieces of 8 MiB and a part
+    const RawRecording x = Xdat_io(writeFile(dir, "long.xdat", xdatHeader(3, 1) + floats(2 * pairs, 0.5f))).read();
+    const auto current = x.sweeps[0].channels[0].data.span<float>();
+    const auto voltage = x.sweeps[0].channels[1].data.span<float>();
+    ASSERT_EQ(std::int64_t(current.size()), pairs);
+    ASSERT_EQ(std::int64_t(voltage.size()), pairs);
+    std::int64_t wrong = 0;
+    for (std::int64_t i = 0; i < pairs; ++i)
+        wrong += current[std::size_t(i)] != float(2 * i) * 0.5f || voltage[std::size_t(i)] != float(2 * i + 1) * 0.5f;
+    EXPECT_EQ(wrong, 0);
+
+    const std::int64_t n = 5 * (std::int64_t(1) << 21) + 7;
+    const auto samples = PureData_io(writeFile(dir, "long.dat", floats(n, 0.25f))).read().sweeps[0].channels[0].data;
+    ASSERT_EQ(samples.size(), n);
+    wrong = 0;
+    for (std::int64_t i = 0; i < n; ++i)
+        wrong += samples.span<float>()[std::size_t(i)] != float(i) * 0.25f;
+    EXPECT_EQ(wrong, 0);
 }
