@@ -1,10 +1,13 @@
 #include "dsp/filter.h"
 
+#include <atomic>
 #include <cmath>
 #include <iterator>
+#include <thread>
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "dsp/iirdesign.h"
 #include "dsp/linearfilter.h"
 
@@ -239,18 +242,33 @@ std::vector<double> TvnFilter::run() const
     const std::optional<Dict> p = recordArg(m_parm, "parm");
     if (!p)
         throw TypeError("TvnFilter has no filter settings ('NoneType' object is not subscriptable)");
-    // One result buffer; every piece is filtered straight into its place.
-    std::vector<double> result(m_data->size());
-    size_t offset = 0;
-    for (std::span<const double> piece : splitgroup(*m_data, 100000)) {
-        std::span<double> out(result.data() + offset, piece.size());
-        if (!filterobjInto(*p, piece, m_fs, out)) {
-            const QString ft = requiredValue(*p, "filtertype").toString();
-            const QString bt = p->contains("btype") ? requiredValue(*p, "btype").toString() : QStringLiteral("None");
-            throw ValueError(QStringLiteral("No filter matches filtertype '%1' with btype '%2'").arg(ft, bt));
+    // One result buffer; the pieces are independent, so they are filtered on all cores, each
+    // straight into its place. The calling thread answers for a job's cancel and stops the rest.
+    const std::vector<std::span<const double>> pieces = splitgroup(*m_data, 100000);
+    std::vector<size_t> offsets(pieces.size(), 0);
+    for (size_t i = 1; i < pieces.size(); ++i)
+        offsets[i] = offsets[i - 1] + pieces[i - 1].size();
+    std::vector<double> result = dsp::filterOutput(m_data->size());
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> unmatched{false}, stop{false};
+    parallelFor(pieces.size(), 1, [&](size_t i0, size_t i1) {
+        for (size_t i = i0; i < i1; ++i) {
+            if (i != 0 && std::this_thread::get_id() == caller && cancelRequested())
+                stop = true;
+            if (stop || unmatched)
+                return;
+            std::span<double> out(result.data() + offsets[i], pieces[i].size());
+            if (!filterobjInto(*p, pieces[i], m_fs, out))
+                unmatched = true;
         }
-        offset += piece.size();
+    });
+    if (unmatched) {
+        const QString ft = requiredValue(*p, "filtertype").toString();
+        const QString bt = p->contains("btype") ? requiredValue(*p, "btype").toString() : QStringLiteral("None");
+        throw ValueError(QStringLiteral("No filter matches filtertype '%1' with btype '%2'").arg(ft, bt));
     }
+    if (stop)
+        throw JobCancelled();
     return result;
 }
 

@@ -246,7 +246,7 @@ void dfiiDispatch(const double *b, const double *a, const double *x, double *y, 
 // A fresh output of n samples on huge pages where long: first touching it costs far fewer faults.
 // The system clears new pages on the faulting thread, so a long buffer is faulted in by all cores
 // before the vector's own zeroing writes to it.
-std::vector<double> outputBuffer(size_t n)
+std::vector<double> newOutput(size_t n)
 {
     std::vector<double> y;
     y.reserve(n);
@@ -565,6 +565,11 @@ void filtfiltGust(const Coeffs &c, std::span<const double> x, std::span<double> 
 
 }  // namespace
 
+std::vector<double> filterOutput(size_t n)
+{
+    return newOutput(n);
+}
+
 FiltfiltMethod filtfiltMethodFromName(const QString &name)
 {
     if (name == "pad")
@@ -609,7 +614,7 @@ void lfilter(std::span<const double> b, std::span<const double> a, std::span<con
 
 std::vector<double> lfilter(std::span<const double> b, std::span<const double> a, std::span<const double> x)
 {
-    std::vector<double> y = outputBuffer(x.size());
+    std::vector<double> y = newOutput(x.size());
     lfilter(b, a, x, y);
     return y;
 }
@@ -657,7 +662,7 @@ void sosfilt(const SosMatrix &sos, std::span<const double> x, std::span<double> 
 
 std::vector<double> sosfilt(const SosMatrix &sos, std::span<const double> x)
 {
-    std::vector<double> y = outputBuffer(x.size());
+    std::vector<double> y = newOutput(x.size());
     sosfilt(sos, x, y);
     return y;
 }
@@ -695,7 +700,7 @@ void filtfilt(std::span<const double> b, std::span<const double> a, std::span<co
 std::vector<double> filtfilt(std::span<const double> b, std::span<const double> a, std::span<const double> x,
                              const FiltfiltOptions &options)
 {
-    std::vector<double> out = outputBuffer(x.size());
+    std::vector<double> out = newOutput(x.size());
     filtfilt(b, a, x, out, options);
     return out;
 }
@@ -722,7 +727,7 @@ void sosfiltfilt(const SosMatrix &sos, std::span<const double> x, std::span<doub
 std::vector<double> sosfiltfilt(const SosMatrix &sos, std::span<const double> x, PadType padtype,
                                 std::optional<long long> padlen)
 {
-    std::vector<double> out = outputBuffer(x.size());
+    std::vector<double> out = newOutput(x.size());
     sosfiltfilt(sos, x, out, padtype, padlen);
     return out;
 }

@@ -20,6 +20,9 @@ FiltfiltMethod filtfiltMethodFromName(const QString &name);
 // "odd", "even", "constant" or "none"; ValueError otherwise.
 PadType padTypeFromName(const QString &name);
 
+// A fresh output of n samples, prepared for long results (huge pages, faulted in by all cores).
+std::vector<double> filterOutput(size_t n);
+
 // Filters x into y (same length; y may alias x). zi, when given, holds max(len a, len b) - 1
 // states and receives the final states. Coefficients are normalised by a[0].
 void lfilter(std::span<const double> b, std::span<const double> a, std::span<const double> x, std::span<double> y,
