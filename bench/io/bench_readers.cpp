@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "base/executor.h"
 #include "io/ampbinreader.h"
 #include "io/rawfloatreader.h"
 #include "io/texttable.h"
@@ -106,6 +107,7 @@ void BM_Xdat100MSamples(benchmark::State &state)
         auto rec = tvn::io::Xdat_io(p).read();
         benchmark::DoNotOptimize(rec.sweeps[0].channels[1].data.at<float>(kSamples / 2 - 1));
     }
+    state.counters["cores"] = double(tvn::Executor::threadCount());
     kPeer.report(state, "xdat");
 }
 TVN_PEER_BENCHMARK(BM_Xdat100MSamples);
@@ -117,6 +119,7 @@ void BM_RawFloat100MSamples(benchmark::State &state)
         auto rec = tvn::io::PureData_io(p).read();
         benchmark::DoNotOptimize(rec.sweeps[0].channels[0].data.at<float>(kSamples - 1));
     }
+    state.counters["cores"] = double(tvn::Executor::threadCount());
     kPeer.report(state, "dat");
 }
 TVN_PEER_BENCHMARK(BM_RawFloat100MSamples);
