@@ -77,11 +77,15 @@ StateMatrix matrixPower(const StateMatrix &a, size_t m)
     return result;
 }
 
+// Infinite when a state is NaN or infinite.
 double maxAbs(const double *z, size_t dim)
 {
     double m = 0.0;
-    for (size_t i = 0; i < dim; ++i)
+    for (size_t i = 0; i < dim; ++i) {
+        if (!std::isfinite(z[i]))
+            return HUGE_VAL;
         m = std::max(m, std::abs(z[i]));
+    }
     return m;
 }
 
@@ -95,7 +99,8 @@ void addZeroInputResponse(Kernel &kernel, double *y, size_t lo, size_t m, double
     const double start = maxAbs(z, dim);
     if (start == 0.0)
         return;
-    const double floor = std::ldexp(start, -70);
+    // A NaN or infinite state never decays: it reaches every sample of the block, as in one pass.
+    const double floor = std::isfinite(start) ? std::ldexp(start, -70) : -1.0;
     for (size_t done = 0; done < m;) {
         const size_t p = std::min(kDecayPiece, m - done);
         kernel(zeros, tmp, p, z, reverse);

@@ -255,6 +255,19 @@ TEST(LinearFilter, NaNPropagatesFromItsPositionOnward)
     const std::vector<double> y = filtfilt(lp.b, lp.a, x);
     for (double v : y)
         ASSERT_TRUE(std::isnan(v));
+
+    // The same over a long pass split into parallel blocks: from the NaN's block to the end.
+    std::vector<double> longX = testSignal((size_t(1) << 19) + 1000);
+    const size_t at = (size_t(1) << 17) + 17;
+    longX[at] = std::nan("");
+    const std::vector<double> forward = sosfilt(butterSos(4, std::vector<double>{0.1}, BandType::Lowpass), longX);
+    size_t finiteBefore = 0, nanAfter = 0;
+    for (size_t i = 0; i < forward.size(); ++i)
+        (i < at ? finiteBefore : nanAfter) += i < at ? std::isfinite(forward[i]) : std::isnan(forward[i]);
+    EXPECT_EQ(finiteBefore, at);
+    EXPECT_EQ(nanAfter, forward.size() - at);
+    for (double v : filtfilt(lp.b, lp.a, longX))
+        ASSERT_TRUE(std::isnan(v));
 }
 
 // The eight filter functions x orders {2, 4, 5} x {"pad", "gust"} on one trace, as the filter
