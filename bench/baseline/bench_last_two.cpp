@@ -9,6 +9,7 @@
 
 #include "baseline/families.h"
 #include "peer.h"
+#include "trace.h"
 
 using namespace tvn::baseline;
 using tvn::Dict;
@@ -17,31 +18,8 @@ namespace {
 
 const std::int64_t kShort = tvn::bench::scaled(100000, 2000), kLong = tvn::bench::scaled(1000000, 20000);
 
-struct Trace {
-    Vec x, y;
-};
-
-// A drifting level with downward events and noise, like a nanopore current trace.
-const Trace &trace(std::size_t n)
-{
-    static std::map<std::size_t, Trace> cache;
-    auto it = cache.find(n);
-    if (it != cache.end())
-        return it->second;
-    Trace t;
-    t.x.resize(n);
-    t.y.resize(n);
-    std::mt19937 rng(7);
-    std::normal_distribution<double> noise(0.0, 1.5);
-    for (std::size_t i = 0; i < n; ++i) {
-        const double u = double(i) / double(n);
-        t.x[i] = double(i) / 100000.0;
-        t.y[i] = 120 - 8 * u + 2 * std::sin(1.6 * M_PI * u) + noise(rng);
-        if ((i / 2000) % 7 == 3)
-            t.y[i] -= 40.0;
-    }
-    return cache.emplace(n, std::move(t)).first->second;
-}
+using tvn::bench::Trace;
+using tvn::bench::trace;
 
 void runMethod(benchmark::State &state, const char *label, const char *family, const char *method, Dict params)
 {
