@@ -92,3 +92,34 @@ with pd.HDFStore(sys.argv[1], mode='w', complevel=9, complib='blosc:blosclz') as
         EXPECT_FALSE(nodes.value(path).value("checksum").toString().isEmpty());
     }
 }
+
+TEST(DumpTool, PrintsAstralCharactersAndEndsOnAHardLinkCycle)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cycle.h5");
+    const QString astral = QStringLiteral("r\U0001F600s\U00020BB7");
+    {
+        File f = createPyTablesFile(path);
+        Group g = f.root().createGroup("g");
+        writeAttribute(g.id(), "title", PyValue(astral));
+        // A second hard link to the root from inside it: the tree never ends if followed.
+        ASSERT_GE(H5Lcreate_hard(f.root().id(), ".", g.id(), "back", H5P_DEFAULT, H5P_DEFAULT), 0);
+        f.commit();
+    }
+    QProcess p;
+    p.start(QStringLiteral(TVN_DUMP_EXE), {path});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_EQ(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_TRUE(out.contains(astral.toUtf8()));
+    EXPECT_FALSE(out.contains("??"));
+    const auto nodes = nodesByPath(QJsonDocument::fromJson(out).object());
+    EXPECT_EQ(nodes.value("/g").value("attributes").toObject().value("title").toString(), astral);
+    const QJsonObject back = nodes.value("/g/back");
+    EXPECT_EQ(back.value("kind").toString(), QString("link"));
+    EXPECT_EQ(back.value("target").toString(), QString("/"));
+    int backs = 0;
+    for (const QString &k : nodes.keys())
+        backs += k.contains("back");
+    EXPECT_EQ(backs, 1);
+}

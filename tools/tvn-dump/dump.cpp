@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
@@ -193,8 +195,31 @@ QString elementName(hid_t ds)
     }
 }
 
-void walk(const h5::Group &g, Json::Array &nodes, int depth)
+// Object addresses already printed, with the first path that reached them: a hard link back to an
+// ancestor would otherwise make the walk endless.
+using Visited = std::map<std::pair<unsigned long, haddr_t>, QString>;
+
+// Records `g` as visited; returns the path it was first seen under when it already was.
+std::optional<QString> firstVisit(const h5::Group &g, Visited &seen)
 {
+    H5O_info_t info;
+    if (H5Oget_info2(g.id(), &info, H5O_INFO_BASIC) < 0) {
+        H5Eclear2(H5E_DEFAULT);
+        return std::nullopt;
+    }
+    const auto [it, added] = seen.emplace(std::make_pair(info.fileno, info.addr), g.path());
+    if (added)
+        return std::nullopt;
+    return it->second;
+}
+
+void walk(const h5::Group &g, Json::Array &nodes, int depth, Visited &seen)
+{
+    if (const auto first = firstVisit(g, seen)) {
+        nodes.push_back(Json::Object{
+            {QStringLiteral("path"), g.path()}, {QStringLiteral("kind"), "link"}, {QStringLiteral("target"), *first}});
+        return;
+    }
     Json::Object node{{QStringLiteral("path"), g.path()}};
     if (h5::isFrameGroup(g)) {
         node.emplace_back(QStringLiteral("kind"), "frame");
@@ -216,7 +241,7 @@ void walk(const h5::Group &g, Json::Array &nodes, int depth)
     for (const QString &child : g.children()) {
         try {
             if (g.isGroup(child)) {
-                walk(g.openGroup(child), nodes, depth + 1);
+                walk(g.openGroup(child), nodes, depth + 1, seen);
             } else if (g.isDataset(child)) {
                 h5::Handle ds = g.openDataset(child);
                 Json::Array shape;
@@ -242,7 +267,8 @@ Json dumpFile(const QString &path)
 {
     h5::File f = h5::File::openRead(path);
     Json::Array nodes;
-    walk(f.root(), nodes, 0);
+    Visited seen;
+    walk(f.root(), nodes, 0, seen);
     return Json::Object{
         {QStringLiteral("file"), path}, {QStringLiteral("format"), "hdf5"}, {QStringLiteral("nodes"), nodes}};
 }

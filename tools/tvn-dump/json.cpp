@@ -11,7 +11,8 @@ namespace {
 QByteArray quote(const QString &s)
 {
     QByteArray out("\"");
-    for (QChar c : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s.at(i);
         const char16_t u = c.unicode();
         if (u == '"')
             out += "\\\"";
@@ -25,6 +26,8 @@ QByteArray quote(const QString &s)
             out += "\\t";
         else if (u < 0x20)
             out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0')).toLatin1();
+        else if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate())
+            out += s.mid(i++, 2).toUtf8();  // a pair encodes as one character, not two '?'
         else
             out += QString(c).toUtf8();
     }
