@@ -1,5 +1,7 @@
 #include "io/npyfile.h"
 
+#include <bit>
+#include <cmath>
 #include <limits>
 
 #include <QFile>
@@ -22,7 +24,12 @@ struct NpyHeader {
 
 class HeaderParser {
 public:
-    HeaderParser(const QString &text, const QString &what) : s(text), m_what(what) {}
+    // Python 2 wrote long integers with an L suffix ("(3L,)"); numpy still reads them from
+    // version 1 and 2 headers.
+    HeaderParser(const QString &text, const QString &what, bool longSuffix)
+        : s(text), m_what(what), m_longSuffix(longSuffix)
+    {
+    }
 
     NpyHeader parse()
     {
@@ -131,6 +138,8 @@ private:
             if (i == start || i - start > 18)
                 fail(QStringLiteral("shape entries must be non-negative integers"));
             out.push_back(s.mid(start, i - start).toLongLong());
+            if (m_longSuffix && peek() == 'L')
+                ++i;
             if (out.size() > 32)
                 fail(QStringLiteral("too many dimensions"));
             ws();
@@ -145,15 +154,20 @@ private:
 
     const QString &s;
     QString m_what;
+    bool m_longSuffix;
     qsizetype i = 0;
 };
 
-// descr such as "<f8", "|b1", ">i4" → (type, big-endian)
-std::pair<DType, bool> parseDescr(const QString &d, const QString &what)
+struct Descr {
+    DType type;  // the element type of the array we return
+    bool bigEndian;
+    int storedSize;  // bytes per element in the file; differs from the type's for half floats
+};
+
+// descr such as "<f8", "|b1", ">i4"
+Descr parseDescr(const QString &d, const QString &what)
 {
-    auto fail = [&](const QString &why) -> std::pair<DType, bool> {
-        throw FormatError(QStringLiteral("%1: %2").arg(what, why));
-    };
+    auto fail = [&](const QString &why) -> Descr { throw FormatError(QStringLiteral("%1: %2").arg(what, why)); };
     if (d.size() < 2)
         return fail(QStringLiteral("invalid dtype '%1'").arg(d));
     QChar order = d[0];
@@ -191,13 +205,29 @@ std::pair<DType, bool> parseDescr(const QString &d, const QString &what)
         t = DType::UInt32;
     else if (kind == 'u' && size == 8)
         t = DType::UInt64;
+    else if (kind == 'f' && size == 2)
+        return {DType::Float32, be, 2};  // no half type of our own: widened, which is exact
     else if (kind == 'f' && size == 4)
         t = DType::Float32;
     else if (kind == 'f' && size == 8)
         t = DType::Float64;
     else
         return fail(QStringLiteral("unsupported dtype '%1'").arg(d));
-    return {t, be};
+    return {t, be, dtypeSize(t)};
+}
+
+float halfToFloat(std::uint16_t h)
+{
+    const std::uint32_t sign = std::uint32_t(h & 0x8000u) << 16;
+    const std::uint32_t exp = (h >> 10) & 0x1fu, mant = h & 0x3ffu;
+    std::uint32_t bits;
+    if (exp == 0)  // zero and subnormals: mant * 2^-24, exact in float
+        bits = std::bit_cast<std::uint32_t>(std::ldexp(float(mant), -24));
+    else if (exp == 31)  // infinities and NaNs keep their payload
+        bits = 0x7f800000u | (mant << 13);
+    else
+        bits = ((exp + 112) << 23) | (mant << 13);
+    return std::bit_cast<float>(sign | bits);
 }
 
 }  // namespace
@@ -220,10 +250,9 @@ NdArray parseNpy(const Buffer &buf, std::int64_t size, const QString &what)
         throw FormatError(QStringLiteral("%1: unsupported NPY version %2").arg(what).arg(major));
     const QByteArray raw = r.bytes(hlen);
     const QString text = major == 3 ? QString::fromUtf8(raw) : QString::fromLatin1(raw);
-    const NpyHeader h = HeaderParser(text, what).parse();
-    const auto [dtype, bigEndian] = parseDescr(h.descr, what);
-
-    const int item = dtypeSize(dtype);
+    const NpyHeader h = HeaderParser(text, what, major <= 2).parse();
+    const auto [dtype, bigEndian, item] = parseDescr(h.descr, what);
+    const bool half = item != dtypeSize(dtype);
     std::int64_t count = 1;
     for (auto d : h.shape) {
         if (d != 0 && count > std::numeric_limits<std::int64_t>::max() / item / d)
@@ -240,12 +269,13 @@ NdArray parseNpy(const Buffer &buf, std::int64_t size, const QString &what)
     const bool aligned = (reinterpret_cast<std::uintptr_t>(buf.get() + dataStart) % item) == 0;
     const bool swap = bigEndian && item > 1;
     const bool fortran = h.fortran && h.shape.size() > 1;
-    if (!swap && !fortran && aligned)
+    if (!swap && !fortran && aligned && !half)
         return NdArray(dtype, h.shape, buf, dataStart);
 
     NdArray out = NdArray::allocate(dtype, h.shape);
     const std::byte *src = buf.get() + dataStart;
     std::byte *dst = out.mutableBytes();
+    const int outItem = dtypeSize(dtype);
     // Map each C-order position to its position in the stored (Fortran) order.
     const int nd = int(h.shape.size());
     std::vector<std::int64_t> fstride(nd, 1), idx(nd, 0);
@@ -267,7 +297,13 @@ NdArray parseNpy(const Buffer &buf, std::int64_t size, const QString &what)
         std::memcpy(tmp, src + s * item, item);
         if (swap)
             std::reverse(tmp, tmp + item);
-        std::memcpy(dst + c * item, tmp, item);
+        if (half) {
+            std::uint16_t u;
+            std::memcpy(&u, tmp, 2);
+            const float f = halfToFloat(u);
+            std::memcpy(tmp, &f, 4);
+        }
+        std::memcpy(dst + c * outItem, tmp, outItem);
     }
     return out;
 }

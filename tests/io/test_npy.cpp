@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -114,4 +116,56 @@ TEST(Npy, WriterRoundTripsThroughNumpy)
                   {dir.filePath("w.npy")});
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), "(2, 3) float64 4.0");
+}
+
+// Half floats widen to float32 exactly, whatever the byte order; numpy decides the expected values.
+TEST(Npy, ReadsHalfFloatsAndPython2Shapes)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    QTemporaryDir dir;
+    const QString code = R"PY(
+import numpy as np, sys, os
+d = sys.argv[1]
+v = np.array([0.0, -0.0, 1.0, -2.5, 65504.0, 6e-08, 1e-05, np.inf, -np.inf, 0.1], dtype='<f2')
+np.save(os.path.join(d, 'le.npy'), v)
+np.save(os.path.join(d, 'be.npy'), v.astype('>f2').reshape(2, 5))
+print(' '.join(repr(float(x)) for x in v))
+a = np.load(os.path.join(d, 'py2.npy'))
+print(a.dtype, a.shape, ' '.join(repr(float(x)) for x in a.ravel()))
+)PY";
+    // A header as Python 2 wrote it: long integers carry an L.
+    QByteArray h("{'descr': '<i4', 'fortran_order': False, 'shape': (2L, 3L), }");
+    h.append(QByteArray((64 - (10 + h.size() + 1) % 64) % 64, ' ')).append('\n');
+    QByteArray py2("\x93NUMPY\x01\x00", 8);
+    py2.append(char(h.size())).append('\0').append(h);
+    for (std::int32_t i = 0; i < 6; ++i)
+        py2.append(reinterpret_cast<const char *>(&i), 4);
+    writeFile(dir, "py2.npy", py2);
+    const PythonResult r = runPython(code, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    const QStringList want = lines[0].split(' ');
+    for (const char *name : {"le", "be"}) {
+        SCOPED_TRACE(name);
+        const NdArray a = readNpy(dir.filePath(QString(name) + ".npy"));
+        EXPECT_EQ(a.dtype(), DType::Float32);
+        ASSERT_EQ(a.size(), want.size());
+        for (std::int64_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a.value(i), want[i].toDouble()) << i;
+            EXPECT_EQ(std::signbit(a.value(i)), want[i].startsWith('-')) << i;
+        }
+    }
+    const NdArray nan = readNpy(writeFile(dir, "nan.npy", [] {
+        QByteArray d("{'descr': '>f2', 'fortran_order': False, 'shape': (1,), }");
+        d.append(QByteArray((64 - (10 + d.size() + 1) % 64) % 64, ' ')).append('\n');
+        QByteArray b("\x93NUMPY\x01\x00", 8);
+        return b.append(char(d.size())).append('\0').append(d).append("\x7e\x00", 2);
+    }()));
+    EXPECT_TRUE(std::isnan(nan.value(0)));
+
+    const NdArray a = readNpy(dir.filePath("py2.npy"));
+    EXPECT_EQ(lines[1].section(' ', 0, 2), "int32 (2, 3)");
+    EXPECT_EQ(a.shape(), (std::vector<std::int64_t>{2, 3}));
+    EXPECT_EQ(a.value(5), 5);
 }
