@@ -140,9 +140,45 @@ void markLeaf(hid_t ds, const char *cls, const char *version, bool flavor)
         writeAsciiAttribute(ds, QStringLiteral("FLAVOR"), "numpy");
 }
 
+// Names a compression of `ds` this build cannot decode; HDF5 itself only says that the data
+// pipeline failed. The file's own name for the filter is used when it stores one.
+void checkFiltersAvailable(hid_t ds)
+{
+    Handle dcpl(H5Dget_create_plist(ds));
+    if (!dcpl.valid())
+        return;
+    static const std::pair<H5Z_filter_t, const char *> known[] = {
+        {H5Z_FILTER_SZIP, "szip"}, {305, "lzo"},   {307, "bzip2"}, {32001, "blosc"}, {32004, "lz4"},
+        {32008, "bitshuffle"},     {32015, "zstd"}};
+    const int count = H5Pget_nfilters(dcpl);
+    for (int i = 0; i < count; ++i) {
+        unsigned flags = 0;
+        size_t nvalues = 0;
+        char name[64] = {};
+        const H5Z_filter_t id =
+            H5Pget_filter2(dcpl, unsigned(i), &flags, &nvalues, nullptr, sizeof name, name, nullptr);
+        if (id < 0) {
+            H5Eclear2(H5E_DEFAULT);
+            continue;
+        }
+        if (H5Zfilter_avail(id) > 0)
+            continue;
+        QString label = QString::fromUtf8(name, qsizetype(qstrnlen(name, sizeof name))).trimmed();
+        if (label.isEmpty())
+            for (const auto &[kid, kname] : known)
+                if (kid == id)
+                    label = QString::fromLatin1(kname);
+        throw FormatError(QStringLiteral("the array is compressed with %1 (HDF5 filter %2), which this program cannot "
+                                         "decompress")
+                              .arg(label.isEmpty() ? QStringLiteral("an unknown filter") : label)
+                              .arg(id));
+    }
+}
+
 // Upper bound of the bytes a dataset can honestly expand to, from what the file stores.
 void checkReadable(hid_t ds, size_t bytes)
 {
+    checkFiltersAvailable(ds);
     Handle file(H5Iget_file_id(ds));
     hsize_t fileSize = 0;
     if (file.valid())
@@ -671,6 +707,7 @@ void readRows(hid_t ds, DType elem, const std::function<void(size_t, size_t, con
     const hsize_t block =
         std::min(rows, std::max<hsize_t>(chunk[0], chunk[0] * std::max<hsize_t>(1, (1 << 20) / (chunk[0] * rowBytes))));
     std::vector<char> buf(size_t(block) * rowBytes);
+    checkFiltersAvailable(ds);
     Handle fspace(H5Dget_space(ds));
     for (hsize_t r0 = 0; r0 < rows; r0 += block) {
         const hsize_t n = std::min(block, rows - r0);
@@ -725,6 +762,7 @@ NdArray readNumericArray(const Group &group, const QString &name)
         shape.push_back(std::int64_t(d));
     // Sizes come from the file: elementCount checks them against the file before allocating.
     (void)elementCount(dataset);
+    checkFiltersAvailable(dataset);
     NdArray array = NdArray::allocate(elem, shape);
     if (array.size() > 0)
         check(H5Dread(dataset, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, array.mutableBytes()),
@@ -755,6 +793,7 @@ std::vector<QByteArray> readVLArrayRows(hid_t ds)
     check(H5Dvlen_get_buf_size(ds, mt, space, &need), QStringLiteral("cannot size a variable-length array"));
     if (need > fileSize)
         throw FormatError(QStringLiteral("the variable-length array announces more bytes than the file holds"));
+    checkFiltersAvailable(ds);
     std::vector<hvl_t> vl(n);
     check(H5Dread(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, vl.data()),
           QStringLiteral("cannot read a variable-length array"));

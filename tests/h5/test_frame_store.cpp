@@ -232,3 +232,33 @@ print('\n'.join(bad) if bad else 'OK')
     }
     EXPECT_EQ(readAttribute(openKey(root, "S/df").id(), "metadata"), sampleMetadata());
 }
+
+// Compression we cannot decode is refused by name, not as a failed read of unknown cause.
+TEST(FrameStore, NamesACompressionFilterItLacks)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    QTemporaryDir dir;
+    const QString code = QStringLiteral(R"PY(
+import sys, os, warnings, pandas as pd, tables
+warnings.simplefilter('ignore')
+df = pd.DataFrame({'a': [1.5, 2.5, 3.5] * 100})
+for lib in sys.argv[2:]:
+    if tables.which_lib_version(lib):
+        df.to_hdf(os.path.join(sys.argv[1], lib + '.h5'), key='S/df', mode='w', complevel=5, complib=lib)
+)PY");
+    const auto r = tvn::testing::runPython(code, {dir.path(), "bzip2", "lzo"});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    for (const QString lib : {"bzip2", "lzo"}) {
+        SCOPED_TRACE(lib.toStdString());
+        if (!QFile::exists(dir.filePath(lib + ".h5")))
+            continue;
+        File f = File::openRead(dir.filePath(lib + ".h5"));
+        QString msg = "no error";
+        try {
+            getFrame(f.root(), "S/df");
+        } catch (const tvn::Error &e) {
+            msg = e.message();
+        }
+        EXPECT_TRUE(msg.contains(lib) && msg.contains("compressed")) << msg.toStdString();
+    }
+}
