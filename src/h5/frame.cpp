@@ -161,8 +161,9 @@ ColumnData emptyColumn(DType t)
 }
 
 // Reads one block into `items` columns of `rows` rows.
-std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t items, size_t rows)
+std::vector<ColumnData> readBlock(const Group &g, const QString &name, const Axis &itemLabels, size_t rows)
 {
+    const size_t items = itemLabels.size();
     Handle ds = g.openDataset(name);
     const bool transposed =
         hasAttribute(ds, QStringLiteral("transposed")) && readAttribute(ds, QStringLiteral("transposed")).toBool();
@@ -222,6 +223,29 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, size_t it
     else
         throw FormatError(QStringLiteral("the block %1 has an unsupported element type").arg(g.childPath(name)));
     cols.assign(items, emptyColumn(t));
+    if (t == DType::Int64 && elementSize(ds) == 8 && elementIsUnsigned(ds)) {
+        // A column is int64: values of 2^63 and above would be clamped by the conversion, so they
+        // are refused rather than changed.
+        for (auto &c : cols)
+            c.i64.resize(r);
+        auto put = [&](size_t item, size_t row, uint64_t v) {
+            if (v > uint64_t(std::numeric_limits<int64_t>::max()))
+                throw FormatError(QStringLiteral("%1: the column %2 holds the unsigned value %3, beyond the largest "
+                                                 "integer a sheet column holds (2^63-1)")
+                                      .arg(g.path(), itemLabels.at(item).repr())
+                                      .arg(v));
+            cols[item].i64[row] = int64_t(v);
+        };
+        // Stored rows are the frame's rows when transposed, its columns otherwise.
+        const size_t width = transposed ? k : r;
+        readRows(ds, DType::UInt64, [&](size_t row0, size_t n, const void *buf) {
+            const auto *src = static_cast<const uint64_t *>(buf);
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = 0; j < width; ++j)
+                    transposed ? put(j, row0 + i, src[i * width + j]) : put(row0 + i, j, src[i * width + j]);
+        });
+        return cols;
+    }
     const size_t n = r * k;
     // Element (row, item) sits at row * k + item when transposed, item * r + row otherwise.
     if (!transposed || k == 1) {
@@ -586,7 +610,7 @@ FrameData readFrameGroup(const Group &g)
         positions[labelKey(f.columns.at(i))].push_back(i);
     for (int64_t b = 0; b < nblocks; ++b) {
         const Axis items = readIndexNode(g, QStringLiteral("block%1_items").arg(b));
-        std::vector<ColumnData> data = readBlock(g, QStringLiteral("block%1_values").arg(b), items.size(), f.rows());
+        std::vector<ColumnData> data = readBlock(g, QStringLiteral("block%1_values").arg(b), items, f.rows());
         for (size_t j = 0; j < items.size(); ++j) {
             auto it = positions.find(labelKey(items.at(j)));
             if (it == positions.end() || it->second.empty())

@@ -594,6 +594,12 @@ H5T_class_t elementClass(hid_t dataset)
     return H5Tget_class(t);
 }
 
+bool elementIsUnsigned(hid_t dataset)
+{
+    Handle t(checkId(H5Dget_type(dataset), QStringLiteral("cannot read an array type")));
+    return H5Tget_class(t) == H5T_INTEGER && H5Tget_sign(t) == H5T_SGN_NONE;
+}
+
 size_t elementSize(hid_t dataset)
 {
     Handle t(checkId(H5Dget_type(dataset), QStringLiteral("cannot read an array type")));
@@ -693,7 +699,7 @@ void readRows(hid_t ds, DType elem, const std::function<void(size_t, size_t, con
         if ((c != H5T_BITFIELD && c != H5T_INTEGER && c != H5T_ENUM) || elementSize(ds) != 1)
             throw FormatError(QStringLiteral("the array does not hold booleans"));
         mt = Handle(H5Dget_type(ds));
-    } else if (elem == DType::Int64 && elementClass(ds) != H5T_INTEGER) {
+    } else if ((elem == DType::Int64 || elem == DType::UInt64) && elementClass(ds) != H5T_INTEGER) {
         throw FormatError(QStringLiteral("the array does not hold integers"));
     } else if (elem == DType::Float64 && elementClass(ds) != H5T_FLOAT && elementClass(ds) != H5T_INTEGER) {
         throw FormatError(QStringLiteral("the array does not hold numbers"));

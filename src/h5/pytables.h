@@ -70,6 +70,7 @@ Handle writeObjectVLArray(const Group &g, const QString &name, const std::vector
 size_t elementCount(hid_t dataset);
 H5T_class_t elementClass(hid_t dataset);
 size_t elementSize(hid_t dataset);
+bool elementIsUnsigned(hid_t dataset);  // an integer type without sign
 void readFloat64(hid_t dataset, double *out, size_t count);
 void readInt64(hid_t dataset, int64_t *out, size_t count);
 void readBool(hid_t dataset, uint8_t *out, size_t count);
@@ -78,7 +79,7 @@ std::vector<int64_t> readInt64(hid_t dataset);
 std::vector<uint8_t> readBool(hid_t dataset);
 std::vector<QByteArray> readFixedStrings(hid_t dataset);
 // Reads a 2-D numeric dataset block by block (whole chunks at a time) as `elem` elements (float64,
-// int64 or bool):
+// int64, uint64 or bool):
 // `sink(row0, rows, buffer)` receives rows x dims[1] elements in C order.
 void readRows(hid_t dataset, DType elem, const std::function<void(size_t, size_t, const void *)> &sink);
 // A whole numeric dataset in its stored element type (float32/64, signed and unsigned integers of

@@ -262,3 +262,40 @@ for lib in sys.argv[2:]:
         EXPECT_TRUE(msg.contains(lib) && msg.contains("compressed")) << msg.toStdString();
     }
 }
+
+// uint64 columns: values that fit are read exactly; larger ones are refused by column, never clamped.
+TEST(FrameStore, UnsignedSixtyFourBitColumns)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    QTemporaryDir dir;
+    const QString code = QStringLiteral(R"PY(
+import sys, os, warnings, numpy as np, pandas as pd
+warnings.simplefilter('ignore')
+d = sys.argv[1]
+small = np.array([0, 9223372036854775807, 5], dtype='u8')
+pd.DataFrame({'a': small, 'b': small[::-1].copy()}).to_hdf(os.path.join(d, 'fits.h5'), key='S/df', mode='w')
+big = np.array([1, 9223372036854775808, 18446744073709551615], dtype='u8')
+pd.DataFrame({'ok': small, 'huge': big}).to_hdf(os.path.join(d, 'big.h5'), key='S/df', mode='w')
+pd.DataFrame({'huge': big}).to_hdf(os.path.join(d, 'one.h5'), key='S/df', mode='w')
+)PY");
+    const auto r = tvn::testing::runPython(code, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    {
+        File f = File::openRead(dir.filePath("fits.h5"));
+        const FrameData fr = getFrame(f.root(), "S/df");
+        ASSERT_EQ(fr.cols(), 2u);
+        EXPECT_EQ(fr.data[0].i64, (std::vector<int64_t>{0, INT64_MAX, 5}));
+        EXPECT_EQ(fr.data[1].i64, (std::vector<int64_t>{5, INT64_MAX, 0}));
+    }
+    for (const char *name : {"big.h5", "one.h5"}) {
+        SCOPED_TRACE(name);
+        File f = File::openRead(dir.filePath(name));
+        QString msg = "no error";
+        try {
+            getFrame(f.root(), "S/df");
+        } catch (const tvn::Error &e) {
+            msg = e.message();
+        }
+        EXPECT_TRUE(msg.contains("'huge'") && msg.contains("9223372036854775808")) << msg.toStdString();
+    }
+}
