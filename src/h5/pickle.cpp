@@ -1,5 +1,6 @@
 #include "h5/pickle.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,7 +28,54 @@ constexpr int kMaxDepth = 200;
     throw FormatError(QStringLiteral("refused pickle: %1").arg(why));
 }
 
-enum class Global { None, Reconstruct, NdArrayType, DtypeType, Scalar, Encode };
+enum class Global {
+    None,
+    Reconstruct,
+    NdArrayType,
+    DtypeType,
+    Scalar,
+    Encode,
+    // Plain values of object cells; read as their text, as str() in Python gives it.
+    DateTime,
+    Date,
+    Time,
+    TimeDelta,
+    Decimal,
+};
+
+// Integers wider than 64 bits, given as little-endian two's complement, in decimal: a cell keeps
+// its exact value as text.
+QString wideIntegerText(const char *p, int64_t n)
+{
+    std::vector<uint32_t> mag((size_t(n) + 3) / 4, 0);
+    const bool negative = (static_cast<unsigned char>(p[n - 1]) & 0x80) != 0;
+    for (int64_t i = 0; i < n; ++i) {
+        unsigned b = static_cast<unsigned char>(p[i]);
+        mag[size_t(i / 4)] |= uint32_t(negative ? (~b & 0xffu) : b) << (8 * (i % 4));
+    }
+    if (negative)  // magnitude = ~x + 1
+        for (uint32_t &w : mag)
+            if (++w != 0)
+                break;
+    QString digits;
+    while (!mag.empty()) {
+        uint64_t rem = 0;
+        for (size_t i = mag.size(); i-- > 0;) {
+            const uint64_t cur = (rem << 32) | mag[i];
+            mag[i] = uint32_t(cur / 1000000000u);
+            rem = cur % 1000000000u;
+        }
+        while (!mag.empty() && mag.back() == 0)
+            mag.pop_back();
+        QString part = QString::number(rem);
+        if (!mag.empty())
+            part = part.rightJustified(9, QLatin1Char('0'));
+        digits.prepend(part);
+    }
+    if (digits.isEmpty())
+        digits = QStringLiteral("0");
+    return negative ? QLatin1Char('-') + digits : digits;
+}
 
 // One object of the decoding machine. Containers stay mutable only until they are placed inside
 // another object; after that they are frozen, which rules out cycles.
@@ -317,6 +365,18 @@ struct Machine {
             return Global::DtypeType;
         if (module == QLatin1String("_codecs") && name == QLatin1String("encode"))
             return Global::Encode;
+        if (module == QLatin1String("datetime")) {
+            if (name == QLatin1String("datetime"))
+                return Global::DateTime;
+            if (name == QLatin1String("date"))
+                return Global::Date;
+            if (name == QLatin1String("time"))
+                return Global::Time;
+            if (name == QLatin1String("timedelta"))
+                return Global::TimeDelta;
+        }
+        if (module == QLatin1String("decimal") && name == QLatin1String("Decimal"))
+            return Global::Decimal;
         throw PickleRefused(
             QStringLiteral("refused pickle: the global '%1.%2' is not allowed").arg(module.left(80), name.left(80)));
     }
@@ -402,9 +462,89 @@ struct Machine {
             pushScalar(text.toLatin1());
             return;
         }
+        case Global::DateTime:
+        case Global::Date:
+        case Global::Time:
+            pushScalar(dateTimeText(callableEntry.node->global, a));
+            return;
+        case Global::TimeDelta: {
+            if (a.size() != 3)
+                refuse(QStringLiteral("bad datetime.timedelta arguments"));
+            const PyValue &d = scalarOf(a[0], "the days"), &sec = scalarOf(a[1], "the seconds"),
+                          &us = scalarOf(a[2], "the microseconds");
+            if (!d.isInt() || !sec.isInt() || !us.isInt() || std::abs(d.toInt()) > 999999999 || sec.toInt() < 0 ||
+                sec.toInt() >= 86400 || us.toInt() < 0 || us.toInt() >= 1000000)
+                refuse(QStringLiteral("bad datetime.timedelta arguments"));
+            const int64_t days = d.toInt(), s = sec.toInt();
+            QString text =
+                days == 0 ? QString() : QStringLiteral("%1 day%2, ").arg(days).arg(std::abs(days) == 1 ? "" : "s");
+            text += QStringLiteral("%1:%2:%3")
+                        .arg(s / 3600)
+                        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                        .arg(s % 60, 2, 10, QLatin1Char('0'));
+            if (us.toInt())
+                text += QStringLiteral(".%1").arg(us.toInt(), 6, 10, QLatin1Char('0'));
+            pushScalar(text);
+            return;
+        }
+        case Global::Decimal: {
+            if (a.size() != 1 || !scalarOf(a[0], "the decimal text").isStr())
+                refuse(QStringLiteral("bad decimal.Decimal arguments"));
+            const QString t = a[0].value.toStr();
+            static const QString chars = QStringLiteral("0123456789+-.eEInfinityaNs");
+            if (t.isEmpty() || t.size() > 4096 ||
+                !std::all_of(t.begin(), t.end(), [](QChar c) { return chars.contains(c); }))
+                refuse(QStringLiteral("bad decimal.Decimal text"));
+            pushScalar(t);
+            return;
+        }
         default:
             refuse(QStringLiteral("a call of a type object"));
         }
+    }
+
+    // datetime, date and time from the packed state Python pickles: (bytes,) without a time zone.
+    static QString dateTimeText(Global g, const std::vector<Entry> &a)
+    {
+        const char *what = g == Global::DateTime ? "datetime.datetime"
+                           : g == Global::Date   ? "datetime.date"
+                                                 : "datetime.time";
+        const int want = g == Global::DateTime ? 10 : g == Global::Date ? 4 : 6;
+        if (a.size() != 1)
+            refuse(QStringLiteral("%1 with a time zone or bad arguments").arg(QLatin1String(what)));
+        const PyValue &raw = scalarOf(a[0], "the packed date");
+        // Protocols 0-2 carry the state as latin1 text.
+        const QByteArray b = raw.isStr()                          ? raw.toStr().toLatin1()
+                             : raw.kind() == PyValue::Kind::Bytes ? raw.toBytes()
+                                                                  : QByteArray();
+        if (b.size() != want)
+            refuse(QStringLiteral("bad %1 arguments").arg(QLatin1String(what)));
+        const auto u = [&](int i) { return int(static_cast<unsigned char>(b[i])); };
+        QString date, time;
+        int t0 = 0;
+        if (g != Global::Time) {
+            const int year = u(0) * 256 + u(1), month = u(2) & 0x7f, day = u(3);  // 0x80 of the month: fold
+            if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
+                refuse(QStringLiteral("bad %1 arguments").arg(QLatin1String(what)));
+            date = QStringLiteral("%1-%2-%3")
+                       .arg(year, 4, 10, QLatin1Char('0'))
+                       .arg(month, 2, 10, QLatin1Char('0'))
+                       .arg(day, 2, 10, QLatin1Char('0'));
+            t0 = 4;
+        }
+        if (g != Global::Date) {
+            const int hour = u(t0) & 0x7f, minute = u(t0 + 1), second = u(t0 + 2);
+            const int micro = (u(t0 + 3) << 16) | (u(t0 + 4) << 8) | u(t0 + 5);
+            if (hour > 23 || minute > 59 || second > 59 || micro > 999999)
+                refuse(QStringLiteral("bad %1 arguments").arg(QLatin1String(what)));
+            time = QStringLiteral("%1:%2:%3")
+                       .arg(hour, 2, 10, QLatin1Char('0'))
+                       .arg(minute, 2, 10, QLatin1Char('0'))
+                       .arg(second, 2, 10, QLatin1Char('0'));
+            if (micro)
+                time += QStringLiteral(".%1").arg(micro, 6, 10, QLatin1Char('0'));
+        }
+        return g == Global::DateTime ? date + QLatin1Char(' ') + time : g == Global::Date ? date : time;
     }
 
     void build()
@@ -612,9 +752,22 @@ struct Machine {
                     pushScalar(parseInt(l));
                 break;
             }
-            case 'L':
-                pushScalar(parseInt(line()));
+            case 'L': {
+                const QByteArray l = line();
+                QByteArray t = l.trimmed();
+                if (t.endsWith('L'))
+                    t.chop(1);
+                int64_t v = 0;
+                const auto r = std::from_chars(t.constData(), t.constData() + t.size(), v);
+                const bool digits = !t.isEmpty() && t.size() <= 10000 &&
+                                    std::all_of(t.begin() + (t.startsWith('-') ? 1 : 0), t.end(),
+                                                [](char c) { return c >= '0' && c <= '9'; });
+                if (r.ec == std::errc::result_out_of_range && digits)
+                    pushScalar(QString::fromLatin1(t));  // wider than 64 bits: kept as text
+                else
+                    pushScalar(parseInt(l));
                 break;
+            }
             case 'J':
                 pushScalar(int64_t(int32_t(uint32_t(readUint(4)))));
                 break;
@@ -627,8 +780,12 @@ struct Machine {
             case 0x8a:    // LONG1
             case 0x8b: {  // LONG4
                 const int64_t n = op == 0x8a ? int64_t(readUint(1)) : int64_t(int32_t(uint32_t(readUint(4))));
-                if (n < 0 || n > 8)
-                    refuse(QStringLiteral("an integer wider than 64 bits"));
+                if (n < 0 || n > 4096)
+                    refuse(QStringLiteral("an integer wider than 32768 bits"));
+                if (n > 8) {
+                    pushScalar(wideIntegerText(take(n), n));
+                    break;
+                }
                 if (n == 0) {
                     pushScalar(int64_t(0));
                     break;

@@ -299,3 +299,26 @@ pd.DataFrame({'huge': big}).to_hdf(os.path.join(d, 'one.h5'), key='S/df', mode='
         EXPECT_TRUE(msg.contains("'huge'") && msg.contains("9223372036854775808")) << msg.toStdString();
     }
 }
+
+// One workbook sheet with dates, decimals and wide integers in an object column reads whole.
+TEST(FrameStore, ObjectCellsOfPlainDataTypesRead)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cells.h5");
+    const auto r = tvn::testing::runPython(QStringLiteral(R"PY(
+import sys, warnings, datetime as dt, decimal, pandas as pd
+warnings.simplefilter('ignore')
+pd.DataFrame({'o': pd.Series([dt.date(2024, 2, 29), decimal.Decimal('0.10'), 2**70, 'x', dt.time(1, 2)], dtype=object),
+              'n': [1.0, 2.0, 3.0, 4.0, 5.0]}).to_hdf(sys.argv[1], key='S/df', mode='w')
+)PY"),
+                                           {path});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    File f = File::openRead(path);
+    const FrameData fr = getFrame(f.root(), "S/df");
+    ASSERT_EQ(fr.cols(), 2u);
+    QStringList cells;
+    for (const PyValue &v : fr.data[0].obj)
+        cells << v.toStr();
+    EXPECT_EQ(cells, (QStringList{"2024-02-29", "0.10", "1180591620717411303424", "x", "01:02:00"}));
+}

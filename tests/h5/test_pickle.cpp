@@ -274,3 +274,58 @@ print(json.dumps({'corpus': out, 'ok': bool(ok), 'got': repr(checks)}))
     const PyArray &be = decoded[base + 5].ndarray();
     EXPECT_EQ(be.element(3), PyValue(int64_t(3)));
 }
+
+// Dates, times, durations, decimals and wide integers in object cells are plain data: read as the
+// text Python's str() gives, in every protocol. Anything else from those modules stays refused.
+TEST(Pickle, DateTimeDecimalAndWideIntegerCellsReadAsText)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    const QString code = QStringLiteral(R"PY(
+import pickle, sys, json, base64, datetime as dt, decimal
+values = [dt.datetime(2020, 1, 2, 3, 4, 5, 6), dt.datetime(1, 12, 31), dt.date(2024, 2, 29), dt.time(23, 59, 1),
+          dt.time(0, 0, 0, 999999), dt.timedelta(1, 2, 3), dt.timedelta(-3, 7), dt.timedelta(0, 86399),
+          decimal.Decimal('-1.50E+3'), decimal.Decimal('NaN'), 2**64, -2**70 - 1, 10**40]
+print(json.dumps({'want': [str(v) for v in values],
+                  'streams': [base64.b64encode(pickle.dumps(values, protocol=p)).decode() for p in range(6)],
+                  'refused': [base64.b64encode(pickle.dumps(v, protocol=4)).decode() for v in
+                              [dt.datetime(2020, 1, 1, tzinfo=dt.timezone.utc), dt.timezone.utc, decimal.Context()]]}))
+)PY");
+    const auto r = tvn::testing::runPython(code);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    const QJsonArray want = doc.value("want").toArray();
+    int p = 0;
+    for (const auto &s : doc.value("streams").toArray()) {
+        SCOPED_TRACE(p++);
+        PyValue v;
+        ASSERT_NO_THROW(v = unpickle(QByteArray::fromBase64(s.toString().toLatin1())));
+        ASSERT_EQ(v.items().size(), size_t(want.size()));
+        for (qsizetype i = 0; i < want.size(); ++i)
+            EXPECT_EQ(v.items()[size_t(i)].toStr(), want[i].toString());
+    }
+    for (const auto &s : doc.value("refused").toArray())
+        EXPECT_THROW(unpickle(QByteArray::fromBase64(s.toString().toLatin1())), tvn::Error);
+    // Arguments are checked: a month of 13 and a timedelta of 86400 seconds are refused.
+    const auto refusal = [](const auto &literal) {
+        try {
+            unpickle(QByteArray(literal, sizeof literal - 1));
+        } catch (const tvn::Error &e) {
+            return e.message();
+        }
+        return QStringLiteral("no error");
+    };
+    EXPECT_EQ(refusal("\x80\x04\x8c\x08"
+                      "datetime\x8c\x04"
+                      "date\x93"
+                      "C\x04\x07\xe4\x0c\x01\x85R."),
+              QStringLiteral("no error"));
+    EXPECT_TRUE(refusal("\x80\x04\x8c\x08"
+                        "datetime\x8c\x04"
+                        "date\x93"
+                        "C\x04\x07\xe4\x0d\x01\x85R.")
+                    .contains("datetime.date"));
+    EXPECT_TRUE(refusal("\x80\x04\x8c\x08"
+                        "datetime\x8c\x09"
+                        "timedelta\x93K\x00J\x80Q\x01\x00K\x00\x87R.")
+                    .contains("timedelta"));
+}
