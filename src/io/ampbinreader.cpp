@@ -57,6 +57,13 @@ Dict Xdat_io::read_header() const
 {
     QFile f;
     openForReading(f, m_filename);
+    // Checked up front so that a cut file is reported as such, not as a field that cannot be
+    // unpacked.
+    if (f.size() < kHeaderSize)
+        throw FormatError(QStringLiteral("'%1' is truncated: expected at least %2 bytes (the header), found %3")
+                              .arg(m_filename)
+                              .arg(kHeaderSize)
+                              .arg(f.size()));
     StructFile s(f);
     Dict header;
     for (const auto &field : xdata_header) {

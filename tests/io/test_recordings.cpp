@@ -110,7 +110,8 @@ TEST(Xdat, CodeTablesAndFailures)
         EXPECT_EQ(rec.sweeps[0].channels[1].info.value("lowpassfilter").toInt(), lp);
     }
     const std::vector<std::pair<QByteArray, QString>> bad = {
-        {xdatHeader(0, 0).left(95), "unpack requires"},
+        {xdatHeader(0, 0).left(95), "is truncated: expected at least 96 bytes (the header), found 95"},
+        {QByteArray(), "is truncated: expected at least 96 bytes (the header), found 0"},
         {xdatHeader(0, 0) + floats(21, 1), "pairs"},
         {xdatHeader(0, 0) + floats(20, 1) + "xy", "multiple"},
         {xdatHeader(6, 0) + floats(4, 1), "SamplingRate code 6"},
@@ -122,6 +123,12 @@ TEST(Xdat, CodeTablesAndFailures)
         EXPECT_TRUE(errorOf([&] { Xdat_io(path).read(); }).contains(text)) << text.toStdString();
     }
     EXPECT_TRUE(errorOf([] { Xdat_io("/no/such.xdat").read(); }).contains("No such file"));
+    // The stream itself still names the bytes a field needs when it runs past the end.
+    {
+        QFile f(writeFile(dir, "d.xdat", xdatHeader(0, 0).left(50)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(errorOf([&] { StructFile(f).read_f("7i", 40); }).contains("requires a buffer of 28 bytes"));
+    }
     // An empty sample area is a valid, empty recording.
     EXPECT_EQ(Xdat_io(writeFile(dir, "c.xdat", xdatHeader(0, 0))).read().sweeps[0].channels[0].data.size(), 0);
 }
