@@ -82,6 +82,17 @@ RawRecording Tdms_io::read() const
     const TdmsFile file = readTdms(m_filename);
     if (file.groups.empty())
         throw IOError(QStringLiteral("Not data exist in this file!"));
+    // A recording channel holds numeric samples only. Text channels (comments, labels) are
+    // refused by name rather than left out, so that no part of the file disappears unnoticed.
+    QStringList textChannels;
+    for (const TdmsGroup &g : file.groups)
+        for (const TdmsChannel &ch : g.channels)
+            if (ch.isString)
+                textChannels << QStringLiteral("'%1' of group '%2'").arg(ch.name, g.name);
+    if (!textChannels.isEmpty())
+        throw FormatError(QStringLiteral("'%1' cannot be loaded as a recording: channel %2 holds text, and a recording "
+                                         "holds numeric channels only")
+                              .arg(m_filename, textChannels.join(QStringLiteral(", channel "))));
     RawRecording rec;
     QSet<QString> sweepNames;
     for (std::size_t k = 0; k < file.groups.size(); ++k) {
@@ -93,12 +104,6 @@ RawRecording Tdms_io::read() const
         sweep.name = uniqueName(name, sweepNames);
         QSet<QString> channelNames;
         for (std::size_t c = 0; c < g.channels.size(); ++c) {
-            if (g.channels[c].isString) {
-                // Text channels (comments, labels) are no signal; the numeric ones still load.
-                std::fprintf(stderr, "TDMS channel '%s' holds text and is not imported\n",
-                             qPrintable(g.channels[c].name));
-                continue;
-            }
             QString cname = QString(g.channels[c].name).remove(QLatin1Char(' '));
             if (!isIdentifier(cname))
                 cname = QStringLiteral("ch") + QString::number(c);

@@ -16,6 +16,7 @@
 #include "io/npyfile.h"
 #include "io/ramanconv.h"
 #include "io/rawfloatreader.h"
+#include "io/tdmsfile.h"
 #include "io/texttable.h"
 #include "io/wavegroupreader.h"
 #include "iotestutil.h"
@@ -34,16 +35,19 @@ struct Target {
     std::function<void(const QString &path)> read;
 };
 
-QByteArray validTdms()
+// With a text channel the file parses but is no recording, so the recording target gets none.
+QByteArray validTdms(bool withText)
 {
     std::vector<TdmsObj> objs = {
         {"/", TdmsObj::NoData, 0, 0, 0, {{"title", 0x20, "t"}}},
         {"/'g'/'a'", TdmsObj::New, 0x0A, 4, 0, {{"wf_increment", 0x0A, 0.001}, {"t0", 0x44, qlonglong(3000000000)}}},
         {"/'g'/'b'", TdmsObj::New, 0x02, 4, 0, {{"wf_increment", 0x0A, 0.001}, {"unit", 0x20, "mV"}}},
-        {"/'g'/'s'", TdmsObj::New, 0x20, 2, 8 + 3, {}},
     };
-    QByteArray raw = tdmsValues<double>({1, 2, 3, 4}) + tdmsValues<std::int16_t>({5, 6, 7, 8}) +
-                     tdmsValues<std::uint32_t>({1, 3}) + "abc";
+    QByteArray raw = tdmsValues<double>({1, 2, 3, 4}) + tdmsValues<std::int16_t>({5, 6, 7, 8});
+    if (withText) {
+        objs.push_back({"/'g'/'s'", TdmsObj::New, 0x20, 2, 8 + 3, {}});
+        raw += tdmsValues<std::uint32_t>({1, 3}) + "abc";
+    }
     QByteArray seg2 = tdmsSegment(kRaw, {}, raw);
     std::vector<TdmsObj> inter = {{"/'h'/'x'", TdmsObj::New, 0x09, 3, 0, {{"wf_increment", 0x0A, 0.5}}},
                                   {"/'h'/'y'", TdmsObj::New, 0x09, 3, 0, {{"wf_increment", 0x0A, 0.5}}}};
@@ -172,7 +176,8 @@ TEST(Fuzz, CorruptFilesNeverCrash)
 {
     QTemporaryDir dir;
     std::vector<Target> targets = {
-        {"tdms", validTdms(), [](const QString &p) { Tdms_io(p).read(); }},
+        {"tdms", validTdms(true), [](const QString &p) { readTdms(p); }},
+        {"tdms-recording", validTdms(false), [](const QString &p) { Tdms_io(p).read(); }},
         {"xdat", validXdat(), [](const QString &p) { Xdat_io(p).read(); }},
         {"dat", QByteArray(64, '\x3f'), [](const QString &p) { PureData_io(p).read(); }},
         {"npy", validNpy(), [](const QString &p) { readNpy(p); }},

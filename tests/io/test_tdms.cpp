@@ -164,7 +164,7 @@ TEST(Tdms, NamesThatCollideAreKeptApart)
 
 TEST(Tdms, StringsTimestampsAndTruncatedLastSegment)
 {
-    // A string channel (not a signal: skipped) beside a numeric one, a timestamp property, and a
+    // A string channel beside a numeric one, a timestamp property, and a
     // final segment whose next-segment offset runs past the end of the file.
     TdmsObj s{"/'g'/'txt'", TdmsObj::New, 0x20, 2, 8 + 5, {}};
     TdmsObj v{"/'g'/'v'", TdmsObj::New, 0x0A, 4, 0, {incr(0.5), {"start", 0x44, qlonglong(2082844800 + 60)}}};
@@ -179,9 +179,23 @@ TEST(Tdms, StringsTimestampsAndTruncatedLastSegment)
     EXPECT_EQ(file.groups[0].channels[0].strings, (QStringList{"ab", "cde"}));
     EXPECT_EQ(values(file.groups[0].channels[1].data), (std::vector<double>{1, 2}));
     EXPECT_EQ(file.groups[0].channels[1].properties.value("start").toDateTime().toSecsSinceEpoch(), 60);
-    const RawRecording rec = readBytes(bytes);
-    ASSERT_EQ(rec.sweeps[0].channels.size(), 1u);
-    EXPECT_EQ(rec.sweeps[0].channels[0].name, "v");
+    // The file parses, but a recording holds numeric channels only: the text channel is refused by
+    // name (with every other text channel of the file) instead of being left out unnoticed.
+    TdmsObj s2{"/'h'/'note'", TdmsObj::New, 0x20, 1, 4 + 2, {}};
+    const QByteArray two =
+        tdmsSegment(kMeta | kNewList | kRaw, {s, v}, raw) +
+        tdmsSegment(kMeta | kNewList | kRaw, {s2}, tdmsValues<std::uint32_t>({2}) + QByteArray("ok"));
+    for (const auto &[fileBytes, names] : std::vector<std::pair<QByteArray, QString>>{
+             {bytes, "channel 'txt' of group 'g' holds text"},
+             {two, "channel 'txt' of group 'g', channel 'note' of group 'h' holds text"}}) {
+        try {
+            readBytes(fileBytes);
+            ADD_FAILURE() << "a text channel was accepted";
+        } catch (const FormatError &e) {
+            EXPECT_TRUE(e.message().contains(names)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("numeric channels only")) << e.message().toStdString();
+        }
+    }
 }
 
 TEST(Tdms, Failures)
