@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMdiArea>
@@ -387,4 +388,44 @@ TEST(DumpTool, ShowsProjectFolders)
     EXPECT_TRUE(out.contains("Data.tvndat"));
     EXPECT_TRUE(out.contains("trace"));
     EXPECT_TRUE(out.contains("\"version\": \"3.1.0\""));
+    // Each part is named by its place in the project, not by where it was unpacked.
+    EXPECT_TRUE(out.contains("\"file\": \"Folder1.tvnfd/Data.tvndat\"")) << out.constData();
+    EXPECT_FALSE(out.contains("part-")) << out.constData();
+}
+
+TEST(DumpTool, NamesDamagedPartsByMember)
+{
+    // A folder whose data file is no HDF5 file, and a folder member that is no archive at all:
+    // the messages name the members, never a temporary path.
+    QTemporaryDir dir;
+    const QString innerPath = dir.filePath("inner.zip");
+    {
+        zipfile::Writer w(innerPath);
+        w.addBytes("Data.tvndat", QByteArray(64, 'x'));
+        w.commit();
+    }
+    QFile inner(innerPath);
+    ASSERT_TRUE(inner.open(QIODevice::ReadOnly));
+    const QString path = dir.filePath("p.tvn");
+    {
+        zipfile::Writer w(path);
+        w.addBytes("Folder1.tvnfd", inner.readAll());
+        w.addBytes("Folder2.tvnfd", "not an archive");
+        w.commit();
+    }
+    QProcess dump;
+    dump.start(TVN_DUMP_EXE, {path});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    EXPECT_EQ(dump.exitCode(), 0);
+    const QJsonObject top = QJsonDocument::fromJson(dump.readAllStandardOutput()).object();
+    const QJsonArray folders = top.value("folders").toArray();
+    ASSERT_EQ(folders.size(), 2);
+    const QString partError = folders[0].toObject().value("parts").toArray().at(0).toObject().value("error").toString();
+    const QString folderError = folders[1].toObject().value("error").toString();
+    for (const QString &message : {partError, folderError}) {
+        EXPECT_FALSE(message.isEmpty());
+        EXPECT_FALSE(message.contains(QDir::tempPath())) << message.toStdString();
+    }
+    EXPECT_TRUE(partError.contains("Folder1.tvnfd/Data.tvndat")) << partError.toStdString();
+    EXPECT_TRUE(folderError.contains("Folder2.tvnfd")) << folderError.toStdString();
 }

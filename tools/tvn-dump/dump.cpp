@@ -263,14 +263,15 @@ void walk(const h5::Group &g, Json::Array &nodes, int depth, Visited &seen)
 
 }  // namespace
 
-Json dumpFile(const QString &path)
+Json dumpFile(const QString &path, const QString &shownAs)
 {
     h5::File f = h5::File::openRead(path);
     Json::Array nodes;
     Visited seen;
     walk(f.root(), nodes, 0, seen);
-    return Json::Object{
-        {QStringLiteral("file"), path}, {QStringLiteral("format"), "hdf5"}, {QStringLiteral("nodes"), nodes}};
+    return Json::Object{{QStringLiteral("file"), shownAs.isEmpty() ? path : shownAs},
+                        {QStringLiteral("format"), "hdf5"},
+                        {QStringLiteral("nodes"), nodes}};
 }
 
 }  // namespace tvn::dump

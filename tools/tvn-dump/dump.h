@@ -9,7 +9,9 @@ namespace tvn::dump {
 
 // Throws tvn::Error for a file that cannot be read at all; content the layer refuses below the
 // top level is reported in place as {"error": message}.
-Json dumpFile(const QString &path);
+// `shownAs` is the name the summary gives the file (default: `path`), for a file unpacked to a
+// temporary place.
+Json dumpFile(const QString &path, const QString &shownAs = {});
 // A project file (.tvn): the comment and each folder archive with its folder files.
 Json dumpProject(const QString &path);
 

@@ -27,8 +27,13 @@ Json dumpProject(const QString &path)
     int index = 0;
     for (const QString &member : archive.names()) {
         Json::Object folder{{QStringLiteral("member"), member}};
+        // Parts are unpacked to throw-away paths; the summary and its messages name them by their
+        // place in the project instead.
+        const QString folderPath = temp.filePath(QStringLiteral("folder%1").arg(index++));
+        const auto named = [](QString message, const QString &tempPath, const QString &shown) {
+            return message.replace(tempPath, shown);
+        };
         try {
-            const QString folderPath = temp.filePath(QStringLiteral("folder%1").arg(index++));
             archive.extract(member, folderPath, zipfile::kMemberLimit);
             zipfile::Reader inner(folderPath);
             Json::Array parts;
@@ -38,11 +43,12 @@ Json dumpProject(const QString &path)
                 static const QStringList known = {"Data.tvndat", "Table.tvntbz", "Figure.tvnfigz"};
                 if (known.contains(name)) {
                     const QString partPath = temp.filePath(QStringLiteral("part-%1").arg(known.indexOf(name)));
-                    inner.extract(name, partPath, zipfile::kMemberLimit);
+                    const QString shown = member + QLatin1Char('/') + name;
                     try {
-                        part.emplace_back(QStringLiteral("content"), dumpFile(partPath));
+                        inner.extract(name, partPath, zipfile::kMemberLimit);
+                        part.emplace_back(QStringLiteral("content"), dumpFile(partPath, shown));
                     } catch (const Error &e) {
-                        part.emplace_back(QStringLiteral("error"), e.message());
+                        part.emplace_back(QStringLiteral("error"), named(e.message(), partPath, shown));
                     }
                     QFile::remove(partPath);
                 }
@@ -51,7 +57,7 @@ Json dumpProject(const QString &path)
             folder.emplace_back(QStringLiteral("parts"), Json(std::move(parts)));
             QFile::remove(folderPath);
         } catch (const Error &e) {
-            folder.emplace_back(QStringLiteral("error"), e.message());
+            folder.emplace_back(QStringLiteral("error"), named(e.message(), folderPath, member));
         }
         folders.push_back(Json(std::move(folder)));
     }
