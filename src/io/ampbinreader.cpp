@@ -91,13 +91,22 @@ RawRecording Xdat_io::read() const
     openForReading(f, m_filename);
     const qint64 size = f.size();
     const qint64 area = size - kHeaderSize;
+    // A file cut inside the samples: say so, and how long the last whole pair would make it.
+    const auto truncated = [&] {
+        return QStringLiteral("'%1' is truncated: expected %2 bytes, found %3: ")
+            .arg(m_filename)
+            .arg(kHeaderSize + (area + 7) / 8 * 8)
+            .arg(size);
+    };
     if (area % 4 != 0)
         throw FormatError(
+            truncated() +
             QStringLiteral("size of available data is not a multiple of the data-type size: %1 bytes after the header")
                 .arg(area));
     const qint64 floats = area / 4;
     if (floats % 2 != 0)
-        throw FormatError(QStringLiteral("cannot arrange %1 floats as (current, voltage) pairs").arg(floats));
+        throw FormatError(truncated() +
+                          QStringLiteral("cannot arrange %1 floats as (current, voltage) pairs").arg(floats));
     const qint64 pairs = floats / 2;
     // Each channel gets its own contiguous buffer, split from the pairs as they are read.
     const std::vector<Buffer> channels = readInterleaved(f, kHeaderSize, pairs, 2, 4);

@@ -112,8 +112,10 @@ TEST(Xdat, CodeTablesAndFailures)
     const std::vector<std::pair<QByteArray, QString>> bad = {
         {xdatHeader(0, 0).left(95), "is truncated: expected at least 96 bytes (the header), found 95"},
         {QByteArray(), "is truncated: expected at least 96 bytes (the header), found 0"},
-        {xdatHeader(0, 0) + floats(21, 1), "pairs"},
-        {xdatHeader(0, 0) + floats(20, 1) + "xy", "multiple"},
+        {xdatHeader(0, 0) + floats(21, 1), "is truncated: expected 184 bytes, found 180: cannot arrange 21 floats as "
+                                           "(current, voltage) pairs"},
+        {xdatHeader(0, 0) + floats(20, 1) + "xy", "is truncated: expected 184 bytes, found 178: size of available data "
+                                                  "is not a multiple"},
         {xdatHeader(6, 0) + floats(4, 1), "SamplingRate code 6"},
         {xdatHeader(-1, 0) + floats(4, 1), "SamplingRate code -1"},
         {xdatHeader(0, 3) + floats(4, 1), "CutoffFrequency code 3"},
