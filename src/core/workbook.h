@@ -141,8 +141,10 @@ public:
     void to_mat(const QString &filename) const;
 
     // Readers of both layouts. Sheet order comes from sheetlist, else from the child groups in
-    // their order; each sheet is built from df and dfinfo, then takes metadata as its attrinfo.
-    // Bad content raises FormatError, a missing file IOError.
+    // their order; each sheet is built from df and dfinfo (the default header when dfinfo is
+    // missing or unusable), takes metadata as its attrinfo and is added with addsheet, so a stored
+    // name that is not a free identifier gets the next generated one. Bad content (no df, no
+    // metadata or one that is not a dictionary) raises FormatError, a missing file IOError.
     static std::shared_ptr<TvnTbModel> readtvntable(const QString &fileobj);
     static std::shared_ptr<TvnTbModel> readfolderstore(const h5::Group &root, const QString &tablename);
     // The workbook names of a folder store: tablelist, else the root's child groups.

@@ -184,19 +184,25 @@ void writeSheet(const h5::Group &root, const QString &prefix, const Sheetgrid &s
 std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
 {
     const QString where = group.path();
-    if (!group.isGroup(QStringLiteral("df")) || !group.isGroup(QStringLiteral("dfinfo")))
-        throw FormatError(QStringLiteral("%1 is not a stored sheet (no df and dfinfo)").arg(where));
+    if (!group.isGroup(QStringLiteral("df")))
+        throw FormatError(QStringLiteral("%1 is not a stored sheet (no df)").arg(where));
     h5::Group dfGroup = group.openGroup(QStringLiteral("df"));
     Frame df = fromStoreFrame(h5::readFrameGroup(dfGroup));
-    Frame info = fromStoreFrame(h5::readFrameGroup(group.openGroup(QStringLiteral("dfinfo"))));
-    Dict attrinfo;
-    if (h5::hasAttribute(dfGroup.id(), QStringLiteral("metadata"))) {
-        const QVariant meta = h5::toVariant(h5::readAttribute(dfGroup.id(), QStringLiteral("metadata")));
-        if (!Dict::isDict(meta))
-            throw FormatError(QStringLiteral("%1/df: metadata is not a dictionary").arg(where));
-        attrinfo = meta.value<Dict>();
+    if (!h5::hasAttribute(dfGroup.id(), QStringLiteral("metadata")))
+        throw FormatError(QStringLiteral("%1/df has no metadata").arg(where));
+    const QVariant meta = h5::toVariant(h5::readAttribute(dfGroup.id(), QStringLiteral("metadata")));
+    if (!Dict::isDict(meta))
+        throw FormatError(QStringLiteral("%1/df: metadata is not a dictionary").arg(where));
+    // The header table is only a description of the columns: a missing or unreadable one costs
+    // the sheet its names, labels and units, not the workbook.
+    HeaderData info;
+    if (group.isGroup(QStringLiteral("dfinfo"))) {
+        try {
+            info = HeaderData(fromStoreFrame(h5::readFrameGroup(group.openGroup(QStringLiteral("dfinfo")))));
+        } catch (const Error &) {
+        }
     }
-    auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(df)), HeaderData(std::move(info)), attrinfo);
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(df)), info, meta.value<Dict>());
     if (group.isGroup(QStringLiteral("fitdata"))) {
         // Fit data comes back as its two-dimensional value array.
         const Frame fit = fromStoreFrame(h5::readFrameGroup(group.openGroup(QStringLiteral("fitdata"))));
@@ -247,12 +253,9 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
     for (const QString &name : orderedNames(g, QStringLiteral("sheetlist"))) {
         if (!g.isGroup(name))
             throw FormatError(QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
-        if (wb->contains(name))
-            throw FormatError(QStringLiteral("%1: the sheet %2 is listed twice").arg(g.path(), pyRepr(name)));
-        auto sheet = readSheet(g.openGroup(name));
-        sheet->setSheetname(name);
-        wb->insert(name, std::move(sheet));
-        wb->updateViewsheet(name);
+        // A stored name that is not a free identifier gets the next generated one, as any added
+        // sheet does.
+        wb->addsheet(name, readSheet(g.openGroup(name)));
     }
     return wb;
 }

@@ -256,3 +256,71 @@ print('\n'.join(bad) if bad else 'OK')
     EXPECT_EQ(s2.fitdata->shape(), (std::pair<qsizetype, qsizetype>{1, 2}));
     EXPECT_FALSE(back->value("S1")->fitdata.has_value());
 }
+
+// Files written by pandas with what our writer never produces: sheets without a header table or
+// with one of the wrong shape, stored names that are not identifiers or repeat, no metadata.
+TEST(WorkbookFiles, OracleForeignSheetsFallBackToDefaultsOrFail)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    QTemporaryDir dir;
+    const QString names = dir.filePath("names.tvntb"), nometa = dir.filePath("nometa.tvntb");
+    const QString folder = dir.filePath("Table.tvntbz");
+    const QString code = QStringLiteral(R"PY(
+import sys, warnings, pandas as pd
+warnings.simplefilter('ignore')
+names, nometa, folder = sys.argv[1:4]
+df = pd.DataFrame({'t': [0.5, 1.5], 'I': [1, 2]})
+meta = {'filename': 'f', 'model': 'customized', 'comments': ''}
+info = pd.DataFrame([['time', 'current'], ['None', 'None'], ['s', 'pA'], ['float64', 'int64']],
+                    index=['Name', 'Label', 'Unit', 'dtype'], columns=['A', 'B'], dtype=object)
+with pd.HDFStore(names, mode='w') as st:
+    st._handle.root._v_attrs.sheetlist = ['2nd run', 'S', 'my-sheet', 'S']
+    for s in ['2nd run', 'S', 'my-sheet']:
+        st.put('%s/df' % s, df)
+        st.get_storer('%s/df' % s).attrs.metadata = meta
+    st.put('S/dfinfo', info)
+    st.put('my-sheet/dfinfo', info[['A']])
+with pd.HDFStore(nometa, mode='w') as st:
+    st._handle.root._v_attrs.sheetlist = ['S']
+    st.put('S/df', df)
+    st.put('S/dfinfo', info)
+with pd.HDFStore(folder, mode='w') as st:
+    st.put('T/2nd/df', df)
+    st.get_storer('T/2nd/df').attrs.metadata = meta
+    st._handle.root.T._v_attrs.sheetlist = ['2nd']
+print('OK')
+)PY");
+    const auto r = tvn::testing::runPython(code, {names, nometa, folder});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    ASSERT_EQ(r.out.trimmed().toStdString(), "OK");
+
+    const QVariantList defaults{"t", "I"}, stored{"time", "current"};
+    auto wb = TvnTbModel::readtvntable(names);
+    ASSERT_EQ(wb->datalist(), (QStringList{"Sheet1", "S", "Sheet2", "Sheet3"}));
+    const struct {
+        const char *sheet;
+        QVariantList names;
+    } cases[] = {{"Sheet1", defaults}, {"S", stored}, {"Sheet2", defaults}, {"Sheet3", stored}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const Sheetgrid &s = *wb->value(c.sheet);
+        EXPECT_EQ(s.sheetname(), QString(c.sheet));
+        EXPECT_EQ(s.names(), c.names);
+        EXPECT_EQ(s.htinfo().columnCount(), 2);
+        EXPECT_EQ(s.data().column(0).at(1).toDouble(), 1.5);
+        EXPECT_EQ(s.attrinfo().value("model").toString(), QString("customized"));
+    }
+    EXPECT_EQ(wb->currentdataindex(), QString("Sheet3"));
+
+    try {
+        TvnTbModel::readtvntable(nometa);
+        ADD_FAILURE() << "a sheet without metadata was read";
+    } catch (const tvn::FormatError &e) {
+        EXPECT_EQ(QString(e.what()), QString("/S/df has no metadata"));
+    }
+
+    h5::File f = h5::File::openRead(folder);
+    auto t = TvnTbModel::readfolderstore(f.root(), "T");
+    ASSERT_EQ(t->datalist(), (QStringList{"Sheet1"}));
+    EXPECT_EQ(t->value("Sheet1")->names(), defaults);
+}
