@@ -384,7 +384,8 @@ public:
     EditResult sort(const QString &column, bool order) { return sort(QStringList{column}, QList<bool>{order}); }
     EditResult removeRows(const QVariantList &existrows);
     EditResult deletenanrows();
-    // Removes the columns at the (distinct) positions; (false) when that would remove every column.
+    // Removes the columns at the distinct positions (a repeat counts once, a negative one counts
+    // from the end); (false), nothing changed, when that would remove every column or none.
     EditResult removeColumns(const Positions &columnindex);
     // A new column at `column` named newcolname (or the first free newCol<n>), all missing, one
     // value for every row, one value per row, or a series matched by row label.

@@ -189,6 +189,32 @@ TEST(SheetEdit, SortRemoveInsertPaste)
     EXPECT_EQ(p.htinfo().columnCount(), p.data().columnCount());
 }
 
+// Whether columns go is judged on the distinct positions, not on the length of the list: a list
+// as long as the sheet is wide may still leave columns, and a longer one may name them all.
+TEST(SheetEdit, RemoveColumnsJudgesDistinctPositions)
+{
+    const struct {
+        const char *what;
+        Sheetgrid::Positions positions;
+        bool removed;
+        QStringList left;
+    } cases[] = {
+        {"as long as the sheet, one repeated", {0, 0, 1}, true, {"z"}},
+        {"negative and positive for one column", {2, -1, 0}, true, {"y"}},
+        {"longer than the sheet, every column", {2, 0, 1, -1}, false, {"x", "y", "z"}},
+        {"every column once", {1, 2, 0}, false, {"x", "y", "z"}},
+        {"no position", {}, false, {"x", "y", "z"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Sheetgrid s = sheetOf({"x", "y", "z"}, {{1}, {2}, {3}});
+        EXPECT_EQ(s.removeColumns(c.positions).first, c.removed);
+        EXPECT_EQ(texts(s.names()), c.left);
+        EXPECT_EQ(s.data().columnCount(), c.left.size());
+        EXPECT_EQ(s.htinfo().columnCount(), c.left.size());
+    }
+}
+
 TEST(SheetEval, DataevalRewriteAppendAndFailures)
 {
     Sheetgrid s = sheetOf({"a", "b", "c"}, {{1.5, 2.5}, {0.5, 2.0}, {1, 2}});
