@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include "base/errors.h"
 
@@ -71,6 +72,20 @@ void replaceFile(const QString &temp, const QString &target)
         QFile::remove(temp);
         throw IOError(QStringLiteral("cannot write '%1': the finished file could not replace it").arg(target));
     }
+}
+
+void requireFreeSpace(const QString &folder, std::uint64_t bytes, const QString &what)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || storage.bytesAvailable() < 0)
+        return;
+    const auto available = std::uint64_t(storage.bytesAvailable());
+    if (bytes > available)
+        throw IOError(QStringLiteral("%1 needs %2 bytes, but only %3 bytes are free in %4")
+                          .arg(what)
+                          .arg(bytes)
+                          .arg(available)
+                          .arg(folder));
 }
 
 }  // namespace tvn

@@ -216,6 +216,7 @@ void Reader::extract(const QString &name, const QString &target, std::uint64_t l
     if (!index)
         throw KeyError(QStringLiteral("There is no item named '%1' in the archive").arg(name));
     const std::uint64_t expected = expectedSize(*index, name, limit);
+    requireFreeSpace(QFileInfo(target).absolutePath(), expected, QStringLiteral("archive member '%1'").arg(name));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));

@@ -12,6 +12,7 @@
 #include <QTreeWidgetItem>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "config/pathfinder.h"
 #include "project/ziparchive.h"
 #include "shell/workbench.h"
@@ -73,6 +74,11 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const QTemporaryDir 
                 QStringLiteral("the project file's comment is not valid JSON: %1").arg(error.errorString()));
         staged.version = doc.object().value(QStringLiteral("version")).toString();
     }
+    // All folders are taken out before any is read: refuse at once what the disk cannot hold.
+    std::uint64_t declared = 0;
+    for (const zipfile::Entry &e : archive.entries())
+        declared = e.size > UINT64_MAX - declared ? UINT64_MAX : declared + e.size;
+    requireFreeSpace(temp.path(), declared, QStringLiteral("the project's folders"));
     int index = 0;
     for (const QString &member : archive.names()) {
         const int dot = member.lastIndexOf(QLatin1Char('.'));

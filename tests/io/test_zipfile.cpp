@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "io/excelreader.h"
 #include "io/npyfile.h"
 #include "io/zipfile.h"
@@ -143,4 +144,20 @@ TEST(ZipReader, ReadersWordTheirFailures)
               climbing + ": the archive member name '../x.npy' is not allowed");
     const QString xlsx = writeFile(dir, "c.xlsx", withDeclaredSize(archive(dir, {{"xl/workbook.xml", "<w/>"}}), 2));
     EXPECT_EQ(failure([&] { io::readXlsx(xlsx); }), xlsx + ": part xl/workbook.xml is truncated or corrupt");
+}
+
+// A member is extracted only when the disk can hold what it declares; nothing is written before.
+TEST(ZipReader, ExtractNeedsRoomForTheDeclaredSize)
+{
+    QTemporaryDir dir;
+    EXPECT_NO_THROW(requireFreeSpace(dir.path(), 1, "one byte"));
+    try {
+        requireFreeSpace(dir.path(), UINT64_MAX, "archive member 'm'");
+        FAIL() << "no file system has 2^64 bytes free";
+    } catch (const IOError &e) {
+        const QString text = QString::fromUtf8(e.what());
+        EXPECT_TRUE(text.startsWith("archive member 'm' needs 18446744073709551615 bytes, but only "))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(" bytes are free in " + dir.path())) << text.toStdString();
+    }
 }
