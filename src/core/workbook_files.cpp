@@ -246,9 +246,14 @@ QStringList orderedNames(const h5::Group &g, const QString &attr)
 std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
 {
     auto wb = std::make_shared<TvnTbModel>();
-    if (h5::hasAttribute(g.id(), QStringLiteral("tvnlog"))) {
+    // A log that is missing or unreadable costs only the log: one line, and the sheets are read.
+    try {
+        if (!h5::hasAttribute(g.id(), QStringLiteral("tvnlog")))
+            throw KeyError(QStringLiteral("%1 has no attribute 'tvnlog'").arg(g.path()));
         const h5::PyValue log = h5::readAttribute(g.id(), QStringLiteral("tvnlog"));
         wb->tvnlog = log.isStr() ? log.toStr() : pyStr(h5::toVariant(log));
+    } catch (const std::exception &e) {
+        qCInfo(lcSheetgrid).noquote() << QString::fromUtf8(e.what());
     }
     for (const QString &name : orderedNames(g, QStringLiteral("sheetlist"))) {
         if (!g.isGroup(name))

@@ -146,11 +146,23 @@ TEST(WorkbookFiles, FolderStoreWithFallbackOrder)
         a->savefolderstore(store, "A");
         h5::Group b = store.root().openGroup("B");
         H5Adelete(b.id(), "sheetlist");
+        H5Adelete(store.root().openGroup("A").id(), "tvnlog");
         store.commit();
     }
     h5::File g = h5::File::openRead(path);
     EXPECT_EQ(TvnTbModel::folderstoretables(g.root()), (QStringList{"B", "A"}));
     EXPECT_EQ(TvnTbModel::readfolderstore(g.root(), "B")->datalist(), (QStringList{"Sheet1", "result"}));
+
+    // A workbook without its log keeps every sheet and says so in one log line.
+    static QStringList lines;
+    lines.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { lines << m; });
+    const auto noLog = TvnTbModel::readfolderstore(g.root(), "A");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(noLog->datalist(), (QStringList{"Sheet1", "result"}));
+    EXPECT_TRUE(noLog->tvnlog.isEmpty());
+    EXPECT_EQ(lines, QStringList{"/A has no attribute 'tvnlog'"});
 }
 
 TEST(WorkbookFiles, CsvAndExcelExports)
