@@ -67,8 +67,17 @@ Index fromAxis(const h5::Axis &a)
     }
     QStringList texts;
     texts.reserve(qsizetype(a.labels.size()));
-    for (const h5::PyValue &v : a.labels)
+    for (const h5::PyValue &v : a.labels) {
+        if (!v.isStr()) {
+            // Numeric row labels (a float index) keep their values.
+            QVariantList values;
+            values.reserve(qsizetype(a.labels.size()));
+            for (const h5::PyValue &l : a.labels)
+                values << h5::toVariant(l);
+            return Index::fromValues(values);
+        }
         texts << v.toStr();
+    }
     return Index::fromStrings(texts);
 }
 

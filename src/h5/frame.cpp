@@ -211,6 +211,23 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, const Axi
     if (r != rows || k != items)
         throw FormatError(QStringLiteral("the block %1 does not match the frame's shape").arg(g.childPath(name)));
     const H5T_class_t ec = elementClass(ds);
+    // Kinds a sheet column cannot hold are refused by name: read as plain integers or zoneless
+    // dates they would change meaning without a word.
+    const auto columnNames = [&] {
+        QStringList names;
+        for (size_t i = 0; i < items; ++i)
+            names << itemLabels.at(i).repr();
+        return (items == 1 ? QStringLiteral("the column %1 holds") : QStringLiteral("the columns %1 hold"))
+            .arg(names.join(QStringLiteral(", ")));
+    };
+    if (valueType.startsWith(QLatin1String("timedelta64")))
+        throw FormatError(QStringLiteral("%1: %2 time differences (timedelta64), which a sheet column cannot hold")
+                              .arg(g.path(), columnNames()));
+    if (hasAttribute(ds, QStringLiteral("tz"))) {
+        const PyValue tz = readAttribute(ds, QStringLiteral("tz"));
+        throw FormatError(QStringLiteral("%1: %2 dates in the time zone %3; a sheet column holds dates without a zone")
+                              .arg(g.path(), columnNames(), tz.isStr() ? tz.toStr() : tz.repr()));
+    }
     DType t;
     if (valueType.startsWith(QLatin1String("datetime64")))
         t = DType::DateTime64;
@@ -597,12 +614,17 @@ FrameData readFrameGroup(const Group &g)
     FrameData f;
     f.columns = readIndexNode(g, QStringLiteral("axis0"));
     f.index = readIndexNode(g, QStringLiteral("axis1"));
-    for (const Axis *a : {&f.columns, &f.index})
-        if (!a->isInt)
-            for (const PyValue &v : a->labels)
-                if (!v.isStr())
-                    throw FormatError(
-                        QStringLiteral("%1: labels other than text or integers are not supported").arg(g.path()));
+    // Row labels may be numbers of any kind (a float index); column labels name columns.
+    if (!f.columns.isInt)
+        for (const PyValue &v : f.columns.labels)
+            if (!v.isStr())
+                throw FormatError(
+                    QStringLiteral("%1: column labels other than text or integers are not supported").arg(g.path()));
+    if (!f.index.isInt)
+        for (const PyValue &v : f.index.labels)
+            if (!v.isStr() && v.kind() != PyValue::Kind::Float)
+                throw FormatError(
+                    QStringLiteral("%1: row labels other than text or numbers are not supported").arg(g.path()));
     f.data.resize(f.columns.size());
     std::vector<bool> filled(f.columns.size(), false);
     std::unordered_map<QString, std::vector<size_t>> positions;

@@ -297,7 +297,7 @@ with pd.HDFStore(nometa, mode='w') as st:
     st.put('S/df', df)
     st.put('S/dfinfo', info)
 with pd.HDFStore(folder, mode='w') as st:
-    st.put('T/2nd/df', df)
+    st.put('T/2nd/df', df.set_index(pd.Index([0.5, 2.5])))
     st.get_storer('T/2nd/df').attrs.metadata = meta
     st._handle.root.T._v_attrs.sheetlist = ['2nd']
 print('OK')
@@ -335,4 +335,5 @@ print('OK')
     auto t = TvnTbModel::readfolderstore(f.root(), "T");
     ASSERT_EQ(t->datalist(), (QStringList{"Sheet1"}));
     EXPECT_EQ(t->value("Sheet1")->names(), defaults);
+    EXPECT_EQ(t->value("Sheet1")->data().column(1).at(1).toLongLong(), 2) << "a float row index reads";
 }

@@ -322,3 +322,49 @@ pd.DataFrame({'o': pd.Series([dt.date(2024, 2, 29), decimal.Decimal('0.10'), 2**
         cells << v.toStr();
     EXPECT_EQ(cells, (QStringList{"2024-02-29", "0.10", "1180591620717411303424", "x", "01:02:00"}));
 }
+
+// Kinds a sheet cannot hold are refused by name; a numeric row index, which sheets do not show,
+// does not stop the frame.
+TEST(FrameStore, ForeignKindsAreReadOrRefusedByName)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    QTemporaryDir dir;
+    const auto r = tvn::testing::runPython(QStringLiteral(R"PY(
+import sys, os, warnings, pandas as pd
+warnings.simplefilter('ignore')
+d = sys.argv[1]
+put = lambda name, df: df.to_hdf(os.path.join(d, name + '.h5'), key='S/df', mode='w')
+put('timedelta', pd.DataFrame({'td': pd.to_timedelta([1, 2, None], unit='s'), 'n': [1.0, 2, 3]}))
+put('zone', pd.DataFrame({'tz': pd.date_range('2024-01-01', periods=3, tz='Europe/Berlin'), 'n': [1.0, 2, 3]}))
+put('floatindex', pd.DataFrame({'n': [1.0, 2, 3]}, index=[0.5, 1.5, 2.5]))
+put('dateindex', pd.DataFrame({'n': [1.0, 2, 3]}, index=pd.date_range('2024-01-01', periods=3)))
+)PY"),
+                                           {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const struct {
+        const char *file, *message;  // message empty: the frame reads
+    } cases[] = {
+        {"timedelta", "/S/df: the column 'td' holds time differences (timedelta64), which a sheet column cannot hold"},
+        {"zone", "/S/df: the column 'tz' holds dates in the time zone Europe/Berlin; a sheet column holds dates "
+                 "without a zone"},
+        {"floatindex", ""},
+        {"dateindex", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        File f = File::openRead(dir.filePath(QString(c.file) + ".h5"));
+        if (!*c.message) {
+            const FrameData fr = getFrame(f.root(), "S/df");
+            ASSERT_EQ(fr.rows(), 3u);
+            EXPECT_EQ(fr.data[0].f64, (std::vector<double>{1, 2, 3}));
+            continue;
+        }
+        QString msg = "no error";
+        try {
+            getFrame(f.root(), "S/df");
+        } catch (const tvn::Error &e) {
+            msg = e.message();
+        }
+        EXPECT_EQ(msg.toStdString(), c.message);
+    }
+}
