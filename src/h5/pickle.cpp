@@ -40,6 +40,7 @@ enum class Global {
     Date,
     Time,
     TimeDelta,
+    TimeZone,
     Decimal,
 };
 
@@ -93,7 +94,9 @@ struct Entry {
 };
 
 struct Node {
-    enum Kind { List, Tuple, Dict, GlobalRef, Dtype, Array } kind = List;
+    // Delta and Zone: a datetime.timedelta and datetime.timezone, kept apart from plain text so a
+    // zoned datetime can use the offset; as cells they read as their text.
+    enum Kind { List, Tuple, Dict, GlobalRef, Dtype, Array, Delta, Zone } kind = List;
     std::vector<Entry> items;  // list / tuple items, dict keys and values interleaved
     Global global = Global::None;
     QString dtypeName;  // Dtype: "f8", "O8", "U5" ...
@@ -103,7 +106,10 @@ struct Node {
     bool frozen = false;
     bool consumed = false;  // a list whose cells moved into an array
     int depth = 0;
-    int64_t size = 1;  // number of values when expanded
+    int64_t size = 1;    // number of values when expanded
+    QString text;        // Delta, Zone: str() of the value
+    int64_t micros = 0;  // Delta: the whole difference in microseconds
+    QString offset;      // Zone: the UTC offset as a datetime prints it ("+02:00")
 };
 
 bool isKind(const Entry &e, Node::Kind k)
@@ -374,6 +380,8 @@ struct Machine {
                 return Global::Time;
             if (name == QLatin1String("timedelta"))
                 return Global::TimeDelta;
+            if (name == QLatin1String("timezone"))
+                return Global::TimeZone;
         }
         if (module == QLatin1String("decimal") && name == QLatin1String("Decimal"))
             return Global::Decimal;
@@ -484,7 +492,38 @@ struct Machine {
                         .arg(s % 60, 2, 10, QLatin1Char('0'));
             if (us.toInt())
                 text += QStringLiteral(".%1").arg(us.toInt(), 6, 10, QLatin1Char('0'));
-            pushScalar(text);
+            auto n = newNode();
+            n->kind = Node::Delta;
+            n->text = text;
+            n->micros = (days * 86400 + s) * 1000000 + us.toInt();
+            push(std::move(n));
+            return;
+        }
+        case Global::TimeZone: {
+            // (offset) or (offset, name), the offset strictly within a day as Python demands.
+            if (a.empty() || a.size() > 2 || !isKind(a[0], Node::Delta) ||
+                (a.size() == 2 && !scalarOf(a[1], "the zone name").isStr()))
+                refuse(QStringLiteral("bad datetime.timezone arguments"));
+            const int64_t micros = a[0].node->micros;
+            if (std::abs(micros) >= int64_t(86400) * 1000000)
+                refuse(QStringLiteral("bad datetime.timezone arguments"));
+            const int64_t whole = std::abs(micros);
+            const int64_t sec = whole / 1000000 % 60, minutes = whole / 60000000 % 60, hours = whole / 3600000000;
+            QString offset = QStringLiteral("%1%2:%3")
+                                 .arg(micros < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                 .arg(hours, 2, 10, QLatin1Char('0'))
+                                 .arg(minutes, 2, 10, QLatin1Char('0'));
+            if (sec || whole % 1000000)
+                offset += QStringLiteral(":%1").arg(sec, 2, 10, QLatin1Char('0'));
+            if (whole % 1000000)
+                offset += QStringLiteral(".%1").arg(whole % 1000000, 6, 10, QLatin1Char('0'));
+            auto n = newNode();
+            n->kind = Node::Zone;
+            n->offset = offset;
+            n->text = a.size() == 2 ? a[1].value.toStr().left(256)
+                      : micros == 0 ? QStringLiteral("UTC")
+                                    : "UTC" + offset;
+            push(std::move(n));
             return;
         }
         case Global::Decimal: {
@@ -510,8 +549,11 @@ struct Machine {
                            : g == Global::Date   ? "datetime.date"
                                                  : "datetime.time";
         const int want = g == Global::DateTime ? 10 : g == Global::Date ? 4 : 6;
-        if (a.size() != 1)
-            refuse(QStringLiteral("%1 with a time zone or bad arguments").arg(QLatin1String(what)));
+        // A datetime or time may carry a datetime.timezone; its offset ends the text, as str() gives it.
+        const bool zoned = g != Global::Date && a.size() == 2 && isKind(a[1], Node::Zone);
+        if (a.size() != 1 && !zoned)
+            refuse(QStringLiteral("%1 with a time zone other than a fixed offset, or bad arguments")
+                       .arg(QLatin1String(what)));
         const PyValue &raw = scalarOf(a[0], "the packed date");
         // Protocols 0-2 carry the state as latin1 text.
         const QByteArray b = raw.isStr()                          ? raw.toStr().toLatin1()
@@ -544,6 +586,8 @@ struct Machine {
             if (micro)
                 time += QStringLiteral(".%1").arg(micro, 6, 10, QLatin1Char('0'));
         }
+        if (zoned)
+            time += a[1].node->offset;
         return g == Global::DateTime ? date + QLatin1Char(' ') + time : g == Global::Date ? date : time;
     }
 
@@ -644,6 +688,9 @@ struct Machine {
             if (!n.built || !n.array)
                 refuse(QStringLiteral("a numpy array without its data"));
             return PyValue::array(*n.array);
+        case Node::Delta:
+        case Node::Zone:
+            return PyValue(n.text);
         default:
             refuse(QStringLiteral("a numpy type object used as data"));
         }

@@ -300,7 +300,8 @@ pd.DataFrame({'huge': big}).to_hdf(os.path.join(d, 'one.h5'), key='S/df', mode='
     }
 }
 
-// One workbook sheet with dates, decimals and wide integers in an object column reads whole.
+// One workbook sheet with dates (zoned or not), decimals and wide integers in an object column reads
+// whole.
 TEST(FrameStore, ObjectCellsOfPlainDataTypesRead)
 {
     TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
@@ -309,8 +310,14 @@ TEST(FrameStore, ObjectCellsOfPlainDataTypesRead)
     const auto r = tvn::testing::runPython(QStringLiteral(R"PY(
 import sys, warnings, datetime as dt, decimal, pandas as pd
 warnings.simplefilter('ignore')
-pd.DataFrame({'o': pd.Series([dt.date(2024, 2, 29), decimal.Decimal('0.10'), 2**70, 'x', dt.time(1, 2)], dtype=object),
-              'n': [1.0, 2.0, 3.0, 4.0, 5.0]}).to_hdf(sys.argv[1], key='S/df', mode='w')
+cells = [dt.date(2024, 2, 29), decimal.Decimal('0.10'), 2**70, 'x', dt.time(1, 2),
+         dt.datetime(2024, 1, 1, 12, tzinfo=dt.timezone.utc),
+         dt.datetime(2024, 1, 1, tzinfo=dt.timezone(dt.timedelta(hours=-2, minutes=-30), 'X')),
+         dt.time(1, 2, tzinfo=dt.timezone(dt.timedelta(hours=5, seconds=1))),
+         dt.timedelta(days=-1, seconds=5), dt.timezone(dt.timedelta(hours=1))]
+pd.DataFrame({'o': pd.Series(cells, dtype=object), 'n': [float(i) for i in range(len(cells))]}).to_hdf(
+    sys.argv[1], key='S/df', mode='w')
+print('\n'.join(str(c) for c in cells))
 )PY"),
                                            {path});
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
@@ -320,7 +327,7 @@ pd.DataFrame({'o': pd.Series([dt.date(2024, 2, 29), decimal.Decimal('0.10'), 2**
     QStringList cells;
     for (const PyValue &v : fr.data[0].obj)
         cells << v.toStr();
-    EXPECT_EQ(cells, (QStringList{"2024-02-29", "0.10", "1180591620717411303424", "x", "01:02:00"}));
+    EXPECT_EQ(cells, r.out.trimmed().split('\n')) << "each cell reads as Python's str() of it";
 }
 
 // Kinds a sheet cannot hold are refused by name; a numeric row index, which sheets do not show,
