@@ -275,20 +275,23 @@ print(json.dumps({'corpus': out, 'ok': bool(ok), 'got': repr(checks)}))
     EXPECT_EQ(be.element(3), PyValue(int64_t(3)));
 }
 
-// Dates, times, durations, decimals and wide integers in object cells are plain data: read as the
-// text Python's str() gives, in every protocol. Anything else from those modules stays refused.
+// Dates, times (also in a fixed-offset zone), durations, decimals and wide integers in object cells
+// are plain data: read as the text Python's str() gives, in every protocol. Anything else from those
+// modules, and zones from a zone database, stay refused.
 TEST(Pickle, DateTimeDecimalAndWideIntegerCellsReadAsText)
 {
     TVN_REQUIRE_PYTHON_MODULES("numpy");
     const QString code = QStringLiteral(R"PY(
-import pickle, sys, json, base64, datetime as dt, decimal
+import pickle, sys, json, base64, datetime as dt, decimal, zoneinfo
 values = [dt.datetime(2020, 1, 2, 3, 4, 5, 6), dt.datetime(1, 12, 31), dt.date(2024, 2, 29), dt.time(23, 59, 1),
           dt.time(0, 0, 0, 999999), dt.timedelta(1, 2, 3), dt.timedelta(-3, 7), dt.timedelta(0, 86399),
-          decimal.Decimal('-1.50E+3'), decimal.Decimal('NaN'), 2**64, -2**70 - 1, 10**40]
+          decimal.Decimal('-1.50E+3'), decimal.Decimal('NaN'), 2**64, -2**70 - 1, 10**40,
+          dt.datetime(2020, 1, 1, tzinfo=dt.timezone.utc), dt.timezone.utc,
+          dt.time(1, 2, tzinfo=dt.timezone(dt.timedelta(hours=-9, microseconds=-1), 'far'))]
 print(json.dumps({'want': [str(v) for v in values],
                   'streams': [base64.b64encode(pickle.dumps(values, protocol=p)).decode() for p in range(6)],
                   'refused': [base64.b64encode(pickle.dumps(v, protocol=4)).decode() for v in
-                              [dt.datetime(2020, 1, 1, tzinfo=dt.timezone.utc), dt.timezone.utc, decimal.Context()]]}))
+                              [dt.datetime(2020, 1, 1, tzinfo=zoneinfo.ZoneInfo('Europe/Berlin')), decimal.Context()]]}))
 )PY");
     const auto r = tvn::testing::runPython(code);
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
