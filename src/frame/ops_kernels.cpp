@@ -713,18 +713,29 @@ std::vector<double> groupReduce(std::span<const double> values, const Codes &gro
                 acc[std::size_t(groups.codes[i])] += 1;
         return acc;
     case Agg::Sum:
-    case Agg::Mean:
+    case Agg::Mean: {
+        // Compensated (Kahan) sums, as the library sums groups, so results agree to the last bit.
+        // A compensation that turns NaN (an infinite value met) is reset, so an infinite sum stays
+        // infinite instead of becoming NaN.
+        std::vector<double> &comp = acc2;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t c = groups.codes[i];
             if (c < 0 || std::isnan(values[i]))
                 continue;
-            acc[std::size_t(c)] += values[i];
-            ++cnt[std::size_t(c)];
+            const std::size_t k = std::size_t(c);
+            const double y = values[i] - comp[k];
+            const double t = acc[k] + y;
+            comp[k] = t - acc[k] - y;
+            if (std::isnan(comp[k]))
+                comp[k] = 0;
+            acc[k] = t;
+            ++cnt[k];
         }
         if (agg == Agg::Mean)
             for (std::size_t k = 0; k < g; ++k)
                 acc[k] = cnt[k] ? acc[k] / double(cnt[k]) : NAN;
         return acc;
+    }
     case Agg::Max:
     case Agg::Min: {
         std::fill(acc.begin(), acc.end(), NAN);
@@ -741,22 +752,17 @@ std::vector<double> groupReduce(std::span<const double> values, const Codes &gro
         return acc;
     }
     case Agg::Std: {
-        // two passes: means, then squared deviations (as the library's group std)
+        // Welford's running mean and sum of squared deviations, the library's group variance.
+        std::vector<double> &mean = acc;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t c = groups.codes[i];
-            if (c < 0 || std::isnan(values[i]))
+            const double v = values[i];
+            if (c < 0 || std::isnan(v))
                 continue;
-            acc[std::size_t(c)] += values[i];
-            ++cnt[std::size_t(c)];
-        }
-        for (std::size_t k = 0; k < g; ++k)
-            acc[k] = cnt[k] ? acc[k] / double(cnt[k]) : NAN;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int64_t c = groups.codes[i];
-            if (c < 0 || std::isnan(values[i]))
-                continue;
-            const double d = values[i] - acc[std::size_t(c)];
-            acc2[std::size_t(c)] += d * d;
+            const std::size_t k = std::size_t(c);
+            const double old = mean[k];
+            mean[k] += (v - old) / double(++cnt[k]);
+            acc2[k] += (v - mean[k]) * (v - old);
         }
         for (std::size_t k = 0; k < g; ++k)
             acc2[k] = cnt[k] > 1 ? std::sqrt(acc2[k] / double(cnt[k] - 1)) : NAN;

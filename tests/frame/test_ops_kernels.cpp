@@ -213,3 +213,49 @@ TEST(StatsKernels, KendallMatchesPairCounting)
         }
     EXPECT_NEAR(pairKendall(x, y), (conc - disc) / std::sqrt((total - tx) * (total - ty)), 1e-12);
 }
+
+// Group sums, means and standard deviations equal the library's to the last bit on values that
+// lose digits in a plain running sum (large terms of both signs with small ones between), and an
+// infinite value gives an infinite sum and mean, not NaN.
+TEST(GroupKernels, OracleReductionsAgreeBitForBit)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas");
+    const std::size_t n = 200000, groups = 1000;
+    std::vector<double> v(n);
+    std::vector<std::int64_t> g(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = double(std::int64_t(i * 7919 % 10007) - 5003) * 1e12 + double(i % 13) * 0.1;
+        g[i] = std::int64_t(i % groups);
+    }
+    v[5] = INFINITY;  // group 5
+    const auto r = tvn::testing::runPython(QStringLiteral(R"PY(
+import sys, pandas as pd
+n, groups = 200000, 1000
+v = [float(i * 7919 % 10007 - 5003) * 1e12 + float(i % 13) * 0.1 for i in range(n)]
+v[5] = float('inf')
+df = pd.DataFrame({'g': [i % groups for i in range(n)], 'v': v})
+by = df.groupby('g')['v']
+for s in (by.sum(), by.mean(), by.std()):
+    print(' '.join(x.hex() for x in s.tolist()))
+)PY"));
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QStringList lines = r.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const Codes c = factorizeInt(g, true);
+    const Agg aggs[] = {Agg::Sum, Agg::Mean, Agg::Std};
+    for (int a = 0; a < 3; ++a) {
+        SCOPED_TRACE(a);
+        const std::vector<double> ours = groupReduce(v, c, aggs[a]);
+        const QStringList theirs = lines[a].split(' ');
+        ASSERT_EQ(qsizetype(ours.size()), theirs.size());
+        int differ = 0;
+        for (std::size_t k = 0; k < ours.size(); ++k) {
+            const double want = std::strtod(theirs[qsizetype(k)].toLatin1().constData(), nullptr);
+            if (k == 5 && a < 2)  // the library's compensation turns these NaN
+                EXPECT_EQ(ours[k], INFINITY) << "an infinite value keeps the sum and the mean infinite";
+            else if (!(ours[k] == want || (std::isnan(ours[k]) && std::isnan(want))))
+                ++differ;
+        }
+        EXPECT_EQ(differ, 0) << "groups that differ from the library's";
+    }
+}
