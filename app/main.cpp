@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include "app/wiring.h"
+#include "base/memory.h"
 #include "base/version.h"
 #include "shell/splashpanel.h"
 #include "shell/workbench.h"
@@ -40,6 +41,7 @@ void logToFile(QtMsgType type, const QMessageLogContext &context, const QString 
 
 int main(int argc, char **argv)
 {
+    tvn::keepFreedBuffers();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvena"));
     QApplication::setApplicationVersion(tvn::programVersion());

@@ -23,6 +23,7 @@ const tvn::bench::Peer
                            "src = {k: np.sin(i * s) for k, s in zip('abcd', (1e-3, 2e-3, 3e-3, 4e-3))}\n"
                            "df = pd.DataFrame(src)\n"
                            "mask = df['b'].to_numpy() > 0.5\n"
+                           "ones = np.zeros(n, dtype=np.int64)\n"
                            "perm = (np.arange(n, dtype=np.int64) * 7919) % n\n"
                            "labels = (np.arange(m, dtype=np.int64) * 7919) % m\n"
                            "ix = pd.Index(labels)\n"
@@ -37,7 +38,7 @@ const tvn::bench::Peer
                            "        found += index.get_loc(k) >= 0\n"
                            "    return found\n"),
             {{"FrameFromArrays", "pd.DataFrame(src)"},
-             {"ColumnSum", "df['b'].sum()"},
+             {"GroupSumOneGroup", "df['b'].groupby(ones).sum()"},
              {"DeepCopyThenWriteOneCell", "copy_write()"},
              {"SelectColumns", "df[['c', 'a']]"},
              {"FilterRows", "df[mask]"},
@@ -83,9 +84,9 @@ void BM_FrameFromArrays(benchmark::State &state)
 }
 TVN_PEER_BENCHMARK(BM_FrameFromArrays);
 
-// The column by its label and its missing-skipping sum through the frame's public reduction (one
-// group), as df['b'].sum() takes the column and reduces it.
-void BM_ColumnSum(benchmark::State &state)
+// The column by its label and its compensated, missing-skipping sum through the frame's group
+// reduction, with every row in one group (the peer's group sum, not its plain column sum).
+void BM_GroupSumOneGroup(benchmark::State &state)
 {
     const Frame f = buildFrame();
     ops::Codes one;
@@ -96,9 +97,9 @@ void BM_ColumnSum(benchmark::State &state)
         const std::vector<double> sum = ops::groupReduce(f.column(QVariant("b")).doubles(), one, ops::Agg::Sum);
         benchmark::DoNotOptimize(sum.data());
     }
-    kPandas.report(state, "ColumnSum");
+    kPandas.report(state, "GroupSumOneGroup");
 }
-TVN_PEER_BENCHMARK(BM_ColumnSum);
+TVN_PEER_BENCHMARK(BM_GroupSumOneGroup);
 
 void BM_DeepCopyThenWriteOneCell(benchmark::State &state)
 {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "base/memory.h"
 #include "oracle.h"
 
 namespace tvn::bench {
@@ -134,6 +135,7 @@ void Peer::report(benchmark::State &state, const QString &key) const
 
 int main(int argc, char **argv)
 {
+    tvn::keepFreedBuffers();  // as the program does
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

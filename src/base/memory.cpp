@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #ifdef __linux__
+#include <malloc.h>
 #include <sys/mman.h>
 #endif
 
@@ -22,6 +23,14 @@ void adviseHugePages(void *data, std::size_t bytes, std::size_t minBytes) noexce
     (void)data;
     (void)bytes;
     (void)minBytes;
+#endif
+}
+
+void keepFreedBuffers() noexcept
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 #endif
 }
 

@@ -12,4 +12,10 @@ inline constexpr std::size_t kHugePageBytes = std::size_t(2) << 20;
 // pay and are left alone. A hint: failure only costs speed. Call it on reserved, untouched storage.
 void adviseHugePages(void *data, std::size_t bytes, std::size_t minBytes = 4 * kHugePageBytes) noexcept;
 
+// Lets the C allocator keep buffers of up to 32 MiB that were freed, instead of handing each back
+// to the system and faulting fresh pages in at the next allocation: results of 10^5-10^6 rows are
+// allocated and freed all the time, and their page faults cost more than the work itself. Call
+// once at the start of a program; it retains at most some hundred MiB of freed memory.
+void keepFreedBuffers() noexcept;
+
 }  // namespace tvn

@@ -771,11 +771,8 @@ ColumnVector<T> gathered(const ColumnVector<T> &src, std::span<const qsizetype> 
 
 }  // namespace
 
-Column Column::take(std::span<const qsizetype> rows) const
+Column::RowBounds Column::rowBounds(std::span<const qsizetype> rows)
 {
-    const ColumnData *p = d.constData();
-    const qsizetype n = p->size();
-    // Bounds of the rows (a min/max pass, split over threads for long takes).
     const unsigned chunks = parallelChunkCount(rows.size());
     std::array<qsizetype, detail::kMaxThreads> lows{}, highs{};
     parallelChunks(rows.size(), chunks, [&](unsigned c, size_t b, size_t e) {
@@ -787,9 +784,23 @@ Column Column::take(std::span<const qsizetype> rows) const
         lows[c] = lo;
         highs[c] = hi;
     });
-    const qsizetype lo = rows.empty() ? 0 : *std::min_element(lows.begin(), lows.begin() + chunks);
-    const qsizetype hi = rows.empty() ? 0 : *std::max_element(highs.begin(), highs.begin() + chunks);
-    if (lo < -1 || hi >= n) {
+    if (rows.empty())
+        return {};
+    return {*std::min_element(lows.begin(), lows.begin() + chunks),
+            *std::max_element(highs.begin(), highs.begin() + chunks)};
+}
+
+Column Column::take(std::span<const qsizetype> rows) const
+{
+    return take(rows, rowBounds(rows));
+}
+
+Column Column::take(std::span<const qsizetype> rows, RowBounds bounds) const
+{
+    const ColumnData *p = d.constData();
+    const qsizetype n = p->size();
+    const qsizetype lo = bounds.lo, hi = bounds.hi;
+    if (!rows.empty() && (lo < -1 || hi >= n)) {
         for (qsizetype r : rows)
             if (r < -1 || r >= n)
                 throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(r).arg(n));
@@ -902,7 +913,13 @@ Column Column::filter(std::span<const uint8_t> mask) const
 {
     if (qsizetype(mask.size()) != size())
         throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
-    const detail::MaskPlan plan = detail::planMask(mask);
+    return filter(mask, detail::planMask(mask));
+}
+
+Column Column::filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan) const
+{
+    if (qsizetype(mask.size()) != size())
+        throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
     const ColumnData *p = d.constData();
     auto *out = new ColumnData;
     out->type = p->type;

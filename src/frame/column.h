@@ -122,9 +122,18 @@ public:
     // A new column of the cells at the given rows; a row of -1 gives a missing cell (int64 then
     // becomes float64 and bool object, as pandas' reindex does).
     Column take(std::span<const qsizetype> rows) const;
+    // The smallest and largest row of a take (0, 0 for none), one pass split over threads.
+    struct RowBounds {
+        qsizetype lo = 0, hi = 0;
+    };
+    static RowBounds rowBounds(std::span<const qsizetype> rows);
+    // take() with the bounds already known: many columns taken at the same rows share one pass.
+    Column take(std::span<const qsizetype> rows, RowBounds bounds) const;
     Column slice(qsizetype start, qsizetype count) const;
     // Cells where mask is non-zero, in order.
     Column filter(std::span<const uint8_t> mask) const;
+    // filter() with the mask's plan already made: many columns filtered by one mask share it.
+    Column filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan) const;
     // Concatenation with pandas' common type (commonType).
     static Column concat(std::span<const Column> parts);
 

@@ -358,8 +358,9 @@ Frame Frame::takeRows(std::span<const qsizetype> rows) const
     out.m_index = m_index.take(rows);
     out.m_labels = m_labels;
     out.m_columns.reserve(m_columns.size());
+    const Column::RowBounds bounds = Column::rowBounds(rows);
     for (const Column &c : m_columns)
-        out.m_columns.push_back(c.take(rows));
+        out.m_columns.push_back(c.take(rows, bounds));
     return out;
 }
 
@@ -381,8 +382,24 @@ Frame Frame::filterRows(std::span<const uint8_t> mask) const
     out.m_index = m_index.filter(mask);
     out.m_labels = m_labels;
     out.m_columns.reserve(m_columns.size());
+    if (m_columns.size() > 1 && mask.size() < detail::kParallelFrom) {
+        // Short frames of several columns: the kept rows once, then one gather per column (the
+        // serial compaction would walk the whole mask again for every column).
+        std::vector<qsizetype> rows(mask.size());
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < mask.size(); ++k) {
+            rows[kept] = qsizetype(k);
+            kept += mask[k] != 0;
+        }
+        rows.resize(kept);
+        const Column::RowBounds bounds{kept ? rows.front() : 0, kept ? rows.back() : 0};
+        for (const Column &c : m_columns)
+            out.m_columns.push_back(c.take(rows, bounds));
+        return out;
+    }
+    const detail::MaskPlan plan = detail::planMask(mask);
     for (const Column &c : m_columns)
-        out.m_columns.push_back(c.filter(mask));
+        out.m_columns.push_back(c.filter(mask, plan));
     return out;
 }
 

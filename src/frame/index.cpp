@@ -621,9 +621,11 @@ Index Index::take(std::span<const qsizetype> positions) const
             bool bad = false;
             for (size_t k = b; k < e; ++k)
                 bad |= positions[k] < 0 || positions[k] >= m_size;
-            if (!contiguous)
+            if (!contiguous) {
+                const qint64 start = m_start, step = m_step;  // not reloaded after each store
                 for (size_t k = b; k < e; ++k)
-                    dst[k] = m_start + m_step * positions[k];
+                    dst[k] = start + step * positions[k];
+            }
             if (bad)
                 outside.store(true, std::memory_order_relaxed);
         });
@@ -692,10 +694,12 @@ Index Index::filter(std::span<const uint8_t> mask) const
         }
         ColumnVector<int64_t> labels = uninitialisedCells<int64_t>(kept);
         int64_t *dst = labels.data();
+        // Locals: the label stores could alias the members, which would be reloaded every cell.
+        const qint64 start = m_start, step = m_step;
         parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t) {
             int64_t *w = dst + plan.offset[c];
             for (size_t k = b; k < plan.lastKept[c]; ++k) {
-                *w = m_start + m_step * qint64(k);
+                *w = start + step * qint64(k);
                 w += mask[k] != 0;
             }
         });
