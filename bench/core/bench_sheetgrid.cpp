@@ -2,6 +2,11 @@
 // cost per column, not per cell. Beside each, pandas doing the same to the frame a sheet holds.
 #include <cmath>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "base/executor.h"
 #include "core/sheetgrid.h"
 #include "peer.h"
 
@@ -67,6 +72,46 @@ void BM_SheetMax(benchmark::State &state)
     kPandas.report(state, "SheetMax");
 }
 TVN_PEER_BENCHMARK(BM_SheetMax);
+
+// A sheet of 10^6 x 3 floats written as CSV, beside pandas writing the same frame in the same text
+// format.
+const qsizetype kCsvRows = tvn::bench::scaled(1'000'000, 1000);
+
+QString csvTarget(const char *who)
+{
+    return QDir::temp().filePath(
+        QStringLiteral("tvn-bench-csv-%1-%2.csv").arg(who).arg(QCoreApplication::applicationPid()));
+}
+
+const tvn::bench::Peer kPandasCsv({"numpy", "pandas"},
+                                  QStringLiteral("import numpy as np, pandas as pd\n"
+                                                 "i = np.arange(int(args[0]), dtype=float)\n"
+                                                 "df = pd.DataFrame({k: np.sin(i * 1e-3 * (c + 1)) for c, k in\n"
+                                                 "                   enumerate(['time', 'current', 'voltage'])})\n"
+                                                 "target = args[1]\n"),
+                                  {{"SheetToCsv", "df.to_csv(target, index=False)"}}, [] {
+                                      return QStringList{QString::number(kCsvRows), csvTarget("peer")};
+                                  });
+
+void BM_SheetToCsv(benchmark::State &state)
+{
+    std::vector<Column> cols;
+    for (int c = 0; c < 3; ++c) {
+        ColumnVector<double> v(static_cast<size_t>(kCsvRows));
+        for (qsizetype i = 0; i < kCsvRows; ++i)
+            v[size_t(i)] = std::sin(double(i) * 1e-3 * (c + 1));
+        cols.push_back(Column::fromDoubles(std::move(v)));
+    }
+    const Sheetgrid s{SheetData(Frame(std::move(cols), QVariantList{"time", "current", "voltage"}))};
+    const QString target = csvTarget("ours");
+    for (auto _ : state)
+        s.to_csv(target);
+    QFile::remove(target);
+    QFile::remove(csvTarget("peer"));
+    state.counters["cores"] = double(tvn::Executor::threadCount());
+    kPandasCsv.report(state, "SheetToCsv");
+}
+TVN_PEER_BENCHMARK(BM_SheetToCsv);
 
 }  // namespace
 

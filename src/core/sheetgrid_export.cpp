@@ -7,6 +7,7 @@
 #include <xlsxwriter.h>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "base/pyrepr.h"
 #include "core/sheetgrid.h"
 
@@ -105,19 +106,46 @@ void Sheetgrid::to_csv(const QString &filename, bool index) const
     for (const Column &c : df.columnList())
         dateOnly.push_back(c.dtype() == DType::DateTime64 && datesOnly(c));
     const QStringList rowLabels = index ? df.index().toStringList() : QStringList();
-    for (qsizetype r = 0; r < df.rowCount(); ++r) {
-        fields.clear();
-        if (index)
-            fields << csvQuote(rowLabels[r]);
-        for (qsizetype c = 0; c < df.columnCount(); ++c)
-            fields << csvQuote(csvCell(df.column(c), r, dateOnly[size_t(c)]));
-        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
-    }
+    // Rows are formatted in blocks on every core and written in order, a bounded window of blocks
+    // at a time, so memory stays a few blocks whatever the sheet's length.
+    const auto formatBlock = [&](qsizetype first, qsizetype last) {
+        QString block;
+        QStringList row;
+        for (qsizetype r = first; r < last; ++r) {
+            row.clear();
+            if (index)
+                row << csvQuote(rowLabels[r]);
+            for (qsizetype c = 0; c < df.columnCount(); ++c)
+                row << csvQuote(csvCell(df.column(c), r, dateOnly[size_t(c)]));
+            block += row.join(QLatin1Char(','));
+            block += QLatin1Char('\n');
+        }
+        return block.toUtf8();
+    };
     QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly))
         throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    const auto put = [&](const QByteArray &bytes) {
+        if (file.write(bytes) != bytes.size())
+            throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
+    };
+    put(text.toUtf8());
+    constexpr qsizetype kBlockRows = 8192;
+    const qsizetype rows = df.rowCount(), blocks = (rows + kBlockRows - 1) / kBlockRows;
+    const qsizetype window = qsizetype(Executor::threadCount()) * 4;
+    std::vector<QByteArray> formatted(std::size_t(std::min(window, blocks)));
+    for (qsizetype first = 0; first < blocks; first += window) {
+        const qsizetype count = std::min(window, blocks - first);
+        parallelFor(std::size_t(count), 1, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) {
+                const qsizetype start = (first + qsizetype(i)) * kBlockRows;
+                formatted[i] = formatBlock(start, std::min(rows, start + kBlockRows));
+            }
+        });
+        for (qsizetype i = 0; i < count; ++i)
+            put(formatted[std::size_t(i)]);
+    }
+    if (!file.commit())
         throw IOError(QStringLiteral("cannot write %1: %2").arg(filename, file.errorString()));
 }
 

@@ -480,3 +480,29 @@ TEST(SheetExport, CsvMatchesPandas)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()).toStdString(), res.out.toStdString());
 }
+
+// Sheets longer than one formatting block (rows are formatted in parallel blocks) still write
+// pandas' text, rows in order, at every length around a block boundary.
+TEST(SheetExport, LongCsvMatchesPandasAcrossBlocks)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas");
+    QTemporaryDir dir;
+    for (const qsizetype rows : {qsizetype(8191), qsizetype(8192), qsizetype(8193), qsizetype(40000)}) {
+        SCOPED_TRACE(rows);
+        std::vector<double> x(static_cast<size_t>(rows));
+        for (qsizetype i = 0; i < rows; ++i)
+            x[size_t(i)] = double(i) / 7 - 1000;  // correctly rounded on both sides
+        Sheetgrid s{SheetData(Frame({Column::fromDoubles(x)}, QVariantList{"x"}))};
+        const QString ours = dir.filePath("long.csv");
+        s.to_csv(ours, true);
+        const auto res = tvn::testing::runPython(
+            QStringLiteral("import sys, numpy as np, pandas as pd\n"
+                           "x = np.arange(int(sys.argv[1]), dtype=float) / 7 - 1000\n"
+                           "sys.stdout.write(pd.DataFrame({'x': x}).to_csv(index=True, lineterminator='\\n'))\n"),
+            {QString::number(rows)});
+        ASSERT_TRUE(res.ok()) << res.err.toStdString();
+        QFile file(ours);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == res.out.toUtf8());
+    }
+}
