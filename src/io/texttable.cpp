@@ -1,26 +1,46 @@
 #include "io/texttable.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
 
 namespace {
 
-// pandas' default missing-value tokens.
+// pandas' default missing-value tokens. Called for nearly every cell: most texts are refused by
+// their length or first character before any comparison.
 bool isNaToken(std::string_view s)
 {
-    static const std::unordered_set<std::string_view> tokens = {
-        "",        "#N/A", "#N/A N/A", "#NA", "-1.#IND", "-1.#QNAN", "-NaN", "-nan", "1.#IND",
-        "1.#QNAN", "<NA>", "N/A",      "NA",  "NULL",    "NaN",      "n/a",  "nan",  "null"};
-    return tokens.count(s) > 0;
+    static constexpr std::string_view tokens[] = {"",     "#N/A", "#N/A N/A", "#NA",     "-1.#IND", "-1.#QNAN",
+                                                  "-NaN", "-nan", "1.#IND",   "1.#QNAN", "<NA>",    "N/A",
+                                                  "NA",   "NULL", "NaN",      "n/a",     "nan",     "null"};
+    if (s.empty())
+        return true;
+    if (s.size() > 8)
+        return false;
+    switch (s.front()) {
+    case '#':
+    case '-':
+    case '1':
+    case '<':
+    case 'N':
+    case 'n':
+        break;
+    default:
+        return false;
+    }
+    for (std::string_view t : tokens)
+        if (s == t)
+            return true;
+    return false;
 }
 
 std::string_view trimmed(std::string_view s)
@@ -56,9 +76,13 @@ bool parseDouble(std::string_view s, double &out)
         out = std::strtod(std::string(s).c_str(), nullptr);  // overflow to inf, underflow to 0 as pandas
         return true;
     }
-    std::string low(s);
-    for (auto &c : low)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    // Only the infinities are left, and no longer text ("-infinity") is one.
+    if (s.size() > 9)
+        return false;
+    char buffer[9];
+    for (std::size_t i = 0; i < s.size(); ++i)
+        buffer[i] = char(std::tolower(static_cast<unsigned char>(s[i])));
+    const std::string_view low(buffer, s.size());
     if (low == "inf" || low == "infinity") {
         out = s.front() == '-' ? -INFINITY : INFINITY;
         return true;
@@ -128,6 +152,10 @@ public:
         consumeRowEnd();
     }
     bool atEnd() const { return pos >= s.size(); }
+    std::size_t position() const { return pos; }
+    // Where the text may be cut between records: after each line end, unless a custom row
+    // separator is set.
+    char lineEnd() const { return rowSep >= 0 ? char(rowSep) : '\n'; }
     std::size_t line = 1;
 
 private:
@@ -232,68 +260,97 @@ private:
     int comment = -1;
 };
 
-Column typedColumn(const std::vector<Cell> &cells, qsizetype rows, qsizetype col, qsizetype ncols)
+// All records as one run of cells: record r holds cells [start[r], start[r + 1]).
+struct Records {
+    std::vector<Cell> cells;
+    std::vector<std::size_t> start{0};
+
+    std::size_t size() const { return start.size() - 1; }
+    std::size_t width(std::size_t r) const { return start[r + 1] - start[r]; }
+    const Cell *at(std::size_t r, std::size_t col) const { return col < width(r) ? &cells[start[r] + col] : nullptr; }
+    void dropLast(std::size_t n) { start.resize(start.size() - std::min(n, size())); }
+};
+
+// The column `col` of records [first, first + rows), typed as pandas infers it.
+// Runs `cell(r)` over rows [0, rows) in parallel pieces until one returns false; true when none did.
+template <typename F> bool everyRow(qsizetype rows, F &&cell)
 {
-    auto cellAt = [&](qsizetype r) -> const Cell * {
-        const std::size_t i = std::size_t(r * ncols + col);
-        return i < cells.size() ? &cells[i] : nullptr;
-    };
+    std::atomic<bool> ok{true};
+    parallelFor(std::size_t(rows), std::size_t(1) << 15, [&](std::size_t b, std::size_t e) {
+        for (std::size_t r = b; r < e && ok.load(std::memory_order_relaxed); ++r)
+            if (!cell(qsizetype(r))) {
+                ok.store(false, std::memory_order_relaxed);
+                return;
+            }
+    });
+    return ok.load();
+}
+
+bool isTrueText(std::string_view t)
+{
+    return t == "True" || t == "TRUE" || t == "true";
+}
+
+bool isFalseText(std::string_view t)
+{
+    return t == "False" || t == "FALSE" || t == "false";
+}
+
+Column typedColumn(const Records &records, std::size_t first, qsizetype rows, std::size_t col)
+{
+    auto cellAt = [&](qsizetype r) -> const Cell * { return records.at(first + std::size_t(r), col); };
     // int64: every cell an integer (no missing cells).
     {
-        std::vector<std::int64_t> v(rows);
-        bool ok = true;
-        for (qsizetype r = 0; r < rows && ok; ++r) {
+        ColumnVector<std::int64_t> v = uninitialisedCells<std::int64_t>(std::size_t(rows));
+        const bool ok = everyRow(rows, [&](qsizetype r) {
             const Cell *c = cellAt(r);
-            ok = c && !c->text.empty() && parseInt(c->text, v[r]);
-        }
+            return c && !c->text.empty() && parseInt(c->text, v[std::size_t(r)]);
+        });
         if (ok && rows > 0)
             return Column::fromInt64(std::move(v));
     }
     // float64: numbers and missing tokens (at least one number, or all missing).
     {
-        std::vector<double> v(rows);
-        bool ok = true;
-        for (qsizetype r = 0; r < rows && ok; ++r) {
+        ColumnVector<double> v = uninitialisedCells<double>(std::size_t(rows));
+        const bool ok = everyRow(rows, [&](qsizetype r) {
             const Cell *c = cellAt(r);
-            if (!c || isNaToken(c->text))
-                v[r] = NAN;
-            else
-                ok = parseDouble(c->text, v[r]);
-        }
+            if (!c || isNaToken(c->text)) {
+                v[std::size_t(r)] = NAN;
+                return true;
+            }
+            return parseDouble(c->text, v[std::size_t(r)]);
+        });
         if (ok)
             return Column::fromDoubles(std::move(v));
     }
     // bool: True/False texts only.
     {
-        std::vector<std::uint8_t> v(rows);
-        bool ok = true;
-        for (qsizetype r = 0; r < rows && ok; ++r) {
+        ColumnVector<std::uint8_t> v = uninitialisedCells<std::uint8_t>(std::size_t(rows));
+        const bool ok = everyRow(rows, [&](qsizetype r) {
             const Cell *c = cellAt(r);
             if (!c)
-                ok = false;
-            else if (c->text == "True" || c->text == "TRUE" || c->text == "true")
-                v[r] = 1;
-            else if (c->text == "False" || c->text == "FALSE" || c->text == "false")
-                v[r] = 0;
-            else
-                ok = false;
-        }
+                return false;
+            v[std::size_t(r)] = isTrueText(c->text);
+            return v[std::size_t(r)] || isFalseText(c->text);
+        });
         if (ok && rows > 0)
             return Column::fromBools(std::move(v));
     }
     // object: texts, missing tokens as NaN, True/False as bools.
-    std::vector<QVariant> v(rows);
-    for (qsizetype r = 0; r < rows; ++r) {
+    std::vector<QVariant> v(static_cast<std::size_t>(rows));
+    everyRow(rows, [&](qsizetype r) {
         const Cell *c = cellAt(r);
+        QVariant &out = v[std::size_t(r)];
         if (!c || isNaToken(c->text))
-            v[r] = QVariant(double(NAN));
-        else if (c->text == "True" || c->text == "TRUE" || c->text == "true")
-            v[r] = true;
-        else if (c->text == "False" || c->text == "FALSE" || c->text == "false")
-            v[r] = false;
+            out = QVariant(double(NAN));
+        else if (isTrueText(c->text))
+            out = true;
+        else if (isFalseText(c->text))
+            out = false;
         else
-            v[r] = QString::fromUtf8(c->text.data(), qsizetype(c->text.size()));
-    }
+            out = QString::fromUtf8(c->text.data(), qsizetype(c->text.size()));
+        return true;
+    });
     return Column::fromObjects(std::move(v));
 }
 
@@ -310,26 +367,65 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
     for (int i = 0; i < o.skipRows && !tok.atEnd(); ++i)
         tok.skipLine();
 
-    // All records, as one flat list of cells with each record's width.
+    // All records, as one run of cells with each record's start.
     std::deque<std::string> unescaped;
-    std::vector<std::vector<Cell>> records;
-    std::vector<Cell> rec;
-    while (tok.next(rec, unescaped))
-        records.push_back(rec);
-    if (qsizetype(records.size()) <= o.skipFooter)
-        records.clear();
-    else
-        records.resize(records.size() - std::size_t(o.skipFooter));
+    Records records;
+    const auto readAll = [&o](Tokenizer &t, Records &into, std::deque<std::string> &texts) {
+        std::vector<Cell> rec;
+        while (t.next(rec, texts)) {
+            into.cells.insert(into.cells.end(), rec.begin(), rec.end());
+            into.start.push_back(into.cells.size());
+        }
+    };
+    const std::string_view rest = text.substr(tok.position());
+    const std::size_t pieces = std::min<std::size_t>(Executor::threadCount(), rest.size() >> 18);
+    if (pieces > 1 && rest.find('"') == std::string_view::npos) {
+        // Without quotes no record spans a line end, so the text is cut at line ends and the
+        // pieces are read on every core, then joined in order.
+        std::vector<std::size_t> cut{0};
+        for (std::size_t c = 1; c < pieces; ++c) {
+            const std::size_t at = rest.find(tok.lineEnd(), std::max(cut.back(), rest.size() * c / pieces));
+            if (at == std::string_view::npos)
+                break;
+            cut.push_back(at + 1);
+        }
+        cut.push_back(rest.size());
+        std::vector<Records> parts(cut.size() - 1);
+        parallelFor(parts.size(), 1, [&](std::size_t b, std::size_t e) {
+            for (std::size_t c = b; c < e; ++c) {
+                Tokenizer piece(rest.substr(cut[c], cut[c + 1] - cut[c]), o);
+                std::deque<std::string> none;  // quoted texts only, and there are none
+                readAll(piece, parts[c], none);
+            }
+        });
+        std::size_t total = 0;
+        for (const Records &part : parts)
+            total += part.cells.size();
+        records.cells.reserve(total);
+        for (const Records &part : parts) {
+            const std::size_t offset = records.cells.size();
+            records.cells.insert(records.cells.end(), part.cells.begin(), part.cells.end());
+            for (std::size_t r = 1; r < part.start.size(); ++r)
+                records.start.push_back(offset + part.start[r]);
+        }
+    } else {
+        readAll(tok, records, unescaped);
+    }
+    records.dropLast(std::size_t(o.skipFooter));
 
     if (o.transpose) {
         std::size_t width = 0;
-        for (const auto &r : records)
-            width = std::max(width, r.size());
-        std::vector<std::vector<Cell>> t(width, std::vector<Cell>(records.size()));
-        for (std::size_t i = 0; i < records.size(); ++i)
-            for (std::size_t j = 0; j < records[i].size(); ++j)
-                t[j][i] = records[i][j];
-        records.swap(t);
+        for (std::size_t r = 0; r < records.size(); ++r)
+            width = std::max(width, records.width(r));
+        Records t;
+        for (std::size_t j = 0; j < width; ++j) {
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const Cell *c = records.at(i, j);
+                t.cells.push_back(c ? *c : Cell{});
+            }
+            t.start.push_back(t.cells.size());
+        }
+        records = std::move(t);
     }
 
     QVariantList labels;
@@ -337,16 +433,17 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
     std::size_t ncols = 0;
     if (o.header >= 0) {
         if (std::size_t(o.header) >= records.size()) {
-            if (records.empty())
+            if (records.size() == 0)
                 return Frame();
             throw ValueError(
                 QStringLiteral("Passed header=%1 but only %2 lines in file").arg(o.header).arg(records.size()));
         }
-        const auto &h = records[std::size_t(o.header)];
-        ncols = h.size();
+        const std::size_t h = std::size_t(o.header);
+        ncols = records.width(h);
         QStringList seen;
-        for (std::size_t j = 0; j < h.size(); ++j) {
-            QString name = QString::fromUtf8(h[j].text.data(), qsizetype(h[j].text.size()));
+        for (std::size_t j = 0; j < ncols; ++j) {
+            const Cell &c = *records.at(h, j);
+            QString name = QString::fromUtf8(c.text.data(), qsizetype(c.text.size()));
             if (name.isEmpty())
                 name = QStringLiteral("Unnamed: %1").arg(j);
             const QString base = name;
@@ -355,30 +452,29 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
             seen << name;
             labels << name;
         }
-        first = std::size_t(o.header) + 1;
+        first = h + 1;
     } else {
-        for (const auto &r : records)
-            ncols = std::max(ncols, r.size());
+        for (std::size_t r = 0; r < records.size(); ++r)
+            ncols = std::max(ncols, records.width(r));
         for (std::size_t j = 0; j < ncols; ++j)
             labels << qlonglong(j);
     }
     const qsizetype rows = qsizetype(records.size() - first);
-    std::vector<Cell> flat(std::size_t(rows) * ncols);
     for (qsizetype r = 0; r < rows; ++r) {
-        const auto &cells = records[first + std::size_t(r)];
-        if (cells.size() > ncols)
+        const std::size_t width = records.width(first + std::size_t(r));
+        if (width > ncols)
             throw ValueError(QStringLiteral("Error tokenizing data. Expected %1 fields in row %2, saw %3")
                                  .arg(ncols)
                                  .arg(first + std::size_t(r) + 1)
-                                 .arg(cells.size()));
-        for (std::size_t j = 0; j < cells.size(); ++j)
-            flat[std::size_t(r) * ncols + j] = cells[j];
+                                 .arg(width));
     }
     // Missing trailing fields read as missing values: an empty unquoted cell is a missing token.
-    std::vector<Column> columns;
-    columns.reserve(ncols);
-    for (std::size_t j = 0; j < ncols; ++j)
-        columns.push_back(typedColumn(flat, rows, qsizetype(j), qsizetype(ncols)));
+    // Columns are typed independently, on every core.
+    std::vector<Column> columns(ncols);
+    parallelFor(ncols, 1, [&](std::size_t b, std::size_t e) {
+        for (std::size_t j = b; j < e; ++j)
+            columns[j] = typedColumn(records, first, rows, j);
+    });
     return Frame(std::move(columns), labels);
 }
 

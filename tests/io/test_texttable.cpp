@@ -42,7 +42,7 @@ for c in json.load(sys.stdin):
     else:
         kw['sep'] = c['sep']
     df = pd.read_csv(io.StringIO(c['text']), **kw)
-    cells = [[None if (isinstance(v, float) and math.isnan(v)) else (v if isinstance(v, (bool, str)) else
+    cells = [[None if (v is None or (isinstance(v, float) and math.isnan(v))) else (v if isinstance(v, (bool, str)) else
               (float(v) if math.isfinite(v) else repr(float(v))))
               for v in df[col].tolist()] for col in df.columns]
     out.append({'names': [str(x) for x in df.columns], 'dtypes': [str(t) for t in df.dtypes], 'cells': cells})
@@ -54,7 +54,7 @@ print(json.dumps(out))
 TEST(TextTable, AgreesWithPandas)
 {
     TVN_REQUIRE_PYTHON_MODULES("pandas");
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a,b,c\n1,2.5,x\n3,NA,y\n", {}},
         {"a,b\n1,True\n2,False\n", {}},
         {"a,b\n1,True\n2,\n", {}},
@@ -70,6 +70,29 @@ TEST(TextTable, AgreesWithPandas)
         {"h1,h2\nskip,me\n1,2\n", make([](Opt &o) { o.header = 1; })},
         {"a,b\r\n9223372036854775807,0.1\r\n-5,1e-310\r\n", {}},
     };
+    // Long texts are read in pieces cut at line ends: blank and comment lines, short rows and a
+    // column whose kind changes only in the last piece must read as one pass reads them.
+    static const std::string longPlain = [] {
+        std::string t = "n,x,label\n";
+        for (int i = 0; i < 60000; ++i) {
+            t += std::to_string(i) + ',' + (i % 7 == 0 ? std::string("NA") : std::to_string(i * 0.25)) + ',';
+            t += i == 59990 ? "late text" : std::to_string(i % 5);
+            t += i % 1000 == 0 ? "\n\n" : "\n";
+            if (i % 4096 == 17)
+                t += "# note\n";
+            if (i % 9999 == 3)
+                t += "7\n";
+        }
+        return t;
+    }();
+    static const std::string longQuoted =
+        "n,x,label\n\"1\n2\",1,2\n" + std::string(longPlain, longPlain.find('\n') + 1);
+    cases.push_back({longPlain.c_str(), make([](Opt &o) { o.comment = "#"; })});
+    cases.push_back({longPlain.c_str(), make([](Opt &o) {
+                         o.comment = "#";
+                         o.skipFooter = 2;
+                     })});
+    cases.push_back({longQuoted.c_str(), make([](Opt &o) { o.comment = "#"; })});
     QJsonArray in;
     for (const auto &c : cases) {
         QJsonObject o;
@@ -89,7 +112,7 @@ TEST(TextTable, AgreesWithPandas)
     ASSERT_EQ(perr.error, QJsonParseError::NoError) << perr.errorString().toStdString();
     ASSERT_EQ(expected.size(), qsizetype(cases.size())) << r.out.left(2000).toStdString();
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].text);
+        SCOPED_TRACE(std::string(cases[i].text).substr(0, 80));
         const Frame f = parseTextTable(cases[i].text, cases[i].options);
         const QJsonObject e = expected[qsizetype(i)].toObject();
         QStringList names;
