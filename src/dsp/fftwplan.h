@@ -1,7 +1,10 @@
 #pragma once
 // RAII wrapper of an FFTW real-to-complex plan with its own aligned buffers. Planning is not
 // thread-safe in FFTW, so every plan is made and destroyed under one process-wide lock;
-// executing a plan needs no lock.
+// executing a plan needs no lock. Long transforms run on the executor's threads (FFTW's threaded
+// plans with their loops handed to the pool).
+#include <memory>
+
 #include <fftw3.h>
 
 namespace tvn::dsp {
@@ -24,5 +27,14 @@ private:
     fftw_complex *m_out = nullptr;
     fftw_plan m_plan = nullptr;
 };
+
+// A plan of length n from a process-wide cache of idle plans (made on first use, so repeated
+// transforms of one length plan once and fault no fresh buffers in); it returns to the cache when
+// the handle ends. The cache keeps a bounded number of bytes, dropping the least recently used.
+struct ReturnToCache {
+    void operator()(FftwR2C *plan) const noexcept;
+};
+using CachedR2C = std::unique_ptr<FftwR2C, ReturnToCache>;
+CachedR2C cachedR2C(long long n);
 
 }  // namespace tvn::dsp

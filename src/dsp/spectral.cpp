@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
+#include <memory>
 #include <mutex>
 
 #include <QHash>
 #include <fftw3.h>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "dsp/fftwplan.h"
 
 namespace tvn::dsp {
@@ -74,13 +77,16 @@ std::vector<double> generalCosine(long long m, std::span<const double> a)
     // fac = linspace(-pi, pi, m); w = sum_k a[k] cos(k fac), accumulated in k order.
     const double step = (kPi - -kPi) / double(m - 1);
     std::vector<double> w(static_cast<size_t>(m));
-    for (long long i = 0; i < m; ++i) {
-        const double fac = i == m - 1 ? kPi : double(i) * step + -kPi;
-        double v = 0.0 + a[0];  // cos(0 * fac) is exactly 1
-        for (size_t k = 1; k < a.size(); ++k)
-            v += a[k] * std::cos(double(k) * fac);
-        w[size_t(i)] = v;
-    }
+    // Each sample stands alone: long windows are computed on every core.
+    parallelFor(std::size_t(m), std::size_t(1) << 16, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            const double fac = (long long)i == m - 1 ? kPi : double(i) * step + -kPi;
+            double v = 0.0 + a[0];  // cos(0 * fac) is exactly 1
+            for (size_t k = 1; k < a.size(); ++k)
+                v += a[k] * std::cos(double(k) * fac);
+            w[i] = v;
+        }
+    });
     return w;
 }
 
@@ -461,6 +467,47 @@ std::vector<double> rfftfreq(long long n, double fs)
     return f;
 }
 
+namespace {
+
+// Windows are pure functions of name, length and parameters, and the spectra of one recording ask
+// for the same long window again and again: the last few are kept (a bounded number of bytes).
+std::shared_ptr<const std::vector<double>> sharedWindow(const QString &name, long long n,
+                                                        std::span<const double> params)
+{
+    struct Kept {
+        QString name;
+        long long n;
+        std::vector<double> params;
+        std::shared_ptr<const std::vector<double>> values;
+    };
+    static std::mutex mutex;
+    static std::list<Kept> kept;  // most recent first
+    const std::vector<double> key(params.begin(), params.end());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = kept.begin(); it != kept.end(); ++it)
+            if (it->n == n && it->name == name && it->params == key) {
+                kept.splice(kept.begin(), kept, it);
+                return kept.front().values;
+            }
+    }
+    auto values = std::make_shared<const std::vector<double>>(getWindow(name, n, true, params));
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.push_front({name, n, key, values});
+    constexpr std::size_t kBytes = std::size_t(128) << 20, kCount = 8;
+    std::size_t bytes = 0, count = 0;
+    for (auto it = kept.begin(); it != kept.end();) {
+        bytes += it->values->size() * sizeof(double);
+        if (++count > 1 && (count > kCount || bytes > kBytes))
+            it = kept.erase(it);
+        else
+            ++it;
+    }
+    return values;
+}
+
+}  // namespace
+
 Spectrum welch(std::span<const double> x, const WelchOptions &o)
 {
     if (x.empty())
@@ -468,21 +515,21 @@ Spectrum welch(std::span<const double> x, const WelchOptions &o)
     const long long len = (long long)x.size();
     if (o.nperseg && *o.nperseg < 1)
         throw ValueError("nperseg must be a positive integer");
-    std::vector<double> win;
+    std::shared_ptr<const std::vector<double>> named;
     long long nperseg = 0;
     if (!o.windowValues.empty()) {
-        win = o.windowValues;
-        if (len < (long long)win.size())
+        if (len < (long long)o.windowValues.size())
             throw ValueError("window is longer than input signal");
-        if (o.nperseg && *o.nperseg != (long long)win.size())
+        if (o.nperseg && *o.nperseg != (long long)o.windowValues.size())
             throw ValueError("value specified for nperseg is different from length of window");
-        nperseg = (long long)win.size();
+        nperseg = (long long)o.windowValues.size();
     } else {
         nperseg = o.nperseg ? *o.nperseg : 256;
         if (nperseg > len)
             nperseg = len;
-        win = getWindow(o.window, nperseg, true, o.windowParams);
+        named = sharedWindow(o.window, nperseg, o.windowParams);
     }
+    const std::vector<double> &win = named ? *named : o.windowValues;
     long long nfft = nperseg;
     if (o.nfft) {
         if (*o.nfft < nperseg)
@@ -508,18 +555,37 @@ Spectrum welch(std::span<const double> x, const WelchOptions &o)
     const long long nfreq = nfft / 2 + 1;
     const long long nseg = (len - noverlap) / step;
 
-    FftwR2C fft(nfft);
+    const CachedR2C plan = cachedR2C(nfft);
+    FftwR2C &fft = *plan;
     std::vector<double> acc(size_t(nfreq), 0.0);
     std::vector<std::vector<double>> all;  // per segment, for the median
     if (o.average == Average::Median)
         all.assign(size_t(nfreq), std::vector<double>(size_t(nseg)));
     double *in = fft.in();
     for (long long s = 0; s < nseg; ++s) {
-        // Detrend and window the segment in the transform's input buffer.
-        std::copy_n(x.data() + s * step, nperseg, in);
-        detrend(std::span<double>(in, size_t(nperseg)), o.detrend);
-        for (long long i = 0; i < nperseg; ++i)
-            in[i] = win[size_t(i)] * in[i];
+        // Detrend and window the segment into the transform's input buffer: in one pass from the
+        // samples for a constant or no trend (the same arithmetic as detrending a copy).
+        const double *seg = x.data() + s * step;
+        if (o.detrend == Detrend::Linear) {
+            std::copy_n(seg, nperseg, in);
+            detrend(std::span<double>(in, size_t(nperseg)), o.detrend);
+            for (long long i = 0; i < nperseg; ++i)
+                in[i] = win[size_t(i)] * in[i];
+        } else {
+            const double mean = o.detrend == Detrend::Constant
+                                    ? pairwiseSum(std::span<const double>(seg, size_t(nperseg))) / double(nperseg)
+                                    : 0.0;
+            const double *w = win.data();
+            const auto fill = [&](std::size_t b, std::size_t e) {
+                if (o.detrend == Detrend::Constant)
+                    for (std::size_t i = b; i < e; ++i)
+                        in[i] = w[i] * (seg[i] - mean);
+                else
+                    for (std::size_t i = b; i < e; ++i)
+                        in[i] = w[i] * seg[i];
+            };
+            parallelFor(std::size_t(nperseg), std::size_t(1) << 18, fill);
+        }
         std::fill(in + nperseg, in + nfft, 0.0);
         fft.execute();
         const fftw_complex *out = fft.out();
