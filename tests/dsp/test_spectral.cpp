@@ -232,3 +232,31 @@ TEST(Spectra, ErrorsAndEdges)
         integral += v * (po.fs / double(x.size()));
     EXPECT_NEAR(integral, power / double(x.size()), 1e-12 * power);
 }
+
+// Long transforms run threaded, long windows and segments are filled on every core and plans and
+// windows come from caches: a long periodogram still equals the reference, and asking again (from
+// the caches) gives the same bits.
+TEST(Spectra, LongPeriodogramMatchesReferenceAndRepeats)
+{
+    TVN_REQUIRE_PYTHON_MODULES("scipy");
+    const std::vector<double> x = testSignal(300001, 3, 2.0);
+    PeriodogramOptions o;
+    o.fs = 1000;
+    o.window = "hann";
+    o.detrend = Detrend::Constant;
+    const Spectrum first = periodogram(x, o), again = periodogram(x, o);
+    EXPECT_EQ(first.pxx, again.pxx);
+    QString err;
+    const QJsonObject out = tvn::testing::runJsonOracle(R"(
+import sys, json, numpy as np
+from scipy import signal
+d = json.load(sys.stdin)
+f, p = signal.periodogram(np.array(d['x']), fs=1000, window='hann')
+print(json.dumps({'p': p.tolist()}))
+)",
+                                                        {{"x", toJson(x)}}, &err);
+    ASSERT_FALSE(out.isEmpty()) << err.toStdString();
+    const auto p = fromJson(out["p"]);
+    ASSERT_EQ(p.size(), first.pxx.size());
+    EXPECT_LE(maxAbsDiff(p, first.pxx), 1e-12 * maxAbs(p));
+}
