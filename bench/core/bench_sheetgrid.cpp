@@ -29,16 +29,22 @@ const tvn::bench::Peer kPandas({"numpy", "pandas"},
                                 {"SheetMax", "df.max().max()"}},
                                [] { return QStringList{QString::number(kRows)}; });
 
-Frame bigFrame()
+// Column c of `rows` holds sin(i * 1e-3 * (c + 1)), as the peers build theirs.
+Frame sineFrame(qsizetype rows, const QVariantList &names)
 {
     std::vector<Column> cols;
-    for (int c = 0; c < 4; ++c) {
-        ColumnVector<double> v(static_cast<size_t>(kRows));
-        for (qsizetype i = 0; i < kRows; ++i)
-            v[size_t(i)] = std::sin(double(i) * 1e-3 * (c + 1));
+    for (qsizetype c = 0; c < names.size(); ++c) {
+        ColumnVector<double> v(static_cast<size_t>(rows));
+        for (qsizetype i = 0; i < rows; ++i)
+            v[size_t(i)] = std::sin(double(i) * 1e-3 * double(c + 1));
         cols.push_back(Column::fromDoubles(std::move(v)));
     }
-    return Frame(std::move(cols), QVariantList{"time", "current", "voltage", "flag"});
+    return Frame(std::move(cols), names);
+}
+
+Frame bigFrame()
+{
+    return sineFrame(kRows, {"time", "current", "voltage", "flag"});
 }
 
 void BM_SheetFromFrame(benchmark::State &state)
@@ -95,14 +101,7 @@ const tvn::bench::Peer kPandasCsv({"numpy", "pandas"},
 
 void BM_SheetToCsv(benchmark::State &state)
 {
-    std::vector<Column> cols;
-    for (int c = 0; c < 3; ++c) {
-        ColumnVector<double> v(static_cast<size_t>(kCsvRows));
-        for (qsizetype i = 0; i < kCsvRows; ++i)
-            v[size_t(i)] = std::sin(double(i) * 1e-3 * (c + 1));
-        cols.push_back(Column::fromDoubles(std::move(v)));
-    }
-    const Sheetgrid s{SheetData(Frame(std::move(cols), QVariantList{"time", "current", "voltage"}))};
+    const Sheetgrid s{SheetData(sineFrame(kCsvRows, {"time", "current", "voltage"}))};
     const QString target = csvTarget("ours");
     for (auto _ : state)
         s.to_csv(target);
