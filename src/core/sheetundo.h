@@ -234,6 +234,7 @@ public:
         if (m_perform) {
             Perform run = std::exchange(m_perform, Perform());
             try {
+                beforeRun(true);
                 m_flag = run(m_state);
             } catch (...) {
                 m_flag = false;
@@ -243,6 +244,7 @@ public:
             if (!m_flag)
                 setObsolete(true);
             m_skipRedo = m_flag;
+            afterRun(true, m_flag);
         }
         return m_flag;
     }
@@ -258,19 +260,36 @@ public:
         }
         if (std::exchange(m_skipRedo, false) || !m_flag)
             return;
-        guarded(text(), [&] { m_state.swap(); });
+        guarded(text(), [&] {
+            beforeRun(true);
+            m_state.swap();
+            afterRun(true, true);
+        });
     }
     void undo() override
     {
         // Qt's stack may undo an obsolete command (setIndex): a step that never ran changes nothing.
         if (m_flag && !m_perform)
-            guarded(text(), [&] { m_state.swap(); });
+            guarded(text(), [&] {
+                beforeRun(false);
+                m_state.swap();
+                afterRun(false, true);
+            });
     }
 
     // Whether the step took place (false when its operation failed).
     bool flag() const { return m_flag; }
     const State &state() const { return m_state; }
     qint64 heldBytes() const { return m_state.heldBytes(); }
+
+protected:
+    // Around every run of the step (the first redo, later redos and undos; not a redo that push()
+    // skips because the step has just run): a command of a window selects what it works on
+    // before and refreshes the window after. ok is false only when the first run failed, which
+    // changed nothing; an exception of the run skips afterRun.
+    virtual void beforeRun(bool /*redo*/) {}
+    virtual void afterRun(bool /*redo*/, bool /*ok*/) {}
+    State &state() { return m_state; }
 
 private:
     State m_state;

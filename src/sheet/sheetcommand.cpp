@@ -1,7 +1,6 @@
 #include "sheet/sheetcommand.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
@@ -9,11 +8,6 @@
 Q_LOGGING_CATEGORY(lcSheetCommands, "tvn.sheet.commands")
 
 namespace tvn {
-
-SheetCommand::SheetCommand(SheetCommandHost &host, const char *context, const char *text)
-    : QUndoCommand(QCoreApplication::translate(context, text)), m_host(host)
-{
-}
 
 void SheetCommand::recordSheet()
 {
@@ -42,105 +36,110 @@ void SheetCommand::scroolback()
         m_host.setHorizontalScrollValue(m_hscroll);
 }
 
-TvnTbModel &SheetCommand::workbook() const
+std::shared_ptr<TvnTbModel> SheetCommand::workbookOf(const SheetCommandHost &host)
 {
-    const std::shared_ptr<TvnTbModel> book = m_host.workbook();
+    std::shared_ptr<TvnTbModel> book = host.workbook();
     if (!book)
         throw Error(QStringLiteral("the sheet window holds no workbook"));
-    return *book;
+    return book;
 }
 
-std::shared_ptr<Sheetgrid> SheetCommand::viewSheet() const
+std::shared_ptr<Sheetgrid> SheetCommand::viewOf(const SheetCommandHost &host)
 {
-    return workbook().viewdfPtr();
+    return workbookOf(host)->viewdfPtr();
 }
 
-bool SheetCommand::perform()
+TvnTbModel &SheetCommand::workbook() const
 {
-    redo();
-    if (m_flag)
-        m_skipRedo = true;
-    return m_flag;
-}
-
-void SheetCommand::redo()
-{
-    if (std::exchange(m_skipRedo, false))
-        return;
-    m_message.clear();
-    const bool completed = guarded(text(), [&] { doRedo(); });
-    // a redo that threw changed nothing: the records check before they write
-    m_inEffect = completed && m_flag;
-    // a step that did not take place leaves the history (the stack deletes it)
-    if (!m_flag)
-        setObsolete(true);
-}
-
-void SheetCommand::undo()
-{
-    // Qt's stack may undo an obsolete command (setIndex): one not in effect changes nothing
-    if (!m_inEffect)
-        return;
-    if (guarded(text(), [&] { doUndo(); }))
-        m_inEffect = false;
+    return *workbookOf(m_host);
 }
 
 // ---------------------------------------------------------------------------------------------
 
-void SheetEditCommand::checkSheet(const Sheetgrid &sheet) const
+SheetEditCommand::SheetEditCommand(SheetCommandHost &host, const char *context, const char *text, Bars bars)
+    : SheetStepCommand(host, SheetRecord(viewOf(host)), context, text)
 {
-    if (&sheet != m_record->sheet().get())
+    recordSheet();
+    recordBars(bars);
+}
+
+void SheetEditCommand::beforeRun(bool)
+{
+    reselect();
+    // the sheet list only changes through the history, so the row holds the recorded sheet
+    if (workbook().viewdfPtr() != state().sheet())
         throw Error(QStringLiteral("the sheet list was changed outside the undo history; the step cannot be applied"));
 }
 
-void SheetEditCommand::revertEdit()
+void SheetEditCommand::afterRun(bool, bool)
 {
-    if (!m_record)
-        return;
-    checkSheet(*viewSheet());
-    m_record->swap();
+    m_host.resetview();
+    scroolback();
 }
 
 // ---------------------------------------------------------------------------------------------
 
-void AddedSheetCommand::readd(const std::optional<QString> &proposal)
+void AddedSheet::swap()
 {
-    const TvnTbModel::AddResult result = workbook().addsheet(proposal, m_added);
-    m_flag = result.first;
-    m_newsheetname = result.second;
+    if (m_applied) {
+        m_workbook->deletesheet(*m_name);
+    } else {
+        const TvnTbModel::AddResult result = m_workbook->addsheet(m_redoProposal ? m_redoProposal : m_name, m_sheet);
+        m_name = result.second;
+    }
+    m_applied = !m_applied;
 }
 
-void AddedSheetCommand::removeAdded()
+qint64 AddedSheet::heldBytes() const
 {
-    if (!m_newsheetname)
-        return;
-    TvnTbModel &book = workbook();
-    m_added = book.at(*m_newsheetname);
-    book.deletesheet(*m_newsheetname);
-}
-
-qint64 AddedSheetCommand::heldBytes() const
-{
-    if (!m_added)
-        return 0;
-    const std::shared_ptr<TvnTbModel> book = m_host.workbook();
-    if (book && std::any_of(book->begin(), book->end(), [&](const auto &item) { return item.second == m_added; }))
+    if (!m_sheet ||
+        std::any_of(m_workbook->begin(), m_workbook->end(), [&](const auto &item) { return item.second == m_sheet; }))
         return 0;
     qint64 bytes = 0;
-    for (const std::shared_ptr<Frame> &f : {m_added->dataPtr(), m_added->htinfoPtr()})
+    for (const std::shared_ptr<Frame> &f : {m_sheet->dataPtr(), m_sheet->htinfoPtr()})
         if (f)
             for (const Column &c : f->columnList())
                 bytes += columnBytes(c);
     return bytes;
 }
 
+AddedSheetCommand::AddedSheetCommand(SheetCommandHost &host, const char *context, const char *text, bool reselects)
+    : SheetStepCommand(host, AddedSheet(workbookOf(host)), context, text), m_reselects(reselects)
+{
+    if (reselects)
+        recordSheet();
+}
+
+void AddedSheetCommand::beforeRun(bool redo)
+{
+    if (redo && m_reselects)
+        reselect();
+}
+
+void AddedSheetCommand::afterRun(bool, bool)
+{
+    m_host.reset();
+}
+
+void AddedSheetCommand::selectAdded()
+{
+    m_host.setselect(workbook().datalist().indexOf(*newsheetname()));
+}
+
 // ---------------------------------------------------------------------------------------------
 
-bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command)
+bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command, QString *message)
 {
-    if (!command->perform())
+    bool done = false;
+    guarded(command->undoCommand().text(), [&] { done = command->perform(); });
+    if (!done) {
+        if (message)
+            *message = command->message();
         return false;
-    stack.push(command.release());
+    }
+    QUndoCommand *step = &command->undoCommand();
+    (void)command.release();  // the stack owns it now
+    stack.push(step);
     return true;
 }
 

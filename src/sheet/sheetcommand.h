@@ -1,20 +1,22 @@
 #pragma once
 // The frame every sheet command shares: the window it came from, the sheet and row it records,
-// the scroll bars it puts back, its flag, and the push protocol.
+// the scroll bars it puts back, and the push protocol.
 //
-// A command takes its change through the one mutation path and keeps what the change replaced
-// (core/sheetundo.h): the first redo runs the operation while a SheetRecord watches, every later
-// undo and redo swaps the record with the sheet. So a snapshot costs O(columns) and no cell copy,
-// and a step holds the cells it replaced; what undo gives back equals a deep copy of the sheet
-// taken before. Commands that add a sheet keep that very sheet object while undone, and re-add it,
-// so later steps that recorded changes of that sheet still find it.
+// Every command is a StepCommand (core/sheetundo.h) over a state that keeps what its change
+// replaced: the first redo runs the operation while the state watches, every later undo and redo
+// swaps the state with the workbook. So taking a command's record costs O(columns) and copies no
+// cell, a step holds the cells it replaced, and what undo gives back equals a deep copy of the
+// sheet taken before. Around every run the command re-selects its sheet in the window and
+// refreshes it (StepCommand's beforeRun/afterRun). Commands that add a sheet keep that very sheet
+// object while undone and add it again, so later steps recorded on it still find it.
 //
-// Failure: a redo whose operation fails leaves `flag` false and the command obsolete, and it
+// Failure: a first redo whose operation fails leaves `flag` false and the command obsolete, and it
 // changes nothing (a record puts back what a failing operation wrote). pushCommand() runs the first
 // redo before the stack sees the command, so a failure also leaves the redo history and the undo
-// limit alone. An exception inside redo or undo stops there and goes to the error boundary; it
-// never reaches the stack.
+// limit alone. An exception inside redo or undo goes to the error boundary; it never reaches the
+// stack.
 #include <memory>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -28,32 +30,34 @@ Q_DECLARE_LOGGING_CATEGORY(lcSheetCommands)
 
 namespace tvn {
 
-class SheetCommand : public QUndoCommand {
+// What the window and the tests see of any sheet command.
+class SheetCommand {
 public:
-    // Whether the last redo (or undo, for a rename) took place.
-    bool flag() const { return m_flag; }
+    virtual ~SheetCommand() = default;
+    SheetCommand(const SheetCommand &) = delete;
+    SheetCommand &operator=(const SheetCommand &) = delete;
+
+    // The command as the undo stack takes it.
+    virtual QUndoCommand &undoCommand() = 0;
+    // Whether the step took place (false when its first run failed).
+    virtual bool flag() const = 0;
+    // Bytes of cells this command holds that no sheet of the workbook holds now.
+    virtual qint64 heldBytes() const = 0;
+    // Runs the first redo now; false when it failed (then nothing changed). Exceptions pass on.
+    virtual bool perform() = 0;
+
     const QString &sheetname() const { return m_sheetname; }
     qsizetype sheetindex() const { return m_sheetindex; }
     int vscrollvalue() const { return m_vscroll; }
     int hscrollvalue() const { return m_hscroll; }
-    // Why the last redo failed when the operation said so itself (empty otherwise); the window may
-    // show it, the command shows nothing.
+    // Why the first run failed when the operation said so itself (empty otherwise); the window
+    // may show it, the command shows nothing.
     const QString &message() const { return m_message; }
-    // Bytes of cells this command holds that no sheet of the workbook holds now.
-    virtual qint64 heldBytes() const { return 0; }
-
-    // Runs the first redo now; false when it failed (then nothing changed). The stack's own
-    // redo inside push() is then skipped.
-    bool perform();
-
-    void redo() final;
-    void undo() final;
 
 protected:
     enum class Bars { None, Horizontal, Both };
 
-    // text: the undo text in English, translated in the command's class context.
-    SheetCommand(SheetCommandHost &host, const char *context, const char *text);
+    explicit SheetCommand(SheetCommandHost &host) : m_host(host) {}
 
     // The sheet in view and its row in the sheet list; the scroll bars as they stand.
     void recordSheet();
@@ -62,96 +66,97 @@ protected:
     void reselect();
     // Puts back the recorded bars.
     void scroolback();
-
     TvnTbModel &workbook() const;
-    std::shared_ptr<Sheetgrid> viewSheet() const;
-
-    // Each sets m_flag; doUndo runs only while the change is in effect.
-    virtual void doRedo() = 0;
-    virtual void doUndo() = 0;
+    static std::shared_ptr<TvnTbModel> workbookOf(const SheetCommandHost &host);
+    static std::shared_ptr<Sheetgrid> viewOf(const SheetCommandHost &host);
 
     SheetCommandHost &m_host;
-    bool m_flag = false;
     QString m_sheetname;
     qsizetype m_sheetindex = -1;
     int m_vscroll = 0, m_hscroll = 0;
     Bars m_bars = Bars::None;
     QString m_message;
-
-private:
-    bool m_inEffect = false;
-    bool m_skipRedo = false;
 };
 
-// A command that changes the sheet in view in place: the first run records the operation, later
-// runs swap the record.
-class SheetEditCommand : public SheetCommand {
+// A sheet command over the undo template: run() is the first redo's operation on the state.
+template <typename State> class SheetStepCommand : public StepCommand<State>, public SheetCommand {
 public:
-    qint64 heldBytes() const override { return m_record ? m_record->heldBytes() : 0; }
-    const SheetRecord *record() const { return m_record ? &*m_record : nullptr; }
+    QUndoCommand &undoCommand() override { return *this; }
+    bool flag() const override { return StepCommand<State>::flag(); }
+    qint64 heldBytes() const override { return StepCommand<State>::heldBytes(); }
+    bool perform() override { return StepCommand<State>::perform(); }
 
 protected:
-    using SheetCommand::SheetCommand;
-
-    // op(sheet) on the sheet in view at the first run (its result tells success); the recorded
-    // change again at later runs. False when the operation failed: nothing changed.
-    template <typename Op> bool applyEdit(Op &&op)
+    // text: the undo text in English, translated in the command's class context.
+    SheetStepCommand(SheetCommandHost &host, State state, const char *context, const char *text)
+        : StepCommand<State>(
+              std::move(state), [this](State &s) { return run(s); }, QCoreApplication::translate(context, text)),
+          SheetCommand(host)
     {
-        std::shared_ptr<Sheetgrid> sheet = viewSheet();
-        if (m_record) {
-            checkSheet(*sheet);
-            m_record->swap();
-            return true;
-        }
-        SheetRecord record(sheet);
-        if (!record.record(std::forward<Op>(op)))
+    }
+    virtual bool run(State &state) = 0;
+};
+
+// A command that changes the sheet in view in place. Around every run: re-select the sheet, then
+// refresh the views and put the bars back.
+class SheetEditCommand : public SheetStepCommand<SheetRecord> {
+protected:
+    SheetEditCommand(SheetCommandHost &host, const char *context, const char *text, Bars bars);
+    void beforeRun(bool redo) override;
+    void afterRun(bool redo, bool ok) override;
+};
+
+// A sheet the step added: the first run lets the workbook make it (add()); later runs delete it by
+// its name, keeping it, and add the same object again.
+class AddedSheet {
+public:
+    explicit AddedSheet(std::shared_ptr<TvnTbModel> workbook) : m_workbook(std::move(workbook)) {}
+
+    // make() adds the sheet and answers (ok, name).
+    template <typename Make> bool add(Make &&make)
+    {
+        const TvnTbModel::AddResult result = make();
+        if (!result.first)
             return false;
-        m_record.emplace(std::move(record));
+        m_name = result.second;
+        m_sheet = m_workbook->at(result.second);
         return true;
     }
-    // Takes the recorded change back (the sheet in view must be the recorded one).
-    void revertEdit();
+    // The name proposed when the sheet comes back (its last name when none).
+    void setRedoProposal(std::optional<QString> name) { m_redoProposal = std::move(name); }
+    void swap();
+    qint64 heldBytes() const;
+    const std::optional<QString> &name() const { return m_name; }
 
 private:
-    void checkSheet(const Sheetgrid &sheet) const;
-    std::optional<SheetRecord> m_record;
+    std::shared_ptr<TvnTbModel> m_workbook;
+    std::optional<QString> m_name, m_redoProposal;
+    std::shared_ptr<Sheetgrid> m_sheet;
+    bool m_applied = true;
 };
 
-// A command that adds one sheet: the first run lets the workbook make it, later runs add the same
-// sheet object again under the name it had; undo deletes it and keeps it.
-class AddedSheetCommand : public SheetCommand {
+// A command that adds one sheet; refreshes the sheet list around every run.
+class AddedSheetCommand : public SheetStepCommand<AddedSheet> {
 public:
-    const std::optional<QString> &newsheetname() const { return m_newsheetname; }
-    qint64 heldBytes() const override;
+    // The name under which the last redo stored the sheet.
+    const std::optional<QString> &newsheetname() const { return state().name(); }
 
 protected:
-    using SheetCommand::SheetCommand;
+    // reselects: the command works on the sheet in view, which it records and re-selects.
+    AddedSheetCommand(SheetCommandHost &host, const char *context, const char *text, bool reselects);
+    void beforeRun(bool redo) override;
+    void afterRun(bool redo, bool ok) override;
+    // Selects the added sheet in the sheet list.
+    void selectAdded();
 
-    // First run: make() adds the sheet and answers (ok, name); later runs: the kept sheet is added
-    // again under `proposal` (the recorded name unless given). Sets m_flag and m_newsheetname.
-    template <typename Make> void addSheet(Make &&make, const std::optional<QString> &proposal = std::nullopt)
-    {
-        if (!m_added) {
-            const TvnTbModel::AddResult result = make();
-            m_flag = result.first;
-            if (m_flag) {
-                m_newsheetname = result.second;
-                m_added = workbook().at(result.second);
-            }
-            return;
-        }
-        readd(proposal ? proposal : m_newsheetname);
-    }
-    void readd(const std::optional<QString> &proposal);
-    // Deletes the added sheet by its name and keeps it for a later redo.
-    void removeAdded();
-
-    std::optional<QString> m_newsheetname;
-    std::shared_ptr<Sheetgrid> m_added;
+private:
+    bool m_reselects;
 };
 
 // Pushes a command: runs its first redo, and hands it to the stack only when it took place, so a
-// failing command leaves the stack and its redo history as they were. Returns the command's flag.
-bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command);
+// failing command leaves the stack and its redo history as they were. An exception of the first
+// run goes to the error boundary. Returns the command's flag; *message gets the command's reason
+// for a failure.
+bool pushCommand(QUndoStack &stack, std::unique_ptr<SheetCommand> command, QString *message = nullptr);
 
 }  // namespace tvn

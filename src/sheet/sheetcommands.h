@@ -23,8 +23,8 @@ public:
     explicit AddEmptysheetcommand(SheetCommandHost &host, int cols = 2, int rows = 50);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
+    void afterRun(bool redo, bool ok) override;
     int m_cols, m_rows;
 };
 
@@ -35,30 +35,43 @@ public:
     explicit copysheet(SheetCommandHost &host);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
 };
 
-class Updatesheetnamecommand : public SheetCommand {
+// A sheet given a new name, keeping its row (every step re-selects its sheet by row).
+class RenamedSheet {
+public:
+    RenamedSheet(std::shared_ptr<TvnTbModel> workbook, QString oldname, QString newname)
+        : m_workbook(std::move(workbook)), m_from(std::move(oldname)), m_to(std::move(newname))
+    {
+    }
+    // False, nothing changed, when the workbook refuses the name.
+    bool rename();
+    void swap();
+    qint64 heldBytes() const { return 0; }
+
+private:
+    std::shared_ptr<TvnTbModel> m_workbook;
+    QString m_from, m_to;
+};
+
+class Updatesheetnamecommand : public SheetStepCommand<RenamedSheet> {
 public:
     Updatesheetnamecommand(SheetCommandHost &host, const QString &oldname, const QString &newname);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
-    QString m_oldname, m_newname;
+    bool run(RenamedSheet &renamed) override;
+    void afterRun(bool redo, bool ok) override;
 };
 
 // Deletes a sheet; the command keeps the sheet itself and undo puts it back at its row.
-class Deletesheetcommand : public SheetCommand {
+class Deletesheetcommand : public SheetStepCommand<WorkbookRecord> {
 public:
     Deletesheetcommand(SheetCommandHost &host, qsizetype sheetindex, const QString &sheetname);
-    qint64 heldBytes() const override;
 
 private:
-    void doRedo() override;
-    void doUndo() override;
-    std::shared_ptr<Sheetgrid> m_prevalve;
+    bool run(WorkbookRecord &record) override;
+    void afterRun(bool redo, bool ok) override;
 };
 
 // --- One cell -------------------------------------------------------------------------------------
@@ -66,23 +79,35 @@ private:
 // valueinfo = [old value, new value, (row, column), editflag]: editflag "info" addresses the header
 // table (row 0 name, 2 unit), anything else the data at the sheet row (page * 500 + grid row).
 // Undo gives the cell back exactly, also when the write changed the column's dtype.
-class Edittablevaluecommand : public SheetCommand {
+// One cell written: a data cell (CellRecord) or a header cell (a SheetRecord of the header).
+class CellEdit {
+public:
+    explicit CellEdit(std::shared_ptr<Sheetgrid> sheet) : m_sheet(std::move(sheet)) {}
+    bool writeData(qsizetype row, qsizetype column, const QVariant &value);
+    bool writeHeader(qsizetype row, qsizetype column, const QVariant &value);
+    void swap();
+    qint64 heldBytes() const;
+    const std::shared_ptr<Sheetgrid> &sheet() const { return m_sheet; }
+
+private:
+    std::shared_ptr<Sheetgrid> m_sheet;
+    std::optional<CellRecord> m_cell;
+    std::optional<SheetRecord> m_header;
+};
+
+class Edittablevaluecommand : public SheetStepCommand<CellEdit> {
 public:
     Edittablevaluecommand(SheetCommandHost &host, const QVariantList &valueinfo);
-    qint64 heldBytes() const override;
     int currentgroup() const { return m_currentgroup; }
 
 private:
-    void doRedo() override;
-    void doUndo() override;
-    void finish();
+    bool run(CellEdit &edit) override;
+    void beforeRun(bool redo) override;
+    void afterRun(bool redo, bool ok) override;
     QVariant m_newvalue;
     qsizetype m_row = 0, m_column = 0;
     QString m_editflag;
     int m_currentgroup = 0;
-    std::optional<CellRecord> m_cell;           // data cells
-    std::optional<SheetRecord> m_headerRecord;  // header cells
-    std::shared_ptr<Sheetgrid> m_sheet;
 };
 
 // --- Rows and values ------------------------------------------------------------------------------
@@ -93,8 +118,7 @@ public:
     DeleteRowscommand(SheetCommandHost &host, const QList<qsizetype> &existrows);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     QList<qsizetype> m_existrows;
 };
 
@@ -103,8 +127,7 @@ public:
     explicit Deletenanrowscommand(SheetCommandHost &host);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
 };
 
 // Find and replace with the dialog's parameters (Sheetgrid::seekswapform).
@@ -113,8 +136,7 @@ public:
     Seekswapformcommand(SheetCommandHost &host, const Dict &parm);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     Dict m_parm;
 };
 
@@ -125,8 +147,8 @@ public:
     const QString &dataindex() const { return m_sheetname; }
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
+    void afterRun(bool redo, bool ok) override;
     QString m_exper;
 };
 
@@ -137,8 +159,7 @@ public:
     DeleteColumnscommand(SheetCommandHost &host, const QList<qsizetype> &columns);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     QList<qsizetype> m_columns;
 };
 
@@ -152,8 +173,8 @@ public:
     static std::vector<Column> columnsOf(const Array2D &block);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
+    void afterRun(bool redo, bool ok) override;
     QStringList m_selectedcolumn;
     std::optional<std::vector<Column>> m_tempdata;
 };
@@ -164,8 +185,7 @@ public:
     Retitleformcommand(SheetCommandHost &host, const Dict &parms);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     Dict m_parms;
 };
 
@@ -178,8 +198,7 @@ public:
     Pastecommand(SheetCommandHost &host, Frame newdf, bool combine = false);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     Frame m_newdf;
     bool m_combine;
 };
@@ -194,8 +213,7 @@ public:
     qsizetype colname() const { return m_colname; }
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     qsizetype m_column;
     std::optional<QString> m_newcolname;
     std::optional<Column> m_data;
@@ -208,8 +226,7 @@ public:
     const std::optional<Sheetgrid::Positions> &colindexs() const { return m_colindexs; }
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     qsizetype m_columnindex;
     QString m_expr;
     std::optional<Sheetgrid::Positions> m_colindexs;
@@ -222,8 +239,7 @@ public:
     const QList<double> &cutlist() const { return m_cutlist; }
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     QString m_column;
     QList<double> m_cutlist;
 };
@@ -234,8 +250,8 @@ public:
     SMOLScommand(SheetCommandHost &host, const QStringList &colnumname);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
+    void afterRun(bool redo, bool ok) override;
     QStringList m_column;
     QString m_summary;
 };
@@ -249,8 +265,7 @@ public:
     Sortbycolumncommand(SheetCommandHost &host, const QStringList &by, bool order);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     QStringList m_by;
     bool m_order;
 };
@@ -262,8 +277,7 @@ public:
     Movecolumncommand(SheetCommandHost &host, const QList<qsizetype> &newindex, const QStringList &newcolndex);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     QList<qsizetype> m_newindex;
     QStringList m_newcolndex;
 };
@@ -273,8 +287,7 @@ public:
     Setaslabelcommand(SheetCommandHost &host, const QString &newlabel, const QStringList &columns);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     QString m_newlabel;
     QStringList m_colname;
 };
@@ -287,8 +300,7 @@ public:
     Updatetypecommand(SheetCommandHost &host, const QVariantList &event);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     qsizetype m_columnindex = 0;
     QString m_oldtype, m_newtype, m_columnname;
 };
@@ -300,8 +312,7 @@ public:
                      const QString &newtype);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     QString m_newtype;
     QList<qsizetype> m_columnindex;
     QStringList m_columnname;
@@ -318,8 +329,7 @@ public:
                                         const QString &scope);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
     QStringList m_selectedcolumn;
     QString m_ref, m_method;
 };
@@ -329,11 +339,11 @@ private:
 class Exprformcommand : public AddedSheetCommand {
 public:
     Exprformcommand(SheetCommandHost &host, const QString &exper);
-    const std::optional<QString> &newsheet() const { return m_newsheetname; }
+    const std::optional<QString> &newsheet() const { return newsheetname(); }
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
+    void afterRun(bool redo, bool ok) override;
     QString m_exper;
 };
 
@@ -343,8 +353,8 @@ public:
     explicit Pivotcommand(SheetCommandHost &host, std::optional<Dict> pivotinfo = std::nullopt);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
+    void afterRun(bool redo, bool ok) override;
     std::optional<Dict> m_pivotinfo;
 };
 
@@ -353,8 +363,8 @@ public:
     ValueCountcommand(SheetCommandHost &host, qsizetype columnindex);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
+    void afterRun(bool redo, bool ok) override;
     qsizetype m_columnindex;
 };
 
@@ -364,8 +374,8 @@ public:
     explicit UnPivotcommand(SheetCommandHost &host, std::optional<Dict> unpivotinfo = std::nullopt);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
+    void afterRun(bool redo, bool ok) override;
     std::optional<Dict> m_unpivotinfo;
 };
 
@@ -374,8 +384,7 @@ public:
     TimeSumcommand(SheetCommandHost &host, double value);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
     double m_value;
 };
 
@@ -386,8 +395,8 @@ public:
     explicit Transcopecommand(SheetCommandHost &host);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(SheetRecord &record) override;
+    void afterRun(bool redo, bool ok) override;
 };
 
 // --- Sheets handed in or combined -----------------------------------------------------------------
@@ -397,8 +406,7 @@ public:
     AddDataSheet(SheetCommandHost &host, SheetData data, HeaderData htinfo = {});
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
     SheetData m_data;
     HeaderData m_htinfo;
 };
@@ -414,8 +422,8 @@ protected:
                                std::optional<QString> newsheetname, const Sheetgrid &newItem);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
+    std::optional<QString> m_proposal;
     std::shared_ptr<Sheetgrid> m_newItem;
 };
 
@@ -443,8 +451,7 @@ public:
     Concatcommand(SheetCommandHost &host, const Dict &parm);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
     Dict m_contactparm;
 };
 
@@ -453,8 +460,7 @@ public:
     Mergecommand(SheetCommandHost &host, const Dict &parm);
 
 private:
-    void doRedo() override;
-    void doUndo() override;
+    bool run(AddedSheet &added) override;
     Dict m_mergeparm;
 };
 

@@ -27,8 +27,40 @@ QString caughtText()
 
 // --- Edittablevaluecommand -----------------------------------------------------------------------
 
+bool CellEdit::writeData(qsizetype row, qsizetype column, const QVariant &value)
+{
+    CellRecord cell(m_sheet, row, column, value);
+    if (!cell.perform())
+        return false;
+    m_cell.emplace(std::move(cell));
+    return true;
+}
+
+bool CellEdit::writeHeader(qsizetype row, qsizetype column, const QVariant &value)
+{
+    SheetRecord header(m_sheet);
+    if (!header.record([&](Sheetgrid &s) { s.setHeaderCell(row, column, value); }))
+        return false;
+    m_header.emplace(std::move(header));
+    return true;
+}
+
+void CellEdit::swap()
+{
+    if (m_cell)
+        m_cell->swap();
+    else if (m_header)
+        m_header->swap();
+}
+
+qint64 CellEdit::heldBytes() const
+{
+    return m_cell ? m_cell->heldBytes() : m_header ? m_header->heldBytes() : 0;
+}
+
 Edittablevaluecommand::Edittablevaluecommand(SheetCommandHost &host, const QVariantList &valueinfo)
-    : SheetCommand(host, "Edittablevaluecommand", QT_TRANSLATE_NOOP("Edittablevaluecommand", "Edit Cell"))
+    : SheetStepCommand(host, CellEdit(viewOf(host)), "Edittablevaluecommand",
+                       QT_TRANSLATE_NOOP("Edittablevaluecommand", "Edit Cell"))
 {
     if (valueinfo.size() < 4)
         throw ValueError(QStringLiteral("an edit needs [old value, new value, (row, column), flag]"));
@@ -44,193 +76,108 @@ Edittablevaluecommand::Edittablevaluecommand(SheetCommandHost &host, const QVari
     m_currentgroup = host.currentgroup();
 }
 
-void Edittablevaluecommand::doRedo()
+bool Edittablevaluecommand::run(CellEdit &edit)
 {
-    reselect();
-    const std::shared_ptr<Sheetgrid> sheet = viewSheet();
-    if (m_sheet && sheet != m_sheet)
-        throw Error(QStringLiteral("the sheet list was changed outside the undo history; the step cannot be applied"));
-    if (m_cell) {
-        m_cell->swap();
-    } else if (m_headerRecord) {
-        m_headerRecord->swap();
-    } else if (m_editflag == u"info") {
-        SheetRecord record(sheet);
-        record.record([&](Sheetgrid &s) { s.setHeaderCell(m_row, m_column, m_newvalue); });
-        m_headerRecord.emplace(std::move(record));
-    } else {
-        CellRecord cell(sheet, m_row, m_column, m_newvalue);
-        if (!cell.perform())
-            return;
-        m_cell.emplace(std::move(cell));
-    }
-    m_sheet = sheet;
-    m_newvalue = QVariant();  // the records hold the value now
-    finish();
+    // the record keeps the other value from now on (raw, so every dtype comes back exact)
+    const QVariant value = std::exchange(m_newvalue, QVariant());
+    return m_editflag == u"info" ? edit.writeHeader(m_row, m_column, value) : edit.writeData(m_row, m_column, value);
 }
 
-void Edittablevaluecommand::doUndo()
+void Edittablevaluecommand::beforeRun(bool)
 {
     reselect();
-    if (viewSheet() != m_sheet)
+    if (workbook().viewdfPtr() != state().sheet())
         throw Error(QStringLiteral("the sheet list was changed outside the undo history; the step cannot be applied"));
-    if (m_cell)
-        m_cell->swap();
-    else if (m_headerRecord)
-        m_headerRecord->swap();
-    finish();
 }
 
-void Edittablevaluecommand::finish()
+void Edittablevaluecommand::afterRun(bool, bool ok)
 {
+    if (!ok)
+        return;
     m_host.resetview();
     // after the refresh: re-selecting put the grid back on its first page
     m_host.setCurrentgroup(m_currentgroup);
     scroolback();
-    m_flag = true;
-}
-
-qint64 Edittablevaluecommand::heldBytes() const
-{
-    return m_cell ? m_cell->heldBytes() : m_headerRecord ? m_headerRecord->heldBytes() : 0;
 }
 
 // --- Rows and values -----------------------------------------------------------------------------
 
 DeleteRowscommand::DeleteRowscommand(SheetCommandHost &host, const QList<qsizetype> &existrows)
-    : SheetEditCommand(host, "DeleteRowscommand", QT_TRANSLATE_NOOP("DeleteRowscommand", "Delete rows")),
+    : SheetEditCommand(host, "DeleteRowscommand", QT_TRANSLATE_NOOP("DeleteRowscommand", "Delete rows"), Bars::Both),
       m_existrows(existrows)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void DeleteRowscommand::doRedo()
+bool DeleteRowscommand::run(SheetRecord &record)
 {
-    reselect();
     QVariantList rows;
     rows.reserve(m_existrows.size());
     for (qsizetype r : m_existrows)
         rows << QVariant::fromValue(qlonglong(r));
-    m_flag = applyEdit([&](Sheetgrid &s) { return s.removeRows(rows); });
-    m_host.resetview();
-    scroolback();
-}
-
-void DeleteRowscommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    return record.record([&](Sheetgrid &s) { return s.removeRows(rows); });
 }
 
 Deletenanrowscommand::Deletenanrowscommand(SheetCommandHost &host)
-    : SheetEditCommand(host, "Deletenanrowscommand", QT_TRANSLATE_NOOP("Deletenanrowscommand", "Drop NaN rows"))
+    : SheetEditCommand(host, "Deletenanrowscommand", QT_TRANSLATE_NOOP("Deletenanrowscommand", "Drop NaN rows"),
+                       Bars::Both)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Deletenanrowscommand::doRedo()
+bool Deletenanrowscommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([](Sheetgrid &s) { return s.deletenanrows(); });
-    m_host.resetview();
-    scroolback();
-}
-
-void Deletenanrowscommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    return record.record([](Sheetgrid &s) { return s.deletenanrows(); });
 }
 
 Seekswapformcommand::Seekswapformcommand(SheetCommandHost &host, const Dict &parm)
-    : SheetEditCommand(host, "Seekswapformcommand", QT_TRANSLATE_NOOP("Seekswapformcommand", "Find and replace")),
+    : SheetEditCommand(host, "Seekswapformcommand", QT_TRANSLATE_NOOP("Seekswapformcommand", "Find and replace"),
+                       Bars::Both),
       m_parm(parm)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Seekswapformcommand::doRedo()
+bool Seekswapformcommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) { return s.seekswapform(m_parm); });
-    m_host.resetview();
-    scroolback();
-}
-
-void Seekswapformcommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    return record.record([&](Sheetgrid &s) { return s.seekswapform(m_parm); });
 }
 
 // The sheet comes from the sheet in view, as for every other command: the sheet list's current row
 // may be none right after a reset.
 Dataevalcommand::Dataevalcommand(SheetCommandHost &host, const QString &exper)
-    : SheetEditCommand(host, "Dataevalcommand", QT_TRANSLATE_NOOP("Dataevalcommand", "Data Eval")), m_exper(exper)
+    : SheetEditCommand(host, "Dataevalcommand", QT_TRANSLATE_NOOP("Dataevalcommand", "Data Eval"), Bars::Both),
+      m_exper(exper)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Dataevalcommand::doRedo()
+bool Dataevalcommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) { return s.dataeval(QVariant(m_exper)); });
-    if (!m_flag)
-        return;
-    m_host.resetview();
-    scroolback();
+    return record.record([&](Sheetgrid &s) { return s.dataeval(QVariant(m_exper)); });
 }
 
-void Dataevalcommand::doUndo()
+void Dataevalcommand::afterRun(bool redo, bool ok)
 {
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    if (ok)
+        SheetEditCommand::afterRun(redo, ok);
 }
 
 // --- Column snapshots ----------------------------------------------------------------------------
 
 DeleteColumnscommand::DeleteColumnscommand(SheetCommandHost &host, const QList<qsizetype> &columns)
-    : SheetEditCommand(host, "DeleteColumnscommand", QT_TRANSLATE_NOOP("DeleteColumnscommand", "Delete columns")),
+    : SheetEditCommand(host, "DeleteColumnscommand", QT_TRANSLATE_NOOP("DeleteColumnscommand", "Delete columns"),
+                       Bars::Both),
       m_columns(columns)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void DeleteColumnscommand::doRedo()
+bool DeleteColumnscommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) { return s.removeColumns(m_columns); });
-    m_host.resetview();
-    scroolback();
-}
-
-void DeleteColumnscommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    return record.record([&](Sheetgrid &s) { return s.removeColumns(m_columns); });
 }
 
 Autofillcommand::Autofillcommand(SheetCommandHost &host, const QStringList &selectedcolumn,
                                  std::optional<std::vector<Column>> tempdata)
-    : SheetEditCommand(host, "Autofillcommand", QT_TRANSLATE_NOOP("Autofillcommand", "Auto fill")),
+    : SheetEditCommand(host, "Autofillcommand", QT_TRANSLATE_NOOP("Autofillcommand", "Auto fill"), Bars::None),
       m_selectedcolumn(selectedcolumn), m_tempdata(std::move(tempdata))
 {
-    recordSheet();
 }
 
 std::vector<Column> Autofillcommand::columnsOf(const Array2D &block)
@@ -245,296 +192,181 @@ std::vector<Column> Autofillcommand::columnsOf(const Array2D &block)
     return out;
 }
 
-void Autofillcommand::doRedo()
+bool Autofillcommand::run(SheetRecord &record)
 {
-    reselect();
-    if (!record() && !m_tempdata) {
-        m_flag = false;  // the dialog was cancelled
-        return;
-    }
-    m_flag = applyEdit([&](Sheetgrid &s) {
-        if (qsizetype(m_tempdata->size()) < m_selectedcolumn.size())
-            throw IndexError(QStringLiteral("the fill block has %1 columns for %2 selected columns")
-                                 .arg(m_tempdata->size())
-                                 .arg(m_selectedcolumn.size()));
-        s.assignColumns(m_selectedcolumn,
-                        std::vector<Column>(m_tempdata->begin(), m_tempdata->begin() + m_selectedcolumn.size()));
-    });
-    // the sheet holds the fill columns now and the record the old ones
+    if (!m_tempdata)
+        return false;  // the dialog was cancelled
+    // the sheet takes the fill columns, the record the old ones: the command keeps no block
+    std::vector<Column> fill = std::move(*m_tempdata);
     m_tempdata.reset();
-    m_host.resetview();
+    if (qsizetype(fill.size()) < m_selectedcolumn.size())
+        throw IndexError(QStringLiteral("the fill block has %1 columns for %2 selected columns")
+                             .arg(fill.size())
+                             .arg(m_selectedcolumn.size()));
+    fill.resize(std::size_t(m_selectedcolumn.size()));
+    return record.record([&](Sheetgrid &s) { s.assignColumns(m_selectedcolumn, std::move(fill)); });
 }
 
-void Autofillcommand::doUndo()
+void Autofillcommand::afterRun(bool redo, bool ok)
 {
-    reselect();
-    revertEdit();
-    m_host.resetview();
+    if (ok)
+        SheetEditCommand::afterRun(redo, ok);
 }
 
 Retitleformcommand::Retitleformcommand(SheetCommandHost &host, const Dict &parms)
-    : SheetEditCommand(host, "Retitleformcommand", QT_TRANSLATE_NOOP("Retitleformcommand", "Rename columns")),
+    : SheetEditCommand(host, "Retitleformcommand", QT_TRANSLATE_NOOP("Retitleformcommand", "Rename columns"),
+                       Bars::None),
       m_parms(parms)
 {
-    recordSheet();
 }
 
-void Retitleformcommand::doRedo()
+bool Retitleformcommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) {
+    return record.record([&](Sheetgrid &s) {
         return s.retitleform(readText(m_parms, "index", QStringLiteral("number")),
                              m_parms.value(QStringLiteral("prefix"), QStringLiteral("newCol")),
                              m_parms.value(QStringLiteral("suffix"), QString()));
     });
-    m_host.resetview();
-}
-
-void Retitleformcommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
 }
 
 // --- Paste ---------------------------------------------------------------------------------------
 
 Pastecommand::Pastecommand(SheetCommandHost &host, Frame newdf, bool combine)
-    : SheetEditCommand(host, "Pastecommand", QT_TRANSLATE_NOOP("Pastecommand", "paste")), m_newdf(std::move(newdf)),
-      m_combine(combine)
+    : SheetEditCommand(host, "Pastecommand", QT_TRANSLATE_NOOP("Pastecommand", "paste"), Bars::Both),
+      m_newdf(std::move(newdf)), m_combine(combine)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Pastecommand::doRedo()
+bool Pastecommand::run(SheetRecord &record)
 {
-    reselect();
-    bool applied = false;
     try {
-        applied = applyEdit([&](Sheetgrid &s) { return s.pastedata(m_newdf, m_combine); });
-        m_host.resetview();
-        m_flag = true;
+        return record.record([&](Sheetgrid &s) { return s.pastedata(m_newdf, m_combine); });
     } catch (...) {
-        // a half-done paste never stays: the record has put the sheet back, or undoes it here
+        // a half-done paste never stays: the record has put the sheet back
         m_message = caughtText();
         qCWarning(lcSheetCommands).noquote() << text() << m_message;
-        if (applied)
-            revertEdit();
-        m_flag = false;
-        m_host.resetview();
+        return false;
     }
-    scroolback();
-}
-
-void Pastecommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
 }
 
 // --- Columns added -------------------------------------------------------------------------------
 
 InsertColumncommand::InsertColumncommand(SheetCommandHost &host, qsizetype column, std::optional<QString> newcolname,
                                          std::optional<Column> data)
-    : SheetEditCommand(host, "InsertColumncommand", QT_TRANSLATE_NOOP("InsertColumncommand", "Insert columns")),
+    : SheetEditCommand(host, "InsertColumncommand", QT_TRANSLATE_NOOP("InsertColumncommand", "Insert columns"),
+                       Bars::Both),
       m_column(column), m_newcolname(std::move(newcolname)), m_data(std::move(data))
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void InsertColumncommand::doRedo()
+bool InsertColumncommand::run(SheetRecord &record)
 {
-    reselect();
-    Sheetgrid::EditResult result;
-    m_flag = applyEdit([&](Sheetgrid &s) {
-        result = m_data ? s.insertColumn(m_column, m_newcolname, *m_data) : s.insertColumn(m_column, m_newcolname);
+    return record.record([&](Sheetgrid &s) {
+        const Sheetgrid::EditResult result =
+            m_data ? s.insertColumn(m_column, m_newcolname, *m_data) : s.insertColumn(m_column, m_newcolname);
+        if (result.second && !result.second->isEmpty())
+            m_colname = result.second->first();
         return result;
     });
-    if (result.second && !result.second->isEmpty())
-        m_colname = result.second->first();
-    m_host.resetview();
-    scroolback();
-}
-
-void InsertColumncommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
 }
 
 SplitColumncommand::SplitColumncommand(SheetCommandHost &host, qsizetype columnindex, const QString &exper)
-    : SheetEditCommand(host, "SplitColumncommand", QT_TRANSLATE_NOOP("SplitColumncommand", "Insert columns")),
+    : SheetEditCommand(host, "SplitColumncommand", QT_TRANSLATE_NOOP("SplitColumncommand", "Insert columns"),
+                       Bars::Both),
       m_columnindex(columnindex), m_expr(exper)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void SplitColumncommand::doRedo()
+bool SplitColumncommand::run(SheetRecord &record)
 {
-    reselect();
-    Sheetgrid::EditResult result;
-    m_flag = applyEdit([&](Sheetgrid &s) {
-        result = s.splitcolumn(m_columnindex, m_expr);
+    return record.record([&](Sheetgrid &s) {
+        const Sheetgrid::EditResult result = s.splitcolumn(m_columnindex, m_expr);
+        m_colindexs = result.second;
         return result;
     });
-    if (!record() || result.first)
-        m_colindexs = result.second;
-    m_host.resetview();
-    scroolback();
-}
-
-void SplitColumncommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
 }
 
 Statehopformcommand::Statehopformcommand(SheetCommandHost &host, const QString &colnumname, QList<double> cutlist)
-    : SheetEditCommand(host, "Statehopformcommand", QT_TRANSLATE_NOOP("Statehopformcommand", "Statehopform")),
+    : SheetEditCommand(host, "Statehopformcommand", QT_TRANSLATE_NOOP("Statehopformcommand", "Statehopform"),
+                       Bars::Both),
       m_column(colnumname), m_cutlist(std::move(cutlist))
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Statehopformcommand::doRedo()
+bool Statehopformcommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) {
+    return record.record([&](Sheetgrid &s) {
         QList<double> cuts = m_cutlist;  // the operation extends and sorts the list it is given
         return s.statehopformgroupby(m_column, cuts);
     });
-    m_host.resetview();
-    scroolback();
-}
-
-void Statehopformcommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
 }
 
 SMOLScommand::SMOLScommand(SheetCommandHost &host, const QStringList &colnumname)
-    : SheetEditCommand(host, "SMOLScommand", QT_TRANSLATE_NOOP("SMOLScommand", "OLS fit")), m_column(colnumname)
+    : SheetEditCommand(host, "SMOLScommand", QT_TRANSLATE_NOOP("SMOLScommand", "OLS fit"), Bars::Both),
+      m_column(colnumname)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void SMOLScommand::doRedo()
+bool SMOLScommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) {
+    return record.record([&](Sheetgrid &s) {
         Sheetgrid::FitResult fit = s.olsfit(m_column);
         m_summary = fit.summary;
         return fit;
     });
-    // the log is not part of the history: every redo adds the summary once more
-    if (m_flag)
-        m_host.updatelog(m_summary);
-    m_host.resetview();
-    scroolback();
 }
 
-void SMOLScommand::doUndo()
+void SMOLScommand::afterRun(bool redo, bool ok)
 {
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    // the log is not part of the history: every redo adds the summary once more
+    if (redo && ok)
+        m_host.updatelog(m_summary);
+    SheetEditCommand::afterRun(redo, ok);
 }
 
 // --- Reversible column changes -------------------------------------------------------------------
 
+// Undo gives back the row order from before the sort (the record keeps the sort's row order).
 Sortbycolumncommand::Sortbycolumncommand(SheetCommandHost &host, const QStringList &by, bool order)
-    : SheetEditCommand(host, "Sortbycolumncommand", QT_TRANSLATE_NOOP("Sortbycolumncommand", "Sort by column")),
+    : SheetEditCommand(host, "Sortbycolumncommand", QT_TRANSLATE_NOOP("Sortbycolumncommand", "Sort by column"),
+                       Bars::Horizontal),
       m_by(by), m_order(order)
 {
-    recordSheet();
-    recordBars(Bars::Horizontal);
 }
 
-void Sortbycolumncommand::doRedo()
+bool Sortbycolumncommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) { return s.sort(m_by, QList<bool>(m_by.size(), m_order)); });
-    m_host.resetview();
-    scroolback();
-}
-
-void Sortbycolumncommand::doUndo()
-{
-    reselect();
-    revertEdit();  // the rows go back to their order before the sort
-    m_host.resetview();
-    scroolback();
+    return record.record([&](Sheetgrid &s) { return s.sort(m_by, QList<bool>(m_by.size(), m_order)); });
 }
 
 Movecolumncommand::Movecolumncommand(SheetCommandHost &host, const QList<qsizetype> &newindex,
                                      const QStringList &newcolndex)
-    : SheetEditCommand(host, "Movecolumncommand", QT_TRANSLATE_NOOP("Movecolumncommand", "Move columns")),
+    : SheetEditCommand(host, "Movecolumncommand", QT_TRANSLATE_NOOP("Movecolumncommand", "Move columns"), Bars::Both),
       m_newindex(newindex), m_newcolndex(newcolndex)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Movecolumncommand::doRedo()
+bool Movecolumncommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) { return s.columndrag(m_newcolndex); });
-    m_host.resetview();
-    scroolback();
-}
-
-void Movecolumncommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    return record.record([&](Sheetgrid &s) { return s.columndrag(m_newcolndex); });
 }
 
 Setaslabelcommand::Setaslabelcommand(SheetCommandHost &host, const QString &newlabel, const QStringList &columns)
-    : SheetEditCommand(host, "Setaslabelcommand", QT_TRANSLATE_NOOP("Setaslabelcommand", "Update Label")),
+    : SheetEditCommand(host, "Setaslabelcommand", QT_TRANSLATE_NOOP("Setaslabelcommand", "Update Label"), Bars::Both),
       m_newlabel(newlabel), m_colname(columns)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Setaslabelcommand::doRedo()
+bool Setaslabelcommand::run(SheetRecord &record)
 {
-    reselect();
     // all or nothing: a missing key leaves no label changed
-    m_flag = applyEdit([&](Sheetgrid &s) { s.setxylabel(m_colname, m_newlabel); });
-    m_host.resetview();
-    scroolback();
-}
-
-void Setaslabelcommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    return record.record([&](Sheetgrid &s) { s.setxylabel(m_colname, m_newlabel); });
 }
 
 // --- Types ---------------------------------------------------------------------------------------
 
 Updatetypecommand::Updatetypecommand(SheetCommandHost &host, const QVariantList &event)
-    : SheetEditCommand(host, "Updatetypecommand", QT_TRANSLATE_NOOP("Updatetypecommand", "Update Type"))
+    : SheetEditCommand(host, "Updatetypecommand", QT_TRANSLATE_NOOP("Updatetypecommand", "Update Type"), Bars::Both)
 {
     if (event.size() != 3)
         throw ValueError(QStringLiteral("a type change is [position, old type, new type]"));
@@ -545,40 +377,24 @@ Updatetypecommand::Updatetypecommand(SheetCommandHost &host, const QVariantList 
     if (m_columnindex < 0 || m_columnindex >= keys.size())
         throw IndexError(QStringLiteral("list index out of range"));
     m_columnname = keys[m_columnindex];
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Updatetypecommand::doRedo()
+bool Updatetypecommand::run(SheetRecord &record)
 {
-    reselect();
     // a failed conversion leaves the column and its header entries exactly as they were
-    m_flag = applyEdit([&](Sheetgrid &s) { return s.updatetype(m_columnname, m_newtype); });
-    m_host.resetview();
-    scroolback();
-}
-
-void Updatetypecommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
+    return record.record([&](Sheetgrid &s) { return s.updatetype(m_columnname, m_newtype); });
 }
 
 Settypeascommand::Settypeascommand(SheetCommandHost &host, const QStringList &columnname,
                                    const QList<qsizetype> &columnindex, const QString &newtype)
-    : SheetEditCommand(host, "Settypeascommand", QT_TRANSLATE_NOOP("Settypeascommand", "Update Type")),
+    : SheetEditCommand(host, "Settypeascommand", QT_TRANSLATE_NOOP("Settypeascommand", "Update Type"), Bars::Both),
       m_newtype(newtype), m_columnindex(columnindex), m_columnname(columnname)
 {
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
-void Settypeascommand::doRedo()
+bool Settypeascommand::run(SheetRecord &record)
 {
-    reselect();
-    m_flag = applyEdit([&](Sheetgrid &s) {
+    return record.record([&](Sheetgrid &s) {
         // every column is tried, also after one failed; one failure puts the whole sheet back
         bool all = true;
         const qsizetype n = std::min(m_columnname.size(), m_columnindex.size());
@@ -586,30 +402,18 @@ void Settypeascommand::doRedo()
             all = s.updatetype(m_columnname[i], m_newtype).first && all;
         return all;
     });
-    m_host.resetview();
-    scroolback();
-}
-
-void Settypeascommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
 }
 
 // --- Normalisation -------------------------------------------------------------------------------
 
 StandNormcommand::StandNormcommand(SheetCommandHost &host, const QStringList &selectedcolumn, const QStringList &ref)
-    : SheetEditCommand(host, "StandNormcommand", QT_TRANSLATE_NOOP("StandNormcommand", "Normalization")),
+    : SheetEditCommand(host, "StandNormcommand", QT_TRANSLATE_NOOP("StandNormcommand", "Normalization"), Bars::Both),
       m_selectedcolumn(selectedcolumn)
 {
     if (ref.size() < 2)
         throw ValueError(QStringLiteral("a normalisation is [method, scope]"));
     m_ref = ref[1];
     m_method = ref[0];
-    recordSheet();
-    recordBars(Bars::Both);
 }
 
 namespace {
@@ -714,65 +518,47 @@ std::vector<Column> StandNormcommand::getvalue(const std::vector<Column> &column
     throw ValueError(QStringLiteral("unknown normalisation %1 over %2").arg(method, scope));
 }
 
-void StandNormcommand::doRedo()
+bool StandNormcommand::run(SheetRecord &record)
 {
-    reselect();
     // computed from the columns before the change; later redos put back the same values
-    m_flag = applyEdit([&](Sheetgrid &s) {
+    return record.record([&](Sheetgrid &s) {
         std::vector<Column> columns;
         for (const QString &key : m_selectedcolumn) {
-            const qsizetype pos = s.data().columnPosition(QVariant(key));
+            const qsizetype pos = std::as_const(s).data().columnPosition(QVariant(key));
             if (pos < 0)
                 throw KeyError(key);
             columns.push_back(std::as_const(s).data().column(pos));
         }
         s.assignColumns(m_selectedcolumn, getvalue(columns, m_method, m_ref));
     });
-    m_host.resetview();
-    scroolback();
-}
-
-void StandNormcommand::doUndo()
-{
-    reselect();
-    revertEdit();
-    m_host.resetview();
-    scroolback();
 }
 
 // --- Transposition -------------------------------------------------------------------------------
 
 Transcopecommand::Transcopecommand(SheetCommandHost &host)
-    : SheetEditCommand(host, "Transcopecommand", QT_TRANSLATE_NOOP("Transcopecommand", "transpose"))
+    : SheetEditCommand(host, "Transcopecommand", QT_TRANSLATE_NOOP("Transcopecommand", "transpose"), Bars::None)
 {
-    recordSheet();
 }
 
-void Transcopecommand::doRedo()
+bool Transcopecommand::run(SheetRecord &record)
 {
-    reselect();
-    if (!record()) {
-        const qsizetype rows = viewSheet()->rowcount();
-        if (rows > kMaxColumns) {
-            m_message = QCoreApplication::translate("Transcopecommand",
-                                                    "A sheet of %1 rows cannot be transposed: a sheet holds at "
-                                                    "most %2 columns.")
-                            .arg(rows)
-                            .arg(kMaxColumns);
-            qCWarning(lcSheetCommands).noquote() << m_message;
-            m_flag = false;
-            return;
-        }
+    const qsizetype rows = record.sheet()->rowcount();
+    if (rows > kMaxColumns) {
+        m_message = QCoreApplication::translate("Transcopecommand",
+                                                "A sheet of %1 rows cannot be transposed: a sheet holds at most %2 "
+                                                "columns.")
+                        .arg(rows)
+                        .arg(kMaxColumns);
+        qCWarning(lcSheetCommands).noquote() << m_message;
+        return false;
     }
-    m_flag = applyEdit([](Sheetgrid &s) { return s.transcope(); });
-    m_host.resetview();
+    return record.record([](Sheetgrid &s) { return s.transcope(); });
 }
 
-void Transcopecommand::doUndo()
+void Transcopecommand::afterRun(bool redo, bool ok)
 {
-    reselect();
-    revertEdit();
-    m_host.resetview();
+    if (ok)
+        SheetEditCommand::afterRun(redo, ok);
 }
 
 }  // namespace tvn

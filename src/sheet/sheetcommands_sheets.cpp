@@ -54,71 +54,54 @@ QString errorText()
 // --- AddEmptysheetcommand ------------------------------------------------------------------------
 
 AddEmptysheetcommand::AddEmptysheetcommand(SheetCommandHost &host, int cols, int rows)
-    : AddedSheetCommand(host, "AddEmptysheetcommand", QT_TRANSLATE_NOOP("AddEmptysheetcommand", "new sheet")),
+    : AddedSheetCommand(host, "AddEmptysheetcommand", QT_TRANSLATE_NOOP("AddEmptysheetcommand", "new sheet"), false),
       m_cols(cols), m_rows(rows)
 {
 }
 
-void AddEmptysheetcommand::doRedo()
+bool AddEmptysheetcommand::run(AddedSheet &added)
 {
-    addSheet([&] { return workbook().addnewsheet(m_newsheetname, m_cols, m_rows); });
-    // the list's reset drops its selection, so the new row is selected after it
-    m_host.reset();
-    m_host.setselect(workbook().datalist().size() - 1);
+    return added.add([&] { return workbook().addnewsheet(std::nullopt, m_cols, m_rows); });
 }
 
-void AddEmptysheetcommand::doUndo()
+void AddEmptysheetcommand::afterRun(bool redo, bool ok)
 {
-    removeAdded();
+    // the list's reset drops its selection, so the new row is selected after it
     m_host.reset();
+    if (redo && ok)
+        m_host.setselect(workbook().datalist().size() - 1);
 }
 
 // --- copysheet -----------------------------------------------------------------------------------
 
 copysheet::copysheet(SheetCommandHost &host)
-    : AddedSheetCommand(host, "copysheet", QT_TRANSLATE_NOOP("copysheet", "copy sheet"))
+    : AddedSheetCommand(host, "copysheet", QT_TRANSLATE_NOOP("copysheet", "copy sheet"), true)
 {
-    recordSheet();
+    // the proposed name is the copied sheet's own, which is taken: every redo gives the copy the
+    // workbook's next name, as a fresh copy would get
+    state().setRedoProposal(m_sheetname);
 }
 
-void copysheet::doRedo()
+bool copysheet::run(AddedSheet &added)
 {
-    reselect();
-    // the proposed name is the copied sheet's own, which is taken: the copy gets the next name
-    addSheet(
-        [&] {
-            auto copy = std::make_shared<Sheetgrid>(*workbook().at(m_sheetname));
-            return workbook().addsheet(m_sheetname, std::move(copy));
-        },
-        m_sheetname);
-    m_host.reset();
-}
-
-void copysheet::doUndo()
-{
-    removeAdded();
-    m_host.reset();
+    return added.add([&] {
+        // cells shared with the source until one of them is written
+        auto copy = std::make_shared<Sheetgrid>(*workbook().at(m_sheetname));
+        return workbook().addsheet(m_sheetname, std::move(copy));
+    });
 }
 
 // --- Updatesheetnamecommand ----------------------------------------------------------------------
 
-Updatesheetnamecommand::Updatesheetnamecommand(SheetCommandHost &host, const QString &oldname, const QString &newname)
-    : SheetCommand(host, "Updatesheetnamecommand", QT_TRANSLATE_NOOP("Updatesheetnamecommand", "sheet rename")),
-      m_oldname(oldname), m_newname(newname)
+bool RenamedSheet::rename()
 {
-}
-
-namespace {
-
-// The workbook's rename stores the renamed sheet last; the sheet keeps its row here, because every
-// step re-selects its sheet by row.
-bool renameInPlace(TvnTbModel &book, const QString &from, const QString &to)
-{
-    const qsizetype row = book.datalist().indexOf(from);
-    if (!book.updatesheetname(from, to))
+    TvnTbModel &book = *m_workbook;
+    const qsizetype row = book.datalist().indexOf(m_from);
+    if (!book.updatesheetname(m_from, m_to))
         return false;
+    // the workbook's rename stores the sheet last; it goes back to its row
     TvnTbModel::SheetItems items = book.sheetItems();
-    const qsizetype now = book.datalist().indexOf(to);
+    const qsizetype now = book.datalist().indexOf(m_to);
     if (row >= 0 && now != row) {
         items.move(now, row);
         book.setSheets(items, book.currentName());
@@ -126,212 +109,165 @@ bool renameInPlace(TvnTbModel &book, const QString &from, const QString &to)
     return true;
 }
 
-}  // namespace
-
-void Updatesheetnamecommand::doRedo()
+void RenamedSheet::swap()
 {
-    m_flag = renameInPlace(workbook(), m_oldname, m_newname);
-    m_host.reset();
+    std::swap(m_from, m_to);
+    if (!rename()) {
+        std::swap(m_from, m_to);
+        throw ValueError(QStringLiteral("the sheet %1 cannot be named %2").arg(m_to, m_from));
+    }
 }
 
-void Updatesheetnamecommand::doUndo()
+Updatesheetnamecommand::Updatesheetnamecommand(SheetCommandHost &host, const QString &oldname, const QString &newname)
+    : SheetStepCommand(host, RenamedSheet(workbookOf(host), oldname, newname), "Updatesheetnamecommand",
+                       QT_TRANSLATE_NOOP("Updatesheetnamecommand", "sheet rename"))
 {
-    m_flag = renameInPlace(workbook(), m_newname, m_oldname);
+}
+
+bool Updatesheetnamecommand::run(RenamedSheet &renamed)
+{
+    return renamed.rename();
+}
+
+void Updatesheetnamecommand::afterRun(bool, bool)
+{
     m_host.reset();
 }
 
 // --- Deletesheetcommand --------------------------------------------------------------------------
 
 Deletesheetcommand::Deletesheetcommand(SheetCommandHost &host, qsizetype sheetindex, const QString &sheetname)
-    : SheetCommand(host, "Deletesheetcommand", QT_TRANSLATE_NOOP("Deletesheetcommand", "delete sheet"))
+    : SheetStepCommand(host, WorkbookRecord(workbookOf(host)), "Deletesheetcommand",
+                       QT_TRANSLATE_NOOP("Deletesheetcommand", "delete sheet"))
 {
     m_sheetindex = sheetindex;
     m_sheetname = sheetname;
-    workbook().at(sheetname);  // KeyError for a sheet the workbook does not hold
 }
 
-void Deletesheetcommand::doRedo()
+bool Deletesheetcommand::run(WorkbookRecord &record)
 {
-    TvnTbModel &book = workbook();
-    std::shared_ptr<Sheetgrid> sheet = book.at(m_sheetname);
-    m_flag = book.deletesheet(m_sheetname);
-    // the command holds the sheet itself: nothing is copied, and undo gives back this very sheet
-    m_prevalve = std::move(sheet);
+    // the record keeps the deleted sheet itself: nothing is copied, and undo puts it back at its row
+    return record.record([&](TvnTbModel &book) { return book.deletesheet(m_sheetname); });
+}
+
+void Deletesheetcommand::afterRun(bool redo, bool ok)
+{
+    if (!ok)
+        return;
     m_host.reset();
-    m_host.setselect(0);
-}
-
-void Deletesheetcommand::doUndo()
-{
-    TvnTbModel &book = workbook();
-    TvnTbModel::SheetItems items = book.sheetItems();
-    const qsizetype row = std::clamp<qsizetype>(m_sheetindex, 0, items.size());
-    items.insert(row, {m_sheetname, m_prevalve});
-    book.setSheets(items, book.currentName());
-    m_host.reset();
-    m_host.setselect(row);
-}
-
-qint64 Deletesheetcommand::heldBytes() const
-{
-    if (!m_prevalve)
-        return 0;
-    const std::shared_ptr<TvnTbModel> book = m_host.workbook();
-    if (book && book->find(m_sheetname) && *book->find(m_sheetname) == m_prevalve)
-        return 0;
-    qint64 bytes = 0;
-    for (const std::shared_ptr<Frame> &f : {m_prevalve->dataPtr(), m_prevalve->htinfoPtr()})
-        if (f)
-            for (const Column &c : f->columnList())
-                bytes += columnBytes(c);
-    return bytes;
+    m_host.setselect(redo ? 0 : m_sheetindex);
 }
 
 // --- Queries and reshapes into a new sheet -------------------------------------------------------
 
 Exprformcommand::Exprformcommand(SheetCommandHost &host, const QString &exper)
-    : AddedSheetCommand(host, "Exprformcommand", QT_TRANSLATE_NOOP("Exprformcommand", "Data query")), m_exper(exper)
+    : AddedSheetCommand(host, "Exprformcommand", QT_TRANSLATE_NOOP("Exprformcommand", "Data query"), true),
+      m_exper(exper)
 {
-    recordSheet();
 }
 
-void Exprformcommand::doRedo()
+bool Exprformcommand::run(AddedSheet &added)
 {
-    reselect();
-    addSheet([&] { return workbook().exprform(m_exper); });
-    if (m_flag)
+    return added.add([&] { return workbook().exprform(m_exper); });
+}
+
+void Exprformcommand::afterRun(bool, bool ok)
+{
+    if (ok)
         m_host.reset();
 }
 
-void Exprformcommand::doUndo()
-{
-    removeAdded();
-    m_host.reset();
-}
-
 Pivotcommand::Pivotcommand(SheetCommandHost &host, std::optional<Dict> pivotinfo)
-    : AddedSheetCommand(host, "Pivotcommand", QT_TRANSLATE_NOOP("Pivotcommand", "Pivot")),
+    : AddedSheetCommand(host, "Pivotcommand", QT_TRANSLATE_NOOP("Pivotcommand", "Pivot"), true),
       m_pivotinfo(std::move(pivotinfo))
 {
-    recordSheet();
 }
 
-void Pivotcommand::doRedo()
+bool Pivotcommand::run(AddedSheet &added)
 {
-    reselect();
-    addSheet([&] {
-        if (!m_pivotinfo)
-            throw TypeError(QStringLiteral("pivottable() needs its parameters"));
-        const Dict &p = *m_pivotinfo;
-        checkKeywords(p, {"values", "index", "columns", "aggfunc"}, "pivottable");
+    if (!m_pivotinfo)
+        throw TypeError(QStringLiteral("pivottable() needs its parameters"));
+    const Dict &p = *m_pivotinfo;
+    checkKeywords(p, {"values", "index", "columns", "aggfunc"}, "pivottable");
+    return added.add([&] {
         return workbook().pivottable(texts(p, "values"), texts(p, "index"), texts(p, "columns"),
                                      readText(p, "aggfunc"));
     });
-    m_host.reset();
-    if (m_flag)
-        m_host.setselect(workbook().datalist().indexOf(*m_newsheetname));
 }
 
-void Pivotcommand::doUndo()
+void Pivotcommand::afterRun(bool redo, bool ok)
 {
-    removeAdded();
     m_host.reset();
+    if (redo && ok)
+        selectAdded();
 }
 
 ValueCountcommand::ValueCountcommand(SheetCommandHost &host, qsizetype columnindex)
-    : AddedSheetCommand(host, "ValueCountcommand", QT_TRANSLATE_NOOP("ValueCountcommand", "Value Count")),
+    : AddedSheetCommand(host, "ValueCountcommand", QT_TRANSLATE_NOOP("ValueCountcommand", "Value Count"), true),
       m_columnindex(columnindex)
 {
-    recordSheet();
 }
 
-void ValueCountcommand::doRedo()
+bool ValueCountcommand::run(AddedSheet &added)
 {
-    reselect();
-    addSheet([&] { return workbook().valuecounts(m_columnindex); });
-    m_host.reset();
-    if (m_flag)
-        m_host.setselect(workbook().datalist().indexOf(*m_newsheetname));
+    return added.add([&] { return workbook().valuecounts(m_columnindex); });
 }
 
-void ValueCountcommand::doUndo()
+void ValueCountcommand::afterRun(bool redo, bool ok)
 {
-    removeAdded();
     m_host.reset();
+    if (redo && ok)
+        selectAdded();
 }
 
 UnPivotcommand::UnPivotcommand(SheetCommandHost &host, std::optional<Dict> unpivotinfo)
-    : AddedSheetCommand(host, "UnPivotcommand", QT_TRANSLATE_NOOP("UnPivotcommand", "UnPivot")),
+    : AddedSheetCommand(host, "UnPivotcommand", QT_TRANSLATE_NOOP("UnPivotcommand", "UnPivot"), true),
       m_unpivotinfo(std::move(unpivotinfo))
 {
-    recordSheet();
 }
 
-void UnPivotcommand::doRedo()
+bool UnPivotcommand::run(AddedSheet &added)
 {
-    reselect();
-    addSheet([&] {
-        if (!m_unpivotinfo)
-            throw TypeError(QStringLiteral("unpivottable() needs its parameters"));
-        const Dict &p = *m_unpivotinfo;
-        checkKeywords(p, {"id_vars", "value_vars", "var_name", "value_name", "col_level", "ignore_index"},
-                      "unpivottable");
+    if (!m_unpivotinfo)
+        throw TypeError(QStringLiteral("unpivottable() needs its parameters"));
+    const Dict &p = *m_unpivotinfo;
+    checkKeywords(p, {"id_vars", "value_vars", "var_name", "value_name", "col_level", "ignore_index"}, "unpivottable");
+    return added.add([&] {
         return workbook().unpivottable(optionalTexts(p, "id_vars"), optionalTexts(p, "value_vars"), p.value("var_name"),
                                        p.value("value_name", QStringLiteral("value")), p.value("col_level"),
                                        readBool(p, "ignore_index", true));
     });
-    m_host.reset();
-    if (m_flag)
-        m_host.setselect(workbook().datalist().indexOf(*m_newsheetname));
 }
 
-void UnPivotcommand::doUndo()
+void UnPivotcommand::afterRun(bool redo, bool ok)
 {
-    removeAdded();
     m_host.reset();
+    if (redo && ok)
+        selectAdded();
 }
 
 TimeSumcommand::TimeSumcommand(SheetCommandHost &host, double value)
-    : AddedSheetCommand(host, "TimeSumcommand", QT_TRANSLATE_NOOP("TimeSumcommand", "timesum")), m_value(value)
+    : AddedSheetCommand(host, "TimeSumcommand", QT_TRANSLATE_NOOP("TimeSumcommand", "timesum"), true), m_value(value)
 {
-    recordSheet();
 }
 
-void TimeSumcommand::doRedo()
+bool TimeSumcommand::run(AddedSheet &added)
 {
-    reselect();
-    addSheet([&] { return workbook().mergetime(m_value); });
-    m_host.reset();
-}
-
-void TimeSumcommand::doUndo()
-{
-    removeAdded();
-    m_host.reset();
+    return added.add([&] { return workbook().mergetime(m_value); });
 }
 
 // --- Sheets handed in ----------------------------------------------------------------------------
 
 AddDataSheet::AddDataSheet(SheetCommandHost &host, SheetData data, HeaderData htinfo)
-    : AddedSheetCommand(host, "AddDataSheet", QT_TRANSLATE_NOOP("AddDataSheet", "add data")),
-      // the sheet is built over a frame of our own: building relabels the frame it is given
-      m_data(data.isNone()    ? SheetData()
-             : data.isFrame() ? SheetData(Frame(*data.frame()))
-                              : data),
-      m_htinfo(std::move(htinfo))
+    : AddedSheetCommand(host, "AddDataSheet", QT_TRANSLATE_NOOP("AddDataSheet", "add data"), false),
+      // a frame of our own: building a sheet relabels the frame it is given
+      m_data(data.isFrame() ? SheetData(Frame(*data.frame())) : data), m_htinfo(std::move(htinfo))
 {
 }
 
-void AddDataSheet::doRedo()
+bool AddDataSheet::run(AddedSheet &added)
 {
-    addSheet([&] { return workbook().newsheetwithdata(m_data, m_htinfo, m_newsheetname); });
-    m_host.reset();
-}
-
-void AddDataSheet::doUndo()
-{
-    removeAdded();
-    m_host.reset();
+    return added.add([&] { return workbook().newsheetwithdata(m_data, m_htinfo, std::nullopt); });
 }
 
 Addsheetwithallinfocommand::Addsheetwithallinfocommand(SheetCommandHost &host, std::optional<QString> newsheetname,
@@ -344,21 +280,14 @@ Addsheetwithallinfocommand::Addsheetwithallinfocommand(SheetCommandHost &host, s
 
 Addsheetwithallinfocommand::Addsheetwithallinfocommand(SheetCommandHost &host, const char *context, const char *text,
                                                        std::optional<QString> newsheetname, const Sheetgrid &newItem)
-    : AddedSheetCommand(host, context, text), m_newItem(std::make_shared<Sheetgrid>(newItem))
+    : AddedSheetCommand(host, context, text, false), m_proposal(std::move(newsheetname)),
+      m_newItem(std::make_shared<Sheetgrid>(newItem))
 {
-    m_newsheetname = std::move(newsheetname);
 }
 
-void Addsheetwithallinfocommand::doRedo()
+bool Addsheetwithallinfocommand::run(AddedSheet &added)
 {
-    addSheet([&] { return workbook().addsheet(m_newsheetname, m_newItem); });
-    m_host.reset();
-}
-
-void Addsheetwithallinfocommand::doUndo()
-{
-    removeAdded();
-    m_host.reset();
+    return added.add([&] { return workbook().addsheet(m_proposal, m_newItem); });
 }
 
 Addnewsheetfromclustercommand::Addnewsheetfromclustercommand(SheetCommandHost &host,
@@ -386,50 +315,43 @@ Covcommand::Covcommand(SheetCommandHost &host, const Sheetgrid &newItem, std::op
 
 // --- Combined sheets -----------------------------------------------------------------------------
 
-Concatcommand::Concatcommand(SheetCommandHost &host, const Dict &parm)
-    : AddedSheetCommand(host, "Concatcommand", QT_TRANSLATE_NOOP("Concatcommand", "Concat")), m_contactparm(parm)
-{
-}
+namespace {
 
-void Concatcommand::doRedo()
+// Errors of a combination are the user's choice of sheets and keys: caught, reported in message.
+template <typename F> bool catching(const QString &what, QString &message, F &&add)
 {
     try {
-        addSheet([&] { return workbook().stackform(QVariant::fromValue(m_contactparm)); });
+        return add();
     } catch (...) {
-        m_message = errorText();
-        qCWarning(lcSheetCommands).noquote() << text() << m_message;
-        m_flag = false;
+        message = errorText();
+        qCWarning(lcSheetCommands).noquote() << what << message;
+        return false;
     }
-    m_host.reset();
 }
 
-void Concatcommand::doUndo()
+}  // namespace
+
+Concatcommand::Concatcommand(SheetCommandHost &host, const Dict &parm)
+    : AddedSheetCommand(host, "Concatcommand", QT_TRANSLATE_NOOP("Concatcommand", "Concat"), false), m_contactparm(parm)
 {
-    removeAdded();
-    m_host.reset();
+}
+
+bool Concatcommand::run(AddedSheet &added)
+{
+    return catching(text(), m_message, [&] {
+        return added.add([&] { return workbook().stackform(QVariant::fromValue(m_contactparm)); });
+    });
 }
 
 Mergecommand::Mergecommand(SheetCommandHost &host, const Dict &parm)
-    : AddedSheetCommand(host, "Mergecommand", QT_TRANSLATE_NOOP("Mergecommand", "Merge")), m_mergeparm(parm)
+    : AddedSheetCommand(host, "Mergecommand", QT_TRANSLATE_NOOP("Mergecommand", "Merge"), false), m_mergeparm(parm)
 {
 }
 
-void Mergecommand::doRedo()
+bool Mergecommand::run(AddedSheet &added)
 {
-    try {
-        addSheet([&] { return workbook().joinform(QVariant::fromValue(m_mergeparm)); });
-    } catch (...) {
-        m_message = errorText();
-        qCWarning(lcSheetCommands).noquote() << text() << m_message;
-        m_flag = false;
-    }
-    m_host.reset();
-}
-
-void Mergecommand::doUndo()
-{
-    removeAdded();
-    m_host.reset();
+    return catching(text(), m_message,
+                    [&] { return added.add([&] { return workbook().joinform(QVariant::fromValue(m_mergeparm)); }); });
 }
 
 }  // namespace tvn
