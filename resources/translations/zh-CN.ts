@@ -1021,4 +1021,260 @@
         <translation>时间</translation>
     </message>
 </context>
+<context>
+    <name>AddEmptysheetcommand</name>
+    <message>
+        <source>new sheet</source>
+        <translation>新建表</translation>
+    </message>
+</context>
+<context>
+    <name>copysheet</name>
+    <message>
+        <source>copy sheet</source>
+        <translation>复制表</translation>
+    </message>
+</context>
+<context>
+    <name>Updatesheetnamecommand</name>
+    <message>
+        <source>sheet rename</source>
+        <translation>重命名表</translation>
+    </message>
+</context>
+<context>
+    <name>Deletesheetcommand</name>
+    <message>
+        <source>delete sheet</source>
+        <translation>删除表</translation>
+    </message>
+</context>
+<context>
+    <name>Edittablevaluecommand</name>
+    <message>
+        <source>Edit Cell</source>
+        <translation>编辑单元格</translation>
+    </message>
+</context>
+<context>
+    <name>DeleteRowscommand</name>
+    <message>
+        <source>Delete rows</source>
+        <translation>删除行</translation>
+    </message>
+</context>
+<context>
+    <name>Deletenanrowscommand</name>
+    <message>
+        <source>Drop NaN rows</source>
+        <translation>删除含空值的行</translation>
+    </message>
+</context>
+<context>
+    <name>Seekswapformcommand</name>
+    <message>
+        <source>Find and replace</source>
+        <translation>查找替换</translation>
+    </message>
+</context>
+<context>
+    <name>Dataevalcommand</name>
+    <message>
+        <source>Data Eval</source>
+        <translation>数据计算</translation>
+    </message>
+</context>
+<context>
+    <name>DeleteColumnscommand</name>
+    <message>
+        <source>Delete columns</source>
+        <translation>删除列</translation>
+    </message>
+</context>
+<context>
+    <name>Autofillcommand</name>
+    <message>
+        <source>Auto fill</source>
+        <translation>自动填充</translation>
+    </message>
+</context>
+<context>
+    <name>Retitleformcommand</name>
+    <message>
+        <source>Rename columns</source>
+        <translation>重命名列</translation>
+    </message>
+</context>
+<context>
+    <name>Pastecommand</name>
+    <message>
+        <source>paste</source>
+        <translation>粘贴</translation>
+    </message>
+</context>
+<context>
+    <name>InsertColumncommand</name>
+    <message>
+        <source>Insert columns</source>
+        <translation>插入列</translation>
+    </message>
+</context>
+<context>
+    <name>SplitColumncommand</name>
+    <message>
+        <source>Insert columns</source>
+        <translation>插入列</translation>
+    </message>
+</context>
+<context>
+    <name>Statehopformcommand</name>
+    <message>
+        <source>Statehopform</source>
+        <translation>状态分组</translation>
+    </message>
+</context>
+<context>
+    <name>SMOLScommand</name>
+    <message>
+        <source>OLS fit</source>
+        <translation>最小二乘拟合</translation>
+    </message>
+</context>
+<context>
+    <name>Sortbycolumncommand</name>
+    <message>
+        <source>Sort by column</source>
+        <translation>按列排序</translation>
+    </message>
+</context>
+<context>
+    <name>Movecolumncommand</name>
+    <message>
+        <source>Move columns</source>
+        <translation>移动列</translation>
+    </message>
+</context>
+<context>
+    <name>Setaslabelcommand</name>
+    <message>
+        <source>Update Label</source>
+        <translation>更新标签</translation>
+    </message>
+</context>
+<context>
+    <name>Updatetypecommand</name>
+    <message>
+        <source>Update Type</source>
+        <translation>更新类型</translation>
+    </message>
+</context>
+<context>
+    <name>Settypeascommand</name>
+    <message>
+        <source>Update Type</source>
+        <translation>更新类型</translation>
+    </message>
+</context>
+<context>
+    <name>StandNormcommand</name>
+    <message>
+        <source>Normalization</source>
+        <translation>归一化</translation>
+    </message>
+</context>
+<context>
+    <name>Exprformcommand</name>
+    <message>
+        <source>Data query</source>
+        <translation>数据查询</translation>
+    </message>
+</context>
+<context>
+    <name>Pivotcommand</name>
+    <message>
+        <source>Pivot</source>
+        <translation>数据透视</translation>
+    </message>
+</context>
+<context>
+    <name>ValueCountcommand</name>
+    <message>
+        <source>Value Count</source>
+        <translation>值计数</translation>
+    </message>
+</context>
+<context>
+    <name>UnPivotcommand</name>
+    <message>
+        <source>UnPivot</source>
+        <translation>逆透视</translation>
+    </message>
+</context>
+<context>
+    <name>TimeSumcommand</name>
+    <message>
+        <source>timesum</source>
+        <translation>时间求和</translation>
+    </message>
+</context>
+<context>
+    <name>Transcopecommand</name>
+    <message>
+        <source>transpose</source>
+        <translation>转置</translation>
+    </message>
+    <message>
+        <source>A sheet of %1 rows cannot be transposed: a sheet holds at most %2 columns.</source>
+        <translation>%1 行的表无法转置：一张表最多只能有 %2 列。</translation>
+    </message>
+</context>
+<context>
+    <name>AddDataSheet</name>
+    <message>
+        <source>add data</source>
+        <translation>添加数据</translation>
+    </message>
+</context>
+<context>
+    <name>Addsheetwithallinfocommand</name>
+    <message>
+        <source>add sheet</source>
+        <translation>添加表</translation>
+    </message>
+</context>
+<context>
+    <name>Addnewsheetfromclustercommand</name>
+    <message>
+        <source>add cluster sheet</source>
+        <translation>添加聚类表</translation>
+    </message>
+</context>
+<context>
+    <name>Addcurvefitsheetcommand</name>
+    <message>
+        <source>add fit sheet</source>
+        <translation>添加拟合表</translation>
+    </message>
+</context>
+<context>
+    <name>Covcommand</name>
+    <message>
+        <source>covariance</source>
+        <translation>协方差</translation>
+    </message>
+</context>
+<context>
+    <name>Concatcommand</name>
+    <message>
+        <source>Concat</source>
+        <translation>拼接</translation>
+    </message>
+</context>
+<context>
+    <name>Mergecommand</name>
+    <message>
+        <source>Merge</source>
+        <translation>合并</translation>
+    </message>
+</context>
 </TS>

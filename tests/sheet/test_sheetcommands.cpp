@@ -265,7 +265,13 @@ TEST(SheetCommands, RedoUndoRedoOfEveryCommand)
                      EXPECT_EQ(view(b).names()[1], "newCol1");
                      EXPECT_EQ(static_cast<const InsertColumncommand &>(c).colname(), 1);
                  }},
-                {"insert a column of values", "S2",
+                {"insert into a sheet without columns", "S1",
+         [](FakeLedgerdesk &h) {
+             h.book->addnewsheet(QStringLiteral("E"), 0, 3);
+             return std::make_unique<InsertColumncommand>(h, qsizetype(0));
+         },
+         [](const TvnTbModel &b, const SheetCommand &) { EXPECT_EQ(view(b).colcount(), 1); }},
+        {"insert a column of values", "S2",
                  make<InsertColumncommand>(qsizetype(3), std::optional<QString>("mean"),
                                            std::optional<Column>(Column::fromValues({1.0, 1.0, 1.0, 1.0}))),
                  [](const TvnTbModel &b, const SheetCommand &) { EXPECT_EQ(view(b).names()[3], "mean"); }},
@@ -391,8 +397,8 @@ TEST(SheetCommands, RedoUndoRedoOfEveryCommand)
         host.book->updateViewsheet(c.sheet);
         QUndoStack stack;
         stack.setUndoLimit(10);
-        const Picture before = picture(*host.book);
         auto command = c.make(host);
+        const Picture before = picture(*host.book);
         const SheetCommand *raw = command.get();
         ASSERT_TRUE(pushCommand(stack, std::move(command))) << qPrintable(raw->message());
         ASSERT_EQ(stack.count(), 1);
@@ -523,6 +529,12 @@ TEST(SheetCommands, FailedStepPushedDirectlyLeavesTheStack)
     EXPECT_EQ(stack.undoText(), "Delete rows");
     stack.undo();
     EXPECT_EQ(host.book->viewdf().rowcount(), 6);
+
+    // the reason of a failure the operation names itself reaches the window
+    QString message;
+    EXPECT_FALSE(pushCommand(stack, std::make_unique<Concatcommand>(host, Dict{{"sheetlist", QVariantList{"nope"}}}),
+                             &message));
+    EXPECT_FALSE(message.isEmpty());
 }
 
 TEST(SheetCommands, ReselectsItsSheetAndPutsBackPageAndBars)
