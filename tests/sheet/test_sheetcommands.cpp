@@ -4,9 +4,11 @@
 #include <cmath>
 #include <functional>
 
+#include <QTranslator>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
+#include "config/translationpack.h"
 #include "fakeledgerdesk.h"
 #include "sheet/sheetcommands.h"
 
@@ -266,12 +268,12 @@ TEST(SheetCommands, RedoUndoRedoOfEveryCommand)
                      EXPECT_EQ(static_cast<const InsertColumncommand &>(c).colname(), 1);
                  }},
                 {"insert into a sheet without columns", "S1",
-         [](FakeLedgerdesk &h) {
-             h.book->addnewsheet(QStringLiteral("E"), 0, 3);
-             return std::make_unique<InsertColumncommand>(h, qsizetype(0));
-         },
-         [](const TvnTbModel &b, const SheetCommand &) { EXPECT_EQ(view(b).colcount(), 1); }},
-        {"insert a column of values", "S2",
+                 [](FakeLedgerdesk &h) {
+                     h.book->addnewsheet(QStringLiteral("E"), 0, 3);
+                     return std::make_unique<InsertColumncommand>(h, qsizetype(0));
+                 },
+                 [](const TvnTbModel &b, const SheetCommand &) { EXPECT_EQ(view(b).colcount(), 1); }},
+                {"insert a column of values", "S2",
                  make<InsertColumncommand>(qsizetype(3), std::optional<QString>("mean"),
                                            std::optional<Column>(Column::fromValues({1.0, 1.0, 1.0, 1.0}))),
                  [](const TvnTbModel &b, const SheetCommand &) { EXPECT_EQ(view(b).names()[3], "mean"); }},
@@ -532,8 +534,8 @@ TEST(SheetCommands, FailedStepPushedDirectlyLeavesTheStack)
 
     // the reason of a failure the operation names itself reaches the window
     QString message;
-    EXPECT_FALSE(pushCommand(stack, std::make_unique<Concatcommand>(host, Dict{{"sheetlist", QVariantList{"nope"}}}),
-                             &message));
+    EXPECT_FALSE(
+        pushCommand(stack, std::make_unique<Concatcommand>(host, Dict{{"sheetlist", QVariantList{"nope"}}}), &message));
     EXPECT_FALSE(message.isEmpty());
 }
 
@@ -688,4 +690,57 @@ TEST(SheetCommands, Normalisation)
     near(values(holed, "Z-Score", "col")[0], {-0.7071067811865476, NaN, 0.7071067811865476});
     near(values({Column::fromValues({4.0, 4.0})}, "Z-Score", "col")[0], {NaN, NaN});
     near(values({Column::fromValues({4.0, 4.0})}, "Min-Max", "col")[0], {NaN, NaN});
+}
+
+TEST(SheetCommands, UndoTextsInChinese)
+{
+    translationpack::qInitResources();
+    QTranslator translator;
+    ASSERT_TRUE(translationpack::install(translator));
+    FakeLedgerdesk host(fixture());
+    const Sheetgrid sheet = *numericSheet();
+    const std::vector<std::pair<Make, const char *>> commands = {
+        {make<AddEmptysheetcommand>(), "新建表"},
+        {make<copysheet>(), "复制表"},
+        {make<Updatesheetnamecommand>(QString("S2"), QString("R2")), "重命名表"},
+        {make<Deletesheetcommand>(qsizetype(1), QString("S2")), "删除表"},
+        {make<Edittablevaluecommand>(QVariantList{1, 2, QVariantList{0, 0}, "data"}), "编辑单元格"},
+        {make<DeleteRowscommand>(QList<qsizetype>{0}), "删除行"},
+        {make<Deletenanrowscommand>(), "删除含空值的行"},
+        {make<Seekswapformcommand>(Dict()), "查找替换"},
+        {make<Dataevalcommand>(QString("A=B")), "数据计算"},
+        {make<DeleteColumnscommand>(QList<qsizetype>{0}), "删除列"},
+        {make<Autofillcommand>(QStringList{"A"}, std::optional<std::vector<Column>>()), "自动填充"},
+        {make<Retitleformcommand>(Dict()), "重命名列"},
+        {make<Pastecommand>(Frame(), false), "粘贴"},
+        {make<InsertColumncommand>(qsizetype(0)), "插入列"},
+        {make<SplitColumncommand>(qsizetype(0), QString("-")), "插入列"},
+        {make<Statehopformcommand>(QString("B"), QList<double>{1}), "状态分组"},
+        {make<SMOLScommand>(QStringList{"A", "B"}), "最小二乘拟合"},
+        {make<Sortbycolumncommand>(QStringList{"A"}, true), "按列排序"},
+        {make<Movecolumncommand>(QList<qsizetype>{0}, QStringList{"A"}), "移动列"},
+        {make<Setaslabelcommand>(QString("Y"), QStringList{"A"}), "更新标签"},
+        {make<Updatetypecommand>(QVariantList{0, "float64", "object"}), "更新类型"},
+        {make<Settypeascommand>(QStringList{"A"}, QList<qsizetype>{0}, QString("object")), "更新类型"},
+        {make<StandNormcommand>(QStringList{"A"}, QStringList{"Sigmoid", "all"}), "归一化"},
+        {make<Exprformcommand>(QString("A > 1")), "数据查询"},
+        {make<Pivotcommand>(), "数据透视"},
+        {make<ValueCountcommand>(qsizetype(0)), "值计数"},
+        {make<UnPivotcommand>(), "逆透视"},
+        {make<TimeSumcommand>(1.0), "时间求和"},
+        {make<Transcopecommand>(), "转置"},
+        {make<AddDataSheet>(SheetData(), HeaderData()), "添加数据"},
+        {make<Addsheetwithallinfocommand>(std::optional<QString>(), sheet), "添加表"},
+        {make<Addnewsheetfromclustercommand>(std::optional<QString>(), sheet), "添加聚类表"},
+        {make<Addcurvefitsheetcommand>(std::optional<QString>(), sheet), "添加拟合表"},
+        {make<Covcommand>(sheet, std::optional<QString>()), "协方差"},
+        {make<Concatcommand>(Dict()), "拼接"},
+        {make<Mergecommand>(Dict()), "合并"},
+    };
+    EXPECT_EQ(commands.size(), 36u);
+    for (const auto &[makeCommand, chinese] : commands) {
+        auto command = makeCommand(host);
+        EXPECT_EQ(command->undoCommand().text(), QString::fromUtf8(chinese));
+    }
+    translationpack::remove(translator);
 }
