@@ -483,6 +483,115 @@ qint64 CellRecord::heldBytes() const
 }
 
 // ---------------------------------------------------------------------------------------------
+// BlockRecord
+
+namespace {
+
+// Cells of `from` (same dtype) written at `rows` of `into`, in place.
+void scatter(Column &into, std::span<const qsizetype> rows, const Column &from)
+{
+    auto put = [&](auto target, auto source) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            target[std::size_t(rows[i])] = source[i];
+    };
+    switch (into.dtype()) {
+    case DType::Float64:
+        put(into.mutableDoubles(), from.doubles());
+        break;
+    case DType::Int64:
+        put(into.mutableInt64s(), from.int64s());
+        break;
+    case DType::DateTime64:
+        put(into.mutableDateTimes(), from.datetimes());
+        break;
+    case DType::Bool:
+        put(into.mutableBools(), from.bools());
+        break;
+    case DType::Category:
+        put(into.mutableCodes(), from.codes());  // the same categories: a paste adds none
+        break;
+    case DType::Object:
+        put(into.mutableObjects(), from.objects());
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+bool BlockRecord::fits(const Sheetgrid &sheet, const Frame &newdf, bool combine)
+{
+    if (combine || !sheet.hasData())
+        return false;
+    const Frame &df = sheet.data();
+    for (qsizetype c = 0; c < newdf.columnCount(); ++c) {
+        const qsizetype pos = df.columnPosition(newdf.columnLabel(c));
+        if (pos < 0 || df.column(pos).dtype() != newdf.column(c).dtype())
+            return false;
+    }
+    return true;
+}
+
+bool BlockRecord::perform(const Frame &newdf)
+{
+    const Frame &df = std::as_const(*m_sheet).data();
+    std::vector<qsizetype> rows;
+    for (qsizetype r = 0; r < newdf.rowCount(); ++r)
+        if (const qsizetype at = df.index().indexOf(newdf.index().at(r)); at >= 0)
+            rows.push_back(at);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<qsizetype> columns;
+    std::vector<Column> other;
+    for (qsizetype c = 0; c < newdf.columnCount(); ++c) {
+        const qsizetype pos = df.columnPosition(newdf.columnLabel(c));
+        if (std::find(columns.begin(), columns.end(), pos) != columns.end())
+            continue;
+        columns.push_back(pos);
+        other.push_back(df.column(pos).take(rows));
+    }
+    const auto result = m_sheet->pastedata(newdf, false);
+    m_rows = std::move(rows);
+    m_columns = std::move(columns);
+    m_other = std::move(other);
+    return result.first;
+}
+
+SheetChange BlockRecord::change() const
+{
+    if (m_rows.empty() || m_columns.empty())
+        return SheetChange();
+    const auto [lo, hi] = std::minmax_element(m_columns.begin(), m_columns.end());
+    return SheetChange::cells(m_rows.front(), m_rows.back(), *lo, *hi);
+}
+
+void BlockRecord::swap()
+{
+    const Frame &df = std::as_const(*m_sheet).data();
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c] >= df.columnCount() || df.column(m_columns[c]).dtype() != m_other[c].dtype() ||
+            (!m_rows.empty() && m_rows.back() >= df.rowCount()))
+            changedOutside();
+    m_sheet->modify(change(), [&](Sheetgrid &s) {
+        for (std::size_t c = 0; c < m_columns.size(); ++c) {
+            Column &live = s.data().column(m_columns[c]);
+            Column now = live.take(m_rows);
+            scatter(live, m_rows, m_other[c]);
+            m_other[c] = std::move(now);
+        }
+    });
+}
+
+qint64 BlockRecord::heldBytes() const
+{
+    qint64 bytes = qint64(m_rows.size() * sizeof(qsizetype));
+    for (const Column &c : m_other)
+        bytes += columnBytes(c);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
 // WorkbookRecord
 
 WorkbookRecord::List WorkbookRecord::capture() const

@@ -162,6 +162,28 @@ private:
     std::optional<Column> m_oldColumn;
 };
 
+// A block of cells pasted in place: a paste that neither grows the sheet nor converts a column
+// keeps the other cells of the block only. A record of the whole sheet would keep every pasted
+// column whole.
+class BlockRecord {
+public:
+    explicit BlockRecord(std::shared_ptr<Sheetgrid> sheet) : m_sheet(std::move(sheet)) {}
+    // Whether a paste of newdf can be kept as a block: no growth, and every pasted key a column of
+    // the sheet with the pasted dtype (then the header stays as it is).
+    static bool fits(const Sheetgrid &sheet, const Frame &newdf, bool combine);
+    // The paste itself (Sheetgrid::pastedata, which changes nothing when it throws).
+    bool perform(const Frame &newdf);
+    void swap();
+    SheetChange change() const;
+    qint64 heldBytes() const;
+
+private:
+    std::shared_ptr<Sheetgrid> m_sheet;
+    std::vector<qsizetype> m_columns;  // positions of the pasted columns
+    std::vector<qsizetype> m_rows;     // rows of the block, ascending
+    std::vector<Column> m_other;       // per pasted column, the other cells at m_rows
+};
+
 // What one step replaced of a workbook's sheet list.
 class WorkbookRecord {
 public:

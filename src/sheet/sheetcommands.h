@@ -191,14 +191,33 @@ private:
 
 // --- Paste ----------------------------------------------------------------------------------------
 
+// What a paste replaced: the old cells of the block when the paste stays inside the sheet and
+// converts nothing, else what a SheetRecord keeps (the replaced columns, the old frame when it grew).
+class PasteRecord {
+public:
+    explicit PasteRecord(std::shared_ptr<Sheetgrid> sheet) : m_sheet(sheet), m_whole(sheet), m_block(sheet) {}
+    bool paste(const Frame &newdf, bool combine);
+    void swap();
+    qint64 heldBytes() const { return m_isBlock ? m_block.heldBytes() : m_whole.heldBytes(); }
+    const std::shared_ptr<Sheetgrid> &sheet() const { return m_sheet; }
+
+private:
+    std::shared_ptr<Sheetgrid> m_sheet;
+    SheetRecord m_whole;
+    BlockRecord m_block;
+    bool m_isBlock = false;
+};
+
 // A block keyed by column keys and sheet row numbers pasted into the sheet in view; combine grows
 // the sheet. Any error of the paste is caught: nothing stays changed and flag is false.
-class Pastecommand : public SheetEditCommand {
+class Pastecommand : public SheetStepCommand<PasteRecord> {
 public:
     Pastecommand(SheetCommandHost &host, Frame newdf, bool combine = false);
 
 private:
-    bool run(SheetRecord &record) override;
+    bool run(PasteRecord &record) override;
+    void beforeRun(bool redo) override;
+    void afterRun(bool redo, bool ok) override;
     Frame m_newdf;
     bool m_combine;
 };

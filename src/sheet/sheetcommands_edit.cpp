@@ -231,22 +231,55 @@ bool Retitleformcommand::run(SheetRecord &record)
 
 // --- Paste ---------------------------------------------------------------------------------------
 
-Pastecommand::Pastecommand(SheetCommandHost &host, Frame newdf, bool combine)
-    : SheetEditCommand(host, "Pastecommand", QT_TRANSLATE_NOOP("Pastecommand", "paste"), Bars::Both),
-      m_newdf(std::move(newdf)), m_combine(combine)
+bool PasteRecord::paste(const Frame &newdf, bool combine)
 {
+    m_isBlock = BlockRecord::fits(*m_sheet, newdf, combine);
+    if (m_isBlock)
+        return m_block.perform(newdf);
+    return m_whole.record([&](Sheetgrid &s) { return s.pastedata(newdf, combine); });
 }
 
-bool Pastecommand::run(SheetRecord &record)
+void PasteRecord::swap()
+{
+    if (m_isBlock)
+        m_block.swap();
+    else
+        m_whole.swap();
+}
+
+Pastecommand::Pastecommand(SheetCommandHost &host, Frame newdf, bool combine)
+    : SheetStepCommand(host, PasteRecord(viewOf(host)), "Pastecommand", QT_TRANSLATE_NOOP("Pastecommand", "paste")),
+      m_newdf(std::move(newdf)), m_combine(combine)
+{
+    recordSheet();
+    recordBars(Bars::Both);
+}
+
+bool Pastecommand::run(PasteRecord &record)
 {
     try {
-        return record.record([&](Sheetgrid &s) { return s.pastedata(m_newdf, m_combine); });
+        const bool done = record.paste(m_newdf, m_combine);
+        m_newdf = Frame();  // the record holds what it needs from now on
+        return done;
     } catch (...) {
         // a half-done paste never stays: the record has put the sheet back
         m_message = caughtText();
         qCWarning(lcSheetCommands).noquote() << text() << m_message;
         return false;
     }
+}
+
+void Pastecommand::beforeRun(bool)
+{
+    reselect();
+    if (workbook().viewdfPtr() != state().sheet())
+        throw Error(QStringLiteral("the sheet list was changed outside the undo history; the step cannot be applied"));
+}
+
+void Pastecommand::afterRun(bool, bool)
+{
+    m_host.resetview();
+    scroolback();
 }
 
 // --- Columns added -------------------------------------------------------------------------------

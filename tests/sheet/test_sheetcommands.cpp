@@ -249,6 +249,20 @@ TEST(SheetCommands, RedoUndoRedoOfEveryCommand)
                      EXPECT_EQ(view(b).data().column(1).toList(), (QVariantList{3, 1, 2, 8, 9, 4}));
                      EXPECT_EQ(view(b).shape(), std::make_pair(qsizetype(6), qsizetype(6)));
                  }},
+                {"paste with a missing cell, dates and a category", "S1",
+                 make<Pastecommand>(Frame({Column::fromValues({NaN, 9.5}),
+                                           Column::fromCategories(std::vector<std::int32_t>{2, 0},
+                                                                  Column::fromValues({"lo", "mid", "hi"})),
+                                           Column::fromDateTimes(std::vector<std::int64_t>{Column::kNaT, 77'000'000})},
+                                          QVariantList{"A", "D", "E"}, Index::fromValues({0, 1})),
+                                    false),
+                 [](const TvnTbModel &b, const SheetCommand &) {
+                     const Frame &df = view(b).data();
+                     EXPECT_TRUE(df.column(0).equals(Column::fromValues({2.5, 9.5, -1.0, 4.0, 0.5, 3.0})));
+                     EXPECT_EQ(df.column(3).at(0), "hi");
+                     EXPECT_EQ(df.column(4).datetimes()[1], 77'000'000);
+                     EXPECT_EQ(df.column(4).datetimes()[0], 5);  // a missing pasted cell leaves the sheet's
+                 }},
                 {"paste that grows the sheet", "S1",
                  make<Pastecommand>(
                      Frame({Column::fromValues({1.5, 2.5, 3.5})}, QVariantList{"B"}, Index::fromValues({5, 6, 7})),

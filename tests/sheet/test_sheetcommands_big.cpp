@@ -77,6 +77,14 @@ TEST(SheetCommandsBig, StepsHoldWhatTheyReplaced)
          }},
         {"label", [&] { return std::make_unique<Setaslabelcommand>(host, QString("Y"), QStringList{"B"}); }, kHeader,
          [&] { EXPECT_TRUE(shares(0, a) && shares(1, b)); }},
+        {"paste: the old cells of the block",
+         [&] {
+             return std::make_unique<Pastecommand>(host,
+                                                   Frame({Column::full(1000, 0.5), Column::full(1000, 0.25)},
+                                                         QVariantList{"A", "B"}, Index::range(5000, 6000)),
+                                                   false);
+         },
+         2 * 8 * 1000 + 8 * 1000, [] {}},
         {"sort: the row order only",
          [&] { return std::make_unique<Sortbycolumncommand>(host, QStringList{"B"}, true); }, 4 * kRows, [] {}},
         {"normalisation: the replaced column",
@@ -99,7 +107,8 @@ TEST(SheetCommandsBig, StepsHoldWhatTheyReplaced)
         // undo gives back the very columns (no copy); removed rows are merged back into new ones
         EXPECT_EQ(big->rowcount(), kRows);
         const std::string name = c.name;
-        if (name != "row deletion" && name.rfind("sort", 0) != 0) {
+        // a paste writes new columns (all or nothing) and undo writes the block back into them
+        if (name != "row deletion" && name.rfind("sort", 0) != 0 && name.rfind("paste", 0) != 0) {
             EXPECT_TRUE(shares(1, b));
             if (name != "cell edit") {
                 EXPECT_TRUE(shares(0, a));

@@ -1,0 +1,254 @@
+// Sheet commands on the reference sheet, 10^7 rows x 10 float columns (800 MB): each round makes
+// the command, pushes it (redo), undoes and redoes it. Beside it pandas does the same operation on
+// a deep copy, which is what a command that snapshots by copying pays at least once.
+// Counters: construct_us (making the command, where the snapshot is taken), held_MB (what the
+// done step holds that the sheet does not), rss_MB (growth of resident memory over the round).
+#include <chrono>
+#include <random>
+
+#include <QFile>
+#include <QUndoStack>
+
+#include "frame/buffer.h"
+#include "peer.h"
+#include "sheet/sheetcommands.h"
+
+using namespace tvn;
+
+namespace {
+
+qsizetype rows()
+{
+    return tvn::bench::scaled(10'000'000, 1000);
+}
+constexpr int kColumns = 10;
+
+// The window as the commands see it, without widgets.
+class Host : public SheetCommandHost {
+public:
+    std::shared_ptr<TvnTbModel> book;
+    int v = 0, h = 0, group = 0;
+    std::shared_ptr<TvnTbModel> workbook() const override { return book; }
+    void setselect(qsizetype row) override
+    {
+        book->updateViewsheet(book->datalist().at(row));
+        v = h = group = 0;
+    }
+    int verticalScrollValue() const override { return v; }
+    void setVerticalScrollValue(int value) override { v = value; }
+    int horizontalScrollValue() const override { return h; }
+    void setHorizontalScrollValue(int value) override { h = value; }
+    int currentgroup() const override { return group; }
+    void setCurrentgroup(int page) override { group = page; }
+    void reset() override {}
+    void resetview() override {}
+    void updatelog(const std::optional<QString> &, const std::optional<QString> &) override {}
+};
+
+Host &host()
+{
+    static Host h = [] {
+        Host made;
+        const qsizetype n = rows();
+        std::vector<Column> cols;
+        std::mt19937_64 rng(1);
+        std::uniform_real_distribution<double> u(0, 1);
+        for (int c = 0; c < kColumns; ++c) {
+            ColumnVector<double> v = uninitialisedCells<double>(std::size_t(n));
+            for (qsizetype r = 0; r < n; ++r)
+                v[std::size_t(r)] = (c == kColumns - 1 && r % 1000 == 7) ? std::nan("") : u(rng);
+            cols.push_back(Column::fromDoubles(std::move(v)));
+        }
+        QVariantList names;
+        for (int c = 0; c < kColumns; ++c)
+            names << QStringLiteral("c%1").arg(c);
+        made.book = std::make_shared<TvnTbModel>();
+        made.book->addsheet(QStringLiteral("Ref"),
+                            std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), names))));
+        return made;
+    }();
+    return h;
+}
+
+double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+const tvn::bench::Peer kPandas({"numpy", "pandas", "numexpr"}, QStringLiteral(R"PY(
+import numpy as np, pandas as pd
+n = int(args[0])
+rng = np.random.default_rng(1)
+df = pd.DataFrame({"c%d" % c: rng.random(n) for c in range(10)})
+df.loc[df.index % 1000 == 7, "c9"] = np.nan
+block = pd.DataFrame({"c1": rng.random(1000), "c2": rng.random(1000)}, index=range(5000, 6000))
+def norm(d):
+    s = d[["c0", "c1"]]
+    d[["c0", "c1"]] = (s - s.mean()) / s.std()
+    return d
+def edit(d):
+    d.iloc[5, 3] = 2.0
+    return d
+def insert(d):
+    d.insert(1, "new", np.nan)
+    return d
+def paste(d):
+    d.update(block)
+    return d
+)PY"),
+                               {
+                                   {"edit", "edit(df.copy())"},
+                                   {"rows", "df.copy().drop(index=[5, n // 2]).reset_index(drop=True)"},
+                                   {"dropna", "df.copy().dropna().reset_index(drop=True)"},
+                                   {"eval", "df.copy().eval('k = c0 + c1', engine='numexpr')"},
+                                   {"delcols", "df.copy().drop(columns=['c1', 'c3'])"},
+                                   {"insert", "insert(df.copy())"},
+                                   {"paste", "paste(df.copy())"},
+                                   {"sort", "df.copy().sort_values('c0').reset_index(drop=True)"},
+                                   {"move", "df.copy()[list(reversed(df.columns))]"},
+                                   {"norm", "norm(df.copy())"},
+                                   {"copy", "df.copy()"},
+                               },
+                               [] { return QStringList{QString::number(rows())}; });
+
+template <typename Make> void runCommand(benchmark::State &state, const char *peerKey, Make make)
+{
+    Host &h = host();
+    double construct = 0, held = 0, grown = 0;
+    for (auto _ : state) {
+        const double before = residentMB();
+        QUndoStack stack;
+        stack.setUndoLimit(10);
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<SheetCommand> command = make(h);
+        construct = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const SheetCommand *raw = command.get();
+        if (!pushCommand(stack, std::move(command)))
+            state.SkipWithError("the command failed");
+        stack.undo();
+        stack.redo();
+        held = double(raw->heldBytes()) / 1e6;
+        grown = residentMB() - before;
+        state.PauseTiming();
+        stack.undo();  // the next round starts from the reference sheet again
+        state.ResumeTiming();
+    }
+    state.counters["construct_us"] = construct;
+    state.counters["held_MB"] = held;
+    state.counters["rss_MB"] = grown;
+    if (peerKey)
+        kPandas.report(state, peerKey);
+}
+
+void BM_CellEdit(benchmark::State &state)
+{
+    runCommand(state, "edit", [](Host &h) {
+        return std::make_unique<Edittablevaluecommand>(h, QVariantList{0.0, 2.0, QVariantList{5, 3}, "data"});
+    });
+}
+
+void BM_DeleteRows(benchmark::State &state)
+{
+    runCommand(state, "rows", [](Host &h) {
+        return std::make_unique<DeleteRowscommand>(h, QList<qsizetype>{5, rows() / 2});
+    });
+}
+
+void BM_DropNaNRows(benchmark::State &state)
+{
+    runCommand(state, "dropna", [](Host &h) { return std::make_unique<Deletenanrowscommand>(h); });
+}
+
+void BM_DataEval(benchmark::State &state)
+{
+    runCommand(state, "eval", [](Host &h) { return std::make_unique<Dataevalcommand>(h, QStringLiteral("K=A+B")); });
+}
+
+void BM_DeleteColumns(benchmark::State &state)
+{
+    runCommand(state, "delcols", [](Host &h) {
+        return std::make_unique<DeleteColumnscommand>(h, QList<qsizetype>{1, 3});
+    });
+}
+
+void BM_InsertColumn(benchmark::State &state)
+{
+    runCommand(state, "insert", [](Host &h) { return std::make_unique<InsertColumncommand>(h, qsizetype(1)); });
+}
+
+void BM_Paste(benchmark::State &state)
+{
+    runCommand(state, "paste", [](Host &h) {
+        std::vector<double> v(1000, 0.5);
+        return std::make_unique<Pastecommand>(
+            h,
+            Frame({Column::fromDoubles(v), Column::fromDoubles(v)}, QVariantList{"B", "C"}, Index::range(5000, 6000)),
+            false);
+    });
+}
+
+void BM_Sort(benchmark::State &state)
+{
+    runCommand(state, "sort", [](Host &h) {
+        return std::make_unique<Sortbycolumncommand>(h, QStringList{QStringLiteral("A")}, true);
+    });
+}
+
+void BM_MoveColumns(benchmark::State &state)
+{
+    runCommand(state, "move", [](Host &h) {
+        QList<qsizetype> order;
+        QStringList keys;
+        for (int c = kColumns - 1; c >= 0; --c) {
+            order << c;
+            keys << iter_all_strings::keyAt(c);
+        }
+        return std::make_unique<Movecolumncommand>(h, order, keys);
+    });
+}
+
+void BM_Normalisation(benchmark::State &state)
+{
+    runCommand(state, "norm", [](Host &h) {
+        return std::make_unique<StandNormcommand>(h, QStringList{"A", "B"}, QStringList{"Z-Score", "col"});
+    });
+}
+
+void BM_CopySheet(benchmark::State &state)
+{
+    runCommand(state, "copy", [](Host &h) { return std::make_unique<copysheet>(h); });
+}
+
+void BM_DeleteSheet(benchmark::State &state)
+{
+    Host &h = host();
+    h.book->addsheet(QStringLiteral("Other"), std::make_shared<Sheetgrid>(SheetData(Frame::full(2, 2, 1.0))));
+    h.book->updateViewsheet(QStringLiteral("Ref"));
+    runCommand(state, nullptr,
+               [](Host &h) { return std::make_unique<Deletesheetcommand>(h, 0, QStringLiteral("Ref")); });
+    h.book->deletesheet(QStringLiteral("Other"));
+    h.book->updateViewsheet(QStringLiteral("Ref"));
+}
+
+}  // namespace
+
+TVN_PEER_BENCHMARK(BM_CellEdit);
+TVN_PEER_BENCHMARK(BM_DeleteRows);
+TVN_PEER_BENCHMARK(BM_DropNaNRows);
+TVN_PEER_BENCHMARK(BM_DataEval);
+TVN_PEER_BENCHMARK(BM_DeleteColumns);
+TVN_PEER_BENCHMARK(BM_InsertColumn);
+TVN_PEER_BENCHMARK(BM_Paste);
+TVN_PEER_BENCHMARK(BM_Sort);
+TVN_PEER_BENCHMARK(BM_MoveColumns);
+TVN_PEER_BENCHMARK(BM_Normalisation);
+TVN_PEER_BENCHMARK(BM_CopySheet);
+TVN_PEER_BENCHMARK(BM_DeleteSheet);
+
+TVN_BENCH_MAIN()
