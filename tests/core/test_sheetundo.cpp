@@ -204,6 +204,45 @@ TEST(SheetUndo, ACellStepKeepsOneCellUnlessTheDtypeChanges)
     EXPECT_THROW(setCellStep(sheet, 2'000'000, 0, 2.0, "Edit Cell")->perform(), IndexError);
 }
 
+TEST(SheetUndo, APasteInsideTheSheetKeepsTheOldCellsOfItsBlock)
+{
+    // rows 1 and 4 of every column type, one pasted cell missing (it leaves the sheet's cell)
+    const Frame block({Column::fromValues({7.5, NaN}), Column::fromValues({8, 9}), Column::fromValues({"p", "q"}),
+                       Column::fromCategories(std::vector<std::int32_t>{2, 0}, Column::fromValues({"lo", "mid", "hi"})),
+                       Column::fromValues({false, true})},
+                      QVariantList{"A", "B", "C", "D", "F"}, Index::fromValues({4, 1}));
+    auto sheet = mixedSheet();
+    ASSERT_TRUE(BlockRecord::fits(*sheet, block, false));
+    EXPECT_FALSE(BlockRecord::fits(*sheet, block, true));
+    const Sheetgrid before = *sheet;
+    QUndoStack stack;
+    auto step = std::make_unique<StepCommand<BlockRecord>>(
+        BlockRecord(sheet), [&](BlockRecord &r) { return r.perform(block); }, "paste");
+    const auto *raw = step.get();
+    ASSERT_TRUE(pushStep(stack, std::move(step)));
+    const Sheetgrid after = *sheet;
+    EXPECT_EQ(after.data().at(4, 0).toDouble(), 7.5);
+    EXPECT_EQ(after.data().at(1, 3).toString(), "lo");
+    EXPECT_LT(raw->heldBytes(), 400);
+    for (int round = 0; round < 2; ++round) {
+        stack.undo();
+        expectSame(*sheet, before);
+        stack.redo();
+        expectSame(*sheet, after);
+    }
+
+    // a column of another dtype is converted by the paste, which a block cannot take back
+    const Frame text({Column::fromValues({"x"})}, QVariantList{"A"}, Index::fromValues({0}));
+    EXPECT_FALSE(BlockRecord::fits(*sheet, text, false));
+    // a category the column lacks: the paste fails and nothing changes
+    const Frame unknown({Column::fromValues({1.0}),
+                         Column::fromCategories(std::vector<std::int32_t>{0}, Column::fromValues({"nowhere"}))},
+                        QVariantList{"A", "D"}, Index::fromValues({0}));
+    BlockRecord failing(sheet);
+    EXPECT_THROW(failing.perform(unknown), TypeError);
+    expectSame(*sheet, after);
+}
+
 TEST(SheetUndo, AFailingStepLeavesTheStackAndTheSheetAsTheyWere)
 {
     auto sheet = mixedSheet();
