@@ -76,9 +76,6 @@ private:
 
 // --- One cell -------------------------------------------------------------------------------------
 
-// valueinfo = [old value, new value, (row, column), editflag]: editflag "info" addresses the header
-// table (row 0 name, 2 unit), anything else the data at the sheet row (page * 500 + grid row).
-// Undo gives the cell back exactly, also when the write changed the column's dtype.
 // One cell written: a data cell (CellRecord) or a header cell (a SheetRecord of the header).
 class CellEdit {
 public:
@@ -95,6 +92,9 @@ private:
     std::optional<SheetRecord> m_header;
 };
 
+// valueinfo = [old value, new value, (row, column), editflag]: editflag "info" addresses the header
+// table (row 0 name, 2 unit), anything else the data at the sheet row (page * 500 + grid row).
+// Undo gives the cell back exactly, also when the write changed the column's dtype.
 class Edittablevaluecommand : public SheetStepCommand<CellEdit> {
 public:
     Edittablevaluecommand(SheetCommandHost &host, const QVariantList &valueinfo);
