@@ -81,7 +81,8 @@ double residentMB()
     return 0;
 }
 
-const tvn::bench::Peer kPandas({"numpy", "pandas", "numexpr"}, QStringLiteral(R"PY(
+const tvn::bench::Peer
+    kPandas({"numpy", "pandas", "numexpr"}, QStringLiteral(R"PY(
 import numpy as np, pandas as pd
 n = int(args[0])
 rng = np.random.default_rng(1)
@@ -101,21 +102,34 @@ def insert(d):
 def paste(d):
     d.update(block)
     return d
+def fill(d):
+    d["c1"] = np.linspace(1, 2 * n - 1, n)
+    return d
+def label(d, names):
+    names.iloc[1, 3] = "Y"  # the header table: the pandas side changes one cell of its copy
+    return d
+header = pd.DataFrame([["c%d" % c for c in range(10)], ["None"] * 10, [""] * 10, ["float64"] * 10])
 )PY"),
-                               {
-                                   {"edit", "edit(df.copy())"},
-                                   {"rows", "df.copy().drop(index=[5, n // 2]).reset_index(drop=True)"},
-                                   {"dropna", "df.copy().dropna().reset_index(drop=True)"},
-                                   {"eval", "df.copy().eval('k = c0 + c1', engine='numexpr')"},
-                                   {"delcols", "df.copy().drop(columns=['c1', 'c3'])"},
-                                   {"insert", "insert(df.copy())"},
-                                   {"paste", "paste(df.copy())"},
-                                   {"sort", "df.copy().sort_values('c0').reset_index(drop=True)"},
-                                   {"move", "df.copy()[list(reversed(df.columns))]"},
-                                   {"norm", "norm(df.copy())"},
-                                   {"copy", "df.copy()"},
-                               },
-                               [] { return QStringList{QString::number(rows())}; });
+            {
+                {"edit", "edit(df.copy())"},
+                {"rows", "df.copy().drop(index=[5, n // 2]).reset_index(drop=True)"},
+                {"dropna", "df.copy().dropna().reset_index(drop=True)"},
+                {"eval", "df.copy().eval('k = c0 + c1', engine='numexpr')"},
+                {"delcols", "df.copy().drop(columns=['c1', 'c3'])"},
+                {"insert", "insert(df.copy())"},
+                {"paste", "paste(df.copy())"},
+                {"sort", "df.copy().sort_values('c0').reset_index(drop=True)"},
+                {"move", "df.copy()[list(reversed(df.columns))]"},
+                {"norm", "norm(df.copy())"},
+                {"copy", "df.copy()"},
+                {"query", "df.copy().query('c0 > 0.5')"},
+                {"astype", "df.copy()['c0'].astype('int64')"},
+                {"rename", "df.copy().rename(columns=lambda c: 'col_' + c)"},
+                {"label", "label(df.copy(), header.copy())"},
+                {"fill", "fill(df.copy())"},
+                {"cut", "pd.cut(df.copy()['c1'], [-1, 0.2, 0.5, 2], labels=False, include_lowest=True)"},
+            },
+            [] { return QStringList{QString::number(rows())}; });
 
 template <typename Make> void runCommand(benchmark::State &state, const char *peerKey, Make make)
 {
@@ -236,6 +250,76 @@ void BM_DeleteSheet(benchmark::State &state)
     h.book->updateViewsheet(QStringLiteral("Ref"));
 }
 
+void BM_Query(benchmark::State &state)
+{
+    runCommand(state, "query", [](Host &h) { return std::make_unique<Exprformcommand>(h, QStringLiteral("A > 0.5")); });
+}
+
+void BM_UpdateType(benchmark::State &state)
+{
+    runCommand(state, "astype", [](Host &h) {
+        return std::make_unique<Updatetypecommand>(h, QVariantList{0, "float64", "int64"});
+    });
+}
+
+void BM_RenameColumns(benchmark::State &state)
+{
+    runCommand(state, "rename", [](Host &h) {
+        return std::make_unique<Retitleformcommand>(h, Dict{{"index", "number"}, {"prefix", "col"}, {"suffix", ""}});
+    });
+}
+
+void BM_SetLabel(benchmark::State &state)
+{
+    runCommand(state, "label",
+               [](Host &h) { return std::make_unique<Setaslabelcommand>(h, QStringLiteral("Y"), QStringList{"B"}); });
+}
+
+// The fill dialog's series, made before the rounds (the window asks the dialog first).
+const Column &fillSeries()
+{
+    static const Column series = [] {
+        const qsizetype n = rows();
+        ColumnVector<double> v = uninitialisedCells<double>(std::size_t(n));
+        for (qsizetype r = 0; r < n; ++r)
+            v[std::size_t(r)] = 1.0 + 2.0 * double(r);
+        return Column::fromDoubles(std::move(v));
+    }();
+    return series;
+}
+
+void BM_Fill(benchmark::State &state)
+{
+    fillSeries();
+    runCommand(state, "fill", [](Host &h) {
+        return std::make_unique<Autofillcommand>(h, QStringList{"B"}, std::vector<Column>{fillSeries()});
+    });
+}
+
+void BM_Grouping(benchmark::State &state)
+{
+    runCommand(state, "cut", [](Host &h) {
+        return std::make_unique<Statehopformcommand>(h, "B", QList<double>{0.2, 0.5});
+    });
+}
+
+void BM_RenameSheet(benchmark::State &state)
+{
+    runCommand(state, nullptr,
+               [](Host &h) { return std::make_unique<Updatesheetnamecommand>(h, "Ref", QStringLiteral("Reference")); });
+}
+
+// 10^7 rows would make 10^7 columns: refused before anything is allocated (the round fails on
+// purpose; its time is the refusal's)
+void BM_TransposeRefused(benchmark::State &state)
+{
+    Host &h = host();
+    for (auto _ : state) {
+        QUndoStack stack;
+        benchmark::DoNotOptimize(pushCommand(stack, std::make_unique<Transcopecommand>(h)));
+    }
+}
+
 }  // namespace
 
 TVN_PEER_BENCHMARK(BM_CellEdit);
@@ -250,5 +334,13 @@ TVN_PEER_BENCHMARK(BM_MoveColumns);
 TVN_PEER_BENCHMARK(BM_Normalisation);
 TVN_PEER_BENCHMARK(BM_CopySheet);
 TVN_PEER_BENCHMARK(BM_DeleteSheet);
+TVN_PEER_BENCHMARK(BM_Query);
+TVN_PEER_BENCHMARK(BM_UpdateType);
+TVN_PEER_BENCHMARK(BM_RenameColumns);
+TVN_PEER_BENCHMARK(BM_SetLabel);
+TVN_PEER_BENCHMARK(BM_Fill);
+TVN_PEER_BENCHMARK(BM_Grouping);
+TVN_PEER_BENCHMARK(BM_RenameSheet);
+TVN_PEER_BENCHMARK(BM_TransposeRefused);
 
 TVN_BENCH_MAIN()
