@@ -193,6 +193,7 @@ ChatRequest buildRequest(const Endpoint &endpoint, const QString &prompt, bool s
                                     {QStringLiteral("stream"), true}});
             r.checkStatus = false;
         } else {
+            r.headers.append({"Content-Type", json});  // a JSON body says so
             r.body = orderedObject(
                 {{QStringLiteral("model"), endpoint.modelName},
                  {QStringLiteral("messages"),

@@ -1,0 +1,287 @@
+#include "assistant/gptworker.h"
+
+#include <cstdio>
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QThread>
+
+#include "base/errors.h"
+
+namespace tvn::assistant {
+
+namespace {
+
+// Streams may stay quiet between pieces while a model thinks, but not for ever.
+constexpr int kIdleMs = 120000;
+
+QList<QByteArray> &extraCas()
+{
+    static QList<QByteArray> pem;
+    return pem;
+}
+
+void traceLine(const char *text)
+{
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int statusOf(QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+}  // namespace
+
+GPTWorker::GPTWorker(const Dict &config, bool streamMode) : QObject(nullptr), m_config(config)
+{
+    stream = streamMode;
+}
+
+GPTWorker::~GPTWorker()
+{
+    stop();
+}
+
+void GPTWorker::setConfig(const Dict &config)
+{
+    QMutexLocker lock(&m_configLock);
+    m_config = config;
+}
+
+Dict GPTWorker::config() const
+{
+    QMutexLocker lock(&m_configLock);
+    return m_config;
+}
+
+void GPTWorker::setNetwork(QNetworkAccessManager *network)
+{
+    m_network = network;
+}
+
+void GPTWorker::setExtraCaCertificates(const QList<QByteArray> &pem)
+{
+    extraCas() = pem;
+}
+
+void GPTWorker::enqueue_prompt(const QString &prompt)
+{
+    if (m_stopped)
+        return;
+    if (QThread::currentThread() == thread()) {
+        if (!m_free.tryAcquire()) {
+            emit error_occurred(tr("A request is already waiting; wait for the answer before sending another."));
+            return;
+        }
+    } else {
+        m_free.acquire();
+        if (m_stopped) {
+            m_free.release();
+            return;
+        }
+    }
+    offer(prompt);
+}
+
+void GPTWorker::offer(const QString &prompt)
+{
+    {
+        QMutexLocker lock(&m_slotLock);
+        m_slot = prompt;
+    }
+    // An idle worker takes the prompt at once, so the slot is free again for the next offer.
+    if (QThread::currentThread() == thread())
+        takeNext();
+    else
+        QMetaObject::invokeMethod(this, &GPTWorker::takeNext, Qt::QueuedConnection);
+}
+
+void GPTWorker::takeNext()
+{
+    if (m_stopped || busy())
+        return;
+    QString prompt;
+    {
+        QMutexLocker lock(&m_slotLock);
+        if (!m_slot)
+            return;
+        prompt = *m_slot;
+        m_slot.reset();
+    }
+    m_free.release();  // an offer waiting on another thread may go on now
+    start(prompt);
+}
+
+void GPTWorker::start(const QString &prompt)
+{
+    m_streamed = stream;
+    traceLine(m_streamed ? "流式返回数据" : "完整返回数据");
+    QNetworkRequest request;
+    try {
+        const Endpoint endpoint = readEndpoint(config());
+        m_request = buildRequest(endpoint, prompt, m_streamed, m_streamed);
+        checkEndpointUrl(m_request.url);
+        if (m_request.url.scheme() == QLatin1String("https") && !QSslSocket::supportsSsl())
+            throw IOError(QStringLiteral("https is not available on this computer"));
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        return;
+    }
+    request.setUrl(m_request.url);
+    for (const auto &[name, value] : m_request.headers)
+        request.setRawHeader(name, value);
+    // A redirect elsewhere would carry the key along.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    request.setTransferTimeout(m_request.timeoutMs > 0 ? m_request.timeoutMs : kIdleMs);
+    if (m_request.url.scheme() == QLatin1String("https") && !extraCas().isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> cas = ssl.caCertificates();
+        for (const QByteArray &pem : extraCas())
+            cas += QSslCertificate::fromData(pem);
+        ssl.setCaCertificates(cas);
+        request.setSslConfiguration(ssl);
+    }
+    if (!m_network) {
+        m_ownNetwork = std::make_unique<QNetworkAccessManager>();
+        m_ownNetwork->setProxy(QNetworkProxy::NoProxy);
+        m_network = m_ownNetwork.get();
+    }
+    if (m_streamed) {
+        m_decoder = std::make_unique<StreamDecoder>(
+            m_request.answer, [this](const QString &piece) { emit chunk_received(piece); },
+            [](const QString &line) {
+                const QByteArray text = line.toUtf8();
+                traceLine(text.constData());
+            });
+    }
+    m_body.clear();
+    m_reply = m_network->post(request, m_request.body);
+    connect(m_reply, &QNetworkReply::readyRead, this, &GPTWorker::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &GPTWorker::onFinished);
+}
+
+void GPTWorker::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    const QByteArray bytes = m_reply->readAll();
+    const int status = statusOf(m_reply);
+    // An error status's body is the error's text (the plain local stream reads it as lines).
+    const bool decode = m_streamed && (status < 400 || !m_request.checkStatus);
+    if (!decode) {
+        m_body += bytes;
+        if (m_body.size() > kMaxAnswerBytes)
+            fail(QStringLiteral("the answer is larger than %1 bytes").arg(kMaxAnswerBytes));
+        return;
+    }
+    try {
+        m_decoder->feed(bytes);
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        return;
+    }
+    if (m_decoder->ended()) {
+        endRequest();
+        emit response_done();
+    }
+}
+
+void GPTWorker::onFinished()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    const int status = statusOf(reply);
+    if (status == 0 && reply->error() != QNetworkReply::NoError) {
+        // No answer at all: refused, unreachable, TLS refused, timed out.
+        fail(reply->error() == QNetworkReply::OperationCanceledError
+                 ? QStringLiteral("the service did not answer in time")
+                 : reply->errorString());
+        return;
+    }
+    onReadyRead();
+    if (!m_reply)
+        return;
+    const QString body = QString::fromUtf8(m_body.left(2048));
+    if (m_request.checkStatus && status >= 400) {
+        if (m_request.answer == ChatRequest::Answer::Ollama2) {
+            const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            fail(QStringLiteral("%1 %2 Error: %3 for url: %4")
+                     .arg(status)
+                     .arg(status < 500 ? QStringLiteral("Client") : QStringLiteral("Server"), reason,
+                          m_request.url.toString()));
+        } else {
+            fail(QStringLiteral("Error code: %1 - %2").arg(status).arg(body));
+        }
+        return;
+    }
+    if (m_streamed) {
+        try {
+            m_decoder->finish();
+        } catch (const std::exception &e) {
+            fail(QString::fromUtf8(e.what()));
+            return;
+        }
+        endRequest();
+        emit response_done();
+        return;
+    }
+    std::optional<QString> answer;
+    try {
+        answer = decodeAnswer(m_request.answer, m_body);
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        return;
+    }
+    endRequest();
+    if (answer)
+        emit response_ready(*answer);
+    else
+        emit error_occurred(tr("the service answered without content"));
+}
+
+void GPTWorker::fail(const QString &message)
+{
+    endRequest();
+    emit error_occurred(message);
+}
+
+void GPTWorker::endRequest()
+{
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    m_decoder.reset();
+    m_body.clear();
+    QMetaObject::invokeMethod(this, &GPTWorker::takeNext, Qt::QueuedConnection);
+}
+
+void GPTWorker::stop()
+{
+    if (m_stopped.exchange(true))
+        return;
+    if (QNetworkReply *reply = m_reply) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+    QMutexLocker lock(&m_slotLock);
+    if (m_slot) {
+        m_slot.reset();
+        m_free.release();
+    }
+}
+
+}  // namespace tvn::assistant

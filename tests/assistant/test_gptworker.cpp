@@ -1,0 +1,236 @@
+// The request worker against a chat service on 127.0.0.1: whole and streamed answers, failures
+// that free the worker, stop under way, the one-slot offer, and what reaches the wire.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "assistant/gptworker.h"
+#include "mockserver.h"
+
+using namespace tvn;
+using namespace tvn::assistant;
+using tvn::testing::MockAnswer;
+using tvn::testing::MockServer;
+
+namespace {
+
+Dict config(const QString &backend, const QString &url, const QString &key = "sk-test-SECRET")
+{
+    Dict d;
+    d.insert("backend", backend);
+    d.insert("api_url", url);
+    d.insert("api_key", key);
+    d.insert("model_name", "m1");
+    return d;
+}
+
+// What one worker said, in order: "piece:x", "done", "answer:x", "error:x".
+struct Log {
+    QStringList events;
+    explicit Log(GPTWorker &w)
+    {
+        QObject::connect(&w, &GPTWorker::chunk_received, [this](const QString &p) { events << "piece:" + p; });
+        QObject::connect(&w, &GPTWorker::response_done, [this] { events << "done"; });
+        QObject::connect(&w, &GPTWorker::response_ready, [this](const QString &t) { events << "answer:" + t; });
+        QObject::connect(&w, &GPTWorker::error_occurred, [this](const QString &e) { events << "error:" + e; });
+    }
+    // Runs the event loop until `count` results (done, answer or error) came, or 5 s passed.
+    bool waitResults(int count)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (results() < count && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return results() >= count;
+    }
+    int results() const
+    {
+        int n = 0;
+        for (const QString &e : events)
+            n += e == "done" || e.startsWith("answer:") || e.startsWith("error:");
+        return n;
+    }
+};
+
+QByteArray sse(const char *content)
+{
+    return QByteArray("data: {\"choices\":[{\"delta\":{\"content\":\"") + content + "\"}}]}\n\n";
+}
+
+}  // namespace
+
+TEST(GPTWorker, WholeAndStreamedAnswersOverTheWire)
+{
+    MockServer server;
+    server.answers = {
+        {"200 OK", "application/json", {{0, R"({"choices":[{"message":{"content":"whole"}}]})"}}},
+        {"200 OK",
+         "text/event-stream",
+         {{0, "data: {\"choices\":[{\"delta\":{\"role\":\"assistant\"}}]}\n\n"},
+          {20, sse("Hel")},
+          {20, ": keep-alive\n\n"},
+          {20, sse("lo")},
+          {0, "data: [DONE]\n\n"}}},
+    };
+    GPTWorker w(config("openai", server.url() + "/v1/"));
+    Log log(w);
+    w.enqueue_prompt("first");
+    ASSERT_TRUE(log.waitResults(1));
+    w.stream = true;
+    w.enqueue_prompt("second");
+    ASSERT_TRUE(log.waitResults(2));
+    EXPECT_EQ(log.events, (QStringList{"answer:whole", "piece:Hel", "piece:lo", "done"}));
+    ASSERT_EQ(server.seen.size(), 2);
+    EXPECT_EQ(server.seen[0].path, "/v1/chat/completions");
+    EXPECT_EQ(server.seen[0].header("Authorization"), "Bearer sk-test-SECRET");
+    EXPECT_TRUE(server.seen[0].body.endsWith("\"stream\": false}"));
+    EXPECT_TRUE(server.seen[1].body.endsWith("\"stream\": true}"));
+}
+
+TEST(GPTWorker, FailuresAreReportedAndFreeTheWorker)
+{
+    MockServer server;
+    const struct {
+        const char *backend;
+        bool stream;
+        MockAnswer answer;
+        QStringList events;
+    } cases[] = {
+        {"openai",
+         false,
+         {"401 Unauthorized", "application/json", {{0, R"({"error":{"message":"bad key"}})"}}},
+         {R"(error:Error code: 401 - {"error":{"message":"bad key"}})"}},
+        {"openai",
+         true,
+         {"429 Too Many Requests", "application/json", {{0, "slow down"}}},
+         {"error:Error code: 429 - slow down"}},
+        {"openai",
+         true,
+         {"200 OK", "text/event-stream", {{0, sse("a")}, {10, sse("b")}, {10, "data: {oops\n\n"}}},
+         {"piece:a", "piece:b", "error:a streamed chunk is not JSON: "}},
+        {"ollama2",
+         false,
+         {"500 Internal Server Error", "application/json", {{0, R"({"error":"x"})"}}},
+         {"error:500 Server Error: Internal Server Error for url: URL//api/chat"}},
+        {"ollama2", true, {"500 Internal Server Error", "application/json", {{0, R"({"error":"x"})"}}}, {"done"}},
+        {"ollama2",
+         true,
+         {"200 OK",
+          "application/x-ndjson",
+          {{0, "{\"message\":{\"content\":\"a\"}}\n\n"},
+           {10, "data: {\"message\":{\"content\":\"\"}}\n"},
+           {0, "{\"done\":true}\n{\"message\":{\"content\":\"late\"}}\n"}}},
+         {"piece:a", "piece:", "done"}},
+        {"ollama",
+         false,
+         {"404 Not Found", "application/json", {{0, R"({"error":"model 'm1' not found"})"}}},
+         {R"(error:Error code: 404 - {"error":"model 'm1' not found"})"}},
+        {"openai",
+         false,
+         {"200 OK", "application/json", {{0, R"({"choices":[{"message":{"content":null}}]})"}}},
+         {"error:the service answered without content"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.backend) + " " + c.events.join(" | ").toStdString());
+        server.answers = {c.answer};
+        server.seen.clear();
+        GPTWorker w(config(c.backend, server.url() + "/"));
+        w.stream = c.stream;
+        Log log(w);
+        w.enqueue_prompt("p");
+        ASSERT_TRUE(log.waitResults(1));
+        QStringList want = c.events;
+        for (QString &e : want)
+            e.replace("URL", server.url());
+        ASSERT_EQ(log.events.size(), want.size()) << log.events.join(" | ").toStdString();
+        for (qsizetype i = 0; i < want.size(); ++i)
+            EXPECT_TRUE(log.events[i].startsWith(want[i])) << log.events[i].toStdString();
+        EXPECT_FALSE(w.busy());
+    }
+}
+
+TEST(GPTWorker, RefusedAddressesAndSilentServers)
+{
+    // Plain http elsewhere than this computer is refused before anything is sent; a network
+    // whose requests fail the test proves nothing is tried.
+    struct NoNetwork : QNetworkAccessManager {
+        QNetworkReply *createRequest(Operation op, const QNetworkRequest &r, QIODevice *data) override
+        {
+            ADD_FAILURE() << "contacted " << r.url().toString().toStdString();
+            return QNetworkAccessManager::createRequest(op, r, data);
+        }
+    } none;
+    for (const char *url : {"http://192.0.2.1:11434", "http://example.invalid"}) {
+        GPTWorker w(config("ollama2", url));
+        w.setNetwork(&none);
+        Log log(w);
+        w.enqueue_prompt("p");
+        ASSERT_TRUE(log.waitResults(1));
+        EXPECT_TRUE(log.events.value(0).startsWith("error:plain http is allowed only to this computer"));
+    }
+
+    // A refused connection fails; a silent server is stopped at once, without a signal.
+    MockServer closed;
+    const QString dead = closed.url();
+    {
+        GPTWorker w(config("openai", "http://127.0.0.1:1"));
+        Log log(w);
+        w.enqueue_prompt("p");
+        ASSERT_TRUE(log.waitResults(1));
+        EXPECT_TRUE(log.events.value(0).startsWith("error:")) << log.events.value(0).toStdString();
+    }
+    MockServer silent;
+    MockAnswer hold;
+    hold.hold = true;
+    silent.answers = {hold};
+    GPTWorker w(config("openai", silent.url()));
+    Log log(w);
+    w.stream = true;
+    w.enqueue_prompt("p");
+    QElapsedTimer t;
+    t.start();
+    while (silent.seen.isEmpty() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w.busy());
+    t.restart();
+    w.stop();
+    EXPECT_LT(t.elapsed(), 200);
+    EXPECT_FALSE(w.busy());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.events.isEmpty());
+}
+
+TEST(GPTWorker, OneWaitingPromptAndOrder)
+{
+    MockServer server;
+    server.answers = {{"200 OK", "application/json", {{30, R"({"choices":[{"message":{"content":"r"}}]})"}}}};
+    GPTWorker w(config("openai", server.url()));
+    Log log(w);
+    w.enqueue_prompt("one");
+    w.enqueue_prompt("two");    // waits in the slot
+    w.enqueue_prompt("three");  // on the worker's own thread: refused, not waited for
+    ASSERT_TRUE(log.waitResults(3));
+    EXPECT_TRUE(log.events.contains("answer:r"));
+    EXPECT_EQ(log.events.count("answer:r"), 2);
+    EXPECT_EQ(log.events.filter("error:").size(), 1);
+
+    // From another thread an offer waits for the slot instead; all are answered in order.
+    server.seen.clear();
+    Log second(w);
+    QThread *helper = QThread::create([&w] {
+        for (const char *p : {"a", "b", "c"})
+            w.enqueue_prompt(p);
+    });
+    helper->start();
+    ASSERT_TRUE(second.waitResults(3));
+    helper->wait();
+    delete helper;
+    ASSERT_EQ(server.seen.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(server.seen[i].body.contains(QByteArray("\"content\":\"") + "abc"[i] + "\""));
+}
