@@ -7,6 +7,7 @@
 #include "dsp/ui/ivfigure.h"
 #include "plot/showwindow.h"
 #include "shell/processmonitor.h"
+#include "trace/tracebench.h"
 
 namespace tvn::app {
 
@@ -14,7 +15,9 @@ shell::WindowKinds windowKinds()
 {
     // The sheet, recording, camera and chart windows and the figure export dialog come with
     // their own issues; each adds its factory here.
-    return {};
+    shell::WindowKinds kinds;
+    kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * { return new trace::Tracebench(parent); };
+    return kinds;
 }
 
 Wiring::Wiring(Tarvena &window)

@@ -1,0 +1,31 @@
+#pragma once
+// The recording window's status bar (a value read-out and a progress bar beside the messages)
+// and its tool bar class, which docks only at the top or the bottom.
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace tvn::trace {
+
+class DataStatusbar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit DataStatusbar(QWidget *parent = nullptr);
+
+    QWidget *corwidget;
+    QLabel *valuelabe;
+    QProgressBar *progressbar;
+
+public slots:
+    // Out-of-range values leave the bar as it is (the bar's own rule).
+    void updateprogress(int value);
+};
+
+class PgviewToolBar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit PgviewToolBar(QWidget *parent = nullptr);
+};
+
+}  // namespace tvn::trace
