@@ -161,12 +161,16 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
     createtoolbaraction();
 
     pw = new fastview::TracePlot(this);
-    pw->setBackground(Qt::NoBrush);
+    // The plot takes the window's base colour, so it follows the theme and its axes stay legible.
+    pw->setBackground(palette().brush(QPalette::Base));
     pw->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
     plotDataitem = pw->addTrace();
     plotDataitem->setPen(QPen(*fastview::colorFromText(u"#1f77b4ff"), 1));
     pw->setTimeLabel(QStringLiteral("Time"), QStringLiteral("s"));
     verticalLayout_3->addWidget(pw, 1);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({160, 440});
 
     // The playback bar: its texts are fixed, as the speed factors.
     auto *hLayout_view = new QHBoxLayout();
