@@ -41,8 +41,8 @@ std::shared_ptr<TvnChannel> current(std::size_t n, std::uint64_t seed)
             p[i] = x;
         }
     });
-    return std::make_shared<TvnChannel>(SampleArray(std::move(v)),
-                                        Dict{{"channelname", "Current"}, {"unit", "pA"}, {"offset", 0.0}, {"fs", kRate}});
+    return std::make_shared<TvnChannel>(
+        SampleArray(std::move(v)), Dict{{"channelname", "Current"}, {"unit", "pA"}, {"offset", 0.0}, {"fs", kRate}});
 }
 
 std::shared_ptr<TvnChannel> voltage(std::size_t n)
@@ -50,8 +50,8 @@ std::shared_ptr<TvnChannel> voltage(std::size_t n)
     std::vector<double> v(n);
     for (std::size_t i = 0; i < n; ++i)
         v[i] = 100.0 * double(int(i / (n / 5 + 1)) - 2);
-    return std::make_shared<TvnChannel>(SampleArray(std::move(v)),
-                                        Dict{{"channelname", "Voltage"}, {"unit", "mV"}, {"offset", 0.0}, {"fs", kRate}});
+    return std::make_shared<TvnChannel>(
+        SampleArray(std::move(v)), Dict{{"channelname", "Voltage"}, {"unit", "mV"}, {"offset", 0.0}, {"fs", kRate}});
 }
 
 }  // namespace
