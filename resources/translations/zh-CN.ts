@@ -1277,4 +1277,126 @@
         <translation>合并</translation>
     </message>
 </context>
+<context>
+    <name>Tracewindow</name>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>PSD</source>
+        <translation>功率谱</translation>
+    </message>
+    <message>
+        <source>to Table</source>
+        <translation>导出到表格</translation>
+    </message>
+    <message>
+        <source>ToMatFile</source>
+        <translation>导出MAT文件</translation>
+    </message>
+    <message>
+        <source>Detrend</source>
+        <translation>去趋势</translation>
+    </message>
+    <message>
+        <source>Reverse</source>
+        <translation>信号反转</translation>
+    </message>
+    <message>
+        <source>Hist</source>
+        <translation>全点直方图</translation>
+    </message>
+    <message>
+        <source>I-V</source>
+        <translation>I-V曲线</translation>
+    </message>
+    <message>
+        <source>dropdata</source>
+        <translation>删除数据</translation>
+    </message>
+    <message>
+        <source>concat</source>
+        <translation>合并扫描</translation>
+    </message>
+    <message>
+        <source>extend Cursors</source>
+        <translation>游标铺满视图</translation>
+    </message>
+    <message>
+        <source>Bring Cursors</source>
+        <translation>召回游标</translation>
+    </message>
+    <message>
+        <source>Bring Cursor1</source>
+        <translation>召回游标1</translation>
+    </message>
+    <message>
+        <source>Bring Cursor2</source>
+        <translation>召回游标2</translation>
+    </message>
+    <message>
+        <source>autoscale</source>
+        <translation>自动缩放</translation>
+    </message>
+    <message>
+        <source>showtrace</source>
+        <translation>显示轨迹</translation>
+    </message>
+    <message>
+        <source>Vazizude</source>
+        <translation>Vazizude</translation>
+    </message>
+    <message>
+        <source>denoise</source>
+        <translation>降噪</translation>
+    </message>
+    <message>
+        <source>Filter</source>
+        <translation>滤波</translation>
+    </message>
+    <message>
+        <source>Baseline</source>
+        <translation>基线</translation>
+    </message>
+    <message>
+        <source>eval</source>
+        <translation>表达式计算</translation>
+    </message>
+    <message>
+        <source>superlets</source>
+        <translation>超小波时频</translation>
+    </message>
+    <message>
+        <source>raridovuvuzured </source>
+        <translation>raridovuvuzured </translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>There is no data in view.</source>
+        <translation>当前没有可显示的数据。</translation>
+    </message>
+    <message>
+        <source>%1 is not available in this build.</source>
+        <translation>此版本中%1不可用。</translation>
+    </message>
+</context>
+<context>
+    <name>TracePlotWidget</name>
+    <message>
+        <source>Copy To Ai</source>
+        <translation>复制为矢量图</translation>
+    </message>
+    <message>
+        <source>Copy as Bitmap</source>
+        <translation>复制为位图</translation>
+    </message>
+    <message>
+        <source>There is no trace to draw.</source>
+        <translation>没有可绘制的轨迹。</translation>
+    </message>
+</context>
 </TS>

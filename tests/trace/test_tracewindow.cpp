@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 
 #include "base/errors.h"
+#include "config/translationpack.h"
 #include "project/projecttree.h"
 #include "trace/tracebench.h"
 #include "tracefixture.h"
@@ -449,4 +451,19 @@ TEST(TraceBars, StatusBarAndToolBars)
     EXPECT_EQ(w.toolBarArea(x1), Qt::TopToolBarArea);
     PgviewToolBar pg;
     EXPECT_EQ(pg.allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+}
+
+TEST(Tracewindow, TextsFollowTheLanguage)
+{
+    TracebenchStub w;
+    QTranslator translator;
+    ASSERT_TRUE(translationpack::install(translator));
+    QCoreApplication::sendPostedEvents();
+    QAction *reset = w.actioncontainer.value("actionreset");
+    EXPECT_EQ(reset->text(), "重置") << "an open window follows a language switch";
+    EXPECT_EQ(reset->toolTip(), "重置");
+    EXPECT_EQ(w.actioncontainer.value("actiontomusic")->text(), "ToMusic ") << "kept in English";
+    translationpack::remove(translator);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(reset->text(), "Reset");
 }
