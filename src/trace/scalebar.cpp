@@ -13,6 +13,7 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "config/prefstore.h"
 #include "plot/axes.h"
 #include "plot/canvas.h"
 #include "plot/lines.h"
@@ -171,6 +172,20 @@ TracePlotWidget::TracePlotWidget(QWidget *parent, const QString &rcPath, int dpi
 }
 
 TracePlotWidget::~TracePlotWidget() = default;
+
+TracePlotWidget *TracePlotWidget::fromSettings(QWidget *parent)
+{
+    QString rcPath;
+    int dpi = 100;
+    if (IniSection *mpl = baseconfig()[QStringLiteral("matplotlib")]) {
+        rcPath = mpl->get(QStringLiteral("mplrcpath")).toString();
+        bool ok = false;
+        const int value = int(mpl->get(QStringLiteral("figdpi"), 100).toString().toDouble(&ok));
+        if (ok && value > 0)
+            dpi = value;
+    }
+    return new TracePlotWidget(parent, rcPath, dpi);
+}
 
 void TracePlotWidget::_plottrace(std::span<const double> data, double fs, double scale_x_factor, double scale_y_factor,
                                  const QString &unit)

@@ -50,6 +50,8 @@ class TracePlotWidget : public QWidget {
     Q_OBJECT
 public:
     explicit TracePlotWidget(QWidget *parent = nullptr, const QString &rcPath = {}, int dpi = 100);
+    // With the rc file and resolution of the settings' "matplotlib" section (mplrcpath, figdpi).
+    static TracePlotWidget *fromSettings(QWidget *parent = nullptr);
     ~TracePlotWidget() override;
 
     // Replaces the drawing. An empty trace is refused (ValueError) before anything is cleared.
