@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "base/pyrepr.h"
+#include "dsp/linearfilter.h"
 #include "fastview/colortext.h"
 
 Q_LOGGING_CATEGORY(lcTrace, "tarvena.widget.tracestorewidget.tracebench")
@@ -63,6 +64,21 @@ const QList<TraceActionRow> &traceActionTable()
     return rows;
 }
 
+namespace {
+
+// A copy of the samples in a buffer of its own, faulted in and filled by all cores.
+SampleArray copiedSamples(const SampleArray &samples)
+{
+    const std::span<const double> from = samples.span();
+    std::vector<double> to = dsp::filterOutput(from.size());
+    parallelFor(from.size(), 1 << 20, [&](std::size_t b, std::size_t e) {
+        std::copy(from.begin() + std::ptrdiff_t(b), from.begin() + std::ptrdiff_t(e), to.begin() + std::ptrdiff_t(b));
+    });
+    return SampleArray(std::move(to), samples.type());
+}
+
+}  // namespace
+
 std::shared_ptr<TvnSamData> deepCopy(const TvnSamData &source)
 {
     auto copy = std::make_shared<TvnSamData>();
@@ -71,7 +87,7 @@ std::shared_ptr<TvnSamData> deepCopy(const TvnSamData &source)
         ChannelMap channels;
         for (auto ch = sweep.channelMap().begin(); ch != sweep.channelMap().end(); ++ch)
             channels.insert(ch.key(),
-                            std::make_shared<TvnChannel>(ch.value()->data().copy(), Dict(ch.value()->info())));
+                            std::make_shared<TvnChannel>(copiedSamples(ch.value()->data()), Dict(ch.value()->info())));
         copy->insert(it.key(), std::make_shared<TracestoreSweep>(std::move(channels), sweep.sweepname()));
     }
     copy->fileinfo() = source.fileinfo();
