@@ -20,6 +20,7 @@
 #include "plot/navigationtoolbar.h"
 #include "plot/rcparams.h"
 #include "plot/text.h"
+#include "shell/tvntheme.h"
 
 namespace tvn::trace {
 
@@ -140,6 +141,8 @@ TracePlotWidget::TracePlotWidget(QWidget *parent, const QString &rcPath, int dpi
             rc.set(key, before.value(key));
         }
     }
+    skinstyle = shell::tvntheme().icostyle();
+    setqss();
     {
         const RcScope scope(m_rc);
         fig = std::make_shared<plot::Figure>(QSizeF(6, 3), dpi);
@@ -273,6 +276,11 @@ void TracePlotWidget::copyasbitmap()
 {
     const QImage image = bitmap();
     QGuiApplication::clipboard()->setImage(image);
+}
+
+void TracePlotWidget::setqss()
+{
+    setStyleSheet(shell::CommonHelper::readQss(shell::tvntheme().qssfile()));
 }
 
 void TracePlotWidget::figcustomMenu(const QPoint &)

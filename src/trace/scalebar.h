@@ -58,6 +58,8 @@ public:
     void _plottrace(std::span<const double> data, double fs, double scale_x_factor = 10, double scale_y_factor = 5,
                     const QString &unit = QStringLiteral("pA"));
 
+    // The icon style of the current theme.
+    QString skinstyle;
     plot::FigurePtr fig;
     plot::FigureCanvas *canvas = nullptr;
     plot::NavigationToolbar *toolbar = nullptr;
@@ -74,6 +76,8 @@ public slots:
     void copytoAi();
     void copyasbitmap();
     void figcustomMenu(const QPoint &event);
+    // The current theme's style sheet (empty when it cannot be read).
+    void setqss();
 
 private:
     // Applies this figure's rc values for the lifetime of the guard, then restores the others'.

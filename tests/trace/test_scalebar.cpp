@@ -61,6 +61,8 @@ TEST(ScaleBar, FigureBarsLabelsAndOwnRcSettings)
     EXPECT_TRUE(w.testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_EQ(w.actioncontainer.size(), 2);
     EXPECT_EQ(w.actioncontainer.value("actioncopytoAi")->text(), "Copy To Ai");
+    EXPECT_FALSE(w.skinstyle.isEmpty());
+    EXPECT_FALSE(w.styleSheet().isEmpty()) << "the theme's style sheet";
 
     const struct {
         std::size_t n;
