@@ -1,7 +1,8 @@
 // trace-demo [SAMPLES] [--play] [--shot FILE]: the recording window on a synthetic recording
 // (default 10^8 float64 samples at 250 kHz: noisy open-pore current with blockades and one-sample
 // glitches, plus a shorter second sweep with a voltage channel). --play starts the playback,
-// --shot saves a picture of the window after a few seconds and quits.
+// --shot saves a picture of the window after a few seconds and quits; --scalebar FILE saves the
+// scale-bar figure of the section between the cursors.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "base/executor.h"
 #include "data/tracestore.h"
+#include "trace/scalebar.h"
 #include "trace/tracebench.h"
 
 using namespace tvn;
@@ -61,12 +63,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::size_t n = 100'000'000;
     bool play = false;
-    QString shot;
+    QString shot, scalebar;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--play"))
             play = true;
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc)
             shot = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--scalebar") && i + 1 < argc)
+            scalebar = QString::fromLocal8Bit(argv[++i]);
         else
             n = std::size_t(std::atof(argv[i]));
     }
@@ -97,6 +101,16 @@ int main(int argc, char **argv)
         window.pw->setXRange(10, 12);
         window.speed_Combox->setCurrentIndex(4);
         window.viewstart();
+    }
+    if (!scalebar.isEmpty()) {
+        // A short section: 20 ms after the first cursor.
+        window.model->updatemask(window.cv1->value(), window.cv1->value() + 0.02);
+        auto *figure = new trace::TracePlotWidget;
+        figure->resize(900, 500);
+        figure->_plottrace(window.model->maskdata().span(), double(window.model->fs()));
+        figure->show();
+        QCoreApplication::processEvents();
+        figure->grab().save(scalebar);
     }
     if (!shot.isEmpty())
         QTimer::singleShot(4000, &window, [&] {
