@@ -1,0 +1,265 @@
+#include "fit/minimizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/executor.h"
+
+namespace tvn::fit {
+
+namespace {
+
+bool allFinite(std::span<const double> v)
+{
+    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+}
+
+// The residual seen by the solver: internal values to parameters, the caller's objective, the
+// NaN policy, the evaluation count and the job's cancel.
+struct Problem {
+    const Objective &objective;
+    const ObjectiveJacobian &jacobian;
+    Parameters &params;
+    const std::vector<std::size_t> &vars;
+    std::size_t full;
+    NanPolicy policy;
+    std::vector<char> keep;  // Omit: the points kept, fixed by the first evaluation
+    std::size_t kept = 0;
+    Vec buffer;
+    Vec jacBuffer;
+
+    void setValues(std::span<const double> internal)
+    {
+        for (std::size_t k = 0; k < vars.size(); ++k) {
+            Parameter &p = params.at(vars[k]);
+            p.value = p.fromInternal(internal[k]);
+        }
+        params.updateConstraints();
+    }
+
+    // Evaluates into `out` (of the solver's length).
+    void residual(std::span<const double> internal, std::span<double> out)
+    {
+        if (tvn::cancelRequested())
+            throw JobCancelled();
+        setValues(internal);
+        if (policy != NanPolicy::Omit) {
+            objective(params, out);
+            if (policy == NanPolicy::Raise && !allFinite(out))
+                throw ValueError("The residuals contain NaN or infinite values: set bounds on the parameters, or "
+                                 "leave the points out");
+            return;
+        }
+        buffer.resize(full);
+        objective(params, buffer);
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < full; ++i) {
+            const bool finite = std::isfinite(buffer[i]);
+            if (finite != bool(keep[i]))
+                throw ValueError("The points with non-finite residuals changed during the fit");
+            if (finite)
+                out[j++] = buffer[i];
+        }
+    }
+
+    void jacobianAt(std::span<const double> internal, std::span<double> jac)
+    {
+        if (tvn::cancelRequested())
+            throw JobCancelled();
+        setValues(internal);
+        const std::size_t n = vars.size();
+        const std::size_t m = policy == NanPolicy::Omit ? kept : full;
+        std::span<double> target = jac;
+        if (policy == NanPolicy::Omit) {
+            jacBuffer.resize(full * n);
+            target = jacBuffer;
+        }
+        jacobian(params, target);
+        for (std::size_t k = 0; k < n; ++k) {
+            const double g = params.at(vars[k]).scaleGradient(internal[k]);
+            double *src = target.data() + k * full;
+            double *dst = jac.data() + k * m;
+            if (policy == NanPolicy::Omit) {
+                std::size_t j = 0;
+                for (std::size_t i = 0; i < full; ++i)
+                    if (keep[i])
+                        dst[j++] = src[i] * g;
+            } else if (g != 1.0) {
+                for (std::size_t i = 0; i < m; ++i)
+                    dst[i] *= g;
+            }
+        }
+    }
+};
+
+// The standard error of a constrained parameter: its gradient over the varied parameters by
+// central differences, through the covariance.
+std::optional<double> constrainedError(Parameters &params, const std::vector<std::size_t> &vars, std::size_t which,
+                                       const Vec &covar)
+{
+    const std::size_t n = vars.size();
+    Vec g(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        Parameter &p = params.at(vars[k]);
+        const double v = p.value;
+        const double h = 6.0555e-6 * std::max(std::fabs(v), 1e-3);  // cube root of the epsilon
+        p.value = v + h;
+        params.updateConstraints();
+        const double up = params.at(which).value;
+        p.value = v - h;
+        params.updateConstraints();
+        const double down = params.at(which).value;
+        p.value = v;
+        g[k] = (up - down) / (2 * h);
+    }
+    params.updateConstraints();
+    double s = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            s += g[i] * covar[i * n + j] * g[j];
+    if (!(s >= 0))
+        return std::nullopt;
+    return std::sqrt(s);
+}
+
+}  // namespace
+
+void computeStatistics(MinimizerResult &r)
+{
+    double chisqr = 0;
+    for (double v : r.residual)
+        chisqr += v * v;
+    r.ndata = r.residual.size();
+    r.nfree = std::ptrdiff_t(r.ndata) - std::ptrdiff_t(r.nvarys);
+    r.redchi = chisqr / double(std::max<std::ptrdiff_t>(1, r.nfree));
+    r.chisqr = std::max(chisqr, 1e-250 * double(r.ndata));
+    const double nd = double(r.ndata);
+    const double neg2LogLikelihood = nd * std::log(r.chisqr / nd);
+    r.aic = neg2LogLikelihood + 2.0 * double(r.nvarys);
+    r.bic = neg2LogLikelihood + std::log(nd) * double(r.nvarys);
+}
+
+MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters params,
+                        const LeastSquaresOptions &options, const ObjectiveJacobian &jacobian)
+{
+    MinimizerResult result;
+    std::vector<std::size_t> vars;
+    Vec start;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        Parameter &p = params.at(i);
+        p.stderror.reset();
+        p.correl.clear();
+        if (p.constrained()) {
+            p.vary = false;
+            if (!p.constraint)
+                throw ValueError("parameter '" + p.name + "' has the constraint '" + p.expr + "' but no evaluator");
+        }
+        if (p.vary) {
+            if (p.min == p.max)
+                throw ValueError("Parameter '" + p.name + "' has min == max");
+            p.value = p.clamped();
+            vars.push_back(i);
+            start.push_back(p.toInternal());
+            result.varNames.push_back(p.name);
+            result.initVals.push_back(p.value);
+        }
+        p.initValue = p.value;
+    }
+    params.updateConstraints();
+    const std::size_t n = vars.size();
+    result.nvarys = n;
+    const int maxNfev = options.maxNfev > 0 ? options.maxNfev : int(2000 * (n + 1));
+
+    Problem problem{objective, jacobian, params, vars, m, options.nanPolicy, {}, m, {}, {}};
+    std::size_t solverM = m;
+    if (options.nanPolicy == NanPolicy::Omit) {
+        // the first evaluation fixes the points that take part
+        problem.setValues(start);
+        problem.buffer.resize(m);
+        objective(params, problem.buffer);
+        problem.keep.resize(m);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < m; ++i)
+            kept += (problem.keep[i] = std::isfinite(problem.buffer[i]) ? 1 : 0);
+        problem.kept = solverM = kept;
+    }
+
+    LmSettings settings;
+    settings.ftol = options.ftol;
+    settings.xtol = options.xtol;
+    settings.gtol = options.gtol;
+    settings.epsfcn = options.epsfcn;
+    settings.factor = options.factor;
+    // The evaluation limit counts as the reference counts: one fewer than the solver's.
+    settings.maxfev = maxNfev + 1;
+    const ResidualFn residual = [&problem](std::span<const double> x, std::span<double> out) {
+        problem.residual(x, out);
+    };
+    JacobianFn jac;
+    if (jacobian)
+        jac = [&problem](std::span<const double> x, std::span<double> out) { problem.jacobianAt(x, out); };
+
+    LmResult lm;
+    if (n == 0 || solverM < n) {
+        lm.x = start;
+        lm.info = 0;
+        lm.fvec.assign(solverM, 0.0);
+        problem.residual(start, lm.fvec);
+        lm.nfev = 1;
+    } else {
+        lm = levenbergMarquardt(residual, solverM, start, settings, jac);
+    }
+    problem.setValues(lm.x);
+    result.residual = std::move(lm.fvec);
+    result.nfev = std::min(lm.nfev, maxNfev);
+    result.ier = lm.info;
+    result.aborted = lm.info == 5;
+    result.success = lm.converged();
+    result.lmdifMessage = lmMessage(lm.info, settings, n);
+    computeStatistics(result);
+    if (result.aborted) {
+        result.ier = -1;
+        result.message = "Fit aborted: number of function evaluations > " + std::to_string(maxNfev) + ".";
+    } else if (lm.info >= 1 && lm.info <= 3) {
+        result.message = "Fit succeeded.";
+    } else if (lm.info == 0) {
+        result.message = "Invalid Input Parameters. I.e. more variables than data points given, tolerance < 0.0, or "
+                         "no data provided.";
+    } else if (lm.info == 4) {
+        result.message = "One or more variable did not affect the fit.";
+    } else {
+        result.message = "Tolerance seems to be too small.";
+    }
+
+    Vec cov = result.success ? unscaledCovariance(lm) : Vec{};
+    result.errorbars = !cov.empty();
+    if (result.errorbars) {
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j)
+                cov[i * n + j] *= params.at(vars[i]).scaleGradient(lm.x[i]) * params.at(vars[j]).scaleGradient(lm.x[j]);
+        if (options.scaleCovar)
+            for (double &c : cov)
+                c *= result.redchi;
+        for (Parameter &p : params)
+            p.stderror = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Parameter &p = params.at(vars[i]);
+            const double s = std::sqrt(cov[i * n + i]);
+            p.stderror = s;
+            result.errorbars = result.errorbars && s > 0.0;
+            for (std::size_t j = 0; j < n; ++j)
+                if (j != i)
+                    p.correl.emplace_back(params.at(vars[j]).name, cov[i * n + j] / (s * std::sqrt(cov[j * n + j])));
+        }
+        for (std::size_t i = 0; i < params.size(); ++i)
+            if (params.at(i).constrained())
+                params.at(i).stderror = constrainedError(params, vars, i, cov);
+        result.covar = std::move(cov);
+    } else {
+        result.message += " Could not estimate error-bars.";
+    }
+    result.params = std::move(params);
+    return result;
+}
+
+}  // namespace tvn::fit

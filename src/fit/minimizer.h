@@ -1,0 +1,67 @@
+#pragma once
+// Least-squares minimisation over named parameters: bounded parameters through their transforms,
+// MINPACK's Levenberg-Marquardt, then the covariance in the parameters' own space (scaled by the
+// reduced chi-square unless told otherwise), standard errors, correlations, the errors of
+// constrained parameters, and the goodness-of-fit statistics.
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
+#include "fit/minpack.h"
+#include "fit/parameters.h"
+
+namespace tvn::fit {
+
+// What non-finite residuals do: an error, passed to the solver as they are, or left out (the
+// points left out must stay the same through the fit).
+enum class NanPolicy { Raise, Propagate, Omit };
+
+// Writes the residuals for the current values of `params` into `out` (its length fixed per fit).
+using Objective = std::function<void(const Parameters &params, std::span<double> out)>;
+// Writes d out_i / d value_k column-major, k over the varied parameters in their order.
+using ObjectiveJacobian = std::function<void(const Parameters &params, std::span<double> jac)>;
+
+struct LeastSquaresOptions {
+    double ftol = 1.49012e-8;
+    double xtol = 1.49012e-8;
+    double gtol = 0.0;
+    int maxNfev = 0;  // evaluations before the fit is aborted; 0: 2000 * (varied + 1)
+    double epsfcn = 0.0;
+    double factor = 100.0;
+    bool scaleCovar = true;  // scale the covariance by the reduced chi-square
+    NanPolicy nanPolicy = NanPolicy::Raise;
+};
+
+struct MinimizerResult {
+    Parameters params;  // best values with stderror/correl filled where estimated
+    std::vector<std::string> varNames;
+    Vec initVals;  // start values of the varied parameters
+    Vec covar;     // row-major nvarys x nvarys; empty without error bars
+    Vec residual;
+    int nfev = 0;  // residual evaluations, counted as the reference fits count them
+    int ier = 0;   // the solver's code; -1 when aborted
+    bool success = false;
+    bool aborted = false;
+    bool errorbars = false;
+    std::string message;       // "Fit succeeded." and its siblings
+    std::string lmdifMessage;  // the solver's own text
+    std::size_t ndata = 0;
+    std::size_t nvarys = 0;
+    std::ptrdiff_t nfree = 0;
+    double chisqr = 0, redchi = 0, aic = 0, bic = 0;
+};
+
+// Minimises the sum of squares of `m` residuals over the varied parameters of `params`. A
+// throwing objective ends the fit with its exception; a cancelled job ends it with JobCancelled.
+// ValueError: more varied parameters than residuals is reported in the result (ier 0), a varied
+// parameter with min == max or a constraint without an evaluator is thrown.
+MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters params,
+                        const LeastSquaresOptions &options = {}, const ObjectiveJacobian &jacobian = {});
+
+// Fills ndata, nfree, chisqr, redchi, aic and bic from the residuals and nvarys.
+void computeStatistics(MinimizerResult &result);
+
+}  // namespace tvn::fit

@@ -1,0 +1,509 @@
+#include "fit/minpack.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numeric>
+
+#include <Eigen/Core>
+
+namespace tvn::fit {
+
+namespace {
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+constexpr double kDwarf = std::numeric_limits<double>::min();
+
+// Euclidean norm that neither overflows nor underflows: small, middle and large magnitudes are
+// summed apart, each scaled by its largest member. The same summation keeps the step decisions
+// of the reference fits.
+double enorm(std::size_t n, const double *x)
+{
+    constexpr double rdwarf = 3.834e-20, rgiant = 1.304e19;
+    double s1 = 0, s2 = 0, s3 = 0, x1max = 0, x3max = 0;
+    const double agiant = rgiant / double(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double xabs = std::fabs(x[i]);
+        if (xabs > rdwarf && xabs < agiant) {
+            s2 += xabs * xabs;
+        } else if (xabs <= rdwarf) {
+            if (xabs > x3max) {
+                s3 = 1 + s3 * (x3max / xabs) * (x3max / xabs);
+                x3max = xabs;
+            } else if (xabs != 0) {
+                s3 += (xabs / x3max) * (xabs / x3max);
+            }
+        } else if (xabs > x1max) {
+            s1 = 1 + s1 * (x1max / xabs) * (x1max / xabs);
+            x1max = xabs;
+        } else {
+            s1 += (xabs / x1max) * (xabs / x1max);
+        }
+    }
+    if (s1 != 0)
+        return x1max * std::sqrt(s1 + (s2 / x1max) / x1max);
+    if (s2 != 0)
+        return s2 >= x3max ? std::sqrt(s2 * (1 + (x3max / s2) * (x3max * s3)))
+                           : std::sqrt(x3max * ((s2 / x3max) + (x3max * s3)));
+    return x3max * std::sqrt(s3);
+}
+
+// Column-major m x n matrix.
+struct Matrix {
+    std::size_t m, n;
+    Vec v;
+    Matrix(std::size_t rows, std::size_t cols) : m(rows), n(cols), v(rows * cols, 0.0) {}
+    double &operator()(std::size_t i, std::size_t j) { return v[i + j * m]; }
+    double operator()(std::size_t i, std::size_t j) const { return v[i + j * m]; }
+    double *col(std::size_t j) { return &v[j * m]; }
+};
+
+// Householder QR with column pivoting: a becomes the Householder vectors (below and on the
+// diagonal) and the strict upper triangle of R; rdiag gets R's diagonal, acnorm the column norms
+// of the input, ipvt the column order.
+void qrfac(Matrix &a, std::vector<std::size_t> &ipvt, Vec &rdiag, Vec &acnorm)
+{
+    const std::size_t m = a.m, n = a.n;
+    Vec wa(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        acnorm[j] = enorm(m, a.col(j));
+        rdiag[j] = wa[j] = acnorm[j];
+        ipvt[j] = j;
+    }
+    for (std::size_t j = 0; j < std::min(m, n); ++j) {
+        // the remaining column of largest norm moves to the pivot position
+        std::size_t kmax = j;
+        for (std::size_t k = j; k < n; ++k)
+            if (rdiag[k] > rdiag[kmax])
+                kmax = k;
+        if (kmax != j) {
+            for (std::size_t i = 0; i < m; ++i)
+                std::swap(a(i, j), a(i, kmax));
+            rdiag[kmax] = rdiag[j];
+            wa[kmax] = wa[j];
+            std::swap(ipvt[j], ipvt[kmax]);
+        }
+        double ajnorm = enorm(m - j, &a(j, j));
+        if (ajnorm != 0) {
+            if (a(j, j) < 0)
+                ajnorm = -ajnorm;
+            for (std::size_t i = j; i < m; ++i)
+                a(i, j) /= ajnorm;
+            a(j, j) += 1;
+            for (std::size_t k = j + 1; k < n; ++k) {
+                double sum = 0;
+                for (std::size_t i = j; i < m; ++i)
+                    sum += a(i, j) * a(i, k);
+                const double temp = sum / a(j, j);
+                for (std::size_t i = j; i < m; ++i)
+                    a(i, k) -= temp * a(i, j);
+                if (rdiag[k] != 0) {
+                    const double t = a(j, k) / rdiag[k];
+                    rdiag[k] *= std::sqrt(std::max(0.0, 1 - t * t));
+                    // the downdated norm has lost its digits: compute it again
+                    if (0.05 * (rdiag[k] / wa[k]) * (rdiag[k] / wa[k]) <= kEpsilon) {
+                        rdiag[k] = enorm(m - j - 1, &a(j + 1, k));
+                        wa[k] = rdiag[k];
+                    }
+                }
+            }
+        }
+        rdiag[j] = -ajnorm;
+    }
+}
+
+// Solves min |A x - b|^2 + |D x|^2 given the pivoted QR of A (R in the upper triangle of r,
+// Q'b in qtb). r's strict lower triangle receives the transposed factor S of
+// P'(A'A + DD)P = S'S, sdiag its diagonal.
+void qrsolv(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, const Vec &qtb, Vec &x, Vec &sdiag)
+{
+    const std::size_t n = r.n;
+    Vec wa(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = j; i < n; ++i)
+            r(i, j) = r(j, i);
+        x[j] = r(j, j);
+        wa[j] = qtb[j];
+    }
+    // eliminate the diagonal matrix by Givens rotations
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t l = ipvt[j];
+        if (diag[l] != 0) {
+            std::fill(sdiag.begin() + std::ptrdiff_t(j), sdiag.end(), 0.0);
+            sdiag[j] = diag[l];
+            double qtbpj = 0;
+            for (std::size_t k = j; k < n; ++k) {
+                if (sdiag[k] == 0)
+                    continue;
+                double sin, cos;
+                if (std::fabs(r(k, k)) < std::fabs(sdiag[k])) {
+                    const double cotan = r(k, k) / sdiag[k];
+                    sin = 0.5 / std::sqrt(0.25 + 0.25 * cotan * cotan);
+                    cos = sin * cotan;
+                } else {
+                    const double tan = sdiag[k] / r(k, k);
+                    cos = 0.5 / std::sqrt(0.25 + 0.25 * tan * tan);
+                    sin = cos * tan;
+                }
+                r(k, k) = cos * r(k, k) + sin * sdiag[k];
+                const double temp = cos * wa[k] + sin * qtbpj;
+                qtbpj = -sin * wa[k] + cos * qtbpj;
+                wa[k] = temp;
+                for (std::size_t i = k + 1; i < n; ++i) {
+                    const double t = cos * r(i, k) + sin * sdiag[i];
+                    sdiag[i] = -sin * r(i, k) + cos * sdiag[i];
+                    r(i, k) = t;
+                }
+            }
+        }
+        sdiag[j] = r(j, j);
+        r(j, j) = x[j];
+    }
+    // a singular system gets the least squares solution of its regular part
+    std::size_t nsing = n;
+    for (std::size_t j = 0; j < n; ++j) {
+        if (sdiag[j] == 0 && nsing == n)
+            nsing = j;
+        if (nsing < n)
+            wa[j] = 0;
+    }
+    for (std::size_t k = 0; k < nsing; ++k) {
+        const std::size_t j = nsing - 1 - k;
+        double sum = 0;
+        for (std::size_t i = j + 1; i < nsing; ++i)
+            sum += r(i, j) * wa[i];
+        wa[j] = (wa[j] - sum) / sdiag[j];
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        x[ipvt[j]] = wa[j];
+}
+
+// The Levenberg-Marquardt parameter par for which the step x keeps |D x| within 10% of delta
+// (or par = 0 when the Gauss-Newton step already lies inside), and that step.
+void lmpar(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, const Vec &qtb, double delta, double &par,
+           Vec &x, Vec &sdiag)
+{
+    const std::size_t n = r.n;
+    Vec wa1(n), wa2(n);
+    // the Gauss-Newton direction (least squares if the Jacobian is rank-deficient)
+    std::size_t nsing = n;
+    for (std::size_t j = 0; j < n; ++j) {
+        wa1[j] = qtb[j];
+        if (r(j, j) == 0 && nsing == n)
+            nsing = j;
+        if (nsing < n)
+            wa1[j] = 0;
+    }
+    for (std::size_t k = 0; k < nsing; ++k) {
+        const std::size_t j = nsing - 1 - k;
+        wa1[j] /= r(j, j);
+        const double temp = wa1[j];
+        for (std::size_t i = 0; i < j; ++i)
+            wa1[i] -= r(i, j) * temp;
+    }
+    for (std::size_t j = 0; j < n; ++j)
+        x[ipvt[j]] = wa1[j];
+
+    int iter = 0;
+    for (std::size_t j = 0; j < n; ++j)
+        wa2[j] = diag[j] * x[j];
+    double dxnorm = enorm(n, wa2.data());
+    double fp = dxnorm - delta;
+    if (fp <= 0.1 * delta) {
+        par = 0;
+        return;
+    }
+    // lower bound (only with a regular Jacobian) and upper bound of the parameter
+    double parl = 0;
+    if (nsing >= n) {
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t l = ipvt[j];
+            wa1[j] = diag[l] * (wa2[l] / dxnorm);
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            double sum = 0;
+            for (std::size_t i = 0; i < j; ++i)
+                sum += r(i, j) * wa1[i];
+            wa1[j] = (wa1[j] - sum) / r(j, j);
+        }
+        const double temp = enorm(n, wa1.data());
+        parl = ((fp / delta) / temp) / temp;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        double sum = 0;
+        for (std::size_t i = 0; i <= j; ++i)
+            sum += r(i, j) * qtb[i];
+        wa1[j] = sum / diag[ipvt[j]];
+    }
+    const double gnorm = enorm(n, wa1.data());
+    double paru = gnorm / delta;
+    if (paru == 0)
+        paru = kDwarf / std::min(delta, 0.1);
+    par = std::max(par, parl);
+    par = std::min(par, paru);
+    if (par == 0)
+        par = gnorm / dxnorm;
+    for (;;) {
+        ++iter;
+        if (par == 0)
+            par = std::max(kDwarf, 0.001 * paru);
+        const double s = std::sqrt(par);
+        for (std::size_t j = 0; j < n; ++j)
+            wa1[j] = s * diag[j];
+        qrsolv(r, ipvt, wa1, qtb, x, sdiag);
+        for (std::size_t j = 0; j < n; ++j)
+            wa2[j] = diag[j] * x[j];
+        dxnorm = enorm(n, wa2.data());
+        const double previous = fp;
+        fp = dxnorm - delta;
+        if (std::fabs(fp) <= 0.1 * delta || (parl == 0 && fp <= previous && previous < 0) || iter == 10)
+            break;
+        // Newton correction of the parameter
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t l = ipvt[j];
+            wa1[j] = diag[l] * (wa2[l] / dxnorm);
+        }
+        for (std::size_t j = 0; j < n; ++j) {
+            wa1[j] /= sdiag[j];
+            const double temp = wa1[j];
+            for (std::size_t i = j + 1; i < n; ++i)
+                wa1[i] -= r(i, j) * temp;
+        }
+        const double temp = enorm(n, wa1.data());
+        const double parc = ((fp / delta) / temp) / temp;
+        if (fp > 0)
+            parl = std::max(parl, par);
+        if (fp < 0)
+            paru = std::min(paru, par);
+        par = std::max(parl, par + parc);
+    }
+}
+
+}  // namespace
+
+LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings,
+                            const JacobianFn &jacobian)
+{
+    const std::size_t n = start.size();
+    LmResult out;
+    out.x = std::move(start);
+    if (n == 0 || m < n || settings.ftol < 0 || settings.xtol < 0 || settings.gtol < 0)
+        return out;
+    const bool differences = !jacobian;
+    const int maxfev = settings.maxfev > 0 ? settings.maxfev : (differences ? int(200 * (n + 1)) : int(100 * (n + 1)));
+    Vec &x = out.x;
+    Vec &fvec = out.fvec;
+    fvec.assign(m, 0.0);
+    residuals(x, fvec);
+    out.nfev = 1;
+    double fnorm = enorm(m, fvec.data());
+
+    Matrix fjac(m, n);
+    std::vector<std::size_t> ipvt(n);
+    Vec diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m), trial(n);
+    const double step = std::sqrt(std::max(settings.epsfcn, kEpsilon));
+    double par = 0, delta = 0, xnorm = 0;
+    int info = 0;
+    for (int iter = 1; info == 0;) {
+        if (differences) {
+            for (std::size_t j = 0; j < n; ++j) {
+                const double saved = x[j];
+                double h = step * std::fabs(saved);
+                if (h == 0)
+                    h = step;
+                x[j] = saved + h;
+                residuals(x, std::span<double>(wa4));
+                x[j] = saved;
+                double *col = fjac.col(j);
+                for (std::size_t i = 0; i < m; ++i)
+                    col[i] = (wa4[i] - fvec[i]) / h;
+            }
+            out.nfev += int(n);
+        } else {
+            jacobian(x, std::span<double>(fjac.v));
+            ++out.njev;
+        }
+        qrfac(fjac, ipvt, wa1, wa2);
+        if (iter == 1) {
+            // scale the parameters by the column norms; the first step bound follows the start
+            for (std::size_t j = 0; j < n; ++j) {
+                diag[j] = wa2[j] == 0 ? 1.0 : wa2[j];
+                wa3[j] = diag[j] * x[j];
+            }
+            xnorm = enorm(n, wa3.data());
+            delta = settings.factor * xnorm;
+            if (delta == 0)
+                delta = settings.factor;
+        }
+        // Q' fvec; its first n entries in qtf
+        std::copy(fvec.begin(), fvec.end(), wa4.begin());
+        for (std::size_t j = 0; j < n; ++j) {
+            if (fjac(j, j) != 0) {
+                double sum = 0;
+                for (std::size_t i = j; i < m; ++i)
+                    sum += fjac(i, j) * wa4[i];
+                const double temp = -sum / fjac(j, j);
+                for (std::size_t i = j; i < m; ++i)
+                    wa4[i] += fjac(i, j) * temp;
+            }
+            fjac(j, j) = wa1[j];
+            qtf[j] = wa4[j];
+        }
+        // the largest cosine between the residuals and a Jacobian column
+        double gnorm = 0;
+        if (fnorm != 0)
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::size_t l = ipvt[j];
+                if (wa2[l] == 0)
+                    continue;
+                double sum = 0;
+                for (std::size_t i = 0; i <= j; ++i)
+                    sum += fjac(i, j) * (qtf[i] / fnorm);
+                gnorm = std::max(gnorm, std::fabs(sum / wa2[l]));
+            }
+        if (gnorm <= settings.gtol)
+            info = 4;
+        if (info != 0)
+            break;
+        for (std::size_t j = 0; j < n; ++j)
+            diag[j] = std::max(diag[j], wa2[j]);
+
+        // trial steps until one reduces the sum of squares enough
+        double ratio = 0;
+        do {
+            lmpar(fjac, ipvt, diag, qtf, delta, par, wa1, wa2);
+            for (std::size_t j = 0; j < n; ++j) {
+                wa1[j] = -wa1[j];
+                trial[j] = x[j] + wa1[j];
+                wa3[j] = diag[j] * wa1[j];
+            }
+            const double pnorm = enorm(n, wa3.data());
+            if (iter == 1)
+                delta = std::min(delta, pnorm);
+            residuals(trial, std::span<double>(wa4));
+            ++out.nfev;
+            const double fnorm1 = enorm(m, wa4.data());
+            double actred = -1;
+            if (0.1 * fnorm1 < fnorm)
+                actred = 1 - (fnorm1 / fnorm) * (fnorm1 / fnorm);
+            // the reduction the linear model predicts, and the directional derivative
+            for (std::size_t j = 0; j < n; ++j) {
+                wa3[j] = 0;
+                const double temp = wa1[ipvt[j]];
+                for (std::size_t i = 0; i <= j; ++i)
+                    wa3[i] += fjac(i, j) * temp;
+            }
+            const double temp1 = enorm(n, wa3.data()) / fnorm;
+            const double temp2 = (std::sqrt(par) * pnorm) / fnorm;
+            const double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
+            const double dirder = -(temp1 * temp1 + temp2 * temp2);
+            ratio = prered != 0 ? actred / prered : 0;
+            // update the step bound
+            if (ratio <= 0.25) {
+                double temp = actred >= 0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
+                if (0.1 * fnorm1 >= fnorm || temp < 0.1)
+                    temp = 0.1;
+                delta = temp * std::min(delta, pnorm / 0.1);
+                par /= temp;
+            } else if (par == 0 || ratio >= 0.75) {
+                delta = pnorm / 0.5;
+                par *= 0.5;
+            }
+            if (ratio >= 1e-4) {
+                x = trial;
+                for (std::size_t j = 0; j < n; ++j)
+                    wa2[j] = diag[j] * x[j];
+                std::copy(wa4.begin(), wa4.end(), fvec.begin());
+                xnorm = enorm(n, wa2.data());
+                fnorm = fnorm1;
+                ++iter;
+            }
+            // the last of the failing tests met gives the code
+            const bool ftolMet = std::fabs(actred) <= settings.ftol && prered <= settings.ftol && 0.5 * ratio <= 1;
+            const bool xtolMet = delta <= settings.xtol * xnorm;
+            if (ftolMet || xtolMet)
+                info = ftolMet && xtolMet ? 3 : (ftolMet ? 1 : 2);
+            if (info != 0)
+                break;
+            if (out.nfev >= maxfev)
+                info = 5;
+            if (std::fabs(actred) <= kEpsilon && prered <= kEpsilon && 0.5 * ratio <= 1)
+                info = 6;
+            if (delta <= kEpsilon * xnorm)
+                info = 7;
+            if (gnorm <= kEpsilon)
+                info = 8;
+        } while (info == 0 && ratio < 1e-4);
+    }
+    out.info = info;
+    out.r.assign(n * n, 0.0);
+    for (std::size_t j = 0; j < n; ++j)
+        for (std::size_t i = 0; i <= j; ++i)
+            out.r[i + j * n] = fjac(i, j);
+    out.ipvt = std::move(ipvt);
+    return out;
+}
+
+Vec unscaledCovariance(const LmResult &fit)
+{
+    const std::size_t n = fit.ipvt.size();
+    if (n == 0 || fit.r.size() != n * n)
+        return {};
+    Eigen::MatrixXd r = Eigen::Map<const Eigen::MatrixXd>(fit.r.data(), Eigen::Index(n), Eigen::Index(n));
+    for (std::size_t j = 0; j < n; ++j)
+        if (r(Eigen::Index(j), Eigen::Index(j)) == 0)
+            return {};
+    const Eigen::MatrixXd identity = Eigen::MatrixXd::Identity(Eigen::Index(n), Eigen::Index(n));
+    const Eigen::MatrixXd inv = r.triangularView<Eigen::Upper>().solve(identity);
+    // row j of R^-1 belongs to parameter ipvt[j]
+    const auto size = Eigen::Index(n);
+    Eigen::MatrixXd rows(size, size);
+    for (std::size_t j = 0; j < n; ++j)
+        rows.row(Eigen::Index(fit.ipvt[j])) = inv.row(Eigen::Index(j));
+    const Eigen::MatrixXd cov = rows * rows.transpose();
+    Vec out(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            out[i * n + j] = cov(Eigen::Index(i), Eigen::Index(j));
+    return out;
+}
+
+std::string lmMessage(int info, const LmSettings &settings, std::size_t n)
+{
+    auto f = [](double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%f", v);
+        return std::string(buf);
+    };
+    const int maxfev = settings.maxfev > 0 ? settings.maxfev : int(200 * (n + 1));
+    switch (info) {
+    case 0:
+        return "Improper input parameters.";
+    case 1:
+        return "Both actual and predicted relative reductions in the sum of squares\n  are at most " + f(settings.ftol);
+    case 2:
+        return "The relative error between two consecutive iterates is at most " + f(settings.xtol);
+    case 3:
+        return "Both actual and predicted relative reductions in the sum of squares\n  are at most " +
+               f(settings.ftol) + " and the relative error between two consecutive iterates is at \n  most " +
+               f(settings.xtol);
+    case 4:
+        return "The cosine of the angle between func(x) and any column of the\n  Jacobian is at most " +
+               f(settings.gtol) + " in absolute value";
+    case 5:
+        return "Number of calls to function has reached maxfev = " + std::to_string(maxfev) + ".";
+    case 6:
+        return "ftol=" + f(settings.ftol) + " is too small, no further reduction in the sum of squares\n  is possible.";
+    case 7:
+        return "xtol=" + f(settings.xtol) +
+               " is too small, no further improvement in the approximate\n  solution is possible.";
+    case 8:
+        return "gtol=" + f(settings.gtol) +
+               " is too small, func(x) is orthogonal to the columns of\n  the Jacobian to machine precision.";
+    default:
+        return "Unknown error.";
+    }
+}
+
+}  // namespace tvn::fit

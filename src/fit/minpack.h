@@ -1,0 +1,58 @@
+#pragma once
+// Levenberg-Marquardt least squares with MINPACK's steps: the Jacobian by forward differences
+// (lmdif) or from the caller (lmder), a pivoted QR of it, the trust-region step by the
+// Levenberg-Marquardt parameter, MINPACK's step control, stopping rules and default tolerances.
+// Fits therefore take the same path as the general-purpose fits users compare against.
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tvn::fit {
+
+using Vec = std::vector<double>;
+
+// Writes the m residuals for the parameters x into `out`.
+using ResidualFn = std::function<void(std::span<const double> x, std::span<double> out)>;
+// Writes the m x n Jacobian d out_i / d x_j column-major (jac[i + j * m]).
+using JacobianFn = std::function<void(std::span<const double> x, std::span<double> jac)>;
+
+struct LmSettings {
+    double ftol = 1.49012e-8;  // relative reduction of the sum of squares
+    double xtol = 1.49012e-8;  // relative change of the parameters
+    double gtol = 0.0;         // cosine between residuals and Jacobian columns
+    int maxfev = 0;            // 0: 200 * (n + 1) with differences, 100 * (n + 1) with a Jacobian
+    double epsfcn = 0.0;       // relative error of the residuals; the difference step is sqrt of it
+                               // (0: machine epsilon)
+    double factor = 100.0;     // first step bound, relative to the scaled start
+};
+
+struct LmResult {
+    Vec x;
+    Vec fvec;      // residuals at x
+    int nfev = 0;  // residual evaluations (with differences: the Jacobian's included)
+    int njev = 0;  // Jacobian evaluations of a caller's Jacobian
+    // 1-4: converged (sum of squares, parameters, both, orthogonality); 5: too many evaluations;
+    // 6-8: tolerances too small for the data; 0: improper input (fewer residuals than parameters).
+    int info = 0;
+    // The last Jacobian's pivoted QR: R (n x n upper triangle, column-major) and the column order
+    // (column j of R belongs to parameter ipvt[j]).
+    Vec r;
+    std::vector<std::size_t> ipvt;
+    bool converged() const { return info >= 1 && info <= 4; }
+};
+
+// Minimises the sum of squares of the m residuals from `start`; with `jacobian` set, uses it in
+// place of forward differences. A throwing residual or Jacobian ends the fit with that exception.
+LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings = {},
+                            const JacobianFn &jacobian = {});
+
+// (J'J)^-1 from the last Jacobian's QR, row-major n x n in parameter order; empty when R is
+// singular (an exactly zero diagonal element). Only meaningful after a converged fit.
+Vec unscaledCovariance(const LmResult &fit);
+
+// The solver's own description of an `info` code, with the tolerances of the run.
+std::string lmMessage(int info, const LmSettings &settings, std::size_t n);
+
+}  // namespace tvn::fit

@@ -1,0 +1,281 @@
+#include "fit/model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <set>
+
+#include "base/executor.h"
+
+namespace tvn::fit {
+
+namespace {
+
+// Points per block of a parallel evaluation; shorter data runs on the calling thread.
+constexpr std::size_t kGrain = 1 << 15;
+
+std::string listText(const std::vector<std::string> &names)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i ? ", '" : "'") + names[i] + "'";
+    return out + "]";
+}
+
+}  // namespace
+
+struct Model::Part {
+    Function f;
+    Derivative df;
+    std::vector<std::string> names;  // prefixed
+    std::size_t offset = 0;          // first column in the model's parameter list
+};
+
+Model::Model(std::string name, std::vector<std::string> names, Function f, Derivative df, std::string prefix)
+    : m_name(std::move(name))
+{
+    if (!f)
+        throw ValueError("model '" + m_name + "' has no function");
+    Part part;
+    part.f = std::move(f);
+    part.df = std::move(df);
+    for (const std::string &n : names)
+        part.names.push_back(prefix + n);
+    m_names = part.names;
+    m_parts = std::make_shared<const std::vector<Part>>(std::vector<Part>{std::move(part)});
+}
+
+Model Model::operator+(const Model &other) const
+{
+    Model sum = *this;
+    std::vector<Part> parts = *m_parts;
+    const std::set<std::string> mine(m_names.begin(), m_names.end());
+    for (const std::string &n : other.m_names)
+        if (mine.count(n))
+            throw ValueError("Two models have parameters named '" + n + "'; use distinct prefixes");
+    for (Part p : *other.m_parts) {
+        p.offset += m_names.size();
+        parts.push_back(std::move(p));
+    }
+    sum.m_names.insert(sum.m_names.end(), other.m_names.begin(), other.m_names.end());
+    sum.m_name = "(" + m_name + " + " + other.m_name + ")";
+    sum.m_parts = std::make_shared<const std::vector<Part>>(std::move(parts));
+    return sum;
+}
+
+const std::string &Model::name() const
+{
+    return m_name;
+}
+
+const std::vector<std::string> &Model::paramNames() const
+{
+    return m_names;
+}
+
+bool Model::hasDerivative() const
+{
+    return std::all_of(m_parts->begin(), m_parts->end(), [](const Part &p) { return bool(p.df); });
+}
+
+Parameters Model::makeParams(std::span<const double> values) const
+{
+    if (values.size() != m_names.size())
+        throw ValueError("model '" + m_name + "' has " + std::to_string(m_names.size()) + " parameters, " +
+                         std::to_string(values.size()) + " values given");
+    Parameters out;
+    for (std::size_t i = 0; i < m_names.size(); ++i)
+        out.add(m_names[i], values[i]);
+    return out;
+}
+
+namespace {
+
+Vec gather(const Parameters &params, const std::vector<std::string> &names)
+{
+    Vec p(names.size());
+    std::vector<std::string> missing;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const auto k = params.indexOf(names[i]))
+            p[i] = params.at(*k).value;
+        else
+            missing.push_back(names[i]);
+    }
+    if (!missing.empty())
+        throw ValueError("Assign each parameter an initial value by passing Parameters or keyword arguments to "
+                         "fit.\nMissing parameters: " +
+                         listText(missing));
+    return p;
+}
+
+}  // namespace
+
+void Model::eval(const Parameters &params, std::span<const double> x, std::span<double> out) const
+{
+    if (out.size() != x.size())
+        throw ValueError("model output of " + std::to_string(out.size()) + " values for " + std::to_string(x.size()) +
+                         " points");
+    std::vector<Vec> values;
+    for (const Part &part : *m_parts)
+        values.push_back(gather(params, part.names));
+    const std::vector<Part> &parts = *m_parts;
+    parallelFor(x.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+        const auto xs = x.subspan(begin, end - begin);
+        const auto os = out.subspan(begin, end - begin);
+        parts[0].f(xs, values[0], os);
+        if (parts.size() > 1) {
+            Vec tmp(xs.size());
+            for (std::size_t k = 1; k < parts.size(); ++k) {
+                parts[k].f(xs, values[k], tmp);
+                for (std::size_t i = 0; i < tmp.size(); ++i)
+                    os[i] += tmp[i];
+            }
+        }
+    });
+}
+
+Vec Model::eval(const Parameters &params, std::span<const double> x) const
+{
+    Vec out(x.size());
+    eval(params, x, out);
+    return out;
+}
+
+void Model::derivative(const Parameters &params, std::span<const double> x, std::span<double> jac) const
+{
+    const std::size_t n = x.size(), np = m_names.size();
+    if (jac.size() != n * np)
+        throw ValueError("derivative buffer of the wrong size");
+    const std::vector<Part> &parts = *m_parts;
+    for (const Part &part : parts) {
+        const Vec p = gather(params, part.names);
+        const std::size_t k = part.names.size();
+        if (!part.df) {
+            // forward differences with the solver's step
+            const double step = std::sqrt(std::numeric_limits<double>::epsilon());
+            Vec base(n), moved(n), q = p;
+            part.f(x, p, base);
+            for (std::size_t j = 0; j < k; ++j) {
+                const double h = p[j] != 0 ? step * std::fabs(p[j]) : step;
+                q[j] = p[j] + h;
+                part.f(x, q, moved);
+                q[j] = p[j];
+                double *col = jac.data() + (part.offset + j) * n;
+                for (std::size_t i = 0; i < n; ++i)
+                    col[i] = (moved[i] - base[i]) / h;
+            }
+            continue;
+        }
+        parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+            const std::size_t len = end - begin;
+            Vec block(len * k);
+            part.df(x.subspan(begin, len), p, block);
+            for (std::size_t j = 0; j < k; ++j)
+                std::copy_n(block.data() + j * len, len, jac.data() + (part.offset + j) * n + begin);
+        });
+    }
+}
+
+ModelResult fitModel(const Model &model, std::span<const double> data, const Parameters &params,
+                     std::span<const double> x, std::span<const double> weights, const FitOptions &options)
+{
+    if (x.size() != data.size())
+        throw ValueError("x has " + std::to_string(x.size()) + " values, the data " + std::to_string(data.size()));
+    if (!weights.empty() && weights.size() != data.size())
+        throw ValueError("weights have " + std::to_string(weights.size()) + " values, the data " +
+                         std::to_string(data.size()));
+    std::vector<std::string> missing;
+    for (const std::string &name : model.paramNames())
+        if (!params.contains(name))
+            missing.push_back(name);
+    if (!missing.empty())
+        throw ValueError("Assign each parameter an initial value by passing Parameters or keyword arguments to "
+                         "fit.\nMissing parameters: " +
+                         listText(missing));
+
+    ModelResult out;
+    const NanPolicy policy = options.leastsq.nanPolicy;
+    if (policy == NanPolicy::Omit) {
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (std::isnan(data[i])) {
+                ++out.omitted;
+                continue;
+            }
+            out.x.push_back(x[i]);
+            out.data.push_back(data[i]);
+            if (!weights.empty())
+                out.weights.push_back(weights[i]);
+        }
+    } else {
+        out.x.assign(x.begin(), x.end());
+        out.data.assign(data.begin(), data.end());
+        out.weights.assign(weights.begin(), weights.end());
+    }
+    const Vec &xs = out.x, &ys = out.data, &ws = out.weights;
+    const std::size_t m = ys.size();
+
+    const Objective objective = [&](const Parameters &p, std::span<double> r) {
+        model.eval(p, xs, r);
+        bool finite = true;
+        for (std::size_t i = 0; i < m; ++i) {
+            finite = finite && std::isfinite(r[i]);
+            r[i] -= ys[i];
+            if (!ws.empty())
+                r[i] *= ws[i];
+        }
+        if (!finite && policy == NanPolicy::Raise)
+            throw ValueError("The model function generated NaN values and the fit aborted! Please check your model "
+                             "function and/or set boundaries on parameters where applicable. In cases like this, "
+                             "using \"nan_policy='omit'\" will probably not work.");
+    };
+
+    // The analytic Jacobian needs every varied parameter to be a model parameter or absent from
+    // it, and no constraint (whose chain rule is not known here).
+    bool analytic = options.useDerivative && model.hasDerivative();
+    std::vector<std::ptrdiff_t> column;  // per varied parameter: its model column, or -1
+    for (const Parameter &p : params) {
+        if (p.constrained()) {
+            analytic = false;
+            break;
+        }
+        if (!p.vary)
+            continue;
+        const auto &names = model.paramNames();
+        const auto it = std::find(names.begin(), names.end(), p.name);
+        column.push_back(it == names.end() ? -1 : std::ptrdiff_t(it - names.begin()));
+    }
+    ObjectiveJacobian jacobian;
+    Vec full;
+    if (analytic)
+        jacobian = [&](const Parameters &p, std::span<double> jac) {
+            const std::size_t np = model.paramNames().size();
+            full.resize(m * np);
+            model.derivative(p, xs, full);
+            for (std::size_t k = 0; k < column.size(); ++k) {
+                double *dst = jac.data() + k * m;
+                if (column[k] < 0) {
+                    std::fill_n(dst, m, 0.0);
+                    continue;
+                }
+                const double *src = full.data() + std::size_t(column[k]) * m;
+                for (std::size_t i = 0; i < m; ++i)
+                    dst[i] = ws.empty() ? src[i] : src[i] * ws[i];
+            }
+        };
+
+    out.initFit = model.eval(params, xs);
+    static_cast<MinimizerResult &>(out) = leastsq(objective, m, params, options.leastsq, jacobian);
+    out.bestFit = model.eval(out.params, xs);
+    if (m > 1 && out.residual.size() > 1) {
+        const double mean = std::accumulate(ys.begin(), ys.end(), 0.0) / double(m);
+        double sstot = 0, ssres = 0;
+        for (double y : ys)
+            sstot += (y - mean) * (y - mean);
+        for (double r : out.residual)
+            ssres += r * r;
+        out.rsquared = 1.0 - ssres / std::max(1e-15, sstot);
+    }
+    return out;
+}
+
+}  // namespace tvn::fit

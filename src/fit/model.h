@@ -1,0 +1,75 @@
+#pragma once
+// Models of one independent variable with named parameters, their sums, and fits of them to data
+// (residual = (model - data) * weights) with the statistics of the minimiser. Models are
+// evaluated point-wise, so long data is evaluated in parallel blocks on the executor.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fit/minimizer.h"
+#include "fit/parameters.h"
+
+namespace tvn::fit {
+
+class Model {
+public:
+    // out[i] = f(x[i]; p), p in the order of the model's own parameter names.
+    using Function = std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> out)>;
+    // jac[i + k * x.size()] = d f(x[i]; p) / d p[k] (column-major, all parameters of the model).
+    using Derivative = std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> jac)>;
+
+    // `names` are the parameters without prefix; `prefix` is put in front of each.
+    Model(std::string name, std::vector<std::string> names, Function f, Derivative df = {}, std::string prefix = {});
+
+    // The sum of both models; their parameter names must differ (ValueError).
+    Model operator+(const Model &other) const;
+
+    const std::string &name() const;
+    // Prefixed parameter names, in order (a sum: the left model's first).
+    const std::vector<std::string> &paramNames() const;
+    bool hasDerivative() const;
+
+    // Parameters named after the model with the given start values, unbounded and varied.
+    Parameters makeParams(std::span<const double> values) const;
+
+    // The model at x for params (every name of paramNames() must be there: ValueError).
+    void eval(const Parameters &params, std::span<const double> x, std::span<double> out) const;
+    Vec eval(const Parameters &params, std::span<const double> x) const;
+    // d model / d parameter over x, column-major x.size() x paramNames().size(); analytic where the
+    // model has a derivative, forward differences otherwise.
+    void derivative(const Parameters &params, std::span<const double> x, std::span<double> jac) const;
+
+private:
+    struct Part;
+    std::shared_ptr<const std::vector<Part>> m_parts;
+    std::string m_name;
+    std::vector<std::string> m_names;
+};
+
+struct FitOptions {
+    LeastSquaresOptions leastsq;
+    // Analytic derivatives when every part of the model has one (faster; the path differs from a
+    // difference Jacobian in the last digits and in nfev).
+    bool useDerivative = true;
+};
+
+struct ModelResult : MinimizerResult {
+    Vec x;        // the fitted x (after leaving out non-finite data under NanPolicy::Omit)
+    Vec data;     // the fitted data
+    Vec weights;  // empty: unweighted
+    Vec initFit;  // model at the start values
+    Vec bestFit;  // model at the best values
+    double rsquared = 0;
+    std::size_t omitted = 0;  // points left out for non-finite data
+};
+
+// Fits `model` to `data` at `x` (same length), starting from `params` (which must hold every
+// parameter of the model). `weights` empty or of the data's length.
+ModelResult fitModel(const Model &model, std::span<const double> data, const Parameters &params,
+                     std::span<const double> x, std::span<const double> weights = {}, const FitOptions &options = {});
+
+}  // namespace tvn::fit
