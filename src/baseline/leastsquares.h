@@ -1,8 +1,8 @@
 #pragma once
-// Unweighted nonlinear least squares of a few parameters by Levenberg-Marquardt: a forward-
-// difference Jacobian, a pivoted QR of it, the trust-region step by the Levenberg-Marquardt
-// parameter, and MINPACK's step control and stopping rules and default tolerances, so that fits
-// stop where a general-purpose curve fit stops.
+// Unweighted nonlinear least squares of a few parameters, solved by the fit layer's
+// Levenberg-Marquardt (a forward-difference Jacobian, a pivoted QR of it, the trust-region step by
+// the Levenberg-Marquardt parameter, MINPACK's step control, stopping rules and default
+// tolerances), so that fits stop where a general-purpose curve fit stops.
 #include <functional>
 #include <span>
 
