@@ -1,0 +1,42 @@
+#pragma once
+// k-means clustering of the rows of a sample matrix: k-means++ seeding (2 + log k candidate
+// centres per step, the one lowering the potential most kept), Lloyd iterations until the centres
+// move less than tol times the mean feature variance, the best of n_init runs by inertia.
+// The same seed gives the same labels; without a seed every run draws a fresh one.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace tvn::cluster {
+
+// Row-major n x d samples.
+struct Samples {
+    std::span<const double> values;
+    std::size_t rows = 0;
+    std::size_t cols = 0;
+};
+
+struct KMeansOptions {
+    std::size_t nClusters = 8;
+    int nInit = 10;
+    int maxIter = 300;
+    double tol = 1e-4;
+    std::optional<std::uint64_t> seed;  // nullopt: a fresh seed per call
+};
+
+struct KMeansResult {
+    std::vector<double> centers;  // row-major k x d
+    std::vector<int> labels;      // one per row, 0 .. k-1
+    double inertia = 0;           // sum of squared distances to the nearest centre
+    int nIter = 0;                // Lloyd iterations of the best run
+};
+
+// ValueError: no rows, fewer rows than clusters, zero clusters, non-finite values.
+KMeansResult kmeans(const Samples &x, const KMeansOptions &options = {});
+
+// Labels of the nearest centre (row-major k x d) for each row.
+std::vector<int> predict(const Samples &x, std::span<const double> centers, std::size_t k);
+
+}  // namespace tvn::cluster
