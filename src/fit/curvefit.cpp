@@ -26,7 +26,7 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
         throw ValueError("`sigma` has incorrect shape.");
     if (n == 0)
         throw ValueError("no start values given");
-    if (m != 1 && n > m)
+    if (n > m)
         throw ValueError("The number of func parameters=" + std::to_string(n) +
                          " must not exceed the number of data points=" + std::to_string(m));
     Vec transform;
@@ -69,6 +69,9 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
     out.ier = lm.info;
     out.nfev = lm.nfev;
     out.message = lmMessage(lm.info, options.settings, n);
+    for (double r : lm.fvec)
+        if (!std::isfinite(r))
+            throw RuntimeError("Optimal parameters not found: the residuals are not finite.");
     if (!lm.converged())
         throw RuntimeError("Optimal parameters not found: " + out.message);
     out.pcov = unscaledCovariance(lm);

@@ -217,7 +217,10 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
     result.success = lm.converged();
     result.lmdifMessage = lmMessage(lm.info, settings, n);
     computeStatistics(result);
-    if (result.aborted) {
+    if (!allFinite(result.residual)) {
+        result.success = false;
+        result.message = "Fit failed: the residuals are not finite.";
+    } else if (result.aborted) {
         result.ier = -1;
         result.message = "Fit aborted: number of function evaluations > " + std::to_string(maxNfev) + ".";
     } else if (lm.info >= 1 && lm.info <= 3) {

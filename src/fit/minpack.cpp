@@ -298,6 +298,10 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     residuals(x, fvec);
     out.nfev = 1;
     double fnorm = enorm(m, fvec.data());
+    // a non-finite sum of squares gives no direction to improve on: stop before spending the
+    // evaluation limit on it
+    if (!std::isfinite(fnorm))
+        return out;
 
     Matrix fjac(m, n);
     std::vector<std::size_t> ipvt(n);

@@ -34,7 +34,8 @@ struct LmResult {
     int nfev = 0;  // residual evaluations (with differences: the Jacobian's included)
     int njev = 0;  // Jacobian evaluations of a caller's Jacobian
     // 1-4: converged (sum of squares, parameters, both, orthogonality); 5: too many evaluations;
-    // 6-8: tolerances too small for the data; 0: improper input (fewer residuals than parameters).
+    // 6-8: tolerances too small for the data; 0: improper input (fewer residuals than parameters,
+    // negative tolerances, or non-finite residuals at the start).
     int info = 0;
     // The last Jacobian's pivoted QR: R (n x n upper triangle, column-major) and the column order
     // (column j of R belongs to parameter ipvt[j]).

@@ -1,0 +1,211 @@
+// The fit layer's own behaviour: the bounded-parameter transforms, refused inputs, non-finite
+// residuals under each policy, the evaluation limit, constrained parameters and model sums.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "fit/curvefit.h"
+#include "fit/model.h"
+#include "testmodels.h"
+
+using namespace tvn::fit;
+using namespace tvn::fit::testing;
+
+namespace {
+
+struct Data {
+    Vec x, y;
+};
+
+Data decayData(std::size_t n = 101)
+{
+    Data d;
+    d.x = linspace(0.0, 10.0, n);
+    const Model m = decayModel();
+    d.y = m.eval(m.makeParams(std::vector<double>{3.0, 2.0, 0.5}), d.x);
+    const Vec u = noise(n, 5);
+    for (std::size_t i = 0; i < n; ++i)
+        d.y[i] += 0.02 * u[i];
+    return d;
+}
+
+Parameters decayStart()
+{
+    Parameters p;
+    p.add("a", 1.0);
+    p.add("tau", 1.0);
+    p.add("c", 0.0);
+    return p;
+}
+
+}  // namespace
+
+TEST(FitParameters, TransformsRoundTripAndScaleTheGradient)
+{
+    struct Row {
+        double min, max, value;
+    };
+    const Row rows[] = {{-kInf, kInf, -3.5}, {0.0, kInf, 2.0}, {-kInf, 1.0, -4.0}, {-1.0, 3.0, 0.25}, {0.0, kInf, 0.0}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.min << " " << r.max << " " << r.value);
+        Parameter p;
+        p.min = r.min;
+        p.max = r.max;
+        p.value = r.value;
+        const double internal = p.toInternal();
+        EXPECT_NEAR(p.fromInternal(internal), r.value, 1e-12);
+        // the gradient factor is the derivative of the back transform
+        const double h = 1e-6, at = internal + 0.3;
+        const double numeric = (p.fromInternal(at + h) - p.fromInternal(at - h)) / (2 * h);
+        EXPECT_NEAR(p.scaleGradient(at), numeric, 1e-8);
+        // every internal value maps inside the bounds
+        for (double v : {-1e3, -2.0, 0.0, 7.0, 1e3}) {
+            EXPECT_GE(p.fromInternal(v), r.min);
+            EXPECT_LE(p.fromInternal(v), r.max);
+        }
+    }
+    // a start outside its bounds starts on the nearest bound; swapped bounds are put in order
+    Parameters ps;
+    ps.add("k", 10.0, true, 5.0, 2.0);
+    EXPECT_EQ(ps["k"].min, 2.0);
+    EXPECT_EQ(ps["k"].max, 5.0);
+    EXPECT_EQ(ps["k"].clamped(), 5.0);
+    EXPECT_THROW(ps["missing"], tvn::KeyError);
+}
+
+TEST(FitModel, RefusedInputs)
+{
+    const Data d = decayData();
+    const Model m = decayModel();
+    // a parameter of the model missing from the start values: named in the error
+    Parameters partial;
+    partial.add("a", 1.0);
+    try {
+        fitModel(m, d.y, partial, d.x);
+        FAIL() << "no error";
+    } catch (const tvn::ValueError &e) {
+        EXPECT_NE(std::string(e.what()).find("['tau', 'c']"), std::string::npos) << e.what();
+    }
+    // a varied parameter that cannot move
+    Parameters pinned = decayStart();
+    pinned["tau"].min = pinned["tau"].max = 1.0;
+    EXPECT_THROW(fitModel(m, d.y, pinned, d.x), tvn::ValueError);
+    // a constraint without an evaluator
+    Parameters loose = decayStart();
+    Parameter c;
+    c.name = "double_tau";
+    c.expr = "2*tau";
+    loose.add(c);
+    EXPECT_THROW(fitModel(m, d.y, loose, d.x), tvn::ValueError);
+    // mismatched lengths, and two models with the same names
+    EXPECT_THROW(fitModel(m, std::span<const double>(d.y).first(10), decayStart(), d.x), tvn::ValueError);
+    EXPECT_THROW(decayModel() + decayModel(), tvn::ValueError);
+    // more varied parameters than points: reported as a failure, nothing thrown
+    const Vec x2{0.0, 1.0}, y2{1.0, 2.0};
+    const ModelResult few = fitModel(m, y2, decayStart(), x2);
+    EXPECT_FALSE(few.success);
+    EXPECT_EQ(few.ier, 0);
+    EXPECT_FALSE(few.errorbars);
+    EXPECT_NE(few.message.find("Could not estimate error-bars."), std::string::npos);
+    // curve fits: empty or non-finite data, more parameters than points
+    const CurveFunction line = [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+        for (std::size_t i = 0; i < x.size(); ++i)
+            out[i] = p[0] + p[1] * x[i];
+    };
+    EXPECT_THROW(curveFit(line, {}, {}, {1.0, 1.0}), tvn::ValueError);
+    const Vec bad{1.0, std::nan(""), 3.0};
+    EXPECT_THROW(curveFit(line, x2, std::span<const double>(bad).first(2), {1.0, 1.0}), tvn::ValueError);
+    EXPECT_THROW(
+        curveFit(line, std::span<const double>(x2).first(1), std::span<const double>(y2).first(1), {1.0, 1.0, 1.0}),
+        tvn::ValueError);
+}
+
+TEST(FitModel, NonFiniteResidualsFollowThePolicy)
+{
+    Data d = decayData();
+    const Model m = decayModel();
+    Data gaps = d;
+    gaps.y[10] = gaps.y[40] = std::nan("");
+
+    FitOptions raise;
+    EXPECT_THROW(fitModel(m, gaps.y, decayStart(), gaps.x, {}, raise), tvn::ValueError);
+
+    // left out: the same fit as on the data without those points
+    FitOptions omit;
+    omit.leastsq.nanPolicy = NanPolicy::Omit;
+    const ModelResult omitted = fitModel(m, gaps.y, decayStart(), gaps.x, {}, omit);
+    Data kept;
+    for (std::size_t i = 0; i < d.x.size(); ++i)
+        if (i != 10 && i != 40) {
+            kept.x.push_back(d.x[i]);
+            kept.y.push_back(d.y[i]);
+        }
+    const ModelResult reference = fitModel(m, kept.y, decayStart(), kept.x);
+    EXPECT_EQ(omitted.omitted, 2u);
+    EXPECT_EQ(omitted.ndata, kept.x.size());
+    EXPECT_TRUE(omitted.success);
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(omitted.params.at(k).value, reference.params.at(k).value);
+
+    // passed on: the solver cannot make progress and the fit is not taken for a success
+    FitOptions propagate;
+    propagate.leastsq.nanPolicy = NanPolicy::Propagate;
+    propagate.leastsq.maxNfev = 200;
+    const ModelResult spread = fitModel(m, gaps.y, decayStart(), gaps.x, {}, propagate);
+    EXPECT_FALSE(spread.success);
+    EXPECT_FALSE(spread.errorbars);
+}
+
+TEST(FitModel, EvaluationLimitEndsTheFitAsAFailure)
+{
+    const Data d = decayData();
+    FitOptions options;
+    options.useDerivative = false;
+    options.leastsq.maxNfev = 6;
+    const ModelResult r = fitModel(decayModel(), d.y, decayStart(), d.x, {}, options);
+    EXPECT_FALSE(r.success);
+    EXPECT_TRUE(r.aborted);
+    EXPECT_EQ(r.ier, -1);
+    EXPECT_LE(r.nfev, 6);
+    EXPECT_EQ(r.message.rfind("Fit aborted: number of function evaluations > 6.", 0), 0u) << r.message;
+    // the parameters are the best point reached, never a rejected trial
+    const ModelResult start = fitModel(decayModel(), d.y, decayStart(), d.x, {}, [] {
+        FitOptions o;
+        o.leastsq.maxNfev = 1;
+        return o;
+    }());
+    EXPECT_LE(r.chisqr, start.chisqr);
+}
+
+TEST(FitModel, FixedConstrainedAndSummedParameters)
+{
+    // two peaks, the second's width tied to the first's: one parameter fewer to fit
+    const Vec x = linspace(0.0, 10.0, 301);
+    const Model two = gaussianModel("g1_") + gaussianModel("g2_");
+    Parameters truth = two.makeParams(std::vector<double>{8.0, 3.5, 0.6, 5.0, 6.5, 1.2});
+    Vec y = two.eval(truth, x);
+    const Vec u = noise(x.size(), 9);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] += 0.05 * u[i];
+    Parameters start = two.makeParams(std::vector<double>{6.0, 3.0, 0.5, 6.0, 7.0, 1.0});
+    start["g2_center"].vary = false;
+    start["g2_center"].value = 6.5;
+    start.addConstraint("g2_sigma", "2*g1_sigma", [](const Parameters &p) { return 2 * p.value("g1_sigma"); });
+    const ModelResult r = fitModel(two, y, start, x);
+    ASSERT_TRUE(r.success) << r.message;
+    EXPECT_EQ(r.nvarys, 4u);
+    EXPECT_EQ(r.varNames, (std::vector<std::string>{"g1_amplitude", "g1_center", "g1_sigma", "g2_amplitude"}));
+    EXPECT_NEAR(r.params.value("g1_sigma"), 0.6, 0.01);
+    EXPECT_DOUBLE_EQ(r.params.value("g2_sigma"), 2 * r.params.value("g1_sigma"));
+    // the fixed parameter keeps its value and has no error of its own; the tied one carries the
+    // error of what it is tied to
+    EXPECT_EQ(r.params.value("g2_center"), 6.5);
+    EXPECT_EQ(r.params["g2_center"].stderror, 0.0);
+    ASSERT_TRUE(r.params["g2_sigma"].stderror && r.params["g1_sigma"].stderror);
+    EXPECT_NEAR(*r.params["g2_sigma"].stderror, 2 * *r.params["g1_sigma"].stderror, 1e-9);
+    // correlations are symmetric and one is the covariance over the errors
+    const double c12 = r.covar[0 * 4 + 2];
+    EXPECT_NEAR(r.params["g1_amplitude"].correl[1].second,
+                c12 / (*r.params["g1_amplitude"].stderror * *r.params["g1_sigma"].stderror), 1e-12);
+}
