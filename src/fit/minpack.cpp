@@ -1,12 +1,16 @@
 #include "fit/minpack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <numeric>
 
 #include <Eigen/Core>
+#include <Eigen/QR>
+
+#include "base/executor.h"
 
 namespace tvn::fit {
 
@@ -14,11 +18,12 @@ namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kDwarf = std::numeric_limits<double>::min();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Euclidean norm that neither overflows nor underflows: small, middle and large magnitudes are
 // summed apart, each scaled by its largest member. The same summation keeps the step decisions
 // of the reference fits.
-double enorm(std::size_t n, const double *x)
+double enormScaled(std::size_t n, const double *x)
 {
     constexpr double rdwarf = 3.834e-20, rgiant = 1.304e19;
     double s1 = 0, s2 = 0, s3 = 0, x1max = 0, x3max = 0;
@@ -47,6 +52,91 @@ double enorm(std::size_t n, const double *x)
         return s2 >= x3max ? std::sqrt(s2 * (1 + (x3max / s2) * (x3max * s3)))
                            : std::sqrt(x3max * ((s2 / x3max) + (x3max * s3)));
     return x3max * std::sqrt(s3);
+}
+
+// Long columns are split into fixed blocks whose partial sums are added in block order: the same
+// result on any number of threads. Short ones (every problem of a few thousand points) keep the
+// plain sequential order.
+constexpr std::size_t kBlock = 1 << 16;
+
+template <class F> double blockSum(std::size_t n, F &&partial)
+{
+    if (n <= kBlock)
+        return partial(std::size_t(0), n);
+    const std::size_t pieces = (n + kBlock - 1) / kBlock;
+    std::vector<double> sums(pieces);
+    parallelFor(pieces, 1, [&](std::size_t b, std::size_t e) {
+        for (std::size_t p = b; p < e; ++p)
+            sums[p] = partial(p * kBlock, std::min(n, (p + 1) * kBlock));
+    });
+    double s = 0;
+    for (double v : sums)
+        s += v;
+    return s;
+}
+
+template <class F> void blockApply(std::size_t n, F &&body)
+{
+    if (n <= kBlock) {
+        body(std::size_t(0), n);
+        return;
+    }
+    parallelFor(n, kBlock, body);
+}
+
+// Four interleaved partial sums: the loop vectorises, at a rounding difference of the order of
+// the last bit.
+template <class Term> double sum4(std::size_t begin, std::size_t end, Term &&term)
+{
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    std::size_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        s0 += term(i);
+        s1 += term(i + 1);
+        s2 += term(i + 2);
+        s3 += term(i + 3);
+    }
+    for (; i < end; ++i)
+        s0 += term(i);
+    return (s0 + s1) + (s2 + s3);
+}
+
+double dot(std::size_t n, const double *a, const double *b)
+{
+    return blockSum(n, [a, b](std::size_t begin, std::size_t end) {
+        return sum4(begin, end, [a, b](std::size_t i) { return a[i] * b[i]; });
+    });
+}
+
+// y += alpha * x
+void axpy(std::size_t n, double alpha, const double *x, double *y)
+{
+    blockApply(n, [=](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            y[i] += alpha * x[i];
+    });
+}
+
+// The Euclidean norm: the plain sum of squares when every magnitude lies in the safe middle
+// range, the scaled form otherwise.
+double enorm(std::size_t n, const double *x)
+{
+    constexpr double rdwarf = 3.834e-20, rgiant = 1.304e19;
+    const double agiant = rgiant / double(n);
+    std::atomic<bool> safe = true;
+    const double s2 = blockSum(n, [&](std::size_t begin, std::size_t end) {
+        double lo = kInf, hi = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const double a = std::fabs(x[i]);
+            hi = std::max(hi, a);
+            lo = std::min(lo, a == 0 ? kInf : a);  // zeros add nothing either way
+        }
+        const double s = sum4(begin, end, [x](std::size_t i) { return x[i] * x[i]; });
+        if (!(lo > rdwarf && hi < agiant))
+            safe.store(false, std::memory_order_relaxed);
+        return s;
+    });
+    return safe.load() ? std::sqrt(s2) : enormScaled(n, x);
 }
 
 // Column-major m x n matrix.
@@ -88,16 +178,16 @@ void qrfac(Matrix &a, std::vector<std::size_t> &ipvt, Vec &rdiag, Vec &acnorm)
         if (ajnorm != 0) {
             if (a(j, j) < 0)
                 ajnorm = -ajnorm;
-            for (std::size_t i = j; i < m; ++i)
-                a(i, j) /= ajnorm;
+            double *cj = &a(j, j);
+            blockApply(m - j, [cj, ajnorm](std::size_t b, std::size_t e) {
+                for (std::size_t i = b; i < e; ++i)
+                    cj[i] /= ajnorm;
+            });
             a(j, j) += 1;
             for (std::size_t k = j + 1; k < n; ++k) {
-                double sum = 0;
-                for (std::size_t i = j; i < m; ++i)
-                    sum += a(i, j) * a(i, k);
+                const double sum = dot(m - j, &a(j, j), &a(j, k));
                 const double temp = sum / a(j, j);
-                for (std::size_t i = j; i < m; ++i)
-                    a(i, k) -= temp * a(i, j);
+                axpy(m - j, -temp, &a(j, j), &a(j, k));
                 if (rdiag[k] != 0) {
                     const double t = a(j, k) / rdiag[k];
                     rdiag[k] *= std::sqrt(std::max(0.0, 1 - t * t));
@@ -280,6 +370,46 @@ void lmpar(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, con
     }
 }
 
+// Long problems: the triangular factor of [J f] by blocks of rows (each block's QR in cache, in
+// parallel, then the stacked factors once more). J = Q1 R1 with Q1 orthogonal, so the pivoted QR
+// of R1 has the pivots, column norms and R of the pivoted QR of J, and Q1' f gives Q' f. One pass
+// over J instead of a few per column.
+constexpr std::size_t kBlockedRows = 1 << 16;
+constexpr std::size_t kQrBlock = 8192;
+
+// R1 into r (n x n) and the first n entries of Q1' f into c.
+void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
+{
+    const std::size_t m = jac.m, n = jac.n, w = n + 1;
+    const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
+    Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * w), Eigen::Index(w));
+    parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::size_t begin = b * kQrBlock, rows = std::min(m, begin + kQrBlock) - begin;
+            const auto rowCount = Eigen::Index(rows), width = Eigen::Index(w);
+            Eigen::MatrixXd a(rowCount, width);
+            for (std::size_t j = 0; j < n; ++j)
+                a.col(Eigen::Index(j)) = Eigen::Map<const Eigen::VectorXd>(&jac.v[j * m + begin], Eigen::Index(rows));
+            a.col(Eigen::Index(n)) = Eigen::Map<const Eigen::VectorXd>(&f[begin], Eigen::Index(rows));
+            const auto top = Eigen::Index(std::min(rows, w));
+            if (rows > w) {
+                const Eigen::HouseholderQR<Eigen::MatrixXd> qr(a);
+                stacked.middleRows(Eigen::Index(b * w), top) =
+                    qr.matrixQR().topRows(top).triangularView<Eigen::Upper>().toDenseMatrix();
+            } else {
+                stacked.middleRows(Eigen::Index(b * w), top) = a.topRows(top);
+            }
+        }
+    });
+    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(stacked);
+    const Eigen::MatrixXd &packed = qr.matrixQR();
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < n; ++i)
+            r(i, j) = i <= j ? packed(Eigen::Index(i), Eigen::Index(j)) : 0.0;
+        c[j] = packed(Eigen::Index(j), Eigen::Index(n));
+    }
+}
+
 }  // namespace
 
 LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings,
@@ -304,6 +434,11 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
         return out;
 
     Matrix fjac(m, n);
+    // the factor the steps work with: fjac itself, or the n x n factor of a long problem
+    const bool blocked = m > kBlockedRows;
+    Matrix small(blocked ? n : 0, n);
+    Matrix &r = blocked ? small : fjac;
+    Vec c(blocked ? n : 0);
     std::vector<std::size_t> ipvt(n);
     Vec diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m), trial(n);
     const double step = std::sqrt(std::max(settings.epsfcn, kEpsilon));
@@ -320,15 +455,23 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                 residuals(x, std::span<double>(wa4));
                 x[j] = saved;
                 double *col = fjac.col(j);
-                for (std::size_t i = 0; i < m; ++i)
-                    col[i] = (wa4[i] - fvec[i]) / h;
+                const double *moved = wa4.data(), *f0 = fvec.data();
+                blockApply(m, [=](std::size_t b, std::size_t e) {
+                    for (std::size_t i = b; i < e; ++i)
+                        col[i] = (moved[i] - f0[i]) / h;
+                });
             }
             out.nfev += int(n);
         } else {
             jacobian(x, std::span<double>(fjac.v));
             ++out.njev;
         }
-        qrfac(fjac, ipvt, wa1, wa2);
+        if (blocked) {
+            blockedFactor(fjac, fvec, small, c);
+            qrfac(small, ipvt, wa1, wa2);
+        } else {
+            qrfac(fjac, ipvt, wa1, wa2);
+        }
         if (iter == 1) {
             // scale the parameters by the column norms; the first step bound follows the start
             for (std::size_t j = 0; j < n; ++j) {
@@ -341,18 +484,18 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                 delta = settings.factor;
         }
         // Q' fvec; its first n entries in qtf
-        std::copy(fvec.begin(), fvec.end(), wa4.begin());
+        const std::size_t rows = blocked ? n : m;
+        double *q = blocked ? c.data() : wa4.data();
+        if (!blocked)
+            std::copy(fvec.begin(), fvec.end(), wa4.begin());
         for (std::size_t j = 0; j < n; ++j) {
-            if (fjac(j, j) != 0) {
-                double sum = 0;
-                for (std::size_t i = j; i < m; ++i)
-                    sum += fjac(i, j) * wa4[i];
-                const double temp = -sum / fjac(j, j);
-                for (std::size_t i = j; i < m; ++i)
-                    wa4[i] += fjac(i, j) * temp;
+            if (r(j, j) != 0) {
+                const double sum = dot(rows - j, &r(j, j), &q[j]);
+                const double temp = -sum / r(j, j);
+                axpy(rows - j, temp, &r(j, j), &q[j]);
             }
-            fjac(j, j) = wa1[j];
-            qtf[j] = wa4[j];
+            r(j, j) = wa1[j];
+            qtf[j] = q[j];
         }
         // the largest cosine between the residuals and a Jacobian column
         double gnorm = 0;
@@ -363,7 +506,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                     continue;
                 double sum = 0;
                 for (std::size_t i = 0; i <= j; ++i)
-                    sum += fjac(i, j) * (qtf[i] / fnorm);
+                    sum += r(i, j) * (qtf[i] / fnorm);
                 gnorm = std::max(gnorm, std::fabs(sum / wa2[l]));
             }
         if (gnorm <= settings.gtol)
@@ -376,7 +519,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
         // trial steps until one reduces the sum of squares enough
         double ratio = 0;
         do {
-            lmpar(fjac, ipvt, diag, qtf, delta, par, wa1, wa2);
+            lmpar(r, ipvt, diag, qtf, delta, par, wa1, wa2);
             for (std::size_t j = 0; j < n; ++j) {
                 wa1[j] = -wa1[j];
                 trial[j] = x[j] + wa1[j];
@@ -396,7 +539,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                 wa3[j] = 0;
                 const double temp = wa1[ipvt[j]];
                 for (std::size_t i = 0; i <= j; ++i)
-                    wa3[i] += fjac(i, j) * temp;
+                    wa3[i] += r(i, j) * temp;
             }
             const double temp1 = enorm(n, wa3.data()) / fnorm;
             const double temp2 = (std::sqrt(par) * pnorm) / fnorm;
@@ -418,7 +561,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                 x = trial;
                 for (std::size_t j = 0; j < n; ++j)
                     wa2[j] = diag[j] * x[j];
-                std::copy(wa4.begin(), wa4.end(), fvec.begin());
+                fvec.swap(wa4);  // wa4 is scratch from here on
                 xnorm = enorm(n, wa2.data());
                 fnorm = fnorm1;
                 ++iter;
@@ -444,7 +587,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     out.r.assign(n * n, 0.0);
     for (std::size_t j = 0; j < n; ++j)
         for (std::size_t i = 0; i <= j; ++i)
-            out.r[i + j * n] = fjac(i, j);
+            out.r[i + j * n] = r(i, j);
     out.ipvt = std::move(ipvt);
     return out;
 }

@@ -1,6 +1,7 @@
 #include "fit/model.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 #include <set>
@@ -124,7 +125,8 @@ void Model::eval(const Parameters &params, std::span<const double> x, std::span<
         const auto os = out.subspan(begin, end - begin);
         parts[0].f(xs, values[0], os);
         if (parts.size() > 1) {
-            Vec tmp(xs.size());
+            thread_local Vec tmp;  // reused: long fits evaluate many times
+            tmp.resize(xs.size());
             for (std::size_t k = 1; k < parts.size(); ++k) {
                 parts[k].f(xs, values[k], tmp);
                 for (std::size_t i = 0; i < tmp.size(); ++i)
@@ -168,8 +170,9 @@ void Model::derivative(const Parameters &params, std::span<const double> x, std:
         }
         parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
             const std::size_t len = end - begin;
-            Vec block(len * k);
-            part.df(x.subspan(begin, len), p, block);
+            thread_local Vec block;
+            block.resize(len * k);
+            part.df(x.subspan(begin, len), p, std::span<double>(block.data(), len * k));
             for (std::size_t j = 0; j < k; ++j)
                 std::copy_n(block.data() + j * len, len, jac.data() + (part.offset + j) * n + begin);
         });
@@ -216,14 +219,19 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
 
     const Objective objective = [&](const Parameters &p, std::span<double> r) {
         model.eval(p, xs, r);
-        bool finite = true;
-        for (std::size_t i = 0; i < m; ++i) {
-            finite = finite && std::isfinite(r[i]);
-            r[i] -= ys[i];
-            if (!ws.empty())
-                r[i] *= ws[i];
-        }
-        if (!finite && policy == NanPolicy::Raise)
+        std::atomic<bool> finite = true;
+        parallelFor(m, kGrain, [&](std::size_t begin, std::size_t end) {
+            bool ok = true;
+            for (std::size_t i = begin; i < end; ++i) {
+                ok &= std::isfinite(r[i]);
+                r[i] -= ys[i];
+                if (!ws.empty())
+                    r[i] *= ws[i];
+            }
+            if (!ok)
+                finite.store(false, std::memory_order_relaxed);
+        });
+        if (!finite.load() && policy == NanPolicy::Raise)
             throw ValueError("The model function generated NaN values and the fit aborted! Please check your model "
                              "function and/or set boundaries on parameters where applicable. In cases like this, "
                              "using \"nan_policy='omit'\" will probably not work.");
@@ -246,21 +254,34 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
     }
     ObjectiveJacobian jacobian;
     Vec full;
+    // every model parameter varied, in the model's order: the derivative is the Jacobian's columns
+    bool direct = column.size() == model.paramNames().size();
+    for (std::size_t k = 0; k < column.size(); ++k)
+        direct = direct && column[k] == std::ptrdiff_t(k);
     if (analytic)
-        jacobian = [&](const Parameters &p, std::span<double> jac) {
+        jacobian = [&, direct](const Parameters &p, std::span<double> jac) {
             const std::size_t np = model.paramNames().size();
-            full.resize(m * np);
-            model.derivative(p, xs, full);
-            for (std::size_t k = 0; k < column.size(); ++k) {
-                double *dst = jac.data() + k * m;
-                if (column[k] < 0) {
-                    std::fill_n(dst, m, 0.0);
-                    continue;
-                }
-                const double *src = full.data() + std::size_t(column[k]) * m;
-                for (std::size_t i = 0; i < m; ++i)
-                    dst[i] = ws.empty() ? src[i] : src[i] * ws[i];
+            if (!direct) {
+                full.resize(m * np);
+                model.derivative(p, xs, full);
+            } else {
+                model.derivative(p, xs, jac);
             }
+            if (direct && ws.empty())
+                return;
+            const double *from = direct ? jac.data() : full.data();
+            parallelFor(m, kGrain, [&](std::size_t begin, std::size_t end) {
+                for (std::size_t k = 0; k < column.size(); ++k) {
+                    double *dst = jac.data() + k * m;
+                    if (column[k] < 0) {
+                        std::fill(dst + begin, dst + end, 0.0);
+                        continue;
+                    }
+                    const double *src = from + std::size_t(column[k]) * m;
+                    for (std::size_t i = begin; i < end; ++i)
+                        dst[i] = ws.empty() ? src[i] : src[i] * ws[i];
+                }
+            });
         };
 
     out.initFit = model.eval(params, xs);

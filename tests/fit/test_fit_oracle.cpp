@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 #include "dsp_oracle.h"
@@ -311,5 +312,53 @@ print(json.dumps(out))
             EXPECT_TRUE(near(r.popt[j], p[j], 1e-8)) << j;
         for (std::size_t j = 0; j < cov.size(); ++j)
             EXPECT_TRUE(near(r.pcov[j], cov[j], 1e-6)) << j << " " << r.pcov[j] << " vs " << cov[j];
+    }
+}
+
+TEST(FitOracle, LongFitsMatchTheReference)
+{
+    // long enough for the blocked factorisation of the Jacobian
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "scipy", "lmfit");
+    const std::size_t n = 150001;
+    const char *script = R"(
+import json, sys
+import numpy as np
+import lmfit
+S2PI = 2.5066282746310002
+def gaussian(x, amplitude, center, sigma):
+    return amplitude / (S2PI * sigma) * np.exp(-0.5 * ((x - center) / sigma) ** 2)
+n = int(sys.argv[1])
+x = 10.0 * np.arange(n) / (n - 1)
+y = gaussian(x, 10.0, 5.2, 0.8) + 0.05 * np.sin(0.37 * np.arange(n))
+m = lmfit.Model(gaussian)
+r = m.fit(y, m.make_params(amplitude=5.0, center=5.0, sigma=1.0), x=x)
+print(json.dumps({'nfev': r.nfev, 'chisqr': r.chisqr, 'value': [r.params[k].value for k in m.param_names],
+                  'stderr': [r.params[k].stderr for k in m.param_names]}))
+)";
+    const tvn::testing::PythonResult py = tvn::testing::runPython(script, {QString::number(n)});
+    ASSERT_TRUE(py.ok()) << py.err.toStdString();
+    const QJsonObject want = QJsonDocument::fromJson(py.out.toUtf8()).object();
+    Vec x(n), y(n);
+    const Model g = gaussianModel();
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = 10.0 * double(i) / double(n - 1);
+    y = g.eval(g.makeParams(std::vector<double>{10.0, 5.2, 0.8}), x);
+    for (std::size_t i = 0; i < n; ++i)
+        y[i] += 0.05 * std::sin(0.37 * double(i));
+    FitOptions differences;
+    differences.useDerivative = false;
+    const Parameters start = g.makeParams(std::vector<double>{5.0, 5.0, 1.0});
+    for (const FitOptions &options : {differences, FitOptions{}}) {
+        SCOPED_TRACE(options.useDerivative ? "analytic" : "differences");
+        const ModelResult r = fitModel(g, y, start, x, {}, options);
+        ASSERT_TRUE(r.success) << r.message;
+        if (!options.useDerivative)
+            EXPECT_EQ(r.nfev, want.value("nfev").toInt());
+        EXPECT_TRUE(near(r.chisqr, want.value("chisqr").toDouble(), 1e-9));
+        const Vec value = fromJson(want.value("value")), err = fromJson(want.value("stderr"));
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_TRUE(near(r.params.at(k).value, value[k], 1e-9)) << r.params.at(k).value << " vs " << value[k];
+            EXPECT_TRUE(near(*r.params.at(k).stderror, err[k], 1e-6)) << *r.params.at(k).stderror << " vs " << err[k];
+        }
     }
 }
