@@ -2,8 +2,17 @@
 // residuals under each policy, the evaluation limit, constrained parameters and model sums.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "base/executor.h"
 
 #include "fit/curvefit.h"
 #include "fit/model.h"
@@ -208,4 +217,37 @@ TEST(FitModel, FixedConstrainedAndSummedParameters)
     const double c12 = r.covar[0 * 4 + 2];
     EXPECT_NEAR(r.params["g1_amplitude"].correl[1].second,
                 c12 / (*r.params["g1_amplitude"].stderror * *r.params["g1_sigma"].stderror), 1e-12);
+}
+
+TEST(FitModel, ACancelledJobStopsTheFitAtTheNextEvaluation)
+{
+    const Data d = decayData();
+    std::atomic<int> evaluations{0}, afterCancel{0};
+    std::atomic<bool> cancelled{false};
+    const Objective slow = [&](const Parameters &p, std::span<double> r) {
+        ++evaluations;
+        if (cancelled)
+            ++afterCancel;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const Vec model = decayModel().eval(p, d.x);
+        for (std::size_t i = 0; i < r.size(); ++i)
+            r[i] = model[i] - d.y[i];
+    };
+    std::optional<tvn::Job::Status> status;
+    tvn::Job *job = tvn::startJob("fit", [&](tvn::JobContext &) {
+        leastsq(slow, d.x.size(), decayStart());
+        return QVariant();
+    });
+    QObject::connect(job, &tvn::Job::ended, [&](tvn::Job::Status s, const QVariant &, const QString &) { status = s; });
+    while (evaluations == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cancelled = true;
+    job->cancel();
+    QElapsedTimer timer;
+    timer.start();
+    while (!status && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, tvn::Job::Status::Cancelled);
+    EXPECT_LE(afterCancel.load(), 1);
 }
