@@ -1,4 +1,4 @@
-// A Gaussian fitted to 10^4 and 10^6 points: our model fit with analytic derivatives and with
+// A Gaussian fitted to 10^2 to 10^6 points: our model fit with analytic derivatives and with
 // difference Jacobians, and the same curve fit, beside the reference fitting library's default
 // fit and SciPy's curve_fit on the same data and start values.
 #include <cmath>
@@ -12,7 +12,8 @@ using namespace tvn::fit;
 
 namespace {
 
-const std::int64_t kSmall = tvn::bench::scaled(10'000, 1000), kLarge = tvn::bench::scaled(1'000'000, 10'000);
+const std::vector<std::int64_t> kSizes = {100, 1000, tvn::bench::scaled(10'000, 1000),
+                                          tvn::bench::scaled(1'000'000, 10'000)};
 
 constexpr double kS2pi = 2.5066282746310002;
 
@@ -62,6 +63,16 @@ void gaussianDerivative(std::span<const double> x, std::span<const double> p, st
     }
 }
 
+tvn::bench::Peer::Statements peerStatements()
+{
+    tvn::bench::Peer::Statements out;
+    for (const std::int64_t n : kSizes) {
+        out.emplace_back(QStringLiteral("lmfit/%1").arg(n), QStringLiteral("lm(%1)").arg(n));
+        out.emplace_back(QStringLiteral("curve_fit/%1").arg(n), QStringLiteral("cf(%1)").arg(n));
+    }
+    return out;
+}
+
 const tvn::bench::Peer kPeer({"numpy", "scipy", "lmfit"}, QStringLiteral(R"PY(
 import numpy as np
 import lmfit
@@ -70,7 +81,7 @@ S2PI = 2.5066282746310002
 def gaussian(x, amplitude, center, sigma):
     return amplitude / (S2PI * sigma) * np.exp(-0.5 * ((x - center) / sigma) ** 2)
 data = {}
-for n in (int(args[0]), int(args[1])):
+for n in map(int, args):
     x = 10.0 * np.arange(n) / (n - 1)
     y = gaussian(x, 10.0, 5.2, 0.8) + 0.05 * np.sin(12345.678 * np.arange(n))
     data[n] = (x, y)
@@ -83,18 +94,12 @@ def cf(n):
     x, y = data[n]
     return curve_fit(gaussian, x, y, p0=[5.0, 5.0, 1.0])
 )PY"),
-                             {{"lmfit/small", QStringLiteral("lm(%1)").arg(kSmall)},
-                              {"lmfit/large", QStringLiteral("lm(%1)").arg(kLarge)},
-                              {"curve_fit/small", QStringLiteral("cf(%1)").arg(kSmall)},
-                              {"curve_fit/large", QStringLiteral("cf(%1)").arg(kLarge)}},
-                             [] {
-                                 return QStringList{QString::number(kSmall), QString::number(kLarge)};
+                             peerStatements(), [] {
+                                 QStringList args;
+                                 for (const std::int64_t n : kSizes)
+                                     args << QString::number(n);
+                                 return args;
                              });
-
-QString sizeKey(std::int64_t n)
-{
-    return n == kSmall ? QStringLiteral("small") : QStringLiteral("large");
-}
 
 void BM_modelFit(benchmark::State &state)
 {
@@ -112,9 +117,9 @@ void BM_modelFit(benchmark::State &state)
     }
     state.counters["nfev"] = r.nfev;
     state.counters["success"] = r.success;
-    kPeer.report(state, "lmfit/" + sizeKey(n));
+    kPeer.report(state, QStringLiteral("lmfit/%1").arg(n));
 }
-TVN_PEER_BENCHMARK(BM_modelFit)->Args({kSmall, 1})->Args({kSmall, 0})->Args({kLarge, 1})->Args({kLarge, 0});
+TVN_PEER_BENCHMARK(BM_modelFit)->ArgsProduct({kSizes, {1, 0}});
 
 void BM_curveFit(benchmark::State &state)
 {
@@ -126,9 +131,9 @@ void BM_curveFit(benchmark::State &state)
         benchmark::DoNotOptimize(r.popt.data());
     }
     state.counters["nfev"] = r.nfev;
-    kPeer.report(state, "curve_fit/" + sizeKey(n));
+    kPeer.report(state, QStringLiteral("curve_fit/%1").arg(n));
 }
-TVN_PEER_BENCHMARK(BM_curveFit)->Arg(kSmall)->Arg(kLarge);
+TVN_PEER_BENCHMARK(BM_curveFit)->ArgsProduct({kSizes});
 
 }  // namespace
 

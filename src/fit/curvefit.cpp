@@ -8,7 +8,7 @@
 namespace tvn::fit {
 
 namespace {
-constexpr std::size_t kGrain = 1 << 15;
+constexpr std::size_t kGrain = 4096;
 }
 
 CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::span<const double> y, Vec p0,

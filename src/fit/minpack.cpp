@@ -18,7 +18,6 @@ namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kDwarf = std::numeric_limits<double>::min();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Euclidean norm that neither overflows nor underflows: small, middle and large magnitudes are
 // summed apart, each scaled by its largest member. The same summation keeps the step decisions
@@ -125,14 +124,15 @@ double enorm(std::size_t n, const double *x)
     const double agiant = rgiant / double(n);
     std::atomic<bool> safe = true;
     const double s2 = blockSum(n, [&](std::size_t begin, std::size_t end) {
-        double lo = kInf, hi = 0;
-        for (std::size_t i = begin; i < end; ++i) {
+        // one pass: the squares and whether any magnitude leaves the safe range (zeros add
+        // nothing either way)
+        bool outside = false;
+        const double s = sum4(begin, end, [&](std::size_t i) {
             const double a = std::fabs(x[i]);
-            hi = std::max(hi, a);
-            lo = std::min(lo, a == 0 ? kInf : a);  // zeros add nothing either way
-        }
-        const double s = sum4(begin, end, [x](std::size_t i) { return x[i] * x[i]; });
-        if (!(lo > rdwarf && hi < agiant))
+            outside |= (a >= agiant) | ((a <= rdwarf) & (a != 0));
+            return a * a;
+        });
+        if (outside)
             safe.store(false, std::memory_order_relaxed);
         return s;
     });

@@ -13,7 +13,7 @@ namespace tvn::fit {
 namespace {
 
 // Points per block of a parallel evaluation; shorter data runs on the calling thread.
-constexpr std::size_t kGrain = 1 << 15;
+constexpr std::size_t kGrain = 4096;
 
 std::string listText(const std::vector<std::string> &names)
 {
