@@ -73,6 +73,12 @@ const std::vector<Case> &cases()
          false,
          false,
          true},
+        // a varied parameter the model does not use: no error bars can be estimated
+        {"decay_unused_parameter",
+         "decay",
+         {3.0, 2.0, 0.5},
+         0.05,
+         {{"a", 1.0}, {"tau", 1.0}, {"c", 0.0}, {"unused", 1.0}}},
         {"decay_weighted", "decay", {3.0, 2.0, 0.5}, 0.05, {{"a", 1.0}, {"tau", 1.0}, {"c", 0.0}}, true},
         {"gaussian",
          "gaussian",
