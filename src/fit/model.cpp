@@ -15,6 +15,26 @@ namespace {
 // Points per block of a parallel evaluation; shorter data runs on the calling thread.
 constexpr std::size_t kGrain = 4096;
 
+// A scratch buffer kept by the thread between calls (long fits evaluate many times). A model
+// function that itself runs on the executor may let this thread pick up another piece of the same
+// loop meanwhile; that nested use finds the slot empty and takes a buffer of its own.
+class Scratch {
+public:
+    explicit Scratch(std::size_t n) : m_buf(std::move(slot())) { m_buf.resize(n); }
+    ~Scratch() { slot() = std::move(m_buf); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    std::span<double> span() { return m_buf; }
+
+private:
+    static Vec &slot()
+    {
+        thread_local Vec v;
+        return v;
+    }
+    Vec m_buf;
+};
+
 std::string listText(const std::vector<std::string> &names)
 {
     std::string out = "[";
@@ -125,8 +145,8 @@ void Model::eval(const Parameters &params, std::span<const double> x, std::span<
         const auto os = out.subspan(begin, end - begin);
         parts[0].f(xs, values[0], os);
         if (parts.size() > 1) {
-            thread_local Vec tmp;  // reused: long fits evaluate many times
-            tmp.resize(xs.size());
+            Scratch scratch(xs.size());
+            const std::span<double> tmp = scratch.span();
             for (std::size_t k = 1; k < parts.size(); ++k) {
                 parts[k].f(xs, values[k], tmp);
                 for (std::size_t i = 0; i < tmp.size(); ++i)
@@ -170,9 +190,9 @@ void Model::derivative(const Parameters &params, std::span<const double> x, std:
         }
         parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
             const std::size_t len = end - begin;
-            thread_local Vec block;
-            block.resize(len * k);
-            part.df(x.subspan(begin, len), p, std::span<double>(block.data(), len * k));
+            Scratch scratch(len * k);
+            const std::span<double> block = scratch.span();
+            part.df(x.subspan(begin, len), p, block);
             for (std::size_t j = 0; j < k; ++j)
                 std::copy_n(block.data() + j * len, len, jac.data() + (part.offset + j) * n + begin);
         });
