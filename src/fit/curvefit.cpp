@@ -68,7 +68,7 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
     CurveFitResult out;
     out.ier = lm.info;
     out.nfev = lm.nfev;
-    out.message = lmMessage(lm.info, options.settings, n);
+    out.message = lmMessage(lm.info, options.settings, n, bool(options.jac));
     for (double r : lm.fvec)
         if (!std::isfinite(r))
             throw RuntimeError("Optimal parameters not found: the residuals are not finite.");

@@ -616,14 +616,14 @@ Vec unscaledCovariance(const LmResult &fit)
     return out;
 }
 
-std::string lmMessage(int info, const LmSettings &settings, std::size_t n)
+std::string lmMessage(int info, const LmSettings &settings, std::size_t n, bool withJacobian)
 {
     auto f = [](double v) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%f", v);
         return std::string(buf);
     };
-    const int maxfev = settings.maxfev > 0 ? settings.maxfev : int(200 * (n + 1));
+    const int maxfev = settings.maxfev > 0 ? settings.maxfev : int((withJacobian ? 100 : 200) * (n + 1));
     switch (info) {
     case 0:
         return "Improper input parameters.";

@@ -53,7 +53,8 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
 // singular (an exactly zero diagonal element). Only meaningful after a converged fit.
 Vec unscaledCovariance(const LmResult &fit);
 
-// The solver's own description of an `info` code, with the tolerances of the run.
-std::string lmMessage(int info, const LmSettings &settings, std::size_t n);
+// The solver's own description of an `info` code, with the tolerances and the evaluation limit of
+// the run (whose default depends on whether the caller gave a Jacobian).
+std::string lmMessage(int info, const LmSettings &settings, std::size_t n, bool withJacobian = false);
 
 }  // namespace tvn::fit
