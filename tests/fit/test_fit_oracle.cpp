@@ -368,3 +368,63 @@ print(json.dumps({'nfev': r.nfev, 'chisqr': r.chisqr, 'value': [r.params[k].valu
         }
     }
 }
+
+TEST(FitOracle, MinimizerWithToleranceOptionsMatchesTheReference)
+{
+    // an objective over named parameters with the tolerances and limit event fits use
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "scipy", "lmfit");
+    const Vec t = linspace(0.0, 2.0, 400);
+    const Model step = stepModel();
+    Vec y = step.eval(step.makeParams(std::vector<double>{100.0, -40.0, 0.7, 0.02}), t);
+    const Vec u = noise(t.size(), 21);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] += 2.0 * u[i];
+    const char *script = R"(
+import json, sys
+import numpy as np
+import lmfit
+from scipy.special import erf
+d = json.load(sys.stdin)
+t, y = np.array(d['t']), np.array(d['y'])
+def objfunc(params, t, data):
+    v = params.valuesdict()
+    return v['base'] + v['height'] * 0.5 * (1 + erf((t - v['mu']) / (np.sqrt(2) * v['width']))) - data
+p = lmfit.Parameters()
+p.add('mu', value=0.6)
+p.add('width', value=0.05, min=1e-4)
+p.add('height', value=-20.0)
+p.add('base', value=95.0)
+m = lmfit.Minimizer(objfunc, p, fcn_args=(t, y), nan_policy='propagate')
+m.prepare_fit()
+r = m.leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
+print(json.dumps({'nfev': r.nfev, 'chisqr': r.chisqr, 'success': bool(r.success),
+                  'value': [r.params[k].value for k in r.params], 'stderr': [r.params[k].stderr for k in r.params]}))
+)";
+    QString error;
+    const QJsonObject want = tvn::testing::runJsonOracle(script, {{"t", toJson(t)}, {"y", toJson(y)}}, &error);
+    ASSERT_FALSE(want.isEmpty()) << error.toStdString();
+    Parameters p;
+    p.add("mu", 0.6);
+    p.add("width", 0.05, true, 1e-4);
+    p.add("height", -20.0);
+    p.add("base", 95.0);
+    const Objective objective = [&](const Parameters &q, std::span<double> r) {
+        const double base = q.value("base"), height = q.value("height"), mu = q.value("mu"), w = q.value("width");
+        for (std::size_t i = 0; i < t.size(); ++i)
+            r[i] = base + height * 0.5 * (1 + std::erf((t[i] - mu) / (M_SQRT2 * w))) - y[i];
+    };
+    LeastSquaresOptions options;
+    options.xtol = options.ftol = 1e-7;
+    options.maxNfev = 50000;
+    options.nanPolicy = NanPolicy::Propagate;
+    const MinimizerResult r = leastsq(objective, t.size(), p, options);
+    EXPECT_EQ(r.success, want.value("success").toBool());
+    EXPECT_EQ(r.nfev, want.value("nfev").toInt());
+    EXPECT_TRUE(near(r.chisqr, want.value("chisqr").toDouble(), 1e-9));
+    const Vec value = fromJson(want.value("value")), err = fromJson(want.value("stderr"));
+    for (std::size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(r.params.at(k).name);
+        EXPECT_TRUE(near(r.params.at(k).value, value[k], 1e-8)) << r.params.at(k).value << " vs " << value[k];
+        EXPECT_TRUE(near(*r.params.at(k).stderror, err[k], 1e-6)) << *r.params.at(k).stderror << " vs " << err[k];
+    }
+}
