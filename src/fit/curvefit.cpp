@@ -1,5 +1,6 @@
 #include "fit/curvefit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,8 +9,15 @@
 namespace tvn::fit {
 
 namespace {
-constexpr std::size_t kGrain = 4096;
+// Points per piece of a parallel evaluation. Below kParallelFrom points waking the pool costs
+// more than it saves, so shorter data runs on the calling thread.
+constexpr std::size_t kGrain = 4096, kParallelFrom = 1 << 15;
+
+std::size_t grainFor(std::size_t n)
+{
+    return n < kParallelFrom ? std::max<std::size_t>(n, 1) : kGrain;
 }
+}  // namespace
 
 CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::span<const double> y, Vec p0,
                         const CurveFitOptions &options)
@@ -39,7 +47,7 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
     const ResidualFn residuals = [&](std::span<const double> p, std::span<double> out) {
         if (tvn::cancelRequested())
             throw JobCancelled();
-        parallelFor(m, kGrain, [&](std::size_t begin, std::size_t end) {
+        parallelFor(m, grainFor(m), [&](std::size_t begin, std::size_t end) {
             f(x.subspan(begin, end - begin), p, out.subspan(begin, end - begin));
             for (std::size_t i = begin; i < end; ++i) {
                 out[i] -= y[i];
@@ -53,7 +61,7 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
         jacobian = [&](std::span<const double> p, std::span<double> jac) {
             if (tvn::cancelRequested())
                 throw JobCancelled();
-            parallelFor(m, kGrain, [&](std::size_t begin, std::size_t end) {
+            parallelFor(m, grainFor(m), [&](std::size_t begin, std::size_t end) {
                 const std::size_t len = end - begin;
                 Vec block(len * n);
                 options.jac(x.subspan(begin, len), p, block);

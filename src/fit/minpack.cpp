@@ -374,7 +374,7 @@ void lmpar(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, con
 // parallel, then the stacked factors once more). J = Q1 R1 with Q1 orthogonal, so the pivoted QR
 // of R1 has the pivots, column norms and R of the pivoted QR of J, and Q1' f gives Q' f. One pass
 // over J instead of a few per column.
-constexpr std::size_t kBlockedRows = 1 << 16;
+constexpr std::size_t kBlockedRows = 1 << 12;
 constexpr std::size_t kQrBlock = 8192;
 
 // R1 into r (n x n) and the first n entries of Q1' f into c.
@@ -383,7 +383,8 @@ void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
     const std::size_t m = jac.m, n = jac.n, w = n + 1;
     const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
     Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * w), Eigen::Index(w));
-    parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+    // a few blocks are not worth waking the pool for
+    parallelFor(blocks, blocks < 4 ? blocks : 1, [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
             const std::size_t begin = b * kQrBlock, rows = std::min(m, begin + kQrBlock) - begin;
             const auto rowCount = Eigen::Index(rows), width = Eigen::Index(w);

@@ -12,8 +12,14 @@ namespace tvn::fit {
 
 namespace {
 
-// Points per block of a parallel evaluation; shorter data runs on the calling thread.
-constexpr std::size_t kGrain = 4096;
+// Points per piece of a parallel evaluation. Below kParallelFrom points waking the pool costs
+// more than it saves, so shorter data runs on the calling thread.
+constexpr std::size_t kGrain = 4096, kParallelFrom = 1 << 15;
+
+std::size_t grainFor(std::size_t n)
+{
+    return n < kParallelFrom ? std::max<std::size_t>(n, 1) : kGrain;
+}
 
 // A scratch buffer kept by the thread between calls (long fits evaluate many times). A model
 // function that itself runs on the executor may let this thread pick up another piece of the same
@@ -140,7 +146,7 @@ void Model::eval(const Parameters &params, std::span<const double> x, std::span<
     for (const Part &part : *m_parts)
         values.push_back(gather(params, part.names));
     const std::vector<Part> &parts = *m_parts;
-    parallelFor(x.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+    parallelFor(x.size(), grainFor(x.size()), [&](std::size_t begin, std::size_t end) {
         const auto xs = x.subspan(begin, end - begin);
         const auto os = out.subspan(begin, end - begin);
         parts[0].f(xs, values[0], os);
@@ -188,7 +194,7 @@ void Model::derivative(const Parameters &params, std::span<const double> x, std:
             }
             continue;
         }
-        parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+        parallelFor(n, grainFor(n), [&](std::size_t begin, std::size_t end) {
             const std::size_t len = end - begin;
             Scratch scratch(len * k);
             const std::span<double> block = scratch.span();
@@ -240,7 +246,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
     const Objective objective = [&](const Parameters &p, std::span<double> r) {
         model.eval(p, xs, r);
         std::atomic<bool> finite = true;
-        parallelFor(m, kGrain, [&](std::size_t begin, std::size_t end) {
+        parallelFor(m, grainFor(m), [&](std::size_t begin, std::size_t end) {
             bool ok = true;
             for (std::size_t i = begin; i < end; ++i) {
                 ok &= std::isfinite(r[i]);
@@ -290,7 +296,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
             if (direct && ws.empty())
                 return;
             const double *from = direct ? jac.data() : full.data();
-            parallelFor(m, kGrain, [&](std::size_t begin, std::size_t end) {
+            parallelFor(m, grainFor(m), [&](std::size_t begin, std::size_t end) {
                 for (std::size_t k = 0; k < column.size(); ++k) {
                     double *dst = jac.data() + k * m;
                     if (column[k] < 0) {
