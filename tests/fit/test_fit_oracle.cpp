@@ -358,8 +358,9 @@ print(json.dumps({'nfev': r.nfev, 'chisqr': r.chisqr, 'value': [r.params[k].valu
         SCOPED_TRACE(options.useDerivative ? "analytic" : "differences");
         const ModelResult r = fitModel(g, y, start, x, {}, options);
         ASSERT_TRUE(r.success) << r.message;
-        if (!options.useDerivative)
+        if (!options.useDerivative) {
             EXPECT_EQ(r.nfev, want.value("nfev").toInt());
+        }
         EXPECT_TRUE(near(r.chisqr, want.value("chisqr").toDouble(), 1e-9));
         const Vec value = fromJson(want.value("value")), err = fromJson(want.value("stderr"));
         for (std::size_t k = 0; k < 3; ++k) {
