@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "base/errorboundary.h"
+#include "console/bridge.h"
 #include "data/tracestore.h"
 #include "dsp/ui/ivfigure.h"
 #include "plot/showwindow.h"
@@ -23,6 +24,7 @@ shell::WindowKinds windowKinds()
 Wiring::Wiring(Tarvena &window)
 {
     window.setWindowKinds(windowKinds());
+    window.setConsoleFactory(console::consoleFactory(window));
     window.pid = std::make_unique<shell::ProcessMonitor>();
     // Figures shown by operations of their own (the SPE spectral map) open in a window.
     plot::installShowHandler();

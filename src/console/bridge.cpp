@@ -1,0 +1,220 @@
+#include "console/bridge.h"
+
+#include <QPointer>
+
+#include "base/errors.h"
+#include "console/consolewidget.h"
+#include "console/convert.h"
+#include "core/workbook.h"
+
+namespace py = pybind11;
+
+namespace tvn::console {
+
+namespace {
+
+// Argument `index` of a call, by position or by name; none when optional and not given.
+py::object argument(const py::args &args, const py::kwargs &kwargs, std::size_t index, const char *name,
+                    const char *function, bool required)
+{
+    if (index < args.size())
+        return args[index];
+    if (kwargs.contains(name))
+        return kwargs[name];
+    if (required)
+        throw py::type_error(std::string(function) + "() missing 1 required positional argument: '" + name + "'");
+    return py::none();
+}
+
+void checkArity(const py::args &args, std::size_t most, const char *function)
+{
+    if (args.size() > most)
+        throw py::type_error(std::string(function) + "() takes at most " + std::to_string(most) + " arguments (" +
+                             std::to_string(args.size()) + " given)");
+}
+
+QString text(const py::object &value, const char *name)
+{
+    if (!py::isinstance<py::str>(value))
+        throw py::type_error(std::string(name) + " must be str, not " +
+                             py::str(value.get_type().attr("__name__")).cast<std::string>());
+    return QString::fromStdString(value.cast<std::string>());
+}
+
+std::optional<QString> optionalText(const py::object &value, const char *name)
+{
+    if (value.is_none())
+        return std::nullopt;
+    return text(value, name);
+}
+
+Tarvena &alive(const QPointer<Tarvena> &window)
+{
+    if (!window)
+        throw ValueError(QStringLiteral("the main window is closed"));
+    return *window;
+}
+
+py::list stringList(const QStringList &names)
+{
+    py::list out;
+    for (const QString &name : names)
+        out.append(py::str(name.toStdString()));
+    return out;
+}
+
+py::object optionalSamples(const std::optional<SampleArray> &samples)
+{
+    return samples ? py::object(samplesToNumpy(*samples)) : py::object(py::none());
+}
+
+template <class T> const T &required(const T &fn, const char *name)
+{
+    if (!fn)
+        throw ValueError(QStringLiteral("the toolbox accessor %1 is missing").arg(QLatin1String(name)));
+    return fn;
+}
+
+}  // namespace
+
+ConsoleCallable mainWindowCallable(Tarvena &target, const QString &operation)
+{
+    QPointer<Tarvena> window(&target);
+    if (operation == QLatin1String("loadtabletoip")) {
+        return [window](py::args args, py::kwargs kwargs) -> py::object {
+            checkArity(args, 1, "getpj");
+            const QString address = text(argument(args, kwargs, 0, "text", "getpj", true), "text");
+            // Copy-on-write snapshots on the GUI thread, converted here.
+            using Sheets = std::vector<std::pair<QString, Frame>>;
+            using Snapshot = std::variant<std::monostate, Sheets, Frame>;
+            const Snapshot snapshot = onGuiThread([&]() -> Snapshot {
+                const shell::ConsoleTable table = alive(window).loadtabletoip(address);
+                if (const auto *frame = std::get_if<std::shared_ptr<Frame>>(&table))
+                    return Frame(**frame);
+                if (const auto *book = std::get_if<std::shared_ptr<TvnTbModel>>(&table)) {
+                    Sheets sheets;
+                    for (const auto &[name, sheet] : **book)
+                        sheets.emplace_back(name, sheet->data());
+                    return sheets;
+                }
+                return std::monostate{};
+            });
+            if (const auto *frame = std::get_if<Frame>(&snapshot))
+                return frameToPandas(*frame);
+            if (const auto *sheets = std::get_if<Sheets>(&snapshot)) {
+                py::dict out;
+                for (const auto &[name, frame] : *sheets)
+                    out[py::str(name.toStdString())] = frameToPandas(frame);
+                return out;
+            }
+            py::print("Not a TVN table");
+            return py::none();
+        };
+    }
+    if (operation == QLatin1String("loadfigtoip")) {
+        return [window](py::args args, py::kwargs kwargs) -> py::object {
+            checkArity(args, 1, "getfig");
+            const QString address = text(argument(args, kwargs, 0, "text", "getfig", true), "text");
+            const bool found = onGuiThread([&] { return alive(window).loadfigtoip(address) != nullptr; });
+            if (!found)
+                return py::none();
+            // Charts are drawn by the workbench's own engine, which has no Python face.
+            throw py::type_error("the figures of charts cannot be handed to Python; export the chart instead");
+        };
+    }
+    if (operation == QLatin1String("addDataTablefromIpython") ||
+        operation == QLatin1String("addDataSheetfromIpython")) {
+        const bool table = operation == QLatin1String("addDataTablefromIpython");
+        return [window, table](py::args args, py::kwargs kwargs) -> py::object {
+            const char *name = table ? "addtb" : "addsheet";
+            checkArity(args, 2, name);
+            // The data is copied here, so later changes in Python do not reach the project.
+            SheetData data(frameFromPython(argument(args, kwargs, 0, "data", name, true)));
+            const std::optional<QString> tablename =
+                optionalText(argument(args, kwargs, 1, "tablename", name, false), "tablename");
+            onGuiThread([&] {
+                if (table)
+                    alive(window).addDataTablefromIpython(data, tablename);
+                else
+                    alive(window).addDataSheetfromIpython(data, tablename);
+            });
+            return py::none();
+        };
+    }
+    if (operation == QLatin1String("addfigfromipython")) {
+        return [](py::args args, py::kwargs kwargs) -> py::object {
+            checkArity(args, 2, "addfig");
+            argument(args, kwargs, 0, "fig", "addfig", true);
+            return py::none();
+        };
+    }
+    throw ValueError(QStringLiteral("the main window has no console operation %1").arg(operation));
+}
+
+shell::ConsoleFactory consoleFactory(Tarvena &window)
+{
+    QPointer<Tarvena> target(&window);
+    return [target](QWidget *parent, const QList<QPair<QString, QString>> &names) -> shell::ConsoleWidget * {
+        if (!target)
+            return nullptr;
+        ConsoleNamespace ns;
+        for (const auto &[name, operation] : names)
+            ns.append({name, mainWindowCallable(*target, operation)});
+        return new QtConsoleWidget(parent, ns);
+    };
+}
+
+ConsoleNamespace toolboxNamespace(const ToolboxAccessors &a)
+{
+    auto pairOf = [](std::function<std::pair<SampleArray, SampleArray>()> fn, const char *name) -> ConsoleCallable {
+        return [fn, name](py::args args, py::kwargs) -> py::object {
+            checkArity(args, 0, name);
+            const auto [time, values] = onGuiThread(fn);
+            return py::make_tuple(samplesToNumpy(time), samplesToNumpy(values));
+        };
+    };
+    auto listOf = [](std::function<QStringList()> fn, const char *name) -> ConsoleCallable {
+        return [fn, name](py::args args, py::kwargs) -> py::object {
+            checkArity(args, 0, name);
+            return stringList(onGuiThread(fn));
+        };
+    };
+    auto readsignal = required(a.readsignal, "readsignal");
+    auto getresultsheet = required(a.getresultsheet, "getresultsheet");
+    auto info = required(a.spectrumpickforminfo, "spectrumpickforminfo");
+    return {
+        {QStringLiteral("getrawdata"), pairOf(required(a.readrawdata, "readrawdata"), "getrawdata")},
+        {QStringLiteral("getfitdata"), pairOf(required(a.readfitdata, "readfitdata"), "getfitdata")},
+        {QStringLiteral("getsignal"),
+         [readsignal](py::args args, py::kwargs kwargs) -> py::object {
+             checkArity(args, 1, "getsignal");
+             const QString name = text(argument(args, kwargs, 0, "name", "getsignal", true), "name");
+             const SignalData signal = onGuiThread([&] { return readsignal(name); });
+             py::dict out;
+             out["rawtime"] = samplesToNumpy(signal.rawtime);
+             out["rawdata"] = samplesToNumpy(signal.rawdata);
+             out["fitdata"] = optionalSamples(signal.fitdata);
+             out["fitresult"] = signal.fitresult ? frameToPandas(*signal.fitresult) : py::object(py::none());
+             return out;
+         }},
+        {QStringLiteral("getcheckeddatalist"),
+         listOf(required(a.get_checked_list, "get_checked_list"), "getcheckeddatalist")},
+        {QStringLiteral("getsheet"),
+         [getresultsheet](py::args args, py::kwargs) -> py::object {
+             checkArity(args, 0, "getsheet");
+             const auto [frame, information] = onGuiThread(getresultsheet);
+             return py::make_tuple(frameToPandas(frame), toPython(information.toVariant()));
+         }},
+        {QStringLiteral("spectrumpickformlist"),
+         listOf(required(a.spectrumpickformlist, "spectrumpickformlist"), "spectrumpickformlist")},
+        {QStringLiteral("spectrumpickforminfo"),
+         [info](py::args args, py::kwargs) -> py::object {
+             checkArity(args, 0, "spectrumpickforminfo");
+             return toPython(onGuiThread(info).toVariant());
+         }},
+        {QStringLiteral("get_filtered_datalist"),
+         listOf(required(a.get_filtered_datalist, "get_filtered_datalist"), "get_filtered_datalist")},
+    };
+}
+
+}  // namespace tvn::console

@@ -1,0 +1,98 @@
+#pragma once
+// The embedded interpreter: started once per process on first use and never finalised (numpy
+// cannot be imported a second time). All Python runs as tasks, one at a time in the order they
+// were queued, on a pool thread of the executor that holds the interpreter lock only while the
+// task runs. The GUI thread never takes the lock and never waits for Python, except in a local
+// event loop, which keeps serving the accessors that Python calls back on the GUI thread.
+#include "console/pyinclude.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace tvn::console {
+
+// A C++ function bound to a name in a console's namespace. It is called on the interpreter
+// thread with the lock held; use onGuiThread() for anything that touches windows or the model.
+using ConsoleCallable = std::function<pybind11::object(pybind11::args, pybind11::kwargs)>;
+using ConsoleNamespace = QList<QPair<QString, ConsoleCallable>>;
+
+class PythonRuntime {
+public:
+    static PythonRuntime &instance();
+
+    using TaskId = std::uint64_t;
+    struct Task {
+        // Runs with the interpreter lock held. Exceptions are its own business: what escapes is
+        // logged and dropped.
+        std::function<void()> run;
+        // Called instead of run when the interpreter or the console's packages are missing.
+        std::function<void(const QString &why)> unavailable;
+    };
+    TaskId submit(Task task);
+
+    // Raises KeyboardInterrupt in the task `id` if it is running (within one switch interval
+    // for Python code; a long C call is stopped only when it returns). Never blocks the caller.
+    void interrupt(TaskId id);
+    bool isRunning(TaskId id) const { return m_running.load() == id; }
+
+    // Empty once the interpreter, IPython, numpy, pandas and matplotlib are usable; otherwise
+    // what is missing. Only meaningful inside a task.
+    QString unavailableReason() const { return m_failure; }
+
+    // Where figures shown from the console go (set by the widget layer, called on the GUI
+    // thread with the figure number and its picture).
+    using FigurePresenter = std::function<void(int number, const QImage &image)>;
+    void setFigurePresenter(FigurePresenter presenter);
+    void presentFigure(int number, QImage image);
+
+private:
+    PythonRuntime() = default;
+    void startDrain();
+    void drain();
+    void initialise();
+
+    mutable std::mutex m_mutex;
+    std::deque<std::pair<TaskId, Task>> m_queue;
+    bool m_draining = false;
+    TaskId m_nextId = 1;
+    std::atomic<TaskId> m_running{0};
+    std::atomic<unsigned long> m_runningThread{0};
+    bool m_initialised = false;
+    QString m_failure;
+    FigurePresenter m_presenter;
+};
+
+// Output of a console, from whichever thread writes it (tagged "stdout", "stderr",
+// "traceback", "out-prompt"). Registered by the widget, looked up by console number.
+using OutputHandler = std::function<void(const QString &text, const QString &stream)>;
+int registerOutput(OutputHandler handler);
+void unregisterOutput(int cid);
+
+// Runs fn on the GUI thread and returns its result there, releasing the interpreter lock while
+// it waits, so the GUI thread never waits for Python in turn. Exceptions travel back.
+template <class F> auto onGuiThread(F &&fn) -> decltype(fn());
+void runOnGuiThreadBlocking(const std::function<void()> &fn);
+
+template <class F> auto onGuiThread(F &&fn) -> decltype(fn())
+{
+    using R = decltype(fn());
+    if constexpr (std::is_void_v<R>) {
+        runOnGuiThreadBlocking([&] { fn(); });
+    } else {
+        std::optional<R> result;
+        runOnGuiThreadBlocking([&] { result.emplace(fn()); });
+        return std::move(*result);
+    }
+}
+
+}  // namespace tvn::console

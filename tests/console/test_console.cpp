@@ -1,0 +1,403 @@
+// The console over the embedded interpreter: typed input, output, tracebacks, interrupt,
+// restart, the variable listing, the runners, and project data reaching Python without copies.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "base/errors.h"
+#include "base/executor.h"
+#include "console/bridge.h"
+#include "console/consolewidget.h"
+#include "console/convert.h"
+#include "console/runners.h"
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+using namespace tvn;
+using namespace tvn::console;
+namespace py = pybind11;
+
+namespace {
+
+std::unique_ptr<QtConsoleWidget> startConsole(std::optional<ConsoleNamespace> names = ConsoleNamespace{})
+{
+    auto console = std::make_unique<QtConsoleWidget>(nullptr, std::move(names));
+    console->setAttribute(Qt::WA_DeleteOnClose, false);
+    console->resize(800, 600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return console->isReady() || !console->unavailableReason().isEmpty(); }, 60000));
+    EXPECT_EQ(console->unavailableReason(), QString());
+    return console;
+}
+
+// What a run writes: the text area is cleared first, and its new prompt cut off again.
+QString runAndRead(QtConsoleWidget &console, const QString &code)
+{
+    console.clear();
+    console.run_code(code);
+    console.waitUntilIdle();
+    const QString text = console.toPlainText();
+    return text.left(text.lastIndexOf(QStringLiteral("In [")));
+}
+
+void typeAndReturn(QtConsoleWidget &console, const QString &line, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClicks(&console, line);
+    QTest::keyClick(&console, Qt::Key_Return, mods);
+    console.waitUntilIdle();
+}
+
+}  // namespace
+
+TEST(Console, TypedInputShowsOutputPromptsAndHistory)
+{
+    auto console = startConsole();
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("IPython")));
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("Pre-execution import")));
+    EXPECT_TRUE(console->toPlainText().endsWith(QStringLiteral("In [1]: ")));
+
+    typeAndReturn(*console, QStringLiteral("print(6 * 7)"));
+    typeAndReturn(*console, QStringLiteral("6 * 7 + 1"));
+    const QString text = console->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("In [1]: print(6 * 7)\n42\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("In [2]: 6 * 7 + 1\nOut[2]: 43\n"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("In [3]: ")));
+
+    // Up brings the last input back; Return runs it again.
+    QTest::keyClick(console.get(), Qt::Key_Up);
+    EXPECT_EQ(console->input(), QStringLiteral("6 * 7 + 1"));
+    QTest::keyClick(console.get(), Qt::Key_Down);
+    EXPECT_EQ(console->input(), QString());
+
+    // Text typed with the cursor in the history goes to the input, and the history stays.
+    QTextCursor cursor = console->textCursor();
+    cursor.setPosition(0);
+    console->setTextCursor(cursor);
+    QTest::keyClicks(console.get(), QStringLiteral("1"));
+    EXPECT_EQ(console->input(), QStringLiteral("1"));
+    EXPECT_TRUE(console->toPlainText().startsWith(text.left(20)));
+}
+
+TEST(Console, MultiLineInputRunsOnceComplete)
+{
+    auto console = startConsole();
+    typeAndReturn(*console, QStringLiteral("for i in range(3):"));
+    EXPECT_TRUE(console->toPlainText().endsWith(QStringLiteral("   ...:     ")));
+    typeAndReturn(*console, QStringLiteral("print(i * 10)"));
+    EXPECT_FALSE(console->toPlainText().contains(QStringLiteral("\n10\n")));
+    QTest::keyClick(console.get(), Qt::Key_Return);
+    console->waitUntilIdle();
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("0\n10\n20\n"))) << console->toPlainText().toStdString();
+
+    // Ctrl+Return breaks the line; Shift+Return runs what is there.
+    QTest::keyClicks(console.get(), QStringLiteral("a = 1"));
+    QTest::keyClick(console.get(), Qt::Key_Return, Qt::ControlModifier);
+    typeAndReturn(*console, QStringLiteral("print(a + 1)"), Qt::ShiftModifier);
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("   ...: print(a + 1)\n2\n")));
+}
+
+TEST(Console, ExceptionShowsTracebackAndConsoleGoesOn)
+{
+    auto console = startConsole();
+    console->setInput(QStringLiteral("def f():\n    return 1 / 0\n"));
+    QTest::keyClick(console.get(), Qt::Key_Return, Qt::ShiftModifier);
+    console->waitUntilIdle();
+    typeAndReturn(*console, QStringLiteral("f()"));
+    const QString text = console->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("ZeroDivisionError"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("return 1 / 0")));
+    EXPECT_FALSE(text.contains(QChar(0x1b)));  // colour codes became formats
+    typeAndReturn(*console, QStringLiteral("print('still here')"));
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("still here\n")));
+}
+
+TEST(Console, InterruptStopsALoopWithinASecond)
+{
+    auto console = startConsole();
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    QTest::keyClicks(console.get(), QStringLiteral("while True: pass"));
+    QTest::keyClick(console.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::qWait(300);
+    EXPECT_TRUE(console->isBusy());
+    EXPECT_GT(ticks, 5);  // the GUI went on meanwhile
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::keyClick(console.get(), Qt::Key_C, Qt::ControlModifier);
+    console->waitUntilIdle();
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("KeyboardInterrupt")));
+    typeAndReturn(*console, QStringLiteral("print('alive')"));
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("alive\n")));
+}
+
+TEST(Console, RestartClearsTheNamespaceAndKeepsTheStartNames)
+{
+    auto console = startConsole();
+    console->run_code(QStringLiteral("zz = 7"));
+    console->request_restart_kernel();
+    console->waitUntilIdle();
+    EXPECT_TRUE(console->toPlainText().endsWith(QStringLiteral("In [1]: ")));
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print('zz' in globals(), np.__name__, pd.__name__, plt.__name__)")),
+              QStringLiteral("False numpy pandas matplotlib.pyplot\n"));
+}
+
+TEST(Console, NamespaceStartCommandAndSeparateShells)
+{
+    ConsoleNamespace names{{QStringLiteral("one"), [](py::args, py::kwargs) -> py::object { return py::int_(1); }}};
+    auto first = startConsole(names);
+    auto second = startConsole();
+    first->run_code(QStringLiteral("only_first = one()"));
+    EXPECT_EQ(runAndRead(*first, QStringLiteral("print(only_first, matplotlib.get_backend(), sys.executable)")),
+              QStringLiteral("1 module://tarvena_console.backend /usr/bin/python3\n"));
+    EXPECT_EQ(runAndRead(*second, QStringLiteral("print('only_first' in globals(), 'one' in globals())")),
+              QStringLiteral("False False\n"));
+    // No Qt binding was loaded, and input() does not wait for a terminal.
+    EXPECT_EQ(
+        runAndRead(*second,
+                   QStringLiteral("import sys\nprint([m for m in sys.modules if m.startswith(('PyQt', 'PySide'))])\n"
+                                  "try:\n    input()\nexcept EOFError:\n    print('eof')")),
+        QStringLiteral("[]\neof\n"));
+    // The listing shows what was bound after the shell started, in that order.
+    const QString listing = runAndRead(*first, QStringLiteral("ld()"));
+    QStringList names2;
+    for (const QString &line : listing.split('\n'))
+        if (line.contains(QStringLiteral("   ")) && !line.startsWith(QStringLiteral("Variable")))
+            names2 << line.section(' ', 0, 0);
+    EXPECT_EQ(names2, (QStringList{"one", "np", "plt", "pd", "ld", "sys", "os", "matplotlib", "only_first"}))
+        << listing.toStdString();
+}
+
+TEST(Console, VariableListing)
+{
+    auto console = startConsole();
+    auto listing = [&](const QString &values) {
+        return runAndRead(*console, QStringLiteral("import tarvena_console as t\n"
+                                                   "class S: pass\n"
+                                                   "s = S()\n"
+                                                   "s.user_ns = {%1}\n"
+                                                   "t.prinfinfo(s, {'known': 0})")
+                                        .arg(values));
+    };
+    EXPECT_EQ(listing(QStringLiteral("'a': 5, 'xs': [1, 2, 3], 'known': 1")),
+              QStringLiteral("Variable   Type    Data/Info\n----------------------------\n"
+                             "a          int    \n5\nxs         list   \nn=3\n"));
+    struct Case {
+        const char *value;
+        const char *data;
+    };
+    const Case cases[] = {
+        {"np.zeros((3, 4))", "3x4: 12 elems, type `float64`, 96 bytes\n"},
+        {"np.zeros(5)", "5: 5 elems, type `float64`, 40 bytes\n"},
+        {"np.float64(1.0) * np.ones(())", "1.0\n"},  // a numpy scalar is no array
+        {"np.array(2.0)", ": 1 elems, type `float64`, 8 bytes\n"},
+        {"np.zeros(99999, 'u1')", "99999: 99999 elems, type `uint8`, 99999 bytes\n"},
+        {"np.zeros(100000, 'u1')", "100000: 100000 elems, type `uint8`, 100000 bytes\n(97.65625 kb)\n"},
+        {"np.zeros(1048576, 'u1')", "1048576: 1048576 elems, type `uint8`, 1048576 bytes\n(1.0 Mb)\n"},
+        {"'x' * 49", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n"},
+        {"'a' * 25 + 'b' * 25", "aaaaaaaaaaaaaaaaaaaaaaaaa<...>bbbbbbbbbbbbbbbbbbbbbbbbb\n"},
+        {"'one\\ntwo'", "one\\ntwo\n"},
+    };
+    for (const Case &c : cases) {
+        const QString out = listing(QStringLiteral("'v': %1").arg(QLatin1String(c.value)));
+        EXPECT_TRUE(out.endsWith(QLatin1String(c.data))) << c.value << " -> " << out.toStdString();
+    }
+    // Names starting "_i" are hidden, "_" is not; with nothing to list the call fails first.
+    EXPECT_TRUE(listing(QStringLiteral("'_index': 1, '_': 2")).contains(QStringLiteral("\n_          int    \n2\n")));
+    const QString empty = listing(QStringLiteral("'_ih': 1"));
+    EXPECT_TRUE(empty.contains(QStringLiteral("ValueError"))) << empty.toStdString();
+    EXPECT_FALSE(empty.contains(QStringLiteral("Variable ")));
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("a = {'a': 1, '_ih': 2, 'b': 3, '_i2': 4}\nb = {'b': 0}\n"
+                                                  "print(t.dictionarIntersetction(a, b), len(a), len(b))")),
+              QStringLiteral("{'a': 1} 4 1\n"));
+}
+
+TEST(Console, ScriptRunnerReportsOnlyFailuresOfTheShell)
+{
+    auto console = startConsole();
+    struct Case {
+        const char *code;
+        int errors;
+        const char *error;
+    };
+    const Case cases[] = {{"print('hi')", 0, ""}, {"1 / 0", 0, ""}};
+    for (const Case &c : cases) {
+        ScriptRunner runner(console->kernel(), QString::fromUtf8(c.code));
+        std::atomic<int> finished = 0, errors = 0;
+        std::atomic<bool> onWorker = false;
+        QObject::connect(&runner, &ScriptRunner::finished, [&] {
+            ++finished;
+            onWorker = QThread::currentThread() != qApp->thread();
+        });
+        QObject::connect(&runner, &ScriptRunner::error, [&](const QString &) { ++errors; });
+        // On a worker, as the toolbox runs it.
+        Job *job = startJob(QStringLiteral("script"), [&](JobContext &) {
+            runner.run();
+            return QVariant();
+        });
+        QSignalSpy ended(job, &Job::ended);
+        ASSERT_TRUE(ended.wait(20000));
+        EXPECT_EQ(finished, 1) << c.code;
+        EXPECT_TRUE(onWorker);
+        EXPECT_EQ(errors, c.errors) << c.code;
+    }
+    console->waitUntilIdle();
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("hi\n")));
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("ZeroDivisionError")));
+
+    // The shell itself failing: error with its text, then finished.
+    console->run_code(QStringLiteral("def broken(*a, **k):\n    raise RuntimeError('boom')\n"
+                                     "get_ipython().run_cell = broken"));
+    ScriptRunner runner(console->kernel(), QStringLiteral("print(1)"));
+    QStringList events;
+    QObject::connect(&runner, &ScriptRunner::error, [&](const QString &text) { events << "error " + text; });
+    QObject::connect(&runner, &ScriptRunner::finished, [&] { events << "finished"; });
+    runner.run();  // on the GUI thread it waits in an event loop
+    EXPECT_EQ(events, (QStringList{"error boom", "finished"}));
+}
+
+TEST(Console, FileRunnerCapturesOutputAndRestoresTheStreams)
+{
+    auto console = startConsole();
+    QTemporaryDir dir;
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    auto run = [&](const QString &path) {
+        FileRunner runner(console->kernel(), path);
+        QStringList results;
+        QObject::connect(&runner, &FileRunner::finished, [&](const QString &text) { results << text; });
+        runner.run();
+        EXPECT_EQ(results.size(), 1);
+        return results.value(0);
+    };
+    EXPECT_EQ(run(write("abc.py", "print('abc')\n")), QStringLiteral("abc\n"));
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print('back')")), QStringLiteral("back\n"));
+    EXPECT_EQ(run(write("x.py", "x = 5\n")), QString());
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print(x)")), QStringLiteral("5\n"));
+    const QString prefix = QString::fromUtf8("读取文件错误: ");
+    EXPECT_TRUE(run(dir.filePath(QStringLiteral("missing.py"))).startsWith(prefix + "[Errno 2]"));
+    EXPECT_TRUE(run(write("latin1.py", "s = '\xe9t\xe9'\n")).startsWith(prefix + "'utf-8' codec can't decode"));
+    // A traceback of the file's code is captured too.
+    EXPECT_TRUE(run(write("raise.py", "1 / 0\n")).contains(QStringLiteral("ZeroDivisionError")));
+}
+
+TEST(Console, ProjectDataArrivesReadOnlyWithoutCopies)
+{
+    const SampleArray time = SampleArray(std::vector<double>(1000000, 0.5));
+    SampleArray current = SampleArray(std::vector<double>(1000000, 2.0));
+    const Frame sheet({Column::fromDoubles(std::vector<double>{1.5, 2.5}),
+                       Column::fromInt64(std::vector<int64_t>{3, 4}),
+                       Column::fromStrings({QStringLiteral("a"), QStringLiteral("b")})},
+                      QVariantList{QStringLiteral("x"), QStringLiteral("n"), QStringLiteral("s")});
+    ToolboxAccessors accessors;
+    accessors.readrawdata = [&] { return std::pair{time, current}; };
+    accessors.readfitdata = [&] { return std::pair{time, time}; };
+    accessors.readsignal = [&](const QString &name) {
+        if (name != QLatin1String("s1"))
+            throw KeyError(QStringLiteral("'%1'").arg(name));
+        return SignalData{time, current, std::nullopt, sheet};
+    };
+    accessors.get_checked_list = [] { return QStringList{QStringLiteral("s1")}; };
+    accessors.getresultsheet = [&] { return std::pair{sheet, Dict{{QStringLiteral("fs"), 250000}}}; };
+    accessors.spectrumpickformlist = [] { return QStringList{QStringLiteral("s1"), QStringLiteral("s2")}; };
+    accessors.spectrumpickforminfo = [] { return Dict{{QStringLiteral("fs"), 250000.0}}; };
+    accessors.get_filtered_datalist = [] { return QStringList{}; };
+
+    auto console = startConsole(toolboxNamespace(accessors));
+    const auto address = [](const void *p) { return QString::number(quintptr(p)); };
+    EXPECT_EQ(
+        runAndRead(*console, QStringLiteral("t, i = getrawdata()\n"
+                                            "print(i.__array_interface__['data'][0], i.flags.writeable, i.shape)\n"
+                                            "try:\n    i[0] = 1\nexcept ValueError as e:\n    print(e)")),
+        QStringLiteral("%1 False (1000000,)\nassignment destination is read-only\n")
+            .arg(address(current.span().data())));
+    // The array keeps its buffer when the project replaces the samples.
+    current = SampleArray(std::vector<double>(3, 0.0));
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print(i.sum())")), QStringLiteral("2000000.0\n"));
+
+    EXPECT_EQ(
+        runAndRead(*console, QStringLiteral("df, info = getsheet()\n"
+                                            "print(type(df).__name__, list(df.columns), info)\n"
+                                            "print(df['x'].values.__array_interface__['data'][0])\n"
+                                            "print(df['n'].dtype, df['s'].tolist())\n"
+                                            "try:\n    df.iloc[0, 0] = 9\nexcept ValueError as e:\n    print(e)")),
+        QStringLiteral("DataFrame ['x', 'n', 's'] {'fs': 250000}\n%1\nint64 ['a', 'b']\n"
+                       "assignment destination is read-only\n")
+            .arg(address(sheet.column(0).doubles().data())));
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("s = getsignal('s1')\n"
+                                                  "print(sorted(s), s['fitdata'], s['fitresult'].shape)\n"
+                                                  "print(getcheckeddatalist(), spectrumpickformlist(), "
+                                                  "get_filtered_datalist(), spectrumpickforminfo())\n"
+                                                  "try:\n    getsignal('nope')\nexcept KeyError as e:\n    print(e)")),
+              QStringLiteral("['fitdata', 'fitresult', 'rawdata', 'rawtime'] None (2, 3)\n"
+                             "['s1'] ['s1', 's2'] [] {'fs': 250000.0}\n'nope'\n"));
+    accessors.getresultsheet = nullptr;
+    EXPECT_THROW(toolboxNamespace(accessors), ValueError);
+}
+
+TEST(Console, DataFromPythonIsCopiedIntoAFrame)
+{
+    std::optional<Frame> taken;
+    ConsoleNamespace names{{QStringLiteral("take"), [&](py::args args, py::kwargs) -> py::object {
+                                taken = frameFromPython(args[0]);
+                                return py::none();
+                            }}};
+    auto console = startConsole(names);
+    console->run_code(
+        QStringLiteral("take(pd.DataFrame({'f': [1.5, np.nan], 'i': [1, 2], 'b': [True, False], 's': ['x', None],"
+                       " 't': pd.to_datetime(['2024-01-02', '2024-01-03']), 'c': pd.Categorical(['u', 'v'])},"
+                       " index=[10, 20]))"));
+    ASSERT_TRUE(taken.has_value());
+    const Frame &f = *taken;
+    ASSERT_EQ(f.columnCount(), 6);
+    EXPECT_EQ(f.column(0).dtype(), DType::Float64);
+    EXPECT_EQ(f.column(0).doubles()[0], 1.5);
+    EXPECT_TRUE(std::isnan(f.column(0).doubles()[1]));
+    EXPECT_EQ(f.column(1).int64s()[1], 2);
+    EXPECT_EQ(f.column(2).dtype(), DType::Bool);
+    EXPECT_EQ(f.column(3).dtype(), DType::Object);
+    EXPECT_TRUE(f.column(3).objects()[1].isNull());
+    EXPECT_EQ(f.column(4).dtype(), DType::DateTime64);
+    EXPECT_EQ(f.column(4).datetimes()[0], 1704153600000000000LL);
+    EXPECT_EQ(f.column(5).dtype(), DType::Category);
+    EXPECT_EQ(f.index().toList(), (QVariantList{10, 20}));
+    EXPECT_EQ(f.columns().toList(), (QVariantList{"f", "i", "b", "s", "t", "c"}));
+    // A list of rows goes through pandas' own constructor.
+    console->run_code(QStringLiteral("take([[1, 'a'], [2, 'b']])"));
+    EXPECT_EQ(taken->columns().toList(), (QVariantList{0, 1}));
+    EXPECT_TRUE(taken->index().isRange());
+}
+
+TEST(Console, ShownFiguresOpenInAWindowOfOurs)
+{
+    auto console = startConsole();
+    console->run_code(QStringLiteral("plt.plot([1, 2]); plt.show()"));
+    QWidget *window = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->windowTitle() == QLatin1String("Figure 1") && w->isVisible())
+                    window = w;
+            return window != nullptr;
+        },
+        5000));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(640, 480));
+    window->close();
+}
