@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -400,4 +401,69 @@ TEST(Console, ShownFiguresOpenInAWindowOfOurs)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(640, 480));
     window->close();
+}
+
+namespace {
+
+class QuietDialogs : public shell::UserDialogs {
+public:
+    QStringList texts;
+    int information(QWidget *, const QString &, const QString &text, int) override
+    {
+        texts << text;
+        return QMessageBox::Ok;
+    }
+    int warning(QWidget *, const QString &, const QString &text, int) override
+    {
+        texts << text;
+        return QMessageBox::Ok;
+    }
+};
+
+}  // namespace
+
+TEST(Console, MainWindowDockAndBridge)
+{
+    Tarvena window;
+    window.setDialogs(std::make_unique<QuietDialogs>());
+    window.setConsoleFactory(consoleFactory(window));
+    window.project.isnamed = true;
+    const ItemAddress table = window.projecttree->addnewTablewithdata(
+        SheetData::fromDict(Dict{{"a", QVariantList{1.5, 2.5}}, {"b", QVariantList{1, 2}}}), QStringLiteral("T"));
+    const auto workbook = window.projecttree->getitem(table).workbook();
+    const QString sheetname = workbook->keys().first();
+    const QString address = QStringLiteral("%1,Table,T").arg(table.rootitem);
+
+    window.startipythgon();
+    auto *console = window.findChild<QtConsoleWidget *>();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->isReady(); }, 60000));
+
+    // A sheet arrives as a frame over the sheet's own cells; the workbook as its sheets.
+    const QString pointer = QString::number(quintptr(workbook->value(sheetname)->data().column(0).doubles().data()));
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("df = getpj('%1,%2')\n"
+                                                  "print(df.iloc[:, 0].values.__array_interface__['data'][0])\n"
+                                                  "print(list(getpj('%1')), getpj('%3,Data,T'))")
+                                        .arg(address, sheetname, table.rootitem)),
+              QStringLiteral("%1\nNot a TVN table\n['%2'] None\n").arg(pointer, sheetname));
+    EXPECT_TRUE(runAndRead(*console, QStringLiteral("getpj('%1,nosheet')").arg(address)).contains("KeyError"));
+
+    // Data given back is copied into a new workbook; the project records the change.
+    console->run_code(QStringLiteral("new = pd.DataFrame({'x': [1.0, 2.0, 3.0]})\naddtb(new, tablename='fromconsole')\n"
+                                     "new.loc[0, 'x'] = 99"));
+    const auto made =
+        window.projecttree->getitem({table.rootitem, QStringLiteral("Table"), QStringLiteral("fromconsole")}).workbook();
+    ASSERT_TRUE(made);
+    const Frame &frame = made->value(made->keys().first())->data();
+    EXPECT_EQ(frame.column(0).doubles()[0], 1.0);
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print(addfig(None))")), QStringLiteral("None\n"));
+
+    // Tool > Restart IpythonKernel, then closing the dock's console.
+    console->run_code(QStringLiteral("gone = 1"));
+    window.restartipython();
+    console->waitUntilIdle();
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print('gone' in globals(), callable(getpj))")),
+              QStringLiteral("False True\n"));
+    window.closeipython();
+    EXPECT_EQ(window.findChild<QtConsoleWidget *>(), nullptr);
 }
