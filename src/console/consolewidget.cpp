@@ -147,7 +147,7 @@ QtConsoleWidget::QtConsoleWidget(QWidget *parent, std::optional<ConsoleNamespace
     setWindowModality(Qt::NonModal);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setUndoRedoEnabled(false);
-    setWordWrapMode(QTextOption::WrapAnywhere);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     document()->setMaximumBlockCount(10000);
     QFont font(QStringLiteral("Source Code Pro"), 14);
     font.setStyleHint(QFont::Monospace);

@@ -80,6 +80,19 @@ TEST(Console, TypedInputShowsOutputPromptsAndHistory)
     QTest::keyClick(console.get(), Qt::Key_Down);
     EXPECT_EQ(console->input(), QString());
 
+    // Tab completes a unique name and lists several.
+    console->run_code(QStringLiteral("zeta_value = 1\nomega_a = 1\nomega_b = 2"));
+    QTest::keyClicks(console.get(), QStringLiteral("zeta_v"));
+    QTest::keyClick(console.get(), Qt::Key_Tab);
+    console->waitUntilIdle();
+    EXPECT_EQ(console->input(), QStringLiteral("zeta_value"));
+    console->setInput(QStringLiteral("omega_"));
+    QTest::keyClick(console.get(), Qt::Key_Tab);
+    console->waitUntilIdle();
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("omega_a  omega_b\n")));
+    EXPECT_EQ(console->input(), QStringLiteral("omega_"));
+    console->setInput(QString());
+
     // Text typed with the cursor in the history goes to the input, and the history stays.
     QTextCursor cursor = console->textCursor();
     cursor.setPosition(0);

@@ -216,12 +216,23 @@ class Console:
         return self.shell.input_transformer_manager.check_complete(code)[0]
 
     def complete(self, line, cursor):
+        # The text being completed and what may replace it, each match given in full.
+        from IPython.core.completer import provisionalcompleter
         saved = self._enter()
         try:
-            text, matches = self.shell.complete('', line, cursor)
+            with provisionalcompleter():
+                found = list(self.shell.Completer.completions(line, cursor))
         finally:
             self._leave(saved)
-        return text, list(matches)
+        if not found:
+            return '', []
+        start = min(c.start for c in found)
+        matches = []
+        for c in found:
+            text = line[start:c.start] + c.text
+            if text not in matches:
+                matches.append(text)
+        return line[start:cursor], matches
 
     def reset(self):
         saved = self._enter()
