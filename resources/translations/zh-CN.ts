@@ -1275,6 +1275,29 @@
     <message>
         <source>Merge</source>
         <translation>合并</translation>
+    <name>tvn::console::QtConsoleWidget</name>
+    <message>
+        <source>Restarting the kernel...</source>
+        <translation>正在重启内核...</translation>
+    </message>
+    <message>
+        <source>The running code is inside a long call and stops when that call returns.</source>
+        <translation>正在运行的代码处于一个耗时调用中，该调用返回后才会停止。</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::console</name>
+    <message>
+        <source>The Python interpreter could not start: %1</source>
+        <translation>Python 解释器无法启动：%1</translation>
+    </message>
+    <message>
+        <source>The console needs the Python package %1, which is not installed (%2).</source>
+        <translation>控制台需要 Python 包 %1，但它尚未安装（%2）。</translation>
+    </message>
+    <message>
+        <source>The console could not start: %1</source>
+        <translation>控制台无法启动：%1</translation>
     </message>
 </context>
 <context>
