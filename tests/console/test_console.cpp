@@ -282,6 +282,27 @@ TEST(Console, ScriptRunnerReportsOnlyFailuresOfTheShell)
     EXPECT_EQ(events, (QStringList{"error boom", "finished"}));
 }
 
+TEST(Console, NonBlockingRunsReturnAtOnceAndShowShellFailures)
+{
+    auto console = startConsole();
+    console->clear();
+    console->execute_nonblocking(QStringLiteral("import time\ntime.sleep(0.3)\nprint('late')"));
+    EXPECT_TRUE(console->isBusy());
+    EXPECT_FALSE(console->toPlainText().contains(QStringLiteral("late")));
+    console->waitUntilIdle();
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("late\n")));
+    console->finish_execute_command();
+    console->print_text(QStringLiteral("printed"));
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("late\nfinish_execute_command\n")));
+    EXPECT_TRUE(console->toPlainText().endsWith(QStringLiteral("printed")));
+
+    console->run_code(QStringLiteral("def broken(*a, **k):\n    raise RuntimeError('boom')\n"
+                                     "get_ipython().run_cell = broken"));
+    console->execute_nonblocking(QStringLiteral("print(1)"));
+    console->waitUntilIdle();
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("RuntimeError: boom\n")));
+}
+
 TEST(Console, FileRunnerCapturesOutputAndRestoresTheStreams)
 {
     auto console = startConsole();
