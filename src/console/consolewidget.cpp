@@ -389,13 +389,13 @@ void QtConsoleWidget::consoleclose()
     stop_execution();
     waitUntilIdle();
     m_ready = false;
-    submit([](py::object &console) {
+    waitFor(submit([](py::object &console) {
         if (console) {
             console.attr("close")();
             console = py::none();
         }
         return QVariant();
-    });
+    }));
 }
 
 // --- text area ------------------------------------------------------------------------------
@@ -684,7 +684,7 @@ void QtConsoleWidget::complete()
                 c.insertText(common, m_inputFormat);
                 setTextCursor(c);
             } else if (matches.size() > 1) {
-                appendOutput(matches.join(QStringLiteral("  ")) + QLatin1Char('\n'), QStringLiteral("stdout"));
+                appendOutput(matches.join(QStringLiteral("  ")) + QStringLiteral("\n\n"), QStringLiteral("stdout"));
             }
         });
 }

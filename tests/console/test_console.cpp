@@ -89,7 +89,7 @@ TEST(Console, TypedInputShowsOutputPromptsAndHistory)
     console->setInput(QStringLiteral("omega_"));
     QTest::keyClick(console.get(), Qt::Key_Tab);
     console->waitUntilIdle();
-    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("omega_a  omega_b\n")));
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("omega_a  omega_b\n\nIn [")));
     EXPECT_EQ(console->input(), QStringLiteral("omega_"));
     console->setInput(QString());
 
@@ -155,6 +155,17 @@ TEST(Console, InterruptStopsALoopWithinASecond)
     EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("KeyboardInterrupt")));
     typeAndReturn(*console, QStringLiteral("print('alive')"));
     EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("alive\n")));
+
+    // Closing stops running code first, then drops the shell.
+    QTest::keyClicks(console.get(), QStringLiteral("while True: pass"));
+    QTest::keyClick(console.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::qWait(100);
+    elapsed.restart();
+    console->consoleclose();
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_FALSE(console->isBusy());
+    auto fresh = startConsole();
+    EXPECT_EQ(runAndRead(*fresh, QStringLiteral("print(np.arange(3).sum())")), QStringLiteral("3\n"));
 }
 
 TEST(Console, RestartClearsTheNamespaceAndKeepsTheStartNames)
@@ -478,7 +489,7 @@ TEST(Console, MainWindowDockAndBridge)
     EXPECT_EQ(runAndRead(*console, QStringLiteral("df = getpj('%1,%2')\n"
                                                   "print(df.iloc[:, 0].values.__array_interface__['data'][0])\n"
                                                   "print(list(getpj('%1')), getpj('%3,Data,T'))")
-                                        .arg(address, sheetname, table.rootitem)),
+                                       .arg(address, sheetname, table.rootitem)),
               QStringLiteral("%1\nNot a TVN table\n['%2'] None\n").arg(pointer, sheetname));
     EXPECT_TRUE(runAndRead(*console, QStringLiteral("getpj('%1,nosheet')").arg(address)).contains("KeyError"));
 
@@ -486,7 +497,8 @@ TEST(Console, MainWindowDockAndBridge)
     console->run_code(QStringLiteral("new = pd.DataFrame({'x': [1.0, 2.0, 3.0]})\naddtb(new, tablename='fromconsole')\n"
                                      "new.loc[0, 'x'] = 99"));
     const auto made =
-        window.projecttree->getitem({table.rootitem, QStringLiteral("Table"), QStringLiteral("fromconsole")}).workbook();
+        window.projecttree->getitem({table.rootitem, QStringLiteral("Table"), QStringLiteral("fromconsole")})
+            .workbook();
     ASSERT_TRUE(made);
     const Frame &frame = made->value(made->keys().first())->data();
     EXPECT_EQ(frame.column(0).doubles()[0], 1.0);

@@ -157,8 +157,9 @@ class Console:
             _ConsoleShell = _shell_class()
         from traitlets.config import Config
         config = Config()
-        # History lives for the session only; nothing is written to the user's IPython folder.
-        config.HistoryManager.hist_file = ':memory:'
+        # Input history lives in memory only: no database file, and no connection tied to the
+        # thread that happened to create it (the tasks run on any pool thread).
+        config.HistoryManager.enabled = False
         self.cid = cid
         self.out = Sink(cid, 'stdout')
         self.err = Sink(cid, 'stderr')
