@@ -1420,6 +1420,18 @@
     <message>
         <source>There is no trace to draw.</source>
         <translation>没有可绘制的轨迹。</translation>
+    <name>tvn::console::ConsoleFigureWindow</name>
+    <message>
+        <source>Save the figure...</source>
+        <translation>保存图像...</translation>
+    </message>
+    <message>
+        <source>Save the figure</source>
+        <translation>保存图像</translation>
+    </message>
+    <message>
+        <source>Pictures (*.png *.svg *.pdf)</source>
+        <translation>图片 (*.png *.svg *.pdf)</translation>
     </message>
 </context>
 </TS>

@@ -4,17 +4,26 @@
 
 #include <map>
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include "base/errorboundary.h"
 
 namespace py = pybind11;
 
 namespace tvn::console {
 
 namespace {
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("tvn::console::ConsoleFigureWindow", source);
+}
 
 class ConsoleFigureWindow : public QWidget {
 public:
@@ -27,6 +36,11 @@ public:
         m_label = new QLabel(this);
         m_label->setAlignment(Qt::AlignCenter);
         layout->addWidget(m_label);
+        auto *save = new QAction(text("Save the figure..."), this);
+        save->setShortcut(QKeySequence::Save);
+        connect(save, &QAction::triggered, this, &ConsoleFigureWindow::save);
+        addAction(save);
+        setContextMenuPolicy(Qt::ActionsContextMenu);
     }
     void setImage(const QImage &image)
     {
@@ -48,6 +62,29 @@ protected:
     }
 
 private:
+    void save()
+    {
+        const QString path =
+            QFileDialog::getSaveFileName(this, text("Save the figure"), QStringLiteral("Figure %1.png").arg(m_number),
+                                         text("Pictures (*.png *.svg *.pdf)"));
+        if (path.isEmpty())
+            return;
+        // The plotting library writes the file (the format follows the suffix); the path goes
+        // over as a str object, never as code.
+        const int number = m_number;
+        const std::string file = path.toStdString();
+        PythonRuntime::instance().submit({[number, file] {
+                                              try {
+                                                  py::module_ plt = py::module_::import("matplotlib.pyplot");
+                                                  if (plt.attr("fignum_exists")(number).cast<bool>())
+                                                      plt.attr("figure")(number).attr("savefig")(file);
+                                              } catch (const py::error_already_set &) {
+                                                  reportCurrentException(QStringLiteral("Save the figure"));
+                                              }
+                                          },
+                                          {}});
+    }
+
     int m_number;
     QLabel *m_label;
 };

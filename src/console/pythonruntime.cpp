@@ -97,6 +97,8 @@ PythonRuntime::TaskId PythonRuntime::submit(Task task)
 {
     std::unique_lock lock(m_mutex);
     const TaskId id = m_nextId++;
+    if (m_stopping)
+        return id;
     m_queue.emplace_back(id, std::move(task));
     if (m_draining)
         return id;
@@ -115,10 +117,30 @@ void PythonRuntime::startDrain()
         });
     };
     QCoreApplication *app = QCoreApplication::instance();
+    static std::once_flag quitHook;
+    if (app)
+        std::call_once(quitHook, [this, app] {
+            QObject::connect(
+                app, &QCoreApplication::aboutToQuit, app, [this] { shutDown(); }, Qt::DirectConnection);
+        });
     if (!app || QThread::currentThread() == app->thread())
         start();
     else
         QMetaObject::invokeMethod(app, start, Qt::QueuedConnection);
+}
+
+void PythonRuntime::shutDown()
+{
+    // The pool waits for its jobs at exit: code still running is interrupted, nothing new starts.
+    std::deque<std::pair<TaskId, Task>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        dropped.swap(m_queue);
+    }
+    interrupt(m_running.load());
+    // Dropped outside the lock: a task's captures may queue their own clean-up, which is refused.
+    dropped.clear();
 }
 
 void PythonRuntime::drain()
@@ -207,7 +229,7 @@ void PythonRuntime::initialise()
 
 void PythonRuntime::interrupt(TaskId id)
 {
-    if (m_running.load() != id)
+    if (id == 0 || m_running.load() != id)
         return;
     // A pool thread takes the lock for the moment it needs; the caller (the GUI) never waits.
     Executor::post([this, id] {

@@ -60,10 +60,12 @@ private:
     void startDrain();
     void drain();
     void initialise();
+    void shutDown();
 
     mutable std::mutex m_mutex;
     std::deque<std::pair<TaskId, Task>> m_queue;
     bool m_draining = false;
+    bool m_stopping = false;
     TaskId m_nextId = 1;
     std::atomic<TaskId> m_running{0};
     std::atomic<unsigned long> m_runningThread{0};

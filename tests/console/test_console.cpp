@@ -503,6 +503,14 @@ TEST(Console, MainWindowDockAndBridge)
     const Frame &frame = made->value(made->keys().first())->data();
     EXPECT_EQ(frame.column(0).doubles()[0], 1.0);
     EXPECT_EQ(runAndRead(*console, QStringLiteral("print(addfig(None))")), QStringLiteral("None\n"));
+    // addsheet with a name no workbook has makes that workbook; bad data changes nothing.
+    console->run_code(QStringLiteral("addsheet({'y': [1, 2]}, 'viasheet')"));
+    EXPECT_TRUE(
+        window.projecttree->getitem({table.rootitem, QStringLiteral("Table"), QStringLiteral("viasheet")}).workbook());
+    const auto before = window.projecttree->project.at(table.rootitem).at(QStringLiteral("Table")).size();
+    EXPECT_TRUE(runAndRead(*console, QStringLiteral("addtb(5, 'bad')")).contains(QStringLiteral("ValueError")));
+    EXPECT_TRUE(runAndRead(*console, QStringLiteral("addtb(new, 7)")).contains(QStringLiteral("TypeError")));
+    EXPECT_EQ(window.projecttree->project.at(table.rootitem).at(QStringLiteral("Table")).size(), before);
 
     // Tool > Restart IpythonKernel, then closing the dock's console.
     console->run_code(QStringLiteral("gone = 1"));
