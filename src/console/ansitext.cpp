@@ -9,11 +9,18 @@ namespace {
 void applySgr(const QString &params, AnsiStyle &style)
 {
     const QStringList codes = params.isEmpty() ? QStringList{QStringLiteral("0")} : params.split(QLatin1Char(';'));
-    for (const QString &text : codes) {
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const QString &text = codes[i];
         bool ok = false;
         const int code = text.isEmpty() ? 0 : text.toInt(&ok);
         if (!text.isEmpty() && !ok)
             continue;
+        if (code == 38 || code == 48) {
+            // Extended colours (5;n or 2;r;g;b): their numbers are not codes of their own.
+            if (i + 1 < codes.size())
+                i += codes[i + 1] == QLatin1String("5") ? 2 : codes[i + 1] == QLatin1String("2") ? 4 : 0;
+            continue;
+        }
         if (code == 0)
             style = AnsiStyle{};
         else if (code == 1)

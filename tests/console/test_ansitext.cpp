@@ -30,7 +30,7 @@ TEST(AnsiParser, CodesOfTheTracebackSubset)
         {"\x1b[1;32mbold green\x1b[22m thin", "[2b]bold green[2] thin"},
         {"\x1b[92mbright\x1b[39mdefault", "[10]bright[-1]default"},
         {"\x1b[mreset", "[-1]reset"},
-        {"\x1b[2Kcleared\x1b[48;5;1m", "[-1]cleared"},  // other sequences are dropped
+        {"\x1b[2Kcleared\x1b[48;5;1mx\x1b[38;2;1;2;3;31my", "[-1]clearedx[1]y"},  // others are dropped
         {"a\x1b[31m\x1b[1mb", "[-1]a[1b]b"},
     };
     for (const Case &c : cases) {
