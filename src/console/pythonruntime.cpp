@@ -100,9 +100,9 @@ PythonRuntime::TaskId PythonRuntime::submit(Task task)
     if (m_stopping)
         return id;
     m_queue.emplace_back(id, std::move(task));
-    if (m_draining)
+    if (m_scheduled)
         return id;
-    m_draining = true;
+    m_scheduled = true;
     lock.unlock();
     startDrain();
     return id;
@@ -112,7 +112,7 @@ void PythonRuntime::startDrain()
 {
     auto start = [this] {
         startJob(QStringLiteral("Python console"), [this](JobContext &) {
-            drain();
+            drain(true);
             return QVariant();
         });
     };
@@ -143,14 +143,26 @@ void PythonRuntime::shutDown()
     dropped.clear();
 }
 
-void PythonRuntime::drain()
+void PythonRuntime::help()
 {
+    drain(false);
+}
+
+void PythonRuntime::drain(bool job)
+{
+    // One drainer at a time: the scheduled job, or a worker that waits for its own task.
+    std::unique_lock drainer(m_drainLock, std::defer_lock);
+    if (job)
+        drainer.lock();
+    else if (!drainer.try_lock())
+        return;
     for (;;) {
         std::pair<TaskId, Task> next;
         {
             std::lock_guard lock(m_mutex);
             if (m_queue.empty()) {
-                m_draining = false;
+                if (job)
+                    m_scheduled = false;
                 return;
             }
             next = std::move(m_queue.front());

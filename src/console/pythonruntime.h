@@ -39,6 +39,9 @@ public:
         std::function<void(const QString &why)> unavailable;
     };
     TaskId submit(Task task);
+    // Runs queued tasks on the calling worker thread, if no other thread is running them now. A
+    // worker waiting for its own task calls it, so the wait never depends on a free pool thread.
+    void help();
 
     // Raises KeyboardInterrupt in the task `id` if it is running (within one switch interval
     // for Python code; a long C call is stopped only when it returns). Never blocks the caller.
@@ -58,13 +61,14 @@ public:
 private:
     PythonRuntime() = default;
     void startDrain();
-    void drain();
+    void drain(bool job);
     void initialise();
     void shutDown();
 
     mutable std::mutex m_mutex;
     std::deque<std::pair<TaskId, Task>> m_queue;
-    bool m_draining = false;
+    std::mutex m_drainLock;
+    bool m_scheduled = false;  // a drain job is queued or running
     bool m_stopping = false;
     TaskId m_nextId = 1;
     std::atomic<TaskId> m_running{0};

@@ -2,6 +2,7 @@
 
 #include "console/consolewidget.h"
 
+#include <chrono>
 #include <condition_variable>
 
 #include <QCoreApplication>
@@ -70,7 +71,13 @@ Outcome runAndWait(std::function<Outcome(py::object &console)> body, const std::
             loop.exec();
     } else {
         std::unique_lock lock(state->mutex);
-        state->changed.wait(lock, [&] { return state->done; });
+        while (!state->done) {
+            lock.unlock();
+            PythonRuntime::instance().help();
+            lock.lock();
+            if (!state->done)
+                state->changed.wait_for(lock, std::chrono::milliseconds(5));
+        }
     }
     std::lock_guard lock(state->mutex);
     return state->outcome;
