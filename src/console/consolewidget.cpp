@@ -501,6 +501,11 @@ void QtConsoleWidget::showPrompt()
     if (m_promptShown || m_closed)
         return;
     QTextCursor cursor(document());
+    // Text typed ahead while the last cell ran moves behind the new prompt.
+    cursor.setPosition(qMin(m_inputPos, document()->characterCount() - 1));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    const QString typedAhead = cursor.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    cursor.removeSelectedText();
     cursor.movePosition(QTextCursor::End);
     const QString before = document()->toPlainText();
     // Each cell starts on a line of its own, after one empty line.
@@ -521,6 +526,11 @@ void QtConsoleWidget::showPrompt()
     cursor.setCharFormat(m_inputFormat);
     m_inputPos = cursor.position();
     m_promptShown = true;
+    if (!typedAhead.isEmpty()) {
+        setTextCursor(cursor);
+        setInput(typedAhead);
+        return;
+    }
     setTextCursor(cursor);
     setCurrentCharFormat(m_inputFormat);
     ensureCursorVisible();
@@ -749,10 +759,13 @@ void QtConsoleWidget::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (!m_promptShown) {
-        // Nothing to edit while a typed cell runs.
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right)
+        // While a typed cell runs, the next input can be typed ahead; it runs once given a prompt.
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab)
+            return;
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
             QPlainTextEdit::keyPressEvent(e);
-        return;
+            return;
+        }
     }
     QTextCursor cursor = textCursor();
     switch (key) {

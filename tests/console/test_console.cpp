@@ -93,6 +93,17 @@ TEST(Console, TypedInputShowsOutputPromptsAndHistory)
     EXPECT_EQ(console->input(), QStringLiteral("omega_"));
     console->setInput(QString());
 
+    // Input typed while a cell runs waits behind the next prompt.
+    QTest::keyClicks(console.get(), QStringLiteral("import time; time.sleep(0.3); print('slept')"));
+    QTest::keyClick(console.get(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(console.get(), QStringLiteral("ahead"));
+    QTest::keyClick(console.get(), Qt::Key_Return);
+    console->waitUntilIdle();
+    EXPECT_EQ(console->input(), QStringLiteral("ahead"));
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("slept\n\nIn [4]: ahead")))
+        << console->toPlainText().toStdString();
+    console->setInput(QString());
+
     // Text typed with the cursor in the history goes to the input, and the history stays.
     QTextCursor cursor = console->textCursor();
     cursor.setPosition(0);
