@@ -1275,6 +1275,9 @@
     <message>
         <source>Merge</source>
         <translation>合并</translation>
+    </message>
+</context>
+<context>
     <name>tvn::console::QtConsoleWidget</name>
     <message>
         <source>Restarting the kernel...</source>
