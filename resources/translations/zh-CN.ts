@@ -1423,6 +1423,9 @@
     <message>
         <source>There is no trace to draw.</source>
         <translation>没有可绘制的轨迹。</translation>
+    </message>
+</context>
+<context>
     <name>tvn::console::ConsoleFigureWindow</name>
     <message>
         <source>Save the figure...</source>
