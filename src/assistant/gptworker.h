@@ -18,7 +18,6 @@
 #include "assistant/chatservice.h"
 #include "base/dict.h"
 
-
 namespace tvn::assistant {
 
 class GPTWorker : public QObject {
