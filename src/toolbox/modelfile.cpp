@@ -1,0 +1,340 @@
+#include "toolbox/modelfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include <QCoreApplication>
+
+#include "base/version.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+
+namespace tvn::toolbox {
+
+namespace {
+
+const QString kRaw = QStringLiteral("rawdata");
+const QString kFit = QStringLiteral("fitdata");
+
+// PyTables' Filters(complib="blosc", complevel=9) as stored on a group: level | blosc << 8 |
+// shuffle << 16. Nodes of these groups are plain arrays, which the setting does not compress.
+constexpr std::int64_t kBloscGroupFilters = 9 | (4 << 8) | (1 << 16);
+
+h5::Group makeGroup(const h5::Group &root, const QString &name)
+{
+    h5::Group g = h5::createPyGroup(root, name);
+    h5::writeAttribute(g.id(), QStringLiteral("FILTERS"), h5::PyValue(kBloscGroupFilters));
+    return g;
+}
+
+void writeTrace(const h5::Group &g, const QString &name, const NdArray &trace)
+{
+    if (trace.isNull())
+        throw ValueError(QStringLiteral("the model has no %1 to save").arg(name));
+    const NdArray data = trace.isContiguous() ? trace : copyArray(trace);
+    h5::ArraySpec spec;
+    spec.elem = data.dtype();
+    spec.itemSize = size_t(data.itemsize());
+    spec.dims = {hsize_t(data.size())};
+    spec.data = data.bytes();
+    h5::writeArray(g, name, spec);
+}
+
+void writeRawGroup(const SignalModel &model, const h5::Group &root)
+{
+    if (model.rawdata().isNull() || model.fitdata().isNull())
+        throw ValueError(QStringLiteral("the model has no traces to save"));
+    if (model.rawdata().size() != model.fitdata().size())
+        throw ValueError(QStringLiteral("the raw trace has %1 samples but the fit trace %2")
+                             .arg(model.rawdata().size())
+                             .arg(model.fitdata().size()));
+    h5::Group g = makeGroup(root, kRaw);
+    writeTrace(g, kRaw, model.rawdata());
+    writeTrace(g, kFit, model.fitdata());
+    const Dict &info = *model.attrinfo;
+    h5::writeAttribute(g.id(), QStringLiteral("version"), h5::PyValue(model.version));
+    h5::writeAttribute(g.id(), QStringLiteral("fs"), h5::PyValue(model.fs()));
+    h5::writeAttribute(g.id(), QStringLiteral("unit"), h5::PyValue(model.unit));
+    h5::writeAttribute(g.id(), QStringLiteral("fitmode"), h5::PyValue(model.fitmode()));
+    h5::writeAttribute(g.id(), QStringLiteral("filename"), h5::PyValue(model.filename));
+    h5::writeAttribute(g.id(), QStringLiteral("attrfilename"),
+                       h5::fromVariant(info.value(QStringLiteral("filename"), QString())));
+    h5::writeAttribute(g.id(), QStringLiteral("attrRange"), h5::fromVariant(info.value(QStringLiteral("Range"))));
+    h5::writeAttribute(g.id(), QStringLiteral("attrcomments"),
+                       h5::fromVariant(info.value(QStringLiteral("comments"), QString())));
+}
+
+// Reads a 1-D numeric array into its own element type (float32 stays float32).
+NdArray readTrace(const h5::Group &g, const QString &name)
+{
+    if (!g.isDataset(name))
+        throw KeyError(QStringLiteral("the model file has no array /rawdata/%1").arg(name));
+    h5::Handle ds = g.openDataset(name);
+    const auto dims = h5::datasetDims(ds);
+    if (dims.size() != 1)
+        throw FormatError(QStringLiteral("/rawdata/%1 has %2 dimensions, not 1").arg(name).arg(dims.size()));
+    const H5T_class_t cls = h5::elementClass(ds);
+    const size_t size = h5::elementSize(ds);
+    DType type;
+    hid_t memType;
+    if (cls == H5T_FLOAT && size == 4) {
+        type = DType::Float32;
+        memType = H5T_NATIVE_FLOAT;
+    } else if (cls == H5T_FLOAT || cls == H5T_INTEGER) {
+        type = DType::Float64;
+        memType = H5T_NATIVE_DOUBLE;
+    } else {
+        throw FormatError(QStringLiteral("/rawdata/%1 does not hold numbers").arg(name));
+    }
+    const std::int64_t n = std::int64_t(dims[0]);
+    if (type == DType::Float64) {
+        // readFloat64 checks the announced size against the file before it allocates.
+        NdArray out = NdArray::allocate(DType::Float64, {n});
+        h5::readFloat64(ds, out.mutableSpan<double>().data(), size_t(n));
+        return out;
+    }
+    hsize_t fileSize = 0;
+    {
+        h5::Handle file(H5Iget_file_id(ds));
+        if (file.valid())
+            H5Fget_filesize(file, &fileSize);
+    }
+    const hsize_t stored = H5Dget_storage_size(ds);
+    if (stored > fileSize || (n > 0 && stored == 0 && fileSize < hsize_t(n) * 4))
+        throw FormatError(QStringLiteral("/rawdata/%1 announces more bytes than the file holds").arg(name));
+    NdArray out = NdArray::allocate(type, {n});
+    if (n > 0)
+        h5::check(H5Dread(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.mutableBytes()),
+                  QStringLiteral("cannot read /rawdata/%1").arg(name));
+    return out;
+}
+
+QString textAttr(hid_t loc, const QString &name)
+{
+    const h5::PyValue v = h5::readAttribute(loc, name);
+    if (v.isStr())
+        return v.toStr();
+    if (v.kind() == h5::PyValue::Kind::Bytes)
+        return QString::fromUtf8(v.toBytes());
+    throw FormatError(QStringLiteral("the attribute %1 is not a text").arg(name));
+}
+
+// Steps 1-5 shared by both readers.
+h5::Group readRawGroup(SignalModel &model, const h5::File &file)
+{
+    const h5::Group root = file.root();
+    if (!root.isGroup(kRaw))
+        throw KeyError(QStringLiteral("the model file has no group /rawdata"));
+    h5::Group g = root.openGroup(kRaw);
+    const h5::PyValue fs = h5::readAttribute(g.id(), QStringLiteral("fs"));
+    if (!fs.isInt() && !fs.isFloat() && !fs.isBool())
+        throw FormatError(QStringLiteral("the attribute fs is not a number"));
+    model.setFs(fs.toFloat());
+    model.unit = textAttr(g.id(), QStringLiteral("unit"));
+    model.setFitmode(textAttr(g.id(), QStringLiteral("fitmode")));
+    // Older files lack these; reading stops at the first one missing or unreadable.
+    try {
+        model.filename = textAttr(g.id(), QStringLiteral("filename"));
+        model.attrinfo->insert(QStringLiteral("filename"), textAttr(g.id(), QStringLiteral("attrfilename")));
+        model.attrinfo->insert(QStringLiteral("Range"),
+                               h5::toVariant(h5::readAttribute(g.id(), QStringLiteral("attrRange"))));
+        model.attrinfo->insert(QStringLiteral("comments"), textAttr(g.id(), QStringLiteral("attrcomments")));
+    } catch (const Error &) {
+    }
+    model.htinfo = model.buildhtinfo();
+    NdArray raw = readTrace(g, kRaw);
+    NdArray fit = readTrace(g, kFit);
+    if (raw.size() != fit.size())
+        throw FormatError(
+            QStringLiteral("the raw trace has %1 samples but the fit trace %2").arg(raw.size()).arg(fit.size()));
+    model.setRawdata(std::move(raw));
+    model.setFitdata(std::move(fit));
+    return g;
+}
+
+}  // namespace
+
+QString missingVersionText()
+{
+    return QCoreApplication::translate("SignalModel", "Model version < 2.3.0. Pleause use the previous toolbox. ");
+}
+
+void savemodelv2(const SignalModel &model, const QString &path)
+{
+    h5::File file = h5::createPyTablesFile(path);
+    const h5::Group root = file.root();
+    writeRawGroup(model, root);
+    if (model.size() > 0) {
+        h5::Group g = makeGroup(root, QStringLiteral("resdata"));
+        const auto tables = model.chosenTables(Choice::All);
+        const Frame result = tables.empty() ? Frame() : joinTables(tables);
+        const qsizetype rows = result.rowCount();
+        if (!tables.empty() && result.columnCount() != kResultColumnCount)
+            throw ValueError(QStringLiteral("the result table has %1 columns, not %2")
+                                 .arg(result.columnCount())
+                                 .arg(kResultColumnCount));
+        std::vector<double> values(size_t(rows) * kResultColumnCount);
+        for (int c = 0; c < kResultColumnCount && rows > 0; ++c) {
+            const Column &col = result.column(c);
+            if (col.dtype() == DType::Float64) {
+                const auto v = col.doubles();
+                for (qsizetype r = 0; r < rows; ++r)
+                    values[size_t(r) * kResultColumnCount + size_t(c)] = v[size_t(r)];
+            } else {
+                for (qsizetype r = 0; r < rows; ++r) {
+                    const QVariant v = col.at(r);
+                    values[size_t(r) * kResultColumnCount + size_t(c)] = isNone(v) ? std::nan("") : v.toDouble();
+                }
+            }
+        }
+        h5::ArraySpec spec;
+        spec.dims = {hsize_t(rows), hsize_t(kResultColumnCount)};
+        spec.data = values.data();
+        h5::writeArray(g, QStringLiteral("restable"), spec);
+
+        std::vector<std::int64_t> info;
+        info.reserve(size_t(model.size()) * 4);
+        for (const auto &item : model.events())
+            for (std::int64_t v : item.second.get_infotable())
+                info.push_back(v);
+        h5::ArraySpec ispec;
+        ispec.elem = DType::Int64;
+        ispec.dims = {hsize_t(model.size()), 4};
+        ispec.data = info.data();
+        h5::writeArray(g, QStringLiteral("infotable"), ispec);
+    }
+    file.commit();
+}
+
+void savemodel(const SignalModel &model, const QString &path)
+{
+    for (const auto &item : model.events())
+        if (item.second.signal())
+            throw ValueError(QStringLiteral("a model with fitted events is saved in the current layout"));
+    h5::File file = h5::createPyTablesFile(path);
+    const h5::Group root = file.root();
+    writeRawGroup(model, root);
+    h5::Group g = makeGroup(root, QStringLiteral("signal"));
+    for (const auto &[key, ev] : model.events()) {
+        h5::PyDictItems record;
+        record.push_back({h5::PyValue("startindex"), h5::PyValue(ev.startindex())});
+        record.push_back({h5::PyValue("stopindex"), h5::PyValue(ev.stopindex())});
+        record.push_back({h5::PyValue("name"), h5::PyValue(ev.name())});
+        record.push_back({h5::PyValue("signal"), h5::PyValue()});
+        record.push_back({h5::PyValue("checked"), h5::PyValue(ev.checked() != 0)});
+        h5::writeAttribute(g.id(), key, h5::PyValue::dict(std::move(record)));
+    }
+    file.commit();
+}
+
+void loadmodelv1(SignalModel &model, const h5::File &file)
+{
+    readRawGroup(model, file);
+    const h5::Group root = file.root();
+    if (!root.isGroup(QStringLiteral("signal")))
+        throw KeyError(QStringLiteral("the model file has no group /signal"));
+    const h5::Group g = root.openGroup(QStringLiteral("signal"));
+    std::vector<std::pair<std::int64_t, QString>> names;
+    for (const QString &name : h5::attributeNames(g.id())) {
+        if (name == QLatin1String("CLASS") || name == QLatin1String("TITLE") || name == QLatin1String("VERSION") ||
+            name == QLatin1String("FILTERS"))
+            continue;
+        bool ok = false;
+        const std::int64_t n = name.mid(6).trimmed().toLongLong(&ok);
+        if (!ok)
+            throw ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'").arg(name.mid(6)));
+        names.emplace_back(n, name);
+    }
+    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[n, name] : names) {
+        h5::PyValue v;
+        try {
+            v = h5::readAttribute(g.id(), name);
+        } catch (const FormatError &e) {
+            throw FormatError(QStringLiteral("unreadable record %1: %2").arg(name, e.message()));
+        }
+        if (v.kind() != h5::PyValue::Kind::Dict)
+            throw TypeError(QStringLiteral("the record %1 is not a dictionary").arg(name));
+        const QVariant record = h5::toVariant(v);
+        SignalArray ev = SignalArray::fromDict(record.value<Dict>());
+        ev.setChecked(false);
+        model.putEvent(name, std::move(ev));
+    }
+}
+
+void loadmodelv2(SignalModel &model, const h5::File &file)
+{
+    readRawGroup(model, file);
+    const h5::Group root = file.root();
+    if (!root.isGroup(QStringLiteral("resdata")))
+        return;
+    const h5::Group g = root.openGroup(QStringLiteral("resdata"));
+    h5::Handle rs = g.openDataset(QStringLiteral("restable"));
+    h5::Handle is = g.openDataset(QStringLiteral("infotable"));
+    const auto rdims = h5::datasetDims(rs), idims = h5::datasetDims(is);
+    if (rdims.size() != 2 || rdims[1] != kResultColumnCount)
+        throw FormatError(
+            QStringLiteral("the result table of the model file does not have %1 columns").arg(kResultColumnCount));
+    if (idims.size() != 2 || (idims[1] != 3 && idims[1] != 4))
+        throw FormatError(QStringLiteral("the information table of the model file has neither 3 nor 4 columns"));
+    const std::vector<double> res = h5::readFloat64(rs);
+    const std::vector<std::int64_t> info = h5::readInt64(is);
+    const size_t rows = size_t(rdims[0]), events = size_t(idims[0]), width = size_t(idims[1]);
+
+    // Rows grouped by their event label in one pass, so loading stays linear in the rows.
+    constexpr int kLabel = 13;
+    std::unordered_map<double, std::vector<qsizetype>> byLabel;
+    for (size_t r = 0; r < rows; ++r)
+        byLabel[res[r * kResultColumnCount + kLabel]].push_back(qsizetype(r));
+    QVariantList labels;
+    for (const QString &name : model.infohead().first)
+        labels.append(name);
+    const Index columnLabels = Index::fromValues(labels);
+
+    for (size_t i = 0; i < events; ++i) {
+        const std::int64_t n = info[i * width];
+        std::shared_ptr<Frame> table;
+        const auto it = byLabel.find(double(n));
+        if (it != byLabel.end()) {
+            const auto &picked = it->second;
+            std::vector<Column> columns;
+            columns.reserve(kResultColumnCount);
+            for (int c = 0; c < kResultColumnCount; ++c) {
+                ColumnVector<double> v = uninitialisedCells<double>(picked.size());
+                for (size_t k = 0; k < picked.size(); ++k)
+                    v[k] = res[size_t(picked[k]) * kResultColumnCount + size_t(c)];
+                columns.push_back(Column::fromDoubles(std::move(v)));
+            }
+            table = std::make_shared<Frame>(std::move(columns), columnLabels, Index::range(qsizetype(picked.size())));
+        }
+        const bool checked = width == 4 && info[i * width + 3] != 0;
+        model.putEvent(eventKey(n), SignalArray::make(info[i * width + 1], info[i * width + 2], n, table, checked));
+    }
+}
+
+std::unique_ptr<SignalModel> loadModelFile(const QString &path)
+{
+    const h5::File file = h5::File::openRead(path);
+    const h5::Group root = file.root();
+    if (!root.isGroup(kRaw))
+        throw KeyError(QStringLiteral("the model file has no group /rawdata"));
+    const h5::Group raw = root.openGroup(kRaw);
+    if (!h5::hasAttribute(raw.id(), QStringLiteral("version")))
+        throw ValueError(missingVersionText());
+    const QString version = textAttr(raw.id(), QStringLiteral("version"));
+    QString digits = version;
+    digits.remove(QLatin1Char('.'));
+    bool ok = false;
+    const long long number = digits.toLongLong(&ok);
+    if (!ok)
+        throw ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'").arg(digits));
+    auto model = std::make_unique<SignalModel>();
+    if (number < 307 && root.isGroup(QStringLiteral("signal")))
+        loadmodelv1(*model, file);
+    else
+        loadmodelv2(*model, file);
+    return model;
+}
+
+}  // namespace tvn::toolbox

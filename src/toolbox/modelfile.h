@@ -1,0 +1,35 @@
+#pragma once
+// The toolbox model file (.tvnmd): an HDF5 file in PyTables' layout. Group /rawdata holds the raw
+// and the fit trace (uncompressed arrays in the model's element type) and the trace's settings as
+// attributes; layout 2 adds /resdata with the result table (R x 17 float64) and the information
+// table (E x 4 int64), layout 1 keeps each event as a pickled record in an attribute of /signal.
+// Files are written to a temporary file and renamed into place, so a failed save keeps the old
+// file.
+#include <memory>
+
+#include <QString>
+
+#include "h5/hdf5.h"
+#include "toolbox/signalmodel.h"
+
+namespace tvn::toolbox {
+
+// Layout 2, the layout the toolbox saves. A model whose events are not fitted yet stores an
+// empty (0 x 17) result table, so marked events survive a save.
+void savemodelv2(const SignalModel &model, const QString &path);
+// Layout 1 (records of events without per-stage tables only; ValueError otherwise).
+void savemodel(const SignalModel &model, const QString &path);
+
+// Fill `model` from an open file; what was read before a failure stays (load into a fresh model).
+void loadmodelv2(SignalModel &model, const h5::File &file);
+void loadmodelv1(SignalModel &model, const h5::File &file);
+
+// The text shown when a file carries no version.
+QString missingVersionText();  // "Model version < 2.3.0. Pleause use the previous toolbox. "
+
+// Opens `path`, picks the reader by the stored version (dots removed, below 307: layout 1) and
+// returns the model only when reading succeeded. A file whose version names layout 1 but which
+// has no /signal group is read as layout 2. ValueError with missingVersionText() without version.
+std::unique_ptr<SignalModel> loadModelFile(const QString &path);
+
+}  // namespace tvn::toolbox

@@ -1,0 +1,255 @@
+// The toolbox model file: round trips of both layouts, what PyTables reads from our files, files
+// written by PyTables, the reader choice by version and refused content.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "base/errors.h"
+#include "fixtures.h"
+#include "h5/pytables.h"
+#include "oracle.h"
+#include "toolbox/modelfile.h"
+
+using namespace tvn;
+using namespace tvn::toolbox;
+using tvn::testing::smallModel;
+using tvn::testing::stageTable;
+
+namespace {
+
+QJsonObject pythonJson(const QString &code, const QString &path)
+{
+    const auto r = tvn::testing::runPython(code, {path});
+    EXPECT_TRUE(r.ok()) << r.err.toStdString();
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+}  // namespace
+
+TEST(ModelFile, LayoutTwoRoundTripAndPyTables)
+{
+    TVN_REQUIRE_PYTHON_MODULES("tables", "numpy");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.tvnmd");
+    auto m = smallModel(3, DType::Float32);
+    m->setFs(100000);
+    m->unit = "nA";
+    m->setFitmode("threshold");
+    m->filename = "rec.dat";
+    m->attrinfo->insert("comments", "note");
+    m->event("signal0").setSignal(stageTable(0, {5, 2, 3}, 2, 3));
+    m->event("signal2").setSignal(stageTable(2, {4}, 1, 5, {1}));
+    m->event("signal1").setChecked(true);
+    m->setCurrentindex("signal0");
+    m->setCurrentfitdata(std::vector<double>(m->currentfitdata().size(), 9.0));
+    savemodelv2(*m, path);
+
+    const QJsonObject py = pythonJson(R"(
+import sys, json, tables
+with tables.open_file(sys.argv[1]) as h:
+    a = h.root.rawdata._v_attrs
+    print(json.dumps({'attrs': list(a._f_list('user')), 'range': a.attrRange, 'fs': int(a.fs),
+        'fsint': a.fs.dtype.kind == 'i', 'rangetype': type(a.attrRange).__name__, 'unit': a.unit, 'version': a.version,
+        'raw': str(h.root.rawdata.rawdata.dtype), 'n': h.root.rawdata.rawdata.shape[0],
+        'fit9': float(h.root.rawdata.fitdata[150]),
+        'res': list(h.root.resdata.restable.shape), 'resdt': str(h.root.resdata.restable.dtype),
+        'info': h.root.resdata.infotable.read().tolist(), 'infodt': str(h.root.resdata.infotable.dtype),
+        'complib': h.root.rawdata._v_filters.complib, 'level': h.root.rawdata._v_filters.complevel}, default=lambda o: o.item()))
+)",
+                                      path);
+    QStringList attrs = py["attrs"].toVariant().toStringList();
+    attrs.sort();
+    EXPECT_EQ(attrs, (QStringList{"attrRange", "attrcomments", "attrfilename", "filename", "fitmode", "fs", "unit",
+                                  "version"}));
+    {
+        const h5::File f = h5::File::openRead(path);
+        EXPECT_EQ(
+            h5::attributeNames(f.root().openGroup("rawdata").id()).mid(4),
+            (QStringList{"version", "fs", "unit", "fitmode", "filename", "attrfilename", "attrRange", "attrcomments"}))
+            << "in the order they are set, after PyTables' own four";
+    }
+    EXPECT_EQ(py["range"].toVariant().toList(), (QVariantList{0, -1}));
+    EXPECT_EQ(py["fs"].toInt(), 100000);
+    EXPECT_TRUE(py["fsint"].toBool());
+    EXPECT_EQ(py["version"].toString(), m->version);
+    EXPECT_EQ(py["raw"].toString(), "float32") << "samples keep their element type";
+    EXPECT_EQ(py["n"].toInt(), 900);
+    EXPECT_EQ(py["fit9"].toDouble(), 9.0);
+    EXPECT_EQ(py["res"].toVariant().toList(), (QVariantList{4, 17}));
+    EXPECT_EQ(py["resdt"].toString(), "float64");
+    EXPECT_EQ(py["infodt"].toString(), "int64");
+    EXPECT_EQ(py["info"].toVariant().toList()[1].toList(), (QVariantList{1, 400, 450, 1}));
+    EXPECT_EQ(py["complib"].toString(), "blosc");
+    EXPECT_EQ(py["level"].toInt(), 9);
+
+    auto back = loadModelFile(path);
+    EXPECT_EQ(back->fs(), 100000);
+    EXPECT_EQ(back->unit, "nA");
+    EXPECT_EQ(back->fitmode(), "threshold");
+    EXPECT_EQ(back->filename, "rec.dat");
+    EXPECT_EQ(back->attrinfo->value("comments").toString(), "note");
+    EXPECT_EQ(back->attrinfo->value("Range").toList(), (QVariantList{0, -1}));
+    EXPECT_EQ(back->rawdata().dtype(), DType::Float32);
+    EXPECT_EQ(back->fitdata().value(150), 9.0);
+    EXPECT_EQ(back->datalist(), (QStringList{"signal0", "signal1", "signal2"}));
+    EXPECT_EQ(back->event("signal1").checked(), 1);
+    EXPECT_EQ(back->event("signal1").signal(), nullptr);
+    const auto t2 = back->event("signal2").signal();
+    ASSERT_TRUE(t2);
+    EXPECT_EQ(t2->rowCount(), 1);
+    EXPECT_EQ(t2->index().at(0).toLongLong(), 0) << "renumbered from 0";
+    EXPECT_EQ(t2->at(0, 16).toDouble(), 1.0);
+    EXPECT_EQ(back->event("signal0").signal()->rowCount(), 3);
+    EXPECT_EQ(back->htinfo->at(2, 7).toString(), "nC");
+}
+
+TEST(ModelFile, EventsWithoutTablesAndWithoutEvents)
+{
+    TVN_REQUIRE_PYTHON_MODULES("tables");
+    QTemporaryDir dir;
+    // Marked but unfitted events are saved with an empty result table.
+    auto m = smallModel(2);
+    const QString a = dir.filePath("a.tvnmd");
+    savemodelv2(*m, a);
+    const QJsonObject py = pythonJson(R"(
+import sys, json, tables
+with tables.open_file(sys.argv[1]) as h:
+    print(json.dumps({'res': list(h.root.resdata.restable.shape), 'info': list(h.root.resdata.infotable.shape)}, default=int))
+)",
+                                      a);
+    EXPECT_EQ(py["res"].toVariant().toList(), (QVariantList{0, 17}));
+    EXPECT_EQ(py["info"].toVariant().toList(), (QVariantList{2, 4}));
+    auto back = loadModelFile(a);
+    EXPECT_EQ(back->size(), 2);
+    EXPECT_EQ(back->resultsize(), 0);
+
+    auto empty = smallModel(0);
+    const QString b = dir.filePath("b.tvnmd");
+    savemodelv2(*empty, b);
+    {
+        const h5::File f = h5::File::openRead(b);
+        EXPECT_FALSE(f.root().hasChild("resdata"));
+    }
+    EXPECT_EQ(loadModelFile(b)->size(), 0);
+
+    // Layout 1 of unfitted events, read back unchecked.
+    m->event("signal1").setChecked(true);
+    const QString c = dir.filePath("c.tvnmd");
+    savemodel(*m, c);
+    SignalModel v1;
+    loadmodelv1(v1, h5::File::openRead(c));
+    EXPECT_EQ(v1.datalist(), (QStringList{"signal0", "signal1"}));
+    EXPECT_EQ(v1.event("signal1").checked(), 0);
+    m->event("signal1").setSignal(stageTable(1, {1}, 1, 1));
+    EXPECT_THROW(savemodel(*m, c), ValueError);
+}
+
+TEST(ModelFile, FilesWrittenByPyTables)
+{
+    TVN_REQUIRE_PYTHON_MODULES("tables", "numpy");
+    QTemporaryDir dir;
+    const QString code = R"(
+import sys, os, tables, numpy as np
+folder = sys.argv[1]
+filt = tables.Filters(complib='blosc', complevel=9)
+def base(name, version, attrs=True, rng=[0, -1]):
+    h = tables.open_file(os.path.join(folder, name), 'w')
+    g = h.create_group('/', 'rawdata', filters=filt)
+    h.create_array(g, 'rawdata', np.arange(1000, dtype=np.float64))
+    h.create_array(g, 'fitdata', np.arange(1000, dtype=np.float64))
+    if version: g._v_attrs.version = version
+    g._v_attrs.fs = 10000
+    g._v_attrs.unit = 'pA'
+    g._v_attrs.fitmode = 'manual'
+    if attrs:
+        g._v_attrs.filename = 'f.dat'
+        g._v_attrs.attrfilename = 'src.dat'
+        g._v_attrs.attrRange = rng
+        g._v_attrs.attrcomments = 'c'
+    return h
+h = base('v1.tvnmd', '3.0.6')
+s = h.create_group('/', 'signal', filters=filt)
+for k in (9, 10, 2):
+    setattr(s._v_attrs, 'signal%d' % k, {'startindex': 10 * k, 'stopindex': 10 * k + 5, 'name': k, 'signal': None, 'checked': True})
+h.close()
+h = base('v2.tvnmd', '3.0.10')
+r = h.create_group('/', 'resdata', filters=filt)
+res = np.zeros((3, 17)); res[:, 13] = [4, 4, 8]; res[:, 6] = [1, 2, 3]
+h.create_array(r, 'restable', res)
+h.create_array(r, 'infotable', np.array([[4, 100, 200], [8, -50, 5000], [6, 300, 310]], dtype=np.int64))
+h.close()
+base('noversion.tvnmd', None).close()
+h = base('norange.tvnmd', '3.0.7', rng=None)
+import fractions
+h.root.rawdata._v_attrs.attrRange = fractions.Fraction(1, 3)  # not plain data
+h.close()
+base('old.tvnmd', '3.0.7', attrs=False).close()
+h = base('evil.tvnmd', '3.0.6')
+s = h.create_group('/', 'signal', filters=filt)
+s._v_attrs.signal0 = {'startindex': 1, 'stopindex': 2, 'name': 0, 'signal': None, 'checked': os.system}
+h.close()
+)";
+    const auto r = tvn::testing::runPython(code, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+
+    auto v1 = loadModelFile(dir.filePath("v1.tvnmd"));
+    EXPECT_EQ(v1->datalist(), (QStringList{"signal2", "signal9", "signal10"}));
+    EXPECT_EQ(v1->event("signal9").checked(), 0);
+    EXPECT_EQ(v1->event("signal10").startindex(), 100);
+
+    auto v2 = loadModelFile(dir.filePath("v2.tvnmd"));
+    EXPECT_EQ(v2->datalist(), (QStringList{"signal4", "signal8", "signal6"}));
+    EXPECT_EQ(v2->event("signal4").signal()->rowCount(), 2);
+    EXPECT_EQ(v2->event("signal6").signal(), nullptr);
+    EXPECT_EQ(v2->event("signal4").checked(), 0) << "three columns: unchecked";
+    // Bounds from the file are clamped when the window is read.
+    v2->setCurrentindex("signal8");
+    EXPECT_EQ(v2->sliceindex(), (std::array<std::int64_t, 2>{0, 1000}));
+
+    try {
+        loadModelFile(dir.filePath("noversion.tvnmd"));
+        FAIL() << "a file without version loads";
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.message(), "Model version < 2.3.0. Pleause use the previous toolbox. ");
+    }
+
+    auto norange = loadModelFile(dir.filePath("norange.tvnmd"));
+    EXPECT_EQ(norange->filename, "f.dat");
+    EXPECT_EQ(norange->attrinfo->value("filename").toString(), "src.dat");
+    EXPECT_EQ(norange->attrinfo->value("comments").toString(), "") << "reading stopped at the refused range";
+
+    auto old = loadModelFile(dir.filePath("old.tvnmd"));
+    EXPECT_EQ(old->filename, "");
+    EXPECT_EQ(old->datasize(), 1000);
+
+    try {
+        loadModelFile(dir.filePath("evil.tvnmd"));
+        FAIL() << "a record naming a function loads";
+    } catch (const FormatError &e) {
+        EXPECT_TRUE(e.message().contains("unreadable record")) << e.message().toStdString();
+    }
+}
+
+TEST(ModelFile, FailedSaveKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("m.tvnmd");
+    auto m = smallModel(1);
+    savemodelv2(*m, path);
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    m->event("signal0").setSignal(stageTable(0, {1}, 1, 1));
+    m->event("signal0").signal()->drop({"marker"});
+    EXPECT_THROW(savemodelv2(*m, path), ValueError);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+}
