@@ -1,0 +1,70 @@
+#pragma once
+// Analyses of the stretch of trace around an event: detrending by segment means, the periodogram,
+// the short-time Fourier transform, the recurrence plot, and the capture rate of a list of event
+// start times with its exponential model.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QString>
+
+#include "base/dict.h"
+#include "core/sheetgrid.h"
+#include "toolbox/signalmodel.h"
+
+namespace tvn::toolbox {
+
+// The stretch around event `key` with the means of its three segments (up to and including the
+// start sample, the event, from the stop sample on) removed. The model's trace is not changed.
+std::vector<double> detrendsignal(const SignalModel &model, const QString &key);
+
+// The spectrum's header table (4 x 2 texts: names, labels, units, types).
+std::shared_ptr<Frame> spectrumHeader(const QString &unit, bool density);
+
+struct PsdPlotData {
+    QList<TvnSeriers> X, Y;
+};
+// parm: "tofigure", "tofile", "folder", "suffix", "spectrumoptions" {window, nfft, detrend,
+// scaling}. Writes folder/<current key><suffix> when asked; returns the plot data when asked.
+std::optional<PsdPlotData> psdanalysis(const SignalModel &model, const Dict &parm);
+
+struct StftTriple {
+    QString key;
+    std::vector<double> stretch;
+    std::vector<double> freqs, times;
+    std::vector<double> amp;  // freqs.size() x times.size(), row-major: 10 ln|Z|
+};
+// parm: "tofigure", "tofile", "folder", "suffix" (".mat" or ".npy"), "stftparm" {window,
+// nperseg, detrend}.
+std::optional<StftTriple> stftanalysis(const SignalModel &model, const Dict &parm);
+
+// Writes folder/<key>_psd.tif (300 dpi): the trace as dots over the log-log spectrum.
+void curvechartpsd(std::span<const double> x, std::span<const double> y, std::span<const double> times,
+                   std::span<const double> samples, const QString &key, const QString &unit, const QString &folder);
+
+// The recurrence plot of a series (standardised; a pair recurs when its distance lies below the
+// 20th percentile of all n x n distances), sampled at pixel x pixel by nearest neighbour without
+// building the n x n matrix. A flat series gives an empty plot. Values 0 or 255, row-major.
+std::vector<std::uint8_t> recurrencePlot(std::span<const double> x, std::int64_t pixel, double percentage = 20.0);
+
+struct RecurrenceTriple {
+    QString key;
+    std::vector<double> stretch;
+    std::int64_t pixel = 0;
+    std::vector<std::uint8_t> image;
+};
+// parm: "tofigure", "tofile", "folder", "suffix", "plotparm" {"pixel": text of a whole number, 0
+// for the stretch's length}.
+std::optional<RecurrenceTriple> rcplot(const SignalModel &model, const Dict &parm);
+// Stretches longer than this refuse "pixel" 0 (the image would be n x n).
+inline constexpr std::int64_t kMaxFullRecurrencePixels = 16384;
+
+double singleExponential(double t, double a, double tau);
+// [rate in events/s, rate / sqrt(N)] from start times in ms; [0, 0] when the fit fails.
+std::array<double, 2> capturerate(std::span<const double> startTimes);
+// numpy's histogram(x, bins, density=True): the edges and the densities.
+std::pair<std::vector<double>, std::vector<double>> densityHistogram(std::span<const double> x, int bins);
+
+}  // namespace tvn::toolbox
