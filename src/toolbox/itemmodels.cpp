@@ -1,0 +1,358 @@
+#include "toolbox/itemmodels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <QColor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include "base/pyrepr.h"
+#include "frame/ops_eval.h"
+
+Q_LOGGING_CATEGORY(lcToolboxLists, "tvn.toolbox.lists")
+
+namespace tvn::toolbox {
+
+QColor markedColor()
+{
+    return QColor(QStringLiteral("#ffe4b5ff"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eventgrid
+
+Eventgrid::Eventgrid() : QAbstractTableModel(nullptr), m_view(std::make_shared<Frame>()) {}
+
+void Eventgrid::updatedata(std::shared_ptr<const Frame> data)
+{
+    beginResetModel();
+    m_view = data ? std::move(data) : std::make_shared<Frame>();
+    endResetModel();
+}
+
+int Eventgrid::rowCount(const QModelIndex &parent) const
+{
+    // Items have no children.
+    return parent.isValid() ? 0 : int(m_view->rowCount());
+}
+
+int Eventgrid::columnCount(const QModelIndex &parent) const
+{
+    // Items have no children.
+    return parent.isValid() ? 0 : int(m_view->columnCount());
+}
+
+QVariant Eventgrid::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(Qt::AlignCenter);
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_view->columnCount())
+        return m_view->columnLabel(section);
+    if (orientation == Qt::Vertical && section >= 0 && section < m_view->rowCount())
+        return m_view->index().at(section);
+    return {};
+}
+
+QString Eventgrid::cellText(const QVariant &value, bool toolTip)
+{
+    switch (pyKind(value)) {
+    case PyKind::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case PyKind::None:
+        return QString();
+    case PyKind::Float: {
+        const double d = value.toDouble();
+        if (std::isnan(d))
+            return QString();
+        if (toolTip)
+            return pyFloatRepr(d);
+        if (std::isinf(d))
+            return d > 0 ? QStringLiteral("inf") : QStringLiteral("-inf");
+        return QString::asprintf("%.4f", d);
+    }
+    default:
+        return pyStr(value);
+    }
+}
+
+QVariant Eventgrid::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_view->rowCount() || index.column() >= m_view->columnCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return cellText(m_view->at(index.row(), index.column()), role == Qt::ToolTipRole);
+    case Qt::TextAlignmentRole:
+        return QVariant(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        if (pyEqual(m_view->at(index.row(), m_view->columnCount() - 1), 1))
+            return markedColor();
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags Eventgrid::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ManualListModel
+
+namespace {
+
+const QFont &boldFont()
+{
+    static const QFont font = [] {
+        QFont f = QGuiApplication::font();
+        f.setBold(true);
+        return f;
+    }();
+    return font;
+}
+
+}  // namespace
+
+ManualListModel::ManualListModel(SignalModel *signalmodel)
+    : QAbstractListModel(nullptr), m_model(signalmodel), m_rows(signalmodel->datalist())
+{
+}
+
+int ManualListModel::rowCount(const QModelIndex &parent) const
+{
+    // Items have no children.
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+SignalArray ManualListModel::eventAt(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const SignalArray *ev = m_model->events().find(m_rows[row]);
+    return ev ? *ev : SignalArray();
+}
+
+QVariant ManualListModel::data(const QModelIndex &index, int role) const
+{
+    const SignalArray ev = eventAt(index.row());
+    if (ev.isNull())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return m_rows[index.row()];
+    case Qt::BackgroundRole:
+        return ev.signal() ? QVariant(markedColor()) : QVariant();
+    case Qt::FontRole:
+        return ev.signal() ? QVariant(boldFont()) : QVariant();
+    case Qt::CheckStateRole:
+        return ev.checked() != 0 ? Qt::Checked : Qt::Unchecked;
+    default:
+        return {};
+    }
+}
+
+bool ManualListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::CheckStateRole)
+        return false;
+    SignalArray ev = eventAt(index.row());
+    if (ev.isNull())
+        return false;
+    ev.setChecked(value.toInt() == Qt::Checked);
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags ManualListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+void ManualListModel::update()
+{
+    // Inside resetmodel the one outer reset covers this one.
+    if (m_resetDepth > 0)
+        return;
+    beginResetModel();
+    endResetModel();
+}
+
+bool ManualListModel::apply_filter(const QString &query)
+{
+    qCDebug(lcToolboxLists) << "apply filter" << query;
+    if (query.isEmpty() || m_model->size() <= 1) {
+        remove_filter();
+        emit filterressig(false);
+        return false;
+    }
+    try {
+        const Frame table = m_model->builtresult(0);
+        const Frame rows = ops::query(table, query);
+        const Column &labels = rows.column(QVariant(QStringLiteral("signalLabel")));
+        std::set<std::int64_t> numbers;
+        for (qsizetype r = 0; r < labels.size(); ++r) {
+            const QVariant v = labels.at(r);
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                throw ValueError(QStringLiteral("cannot convert the event label %1 to an integer").arg(pyStr(v)));
+            numbers.insert(std::int64_t(std::trunc(d)));
+        }
+        QStringList keys;
+        for (std::int64_t n : numbers)
+            keys.append(eventKey(n));
+        m_rows = keys;
+        // Replaced whole, never edited: a job may hold the previous list.
+        m_model->setFileredlist(std::make_shared<const QStringList>(keys));
+        m_active = query;
+        emit filterressig(true);
+        update();
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcToolboxLists) << "the event filter failed:" << e.what();
+        remove_filter();
+        emit filterressig(false);
+        update();
+        return false;
+    }
+}
+
+void ManualListModel::remove_filter()
+{
+    m_active.reset();
+    m_model->setFileredlist(nullptr);
+    m_rows = m_model->datalist();
+    update();
+}
+
+void ManualListModel::resetmodel()
+{
+    beginResetModel();
+    ++m_resetDepth;
+    if (m_active)
+        apply_filter(*m_active);
+    else
+        m_rows = m_model->datalist();
+    --m_resetDepth;
+    endResetModel();
+}
+
+std::unique_ptr<SignalModel> ManualListModel::get_filtered_signals() const
+{
+    auto c = m_model->clone();
+    // No row shown: every event, as the document holds them.
+    const QStringList keys = m_rows.isEmpty() ? m_model->datalist() : m_rows;
+    for (const QString &key : keys)
+        c->putEvent(key, m_model->event(key));
+    return c;
+}
+
+// ---------------------------------------------------------------------------------------------
+// FilterListModel
+
+FilterListModel::FilterListModel() : QAbstractListModel(nullptr) {}
+
+int FilterListModel::rowCount(const QModelIndex &parent) const
+{
+    // Items have no children.
+    return parent.isValid() ? 0 : int(m_filters.size());
+}
+
+QVariant FilterListModel::data(const QModelIndex &index, int role) const
+{
+    const int row = index.row();
+    if (row < 0 || row >= m_filters.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return m_filters[row];
+    case Qt::CheckStateRole:
+        return m_checked[row] ? Qt::Checked : Qt::Unchecked;
+    default:
+        return {};
+    }
+}
+
+bool FilterListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const int row = index.row();
+    if (role != Qt::CheckStateRole || row < 0 || row >= m_filters.size())
+        return false;
+    m_checked[row] = value.toInt() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    get_active_filters();
+    return true;
+}
+
+Qt::ItemFlags FilterListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void FilterListModel::addnewfilter(const QString &filter)
+{
+    m_filters.append(filter);
+    m_checked.append(true);
+    get_active_filters();
+    resetmodel();
+}
+
+void FilterListModel::removefilter(int row)
+{
+    if (row < 0 || row >= m_filters.size())
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    m_filters.removeAt(row);
+    m_checked.removeAt(row);
+    endRemoveRows();
+    get_active_filters();
+}
+
+void FilterListModel::initflter(const QStringList &filters)
+{
+    m_filters = filters;
+    m_checked = QList<bool>(filters.size(), false);
+    resetmodel();
+}
+
+void FilterListModel::resetmodel()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void FilterListModel::get_active_filters()
+{
+    QStringList active;
+    for (qsizetype i = 0; i < m_filters.size(); ++i)
+        if (m_checked[i])
+            active.append(m_filters[i]);
+    qCDebug(lcToolboxLists) << "active filters" << active;
+    if (active.isEmpty()) {
+        emit filtersignal(QString());
+    } else if (active.size() == 1) {
+        emit filtersignal(active.first());
+    } else {
+        for (QString &t : active)
+            t = QLatin1Char('(') + t + QLatin1Char(')');
+        emit filtersignal(active.join(QStringLiteral(" and ")));
+    }
+}
+
+}  // namespace tvn::toolbox
