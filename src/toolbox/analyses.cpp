@@ -8,9 +8,9 @@
 #include <QDir>
 
 #include "base/dictread.h"
-#include "baseline/leastsquares.h"
 #include "dsp/spectral.h"
 #include "dsp/stft.h"
+#include "fit/curvefit.h"
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/gridspec.h"
@@ -399,13 +399,19 @@ std::array<double, 2> capturerate(std::span<const double> startTimes)
             return {0, 0};
     const double mean = intervals.empty() ? 0.0 : dsp::pairwiseSum(intervals) / double(intervals.size());
     const std::vector<double> xs(edges.begin(), edges.end() - 1);
-    const auto residuals = [&](baseline::CSpan p, std::span<double> out) {
-        for (size_t i = 0; i < xs.size(); ++i)
-            out[i] = singleExponential(xs[i], p[0], p[1]) - density[i];
+    const auto model = [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+        for (size_t i = 0; i < x.size(); ++i)
+            out[i] = singleExponential(x[i], p[0], p[1]);
     };
-    const baseline::LeastSquaresFit fit = baseline::levenbergMarquardt(residuals, xs.size(), {1.0, mean});
-    const double tau = fit.params.size() == 2 ? fit.params[1] : std::nan("");
-    if (!fit.converged() || !std::isfinite(tau) || !std::isfinite(fit.params[0]) || tau == 0)
+    double tau = 0, a = 0;
+    try {
+        const fit::CurveFitResult r = fit::curveFit(model, xs, density, {1.0, mean});
+        a = r.popt.at(0);
+        tau = r.popt.at(1);
+    } catch (const std::exception &) {
+        return {0, 0};  // no convergence or unusable data
+    }
+    if (!std::isfinite(tau) || !std::isfinite(a) || tau == 0)
         return {0, 0};
     const double rate = 1.0 / tau;
     return {rate, 1.0 / (tau * std::sqrt(double(startTimes.size())))};
