@@ -67,7 +67,7 @@ QString writeNpzFile(const QString &path, const std::vector<NamedArray> &arrays)
     return target;
 }
 
-void writeMatFile(const QString &path, const std::vector<NamedArray> &arrays)
+void writeMatFile(const QString &path, const std::vector<NamedArray> &arrays, bool compress)
 {
     const QString target = withSuffix(path, ".mat");
     const QFileInfo info(target);
@@ -110,7 +110,7 @@ void writeMatFile(const QString &path, const std::vector<NamedArray> &arrays)
                     d[size_t(c * rows + r)] = a.doubles[size_t(r * cols + c)];
             var = Mat_VarCreate(name.constData(), MAT_C_DOUBLE, MAT_T_DOUBLE, 2, dims, d.data(), 0);
         }
-        ok = var && Mat_VarWrite(mat, var, MAT_COMPRESSION_ZLIB) == 0;
+        ok = var && Mat_VarWrite(mat, var, compress ? MAT_COMPRESSION_ZLIB : MAT_COMPRESSION_NONE) == 0;
         if (var)
             Mat_VarFree(var);
         if (!ok)

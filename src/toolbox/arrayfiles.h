@@ -26,6 +26,6 @@ void writeNpyFile(const QString &path, const NamedArray &a);
 // np.savez: appends ".npz" unless the path ends with it; returns the path written.
 QString writeNpzFile(const QString &path, const std::vector<NamedArray> &arrays);
 // savemat(do_compression=True): appends ".mat" unless the path ends with it.
-void writeMatFile(const QString &path, const std::vector<NamedArray> &arrays);
+void writeMatFile(const QString &path, const std::vector<NamedArray> &arrays, bool compress = true);
 
 }  // namespace tvn::toolbox
