@@ -340,7 +340,7 @@ StateHops statehopform(std::span<const double> data, std::size_t cols, std::vect
         out.stages.push_back({QStringLiteral("stage%1").arg(i + 1), std::move(picked)});
     }
     out.count.assign(size_t(n * n), 0);
-    for (size_t r = 0; r + 1 < kept; ++r)
+    for (size_t r = 0; n > 0 && r + 1 < kept; ++r)
         ++out.count[size_t(label[r] * n + label[r + 1])];
     out.probability.resize(size_t(n * n));
     for (std::int64_t a = 0; a < n; ++a) {

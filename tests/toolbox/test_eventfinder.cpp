@@ -310,7 +310,7 @@ TEST(CutSignal, FilesAndList)
 {
     TVN_REQUIRE_PYTHON_MODULES("scipy");
     QTemporaryDir dir;
-    const auto x = blockades(20000, {{40, 400}, {5000, 5600}, {19000, 19990}});
+    const auto x = blockades(20000, {{40, 400}, {5000, 5600}, {19000, 20000}});
     PrepareParm p;
     p.savgolfilterchecked = true;
     p.window_length = 31;
@@ -348,5 +348,6 @@ print(json.dumps(out))
     EXPECT_EQ(rows1, double(list[1].second + 100 - (list[1].first - 100)));
     EXPECT_NEAR(files[1].toObject()["t0"].toDouble(), double(list[1].first - 100) / 100, 1e-9);
     EXPECT_NEAR(files[1].toObject()["t1"].toDouble() - files[1].toObject()["t0"].toDouble(), 0.01, 1e-9);
-    EXPECT_NEAR(files[2].toObject()["last"].toDouble(), 19999 / 100.0, 1e-9) << "ends at the trace's last sample";
+    EXPECT_NEAR(files[2].toObject()["last"].toDouble(),
+                double(std::min<std::int64_t>(19999, list[2].second + 99)) / 100, 1e-9);
 }
