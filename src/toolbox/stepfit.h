@@ -1,0 +1,89 @@
+#pragma once
+// Step-response fits of one translocation event: the multi-state model (an open-channel level
+// plus one exponentially rising step per transition), the two-state model fitted by
+// Levenberg-Marquardt, and the same two-state model fitted by a few plain gradient steps in
+// single precision. Models are evaluated without NaN: a sample before a step takes no part of
+// that step, however far before it lies. Fits that stop without converging are logged under
+// tvn.toolbox.fit and counted.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace tvn::toolbox {
+
+// 0 below zero, 0.5 at zero, 1 above.
+std::vector<double> heaviside(std::span<const double> x);
+
+// b + sum_i a_i H(t - mu_i) (1 - exp((mu_i - t) / tau_i)) over the first n steps.
+std::vector<double> multiStateFunc(std::span<const double> t, std::span<const double> tau, std::span<const double> mu,
+                                   std::span<const double> a, double b, int n);
+
+// a ((exp((mu1 - t) / tau1) - 1) H(t - mu1) + (1 - exp((mu2 - t) / tau2)) H(t - mu2)) + b.
+std::vector<double> eventfinderFunc(std::span<const double> t, double tau1, double tau2, double mu1, double mu2,
+                                    double a, double b);
+
+// Fits that ended without converging, since the start of the process.
+std::int64_t unconvergedFits();
+
+struct MultiStateResult {
+    bool ok = false;
+    std::vector<std::vector<double>> rows;  // 12 values each: the summary row, then one per level
+    std::vector<double> fitted;             // the model at the fitted values (sign-corrected)
+    std::vector<double> data;               // the samples as given
+};
+
+// One event's multi-state fit. initguess: step amplitudes and step times (s from the first
+// sample); inittime: the first sample's time in ms.
+class Adept {
+public:
+    Adept(std::vector<double> data, double dt, double i0, std::vector<double> initialAmplitudes,
+          std::vector<double> initialTimes, double inittime);
+    int nStates() const { return int(m_mu0.size()); }
+    // Levenberg-Marquardt over b, then a, mu, tau of every step (unbounded).
+    MultiStateResult runfit();
+    // The same fit with amplitudes in [-R, R], times in [0, T], time constants in [dt, T].
+    MultiStateResult fit_adept();
+    const std::vector<double> &ts() const { return m_ts; }
+
+private:
+    MultiStateResult fit(bool bounded);
+    MultiStateResult recordevent(double b, const std::vector<double> &a, const std::vector<double> &mu,
+                                 const std::vector<double> &tau) const;
+    std::vector<double> m_data, m_ts;
+    double m_dt, m_i0, m_inittime;
+    std::vector<double> m_a0, m_mu0;
+};
+
+struct TwoStateResult {
+    std::vector<double> rs;  // the 16 values of a result row (stageCount 1, stageindex -1, marker 0)
+    std::vector<double> s2;  // the fitted model (sign-corrected)
+    std::vector<double> s3;  // the samples set to the open-channel and blocked levels
+    bool converged = false;
+};
+
+// The two-state Levenberg-Marquardt fit (xtol = ftol = 1e-7, at most 50000 evaluations; values
+// reached without converging are reported and counted).
+TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, std::int64_t estart, std::int64_t eend,
+                          double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex);
+// The same model fitted by at most 10 steps of plain gradient descent (learning rate dt / 100) on
+// the mean squared error in single precision, stopping once the loss is below 1e-7.
+TwoStateResult gradientFitAdept2(std::span<const double> data, double dt, double i0, std::int64_t estart,
+                                 std::int64_t eend, double deltaI, double inittime, double signalRMS,
+                                 double temp_base_std, double progressindex);
+
+// Of (value, index) pairs: the index + 1 of the first value below mu - 2.75 sigma / of the last
+// below mu - 2 sigma; -1 when none.
+std::int64_t eventStartIndex(std::span<const std::pair<double, std::int64_t>> dat, double mu, double sigma);
+std::int64_t eventEndIndex(std::span<const std::pair<double, std::int64_t>> dat, double mu, double sigma);
+
+template <typename A, typename B> std::vector<std::pair<A, B>> threadList(std::span<const A> l1, std::span<const B> l2)
+{
+    std::vector<std::pair<A, B>> out;
+    for (size_t i = 0; i < l1.size() && i < l2.size(); ++i)
+        out.push_back({l1[i], l2[i]});
+    return out;
+}
+
+}  // namespace tvn::toolbox

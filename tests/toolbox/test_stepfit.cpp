@@ -1,0 +1,247 @@
+// Step-response fits: the model functions (never NaN before a step), the two-state and
+// multi-state Levenberg-Marquardt fits against the reference fitting library from the same start
+// values, the result rows, the idealised trace and the gradient-descent variant.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/errors.h"
+#include "dsp_oracle.h"
+#include "toolbox/stepfit.h"
+
+using namespace tvn;
+using namespace tvn::toolbox;
+using tvn::testing::fromJson;
+using tvn::testing::runJsonOracle;
+using tvn::testing::testSignal;
+using tvn::testing::toJson;
+
+namespace {
+
+constexpr double kDt = 1e-5;
+
+// b = 100, a blockade of depth 40 from sample 100 to 250, time constants 2 samples, noise 0.5.
+std::vector<double> twoStateEvent(double sign = 1)
+{
+    const auto noise = testSignal(350, 21);
+    std::vector<double> t(350);
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = double(i) * kDt;
+    auto y = eventfinderFunc(t, 2 * kDt, 2 * kDt, 100.3 * kDt, 250.6 * kDt, 40, 100);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] = sign * (y[i] + 0.5 * noise[i]);
+    return y;
+}
+
+// The same models in the reference script, without NaN before a step.
+const char *kModels = R"(
+import numpy as np
+def rise(t, mu, tau):
+    h = np.heaviside(t - mu, 0.5)
+    with np.errstate(over='ignore', invalid='ignore'):
+        r = np.where(h > 0, 1 - np.exp(np.where(h > 0, (mu - t) / tau, 0.0)), 0.0)
+    return h * r
+def two(t, tau1, tau2, mu1, mu2, a, b):
+    return a * (rise(t, mu2, tau2) - rise(t, mu1, tau1)) + b
+def multi(t, tau, mu, a, b, n):
+    out = np.full_like(t, b)
+    for i in range(n):
+        out = out + a[i] * rise(t, mu[i], tau[i])
+    return out
+)";
+
+}  // namespace
+
+TEST(StepModels, ValuesAndNoNaN)
+{
+    const std::vector<double> x{-2, 0, 3};
+    EXPECT_EQ(heaviside(x), (std::vector<double>{0, 0.5, 1}));
+    const std::vector<double> t{0, 1e-3, 1e-3 + 1e-5, 5e-3};
+    const std::vector<double> tau{1e-5}, mu{1e-3}, a{-50};
+    const auto f = multiStateFunc(t, tau, mu, a, 100, 1);
+    EXPECT_EQ(f[0], 100);
+    EXPECT_EQ(f[1], 100);
+    EXPECT_NEAR(f[2], 100 - 50 * (1 - std::exp(-1.0)), 1e-9);
+    EXPECT_NEAR(f[3], 50, 1e-9);
+    EXPECT_EQ(multiStateFunc(t, tau, mu, a, 7, 0), std::vector<double>(4, 7));
+    const std::vector<double> zeroTau{0};
+    EXPECT_EQ(multiStateFunc(t, zeroTau, mu, a, 100, 1)[1], 100) << "0/0 on the step keeps the level";
+
+    // Steps far into the window: exp would overflow before the step; the level stays b.
+    const std::vector<double> early{0, 1e-3};
+    const auto g = eventfinderFunc(early, 1e-7, 1e-7, 0.5, 0.6, 40, 100);
+    EXPECT_EQ(g, (std::vector<double>{100, 100}));
+    const std::vector<double> far{0};
+    EXPECT_EQ(multiStateFunc(far, tau, std::vector<double>{1.0}, a, 100, 1)[0], 100);
+    const std::vector<double> at{0.01, 0.03};
+    const auto h = eventfinderFunc(at, 1e-3, 1e-3, 0.01, 0.03, 40, 100);
+    EXPECT_EQ(h[0], 100);
+    EXPECT_NEAR(h[1], 100 + 40 * (std::exp(-20.0) - 1), 1e-12);
+
+    const std::vector<std::pair<double, std::int64_t>> pairs{{5, 0}, {1, 1}, {0, 2}};
+    EXPECT_EQ(eventStartIndex(pairs, 5, 1), 2);
+    EXPECT_EQ(eventEndIndex(pairs, 5, 1), 3);
+    EXPECT_EQ(eventStartIndex({}, 5, 1), -1);
+    const std::vector<std::pair<double, std::int64_t>> onEdge{{2.25, 4}};
+    EXPECT_EQ(eventStartIndex(onEdge, 5, 1), -1);
+    const std::vector<int> l1{1, 2, 3}, l2{4, 5};
+    EXPECT_EQ((threadList<int, int>(l1, l2)), (std::vector<std::pair<int, int>>{{1, 4}, {2, 5}}));
+}
+
+TEST(TwoStateFit, MatchesReferenceFit)
+{
+    TVN_REQUIRE_PYTHON_MODULES("lmfit", "numpy");
+    const auto y = twoStateEvent();
+    const TwoStateResult r = fit_adept2(y, kDt, 101, 100, 90, 35, 250, 0.5, 0.4, 7);
+    const QString code = QString::fromLatin1(kModels) + R"(
+import sys, json, lmfit
+d = json.load(sys.stdin)
+y = np.array(d['y']); dt = 1e-5; n = len(y)
+ts = np.arange(n) * dt
+p = lmfit.Parameters()
+p.add('mu1', 100 * dt); p.add('mu2', (n - 100 - 90) * dt); p.add('a', 35, vary=True); p.add('b', 101)
+p.add('tau1', dt); p.add('tau2', dt)
+def obj(p, t, data):
+    v = p.valuesdict()
+    return two(t, v['tau1'], v['tau2'], v['mu1'], v['mu2'], v['a'], v['b']) - data
+m = lmfit.Minimizer(obj, p, fcn_args=(ts, y), nan_policy='propagate')
+m.prepare_fit()
+r = m.leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
+v = r.params.valuesdict()
+print(json.dumps({k: v[k] for k in ('mu1', 'mu2', 'a', 'b', 'tau1', 'tau2')}))
+)";
+    QString err;
+    const QJsonObject ref = runJsonOracle(code, {{"y", toJson(y)}}, &err);
+    ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
+    const double b = ref["b"].toDouble(), a = ref["a"].toDouble(), mu1 = ref["mu1"].toDouble(),
+                 mu2 = ref["mu2"].toDouble();
+    EXPECT_NEAR(r.rs[0], b, 1e-6 * b);
+    EXPECT_NEAR(r.rs[2], b - a, 1e-6 * b);
+    EXPECT_NEAR(r.rs[9], mu1 * 1000 + 250, 1e-6 * mu1 * 1000);
+    EXPECT_NEAR(r.rs[6], (mu2 - mu1) * 1000, 1e-6 * (mu2 - mu1) * 1000);
+    EXPECT_NEAR(r.rs[10], ref["tau1"].toDouble() * 1000, 1e-5 * ref["tau1"].toDouble() * 1000);
+    EXPECT_NEAR(r.rs[11], ref["tau2"].toDouble() * 1000, 1e-5 * ref["tau2"].toDouble() * 1000);
+    EXPECT_TRUE(r.converged);
+
+    // The row's identities and its fixed entries.
+    ASSERT_EQ(r.rs.size(), 16u);
+    EXPECT_DOUBLE_EQ(r.rs[3], r.rs[2] / r.rs[0]);
+    EXPECT_DOUBLE_EQ(r.rs[4], r.rs[0] - r.rs[2]);
+    EXPECT_DOUBLE_EQ(r.rs[5], r.rs[4] / r.rs[0]);
+    EXPECT_EQ(r.rs[1], 0.4);
+    EXPECT_EQ(r.rs[8], 0.5);
+    EXPECT_EQ(r.rs[12], 7);
+    EXPECT_EQ((std::vector<double>{r.rs[13], r.rs[14], r.rs[15]}), (std::vector<double>{1, -1, 0}));
+    // The idealised trace: open level to sample 100, blocked from 101 to 250.
+    EXPECT_EQ(r.s3[100], r.rs[0]);
+    EXPECT_EQ(r.s3[101], r.rs[2]);
+    EXPECT_EQ(r.s3[250], r.rs[2]);
+    EXPECT_EQ(r.s3[251], r.rs[0]);
+    EXPECT_NEAR(r.rs[7], 40 * 150 * kDt, 0.05 * 40 * 150 * kDt) << "charge";
+
+    // A negative trace is fitted as its mirror image.
+    const auto neg = twoStateEvent(-1);
+    const TwoStateResult m = fit_adept2(neg, kDt, 101, 100, 90, 35, 250, 0, 0, 0);
+    EXPECT_NEAR(m.rs[0], r.rs[0], 1e-9 * r.rs[0]);
+    EXPECT_GT(m.s2[10], 0);
+}
+
+TEST(TwoStateFit, BoundsAreClampedAndFailuresCounted)
+{
+    // A fitted end outside the stretch: the idealised trace is clamped, never wrapped.
+    std::vector<double> flat(50, 100.0);
+    const TwoStateResult r = fit_adept2(flat, kDt, 100, 40, -100, 0, 0, 0, 0, 0);
+    EXPECT_EQ(r.s3.size(), 50u);
+    for (double v : r.s3)
+        EXPECT_TRUE(std::isfinite(v));
+    const std::vector<double> few{1, 2, 3};
+    const std::int64_t before = unconvergedFits();
+    const TwoStateResult tiny = fit_adept2(few, kDt, 2, 1, 1, 1, 0, 0, 0, 0);
+    EXPECT_FALSE(tiny.converged) << "fewer samples than parameters";
+    EXPECT_EQ(unconvergedFits(), before + 1);
+}
+
+TEST(MultiStateFit, MatchesReferenceFit)
+{
+    TVN_REQUIRE_PYTHON_MODULES("lmfit", "numpy");
+    // b = 100, steps -30 at 100, -20 at 200, +50 at 300 samples.
+    const auto noise = testSignal(400, 8);
+    std::vector<double> t(400);
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = double(i) * kDt;
+    const std::vector<double> tau{2 * kDt, 3 * kDt, 2 * kDt}, mu{100.2 * kDt, 200.5 * kDt, 300.1 * kDt},
+        amp{-30, -20, 50};
+    auto y = multiStateFunc(t, tau, mu, amp, 100, 3);
+    for (size_t i = 0; i < y.size(); ++i)
+        y[i] += 0.3 * noise[i];
+    Adept fit(y, kDt, 99, {-25, -25, 45}, {98 * kDt, 203 * kDt, 297 * kDt}, 1000);
+    const MultiStateResult r = fit.runfit();
+    ASSERT_TRUE(r.ok);
+    const QString code = QString::fromLatin1(kModels) + R"(
+import sys, json, lmfit
+d = json.load(sys.stdin)
+y = np.array(d['y']); dt = 1e-5; ts = np.arange(len(y)) * dt
+p = lmfit.Parameters(); p.add('b', 99)
+for i, (a, mu) in enumerate(zip([-25, -25, 45], [98 * dt, 203 * dt, 297 * dt])):
+    p.add('s%d_a' % i, a); p.add('s%d_mu' % i, mu); p.add('s%d_tau' % i, dt)
+def obj(p, t, data):
+    v = p.valuesdict()
+    return multi(t, [v['s%d_tau' % i] for i in range(3)], [v['s%d_mu' % i] for i in range(3)],
+                 [v['s%d_a' % i] for i in range(3)], v['b'], 3) - data
+m = lmfit.Minimizer(obj, p, fcn_args=(ts, y), nan_policy='propagate')
+r = m.leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
+print(json.dumps(r.params.valuesdict()))
+)";
+    QString err;
+    const QJsonObject ref = runJsonOracle(code, {{"y", toJson(y)}}, &err);
+    ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
+    const double b = ref["b"].toDouble();
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_NEAR(r.rows[0][0], b, 1e-6 * b);
+    const double level0 = b + ref["s0_a"].toDouble(), level1 = level0 + ref["s1_a"].toDouble();
+    EXPECT_NEAR(r.rows[1][1], level0, 1e-6 * b);
+    EXPECT_NEAR(r.rows[2][1], level1, 1e-6 * b);
+    EXPECT_NEAR(r.rows[1][9], ref["s0_mu"].toDouble() * 1000 + 1000, 1e-6);
+    EXPECT_NEAR(r.rows[2][5], ref["s2_mu"].toDouble() - ref["s1_mu"].toDouble(), 1e-6 * 100 * kDt);
+    EXPECT_EQ(r.rows[0][11], -1);
+    EXPECT_EQ(r.rows[2][11], 1);
+    EXPECT_EQ(r.rows[1][10], 3);
+    EXPECT_EQ(r.fitted.size(), y.size());
+    EXPECT_EQ(r.data, y);
+
+    Adept one(y, kDt, 99, {-25}, {98 * kDt}, 0);
+    EXPECT_FALSE(one.runfit().ok) << "one step gives no level";
+    const MultiStateResult bounded = fit.fit_adept();
+    ASSERT_TRUE(bounded.ok);
+    EXPECT_EQ(bounded.rows.size(), 3u);
+    for (const auto &row : bounded.rows)
+        for (double v : row)
+            EXPECT_TRUE(std::isfinite(v));
+}
+
+TEST(GradientFit, FollowsTheStepRuleWithoutNaN)
+{
+    const auto y = twoStateEvent();
+    const TwoStateResult g = gradientFitAdept2(y, kDt, 101, 100, 90, 35, 250, 0.5, 0.4, 7);
+    ASSERT_EQ(g.rs.size(), 16u);
+    for (double v : g.rs)
+        EXPECT_TRUE(std::isfinite(v)) << "samples far before a step give no NaN gradient";
+    for (double v : g.s2)
+        EXPECT_TRUE(std::isfinite(v));
+    EXPECT_EQ(g.rs[12], 7);
+
+    // Samples that equal the model at the start values: the loss is below the stop threshold
+    // at once, after one step that moves next to nothing (float rounding is all it sees).
+    std::vector<double> t(300);
+    for (size_t i = 0; i < t.size(); ++i)
+        t[i] = double(i) * kDt;
+    const auto exact = eventfinderFunc(t, kDt, kDt, 100 * kDt, 200 * kDt, 30, 100);
+    std::vector<double> rounded(exact.size());
+    for (size_t i = 0; i < exact.size(); ++i)
+        rounded[i] = double(float(exact[i]));
+    const TwoStateResult e = gradientFitAdept2(rounded, kDt, 100, 100, 0, 30, 0, 0, 0, 0);
+    EXPECT_FLOAT_EQ(float(e.rs[0]), 100.f);
+    EXPECT_FLOAT_EQ(float(e.rs[2]), 70.f);
+    EXPECT_NEAR(e.rs[6], 100 * kDt * 1000, 1e-3);
+    EXPECT_NEAR(e.s2[150], exact[150], 1e-3);
+}
