@@ -99,7 +99,7 @@ void BM_stft(benchmark::State &state)
             auto r = tvn::dsp::stft(x, o);
             std::vector<double> amp(r.z.size());
             for (size_t i = 0; i < amp.size(); ++i)
-                amp[i] = 10 * std::log(std::abs(r.z[i]));
+                amp[i] = 10 * std::log(std::sqrt(std::norm(r.z[i])));
             benchmark::DoNotOptimize(amp.data());
         }
     kPeer.report(state, QStringLiteral("stft/50x10000"));
@@ -127,7 +127,8 @@ void fitEvents(std::int64_t n, bool parallel)
             events.push_back(event(std::size_t(n), 7 + std::uint64_t(k)));
     }
     auto one = [&](std::size_t k) {
-        auto r = tvn::toolbox::fit_adept2(events[k], kDt, 101, n / 3, n - 2 * (n / 3), 35, 0, 0, 0, double(k));
+        // Start values of the reference: mu1 = n/3, mu2 = 2n/3 samples.
+        auto r = tvn::toolbox::fit_adept2(events[k], kDt, 101, n / 3, n - n / 3 - 2 * n / 3, 35, 0, 0, 0, double(k));
         benchmark::DoNotOptimize(r.rs.data());
     };
     if (parallel)
@@ -144,13 +145,19 @@ void BM_twostate(benchmark::State &state)
 {
     for (auto _ : state)
         fitEvents(state.range(0), state.range(1) != 0);
-    state.counters["us_per_event"] =
-        benchmark::Counter(double(kEvents) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["us_per_event"] = benchmark::Counter(double(kEvents) * double(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     kPeer.report(state, QStringLiteral("twostate/%1").arg(state.range(0)));
 }
 TVN_PEER_BENCHMARK(BM_twostate)
-    ->Args({100, 0})->Args({200, 0})->Args({500, 0})->Args({1000, 0})
-    ->Args({100, 1})->Args({200, 1})->Args({500, 1})->Args({1000, 1});
+    ->Args({100, 0})
+    ->Args({200, 0})
+    ->Args({500, 0})
+    ->Args({1000, 0})
+    ->Args({100, 1})
+    ->Args({200, 1})
+    ->Args({500, 1})
+    ->Args({1000, 1});
 
 }  // namespace
 

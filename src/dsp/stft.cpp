@@ -2,12 +2,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 #include "base/errors.h"
 #include "base/executor.h"
 #include "dsp/fftwplan.h"
 
 namespace tvn::dsp {
+
+namespace {
+
+// Planning costs far more than one short transform: each thread keeps its plans by length.
+FftwR2C &threadPlan(long long n)
+{
+    thread_local std::map<long long, std::unique_ptr<FftwR2C>> plans;
+    auto &slot = plans[n];
+    if (!slot) {
+        if (plans.size() > 16)  // a few lengths are in use at a time
+            plans.clear(), slot = nullptr;
+        auto &fresh = plans[n];
+        fresh = std::make_unique<FftwR2C>(n);
+        return *fresh;
+    }
+    return *slot;
+}
+
+}  // namespace
 
 StftResult stft(std::span<const double> x, const StftOptions &o)
 {
@@ -53,7 +74,7 @@ StftResult stft(std::span<const double> x, const StftOptions &o)
 
     // Segments are independent: blocks of them run on the executor, one plan per block.
     parallelFor(size_t(segments), 64, [&](size_t a, size_t b) {
-        FftwR2C fft(nfft);
+        FftwR2C &fft = threadPlan(nfft);
         std::vector<double> seg(static_cast<size_t>(nperseg));
         for (size_t k = a; k < b; ++k) {
             std::copy_n(ext.begin() + std::ptrdiff_t(k) * nstep, nperseg, seg.begin());

@@ -168,7 +168,7 @@ std::optional<StftTriple> stftanalysis(const SignalModel &model, const Dict &par
     out.times = r.times;
     out.amp.resize(r.z.size());
     for (size_t i = 0; i < r.z.size(); ++i)
-        out.amp[i] = 10.0 * std::log(std::abs(r.z[i]));  // natural log; |Z| = 0 gives -inf
+        out.amp[i] = 10.0 * std::log(std::sqrt(std::norm(r.z[i])));  // natural log; |Z| = 0 gives -inf
     if (tofile) {
         NamedArray amp;
         amp.name = QStringLiteral("amp");
