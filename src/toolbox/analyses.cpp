@@ -188,6 +188,7 @@ std::optional<StftTriple> stftanalysis(const SignalModel &model, const Dict &par
 void curvechartpsd(std::span<const double> x, std::span<const double> y, std::span<const double> times,
                    std::span<const double> samples, const QString &key, const QString &unit, const QString &folder)
 {
+    installFigureSettings();
     plot::Figure fig;
     auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
     plot::Axes *top = fig.addSubplot(gs->cell(0, 0));

@@ -1,5 +1,7 @@
 #include "toolbox/exports.h"
 
+#include <mutex>
+
 #include <QDir>
 #include <QLoggingCategory>
 
@@ -9,6 +11,7 @@
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
+#include "plot/rcparams.h"
 #include "toolbox/arrayfiles.h"
 
 Q_LOGGING_CATEGORY(lcToolboxExport, "tvn.toolbox")
@@ -175,6 +178,16 @@ void exportRawdata(const SignalModel &model, const Dict &parm)
     }
 }
 
+void installFigureSettings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        plot::rc().set(QStringLiteral("pdf.fonttype"), 42);
+        plot::rc().set(QStringLiteral("ps.fonttype"), 42);
+        plot::rc().set(QStringLiteral("svg.fonttype"), QStringLiteral("none"));
+    });
+}
+
 bool plotdata(const QString &folder, const QString &key, const Block &data, const std::vector<int> &datasource,
               const QString &unit, double fs)
 {
@@ -208,6 +221,7 @@ bool plotdata(const QString &folder, const QString &key, const Block &data, cons
     }
     for (double &v : t)
         v *= 1000;
+    installFigureSettings();
     plot::Figure fig;
     plot::Axes *ax = fig.addSubplot(1, 1, 1);
     auto line = ax->plot(t, *raw);

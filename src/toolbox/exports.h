@@ -33,6 +33,11 @@ Block traceBlock(const SignalModel &model, const std::vector<int> &datasource, W
 QStringList traceHeaders(const SignalModel &model, const std::vector<int> &datasource);
 std::vector<int> readDatasource(const Dict &parm);
 
+// The toolbox's figure settings for the whole process: fonts embedded as TrueType in PDF and
+// PostScript ("pdf.fonttype" and "ps.fonttype" 42) and kept as text in SVG ("svg.fonttype"
+// "none"). Applied once; the toolbox's figure writers call it.
+void installFigureSettings();
+
 // Draws a block as lines (raw data, fit data against time in ms) and writes
 // folder/Signal<key>.tif at 150 dpi. Returns false (and writes nothing) when the block's columns
 // hold neither the time nor the fitted trace of a two-column source.

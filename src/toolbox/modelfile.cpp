@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "base/executor.h"
 #include "base/version.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -292,11 +293,13 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
         labels.append(name);
     const Index columnLabels = Index::fromValues(labels);
 
-    for (size_t i = 0; i < events; ++i) {
-        const std::int64_t n = info[i * width];
-        std::shared_ptr<Frame> table;
-        const auto it = byLabel.find(double(n));
-        if (it != byLabel.end()) {
+    // Per-event tables are independent: they are built on the executor, then stored in order.
+    std::vector<std::shared_ptr<Frame>> tables(events);
+    parallelFor(events, 256, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const auto it = byLabel.find(double(info[i * width]));
+            if (it == byLabel.end())
+                continue;
             const auto &picked = it->second;
             std::vector<Column> columns;
             columns.reserve(kResultColumnCount);
@@ -306,10 +309,14 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
                     v[k] = res[size_t(picked[k]) * kResultColumnCount + size_t(c)];
                 columns.push_back(Column::fromDoubles(std::move(v)));
             }
-            table = std::make_shared<Frame>(std::move(columns), columnLabels, Index::range(qsizetype(picked.size())));
+            tables[i] =
+                std::make_shared<Frame>(std::move(columns), columnLabels, Index::range(qsizetype(picked.size())));
         }
+    });
+    for (size_t i = 0; i < events; ++i) {
+        const std::int64_t n = info[i * width];
         const bool checked = width == 4 && info[i * width + 3] != 0;
-        model.putEvent(eventKey(n), SignalArray::make(info[i * width + 1], info[i * width + 2], n, table, checked));
+        model.putEvent(eventKey(n), SignalArray::make(info[i * width + 1], info[i * width + 2], n, tables[i], checked));
     }
 }
 

@@ -168,6 +168,9 @@ public:
     void resetfitdata();
     QStringList colnames() const;
     void updatefitdata(std::int64_t from, std::int64_t to, std::span<const double> newfits);
+    // (time axis, raw trace) and (time axis, fit trace): the stored arrays, for scripts.
+    std::pair<NdArray, NdArray> readrawdata() const { return {rawtime(), m_raw}; }
+    std::pair<NdArray, NdArray> readfitdata() const { return {rawtime(), m_fit}; }
     QStringList datalist() const { return m_events.keys(); }
     QStringList spectrumpickformlist() const { return datalist(); }
     SignalArray currentsignal() const;

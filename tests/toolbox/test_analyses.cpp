@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include "base/errors.h"
@@ -202,6 +203,15 @@ print(json.dumps({'members': list(z.files), 'vars': sorted(k for k in m if not k
     EXPECT_LE(o["err"].toDouble(), 1e-9);
     EXPECT_TRUE(o["matsame"].toBool());
     EXPECT_TRUE(o["tsame"].toBool());
+}
+
+TEST(Spectra, EventFigure)
+{
+    QTemporaryDir dir;
+    const std::vector<double> f{1, 10, 100}, p{1, 0.1, 0.01}, t{0, 1e-5, 2e-5}, x{100, 60, 100};
+    curvechartpsd(f, p, t, x, "signal7", "pA", dir.path());
+    QImageReader img(dir.filePath("signal7_psd.tif"));
+    EXPECT_EQ(img.size(), QSize(1920, 1440)) << "300 dpi of the default figure size";
 }
 
 TEST(Recurrence, MatchesFullMatrixAndNearestResize)
