@@ -199,13 +199,30 @@ MultiStateResult Adept::fit(bool bounded)
                 out[k] += a * rise(ts[k], mu, tau);
         }
     };
+    // d/db = 1; d/da = rise; d/dmu = -a H e / tau; d/dtau = a H e (mu - t) / tau^2.
+    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) {
+        const size_t m = ts.size();
+        std::fill(jac.begin(), jac.begin() + std::ptrdiff_t(m), 1.0);
+        for (int i = 0; i < n; ++i) {
+            const double a = p.at(size_t(1 + 3 * i)).value, mu = p.at(size_t(2 + 3 * i)).value,
+                         tau = p.at(size_t(3 + 3 * i)).value;
+            double *da = jac.data() + size_t(1 + 3 * i) * m, *dmu = da + m, *dtau = dmu + m;
+            for (size_t k = 0; k < m; ++k) {
+                const double h = heavisideOf(ts[k] - mu);
+                const double e = h == 0 ? 0.0 : std::exp((mu - ts[k]) / tau);
+                da[k] = rise(ts[k], mu, tau);
+                dmu[k] = std::isfinite(e) ? -a * h * e / tau : 0.0;
+                dtau[k] = std::isfinite(e) ? a * h * e * (mu - ts[k]) / (tau * tau) : 0.0;
+            }
+        }
+    };
     fit::LeastSquaresOptions o;
     o.xtol = o.ftol = 1e-7;
     o.maxNfev = 50000;
     o.nanPolicy = bounded ? fit::NanPolicy::Omit : fit::NanPolicy::Propagate;
-    // Forward differences, as for the two-state fit: the analytic derivative of a steep step
-    // vanishes off the step and stalls the step times.
-    const fit::MinimizerResult r = fit::leastsq(objective, edat.size(), params, o);
+    // The bounded form takes forward differences through the bound transforms.
+    const fit::MinimizerResult r = fit::leastsq(objective, edat.size(), params, o,
+                                                bounded ? fit::ObjectiveJacobian() : fit::ObjectiveJacobian(jacobian));
     if (!r.success)
         noteUnconverged("multi-state fit", r);
     if (bounded && !r.success)
@@ -280,13 +297,27 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
         for (size_t k = 0; k < n; ++k)
             out[k] = a * (rise(ts[k], mu2, tau2) - rise(ts[k], mu1, tau1)) + b - edat[k];
     };
+    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) {
+        const auto [mu1, mu2, a, b, tau1, tau2] = values(p);
+        double *dmu1 = jac.data(), *dmu2 = dmu1 + n, *da = dmu2 + n, *db = da + n, *dtau1 = db + n, *dtau2 = dtau1 + n;
+        for (size_t k = 0; k < n; ++k) {
+            const double t = ts[k];
+            const double h1 = heavisideOf(t - mu1), h2 = heavisideOf(t - mu2);
+            const double e1 = h1 == 0 ? 0.0 : std::exp((mu1 - t) / tau1);
+            const double e2 = h2 == 0 ? 0.0 : std::exp((mu2 - t) / tau2);
+            da[k] = rise(t, mu2, tau2) - rise(t, mu1, tau1);
+            db[k] = 1;
+            dmu1[k] = std::isfinite(e1) ? a * h1 * e1 / tau1 : 0.0;
+            dtau1[k] = std::isfinite(e1) ? a * h1 * e1 * (t - mu1) / (tau1 * tau1) : 0.0;
+            dmu2[k] = std::isfinite(e2) ? -a * h2 * e2 / tau2 : 0.0;
+            dtau2[k] = std::isfinite(e2) ? -a * h2 * e2 * (t - mu2) / (tau2 * tau2) : 0.0;
+        }
+    };
     fit::LeastSquaresOptions o;
     o.xtol = o.ftol = 1e-7;
     o.maxNfev = 50000;
     o.nanPolicy = fit::NanPolicy::Propagate;
-    // Forward differences, as the reference solver takes them: across the steep steps of this
-    // model they move the step times where the analytic derivative (zero off the step) stalls.
-    const fit::MinimizerResult r = fit::leastsq(objective, n, params, o);
+    const fit::MinimizerResult r = fit::leastsq(objective, n, params, o, jacobian);
     if (!r.success)
         noteUnconverged("two-state fit", r);
     const auto [mu1, mu2, a, b, tau1, tau2] = values(r.params);
