@@ -8,6 +8,7 @@
 #include "dsp/stft.h"
 #include "peer.h"
 #include "toolbox/analyses.h"
+#include "toolbox/eventfinder.h"
 #include "toolbox/stepfit.h"
 
 namespace {
@@ -65,6 +66,31 @@ def fits(n, count):
         p.add('tau1', dt); p.add('tau2', dt)
         m = lmfit.Minimizer(obj, p, fcn_args=(ts, y), nan_policy='propagate')
         m.leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
+def multi_event(n):
+    v = 100 + 0.5 * noisy(n, 9)
+    for k, depth in enumerate([30, 50, 20, 40]):
+        lo = n // 6 * (k + 1); v[lo + 1: lo + n // 6 + 1] -= depth
+    return v
+def mrise(t, mu, tau):
+    return rise(t, mu, tau)
+def mobj(p, t, data, n):
+    v = p.valuesdict(); out = np.full_like(t, v['b'])
+    for i in range(n):
+        out = out + v['s%d_a' % i] * mrise(t, v['s%d_mu' % i], v['s%d_tau' % i])
+    return out - data
+def multifit(n):
+    dt = 1e-5; y = multi_event(n); ts = np.arange(n) * dt
+    p = lmfit.Parameters(); p.add('b', 101)
+    amps = [-28, -22, 32, -20, 38]
+    for i in range(5):
+        p.add('s%d_a' % i, amps[i]); p.add('s%d_mu' % i, (n // 6 * (i + 1)) * dt); p.add('s%d_tau' % i, dt)
+    m = lmfit.Minimizer(mobj, p, fcn_args=(ts, y, 5), nan_policy='propagate')
+    m.leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
+big = noisy(10000000, 1)
+def extremes():
+    c = big; a, b, d = c[:-2], c[1:-1], c[2:]
+    m = ((a <= b) & (b >= d)) | ((a >= b) & (b <= d))
+    return np.arange(len(c))[1:-1][m], b[m]
 stretches = [noisy(10000, 3 + k) for k in range(50)]
 def stfts():
     for x in stretches:
@@ -85,7 +111,9 @@ const tvn::bench::Peer kPeer({"numpy", "scipy", "lmfit"}, QString::fromLatin1(kS
                               {"twostate/100", "fits(100, 50)"},
                               {"twostate/200", "fits(200, 50)"},
                               {"twostate/500", "fits(500, 50)"},
-                              {"twostate/1000", "fits(1000, 50)"}});
+                              {"twostate/1000", "fits(1000, 50)"},
+                              {"multistate/2000", "multifit(2000)"},
+                              {"extremes/1e7", "extremes()"}});
 
 void BM_stft(benchmark::State &state)
 {
@@ -158,6 +186,46 @@ TVN_PEER_BENCHMARK(BM_twostate)
     ->Args({200, 1})
     ->Args({500, 1})
     ->Args({1000, 1});
+
+// Four blockade levels (five steps) in 2000 samples.
+void BM_multistate(benchmark::State &state)
+{
+    const std::size_t n = 2000;
+    auto v = noisy(n, 9);
+    const double depth[4] = {30, 50, 20, 40};
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = 100 + 0.5 * v[i];
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t lo = n / 6 * std::size_t(k + 1);
+        for (std::size_t i = lo + 1; i < lo + n / 6 + 1; ++i)
+            v[i] -= depth[k];
+    }
+    std::vector<double> mu;
+    for (int i = 0; i < 5; ++i)
+        mu.push_back(double(n / 6 * std::size_t(i + 1)) * kDt);
+    for (auto _ : state) {
+        tvn::toolbox::Adept fit(v, kDt, 101, {-28, -22, 32, -20, 38}, mu, 0);
+        auto r = fit.runfit();
+        benchmark::DoNotOptimize(r.rows.data());
+    }
+    kPeer.report(state, QStringLiteral("multistate/2000"));
+}
+TVN_PEER_BENCHMARK(BM_multistate);
+
+void BM_extremes(benchmark::State &state)
+{
+    const auto x = noisy(10000000, 1);
+    std::vector<double> t(x.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = double(i);
+    for (auto _ : state) {
+        auto e = tvn::toolbox::find_extreme(t, x);
+        benchmark::DoNotOptimize(e.time.data());
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(x.size()));
+    kPeer.report(state, QStringLiteral("extremes/1e7"));
+}
+TVN_PEER_BENCHMARK(BM_extremes);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "cluster/dbscan.h"
 #include "cluster/kmeans.h"
 #include "cluster/scaling.h"
@@ -176,13 +177,49 @@ Extremes find_extreme(std::span<const double> time, std::span<const double> curr
     if (time.size() != current.size())
         throw ValueError(QStringLiteral("time and current differ in length"));
     Extremes out;
-    for (size_t i = 1; i + 1 < current.size(); ++i) {
+    const size_t n = current.size();
+    if (n < 3)
+        return out;
+    // Whole recordings pass through here: blocks are counted, then written straight into their
+    // place of the result, both on the executor; the test is branch-free (noise makes it
+    // unpredictable).
+    constexpr size_t kBlock = size_t(1) << 18;
+    const size_t blocks = (n - 2 + kBlock - 1) / kBlock;
+    auto isTurn = [&](size_t i) {
         const double a = current[i - 1], b = current[i], c = current[i + 1];
-        if ((a <= b && b >= c) || (a >= b && b <= c)) {
-            out.time.push_back(time[i]);
-            out.current.push_back(b);
+        return size_t(((a <= b) & (b >= c)) | ((a >= b) & (b <= c)));
+    };
+    std::vector<size_t> offset(blocks + 1, 0);
+    parallelFor(blocks, 1, [&](size_t from, size_t to) {
+        for (size_t blk = from; blk < to; ++blk) {
+            const size_t lo = 1 + blk * kBlock, hi = std::min(n - 1, lo + kBlock);
+            size_t k = 0;
+            for (size_t i = lo; i < hi; ++i)
+                k += isTurn(i);
+            offset[blk + 1] = k;
         }
-    }
+    });
+    for (size_t blk = 0; blk < blocks; ++blk)
+        offset[blk + 1] += offset[blk];
+    out.time = dsp::filterOutput(offset[blocks]);
+    out.current = dsp::filterOutput(offset[blocks]);
+    parallelFor(blocks, 1, [&](size_t from, size_t to) {
+        for (size_t blk = from; blk < to; ++blk) {
+            const size_t lo = 1 + blk * kBlock, hi = std::min(n - 1, lo + kBlock);
+            double *t = out.time.data() + offset[blk], *c = out.current.data() + offset[blk];
+            const size_t end = offset[blk + 1] - offset[blk];
+            size_t k = 0;
+            for (size_t i = lo; i < hi; ++i) {
+                // The last slot of a block is written only when it is taken.
+                const size_t take = isTurn(i);
+                if (k < end) {
+                    t[k] = time[i];
+                    c[k] = current[i];
+                }
+                k += take;
+            }
+        }
+    });
     return out;
 }
 
