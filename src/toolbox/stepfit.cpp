@@ -37,8 +37,22 @@ double rise(double t, double mu, double tau)
     const double h = heavisideOf(t - mu);
     if (h == 0)
         return 0;
-    const double r = 1 - std::exp((mu - t) / tau);
+    const double x = (t - mu) / tau;
+    // Beyond 38 time constants exp(-x) < 2^-54, so 1 - exp(-x) rounds to exactly 1.
+    if (h == 1 && x > 38)
+        return 1;
+    const double r = 1 - std::exp(-x);
     return std::isnan(r) ? 0.0 : h * r;
+}
+
+// exp((mu - t) / tau) after the step for the derivatives; far past the step it is below 2^-54
+// of the terms it meets, and the slow underflow path of exp is skipped.
+double decay(double t, double mu, double tau, double h)
+{
+    if (h == 0)
+        return 0;
+    const double x = (t - mu) / tau;
+    return x > 38 ? 0.0 : std::exp(-x);
 }
 
 double polarity(std::span<const double> data)
@@ -209,7 +223,7 @@ MultiStateResult Adept::fit(bool bounded)
             double *da = jac.data() + size_t(1 + 3 * i) * m, *dmu = da + m, *dtau = dmu + m;
             for (size_t k = 0; k < m; ++k) {
                 const double h = heavisideOf(ts[k] - mu);
-                const double e = h == 0 ? 0.0 : std::exp((mu - ts[k]) / tau);
+                const double e = decay(ts[k], mu, tau, h);
                 da[k] = rise(ts[k], mu, tau);
                 dmu[k] = std::isfinite(e) ? -a * h * e / tau : 0.0;
                 dtau[k] = std::isfinite(e) ? a * h * e * (mu - ts[k]) / (tau * tau) : 0.0;
@@ -303,8 +317,8 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
         for (size_t k = 0; k < n; ++k) {
             const double t = ts[k];
             const double h1 = heavisideOf(t - mu1), h2 = heavisideOf(t - mu2);
-            const double e1 = h1 == 0 ? 0.0 : std::exp((mu1 - t) / tau1);
-            const double e2 = h2 == 0 ? 0.0 : std::exp((mu2 - t) / tau2);
+            const double e1 = decay(t, mu1, tau1, h1);
+            const double e2 = decay(t, mu2, tau2, h2);
             da[k] = rise(t, mu2, tau2) - rise(t, mu1, tau1);
             db[k] = 1;
             dmu1[k] = std::isfinite(e1) ? a * h1 * e1 / tau1 : 0.0;
