@@ -4,8 +4,6 @@
 #include <cmath>
 #include <unordered_map>
 
-#include <QCoreApplication>
-
 #include "base/executor.h"
 #include "base/version.h"
 #include "h5/pytables.h"
@@ -158,7 +156,8 @@ h5::Group readRawGroup(SignalModel &model, const h5::File &file)
 
 QString missingVersionText()
 {
-    return QCoreApplication::translate("SignalModel", "Model version < 2.3.0. Pleause use the previous toolbox. ");
+    // The window shows it in its own translation context.
+    return QStringLiteral("Model version < 2.3.0. Pleause use the previous toolbox. ");
 }
 
 void savemodelv2(const SignalModel &model, const QString &path)
