@@ -2,33 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
 
 #include "base/errors.h"
 #include "base/executor.h"
 #include "dsp/fftwplan.h"
 
 namespace tvn::dsp {
-
-namespace {
-
-// Planning costs far more than one short transform: each thread keeps its plans by length.
-FftwR2C &threadPlan(long long n)
-{
-    thread_local std::map<long long, std::unique_ptr<FftwR2C>> plans;
-    auto &slot = plans[n];
-    if (!slot) {
-        if (plans.size() > 16)  // a few lengths are in use at a time
-            plans.clear(), slot = nullptr;
-        auto &fresh = plans[n];
-        fresh = std::make_unique<FftwR2C>(n);
-        return *fresh;
-    }
-    return *slot;
-}
-
-}  // namespace
 
 StftResult stft(std::span<const double> x, const StftOptions &o)
 {
@@ -72,9 +51,11 @@ StftResult stft(std::span<const double> x, const StftOptions &o)
                                (o.zeroBoundary ? (double(nperseg) / 2.0) / o.fs : 0.0);
     out.z.assign(rows * size_t(segments), {});
 
-    // Segments are independent: blocks of them run on the executor, one plan per block.
+    // Segments are independent: blocks of them run on the executor, each with a plan of the
+    // shared cache (planning costs far more than one short transform).
     parallelFor(size_t(segments), 64, [&](size_t a, size_t b) {
-        FftwR2C &fft = threadPlan(nfft);
+        const CachedR2C plan = cachedR2C(nfft);
+        FftwR2C &fft = *plan;
         std::vector<double> seg(static_cast<size_t>(nperseg));
         for (size_t k = a; k < b; ++k) {
             std::copy_n(ext.begin() + std::ptrdiff_t(k) * nstep, nperseg, seg.begin());
