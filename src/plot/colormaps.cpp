@@ -320,52 +320,108 @@ ColormapPtr getCmap(const QString &nameIn, std::optional<int> lut)
     return m;
 }
 
-void Normalize::autoscaleNone(const double *data, std::size_t n)
+ScalarMappable::ScalarMappable(NormalizePtr norm, ColormapPtr cmap)
+    : m_norm(norm ? std::move(norm) : std::make_shared<Normalize>()), m_cmap(cmap ? std::move(cmap) : getCmap())
 {
-    if (m_vmin && m_vmax)
-        return;
-    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = data[i];
-        if (std::isfinite(v)) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-        }
+}
+
+void ScalarMappable::setArray(std::vector<double> a)
+{
+    m_array = std::move(a);
+    m_hasArray = true;
+    changed();
+}
+
+void ScalarMappable::clearArray()
+{
+    m_array.clear();
+    m_hasArray = false;
+    changed();
+}
+
+void ScalarMappable::setCmap(ColormapPtr c)
+{
+    m_cmap = c ? std::move(c) : getCmap();
+    changed();
+}
+
+void ScalarMappable::setCmap(const QString &name)
+{
+    setCmap(getCmap(name));
+}
+
+void ScalarMappable::setNorm(NormalizePtr n)
+{
+    m_norm = n ? std::move(n) : std::make_shared<Normalize>();
+    if (m_hasArray)
+        m_norm->autoscaleNone(m_array.data(), m_array.size());
+    changed();
+}
+
+void ScalarMappable::setClim(std::optional<double> vmin, std::optional<double> vmax)
+{
+    if (vmin)
+        m_norm->setVmin(vmin);
+    if (vmax)
+        m_norm->setVmax(vmax);
+    changed();
+}
+
+void ScalarMappable::autoscale()
+{
+    m_norm->autoscale(m_array.data(), m_array.size());
+    changed();
+}
+
+void ScalarMappable::autoscaleNone()
+{
+    m_norm->autoscaleNone(m_array.data(), m_array.size());
+    changed();
+}
+
+Rgba ScalarMappable::toRgba(double v, std::optional<double> alpha) const
+{
+    const double t = m_norm->map(v);
+    Rgba c = m_cmap->entry(m_norm->mapsToIndices() ? m_cmap->indexOfEntry(t) : m_cmap->index(t));
+    if (alpha)
+        c.a = *alpha;
+    return c;
+}
+
+std::vector<Rgba> ScalarMappable::toRgba(const std::vector<double> &v, std::optional<double> alpha) const
+{
+    std::vector<Rgba> out(v.size());
+    if (v.empty())
+        return out;
+    const bool indices = m_norm->mapsToIndices();
+    // the limits are checked once; map() repeats the check cheaply per value
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const double t = m_norm->map(v[i]);
+        out[i] = m_cmap->entry(indices ? m_cmap->indexOfEntry(t) : m_cmap->index(t));
+        if (alpha)
+            out[i].a = *alpha;
     }
-    if (lo > hi)
-        return;  // nothing finite to scale to
-    if (!m_vmin)
-        m_vmin = lo;
-    if (!m_vmax)
-        m_vmax = hi;
+    return out;
 }
 
-void Normalize::autoscale(const double *data, std::size_t n)
+void ScalarMappable::changed()
 {
-    m_vmin.reset();
-    m_vmax.reset();
-    autoscaleNone(data, n);
+    mappableChanged();
+    // listeners may remove themselves while called
+    const auto listeners = m_listeners;
+    for (const auto &l : listeners)
+        l.second();
 }
 
-double Normalize::operator()(double v) const
+int ScalarMappable::addChangedListener(std::function<void()> f)
 {
-    if (!scaled())
-        throw ValueError(QStringLiteral("Not invertible until both vmin and vmax are set"));
-    const double lo = *m_vmin, hi = *m_vmax;
-    if (lo > hi)
-        throw ValueError(QStringLiteral("minvalue must be less than or equal to maxvalue"));
-    if (lo == hi)
-        return v == v ? 0.0 : v;
-    if (m_clip && v == v)
-        v = std::clamp(v, lo, hi);
-    return (v - lo) / (hi - lo);
+    m_listeners.emplace_back(m_nextListener, std::move(f));
+    return m_nextListener++;
 }
 
-double Normalize::inverse(double v) const
+void ScalarMappable::removeChangedListener(int id)
 {
-    if (!scaled())
-        throw ValueError(QStringLiteral("Not invertible until both vmin and vmax are set"));
-    return *m_vmin + v * (*m_vmax - *m_vmin);
+    std::erase_if(m_listeners, [id](const auto &l) { return l.first == id; });
 }
 
 }  // namespace tvn::plot

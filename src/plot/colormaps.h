@@ -5,6 +5,7 @@
 // LinearSegmentedColormap interpolates per-channel anchor tables. The registry knows
 // "viridis", "gray" and "jet" and their reversed "_r" forms.
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include "plot/colors.h"
+#include "plot/norms.h"
 
 namespace tvn::plot {
 
@@ -40,6 +42,13 @@ public:
         if (xa >= N())
             return xa == N() ? N() - 1 : N() + 1;
         return int(xa);
+    }
+    // The lookup index of a table index as a norm of indices gives it: < 0 under, >= N over.
+    int indexOfEntry(double i) const
+    {
+        if (i != i)
+            return N() + 2;
+        return i < 0 ? N() : i >= N() ? N() + 1 : int(i);
     }
     // Entries 0..N-1 of the table, then under, over and bad.
     Rgba entry(int i) const;
@@ -106,34 +115,54 @@ ColormapPtr getCmap(const QString &name = {}, std::optional<int> lut = std::null
 // The registered names, sorted case-insensitively.
 QStringList colormapNames();
 
-// Linear scaling of [vmin, vmax] onto [0, 1]; unset limits are taken from the data.
-class Normalize {
+// The link from data to colours shared by images and collections: an array, a norm and a colour
+// map. Changes through these setters call changed(), which marks the owner stale and tells the
+// listeners (a colour bar) about it.
+class ScalarMappable {
 public:
-    explicit Normalize(std::optional<double> vmin = std::nullopt, std::optional<double> vmax = std::nullopt,
-                       bool clip = false)
-        : m_vmin(vmin), m_vmax(vmax), m_clip(clip)
-    {
-    }
-    virtual ~Normalize() = default;
-    virtual QString className() const { return QStringLiteral("Normalize"); }
-    std::optional<double> vmin() const { return m_vmin; }
-    std::optional<double> vmax() const { return m_vmax; }
-    void setVmin(std::optional<double> v) { m_vmin = v; }
-    void setVmax(std::optional<double> v) { m_vmax = v; }
-    bool clip() const { return m_clip; }
-    void setClip(bool c) { m_clip = c; }
-    bool scaled() const { return m_vmin && m_vmax; }
-    // Sets the unset limits to the smallest and largest finite value.
-    void autoscaleNone(const double *data, std::size_t n);
-    void autoscale(const double *data, std::size_t n);
-    // (v - vmin) / (vmax - vmin); 0 when vmin == vmax. ValueError when unscaled or vmin > vmax.
-    double operator()(double v) const;
-    double inverse(double v) const;
+    explicit ScalarMappable(NormalizePtr norm = {}, ColormapPtr cmap = {});
+    virtual ~ScalarMappable() = default;
+
+    // Values coloured by the map; an empty array means "no mapped colours".
+    const std::vector<double> &array() const { return m_array; }
+    bool hasArray() const { return m_hasArray; }
+    void setArray(std::vector<double> a);
+    void clearArray();
+
+    ColormapPtr cmap() const { return m_cmap; }
+    void setCmap(ColormapPtr c);        // null: the rc "image.cmap"
+    void setCmap(const QString &name);  // a registered map (ValueError otherwise)
+    NormalizePtr norm() const { return m_norm; }
+    void setNorm(NormalizePtr n);  // null: a new Normalize; unset limits from the array
+    std::pair<std::optional<double>, std::optional<double>> clim() const { return {m_norm->vmin(), m_norm->vmax()}; }
+    // Unset ends keep their value.
+    void setClim(std::optional<double> vmin, std::optional<double> vmax);
+    // The norm's limits from the array (all / the unset ones).
+    void autoscale();
+    void autoscaleNone();
+
+    // Values through the norm and the map; alpha replaces the map's alpha when set.
+    Rgba toRgba(double v, std::optional<double> alpha = std::nullopt) const;
+    std::vector<Rgba> toRgba(const std::vector<double> &v, std::optional<double> alpha = std::nullopt) const;
+
+    // Tells the owner and the listeners that the mapping changed.
+    void changed();
+    // A listener called on every change; the id removes it.
+    int addChangedListener(std::function<void()> f);
+    void removeChangedListener(int id);
+
+protected:
+    // The owner's reaction to a change (an artist marks itself stale).
+    virtual void mappableChanged() {}
+
+    std::vector<double> m_array;
+    bool m_hasArray = false;
+    NormalizePtr m_norm;
+    ColormapPtr m_cmap;
 
 private:
-    std::optional<double> m_vmin, m_vmax;
-    bool m_clip;
+    std::vector<std::pair<int, std::function<void()>>> m_listeners;
+    int m_nextListener = 0;
 };
-using NormalizePtr = std::shared_ptr<Normalize>;
 
 }  // namespace tvn::plot
