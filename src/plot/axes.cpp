@@ -625,6 +625,24 @@ void Axes::autoscale(bool enable, const QString &axis, std::optional<bool> tight
     markStale();
 }
 
+namespace {
+
+// The values an artist's margins stop at: image edges, bar bases, histogram zeros.
+std::vector<double> stickyEdges(const Artist &a, bool isX)
+{
+    if (auto *im = dynamic_cast<const AxesImage *>(&a)) {
+        const auto e = isX ? im->stickyX() : im->stickyY();
+        return {e.begin(), e.end()};
+    }
+    if (auto *p = dynamic_cast<const Patch *>(&a))
+        return isX ? p->stickyX() : p->stickyY();
+    if (auto *pc = dynamic_cast<const PolyCollection *>(&a))
+        return isX ? pc->stickyX() : pc->stickyY();
+    return {};
+}
+
+}  // namespace
+
 void Axes::autoscaleView(bool scalex, bool scaley)
 {
     auto single = [&](bool scale, SharedInterval &iv, bool isX) {
@@ -658,10 +676,9 @@ void Axes::autoscaleView(bool scalex, bool scaley)
         if (margin != 0)
             for (Axes *ax : iv.members)
                 for (const ArtistPtr &a : ax->m_children)
-                    if (auto im = std::dynamic_pointer_cast<AxesImage>(a))
-                        for (double v : isX ? im->stickyX() : im->stickyY())
-                            if (std::isfinite(v) && (axis.scale()->name() != "log" || v > 0))
-                                stickies.push_back(v);
+                    for (double v : stickyEdges(*a, isX))
+                        if (std::isfinite(v) && (axis.scale()->name() != "log" || v > 0))
+                            stickies.push_back(v);
         std::sort(stickies.begin(), stickies.end());
         const double tol = 1e-5 * std::max({std::fabs(x0), std::fabs(x1), std::fabs(x1 - x0)});
         std::optional<double> x0bound, x1bound;
@@ -1130,50 +1147,9 @@ std::shared_ptr<Line2D> Axes::plotCategories(const QStringList &categories, std:
 std::shared_ptr<PolyCollection> Axes::fillBetween(const std::vector<double> &x, const std::vector<double> &y1,
                                                   const std::vector<double> &y2, std::optional<double> alpha)
 {
-    const std::size_t n = x.size();
-    if (y1.size() != n && y1.size() != 1)
-        throw ValueError(QStringLiteral("'y1' is not 1-dimensional"));
-    auto at1 = [&](std::size_t i) { return y1.size() == 1 ? y1[0] : y1[i]; };
-    auto at2 = [&](std::size_t i) { return y2.empty() ? 0.0 : y2.size() == 1 ? y2[0] : y2[i]; };
-    if (!y2.empty() && y2.size() != 1 && y2.size() != n)
-        throw ValueError(QStringLiteral("'y2' is not 1-dimensional"));
-    // one polygon per run of finite points
-    std::vector<std::vector<QPointF>> polys;
-    std::vector<double> lx, ly;
-    std::size_t i = 0;
-    while (i < n) {
-        while (i < n && !(std::isfinite(x[i]) && std::isfinite(at1(i)) && std::isfinite(at2(i))))
-            ++i;
-        std::size_t j = i;
-        while (j < n && std::isfinite(x[j]) && std::isfinite(at1(j)) && std::isfinite(at2(j)))
-            ++j;
-        if (j > i) {
-            std::vector<QPointF> poly;
-            poly.push_back({x[i], at2(i)});
-            for (std::size_t k = i; k < j; ++k)
-                poly.push_back({x[k], at1(k)});
-            for (std::size_t k = j; k-- > i;)
-                poly.push_back({x[k], at2(k)});
-            poly.push_back({x[i], at2(i)});
-            for (std::size_t k = i; k < j; ++k) {
-                lx.push_back(x[k]);
-                ly.push_back(at1(k));
-                lx.push_back(x[k]);
-                ly.push_back(at2(k));
-            }
-            polys.push_back(std::move(poly));
-        }
-        i = j;
-    }
-    auto pc = std::make_shared<PolyCollection>(std::move(polys));
-    const QStringList cycle = rc().cycleColors();
-    pc->setFacecolor(cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_patchCycleIndex++ % cycle.size()]));
-    if (alpha)
-        pc->setAlpha(alpha);
-    addArtist(pc, false);
-    updateDatalim(lx, ly);
-    requestAutoscale(true, true);
-    return pc;
+    FillBetweenOptions o;
+    o.alpha = alpha;
+    return fillBetween(x, y1, y2, o);
 }
 
 std::shared_ptr<Line2D> Axes::axvline(double x, double ymin, double ymax)
@@ -1362,6 +1338,13 @@ Legend *Axes::legend()
         handles.push_back(a);
         labels << a->label();
     }
+    // after the children, the containers of bar, errorbar and stem calls
+    for (const ContainerPtr &c : m_containers) {
+        if (c->label().isEmpty() || c->label().startsWith('_'))
+            continue;
+        handles.push_back(c);
+        labels << c->label();
+    }
     return legend(handles, labels);
 }
 
@@ -1399,6 +1382,11 @@ void Axes::cla()
         detachTree(*a, this, m_figure);
     }
     m_children.clear();
+    for (const ContainerPtr &c : m_containers) {
+        c->setRemover(nullptr);
+        detachTree(*c, this, m_figure);
+    }
+    m_containers.clear();
     dropLegend();
     for (auto &t : m_titles)
         t->setText({});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plot/axis.h"
+#include "plot/containers.h"
 #include "plot/image.h"
 #include "plot/lines.h"
 #include "plot/patches.h"
@@ -197,6 +198,42 @@ public:
     std::shared_ptr<PolyCollection> fillBetween(const std::vector<double> &x, const std::vector<double> &y1,
                                                 const std::vector<double> &y2 = {},
                                                 std::optional<double> alpha = std::nullopt);
+    // fill_between / fill_betweenx with where, interpolate and step; x and y swap roles in the
+    // second. ValueError for sizes that do not fit and unknown steps.
+    std::shared_ptr<PolyCollection> fillBetween(const std::vector<double> &x, const std::vector<double> &y1,
+                                                const std::vector<double> &y2, const FillBetweenOptions &options);
+    std::shared_ptr<PolyCollection> fillBetweenx(const std::vector<double> &y, const std::vector<double> &x1,
+                                                 const std::vector<double> &x2 = {},
+                                                 const FillBetweenOptions &options = {});
+    // Bars at x (bar) or y (barh) of the given heights (widths), with optional error bars.
+    // ValueError for sizes that do not fit, unknown alignments and negative errors.
+    BarContainerPtr bar(const std::vector<double> &x, const std::vector<double> &height,
+                        const BarOptions &options = {});
+    BarContainerPtr barh(const std::vector<double> &y, const std::vector<double> &width,
+                         const BarOptions &options = {});
+    // One text per bar: its value (edge) or its length (center), or the given labels.
+    std::vector<std::shared_ptr<Annotation>> barLabel(const BarContainer &bars, const BarLabelOptions &options = {});
+    ErrorbarContainerPtr errorbar(const std::vector<double> &x, const std::vector<double> &y,
+                                  const ErrorbarOptions &options = {});
+    StemContainerPtr stem(const std::vector<double> &locs, const std::vector<double> &heads,
+                          const StemOptions &options = {});
+    // hist of one or several data sets (spans over the caller's values, not copied).
+    HistResult hist(const std::vector<Values> &x, const HistOptions &options = {});
+    HistResult hist(Values x, const HistOptions &options = {}) { return hist(std::vector<Values>{x}, options); }
+    std::shared_ptr<StepPatch> stairs(const std::vector<double> &values, const StairsOptions &options = {});
+    std::vector<std::shared_ptr<PolyCollection>> stackplot(const std::vector<double> &x,
+                                                           const std::vector<std::vector<double>> &ys,
+                                                           const StackplotOptions &options = {});
+    // A patch in data coordinates; it widens the data limits.
+    void addPatch(PatchPtr p) { addArtist(std::move(p), true); }
+    // The containers of bar, errorbar and stem calls, oldest first.
+    const std::vector<ContainerPtr> &containers() const { return m_containers; }
+    void addContainer(ContainerPtr c);
+
+private:
+    std::vector<ContainerPtr> m_containers;
+
+public:
     std::shared_ptr<Line2D> axvline(double x = 0, double ymin = 0, double ymax = 1);
     std::shared_ptr<Line2D> axhline(double y = 0, double xmin = 0, double xmax = 1);
     // Through two points, or one point and a slope (in data coordinates unless a transform is given).

@@ -4,6 +4,8 @@
 
 #include "base/errors.h"
 #include "plot/axes.h"
+#include "plot/collections.h"
+#include "plot/containers.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
 #include "plot/patches.h"
@@ -257,6 +259,20 @@ int Legend::bestLoc(const Layout &lay, double dpi) const
             for (const QPointF &q : p->xy())
                 pts.push_back(p->transform()->map(q));
             paths.push_back(std::move(pts));
+        } else if (auto r = std::dynamic_pointer_cast<Rectangle>(a)) {
+            // bars count by their boxes
+            const QPointF p0 = r->transform()->map(r->xy());
+            const QPointF p1 = r->transform()->map({r->x() + r->width(), r->y() + r->height()});
+            boxes.push_back({std::min(p0.x(), p1.x()), std::min(p0.y(), p1.y()), std::max(p0.x(), p1.x()),
+                             std::max(p0.y(), p1.y())});
+        } else if (auto pa = std::dynamic_pointer_cast<Patch>(a)) {
+            const QPainterPath path = pa->path();
+            std::vector<QPointF> pts;
+            for (int i = 0; i < path.elementCount(); ++i) {
+                const auto e = path.elementAt(i);
+                pts.push_back(pa->transform()->map({e.x, e.y}));
+            }
+            paths.push_back(std::move(pts));
         }
     }
     auto segHits = [](const Bbox &b, QPointF p, QPointF q) {
@@ -320,9 +336,89 @@ Bbox Legend::extent(double dpi)
     return placed(lay, code, dpi);
 }
 
+namespace {
+
+// A line drawn in legend pixels with the look of `style` (colour, width, style, marker).
+void drawLegendLine(Renderer &r, const Line2D &style, std::vector<double> x, std::vector<double> y, bool marker)
+{
+    Line2D copy(style);
+    copy.setTransform(identityTransform());
+    copy.setAxes(nullptr);
+    copy.setClipOn(false);
+    copy.setDrawstyle("default");
+    copy.setMarkevery(QVariant());
+    if (!marker)
+        copy.setMarker("None");
+    copy.setData(std::move(x), std::move(y));
+    copy.draw(r);
+}
+
+// A plain line with the colour and width of a line collection's first segment.
+Line2D collectionLook(const Artist *a)
+{
+    Line2D l;
+    l.setMarker("None");
+    if (auto *lc = dynamic_cast<const LineCollection *>(a)) {
+        const auto ec = lc->edgecolors();
+        if (!ec.empty())
+            l.setColor(ec.front().toTuple());
+        if (!lc->linewidths().empty())
+            l.setLinewidth(lc->linewidths().front());
+        if (!lc->linestyles().isEmpty())
+            l.setLinestyle(lc->linestyles().front());
+        l.setAlpha(lc->alpha());
+    }
+    return l;
+}
+
+}  // namespace
+
 void Legend::drawHandle(Renderer &r, const ArtistPtr &h, double x, double y, double w, double hgt, double fontPx)
 {
-    (void)fontPx;
+    if (auto bc = std::dynamic_pointer_cast<BarContainer>(h)) {
+        // a bar chart shows as its first bar
+        if (!bc->patches().empty())
+            drawHandle(r, bc->patches().front(), x, y, w, hgt, fontPx);
+        return;
+    }
+    if (auto ec = std::dynamic_pointer_cast<ErrorbarContainer>(h)) {
+        const double xm = x + w / 2, ym = y + hgt / 2;
+        if (auto line = ec->dataLine())
+            drawHandle(r, line, x, y, w, hgt, fontPx);
+        // error bars of half a font size each way, with the caps the container has
+        const double size = 0.5 * fontPx;
+        std::size_t col = 0;
+        for (const bool isX : {true, false}) {
+            if (!(isX ? ec->hasXerr() : ec->hasYerr()) || col >= ec->barlinecols().size())
+                continue;
+            const Line2D look = collectionLook(ec->barlinecols()[col++].get());
+            if (isX)
+                drawLegendLine(r, look, {xm - size, xm + size}, {ym, ym}, false);
+            else
+                drawLegendLine(r, look, {xm, xm}, {ym - size, ym + size}, false);
+            for (const auto &cap : ec->caplines()) {
+                const QString m = cap->marker().toString();
+                if (isX && m == "|")
+                    drawLegendLine(r, *cap, {xm - size, xm + size}, {ym, ym}, true);
+                else if (!isX && m == "_")
+                    drawLegendLine(r, *cap, {xm, xm}, {ym - size, ym + size}, true);
+            }
+        }
+        return;
+    }
+    if (auto sc = std::dynamic_pointer_cast<StemContainer>(h)) {
+        // one stem in the middle, as high as the library's scatter offset, on the base line
+        const double xm = x + w / 2, top = y + hgt * (0.5 * 0.375 + 0.5);
+        drawLegendLine(r, collectionLook(sc->stemlines().get()), {xm, xm}, {y, top}, false);
+        if (sc->baseline())
+            drawLegendLine(r, *sc->baseline(), {x, x + w}, {y, y}, false);
+        if (sc->markerline()) {
+            Line2D marker(*sc->markerline());
+            marker.setLinestyle("None");
+            drawLegendLine(r, marker, {xm}, {top}, true);
+        }
+        return;
+    }
     if (auto l = std::dynamic_pointer_cast<Line2D>(h)) {
         Line2D copy(*l);
         copy.setTransform(identityTransform());

@@ -1,5 +1,8 @@
 #include "plot/patches.h"
 
+#include <cmath>
+#include <numbers>
+
 #include "plot/axes.h"
 #include "plot/rcparams.h"
 
@@ -146,6 +149,211 @@ std::vector<QPointF> Polygon::xy() const
 QPainterPath Polygon::path() const
 {
     return polyPath(m_xy, m_closed);
+}
+
+void appendUnitArc(QPainterPath &p, double theta1, double theta2, const QTransform &t, bool moveTo)
+{
+    double eta1 = theta1;
+    double eta2 = theta2 - 360 * std::floor((theta2 - theta1) / 360);
+    // a whole turn must not collapse to nothing by rounding
+    if (theta2 != theta1 && eta2 <= eta1)
+        eta2 += 360;
+    eta1 *= std::numbers::pi / 180;
+    eta2 *= std::numbers::pi / 180;
+    const int n = std::max(1, int(std::pow(2.0, std::ceil((eta2 - eta1) / (std::numbers::pi / 2)))));
+    const double deta = (eta2 - eta1) / n;
+    const double tt = std::tan(0.5 * deta);
+    const double alpha = std::sin(deta) * (std::sqrt(4.0 + 3.0 * tt * tt) - 1) / 3.0;
+    const QPointF start(std::cos(eta1), std::sin(eta1));
+    if (moveTo)
+        p.moveTo(t.map(start));
+    else
+        p.lineTo(t.map(start));
+    for (int i = 0; i < n; ++i) {
+        const double a = eta1 + i * deta, b = eta1 + (i + 1) * deta;
+        const double xa = std::cos(a), ya = std::sin(a), xb = std::cos(b), yb = std::sin(b);
+        p.cubicTo(t.map(QPointF(xa - alpha * ya, ya + alpha * xa)), t.map(QPointF(xb + alpha * yb, yb - alpha * xb)),
+                  t.map(QPointF(xb, yb)));
+    }
+}
+
+QTransform Ellipse::unitTransform() const
+{
+    const double a = m_angle * std::numbers::pi / 180;
+    const double c = std::cos(a), s = std::sin(a);
+    const double sx = m_w / 2, sy = m_h / 2;
+    // scale, then rotate, then move to the centre
+    return QTransform(c * sx, s * sx, -s * sy, c * sy, m_center.x(), m_center.y());
+}
+
+QPainterPath Ellipse::path() const
+{
+    QPainterPath p;
+    appendUnitArc(p, 0, 360, unitTransform(), true);
+    p.closeSubpath();
+    return p;
+}
+
+Arc::Arc(QPointF center, double width, double height, double angle, double theta1, double theta2)
+    : Ellipse(center, width, height, angle), m_theta1(theta1), m_theta2(theta2)
+{
+    m_fill = false;
+}
+
+QPainterPath Arc::path() const
+{
+    // On a stretched circle the angles are those of the ellipse, not of the unit circle.
+    double t1 = m_theta1, t2 = m_theta2;
+    const bool full = t1 != t2 && std::fmod(t1, 360.0) == std::fmod(t2, 360.0);
+    if (m_w != m_h && !full && m_h != 0) {
+        auto stretch = [scale = m_w / m_h](double theta) {
+            const double r = theta * std::numbers::pi / 180;
+            const double st = std::atan2(scale * std::sin(r), std::cos(r)) * 180 / std::numbers::pi;
+            return std::fmod(st + 360, 360.0);
+        };
+        t1 = stretch(t1);
+        t2 = stretch(t2);
+    }
+    QPainterPath p;
+    appendUnitArc(p, t1, t2, unitTransform(), true);
+    return p;
+}
+
+QPainterPath Wedge::path() const
+{
+    double t1 = m_theta1, t2 = m_theta2;
+    const bool ring = std::fabs((t2 - t1) - 360) <= 1e-12;
+    if (ring) {
+        t1 = 0;
+        t2 = 360;
+    }
+    const QTransform outer(m_r, 0, 0, m_r, m_center.x(), m_center.y());
+    QPainterPath p;
+    appendUnitArc(p, t1, t2, outer, true);
+    if (m_width) {
+        const double ri = m_r - *m_width;
+        const QTransform inner(ri, 0, 0, ri, m_center.x(), m_center.y());
+        // the inner arc runs backwards; a whole ring is two separate loops
+        QPainterPath in;
+        appendUnitArc(in, t1, t2, inner, true);
+        QPainterPath rev = in.toReversed();
+        if (ring) {
+            p.closeSubpath();
+            p.addPath(rev);
+        } else {
+            p.connectPath(rev);
+        }
+    } else if (!ring) {
+        p.lineTo(m_center);
+    }
+    p.closeSubpath();
+    return p;
+}
+
+StepPatch::StepPatch(std::vector<double> values, std::vector<double> edges, std::optional<std::vector<double>> baseline,
+                     QString orientation)
+    : m_values(std::move(values)), m_edges(std::move(edges)), m_baseline(std::move(baseline)),
+      m_orientation(std::move(orientation))
+{
+    if (m_orientation != "vertical" && m_orientation != "horizontal")
+        throw ValueError(
+            QStringLiteral("'%1' is not a valid value for orientation; supported values are 'horizontal', 'vertical'")
+                .arg(m_orientation));
+    check();
+}
+
+void StepPatch::check() const
+{
+    for (double e : m_edges)
+        if (std::isnan(e))
+            throw ValueError(QStringLiteral("Nan values in \"edges\" are disallowed"));
+    if (m_edges.size() != m_values.size() + 1)
+        throw ValueError(QStringLiteral("Size mismatch between \"values\" and \"edges\". Expected `len(values) + 1 == "
+                                        "len(edges)`, but `len(values) = %1` and `len(edges) = %2`.")
+                             .arg(m_values.size())
+                             .arg(m_edges.size()));
+    if (m_baseline && m_baseline->size() != 1 && m_baseline->size() != m_values.size())
+        throw ValueError(QStringLiteral("baseline must be a number or have one value per step"));
+}
+
+void StepPatch::setData(std::optional<std::vector<double>> values, std::optional<std::vector<double>> edges,
+                        std::optional<std::optional<std::vector<double>>> baseline)
+{
+    StepPatch next = *this;
+    if (values)
+        next.m_values = std::move(*values);
+    if (edges)
+        next.m_edges = std::move(*edges);
+    if (baseline)
+        next.m_baseline = std::move(*baseline);
+    next.check();
+    m_values = std::move(next.m_values);
+    m_edges = std::move(next.m_edges);
+    m_baseline = std::move(next.m_baseline);
+    markStale();
+}
+
+std::vector<std::vector<QPointF>> StepPatch::vertices() const
+{
+    std::vector<std::vector<QPointF>> out;
+    const std::size_t n = m_values.size();
+    std::size_t i = 0;
+    while (i < n) {
+        while (i < n && std::isnan(m_values[i]))
+            ++i;
+        std::size_t j = i;
+        while (j < n && !std::isnan(m_values[j]))
+            ++j;
+        if (j == i)
+            break;
+        std::vector<double> x, y;
+        for (std::size_t k = i; k <= j; ++k) {
+            x.push_back(m_edges[k]);
+            x.push_back(m_edges[k]);
+        }
+        for (std::size_t k = i; k < j; ++k) {
+            y.push_back(m_values[k]);
+            y.push_back(m_values[k]);
+        }
+        if (!m_baseline) {
+            y.insert(y.begin(), y.front());
+            y.push_back(y.back());
+        } else if (m_baseline->size() == 1) {
+            y.insert(y.begin(), m_baseline->front());
+            y.push_back(m_baseline->front());
+        } else {
+            // down the far edge, back along the baseline steps, up the near edge
+            std::vector<double> base;
+            for (std::size_t k = j; k-- > i;) {
+                base.push_back((*m_baseline)[k]);
+                base.push_back((*m_baseline)[k]);
+            }
+            std::vector<double> xr(x.rbegin(), x.rend());
+            x.insert(x.end(), xr.begin(), xr.end());
+            std::vector<double> yy;
+            yy.push_back(base.back());
+            yy.insert(yy.end(), y.begin(), y.end());
+            yy.push_back(base.front());
+            yy.push_back(base.front());
+            yy.insert(yy.end(), base.begin(), base.end());
+            yy.push_back(base.back());
+            y = std::move(yy);
+        }
+        std::vector<QPointF> pts;
+        for (std::size_t k = 0; k < x.size() && k < y.size(); ++k)
+            pts.push_back(m_orientation == "vertical" ? QPointF(x[k], y[k]) : QPointF(y[k], x[k]));
+        out.push_back(std::move(pts));
+        i = j;
+    }
+    return out;
+}
+
+QPainterPath StepPatch::path() const
+{
+    QPainterPath p;
+    for (const auto &run : vertices())
+        p.addPath(polyPath(run, false));
+    return p;
 }
 
 PolyCollection::PolyCollection(std::vector<std::vector<QPointF>> polys) : m_polys(std::move(polys))
@@ -362,6 +570,85 @@ const PropertyTable &PolyCollection::propertyTable()
                 },
                 [](PolyCollection &c, const QVariant &v) { c.setLinewidths(readFloats(v)); }),
         });
+    return table;
+}
+
+const PropertyTable &Ellipse::propertyTable()
+{
+    static const PropertyTable table(&Patch::propertyTable(),
+                                     {
+                                         prop<Ellipse>(
+                                             "angle", {}, [](const Ellipse &e) { return QVariant(e.angle()); },
+                                             [](Ellipse &e, const QVariant &v) { e.setAngle(readFloat(v)); }),
+                                         prop<Ellipse>(
+                                             "center", {},
+                                             [](const Ellipse &e) {
+                                                 return QVariant(QVariantList{e.center().x(), e.center().y()});
+                                             },
+                                             [](Ellipse &e, const QVariant &v) {
+                                                 const auto [x, y] = readPair(v, QStringLiteral("center"));
+                                                 e.setCenter({x, y});
+                                             }),
+                                         prop<Ellipse>(
+                                             "height", {}, [](const Ellipse &e) { return QVariant(e.height()); },
+                                             [](Ellipse &e, const QVariant &v) { e.setHeight(readFloat(v)); }),
+                                         prop<Ellipse>(
+                                             "width", {}, [](const Ellipse &e) { return QVariant(e.width()); },
+                                             [](Ellipse &e, const QVariant &v) { e.setWidth(readFloat(v)); }),
+                                     });
+    return table;
+}
+
+const PropertyTable &Circle::propertyTable()
+{
+    static const PropertyTable table(&Ellipse::propertyTable(),
+                                     {
+                                         prop<Circle>(
+                                             "radius", {}, [](const Circle &c) { return QVariant(c.radius()); },
+                                             [](Circle &c, const QVariant &v) { c.setRadius(readFloat(v)); }),
+                                     });
+    return table;
+}
+
+const PropertyTable &Arc::propertyTable()
+{
+    static const PropertyTable table(&Ellipse::propertyTable(), {});
+    return table;
+}
+
+const PropertyTable &Wedge::propertyTable()
+{
+    static const PropertyTable table(
+        &Patch::propertyTable(),
+        {
+            prop<Wedge>(
+                "center", {},
+                [](const Wedge &w) {
+                    return QVariant(QVariantList{w.center().x(), w.center().y()});
+                },
+                [](Wedge &w, const QVariant &v) {
+                    const auto [x, y] = readPair(v, QStringLiteral("center"));
+                    w.setCenter({x, y});
+                }),
+            prop<Wedge>(
+                "radius", {}, [](const Wedge &w) { return QVariant(w.r()); },
+                [](Wedge &w, const QVariant &v) { w.setRadius(readFloat(v)); }),
+            prop<Wedge>(
+                "theta1", {}, [](const Wedge &w) { return QVariant(w.theta1()); },
+                [](Wedge &w, const QVariant &v) { w.setTheta1(readFloat(v)); }),
+            prop<Wedge>(
+                "theta2", {}, [](const Wedge &w) { return QVariant(w.theta2()); },
+                [](Wedge &w, const QVariant &v) { w.setTheta2(readFloat(v)); }),
+            prop<Wedge>(
+                "width", {}, [](const Wedge &w) { return w.width() ? QVariant(*w.width()) : QVariant(); },
+                [](Wedge &w, const QVariant &v) { w.setWidth(readOptionalFloat(v)); }),
+        });
+    return table;
+}
+
+const PropertyTable &StepPatch::propertyTable()
+{
+    static const PropertyTable table(&Patch::propertyTable(), {});
     return table;
 }
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "base/pyrepr.h"
+#include "plot/artist.h"
+#include "plot/containers.h"
 
 namespace tvn::plot {
 
@@ -150,6 +152,41 @@ bool kwBool(const Dict &kw, const QString &key, bool fallback)
 {
     const QVariant *v = kw.find(key);
     return v ? readBool(*v) : fallback;
+}
+
+namespace {
+
+void flattenArtists(const std::shared_ptr<Artist> &a, std::vector<std::shared_ptr<Artist>> &out)
+{
+    if (!a)
+        return;
+    if (dynamic_cast<const Container *>(a.get())) {
+        for (const auto &c : a->getChildren())
+            flattenArtists(c, out);
+        return;
+    }
+    out.push_back(a);
+}
+
+}  // namespace
+
+void setp(const std::vector<std::shared_ptr<Artist>> &artists, const Dict &props)
+{
+    std::vector<std::shared_ptr<Artist>> all;
+    for (const auto &a : artists)
+        flattenArtists(a, all);
+    for (const auto &a : all)
+        for (const auto &[key, value] : props)
+            if (!a->properties().find(key))
+                throw AttributeError(
+                    QStringLiteral("%1.set() got an unexpected keyword argument '%2'").arg(a->className(), key));
+    for (const auto &a : all)
+        a->set(props);
+}
+
+void setp(const std::shared_ptr<Artist> &artist, const Dict &props)
+{
+    setp(std::vector<std::shared_ptr<Artist>>{artist}, props);
 }
 
 }  // namespace tvn::plot

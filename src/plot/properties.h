@@ -5,6 +5,7 @@
 // forms (an int marker stays an int, colours as given, tuples as lists). A row without a getter
 // or a setter, or a name given twice, fails when the table is built.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,6 +64,12 @@ PropertyRow prop(QString name, QStringList aliases, std::function<QVariant(const
         r.set = [set = std::move(set)](Artist &a, const QVariant &v) { set(static_cast<A &>(a), v); };
     return r;
 }
+
+// setp(artists, **props): sets the properties on every artist, in the record's order; the
+// artists of a container (bar, errorbar, stem) each take them. Every name is checked on every
+// artist first, so an unknown one (AttributeError) changes nothing.
+void setp(const std::vector<std::shared_ptr<Artist>> &artists, const Dict &props);
+void setp(const std::shared_ptr<Artist> &artist, const Dict &props);
 
 // Typed readers of keyword values, with Python's conversions and messages: float() takes
 // numbers, bools and numeric texts; None is a TypeError.

@@ -1,0 +1,53 @@
+#pragma once
+// Histogram bins and counts as numpy computes them: the edges of a bin count, of explicit edges or
+// of a rule ("auto", "fd", "doane", "scott", "stone", "rice", "sturges", "sqrt"), and the counts
+// of one or several data sets. Counting is one parallel pass over the caller's values (no copy):
+// each piece of the executor fills its own partial histogram. Only the rules that need quantiles
+// ("fd", "auto") sort a copy of the values inside the range.
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+namespace tvn::plot {
+
+// The bins of a histogram: explicit edges, else a rule name, else a count.
+struct Bins {
+    int count = 10;
+    std::vector<double> edges;
+    QString rule;
+
+    static Bins ofCount(int n) { return Bins{n, {}, {}}; }
+    static Bins ofEdges(std::vector<double> e) { return Bins{0, std::move(e), {}}; }
+    static Bins ofRule(QString r) { return Bins{0, {}, std::move(r)}; }
+};
+
+using Range = std::optional<std::pair<double, double>>;
+using Values = std::span<const double>;
+
+// The rule names numpy knows, in its order.
+const QStringList &binRuleNames();
+
+// numpy.histogram_bin_edges over the values of all data sets together. ValueError for an unknown
+// rule, a count below 1, decreasing edges, a reversed or infinite range, or data whose range is not
+// finite; TypeError for a rule together with weights.
+std::vector<double> histogramBinEdges(const std::vector<Values> &data, const Bins &bins, const Range &range = {},
+                                      bool weighted = false);
+
+// Counts of the values (weighted when `weights` is not empty) in the bins of `edges`: bin i holds
+// edges[i] <= x < edges[i+1], the last bin its right edge too; NaN and values outside are left
+// out. `uniform` says the edges were made by linspace, which takes numpy's direct index path.
+std::vector<double> histogramCounts(Values x, const std::vector<double> &edges, Values weights = {},
+                                    bool uniform = false);
+
+struct Histogram {
+    std::vector<double> counts;
+    std::vector<double> edges;
+};
+
+// numpy.histogram(x, bins, range, weights, density).
+Histogram histogram(Values x, const Bins &bins, const Range &range = {}, Values weights = {}, bool density = false);
+
+}  // namespace tvn::plot
