@@ -427,7 +427,8 @@ std::vector<std::shared_ptr<Annotation>> Axes::barLabel(const BarContainer &bars
     if (auto eb = bars.errorbar(); eb && !eb->barlinecols().empty())
         if (auto lc = std::dynamic_pointer_cast<LineCollection>(eb->barlinecols().front()))
             errs = lc->segments();
-    auto sign = [](double v) { return std::isnan(v) ? v : v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; };
+    // zero counts as positive, NaN as negative
+    auto sign = [](double v) { return v >= 0 ? 1.0 : -1.0; };
     std::vector<std::shared_ptr<Annotation>> out;
     const auto &patches = bars.patches();
     for (std::size_t i = 0; i < patches.size(); ++i) {
@@ -476,12 +477,7 @@ std::vector<std::shared_ptr<Annotation>> Axes::barLabel(const BarContainer &bars
             text = o.labels[qsizetype(i)];
         else
             text = percentFormat(o.fmt, value);
-        QPointF offset = xytext;
-        if (std::isnan(offset.x()))
-            offset.setX(0);
-        if (std::isnan(offset.y()))
-            offset.setY(0);
-        auto a = annotate(text, xy, "data", offset, "offset points");
+        auto a = annotate(text, xy, "data", xytext, "offset points");
         a->setHa(ha);
         a->setVa(va);
         a->set(o.props);
@@ -628,7 +624,10 @@ ErrorbarContainerPtr Axes::errorbar(const std::vector<double> &x, const std::vec
                     clo.push_back(low[i]);
                     chi.push_back(high[i]);
                 }
-            if (!ci.empty())
+            bool anyFree = false;  // a point with neither limit, shown or not
+            for (std::size_t i = 0; i < n; ++i)
+                anyFree = anyFree || !((*d.lolims)[i] || (*d.uplims)[i]);
+            if (anyFree)
                 for (const std::vector<double> *ends : {&clo, &chi}) {
                     if (d.isX)
                         capLine(*ends, ci, QStringLiteral("|"));
@@ -650,7 +649,7 @@ ErrorbarContainerPtr Axes::errorbar(const std::vector<double> &x, const std::vec
                     mx.push_back(x[i]);
                     my.push_back(y[i]);
                 }
-            if (px.empty())
+            if (std::none_of(lims.begin(), lims.end(), [](bool b) { return b; }))
                 continue;
             // caret bases: 8-11 are left, right, up, down
             const bool hi = inverted != (idx == 1);
