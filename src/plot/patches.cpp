@@ -39,6 +39,35 @@ QPainterPath polyPath(const std::vector<QPointF> &pts, bool closed)
     return p;
 }
 
+// On raster output a path of at most 1024 vertices made of horizontal and vertical segments only
+// (bars, step outlines) is snapped to the pixel grid, as the reference renderer does, so that its
+// edges stay crisp: to pixel centres for odd stroke widths, to pixel corners otherwise.
+QPainterPath snapped(const QPainterPath &p, const Renderer &r, double linewidthPt)
+{
+    const int n = p.elementCount();
+    if (r.isVector() || n > 1024 || n == 0)
+        return p;
+    for (int i = 0; i < n; ++i) {
+        const auto e = p.elementAt(i);
+        if (e.isCurveTo() || e.type == QPainterPath::CurveToDataElement)
+            return p;
+        if (e.isLineTo() && i > 0) {
+            const auto q = p.elementAt(i - 1);
+            if (std::fabs(e.x - q.x) >= 1e-4 && std::fabs(e.y - q.y) >= 1e-4)
+                return p;
+        }
+    }
+    const double sv = std::lround(r.pointsToPixels(linewidthPt)) % 2 ? 0.5 : 0.0;
+    const double h = r.height();
+    QPainterPath out = p;
+    for (int i = 0; i < n; ++i) {
+        const auto e = p.elementAt(i);
+        // in device rows, which run down from the top
+        out.setElementPositionAt(i, std::floor(e.x + 0.5) + sv, h - (std::floor(h - e.y + 0.5) + sv));
+    }
+    return out;
+}
+
 }  // namespace
 
 Patch::Patch()
@@ -104,7 +133,7 @@ void Patch::draw(Renderer &r)
     if (!m_hatch.isEmpty() && gc.color.alpha() == 0)
         gc.color = Qt::black;
     const QColor fc = facecolor().toQColor();
-    r.drawPath(m_displayPath, gc, fc);
+    r.drawPath(snapped(m_displayPath, r, gc.linewidth), gc, fc);
     const QRectF b = m_displayPath.boundingRect();
     m_extent = {b.left(), b.top(), b.right(), b.bottom()};
 }
@@ -437,7 +466,7 @@ void PolyCollection::draw(Renderer &r)
         gc.color = ec.toQColor();
         gc.linewidth = ec.a > 0 && !m_linewidths.empty() ? m_linewidths[i % m_linewidths.size()] : 0;
         gc.dashes = dashPattern(m_linestyle, gc.linewidth);
-        r.drawPath(p, gc, fcs.empty() ? QColor() : fcs[i % fcs.size()].toQColor());
+        r.drawPath(snapped(p, r, gc.linewidth), gc, fcs.empty() ? QColor() : fcs[i % fcs.size()].toQColor());
         const QRectF b = p.boundingRect();
         ext = ext.unite({b.left(), b.top(), b.right(), b.bottom()});
         m_display.push_back(std::move(p));

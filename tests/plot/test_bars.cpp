@@ -129,8 +129,7 @@ TEST(Bars, SetpReachesEveryArtistOrNone)
     }
     EXPECT_FALSE(line->visible());
     // "hatch" is no line property: nothing changes, the bars included
-    EXPECT_THROW(setp(std::vector<ArtistPtr>{bc, line}, tvn::Dict{{"visible", true}, {"hatch", "//"}}),
-                 AttributeError);
+    EXPECT_THROW(setp(std::vector<ArtistPtr>{bc, line}, tvn::Dict{{"visible", true}, {"hatch", "//"}}), AttributeError);
     EXPECT_FALSE(bc->patches()[0]->visible());
     EXPECT_FALSE(line->visible());
 }

@@ -3,6 +3,8 @@
 // and places, and the autoscaled limits compared. One interpreter run for all scenes.
 #include <cmath>
 
+#include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,8 +13,8 @@
 
 #include "oracle.h"
 #include "plot/axes.h"
-#include "plot/colors.h"
 #include "plot/collections.h"
+#include "plot/colors.h"
 #include "plot/figure.h"
 
 using namespace tvn::plot;
@@ -295,8 +297,8 @@ TEST(BarsOracle, GeometryLabelsAndLimitsMatchMatplotlib)
         FillBetweenOptions o;
         std::vector<double> y2;
     };
-    std::vector<FillCase> fills = {{"where", {}, {0}}, {"interp", {}, {0}}, {"pre", {}, {0}}, {"post", {}, {0}},
-                                   {"mid", {}, {0.5}}};
+    std::vector<FillCase> fills = {
+        {"where", {}, {0}}, {"interp", {}, {0}}, {"pre", {}, {0}}, {"post", {}, {0}}, {"mid", {}, {0.5}}};
     fills[0].o.where = positive;
     fills[1].o.where = positive;
     fills[1].o.interpolate = true;
@@ -365,4 +367,126 @@ TEST(BarsOracle, GeometryLabelsAndLimitsMatchMatplotlib)
         EXPECT_EQ(toHex(sc->markerline()->color()), t["colors"].toArray()[0].toString()) << w;
         EXPECT_EQ(toHex(sc->baseline()->color()), t["colors"].toArray()[1].toString()) << w;
     }
+}
+
+namespace {
+
+const char *kDrawingScript = R"PY(
+import sys, json, numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+out = sys.argv[1]
+c = json.load(sys.stdin)
+fig, ax = plt.subplots(figsize=(6.4, 4.8), dpi=100)
+ax.bar(c["x"], c["h"], yerr=c["e"], capsize=4, width=0.6, edgecolor="k", linewidth=1, label="mean current")
+ax.hist(np.array(c["data"]), bins=20, histtype="step", linewidth=1.5, label="dwell times")
+fig.savefig(out)
+print(json.dumps(list(ax.get_position().extents)))
+)PY";
+
+struct Ink {
+    double share = 0, r = 0, g = 0, b = 0;
+};
+
+// Inked (visibly off white) pixels inside a box and their mean colour.
+Ink inkIn(const QImage &src, const QRect &box)
+{
+    const QImage img = src.convertToFormat(QImage::Format_RGB32);
+    Ink k;
+    std::size_t inked = 0, total = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            ++total;
+            if (qRed(p) + qGreen(p) + qBlue(p) > 3 * 245)
+                continue;
+            ++inked;
+            k.r += qRed(p);
+            k.g += qGreen(p);
+            k.b += qBlue(p);
+        }
+    k.share = total ? double(inked) / double(total) : 0;
+    if (inked) {
+        k.r /= double(inked);
+        k.g /= double(inked);
+        k.b /= double(inked);
+    }
+    return k;
+}
+
+}  // namespace
+
+// Bars with error bars and a step histogram drawn by both engines: the same share of ink in the
+// same mean colour inside the axes.
+TEST(BarsOracle, BarsErrorBarsAndStepHistogramLookTheSame)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "matplotlib");
+    const std::vector<double> x = {0, 1, 2, 3, 4}, h = {3, 1.5, 4.25, 2, 2.5}, err = {0.5, 0.25, 1.0, 0.3, 0.5};
+    std::vector<double> data;
+    std::uint64_t s = 99;
+    for (int i = 0; i < 400; ++i) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double u = (double(s >> 11) + 0.5) / double(1ULL << 53);
+        data.push_back(-1.2 * std::log(u));  // exponential dwell times
+    }
+    QJsonArray jx, jh, je, jd;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        jx.append(x[i]);
+        jh.append(h[i]);
+        je.append(err[i]);
+    }
+    for (double v : data)
+        jd.append(v);
+    const QString dir = [] {
+        const QString keep = qEnvironmentVariable("TVN_DRAWING_DIR");
+        return keep.isEmpty() ? QDir::tempPath() : keep;
+    }();
+    const QString refPath = dir + "/bars_step_ref.png";
+    const auto r = tvn::testing::runPython(
+        kDrawingScript, {refPath}, QJsonDocument(QJsonObject{{"x", jx}, {"h", jh}, {"e", je}, {"data", jd}}).toJson());
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+
+    Figure fig(QSizeF(6.4, 4.8), 100);
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    BarOptions bo;
+    bo.yerr = ErrorValues::symmetric(err);
+    bo.capsize = 4;
+    bo.width = {0.6};
+    bo.edgecolor = "k";
+    bo.linewidth = {1};
+    bo.label = "mean current";
+    ax->bar(x, h, bo);
+    HistOptions ho;
+    ho.bins = Bins::ofCount(20);
+    ho.histtype = "step";
+    ho.props.insert("linewidth", 1.5);
+    ho.label = {"dwell times"};
+    ax->hist(data, ho);
+    // no legend: its text is drawn by another rasterizer and would dominate the difference
+    const QImage ours = fig.renderImage();
+    ours.save(dir + "/bars_step.png");
+    const QImage ref(refPath);
+    ASSERT_EQ(ours.size(), ref.size());
+    const Bbox p = ax->position();
+    const int w = ours.width(), hh = ours.height();
+    const QRect box(QPoint(int(std::ceil(p.x0 * w)) + 3, int(std::ceil((1 - p.y1) * hh)) + 3),
+                    QPoint(int(std::floor(p.x1 * w)) - 3, int(std::floor((1 - p.y0) * hh)) - 3));
+    const Ink a = inkIn(ours, box), b = inkIn(ref, box);
+    const QString summary = QStringLiteral("ink %1 vs %2, colour (%3,%4,%5) vs (%6,%7,%8)")
+                                .arg(a.share)
+                                .arg(b.share)
+                                .arg(a.r, 0, 'f', 0)
+                                .arg(a.g, 0, 'f', 0)
+                                .arg(a.b, 0, 'f', 0)
+                                .arg(b.r, 0, 'f', 0)
+                                .arg(b.g, 0, 'f', 0)
+                                .arg(b.b, 0, 'f', 0);
+    SCOPED_TRACE(summary.toStdString());
+    if (qEnvironmentVariableIsSet("TVN_DRAWING_DIR"))
+        std::printf("bars and step histogram: %s\n", qPrintable(summary));
+    EXPECT_NEAR(a.share / b.share, 1.0, 0.05);
+    EXPECT_NEAR(a.r, b.r, 6);
+    EXPECT_NEAR(a.g, b.g, 6);
+    EXPECT_NEAR(a.b, b.b, 6);
 }

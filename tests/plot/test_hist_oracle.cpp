@@ -95,7 +95,8 @@ void expectNear(const std::vector<double> &ours, const std::vector<double> &thei
 {
     ASSERT_EQ(ours.size(), theirs.size()) << what.toStdString();
     for (std::size_t i = 0; i < ours.size(); ++i)
-        EXPECT_NEAR(ours[i], theirs[i], rel * std::max(1.0, std::fabs(theirs[i]))) << what.toStdString() << " [" << i << "]";
+        EXPECT_NEAR(ours[i], theirs[i], rel * std::max(1.0, std::fabs(theirs[i])))
+            << what.toStdString() << " [" << i << "]";
 }
 
 const char *kNumpyScript = R"PY(
@@ -155,7 +156,7 @@ TEST(HistogramOracle, BinRulesAndCountsMatchNumpy)
     cases.push_back({&level, 20, none, true});
     cases.push_back({&level, 20, none, true, true});
     cases.push_back({&dwell, 25, none, false, true});
-    cases.push_back({&counts, 12, none});  // integer ties on the edges
+    cases.push_back({&counts, 12, none});                             // integer ties on the edges
     cases.push_back({&counts, QJsonArray{0, 1, 1, 3, 7, 11}, none});  // a zero-width bin
     cases.push_back({&dwell, QJsonArray{0, 0.1, 0.2, 0.5, 1, 5}, none, true});
     cases.push_back({&tiny, 4, none});
@@ -171,7 +172,10 @@ TEST(HistogramOracle, BinRulesAndCountsMatchNumpy)
     ASSERT_EQ(expected.size(), qsizetype(cases.size()));
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
-        const QString what = QStringLiteral("case %1 bins=%2").arg(i).arg(QString::fromUtf8(QJsonDocument(QJsonArray{c.bins}).toJson(QJsonDocument::Compact)));
+        const QString what =
+            QStringLiteral("case %1 bins=%2")
+                .arg(i)
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{c.bins}).toJson(QJsonDocument::Compact)));
         const QJsonObject e = expected[qsizetype(i)].toObject();
         if (e.contains("error")) {
             EXPECT_ANY_THROW(histogram(*c.data, binsOf(c.bins), rangeOf(c.range))) << what.toStdString();
@@ -292,7 +296,9 @@ TEST(HistogramOracle, HistTypesStackingCumulativeAndLimitsMatchMatplotlib)
     ASSERT_EQ(expected.size(), qsizetype(cases.size()));
     for (std::size_t ci = 0; ci < cases.size(); ++ci) {
         const Case &c = cases[ci];
-        const QString what = QStringLiteral("case %1 %2").arg(ci).arg(QString::fromUtf8(QJsonDocument(c.kw).toJson(QJsonDocument::Compact)));
+        const QString what = QStringLiteral("case %1 %2")
+                                 .arg(ci)
+                                 .arg(QString::fromUtf8(QJsonDocument(c.kw).toJson(QJsonDocument::Compact)));
         FigurePtr fig = figure(QSizeF(6.4, 4.8), 100);
         Axes *ax = fig->addSubplot(1, 1, 1);
         HistOptions o;
