@@ -794,17 +794,8 @@ HistResult Axes::hist(const std::vector<Values> &x, const HistOptions &o)
     }
     // Without a range, the bins span the finite values (NaN left out).
     Range binRange = o.range;
-    if (!binRange) {
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
-        for (const Values &xi : x)
-            for (double v : xi)
-                if (!std::isnan(v)) {
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
-        if (lo <= hi)
-            binRange = std::pair{lo, hi};
-    }
+    if (!binRange)
+        binRange = finiteRange(x);
     const bool weighted = !o.weights.empty();
     const bool densityEach = o.density && !stacked;
     HistResult res;

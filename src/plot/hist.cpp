@@ -229,6 +229,14 @@ double ruleWidth(const QString &rule, const std::vector<Values> &data, const Ran
 
 }  // namespace
 
+Range finiteRange(const std::vector<Values> &data)
+{
+    const Moments m = moments(data, std::nullopt);
+    if (!(m.min <= m.max))
+        return {};
+    return std::pair{m.min, m.max};
+}
+
 const QStringList &binRuleNames()
 {
     static const QStringList names = {"stone", "auto", "doane", "fd", "rice", "scott", "sqrt", "sturges"};

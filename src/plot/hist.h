@@ -30,6 +30,10 @@ using Values = std::span<const double>;
 // The rule names numpy knows, in its order.
 const QStringList &binRuleNames();
 
+// The smallest and largest value that is not NaN over all data sets (infinities count), in one
+// parallel pass; none when every value is NaN or there are none.
+Range finiteRange(const std::vector<Values> &data);
+
 // numpy.histogram_bin_edges over the values of all data sets together. ValueError for an unknown
 // rule, a count below 1, decreasing edges, a reversed or infinite range, or data whose range is not
 // finite; TypeError for a rule together with weights.
