@@ -33,29 +33,29 @@ const std::vector<double> &values()
     return v;
 }
 
-const tvn::bench::Peer kPeer({"matplotlib", "numpy"},
-                             QStringLiteral("import io, numpy as np\n"
-                                            "import matplotlib\n"
-                                            "matplotlib.use('Agg')\n"
-                                            "import matplotlib.pyplot as plt\n"
-                                            "v = np.random.default_rng(11).exponential(0.3, %1)\n"
-                                            "nb = %2\n"
-                                            "bx = np.arange(nb, dtype=float)\n"
-                                            "bh = 1.0 + np.sin(bx / 50.0) ** 2\n"
-                                            "def hist(bins):\n"
-                                            "    fig, ax = plt.subplots()\n"
-                                            "    ax.hist(v, bins=bins)\n"
-                                            "    plt.close(fig)\n"
-                                            "def bars():\n"
-                                            "    fig, ax = plt.subplots()\n"
-                                            "    ax.bar(bx, bh)\n"
-                                            "    b = io.BytesIO()\n"
-                                            "    fig.savefig(b, format='png')\n"
-                                            "    plt.close(fig)\n")
-                                 .arg(kValues)
-                                 .arg(kBars),
-                             {{"hist100", "hist(100)"}, {"hist_edges", "hist(np.linspace(0, 5, 257) ** 2)"},
-                              {"bars_png", "bars()"}});
+const tvn::bench::Peer
+    kPeer({"matplotlib", "numpy"},
+          QStringLiteral("import io, numpy as np\n"
+                         "import matplotlib\n"
+                         "matplotlib.use('Agg')\n"
+                         "import matplotlib.pyplot as plt\n"
+                         "v = np.random.default_rng(11).exponential(0.3, %1)\n"
+                         "nb = %2\n"
+                         "bx = np.arange(nb, dtype=float)\n"
+                         "bh = 1.0 + np.sin(bx / 50.0) ** 2\n"
+                         "def hist(bins):\n"
+                         "    fig, ax = plt.subplots()\n"
+                         "    ax.hist(v, bins=bins)\n"
+                         "    plt.close(fig)\n"
+                         "def bars():\n"
+                         "    fig, ax = plt.subplots()\n"
+                         "    ax.bar(bx, bh)\n"
+                         "    b = io.BytesIO()\n"
+                         "    fig.savefig(b, format='png')\n"
+                         "    plt.close(fig)\n")
+              .arg(kValues)
+              .arg(kBars),
+          {{"hist100", "hist(100)"}, {"hist_edges", "hist(np.linspace(0, 5, 257) ** 2)"}, {"bars_png", "bars()"}});
 
 void BM_Hist100Bins(benchmark::State &state)
 {

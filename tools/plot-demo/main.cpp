@@ -69,6 +69,8 @@ FigurePtr demoFigure()
 
 }  // namespace
 
+void writeBarsPages(const QString &base);  // demo_bars.cpp
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -80,6 +82,7 @@ int main(int argc, char **argv)
         fig->savefig(path);
         std::printf("wrote %s\n", path.toLocal8Bit().constData());
     }
+    writeBarsPages(base);
     if (args.contains(QStringLiteral("--no-window")))
         return 0;
     QMainWindow window;
