@@ -419,6 +419,16 @@ void Legend::drawHandle(Renderer &r, const ArtistPtr &h, double x, double y, dou
         }
         return;
     }
+    if (auto sp = std::dynamic_pointer_cast<StepPatch>(h); sp && !sp->fill() && sp->hatch().isEmpty()) {
+        // unfilled steps show as a line in their edge colour
+        Line2D look;
+        look.setMarker("None");
+        look.setColor(sp->edgecolor().toTuple());
+        look.setLinewidth(sp->linewidth());
+        look.setLinestyle(sp->linestyle());
+        drawLegendLine(r, look, {x, x + w}, {y + hgt / 2, y + hgt / 2}, false);
+        return;
+    }
     if (auto l = std::dynamic_pointer_cast<Line2D>(h)) {
         Line2D copy(*l);
         copy.setTransform(identityTransform());
