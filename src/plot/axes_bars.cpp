@@ -26,6 +26,14 @@ void checkInList(const QString &value, const QStringList &allowed, const QString
                          .arg(value, what, quoted.join(", ")));
 }
 
+// Unknown property names fail before anything is drawn.
+void checkProps(const PropertyTable &table, const Dict &props, const QString &cls)
+{
+    for (const auto &[key, value] : props)
+        if (!table.find(key))
+            throw AttributeError(QStringLiteral("%1.set() got an unexpected keyword argument '%2'").arg(cls, key));
+}
+
 // A value broadcast to n points: one value for all, or one each.
 std::vector<double> broadcast(const std::vector<double> &v, std::size_t n, double fallback, const QString &what)
 {
@@ -315,6 +323,12 @@ BarContainerPtr makeBars(Axes &ax, bool vertical, const std::vector<double> &pos
     if (!o.labels.isEmpty() && std::size_t(o.labels.size()) != n)
         throw ValueError(
             QStringLiteral("number of labels (%1) does not match number of bars (%2).").arg(o.labels.size()).arg(n));
+    checkProps(Rectangle::propertyTable(), o.props, "Rectangle");
+    // the error bars are checked before any bar is added
+    if (!o.xerr.empty())
+        errorEnds(o.xerr, n, "x");
+    if (!o.yerr.empty())
+        errorEnds(o.yerr, n, "y");
     const QVariantList colors = o.color.isValid() ? colorList(o.color) : QVariantList{cycleColor};
     const QVariantList edges = colorList(o.edgecolor);
     for (const QVariant &c : colors)
@@ -785,6 +799,10 @@ HistResult Axes::hist(const std::vector<Values> &x, const HistOptions &o)
                              .arg(o.color.size()));
     for (const QVariant &c : o.color)
         toRgba(c);
+    if (o.histtype.startsWith("bar"))
+        checkProps(Rectangle::propertyTable(), o.props, "Rectangle");
+    else
+        checkProps(Polygon::propertyTable(), o.props, "Polygon");
     Bins bins;
     if (o.bins) {
         bins = *o.bins;

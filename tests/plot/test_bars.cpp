@@ -64,6 +64,9 @@ TEST(Bars, BadCallsAddNothing)
     ErrorbarOptions negative;
     negative.yerr = ErrorValues::symmetric({-1});
     EXPECT_THROW(f.ax->errorbar({1, 2}, {1, 2}, negative), tvn::ValueError);
+    BarOptions badErr;
+    badErr.yerr = ErrorValues::asymmetric({0.1, 0.1}, {0.2, -0.2});
+    EXPECT_THROW(f.ax->bar({1, 2}, {1, 2}, badErr), tvn::ValueError);
     BarOptions align;
     align.align = "left";
     EXPECT_THROW(f.ax->bar({1}, {1}, align), tvn::ValueError);
@@ -72,6 +75,9 @@ TEST(Bars, BadCallsAddNothing)
     h.histtype = "steps";
     const std::vector<double> v = {1, 2, 3};
     EXPECT_THROW(f.ax->hist(v, h), tvn::ValueError);
+    HistOptions unknown;
+    unknown.props.insert("markersize", 3);  // no patch property
+    EXPECT_THROW(f.ax->hist(v, unknown), AttributeError);
     StackplotOptions s;
     s.baseline = "flat";
     EXPECT_THROW(f.ax->stackplot({1, 2}, {{1, 2}}, s), tvn::ValueError);
