@@ -1,5 +1,6 @@
-// hist() of 10^8 values (one parallel pass over the caller's values) and a bar chart of 10^4
-// bars saved to PNG, beside matplotlib drawing the same in the same run.
+// hist() of 10^8 values (parallel passes over the caller's values, no copy) with 100 bins, the
+// "auto" rule and uneven edges, and a bar chart of 10^4 bars saved to PNG, beside matplotlib drawing the same in the
+// same run.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -33,29 +34,31 @@ const std::vector<double> &values()
     return v;
 }
 
-const tvn::bench::Peer
-    kPeer({"matplotlib", "numpy"},
-          QStringLiteral("import io, numpy as np\n"
-                         "import matplotlib\n"
-                         "matplotlib.use('Agg')\n"
-                         "import matplotlib.pyplot as plt\n"
-                         "v = np.random.default_rng(11).exponential(0.3, %1)\n"
-                         "nb = %2\n"
-                         "bx = np.arange(nb, dtype=float)\n"
-                         "bh = 1.0 + np.sin(bx / 50.0) ** 2\n"
-                         "def hist(bins):\n"
-                         "    fig, ax = plt.subplots()\n"
-                         "    ax.hist(v, bins=bins)\n"
-                         "    plt.close(fig)\n"
-                         "def bars():\n"
-                         "    fig, ax = plt.subplots()\n"
-                         "    ax.bar(bx, bh)\n"
-                         "    b = io.BytesIO()\n"
-                         "    fig.savefig(b, format='png')\n"
-                         "    plt.close(fig)\n")
-              .arg(kValues)
-              .arg(kBars),
-          {{"hist100", "hist(100)"}, {"hist_edges", "hist(np.linspace(0, 5, 257) ** 2)"}, {"bars_png", "bars()"}});
+const tvn::bench::Peer kPeer({"matplotlib", "numpy"},
+                             QStringLiteral("import io, numpy as np\n"
+                                            "import matplotlib\n"
+                                            "matplotlib.use('Agg')\n"
+                                            "import matplotlib.pyplot as plt\n"
+                                            "v = np.random.default_rng(11).exponential(0.3, %1)\n"
+                                            "nb = %2\n"
+                                            "bx = np.arange(nb, dtype=float)\n"
+                                            "bh = 1.0 + np.sin(bx / 50.0) ** 2\n"
+                                            "def hist(bins):\n"
+                                            "    fig, ax = plt.subplots()\n"
+                                            "    ax.hist(v, bins=bins)\n"
+                                            "    plt.close(fig)\n"
+                                            "def bars():\n"
+                                            "    fig, ax = plt.subplots()\n"
+                                            "    ax.bar(bx, bh)\n"
+                                            "    b = io.BytesIO()\n"
+                                            "    fig.savefig(b, format='png')\n"
+                                            "    plt.close(fig)\n")
+                                 .arg(kValues)
+                                 .arg(kBars),
+                             {{"hist100", "hist(100)"},
+                              {"hist_auto", "hist('auto')"},
+                              {"hist_edges", "hist(np.linspace(0, 5, 257) ** 2)"},
+                              {"bars_png", "bars()"}});
 
 void BM_Hist100Bins(benchmark::State &state)
 {
@@ -69,6 +72,19 @@ void BM_Hist100Bins(benchmark::State &state)
     }
     state.counters["values"] = double(v.size());
     kPeer.report(state, "hist100");
+}
+
+void BM_HistAutoBins(benchmark::State &state)
+{
+    const std::vector<double> &v = values();
+    for (auto _ : state) {
+        Figure fig(QSizeF(6.4, 4.8), 100);
+        HistOptions o;
+        o.bins = Bins::ofRule("auto");
+        const HistResult r = fig.addSubplot(1, 1, 1)->hist(v, o);
+        benchmark::DoNotOptimize(r.n.front().front());
+    }
+    kPeer.report(state, "hist_auto");
 }
 
 void BM_HistUnevenEdges(benchmark::State &state)
@@ -111,6 +127,7 @@ void BM_BarsPng(benchmark::State &state)
 }  // namespace
 
 TVN_PEER_BENCHMARK(BM_Hist100Bins);
+TVN_PEER_BENCHMARK(BM_HistAutoBins);
 TVN_PEER_BENCHMARK(BM_HistUnevenEdges);
 TVN_PEER_BENCHMARK(BM_BarsPng);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -103,12 +104,65 @@ double lerp(double a, double b, double t)
     return t >= 0.5 ? b - d * (1 - t) : a + d * t;
 }
 
-double percentileOfSorted(const std::vector<double> &s, double q)
+// Doubles as unsigned keys in the same order (NaN never reaches here).
+std::uint64_t orderedKey(double v)
 {
-    const double idx = q / 100.0 * double(s.size() - 1);
-    const auto lo = std::size_t(std::floor(idx));
-    const std::size_t hi = std::min(lo + 1, s.size() - 1);
-    return lerp(s[lo], s[hi], idx - double(lo));
+    std::uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u >> 63 ? ~u : u | (std::uint64_t(1) << 63);
+}
+
+double fromOrderedKey(std::uint64_t k)
+{
+    const std::uint64_t u = k >> 63 ? k & ~(std::uint64_t(1) << 63) : ~k;
+    double v;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+// The values of the given 0-based ranks among the kept values, exactly and without a copy: eight
+// parallel passes, each narrowing every rank to the values that share one more byte of the key.
+std::vector<double> orderStatistics(const std::vector<Values> &data, const Range &keep,
+                                    const std::vector<std::size_t> &ranks)
+{
+    const std::size_t nr = ranks.size();
+    std::vector<std::uint64_t> prefix(nr, 0);
+    std::vector<std::size_t> remaining = ranks;
+    for (int pass = 0; pass < 8; ++pass) {
+        const int shift = 56 - 8 * pass;
+        const std::uint64_t high = pass == 0 ? 0 : ~std::uint64_t(0) << (64 - 8 * pass);
+        std::vector<std::size_t> total(nr * 256, 0);
+        for (const Values &x : data) {
+            const std::size_t pieces = (x.size() + kGrain - 1) / kGrain;
+            std::vector<std::vector<std::size_t>> part(pieces);
+            parallelFor(x.size(), kGrain, [&](std::size_t b, std::size_t e) {
+                std::vector<std::size_t> c(nr * 256, 0);
+                for (std::size_t i = b; i < e; ++i) {
+                    const double v = x[i];
+                    if (keep ? !(v >= keep->first && v <= keep->second) : std::isnan(v))
+                        continue;
+                    const std::uint64_t k = orderedKey(v);
+                    for (std::size_t r = 0; r < nr; ++r)
+                        if ((k & high) == prefix[r])
+                            ++c[r * 256 + ((k >> shift) & 255)];
+                }
+                part[b / kGrain] = std::move(c);
+            });
+            for (const auto &c : part)
+                for (std::size_t i = 0; i < c.size(); ++i)
+                    total[i] += c[i];
+        }
+        for (std::size_t r = 0; r < nr; ++r) {
+            std::size_t byte = 0;
+            while (byte < 255 && remaining[r] >= total[r * 256 + byte])
+                remaining[r] -= total[r * 256 + byte++];
+            prefix[r] |= std::uint64_t(byte) << shift;
+        }
+    }
+    std::vector<double> out(nr);
+    for (std::size_t r = 0; r < nr; ++r)
+        out[r] = fromOrderedKey(prefix[r]);
+    return out;
 }
 
 QString numpyFloat(double v)
@@ -157,14 +211,14 @@ double ruleWidth(const QString &rule, const std::vector<Values> &data, const Ran
     };
     auto sturges = [&] { return ptp / (std::log2(n) + 1.0); };
     auto fd = [&] {
-        std::vector<double> s;
-        s.reserve(m.n);
-        for (const Values &x : data)
-            for (double v : x)
-                if (keep ? (v >= keep->first && v <= keep->second) : !std::isnan(v))
-                    s.push_back(v);
-        std::sort(s.begin(), s.end());
-        const double iqr = percentileOfSorted(s, 75) - percentileOfSorted(s, 25);
+        // numpy's linear percentiles 75 and 25 from their neighbouring order statistics
+        const double last = double(m.n - 1);
+        const double i75 = 0.75 * last, i25 = 0.25 * last;
+        const auto lo75 = std::size_t(std::floor(i75)), lo25 = std::size_t(std::floor(i25));
+        const std::size_t top = m.n - 1;
+        const std::vector<double> v =
+            orderStatistics(data, keep, {lo75, std::min(lo75 + 1, top), lo25, std::min(lo25 + 1, top)});
+        const double iqr = lerp(v[0], v[1], i75 - double(lo75)) - lerp(v[2], v[3], i25 - double(lo25));
         return 2.0 * iqr * std::pow(n, -1.0 / 3.0);
     };
     if (rule == "sqrt")

@@ -2,8 +2,8 @@
 // Histogram bins and counts as numpy computes them: the edges of a bin count, of explicit edges or
 // of a rule ("auto", "fd", "doane", "scott", "stone", "rice", "sturges", "sqrt"), and the counts
 // of one or several data sets. Counting is one parallel pass over the caller's values (no copy):
-// each piece of the executor fills its own partial histogram. Only the rules that need quantiles
-// ("fd", "auto") sort a copy of the values inside the range.
+// each piece of the executor fills its own partial histogram. The quantiles of "fd" and "auto" are
+// found by passes of the same kind, so no rule copies the values either.
 #include <optional>
 #include <span>
 #include <utility>

@@ -1,6 +1,7 @@
 // Bars, containers, curved and step patches, setp and the streaming histogram kernel without a
 // reference interpreter: what each call adds and reads back, what a bad call leaves untouched,
 // how containers reach legends and leave their axes, and what is drawn.
+#include <algorithm>
 #include <cmath>
 
 #include <QImage>
@@ -214,4 +215,32 @@ TEST(HistogramKernel, PiecesAddUpAcrossThePool)
     // uneven edges count the same values
     const std::vector<double> uneven = histogramCounts(x, h.edges, {}, false);
     EXPECT_EQ(uneven, h.counts);
+}
+
+TEST(HistogramKernel, QuantileRulesSelectExactlyAcrossPieces)
+{
+    // negative, tied and spread values over several pieces; the rule's width must come from the
+    // exact quartiles, as a sorted copy gives them
+    const std::size_t n = 3 * (std::size_t(1) << 20) + 7;
+    std::vector<double> x(n);
+    std::uint64_t s = 3;
+    for (double &v : x) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        v = std::round(double(s >> 11) / double(1ULL << 53) * 2000.0) / 8.0 - 50.0;
+    }
+    std::vector<double> sorted = x;
+    std::sort(sorted.begin(), sorted.end());
+    auto pct = [&](double q) {
+        const double idx = q * double(n - 1);
+        const auto lo = std::size_t(std::floor(idx));
+        const double t = idx - double(lo);
+        const double a = sorted[lo], b = sorted[lo + 1];
+        return t >= 0.5 ? b - (b - a) * (1 - t) : a + (b - a) * t;
+    };
+    const double width = 2.0 * (pct(0.75) - pct(0.25)) * std::pow(double(n), -1.0 / 3.0);
+    const double ptp = sorted.back() - sorted.front();
+    const std::vector<double> edges = histogramBinEdges({x}, Bins::ofRule("fd"));
+    EXPECT_EQ(edges.size(), std::size_t(std::ceil(ptp / width)) + 1);
+    EXPECT_EQ(edges.front(), sorted.front());
+    EXPECT_EQ(edges.back(), sorted.back());
 }
