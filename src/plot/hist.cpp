@@ -20,6 +20,8 @@ namespace {
 // Elements per piece of a parallel pass: large enough that a piece's partial histogram costs
 // little beside its values.
 constexpr std::size_t kGrain = std::size_t(1) << 20;
+// Bins of all partial histograms of one counting pass together.
+constexpr std::size_t kMaxPartialBins = std::size_t(1) << 24;
 
 struct Moments {
     double min = std::numeric_limits<double>::infinity();
@@ -358,10 +360,14 @@ std::vector<double> histogramCounts(Values x, const std::vector<double> &edges, 
         const auto it = std::upper_bound(edges.begin(), edges.end(), v);
         return std::min<std::size_t>(std::size_t(it - edges.begin()) - 1, nb - 1);
     };
-    const std::size_t pieces = (x.size() + kGrain - 1) / kGrain;
+    // partial histograms of many bins take larger pieces, so that all of them stay within a
+    // bounded amount of memory however many values there are
+    const std::size_t maxPieces = std::max<std::size_t>(1, kMaxPartialBins / nb);
+    const std::size_t grain = std::max(kGrain, (x.size() + maxPieces - 1) / maxPieces);
+    const std::size_t pieces = (x.size() + grain - 1) / grain;
     std::vector<std::vector<double>> weightedParts(weighted ? pieces : 0);
     std::vector<std::vector<std::int64_t>> countParts(weighted ? 0 : pieces);
-    parallelFor(x.size(), kGrain, [&](std::size_t b, std::size_t e) {
+    parallelFor(x.size(), grain, [&](std::size_t b, std::size_t e) {
         if (weighted) {
             std::vector<double> h(nb, 0.0);
             for (std::size_t i = b; i < e; ++i) {
@@ -369,7 +375,7 @@ std::vector<double> histogramCounts(Values x, const std::vector<double> &edges, 
                 if (v >= first && v <= last)
                     h[binOf(v)] += weights[i];
             }
-            weightedParts[b / kGrain] = std::move(h);
+            weightedParts[b / grain] = std::move(h);
         } else {
             std::vector<std::int64_t> h(nb, 0);
             for (std::size_t i = b; i < e; ++i) {
@@ -377,7 +383,7 @@ std::vector<double> histogramCounts(Values x, const std::vector<double> &edges, 
                 if (v >= first && v <= last)
                     ++h[binOf(v)];
             }
-            countParts[b / kGrain] = std::move(h);
+            countParts[b / grain] = std::move(h);
         }
     });
     std::vector<double> out(nb, 0.0);
