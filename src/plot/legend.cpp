@@ -465,7 +465,7 @@ void Legend::drawHandle(Renderer &r, const ArtistPtr &h, double x, double y, dou
     }
     QPainterPath p;
     p.addRect(QRectF(x, y, w, hgt));
-    r.drawPath(p, gc, fill);
+    r.drawPath(snapToPixels(p, r, gc.linewidth), gc, fill);
 }
 
 void Legend::draw(Renderer &r)

@@ -39,10 +39,12 @@ QPainterPath polyPath(const std::vector<QPointF> &pts, bool closed)
     return p;
 }
 
+}  // namespace
+
 // On raster output a path of at most 1024 vertices made of horizontal and vertical segments only
 // (bars, step outlines) is snapped to the pixel grid, as the reference renderer does, so that its
 // edges stay crisp: to pixel centres for odd stroke widths, to pixel corners otherwise.
-QPainterPath snapped(const QPainterPath &p, const Renderer &r, double linewidthPt)
+QPainterPath snapToPixels(const QPainterPath &p, const Renderer &r, double linewidthPt)
 {
     const int n = p.elementCount();
     if (r.isVector() || n > 1024 || n == 0)
@@ -67,8 +69,6 @@ QPainterPath snapped(const QPainterPath &p, const Renderer &r, double linewidthP
     }
     return out;
 }
-
-}  // namespace
 
 Patch::Patch()
     : m_fc(rc().value("patch.facecolor")),
@@ -133,7 +133,7 @@ void Patch::draw(Renderer &r)
     if (!m_hatch.isEmpty() && gc.color.alpha() == 0)
         gc.color = Qt::black;
     const QColor fc = facecolor().toQColor();
-    r.drawPath(snapped(m_displayPath, r, gc.linewidth), gc, fc);
+    r.drawPath(snapToPixels(m_displayPath, r, gc.linewidth), gc, fc);
     const QRectF b = m_displayPath.boundingRect();
     m_extent = {b.left(), b.top(), b.right(), b.bottom()};
 }
@@ -466,7 +466,7 @@ void PolyCollection::draw(Renderer &r)
         gc.color = ec.toQColor();
         gc.linewidth = ec.a > 0 && !m_linewidths.empty() ? m_linewidths[i % m_linewidths.size()] : 0;
         gc.dashes = dashPattern(m_linestyle, gc.linewidth);
-        r.drawPath(snapped(p, r, gc.linewidth), gc, fcs.empty() ? QColor() : fcs[i % fcs.size()].toQColor());
+        r.drawPath(snapToPixels(p, r, gc.linewidth), gc, fcs.empty() ? QColor() : fcs[i % fcs.size()].toQColor());
         const QRectF b = p.boundingRect();
         ext = ext.unite({b.left(), b.top(), b.right(), b.bottom()});
         m_display.push_back(std::move(p));

@@ -13,6 +13,11 @@
 
 namespace tvn::plot {
 
+// The display path snapped to the pixel grid when the output is raster and the path is made of
+// at most 1024 horizontal and vertical segments (bars, step outlines), as the reference renderer
+// snaps them: crisp edges, at pixel centres for odd stroke widths. Other paths come back as given.
+QPainterPath snapToPixels(const QPainterPath &p, const Renderer &r, double linewidthPt);
+
 class Patch : public Artist {
 public:
     Patch();
