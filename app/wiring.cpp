@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "base/errorboundary.h"
+#include "camera/camerawindow.h"
 #include "console/bridge.h"
 #include "data/tracestore.h"
 #include "dsp/ui/ivfigure.h"
@@ -18,6 +19,7 @@ shell::WindowKinds windowKinds()
     // their own issues; each adds its factory here.
     shell::WindowKinds kinds;
     kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * { return new trace::Tracebench(parent); };
+    kinds.camera = [](QWidget *parent) { return new camera::Camerawindow(parent); };
     return kinds;
 }
 

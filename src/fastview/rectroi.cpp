@@ -22,6 +22,15 @@ double radians(double degrees)
 }
 }  // namespace
 
+PixelRange coveredPixels(double lo, double hi, long long count)
+{
+    if (!(lo < hi) || count <= 0)
+        return {};
+    const double first = std::clamp(std::ceil(lo - 0.5), 0.0, double(count));
+    const double stop = std::clamp(std::ceil(hi - 0.5), 0.0, double(count));
+    return {static_cast<long long>(first), static_cast<long long>(std::max(first, stop))};
+}
+
 RectRoi::RectRoi(QCustomPlot *plot, QPointF pos, QSizeF size, double angle) : QCPAbstractItem(plot)
 {
     setSelectable(false);

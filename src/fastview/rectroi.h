@@ -15,6 +15,16 @@ namespace tvn::fastview {
 
 class ImageItem;
 
+// The pixels [first, stop) of a row or column of `count` pixels whose centres (i + 0.5) lie in
+// [lo, hi): one rule for every region read-out, so a region of size w covers w pixels at any zoom.
+struct PixelRange {
+    long long first = 0, stop = 0;
+    long long size() const { return stop > first ? stop - first : 0; }
+    bool empty() const { return stop <= first; }
+    bool operator==(const PixelRange &) const = default;
+};
+PixelRange coveredPixels(double lo, double hi, long long count);
+
 struct RoiState {
     QPointF pos;
     QSizeF size;

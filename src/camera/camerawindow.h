@@ -1,0 +1,93 @@
+#pragma once
+// The camera data window: the frame list and the region selector beside the image view. It
+// shows one camera item of the project (the item itself, never a copy of its pixels) and closes
+// itself when the item leaves the project.
+#include <map>
+#include <memory>
+
+#include <QAction>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QStatusBar>
+
+#include "camera/cameraforms.h"
+#include "camera/camerastate.h"
+#include "camera/imageview.h"
+#include "camera/roicheckview.h"
+#include "shell/workbench.h"
+
+namespace tvn::camera {
+
+// The status bar of the data windows: a message area and a progress bar beside a value label.
+class DataStatusbar : public QStatusBar {
+    Q_OBJECT
+public:
+    explicit DataStatusbar(QWidget *parent = nullptr);
+    QWidget *corwidget;
+    QLabel *valuelabe;
+    QProgressBar *progressbar;
+};
+
+// A new item of the same frames and regions whose regions share the pixel arrays and the axis of
+// `item` (pixels are never written in place, a change replaces the array) and own copies of
+// their records.
+std::shared_ptr<FramestackData> cloneFramestack(const FramestackData &item);
+
+class Camerawindow : public QMainWindow, public cameralayoutform::Ui_Cameralayoutform, public shell::CameraWindow {
+    Q_OBJECT
+public:
+    explicit Camerawindow(QWidget *parent = nullptr);
+
+    // shell::CameraWindow
+    QWidget *widget() override { return this; }
+    void setinfo(const ItemAddress &address) override { info = address; }
+    void setmodel(const std::shared_ptr<FramestackData> &datas) override;
+
+    QString skinstyle;
+    Dict tag;
+    ItemAddress info;
+    DataStatusbar *statusbar;
+    ROICheckview *roicheckview;
+    std::map<QString, QAction *> actioncontainer;
+    Imageview *imv;
+    std::shared_ptr<FramestackData> backupdata;
+    std::unique_ptr<Camerastate> model;
+
+    RoiItem *roi() const { return imv->roi; }
+    QString widgettype() const { return tag.value(QStringLiteral("widgettype")).toString(); }
+    QString rootitem() const { return info.rootitem; }
+    QString childitem() const { return info.childitem; }
+    QString itemname() const { return info.itemname; }
+
+    // ":/<style>/<name>_<style>.svg"
+    QString iconPath(const QString &name) const;
+    QToolBar *addnewtoolbar(const QString &obname, Qt::ToolBarArea area = Qt::TopToolBarArea);
+    void setIcon(QAction *item, const QString &ico);
+
+    void buildtree();
+    void updateframe(QListWidgetItem *item);
+    void updateroi(const QString &roi);
+    void updateplot();
+    void autoscale();
+    // Asks how to extract (CrossSectionTool) and hands the spectra to the project as a table.
+    void getroidata();
+    // The spectra the choices describe, as a workbook of one sheet: the x column, then one
+    // column per frame. ValueError for choices that cannot be met.
+    std::shared_ptr<TvnTbModel> extract(const Dict &choices);
+    // Shows the item as it was when the window got it again.
+    void reset();
+    void play() {}
+
+    // The dialog the extraction asks; tests put a scripted one here.
+    std::function<std::optional<Dict>(QWidget *)> askExtraction;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createtoolbaraction();
+    void showStatus(const QString &text);
+    bool m_closed = false;
+};
+
+}  // namespace tvn::camera

@@ -1,0 +1,38 @@
+#include "camera/crosscutdialog.h"
+
+namespace tvn::camera {
+
+CrossSectionTool::CrossSectionTool(QWidget *parent) : QDialog(parent)
+{
+    setupUi(this);
+    setWindowTitle(QStringLiteral("Extract Spectrum"));  // stays English in every language
+    setWindowModality(Qt::NonModal);
+    connect(comboBox, &QComboBox::currentIndexChanged, this, [this] { updateui(); });
+}
+
+void CrossSectionTool::updateui()
+{
+    doubleSpinBox->setEnabled(comboBox->currentIndex() == 1);
+}
+
+Dict CrossSectionTool::value() const
+{
+    Dict d;
+    d.insert(QStringLiteral("sectionrange"), radioButton->isChecked() ? QStringLiteral("full") : QStringLiteral("roi"));
+    d.insert(QStringLiteral("framerange"),
+             radioButton_4->isChecked() ? QStringLiteral("current") : QStringLiteral("all"));
+    d.insert(QStringLiteral("xunit"), QVariantList{qlonglong(comboBox->currentIndex()), comboBox->currentText()});
+    d.insert(QStringLiteral("laser"), doubleSpinBox->value());
+    d.insert(QStringLiteral("method"), comboBox_2->currentText());
+    d.insert(QStringLiteral("removerf"), checkBox_rf->isChecked());
+    return d;
+}
+
+std::optional<Dict> CrossSectionTool::getValue()
+{
+    if (exec() == QDialog::Accepted)
+        return value();
+    return std::nullopt;
+}
+
+}  // namespace tvn::camera

@@ -1,0 +1,136 @@
+#include "camera/spectrumaxis.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tvn::camera {
+
+std::vector<TickLevel> tickSpacing(double minVal, double maxVal, double size)
+{
+    const double dif = std::abs(maxVal - minVal);
+    if (dif == 0 || !std::isfinite(dif) || !(size > 0))
+        return {};
+    const double optimalTickCount = std::max(2.0, std::log(size));
+    const double optimalSpacing = dif / optimalTickCount;
+    const double p10unit = std::pow(10.0, std::floor(std::log10(optimalSpacing)));
+    const double intervals[5] = {p10unit, 2 * p10unit, 10 * p10unit, 20 * p10unit, 100 * p10unit};
+    int minorIndex = 0;
+    while (minorIndex + 1 < 4 && intervals[minorIndex + 1] <= optimalSpacing)
+        ++minorIndex;
+    std::vector<TickLevel> levels{{intervals[minorIndex + 2], 0}, {intervals[minorIndex + 1], 0}};
+    const double minSpacing = std::min(size / 20.0, 30.0);
+    const double maxTickCount = size / minSpacing;
+    if (dif / intervals[minorIndex] <= maxTickCount)
+        levels.push_back({intervals[minorIndex], 0});
+    return levels;
+}
+
+std::vector<LevelTicks> tickValues(double minVal, double maxVal, double scale, const std::vector<TickLevel> &levels)
+{
+    if (minVal > maxVal)
+        std::swap(minVal, maxVal);
+    minVal *= scale;
+    maxVal *= scale;
+    std::vector<LevelTicks> result;
+    std::vector<double> accepted;
+    for (const TickLevel &level : levels) {
+        const double spacing = level.spacing, offset = level.offset;
+        const double start = std::ceil((minVal - offset) / spacing) * spacing + offset;
+        const long long num = (long long)std::trunc((maxVal - start) / spacing) + 1;
+        LevelTicks kept{spacing / scale, {}};
+        const double close = spacing / scale * 0.01;
+        for (long long k = 0; k < std::max(1LL, num); ++k) {
+            const double x = (double(k) * spacing + start) / scale;
+            const bool repeat =
+                std::any_of(accepted.begin(), accepted.end(), [&](double a) { return !(std::abs(a - x) > close); });
+            if (!repeat)
+                kept.values.push_back(x);
+        }
+        accepted.insert(accepted.end(), kept.values.begin(), kept.values.end());
+        result.push_back(std::move(kept));
+    }
+    return result;
+}
+
+QStringList tickStrings(std::span<const double> values, double scale, double spacing,
+                        const std::function<double(double)> &func)
+{
+    const int places = std::max(0, int(std::ceil(-std::log10(spacing * scale))));
+    QStringList out;
+    out.reserve(qsizetype(values.size()));
+    for (const double v : values) {
+        const double w = func ? func(v * scale) : v * scale;
+        if (!std::isfinite(w))
+            out << QString();
+        else if (std::abs(w) < 0.001 || std::abs(w) >= 10000)
+            out << QString::asprintf("%g", w);
+        else
+            out << QString::asprintf("%.*f", places, w);
+    }
+    return out;
+}
+
+void SpectrumAxis::setfunc(const WavelengthLine &func, std::vector<double> wavelength)
+{
+    m_func = func;
+    m_wavelength = std::move(wavelength);
+}
+
+SpectrumAxis::Layout SpectrumAxis::layout(double lower, double upper, double sizePx) const
+{
+    Layout out;
+    if (!(upper > lower) || !std::isfinite(lower) || !std::isfinite(upper))
+        return out;
+    // Ticks are chosen in wavelengths and placed at their pixel positions; without a usable line
+    // (none installed, or one column) they stand at round pixel positions.
+    const bool mapped = m_func && m_func->m != 0 && std::isfinite(m_func->m);
+    double lo = lower, hi = upper;
+    if (mapped) {
+        lo = (*m_func)(lower);
+        hi = (*m_func)(upper);
+        if (lo > hi)
+            std::swap(lo, hi);
+    }
+    const auto levels = tickValues(lo, hi, 1, tickSpacing(lo, hi, sizePx));
+    auto toPixel = [&](double v) { return mapped ? (v - m_func->c) / m_func->m : v; };
+    std::function<double(double)> label;
+    if (!mapped && m_func)
+        label = [f = *m_func](double x) { return f(x); };
+    // Finer levels are labelled too while their labels stay ~50 px apart.
+    std::size_t labelled = levels.empty() ? 0 : 1;
+    std::size_t count = levels.empty() ? 0 : levels[0].values.size();
+    while (labelled < levels.size() && double(count + levels[labelled].values.size()) * 50 <= sizePx)
+        count += levels[labelled++].values.size();
+    std::vector<std::pair<double, QString>> ticks;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        if (i < labelled) {
+            const QStringList text = tickStrings(levels[i].values, 1, levels[i].spacing, label);
+            for (std::size_t k = 0; k < levels[i].values.size(); ++k)
+                ticks.emplace_back(toPixel(levels[i].values[k]), text[qsizetype(k)]);
+        } else {
+            for (double v : levels[i].values)
+                out.subTicks.push_back(toPixel(v));
+        }
+    }
+    std::sort(ticks.begin(), ticks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &[pos, text] : ticks) {
+        out.ticks.push_back(pos);
+        out.labels << text;
+    }
+    std::sort(out.subTicks.begin(), out.subTicks.end());
+    return out;
+}
+
+void SpectrumAxis::generate(const QCPRange &range, const QLocale &, QChar, int, QVector<double> &ticks,
+                            QVector<double> *subTicks, QVector<QString> *tickLabels)
+{
+    const double size = m_axis ? double(m_axis->axisRect()->width()) : 600.0;
+    const Layout l = layout(range.lower, range.upper, std::max(1.0, size));
+    ticks = QVector<double>(l.ticks.begin(), l.ticks.end());
+    if (subTicks)
+        *subTicks = QVector<double>(l.subTicks.begin(), l.subTicks.end());
+    if (tickLabels)
+        *tickLabels = QVector<QString>(l.labels.begin(), l.labels.end());
+}
+
+}  // namespace tvn::camera

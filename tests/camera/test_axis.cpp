@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "camera/spectrumaxis.h"
+
+using namespace tvn::camera;
+
+TEST(SpectrumAxis, TickValuesDropRepeatsOfCoarserLevels)
+{
+    const std::vector<TickLevel> levels{{100, 0}, {10, 0}};
+    for (const auto &[lo, hi] : {std::pair{0.0, 511.0}, std::pair{511.0, 0.0}}) {
+        const auto r = tickValues(lo, hi, 1, levels);
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[0].spacing, 100);
+        EXPECT_EQ(r[0].values, (std::vector<double>{0, 100, 200, 300, 400, 500}));
+        EXPECT_EQ(r[1].values.size(), 46u);
+        EXPECT_EQ(r[1].values.front(), 10);
+        EXPECT_EQ(r[1].values.back(), 510);
+        EXPECT_EQ(std::count(r[1].values.begin(), r[1].values.end(), 100.0), 0);
+    }
+    EXPECT_TRUE(tickValues(0, 511, 1, {}).empty());
+    // At exactly a hundredth of the spacing from an accepted tick a candidate is dropped.
+    const auto near = tickValues(0, 1, 1, {{1, 0}, {0.5, 0.005}});
+    EXPECT_EQ(near[1].values, (std::vector<double>{0.505}));
+    const auto farther = tickValues(0, 1, 1, {{1, 0}, {0.5, 0.0050001}});
+    EXPECT_EQ(farther[1].values.size(), 2u);
+    // A level whose first candidate lies beyond the range still gives that one.
+    EXPECT_EQ(tickValues(0.2, 0.3, 1, {{1, 0}})[0].values, (std::vector<double>{1}));
+}
+
+TEST(SpectrumAxis, TickSpacingLevels)
+{
+    EXPECT_TRUE(tickSpacing(5, 5, 600).empty());
+    const auto l = tickSpacing(0, 1339, 600);  // optimal spacing 1339 / ln 600 = 209
+    ASSERT_GE(l.size(), 2u);
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_EQ(l[0].spacing, 2000);
+    EXPECT_EQ(l[1].spacing, 1000);
+    EXPECT_EQ(l[2].spacing, 200);
+    EXPECT_EQ(tickSpacing(1339, 0, 600), l);
+}
+
+TEST(SpectrumAxis, LabelsThroughTheInstalledFunction)
+{
+    const auto w = [](double x) { return 0.5 * x + 400; };
+    struct Case {
+        std::vector<double> values;
+        double spacing;
+        std::function<double(double)> f;
+        QStringList want;
+    } cases[] = {
+        {{0, 100, 200}, 100, w, {"400", "450", "500"}},
+        {{10}, 0.5, w, {"405.0"}},
+        {{264.8}, 0.05, w, {"532.40"}},
+        {{0, 0.0005, 10000, 12345.678}, 1, [](double x) { return x; }, {"0", "0.0005", "10000", "12345.7"}},
+        {{0.001}, 0.001, [](double x) { return x; }, {"0.001"}},
+        {{1, 2}, 10, [](double) { return NAN; }, {"", ""}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tickStrings(c.values, 1, c.spacing, c.f), c.want) << c.want.join(",").toStdString();
+}
+
+// On screen the ticks stand at round wavelengths, labelled with the decimals their own spacing
+// needs: a high-dispersion region (0.001 nm a pixel) still gives distinct labels.
+TEST(SpectrumAxis, ScreenTicksAtRoundWavelengths)
+{
+    SpectrumAxis axis;
+    auto check = [&](double m, double c, double lower, double upper) {
+        axis.setfunc({m, c}, {});
+        const auto l = axis.layout(lower, upper, 600);
+        ASSERT_GE(l.ticks.size(), 2u) << m;
+        std::set<QString> seen;
+        for (qsizetype i = 0; i < l.labels.size(); ++i) {
+            EXPECT_TRUE(seen.insert(l.labels[i]).second) << "repeated label " << l.labels[i].toStdString();
+            const double lambda = m * l.ticks[std::size_t(i)] + c;
+            EXPECT_NEAR(l.labels[i].toDouble(), lambda, std::abs(m) * 1e-6 + 1e-9) << "label matches its place";
+            EXPECT_GE(l.ticks[std::size_t(i)], lower - 1e-9);
+            EXPECT_LE(l.ticks[std::size_t(i)], upper + 1e-9);
+        }
+    };
+    check(200.0 / 1339, 500, 0, 1339);
+    check(0.001, 400, 0, 1339);
+    check(-0.15, 900, 0, 1339);  // falling wavelengths
+    axis.setfunc({200.0 / 1339, 500}, {});
+    const auto l = axis.layout(0, 1339, 600);
+    EXPECT_EQ(l.labels, QStringList({"500", "520", "540", "560", "580", "600", "620", "640", "660", "680", "700"}));
+    EXPECT_NEAR(l.ticks[std::size_t(l.labels.indexOf("540"))], 40 * 1339 / 200.0, 1e-9);
+    // Without a function the ticks label pixel columns.
+    SpectrumAxis plain;
+    EXPECT_EQ(plain.layout(0, 1000, 600).labels.front(), "0");
+    EXPECT_TRUE(plain.layout(5, 5, 600).ticks.empty());
+}
