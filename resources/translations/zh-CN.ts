@@ -1440,4 +1440,77 @@
         <translation>图片 (*.png *.svg *.pdf)</translation>
     </message>
 </context>
+<context>
+    <name>Camerawindow</name>
+    <message>
+        <source>Extract Spectrum</source>
+        <translation>提取光谱</translation>
+    </message>
+    <message>
+        <source>The camera data hold no frames.</source>
+        <translation>该相机数据没有帧。</translation>
+    </message>
+    <message>
+        <source>The first frame holds no regions.</source>
+        <translation>第一帧没有区域。</translation>
+    </message>
+    <message>
+        <source>Frame %1 has no region %2.</source>
+        <translation>帧 %1 没有区域 %2。</translation>
+    </message>
+    <message>
+        <source>No region is shown.</source>
+        <translation>没有显示区域。</translation>
+    </message>
+    <message>
+        <source>The Raman shift needs a laser wavelength above 0 nm.</source>
+        <translation>拉曼位移需要大于 0 nm 的激光波长。</translation>
+    </message>
+    <message>
+        <source>No region of interest is drawn.</source>
+        <translation>没有绘制感兴趣区域。</translation>
+    </message>
+    <message>
+        <source>Remove background needs the reference region (rfROI).</source>
+        <translation>去除背景需要参考区域（rfROI）。</translation>
+    </message>
+    <message>
+        <source>No frame holds the region %1 at the shown size.</source>
+        <translation>没有帧包含与当前尺寸相同的区域 %1。</translation>
+    </message>
+    <message>
+        <source>The region has no wavelengths to convert.</source>
+        <translation>该区域没有可转换的波长。</translation>
+    </message>
+    <message>
+        <source>The spectrum was handed to the project&apos;s tables.</source>
+        <translation>光谱已送至项目的表格。</translation>
+    </message>
+</context>
+<context>
+    <name>Tracewindow</name>
+    <message>
+        <source>autoscale</source>
+        <translation>自动缩放</translation>
+    </message>
+</context>
+<context>
+    <name>Imageview</name>
+    <message>
+        <source>The region holds no 2-D image.</source>
+        <translation>该区域没有二维图像。</translation>
+    </message>
+    <message>
+        <source>The region has no wavelengths: the axis shows pixel columns.</source>
+        <translation>该区域没有波长：坐标轴显示像素列。</translation>
+    </message>
+    <message>
+        <source>The reference region lies outside the image: nothing is subtracted.</source>
+        <translation>参考区域位于图像之外：不扣除背景。</translation>
+    </message>
+    <message>
+        <source>The region covers no pixels.</source>
+        <translation>该区域不包含像素。</translation>
+    </message>
+</context>
 </TS>

@@ -16,6 +16,8 @@ namespace {
 // the same x of the spectrum.
 void fixMargins(QCustomPlot *plot, int top, int bottom)
 {
+    // An opaque background: a see-through one leaves stale pixels where nothing composes below.
+    plot->setBackground(QBrush(plot->palette().color(QPalette::Base)));
     plot->axisRect()->setAutoMargins(QCP::msNone);
     plot->axisRect()->setMargins(QMargins(50, top, 8, bottom));
 }
@@ -40,6 +42,10 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
     countchart->yAxis->setTickLabels(false);
     countchart->axisRect()->setAutoMargins(QCP::msNone);
     countchart->axisRect()->setMargins(QMargins(4, 6, 4, 22));
+    countchart->setBackground(QBrush(countchart->palette().color(QPalette::Base)));
+    // Camera frames are mostly background: counts on a log scale keep the rest of the
+    // distribution visible.
+    countchart->yAxis->setScaleType(QCPAxis::stLogarithmic);
     horizontalLayout_image->addWidget(countchart);
 
     curvechart = new fastview::TracePlot(this);
@@ -48,7 +54,7 @@ Imageview::Imageview(QWidget *parent) : QWidget(parent)
     linplotaxis = QSharedPointer<SpectrumAxis>::create();
     linplotaxis->setAxis(curvechart->xAxis);
     curvechart->xAxis->setTicker(linplotaxis);
-    curvechart->setTimeLabel(QCoreApplication::translate("Imageview", "Wavelength/nm"), QString());
+    curvechart->setTimeLabel(QStringLiteral("Wavelength/nm"), QString());
     curvechart->setAntialiasedElements(QCP::aeAll);  // the camera plots only, never process-wide
     fixMargins(curvechart, 6, 40);
     linkX(imageplot->xAxis, curvechart->xAxis);
