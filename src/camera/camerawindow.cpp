@@ -78,6 +78,14 @@ Camerawindow::Camerawindow(QWidget *parent) : QMainWindow(parent)
     });
 }
 
+void Camerawindow::setinfo(const ItemAddress &address)
+{
+    info = address;
+    // The sub-window protocol the shell reads off the window widget.
+    setProperty("rootitem", address.rootitem);
+    setProperty("childitem", address.childitem);
+}
+
 QString Camerawindow::iconPath(const QString &name) const
 {
     return QStringLiteral(":/%1/%2_%1.svg").arg(skinstyle, name);

@@ -26,6 +26,7 @@ public:
     QWidget *corwidget;
     QLabel *valuelabe;
     QProgressBar *progressbar;
+    void updateprogress(int value) { progressbar->setValue(value); }
 };
 
 // A new item of the same frames and regions whose regions share the pixel arrays and the axis of
@@ -40,7 +41,7 @@ public:
 
     // shell::CameraWindow
     QWidget *widget() override { return this; }
-    void setinfo(const ItemAddress &address) override { info = address; }
+    void setinfo(const ItemAddress &address) override;
     void setmodel(const std::shared_ptr<FramestackData> &datas) override;
 
     QString skinstyle;
@@ -77,6 +78,7 @@ public:
     // Shows the item as it was when the window got it again.
     void reset();
     void play() {}
+    void buildui() {}
 
     // The dialog the extraction asks; tests put a scripted one here.
     std::function<std::optional<Dict>(QWidget *)> askExtraction;

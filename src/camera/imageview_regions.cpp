@@ -250,6 +250,9 @@ void Imageview::updatePlot()
         lineDataitem->rescaleValueAxis(false, false);
     }
     curvechart->replot(QCustomPlot::rpQueuedReplot);
+    // The regions may have moved from code (a frame, an offset, a reference following): their
+    // layer alone is redrawn, never the image.
+    imageplot->itemLayer()->replot();
 }
 
 RegionPair Imageview::regionOver(const NdArray &data)

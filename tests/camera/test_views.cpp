@@ -274,3 +274,43 @@ TEST(Imageview, HandsOutTheRegionAndFollowsTheCrosshair)
               QString::asprintf("<span style='font-size: 12pt'>x=%.1f,<span style='font-size: 12pt'>y=%.1f</span>",
                                 500.0, 4.5));
 }
+
+// The two layout forms as the windows rely on them: names, panes, margins and sizes.
+TEST(CameraForms, LayoutFormsKeepTheirPlaces)
+{
+    QMainWindow window;
+    cameralayoutform::Ui_Cameralayoutform form;
+    form.setupUi(&window);
+    EXPECT_EQ(window.objectName(), "Cameralayoutform");
+    EXPECT_EQ(window.size(), QSize(800, 596));
+    EXPECT_EQ(window.windowTitle(), "MainWindow");
+    EXPECT_EQ(form.splitter->count(), 2);
+    EXPECT_EQ(form.splitter->widget(0), form.widget);
+    EXPECT_EQ(form.widget->minimumWidth(), 50);
+    EXPECT_EQ(form.widget->maximumWidth(), 100);
+    EXPECT_EQ(form.label->text(), "Frame");
+    EXPECT_EQ(form.label_2->text(), "Roi");
+    const QMargins m = form.verticalLayout_roiview->contentsMargins();
+    EXPECT_EQ(m.left(), 2);
+    EXPECT_EQ(m.top(), 2);
+    EXPECT_EQ(m.right(), 0);
+    EXPECT_EQ(form.verticalLayout_roiview->spacing(), 2);
+    EXPECT_EQ(form.toolBar->minimumSize(), QSize(40, 40));
+    EXPECT_EQ(window.toolBarArea(form.toolBar), Qt::TopToolBarArea);
+    EXPECT_EQ(window.statusBar(), form.statusbar);
+    QMainWindow named;
+    named.setObjectName("mine");
+    cameralayoutform::Ui_Cameralayoutform().setupUi(&named);
+    EXPECT_EQ(named.objectName(), "mine");
+
+    QWidget pane;
+    pixelsplitform::Ui_Form split;
+    split.setupUi(&pane);
+    EXPECT_EQ(pane.objectName(), "Form");
+    EXPECT_EQ(pane.size(), QSize(707, 661));
+    EXPECT_EQ(split.splitter->orientation(), Qt::Vertical);
+    EXPECT_EQ(split.splitter->widget(0), split.horizontalLayoutWidget);
+    EXPECT_EQ(split.splitter->widget(1), split.horizontalLayoutWidget_2);
+    EXPECT_EQ(split.horizontalLayout_image->contentsMargins(), QMargins(0, 0, 0, 0));
+    EXPECT_EQ(split.horizontalLayout_plot->count(), 0);
+}

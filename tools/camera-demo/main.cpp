@@ -68,6 +68,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const bool drag = args.contains("--drag");
+    const bool line = args.contains("--line");
     QList<long long> size{500, 1024, 1024};
     int k = 0;
     for (const QString &a : args.mid(1))
@@ -88,6 +89,16 @@ int main(int argc, char **argv)
         std::printf("extracted %lld rows x %lld columns; first x %g, first y %g\n", (long long)f.rowCount(),
                     (long long)f.columnCount(), f.column(0).doubles()[0], f.column(1).doubles()[0]);
     };
+    if (line) {
+        // A sloping band across both lines.
+        QTimer::singleShot(300, w, [w, rows = size[1], cols = size[2]] {
+            w->imv->rbt_lineroi->setChecked(true);
+            camera::RoiItem *roi = w->roi();
+            roi->setState({QPointF(double(cols) * 0.1, double(rows) * 0.3), QSizeF(double(cols) * 0.7, 14), 0});
+            roi->moveHandle(1, QPointF(double(cols) * 0.8, double(rows) * 0.6));
+            w->imv->update_crosshair(QPointF(w->imv->curvechart->xAxis->coordToPixel(double(cols) * 0.3), 20));
+        });
+    }
     if (drag) {
         QTimer::singleShot(300, w, [w, rows = size[1], cols = size[2]] {
             w->framelistview->setCurrentRow(250 < w->framelistview->count() ? 250 : 0);
