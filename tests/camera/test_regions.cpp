@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QTest>
+
 #include "camera/regionmath.h"
 #include "camera/regionshapes.h"
 #include "camerafixture.h"
@@ -228,4 +230,29 @@ TEST(RegionShapes, DragsStayInsideTheImage)
     q->oldpos = std::vector<QPointF>{{0, 0}, {120, 0}, {0, 30}};
     EXPECT_THROW(q->reset(), IndexError);
     expectNear(q->handlePoint(0), {0, 0}, "h1");
+}
+
+// The mouse path: a press on a corner handle grabs it, moves carry it, and a press inside the
+// shape grabs the body.
+TEST(RegionShapes, MouseDragsThroughThePlot)
+{
+    ShapeHost host;
+    host.plot.show();
+    auto *q = new QuadROI(&host.plot, QPointF(100, 100), QSizeF(200, 100), false, false, QString("rectROI"));
+    q->viewbound = q->maxBounds = QRectF(0, 0, 640, 480);
+    host.plot.replot();
+    auto px = [&](QPointF c) {
+        return QPoint(int(std::lround(host.plot.xAxis->coordToPixel(c.x()))),
+                      int(std::lround(host.plot.yAxis->coordToPixel(c.y()))));
+    };
+    QTest::mousePress(&host.plot, Qt::LeftButton, Qt::NoModifier, px(q->handlePoint(3)));
+    QTest::mouseMove(&host.plot, px(QPointF(350, 250)));
+    QTest::mouseRelease(&host.plot, Qt::LeftButton, Qt::NoModifier, px(QPointF(350, 250)));
+    EXPECT_NEAR(q->state().size.width(), 250, 1.5);
+    EXPECT_NEAR(q->state().size.height(), 150, 1.5);
+    expectNear(q->state().pos, {100, 100}, "the opposite corner stays");
+    QTest::mousePress(&host.plot, Qt::LeftButton, Qt::NoModifier, px(QPointF(200, 150)));
+    QTest::mouseMove(&host.plot, px(QPointF(700, 150)));  // past the right edge
+    QTest::mouseRelease(&host.plot, Qt::LeftButton, Qt::NoModifier, px(QPointF(700, 150)));
+    EXPECT_NEAR(q->boundingBox().right(), 640, 1e-9);
 }
