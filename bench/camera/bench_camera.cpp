@@ -1,7 +1,7 @@
 // The camera window's hot paths on a 500 x 1024 x 1024 uint16 stack (frames as views into one
 // buffer, as the SPE reader gives them): 60 steps of a region drag, each through the region's
-// move, the spectrum under it and an immediate redraw of the spectrum plot; and the spectra of
-// one region over every frame. numpy does the same reductions on the same stack beside us.
+// move, the spectrum under it and an immediate redraw of the spectrum plot; ten frame switches;
+// and the spectra of one region over every frame. numpy does the same reductions on the same stack beside us.
 #include <QApplication>
 
 #include "camera/camerawindow.h"
@@ -60,7 +60,9 @@ const tvn::bench::Peer kNumpy({"numpy"},
                                              ".astype(np.uint16).reshape(int(args[0]), 1024, 1024)\n"
                                              "f = a.shape[0] // 2\n"),
                               {{"drag", "[a[f, 300 + k:310 + k, :].mean(axis=0) for k in range(60)]"},
-                               {"allframes", "a[:, 300:310, :].mean(axis=1)"}},
+                               {"allframes", "a[:, 300:310, :].mean(axis=1)"},
+                               {"switch", "[(a[k].astype(np.float32), a[k].min(), a[k].max(), "
+                                          "np.histogram(a[k], 256), a[k, 300:310].mean(axis=0)) for k in range(10)]"}},
                               [] { return QStringList{QString::number(kFrames)}; });
 
 void BM_DragSteps(benchmark::State &state)
@@ -82,6 +84,23 @@ void BM_DragSteps(benchmark::State &state)
     kNumpy.report(state, "drag");
 }
 TVN_PEER_BENCHMARK(BM_DragSteps);
+
+// One frame switch: the image filled from the frame's pixels, its levels and histogram, the
+// region's spectrum; the peer takes the frame's extremes and histogram as the view needs them.
+void BM_FrameSwitch(benchmark::State &state)
+{
+    app();
+    camera::Camerawindow w;
+    w.resize(1500, 950);
+    w.setmodel(stack());
+    int row = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 10; ++k)
+            w.framelistview->setCurrentRow(row++ % int(kFrames));
+    }
+    kNumpy.report(state, "switch");
+}
+TVN_PEER_BENCHMARK(BM_FrameSwitch);
 
 void BM_AllFrames(benchmark::State &state)
 {

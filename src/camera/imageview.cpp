@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include <QCoreApplication>
 
@@ -209,19 +210,22 @@ void Imageview::setimage(const std::shared_ptr<TvnROI> &data)
 
     // Float pixels are drawn from the item's own buffer; other types through one float copy.
     fastview::SampleSource samples;
+    double lo = 0, hi = 1;
     if (a.dtype() == DType::Float32 && a.isContiguous()) {
         samples = fastview::SampleSource(a.span<float>(), a.buffer());
+        std::tie(lo, hi) = pixelRange(a);
     } else if (a.dtype() == DType::Float64 && a.isContiguous()) {
         samples = fastview::SampleSource(a.span<double>(), a.buffer());
+        std::tie(lo, hi) = pixelRange(a);
     } else {
-        auto copy = std::make_shared<std::vector<float>>(std::size_t(a.size()));
-        for (std::int64_t i = 0; i < a.size(); ++i)
-            (*copy)[std::size_t(i)] = float(a.value(i));
-        samples = fastview::SampleSource(std::span<const float>(*copy), copy);
+        const FloatImage img = floatImage(a);
+        samples = fastview::SampleSource(std::span<const float>(*img.pixels), img.pixels);
+        lo = img.min;
+        hi = img.max;
     }
     imgitem->setImage(samples, int(cols), int(rows));
     imgitem->setRect(QRectF(0, 0, double(cols), double(rows)));
-    double lo = data->min().toDouble(), hi = data->max().toDouble();
+    // The colour scale spans the region's exact extremes.
     if (!std::isfinite(lo) || !std::isfinite(hi))
         lo = 0, hi = 1;
     if (!(hi > lo))

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <numbers>
+#include <tuple>
 
 #include "base/errors.h"
+#include "base/executor.h"
 
 namespace tvn::camera {
 
@@ -169,6 +172,62 @@ std::vector<double> reduceAcross(const BandSamples &band, Reduce how)
             out[std::size_t(i)] = how == Reduce::Mean ? sum / n : sum;
     }
     return out;
+}
+
+namespace {
+
+// Extremes of each block of rows, then of the blocks; `out` (may be null) gets the floats.
+std::pair<double, double> scanPixels(const NdArray &a, float *out)
+{
+    require2d(a);
+    const std::size_t rows = std::size_t(a.shape()[0]), cols = std::size_t(a.shape()[1]);
+    std::pair<double, double> total{kNaN, kNaN};
+    if (rows == 0 || cols == 0)
+        return total;
+    std::mutex lock;
+    bool first = true, sawNaN = false;
+    visitPixels(a, [&](const auto *p) {
+        tvn::parallelFor(rows, 64, [&](std::size_t r0, std::size_t r1) {
+            double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+            bool nan = false;
+            for (std::size_t i = r0 * cols; i < r1 * cols; ++i) {
+                const double v = double(p[i]);
+                if (out)
+                    out[i] = float(v);
+                if (v < lo)
+                    lo = v;
+                if (v > hi)
+                    hi = v;
+                nan |= v != v;
+            }
+            const std::lock_guard<std::mutex> guard(lock);
+            sawNaN |= nan;
+            if (first || lo < total.first)
+                total.first = lo;
+            if (first || hi > total.second)
+                total.second = hi;
+            first = false;
+        });
+    });
+    if (sawNaN)
+        return {kNaN, kNaN};
+    return total;
+}
+
+}  // namespace
+
+FloatImage floatImage(const NdArray &a)
+{
+    require2d(a);
+    FloatImage img;
+    img.pixels = std::make_shared<std::vector<float>>(std::size_t(a.size()));
+    std::tie(img.min, img.max) = scanPixels(a, img.pixels->data());
+    return img;
+}
+
+std::pair<double, double> pixelRange(const NdArray &a)
+{
+    return scanPixels(a, nullptr);
 }
 
 WavelengthLine fitWavelength(std::span<const double> wavelength, long long n)

@@ -3,6 +3,7 @@
 // along a band, straight from the frame's own buffer (any pixel type, never copied), plus the
 // straight-line pixel-to-wavelength fit. Arrays are rows x columns as stored; the image shows
 // them with x = column and y = row, one unit per pixel.
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -48,6 +49,16 @@ BandSamples sampleBand(const NdArray &a, QPointF pos, double length, double widt
 // For every step along the band, the mean or sum of its samples across, off-image samples left
 // out (NaN when a step has none).
 std::vector<double> reduceAcross(const BandSamples &band, Reduce how);
+
+// The pixels as floats for drawing, with the smallest and largest value (NaN when any pixel is
+// NaN, as numpy's min and max), in one pass over the rows on every core.
+struct FloatImage {
+    std::shared_ptr<std::vector<float>> pixels;
+    double min = 0, max = 0;
+};
+FloatImage floatImage(const NdArray &a);
+// Only the extremes (for pixels drawn from their own float buffer).
+std::pair<double, double> pixelRange(const NdArray &a);
 
 // x -> m x + c through (0, first wavelength) and (n - 1, last wavelength), the least-squares
 // line of those two points; for n = 1 the minimum-norm solution (m = 0, c = their mean).
