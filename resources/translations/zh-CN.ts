@@ -1488,13 +1488,6 @@
     </message>
 </context>
 <context>
-    <name>Tracewindow</name>
-    <message>
-        <source>autoscale</source>
-        <translation>自动缩放</translation>
-    </message>
-</context>
-<context>
     <name>Imageview</name>
     <message>
         <source>The region holds no 2-D image.</source>
