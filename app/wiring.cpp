@@ -15,7 +15,7 @@ namespace tvn::app {
 
 shell::WindowKinds windowKinds()
 {
-    // The sheet, recording, camera and chart windows and the figure export dialog come with
+    // The sheet and chart windows and the figure export dialog come with
     // their own issues; each adds its factory here.
     shell::WindowKinds kinds;
     kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * { return new trace::Tracebench(parent); };
