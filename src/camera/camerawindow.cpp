@@ -10,22 +10,6 @@
 
 namespace tvn::camera {
 
-DataStatusbar::DataStatusbar(QWidget *parent) : QStatusBar(parent)
-{
-    setMinimumHeight(25);
-    corwidget = new QWidget(this);
-    auto *hbox = new QHBoxLayout(corwidget);
-    hbox->setContentsMargins(0, 0, 0, 0);
-    valuelabe = new QLabel(corwidget);
-    progressbar = new QProgressBar(corwidget);
-    progressbar->setMinimumHeight(25);
-    progressbar->setMaximumHeight(25);
-    progressbar->setValue(0);
-    hbox->addWidget(valuelabe);
-    hbox->addWidget(progressbar);
-    addPermanentWidget(corwidget);
-}
-
 std::shared_ptr<FramestackData> cloneFramestack(const FramestackData &item)
 {
     auto copy = std::make_shared<FramestackData>();

@@ -15,19 +15,9 @@
 #include "camera/imageview.h"
 #include "camera/roicheckview.h"
 #include "shell/workbench.h"
+#include "widgets/databars.h"
 
 namespace tvn::camera {
-
-// The status bar of the data windows: a message area and a progress bar beside a value label.
-class DataStatusbar : public QStatusBar {
-    Q_OBJECT
-public:
-    explicit DataStatusbar(QWidget *parent = nullptr);
-    QWidget *corwidget;
-    QLabel *valuelabe;
-    QProgressBar *progressbar;
-    void updateprogress(int value) { progressbar->setValue(value); }
-};
 
 // A new item of the same frames and regions whose regions share the pixel arrays and the axis of
 // `item` (pixels are never written in place, a change replaces the array) and own copies of

@@ -25,9 +25,9 @@
 #include "fastview/tracecurve.h"
 #include "fastview/traceplot.h"
 #include "shell/workbench.h"
-#include "trace/tracebars.h"
 #include "trace/tracestate.h"
 #include "ui_tracebench.h"
+#include "widgets/databars.h"
 
 namespace tvn::trace {
 

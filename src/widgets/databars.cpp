@@ -1,8 +1,8 @@
-#include "trace/tracebars.h"
+#include "widgets/databars.h"
 
 #include <QHBoxLayout>
 
-namespace tvn::trace {
+namespace tvn {
 
 DataStatusbar::DataStatusbar(QWidget *parent) : QStatusBar(parent)
 {
@@ -31,4 +31,4 @@ PgviewToolBar::PgviewToolBar(QWidget *parent) : QToolBar(parent)
     setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
 }
 
-}  // namespace tvn::trace
+}  // namespace tvn

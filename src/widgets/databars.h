@@ -1,12 +1,12 @@
 #pragma once
-// The recording window's status bar (a value read-out and a progress bar beside the messages)
-// and its tool bar class, which docks only at the top or the bottom.
+// The data windows' status bar (a value read-out and a progress bar beside the messages) and
+// their tool bar class, which docks only at the top or the bottom (recording and camera windows).
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QToolBar>
 
-namespace tvn::trace {
+namespace tvn {
 
 class DataStatusbar : public QStatusBar {
     Q_OBJECT
@@ -28,4 +28,4 @@ public:
     explicit PgviewToolBar(QWidget *parent = nullptr);
 };
 
-}  // namespace tvn::trace
+}  // namespace tvn
