@@ -4,26 +4,12 @@
 #include <limits>
 
 #include "base/dictread.h"
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "frame/buffer.h"
 #include "sheet/sheetcommands.h"
 
 namespace tvn {
-
-namespace {
-
-QString caughtText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-}  // namespace
 
 // --- Edittablevaluecommand -----------------------------------------------------------------------
 
@@ -263,7 +249,7 @@ bool Pastecommand::run(PasteRecord &record)
         return done;
     } catch (...) {
         // a half-done paste never stays: the record has put the sheet back
-        m_message = caughtText();
+        m_message = describeCurrentException({}).text;
         qCWarning(lcSheetCommands).noquote() << text() << m_message;
         return false;
     }

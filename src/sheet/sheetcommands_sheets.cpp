@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/dictread.h"
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "sheet/sheetcommands.h"
 
@@ -36,17 +37,6 @@ void checkKeywords(const Dict &d, const QStringList &allowed, const char *functi
         if (!allowed.contains(key))
             throw TypeError(
                 QStringLiteral("%1() got an unexpected keyword argument '%2'").arg(QString::fromLatin1(function), key));
-}
-
-QString errorText()
-{
-    try {
-        throw;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -323,7 +313,7 @@ template <typename F> bool catching(const QString &what, QString &message, F &&a
     try {
         return add();
     } catch (...) {
-        message = errorText();
+        message = describeCurrentException({}).text;
         qCWarning(lcSheetCommands).noquote() << what << message;
         return false;
     }
