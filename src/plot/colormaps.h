@@ -98,14 +98,20 @@ class LinearSegmentedColormap : public Colormap {
 public:
     // ValueError when a table does not start at 0, end at 1 or rise in x.
     LinearSegmentedColormap(const QString &name, std::array<SegmentTable, 3> rgb, int N = 256, double gamma = 1.0);
+    // Channels given as functions of x in [0, 1] (values clipped to [0, 1]).
+    using ChannelFunction = std::function<double(double)>;
+    LinearSegmentedColormap(const QString &name, std::array<ChannelFunction, 3> rgb, int N = 256, double gamma = 1.0);
     QString className() const override { return QStringLiteral("LinearSegmentedColormap"); }
+    // Empty tables for a map of functions.
     const std::array<SegmentTable, 3> &segmentData() const { return m_segments; }
+    bool isFunctional() const { return bool(m_functions[0]); }
     double gamma() const { return m_gamma; }
     ColormapPtr reversed() const override;
     ColormapPtr resampled(int lutsize) const override;
 
 private:
     std::array<SegmentTable, 3> m_segments;
+    std::array<ChannelFunction, 3> m_functions;
     double m_gamma;
 };
 

@@ -170,8 +170,8 @@ TEST(Image, BadArgumentsChangeNothing)
          1,
          2,
          badMap,
-         "'no_such_map' is not a valid value for cmap; supported values are 'gray', 'gray_r', 'jet', 'jet_r', "
-         "'viridis', 'viridis_r'"},
+         "'no_such_map' is not a valid value for cmap; supported values are 'Accent', 'Accent_r', 'Blues', "
+         "'Blues_r', 'BrBG'"},
         {"shape", {1, 2, 3}, 2, 2, {}, "cannot reshape array of size 3 into shape (2,2)"},
         {"vmin above vmax", {1, 2}, 1, 2, reversedLimits, "minvalue must be less than or equal to maxvalue"},
     };
