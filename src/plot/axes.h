@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plot/axis.h"
+#include "plot/collections.h"
 #include "plot/containers.h"
 #include "plot/image.h"
 #include "plot/lines.h"
@@ -252,6 +253,12 @@ public:
     std::shared_ptr<AxesImage> imshow(std::vector<double> values, int rows, int cols,
                                       const ImshowOptions &options = {});
     std::vector<std::shared_ptr<AxesImage>> images() const;
+    // Markers at (x[i], y[i]) with per-point sizes and colours (values through a colour map, or
+    // colours). Points with a non-finite coordinate, size or value are left out. ValueError for
+    // sizes that disagree with the points, unknown markers or maps, and a norm with vmin/vmax.
+    std::shared_ptr<PathCollection> scatter(const std::vector<double> &x, const std::vector<double> &y,
+                                            const ScatterOptions &options = {});
+    std::vector<std::shared_ptr<Collection>> collections() const;
     // legend(): handles with labels not starting with "_".
     Legend *legend();
     Legend *legend(const std::vector<ArtistPtr> &handles, const QStringList &labels);

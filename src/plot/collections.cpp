@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+
+#include <QImage>
+#include <QPainter>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "plot/axes.h"
+#include "plot/lines.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -305,6 +311,375 @@ const PropertyTable &LineCollection::propertyTable()
                                                  }
                                                  c.setSegments(std::move(segs));
                                              }),
+                                     });
+    return table;
+}
+
+// --- PathCollection ---
+
+PathCollection::PathCollection(std::vector<QPainterPath> paths, std::vector<double> sizes, std::vector<QPointF> offsets)
+    : m_offsets(std::move(offsets))
+{
+    setPaths(std::move(paths));
+    setSizes(std::move(sizes));
+    m_zorder = 1;
+}
+
+void PathCollection::setPaths(std::vector<QPainterPath> p)
+{
+    if (p.empty())
+        throw ValueError(QStringLiteral("a path collection needs at least one path"));
+    m_paths = std::move(p);
+    markStale();
+}
+
+void PathCollection::setMarker(const QVariant &marker)
+{
+    if (!isValidMarker(marker) || isNoMarker(marker))
+        throw ValueError(QStringLiteral("Unrecognized marker style %1").arg(marker.toString()));
+    const MarkerPath mp = markerPath(marker, 1.0);
+    m_paths = {mp.path};
+    m_filled = mp.filled;
+    markStale();
+}
+
+void PathCollection::setSizes(std::vector<double> s)
+{
+    for (double v : s)
+        if (v < 0)
+            throw ValueError(QStringLiteral("sizes must be non-negative"));
+    if (s.empty())
+        s = {std::pow(rc().value("lines.markersize").toDouble(), 2)};
+    m_sizes = std::move(s);
+    markStale();
+}
+
+void PathCollection::setOffsets(std::vector<QPointF> o)
+{
+    m_offsets = std::move(o);
+    markStale();
+}
+
+Bbox PathCollection::offsetBounds() const
+{
+    Bbox b = Bbox::null();
+    for (const QPointF &p : m_offsets)
+        if (std::isfinite(p.x()) && std::isfinite(p.y()))
+            b = b.unite({p.x(), p.y(), p.x(), p.y()});
+    return b;
+}
+
+namespace {
+
+// One marker look: the path, its size in pixels, the colours and the edge width.
+struct StampKey {
+    std::size_t path;
+    double scale, linewidth;
+    QRgb fill, edge;
+    bool operator==(const StampKey &o) const = default;
+};
+
+struct StampKeyHash {
+    std::size_t operator()(const StampKey &k) const
+    {
+        std::size_t h = std::hash<double>()(k.scale) ^ (std::hash<double>()(k.linewidth) << 1);
+        h ^= (std::size_t(k.fill) << 7) ^ (std::size_t(k.edge) << 23) ^ (k.path << 3);
+        return h;
+    }
+};
+
+constexpr int kPhases = 8;  // positions per pixel and direction
+
+// The images of one look at each sub-pixel position, made when first used.
+struct StampSet {
+    QPainterPath path;  // device pixels, y down, centred on (0, 0)
+    QColor fill, edge;
+    double penWidth = 0;
+    bool antialiased = true;
+    QRect box;  // the stamp's pixels relative to the point's whole pixel
+    QImage images[kPhases * kPhases];
+
+    const QImage &at(int qx, int qy)
+    {
+        QImage &img = images[qy * kPhases + qx];
+        if (img.isNull()) {
+            img = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing, antialiased);
+            p.translate(-box.left() + double(qx) / kPhases, -box.top() + double(qy) / kPhases);
+            if (fill.alpha() > 0)
+                p.fillPath(path, fill);
+            if (penWidth > 0 && edge.alpha() > 0) {
+                p.setPen(QPen(edge, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(path);
+            }
+        }
+        return img;
+    }
+};
+
+QRgb premultiplied(const Rgba &c)
+{
+    auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+    return qPremultiply(qRgba(byte(c.r), byte(c.g), byte(c.b), byte(c.a)));
+}
+
+// src over dst for premultiplied pixels.
+inline QRgb over(QRgb src, QRgb dst)
+{
+    const quint32 ia = 255 - qAlpha(src);
+    if (ia == 0)
+        return src;
+    quint32 rb = (dst & 0x00ff00ff) * ia + 0x00800080;
+    rb = ((rb + ((rb >> 8) & 0x00ff00ff)) >> 8) & 0x00ff00ff;
+    quint32 ag = ((dst >> 8) & 0x00ff00ff) * ia + 0x00800080;
+    ag = (ag + ((ag >> 8) & 0x00ff00ff)) & 0xff00ff00;
+    return src + (rb | ag);
+}
+
+}  // namespace
+
+void PathCollection::draw(Renderer &r)
+{
+    m_dispX.clear();
+    m_dispY.clear();
+    m_dispHalf.clear();
+    m_extent = Bbox::null();
+    if (!m_visible || m_offsets.empty())
+        return;
+    if (m_hasArray)
+        m_norm->autoscaleNone(m_array.data(), m_array.size());
+    const std::vector<Rgba> fcs = m_filled ? facecolors() : std::vector<Rgba>{};
+    std::vector<Rgba> ecs = edgecolors();
+    if (!m_filled && m_ec.size() == 1 && m_ec.front().toString() == QLatin1String("face"))
+        ecs = facecolors();
+    if (fcs.empty() && ecs.empty())
+        return;
+
+    const std::size_t n = m_offsets.size();
+    std::vector<double> xs(n), ys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        xs[i] = m_offsets[i].x();
+        ys[i] = m_offsets[i].y();
+    }
+    offsetTransform()->mapMany(xs.data(), ys.data(), n);
+
+    const double px = r.pointsToPixels(1.0);
+    const double H = r.height();
+    QPainter *painter = r.painter();
+    QRectF clip(0, 0, r.width(), H);
+    if (m_clipOn && m_axes) {
+        const Bbox wb = m_axes->windowBox();
+        clip = clip.intersected(QRectF(QPointF(wb.xmin(), H - wb.ymax()), QPointF(wb.xmax(), H - wb.ymin())));
+    }
+    const bool mappedValues = m_hasArray && !m_plotNonfinite;
+    auto skipped = [&](std::size_t i) {
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]))
+            return true;
+        return mappedValues && i < m_array.size() && !std::isfinite(m_array[i]);
+    };
+    // path bounds at size 1, for culling and picking
+    std::vector<QRectF> unitBounds;
+    for (const QPainterPath &p : m_paths)
+        unitBounds.push_back(p.boundingRect());
+
+    m_dispX.reserve(n);
+    m_dispY.reserve(n);
+    m_dispHalf.reserve(n);
+    double ex0 = INFINITY, ey0 = INFINITY, ex1 = -INFINITY, ey1 = -INFINITY;
+    const Rgba none{0, 0, 0, 0};
+
+    if (r.isVector()) {
+        painter->save();
+        painter->setClipRect(clip);
+        painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (skipped(i))
+                continue;
+            const std::size_t pi = i % m_paths.size();
+            const double scale = std::sqrt(m_sizes[i % m_sizes.size()]) * px;
+            const QRectF ub = unitBounds[pi];
+            const float half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
+            m_dispX.push_back(xs[i]);
+            m_dispY.push_back(ys[i]);
+            m_dispHalf.push_back(half);
+            ex0 = std::min(ex0, xs[i] - half);
+            ex1 = std::max(ex1, xs[i] + half);
+            ey0 = std::min(ey0, ys[i] - half);
+            ey1 = std::max(ey1, ys[i] + half);
+            const QPainterPath dev = QTransform(scale, 0, 0, -scale, xs[i], H - ys[i]).map(m_paths[pi]);
+            const Rgba fc = fcs.empty() ? none : fcs[i % fcs.size()];
+            const Rgba ec = ecs.empty() ? none : ecs[i % ecs.size()];
+            if (fc.a > 0)
+                painter->fillPath(dev, fc.toQColor());
+            const double lw = m_linewidths[i % m_linewidths.size()] * px;
+            if (lw > 0 && ec.a > 0) {
+                painter->setPen(QPen(ec.toQColor(), lw, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawPath(dev);
+            }
+        }
+        painter->restore();
+        if (ex0 <= ex1)
+            m_extent = {ex0, ey0, ex1, ey1};
+        return;
+    }
+
+    // Raster: one stamp per look, placed to an eighth of a pixel (coarser steps make thin strokes
+    // visibly crisper than drawn paths).
+    std::unordered_map<StampKey, std::unique_ptr<StampSet>, StampKeyHash> stamps;
+    struct Placed {
+        const QImage *img;
+        int x, y;  // top-left device pixel
+    };
+    std::vector<Placed> placed;
+    placed.reserve(n);
+    StampKey lastKey{std::size_t(-1), -1, -1, 0, 0};
+    StampSet *last = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (skipped(i))
+            continue;
+        const std::size_t pi = i % m_paths.size();
+        const double scale = std::sqrt(m_sizes[i % m_sizes.size()]) * px;
+        const Rgba fc = fcs.empty() ? none : fcs[i % fcs.size()];
+        const Rgba ec = ecs.empty() ? none : ecs[i % ecs.size()];
+        const double lw = m_linewidths[i % m_linewidths.size()] * px;
+        const StampKey key{pi, scale, ec.a > 0 ? lw : 0.0, premultiplied(fc), ec.a > 0 ? premultiplied(ec) : 0u};
+        if (!(key == lastKey)) {
+            auto &slot = stamps[key];
+            if (!slot) {
+                slot = std::make_unique<StampSet>();
+                slot->path = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
+                slot->fill = fc.toQColor();
+                slot->edge = ec.toQColor();
+                slot->penWidth = key.linewidth;
+                slot->antialiased = m_antialiased;
+                const double pad = key.linewidth / 2 + 2;
+                const QRectF b = slot->path.boundingRect().adjusted(-pad, -pad, pad + 1, pad + 1);
+                slot->box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
+                                  QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
+            }
+            last = slot.get();
+            lastKey = key;
+        }
+        const double X = xs[i], Y = H - ys[i];
+        const double fx = std::floor(X * kPhases + 0.5), fy = std::floor(Y * kPhases + 0.5);
+        const int ix = int(std::floor(fx / kPhases)), iy = int(std::floor(fy / kPhases));
+        const int qx = int(fx - double(ix) * kPhases), qy = int(fy - double(iy) * kPhases);
+        const QRect box = last->box.translated(ix, iy);
+        const QRectF ub = unitBounds[pi];
+        const float half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
+        m_dispX.push_back(X);
+        m_dispY.push_back(ys[i]);
+        m_dispHalf.push_back(half);
+        ex0 = std::min(ex0, X - half);
+        ex1 = std::max(ex1, X + half);
+        ey0 = std::min(ey0, ys[i] - half);
+        ey1 = std::max(ey1, ys[i] + half);
+        if (!clip.intersects(QRectF(box)))
+            continue;
+        placed.push_back({&last->at(qx, qy), box.left(), box.top()});
+    }
+    if (ex0 <= ex1)
+        m_extent = {ex0, ey0, ex1, ey1};
+
+    QImage *target = dynamic_cast<QImage *>(painter->device());
+    const bool direct = target && target->format() == QImage::Format_ARGB32_Premultiplied &&
+                        painter->worldTransform().isIdentity() && !painter->hasClipping() &&
+                        painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+    if (!direct) {
+        painter->save();
+        painter->setClipRect(clip);
+        for (const Placed &p : placed)
+            painter->drawImage(QPoint(p.x, p.y), *p.img);
+        painter->restore();
+        return;
+    }
+    // Direct blending in bands of rows: every band sees the points in order, so overlaps keep
+    // the drawing order, and bands write only their own rows.
+    const QRect cr = clip.toAlignedRect().intersected(target->rect());
+    if (cr.isEmpty())
+        return;
+    constexpr int kBand = 32;
+    const int bands = (cr.height() + kBand - 1) / kBand;
+    uchar *bits = target->bits();
+    const qsizetype bpl = target->bytesPerLine();
+    parallelFor(std::size_t(bands), 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const int top = cr.top() + int(b) * kBand;
+            const int bottom = std::min(top + kBand, cr.bottom() + 1);  // exclusive
+            for (const Placed &p : placed) {
+                const int h = p.img->height(), w = p.img->width();
+                const int y0 = std::max(p.y, top), y1 = std::min(p.y + h, bottom);
+                if (y0 >= y1)
+                    continue;
+                const int x0 = std::max(p.x, cr.left()), x1 = std::min(p.x + w, cr.right() + 1);
+                if (x0 >= x1)
+                    continue;
+                for (int y = y0; y < y1; ++y) {
+                    const QRgb *src = reinterpret_cast<const QRgb *>(p.img->constScanLine(y - p.y)) + (x0 - p.x);
+                    QRgb *dst = reinterpret_cast<QRgb *>(bits + qsizetype(y) * bpl) + x0;
+                    for (int x = 0; x < x1 - x0; ++x)
+                        if (src[x])
+                            dst[x] = over(src[x], dst[x]);
+                }
+            }
+        }
+    });
+}
+
+std::vector<std::size_t> PathCollection::containsIndices(double x, double y, double radius) const
+{
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < m_dispX.size(); ++i) {
+        const double d = double(m_dispHalf[i]) + radius;
+        if (std::abs(m_dispX[i] - x) <= d && std::abs(m_dispY[i] - y) <= d)
+            out.push_back(i);
+    }
+    return out;
+}
+
+bool PathCollection::contains(double x, double y, double radius) const
+{
+    for (std::size_t i = 0; i < m_dispX.size(); ++i) {
+        const double d = double(m_dispHalf[i]) + radius;
+        if (std::abs(m_dispX[i] - x) <= d && std::abs(m_dispY[i] - y) <= d)
+            return true;
+    }
+    return false;
+}
+
+const PropertyTable &PathCollection::propertyTable()
+{
+    static const PropertyTable table(&Collection::propertyTable(),
+                                     {
+                                         prop<PathCollection>(
+                                             "offsets", {},
+                                             [](const PathCollection &c) {
+                                                 QVariantList out;
+                                                 for (const QPointF &p : c.offsets())
+                                                     out << QVariant(QVariantList{p.x(), p.y()});
+                                                 return QVariant(out);
+                                             },
+                                             [](PathCollection &c, const QVariant &v) {
+                                                 std::vector<QPointF> pts;
+                                                 for (const QVariant &q : v.toList()) {
+                                                     const auto [x, y] = readPair(q, QStringLiteral("offsets"));
+                                                     pts.emplace_back(x, y);
+                                                 }
+                                                 c.setOffsets(std::move(pts));
+                                             }),
+                                         prop<PathCollection>(
+                                             "sizes", {},
+                                             [](const PathCollection &c) {
+                                                 QVariantList out;
+                                                 for (double s : c.sizes())
+                                                     out << s;
+                                                 return QVariant(out);
+                                             },
+                                             [](PathCollection &c, const QVariant &v) { c.setSizes(readFloats(v)); }),
                                      });
     return table;
 }

@@ -99,4 +99,81 @@ private:
 };
 using LineCollectionPtr = std::shared_ptr<LineCollection>;
 
+// One marker path per offset point (scatter). The paths are in points for a marker of size 1
+// (y up, centred on the point) and are scaled by sqrt(size) per point, sizes being areas in
+// points squared. Offsets are in the offset transform (data coordinates on an axes).
+//
+// Raster output with antialiasing stamps one cached image per distinct (path, size, colours,
+// width) at an eighth-pixel position, so 10^6 points cost one blend of a small image each;
+// vector output keeps every marker as a path.
+class PathCollection : public Collection {
+public:
+    PathCollection(std::vector<QPainterPath> paths, std::vector<double> sizes, std::vector<QPointF> offsets);
+    QString className() const override { return QStringLiteral("PathCollection"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
+
+    const std::vector<QPainterPath> &paths() const { return m_paths; }
+    void setPaths(std::vector<QPainterPath> p);  // ValueError when empty
+    // The path of a marker from the marker table (ValueError for unknown markers); an unfilled
+    // marker ("+", "x", ...) strokes with the face colour.
+    void setMarker(const QVariant &marker);
+    bool markerFilled() const { return m_filled; }
+    const std::vector<double> &sizes() const { return m_sizes; }
+    void setSizes(std::vector<double> s);  // ValueError for negative sizes
+    const std::vector<QPointF> &offsets() const { return m_offsets; }
+    void setOffsets(std::vector<QPointF> o);
+    TransformPtr offsetTransform() const { return m_offsetTransform ? m_offsetTransform : identityTransform(); }
+    void setOffsetTransform(TransformPtr t)
+    {
+        m_offsetTransform = std::move(t);
+        markStale();
+    }
+    // Points whose mapped value is NaN are drawn (in the bad colour) instead of left out.
+    bool plotNonfinite() const { return m_plotNonfinite; }
+    void setPlotNonfinite(bool b)
+    {
+        m_plotNonfinite = b;
+        markStale();
+    }
+    std::size_t size() const override { return m_offsets.size(); }
+    // The box of the finite offsets (null when there are none).
+    Bbox offsetBounds() const;
+
+    void draw(Renderer &r) override;
+    // Within `radius` pixels of a drawn marker's outline box.
+    bool contains(double x, double y, double radius) const override;
+    // The indices of the drawn points hit at a display point.
+    std::vector<std::size_t> containsIndices(double x, double y, double radius) const;
+
+private:
+    std::vector<QPainterPath> m_paths;
+    std::vector<double> m_sizes;
+    std::vector<QPointF> m_offsets;
+    TransformPtr m_offsetTransform;
+    bool m_filled = true;
+    bool m_plotNonfinite = false;
+    // last drawing, for picking: display points and half extents of the markers in pixels
+    std::vector<double> m_dispX, m_dispY;
+    std::vector<float> m_dispHalf;
+};
+using PathCollectionPtr = std::shared_ptr<PathCollection>;
+
+// The keywords of Axes::scatter; unset ones take the rc defaults.
+struct ScatterOptions {
+    std::vector<double> s;        // sizes in points squared; empty: rc "lines.markersize" squared
+    std::vector<double> cValues;  // values coloured through cmap and norm (one per point)
+    QVariant c;                   // a colour or a list of colours (instead of values)
+    QVariant marker;              // invalid: rc "scatter.marker"
+    QString cmap;                 // a registered map name
+    ColormapPtr cmapObject;       // used instead of the name when set
+    NormalizePtr norm;            // not together with vmin/vmax
+    std::optional<double> vmin, vmax;
+    std::optional<double> alpha;
+    std::vector<double> linewidths;  // empty: rc defaults
+    QVariant edgecolors;             // invalid: rc "scatter.edgecolors"
+    bool plotnonfinite = false;
+    QString label;
+};
+
 }  // namespace tvn::plot
