@@ -906,6 +906,19 @@ void Axes::setAspect(const QVariant &aspect, const QString &adjustable)
 void Axes::applyAspect()
 {
     m_position = m_originalPosition;
+    if (m_boxAspect && m_figure && m_aspect.typeId() == QMetaType::QString) {
+        const double figAspect = m_figure->sizeInches().height() / m_figure->sizeInches().width();
+        const Bbox pb = m_originalPosition;
+        double W = pb.width(), H = W * *m_boxAspect / figAspect;
+        if (H > pb.height()) {
+            W = pb.height() * figAspect / *m_boxAspect;
+            H = pb.height();
+        }
+        const double x0 = pb.x0 + (pb.width() - W) * m_anchorPoint.x(),
+                     y0 = pb.y0 + (pb.height() - H) * m_anchorPoint.y();
+        m_position = {x0, y0, x0 + W, y0 + H};
+        return;
+    }
     if (m_aspect.typeId() == QMetaType::QString || !m_figure)
         return;
     const double aspect = m_aspect.toDouble();
@@ -924,9 +937,9 @@ void Axes::applyAspect()
             W = h * figAspect / boxAspect;
             H = h;
         }
-        // anchored at the centre of the original box
-        const double cx = (pb.x0 + pb.x1) / 2, cy = (pb.y0 + pb.y1) / 2;
-        m_position = {cx - W / 2, cy - H / 2, cx + W / 2, cy + H / 2};
+        // placed by the anchor (the centre unless set) in the original box
+        const double ax0 = pb.x0 + (w - W) * m_anchorPoint.x(), ay0 = pb.y0 + (h - H) * m_anchorPoint.y();
+        m_position = {ax0, ay0, ax0 + W, ay0 + H};
         return;
     }
     // datalim: widen one of the ranges so that the box shows the asked aspect

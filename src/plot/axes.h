@@ -259,6 +259,23 @@ public:
     std::shared_ptr<PathCollection> scatter(const std::vector<double> &x, const std::vector<double> &y,
                                             const ScatterOptions &options = {});
     std::vector<std::shared_ptr<Collection>> collections() const;
+    // Where a box shrunk by its aspect sits inside its original box: (0, 0) bottom left, (1, 1)
+    // top right; the centre by default.
+    QPointF anchor() const { return m_anchorPoint; }
+    void setAnchor(QPointF a)
+    {
+        m_anchorPoint = a;
+        markStale();
+    }
+    // A fixed height / width of the box in physical units (a colour bar's); unset: none.
+    std::optional<double> boxAspect() const { return m_boxAspect; }
+    void setBoxAspect(std::optional<double> a)
+    {
+        m_boxAspect = a;
+        markStale();
+    }
+    QPointF m_anchorPoint{0.5, 0.5};
+    std::optional<double> m_boxAspect;
     // legend(): handles with labels not starting with "_".
     Legend *legend();
     Legend *legend(const std::vector<ArtistPtr> &handles, const QStringList &labels);

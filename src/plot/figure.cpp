@@ -1,5 +1,7 @@
 #include "plot/figure.h"
 
+#include "plot/colorbar.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -77,6 +79,8 @@ Figure::Figure(std::optional<QSizeF> sizeInches, std::optional<double> dpi) : m_
 
 Figure::~Figure()
 {
+    for (const auto &cb : m_colorbars)
+        cb->figureGone();
     // axes and artists held elsewhere outlive the figure: their changes must not reach it
     for (const ArtistPtr &a : getChildren())
         detachTree(*a, nullptr, this);
@@ -267,6 +271,9 @@ void Figure::delaxes(Axes *ax)
 
 void Figure::clear()
 {
+    for (const auto &cb : m_colorbars)
+        cb->figureGone();
+    m_colorbars.clear();
     for (const ArtistPtr &a : getChildren())
         detachTree(*a, nullptr, this);
     m_axes.clear();
@@ -785,6 +792,96 @@ std::vector<int> figureNumbers()
         if (!w.expired())
             out.push_back(n);
     return out;
+}
+
+std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappable, Axes *ax)
+{
+    return colorbar(std::move(mappable), ax, ColorbarOptions{});
+}
+
+std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappable, Axes *ax, const ColorbarOptions &o)
+{
+    if (!mappable)
+        throw ValueError(QStringLiteral("colorbar needs a mappable"));
+    if (!ax)
+        if (auto *artist = dynamic_cast<Artist *>(mappable.get()))
+            ax = artist->axes();
+    if (!ax)
+        throw ValueError(QStringLiteral("Unable to determine Axes to steal space for Colorbar. Either provide the "
+                                        "*cax* argument to use as the Axes for the Colorbar, provide the *ax* "
+                                        "argument to steal space from it, or add *mappable* to an Axes."));
+    const std::shared_ptr<Axes> parent = axesPtr(ax);
+    if (!parent)
+        throw ValueError(QStringLiteral("The axes is not in this figure"));
+    const QString loc = o.location.isEmpty() ? QStringLiteral("right") : o.location;
+    struct Settings {
+        const char *name;
+        QPointF anchor, panchor;
+        double pad;
+    };
+    static const Settings table[] = {{"right", {0.0, 0.5}, {1.0, 0.5}, 0.05},
+                                     {"left", {1.0, 0.5}, {0.0, 0.5}, 0.10},
+                                     {"top", {0.5, 0.0}, {0.5, 1.0}, 0.05},
+                                     {"bottom", {0.5, 1.0}, {0.5, 0.0}, 0.15}};
+    const Settings *st = nullptr;
+    for (const Settings &t : table)
+        if (loc == QLatin1String(t.name))
+            st = &t;
+    if (!st)
+        throw ValueError(QStringLiteral("'%1' is not a valid value for location; supported values are 'left', "
+                                        "'right', 'top', 'bottom'")
+                             .arg(loc));
+    const double fraction = o.fraction, pad = o.pad.value_or(st->pad), shrink = o.shrink;
+    if (!(fraction > 0) || !(pad >= 0) || !(fraction + pad < 1) || !(shrink > 0 && shrink <= 1) || !(o.aspect > 0))
+        throw ValueError(QStringLiteral("colorbar needs 0 < fraction, 0 <= pad, fraction + pad < 1, 0 < shrink <= 1 "
+                                        "and a positive aspect"));
+
+    // the parent's box is split: the bar's share, the pad, and what the parent keeps
+    const Bbox pb = parent->position(true);
+    const double w = pb.width(), h = pb.height();
+    Bbox keep, bar;
+    if (loc == QLatin1String("left")) {
+        bar = {pb.x0, pb.y0, pb.x0 + fraction * w, pb.y1};
+        keep = {pb.x0 + (fraction + pad) * w, pb.y0, pb.x1, pb.y1};
+    } else if (loc == QLatin1String("right")) {
+        keep = {pb.x0, pb.y0, pb.x0 + (1 - fraction - pad) * w, pb.y1};
+        bar = {pb.x0 + (1 - fraction) * w, pb.y0, pb.x1, pb.y1};
+    } else if (loc == QLatin1String("bottom")) {
+        bar = {pb.x0, pb.y0, pb.x1, pb.y0 + fraction * h};
+        keep = {pb.x0, pb.y0 + (fraction + pad) * h, pb.x1, pb.y1};
+    } else {
+        keep = {pb.x0, pb.y0, pb.x1, pb.y0 + (1 - fraction - pad) * h};
+        bar = {pb.x0, pb.y0 + (1 - fraction) * h, pb.x1, pb.y1};
+    }
+    // shrink along the bar, placed by the anchor
+    const bool vertical = loc == QLatin1String("left") || loc == QLatin1String("right");
+    if (vertical) {
+        const double bh = bar.height() * shrink;
+        const double y0 = bar.y0 + (bar.height() - bh) * st->anchor.y();
+        bar = {bar.x0, y0, bar.x1, y0 + bh};
+    } else {
+        const double bw = bar.width() * shrink;
+        const double x0 = bar.x0 + (bar.width() - bw) * st->anchor.x();
+        bar = {x0, bar.y0, x0 + bw, bar.y1};
+    }
+    const std::vector<std::pair<Axes *, Bbox>> parents = {{ax, pb}};
+    ax->setPosition(keep);
+    ax->setAnchor(st->panchor);
+    Axes *cax = addAxes(bar);
+    cax->setAnchor(st->anchor);
+    auto cb = std::make_shared<Colorbar>(this, axesPtr(cax), mappable, parents, loc);
+    cax->setBoxAspect(vertical ? o.aspect : 1.0 / o.aspect);
+    cb->connect();
+    if (!o.label.isEmpty())
+        cb->setLabel(o.label);
+    m_colorbars.push_back(cb);
+    markStale();
+    return cb;
+}
+
+void Figure::forgetColorbar(const Colorbar *cb)
+{
+    std::erase_if(m_colorbars, [cb](const auto &c) { return c.get() == cb; });
 }
 
 }  // namespace tvn::plot

@@ -31,6 +31,10 @@ class QIODevice;
 
 namespace tvn::plot {
 
+class Colorbar;
+struct ColorbarOptions;
+class ScalarMappable;
+
 class Figure;
 using FigurePtr = std::shared_ptr<Figure>;
 
@@ -118,6 +122,15 @@ public:
                  bool transparent = false);
     void savefig(QIODevice *device, const QString &format, std::optional<double> dpi = std::nullopt,
                  bool transparent = false);
+    // colorbar(mappable, ax=...): a bar beside `ax` (the mappable's axes when null), taking its
+    // room from it. ValueError for an unknown location, a fraction or pad that leaves no room,
+    // and when no axes is given or known.
+    std::shared_ptr<Colorbar> colorbar(std::shared_ptr<ScalarMappable> mappable, Axes *ax,
+                                       const ColorbarOptions &options);
+    std::shared_ptr<Colorbar> colorbar(std::shared_ptr<ScalarMappable> mappable, Axes *ax = nullptr);
+    const std::vector<std::shared_ptr<Colorbar>> &colorbars() const { return m_colorbars; }
+    void forgetColorbar(const Colorbar *cb);
+
     // Supported formats: extension -> description, sorted by extension.
     static std::vector<std::pair<QString, QString>> fileTypes();
 
@@ -154,6 +167,7 @@ private:
     std::recursive_mutex m_callbackMutex;  // a callback may change the figure again
     std::function<void()> m_staleCallback;
     std::shared_ptr<GridSpec> m_lastGridspec;
+    std::vector<std::shared_ptr<Colorbar>> m_colorbars;
 };
 
 // The open figures by number (thread-safe): figure() makes one with the next free number

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "plot/axes.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
 
 AxesImage::AxesImage(ColormapPtr cmap, NormalizePtr norm, const QString &origin, const QString &interpolation)
-    : m_origin(origin), m_interpolation(interpolation), m_cmap(cmap ? std::move(cmap) : getCmap()),
-      m_norm(norm ? std::move(norm) : std::make_shared<Normalize>())
+    : ScalarMappable(std::move(norm), std::move(cmap)), m_origin(origin), m_interpolation(interpolation)
 {
     if (origin != QLatin1String("upper") && origin != QLatin1String("lower"))
         throw ValueError(
@@ -26,11 +27,12 @@ void AxesImage::setData(std::vector<double> values, int rows, int cols)
                              .arg(values.size())
                              .arg(rows)
                              .arg(cols));
-    m_data = std::move(values);
     m_rows = rows;
     m_cols = cols;
-    m_norm->autoscaleNone(m_data.data(), m_data.size());
-    markStale();
+    m_array = std::move(values);
+    m_hasArray = true;
+    m_norm->autoscaleNone(m_array.data(), m_array.size());
+    changed();
 }
 
 std::array<double, 4> AxesImage::extent() const
@@ -78,37 +80,56 @@ void AxesImage::setInterpolation(const QString &name)
     markStale();
 }
 
-void AxesImage::setCmap(ColormapPtr c)
-{
-    m_cmap = c ? std::move(c) : getCmap();
-    markStale();
-}
-
-void AxesImage::setCmap(const QString &name)
-{
-    m_cmap = getCmap(name);
-    markStale();
-}
-
-void AxesImage::setNorm(NormalizePtr n)
-{
-    m_norm = n ? std::move(n) : std::make_shared<Normalize>();
-    m_norm->autoscaleNone(m_data.data(), m_data.size());
-    markStale();
-}
-
 void AxesImage::setClim(std::optional<double> vmin, std::optional<double> vmax)
 {
     const double lo = vmin ? *vmin : m_norm->vmin().value_or(-std::numeric_limits<double>::infinity());
     const double hi = vmax ? *vmax : m_norm->vmax().value_or(std::numeric_limits<double>::infinity());
     if (lo > hi)
         throw ValueError(QStringLiteral("minvalue must be less than or equal to maxvalue"));
-    if (vmin)
-        m_norm->setVmin(vmin);
-    if (vmax)
-        m_norm->setVmax(vmax);
-    markStale();
+    ScalarMappable::setClim(vmin, vmax);
 }
+
+namespace {
+
+// The colour-table entry of one value: a linear norm inline, any other through its map.
+struct ValueToEntry {
+    const Normalize &norm;
+    const Colormap &cmap;
+    bool linear, indices;
+    double lo, span;
+    bool clip;
+    double hi;
+    ValueToEntry(const Normalize &n, const Colormap &c)
+        : norm(n), cmap(c), linear(typeid(n) == typeid(Normalize)), indices(n.mapsToIndices()),
+          lo(n.scaled() ? *n.vmin() : 0), span(n.scaled() ? *n.vmax() - *n.vmin() : 1), clip(n.clip()),
+          hi(n.scaled() ? *n.vmax() : 1)
+    {
+    }
+    int operator()(double v) const
+    {
+        if (!std::isfinite(v))
+            return cmap.N() + 2;
+        if (linear) {
+            if (clip)
+                v = std::clamp(v, lo, hi);
+            return cmap.index(span == 0 ? 0.0 : (v - lo) / span);
+        }
+        const double t = norm.map(v);
+        return indices ? cmap.indexOfEntry(t) : cmap.index(t);
+    }
+};
+
+// Rows of an output image in parallel pieces.
+template <class F> void forRows(int h, int w, F &&row)
+{
+    const std::size_t grain = std::max<std::size_t>(1, std::size_t(65536 / std::max(1, w)));
+    parallelFor(std::size_t(h), grain, [&](std::size_t j0, std::size_t j1) {
+        for (std::size_t j = j0; j < j1; ++j)
+            row(int(j));
+    });
+}
+
+}  // namespace
 
 QImage AxesImage::resample(const std::vector<int> &colIndex, const std::vector<int> &rowIndex) const
 {
@@ -117,40 +138,100 @@ QImage AxesImage::resample(const std::vector<int> &colIndex, const std::vector<i
     if (out.isNull())
         throw ValueError(QStringLiteral("the image of %1 x %2 pixels is too large to draw").arg(w).arg(h));
     const std::vector<QRgb> table = m_cmap->premultipliedTable(m_alpha);
-    const int N = m_cmap->N();
-    const QRgb bad = table[std::size_t(N + 2)];
-    const bool scaled = m_norm->scaled();
-    const double lo = scaled ? *m_norm->vmin() : 0, hi = scaled ? *m_norm->vmax() : 1;
-    if (scaled && lo > hi)
+    const QRgb bad = table[std::size_t(m_cmap->N() + 2)];
+    const bool scaled = m_norm->scaled() || m_norm->mapsToIndices();
+    if (m_norm->scaled() && *m_norm->vmin() > *m_norm->vmax())
         throw ValueError(QStringLiteral("minvalue must be less than or equal to maxvalue"));
-    const double span = hi - lo;
-    const bool clip = m_norm->clip();
-    const Colormap &cmap = *m_cmap;
-    for (int j = 0; j < h; ++j) {
+    if (scaled && !m_norm->mapsToIndices())
+        m_norm->map(*m_norm->vmin());  // the norm's own checks (log limits, centre order) fail here, once
+    const ValueToEntry entry(*m_norm, *m_cmap);
+    forRows(h, w, [&](int j) {
         QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(j));
         const int r = rowIndex[std::size_t(j)];
         if (r < 0) {
             std::fill(line, line + w, QRgb(0));
-            continue;
+            return;
         }
-        const double *src = m_data.data() + std::size_t(r) * std::size_t(m_cols);
+        const double *src = m_array.data() + std::size_t(r) * std::size_t(m_cols);
         for (int i = 0; i < w; ++i) {
             const int c = colIndex[std::size_t(i)];
-            if (c < 0) {
+            if (c < 0)
+                line[i] = 0;
+            else
+                line[i] = scaled ? table[std::size_t(entry(src[c]))] : bad;
+        }
+    });
+    return out;
+}
+
+QImage AxesImage::resampleBilinear(const std::vector<double> &colPos, const std::vector<double> &rowPos) const
+{
+    const int w = int(colPos.size()), h = int(rowPos.size());
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        throw ValueError(QStringLiteral("the image of %1 x %2 pixels is too large to draw").arg(w).arg(h));
+    const std::vector<QRgb> table = m_cmap->premultipliedTable(m_alpha);
+    const QRgb bad = table[std::size_t(m_cmap->N() + 2)];
+    const bool scaled = m_norm->scaled() || m_norm->mapsToIndices();
+    if (m_norm->scaled() && *m_norm->vmin() > *m_norm->vmax())
+        throw ValueError(QStringLiteral("minvalue must be less than or equal to maxvalue"));
+    if (scaled && !m_norm->mapsToIndices())
+        m_norm->map(*m_norm->vmin());
+    const ValueToEntry entry(*m_norm, *m_cmap);
+    // neighbours and weights per column, clamped at the outer cell centres
+    struct Tap {
+        int k0 = -1, k1 = -1;
+        double f = 0;
+    };
+    auto taps = [](const std::vector<double> &pos, int n) {
+        std::vector<Tap> t(pos.size());
+        for (std::size_t i = 0; i < pos.size(); ++i) {
+            const double p = pos[i];
+            if (!std::isfinite(p))
+                continue;
+            const double u = std::clamp(p - 0.5, 0.0, double(n - 1));
+            const int k0 = std::min(int(u), n - 1);
+            t[i] = {k0, std::min(k0 + 1, n - 1), u - k0};
+        }
+        return t;
+    };
+    const std::vector<Tap> ct = taps(colPos, m_cols), rt = taps(rowPos, m_rows);
+    forRows(h, w, [&](int j) {
+        QRgb *line = reinterpret_cast<QRgb *>(out.scanLine(j));
+        const Tap r = rt[std::size_t(j)];
+        if (r.k0 < 0) {
+            std::fill(line, line + w, QRgb(0));
+            return;
+        }
+        const double *a = m_array.data() + std::size_t(r.k0) * std::size_t(m_cols);
+        const double *b = m_array.data() + std::size_t(r.k1) * std::size_t(m_cols);
+        for (int i = 0; i < w; ++i) {
+            const Tap c = ct[std::size_t(i)];
+            if (c.k0 < 0) {
                 line[i] = 0;
                 continue;
             }
-            double v = src[c];
-            if (!std::isfinite(v) || !scaled) {
+            if (!scaled) {
                 line[i] = bad;
                 continue;
             }
-            if (clip)
-                v = std::clamp(v, lo, hi);
-            const double x = span == 0 ? 0.0 : (v - lo) / span;
-            line[i] = table[std::size_t(cmap.index(x))];
+            const double v[4] = {a[c.k0], a[c.k1], b[c.k0], b[c.k1]};
+            const double wt[4] = {(1 - c.f) * (1 - r.f), c.f * (1 - r.f), (1 - c.f) * r.f, c.f * r.f};
+            double sum = 0, wsum = 0, wbad = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (wt[k] == 0)
+                    continue;
+                if (std::isfinite(v[k])) {
+                    sum += wt[k] * v[k];
+                    wsum += wt[k];
+                } else {
+                    wbad += wt[k];
+                }
+            }
+            // a pixel mostly over bad cells is bad; otherwise the finite neighbours share the weight
+            line[i] = wbad >= 0.5 || wsum == 0 ? bad : table[std::size_t(entry(sum / wsum))];
         }
-    }
+    });
     return out;
 }
 
@@ -200,22 +281,31 @@ void AxesImage::draw(Renderer &r)
     // table per direction does (non-linear scales included).
     const TransformPtr inv = t->inverted();
     const double xmid = (shown.x0 + shown.x1) / 2, ymid = (shown.y0 + shown.y1) / 2;
-    auto cell = [](double u, int n) {
-        if (!(u >= 0) || !(u < 1))
-            return -1;
-        return std::min(n - 1, int(u * n));
-    };
-    std::vector<int> colIndex(static_cast<std::size_t>(w)), rowIndex(static_cast<std::size_t>(h));
-    for (std::size_t i = 0; i < colIndex.size(); ++i) {
-        const double xd = inv->map({(X0 + double(i) + 0.5) / mag, ymid}).x();
-        colIndex[i] = cell((xd - left) / (right - left), m_cols);
-    }
     const bool upper = m_origin == QLatin1String("upper");
-    for (std::size_t j = 0; j < rowIndex.size(); ++j) {
-        const double yd = inv->map({xmid, H - (Y0 + double(j) + 0.5) / mag}).y();
-        rowIndex[j] = cell(upper ? (yd - top) / (bottom - top) : (yd - bottom) / (top - bottom), m_rows);
+    // the position of each output column and row in cell units (NaN outside the image)
+    std::vector<double> colPos(static_cast<std::size_t>(w)), rowPos(static_cast<std::size_t>(h));
+    for (std::size_t i = 0; i < colPos.size(); ++i) {
+        const double xd = inv->map({(X0 + double(i) + 0.5) / mag, ymid}).x();
+        const double u = (xd - left) / (right - left);
+        colPos[i] = u >= 0 && u < 1 ? u * m_cols : NAN;
     }
-    const QImage img = resample(colIndex, rowIndex);
+    for (std::size_t j = 0; j < rowPos.size(); ++j) {
+        const double yd = inv->map({xmid, H - (Y0 + double(j) + 0.5) / mag}).y();
+        const double u = upper ? (yd - top) / (bottom - top) : (yd - bottom) / (top - bottom);
+        rowPos[j] = u >= 0 && u < 1 ? u * m_rows : NAN;
+    }
+    QImage img;
+    if (m_interpolation == QLatin1String("bilinear")) {
+        img = resampleBilinear(colPos, rowPos);
+    } else {
+        auto cell = [](double p, int n) { return std::isfinite(p) ? std::min(n - 1, int(p)) : -1; };
+        std::vector<int> colIndex(colPos.size()), rowIndex(rowPos.size());
+        for (std::size_t i = 0; i < colPos.size(); ++i)
+            colIndex[i] = cell(colPos[i], m_cols);
+        for (std::size_t j = 0; j < rowPos.size(); ++j)
+            rowIndex[j] = cell(rowPos[j], m_rows);
+        img = resample(colIndex, rowIndex);
+    }
     GraphicsContext gc;
     if (m_clipOn)
         gc.clip = m_axes->windowBox();

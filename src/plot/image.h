@@ -4,10 +4,11 @@
 // extent (left, right, bottom, top). With origin "upper" row 0 lies at the top edge, with
 // "lower" at the bottom edge.
 //
-// Drawing resamples the array to the output's pixel grid by nearest neighbour, whatever the
-// interpolation name says (upsampled images look as "nearest"; downsampled ones are not
-// smoothed). The cost is one table lookup per output pixel, independent of the array size.
-// Vector output embeds the image at the rc "figure.dpi" resolution.
+// Drawing resamples the array to the output's pixel grid: "bilinear" interpolates the values
+// between cell centres (before the norm, as the library does), every other name draws the
+// nearest cell (upsampled images look as "nearest"; downsampled ones are not smoothed). The
+// cost is one lookup (or four) per output pixel, independent of the array size. Vector output
+// embeds the image at the rc "figure.dpi" resolution.
 #include <array>
 #include <optional>
 #include <vector>
@@ -19,7 +20,7 @@
 
 namespace tvn::plot {
 
-class AxesImage : public Artist {
+class AxesImage : public Artist, public ScalarMappable {
 public:
     // origin: "upper" or "lower" (ValueError otherwise).
     AxesImage(ColormapPtr cmap, NormalizePtr norm, const QString &origin = QStringLiteral("upper"),
@@ -31,7 +32,7 @@ public:
     // Row-major values of a rows x cols array; ValueError when the sizes disagree. The norm's
     // unset limits are taken from the finite values.
     void setData(std::vector<double> values, int rows, int cols);
-    const std::vector<double> &data() const { return m_data; }
+    const std::vector<double> &data() const { return m_array; }
     int rows() const { return m_rows; }
     int cols() const { return m_cols; }
 
@@ -43,16 +44,12 @@ public:
     void setExtent(const std::array<double, 4> &e);
     QString origin() const { return m_origin; }
     QString interpolation() const { return m_interpolation; }
-    // "antialiased", "nearest", "none" and the other names are kept; all draw as nearest.
+    // "bilinear" interpolates; "antialiased", "nearest", "none" and the other names are kept
+    // and draw as nearest.
     void setInterpolation(const QString &name);
 
-    ColormapPtr cmap() const { return m_cmap; }
-    void setCmap(ColormapPtr c);
-    void setCmap(const QString &name);  // a registered map
-    NormalizePtr norm() const { return m_norm; }
-    void setNorm(NormalizePtr n);  // unset limits are scaled to the data
-    std::pair<std::optional<double>, std::optional<double>> clim() const { return {m_norm->vmin(), m_norm->vmax()}; }
-    // Unset ends keep their value; ValueError when vmin > vmax.
+    // cmap, norm and clim as for every mapped artist; the norm's unset limits are scaled to
+    // the data. Unset ends keep their value; ValueError when vmin > vmax.
     void setClim(std::optional<double> vmin, std::optional<double> vmax);
 
     // The edges that margins do not cross when the axes autoscales: x (left, right), y (bottom, top).
@@ -66,15 +63,16 @@ public:
     bool contains(double x, double y, double radius) const override;
 
 private:
+    void mappableChanged() override { markStale(); }
     // The colour-mapped image of the array cells named per output column and row (-1: none).
     QImage resample(const std::vector<int> &colIndex, const std::vector<int> &rowIndex) const;
+    // The same with bilinear weights: positions in cell units (cell centres at k + 0.5), NaN
+    // for outside the image.
+    QImage resampleBilinear(const std::vector<double> &colPos, const std::vector<double> &rowPos) const;
 
-    std::vector<double> m_data;
     int m_rows = 0, m_cols = 0;
     std::optional<std::array<double, 4>> m_dataExtent;
     QString m_origin, m_interpolation;
-    ColormapPtr m_cmap;
-    NormalizePtr m_norm;
 };
 using AxesImagePtr = std::shared_ptr<AxesImage>;
 
