@@ -582,15 +582,29 @@ QImage Figure::renderImage(std::optional<double> dpi, bool transparent)
     const double d = dpi.value_or(m_dpi);
     const double saved = m_dpi;
     m_dpi = d;
-    const int w = std::max(1, int(m_size.width() * d + 1e-9)), h = std::max(1, int(m_size.height() * d + 1e-9));
+    const QSizeF out = m_crop ? QSizeF(m_crop->width(), m_crop->height()) : m_size;
+    const int w = std::max(1, int(out.width() * d + 1e-9)), h = std::max(1, int(out.height() * d + 1e-9));
+    // a bitmap beyond this (e.g. 4000 dpi) would take gigabytes
+    if (double(w) * double(h) > 2.5e8) {
+        m_dpi = saved;
+        throw ValueError(
+            QStringLiteral("a figure of %1 x %2 pixels is too large to render; lower the dpi").arg(w).arg(h));
+    }
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (img.isNull()) {
+        m_dpi = saved;
+        throw ValueError(QStringLiteral("not enough memory for a figure of %1 x %2 pixels").arg(w).arg(h));
+    }
     const int dpm = int(std::lround(d / 0.0254));
     img.setDotsPerMeterX(dpm);
     img.setDotsPerMeterY(dpm);
     img.fill(Qt::transparent);
     {
         QPainter p(&img);
-        Renderer r(&p, w, h, d);
+        const double fw = m_size.width() * d, fh = m_size.height() * d;
+        if (m_crop)
+            p.translate(-m_crop->x0 * d, -(fh - m_crop->y1 * d));
+        Renderer r(&p, m_crop ? fw : w, m_crop ? fh : h, d);
         const bool savedT = t_transparentDraw;
         t_transparentDraw = transparent;
         try {
@@ -633,7 +647,15 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
         // vector output measures in points (72 per inch); text stays text
         const double saved = m_dpi;
         m_dpi = 72.0;
-        const double w = m_size.width() * 72.0, h = m_size.height() * 72.0;
+        const double fullH = m_size.height() * 72.0;
+        const QSizeF outSize = m_crop ? QSizeF(m_crop->width(), m_crop->height()) : m_size;
+        const double w = outSize.width() * 72.0, h = outSize.height() * 72.0;
+        // a tight save draws the whole figure shifted so that the kept part starts at the corner
+        auto place = [&](QPainter &p) {
+            if (m_crop)
+                p.translate(-m_crop->x0 * 72.0, -(fullH - m_crop->y1 * 72.0));
+        };
+        const double rw = m_crop ? m_size.width() * 72.0 : w, rh = m_crop ? fullH : h;
         const bool savedT = t_transparentDraw;
         t_transparentDraw = transparent;
         auto restore = [&] {
@@ -655,7 +677,8 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                 QPainter p;
                 if (!p.begin(&gen))
                     throw IOError(QStringLiteral("cannot write SVG output"));
-                Renderer r(&p, w, h, 72.0, true);
+                place(p);
+                Renderer r(&p, rw, rh, 72.0, true);
                 draw(r);
                 p.end();
                 QByteArray text = svg.data();
@@ -671,14 +694,15 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
                     throw IOError(QStringLiteral("cannot write SVG output"));
             } else {
                 QPdfWriter pdf(device);
-                pdf.setPageSize(QPageSize(m_size, QPageSize::Inch));
+                pdf.setPageSize(QPageSize(outSize, QPageSize::Inch));
                 pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
                 pdf.setResolution(72);
                 pdf.setCreator(QStringLiteral("Tarvena"));
                 QPainter p;
                 if (!p.begin(&pdf))
                     throw IOError(QStringLiteral("cannot write PDF output"));
-                Renderer r(&p, w, h, 72.0, true);
+                place(p);
+                Renderer r(&p, rw, rh, 72.0, true);
                 draw(r);
                 p.end();
             }
@@ -882,6 +906,108 @@ std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappa
 void Figure::forgetColorbar(const Colorbar *cb)
 {
     std::erase_if(m_colorbars, [cb](const auto &c) { return c.get() == cb; });
+}
+
+void Figure::setConstrainedLayout(std::optional<bool> b)
+{
+    if (b.value_or(false))
+        throw ValueError(QStringLiteral("constrained layout is not supported; use tight_layout instead"));
+    m_constrained = false;
+    markStale();
+}
+
+Bbox Figure::tightBboxInches(std::optional<double> dpi)
+{
+    const double d = dpi.value_or(m_dpi);
+    const double saved = m_dpi;
+    m_dpi = d;
+    Bbox b = Bbox::null();
+    try {
+        if (m_tightOnDraw)
+            tightLayout();
+        for (const auto &ax : m_axes)
+            if (ax->visible() && ax->inLayout())
+                b = b.unite(ax->tightBbox(d, false));
+        std::vector<TextPtr> texts = m_texts;
+        for (const TextPtr &t : {m_suptitle, m_supxlabel, m_supylabel})
+            if (t)
+                texts.push_back(t);
+        for (const TextPtr &t : texts)
+            if (t->visible() && !t->text().isEmpty())
+                b = b.unite(t->windowExtent(d));
+    } catch (...) {
+        m_dpi = saved;
+        throw;
+    }
+    m_dpi = saved;
+    if (b.isNull())
+        return {0, 0, m_size.width(), m_size.height()};
+    return {b.xmin() / d, b.ymin() / d, b.xmax() / d, b.ymax() / d};
+}
+
+void Figure::savefig(QIODevice *device, const SaveOptions &o)
+{
+    if (!o.bboxInches.isEmpty() && o.bboxInches != QLatin1String("tight"))
+        throw ValueError(QStringLiteral("bbox_inches must be 'tight' or unset, not '%1'").arg(o.bboxInches));
+    QString fmt = o.format.isEmpty() ? rc().text("savefig.format") : o.format;
+    if (o.bboxInches.isEmpty()) {
+        savefig(device, fmt, o.dpi, o.transparent);
+        return;
+    }
+    QVariant dpiRc = rc().value("savefig.dpi");
+    const double d = o.dpi.value_or(dpiRc.toString() == "figure" ? m_dpi : dpiRc.toDouble());
+    // Vector output draws at 72 dpi, but text measured at so few pixels per point comes out a
+    // few points taller than its outline; the figure's own dpi measures it closer.
+    const QString lower = fmt.toLower();
+    const double measure = lower == "svg" || lower == "pdf" ? m_dpi : d;
+    const double pad = o.padInches.value_or(rc().number("savefig.pad_inches"));
+    const Bbox t = tightBboxInches(measure).padded(pad);
+    if (!(t.width() > 0 && t.height() > 0))
+        throw ValueError(QStringLiteral("the tight box of the figure is empty"));
+    m_crop = t;
+    try {
+        savefig(device, fmt, o.dpi, o.transparent);
+    } catch (...) {
+        m_crop.reset();
+        throw;
+    }
+    m_crop.reset();
+}
+
+void Figure::savefig(const QString &path, const SaveOptions &o)
+{
+    SaveOptions opts = o;
+    if (opts.format.isEmpty()) {
+        opts.format = QFileInfo(path).suffix().toLower();
+        if (opts.format.isEmpty())
+            opts.format = rc().text("savefig.format");
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        throw IOError(QStringLiteral("cannot open %1 for writing: %2").arg(path, f.errorString()));
+    try {
+        savefig(&f, opts);
+    } catch (...) {
+        f.cancelWriting();
+        throw;
+    }
+    if (!f.commit())
+        throw IOError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
+QByteArray Figure::saveToBuffer(const SaveOptions &o)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    savefig(&buf, o);
+    return buf.data();
+}
+
+QString Figure::svgText(const SaveOptions &o)
+{
+    SaveOptions opts = o;
+    opts.format = QStringLiteral("svg");
+    return QString::fromUtf8(saveToBuffer(opts));
 }
 
 }  // namespace tvn::plot

@@ -44,6 +44,15 @@ public:
     using Error::Error;
 };
 
+// The keywords of savefig.
+struct SaveOptions {
+    QString format;  // empty: from the path's suffix, else rc "savefig.format"
+    std::optional<double> dpi;
+    bool transparent = false;
+    QString bboxInches;  // "" or "tight"
+    std::optional<double> padInches;
+};
+
 class Figure {
 public:
     // Unset values come from the rc parameters (figure.figsize, figure.dpi).
@@ -106,11 +115,10 @@ public:
         m_tightOnDraw = b;
         markStale();
     }
-    void setConstrainedLayout(std::optional<bool> b)
-    {
-        m_constrained = b.value_or(false);
-        markStale();
-    }
+    // Constrained layout is not offered: true is refused with a ValueError that says so
+    // (tight_layout places decorated axes instead); false and unset are accepted.
+    void setConstrainedLayout(std::optional<bool> b);
+    bool constrainedLayout() const { return m_constrained; }
 
     void draw(Renderer &r);
     // A raster of the whole figure at the given dpi (the figure dpi when unset).
@@ -130,6 +138,17 @@ public:
     std::shared_ptr<Colorbar> colorbar(std::shared_ptr<ScalarMappable> mappable, Axes *ax = nullptr);
     const std::vector<std::shared_ptr<Colorbar>> &colorbars() const { return m_colorbars; }
     void forgetColorbar(const Colorbar *cb);
+
+    // savefig with every keyword: bbox_inches "tight" crops the output to what is drawn (the
+    // axes boxes with their decorations and the figure texts), widened by pad_inches (rc
+    // "savefig.pad_inches" when unset). ValueError for other bbox_inches values.
+    void savefig(const QString &path, const SaveOptions &options);
+    void savefig(QIODevice *device, const SaveOptions &options);
+    // The output in memory: the file's bytes, or for "svg" its text (the clipboard's form).
+    QByteArray saveToBuffer(const SaveOptions &options);
+    QString svgText(const SaveOptions &options = {});
+    // What a tight save keeps, in inches from the bottom-left corner, measured at `dpi`.
+    Bbox tightBboxInches(std::optional<double> dpi = std::nullopt);
 
     // Supported formats: extension -> description, sorted by extension.
     static std::vector<std::pair<QString, QString>> fileTypes();
@@ -168,6 +187,7 @@ private:
     std::function<void()> m_staleCallback;
     std::shared_ptr<GridSpec> m_lastGridspec;
     std::vector<std::shared_ptr<Colorbar>> m_colorbars;
+    std::optional<Bbox> m_crop;  // inches: the part of the figure a tight save writes
 };
 
 // The open figures by number (thread-safe): figure() makes one with the next free number

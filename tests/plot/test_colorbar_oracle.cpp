@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,5 +94,138 @@ TEST(ColorbarOracle, BarAndParentPlacedForEachLocation)
         EXPECT_EQ(cb->longAxis().ticksPosition(), r["side"].toString()) << what;
         EXPECT_EQ(cb->longAxis().labelPosition(), r["label_side"].toString()) << what;
         EXPECT_EQ(cb->label(), r["label"].toString()) << what;
+    }
+}
+
+namespace {
+
+// A 40 x 60 heat map with a labelled colour bar on the right, in both engines.
+const char *kHeatScript = R"PY(
+import io, json, sys
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+import numpy as np
+y, x = np.mgrid[0:40, 0:60]
+z = np.sin(x / 9.0) * np.cos(y / 7.0) + x / 60.0
+fig = plt.figure(figsize=(5, 3.5), dpi=100)
+ax = fig.add_subplot(111)
+im = ax.imshow(z, cmap="magma", interpolation=sys.argv[2], origin="lower", aspect="auto")
+cb = fig.colorbar(im, ax=ax, label="blockade (pA)")
+ax.set_title("Event density")
+ax.set_xlabel("dwell (ms)")
+fig.savefig(sys.argv[1] + "/full.png")
+fig.savefig(sys.argv[1] + "/tight.png", bbox_inches="tight")
+buf = io.BytesIO()
+fig.savefig(buf, format="svg", bbox_inches="tight", pad_inches=0.3)
+svg = buf.getvalue().decode()
+head = svg[svg.index("<svg"):svg.index(">", svg.index("<svg"))]
+print(json.dumps({"cax": list(cb.ax.get_position().bounds), "svg_head": head}))
+)PY";
+
+struct Ink {
+    double share = 0, r = 0, g = 0, b = 0;
+};
+
+Ink inkIn(const QImage &src, const QRect &box)
+{
+    const QImage img = src.convertToFormat(QImage::Format_RGB32);
+    Ink k;
+    double inked = 0, total = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            ++total;
+            if (qRed(p) + qGreen(p) + qBlue(p) > 3 * 245)
+                continue;
+            ++inked;
+            k.r += qRed(p);
+            k.g += qGreen(p);
+            k.b += qBlue(p);
+        }
+    k.share = total ? inked / total : 0;
+    if (inked) {
+        k.r /= inked;
+        k.g /= inked;
+        k.b /= inked;
+    }
+    return k;
+}
+
+// The pixel box of an axes in an image of the figure.
+QRect pixelBox(const Axes &ax, const QImage &img)
+{
+    const Bbox b = ax.windowBox();
+    return QRect(QPoint(int(std::ceil(b.xmin())), int(std::ceil(img.height() - b.ymax()))),
+                 QPoint(int(std::floor(b.xmax())) - 1, int(std::floor(img.height() - b.ymin())) - 1));
+}
+
+}  // namespace
+
+TEST(ColorbarOracle, HeatMapWithBarDrawnAndSavedTightAsTheReference)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    for (const QString interpolation : {"nearest", "bilinear"}) {
+        const std::string what = interpolation.toStdString();
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const auto r = tvn::testing::runPython(kHeatScript, {dir.path(), interpolation});
+        ASSERT_TRUE(r.ok()) << r.err.toStdString();
+        const QJsonObject ref = QJsonDocument::fromJson(r.out.toUtf8()).object();
+
+        Figure fig(QSizeF(5, 3.5), 100.0);
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        std::vector<double> z(40 * 60);
+        for (int yy = 0; yy < 40; ++yy)
+            for (int xx = 0; xx < 60; ++xx)
+                z[std::size_t(yy * 60 + xx)] = std::sin(xx / 9.0) * std::cos(yy / 7.0) + xx / 60.0;
+        ImshowOptions o;
+        o.cmap = "magma";
+        o.interpolation = interpolation;
+        o.origin = "lower";
+        o.aspect = QStringLiteral("auto");
+        auto im = ax->imshow(z, 40, 60, o);
+        ColorbarOptions co;
+        co.label = QStringLiteral("blockade (pA)");
+        auto cb = fig.colorbar(im, ax, co);
+        ax->setTitle(QStringLiteral("Event density"));
+        ax->setXlabel(QStringLiteral("dwell (ms)"));
+        const QImage ours = fig.renderImage();
+        const QImage theirs(dir.filePath("full.png"));
+        ASSERT_EQ(ours.size(), theirs.size()) << what;
+        expectBounds(bounds(cb->ax()->position()), ref["cax"], what + " bar");
+        // inside the heat map and inside the bar: what a reader sees
+        for (const Axes *a : {ax, cb->ax()}) {
+            const QRect box = pixelBox(*a, ours).adjusted(2, 2, -2, -2);
+            const Ink k1 = inkIn(ours, box), k2 = inkIn(theirs, box);
+            EXPECT_NEAR(k1.share, k2.share, 0.01) << what;
+            EXPECT_NEAR(k1.r, k2.r, 3) << what;
+            EXPECT_NEAR(k1.g, k2.g, 3) << what;
+            EXPECT_NEAR(k1.b, k2.b, 3) << what;
+        }
+        if (qEnvironmentVariableIsSet("TVN_PLOT_KEEP")) {
+            ours.save(QStringLiteral("/tmp/heat_ours_%1.png").arg(interpolation));
+            theirs.save(QStringLiteral("/tmp/heat_ref_%1.png").arg(interpolation));
+        }
+
+        // a tight save keeps the decorations and a pad around them
+        SaveOptions tight;
+        tight.format = "png";
+        tight.bboxInches = "tight";
+        QImage cropped;
+        ASSERT_TRUE(cropped.loadFromData(fig.saveToBuffer(tight)));
+        const QImage refTight(dir.filePath("tight.png"));
+        EXPECT_NEAR(cropped.width(), refTight.width(), 3) << what;
+        EXPECT_NEAR(cropped.height(), refTight.height(), 3) << what;
+        SaveOptions svg;
+        svg.bboxInches = "tight";
+        svg.padInches = 0.3;
+        const QString text = fig.svgText(svg);
+        static const QRegularExpression size(QStringLiteral("width=\"([0-9.]+)pt\" height=\"([0-9.]+)pt\""));
+        const auto mine = size.match(text), want = size.match(ref["svg_head"].toString());
+        ASSERT_TRUE(mine.hasMatch() && want.hasMatch()) << what;
+        EXPECT_NEAR(mine.captured(1).toDouble(), want.captured(1).toDouble(), 2.5) << what;
+        EXPECT_NEAR(mine.captured(2).toDouble(), want.captured(2).toDouble(), 2.5) << what;
     }
 }
