@@ -1,0 +1,167 @@
+// Scatter against Debian's matplotlib: the drawn size of single markers of several shapes and
+// areas, and a scatter of many coloured points compared by ink share and mean colour.
+#include <cmath>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "oracle.h"
+#include "plot/collections.h"
+#include "plot/figure.h"
+#include "plot/rcparams.h"
+
+using namespace tvn::plot;
+
+namespace {
+
+// The box of visibly inked pixels and their share.
+struct Inked {
+    QRect box;
+    double share = 0, r = 0, g = 0, b = 0;
+};
+
+Inked inked(const QImage &src)
+{
+    const QImage img = src.convertToFormat(QImage::Format_RGB32);
+    Inked k;
+    double n = 0;
+    int x0 = img.width(), y0 = img.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qRed(p) + qGreen(p) + qBlue(p) > 3 * 200)
+                continue;
+            ++n;
+            k.r += qRed(p);
+            k.g += qGreen(p);
+            k.b += qBlue(p);
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+    k.box = QRect(QPoint(x0, y0), QPoint(x1, y1));
+    k.share = n / (double(img.width()) * img.height());
+    if (n > 0) {
+        k.r /= n;
+        k.g /= n;
+        k.b /= n;
+    }
+    return k;
+}
+
+const char *kMarkerScript = R"PY(
+import sys
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+for m in ["o", "s", "^", "D", "*", "+", "x"]:
+    for s in [20, 200]:
+        fig = plt.figure(figsize=(1, 1), dpi=150)
+        ax = fig.add_axes([0, 0, 1, 1])
+        ax.set_axis_off()
+        ax.scatter([0.5], [0.5], s=s, marker=m, c="k")
+        ax.set_xlim(0, 1)
+        ax.set_ylim(0, 1)
+        fig.savefig("%s/%s_%d.png" % (sys.argv[1], "plus" if m == "+" else "star" if m == "*" else m, s))
+        plt.close(fig)
+)PY";
+
+const char *kCloudScript = R"PY(
+import sys
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+import numpy as np
+n = 3000
+i = np.arange(n)
+x = np.sin(i * 0.37) * (1 + i / n)
+y = np.cos(i * 0.21) * (1 + 0.5 * np.sin(i * 0.05))
+fig = plt.figure(figsize=(4, 3), dpi=100)
+ax = fig.add_subplot(111)
+ax.scatter(x, y, c=i % 97, s=10 + (i % 5) * 8, cmap="viridis", alpha=0.7)
+fig.savefig(sys.argv[1] + "/cloud.png")
+)PY";
+
+}  // namespace
+
+TEST(ScatterOracle, SingleMarkersCoverTheReferenceBoxes)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto r = tvn::testing::runPython(kMarkerScript, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    for (const char *m : {"o", "s", "^", "D", "*", "+", "x"}) {
+        for (double s : {20.0, 200.0}) {
+            const QString name = QString(m) == "+" ? "plus" : QString(m) == "*" ? "star" : QString(m);
+            const std::string what = std::string(m) + " s=" + std::to_string(int(s));
+            Figure fig(QSizeF(1, 1), 150.0);
+            Axes *ax = fig.addAxes(Bbox{0, 0, 1, 1});
+            ax->setAxisOn(false);
+            ScatterOptions o;
+            o.s = {s};
+            o.marker = QString::fromLatin1(m);
+            o.c = QStringLiteral("k");
+            ax->scatter({0.5}, {0.5}, o);
+            ax->setXlim(0, 1);
+            ax->setYlim(0, 1);
+            const Inked a = inked(fig.renderImage());
+            const Inked b = inked(QImage(dir.filePath(QStringLiteral("%1_%2.png").arg(name).arg(int(s)))));
+            EXPECT_NEAR(a.box.width(), b.box.width(), 1) << what;
+            EXPECT_NEAR(a.box.height(), b.box.height(), 1) << what;
+            // The reference snaps the straight strokes of "+" to whole pixels; ours stay
+            // antialiased where they are, which inks up to a third more pixels past the threshold.
+            const double tol = QString(m) == "+" ? 0.3 : 0.1;
+            EXPECT_NEAR(a.share, b.share, tol * b.share + 0.0005) << what;
+        }
+    }
+}
+
+TEST(ScatterOracle, ColouredCloudLooksAsTheReference)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto r = tvn::testing::runPython(kCloudScript, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const int n = 3000;
+    std::vector<double> x(n), y(n), c(n), s(n);
+    for (int i = 0; i < n; ++i) {
+        x[std::size_t(i)] = std::sin(i * 0.37) * (1 + double(i) / n);
+        y[std::size_t(i)] = std::cos(i * 0.21) * (1 + 0.5 * std::sin(i * 0.05));
+        c[std::size_t(i)] = i % 97;
+        s[std::size_t(i)] = 10 + (i % 5) * 8;
+    }
+    Figure fig(QSizeF(4, 3), 100.0);
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    ScatterOptions o;
+    o.cValues = c;
+    o.s = s;
+    o.cmap = "viridis";
+    o.alpha = 0.7;
+    ax->scatter(x, y, o);
+    const QImage ours = fig.renderImage();
+    const QImage theirs(dir.filePath("cloud.png"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    // inside the axes only: the limits and ticks are the same, the points are what differs
+    const Bbox wb = ax->windowBox();
+    const QRect box(QPoint(int(wb.xmin()) + 2, int(ours.height() - wb.ymax()) + 2),
+                    QPoint(int(wb.xmax()) - 2, int(ours.height() - wb.ymin()) - 2));
+    const Inked a = inked(ours.copy(box)), b = inked(theirs.copy(box));
+    EXPECT_NEAR(a.share, b.share, 0.01);
+    EXPECT_NEAR(a.r, b.r, 3);
+    EXPECT_NEAR(a.g, b.g, 3);
+    EXPECT_NEAR(a.b, b.b, 3);
+    if (qEnvironmentVariableIsSet("TVN_PLOT_KEEP")) {
+        ours.save("/tmp/cloud_ours.png");
+        theirs.save("/tmp/cloud_ref.png");
+    }
+}
