@@ -538,15 +538,22 @@ void PathCollection::draw(Renderer &r)
     placed.reserve(n);
     StampKey lastKey{std::size_t(-1), -1, -1, 0, 0};
     StampSet *last = nullptr;
+    const bool uniform =
+        m_paths.size() == 1 && m_sizes.size() == 1 && m_linewidths.size() == 1 && fcs.size() <= 1 && ecs.size() <= 1;
+    StampKey key = lastKey;
+    Rgba fc, ec;
     for (std::size_t i = 0; i < n; ++i) {
         if (skipped(i))
             continue;
         const std::size_t pi = i % m_paths.size();
         const double scale = std::sqrt(m_sizes[i % m_sizes.size()]) * px;
-        const Rgba fc = fcs.empty() ? none : fcs[i % fcs.size()];
-        const Rgba ec = ecs.empty() ? none : ecs[i % ecs.size()];
-        const double lw = m_linewidths[i % m_linewidths.size()] * px;
-        const StampKey key{pi, scale, ec.a > 0 ? lw : 0.0, premultiplied(fc), ec.a > 0 ? premultiplied(ec) : 0u};
+        // one look for all points (the common case) is worked out once
+        if (!uniform || !last) {
+            fc = fcs.empty() ? none : fcs[i % fcs.size()];
+            ec = ecs.empty() ? none : ecs[i % ecs.size()];
+            const double lw = m_linewidths[i % m_linewidths.size()] * px;
+            key = {pi, scale, ec.a > 0 ? lw : 0.0, premultiplied(fc), ec.a > 0 ? premultiplied(ec) : 0u};
+        }
         if (!(key == lastKey)) {
             auto &slot = stamps[key];
             if (!slot) {
@@ -606,11 +613,21 @@ void PathCollection::draw(Renderer &r)
     const int bands = (cr.height() + kBand - 1) / kBand;
     uchar *bits = target->bits();
     const qsizetype bpl = target->bytesPerLine();
+    // the stamps of each band, in drawing order
+    std::vector<std::vector<std::uint32_t>> inBand(static_cast<std::size_t>(bands));
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const Placed &p = placed[k];
+        const int b0 = std::max(0, (p.y - cr.top()) / kBand);
+        const int b1 = std::min(bands - 1, (p.y + p.img->height() - 1 - cr.top()) / kBand);
+        for (int b = b0; b <= b1; ++b)
+            inBand[std::size_t(b)].push_back(std::uint32_t(k));
+    }
     parallelFor(std::size_t(bands), 1, [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
             const int top = cr.top() + int(b) * kBand;
             const int bottom = std::min(top + kBand, cr.bottom() + 1);  // exclusive
-            for (const Placed &p : placed) {
+            for (const std::uint32_t k : inBand[b]) {
+                const Placed &p = placed[k];
                 const int h = p.img->height(), w = p.img->width();
                 const int y0 = std::max(p.y, top), y1 = std::min(p.y + h, bottom);
                 if (y0 >= y1)

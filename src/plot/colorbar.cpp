@@ -171,6 +171,59 @@ void Colorbar::updateNormal()
     m_cax->markStale();
 }
 
+std::pair<Bbox, Bbox> colorbarSplit(const Bbox &pb, const QString &loc, double fraction, double pad, double shrink,
+                                    QPointF anchor)
+{
+    const double w = pb.width(), h = pb.height();
+    Bbox keep, bar;
+    if (loc == QLatin1String("left")) {
+        bar = {pb.x0, pb.y0, pb.x0 + fraction * w, pb.y1};
+        keep = {pb.x0 + (fraction + pad) * w, pb.y0, pb.x1, pb.y1};
+    } else if (loc == QLatin1String("right")) {
+        keep = {pb.x0, pb.y0, pb.x0 + (1 - fraction - pad) * w, pb.y1};
+        bar = {pb.x0 + (1 - fraction) * w, pb.y0, pb.x1, pb.y1};
+    } else if (loc == QLatin1String("bottom")) {
+        bar = {pb.x0, pb.y0, pb.x1, pb.y0 + fraction * h};
+        keep = {pb.x0, pb.y0 + (fraction + pad) * h, pb.x1, pb.y1};
+    } else {
+        keep = {pb.x0, pb.y0, pb.x1, pb.y0 + (1 - fraction - pad) * h};
+        bar = {pb.x0, pb.y0 + (1 - fraction) * h, pb.x1, pb.y1};
+    }
+    if (loc == QLatin1String("left") || loc == QLatin1String("right")) {
+        const double bh = bar.height() * shrink;
+        const double y0 = bar.y0 + (bar.height() - bh) * anchor.y();
+        bar = {bar.x0, y0, bar.x1, y0 + bh};
+    } else {
+        const double bw = bar.width() * shrink;
+        const double x0 = bar.x0 + (bar.width() - bw) * anchor.x();
+        bar = {x0, bar.y0, x0 + bw, bar.y1};
+    }
+    return {keep, bar};
+}
+
+void Colorbar::setGeometry(double fraction, double pad, double shrink, QPointF anchor)
+{
+    m_fraction = fraction;
+    m_pad = pad;
+    m_shrink = shrink;
+    m_anchor = anchor;
+}
+
+void Colorbar::relayout()
+{
+    if (m_removed || m_parents.empty())
+        return;
+    auto &[ax, box] = m_parents.front();
+    if (!ax->subplotSpec())
+        return;
+    // the parent was just placed in its cell: that is the box to split
+    const Bbox pb = ax->position(true);
+    const auto [keep, bar] = colorbarSplit(pb, m_location, m_fraction, m_pad, m_shrink, m_anchor);
+    box = pb;
+    ax->setPosition(keep);
+    m_cax->setPosition(bar);
+}
+
 void Colorbar::figureGone()
 {
     if (m_listener >= 0)

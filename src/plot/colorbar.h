@@ -17,6 +17,11 @@ namespace tvn::plot {
 
 class Figure;
 
+// A parent's box split for a bar at `location`: (what the parent keeps, the bar's box), the bar
+// shrunk along its length and placed by `anchor`.
+std::pair<Bbox, Bbox> colorbarSplit(const Bbox &parent, const QString &location, double fraction, double pad,
+                                    double shrink, QPointF anchor);
+
 struct ColorbarOptions {
     QString location = QStringLiteral("right");
     double fraction = 0.15;     // of the parent's size along the bar's side
@@ -53,6 +58,9 @@ public:
 
     // Starts following the mappable (Figure::colorbar calls it once).
     void connect();
+    void setGeometry(double fraction, double pad, double shrink, QPointF anchor);
+    // After the grid moved the parents back into their cells: takes the bar's room again.
+    void relayout();
     // The figure is cleared or destroyed: the bar stops following and remove() does nothing.
     void figureGone();
 
@@ -63,6 +71,8 @@ private:
     std::vector<std::pair<Axes *, Bbox>> m_parents;  // with their boxes before the bar came
     QString m_location;
     QString m_scaleName;
+    double m_fraction = 0.15, m_pad = 0.05, m_shrink = 1.0;
+    QPointF m_anchor;
     int m_listener = -1;
     bool m_removed = false;
 };

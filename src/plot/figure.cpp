@@ -155,6 +155,9 @@ void Figure::updateAxesPositions()
     for (const auto &ax : m_axes)
         if (ax->subplotSpec())
             ax->updateFromSubplotSpec();
+    // parents back in their cells make room for their colour bars again
+    for (const auto &cb : m_colorbars)
+        cb->relayout();
     markStale();
 }
 
@@ -860,34 +863,9 @@ std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappa
         throw ValueError(QStringLiteral("colorbar needs 0 < fraction, 0 <= pad, fraction + pad < 1, 0 < shrink <= 1 "
                                         "and a positive aspect"));
 
-    // the parent's box is split: the bar's share, the pad, and what the parent keeps
     const Bbox pb = parent->position(true);
-    const double w = pb.width(), h = pb.height();
-    Bbox keep, bar;
-    if (loc == QLatin1String("left")) {
-        bar = {pb.x0, pb.y0, pb.x0 + fraction * w, pb.y1};
-        keep = {pb.x0 + (fraction + pad) * w, pb.y0, pb.x1, pb.y1};
-    } else if (loc == QLatin1String("right")) {
-        keep = {pb.x0, pb.y0, pb.x0 + (1 - fraction - pad) * w, pb.y1};
-        bar = {pb.x0 + (1 - fraction) * w, pb.y0, pb.x1, pb.y1};
-    } else if (loc == QLatin1String("bottom")) {
-        bar = {pb.x0, pb.y0, pb.x1, pb.y0 + fraction * h};
-        keep = {pb.x0, pb.y0 + (fraction + pad) * h, pb.x1, pb.y1};
-    } else {
-        keep = {pb.x0, pb.y0, pb.x1, pb.y0 + (1 - fraction - pad) * h};
-        bar = {pb.x0, pb.y0 + (1 - fraction) * h, pb.x1, pb.y1};
-    }
-    // shrink along the bar, placed by the anchor
+    const auto [keep, bar] = colorbarSplit(pb, loc, fraction, pad, shrink, st->anchor);
     const bool vertical = loc == QLatin1String("left") || loc == QLatin1String("right");
-    if (vertical) {
-        const double bh = bar.height() * shrink;
-        const double y0 = bar.y0 + (bar.height() - bh) * st->anchor.y();
-        bar = {bar.x0, y0, bar.x1, y0 + bh};
-    } else {
-        const double bw = bar.width() * shrink;
-        const double x0 = bar.x0 + (bar.width() - bw) * st->anchor.x();
-        bar = {x0, bar.y0, x0 + bw, bar.y1};
-    }
     const std::vector<std::pair<Axes *, Bbox>> parents = {{ax, pb}};
     ax->setPosition(keep);
     ax->setAnchor(st->panchor);
@@ -895,6 +873,7 @@ std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappa
     cax->setAnchor(st->anchor);
     auto cb = std::make_shared<Colorbar>(this, axesPtr(cax), mappable, parents, loc);
     cax->setBoxAspect(vertical ? o.aspect : 1.0 / o.aspect);
+    cb->setGeometry(fraction, pad, shrink, st->anchor);
     cb->connect();
     if (!o.label.isEmpty())
         cb->setLabel(o.label);

@@ -22,7 +22,9 @@ TEST(Colorbar, FollowsTheMappableAndGivesTheRoomBack)
     rc().resetToDefaults();
     Figure fig(QSizeF(4, 3), 100.0);
     Axes *ax = fig.addSubplot(1, 1, 1);
-    auto im = ax->imshow({0, 1, 2, 3}, 2, 2);
+    ImshowOptions wide;
+    wide.aspect = QStringLiteral("auto");
+    auto im = ax->imshow({0, 1, 2, 3}, 2, 2, wide);
     const Bbox before = ax->position(true);
     auto cb = fig.colorbar(im, ax);
     EXPECT_EQ(fig.axes().size(), 2u);
@@ -36,9 +38,14 @@ TEST(Colorbar, FollowsTheMappableAndGivesTheRoomBack)
     EXPECT_EQ(cb->ax()->yscale(), "log");
     EXPECT_EQ(cb->ax()->ylim(), (std::pair{1.0, 100.0}));
 
+    // a layout that puts the axes back in its grid cell leaves the bar its room
+    fig.tightLayout();
+    EXPECT_LT(ax->position(true).xmax(), cb->ax()->position(true).xmin());
+    const Bbox cell = ax->subplotSpec()->position(fig);
+
     cb->remove();
     EXPECT_EQ(fig.axes().size(), 1u);
-    EXPECT_EQ(ax->position(true), before) << "removing the bar restores the axes";
+    EXPECT_EQ(ax->position(true), cell) << "removing the bar gives the axes its whole cell";
     EXPECT_TRUE(fig.colorbars().empty());
     im->setClim(0, 1);  // a removed bar no longer follows
     cb->remove();       // and a second removal does nothing

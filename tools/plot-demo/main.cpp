@@ -17,6 +17,8 @@
 
 using namespace tvn::plot;
 
+void writeColorDemo(const QString &base);  // demo_color.cpp
+
 namespace {
 
 FigurePtr demoFigure()
@@ -83,6 +85,7 @@ int main(int argc, char **argv)
         std::printf("wrote %s\n", path.toLocal8Bit().constData());
     }
     writeBarsPages(base);
+    writeColorDemo(base);
     if (args.contains(QStringLiteral("--no-window")))
         return 0;
     QMainWindow window;
