@@ -534,6 +534,11 @@ void PathCollection::draw(Renderer &r)
         const QImage *img;
         int x, y;  // top-left device pixel
     };
+    // the pixels of each stamp image, read without a call per row
+    struct Pixels {
+        const QRgb *bits;
+        int w, h, stride;
+    };
     std::vector<Placed> placed;
     placed.reserve(n);
     StampKey lastKey{std::size_t(-1), -1, -1, 0, 0};
@@ -563,7 +568,7 @@ void PathCollection::draw(Renderer &r)
                 slot->edge = ec.toQColor();
                 slot->penWidth = key.linewidth;
                 slot->antialiased = m_antialiased;
-                const double pad = key.linewidth / 2 + 2;
+                const double pad = key.linewidth / 2 + 1;  // antialiasing reaches one pixel out
                 const QRectF b = slot->path.boundingRect().adjusted(-pad, -pad, pad + 1, pad + 1);
                 slot->box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
                                   QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
@@ -613,6 +618,12 @@ void PathCollection::draw(Renderer &r)
     const int bands = (cr.height() + kBand - 1) / kBand;
     uchar *bits = target->bits();
     const qsizetype bpl = target->bytesPerLine();
+    std::vector<Pixels> pixels(placed.size());
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const QImage &img = *placed[k].img;
+        pixels[k] = {reinterpret_cast<const QRgb *>(img.constBits()), img.width(), img.height(),
+                     int(img.bytesPerLine() / 4)};
+    }
     // the stamps of each band, in drawing order
     std::vector<std::vector<std::uint32_t>> inBand(static_cast<std::size_t>(bands));
     for (std::size_t k = 0; k < placed.size(); ++k) {
@@ -628,15 +639,15 @@ void PathCollection::draw(Renderer &r)
             const int bottom = std::min(top + kBand, cr.bottom() + 1);  // exclusive
             for (const std::uint32_t k : inBand[b]) {
                 const Placed &p = placed[k];
-                const int h = p.img->height(), w = p.img->width();
-                const int y0 = std::max(p.y, top), y1 = std::min(p.y + h, bottom);
+                const Pixels &px = pixels[k];
+                const int y0 = std::max(p.y, top), y1 = std::min(p.y + px.h, bottom);
                 if (y0 >= y1)
                     continue;
-                const int x0 = std::max(p.x, cr.left()), x1 = std::min(p.x + w, cr.right() + 1);
+                const int x0 = std::max(p.x, cr.left()), x1 = std::min(p.x + px.w, cr.right() + 1);
                 if (x0 >= x1)
                     continue;
                 for (int y = y0; y < y1; ++y) {
-                    const QRgb *src = reinterpret_cast<const QRgb *>(p.img->constScanLine(y - p.y)) + (x0 - p.x);
+                    const QRgb *src = px.bits + qsizetype(y - p.y) * px.stride + (x0 - p.x);
                     QRgb *dst = reinterpret_cast<QRgb *>(bits + qsizetype(y) * bpl) + x0;
                     for (int x = 0; x < x1 - x0; ++x)
                         if (src[x])
