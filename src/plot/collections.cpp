@@ -388,7 +388,8 @@ struct StampKeyHash {
     }
 };
 
-constexpr int kPhases = 8;  // positions per pixel and direction
+constexpr int kPhaseBits = 3;
+constexpr int kPhases = 1 << kPhaseBits;  // positions per pixel and direction
 
 // The images of one look at each sub-pixel position, made when first used.
 struct StampSet {
@@ -398,6 +399,21 @@ struct StampSet {
     bool antialiased = true;
     QRect box;  // the stamp's pixels relative to the point's whole pixel
     QImage images[kPhases * kPhases];
+
+    const QRgb *bits[kPhases * kPhases] = {};  // the images' pixels, once made
+    int stride = 0;
+
+    // The pixels of the image at a phase.
+    const QRgb *pixels(int qx, int qy)
+    {
+        const QRgb *&b = bits[qy * kPhases + qx];
+        if (!b) {
+            const QImage &img = at(qx, qy);
+            b = reinterpret_cast<const QRgb *>(img.constBits());
+            stride = int(img.bytesPerLine() / 4);
+        }
+        return b;
+    }
 
     const QImage &at(int qx, int qy)
     {
@@ -533,9 +549,6 @@ void PathCollection::draw(Renderer &r)
     struct Placed {
         const QImage *img;
         int x, y;  // top-left device pixel
-    };
-    // the pixels of each stamp image, read without a call per row
-    struct Pixels {
         const QRgb *bits;
         int w, h, stride;
     };
@@ -543,15 +556,21 @@ void PathCollection::draw(Renderer &r)
     placed.reserve(n);
     StampKey lastKey{std::size_t(-1), -1, -1, 0, 0};
     StampSet *last = nullptr;
+    const double scale0 = std::sqrt(m_sizes.front()) * px;
     const bool uniform =
         m_paths.size() == 1 && m_sizes.size() == 1 && m_linewidths.size() == 1 && fcs.size() <= 1 && ecs.size() <= 1;
     StampKey key = lastKey;
     Rgba fc, ec;
+    float half = 0;
+    std::size_t halfPath = std::size_t(-1);
+    double halfScale = -1;
+    const int clipX0 = int(std::floor(clip.left())), clipY0 = int(std::floor(clip.top()));
+    const int clipX1 = int(std::ceil(clip.right())), clipY1 = int(std::ceil(clip.bottom()));
     for (std::size_t i = 0; i < n; ++i) {
         if (skipped(i))
             continue;
-        const std::size_t pi = i % m_paths.size();
-        const double scale = std::sqrt(m_sizes[i % m_sizes.size()]) * px;
+        const std::size_t pi = m_paths.size() == 1 ? 0 : i % m_paths.size();
+        const double scale = m_sizes.size() == 1 ? scale0 : std::sqrt(m_sizes[i % m_sizes.size()]) * px;
         // one look for all points (the common case) is worked out once
         if (!uniform || !last) {
             fc = fcs.empty() ? none : fcs[i % fcs.size()];
@@ -577,12 +596,18 @@ void PathCollection::draw(Renderer &r)
             lastKey = key;
         }
         const double X = xs[i], Y = H - ys[i];
-        const double fx = std::floor(X * kPhases + 0.5), fy = std::floor(Y * kPhases + 0.5);
-        const int ix = int(std::floor(fx / kPhases)), iy = int(std::floor(fy / kPhases));
-        const int qx = int(fx - double(ix) * kPhases), qy = int(fy - double(iy) * kPhases);
-        const QRect box = last->box.translated(ix, iy);
-        const QRectF ub = unitBounds[pi];
-        const float half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
+        // the nearest sub-pixel position: whole pixel and phase from one rounding per direction
+        const long fx = long(std::floor(X * kPhases + 0.5)), fy = long(std::floor(Y * kPhases + 0.5));
+        const int ix = int(fx >> kPhaseBits), iy = int(fy >> kPhaseBits);
+        const int qx = int(fx & (kPhases - 1)), qy = int(fy & (kPhases - 1));
+        const int bx0 = last->box.left() + ix, by0 = last->box.top() + iy;
+        const int bx1 = bx0 + last->box.width(), by1 = by0 + last->box.height();  // exclusive
+        if (!uniform || pi != halfPath || scale != halfScale) {
+            const QRectF ub = unitBounds[pi];
+            half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
+            halfPath = pi;
+            halfScale = scale;
+        }
         m_dispX.push_back(X);
         m_dispY.push_back(ys[i]);
         m_dispHalf.push_back(half);
@@ -590,9 +615,10 @@ void PathCollection::draw(Renderer &r)
         ex1 = std::max(ex1, X + half);
         ey0 = std::min(ey0, ys[i] - half);
         ey1 = std::max(ey1, ys[i] + half);
-        if (!clip.intersects(QRectF(box)))
+        if (bx1 <= clipX0 || bx0 >= clipX1 || by1 <= clipY0 || by0 >= clipY1)
             continue;
-        placed.push_back({&last->at(qx, qy), box.left(), box.top()});
+        const QRgb *bits = last->pixels(qx, qy);
+        placed.push_back({&last->images[qy * kPhases + qx], bx0, by0, bits, bx1 - bx0, by1 - by0, last->stride});
     }
     if (ex0 <= ex1)
         m_extent = {ex0, ey0, ex1, ey1};
@@ -618,28 +644,35 @@ void PathCollection::draw(Renderer &r)
     const int bands = (cr.height() + kBand - 1) / kBand;
     uchar *bits = target->bits();
     const qsizetype bpl = target->bytesPerLine();
-    std::vector<Pixels> pixels(placed.size());
+    auto bandRange = [&](std::size_t k) {
+        const int y = placed[k].y - cr.top();
+        return std::pair{std::max(0, y / kBand), std::min(bands - 1, (y + placed[k].h - 1) / kBand)};
+    };
+    std::vector<std::size_t> start(static_cast<std::size_t>(bands) + 1, 0);
     for (std::size_t k = 0; k < placed.size(); ++k) {
-        const QImage &img = *placed[k].img;
-        pixels[k] = {reinterpret_cast<const QRgb *>(img.constBits()), img.width(), img.height(),
-                     int(img.bytesPerLine() / 4)};
-    }
-    // the stamps of each band, in drawing order
-    std::vector<std::vector<std::uint32_t>> inBand(static_cast<std::size_t>(bands));
-    for (std::size_t k = 0; k < placed.size(); ++k) {
-        const Placed &p = placed[k];
-        const int b0 = std::max(0, (p.y - cr.top()) / kBand);
-        const int b1 = std::min(bands - 1, (p.y + p.img->height() - 1 - cr.top()) / kBand);
+        const auto [b0, b1] = bandRange(k);
         for (int b = b0; b <= b1; ++b)
-            inBand[std::size_t(b)].push_back(std::uint32_t(k));
+            ++start[std::size_t(b) + 1];
+    }
+    for (std::size_t b = 0; b < std::size_t(bands); ++b)
+        start[b + 1] += start[b];
+    std::vector<std::uint32_t> order(start.back());
+    {
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            const auto [b0, b1] = bandRange(k);
+            for (int b = b0; b <= b1; ++b)
+                order[fill[std::size_t(b)]++] = std::uint32_t(k);
+        }
     }
     parallelFor(std::size_t(bands), 1, [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
             const int top = cr.top() + int(b) * kBand;
             const int bottom = std::min(top + kBand, cr.bottom() + 1);  // exclusive
-            for (const std::uint32_t k : inBand[b]) {
+            for (std::size_t o = start[b]; o < start[b + 1]; ++o) {
+                const std::uint32_t k = order[o];
                 const Placed &p = placed[k];
-                const Pixels &px = pixels[k];
+                const Placed &px = p;
                 const int y0 = std::max(p.y, top), y1 = std::min(p.y + px.h, bottom);
                 if (y0 >= y1)
                     continue;
