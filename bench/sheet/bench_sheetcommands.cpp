@@ -128,6 +128,11 @@ header = pd.DataFrame([["c%d" % c for c in range(10)], ["None"] * 10, [""] * 10,
                 {"label", "label(df.copy(), header.copy())"},
                 {"fill", "fill(df.copy())"},
                 {"cut", "pd.cut(df.copy()['c1'], [-1, 0.2, 0.5, 2], labels=False, include_lowest=True)"},
+                {"empty", "pd.DataFrame(np.nan, index=range(50), columns=['newCol1', 'newCol2'])"},
+                {"ols", "np.polyfit(df['c0'].to_numpy(), df['c1'].to_numpy(), 1)"},
+                {"counts", "df['c0'].value_counts()"},
+                {"concat", "pd.concat([df, df], axis=0, ignore_index=True)"},
+                {"merge", "pd.merge(df, df, left_index=True, right_index=True, how='inner')"},
             },
             [] { return QStringList{QString::number(rows())}; });
 
@@ -309,6 +314,85 @@ void BM_RenameSheet(benchmark::State &state)
                [](Host &h) { return std::make_unique<Updatesheetnamecommand>(h, "Ref", QStringLiteral("Reference")); });
 }
 
+void BM_AddEmptySheet(benchmark::State &state)
+{
+    runCommand(state, "empty", [](Host &h) { return std::make_unique<AddEmptysheetcommand>(h); });
+}
+
+void BM_LeastSquares(benchmark::State &state)
+{
+    runCommand(state, "ols", [](Host &h) { return std::make_unique<SMOLScommand>(h, QStringList{"A", "B"}); });
+}
+
+void BM_SetTypes(benchmark::State &state)
+{
+    runCommand(state, "astype", [](Host &h) {
+        return std::make_unique<Settypeascommand>(h, QStringList{"A"}, QList<qsizetype>{0}, QStringLiteral("int64"));
+    });
+}
+
+void BM_ValueCounts(benchmark::State &state)
+{
+    runCommand(state, "counts", [](Host &h) { return std::make_unique<ValueCountcommand>(h, qsizetype(0)); });
+}
+
+// The reference sheet handed in from elsewhere (the console, a fit, clustering): the commands
+// copy it at construction, cells shared until written.
+const Sheetgrid &referenceSheet()
+{
+    return *host().book->value(QStringLiteral("Ref"));
+}
+
+void BM_AddDataSheet(benchmark::State &state)
+{
+    runCommand(state, "copy", [](Host &h) {
+        return std::make_unique<AddDataSheet>(h, SheetData(referenceSheet().data()), HeaderData());
+    });
+}
+
+void BM_AddHandedInSheets(benchmark::State &state)
+{
+    // The four commands differ only in their undo text and the name they ask for.
+    const int kind = int(state.range(0));
+    runCommand(state, "copy", [kind](Host &h) -> std::unique_ptr<SheetCommand> {
+        const Sheetgrid &sheet = referenceSheet();
+        switch (kind) {
+        case 0:
+            return std::make_unique<Addsheetwithallinfocommand>(h, std::optional<QString>("fit"), sheet);
+        case 1:
+            return std::make_unique<Addnewsheetfromclustercommand>(h, std::optional<QString>("cluster"), sheet);
+        case 2:
+            return std::make_unique<Addcurvefitsheetcommand>(h, std::optional<QString>("curve"), sheet);
+        default:
+            return std::make_unique<Covcommand>(h, sheet, std::optional<QString>("cov"));
+        }
+    });
+}
+
+void BM_Concat(benchmark::State &state)
+{
+    runCommand(state, "concat", [](Host &h) {
+        return std::make_unique<Concatcommand>(h, Dict{{"sheetlist", QVariantList{"Ref", "Ref"}},
+                                                       {"colindex", "Key"},
+                                                       {"axis", 0},
+                                                       {"join", "outer"},
+                                                       {"ignore_index", true},
+                                                       {"keys", QVariant()}});
+    });
+}
+
+void BM_Merge(benchmark::State &state)
+{
+    runCommand(state, "merge", [](Host &h) {
+        return std::make_unique<Mergecommand>(h, Dict{{"left", "Ref"},
+                                                      {"right", "Ref"},
+                                                      {"colindex", "Key"},
+                                                      {"how", "inner"},
+                                                      {"left_index", true},
+                                                      {"right_index", true}});
+    });
+}
+
 // 10^7 rows would make 10^7 columns: refused before anything is allocated (the round fails on
 // purpose; its time is the refusal's)
 void BM_TransposeRefused(benchmark::State &state)
@@ -323,6 +407,14 @@ void BM_TransposeRefused(benchmark::State &state)
 }  // namespace
 
 TVN_PEER_BENCHMARK(BM_CellEdit);
+TVN_PEER_BENCHMARK(BM_AddEmptySheet);
+TVN_PEER_BENCHMARK(BM_LeastSquares);
+TVN_PEER_BENCHMARK(BM_SetTypes);
+TVN_PEER_BENCHMARK(BM_ValueCounts);
+TVN_PEER_BENCHMARK(BM_AddDataSheet);
+TVN_PEER_BENCHMARK(BM_AddHandedInSheets)->DenseRange(0, 3);
+TVN_PEER_BENCHMARK(BM_Concat);
+TVN_PEER_BENCHMARK(BM_Merge);
 TVN_PEER_BENCHMARK(BM_DeleteRows);
 TVN_PEER_BENCHMARK(BM_DropNaNRows);
 TVN_PEER_BENCHMARK(BM_DataEval);
