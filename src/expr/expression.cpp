@@ -1221,4 +1221,12 @@ std::vector<std::uint8_t> evaluateCondition(const Expression &e, const ColumnSou
     return std::move(r.b8);
 }
 
+QStringList functionNames()
+{
+    QStringList names;
+    for (const FnInfo &fi : kFunctions)
+        names << QString::fromLatin1(fi.name);
+    return names;
+}
+
 }  // namespace tvn::expr

@@ -90,6 +90,9 @@ private:
     std::shared_ptr<const Node> m_root;
 };
 
+// The names of the functions an expression may call, in the engine's order.
+QStringList functionNames();
+
 // Convenience for a condition: evaluates and insists on one truth value per row.
 std::vector<std::uint8_t> evaluateCondition(const Expression &e, const ColumnSource &source);
 
