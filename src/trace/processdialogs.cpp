@@ -189,6 +189,20 @@ const QList<BaselineParamRow> &baselineParamTable()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// Non-blocking, so the dialog stays usable and a test can read the text.
+void warn(QWidget *parent, const QString &text)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("tvn::trace::ModelessDialog", "Alert"), text,
+                        QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+}  // namespace
+
 void ModelessDialog::setupButtons(QDialogButtonBox *box)
 {
     m_box = box;
@@ -206,9 +220,7 @@ void ModelessDialog::setBusy(bool busy)
 
 void ModelessDialog::problem(const QString &text)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, tr("Alert"), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    warn(this, text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -538,14 +550,6 @@ void DataFilter::reject()
 namespace {
 
 constexpr int kMaxExpressionLength = 4096;
-
-void warn(QWidget *parent, const QString &text)
-{
-    auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("ModelessDialog", "Alert"), text,
-                                QMessageBox::Ok, parent);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-}
 
 }  // namespace
 

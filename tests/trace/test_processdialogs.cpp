@@ -1,0 +1,494 @@
+#include "trace/processdialogs.h"
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTranslator>
+
+#include "base/errors.h"
+#include "baseline/tvnbaseline.h"
+#include "dsp/wavelet.h"
+#include "expr/expression.h"
+
+using namespace tvn;
+using namespace tvn::trace;
+
+namespace {
+
+QPushButton *button(QDialog *d, QDialogButtonBox::StandardButton which)
+{
+    return d->findChild<QDialogButtonBox *>("buttonBox")->button(which);
+}
+
+void choose(Flatteningform &f, const QString &family, const QString &method)
+{
+    f.comboBox->setCurrentText(family);
+    f.comboBox_2->setCurrentText(method);
+    ASSERT_EQ(f.comboBox_2->currentText(), method);
+}
+
+QString warning(QWidget *d)
+{
+    auto *box = d->findChild<QMessageBox *>();
+    return box ? box->text() : QString();
+}
+
+// Run a modal dialog's getValue with `act` applied once it is showing.
+template <class D, class F> QVariant runModal(D &dialog, F act)
+{
+    QTimer::singleShot(0, &dialog, [&] { act(dialog); });
+    return dialog.getValue();
+}
+
+}  // namespace
+
+TEST(ProcessDialogs, PyIntFollowsScriptRules)
+{
+    const struct {
+        const char *text;
+        qint64 value;
+    } good[] = {{"500000", 500000}, {" 12 ", 12}, {"-3", -3}, {"+7", 7}, {"1_000", 1000}, {"0", 0}};
+    for (const auto &c : good)
+        EXPECT_EQ(pyInt(c.text), c.value) << c.text;
+    for (const char *bad : {"", " ", "1__0", "_1", "1_", "1.5", "1,000", "12a", "--1", "٣"})
+        EXPECT_THROW(pyInt(QString::fromUtf8(bad)), ValueError) << bad;
+}
+
+// Every row of the parameter table: its widget exists with the kind the conversion needs, and a
+// changed widget reaches the record under the row's key, converted.
+TEST(ProcessDialogs, BaselineRecordFollowsTheTableForChangedWidgets)
+{
+    const auto families = Tvnbaseline::funcs();
+    for (const BaselineParamRow &row : baselineParamTable()) {
+        SCOPED_TRACE(std::string(row.family) + "/" + row.method + "/" + row.widget);
+        Flatteningform f;
+        const QString method =
+            qstrcmp(row.method, "*") == 0 ? families.value(row.family).value(0) : QString::fromLatin1(row.method);
+        ASSERT_TRUE(families.value(row.family).contains(method));
+        choose(f, row.family, method);
+        QVariant expected;
+        switch (row.conv) {
+        case ParamConv::Int:
+        case ParamConv::NullAt0:
+        case ParamConv::NullAtMinus1: {
+            auto *w = f.findChild<QSpinBox *>(row.widget);
+            ASSERT_TRUE(w);
+            w->setValue(w->minimum() + 1);
+            expected = w->value();
+            break;
+        }
+        case ParamConv::Real: {
+            auto *w = f.findChild<QDoubleSpinBox *>(row.widget);
+            ASSERT_TRUE(w);
+            w->setValue(w->minimum() + w->singleStep());
+            expected = w->value();
+            break;
+        }
+        case ParamConv::Bool: {
+            auto *w = f.findChild<QCheckBox *>(row.widget);
+            ASSERT_TRUE(w);
+            w->setChecked(!w->isChecked());
+            expected = w->isChecked();
+            break;
+        }
+        case ParamConv::Text:
+        case ParamConv::IntOfText: {
+            auto *w = f.findChild<QComboBox *>(row.widget);
+            ASSERT_TRUE(w);
+            w->setCurrentIndex(w->count() - 1);
+            expected = row.conv == ParamConv::Text ? QVariant(w->currentText()) : QVariant(w->currentText().toInt());
+            break;
+        }
+        }
+        const QVariantMap record = f.getValue().toMap();
+        ASSERT_TRUE(record.contains(row.key));
+        EXPECT_EQ(record.value(row.key), expected);
+        EXPECT_EQ(record.value(row.key).typeId(), expected.typeId());
+    }
+}
+
+TEST(ProcessDialogs, BaselineRecordSpecialRules)
+{
+    Flatteningform f;
+    EXPECT_EQ(f.getValue().toMap(), (QVariantMap{{"method", "poly"},
+                                                 {"func", "poly"},
+                                                 {"index", false},
+                                                 {"applyremove", true},
+                                                 {"segment", 500000},
+                                                 {"poly_order", 2}}));
+    EXPECT_EQ(f.getValue().toMap().value("segment").typeId(), QMetaType::LongLong);
+
+    choose(f, "morphological", "rolling_ball");
+    f.spinBox_mor_half_window->setValue(5);
+    f.spinBox_rolling_ball_half_window->setValue(0);
+    QVariantMap r = f.getValue().toMap();
+    EXPECT_TRUE(r.contains("half_window") && r.value("half_window").isNull()) << "the method's own box wins";
+    EXPECT_TRUE(r.contains("increment") && r.contains("max_hits"));
+    EXPECT_FALSE(f.spinBox_mor_half_window->isEnabled());
+    choose(f, "morphological", "mor");
+    EXPECT_EQ(f.getValue().toMap().value("half_window"), 5);
+    EXPECT_TRUE(f.spinBox_mor_half_window->isEnabled());
+
+    choose(f, "spline", "corner_cutting");
+    r = f.getValue().toMap();
+    EXPECT_EQ(r.keys(), (QStringList{"applyremove", "func", "index", "max_iter", "method", "segment"}));
+    EXPECT_EQ(r.value("max_iter"), f.spinBox_spline_maxiter->value());
+
+    const struct {
+        const char *family, *method, *widget, *key;
+        int set;
+        QVariant expected;
+    } cases[] = {
+        {"spline", "pspline_derpsalsa", "spinBox_pspline_derpsalsa_smooth_half_window", "smooth_half_window", 0, {}},
+        {"spline", "pspline_derpsalsa", "spinBox_pspline_derpsalsa_smooth_half_window", "smooth_half_window", 7, 7},
+        {"classification", "dietrich", "spinBox_dietrich_smooth_half_window", "smooth_half_window", -1, {}},
+        {"classification", "dietrich", "spinBox_dietrich_smooth_half_window", "smooth_half_window", 0, 0},
+        {"smooth", "noise_median", "spinBox_noise_median_half_window", "half_window", 1, 1},
+    };
+    for (const auto &c : cases) {
+        choose(f, c.family, c.method);
+        auto *box = f.findChild<QSpinBox *>(c.widget);
+        ASSERT_TRUE(box);
+        box->setValue(c.set);
+        ASSERT_EQ(box->value(), c.set) << c.widget;
+        r = f.getValue().toMap();
+        EXPECT_TRUE(r.contains(c.key));
+        EXPECT_EQ(r.value(c.key), c.expected) << c.widget << " " << c.set;
+    }
+    choose(f, "smooth", "snip");
+    f.comboBox_snip_filter_order->setCurrentText("6");
+    EXPECT_EQ(f.getValue().toMap().value("filter_order").typeId(), QMetaType::Int);
+    choose(f, "poly", "goldindec");
+    EXPECT_EQ(f.getValue().toMap().value("cost_function"), "asymmetric_indec");
+
+    f.comboBox->setItemText(f.comboBox->currentIndex(), "misc");
+    EXPECT_TRUE(f.getValue().isNull());
+}
+
+TEST(ProcessDialogs, BaselineDialogSetUpAndPages)
+{
+    auto *f = new Flatteningform;
+    EXPECT_EQ(f->windowTitle(), "Baseline Fit");
+    EXPECT_TRUE(f->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(f->lineEdit_segment->text(), "500000");
+    EXPECT_EQ(button(f, QDialogButtonBox::Ok)->text(), "Apply");
+    EXPECT_EQ(button(f, QDialogButtonBox::Apply)->text(), "Preview");
+    for (QTabWidget *tabs : f->findChildren<QTabWidget *>())
+        EXPECT_FALSE(tabs->tabBar()->isVisibleTo(f)) << tabs->objectName().toStdString();
+    f->comboBox->setCurrentText("morphological");
+    EXPECT_EQ(f->comboBox_2->count(), 10);
+    EXPECT_EQ(f->comboBox_2->currentText(), "mpls");
+    EXPECT_EQ(f->tabWidget->currentIndex(), 2);
+    EXPECT_EQ(f->tabWidget_morphological->currentIndex(), 0);
+    f->comboBox_2->setCurrentIndex(2);
+    EXPECT_EQ(f->tabWidget_morphological->currentIndex(), 2);
+    delete f;
+}
+
+TEST(ProcessDialogs, BaselineSignalsAndABadSegment)
+{
+    QPointer<Flatteningform> f = new Flatteningform;
+    f->show();
+    QSignalSpy spy(f.data(), &ModelessDialog::applysignal);
+    button(f, QDialogButtonBox::Apply)->click();
+    button(f, QDialogButtonBox::Apply)->click();
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(spy[0][0].toInt(), -1);
+    EXPECT_EQ(spy[0][1], spy[1][1]);
+
+    f->lineEdit_segment->clear();
+    button(f, QDialogButtonBox::Apply)->click();
+    button(f, QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(spy.size(), 2) << "nothing goes out with an empty segment";
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(warning(f), "segmentation must be a whole number");
+
+    f->reject();
+    ASSERT_EQ(spy.size(), 3) << "Cancel still closes";
+    EXPECT_EQ(spy[2][0].toInt(), 0);
+    EXPECT_EQ(spy[2][1].toMap().value("segment"), 0);
+    EXPECT_TRUE(spy[2][1].toMap().contains("index"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull()) << "deleted on close";
+
+    f = new Flatteningform;
+    f->show();
+    QSignalSpy ok(f.data(), &ModelessDialog::applysignal);
+    button(f, QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(ok.size(), 1);
+    EXPECT_EQ(ok[0][0].toInt(), 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(f.isNull());
+}
+
+TEST(ProcessDialogs, BusyStateAndHelp)
+{
+    Flatteningform f;
+    f.setBusy(true);
+    EXPECT_FALSE(button(&f, QDialogButtonBox::Ok)->isEnabled());
+    EXPECT_FALSE(button(&f, QDialogButtonBox::Apply)->isEnabled());
+    EXPECT_TRUE(button(&f, QDialogButtonBox::Cancel)->isEnabled());
+    f.setBusy(false);
+    EXPECT_TRUE(button(&f, QDialogButtonBox::Ok)->isEnabled());
+
+    QList<QUrl> opened;
+    const auto saved = HelpLinks::opener();
+    HelpLinks::opener() = [&](const QUrl &url) { opened << url; };
+    QEvent enter(QEvent::EnterWhatsThisMode);
+    QApplication::sendEvent(&f, &enter);
+    button(&f, QDialogButtonBox::Help)->click();
+    DataEvalDia eval(nullptr, QIcon(), {});
+    eval.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Help)->click();
+    HelpLinks::opener() = saved;
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened[0], QUrl(HelpLinks::baseline));
+    EXPECT_EQ(opened[2], QUrl(HelpLinks::expression));
+    EXPECT_EQ(opened[0].scheme(), "https");
+}
+
+TEST(ProcessDialogs, DenoiseRecordsAndRefusals)
+{
+    QPointer<Denoise> d = new Denoise;
+    EXPECT_EQ(d->windowTitle(), "Denoise");
+    EXPECT_EQ(d->comboBox_wavelet->currentText(), "db4");
+    EXPECT_EQ(d->comboBox_wavemode->currentText(), "symmetric");
+    QStringList wavelets;
+    for (int i = 0; i < d->comboBox_wavelet->count(); ++i)
+        wavelets << d->comboBox_wavelet->itemText(i);
+    EXPECT_EQ(wavelets, dsp::discreteWaveletNames());
+    EXPECT_FALSE(wavelets.contains("morl")) << "continuous wavelets cannot decompose";
+    EXPECT_EQ(
+        d->getValue(),
+        (QVariantMap{
+            {"method", "savgol_filter"},
+            {"index", false},
+            {"parm",
+             QVariantMap{{"window_length", 5}, {"polyorder", 1}, {"deriv", 0}, {"delta", 1}, {"mode", "interp"}}}}));
+    d->comboBox_method->setCurrentText("wavelets");
+    EXPECT_EQ(d->tabWidget->currentIndex(), 1);
+    EXPECT_TRUE(d->getValue().value("parm").toMap().value("level").isNull());
+    d->spinBox_wavelevel->setValue(3);
+    EXPECT_EQ(d->getValue().value("parm").toMap().value("level"), 3);
+    d->comboBox_method->setCurrentText("lowess");
+    for (int v : {0, 60, 100}) {
+        d->lowessfrac->setValue(v);
+        EXPECT_EQ(d->spinBox->value(), v);
+        const QVariant frac = d->getValue().value("parm").toMap().value("frac");
+        EXPECT_EQ(frac.typeId(), QMetaType::Double);
+        EXPECT_DOUBLE_EQ(frac.toDouble(), v / 100.0);
+    }
+    d->comboBox_method->setCurrentText("medfilt");
+    EXPECT_EQ(d->getValue().value("parm"), (QVariantMap{{"kernel_size", 21}}));
+    d->comboBox_method->setCurrentText("nlm");
+    EXPECT_EQ(
+        d->getValue().value("parm"),
+        (QVariantMap{{"block_size_sec", 30}, {"clip_size", 30}, {"whitening_pctvar", 90}, {"denom_threshold", 30}}));
+    d->radioButton->setChecked(true);
+    EXPECT_EQ(d->getValue().value("index"), true);
+
+    d->show();
+    QSignalSpy spy(d.data(), &ModelessDialog::applysignal);
+    d->comboBox_method->setCurrentText("medfilt");
+    d->spinBox_kernelsize->setValue(4);
+    button(d, QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(spy.size(), 0);
+    EXPECT_EQ(warning(d), "kernel_size must be odd");
+    d->comboBox_method->setCurrentText("savgol_filter");
+    d->spinBox_poly->setValue(5);
+    button(d, QDialogButtonBox::Apply)->click();
+    EXPECT_EQ(spy.size(), 0) << "polyorder 5 with window 5";
+    d->spinBox_poly->setValue(2);
+    button(d, QDialogButtonBox::Apply)->click();
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), -1);
+    button(d, QDialogButtonBox::Cancel)->click();
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(spy[1][0].toInt(), 0);
+    EXPECT_TRUE(spy[1][1].isNull());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull());
+}
+
+TEST(ProcessDialogs, FilterRecordsAndRefusals)
+{
+    QPointer<DataFilter> d = new DataFilter;
+    EXPECT_EQ(d->windowTitle(), "Filter");
+    EXPECT_EQ(d->getValue(), (QVariantMap{{"filtertype", "butter"},
+                                          {"padmethod", "pad"},
+                                          {"btype", "lowpass"},
+                                          {"low", 10000},
+                                          {"high", 100},
+                                          {"order", 4},
+                                          {"index", false}}));
+    d->show();
+    QSignalSpy spy(d.data(), &ModelessDialog::applysignal);
+    d->radioButton_4->setChecked(true);
+    d->radioButton_7->setChecked(true);
+    button(d, QDialogButtonBox::Apply)->click();
+    EXPECT_EQ(spy.size(), 0) << "a band with low above high";
+    EXPECT_EQ(warning(d), "the low cut-off must be below the high cut-off");
+    d->spinBox_low->setValue(50);
+    button(d, QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), 1);
+    EXPECT_EQ(spy[0][1].toMap().value("btype"), "bandstop");
+    EXPECT_EQ(spy[0][1].toMap().value("index"), true);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(d.isNull()) << "no hidden dialog per use";
+}
+
+TEST(ProcessDialogs, ExpressionDialog)
+{
+    DataEvalDia d(nullptr, QIcon(), {"I", "V", "sin"});
+    EXPECT_EQ(d.windowTitle(), "Data Eval");
+    const QList<QAction *> functions = d.pbt_func->menu()->actions();
+    ASSERT_EQ(functions.size(), expr::functionNames().size());
+    EXPECT_EQ(functions[0]->text(), expr::functionNames()[0] + "()");
+    EXPECT_EQ(d.pbt_operate->menu()->actions()[3]->text(), " /");
+    EXPECT_EQ(d.pbt_localvar->menu()->actions().size(), 3);
+
+    d.lineEdit_expr->setText("abcd");
+    d.lineEdit_expr->setCursorPosition(2);
+    for (QAction *a : functions)
+        if (a->objectName() == "sqrt")
+            a->trigger();
+    EXPECT_EQ(d.lineEdit_expr->text(), "absqrt()cd");
+
+    const struct {
+        const char *text;
+        const char *refusal;  // null: accepted
+    } cases[] = {
+        {"  I*2 + V ", nullptr},         {"sqrt(I)", nullptr},
+        {"", "Enter an expression."},    {"I +", nullptr /* any engine message */},
+        {"X + 1", "Unknown channel: X"},
+    };
+    for (const auto &c : cases) {
+        DataEvalDia e(nullptr, QIcon(), {"I", "V"});
+        QString seen;
+        const QVariant r = runModal(e, [&](DataEvalDia &dlg) {
+            dlg.lineEdit_expr->setText(c.text);
+            dlg.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            seen = warning(&dlg);
+            if (dlg.isVisible())
+                dlg.reject();
+        });
+        const bool refused = QString(c.text) == "I +" || c.refusal;
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(r.isNull(), refused);
+        if (c.refusal)
+            EXPECT_EQ(seen, c.refusal);
+        if (!refused)
+            EXPECT_EQ(r.toMap(), (QVariantMap{{"index", true}, {"expr", c.text}}));
+    }
+    DataEvalDia full(nullptr, QIcon(), {"I"});
+    const QVariant r = runModal(full, [](DataEvalDia &dlg) {
+        dlg.radioButton_fulltrace->setChecked(true);
+        dlg.lineEdit_expr->setText("I");
+        dlg.accept();
+    });
+    EXPECT_EQ(r.toMap().value("index"), false);
+}
+
+TEST(ProcessDialogs, CurrentVoltageRangeAndRemoval)
+{
+    IvCurve iv(nullptr, {"I", "V", "X"});
+    EXPECT_EQ(iv.windowTitle(), "IV Curve");
+    EXPECT_EQ(runModal(iv, [](IvCurve &d) { d.accept(); }).toMap(),
+              (QVariantMap{{"vch", "V"}, {"Ich", "I"}, {"spanchoiceform", true}, {"fit", false}}));
+    IvCurve same(nullptr, {"I", "V"});
+    QString seen;
+    EXPECT_TRUE(runModal(same, [&](IvCurve &d) {
+                    d.comboBox_vols->setCurrentIndex(0);
+                    d.accept();
+                    seen = warning(&d);
+                    d.reject();
+                }).isNull());
+    EXPECT_EQ(seen, "Choose two different channels for current and voltage.");
+
+    DataSelect pick;
+    EXPECT_EQ(pick.windowTitle(), "Concat Sweeps");
+    EXPECT_EQ(runModal(pick, [](DataSelect &d) { d.accept(); }), false);
+    DataSelect between;
+    EXPECT_EQ(runModal(between,
+                       [](DataSelect &d) {
+                           d.radioButton->setChecked(true);
+                           d.accept();
+                       }),
+              true);
+    DataSelect cancelled;
+    EXPECT_TRUE(runModal(cancelled, [](DataSelect &d) { d.reject(); }).isNull());
+
+    QPointer<WaitDropdata> w = new WaitDropdata("Wait Drop data");
+    EXPECT_EQ(w->windowTitle(), "Wait Drop data");
+    w->show();
+    QSignalSpy add(w.data(), &WaitDropdata::addsignal), apply(w.data(), &WaitDropdata::applysignal);
+    QStringList order;
+    QObject::connect(w, &WaitDropdata::applysignal, [&](bool) { order << "apply"; });
+    QObject::connect(w, &QDialog::accepted, [&] { order << "accepted"; });
+    for (int i = 0; i < 3; ++i)
+        w->pushButton->click();
+    EXPECT_EQ(add.size(), 3);
+    EXPECT_EQ(apply.size(), 0);
+    button(w, QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(order, (QStringList{"apply", "accepted"}));
+    EXPECT_EQ(apply[0][0], true);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+}
+
+namespace {
+
+class MarkTranslator : public QTranslator {
+public:
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        return QLatin1String(context) + '|' + QLatin1String(source);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+}  // namespace
+
+// Forms sharing a class name keep their own widgets and reach the catalogue under their own
+// contexts.
+TEST(ProcessDialogs, FormsKeepTheirWidgetsAndContexts)
+{
+    MarkTranslator mark;
+    QApplication::installTranslator(&mark);
+    Denoise d;
+    DataFilter f;
+    DataEvalDia e(nullptr, QIcon(), {});
+    IvCurve iv(nullptr, {"I", "V"});
+    DataSelect s;
+    WaitDropdata w("t");
+    QApplication::removeTranslator(&mark);
+    EXPECT_EQ(d.objectName(), "Dialog");
+    EXPECT_EQ(d.label->text(), "Dialog|method");
+    EXPECT_EQ(d.tabWidget->tabText(4), "Dialog|nlm");
+    EXPECT_EQ(f.label_6->text(), "FDialog|Data Range");
+    EXPECT_EQ(e.pbt_func->text(), "DateEvalDialog|Functions");
+    EXPECT_EQ(iv.label_2->text(), "DialogIV|Voltage Channel");
+    EXPECT_EQ(s.label_15->text(), "Dialog_spanchoiceform|Data Range:");
+    EXPECT_EQ(w.pushButton->text(), "Dialog_dropdata|Add Data Range");
+    EXPECT_EQ(d.windowTitle(), "tvn::trace::Denoise|Denoise");
+    EXPECT_TRUE(d.findChild<QSpinBox *>("spinBox_kernelsize"));
+    EXPECT_FALSE(s.findChild<QSpinBox *>("spinBox_kernelsize"));
+    EXPECT_EQ(d.size(), QSize(395, 255));
+    EXPECT_EQ(d.minimumSize(), QSize(395, 250));
+    EXPECT_EQ(w.maximumSize(), QSize(300, 84));
+}
