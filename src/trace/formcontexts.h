@@ -19,11 +19,13 @@ TVN_FORM_CONTEXT(formulaform, "DateEvalDialog")
 TVN_FORM_CONTEXT(ivform, "DialogIV")
 TVN_FORM_CONTEXT(spanchoiceform, "Dialog_spanchoiceform")
 TVN_FORM_CONTEXT(dropdataform, "Dialog_dropdata")
+TVN_FORM_CONTEXT(extractoptions, "ParmDialog")
 
 #undef TVN_FORM_CONTEXT
 
 #include "ui_denoiseform.h"
 #include "ui_dropdataform.h"
+#include "ui_extractoptionsform.h"
 #include "ui_filterform.h"
 #include "ui_formulaform.h"
 #include "ui_ivform.h"

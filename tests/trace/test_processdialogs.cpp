@@ -369,15 +369,17 @@ TEST(ProcessDialogs, ExpressionDialog)
             a->trigger();
     EXPECT_EQ(d.lineEdit_expr->text(), "absqrt()cd");
 
+    // refusal: null when accepted, "" for any message of the engine, else the exact message.
     const struct {
         const char *text;
-        const char *refusal;  // null: accepted
+        const char *refusal;
     } cases[] = {
         {"  I*2 + V ", nullptr},         {"sqrt(I)", nullptr},
-        {"", "Enter an expression."},    {"I +", nullptr /* any engine message */},
-        {"X + 1", "Unknown channel: X"},
+        {"", "Enter an expression."},    {"I +", ""},
+        {"X + 1", "Unknown channel: X"}, {"I = V", "The expression cannot assign to a name."},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
         DataEvalDia e(nullptr, QIcon(), {"I", "V"});
         QString seen;
         const QVariant r = runModal(e, [&](DataEvalDia &dlg) {
@@ -387,13 +389,15 @@ TEST(ProcessDialogs, ExpressionDialog)
             if (dlg.isVisible())
                 dlg.reject();
         });
-        const bool refused = QString(c.text) == "I +" || c.refusal;
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(r.isNull(), refused);
-        if (c.refusal)
+        if (!c.refusal) {
+            EXPECT_EQ(r.toMap(), (QVariantMap{{"index", true}, {"expr", c.text}})) << "returned verbatim";
+            continue;
+        }
+        EXPECT_TRUE(r.isNull()) << "nothing is applied";
+        EXPECT_FALSE(seen.isEmpty());
+        if (*c.refusal) {
             EXPECT_EQ(seen, c.refusal);
-        if (!refused)
-            EXPECT_EQ(r.toMap(), (QVariantMap{{"index", true}, {"expr", c.text}}));
+        }
     }
     DataEvalDia full(nullptr, QIcon(), {"I"});
     const QVariant r = runModal(full, [](DataEvalDia &dlg) {
@@ -491,4 +495,43 @@ TEST(ProcessDialogs, FormsKeepTheirWidgetsAndContexts)
     EXPECT_EQ(d.size(), QSize(395, 255));
     EXPECT_EQ(d.minimumSize(), QSize(395, 250));
     EXPECT_EQ(w.maximumSize(), QSize(300, 84));
+}
+
+TEST(ProcessDialogs, ExtractionOptionsFormDefaults)
+{
+    QDialog dialog;
+    extractoptions::Ui::ParmDialog ui;
+    ui.setupUi(&dialog);
+    EXPECT_EQ(dialog.objectName(), "ParmDialog");
+    EXPECT_EQ(dialog.minimumSize(), QSize(350, 450));
+    EXPECT_EQ(dialog.maximumSize(), QSize(350, 600));
+    EXPECT_TRUE(ui.checkBox_wavelets->isChecked() && ui.checkBox_issavgolfilter->isChecked());
+    EXPECT_FALSE(ui.checkBox_resampling->isChecked() || ui.checkBox_isFilter->isChecked());
+    EXPECT_TRUE(ui.radioButton_incursor->isChecked());
+    EXPECT_EQ(ui.sf_wl->value(), 21);
+    EXPECT_EQ(ui.sf_po->value(), 3);
+    EXPECT_EQ(ui.comboBox_filterNum->currentIndex(), -1);
+    EXPECT_EQ(ui.comboBox_model->count(), 0);
+    EXPECT_EQ(ui.comboBox_signalDirection->currentText(), "Downward");
+    EXPECT_EQ(ui.comboBox_signalDirection->itemText(1), "Upward");
+    EXPECT_DOUBLE_EQ(ui.doubleSpinBox_baseline->minimum(), -1e31);
+    EXPECT_DOUBLE_EQ(ui.doubleSpinBox_Threhold->maximum(), 1e22);
+    EXPECT_EQ(ui.doubleSpinBox_baseline->decimals(), 4);
+    const struct {
+        QSpinBox *box;
+        int max, value;
+    } spins[] = {{ui.spinBox_ClusterNum, 1000, 2},
+                 {ui.spinBox_KernelSize, 2000, 51},
+                 {ui.spinBox_Sigma, 99, 3},
+                 {ui.spinBox_BaseNum, 10000, 500},
+                 {ui.spinBox_StopNum, 10000, 100}};
+    for (const auto &s : spins) {
+        EXPECT_EQ(s.box->maximum(), s.max) << s.box->objectName().toStdString();
+        EXPECT_EQ(s.box->value(), s.value) << s.box->objectName().toStdString();
+    }
+    EXPECT_DOUBLE_EQ(ui.doubleSpinBox_StopDiff->value(), 2.0);
+    EXPECT_EQ(ui.label_direction_2->text(), "ignore time less/ms:");
+    QSignalSpy accepted(&dialog, &QDialog::accepted);
+    ui.buttonBox->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(accepted.size(), 1);
 }
