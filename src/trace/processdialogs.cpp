@@ -301,6 +301,10 @@ Flatteningform::Flatteningform(QWidget *parent) : ModelessDialog(parent)
         inner->tabBar()->hide();
         inner->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 0; }"));
     }
+    // A parameter row without its widget is a broken form: fail here, not on a button press.
+    for (const BaselineParamRow &row : baselineParamTable())
+        if (!findChild<QWidget *>(QString::fromLatin1(row.widget)))
+            throw KeyError(QString::fromLatin1(row.widget));
     comboBox->addItems(Tvnbaseline::funcs().keys());
     connect(comboBox, &QComboBox::currentIndexChanged, this, &Flatteningform::updatefunc);
     connect(comboBox_2, &QComboBox::currentIndexChanged, this, &Flatteningform::updatetabwidget);
@@ -332,13 +336,21 @@ void Flatteningform::updatetabwidget()
 
 QVariant Flatteningform::getValue() const
 {
+    return record(std::nullopt);
+}
+
+QVariant Flatteningform::record(std::optional<int> segmentOverride) const
+{
     const QString family = comboBox->currentText(), method = comboBox_2->currentText();
     QVariantMap record;
     record.insert(QStringLiteral("method"), family);
     record.insert(QStringLiteral("func"), method);
     record.insert(QStringLiteral("index"), radioButton->isChecked());
     record.insert(QStringLiteral("applyremove"), radioButton_3->isChecked());
-    record.insert(QStringLiteral("segment"), pyInt(lineEdit_segment->text()));
+    const qint64 segment = segmentOverride ? *segmentOverride : pyInt(lineEdit_segment->text());
+    if (segment < 0 || segment > INT_MAX)
+        throw ValueError(QStringLiteral("segment out of range: %1").arg(segment));
+    record.insert(QStringLiteral("segment"), int(segment));
     bool known = false;
     for (const char *f : {"poly", "whittaker", "morphological", "spline", "smooth", "classification"})
         known = known || family == QLatin1String(f);
@@ -395,10 +407,7 @@ void Flatteningform::reject()
         try {
             record = getValue();
         } catch (const ValueError &) {
-            const QString text = lineEdit_segment->text();
-            lineEdit_segment->setText(QStringLiteral("0"));
-            record = getValue();
-            lineEdit_segment->setText(text);
+            record = this->record(0);
         }
     });
     emit applysignal(0, record);

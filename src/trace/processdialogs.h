@@ -5,6 +5,7 @@
 // record, null when cancelled) and the range-removal companion. The dialogs compute nothing; the
 // viewer does the work with the records.
 #include <functional>
+#include <optional>
 
 #include <QDialog>
 #include <QIcon>
@@ -90,6 +91,7 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    QVariant record(std::optional<int> segmentOverride) const;
     QVariant checkedValue();
     QMap<QString, QTabWidget *> tabdict;
 };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -131,7 +132,7 @@ TEST(ProcessDialogs, BaselineRecordSpecialRules)
                                                  {"applyremove", true},
                                                  {"segment", 500000},
                                                  {"poly_order", 2}}));
-    EXPECT_EQ(f.getValue().toMap().value("segment").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(f.getValue().toMap().value("segment").typeId(), QMetaType::Int);
 
     choose(f, "morphological", "rolling_ball");
     f.spinBox_mor_half_window->setValue(5);
@@ -480,7 +481,29 @@ TEST(ProcessDialogs, FormsKeepTheirWidgetsAndContexts)
     IvCurve iv(nullptr, {"I", "V"});
     DataSelect s;
     WaitDropdata w("t");
+    QDialog parm;
+    extractoptions::Ui::ParmDialog parmUi;
+    parmUi.setupUi(&parm);
     QApplication::removeTranslator(&mark);
+    // Every caption of every form reaches the catalogue under that form's context.
+    const std::pair<QWidget *, const char *> forms[] = {{&d, "Dialog|"},
+                                                        {&f, "FDialog|"},
+                                                        {&e, "DateEvalDialog|"},
+                                                        {&iv, "DialogIV|"},
+                                                        {&s, "Dialog_spanchoiceform|"},
+                                                        {&w, "Dialog_dropdata|"},
+                                                        {&parm, "ParmDialog|"}};
+    for (const auto &[form, context] : forms) {
+        QStringList texts;
+        for (QLabel *label : form->findChildren<QLabel *>())
+            texts << label->text();
+        for (QAbstractButton *b : form->findChildren<QAbstractButton *>())
+            if (!qobject_cast<QDialogButtonBox *>(b->parent()) && !b->text().isEmpty())  // not Qt's own
+                texts << b->text();
+        EXPECT_FALSE(texts.isEmpty()) << context;
+        for (const QString &text : texts)
+            EXPECT_TRUE(text.startsWith(context)) << context << " " << text.toStdString();
+    }
     EXPECT_EQ(d.objectName(), "Dialog");
     EXPECT_EQ(d.label->text(), "Dialog|method");
     EXPECT_EQ(d.tabWidget->tabText(4), "Dialog|nlm");
