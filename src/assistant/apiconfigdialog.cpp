@@ -1,0 +1,213 @@
+#include "assistant/apiconfigdialog.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include "assistant/chatservice.h"
+#include "config/secretstore.h"
+#include "config/settingsbase.h"
+
+namespace tvn::assistant {
+
+namespace {
+
+constexpr qsizetype kMaxListBytes = qsizetype(1) << 20;
+constexpr int kMaxModels = 1000;
+constexpr int kListTimeoutMs = 2000;
+
+void printLine(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fputs(bytes.constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+const Dict &DEFAULT_CONFIG()
+{
+    static const Dict config = [] {
+        Dict d;
+        d.insert(QStringLiteral("backend"), QStringLiteral("Ollama"));
+        d.insert(QStringLiteral("api_url"), QString::fromLatin1(kDefaultChatUrl));
+        d.insert(QStringLiteral("api_key"), QString());
+        d.insert(QStringLiteral("model_name"), QStringLiteral("deepseek-chat"));
+        return d;
+    }();
+    return config;
+}
+
+QString backendKeyAccount(const QString &backend)
+{
+    return QStringLiteral("raridovuvuzured/gpt/api_key/") + backend.toLower();
+}
+
+std::optional<QString> storedBackendKey(const QString &backend)
+{
+    return SecretStore::system()->read(backendKeyAccount(backend));
+}
+
+void storeBackendKey(const QString &backend, const QString &key)
+{
+    if (key.isEmpty())
+        SecretStore::system()->remove(backendKeyAccount(backend));
+    else
+        SecretStore::system()->write(backendKeyAccount(backend), key);
+}
+
+const QList<QPair<QString, QString>> &APIconfigDialog::defaulturl()
+{
+    static const QList<QPair<QString, QString>> urls = {
+        {QStringLiteral("ollama"), QString::fromLatin1(kDefaultChatUrl)},
+        {QStringLiteral("deepseek"), QStringLiteral("https://api.deepseek.com")},
+        {QStringLiteral("openai"), QStringLiteral("https://api.openai.com/v1")},
+    };
+    return urls;
+}
+
+APIconfigDialog::APIconfigDialog(QWidget *parent, const std::optional<Dict> &defaultsconfig)
+    : QDialog(parent), config(defaultsconfig ? *defaultsconfig : DEFAULT_CONFIG())
+{
+    setupUi(this);
+    setWindowModality(Qt::NonModal);
+    setWindowTitle(QCoreApplication::translate("RaridovuVuzuRedUi", "GPT api config"));
+    comboBox_backend->setCurrentText(config.value(QStringLiteral("backend")).toString());
+    lineEdit_url->setText(config.value(QStringLiteral("api_url")).toString());
+    lineEdit_api->setText(config.value(QStringLiteral("api_key")).toString());
+    comboBox_model->setEditText(config.value(QStringLiteral("model_name")).toString());
+    m_backend = comboBox_backend->currentText();
+    m_ownNetwork.setProxy(QNetworkProxy::NoProxy);
+    connect(comboBox_backend, &QComboBox::currentIndexChanged, this, [this] { backendChosen(); });
+    connect(pbt_re, &QPushButton::clicked, this, &APIconfigDialog::update_ollamodel);
+}
+
+void APIconfigDialog::backendChosen()
+{
+    // The key field follows the backend: the new one's own key, never the old one's.
+    m_keys.insert(m_backend, lineEdit_api->text());
+    m_backend = comboBox_backend->currentText();
+    QString key = m_keys.value(m_backend);
+    if (!m_keys.contains(m_backend))
+        key = storedBackendKey(m_backend).value_or(QString());
+    lineEdit_api->setText(key);
+    updateurl();
+}
+
+void APIconfigDialog::updateurl()
+{
+    comboBox_model->clear();
+    const QString backend = comboBox_backend->currentText();
+    for (const auto &[name, url] : defaulturl())
+        if (name == backend)
+            lineEdit_url->setText(url);
+    if (backend == QLatin1String("deepseek"))
+        comboBox_model->addItems(
+            {QStringLiteral("deepseek-chat"), QStringLiteral("deepseek-coder"), QStringLiteral("deepseek-reasoner")});
+    else if (backend == QLatin1String("openai"))
+        comboBox_model->addItems({QStringLiteral("GPT-4"), QStringLiteral("GPT-3.5-turbo")});
+    else if (backend == QLatin1String("ollama"))
+        update_ollamodel();
+}
+
+void APIconfigDialog::update_ollamodel()
+{
+    if (comboBox_backend->currentText() != QLatin1String("ollama"))
+        return;
+    comboBox_model->clear();
+    if (m_reply) {
+        QNetworkReply *old = m_reply;
+        m_reply = nullptr;
+        old->abort();
+        old->deleteLater();
+    }
+    const QString address = lineEdit_url->text();
+    const QUrl url(address + QStringLiteral("/api/tags"));
+    try {
+        checkEndpointUrl(url);
+    } catch (const std::exception &e) {
+        printLine(QString::fromUtf8(e.what()));
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kListTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    QNetworkAccessManager *network = m_network ? m_network : &m_ownNetwork;
+    QNetworkReply *reply = network->get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply->bytesAvailable() > kMaxListBytes)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, backend = comboBox_backend->currentText(), address] {
+        modelsArrived(reply, backend, address);
+    });
+}
+
+void APIconfigDialog::modelsArrived(QNetworkReply *reply, const QString &backend, const QString &address)
+{
+    reply->deleteLater();
+    if (reply != m_reply)
+        return;  // a newer request replaced it
+    m_reply = nullptr;
+    // An answer for another backend or address than the one now shown is of no use.
+    if (comboBox_backend->currentText() != backend || lineEdit_url->text() != address)
+        return;
+    try {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError && status < 400)
+            throw std::runtime_error(reply->errorString().toStdString());
+        if (status >= 400)
+            throw std::runtime_error(
+                QStringLiteral("%1 Error for url: %2").arg(status).arg(reply->url().toString()).toStdString());
+        const QByteArray body = reply->read(kMaxListBytes + 1);
+        if (body.size() > kMaxListBytes)
+            throw std::runtime_error("the model list is too large");
+        QJsonParseError err{};
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
+        if (err.error != QJsonParseError::NoError || !doc.isObject())
+            throw std::runtime_error(err.error != QJsonParseError::NoError
+                                         ? err.errorString().toStdString()
+                                         : std::string("the answer is no JSON object"));
+        QStringList names;
+        for (const QJsonValue &m : doc.object().value(QLatin1String("models")).toArray()) {
+            const QJsonValue name = m.toObject().value(QLatin1String("name"));
+            if (!m.isObject() || !name.isString())
+                throw std::runtime_error("a model without a name");
+            names.append(name.toString());
+            if (names.size() >= kMaxModels)
+                break;
+        }
+        comboBox_model->clear();
+        comboBox_model->addItems(names);
+    } catch (const std::exception &e) {
+        comboBox_model->clear();
+        printLine(QString::fromUtf8(e.what()));
+    }
+}
+
+Dict APIconfigDialog::currentValue() const
+{
+    Dict d;
+    d.insert(QStringLiteral("backend"), comboBox_backend->currentText());
+    d.insert(QStringLiteral("api_url"), lineEdit_url->text());
+    d.insert(QStringLiteral("api_key"), lineEdit_api->text());
+    d.insert(QStringLiteral("model_name"), comboBox_model->currentText());
+    return d;
+}
+
+std::optional<Dict> APIconfigDialog::getValue()
+{
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return currentValue();
+}
+
+}  // namespace tvn::assistant
