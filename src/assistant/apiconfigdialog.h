@@ -6,12 +6,11 @@
 #include <QDialog>
 #include <QHash>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include "assistant/assistantforms.h"
 #include "base/dict.h"
-
-class QNetworkReply;
 
 namespace tvn::assistant {
 

@@ -1,0 +1,149 @@
+// The endpoint dialog: filling from the settings, the backend switch with its own key, and the
+// model list of the local server over the mock.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include "assistant/answertext.h"
+#include "assistant/apiconfigdialog.h"
+#include "assistant/assistantprimer.h"
+#include "assistant/dialoguelist.h"
+#include "config/secretstore.h"
+#include "config/settingsbase.h"
+#include "mockserver.h"
+
+using namespace tvn;
+using namespace tvn::assistant;
+using tvn::testing::MockAnswer;
+using tvn::testing::MockServer;
+
+namespace {
+
+Dict endpoint(const QString &backend, const QString &url, const QString &key, const QString &model)
+{
+    Dict d;
+    d.insert("backend", backend);
+    d.insert("api_url", url);
+    d.insert("api_key", key);
+    d.insert("model_name", model);
+    return d;
+}
+
+QStringList items(const QComboBox *box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+void waitListed(const APIconfigDialog &d)
+{
+    QElapsedTimer t;
+    t.start();
+    while (d.listing() && t.elapsed() < 4000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+TEST(EndpointDialog, FillsFromTheSettingsAndReturnsTheFields)
+{
+    APIconfigDialog d;
+    EXPECT_EQ(d.windowTitle(), "GPT api config");
+    EXPECT_EQ(d.lineEdit_api->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(d.comboBox_model->count(), 0);
+    EXPECT_EQ(d.currentValue(), endpoint("ollama", kDefaultChatUrl, "", "deepseek-chat"));
+
+    APIconfigDialog other(nullptr, endpoint("ollama2", "http://localhost:1", "", "typed model"));
+    EXPECT_EQ(other.currentValue().value("backend").toString(), "ollama");
+    EXPECT_EQ(other.currentValue().value("model_name").toString(), "typed model");
+}
+
+TEST(EndpointDialog, SwitchingBackendsNeverCarriesAKeyAcross)
+{
+    auto secrets = std::make_shared<MemorySecretStore>(true);
+    SecretStore::setSystem(secrets);
+    storeBackendKey("deepseek", "sk-test-SECRET-deepseek");
+    APIconfigDialog d(nullptr, endpoint("openai", "https://api.openai.com/v1", "sk-test-SECRET", "GPT-4"));
+    d.comboBox_backend->setCurrentText("deepseek");
+    EXPECT_EQ(d.lineEdit_url->text(), "https://api.deepseek.com");
+    EXPECT_EQ(items(d.comboBox_model), (QStringList{"deepseek-chat", "deepseek-coder", "deepseek-reasoner"}));
+    EXPECT_EQ(d.comboBox_model->currentText(), "deepseek-chat");
+    EXPECT_EQ(d.lineEdit_api->text(), "sk-test-SECRET-deepseek");
+    d.comboBox_backend->setCurrentText("openai");
+    EXPECT_EQ(d.lineEdit_api->text(), "sk-test-SECRET") << "the key typed for this backend comes back";
+    EXPECT_EQ(items(d.comboBox_model), (QStringList{"GPT-4", "GPT-3.5-turbo"}));
+    d.comboBox_backend->setCurrentText("ollama");
+    EXPECT_EQ(d.lineEdit_api->text(), "");
+    waitListed(d);
+}
+
+TEST(EndpointDialog, ModelListOfTheLocalServer)
+{
+    MockServer server;
+    const struct {
+        MockAnswer answer;
+        QStringList names;
+    } cases[] = {
+        {{"200 OK", "application/json", {{0, R"({"models":[{"name":"a"},{"name":"b"}]})"}}}, {"a", "b"}},
+        {{"200 OK", "application/json", {{0, "{}"}}}, {}},
+        {{"500 Internal Server Error", "application/json", {{0, R"({"error":"x"})"}}}, {}},
+        {{"200 OK", "application/json", {{0, "oops"}}}, {}},
+        {{"200 OK", "application/json", {{0, R"({"models":[{"size":1}]})"}}}, {}},
+    };
+    for (const auto &c : cases) {
+        server.answers = {c.answer};
+        server.seen.clear();
+        APIconfigDialog d(nullptr, endpoint("ollama", server.url() + "/", "sk-test-SECRET", "m"));
+        d.update_ollamodel();
+        waitListed(d);
+        EXPECT_EQ(items(d.comboBox_model), c.names) << c.answer.pieces.value(0).second.constData();
+        ASSERT_EQ(server.seen.size(), 1);
+        EXPECT_EQ(server.seen[0].method, "GET");
+        // Joined as typed ("//api/tags"); Qt merges the doubled slash on the wire.
+        EXPECT_EQ(server.seen[0].path, "/api/tags");
+        EXPECT_TRUE(server.seen[0].header("Authorization").isEmpty());
+    }
+
+    // Plain http elsewhere than this computer is refused before any connection.
+    APIconfigDialog far(nullptr, endpoint("ollama", "http://192.0.2.1:11434", "", "m"));
+    far.update_ollamodel();
+    EXPECT_FALSE(far.listing());
+    // Other backends have no list to fetch.
+    APIconfigDialog remote(nullptr, endpoint("deepseek", "https://api.deepseek.com", "", "m"));
+    remote.update_ollamodel();
+    EXPECT_FALSE(remote.listing());
+}
+
+TEST(PromptTexts, SystemPromptAndStarterChat)
+{
+    const QString &p = sys_prompt();
+    EXPECT_TRUE(p.startsWith("\n你是一个运行在 IPython 窗口中的分析助手"));
+    EXPECT_TRUE(p.endsWith("based on the user's request\n\n\n"));
+    EXPECT_TRUE(p.contains(QStringLiteral("1. getrawdata() → rawtime, rawdata")));
+    qsizetype at = 0;
+    for (const char *name : {"getrawdata", "getfitdata", "getcheckeddatalist", "getsignal", "spectrumpickformlist",
+                             "get_filtered_datalist", "getsheet", "spectrumpickforminfo"}) {
+        const qsizetype next = p.indexOf(QString(name) + "(");
+        EXPECT_GT(next, at) << name;
+        at = next;
+    }
+    EXPECT_TRUE(p.contains("matplotlib.rcParams['svg.fonttype'] = \"none\"\n"));
+
+    const auto [prose, code] = extract_text_and_code(empty_prompt());
+    EXPECT_EQ(code.split('\n').size(), 6);
+    EXPECT_TRUE(code.startsWith("# -*- coding: UTF-8 -*-"));
+    EXPECT_TRUE(code.endsWith("import seaborn as sns"));
+    EXPECT_EQ(prose.trimmed(), "You can place your custom code for running here.");
+
+    for (const QString *sample : {&test_response(), &test_response2()}) {
+        EXPECT_EQ(sample->count("```python"), 1);
+        const auto [text, sampleCode] = extract_text_and_code(*sample);
+        EXPECT_TRUE(text.contains("Here's a"));
+        EXPECT_FALSE(text.contains("plt.show()"));
+        EXPECT_TRUE(sampleCode.endsWith("plt.show()"));
+    }
+    EXPECT_TRUE(test_response2().contains(QStringLiteral("该脚本绘制了信号的结果图")));
+}
