@@ -1,10 +1,14 @@
 #include "app/wiring.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QStatusBar>
 
+#include "assistant/gptassistant.h"
 #include "base/errorboundary.h"
 #include "camera/camerawindow.h"
 #include "console/bridge.h"
+#include "console/consolewidget.h"
 #include "data/tracestore.h"
 #include "dsp/ui/ivfigure.h"
 #include "plot/showwindow.h"
@@ -33,6 +37,17 @@ Wiring::Wiring(Tarvena &window)
     TvnSamData::setIvPresenter([](const std::vector<double> &vols, const std::vector<double> &currents,
                                   const dsp::IvAnalysis &analysis,
                                   const QString &title) { showIvAnalysis(vols, currents, analysis, title); });
+    // The assistant's Run places the code in the console's input; running it is the user's choice.
+    assistant::setCodeRunner([target = QPointer<Tarvena>(&window)](const QString &code) {
+        if (!target)
+            return;
+        target->startipythgon();
+        if (auto *console = dynamic_cast<console::QtConsoleWidget *>(target->ipythonqt)) {
+            console->setInput(code);
+            target->statusBar()->showMessage(QCoreApplication::translate(
+                "GPTAssistantGUI", "Assistant code placed in the console: press Shift+Return to run"));
+        }
+    });
     setErrorReporter([target = QPointer<Tarvena>(&window)](const ErrorReport &report) {
         if (target)
             target->showErrorReport(report);

@@ -1506,4 +1506,112 @@
         <translation>该区域不包含像素。</translation>
     </message>
 </context>
+<context>
+    <name>Form_GPTAI</name>
+    <message>
+        <source>Form</source>
+        <translation>表单</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>保存</translation>
+    </message>
+    <message>
+        <source>Config</source>
+        <translation>配置</translation>
+    </message>
+    <message>
+        <source>Init</source>
+        <translation>初始化</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message>
+        <source>Instream</source>
+        <translation>流式</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>运行</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>发送</translation>
+    </message>
+</context>
+<context>
+    <name>GPTDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>backend</source>
+        <translation>后端</translation>
+    </message>
+    <message>
+        <source>api_url</source>
+        <translation>api_url</translation>
+    </message>
+    <message>
+        <source>api_key</source>
+        <translation>api_key</translation>
+    </message>
+    <message>
+        <source>model</source>
+        <translation>模型</translation>
+    </message>
+</context>
+<context>
+    <name>RaridovuVuzuRedUi</name>
+    <message>
+        <source>GPT api config</source>
+        <translation>GPT 接口配置</translation>
+    </message>
+</context>
+<context>
+    <name>GPTAssistantGUI</name>
+    <message>
+        <source>请输入你的分析请求（支持多行）</source>
+        <translation>请输入你的分析请求（支持多行）</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Export Chat</source>
+        <translation>导出对话</translation>
+    </message>
+    <message>
+        <source>Export All Chat</source>
+        <translation>导出全部对话</translation>
+    </message>
+    <message>
+        <source>Export Code</source>
+        <translation>导出代码</translation>
+    </message>
+    <message>
+        <source>Export All Code</source>
+        <translation>导出全部代码</translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation>已保存</translation>
+    </message>
+    <message>
+        <source>Code saved successfully.</source>
+        <translation>代码保存成功。</translation>
+    </message>
+    <message>
+        <source>Assistant code placed in the console: press Shift+Return to run</source>
+        <translation>助手代码已放入控制台：按 Shift+Return 运行</translation>
+    </message>
+</context>
 </TS>

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -33,6 +34,11 @@ std::function<void(const QString &)> &codeRunner()
 {
     static std::function<void(const QString &)> runner;
     return runner;
+}
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("GPTAssistantGUI", source);
 }
 
 void printLine(FILE *to, const QString &text)
@@ -91,7 +97,7 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, Settingsbase *settings)
     textBrowser_response->setStyleSheet(QStringLiteral(
         "QTextBrowser { border: none; padding: 1px; font-family: Consolas, Courier, monospace; font-size: 14px; }"));
     connect(pbt_send, &QPushButton::clicked, this, &GPTAssistantGUI::on_send);
-    textEdit_send->setPlaceholderText(tr("请输入你的分析请求（支持多行）"));
+    textEdit_send->setPlaceholderText(text("请输入你的分析请求（支持多行）"));
     textEdit_send->installEventFilter(this);
 
     readSettings();
@@ -371,16 +377,16 @@ void GPTAssistantGUI::update_model(const QVariant &code)
 
 void GPTAssistantGUI::save_model()
 {
-    QMessageBox::information(this, tr("Saved"), tr("Code saved successfully."));
+    QMessageBox::information(this, text("Saved"), text("Code saved successfully."));
 }
 
 QList<QAction *> GPTAssistantGUI::contextActions(const QString &key)
 {
-    auto *del = new QAction(tr("Delete"), this);
-    auto *chat = new QAction(tr("Export Chat"), this);
-    auto *allChat = new QAction(tr("Export All Chat"), this);
-    auto *code = new QAction(tr("Export Code"), this);
-    auto *allCode = new QAction(tr("Export All Code"), this);
+    auto *del = new QAction(text("Delete"), this);
+    auto *chat = new QAction(text("Export Chat"), this);
+    auto *allChat = new QAction(text("Export All Chat"), this);
+    auto *code = new QAction(text("Export Code"), this);
+    auto *allCode = new QAction(text("Export All Code"), this);
     connect(del, &QAction::triggered, this, [this, key] { delete_chat(key); });
     connect(chat, &QAction::triggered, this, [this, key] { exportchat(key); });
     connect(allChat, &QAction::triggered, this, &GPTAssistantGUI::export_all_chat);
