@@ -154,7 +154,12 @@ TEST(AssistantWindow, OnlyCtrlReturnSendsAndOnlyWhileIdle)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QTest::qWait(50);
     EXPECT_EQ(server.seen.size(), 1);
+    // Closing against the silent server ends the request at once.
+    QElapsedTimer closing;
+    closing.start();
     w.close();
+    EXPECT_LT(closing.elapsed(), 200);
+    EXPECT_FALSE(w.worker->busy());
 }
 
 TEST(AssistantWindow, StreamedPiecesThenTheRenderedChat)
@@ -292,6 +297,8 @@ TEST(AssistantWindow, SettingsFromTheFileOrTheDefaults)
     }
     Fixture fx("http://127.0.0.1:9");
     EXPECT_EQ(fx.window->apiconfig.value("model_name").toString(), "m1");
+    EXPECT_TRUE(readAll(fx.file()).startsWith("[raridovuvuzured]\n[[gpt]]\nbackend = openai\n"))
+        << "a stored entry leaves the file as it was";
     EXPECT_EQ(fx.window->apiconfig.value("api_key").toString(), kSecret) << "the key comes from the secret store";
 }
 
