@@ -107,6 +107,21 @@ TEST(EndpointDialog, ModelListOfTheLocalServer)
         EXPECT_TRUE(server.seen[0].header("Authorization").isEmpty());
     }
 
+    // A silent server: the call returns at once and the list is given up after its time-out.
+    server.answers = {{"200 OK", "application/json", {}, true}};
+    {
+        APIconfigDialog d(nullptr, endpoint("ollama", server.url(), "", "m"));
+        QElapsedTimer t;
+        t.start();
+        d.update_ollamodel();
+        EXPECT_LT(t.elapsed(), 100);
+        EXPECT_TRUE(d.listing());
+        waitListed(d);
+        EXPECT_FALSE(d.listing());
+        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_EQ(d.comboBox_model->count(), 0);
+    }
+
     // Plain http elsewhere than this computer is refused before any connection.
     APIconfigDialog far(nullptr, endpoint("ollama", "http://192.0.2.1:11434", "", "m"));
     far.update_ollamodel();
