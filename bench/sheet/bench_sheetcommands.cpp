@@ -4,6 +4,7 @@
 // Counters: construct_us (making the command, where the snapshot is taken), held_MB (what the
 // done step holds that the sheet does not), rss_MB (growth of resident memory over the round).
 #include <chrono>
+#include <functional>
 #include <random>
 
 #include <QFile>
@@ -109,6 +110,9 @@ def label(d, names):
     names.iloc[1, 3] = "Y"  # the header table: the pandas side changes one cell of its copy
     return d
 header = pd.DataFrame([["c%d" % c for c in range(10)], ["None"] * 10, [""] * 10, ["float64"] * 10])
+m = max(n // 10, 1000)
+txt = pd.DataFrame({"t": ["%d-%d" % (k, k % 7) for k in range(m)]})
+wide = df.iloc[:16384].copy()
 )PY"),
             {
                 {"edit", "edit(df.copy())"},
@@ -133,6 +137,8 @@ header = pd.DataFrame([["c%d" % c for c in range(10)], ["None"] * 10, [""] * 10,
                 {"counts", "df['c0'].value_counts()"},
                 {"concat", "pd.concat([df, df], axis=0, ignore_index=True)"},
                 {"merge", "pd.merge(df, df, left_index=True, right_index=True, how='inner')"},
+                {"split", "txt['t'].str.split('-', expand=True)"},
+                {"transpose", "wide.T"},
             },
             [] { return QStringList{QString::number(rows())}; });
 
@@ -148,8 +154,10 @@ template <typename Make> void runCommand(benchmark::State &state, const char *pe
         std::unique_ptr<SheetCommand> command = make(h);
         construct = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
         const SheetCommand *raw = command.get();
-        if (!pushCommand(stack, std::move(command)))
-            state.SkipWithError("the command failed");
+        if (!pushCommand(stack, std::move(command))) {
+            state.SkipWithError("the command failed");  // the command is gone with its step
+            break;
+        }
         stack.undo();
         stack.redo();
         held = double(raw->heldBytes()) / 1e6;
@@ -393,6 +401,44 @@ void BM_Merge(benchmark::State &state)
     });
 }
 
+// Sheets of other shapes beside the reference, each put in view for its command: a text column of
+// a tenth of the rows, and the widest sheet a transpose accepts (16,384 rows).
+void addSheetOnce(const QString &name, const std::function<Frame()> &make)
+{
+    Host &h = host();
+    if (!h.book->datalist().contains(name))
+        h.book->addsheet(name, std::make_shared<Sheetgrid>(SheetData(make())));
+}
+
+template <typename Make> void inView(benchmark::State &state, const QString &sheet, const char *peerKey, Make make)
+{
+    Host &h = host();
+    h.book->updateViewsheet(sheet);
+    runCommand(state, peerKey, make);
+    h.book->updateViewsheet(QStringLiteral("Ref"));
+}
+
+void BM_SplitColumn(benchmark::State &state)
+{
+    addSheetOnce(QStringLiteral("Txt"), [] {
+        const qsizetype m = std::max<qsizetype>(rows() / 10, 1000);
+        std::vector<QVariant> cells(static_cast<std::size_t>(m));
+        for (qsizetype k = 0; k < m; ++k)
+            cells[std::size_t(k)] = QStringLiteral("%1-%2").arg(k).arg(k % 7);
+        return Frame({Column::fromObjects(std::move(cells))}, QVariantList{"t"});
+    });
+    inView(state, QStringLiteral("Txt"), "split",
+           [](Host &h) { return std::make_unique<SplitColumncommand>(h, qsizetype(0), QStringLiteral("-")); });
+}
+
+void BM_Transpose(benchmark::State &state)
+{
+    addSheetOnce(QStringLiteral("Wide"), [] {
+        return referenceSheet().data().sliceRows(0, std::min<qsizetype>(Transcopecommand::kMaxColumns, rows()));
+    });
+    inView(state, QStringLiteral("Wide"), "transpose", [](Host &h) { return std::make_unique<Transcopecommand>(h); });
+}
+
 // 10^7 rows would make 10^7 columns: refused before anything is allocated (the round fails on
 // purpose; its time is the refusal's)
 void BM_TransposeRefused(benchmark::State &state)
@@ -415,6 +461,8 @@ TVN_PEER_BENCHMARK(BM_AddDataSheet);
 TVN_PEER_BENCHMARK(BM_AddHandedInSheets)->DenseRange(0, 3);
 TVN_PEER_BENCHMARK(BM_Concat);
 TVN_PEER_BENCHMARK(BM_Merge);
+TVN_PEER_BENCHMARK(BM_SplitColumn);
+TVN_PEER_BENCHMARK(BM_Transpose);
 TVN_PEER_BENCHMARK(BM_DeleteRows);
 TVN_PEER_BENCHMARK(BM_DropNaNRows);
 TVN_PEER_BENCHMARK(BM_DataEval);
