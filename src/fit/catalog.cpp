@@ -1,0 +1,550 @@
+#include "fit/catalog.h"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <set>
+
+#include "base/errors.h"
+
+namespace tvn::fit::catalog {
+
+double not_zero(double value)
+{
+    double m = std::fabs(value);
+    if (!(m > tiny))
+        m = tiny;
+    return std::copysign(m, value);
+}
+
+double positive_not_zero(double value)
+{
+    return not_zero(value < 0 ? 0.0 : value);
+}
+
+void heaviside(std::span<const double> t, std::span<double> out)
+{
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const double v = t[i];
+        out[i] = std::isnan(v) ? v : (v < 0 ? 0.0 : (v == 0 ? 0.5 : 1.0));
+    }
+}
+
+namespace {
+
+double step(double v)
+{
+    return std::isnan(v) ? v : (v < 0 ? 0.0 : (v == 0 ? 0.5 : 1.0));
+}
+
+double zeroNan(double v)
+{
+    return std::isnan(v) ? 0.0 : v;
+}
+
+}  // namespace
+
+void eventfinderFunc(std::span<const double> t, double tau1, double tau2, double mu1, double mu2, double a, double b,
+                     std::span<double> out)
+{
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        // Before a step the exponential may overflow: inf * 0 is NaN and must contribute nothing.
+        const double fall = zeroNan((std::exp((mu1 - t[i]) / tau1) - 1) * step(t[i] - mu1));
+        const double rise = zeroNan((1 - std::exp((mu2 - t[i]) / tau2)) * step(t[i] - mu2));
+        out[i] = a * (fall + rise) + b;
+    }
+}
+
+void multiStateFunc(std::span<const double> t, double tau, double mu, double a, std::span<double> out)
+{
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const double rise = zeroNan(1 - std::exp((mu - t[i]) / tau));
+        out[i] = (a * step(t[i] - mu)) * rise;
+    }
+}
+
+void gaussianAmp(std::span<const double> x, double y0, double amplitude, double center, double sigma,
+                 std::span<double> out)
+{
+    const double h = amplitude / (std::sqrt(2 * std::numbers::pi) * sigma);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double d = x[i] - center;
+        out[i] = y0 + h * std::exp(-(d * d) / (2 * sigma * sigma));
+    }
+}
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+constexpr std::size_t kMaxArgs = 8;
+
+enum class Guard { NotZero, PositiveNotZero };
+
+using Value = double (*)(double x, const double *p);
+// g[k] = d value / d p[k] at x, for the guarded parameters.
+using Gradient = void (*)(double x, const double *p, double *g);
+
+struct Kernel {
+    const char *name;
+    std::vector<std::string> args;
+    std::vector<std::pair<int, Guard>> guards;  // applied in order on entry
+    Value f;
+    Gradient df;
+};
+
+double factorial(double x)
+{
+    return x >= 0 ? std::tgamma(x + 1) : 0.0;
+}
+
+// (w2 + w3 - 2) / (w2 - 1) and its sibling are divisions of plain numbers: a width of exactly 1
+// is refused rather than turned into infinities.
+void betaCheck(const double *p)
+{
+    if (p[4] == 1.0 || p[5] == 1.0)
+        throw ValueError("float division by zero");
+}
+
+const std::vector<Kernel> &kernels()
+{
+    static const std::vector<Kernel> table = {
+        {"asymptotic1",
+         {"a", "b", "c"},
+         {},
+         [](double x, const double *p) { return p[0] - p[1] * std::pow(p[2], x); },
+         [](double x, const double *p, double *g) {
+             g[0] = 1;
+             g[1] = -std::pow(p[2], x);
+             g[2] = -p[1] * x * std::pow(p[2], x - 1);
+         }},
+        {"belehradek",
+         {"a", "b", "c"},
+         {},
+         [](double x, const double *p) { return p[0] * std::pow(x - p[1], p[2]); },
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], pu = std::pow(u, p[2]);
+             g[0] = pu;
+             g[1] = -p[0] * p[2] * std::pow(u, p[2] - 1);
+             g[2] = p[0] * pu * std::log(u);
+         }},
+        {"bet",
+         {"a", "b"},
+         {},
+         [](double x, const double *p) { return (p[0] * p[1] * x) / (1 + (p[1] - 2) * x - (p[1] - 1) * (x * x)); },
+         [](double x, const double *p, double *g) {
+             const double d = 1 + (p[1] - 2) * x - (p[1] - 1) * (x * x);
+             g[0] = p[1] * x / d;
+             g[1] = p[0] * x / d - p[0] * p[1] * x * (x - x * x) / (d * d);
+         }},
+        {"beta",
+         {"y0", "xc", "A", "w1", "w2", "w3"},
+         {},
+         [](double x, const double *p) {
+             betaCheck(p);
+             const double s = p[4] + p[5] - 2;
+             const double z = (x - p[1]) / p[3];
+             const double s1 = 1 + (s / (p[4] - 1)) * z, s2 = 1 - (s / (p[5] - 1)) * z;
+             return p[0] + p[2] * std::pow(s1, p[4] - 1) * std::pow(s2, p[5] - 1);
+         },
+         [](double x, const double *p, double *g) {
+             betaCheck(p);
+             const double A = p[2], w1 = p[3], w2 = p[4], w3 = p[5];
+             const double s = w2 + w3 - 2, k1 = s / (w2 - 1), k2 = s / (w3 - 1);
+             const double z = (x - p[1]) / w1;
+             const double s1 = 1 + k1 * z, s2 = 1 - k2 * z;
+             const double a1 = std::pow(s1, w2 - 1), a2 = std::pow(s2, w3 - 1);
+             const double d1 = A * (w2 - 1) * std::pow(s1, w2 - 2) * a2;  // d f / d s1
+             const double d2 = A * (w3 - 1) * a1 * std::pow(s2, w3 - 2);  // d f / d s2
+             const double dz = d1 * k1 - d2 * k2;
+             g[0] = 1;
+             g[1] = -dz / w1;
+             g[2] = a1 * a2;
+             g[3] = -dz * z / w1;
+             g[4] = A * a1 * a2 * std::log(s1) + d1 * z * (1 - w3) / ((w2 - 1) * (w2 - 1)) - d2 * z / (w3 - 1);
+             g[5] = A * a1 * a2 * std::log(s2) + d1 * z / (w2 - 1) - d2 * z * (1 - w2) / ((w3 - 1) * (w3 - 1));
+         }},
+        {"allometric1",
+         {"a", "b"},
+         {},
+         [](double x, const double *p) { return p[0] * std::pow(x, p[1]); },
+         [](double x, const double *p, double *g) {
+             g[0] = std::pow(x, p[1]);
+             g[1] = p[0] * g[0] * std::log(x);
+         }},
+        {"boltzman",
+         {"A1", "A2", "x0", "dx"},
+         {},
+         [](double x, const double *p) { return (p[0] - p[1]) / (1 + std::exp((x - p[2]) / p[3])) + p[1]; },
+         [](double x, const double *p, double *g) {
+             // s (1 - s) stays finite where exp overflows.
+             const double s = 1 / (1 + std::exp((x - p[2]) / p[3]));
+             const double k = (p[0] - p[1]) * s * (1 - s) / p[3];
+             g[0] = s;
+             g[1] = 1 - s;
+             g[2] = k;
+             g[3] = k * (x - p[2]) / p[3];
+         }},
+        {"dhyperbl",
+         {"P1", "P2", "P3", "P4", "P5"},
+         {},
+         [](double x, const double *p) { return p[0] * x / (p[1] + x) + p[2] * x / (p[3] + x) + p[4] * x; },
+         [](double x, const double *p, double *g) {
+             const double d1 = p[1] + x, d2 = p[3] + x;
+             g[0] = x / d1;
+             g[1] = -p[0] * x / (d1 * d1);
+             g[2] = x / d2;
+             g[3] = -p[2] * x / (d2 * d2);
+             g[4] = x;
+         }},
+        {"hyperbl",
+         {"P1", "P2"},
+         {},
+         [](double x, const double *p) { return p[0] * x / (p[1] + x); },
+         [](double x, const double *p, double *g) {
+             const double d = p[1] + x;
+             g[0] = x / d;
+             g[1] = -p[0] * x / (d * d);
+         }},
+        {"expassoc",
+         {"y0", "A1", "t1", "A2", "t2"},
+         {},
+         [](double x, const double *p) {
+             return p[0] + p[1] * (1 - std::exp(-x / p[2])) + p[3] * (1 - std::exp(-x / p[4]));
+         },
+         [](double x, const double *p, double *g) {
+             const double e1 = std::exp(-x / p[2]), e2 = std::exp(-x / p[4]);
+             g[0] = 1;
+             g[1] = 1 - e1;
+             g[2] = -p[1] * e1 * x / (p[2] * p[2]);
+             g[3] = 1 - e2;
+             g[4] = -p[3] * e2 * x / (p[4] * p[4]);
+         }},
+        {"expdec1",
+         {"y0", "a", "t"},
+         {{2, Guard::NotZero}},
+         [](double x, const double *p) { return p[0] + p[1] * std::exp(-x / p[2]); },
+         [](double x, const double *p, double *g) {
+             const double e = std::exp(-x / p[2]);
+             g[0] = 1;
+             g[1] = e;
+             g[2] = p[1] * e * x / (p[2] * p[2]);
+         }},
+        {"expdec2",
+         {"y0", "A1", "t1", "A2", "t2"},
+         {},
+         [](double x, const double *p) { return p[0] + p[1] * std::exp(-x / p[2]) + p[3] * std::exp(-x / p[4]); },
+         [](double x, const double *p, double *g) {
+             const double e1 = std::exp(-x / p[2]), e2 = std::exp(-x / p[4]);
+             g[0] = 1;
+             g[1] = e1;
+             g[2] = p[1] * e1 * x / (p[2] * p[2]);
+             g[3] = e2;
+             g[4] = p[3] * e2 * x / (p[4] * p[4]);
+         }},
+        {"expdec3",
+         {"y0", "A1", "t1", "A2", "t2", "A3", "t3"},
+         {},
+         [](double x, const double *p) {
+             return p[0] + p[1] * std::exp(-x / p[2]) + p[3] * std::exp(-x / p[4]) + p[5] * std::exp(-x / p[6]);
+         },
+         [](double x, const double *p, double *g) {
+             g[0] = 1;
+             for (int k = 1; k < 7; k += 2) {
+                 const double e = std::exp(-x / p[k + 1]);
+                 g[k] = e;
+                 g[k + 1] = p[k] * e * x / (p[k + 1] * p[k + 1]);
+             }
+         }},
+        {"expdecay1",
+         {"y0", "x0", "a", "t"},
+         {{3, Guard::NotZero}},
+         [](double x, const double *p) { return p[0] + p[2] * std::exp(-(x - p[1]) / p[3]); },
+         [](double x, const double *p, double *g) {
+             const double e = std::exp(-(x - p[1]) / p[3]);
+             g[0] = 1;
+             g[1] = p[2] * e / p[3];
+             g[2] = e;
+             g[3] = p[2] * e * (x - p[1]) / (p[3] * p[3]);
+         }},
+        {"expgrow1",
+         {"y0", "x0", "A1", "t1"},
+         {{3, Guard::PositiveNotZero}},
+         [](double x, const double *p) { return p[0] + p[2] * std::exp((x - p[1]) / p[3]); },
+         [](double x, const double *p, double *g) {
+             const double e = std::exp((x - p[1]) / p[3]);
+             g[0] = 1;
+             g[1] = -p[2] * e / p[3];
+             g[2] = e;
+             g[3] = -p[2] * e * (x - p[1]) / (p[3] * p[3]);
+         }},
+        {"expgrow2",
+         {"y0", "x0", "A1", "t1", "A2", "t2"},
+         {{3, Guard::PositiveNotZero}, {5, Guard::PositiveNotZero}},
+         [](double x, const double *p) {
+             return p[0] + p[2] * std::exp((x - p[1]) / p[3]) + p[4] * std::exp((x - p[1]) / p[5]);
+         },
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], e1 = std::exp(u / p[3]), e2 = std::exp(u / p[5]);
+             g[0] = 1;
+             g[1] = -p[2] * e1 / p[3] - p[4] * e2 / p[5];
+             g[2] = e1;
+             g[3] = -p[2] * e1 * u / (p[3] * p[3]);
+             g[4] = e2;
+             g[5] = -p[4] * e2 * u / (p[5] * p[5]);
+         }},
+        {"gauss",
+         {"y0", "xc", "w", "A"},
+         {},
+         [](double x, const double *p) {
+             const double u = x - p[1];
+             return p[0] + (p[3] / (p[2] * std::sqrt(pi / 2))) * std::exp((-2 * (u * u)) / (p[2] * p[2]));
+         },
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], w = p[2];
+             const double e = std::exp((-2 * (u * u)) / (w * w)), c = 1 / (w * std::sqrt(pi / 2));
+             const double he = p[3] * c * e;
+             g[0] = 1;
+             g[1] = he * 4 * u / (w * w);
+             g[2] = he * (4 * u * u / (w * w * w) - 1 / w);
+             g[3] = c * e;
+         }},
+        {"gaussamp",
+         {"y0", "xc", "w", "A"},
+         {},
+         [](double x, const double *p) {
+             const double u = x - p[1];
+             return p[0] + p[3] * std::exp(-(u * u) / (2 * (p[2] * p[2])));
+         },
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], w = p[2];
+             const double e = std::exp(-(u * u) / (2 * (w * w)));
+             g[0] = 1;
+             g[1] = p[3] * e * u / (w * w);
+             g[2] = p[3] * e * u * u / (w * w * w);
+             g[3] = e;
+         }},
+        {"logistic",
+         {"A1", "A2", "x0", "p"},
+         {{3, Guard::PositiveNotZero}},
+         [](double x, const double *p) { return (p[0] - p[1]) / (1 + std::pow(x / p[2], p[3])) + p[1]; },
+         [](double x, const double *p, double *g) {
+             const double r = std::pow(x / p[2], p[3]), d = 1 + r;
+             const double k = (p[0] - p[1]) / (d * d);
+             g[0] = 1 / d;
+             g[1] = 1 - 1 / d;
+             g[2] = k * p[3] * r / p[2];
+             g[3] = -k * r * std::log(x / p[2]);
+         }},
+        {"lognormal",
+         {"y0", "xc", "w", "A"},
+         {{1, Guard::PositiveNotZero}, {2, Guard::PositiveNotZero}},
+         [](double x, const double *p) {
+             const double l = std::log(x / p[1]);
+             return p[0] + (p[3] / (std::sqrt(2 * pi) * p[2] * x)) * std::exp(-(l * l) / (2 * (p[2] * p[2])));
+         },
+         [](double x, const double *p, double *g) {
+             const double w = p[2], l = std::log(x / p[1]);
+             const double e = std::exp(-(l * l) / (2 * (w * w))), c = 1 / (std::sqrt(2 * pi) * w * x);
+             const double he = p[3] * c * e;
+             g[0] = 1;
+             g[1] = he * l / (w * w * p[1]);
+             g[2] = he * (l * l / (w * w * w) - 1 / w);
+             g[3] = c * e;
+         }},
+        {"lorentz",
+         {"y0", "xc", "w", "A"},
+         {{2, Guard::PositiveNotZero}, {3, Guard::PositiveNotZero}},
+         [](double x, const double *p) {
+             const double u = x - p[1];
+             return p[0] + ((2 * p[3] / pi) * p[2]) / (4 * (u * u) + p[2] * p[2]);
+         },
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], w = p[2];
+             const double d = 4 * (u * u) + w * w, n = (2 * p[3] / pi) * w;
+             g[0] = 1;
+             g[1] = n * 8 * u / (d * d);
+             g[2] = (2 * p[3] / pi) / d - n * 2 * w / (d * d);
+             g[3] = (2 / pi) * w / d;
+         }},
+        {"poisson",
+         {"y0", "r"},
+         {{1, Guard::PositiveNotZero}},
+         [](double x, const double *p) { return p[0] + std::exp(-p[1]) * std::pow(p[1], x) / factorial(x); },
+         [](double x, const double *p, double *g) {
+             const double v = std::exp(-p[1]) * std::pow(p[1], x) / factorial(x);
+             g[0] = 1;
+             g[1] = v * (x / p[1] - 1);
+         }},
+    };
+    return table;
+}
+
+// Guarded copy of the parameters; `slope` (optional) gets d guarded / d given (0 where the guard
+// holds the value at tiny).
+void applyGuards(const Kernel &k, std::span<const double> p, double *q, double *slope)
+{
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        q[i] = p[i];
+        if (slope)
+            slope[i] = 1;
+    }
+    for (const auto &[i, kind] : k.guards) {
+        const double v = q[i];
+        q[i] = kind == Guard::NotZero ? not_zero(v) : positive_not_zero(v);
+        if (slope)
+            slope[i] = q[i] == v ? 1.0 : 0.0;
+    }
+}
+
+Function fromKernel(const Kernel &k)
+{
+    if (!k.f || !k.df || k.args.empty() || k.args.size() > kMaxArgs)
+        throw ValueError(std::string("catalogue function '") + k.name + "' is incomplete");
+    const Kernel *kp = &k;
+    Function fn;
+    fn.name = k.name;
+    fn.args = k.args;
+    fn.f = [kp](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+        std::array<double, kMaxArgs> q{};
+        applyGuards(*kp, p, q.data(), nullptr);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            out[i] = kp->f(x[i], q.data());
+    };
+    fn.df = [kp](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+        std::array<double, kMaxArgs> q{}, slope{}, g{};
+        applyGuards(*kp, p, q.data(), slope.data());
+        const std::size_t n = x.size(), np = p.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            kp->df(x[i], q.data(), g.data());
+            for (std::size_t j = 0; j < np; ++j)
+                jac[i + j * n] = slope[j] == 1.0 ? g[j] : 0.0;
+        }
+    };
+    return fn;
+}
+
+}  // namespace
+
+const std::vector<Function> &functions()
+{
+    static const std::vector<Function> table = [] {
+        std::vector<Function> out;
+        for (const Kernel &k : kernels())
+            out.push_back(fromKernel(k));
+        return out;
+    }();
+    return table;
+}
+
+const Function &function(const std::string &name)
+{
+    for (const Function &f : functions())
+        if (f.name == name)
+            return f;
+    throw ValueError("no catalogue function named '" + name + "'");
+}
+
+namespace {
+
+StartSetting s(const char *name, double value)
+{
+    return {name, value, std::nullopt};
+}
+
+StartSetting s(const char *name, double value, double min)
+{
+    return {name, value, min};
+}
+
+std::vector<BuiltinModel> checked(std::vector<BuiltinModel> rows)
+{
+    for (const BuiltinModel &row : rows) {
+        const Function &fn = function(row.function);  // throws for a missing function
+        std::set<std::string> given;
+        for (const StartSetting &p : row.parms)
+            given.insert(p.name);
+        if (given != std::set<std::string>(fn.args.begin(), fn.args.end()) || given.size() != row.parms.size())
+            throw ValueError("built-in model '" + row.name + "' does not start every argument of " + row.function);
+    }
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<BuiltinModel> &builtinModels()
+{
+    static const std::vector<BuiltinModel> table = checked({
+        {"Asymptotic1", "asymptotic1", {s("a", 1), s("b", 1), s("c", 0.5)}, {}},
+        {"Beta",
+         "beta",
+         {s("y0", 0), s("xc", 8), s("A", 1), s("w1", 15, 0), s("w2", 3, 1), s("w3", 4, 1)},
+         {{"x1", "xc-((w2-1)*w1)/(w2+w3-2)"}, {"x2", "xc+((w3-1)*w1)/(w2+w3-2)"}}},
+        {"Boltzman",
+         "boltzman",
+         {s("A1", 0), s("A2", 1), s("x0", 1), s("dx", 1)},
+         {{"dx", "dx!=0"}, {"EC50", "exp(x0)"}, {"span", "abs(A1-A2)"}}},
+        {"Dhyperbl", "dhyperbl", {s("P1", 1), s("P2", 1), s("P3", 1), s("P4", 2), s("P5", 5)}, {}},
+        {"Hyperbl", "hyperbl", {s("P1", 1), s("P2", 1)}, {}},
+        {"Expassoc", "expassoc", {s("y0", 1), s("A1", 1), s("A2", 2), s("t1", 1, 0), s("t2", 2, 0)}, {}},
+        {"ExpDec1", "expdec1", {s("y0", 1), s("a", 2), s("t", 1)}, {{"k", "1/t"}, {"thalf", "t*log(2)"}}},
+        {"ExpDec2",
+         "expdec2",
+         {s("y0", 1), s("A1", 1), s("A2", 2), s("t1", 1), s("t2", 2)},
+         {{"k1", "1/t1"}, {"k2", "1/t2"}, {"thalf1", "t1*log(2)"}, {"thalf2", "t2*log(2)"}}},
+        {"ExpDec3",
+         "expdec3",
+         {s("y0", 1), s("A1", 1), s("A2", 2), s("A3", 3), s("t1", 3), s("t2", 2), s("t3", 4)},
+         {{"k1", "1/t1"},
+          {"k2", "1/t2"},
+          {"k3", "1/t3"},
+          {"thalf1", "t1*log(2)"},
+          {"thalf2", "t2*log(2)"},
+          {"thalf3", "t3*log(2)"}}},
+        {"ExpGrow1", "expgrow1", {s("y0", 1), s("x0", 1), s("A1", 2), s("t1", 1)}, {}},
+        {"ExpGrow2", "expgrow2", {s("y0", 1), s("x0", 1), s("A1", 2), s("t1", 1), s("A2", 2), s("t2", 2)}, {}},
+        {"Gauss",
+         "gauss",
+         {s("y0", 0), s("xc", 0), s("w", 2), s("A", 1)},
+         {{"sigma", "w/2"}, {"FWHM", "sqrt(2 * log(2)) * w"}, {"Height", " A / (w * sqrt(pi / 2))"}}},
+        {"GaussAmp",
+         "gaussamp",
+         {s("y0", 0), s("xc", 0), s("w", 1), s("A", 10)},
+         {{"FWHM", "sqrt(log(4)) * 2 * w"}, {"Area", "A * 2 * w * sqrt(pi / 2)"}}},
+        {"Logistic", "logistic", {s("A1", 0), s("A2", 1), s("x0", 0), s("p", 3)}, {}},
+        {"Lognormal",
+         "lognormal",
+         {s("A", 1), s("y0", 0), s("xc", 5), s("w", 0.3)},
+         {{"mu", " exp(log(xc)+1/2*w^2)"}, {"sigma ", "exp(log(xc)+1/2*(w**2))*sqrt(exp(w**2)-1)"}}},
+        {"Lorentz", "lorentz", {s("A", 1), s("y0", 0), s("xc", 5), s("w", 2)}, {{"Height", "2 * A / (pi * w))"}}},
+        {"Poisson", "poisson", {s("y0", 0), s("r", 5)}, {}},
+    });
+    return table;
+}
+
+const BuiltinModel *builtinModel(const std::string &name)
+{
+    for (const BuiltinModel &m : builtinModels())
+        if (m.name == name)
+            return &m;
+    return nullptr;
+}
+
+Model makeModel(const Function &fn, const std::string &prefix)
+{
+    return Model(fn.name, fn.args, fn.f, fn.df, prefix);
+}
+
+Model makeModel(const BuiltinModel &entry, const std::string &prefix)
+{
+    return makeModel(function(entry.function), prefix);
+}
+
+Parameters startParameters(const BuiltinModel &entry, const std::string &prefix)
+{
+    Parameters out;
+    for (const StartSetting &p : entry.parms)
+        out.add(prefix + p.name, p.value, true, p.min.value_or(-kInf), kInf);
+    return out;
+}
+
+}  // namespace tvn::fit::catalog

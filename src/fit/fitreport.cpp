@@ -1,0 +1,228 @@
+#include "fit/fitreport.h"
+
+#include <algorithm>
+#include <boost/math/distributions/students_t.hpp>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace tvn::fit {
+
+Vec evalUncertainty(const Model &model, const ModelResult &result, std::span<const double> x, double sigma)
+{
+    const std::size_t n = x.size(), nv = result.varNames.size();
+    for (const Parameter &p : result.params)
+        if (!p.stderror)
+            return Vec(n, 0.0);
+    if (result.covar.size() != nv * nv)
+        return Vec(n, 0.0);
+    Parameters pars = result.params;
+    std::vector<Vec> fjac(nv, Vec(n));
+    Vec plus(n), minus(n);
+    for (std::size_t i = 0; i < nv; ++i) {
+        Parameter &p = pars[result.varNames[i]];
+        const double val0 = p.value, dval = *p.stderror / 3.0;
+        // Like setting a value, the steps stay within the bounds.
+        p.value = val0 + dval;
+        p.value = p.clamped();
+        pars.updateConstraints();
+        model.eval(pars, x, plus);
+        p.value = val0 - dval;
+        p.value = p.clamped();
+        pars.updateConstraints();
+        model.eval(pars, x, minus);
+        p.value = val0;
+        pars.updateConstraints();
+        for (std::size_t k = 0; k < n; ++k)
+            fjac[i][k] = (plus[k] - minus[k]) / (2 * dval);
+    }
+    Vec df2(n, 0.0);
+    for (std::size_t i = 0; i < nv; ++i)
+        for (std::size_t j = 0; j < nv; ++j) {
+            const double c = result.covar[i * nv + j];
+            for (std::size_t k = 0; k < n; ++k)
+                df2[k] += fjac[i][k] * fjac[j][k] * c;
+        }
+    const double prob = sigma < 1.0 ? sigma : std::erf(sigma / std::sqrt(2.0));
+    const double dof = double(result.ndata) - double(nv);
+    double scale = std::numeric_limits<double>::quiet_NaN();
+    if (dof > 0 && prob > 0 && prob < 1)
+        scale = boost::math::quantile(boost::math::students_t(dof), (prob + 1) / 2.0);
+    for (double &v : df2)
+        v = scale * std::sqrt(v);
+    return df2;
+}
+
+double rSquared(std::span<const double> residual, std::span<const double> data)
+{
+    double mean = 0;
+    for (double v : data)
+        mean += v;
+    mean /= double(data.size());
+    double ssres = 0, sstot = 0;
+    for (double r : residual)
+        ssres += r * r;
+    for (double v : data)
+        sstot += (v - mean) * (v - mean);
+    return 1.0 - ssres / std::max(1e-15, sstot);
+}
+
+namespace {
+
+double variance(std::span<const double> v)
+{
+    double mean = 0;
+    for (double a : v)
+        mean += a;
+    mean /= double(v.size());
+    double s = 0;
+    for (double a : v)
+        s += (a - mean) * (a - mean);
+    return s / double(v.size());
+}
+
+std::string printf1(const char *format, double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+std::string strip(const std::string &s)
+{
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+// Python's "{:.2%}".
+std::string percent(double v)
+{
+    if (std::isnan(v) || std::isinf(v))
+        return printf1("%f", v).append("%");
+    return printf1("%.2f%%", v * 100.0);
+}
+
+bool allclose(double a, double b)
+{
+    if (std::isinf(a) || std::isinf(b))
+        return a == b;
+    return std::fabs(a - b) <= 1e-8 + 1e-5 * std::fabs(b);
+}
+
+}  // namespace
+
+double varianceRSquared(std::span<const double> residual, std::span<const double> data)
+{
+    return 1.0 - variance(residual) / variance(data);
+}
+
+std::string gformat(double value, int length)
+{
+    int expon = 0;
+    const double l = std::log10(std::fabs(value));
+    if (std::isfinite(l))
+        expon = int(l);  // truncated towards zero
+    length = std::max(length, 7);
+    char form = 'e';
+    int prec = length - 7;
+    if (std::abs(expon) > 99)
+        prec -= 1;
+    else if ((expon > 0 && expon < prec + 4) || (expon <= 0 && -expon < prec - 1)) {
+        form = 'f';
+        prec += 4;
+        if (expon > 0)
+            prec -= expon;
+    }
+    char format[32];
+    std::snprintf(format, sizeof format, "%% %d.%d%c", length, prec, form);
+    return printf1(format, value);
+}
+
+std::string modelRepr(const std::string &function, const std::string &prefix)
+{
+    return prefix.empty() ? "Model(" + function + ")" : "Model(" + function + ", prefix='" + prefix + "')";
+}
+
+std::string fitReport(const ModelResult &result, const std::string &modelRepr, const std::string &method,
+                      double minCorrel)
+{
+    const Parameters &params = result.params;
+    std::vector<std::string> lines;
+    auto add = [&](std::string s) { lines.push_back(std::move(s)); };
+    std::size_t namelen = 0;
+    for (const Parameter &p : params)
+        namelen = std::max(namelen, p.name.size());
+    auto stat = [](double v) { return strip(gformat(v)); };
+    add("[[Model]]");
+    add("    " + modelRepr);
+    add("[[Fit Statistics]]");
+    add("    # fitting method   = " + method);
+    add("    # function evals   = " + std::to_string(result.nfev));
+    add("    # data points      = " + std::to_string(result.ndata));
+    add("    # variables        = " + std::to_string(result.nvarys));
+    add("    chi-square         = " + stat(result.chisqr));
+    add("    reduced chi-square = " + stat(result.redchi));
+    add("    Akaike info crit   = " + stat(result.aic));
+    add("    Bayesian info crit = " + stat(result.bic));
+    add("    R-squared          = " + stat(result.rsquared));
+    auto varied = [&](const Parameter &p) { return p.vary && !p.constrained(); };
+    if (!result.errorbars) {
+        add("##  Warning: uncertainties could not be estimated:");
+        for (const Parameter &p : params) {
+            if (!varied(p))
+                continue;
+            const std::string space(namelen - p.name.size(), ' ');
+            if (p.initValue != 0 && allclose(p.value, p.initValue))
+                add("    " + p.name + ":" + space + "  at initial value");
+            if (allclose(p.value, p.min) || allclose(p.value, p.max))
+                add("    " + p.name + ":" + space + "  at boundary");
+        }
+    }
+    add("[[Variables]]");
+    for (const Parameter &p : params) {
+        const std::string nout = p.name + ":" + std::string(namelen - p.name.size(), ' ');
+        std::string sval = gformat(p.value);
+        if (p.stderror)
+            sval += " +/-" + gformat(*p.stderror) + " (" + percent(std::fabs(*p.stderror / p.value)) + ")";
+        if (varied(p))
+            add("    " + nout + " " + sval + " (init = " + printf1("%.7g", p.initValue) + ")");
+        else if (p.constrained())
+            add("    " + nout + " " + sval + " == '" + p.expr + "'");
+        else
+            add("    " + nout + " " + printf1("% .7g", p.value) + " (fixed)");
+    }
+    std::vector<std::pair<std::string, double>> correls;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Parameter &p = params.at(i);
+        if (!varied(p))
+            continue;
+        for (std::size_t j = i + 1; j < params.size(); ++j) {
+            const std::string &other = params.at(j).name;
+            for (const auto &[name, c] : p.correl)
+                if (name == other && std::fabs(c) > minCorrel)
+                    correls.emplace_back(p.name + ", " + other, c);
+        }
+    }
+    std::stable_sort(correls.begin(), correls.end(),
+                     [](const auto &a, const auto &b) { return std::fabs(a.second) < std::fabs(b.second); });
+    std::reverse(correls.begin(), correls.end());
+    if (!correls.empty()) {
+        add("[[Correlations]] (unreported correlations are < " + printf1("%.3f", minCorrel) + ")");
+        std::size_t maxlen = 0;
+        for (const auto &c : correls)
+            maxlen = std::max(maxlen, c.first.size());
+        for (const auto &[name, c] : correls)
+            add("    C(" + name + ")" + std::string(maxlen - name.size(), ' ') + " = " + printf1("%.3f", c));
+    }
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i)
+            out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+}  // namespace tvn::fit

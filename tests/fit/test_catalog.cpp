@@ -1,0 +1,252 @@
+// The model catalogue: guards, step functions, the ready-made model table, analytic derivatives
+// against differences; the number format, report layout and confidence band of fit results.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+
+#include "base/errors.h"
+#include "fit/catalog.h"
+#include "fit/fitreport.h"
+#include "testmodels.h"
+
+using namespace tvn::fit;
+using namespace tvn::fit::catalog;
+
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+Vec evalFn(const std::string &name, const Vec &x, const Vec &p)
+{
+    Vec out(x.size());
+    function(name).f(x, p, out);
+    return out;
+}
+
+}  // namespace
+
+TEST(Catalog, GuardsKeepMagnitudeAndSign)
+{
+    struct Row {
+        double in, notZero, positive;
+    };
+    const Row rows[] = {{0.0, 1e-15, 1e-15},     {-0.0, -1e-15, -1e-15}, {1e-20, 1e-15, 1e-15},
+                        {-1e-20, -1e-15, 1e-15}, {-3.0, -3.0, 1e-15},    {1e-15, 1e-15, 1e-15},
+                        {2.0, 2.0, 2.0},         {-5.0, -5.0, 1e-15},    {kNan, 1e-15, 1e-15}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.in);
+        EXPECT_EQ(not_zero(r.in), r.notZero);
+        EXPECT_EQ(std::signbit(not_zero(r.in)), std::signbit(r.notZero));
+        EXPECT_EQ(positive_not_zero(r.in), r.positive);
+        EXPECT_EQ(std::signbit(positive_not_zero(r.in)), std::signbit(r.positive));
+    }
+}
+
+TEST(Catalog, StepFunctions)
+{
+    const Vec t = {-2, 0, 3, kNan};
+    Vec h(4);
+    heaviside(t, h);
+    EXPECT_EQ(h[0], 0.0);
+    EXPECT_EQ(h[1], 0.5);
+    EXPECT_EQ(h[2], 1.0);
+    EXPECT_TRUE(std::isnan(h[3]));
+    heaviside({}, {});
+
+    // a pulse from 0 to 5: b before and at mu1, also where exp overflows; b for a NaN time
+    const Vec times = {-1e6, -1, 0, 2, 5, 8, kNan};
+    Vec e(times.size());
+    eventfinderFunc(times, 0.5, 0.7, 0.0, 5.0, 2.0, 10.0, e);
+    EXPECT_EQ(e[0], 10.0);
+    EXPECT_EQ(e[1], 10.0);
+    EXPECT_EQ(e[2], 10.0);
+    EXPECT_DOUBLE_EQ(e[3], 10.0 + 2.0 * (std::exp(-4.0) - 1));
+    EXPECT_DOUBLE_EQ(e[5], 10.0 + 2.0 * (std::exp(-16.0) - std::exp(-3.0 / 0.7)));
+    EXPECT_EQ(e[6], 10.0);
+    // an ideal fall: 0/0 at mu1 is removed by the guard
+    eventfinderFunc(times, 0.0, 0.7, 0.0, 5.0, 2.0, 10.0, e);
+    EXPECT_EQ(e[2], 10.0);
+    EXPECT_EQ(e[3], 8.0);
+
+    const Vec ms = {-1e6, 1.0, 3.0, kNan};
+    Vec m(ms.size());
+    multiStateFunc(ms, 2.0, 1.0, 4.0, m);
+    EXPECT_EQ(m[1], 0.0);
+    EXPECT_DOUBLE_EQ(m[2], 4.0 * (1 - std::exp(-1.0)));
+    EXPECT_TRUE(std::isnan(m[3]));
+    multiStateFunc(ms, 0.0, 1.0, 4.0, m);
+    EXPECT_TRUE(std::isnan(m[0]));
+    EXPECT_EQ(m[1], 0.0);
+    EXPECT_EQ(m[2], 4.0);
+
+    EXPECT_EQ(baseline(Vec(1000, 1.0)), 0.0);
+    EXPECT_EQ(baseline({}, 2.5), 2.5);
+    Vec g(1);
+    gaussianAmp(Vec{3.0}, 1.0, 2.0, 3.0, 0.5, g);
+    EXPECT_DOUBLE_EQ(g[0], 1.0 + 2.0 / (std::sqrt(2 * M_PI) * 0.5));
+}
+
+TEST(Catalog, ModelTableRows)
+{
+    const std::vector<std::string> order = {"Asymptotic1", "Beta",     "Boltzman",  "Dhyperbl", "Hyperbl",  "Expassoc",
+                                            "ExpDec1",     "ExpDec2",  "ExpDec3",   "ExpGrow1", "ExpGrow2", "Gauss",
+                                            "GaussAmp",    "Logistic", "Lognormal", "Lorentz",  "Poisson"};
+    ASSERT_EQ(builtinModels().size(), order.size());
+    EXPECT_EQ(functions().size(), 21u);
+    std::map<std::string, int> bounded;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const BuiltinModel &m = builtinModels()[i];
+        EXPECT_EQ(m.name, order[i]);
+        for (const char *absent : {"belehradek", "bet", "allometric1", "expdecay1"})
+            EXPECT_NE(m.function, absent);
+        for (const StartSetting &s : m.parms)
+            if (s.min)
+                bounded[m.name + "." + s.name] = int(*s.min);
+        // every model builds and starts from its own values
+        const Parameters p = startParameters(*builtinModel(m.name), "c1_");
+        const Model model = makeModel(m, "c1_");
+        EXPECT_EQ(p.size(), model.paramNames().size());
+        EXPECT_NO_THROW(model.eval(p, Vec{1.0, 2.0}));
+    }
+    const std::map<std::string, int> want = {
+        {"Beta.w1", 0}, {"Beta.w2", 1}, {"Beta.w3", 1}, {"Expassoc.t1", 0}, {"Expassoc.t2", 0}};
+    EXPECT_EQ(bounded, want);
+    EXPECT_EQ(builtinModel("Beta")->parms[3].value, 15);
+    EXPECT_EQ(builtinModel("Lognormal")->hints[1].name, "sigma ");
+    EXPECT_EQ(builtinModel("Lorentz")->hints[0].expr, "2 * A / (pi * w))");
+    EXPECT_TRUE(builtinModel("Poisson")->hints.empty());
+    EXPECT_EQ(builtinModel("Nope"), nullptr);
+    EXPECT_THROW(function("nope"), tvn::ValueError);
+}
+
+// Each function's derivative against central differences at a point where every term matters.
+TEST(Catalog, DerivativesMatchDifferences)
+{
+    const std::map<std::string, Vec> at = {
+        {"asymptotic1", {2.0, 1.5, 0.6}},
+        {"belehradek", {2.0, -0.5, 1.3}},
+        {"bet", {1.2, 3.0}},
+        {"beta", {0.5, 3.0, 2.0, 8.0, 3.0, 4.0}},
+        {"allometric1", {1.5, 0.7}},
+        {"boltzman", {0.0, 2.0, 2.5, 0.8}},
+        {"dhyperbl", {1.0, 1.5, 2.0, 3.0, 0.4}},
+        {"hyperbl", {2.0, 1.5}},
+        {"expassoc", {0.5, 1.0, 1.2, 2.0, 3.5}},
+        {"expdec1", {0.5, 2.0, 1.7}},
+        {"expdec2", {0.5, 1.0, 1.2, 2.0, 3.5}},
+        {"expdec3", {0.5, 1.0, 1.2, 2.0, 3.5, 0.7, 0.4}},
+        {"expdecay1", {0.5, 0.3, 2.0, 1.7}},
+        {"expgrow1", {0.5, 0.3, 2.0, 1.7}},
+        {"expgrow2", {0.5, 0.3, 2.0, 1.7, 0.8, 2.9}},
+        {"gauss", {0.2, 2.0, 1.3, 3.0}},
+        {"gaussamp", {0.2, 2.0, 1.3, 3.0}},
+        {"logistic", {0.1, 2.0, 2.2, 1.8}},
+        {"lognormal", {0.1, 2.0, 0.4, 3.0}},
+        {"lorentz", {0.1, 2.0, 0.9, 3.0}},
+        {"poisson", {0.1, 2.5}},
+    };
+    const Vec x = {0.3, 1.1, 1.9, 2.6, 3.4};
+    for (const Function &fn : functions()) {
+        SCOPED_TRACE(fn.name);
+        const Vec &p = at.at(fn.name);
+        ASSERT_EQ(p.size(), fn.args.size());
+        Vec jac(x.size() * p.size());
+        fn.df(x, p, jac);
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            const double h = 1e-6 * std::max(1.0, std::fabs(p[k]));
+            Vec hi = p, lo = p;
+            hi[k] += h;
+            lo[k] -= h;
+            const Vec fh = evalFn(fn.name, x, hi), fl = evalFn(fn.name, x, lo);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double diff = (fh[i] - fl[i]) / (2 * h);
+                EXPECT_NEAR(jac[i + k * x.size()], diff, 1e-6 * std::max(1.0, std::fabs(diff)))
+                    << fn.args[k] << " at x=" << x[i];
+            }
+        }
+    }
+}
+
+TEST(Catalog, GuardedAndUnguardedTrouble)
+{
+    // expdec1 with t = 0 runs with 1e-15: infinite before 0, y0 + a at 0, y0 after
+    Vec v = evalFn("expdec1", {-1, 0, 1}, {1.0, 2.0, 0.0});
+    EXPECT_EQ(v[0], std::numeric_limits<double>::infinity());
+    EXPECT_EQ(v[1], 3.0);
+    EXPECT_EQ(v[2], 1.0);
+    // a negative time constant is kept: growth
+    EXPECT_DOUBLE_EQ(evalFn("expdec1", {2}, {1.0, 2.0, -2.0})[0], 1.0 + 2.0 * std::exp(1.0));
+    // logistic with p = 0: half-way for a positive ratio, A1 at 0
+    v = evalFn("logistic", {0, 3}, {1.0, 5.0, 2.0, 0.0});
+    EXPECT_EQ(v[0], 1.0);
+    EXPECT_NEAR(v[1], 3.0, 1e-12);
+    // lorentz cannot fit a dip: a negative area runs as 1e-15
+    EXPECT_NEAR(evalFn("lorentz", {5}, {1.0, 5.0, 2.0, -5.0})[0], 1.0, 1e-14);
+    EXPECT_NEAR(evalFn("poisson", {0}, {2.0, 0.0})[0], 3.0, 1e-15);
+    v = evalFn("lognormal", {0, -1}, {0.0, 5.0, 0.3, 1.0});
+    EXPECT_TRUE(std::isnan(v[0]));
+    EXPECT_TRUE(std::isnan(v[1]));
+    v = evalFn("boltzman", {0, 1, 2}, {3.0, 7.0, 1.0, 0.0});
+    EXPECT_EQ(v[0], 3.0);
+    EXPECT_TRUE(std::isnan(v[1]));
+    EXPECT_EQ(v[2], 7.0);
+    EXPECT_TRUE(std::isnan(evalFn("gauss", {1}, {0.0, 1.0, 0.0, 1.0})[0]));
+    EXPECT_TRUE(std::isnan(evalFn("asymptotic1", {0.5}, {1.0, 1.0, -2.0})[0]));
+    // a guard held at tiny does not move with its parameter
+    Vec jac(3);
+    function("expdec1").df(Vec{1.0}, Vec{1.0, 2.0, 0.0}, jac);
+    EXPECT_EQ(jac[2], 0.0);
+    // beta's coefficient divides plain numbers: a width of 1 is refused
+    EXPECT_THROW(evalFn("beta", {1}, {0, 8, 1, 15, 1, 4}), tvn::ValueError);
+    EXPECT_THROW(evalFn("beta", {1}, {0, 8, 1, 15, 3, 1}), tvn::ValueError);
+}
+
+TEST(FitReport, NumberFormat)
+{
+    const std::pair<double, const char *> rows[] = {
+        {0.4848872, " 0.48488720"},   {-175.933854, "-175.933854"}, {12345678.9, " 12345678.9"}, {1e-5, " 1.0000e-05"},
+        {-1.23e-4, "-1.2300e-04"},    {1e150, " 1.000e+150"},       {kNan, "        nan"},       {0.0, " 0.00000000"},
+        {123456789.0, " 1.2346e+08"}, {0.00123, " 0.00123000"}};
+    for (const auto &[v, text] : rows)
+        EXPECT_EQ(gformat(v), text) << v;
+}
+
+TEST(FitReport, UnestimatedErrorsAndTheBand)
+{
+    using namespace tvn::fit::testing;
+    // a varied parameter the model does not use: no error bars, the warning names it
+    const Vec x = linspace(0, 10, 51);
+    const Model decay = decayModel();
+    const Vec y = decay.eval(decay.makeParams(std::vector<double>{3.0, 2.0, 0.5}), x);
+    Parameters p;
+    p.add("a", 1.0);
+    p.add("tau", 1.0, true, 0.1);
+    p.add("c", 0.0);
+    p.add("unused", 1.0);
+    const ModelResult r = fitModel(decay, y, p, x);
+    ASSERT_FALSE(r.errorbars);
+    const std::string report = fitReport(r, modelRepr("decay"));
+    EXPECT_NE(report.find("##  Warning: uncertainties could not be estimated:\n    unused:  at initial value\n"
+                          "[[Variables]]"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.rfind("[[Model]]\n    Model(decay)\n[[Fit Statistics]]\n    # fitting method   = leastsq\n", 0),
+              0u);
+    EXPECT_NE(report.find("    unused:  1.00000000 (init = 1)"), std::string::npos) << report;
+    const Vec band = evalUncertainty(decay, r, x);
+    EXPECT_EQ(band, Vec(x.size(), 0.0));
+    EXPECT_EQ(modelRepr("gaussian", "comp1_"), "Model(gaussian, prefix='comp1_')");
+}
+
+TEST(FitReport, CoefficientsOfDetermination)
+{
+    const Vec data = {1, 2, 3, 4};
+    // a constant offset of the residuals counts against one, not the other
+    const Vec residual = {0.5, 0.5, 0.5, 0.5};
+    EXPECT_DOUBLE_EQ(rSquared(residual, data), 1 - 1.0 / 5.0);
+    EXPECT_DOUBLE_EQ(varianceRSquared(residual, data), 1.0);
+    EXPECT_EQ(rSquared(Vec{1, 1}, Vec{2, 2}), 1 - 2 / 1e-15);
+}
