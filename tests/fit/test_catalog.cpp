@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "fit/catalog.h"
 #include "fit/fitreport.h"
+#include "fit/modellibrary.h"
 #include "testmodels.h"
 
 using namespace tvn::fit;
@@ -249,4 +250,59 @@ TEST(FitReport, CoefficientsOfDetermination)
     EXPECT_DOUBLE_EQ(rSquared(residual, data), 1 - 1.0 / 5.0);
     EXPECT_DOUBLE_EQ(varianceRSquared(residual, data), 1.0);
     EXPECT_EQ(rSquared(Vec{1, 1}, Vec{2, 2}), 1 - 2 / 1e-15);
+}
+
+TEST(ModelLibrary, DerivativesAndGuesses)
+{
+    using tvn::fit::testing::linspace;
+    const std::map<std::string, Vec> at = {{"Constant", {2.0}},
+                                           {"Linear", {1.5, -2.0}},
+                                           {"Quadratic", {0.3, -1.0, 2.0}},
+                                           {"Polynomial", {1.0, -0.5, 0.2}},
+                                           {"Exponential", {4.0, 2.5}},
+                                           {"Gaussian", {3.0, 0.5, 0.8}},
+                                           {"Lorentzian", {3.0, 0.5, 0.8}},
+                                           {"PowerLaw", {2.0, 1.5}}};
+    const Vec x = {0.3, 1.1, 1.9, 2.6};
+    ASSERT_EQ(libraryModels().size(), at.size());
+    for (const LibraryModel &entry : libraryModels()) {
+        SCOPED_TRACE(entry.name);
+        const Model m = entry.make("p_", 2);
+        const Vec &v = at.at(entry.name);
+        const Parameters p = m.makeParams(v);
+        Vec jac(x.size() * v.size()), diff(x.size() * v.size());
+        m.derivative(p, x, jac);
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            Parameters hi = p, lo = p;
+            const double h = 1e-6 * std::max(1.0, std::fabs(v[k]));
+            hi.at(k).value += h;
+            lo.at(k).value -= h;
+            const Vec fh = m.eval(hi, x), fl = m.eval(lo, x);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                EXPECT_NEAR(jac[i + k * x.size()], (fh[i] - fl[i]) / (2 * h), 1e-6) << m.paramNames()[k];
+        }
+        // a guess names every parameter of the model
+        const Vec xs = linspace(0.5, 5, 30);
+        const Parameters g = entry.guess(m.eval(p, xs), xs, "p_", 2);
+        for (const std::string &name : m.paramNames())
+            EXPECT_TRUE(g.contains(name)) << name;
+    }
+    // exact data gives back its coefficients, highest power first
+    const Vec xs = linspace(-2, 3, 11);
+    Vec ys(xs.size());
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        ys[i] = 2 * xs[i] * xs[i] * xs[i] - xs[i] + 0.5;
+    const Vec c = polyfit(xs, ys, 3);
+    EXPECT_NEAR(c[0], 2, 1e-12);
+    EXPECT_NEAR(c[1], 0, 1e-12);
+    EXPECT_NEAR(c[2], -1, 1e-12);
+    EXPECT_NEAR(c[3], 0.5, 1e-12);
+    EXPECT_THROW(libraryModel("Polynomial")->make({}, 8), tvn::ValueError);
+    EXPECT_THROW(libraryModel("Polynomial")->guess(ys, xs, {}, 0), tvn::ValueError);
+    // the Gaussian's derived parameters follow its fitted width and area
+    const Parameters g = libraryModel("Gaussian")->guess(ys, xs, {}, 0);
+    EXPECT_EQ(g["fwhm"].expr, "2.3548200*sigma");
+    EXPECT_EQ(g["height"].expr, "0.3989423*amplitude/max(1e-15, sigma)");
+    EXPECT_DOUBLE_EQ(g.value("fwhm"), 2.3548200 * g.value("sigma"));
+    EXPECT_EQ(g["sigma"].min, 0.0);
 }

@@ -13,6 +13,7 @@
 #include "dsp_oracle.h"
 #include "fit/catalog.h"
 #include "fit/fitreport.h"
+#include "fit/modellibrary.h"
 #include "testmodels.h"
 
 using namespace tvn::fit;
@@ -358,9 +359,10 @@ TEST(CatalogOracle, FunctionsAndFitsMatchTheReference)
             EXPECT_TRUE(near(q.value, w.value("value").toDouble(), 1e-6, floor))
                 << q.value << " vs " << w.value("value").toDouble();
             ASSERT_EQ(q.stderror.has_value(), !w.value("stderr").isNull());
-            if (q.stderror)
+            if (q.stderror) {
                 EXPECT_TRUE(near(*q.stderror, w.value("stderr").toDouble(), kErrRel, 1e-12))
                     << *q.stderror << " vs " << w.value("stderr").toDouble();
+            }
             const QJsonObject correl = w.value("correl").toObject();
             EXPECT_EQ(q.correl.size(), std::size_t(correl.size()));
             for (const auto &[other, value] : q.correl)
@@ -375,6 +377,116 @@ TEST(CatalogOracle, FunctionsAndFitsMatchTheReference)
 
         // analytic derivatives: the same minimum by another path
         const ModelResult a = fitModel(p.model, p.y, p.params, p.x);
+        for (const Parameter &q : a.params)
+            EXPECT_TRUE(
+                near(q.value, r.params[q.name].value, 1e-6, 1e-4 * r.params[q.name].stderror.value_or(0) + 1e-10))
+                << q.name;
+    }
+}
+
+namespace {
+
+struct LibraryCase {
+    const char *name;
+    const char *model;
+    int degree;
+    std::vector<double> truth;
+    double from, to, noise;
+};
+
+const char *kLibraryScript = R"(
+import json, sys
+import numpy as np
+import lmfit
+from lmfit import models
+d = json.load(sys.stdin)
+out = {}
+for c in d['cases']:
+    kind = {'Constant': models.ConstantModel, 'Linear': models.LinearModel, 'Quadratic': models.QuadraticModel,
+            'Exponential': models.ExponentialModel, 'Gaussian': models.GaussianModel,
+            'Lorentzian': models.LorentzianModel, 'PowerLaw': models.PowerLawModel}
+    m = models.PolynomialModel(degree=c['degree']) if c['model'] == 'Polynomial' else kind[c['model']]()
+    x, y = np.array(c['x']), np.array(c['y'])
+    g = m.guess(y, x=x)
+    r = m.fit(y, g, x=x)
+    o = {'guess': {k: v.value for k, v in g.items()}, 'nfev': r.nfev, 'report': r.fit_report(),
+         'repr': m._reprstring(long=True), 'dely': list(r.eval_uncertainty()), 'params': {}}
+    for name, q in r.params.items():
+        o['params'][name] = {'value': q.value, 'stderr': q.stderr}
+    out[c['name']] = o
+print(json.dumps(out))
+)";
+
+}  // namespace
+
+TEST(CatalogOracle, LibraryModelsGuessAndFitLikeTheReference)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "scipy", "lmfit");
+    const std::vector<LibraryCase> cases = {
+        {"constant", "Constant", 0, {2.5}, 0, 10, 0.1},
+        {"linear", "Linear", 0, {1.5, -2.0}, 0, 10, 0.1},
+        {"quadratic", "Quadratic", 0, {0.3, -1.0, 2.0}, -5, 5, 0.1},
+        {"polynomial3", "Polynomial", 3, {1.0, -0.5, 0.2, 0.05}, -4, 4, 0.1},
+        {"exponential", "Exponential", 0, {4.0, 2.5}, 0, 10, 0.02},
+        {"gaussian", "Gaussian", 0, {3.0, 0.5, 0.8}, -5, 5, 0.05},
+        {"lorentzian", "Lorentzian", 0, {3.0, 0.5, 0.8}, -5, 5, 0.02},
+        {"powerlaw", "PowerLaw", 0, {2.0, 1.5}, 0.5, 10, 0.05},
+    };
+    QJsonArray list;
+    std::vector<std::pair<Vec, Vec>> data;
+    for (const LibraryCase &c : cases) {
+        const Model model = libraryModel(c.model)->make({}, c.degree);
+        const Vec x = tvn::fit::testing::linspace(c.from, c.to, 121);
+        Vec y = model.eval(model.makeParams(c.truth), x);
+        const Vec u = tvn::fit::testing::noise(x.size(), 5);
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] += c.noise * u[i];
+        data.emplace_back(x, y);
+        list.append(QJsonObject{
+            {"name", c.name}, {"model", c.model}, {"degree", c.degree}, {"x", toJson(x)}, {"y", toJson(y)}});
+    }
+    QString error;
+    const QJsonObject ref = tvn::testing::runJsonOracle(kLibraryScript, QJsonObject{{"cases", list}}, &error);
+    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const LibraryCase &c = cases[k];
+        SCOPED_TRACE(c.name);
+        const QJsonObject want = ref.value(c.name).toObject();
+        const LibraryModel &entry = *libraryModel(c.model);
+        const Model model = entry.make({}, c.degree);
+        const auto &[x, y] = data[k];
+        const Parameters start = entry.guess(y, x, {}, c.degree);
+        const QJsonObject guess = want.value("guess").toObject();
+        ASSERT_EQ(start.size(), std::size_t(guess.size()));
+        for (const Parameter &q : start)
+            EXPECT_TRUE(near(q.value, guess.value(QString::fromStdString(q.name)).toDouble(), 1e-9, 1e-12)) << q.name;
+        FitOptions differences;
+        differences.useDerivative = false;
+        const ModelResult r = fitModel(model, y, start, x, {}, differences);
+        EXPECT_EQ(r.nfev, want.value("nfev").toInt());
+        const QJsonObject params = want.value("params").toObject();
+        for (const Parameter &q : r.params) {
+            const QJsonObject w = params.value(QString::fromStdString(q.name)).toObject();
+            EXPECT_TRUE(near(q.value, w.value("value").toDouble(), 1e-6, 1e-4 * w.value("stderr").toDouble(0) + 1e-12))
+                << q.name;
+            ASSERT_TRUE(q.stderror.has_value()) << q.name;
+            EXPECT_TRUE(near(*q.stderror, w.value("stderr").toDouble(), kErrRel, 1e-12)) << q.name;
+        }
+        const std::string repr = modelRepr(entry.function);
+        EXPECT_EQ(repr, want.value("repr").toString().toStdString());
+        expectSameReport(fitReport(r, repr), want.value("report").toString().toStdString());
+        const Vec band = evalUncertainty(model, r, x), dely = tvn::testing::fromJson(want.value("dely"));
+        if (std::string(c.model) == "Constant") {
+            // The reference returns uninitialised numbers for a constant model; the band of a
+            // constant is its error times the one-sigma t quantile (1.0041841 at 120 degrees).
+            for (double b : band)
+                EXPECT_NEAR(b, 1.0041841 * *r.params["c"].stderror, 1e-7 * *r.params["c"].stderror);
+            continue;
+        }
+        for (std::size_t i = 0; i < band.size(); ++i)
+            EXPECT_TRUE(near(band[i], dely[i], kErrRel, 1e-14)) << i << ": " << band[i] << " vs " << dely[i];
+        // analytic derivatives reach the same minimum
+        const ModelResult a = fitModel(model, y, start, x);
         for (const Parameter &q : a.params)
             EXPECT_TRUE(
                 near(q.value, r.params[q.name].value, 1e-6, 1e-4 * r.params[q.name].stderror.value_or(0) + 1e-10))

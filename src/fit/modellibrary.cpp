@@ -1,0 +1,358 @@
+#include "fit/modellibrary.h"
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "base/errors.h"
+
+namespace tvn::fit {
+
+namespace {
+
+constexpr double tiny = 1e-15;
+constexpr double s2pi = 2.5066282746310002;
+
+double notZero(double v)
+{
+    return std::copysign(std::max(tiny, std::fabs(v)), v);
+}
+
+Model constantModel(const std::string &prefix, int)
+{
+    return Model(
+        "constant", {"c"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            std::fill(out.begin(), out.begin() + std::ptrdiff_t(x.size()), p[0]);
+        },
+        [](std::span<const double> x, std::span<const double>, std::span<double> jac) {
+            std::fill(jac.begin(), jac.begin() + std::ptrdiff_t(x.size()), 1.0);
+        },
+        prefix);
+}
+
+Model linearModel(const std::string &prefix, int)
+{
+    return Model(
+        "linear", {"slope", "intercept"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            for (std::size_t i = 0; i < x.size(); ++i)
+                out[i] = p[0] * x[i] + p[1];
+        },
+        [](std::span<const double> x, std::span<const double>, std::span<double> jac) {
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                jac[i] = x[i];
+                jac[i + n] = 1.0;
+            }
+        },
+        prefix);
+}
+
+Model parabolicModel(const std::string &prefix, int)
+{
+    return Model(
+        "parabolic", {"a", "b", "c"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            for (std::size_t i = 0; i < x.size(); ++i)
+                out[i] = p[0] * (x[i] * x[i]) + p[1] * x[i] + p[2];
+        },
+        [](std::span<const double> x, std::span<const double>, std::span<double> jac) {
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                jac[i] = x[i] * x[i];
+                jac[i + n] = x[i];
+                jac[i + 2 * n] = 1.0;
+            }
+        },
+        prefix);
+}
+
+Model polynomialModel(const std::string &prefix, int degree)
+{
+    if (degree < 1 || degree > 7)
+        throw ValueError("polynomial degree must be between 1 and 7");
+    std::vector<std::string> names;
+    for (int k = 0; k <= degree; ++k)
+        names.push_back("c" + std::to_string(k));
+    return Model(
+        "polynomial", names,
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                double v = 0;  // Horner from the highest power
+                for (std::size_t k = p.size(); k-- > 0;)
+                    v = v * x[i] + p[k];
+                out[i] = v;
+            }
+        },
+        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                double power = 1;
+                for (std::size_t k = 0; k < p.size(); ++k, power *= x[i])
+                    jac[i + k * n] = power;
+            }
+        },
+        prefix);
+}
+
+Model exponentialModel(const std::string &prefix, int)
+{
+    return Model(
+        "exponential", {"amplitude", "decay"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            const double d = notZero(p[1]);
+            for (std::size_t i = 0; i < x.size(); ++i)
+                out[i] = p[0] * std::exp(-x[i] / d);
+        },
+        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+            const double d = notZero(p[1]);
+            const bool free = d == p[1];
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double e = std::exp(-x[i] / d);
+                jac[i] = e;
+                jac[i + n] = free ? p[0] * e * x[i] / (d * d) : 0.0;
+            }
+        },
+        prefix);
+}
+
+Model gaussianModel(const std::string &prefix, int)
+{
+    return Model(
+        "gaussian", {"amplitude", "center", "sigma"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            const double h = p[0] / std::max(tiny, s2pi * p[2]), d = std::max(tiny, 2 * (p[2] * p[2]));
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double u = x[i] - p[1];
+                out[i] = h * std::exp(-(u * u) / d);
+            }
+        },
+        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+            const double s = p[2], h = 1 / std::max(tiny, s2pi * s), d = std::max(tiny, 2 * (s * s));
+            // the floors hold a term constant: it no longer moves with sigma
+            const bool freeH = s2pi * s > tiny, freeD = 2 * (s * s) > tiny;
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1], e = std::exp(-(u * u) / d), f = p[0] * h * e;
+                jac[i] = h * e;
+                jac[i + n] = f * 2 * u / d;
+                jac[i + 2 * n] = (freeH ? -f / s : 0.0) + (freeD ? f * (u * u) * 4 * s / (d * d) : 0.0);
+            }
+        },
+        prefix);
+}
+
+Model lorentzianModel(const std::string &prefix, int)
+{
+    return Model(
+        "lorentzian", {"amplitude", "center", "sigma"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            const double s = std::max(tiny, p[2]), d = std::max(tiny, std::numbers::pi * p[2]);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double q = (x[i] - p[1]) / s;
+                out[i] = (p[0] / (1 + q * q)) / d;
+            }
+        },
+        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+            const double s = std::max(tiny, p[2]), d = std::max(tiny, std::numbers::pi * p[2]);
+            const bool freeS = p[2] > tiny, freeD = std::numbers::pi * p[2] > tiny;
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1], q = u / s, b = 1 + q * q, f = (p[0] / b) / d;
+                jac[i] = 1 / (b * d);
+                jac[i + n] = f * 2 * q / (s * b);
+                jac[i + 2 * n] = (freeS ? f * 2 * q * q / (s * b) : 0.0) - (freeD ? f / p[2] : 0.0);
+            }
+        },
+        prefix);
+}
+
+Model powerlawModel(const std::string &prefix, int)
+{
+    return Model(
+        "powerlaw", {"amplitude", "exponent"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            for (std::size_t i = 0; i < x.size(); ++i)
+                out[i] = p[0] * std::pow(x[i], p[1]);
+        },
+        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double v = std::pow(x[i], p[1]);
+                jac[i] = v;
+                jac[i + n] = p[0] * v * std::log(x[i]);
+            }
+        },
+        prefix);
+}
+
+void addPeakHints(Parameters &p, const std::string &prefix, double fwhm, double height, const char *fwhmText,
+                  const char *heightText)
+{
+    const std::string sigma = prefix + "sigma", amplitude = prefix + "amplitude";
+    p.addConstraint(prefix + "fwhm", std::string(fwhmText) + sigma,
+                    [=](const Parameters &q) { return fwhm * q.value(sigma); });
+    p.addConstraint(prefix + "height", std::string(heightText) + amplitude + "/max(1e-15, " + sigma + ")",
+                    [=](const Parameters &q) { return height * q.value(amplitude) / std::max(1e-15, q.value(sigma)); });
+    p.updateConstraints();
+}
+
+// Start values of a peak: centre and half width from the points above half height.
+Parameters guessPeak(std::span<const double> y, std::span<const double> x, const std::string &prefix, double ampscale)
+{
+    if (x.empty() || x.size() != y.size())
+        throw ValueError("peak guess needs x and y of equal, non-zero length");
+    std::vector<std::size_t> order(x.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    double maxy = y[order[0]], miny = maxy;
+    std::size_t argmax = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const double v = y[order[k]];
+        if (v > maxy) {
+            maxy = v;
+            argmax = k;
+        }
+        miny = std::min(miny, v);
+    }
+    const double minx = x[order.front()], maxx = x[order.back()];
+    double cen = x[order[argmax]], sig = (maxx - minx) / 6.0;
+    const double height = (maxy - miny) * 3.0;
+    std::vector<double> half;
+    for (std::size_t k : order)
+        if (y[k] > (maxy + miny) / 2.0)
+            half.push_back(x[k]);
+    if (half.size() > 2) {
+        sig = (half.back() - half.front()) / 2.0;
+        cen = std::accumulate(half.begin(), half.end(), 0.0) / double(half.size());
+    }
+    Parameters p;
+    p.add(prefix + "amplitude", height * sig * ampscale);
+    p.add(prefix + "center", cen);
+    p.add(prefix + "sigma", sig, true, 0.0);
+    return p;
+}
+
+const std::vector<LibraryModel> &checkedTable(const std::vector<LibraryModel> &rows)
+{
+    for (const LibraryModel &row : rows)
+        if (!row.make || !row.guess)
+            throw ValueError("model '" + row.name + "' lacks a builder or a guess");
+    return rows;
+}
+
+}  // namespace
+
+Vec polyfit(std::span<const double> x, std::span<const double> y, int degree)
+{
+    const Eigen::Index n = Eigen::Index(x.size()), m = degree + 1;
+    if (degree < 0 || x.size() != y.size() || n == 0)
+        throw ValueError("polyfit needs x and y of equal, non-zero length");
+    Eigen::MatrixXd a(n, m);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        double v = 1;
+        for (Eigen::Index k = m; k-- > 0;) {
+            a(i, k) = v;
+            v *= x[std::size_t(i)];
+        }
+    }
+    const Eigen::VectorXd scale = a.colwise().norm().transpose();
+    for (Eigen::Index k = 0; k < m; ++k)
+        if (scale[k] != 0)
+            a.col(k) /= scale[k];
+    const Eigen::VectorXd b = Eigen::Map<const Eigen::VectorXd>(y.data(), n);
+    const Eigen::VectorXd c = a.jacobiSvd(Eigen::ComputeThinU | Eigen::ComputeThinV).solve(b);
+    Vec out(static_cast<std::size_t>(m));
+    for (Eigen::Index k = 0; k < m; ++k)
+        out[std::size_t(k)] = scale[k] != 0 ? c[k] / scale[k] : c[k];
+    return out;
+}
+
+const std::vector<LibraryModel> &libraryModels()
+{
+    static const std::vector<LibraryModel> table = checkedTable({
+        {"Constant", "constant", constantModel,
+         [](std::span<const double> y, std::span<const double>, const std::string &prefix, int) {
+             Parameters p;
+             p.add(prefix + "c", std::accumulate(y.begin(), y.end(), 0.0) / double(y.size()));
+             return p;
+         }},
+        {"Linear", "linear", linearModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
+             const Vec c = polyfit(x, y, 1);
+             Parameters p;
+             p.add(prefix + "slope", c[0]);
+             p.add(prefix + "intercept", c[1]);
+             return p;
+         }},
+        {"Quadratic", "parabolic", parabolicModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
+             const Vec c = polyfit(x, y, 2);
+             Parameters p;
+             p.add(prefix + "a", c[0]);
+             p.add(prefix + "b", c[1]);
+             p.add(prefix + "c", c[2]);
+             return p;
+         }},
+        {"Polynomial", "polynomial", polynomialModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int degree) {
+             polynomialModel(prefix, degree);  // refuses a degree out of range
+             const Vec c = polyfit(x, y, degree);
+             Parameters p;
+             for (int k = 0; k <= degree; ++k)
+                 p.add(prefix + "c" + std::to_string(k), c[std::size_t(degree - k)]);
+             return p;
+         }},
+        {"Exponential", "exponential", exponentialModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
+             Vec logy(y.size());
+             for (std::size_t i = 0; i < y.size(); ++i)
+                 logy[i] = std::log(std::fabs(y[i]) + 1e-15);
+             const Vec c = polyfit(x, logy, 1);
+             Parameters p;
+             p.add(prefix + "amplitude", std::exp(c[1]));
+             p.add(prefix + "decay", -1.0 / c[0]);
+             return p;
+         }},
+        {"Gaussian", "gaussian", gaussianModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
+             Parameters p = guessPeak(y, x, prefix, 1.0);
+             addPeakHints(p, prefix, 2.3548200, 0.3989423, "2.3548200*", "0.3989423*");
+             return p;
+         }},
+        {"Lorentzian", "lorentzian", lorentzianModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
+             Parameters p = guessPeak(y, x, prefix, 1.25);
+             addPeakHints(p, prefix, 2.0, 0.3183099, "2.0000000*", "0.3183099*");
+             return p;
+         }},
+        {"PowerLaw", "powerlaw", powerlawModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
+             Vec lx(x.size()), ly(y.size());
+             for (std::size_t i = 0; i < x.size(); ++i) {
+                 lx[i] = std::log(x[i] + 1e-14);
+                 ly[i] = std::log(std::fabs(y[i]) + 1e-14);
+             }
+             const Vec c = polyfit(lx, ly, 1);
+             Parameters p;
+             p.add(prefix + "amplitude", std::exp(c[1]));
+             p.add(prefix + "exponent", c[0]);
+             return p;
+         }},
+    });
+    return table;
+}
+
+const LibraryModel *libraryModel(const std::string &name)
+{
+    for (const LibraryModel &m : libraryModels())
+        if (m.name == name)
+            return &m;
+    return nullptr;
+}
+
+}  // namespace tvn::fit
