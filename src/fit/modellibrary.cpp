@@ -208,7 +208,9 @@ Parameters guessPeak(std::span<const double> y, std::span<const double> x, const
         throw ValueError("peak guess needs x and y of equal, non-zero length");
     std::vector<std::size_t> order(x.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
+    // sampled data is nearly always in order already: sorting 10^6 indices would cost more than the fit
+    if (!std::is_sorted(x.begin(), x.end()))
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
     double maxy = y[order[0]], miny = maxy;
     std::size_t argmax = 0;
     for (std::size_t k = 0; k < order.size(); ++k) {

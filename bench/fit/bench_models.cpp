@@ -1,0 +1,135 @@
+// Ready-made models fitted to 10^3 to 10^6 points: the Gaussian peak from its guessed start
+// values and the one-phase exponential decay from its table start values, with analytic
+// derivatives, beside the reference fitting library's fit of the same models and data.
+#include <cmath>
+#include <vector>
+
+#include "fit/catalog.h"
+#include "fit/fitreport.h"
+#include "fit/model.h"
+#include "fit/modellibrary.h"
+#include "peer.h"
+
+using namespace tvn::fit;
+
+namespace {
+
+const std::vector<std::int64_t> kSizes = {1000, tvn::bench::scaled(100'000, 1000),
+                                          tvn::bench::scaled(1'000'000, 10'000)};
+
+struct Data {
+    Vec x, peak, decay;
+};
+
+// The peer builds the same data: a Gaussian of area 3 at 0.5, width 0.8 on [-5, 5], and a decay
+// 0.5 + 3 exp(-x / 2) on [0, 10], each plus a fixed ripple.
+const Data &data(std::size_t n)
+{
+    static std::vector<std::pair<std::size_t, Data>> cache;
+    for (const auto &[size, d] : cache)
+        if (size == n)
+            return d;
+    Data d;
+    d.x.resize(n);
+    d.peak.resize(n);
+    d.decay.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = double(i) / double(n - 1), ripple = 0.05 * std::sin(12345.678 * double(i));
+        const double xp = -5.0 + 10.0 * t, u = (xp - 0.5) / 0.8;
+        d.x[i] = 10.0 * t;
+        d.peak[i] = 3.0 / (2.5066282746310002 * 0.8) * std::exp(-0.5 * u * u) + ripple;
+        d.decay[i] = 0.5 + 3.0 * std::exp(-d.x[i] / 2.0) + ripple;
+    }
+    cache.emplace_back(n, std::move(d));
+    return cache.back().second;
+}
+
+Vec peakX(const Data &d)
+{
+    Vec x(d.x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        x[i] = d.x[i] - 5.0;
+    return x;
+}
+
+tvn::bench::Peer::Statements peerStatements()
+{
+    tvn::bench::Peer::Statements out;
+    for (const std::int64_t n : kSizes) {
+        out.emplace_back(QStringLiteral("gaussian/%1").arg(n), QStringLiteral("gauss(%1)").arg(n));
+        out.emplace_back(QStringLiteral("expdec1/%1").arg(n), QStringLiteral("dec(%1)").arg(n));
+    }
+    return out;
+}
+
+const tvn::bench::Peer kPeer({"numpy", "scipy", "lmfit"}, QStringLiteral(R"PY(
+import numpy as np
+import lmfit
+from lmfit.models import GaussianModel
+def expdec1(x, y0, a, t):
+    t = float(np.copysign(max(1e-15, abs(t)), t))
+    return y0 + a * np.exp(-x / t)
+data = {}
+for n in map(int, args):
+    t = np.arange(n) / (n - 1)
+    ripple = 0.05 * np.sin(12345.678 * np.arange(n))
+    xp = -5.0 + 10.0 * t
+    x = 10.0 * t
+    data[n] = (xp, 3.0 / (2.5066282746310002 * 0.8) * np.exp(-0.5 * ((xp - 0.5) / 0.8) ** 2) + ripple,
+               x, 0.5 + 3.0 * np.exp(-x / 2.0) + ripple)
+gm = GaussianModel()
+dm = lmfit.Model(expdec1)
+dp = dm.make_params(y0=1, a=2, t=1)
+def gauss(n):
+    xp, yp, x, yd = data[n]
+    return gm.fit(yp, gm.guess(yp, x=xp), x=xp)
+def dec(n):
+    xp, yp, x, yd = data[n]
+    return dm.fit(yd, dp, x=x)
+)PY"),
+                             peerStatements(), [] {
+                                 QStringList args;
+                                 for (const std::int64_t n : kSizes)
+                                     args << QString::number(n);
+                                 return args;
+                             });
+
+void BM_gaussianGuessAndFit(benchmark::State &state)
+{
+    const std::int64_t n = state.range(0);
+    const Data &d = data(std::size_t(n));
+    const Vec x = peakX(d);
+    const LibraryModel &entry = *libraryModel("Gaussian");
+    const Model model = entry.make({}, 1);
+    ModelResult r;
+    for (auto _ : state) {
+        r = fitModel(model, d.peak, entry.guess(d.peak, x, {}, 1), x);
+        benchmark::DoNotOptimize(r.chisqr);
+    }
+    state.counters["nfev"] = r.nfev;
+    state.counters["success"] = r.success;
+    kPeer.report(state, QStringLiteral("gaussian/%1").arg(n));
+}
+TVN_PEER_BENCHMARK(BM_gaussianGuessAndFit)->ArgsProduct({kSizes});
+
+void BM_expdec1Fit(benchmark::State &state)
+{
+    const std::int64_t n = state.range(0);
+    const Data &d = data(std::size_t(n));
+    const catalog::BuiltinModel &entry = *catalog::builtinModel("ExpDec1");
+    const Model model = catalog::makeModel(entry);
+    const Parameters start = catalog::startParameters(entry);
+    ModelResult r;
+    for (auto _ : state) {
+        r = fitModel(model, d.decay, start, d.x);
+        benchmark::DoNotOptimize(r.chisqr);
+    }
+    state.counters["nfev"] = r.nfev;
+    state.counters["success"] = r.success;
+    kPeer.report(state, QStringLiteral("expdec1/%1").arg(n));
+}
+TVN_PEER_BENCHMARK(BM_expdec1Fit)->ArgsProduct({kSizes});
+
+}  // namespace
+
+TVN_BENCH_MAIN()
