@@ -203,6 +203,13 @@ TEST(Catalog, GuardedAndUnguardedTrouble)
     // beta's coefficient divides plain numbers: a width of 1 is refused
     EXPECT_THROW(evalFn("beta", {1}, {0, 8, 1, 15, 1, 4}), tvn::ValueError);
     EXPECT_THROW(evalFn("beta", {1}, {0, 8, 1, 15, 3, 1}), tvn::ValueError);
+    // also from the blocks of a long evaluation, and out of a fit
+    const Model beta = makeModel(*builtinModel("Beta"));
+    Parameters start = startParameters(*builtinModel("Beta"));
+    start["w2"].value = 1.0;
+    const Vec longX = tvn::fit::testing::linspace(0, 16, 300000);
+    EXPECT_THROW(beta.eval(start, longX), tvn::ValueError);
+    EXPECT_THROW(fitModel(beta, Vec(longX.size(), 1.0), start, longX), tvn::ValueError);
 }
 
 TEST(FitReport, NumberFormat)
