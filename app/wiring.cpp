@@ -12,6 +12,7 @@
 #include "data/tracestore.h"
 #include "dsp/ui/ivfigure.h"
 #include "plot/showwindow.h"
+#include "sheet/ledgerdesk.h"
 #include "shell/processmonitor.h"
 #include "trace/tracebench.h"
 
@@ -19,9 +20,10 @@ namespace tvn::app {
 
 shell::WindowKinds windowKinds()
 {
-    // The sheet and chart windows and the figure export dialog come with
-    // their own issues; each adds its factory here.
+    // The chart windows and the figure export dialog come with their own
+    // issues; each adds its factory here.
     shell::WindowKinds kinds;
+    kinds.sheet = [](QWidget *parent) -> shell::SheetWindow * { return new sheet::Ledgerdesk(parent); };
     kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * { return new trace::Tracebench(parent); };
     kinds.camera = [](QWidget *parent) { return new camera::Camerawindow(parent); };
     return kinds;

@@ -1,0 +1,866 @@
+#include "sheet/ledgerdesk.h"
+
+#include <stdexcept>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "sheet/sheetclipboard.h"
+#include "sheet/sheetcommands.h"
+#include "widgets/chromekit.h"
+
+namespace tvn::sheet {
+
+namespace {
+
+constexpr int kColumnWidth = 100;
+constexpr int kRowHeader = 50;
+
+QString tr_(const char *text)
+{
+    return QCoreApplication::translate("Ledgerdesk", text);
+}
+
+}  // namespace
+
+const QList<LedgerActionRow> &ledgerActionTable()
+{
+    static const QList<LedgerActionRow> rows = {
+        {"actionAddSheet", QT_TRANSLATE_NOOP("Ledgerdesk", "NewSheet"), "toolbar2", "addsheet", "newsheet", nullptr},
+        {"actionDelSheet", QT_TRANSLATE_NOOP("Ledgerdesk", "DelSheet"), "toolbar2", "deletesheet", "delete", nullptr},
+        {"actionAscending", QT_TRANSLATE_NOOP("Ledgerdesk", "Ascending"), "toolbar", "sortbycolumn", "ascending",
+         nullptr},
+        {"actionDescending", QT_TRANSLATE_NOOP("Ledgerdesk", "Descending"), "toolbar", "sortbycolumn", "descending",
+         nullptr},
+        {"actioninsertcol", QT_TRANSLATE_NOOP("Ledgerdesk", "NewCol"), "toolbar", "insertColumn", "insertcolumn",
+         "Ctrl+i"},
+        {"actionDelCols", QT_TRANSLATE_NOOP("Ledgerdesk", "DelCols"), "toolbar", "deleteColumns", "deletecolumn",
+         nullptr},
+        {"actionDelRows", QT_TRANSLATE_NOOP("Ledgerdesk", "DelRows"), "toolbar", "deleteRows", "deleterow", nullptr},
+        {"actionDropNanRows", QT_TRANSLATE_NOOP("Ledgerdesk", "DropNanRows"), "toolbar", "deletenanrows", "dropnan",
+         nullptr},
+        {"actionCopydata", QT_TRANSLATE_NOOP("Ledgerdesk", "CopyData"), "toolbar", "copydata", "copy", "Ctrl+C"},
+        {"actionPastedata", QT_TRANSLATE_NOOP("Ledgerdesk", "Patse"), "window", "pastedata", nullptr, "Ctrl+V"},
+        {"actionmanualaddlog", QT_TRANSLATE_NOOP("Ledgerdesk", "Addlog"), "tabtoolbar", "manualaddlog", "log",
+         "Ctrl+d"},
+        {"actionclearlog", QT_TRANSLATE_NOOP("Ledgerdesk", "clearlog"), "tabtoolbar", "clearlog", "clear", nullptr},
+        {"actionshowlog", QT_TRANSLATE_NOOP("Ledgerdesk", "showlog"), "tabtoolbar", "showlog", "show", nullptr},
+        {"actionexportlog", QT_TRANSLATE_NOOP("Ledgerdesk", "exportlog"), "tabtoolbar", "exporttvnlog", "export",
+         nullptr},
+        {"actioncopysheet", QT_TRANSLATE_NOOP("Ledgerdesk", "copy sheet"), "toolbar_sheet", "copysheet", "copy",
+         nullptr},
+        {"actiontranscope", QT_TRANSLATE_NOOP("Ledgerdesk", "transcope"), nullptr, "transcope", nullptr, nullptr},
+    };
+    return rows;
+}
+
+// --- DataViewWidget ------------------------------------------------------------------------------
+
+DataViewWidget::DataViewWidget(QWidget *parent) : QTableView(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setSortingEnabled(false);
+    setSelectionMode(ExtendedSelection);
+    setAlternatingRowColors(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    verticalHeader()->setFixedWidth(kRowHeader);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    horizontalHeader()->setFixedHeight(30);
+    horizontalHeader()->hide();
+    setAcceptDrops(true);
+    setWordWrap(true);
+    floating_button_down = new QPushButton(QStringLiteral("\u2193"), this);
+    floating_button_up = new QPushButton(QStringLiteral("\u2191"), this);
+    for (QPushButton *b : {floating_button_down, floating_button_up})
+        b->setFixedSize(25, 25);
+}
+
+void DataViewWidget::setmodel(Gridsource *model)
+{
+    setModel(model);
+    QHeaderView *h = horizontalHeader();
+    h->setMinimumSectionSize(kColumnWidth);
+    h->setMaximumSectionSize(kColumnWidth);
+    h->setDefaultSectionSize(kColumnWidth);
+    h->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+}
+
+std::optional<QList<qsizetype>> DataViewWidget::selectedRows() const
+{
+    if (!selectionModel())
+        return std::nullopt;
+    QList<qsizetype> rows;
+    for (const QModelIndex &i : selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows;
+}
+
+std::optional<std::pair<QList<qsizetype>, QList<qsizetype>>> DataViewWidget::selectedrect() const
+{
+    if (!selectionModel())
+        return std::nullopt;
+    QList<qsizetype> rows, cols;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes()) {
+        rows << i.row();
+        cols << i.column();
+    }
+    if (rows.isEmpty())
+        return std::nullopt;
+    for (QList<qsizetype> *l : {&rows, &cols}) {
+        std::sort(l->begin(), l->end());
+        l->erase(std::unique(l->begin(), l->end()), l->end());
+    }
+    return std::pair{rows, cols};
+}
+
+QModelIndex DataViewWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    auto *grid = qobject_cast<Gridsource *>(model());
+    const QModelIndex current = currentIndex();
+    if (grid && pageTurn && grid->columnCount() > 0) {
+        const int page = grid->currentgroup, last = int(grid->groups()) - 1, rows = grid->rowCount();
+        const int col = std::max(current.column(), 0);
+        const bool ctrl = modifiers & Qt::ControlModifier;
+        if (ctrl && action == MoveHome)
+            return pageTurn(0, 0, 0);
+        if (ctrl && action == MoveEnd)
+            return pageTurn(std::max(last, 0), -1, grid->columnCount() - 1);
+        const bool atBottom = current.isValid() && current.row() == rows - 1;
+        const bool atTop = current.isValid() && current.row() == 0;
+        if ((action == MoveDown || action == MovePageDown) && atBottom && page < last)
+            return pageTurn(page + 1, 0, col);
+        if ((action == MoveUp || action == MovePageUp) && atTop && page > 0)
+            return pageTurn(page - 1, -1, col);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void DataViewWidget::keyPressEvent(QKeyEvent *event)
+{
+    // The view scrolls to the new current cell; that is no request to turn the page.
+    m_navigating = true;
+    QTableView::keyPressEvent(event);
+    m_navigating = false;
+}
+
+void DataViewWidget::resizeEvent(QResizeEvent *event)
+{
+    QTableView::resizeEvent(event);
+    placeButtons();
+}
+
+void DataViewWidget::placeButtons()
+{
+    const QRect ref = viewport()->rect();
+    if (ref.isNull())
+        return;
+    floating_button_down->move(ref.width() - 25 + 20, ref.height() - 25 - 2);
+    floating_button_up->move(ref.width() - 25 + 20, ref.height() - 25 - 28);
+}
+
+// --- HeaderViewWidget ----------------------------------------------------------------------------
+
+HeaderViewWidget::HeaderViewWidget(QWidget *parent) : QTableView(parent)
+{
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setSelectionMode(ExtendedSelection);
+    setSelectionBehavior(SelectColumns);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    verticalHeader()->setFixedWidth(kRowHeader);
+    horizontalHeader()->setFixedHeight(30);
+}
+
+void HeaderViewWidget::setmodel(const std::shared_ptr<TvnTbModel> &workbook)
+{
+    htmodel = new HeadeTBModel(workbook, this);
+    setModel(htmodel);
+    htvdelegate = new HeaderviewDelegate(this);
+    setItemDelegate(htvdelegate);
+    QHeaderView *h = horizontalHeader();
+    h->setMinimumSectionSize(kColumnWidth);
+    h->setMaximumSectionSize(kColumnWidth);
+    h->setDefaultSectionSize(kColumnWidth);
+    h->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(28);
+}
+
+std::optional<QList<qsizetype>> HeaderViewWidget::selectedCols() const
+{
+    if (!selectionModel())
+        return std::nullopt;
+    QList<qsizetype> cols;
+    for (const QModelIndex &i : selectionModel()->selectedColumns())
+        cols << i.column();
+    if (cols.isEmpty())
+        return std::nullopt;
+    return cols;
+}
+
+// --- MarkdownViewer ------------------------------------------------------------------------------
+
+MarkdownViewer::MarkdownViewer(QWidget *parent) : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
+        if (isOpenable(url))
+            QDesktopServices::openUrl(url);
+    });
+}
+
+bool MarkdownViewer::isOpenable(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+}
+
+QVariant MarkdownViewer::loadResource(int type, const QUrl &name)
+{
+    const QString scheme = name.scheme().toLower();
+    if (scheme == u"qrc" || scheme == u"data")
+        return QTextBrowser::loadResource(type, name);
+    return {};
+}
+
+// --- Ledgerdesk ----------------------------------------------------------------------------------
+
+Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
+{
+    if (const QString icon = QStringLiteral(":/blue/data_sheet_blue.svg"); QFile::exists(icon))
+        setWindowIcon(QIcon(icon));
+    defaultsPath = parent ? parent->property("defaultsPath").toString() : QString();
+    skinstyle = parent ? parent->property("skinstyle").toString() : QString();
+    if (skinstyle.isEmpty())
+        skinstyle = QStringLiteral("blue");
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(splitter);
+    auto *left = new QWidget(splitter);
+    auto *stack = new QVBoxLayout(left);
+    stack->setContentsMargins(2, 2, 2, 2);
+
+    tabtool = new QTabWidget(left);
+    toolbar = new QToolBar(tabtool);
+    toolbar_eval = new QToolBar(tabtool);
+    toolbar_sheet = new QToolBar(tabtool);
+    for (QToolBar *bar : {toolbar, toolbar_eval, toolbar_sheet}) {
+        bar->setMinimumHeight(40);
+        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    }
+    tabtool->addTab(toolbar, tr_("Data"));
+    tabtool->addTab(toolbar_eval, tr_("Eval"));
+    tabtool->addTab(toolbar_sheet, tr_("Sheet"));
+    redotolbar = new QToolBar(tabtool);
+    tabtoolbar = new QToolBar(tabtool);
+    tabtool->setCornerWidget(redotolbar, Qt::TopLeftCorner);
+    tabtool->setCornerWidget(tabtoolbar, Qt::TopRightCorner);
+    stack->addWidget(tabtool);
+
+    auto *grids = new QHBoxLayout;
+    auto *table = new QVBoxLayout;
+    table->setSpacing(0);
+    htview = new HeaderViewWidget(left);
+    htview->setFixedHeight(152);
+    table->addWidget(htview);
+    tb = new DataViewWidget(left);
+    tb->setObjectName(QStringLiteral("DataTable"));
+    verticalScrollBar = new QScrollBar(Qt::Vertical, left);
+    verticalScrollBar->setObjectName(QStringLiteral("verticalScrollBar"));
+    verticalScrollBar->setFixedWidth(15);
+    tb->setVerticalScrollBar(verticalScrollBar);
+    table->addWidget(tb);
+    grids->addLayout(table);
+    grids->addWidget(verticalScrollBar);
+    stack->addLayout(grids, 1);
+
+    auto *viewvbox = new QHBoxLayout;
+    viewvbox->setSpacing(5);
+    viewvbox->setContentsMargins(0, 0, 0, 0);
+    sheetlistview = new QListView(this);
+    sheetlistview->setObjectName(QStringLiteral("sheetlistview"));
+    sheetlistview->setFlow(QListView::LeftToRight);
+    sheetlistview->setFixedHeight(25);
+    sheetlistview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sheetlistview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sheetlistview->setContextMenuPolicy(Qt::CustomContextMenu);
+    sheetlistview->setTextElideMode(Qt::ElideRight);
+    viewvbox->addWidget(sheetlistview, 1);
+    toolbar2 = new QToolBar(this);
+    toolbar2->setMinimumHeight(25);
+    toolbar2->setContentsMargins(0, 0, 0, 0);
+    viewvbox->addWidget(toolbar2);
+    horizontalScrollBar = new QScrollBar(Qt::Horizontal, this);
+    horizontalScrollBar->setMinimumWidth(200);
+    horizontalScrollBar->setMaximumWidth(300);
+    tb->setHorizontalScrollBar(horizontalScrollBar);
+    viewvbox->addWidget(horizontalScrollBar);
+    stack->addLayout(viewvbox);
+
+    preview = new MarkdownViewer(splitter);
+    splitter->addWidget(left);
+    splitter->addWidget(preview);
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+
+    tag.insert(QStringLiteral("widgettype"), QStringLiteral("Table"));
+    tag.insert(QStringLiteral("fitenabled"), true);
+
+    undoStack = new QUndoStack(this);
+    undoStack->setUndoLimit(10);
+    QAction *undo = undoStack->createUndoAction(this, tr_("Undo"));
+    undo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    setIcon(undo, QStringLiteral("undo"));
+    QAction *redo = undoStack->createRedoAction(this, tr_("Redo"));
+    redo->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+    setIcon(redo, QStringLiteral("redo"));
+    for (QAction *a : {undo, redo}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        redotolbar->addAction(a);
+        addAction(a);
+    }
+
+    connect(htview, &QWidget::customContextMenuRequested, this, &Ledgerdesk::allmenu);
+    connect(tb, &QWidget::customContextMenuRequested, this, &Ledgerdesk::allmenu);
+    connect(sheetlistview, &QWidget::customContextMenuRequested, this, &Ledgerdesk::listviewmenu);
+    tb->pageTurn = [this](int page, int row, int column) { return turnPage(page, row, column); };
+    createtoolbaraction();
+}
+
+Ledgerdesk::~Ledgerdesk() = default;
+
+void Ledgerdesk::setIcon(QAction *action, const QString &name)
+{
+    // icon sets without this name leave the action text-only
+    const QString path = QStringLiteral(":/%1/%2_%1.svg").arg(skinstyle, name);
+    if (QFile::exists(path))
+        action->setIcon(QIcon(path));
+}
+
+void Ledgerdesk::createtoolbaraction()
+{
+    const std::map<QByteArray, QWidget *> containers = {
+        {"toolbar", toolbar},   {"toolbar_eval", toolbar_eval}, {"toolbar_sheet", toolbar_sheet},
+        {"toolbar2", toolbar2}, {"tabtoolbar", tabtoolbar},     {"window", this}};
+    for (const LedgerActionRow &row : ledgerActionTable()) {
+        const int slot = metaObject()->indexOfSlot(QByteArray(row.slot) + "()");
+        if (slot < 0)
+            throw std::logic_error(std::string("the sheet window has no slot ") + row.slot);
+        const QMetaMethod method = metaObject()->method(slot);
+        auto *action = new TVNAction(this);
+        action->setObjectName(QString::fromLatin1(row.name));
+        const QString text = tr_(row.text);
+        action->setText(text);
+        action->setToolTip(text);
+        if (row.icon)
+            setIcon(action, QString::fromLatin1(row.icon));
+        if (row.shortcut) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
+        connect(action, &QAction::triggered, this, [this, method, name = QString::fromLatin1(row.slot)] {
+            guarded(name, [&] { method.invoke(this, Qt::DirectConnection); });
+        });
+        if (row.container) {
+            const auto found = containers.find(QByteArray(row.container));
+            if (found == containers.end())
+                throw std::logic_error(std::string("the sheet window has no tool bar ") + row.container);
+            found->second->addAction(action);
+        }
+        actioncontainer.emplace(action->objectName(), action);
+    }
+}
+
+void Ledgerdesk::setinfo(const ItemAddress &address)
+{
+    info = address;
+}
+
+QString Ledgerdesk::currentsheet() const
+{
+    return m_book && m_book->hasCurrentdataindex() ? m_book->currentdataindex() : QString();
+}
+
+QStringList Ledgerdesk::mapcolindextocolname(const QList<qsizetype> &positions)
+{
+    QStringList keys;
+    for (const qsizetype p : positions)
+        keys << iter_all_strings::keyAt(p);
+    return keys;
+}
+
+void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
+{
+    m_book = data;
+    htview->setmodel(data);
+    tbmodel = new Gridsource(data, this);
+    myDelegate = new EditDelegate(this);
+    connect(myDelegate, &EditDelegate::editeredSignal, this, &Ledgerdesk::edittablevalue);
+    tb->setItemDelegate(myDelegate);
+    tb->setmodel(tbmodel);
+    connect(htview->htvdelegate, &HeaderviewDelegate::editeredSignal, this, &Ledgerdesk::edittablevalue);
+    connect(htview->htvdelegate, &HeaderviewDelegate::updatetypesignal, this, &Ledgerdesk::updatetype);
+    listmodel = new ListModel(data, this);
+    sheetlistview->setModel(listmodel);
+    connect(listmodel, &ListModel::editsignal, this, &Ledgerdesk::editsheetname);
+    connect(sheetlistview->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ledgerdesk::dataviewupdate);
+    connect(verticalScrollBar, &QScrollBar::valueChanged, this, &Ledgerdesk::updategroup);
+    connect(verticalScrollBar, &QScrollBar::sliderReleased, this, &Ledgerdesk::updategroup);
+    // the two grids show the same columns
+    connect(horizontalScrollBar, &QScrollBar::valueChanged, htview->horizontalScrollBar(), &QScrollBar::setValue);
+    connect(htview->horizontalScrollBar(), &QScrollBar::valueChanged, horizontalScrollBar, &QScrollBar::setValue);
+    // selecting in one grid clears the other
+    connect(tb->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (tb->selectionModel()->hasSelection())
+            htview->clearSelection();
+    });
+    connect(htview->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (htview->selectionModel()->hasSelection())
+            tb->clearSelection();
+    });
+    connect(tb->floating_button_down, &QPushButton::clicked, this, &Ledgerdesk::scrolltobottom);
+    connect(tb->floating_button_up, &QPushButton::clicked, this, &Ledgerdesk::scrolltotop);
+    m_logSubscription = data->changes().subscribe([this](const SheetChange &change) {
+        if (change.has(SheetChange::Log))
+            showlog();
+    });
+    const QStringList names = data->datalist();
+    if (data->hasCurrentdataindex() && names.contains(data->currentdataindex()))
+        sheetlistview->setCurrentIndex(listmodel->index(int(names.indexOf(data->currentdataindex()))));
+    else if (!names.isEmpty())
+        setselect(0);
+    showlog();
+}
+
+void Ledgerdesk::addsheetfromIPython(const SheetData &data)
+{
+    runCommand(std::make_unique<AddDataSheet>(*this, data));
+}
+
+// --- refreshes and paging ------------------------------------------------------------------------
+
+void Ledgerdesk::setselect(qsizetype row)
+{
+    if (!listmodel || row < 0 || row >= listmodel->rowCount())
+        throw IndexError(QStringLiteral("no row %1 in the sheet list").arg(row));
+    const QSignalBlocker block(sheetlistview->selectionModel());
+    sheetlistview->setCurrentIndex(listmodel->index(int(row)));
+    dataviewupdate();
+}
+
+void Ledgerdesk::dataviewupdate()
+{
+    if (!listmodel)
+        return;
+    const QModelIndex current = sheetlistview->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString name = listmodel->datalist().value(current.row());
+    if (name.isEmpty())
+        return;
+    // the page first, then the bars, so moving the bars turns no page
+    tbmodel->currentgroup = 0;
+    const bool busy = std::exchange(m_pagingBusy, true);
+    m_book->updateViewsheet(name);
+    verticalScrollBar->setValue(0);
+    horizontalScrollBar->setValue(0);
+    m_pagingBusy = busy;
+    resetview();
+    tb->clearSelection();
+}
+
+void Ledgerdesk::reset()
+{
+    if (listmodel)
+        listmodel->reset();
+    resetview();
+}
+
+void Ledgerdesk::resetview()
+{
+    if (!tbmodel)
+        return;
+    const bool busy = std::exchange(m_pagingBusy, true);
+    tbmodel->reset();
+    htview->htmodel->reset();
+    // row labels of long sheets need more than the default width, in both grids alike
+    const int digits =
+        int(QString::number(std::max<qsizetype>(tbmodel->groups() * Gridsource::ROW_BATCH_COUNT, 1)).size());
+    const int width = std::max(kRowHeader, tb->fontMetrics().horizontalAdvance(QString(digits, u'0')) + 12);
+    tb->verticalHeader()->setFixedWidth(width);
+    htview->verticalHeader()->setFixedWidth(width);
+    m_pagingBusy = busy;
+}
+
+void Ledgerdesk::setVerticalScrollValue(int value)
+{
+    setBarQuietly(value);
+}
+
+void Ledgerdesk::setBarQuietly(int value)
+{
+    const bool busy = std::exchange(m_pagingBusy, true);
+    verticalScrollBar->setValue(value);
+    m_pagingBusy = busy;
+}
+
+void Ledgerdesk::setCurrentgroup(int page)
+{
+    if (tbmodel)
+        tbmodel->currentgroup = page;
+}
+
+void Ledgerdesk::updategroup()
+{
+    // a dragged handle turns no page until it is let go; the view's own scrolling never does
+    if (!tbmodel || m_pagingBusy || verticalScrollBar->isSliderDown() || tb->navigating())
+        return;
+    const int max = verticalScrollBar->maximum(), value = verticalScrollBar->value();
+    if (value == 0) {
+        if (tbmodel->currentgroup > 0) {
+            --tbmodel->currentgroup;
+            resetview();
+            setBarQuietly(max);
+        }
+    } else if (value == max) {
+        if (tbmodel->currentgroup < tbmodel->groups() - 1) {
+            ++tbmodel->currentgroup;
+            resetview();
+            setBarQuietly(0);
+        }
+    }
+}
+
+void Ledgerdesk::scrolltotop()
+{
+    if (!tbmodel)
+        return;
+    tbmodel->currentgroup = 0;
+    setBarQuietly(0);
+    resetview();
+}
+
+void Ledgerdesk::scrolltobottom()
+{
+    if (!tbmodel)
+        return;
+    tbmodel->currentgroup = int(std::max<qsizetype>(tbmodel->groups() - 1, 0));
+    resetview();
+    setBarQuietly(verticalScrollBar->maximum());
+}
+
+QModelIndex Ledgerdesk::turnPage(int page, int row, int column)
+{
+    if (page != tbmodel->currentgroup) {
+        tbmodel->currentgroup = page;
+        resetview();
+    }
+    const int rows = tbmodel->rowCount();
+    if (rows == 0)
+        return {};
+    return tbmodel->index(row < 0 ? rows - 1 : std::min(row, rows - 1), std::min(column, tbmodel->columnCount() - 1));
+}
+
+// --- commands ------------------------------------------------------------------------------------
+
+bool Ledgerdesk::runCommand(std::unique_ptr<SheetCommand> command)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString message;
+    const bool ok = pushCommand(*undoStack, std::move(command), &message);
+    QApplication::restoreOverrideCursor();
+    if (!ok && !message.isEmpty())
+        qCWarning(lcSheetCommands).noquote() << message;
+    return ok;
+}
+
+void Ledgerdesk::addsheet()
+{
+    runCommand(std::make_unique<AddEmptysheetcommand>(*this));
+}
+
+void Ledgerdesk::deletesheet()
+{
+    const QModelIndex current = sheetlistview->currentIndex();
+    if (!m_book || !current.isValid())
+        return;
+    runCommand(std::make_unique<Deletesheetcommand>(*this, current.row(), listmodel->datalist().value(current.row())));
+}
+
+void Ledgerdesk::copysheet()
+{
+    if (m_book && m_book->hasCurrentdataindex())
+        runCommand(std::make_unique<tvn::copysheet>(*this));
+}
+
+void Ledgerdesk::sortbycolumn()
+{
+    const auto cols = htview->selectedCols();
+    if (!m_book || !cols)
+        return;
+    const bool ascending = !sender() || sender()->objectName() != u"actionDescending";
+    runCommand(std::make_unique<Sortbycolumncommand>(*this, mapcolindextocolname(*cols), ascending));
+}
+
+void Ledgerdesk::insertColumn()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    const auto cols = htview->selectedCols();
+    const qsizetype at = cols ? *std::max_element(cols->begin(), cols->end()) + 1 : tbmodel->columnCount();
+    runCommand(std::make_unique<InsertColumncommand>(*this, at));
+}
+
+void Ledgerdesk::deleteColumns()
+{
+    if (const auto cols = htview->selectedCols(); m_book && cols)
+        runCommand(std::make_unique<DeleteColumnscommand>(*this, *cols));
+}
+
+void Ledgerdesk::deleteRows()
+{
+    const auto rows = tb->selectedRows();
+    if (!m_book || !rows)
+        return;
+    QList<qsizetype> sheetRows;
+    for (const qsizetype r : *rows)
+        sheetRows << tbmodel->realindex(int(r), 0).first;
+    runCommand(std::make_unique<DeleteRowscommand>(*this, sheetRows));
+}
+
+void Ledgerdesk::deletenanrows()
+{
+    if (m_book && m_book->hasCurrentdataindex())
+        runCommand(std::make_unique<Deletenanrowscommand>(*this));
+}
+
+void Ledgerdesk::transcope()
+{
+    if (m_book && m_book->hasCurrentdataindex())
+        runCommand(std::make_unique<Transcopecommand>(*this));
+}
+
+void Ledgerdesk::edittablevalue(const QVariantList &valueinfo)
+{
+    runCommand(std::make_unique<Edittablevaluecommand>(*this, valueinfo));
+}
+
+void Ledgerdesk::updatetype(const QVariantList &event)
+{
+    runCommand(std::make_unique<Updatetypecommand>(*this, event));
+}
+
+void Ledgerdesk::editsheetname(const QString &oldname, const QString &newname)
+{
+    runCommand(std::make_unique<Updatesheetnamecommand>(*this, oldname, newname));
+}
+
+void Ledgerdesk::setaslabel()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    const auto cols = htview->selectedCols();
+    if (!action || !cols)
+        return;
+    runCommand(std::make_unique<Setaslabelcommand>(*this, action->data().toString(), mapcolindextocolname(*cols)));
+}
+
+void Ledgerdesk::settypeas()
+{
+    auto *action = qobject_cast<QAction *>(sender());
+    const auto cols = htview->selectedCols();
+    if (!action || !cols)
+        return;
+    runCommand(
+        std::make_unique<Settypeascommand>(*this, mapcolindextocolname(*cols), *cols, action->data().toString()));
+}
+
+// --- clipboard -----------------------------------------------------------------------------------
+
+void Ledgerdesk::copydata()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    const Frame &frame = m_book->viewdata();
+    QString text;
+    if (const auto cols = htview->selectedCols()) {
+        text = sheetclip::copyColumns(frame, *cols);
+    } else if (const auto rect = tb->selectedrect()) {
+        QList<qsizetype> rows = rect->first;
+        for (qsizetype &r : rows)
+            r = tbmodel->realindex(int(r), 0).first;
+        text = sheetclip::copyBlock(frame, rows, rect->second);
+    } else {
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void Ledgerdesk::pastedata()
+{
+    if (m_book && m_book->hasCurrentdataindex())
+        pasteText(QGuiApplication::clipboard()->text());
+}
+
+bool Ledgerdesk::pasteText(const QString &text)
+{
+    QString error;
+    const auto rows = sheetclip::parseText(text, &error);
+    if (!rows) {
+        qCWarning(lcSheetCommands).noquote() << "paste:" << error;
+        return false;
+    }
+    qsizetype row = 0, col = 0;
+    if (const auto rect = tb->selectedrect()) {
+        row = rect->first.front();
+        col = rect->second.front();
+    }
+    const qsizetype r0 = tbmodel->realindex(int(row), 0).first;
+    Frame block = sheetclip::blockFrame(*rows, r0, col);
+    const bool combine =
+        r0 + block.rowCount() > tbmodel->sheetRows() || col + block.columnCount() > tbmodel->columnCount();
+    return runCommand(std::make_unique<Pastecommand>(*this, std::move(block), combine));
+}
+
+// --- log -----------------------------------------------------------------------------------------
+
+void Ledgerdesk::updatelog(const std::optional<QString> &log, const std::optional<QString> &extra)
+{
+    if (!m_book)
+        return;
+    if (extra)
+        m_book->appendlog(*extra);
+    if (log)
+        m_book->appendlog(*log);
+    showlog();
+}
+
+void Ledgerdesk::showlog()
+{
+    if (m_book)
+        preview->setMarkdown(m_book->tvnlog);
+}
+
+void Ledgerdesk::manualaddlog()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getMultiLineText(this, tr_("Add log"), tr_("Log"), QString(), &ok);
+    if (ok && !text.isEmpty())
+        updatelog(text);
+}
+
+void Ledgerdesk::clearlog()
+{
+    if (!m_book)
+        return;
+    m_book->clearlog();
+    m_book->tvnlog = QStringLiteral("## <center>Analysis report</center>\n");
+    showlog();
+}
+
+void Ledgerdesk::exporttvnlog()
+{
+    if (!m_book)
+        return;
+    QString path = QFileDialog::getSaveFileName(
+        this, tr_("Export log"), defaultsPath + QStringLiteral("/") + info.itemname + QStringLiteral("_log.md"),
+        QStringLiteral("Markdown (*.md)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".md"), Qt::CaseInsensitive))
+        path += QStringLiteral(".md");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(m_book->tvnlog.toUtf8()) < 0 || !file.commit())
+        qCWarning(lcSheetCommands).noquote() << "the log could not be written to" << path << file.errorString();
+}
+
+// --- context menus -------------------------------------------------------------------------------
+
+void Ledgerdesk::allmenu(const QPoint &)
+{
+    if (m_contextMenu)
+        m_contextMenu->deleteLater();
+    m_contextMenu = new QMenu(this);
+    const bool columns = sender() == htview;
+    auto add = [this](const char *name) {
+        if (const auto found = actioncontainer.find(QString::fromLatin1(name)); found != actioncontainer.end())
+            m_contextMenu->addAction(found->second);
+    };
+    if (columns) {
+        for (const char *name : {"actionAscending", "actionDescending", "actioninsertcol", "actionDelCols"})
+            add(name);
+        m_contextMenu->addSeparator();
+        QMenu *labels = m_contextMenu->addMenu(tr_("Set Label As"));
+        labels->setObjectName(QStringLiteral("menuSetlabel"));
+        static const char *const roles[] = {"X", "Y", "Z", "yerr", "xerr", "color", "size", "label", "weights"};
+        for (const char *role : roles) {
+            // the role travels in data(): a translated text must not change what is set
+            QAction *a = labels->addAction(tr_(role));
+            a->setObjectName(QStringLiteral("actionsetas%1").arg(QLatin1StringView(role)));
+            a->setData(QString::fromLatin1(role));
+            connect(a, &QAction::triggered, this, &Ledgerdesk::setaslabel);
+        }
+        QMenu *types = m_contextMenu->addMenu(tr_("Set Type As"));
+        types->setObjectName(QStringLiteral("menuSettype"));
+        for (const char *type : {"object", "int64", "float64", "datetime64", "bool"}) {
+            QAction *a = types->addAction(QString::fromLatin1(type));
+            a->setObjectName(QStringLiteral("actionsettype%1").arg(QLatin1StringView(type)));
+            a->setData(QString::fromLatin1(type));
+            connect(a, &QAction::triggered, this, &Ledgerdesk::settypeas);
+        }
+        m_contextMenu->addSeparator();
+        add("actionCopydata");
+    } else {
+        for (const char *name : {"actionCopydata", "actionPastedata", "actionDelRows", "actionDropNanRows"})
+            add(name);
+    }
+    m_contextMenu->popup(QCursor::pos());
+}
+
+void Ledgerdesk::listviewmenu(const QPoint &)
+{
+    if (m_contextMenu)
+        m_contextMenu->deleteLater();
+    m_contextMenu = new QMenu(this);
+    for (const char *name : {"actionAddSheet", "actionDelSheet", "actioncopysheet", "actiontranscope"})
+        if (const auto found = actioncontainer.find(QString::fromLatin1(name)); found != actioncontainer.end())
+            m_contextMenu->addAction(found->second);
+    m_contextMenu->popup(QCursor::pos());
+}
+
+void Ledgerdesk::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        if (closeSignal)
+            closeSignal(info, windowTitle());
+    }
+    event->accept();
+}
+
+}  // namespace tvn::sheet

@@ -1,0 +1,188 @@
+#pragma once
+// Ledgerdesk: the sheet window of one workbook. The data grid pages 500 rows at a time over the
+// sheet in view, the column-information grid above it names and types the columns, the sheet list
+// below chooses the sheet, and the log panel shows the workbook's Markdown log. Every change the
+// window makes is one sheet command pushed on its undo stack (limit 10); the views follow the
+// workbook's change notifications.
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <QAction>
+#include <QListView>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QWidget>
+
+#include "sheet/sheetcommand.h"
+#include "sheet/sheethost.h"
+#include "sheet/sheetmodels.h"
+#include "shell/workbench.h"
+
+namespace tvn::sheet {
+
+// One row of the window's action table: the action's object name, its text (context
+// "Ledgerdesk"), the tool bar that shows it ("toolbar", "toolbar_eval", "toolbar_sheet",
+// "toolbar2", "tabtoolbar", "window" or null), the window slot it triggers, its icon and shortcut.
+struct LedgerActionRow {
+    const char *name;
+    const char *text;
+    const char *container;
+    const char *slot;
+    const char *icon;
+    const char *shortcut;
+};
+const QList<LedgerActionRow> &ledgerActionTable();
+
+// The data grid: one page of the sheet, fixed 100-pixel columns, no scroll bars of its own.
+// Keyboard moves past either end of the page, and Ctrl+Home/Ctrl+End, cross pages through
+// pageTurn (page, grid row or -1 for the page's last, column), which answers the new current cell.
+class DataViewWidget : public QTableView {
+    Q_OBJECT
+public:
+    explicit DataViewWidget(QWidget *parent = nullptr);
+    void setmodel(Gridsource *model);
+    // Wholly selected grid rows, or nullopt.
+    std::optional<QList<qsizetype>> selectedRows() const;
+    // The distinct rows and columns of the selected cells, ascending, or nullopt.
+    std::optional<std::pair<QList<qsizetype>, QList<qsizetype>>> selectedrect() const;
+    bool navigating() const { return m_navigating; }
+
+    std::function<QModelIndex(int page, int row, int column)> pageTurn;
+    QPushButton *floating_button_down;
+    QPushButton *floating_button_up;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeButtons();
+    bool m_navigating = false;
+};
+
+// The column-information grid; whole columns selected here are the column operations' input.
+class HeaderViewWidget : public QTableView {
+    Q_OBJECT
+public:
+    explicit HeaderViewWidget(QWidget *parent = nullptr);
+    void setmodel(const std::shared_ptr<TvnTbModel> &workbook);
+    // Wholly selected columns in the order they were selected, or nullopt.
+    std::optional<QList<qsizetype>> selectedCols() const;
+    HeadeTBModel *htmodel = nullptr;
+    HeaderviewDelegate *htvdelegate = nullptr;
+};
+
+// The log viewer. Links and images of a log come from project files of other people: it follows
+// no link itself and loads only built-in and inline images.
+class MarkdownViewer : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit MarkdownViewer(QWidget *parent = nullptr);
+    QVariant loadResource(int type, const QUrl &name) override;
+    static bool isOpenable(const QUrl &url);
+};
+
+class Ledgerdesk : public QWidget, public shell::SheetWindow, public SheetCommandHost {
+    Q_OBJECT
+public:
+    // Throws std::logic_error when a row of the action table names a slot the window lacks.
+    explicit Ledgerdesk(QWidget *parent = nullptr);
+    ~Ledgerdesk() override;
+
+    // shell::SheetWindow
+    QWidget *widget() override { return this; }
+    void setinfo(const ItemAddress &info) override;
+    void _initdataset(const std::shared_ptr<TvnTbModel> &workbook) override;
+    void addsheetfromIPython(const SheetData &data) override;
+
+    // SheetCommandHost
+    std::shared_ptr<TvnTbModel> workbook() const override { return m_book; }
+    void setselect(qsizetype row) override;
+    int verticalScrollValue() const override { return verticalScrollBar->value(); }
+    void setVerticalScrollValue(int value) override;
+    int horizontalScrollValue() const override { return horizontalScrollBar->value(); }
+    void setHorizontalScrollValue(int value) override { horizontalScrollBar->setValue(value); }
+    int currentgroup() const override { return tbmodel ? tbmodel->currentgroup : 0; }
+    void setCurrentgroup(int page) override;
+    void reset() override;
+    void resetview() override;
+    void updatelog(const std::optional<QString> &log, const std::optional<QString> &info = std::nullopt) override;
+
+    // Pushes a command; false (and nothing on the stack) when it did not take place.
+    bool runCommand(std::unique_ptr<SheetCommand> command);
+    QString currentsheet() const;
+    // The keys of column positions.
+    static QStringList mapcolindextocolname(const QList<qsizetype> &positions);
+
+    QString defaultsPath, skinstyle;
+    Dict tag;
+    ItemAddress info;
+    QTabWidget *tabtool;
+    QToolBar *toolbar, *toolbar_eval, *toolbar_sheet, *toolbar2, *tabtoolbar, *redotolbar;
+    HeaderViewWidget *htview;
+    DataViewWidget *tb;
+    QScrollBar *verticalScrollBar, *horizontalScrollBar;
+    QListView *sheetlistview;
+    MarkdownViewer *preview;
+    QUndoStack *undoStack;
+    Gridsource *tbmodel = nullptr;
+    ListModel *listmodel = nullptr;
+    EditDelegate *myDelegate = nullptr;
+    std::map<QString, QAction *> actioncontainer;
+
+public slots:
+    void dataviewupdate();
+    void scrolltotop();
+    void scrolltobottom();
+    void updategroup();
+    // the action table's slots
+    void addsheet();
+    void deletesheet();
+    void copysheet();
+    void sortbycolumn();
+    void insertColumn();
+    void deleteColumns();
+    void deleteRows();
+    void deletenanrows();
+    void transcope();
+    void copydata();
+    void pastedata();
+    void manualaddlog();
+    void clearlog();
+    void showlog();
+    void exporttvnlog();
+    // the views' edits
+    void edittablevalue(const QVariantList &valueinfo);
+    void updatetype(const QVariantList &event);
+    void editsheetname(const QString &oldname, const QString &newname);
+    void allmenu(const QPoint &pos);
+    void listviewmenu(const QPoint &pos);
+    void setaslabel();
+    void settypeas();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createtoolbaraction();
+    void setIcon(QAction *action, const QString &name);
+    // Moves the vertical bar without turning a page.
+    void setBarQuietly(int value);
+    QModelIndex turnPage(int page, int row, int column);
+    // The pasted text as a command; false when the text makes no table.
+    bool pasteText(const QString &text);
+
+    std::shared_ptr<TvnTbModel> m_book;
+    ChangeNotifier::Subscription m_logSubscription;
+    QMenu *m_contextMenu = nullptr;
+    bool m_pagingBusy = false;
+    bool m_closed = false;
+};
+
+}  // namespace tvn::sheet

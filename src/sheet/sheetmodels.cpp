@@ -1,0 +1,403 @@
+#include "sheet/sheetmodels.h"
+
+#include <algorithm>
+
+#include <QColor>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+
+#include "sheet/sheetclipboard.h"
+
+Q_LOGGING_CATEGORY(lcSheetModels, "tvn.sheet.models")
+
+namespace tvn {
+
+namespace {
+
+// The sheet in view, or null when the workbook shows none or it holds no frame.
+const Sheetgrid *sheetInView(const TvnTbModel &book)
+{
+    if (!book.hasCurrentdataindex())
+        return nullptr;
+    const auto *found = book.find(book.currentdataindex());
+    if (!found || !*found)
+        return nullptr;
+    return found->get();
+}
+
+bool touchesSheetInView(const TvnTbModel &book, const SheetChange &change)
+{
+    if (change.parts & (SheetChange::SheetList | SheetChange::Current))
+        return true;
+    return book.hasCurrentdataindex() && (change.sheet.isEmpty() || change.sheet == book.currentdataindex());
+}
+
+}  // namespace
+
+// --- Gridsource -------------------------------------------------------------------------------
+
+Gridsource::Gridsource(std::shared_ptr<TvnTbModel> workbook, QObject *parent)
+    : QAbstractTableModel(parent), m_book(std::move(workbook))
+{
+    // a log starts with its title (appendlog would put two line feeds before it)
+    if (m_book->tvnlog.isEmpty())
+        m_book->tvnlog = QStringLiteral("## <center>Analysis report</center>\n");
+    cache();
+    m_subscription = m_book->changes().subscribe([this](const SheetChange &change) { changed(change); });
+}
+
+qsizetype Gridsource::sheetRows() const
+{
+    return m_sheetRows;
+}
+
+qsizetype Gridsource::groups() const
+{
+    return (m_sheetRows + ROW_BATCH_COUNT - 1) / ROW_BATCH_COUNT;
+}
+
+void Gridsource::cache()
+{
+    const Sheetgrid *sheet = sheetInView(*m_book);
+    m_frame = sheet && sheet->hasData() ? &sheet->data() : nullptr;
+    m_sheet = sheet ? m_book->currentdataindex() : QString();
+    m_sheetRows = m_frame ? m_frame->rowCount() : 0;
+    // A page index left behind by fewer rows, or none at all, must not address a missing page.
+    currentgroup = int(std::clamp<qsizetype>(currentgroup, 0, std::max<qsizetype>(groups() - 1, 0)));
+    m_offset = qsizetype(currentgroup) * ROW_BATCH_COUNT;
+    m_rows = std::clamp<qsizetype>(m_sheetRows - m_offset, 0, ROW_BATCH_COUNT);
+    m_columns.clear();
+    if (m_frame) {
+        m_columns.reserve(size_t(m_frame->columnCount()));
+        for (qsizetype c = 0; c < m_frame->columnCount(); ++c)
+            m_columns.push_back(&m_frame->column(c));
+    }
+}
+
+void Gridsource::reset()
+{
+    beginResetModel();
+    cache();
+    emit viewdatachanged(m_sheet, true);
+    endResetModel();
+}
+
+void Gridsource::changed(const SheetChange &change)
+{
+    if (!touchesSheetInView(*m_book, change) ||
+        (change.parts & ~(SheetChange::Header | SheetChange::Info | SheetChange::Log | SheetChange::Name)) == 0)
+        return;
+    const bool inPlace = !change.reshaped() && !(change.parts & (SheetChange::SheetList | SheetChange::Current));
+    if (!inPlace || m_columns.empty()) {
+        reset();
+        return;
+    }
+    // Cells or columns written in place: the storage may have moved (a column changed type).
+    cache();
+    qsizetype r0 = 0, r1 = m_rows - 1, c0 = 0, c1 = qsizetype(m_columns.size()) - 1;
+    if (!change.has(SheetChange::Columns) && change.has(SheetChange::Cells)) {
+        r0 = std::max(change.firstRow - m_offset, qsizetype(0));
+        r1 = std::min(change.lastRow - m_offset, m_rows - 1);
+        c0 = std::max(change.firstColumn, qsizetype(0));
+        c1 = std::min(change.lastColumn, c1);
+    }
+    if (r0 <= r1 && c0 <= c1)
+        emit dataChanged(index(int(r0), int(c0)), index(int(r1), int(c1)));
+}
+
+int Gridsource::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows);
+}
+
+int Gridsource::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant Gridsource::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= qsizetype(m_columns.size()))
+        return {};
+    const Column &column = *m_columns[size_t(index.column())];
+    const qsizetype row = m_offset + index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return sheetclip::displayText(column, row);
+    case Qt::EditRole:
+        // the full value, so an edit does not round what it leaves alone
+        return sheetclip::copyText(column, row);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return {};
+    }
+}
+
+QVariant Gridsource::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return QString::number(m_offset + section);
+    return section < qsizetype(m_columns.size()) ? QVariant(iter_all_strings::keyAt(section)) : QVariant();
+}
+
+Qt::ItemFlags Gridsource::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+// --- HeadeTBModel ------------------------------------------------------------------------------
+
+HeadeTBModel::HeadeTBModel(std::shared_ptr<TvnTbModel> workbook, QObject *parent)
+    : QAbstractTableModel(parent), m_book(std::move(workbook))
+{
+    reset();
+    m_subscription = m_book->changes().subscribe([this](const SheetChange &change) {
+        if (touchesSheetInView(*m_book, change) &&
+            (change.parts & (SheetChange::Header | SheetChange::ColumnSet | SheetChange::Columns |
+                             SheetChange::SheetList | SheetChange::Current)))
+            reset();
+    });
+}
+
+void HeadeTBModel::reset()
+{
+    beginResetModel();
+    m_keys.clear();
+    m_rows.assign(4, {});
+    const Sheetgrid *sheet = sheetInView(*m_book);
+    if (sheet && sheet->hasHeader()) {
+        const Frame &ht = sheet->htinfo();
+        const qsizetype n = ht.columnCount();
+        m_keys = iter_all_strings(n).toList();
+        for (int r = 0; r < 4 && r < ht.rowCount(); ++r) {
+            m_rows[size_t(r)].reserve(n);
+            for (qsizetype c = 0; c < n; ++c) {
+                const QVariant v = ht.at(r, c);
+                m_rows[size_t(r)] << (v.isNull() ? QString() : v.toString());
+            }
+        }
+        for (auto &row : m_rows)
+            row.resize(n);
+    }
+    endResetModel();
+}
+
+int HeadeTBModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : 4;
+}
+
+int HeadeTBModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_keys.size());
+}
+
+QVariant HeadeTBModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= 4 || index.column() >= m_keys.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::ToolTipRole: {
+        const int r = headerRow(index.row());
+        return r < 0 ? QString() : m_rows[size_t(r)][index.column()];
+    }
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    case Qt::BackgroundRole:
+        return QColor(index.row() == 3 ? QStringLiteral("#caa0ff") : QStringLiteral("#D2B48C"));
+    default:
+        return {};
+    }
+}
+
+QVariant HeadeTBModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical) {
+        static const char *const titles[] = {"Name", "Unit", "Type", "Func"};
+        return section >= 0 && section < 4 ? QString::fromLatin1(titles[section]) : QVariant();
+    }
+    if (section < 0 || section >= m_keys.size())
+        return {};
+    const QString &label = m_rows[1][section];
+    return label == u"None" ? m_keys[section] : QStringLiteral("%1 [%2]").arg(m_keys[section], label);
+}
+
+Qt::ItemFlags HeadeTBModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled;
+}
+
+// --- ListModel ---------------------------------------------------------------------------------
+
+ListModel::ListModel(std::shared_ptr<TvnTbModel> workbook, QObject *parent)
+    : QAbstractListModel(parent), m_book(std::move(workbook)), m_names(m_book->datalist())
+{
+    m_subscription = m_book->changes().subscribe([this](const SheetChange &change) {
+        if (change.parts & (SheetChange::SheetList | SheetChange::Name))
+            reset();
+    });
+}
+
+void ListModel::reset()
+{
+    beginResetModel();
+    m_names = m_book->datalist();
+    endResetModel();
+}
+
+int ListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QVariant ListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_names.size())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole)
+        return m_names[index.row()];
+    return {};
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+bool ListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_names.size())
+        return false;
+    const QString name = value.toString();
+    if (m_names.contains(name)) {
+        qCWarning(lcSheetModels) << "New Sheet Name is Exist!";
+        return false;
+    }
+    static const QRegularExpression identifier(QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
+    if (!identifier.match(name).hasMatch()) {
+        qCWarning(lcSheetModels) << "(None, empty, preffix with number) string is not supporting!";
+        return false;
+    }
+    emit editsignal(m_names[index.row()], name);
+    return true;
+}
+
+// --- Delegates ---------------------------------------------------------------------------------
+
+QVariantList EditDelegate::editOf(const Gridsource &model, const QModelIndex &index, const QString &typed)
+{
+    if (typed == model.data(index, Qt::EditRole).toString())
+        return {};
+    const auto [row, col] = model.realindex(index.row(), index.column());
+    const Frame &frame = model.model()->viewdata();
+    return {frame.at(row, col), sheetclip::fieldValue(typed), QVariantList{row, col}, QStringLiteral("data")};
+}
+
+void EditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const auto *grid = qobject_cast<const Gridsource *>(model);
+    const auto *line = qobject_cast<QLineEdit *>(editor);
+    if (!grid || !line)
+        return;
+    const QVariantList edit = editOf(*grid, index, line->text());
+    if (!edit.isEmpty())
+        emit const_cast<EditDelegate *>(this)->editeredSignal(edit);  // setModelData is const in Qt
+}
+
+const QStringList &HeaderviewDelegate::datatype()
+{
+    static const QStringList types = {QStringLiteral("object"),  QStringLiteral("int64"),
+                                      QStringLiteral("float64"), QStringLiteral("datetime64"),
+                                      QStringLiteral("bool"),    QStringLiteral("category")};
+    return types;
+}
+
+QWidget *HeaderviewDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    if (index.row() == 2) {
+        auto *box = new QComboBox(parent);
+        box->addItems(datatype());
+        return box;
+    }
+    return new QLineEdit(parent);
+}
+
+void HeaderviewDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        box->setCurrentText(text);
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setText(text);
+}
+
+std::pair<int, QVariantList> HeaderviewDelegate::commitOf(const HeadeTBModel &model, const QModelIndex &index,
+                                                          const QString &typed)
+{
+    const QString old = model.data(index, Qt::EditRole).toString();
+    const int col = index.column();
+    switch (index.row()) {
+    case 0: {
+        QStringList names;
+        for (int c = 0; c < model.columnCount(); ++c)
+            names << model.data(model.index(0, c), Qt::EditRole).toString();
+        if (typed.isEmpty() || typed == old || names.contains(typed)) {
+            qCWarning(lcSheetModels) << "This name is already existed or name is empty string";
+            return {-1, {}};
+        }
+        return {0, {old, typed, QVariantList{0, col}, QStringLiteral("info")}};
+    }
+    case 1:
+        if (typed == old)
+            return {-1, {}};
+        return {0, {old, typed, QVariantList{2, col}, QStringLiteral("info")}};
+    case 2:
+        if (typed == old)
+            return {-1, {}};
+        return {1, {col, old, typed}};
+    case 3:
+        if (typed.trimmed().isEmpty())
+            return {-1, {}};
+        return {2, {col, typed}};
+    default:
+        return {-1, {}};
+    }
+}
+
+void HeaderviewDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const auto *ht = qobject_cast<const HeadeTBModel *>(model);
+    if (!ht)
+        return;
+    QString typed;
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        typed = box->currentText();
+    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+        typed = line->text();
+    const auto [which, payload] = commitOf(*ht, index, typed);
+    if (which == 0)
+        emit const_cast<HeaderviewDelegate *>(this)->editeredSignal(payload);
+    else if (which == 1)
+        emit const_cast<HeaderviewDelegate *>(this)->updatetypesignal(payload);
+    else if (which == 2)
+        emit const_cast<HeaderviewDelegate *>(this)->funcsignal(payload);
+}
+
+}  // namespace tvn

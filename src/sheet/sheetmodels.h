@@ -1,0 +1,154 @@
+#pragma once
+// The models of the sheet window's three views and the data grid's delegate.
+//
+// Gridsource shows one page of 500 rows of the sheet in view. A reset caches the page's offset and
+// row count and each column's storage and type, so data() reads one cell of typed storage and
+// formats it, whatever the length of the sheet. The models follow the workbook's change
+// notifications: edited cells repaint in place, anything that moves rows or columns resets.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+#include "core/workbook.h"
+
+namespace tvn {
+
+class Gridsource : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr qsizetype ROW_BATCH_COUNT = 500;
+
+    explicit Gridsource(std::shared_ptr<TvnTbModel> workbook, QObject *parent = nullptr);
+
+    const std::shared_ptr<TvnTbModel> &model() const { return m_book; }
+    // The page in view; set it, then reset().
+    int currentgroup = 0;
+    // Pages of the sheet in view (0 for a sheet without rows).
+    qsizetype groups() const;
+    // Rows of the sheet in view (0 when there is none).
+    qsizetype sheetRows() const;
+    // The sheet position (row, column) of a grid cell.
+    std::pair<qsizetype, qsizetype> realindex(int row, int col) const
+    {
+        return {qsizetype(currentgroup) * ROW_BATCH_COUNT + row, col};
+    }
+    // The first sheet row of the page in view.
+    qsizetype pageOffset() const { return m_offset; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // Reads the sheet in view again; brings currentgroup back into 0..groups-1 first.
+    void reset();
+
+signals:
+    void viewdatachanged(const QString &sheet, bool changed);
+
+private:
+    void cache();
+    void changed(const SheetChange &change);
+
+    std::shared_ptr<TvnTbModel> m_book;
+    ChangeNotifier::Subscription m_subscription;
+    const Frame *m_frame = nullptr;
+    QString m_sheet;
+    qsizetype m_offset = 0, m_rows = 0, m_sheetRows = 0;
+    std::vector<const Column *> m_columns;
+};
+
+// The column-information grid: rows Name, Unit, Type, Func of every column of the sheet in view.
+class HeadeTBModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit HeadeTBModel(std::shared_ptr<TvnTbModel> workbook, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
+    void reset();
+
+    // The header-table row a grid row shows (Name, Unit, dtype), -1 for the formula row.
+    static int headerRow(int gridRow) { return gridRow == 0 ? 0 : gridRow == 1 ? 2 : gridRow == 2 ? 3 : -1; }
+    const QStringList &columns() const { return m_keys; }
+
+signals:
+    void datachanged(const QVariantList &values);
+
+private:
+    std::shared_ptr<TvnTbModel> m_book;
+    ChangeNotifier::Subscription m_subscription;
+    QStringList m_keys;
+    std::vector<QStringList> m_rows;  // Name, Label, Unit, dtype
+};
+
+// The sheet list: the workbook's sheet names in order, renamed in place.
+class ListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ListModel(std::shared_ptr<TvnTbModel> workbook, QObject *parent = nullptr);
+    const QStringList &datalist() const { return m_names; }
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Refuses a name that another sheet has or that is not an identifier; otherwise tells
+    // editsignal and leaves the renaming to the window's undoable command.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    void reset();
+
+signals:
+    void editsignal(const QString &oldname, const QString &newname);
+
+private:
+    std::shared_ptr<TvnTbModel> m_book;
+    ChangeNotifier::Subscription m_subscription;
+    QStringList m_names;
+};
+
+// The data grid's delegate: a committed edit that changed the cell becomes editeredSignal
+// [old value, new value, [sheet row, column], "data"]; the model itself is never written. Typed
+// text becomes a number when it reads as one ("1E-9", "-1.5e3", "NaN").
+class EditDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // What setModelData emits for a typed text, or an empty list when the cell keeps its value.
+    static QVariantList editOf(const Gridsource &model, const QModelIndex &index, const QString &typed);
+
+signals:
+    void editeredSignal(const QVariantList &valueinfo);
+};
+
+// The column-information grid's delegate: name and unit edits (editeredSignal with "info"), the
+// type chosen from the list (updatetypesignal [column, old, new]), the formula row (funcsignal).
+class HeaderviewDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static const QStringList &datatype();
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // What a committed text of grid row `row` emits, as (signal number 0 edit / 1 type / 2 func,
+    // payload); (-1, {}) when nothing changed or the name is refused.
+    static std::pair<int, QVariantList> commitOf(const HeadeTBModel &model, const QModelIndex &index,
+                                                 const QString &typed);
+
+signals:
+    void editeredSignal(const QVariantList &valueinfo);
+    void updatetypesignal(const QVariantList &event);
+    void funcsignal(const QVariantList &func);
+};
+
+}  // namespace tvn

@@ -1,0 +1,376 @@
+// The sheet window's models, clipboard text and window protocol, offscreen.
+#include <cmath>
+#include <numeric>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "core/workbook.h"
+#include "sheet/ledgerdesk.h"
+#include "sheet/sheetclipboard.h"
+#include "sheet/sheetmodels.h"
+
+using namespace tvn;
+using tvn::sheet::Ledgerdesk;
+
+namespace {
+
+// A sheet of `rows` rows: A = row number as a real, B = row number as an integer.
+std::shared_ptr<Sheetgrid> countingSheet(qsizetype rows)
+{
+    ColumnVector<double> a(size_t(rows), 0.0);
+    ColumnVector<int64_t> b(size_t(rows), 0);
+    for (qsizetype r = 0; r < rows; ++r) {
+        a[size_t(r)] = double(r) + 0.5;
+        b[size_t(r)] = r;
+    }
+    return std::make_shared<Sheetgrid>(
+        SheetData(Frame({Column::fromDoubles(std::move(a)), Column::fromInt64(std::move(b))}, QVariantList{"a", "b"})));
+}
+
+std::shared_ptr<TvnTbModel> bookOf(std::initializer_list<std::pair<QString, qsizetype>> sheets)
+{
+    auto book = std::make_shared<TvnTbModel>();
+    for (const auto &[name, rows] : sheets)
+        book->insert(name, countingSheet(rows));
+    book->updateViewsheet(sheets.begin()->first);
+    return book;
+}
+
+}  // namespace
+
+// --- clipboard text --------------------------------------------------------------------------------
+
+TEST(SheetClipboard, ReadsWhatOtherProgramsWrite)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        std::vector<QStringList> rows;
+    };
+    const std::vector<Case> cases = {
+        {"CRLF and a trailing line end", "1\t2\r\n3\t4\r\n", {{"1", "2"}, {"3", "4"}}},
+        {"empty cells stay in place", "1\t\t3\n\t5\t\n", {{"1", "", "3"}, {"", "5", ""}}},
+        {"quoted tab, line break and quote",
+         "\"a\tb\"\t\"line1\nline2\"\t\"say \"\"hi\"\"\"\n",
+         {{"a\tb", "line1\nline2", "say \"hi\""}}},
+        {"one row with empty cells is not split on spaces", "a b\t\tc\n", {{"a b", "", "c"}}},
+        {"a first cell empty gives no index column", "\t2\n3\t4\n", {{"", "2"}, {"3", "4"}}},
+        {"no tab: white space separates", "1 2  3\r\n4 5 6", {{"1", "2", "3"}, {"4", "5", "6"}}},
+        {"no final line end", "x\ty", {{"x", "y"}}},
+    };
+    for (const Case &c : cases) {
+        const auto rows = sheetclip::parseText(c.text);
+        ASSERT_TRUE(rows) << c.name;
+        EXPECT_EQ(*rows, c.rows) << c.name;
+    }
+    QString error;
+    EXPECT_FALSE(sheetclip::parseText(QString(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(sheetclip::parseText(QStringLiteral("\n \r\n")));
+}
+
+TEST(SheetClipboard, CopyRoundTripsTextAndKeepsFullPrecision)
+{
+    Frame frame({Column::fromValues({0.123456789, std::nan(""), -1.5e-12}),
+                 Column::fromValues({QVariant("tab\there"), QVariant(), QVariant("q\"uote\nnext")}),
+                 Column::fromValues({1, 2, 3})},
+                QVariantList{"A", "B", "C"});
+    const std::vector<qsizetype> rows{0, 1, 2}, cols{0, 1, 2};
+    const QString text = sheetclip::copyBlock(frame, rows, cols);
+    EXPECT_TRUE(text.endsWith(u'\n'));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("0.123456789\t\"tab\there\"\t1\n"))) << text.toStdString();
+    const auto back = sheetclip::parseText(text);
+    ASSERT_TRUE(back);
+    const std::vector<QStringList> expected = {
+        {"0.123456789", "tab\there", "1"}, {"", "", "2"}, {"-1.5e-12", "q\"uote\nnext", "3"}};
+    EXPECT_EQ(*back, expected);
+    // the grid shows four decimals, the clipboard the whole value
+    EXPECT_EQ(sheetclip::displayText(frame.column(0), 0), QStringLiteral("0.1235"));
+    // whole columns in the order selected
+    const std::vector<qsizetype> ca{2, 0};
+    EXPECT_EQ(sheetclip::copyColumns(frame, ca), QStringLiteral("1\t0.123456789\n2\t\n3\t-1.5e-12\n"));
+}
+
+TEST(SheetClipboard, TypedFieldsAndBlockKeys)
+{
+    EXPECT_EQ(sheetclip::fieldValue(QStringLiteral("12")).typeId(), QMetaType::LongLong);
+    for (const char *real : {"1E-9", "-1.5e3", "0.25"})
+        EXPECT_EQ(sheetclip::fieldValue(QString::fromLatin1(real)).typeId(), QMetaType::Double) << real;
+    EXPECT_TRUE(std::isnan(sheetclip::fieldValue(QStringLiteral("NaN")).toDouble()));
+    EXPECT_DOUBLE_EQ(sheetclip::fieldValue(QStringLiteral("-1.5e3")).toDouble(), -1500.0);
+    EXPECT_EQ(sheetclip::fieldValue(QStringLiteral("1,5")),
+              QVariant(QStringLiteral("1,5")));  // another locale stays text
+    EXPECT_TRUE(sheetclip::fieldValue(QString()).isNull());
+
+    const Frame block = sheetclip::blockFrame({{"1", "x"}, {"2.5", ""}, {"3"}}, 498, 2);
+    EXPECT_EQ(block.columnLabels(), (QVariantList{"C", "D"}));
+    EXPECT_EQ(block.index().toList(), (QVariantList{498, 499, 500}));
+    EXPECT_EQ(block.column(0).dtype(), DType::Float64);
+    EXPECT_TRUE(block.column(1).isNull(1));
+    EXPECT_TRUE(block.column(1).isNull(2));  // the ragged row is padded
+}
+
+// --- models ----------------------------------------------------------------------------------------
+
+TEST(SheetModels, GridsourcePagesAndFollowsEdits)
+{
+    auto book = bookOf({{"S", 1700}});
+    Gridsource grid(book);
+    QAbstractItemModelTester tester(&grid, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(grid.groups(), 4);
+    EXPECT_EQ(grid.rowCount(), 500);
+    EXPECT_EQ(grid.columnCount(), 2);
+    EXPECT_TRUE(book->tvnlog.startsWith(QStringLiteral("## <center>Analysis report</center>")));
+    grid.currentgroup = 3;
+    grid.reset();
+    EXPECT_EQ(grid.rowCount(), 200);
+    EXPECT_EQ(grid.data(grid.index(0, 1)).toString(), QStringLiteral("1500"));
+    EXPECT_EQ(grid.data(grid.index(0, 0)).toString(), QStringLiteral("1500.5000"));
+    EXPECT_EQ(grid.headerData(3, Qt::Vertical).toString(), QStringLiteral("1503"));
+    grid.currentgroup = 1;
+    grid.reset();
+    EXPECT_EQ(grid.realindex(3, 1), (std::pair<qsizetype, qsizetype>{503, 1}));
+
+    // a cell written in place repaints that cell; no reset
+    QSignalSpy resets(&grid, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&grid, &QAbstractItemModel::dataChanged);
+    book->viewdf().setCell(503, 0, 7.25);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), grid.index(3, 0));
+    EXPECT_EQ(grid.data(grid.index(3, 0)).toString(), QStringLiteral("7.2500"));
+    // a cell written as text turns the column into objects: the model reads the new storage
+    book->viewdf().setCell(503, 0, QStringLiteral("x"));
+    EXPECT_EQ(grid.data(grid.index(3, 0)).toString(), QStringLiteral("x"));
+
+    // a page left behind by fewer rows comes back to the last page; none left gives page 0
+    grid.currentgroup = 3;
+    grid.reset();
+    book->viewdf().modify(SheetChange(SheetChange::Rows), [](Sheetgrid &s) { s.setData(s.data().sliceRows(0, 600)); });
+    EXPECT_EQ(grid.currentgroup, 1);
+    EXPECT_EQ(grid.rowCount(), 100);
+    book->viewdf().modify(SheetChange(SheetChange::Rows), [](Sheetgrid &s) { s.setData(s.data().sliceRows(0, 0)); });
+    EXPECT_EQ(grid.currentgroup, 0);
+    EXPECT_EQ(grid.rowCount(), 0);
+}
+
+TEST(SheetModels, TenMillionRowsAreReadInPlace)
+{
+    auto book = bookOf({{"Big", 10'000'000}});
+    const Column before = book->viewdata().column(0);
+    Gridsource grid(book);
+    grid.currentgroup = int(grid.groups() - 1);
+    grid.reset();
+    EXPECT_EQ(grid.groups(), 20000);
+    EXPECT_EQ(grid.rowCount(), 500);
+    EXPECT_EQ(grid.data(grid.index(499, 1)).toString(), QStringLiteral("9999999"));
+    EXPECT_EQ(grid.data(grid.index(499, 0)).toString(), QStringLiteral("9999999.5000"));
+    EXPECT_TRUE(book->viewdata().column(0).sharesStorageWith(before));
+}
+
+TEST(SheetModels, HeaderAndListModels)
+{
+    auto book = bookOf({{"S1", 3}, {"S2", 4}});
+    book->viewdf().setxylabel({"A"}, "X");
+    HeadeTBModel ht(book);
+    QAbstractItemModelTester htTester(&ht, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(ht.rowCount(), 4);
+    EXPECT_EQ(ht.columnCount(), 2);
+    EXPECT_EQ(ht.data(ht.index(0, 0)).toString(), QStringLiteral("a"));
+    EXPECT_EQ(ht.data(ht.index(2, 1)).toString(), QStringLiteral("int64"));
+    EXPECT_EQ(ht.headerData(0, Qt::Horizontal).toString(), QStringLiteral("A [X]"));
+    EXPECT_EQ(ht.headerData(1, Qt::Horizontal).toString(), QStringLiteral("B"));
+
+    // the name row refuses empty and taken names; the type row reports [column, old, new]
+    using Commit = std::pair<int, QVariantList>;
+    EXPECT_EQ(HeaderviewDelegate::commitOf(ht, ht.index(0, 0), QStringLiteral("b")).first, -1);
+    EXPECT_EQ(HeaderviewDelegate::commitOf(ht, ht.index(0, 0), QString()).first, -1);
+    EXPECT_EQ(HeaderviewDelegate::commitOf(ht, ht.index(0, 0), QStringLiteral("volts")),
+              (Commit{0, {"a", "volts", QVariantList{0, 0}, "info"}}));
+    EXPECT_EQ(HeaderviewDelegate::commitOf(ht, ht.index(2, 1), QStringLiteral("float64")),
+              (Commit{1, {1, "int64", "float64"}}));
+
+    ListModel list(book);
+    QAbstractItemModelTester listTester(&list, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy edits(&list, &ListModel::editsignal);
+    for (const char *refused : {"S2", "", "1abc", "a b"})
+        EXPECT_FALSE(list.setData(list.index(0), QString::fromLatin1(refused))) << refused;
+    EXPECT_TRUE(list.setData(list.index(0), QStringLiteral("Volts")));
+    ASSERT_EQ(edits.count(), 1);
+    EXPECT_EQ(edits[0][1].toString(), QStringLiteral("Volts"));
+    book->addnewsheet();
+    EXPECT_EQ(list.rowCount(), 3);
+}
+
+TEST(SheetModels, LogViewerOpensNoLocalFiles)
+{
+    sheet::MarkdownViewer viewer;
+    EXPECT_TRUE(sheet::MarkdownViewer::isOpenable(QUrl(QStringLiteral("https://example.org"))));
+    for (const char *url : {"file:///etc/passwd", "smb://host/share", "javascript:x"})
+        EXPECT_FALSE(sheet::MarkdownViewer::isOpenable(QUrl(QString::fromLatin1(url)))) << url;
+    EXPECT_FALSE(
+        viewer.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///tmp/x.png"))).isValid());
+}
+
+// --- the window ------------------------------------------------------------------------------------
+
+class LedgerdeskTest : public ::testing::Test {
+protected:
+    void open(std::initializer_list<std::pair<QString, qsizetype>> sheets)
+    {
+        book = bookOf(sheets);
+        window = std::make_unique<Ledgerdesk>();
+        window->resize(900, 600);
+        window->_initdataset(book);
+        window->show();
+    }
+    void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(window->tb, &event);
+    }
+    std::shared_ptr<TvnTbModel> book;
+    std::unique_ptr<Ledgerdesk> window;
+};
+
+TEST_F(LedgerdeskTest, ActionTableBindsEverySlot)
+{
+    open({{"S", 10}});
+    for (const auto &row : sheet::ledgerActionTable())
+        EXPECT_EQ(window->actioncontainer.count(QString::fromLatin1(row.name)), 1u) << row.name;
+    EXPECT_EQ(window->actioncontainer.at(QStringLiteral("actionCopydata"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+C")));
+    EXPECT_EQ(window->tag.value(QStringLiteral("widgettype")).toString(), QStringLiteral("Table"));
+    EXPECT_EQ(window->undoStack->undoLimit(), 10);
+}
+
+TEST_F(LedgerdeskTest, PagesByBarButtonsAndKeys)
+{
+    open({{"S", 1700}, {"T", 20}});
+    Gridsource &grid = *window->tbmodel;
+    QScrollBar &bar = *window->verticalScrollBar;
+    ASSERT_GT(bar.maximum(), 0);
+    bar.setValue(bar.maximum());
+    EXPECT_EQ(grid.currentgroup, 1);
+    EXPECT_EQ(bar.value(), 0);
+    bar.setValue(10);
+    bar.setValue(0);  // at the top again: back to page 0, at the bottom
+    EXPECT_EQ(grid.currentgroup, 0);
+    window->scrolltobottom();
+    EXPECT_EQ(grid.currentgroup, 3);
+    EXPECT_EQ(grid.rowCount(), 200);
+    window->scrolltotop();
+    EXPECT_EQ(grid.currentgroup, 0);
+    EXPECT_EQ(bar.value(), 0);
+
+    window->tb->setFocus();
+    window->tb->setCurrentIndex(grid.index(499, 1));
+    press(Qt::Key_Down);
+    EXPECT_EQ(grid.currentgroup, 1);
+    EXPECT_EQ(window->tb->currentIndex().row(), 0);
+    press(Qt::Key_Up);
+    EXPECT_EQ(grid.currentgroup, 0);
+    EXPECT_EQ(window->tb->currentIndex().row(), 499);
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid.currentgroup, 3);
+    EXPECT_EQ(window->tb->currentIndex(), grid.index(199, 1));
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid.currentgroup, 0);
+    EXPECT_EQ(window->tb->currentIndex(), grid.index(0, 0));
+
+    // another sheet comes in from its first page
+    window->scrolltobottom();
+    window->setselect(1);
+    EXPECT_EQ(window->currentsheet(), QStringLiteral("T"));
+    EXPECT_EQ(grid.currentgroup, 0);
+    EXPECT_EQ(grid.rowCount(), 20);
+}
+
+TEST_F(LedgerdeskTest, EditsAreUndoableAndTheStackKeepsTen)
+{
+    open({{"S", 1200}});
+    Gridsource &grid = *window->tbmodel;
+    grid.currentgroup = 2;
+    window->resetview();
+    const QVariantList edit = EditDelegate::editOf(grid, grid.index(3, 0), QStringLiteral("1E-9"));
+    ASSERT_EQ(edit.size(), 4);
+    EXPECT_EQ(edit[2], (QVariantList{1003, 0}));
+    EXPECT_TRUE(EditDelegate::editOf(grid, grid.index(3, 0), QStringLiteral("1003.5")).isEmpty());
+    window->edittablevalue(edit);
+    EXPECT_DOUBLE_EQ(book->viewdata().column(0).doubles()[1003], 1e-9);
+    EXPECT_EQ(book->viewdata().column(0).dtype(), DType::Float64);
+    window->undoStack->undo();
+    EXPECT_DOUBLE_EQ(book->viewdata().column(0).doubles()[1003], 1003.5);
+    EXPECT_EQ(grid.currentgroup, 2);  // the edit's page comes back
+
+    for (int i = 0; i < 11; ++i)
+        window->edittablevalue({QVariant(), double(i), QVariantList{0, 1}, QStringLiteral("data")});
+    EXPECT_EQ(window->undoStack->count(), 10);
+    while (window->undoStack->canUndo())
+        window->undoStack->undo();
+    EXPECT_DOUBLE_EQ(book->viewdata().column(1).number(0), 0.0);  // as after the first edit
+}
+
+TEST_F(LedgerdeskTest, CopyAndPasteThroughTheClipboard)
+{
+    open({{"S", 499}});
+    Gridsource &grid = *window->tbmodel;
+    QItemSelectionModel &sel = *window->tb->selectionModel();
+    sel.select(grid.index(2, 1), QItemSelectionModel::Select);
+    sel.select(grid.index(7, 0), QItemSelectionModel::Select);
+    window->copydata();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("2.5\t2\n7.5\t7\n"));
+
+    // nothing selected: copying leaves the clipboard alone
+    sel.clearSelection();
+    QGuiApplication::clipboard()->setText(QStringLiteral("keep"));
+    window->copydata();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("keep"));
+
+    // a block from another program at row 497, column B reaching two rows and one column beyond
+    sel.select(grid.index(497, 1), QItemSelectionModel::Select);
+    QGuiApplication::clipboard()->setText(QStringLiteral("10\t\"x\ty\"\r\n\t20\r\n30\t40\r\n"));
+    window->pastedata();
+    const Frame &data = book->viewdata();
+    ASSERT_EQ(data.rowCount(), 500);
+    ASSERT_EQ(data.columnCount(), 3);
+    EXPECT_EQ(data.at(497, 1).toDouble(), 10.0);
+    EXPECT_EQ(data.at(497, 2).toString(), QStringLiteral("x\ty"));
+    EXPECT_EQ(data.at(498, 1).toDouble(), 498.0);  // an empty cell leaves the sheet's cell
+    EXPECT_TRUE(data.column(0).isNull(499));
+    EXPECT_EQ(data.at(499, 2), QVariant(40));
+    window->undoStack->undo();
+    EXPECT_EQ(book->viewdata().rowCount(), 499);
+    EXPECT_EQ(book->viewdata().columnCount(), 2);
+
+    // an empty clipboard makes no step
+    QGuiApplication::clipboard()->clear();
+    const int steps = window->undoStack->count();
+    window->pastedata();
+    EXPECT_EQ(window->undoStack->count(), steps);
+}
+
+TEST_F(LedgerdeskTest, LogAndClose)
+{
+    open({{"S", 5}});
+    window->updatelog(QStringLiteral("fit **done**"));
+    EXPECT_TRUE(book->tvnlog.endsWith(QStringLiteral("\n\nfit **done**")));
+    EXPECT_TRUE(window->preview->toPlainText().contains(QStringLiteral("fit done")));
+    window->clearlog();
+    EXPECT_EQ(book->tvnlog, QStringLiteral("## <center>Analysis report</center>\n"));
+
+    int closes = 0;
+    window->setinfo({QStringLiteral("Folder1"), QStringLiteral("Table"), QStringLiteral("T1")});
+    window->closeSignal = [&](const ItemAddress &address, const QString &) {
+        ++closes;
+        EXPECT_EQ(address.itemname, QStringLiteral("T1"));
+    };
+    window->close();
+    window->close();
+    EXPECT_EQ(closes, 1);
+}
