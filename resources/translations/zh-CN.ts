@@ -1614,4 +1614,111 @@
         <translation>助手代码已放入控制台：按 Shift+Return 运行</translation>
     </message>
 </context>
+<context>
+    <name>Ledgerdesk</name>
+    <message>
+        <source>NewSheet</source>
+        <translation>新建工作表</translation>
+    </message>
+    <message>
+        <source>DelSheet</source>
+        <translation>删除工作表</translation>
+    </message>
+    <message>
+        <source>Ascending</source>
+        <translation>升序</translation>
+    </message>
+    <message>
+        <source>Descending</source>
+        <translation>降序</translation>
+    </message>
+    <message>
+        <source>NewCol</source>
+        <translation>插入列</translation>
+    </message>
+    <message>
+        <source>DelCols</source>
+        <translation>删除列</translation>
+    </message>
+    <message>
+        <source>DelRows</source>
+        <translation>删除行</translation>
+    </message>
+    <message>
+        <source>DropNanRows</source>
+        <translation>删除空值行</translation>
+    </message>
+    <message>
+        <source>CopyData</source>
+        <translation>复制数据</translation>
+    </message>
+    <message>
+        <source>Patse</source>
+        <translation>粘贴</translation>
+    </message>
+    <message>
+        <source>Addlog</source>
+        <translation>添加日志</translation>
+    </message>
+    <message>
+        <source>clearlog</source>
+        <translation>清空日志</translation>
+    </message>
+    <message>
+        <source>showlog</source>
+        <translation>显示日志</translation>
+    </message>
+    <message>
+        <source>exportlog</source>
+        <translation>导出日志</translation>
+    </message>
+    <message>
+        <source>copy sheet</source>
+        <translation>复制工作表</translation>
+    </message>
+    <message>
+        <source>transcope</source>
+        <translation>转置</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>数据</translation>
+    </message>
+    <message>
+        <source>Eval</source>
+        <translation>计算</translation>
+    </message>
+    <message>
+        <source>Sheet</source>
+        <translation>工作表</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>撤销</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>重做</translation>
+    </message>
+    <message>
+        <source>Set Label As</source>
+        <translation>设置角色为</translation>
+    </message>
+    <message>
+        <source>Set Type As</source>
+        <translation>设置类型为</translation>
+    </message>
+    <message>
+        <source>Add log</source>
+        <translation>添加日志</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>日志</translation>
+    </message>
+    <message>
+        <source>Export log</source>
+        <translation>导出日志</translation>
+    </message>
+</context>
 </TS>
