@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDrag>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -221,6 +223,71 @@ std::optional<QList<qsizetype>> HeaderViewWidget::selectedCols() const
     return cols;
 }
 
+// --- MyListview ----------------------------------------------------------------------------------
+
+MyListview::MyListview(QWidget *parent) : QListView(parent)
+{
+    setObjectName(QStringLiteral("sheetlist"));
+    setDragDropMode(DragDrop);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+}
+
+QString MyListview::dragText(const ItemAddress &item, const QString &sheet)
+{
+    if (item.itemname.isEmpty() || sheet.isEmpty())
+        return {};
+    return QStringList{item.rootitem, item.childitem, item.itemname, sheet}.join(u',');
+}
+
+void MyListview::mousePressEvent(QMouseEvent *event)
+{
+    QListView::mousePressEvent(event);
+    m_pressed = event->button() == Qt::LeftButton;
+    m_pressAt = event->position().toPoint();
+}
+
+void MyListview::mouseMoveEvent(QMouseEvent *event)
+{
+    // a click that wanders a pixel is still a click
+    if (m_pressed && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
+        m_pressed = false;
+        startDrag();
+    }
+}
+
+void MyListview::startDrag()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !sheetinfo)
+        return;
+    const QString text = dragText(sheetinfo(), current.data().toString());
+    if (text.isEmpty())
+        return;
+    auto *mime = new QMimeData;
+    mime->setText(text);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
+void MyListview::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void MyListview::dragMoveEvent(QDragMoveEvent *) {}
+
+void MyListview::dropEvent(QDropEvent *event)
+{
+    const auto *source = qobject_cast<const MyListview *>(event->source());
+    if (!source || source == this || source->objectName() != u"sheetlistview")
+        return;
+    emit dropsignal(event->mimeData()->text());
+}
+
 // --- MarkdownViewer ------------------------------------------------------------------------------
 
 MarkdownViewer::MarkdownViewer(QWidget *parent) : QTextBrowser(parent)
@@ -303,7 +370,7 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     auto *viewvbox = new QHBoxLayout;
     viewvbox->setSpacing(5);
     viewvbox->setContentsMargins(0, 0, 0, 0);
-    sheetlistview = new QListView(this);
+    sheetlistview = new MyListview(this);
     sheetlistview->setObjectName(QStringLiteral("sheetlistview"));
     sheetlistview->setFlow(QListView::LeftToRight);
     sheetlistview->setFixedHeight(25);
@@ -349,6 +416,8 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     connect(htview, &QWidget::customContextMenuRequested, this, &Ledgerdesk::allmenu);
     connect(tb, &QWidget::customContextMenuRequested, this, &Ledgerdesk::allmenu);
     connect(sheetlistview, &QWidget::customContextMenuRequested, this, &Ledgerdesk::listviewmenu);
+    connect(sheetlistview, &MyListview::dropsignal, this, &Ledgerdesk::dragdropsheet);
+    sheetlistview->sheetinfo = [this] { return info; };
     tb->pageTurn = [this](int page, int row, int column) { return turnPage(page, row, column); };
     createtoolbaraction();
 }
@@ -698,6 +767,21 @@ void Ledgerdesk::settypeas()
         return;
     runCommand(
         std::make_unique<Settypeascommand>(*this, mapcolindextocolname(*cols), *cols, action->data().toString()));
+}
+
+void Ledgerdesk::dragdropsheet(const QString &sheetsource)
+{
+    if (!m_book || !getpj)
+        return;
+    // only the four fields of a sheet address are looked up
+    const QStringList fields = sheetsource.split(u',');
+    if (fields.size() != 4)
+        return;
+    const std::shared_ptr<Sheetgrid> sheet = getpj(sheetsource);
+    if (!sheet)
+        return;
+    // the command adds its own copy; the source workbook stays as it is
+    runCommand(std::make_unique<Addsheetwithallinfocommand>(*this, fields.last(), *sheet));
 }
 
 // --- clipboard -----------------------------------------------------------------------------------

@@ -78,6 +78,33 @@ public:
     HeaderviewDelegate *htvdelegate = nullptr;
 };
 
+// The sheet list. A sheet dragged out travels as the text "folder,kind,workbook,sheet"; a drop
+// from another sheet window's list tells dropsignal, anything else dropped here is ignored.
+class MyListview : public QListView {
+    Q_OBJECT
+public:
+    explicit MyListview(QWidget *parent = nullptr);
+    // The drag text of `sheet` for the window's item, or empty while the item is unknown.
+    static QString dragText(const ItemAddress &item, const QString &sheet);
+    // The window's item address (read at every drag, so a renamed item drags its new name).
+    std::function<ItemAddress()> sheetinfo;
+
+signals:
+    void dropsignal(const QString &sheetsource);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void startDrag();
+    QPoint m_pressAt;
+    bool m_pressed = false;
+};
+
 // The log viewer. Links and images of a log come from project files of other people: it follows
 // no link itself and loads only built-in and inline images.
 class MarkdownViewer : public QTextBrowser {
@@ -128,7 +155,7 @@ public:
     HeaderViewWidget *htview;
     DataViewWidget *tb;
     QScrollBar *verticalScrollBar, *horizontalScrollBar;
-    QListView *sheetlistview;
+    MyListview *sheetlistview;
     MarkdownViewer *preview;
     QUndoStack *undoStack;
     Gridsource *tbmodel = nullptr;
@@ -161,6 +188,7 @@ public slots:
     void edittablevalue(const QVariantList &valueinfo);
     void updatetype(const QVariantList &event);
     void editsheetname(const QString &oldname, const QString &newname);
+    void dragdropsheet(const QString &sheetsource);
     void allmenu(const QPoint &pos);
     void listviewmenu(const QPoint &pos);
     void setaslabel();

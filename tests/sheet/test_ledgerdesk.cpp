@@ -374,3 +374,50 @@ TEST_F(LedgerdeskTest, LogAndClose)
     window->close();
     EXPECT_EQ(closes, 1);
 }
+
+TEST_F(LedgerdeskTest, SheetsDroppedFromAnotherWindowAreCopies)
+{
+    open({{"S", 5}});
+    auto other = bookOf({{"Volts", 7}});
+    window->getpj = [&](const QString &source) -> std::shared_ptr<Sheetgrid> {
+        return source == u"F1,Table,T2,Volts" ? other->at(QStringLiteral("Volts")) : nullptr;
+    };
+    EXPECT_EQ(sheet::MyListview::dragText({QStringLiteral("F1"), QStringLiteral("Table"), QStringLiteral("T2")},
+                                          QStringLiteral("Volts")),
+              QStringLiteral("F1,Table,T2,Volts"));
+    EXPECT_TRUE(sheet::MyListview::dragText({}, QStringLiteral("Volts")).isEmpty());
+
+    for (const char *ignored : {"F1,Table,T2", "F1,Table,T2,Nope", "a,b,c,d,e"})
+        window->dragdropsheet(QString::fromLatin1(ignored));
+    EXPECT_EQ(window->undoStack->count(), 0);
+    window->dragdropsheet(QStringLiteral("F1,Table,T2,Volts"));
+    ASSERT_EQ(book->datalist(), (QStringList{"S", "Volts"}));
+    EXPECT_EQ(window->currentsheet(), QStringLiteral("Volts"));
+    book->viewdf().setCell(0, 0, 99.0);
+    EXPECT_EQ(other->viewdata().at(0, 0).toDouble(), 0.5);  // the source keeps its cells
+    window->undoStack->undo();
+    EXPECT_EQ(book->datalist(), QStringList{"S"});
+}
+
+TEST_F(LedgerdeskTest, ColumnMenuSetsRolesAndTypesFromItsData)
+{
+    open({{"S", 5}});
+    window->htview->selectColumn(1);
+    ASSERT_EQ(window->htview->selectedCols(), (QList<qsizetype>{1}));
+    // the column grid's own request builds its menu
+    emit window->htview->customContextMenuRequested({});
+    QMenu *menu = window->findChild<QMenu *>(QStringLiteral("menuSetlabel"));
+    ASSERT_NE(menu, nullptr);
+    QAction *y = menu->findChild<QAction *>(QStringLiteral("actionsetasY"));
+    ASSERT_NE(y, nullptr);
+    y->trigger();
+    EXPECT_EQ(book->viewdf().htinfo().at(1, 1).toString(), QStringLiteral("Y"));
+    emit window->htview->customContextMenuRequested({});
+    QMenu *types = window->findChild<QMenu *>(QStringLiteral("menuSettype"));
+    ASSERT_NE(types, nullptr);
+    window->htview->selectColumn(1);
+    types->findChild<QAction *>(QStringLiteral("actionsettypefloat64"))->trigger();
+    EXPECT_EQ(book->viewdata().column(1).dtype(), DType::Float64);
+    window->undoStack->undo();
+    EXPECT_EQ(book->viewdata().column(1).dtype(), DType::Int64);
+}
