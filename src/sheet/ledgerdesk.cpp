@@ -193,7 +193,49 @@ HeaderViewWidget::HeaderViewWidget(QWidget *parent) : QTableView(parent)
     setSelectionBehavior(SelectColumns);
     setContextMenuPolicy(Qt::CustomContextMenu);
     verticalHeader()->setFixedWidth(kRowHeader);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setFixedHeight(30);
+    setObjectName(QStringLiteral("headertableview"));
+    setSortingEnabled(false);
+    setDragDropMode(InternalMove);
+    setDragDropOverwriteMode(false);
+}
+
+void HeaderViewWidget::dropEvent(QDropEvent *event)
+{
+    if (event->source() != this || !selectionModel())
+        return;
+    QList<qsizetype> cols;
+    for (const QModelIndex &i : selectionModel()->selectedIndexes())
+        cols << i.column();
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    if (cols.isEmpty())
+        return;
+    emit dragdropsignal(cols, indexAt(event->position().toPoint()).column());
+}
+
+std::optional<QList<qsizetype>> HeaderViewWidget::movedOrder(qsizetype n, const QList<qsizetype> &selected,
+                                                             qsizetype aim)
+{
+    if (selected.isEmpty() || aim == selected.front() || selected.contains(aim))
+        return std::nullopt;
+    QList<qsizetype> rest, order;
+    for (qsizetype c = 0; c < n; ++c)
+        if (!selected.contains(c))
+            rest << c;
+    if (aim < 0) {
+        order = rest + selected;
+    } else {
+        const qsizetype i = rest.indexOf(aim);
+        if (i < 0)
+            return std::nullopt;
+        order = rest.mid(0, i) + selected + rest.mid(i);
+    }
+    for (qsizetype c = 0; c < order.size(); ++c)
+        if (order[c] != c)
+            return order;
+    return std::nullopt;
 }
 
 void HeaderViewWidget::setmodel(const std::shared_ptr<TvnTbModel> &workbook)
@@ -414,6 +456,7 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     }
 
     connect(htview, &QWidget::customContextMenuRequested, this, &Ledgerdesk::allmenu);
+    connect(htview, &HeaderViewWidget::dragdropsignal, this, &Ledgerdesk::movecolumn);
     connect(tb, &QWidget::customContextMenuRequested, this, &Ledgerdesk::allmenu);
     connect(sheetlistview, &QWidget::customContextMenuRequested, this, &Ledgerdesk::listviewmenu);
     connect(sheetlistview, &MyListview::dropsignal, this, &Ledgerdesk::dragdropsheet);
@@ -767,6 +810,20 @@ void Ledgerdesk::settypeas()
         return;
     runCommand(
         std::make_unique<Settypeascommand>(*this, mapcolindextocolname(*cols), *cols, action->data().toString()));
+}
+
+void Ledgerdesk::movecolumn(const QList<qsizetype> &selectedcolumn, qsizetype aimcolumn)
+{
+    if (!tbmodel)
+        return;
+    const auto order = HeaderViewWidget::movedOrder(tbmodel->columnCount(), selectedcolumn, aimcolumn);
+    if (!order)
+        return;
+    const QStringList keys = m_book->columns();
+    QStringList newkeys;
+    for (const qsizetype p : *order)
+        newkeys << keys.value(p);
+    runCommand(std::make_unique<Movecolumncommand>(*this, *order, newkeys));
 }
 
 void Ledgerdesk::dragdropsheet(const QString &sheetsource)

@@ -74,8 +74,17 @@ public:
     void setmodel(const std::shared_ptr<TvnTbModel> &workbook);
     // Wholly selected columns in the order they were selected, or nullopt.
     std::optional<QList<qsizetype>> selectedCols() const;
+    // Where the selected columns (ascending) go when dropped before column `aim` (-1: after the
+    // last) of n columns: the positions in their new order, or nullopt when nothing would move.
+    static std::optional<QList<qsizetype>> movedOrder(qsizetype n, const QList<qsizetype> &selected, qsizetype aim);
     HeadeTBModel *htmodel = nullptr;
     HeaderviewDelegate *htvdelegate = nullptr;
+
+signals:
+    void dragdropsignal(const QList<qsizetype> &selectedcolumn, qsizetype aimcolumn);
+
+protected:
+    void dropEvent(QDropEvent *event) override;
 };
 
 // The sheet list. A sheet dragged out travels as the text "folder,kind,workbook,sheet"; a drop
@@ -189,6 +198,7 @@ public slots:
     void updatetype(const QVariantList &event);
     void editsheetname(const QString &oldname, const QString &newname);
     void dragdropsheet(const QString &sheetsource);
+    void movecolumn(const QList<qsizetype> &selectedcolumn, qsizetype aimcolumn);
     void allmenu(const QPoint &pos);
     void listviewmenu(const QPoint &pos);
     void setaslabel();

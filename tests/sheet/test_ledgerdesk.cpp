@@ -421,3 +421,36 @@ TEST_F(LedgerdeskTest, ColumnMenuSetsRolesAndTypesFromItsData)
     window->undoStack->undo();
     EXPECT_EQ(book->viewdata().column(1).dtype(), DType::Int64);
 }
+
+TEST(HeaderViewWidget, ColumnsMoveBeforeTheTarget)
+{
+    using Order = std::optional<QList<qsizetype>>;
+    struct Case {
+        QList<qsizetype> selected;
+        qsizetype aim;
+        Order order;
+    };
+    const std::vector<Case> cases = {
+        {{3}, 1, QList<qsizetype>{0, 3, 1, 2, 4}},
+        {{0, 1}, 4, QList<qsizetype>{2, 3, 0, 1, 4}},
+        {{1, 3}, -1, QList<qsizetype>{0, 2, 4, 1, 3}},
+        {{2}, 2, std::nullopt},     // onto itself
+        {{1, 3}, 3, std::nullopt},  // onto another selected column
+        {{4}, -1, std::nullopt},    // already last
+        {{2}, 3, std::nullopt},     // before its right neighbour: where it is
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(sheet::HeaderViewWidget::movedOrder(5, c.selected, c.aim), c.order) << c.aim;
+}
+
+TEST_F(LedgerdeskTest, ColumnMoveIsOneStep)
+{
+    open({{"S", 5}});
+    window->movecolumn({1}, 0);
+    EXPECT_EQ(book->viewdf().htinfo().at(0, 0).toString(), QStringLiteral("b"));
+    EXPECT_EQ(book->columns(), (QStringList{"A", "B"}));
+    window->movecolumn({0}, 0);
+    EXPECT_EQ(window->undoStack->count(), 1);
+    window->undoStack->undo();
+    EXPECT_EQ(book->viewdf().htinfo().at(0, 0).toString(), QStringLiteral("a"));
+}
