@@ -45,6 +45,32 @@ QString variantText(const QVariant &v)
     }
 }
 
+enum class Number { None, Integer, Real };
+
+// The field as a number, read as C would (no locale): integers, then reals with "1E-9", "nan",
+// "inf"; surrounding blanks and one leading "+" are allowed.
+Number readNumber(QStringView field, int64_t &integer, double &real)
+{
+    field = field.trimmed();
+    if (field.startsWith(u'+'))
+        field = field.mid(1);
+    char buf[64];
+    if (field.isEmpty() || field.size() >= qsizetype(sizeof buf))
+        return Number::None;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char16_t u = field[i].unicode();
+        if (u > 0x7f)
+            return Number::None;
+        buf[i] = char(u);
+    }
+    const char *end = buf + field.size();
+    if (auto r = std::from_chars(buf, end, integer); r.ec == std::errc() && r.ptr == end)
+        return Number::Integer;
+    if (auto r = std::from_chars(buf, end, real); r.ec == std::errc() && r.ptr == end)
+        return Number::Real;
+    return Number::None;
+}
+
 bool needsQuotes(const QString &s)
 {
     for (const QChar c : s)
@@ -94,13 +120,16 @@ QVariant fieldValue(const QString &f)
 {
     if (f.isEmpty())
         return {};
-    bool ok = false;
-    const qlonglong i = f.toLongLong(&ok);
-    if (ok)
-        return i;
-    const double d = f.toDouble(&ok);  // C locale: "1E-9", "-1.5e3", "NaN", "inf"
-    if (ok)
+    int64_t i = 0;
+    double d = 0;
+    switch (readNumber(f, i, d)) {
+    case Number::Integer:
+        return qlonglong(i);
+    case Number::Real:
         return d;
+    case Number::None:
+        break;
+    }
     if (f == u"True")
         return true;
     if (f == u"False")
@@ -206,41 +235,54 @@ std::optional<std::vector<QStringList>> parseText(const QString &text, QString *
             rows.push_back(fields);
         }
     } else {
+        // One pass; an unquoted field is taken in one piece, a quoted one character by character.
         QStringList row;
-        QString field;
-        bool quoted = false, fieldStarted = false;
+        const QChar *p = text.constData();
         const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const QChar c = text[i];
-            if (quoted) {
-                if (c == u'"') {
-                    if (i + 1 < n && text[i + 1] == u'"') {
-                        field.append(u'"');
-                        ++i;
+        qsizetype i = 0;
+        bool pending = false;  // a tab promised one more field on this line
+        while (i < n) {
+            QString field;
+            if (p[i] == u'"') {
+                for (++i; i < n; ++i) {
+                    if (p[i] == u'"') {
+                        if (i + 1 < n && p[i + 1] == u'"') {
+                            field.append(u'"');
+                            ++i;
+                        } else {
+                            ++i;
+                            break;
+                        }
                     } else {
-                        quoted = false;
+                        field.append(p[i]);
                     }
-                } else {
-                    field.append(c);
                 }
-            } else if (c == u'"' && !fieldStarted) {
-                quoted = fieldStarted = true;
-            } else if (c == u'\t') {
-                row << std::exchange(field, {});
-                fieldStarted = false;
-            } else if (c == u'\n' || c == u'\r') {
-                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                    ++i;
-                row << std::exchange(field, {});
-                rows.push_back(std::exchange(row, {}));
-                fieldStarted = false;
-            } else {
-                field.append(c);
-                fieldStarted = true;
             }
-        }
-        if (fieldStarted || !field.isEmpty() || !row.isEmpty()) {
+            const qsizetype start = i;
+            while (i < n && p[i] != u'\t' && p[i] != u'\n' && p[i] != u'\r')
+                ++i;
+            // text after a closing quote belongs to the field, as other readers take it
+            if (i > start)
+                field.append(QStringView(p + start, i - start));
             row << field;
+            pending = false;
+            if (i < n && p[i] == u'\t') {
+                ++i;
+                pending = true;
+                continue;
+            }
+            if (i < n && p[i] == u'\r')
+                ++i;
+            if (i < n && p[i] == u'\n')
+                ++i;
+            // blank lines carry no row, as other readers skip them
+            if (row.size() == 1 && row.front().isEmpty())
+                row.clear();
+            else
+                rows.push_back(std::exchange(row, {}));
+        }
+        if (pending) {
+            row << QString();
             rows.push_back(row);
         }
     }
@@ -248,6 +290,45 @@ std::optional<std::vector<QStringList>> parseText(const QString &text, QString *
         return fail(QStringLiteral("the clipboard holds no table"));
     return rows;
 }
+
+namespace {
+
+// A column of fields typed without a value per cell: all integers -> int64; integers, reals and
+// empty fields -> float64 (empty = NaN); nullopt for anything else.
+std::optional<Column> numericColumn(const std::vector<QStringList> &rows, qsizetype c)
+{
+    const size_t n = rows.size();
+    ColumnVector<int64_t> ints(n, 0);
+    bool allInts = true;
+    double unused = 0;
+    for (size_t r = 0; r < n && allInts; ++r) {
+        const QStringList &row = rows[r];
+        allInts = c < row.size() && readNumber(row[c], ints[r], unused) == Number::Integer;
+    }
+    if (allInts)
+        return Column::fromInt64(std::move(ints));
+    ColumnVector<double> reals(n, 0.0);
+    for (size_t r = 0; r < n; ++r) {
+        const QStringList &row = rows[r];
+        if (c >= row.size() || row[c].isEmpty()) {
+            reals[r] = std::nan("");
+            continue;
+        }
+        int64_t integer = 0;
+        switch (readNumber(row[c], integer, reals[r])) {
+        case Number::Integer:
+            reals[r] = double(integer);
+            break;
+        case Number::Real:
+            break;
+        case Number::None:
+            return std::nullopt;
+        }
+    }
+    return Column::fromDoubles(std::move(reals));
+}
+
+}  // namespace
 
 Frame blockFrame(const std::vector<QStringList> &rows, qsizetype r0, qsizetype c0)
 {
@@ -259,11 +340,15 @@ Frame blockFrame(const std::vector<QStringList> &rows, qsizetype r0, qsizetype c
     QVariantList keys;
     columns.reserve(size_t(m));
     for (qsizetype c = 0; c < m; ++c) {
-        QVariantList values;
-        values.reserve(n);
-        for (const QStringList &r : rows)
-            values << (c < r.size() ? fieldValue(r[c]) : QVariant());
-        columns.push_back(Column::fromValues(values));
+        if (std::optional<Column> numbers = numericColumn(rows, c)) {
+            columns.push_back(std::move(*numbers));
+        } else {
+            QVariantList values;
+            values.reserve(n);
+            for (const QStringList &r : rows)
+                values << (c < r.size() ? fieldValue(r[c]) : QVariant());
+            columns.push_back(Column::fromValues(values));
+        }
         keys << iter_all_strings::keyAt(c0 + c);
     }
     return Frame(std::move(columns), keys, Index::range(r0, r0 + n));

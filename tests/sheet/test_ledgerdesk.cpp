@@ -62,6 +62,7 @@ TEST(SheetClipboard, ReadsWhatOtherProgramsWrite)
         {"a first cell empty gives no index column", "\t2\n3\t4\n", {{"", "2"}, {"3", "4"}}},
         {"no tab: white space separates", "1 2  3\r\n4 5 6", {{"1", "2", "3"}, {"4", "5", "6"}}},
         {"no final line end", "x\ty", {{"x", "y"}}},
+        {"blank lines are skipped, ragged rows kept", "1\t2\n\n3\r\n", {{"1", "2"}, {"3"}}},
     };
     for (const Case &c : cases) {
         const auto rows = sheetclip::parseText(c.text);
