@@ -1720,5 +1720,45 @@
         <source>Export log</source>
         <translation>导出日志</translation>
     </message>
+    <message>
+        <source>Cov</source>
+        <translation>协方差</translation>
+    </message>
+    <message>
+        <source>Corr</source>
+        <translation>相关系数</translation>
+    </message>
+    <message>
+        <source>Counts</source>
+        <translation>计数</translation>
+    </message>
+    <message>
+        <source>TimeSum</source>
+        <translation>时间求和</translation>
+    </message>
+    <message>
+        <source>Correlation</source>
+        <translation>相关性</translation>
+    </message>
+    <message>
+        <source>Covariance</source>
+        <translation>协方差</translation>
+    </message>
+    <message>
+        <source>Correlation method</source>
+        <translation>相关方法</translation>
+    </message>
+    <message>
+        <source>Method:</source>
+        <translation>方法：</translation>
+    </message>
+    <message>
+        <source>spit value</source>
+        <translation>分割值</translation>
+    </message>
+    <message>
+        <source>ref value</source>
+        <translation>参考值</translation>
+    </message>
 </context>
 </TS>

@@ -68,6 +68,10 @@ const QList<LedgerActionRow> &ledgerActionTable()
         {"actioncopysheet", QT_TRANSLATE_NOOP("Ledgerdesk", "copy sheet"), "toolbar_sheet", "copysheet", "copy",
          nullptr},
         {"actiontranscope", QT_TRANSLATE_NOOP("Ledgerdesk", "transcope"), nullptr, "transcope", nullptr, nullptr},
+        {"actionCov", QT_TRANSLATE_NOOP("Ledgerdesk", "Cov"), "toolbar_eval", "evalCov", "cov", nullptr},
+        {"actionCorr", QT_TRANSLATE_NOOP("Ledgerdesk", "Corr"), "toolbar_eval", "evalCorr", "corr", nullptr},
+        {"actionValuecount", QT_TRANSLATE_NOOP("Ledgerdesk", "Counts"), "toolbar_eval", "valuecount", "count", nullptr},
+        {"actiontimesum", QT_TRANSLATE_NOOP("Ledgerdesk", "TimeSum"), "window", "timesum", nullptr, "Alt+Q"},
     };
     return rows;
 }
@@ -776,6 +780,59 @@ void Ledgerdesk::transcope()
 {
     if (m_book && m_book->hasCurrentdataindex())
         runCommand(std::make_unique<Transcopecommand>(*this));
+}
+
+void Ledgerdesk::valuecount()
+{
+    if (const auto cols = htview->selectedCols(); m_book && cols)
+        runCommand(std::make_unique<ValueCountcommand>(*this, cols->front()));
+}
+
+void Ledgerdesk::addStatisticSheet(bool correlation, const QString &method)
+{
+    const auto cols = htview->selectedCols();
+    if (!m_book || !cols)
+        return;
+    QVariantList keys;
+    for (const QString &key : mapcolindextocolname(*cols))
+        keys << key;
+    const Sheetgrid part = m_book->viewdf().getitem(keys);
+    const Sheetgrid::NamedSheet result = correlation ? part.correlation(method) : part.covariance();
+    if (!result.ok || !result.sheet)
+        return;
+    // named after the sheet it came from, not after the column selection's default name
+    const QString proposal = currentsheet() + (correlation ? QStringLiteral("_corr") : QStringLiteral("_cov"));
+    auto command = std::make_unique<Covcommand>(*this, *result.sheet, proposal);
+    command->undoCommand().setText(correlation ? tr_("Correlation") : tr_("Covariance"));
+    runCommand(std::move(command));
+}
+
+void Ledgerdesk::evalCov()
+{
+    addStatisticSheet(false, {});
+}
+
+void Ledgerdesk::evalCorr()
+{
+    if (!htview->selectedCols())
+        return;
+    bool ok = false;
+    const QString method = QInputDialog::getItem(
+        this, tr_("Correlation method"), tr_("Method:"),
+        {QStringLiteral("pearson"), QStringLiteral("kendall"), QStringLiteral("spearman")}, 0, false, &ok);
+    if (ok)
+        addStatisticSheet(true, method);
+}
+
+void Ledgerdesk::timesum()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    bool ok = false;
+    const double value =
+        QInputDialog::getDouble(this, tr_("spit value"), tr_("ref value"), 0, -2147483647, 2147483647, 6, &ok);
+    if (ok)
+        runCommand(std::make_unique<TimeSumcommand>(*this, value));
 }
 
 void Ledgerdesk::edittablevalue(const QVariantList &valueinfo)

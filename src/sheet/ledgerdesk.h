@@ -187,6 +187,10 @@ public slots:
     void deleteRows();
     void deletenanrows();
     void transcope();
+    void valuecount();
+    void evalCov();
+    void evalCorr();
+    void timesum();
     void copydata();
     void pastedata();
     void manualaddlog();
@@ -213,6 +217,8 @@ private:
     // Moves the vertical bar without turning a page.
     void setBarQuietly(int value);
     QModelIndex turnPage(int page, int row, int column);
+    // Covariance or correlation of the selected columns as a new sheet named after the sheet in view.
+    void addStatisticSheet(bool correlation, const QString &method);
     // The pasted text as a command; false when the text makes no table.
     bool pasteText(const QString &text);
 

@@ -455,3 +455,21 @@ TEST_F(LedgerdeskTest, ColumnMoveIsOneStep)
     window->undoStack->undo();
     EXPECT_EQ(book->viewdf().htinfo().at(0, 0).toString(), QStringLiteral("a"));
 }
+
+TEST_F(LedgerdeskTest, CountsAndCovarianceBecomeSheets)
+{
+    open({{"Volts", 6}});
+    window->htview->selectColumn(0);
+    window->actioncontainer.at(QStringLiteral("actionCov"))->trigger();
+    ASSERT_EQ(book->datalist().size(), 2);
+    EXPECT_EQ(book->datalist().last(), QStringLiteral("Volts_cov"));
+    EXPECT_EQ(window->undoStack->undoText(), QStringLiteral("Covariance"));
+    window->setselect(0);
+    window->htview->selectColumn(1);
+    window->valuecount();
+    EXPECT_EQ(book->datalist().size(), 3);
+    EXPECT_EQ(book->viewdf().rowcount(), 6);
+    window->undoStack->undo();
+    window->undoStack->undo();
+    EXPECT_EQ(book->datalist(), QStringList{"Volts"});
+}
