@@ -21,6 +21,14 @@ void SheetCommand::recordBars(Bars bars)
     m_bars = bars;
     m_vscroll = m_host.verticalScrollValue();
     m_hscroll = m_host.horizontalScrollValue();
+    m_page = m_host.currentgroup();
+}
+
+void SheetCommand::pageback()
+{
+    // the pixel offsets belong to the page they were taken on (the window clamps a page gone)
+    if (m_bars == Bars::Both)
+        m_host.setCurrentgroup(m_page);
 }
 
 void SheetCommand::reselect()
@@ -73,6 +81,7 @@ void SheetEditCommand::beforeRun(bool)
 
 void SheetEditCommand::afterRun(bool, bool)
 {
+    pageback();
     m_host.resetview();
     scroolback();
 }

@@ -64,6 +64,8 @@ protected:
     void recordBars(Bars bars);
     // Brings the recorded sheet into view (first page, bars at 0).
     void reselect();
+    // Puts back the recorded page (Bars::Both), before the views are refreshed.
+    void pageback();
     // Puts back the recorded bars.
     void scroolback();
     TvnTbModel &workbook() const;
@@ -73,7 +75,7 @@ protected:
     SheetCommandHost &m_host;
     QString m_sheetname;
     qsizetype m_sheetindex = -1;
-    int m_vscroll = 0, m_hscroll = 0;
+    int m_vscroll = 0, m_hscroll = 0, m_page = 0;
     Bars m_bars = Bars::None;
     QString m_message;
 };

@@ -264,6 +264,7 @@ void Pastecommand::beforeRun(bool)
 
 void Pastecommand::afterRun(bool, bool)
 {
+    pageback();
     m_host.resetview();
     scroolback();
 }

@@ -349,6 +349,18 @@ TEST_F(LedgerdeskTest, CopyAndPasteThroughTheClipboard)
     EXPECT_EQ(book->viewdata().rowCount(), 499);
     EXPECT_EQ(book->viewdata().columnCount(), 2);
 
+    // a paste on a later page leaves that page in view, also when undone
+    open({{"S", 1200}});
+    Gridsource &big = *window->tbmodel;
+    window->scrolltobottom();
+    window->tb->selectionModel()->select(big.index(10, 0), QItemSelectionModel::Select);
+    QGuiApplication::clipboard()->setText(QStringLiteral("-1\n"));
+    window->pastedata();
+    EXPECT_EQ(book->viewdata().at(1010, 0).toDouble(), -1.0);
+    EXPECT_EQ(big.currentgroup, 2);
+    window->undoStack->undo();
+    EXPECT_EQ(big.currentgroup, 2);
+
     // an empty clipboard makes no step
     QGuiApplication::clipboard()->clear();
     const int steps = window->undoStack->count();
