@@ -64,7 +64,7 @@ void assign(std::span<const double> x, std::size_t n, std::size_t d, std::span<c
 
 // k-means++: each new centre is the best of 2 + log(k) candidates drawn with probability
 // proportional to the squared distance to the nearest centre so far.
-Matrix seedCenters(const Matrix &x, std::size_t n, std::size_t d, std::size_t k, std::mt19937_64 &rng)
+Matrix seedCenters(std::span<const double> x, std::size_t n, std::size_t d, std::size_t k, std::mt19937_64 &rng)
 {
     Matrix centers(k * d);
     const int trials = 2 + int(std::log(double(k)));
@@ -121,6 +121,8 @@ Run lloyd(const Matrix &x, std::size_t n, std::size_t d, std::size_t k, Matrix c
     bool strict = false;
     int iter = 0;
     for (; iter < maxIter; ++iter) {
+        if (cancelRequested())
+            throw JobCancelled();
         assign(x, n, d, centers, k, labels, nullptr);
         std::fill(next.begin(), next.end(), 0.0);
         std::fill(weight.begin(), weight.end(), 0.0);
@@ -227,7 +229,18 @@ KMeansResult kmeans(const Samples &samples, const KMeansOptions &options)
     Run best;
     bool have = false;
     for (int r = 0; r < options.nInit; ++r) {
-        Run run = lloyd(x, n, d, k, seedCenters(x, n, d, k, rng), options.maxIter, tol);
+        Matrix seeds;
+        if (options.randomInit) {
+            std::vector<std::size_t> ids(n);
+            std::iota(ids.begin(), ids.end(), 0);
+            for (std::size_t c = 0; c < k; ++c)  // partial Fisher-Yates: k distinct rows
+                std::swap(ids[c], ids[c + std::uniform_int_distribution<std::size_t>(0, n - 1 - c)(rng)]);
+            for (std::size_t c = 0; c < k; ++c)
+                seeds.insert(seeds.end(), &x[ids[c] * d], &x[ids[c] * d] + d);
+        } else {
+            seeds = seedCenters(x, n, d, k, rng);
+        }
+        Run run = lloyd(x, n, d, k, std::move(seeds), options.maxIter, tol);
         if (!have || (run.inertia < best.inertia && !sameClustering(run.labels, best.labels, k))) {
             best = std::move(run);
             have = true;
@@ -242,6 +255,14 @@ KMeansResult kmeans(const Samples &samples, const KMeansOptions &options)
     out.inertia = best.inertia;
     out.nIter = best.nIter;
     return out;
+}
+
+std::vector<double> kmeansPlusPlus(const Samples &x, std::size_t k, std::mt19937_64 &rng)
+{
+    checkSamples(x);
+    if (k == 0 || k > x.rows)
+        throw ValueError("n_samples=" + std::to_string(x.rows) + " should be >= n_clusters=" + std::to_string(k) + ".");
+    return seedCenters(x.values, x.rows, x.cols, k, rng);
 }
 
 std::vector<int> predict(const Samples &x, std::span<const double> centers, std::size_t k)

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct KMeansOptions {
     int maxIter = 300;
     double tol = 1e-4;
     std::optional<std::uint64_t> seed;  // nullopt: a fresh seed per call
+    bool randomInit = false;            // k distinct rows at random in place of k-means++
 };
 
 struct KMeansResult {
@@ -35,6 +37,9 @@ struct KMeansResult {
 
 // ValueError: no rows, fewer rows than clusters, zero clusters, non-finite values.
 KMeansResult kmeans(const Samples &x, const KMeansOptions &options = {});
+
+// k-means++ seeds (row-major k x d) drawn from the rows of x.
+std::vector<double> kmeansPlusPlus(const Samples &x, std::size_t k, std::mt19937_64 &rng);
 
 // Labels of the nearest centre (row-major k x d) for each row.
 std::vector<int> predict(const Samples &x, std::span<const double> centers, std::size_t k);

@@ -1,0 +1,297 @@
+#include "cluster/groupingengine.h"
+
+#include <stdexcept>
+
+#include "base/errors.h"
+#include "cluster/dbscan.h"
+#include "cluster/minibatch.h"
+#include "cluster/mixture.h"
+#include "cluster/params.h"
+#include "cluster/scaling.h"
+
+namespace tvn::cluster {
+
+namespace {
+
+// Methods whose memory or time grows with the square of the rows refuse larger inputs up front,
+// rather than dying of an allocation deep inside the fit.
+constexpr std::size_t kSpectralRows = 20000;
+constexpr std::size_t kQuadraticRows = 50000;  // MeanShift, OPTICS
+
+using Runner = Labels (Groupingengine::*)(Dict &);
+
+struct MethodRow {
+    const char *key;
+    Runner call;
+    Dict (*parm)();
+    std::size_t maxRows;  // 0: no limit
+};
+
+const std::vector<MethodRow> &methodRows()
+{
+    static const std::vector<MethodRow> rows = {
+        {"kmeans", &Groupingengine::kmeansTVN,
+         [] {
+             return Dict{{"n_clusters", 2LL}, {"init", "k-means++"}, {"max_iter", 300LL}, {"algorithm", "lloyd"}};
+         },
+         0},
+        {"MiniBatchKMeans", &Groupingengine::tvnMBK,
+         [] {
+             return Dict{{"n_clusters", 2LL}, {"init", "k-means++"}, {"max_iter", 300LL}};
+         },
+         0},
+        {"DBSCAN", &Groupingengine::dbscanTVN,
+         [] {
+             return Dict{{"eps", 0.5}, {"min_samples", 5LL}, {"algorithm", "auto"}};
+         },
+         0},
+        {"HDBSCAN", &Groupingengine::tvnHDBSCAN,
+         [] {
+             return Dict{{"min_cluster_size", 5LL}, {"min_samples", 5LL}, {"algorithm", "best"}};
+         },
+         0},
+        {"GaussianMixture", &Groupingengine::tvnGMM,
+         [] {
+             return Dict{
+                 {"n_components", 2LL}, {"covariance_type", "full"}, {"init_params", "kmeans"}, {"max_iter", 100LL}};
+         },
+         0},
+        {"BayesianGaussianMixture", &Groupingengine::tvnBGM,
+         [] {
+             return Dict{
+                 {"n_components", 2LL}, {"covariance_type", "full"}, {"init_params", "kmeans"}, {"max_iter", 100LL}};
+         },
+         0},
+        {"OPTICS", &Groupingengine::tvnOPTICS,
+         [] {
+             return Dict{{"min_samples", 5LL}, {"cluster_method", "xi"},   {"xi", 0.05},
+                         {"eps", 0.5},         {"min_cluster_size", 0.05}, {"algorithm", "auto"}};
+         },
+         kQuadraticRows},
+        {"SpectralClustering", &Groupingengine::framestackC,
+         [] {
+             return Dict{{"n_clusters", 2LL}, {"assign_labels", "kmeans"}, {"random_state", 0LL}};
+         },
+         kSpectralRows},
+        {"MeanShift", &Groupingengine::tvnMSC,
+         [] {
+             return Dict{{"bandwidth", QVariant()}, {"max_iter", 300LL}};
+         },
+         kQuadraticRows},
+    };
+    return rows;
+}
+
+Labels widen(const std::vector<int> &labels)
+{
+    return Labels(labels.begin(), labels.end());
+}
+
+const QStringList kInits{"k-means++", "random"};
+
+}  // namespace
+
+Groupingengine::Groupingengine(const Samples &data, const Dict &parm)
+    : m_data(data.values.begin(), data.values.end()), m_rows(data.rows), m_cols(data.cols), m_clusterparm(parm)
+{
+    for (const MethodRow &row : methodRows())
+        if (!row.call || !row.parm)
+            throw std::logic_error(std::string("clustering method without a runner: ") + row.key);
+    preparecluster();
+}
+
+void Groupingengine::preparecluster()
+{
+    m_methods = m_clusterparm.at("methods").toString();
+    const QVariant &fit = m_clusterparm.at("fitparm");
+    if (!Dict::isDict(fit))
+        throw TypeError("fitparm must be a dict");
+    m_fitparm = fit.value<Dict>();
+    m_fitdata = StandardScaler::fit({m_data, m_rows, m_cols}).transform({m_data, m_rows, m_cols});
+    for (double v : m_fitdata)
+        if (!std::isfinite(v))
+            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+}
+
+MethodTable Groupingengine::clusterinfo()
+{
+    MethodTable table;
+    for (const MethodRow &row : methodRows()) {
+        Runner call = row.call;
+        table.insert(QString::fromLatin1(row.key),
+                     MethodEntry{row.parm(), [this, call](Dict &p) { return (this->*call)(p); }, row.maxRows});
+    }
+    return table;
+}
+
+Labels Groupingengine::run_fit()
+{
+    MethodTable table = clusterinfo();
+    return table.at(m_methods).call(m_fitparm);
+}
+
+void Groupingengine::checkRows(const char *method, std::size_t limit) const
+{
+    if (m_rows > limit)
+        throw ValueError(QString::fromLatin1(method) + " takes at most " + QString::number(limit) +
+                         " rows; this sheet has " + QString::number(m_rows) + ".");
+}
+
+Labels Groupingengine::kmeansTVN(Dict &parm)
+{
+    const Params p(
+        parm, "KMeans",
+        {"n_clusters", "init", "n_init", "max_iter", "tol", "verbose", "random_state", "copy_x", "algorithm"});
+    KMeansOptions o;
+    o.nClusters = std::size_t(p.integer("n_clusters", 8, 1));
+    const QString init = p.choice("init", "k-means++", kInits);
+    o.randomInit = init == "random";
+    QVariant nInit = 10LL;
+    if (p.has("n_init")) {
+        const QVariant given = parm.value("n_init");
+        if (pyKind(given) == PyKind::Str && given.toString() == "auto") {
+            o.nInit = o.randomInit ? 10 : 1;
+            nInit = given;
+        } else {
+            o.nInit = int(p.integer("n_init", 10, 1, 1 << 30));
+            nInit = qlonglong(o.nInit);
+        }
+    }
+    o.maxIter = int(p.integer("max_iter", 300, 1, 1 << 30));
+    o.tol = p.real("tol", 1e-4, 0, true);
+    const qlonglong verbose = p.integer("verbose", 0, 0);
+    const bool copyX = p.boolean("copy_x", true);
+    const QString algorithm = p.choice("algorithm", "lloyd", {"lloyd", "elkan", "auto", "full"});
+    const std::uint64_t seed = p.seed();
+    o.seed = seed;
+    const KMeansResult r = kmeans(fitSamples(), o);
+    m_runnerparm = Dict{{"algorithm", algorithm},
+                        {"copy_x", copyX},
+                        {"init", init},
+                        {"max_iter", qlonglong(o.maxIter)},
+                        {"n_clusters", qlonglong(o.nClusters)},
+                        {"n_init", nInit},
+                        {"random_state", qlonglong(seed)},
+                        {"tol", o.tol},
+                        {"verbose", verbose}};
+    return widen(r.labels);
+}
+
+Labels Groupingengine::tvnMBK(Dict &parm)
+{
+    const Params p(parm, "MiniBatchKMeans",
+                   {"n_clusters", "init", "max_iter", "batch_size", "verbose", "compute_labels", "random_state", "tol",
+                    "max_no_improvement", "init_size", "n_init", "reassignment_ratio"});
+    MiniBatchOptions o;
+    o.nClusters = std::size_t(p.integer("n_clusters", 8, 1));
+    o.randomInit = p.choice("init", "k-means++", kInits) == "random";
+    o.maxIter = int(p.integer("max_iter", 100, 0, 1 << 30));
+    o.batchSize = std::size_t(p.integer("batch_size", 1024, 1));
+    p.integer("verbose", 0, 0);
+    p.boolean("compute_labels", true);
+    o.seed = p.seed();
+    o.tol = p.real("tol", 0.0, 0, true);
+    o.maxNoImprovement = p.isNone("max_no_improvement") ? 0 : int(p.integer("max_no_improvement", 10, 0, 1 << 30));
+    o.initSize = p.isNone("init_size") ? 0 : std::size_t(p.integer("init_size", 0, 1));
+    o.nInit = 3;
+    if (p.has("n_init")) {
+        const QVariant given = parm.value("n_init");
+        if (pyKind(given) == PyKind::Str && given.toString() == "auto")
+            o.nInit = o.randomInit ? 3 : 1;
+        else
+            o.nInit = int(p.integer("n_init", 3, 1, 1 << 30));
+    }
+    p.real("reassignment_ratio", 0.01, 0, true);
+    return widen(miniBatchKMeans(fitSamples(), o));
+}
+
+Labels Groupingengine::dbscanTVN(Dict &parm)
+{
+    const Params p(parm, "DBSCAN",
+                   {"eps", "min_samples", "metric", "metric_params", "algorithm", "leaf_size", "p", "n_jobs"});
+    DbscanOptions o;
+    o.eps = p.real("eps", 0.5, 0, false);
+    o.minSamples = std::size_t(p.integer("min_samples", 5, 1));
+    p.choice("metric", "euclidean", {"euclidean"});
+    if (p.has("metric_params") && !p.isNone("metric_params"))
+        throw ValueError("metric_params is not taken by the euclidean metric");
+    p.choice("algorithm", "auto", {"auto", "ball_tree", "kd_tree", "brute"});
+    p.integer("leaf_size", 30, 1);
+    if (!p.isNone("p"))
+        p.real("p", 2, 0, true);
+    if (!p.isNone("n_jobs"))
+        p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
+    return widen(dbscan(fitSamples(), o));
+}
+
+Labels Groupingengine::tvnGMM(Dict &parm)
+{
+    const Params p(parm, "GaussianMixture",
+                   {"n_components", "covariance_type", "tol", "reg_covar", "max_iter", "n_init", "init_params",
+                    "weights_init", "means_init", "precisions_init", "random_state", "warm_start", "verbose",
+                    "verbose_interval"});
+    MixtureOptions o;
+    o.nComponents = std::size_t(p.integer("n_components", 1, 1));
+    const QString cov = p.choice("covariance_type", "full", {"full", "tied", "diag", "spherical"});
+    o.covariance = cov == "full"   ? Covariance::Full
+                   : cov == "tied" ? Covariance::Tied
+                   : cov == "diag" ? Covariance::Diag
+                                   : Covariance::Spherical;
+    o.tol = p.real("tol", 1e-3, 0, true);
+    o.reg = p.real("reg_covar", 1e-6, 0, true);
+    o.maxIter = int(p.integer("max_iter", 100, 0, 1 << 30));
+    o.nInit = int(p.integer("n_init", 1, 1, 1 << 30));
+    const QString init = p.choice("init_params", "kmeans", {"kmeans", "k-means++", "random", "random_from_data"});
+    o.init = init == "kmeans"      ? MixtureInit::KMeans
+             : init == "k-means++" ? MixtureInit::KMeansPlusPlus
+             : init == "random"    ? MixtureInit::Random
+                                   : MixtureInit::RandomFromData;
+    for (const char *key : {"weights_init", "means_init", "precisions_init"})
+        if (p.has(key) && !p.isNone(key))
+            throw ValueError(QString::fromLatin1(key) + " takes None only here: the form gives no initial arrays");
+    o.seed = p.seed();
+    p.boolean("warm_start", false);
+    p.integer("verbose", 0, 0);
+    p.integer("verbose_interval", 10, 1);
+    return widen(gaussianMixture(fitSamples(), o).labels);
+}
+
+namespace {
+
+[[noreturn]] void notAvailable(const char *method)
+{
+    throw ValueError(QString::fromLatin1(method) + " is not available yet.");
+}
+
+}  // namespace
+
+Labels Groupingengine::tvnHDBSCAN(Dict &)
+{
+    notAvailable("HDBSCAN");
+}
+
+Labels Groupingengine::tvnBGM(Dict &)
+{
+    notAvailable("BayesianGaussianMixture");
+}
+
+Labels Groupingengine::tvnOPTICS(Dict &parm)
+{
+    checkRows("OPTICS", kQuadraticRows);
+    parm.take("eps");  // the extraction's eps is not a keyword of OPTICS itself
+    notAvailable("OPTICS");
+}
+
+Labels Groupingengine::framestackC(Dict &)
+{
+    checkRows("SpectralClustering", kSpectralRows);
+    notAvailable("SpectralClustering");
+}
+
+Labels Groupingengine::tvnMSC(Dict &)
+{
+    checkRows("MeanShift", kQuadraticRows);
+    notAvailable("MeanShift");
+}
+
+}  // namespace tvn::cluster

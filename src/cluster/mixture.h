@@ -1,0 +1,38 @@
+#pragma once
+// Gaussian mixture fitted by expectation-maximisation: responsibilities from a one-run k-means (or
+// k-means++ seeds, random rows or random weights), then E and M steps until the mean log-likelihood
+// changes by less than tol; the best of nInit starts by that bound. Covariances are full, tied,
+// diagonal or spherical, each with reg added to its diagonal so a component cannot collapse.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "cluster/kmeans.h"
+
+namespace tvn::cluster {
+
+enum class Covariance { Full, Tied, Diag, Spherical };
+enum class MixtureInit { KMeans, KMeansPlusPlus, Random, RandomFromData };
+
+struct MixtureOptions {
+    std::size_t nComponents = 1;
+    Covariance covariance = Covariance::Full;
+    MixtureInit init = MixtureInit::KMeans;
+    double tol = 1e-3;
+    double reg = 1e-6;
+    int maxIter = 100;
+    int nInit = 1;
+    std::uint64_t seed = 0;
+};
+
+struct MixtureResult {
+    std::vector<int> labels;  // the most probable component of each row
+    double lowerBound = 0;    // mean log-likelihood of the rows
+    bool converged = false;
+};
+
+// ValueError: fewer rows than components, non-finite values, a covariance that is not positive
+// definite.
+MixtureResult gaussianMixture(const Samples &x, const MixtureOptions &options = {});
+
+}  // namespace tvn::cluster

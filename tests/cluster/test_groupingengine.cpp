@@ -1,0 +1,237 @@
+// The clustering engine: its method table, the parameter maps each runner takes, the errors it
+// passes on, and its labels against scikit-learn on three blobs with a few outliers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include "base/errors.h"
+#include "cluster/groupingengine.h"
+#include "dsp_oracle.h"
+
+using namespace tvn::cluster;
+using tvn::Dict;
+using tvn::testing::toJson;
+
+namespace {
+
+// Three blobs of 100 rows (bell-shaped noise from a fixed LCG) and five far outliers, in units
+// that differ per column so the scaling matters.
+std::vector<double> blobsWithOutliers()
+{
+    std::vector<double> out;
+    std::uint64_t s = 7;
+    auto unit = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(s >> 11) / double(1ULL << 53);
+    };
+    const double centres[3][2] = {{0, 0}, {8, 1}, {3, 9}};
+    for (const auto &c : centres)
+        for (int i = 0; i < 100; ++i) {
+            const double dx = unit() + unit() + unit() - 1.5, dy = unit() + unit() + unit() - 1.5;
+            out.push_back(c[0] + 1.2 * dx);
+            out.push_back(1000 * (c[1] + 1.2 * dy));
+        }
+    for (const auto &[x, y] :
+         {std::pair{-9.0, 20000.0}, {18.0, -9000.0}, {-8.0, -10000.0}, {17.0, 19000.0}, {25.0, 5000.0}})
+        out.insert(out.end(), {x, y});
+    return out;
+}
+
+Dict run(const QString &method, const Dict &fitparm)
+{
+    return Dict{{"methods", method}, {"fitparm", fitparm.toVariant()}};
+}
+
+Labels labelsOf(const std::vector<double> &x, const QString &method, const Dict &fitparm)
+{
+    Groupingengine engine({x, x.size() / 2, 2}, run(method, fitparm));
+    return engine.run_fit();
+}
+
+// Adjusted Rand index of two labellings (noise -1 counts as one more group).
+double adjustedRand(const Labels &a, const Labels &b)
+{
+    std::map<std::pair<std::int64_t, std::int64_t>, double> joint;
+    std::map<std::int64_t, double> ra, rb;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        joint[{a[i], b[i]}] += 1;
+        ra[a[i]] += 1;
+        rb[b[i]] += 1;
+    }
+    auto pairs = [](double n) { return n * (n - 1) / 2; };
+    double index = 0, sa = 0, sb = 0;
+    for (const auto &[k, n] : joint)
+        index += pairs(n);
+    for (const auto &[k, n] : ra)
+        sa += pairs(n);
+    for (const auto &[k, n] : rb)
+        sb += pairs(n);
+    const double expected = sa * sb / pairs(double(a.size())), top = (sa + sb) / 2;
+    return top == expected ? 1.0 : (index - expected) / (top - expected);
+}
+
+Labels labelsFromJson(const QJsonValue &v)
+{
+    Labels out;
+    for (const QJsonValue &e : v.toArray())
+        out.push_back(e.toInteger());
+    return out;
+}
+
+}  // namespace
+
+TEST(Groupingengine, TableAndDispatch)
+{
+    const std::vector<double> x = blobsWithOutliers();
+    Groupingengine engine({x, x.size() / 2, 2}, run("kmeans", Dict{{"n_clusters", 3LL}}));
+
+    MethodTable a = engine.clusterinfo(), b = engine.clusterinfo();
+    const QStringList keys{"kmeans",  "MiniBatchKMeans",    "DBSCAN",
+                           "HDBSCAN", "GaussianMixture",    "BayesianGaussianMixture",
+                           "OPTICS",  "SpectralClustering", "MeanShift"};
+    EXPECT_EQ(a.keys(), keys);
+    EXPECT_EQ(a.at("OPTICS").parm.keys(),
+              (QStringList{"min_samples", "cluster_method", "xi", "eps", "min_cluster_size", "algorithm"}));
+    // integer 5 for HDBSCAN, real 0.05 for OPTICS; the mixtures stop at 100 iterations
+    EXPECT_EQ(tvn::pyKind(a.at("HDBSCAN").parm.at("min_cluster_size")), tvn::PyKind::Int);
+    EXPECT_EQ(tvn::pyKind(a.at("OPTICS").parm.at("min_cluster_size")), tvn::PyKind::Float);
+    EXPECT_EQ(a.at("GaussianMixture").parm.at("max_iter").toLongLong(), 100);
+    EXPECT_TRUE(tvn::isNone(a.at("MeanShift").parm.at("bandwidth")));
+    a.at("kmeans").parm.insert("n_clusters", 9LL);
+    EXPECT_EQ(b.at("kmeans").parm.at("n_clusters").toLongLong(), 2);
+    EXPECT_EQ(engine.clusterinfo().at("kmeans").parm.at("n_clusters").toLongLong(), 2);
+
+    // only the given keys are set: the rest keep the estimator's defaults, not the table's
+    const Labels labels = engine.run_fit();
+    EXPECT_EQ(labels.size(), x.size() / 2);
+    EXPECT_EQ(engine.runnerparm().keys(), (QStringList{"algorithm", "copy_x", "init", "max_iter", "n_clusters",
+                                                       "n_init", "random_state", "tol", "verbose"}));
+    EXPECT_EQ(engine.runnerparm().at("n_clusters").toLongLong(), 3);
+    EXPECT_EQ(engine.runnerparm().at("n_init").toLongLong(), 10);
+    EXPECT_EQ(engine.runnerparm().at("max_iter").toLongLong(), 300);
+    // seeded by default: a second engine gives the very same numbers
+    EXPECT_EQ(labelsOf(x, "kmeans", Dict{{"n_clusters", 3LL}}), labels);
+
+    Groupingengine db({x, x.size() / 2, 2}, run("DBSCAN", Dict{}));
+    db.run_fit();
+    EXPECT_TRUE(db.runnerparm().isEmpty());
+
+    for (const char *wrong : {"KMeans", "Kmeans", "dbscan"}) {
+        Groupingengine e({x, x.size() / 2, 2}, run(wrong, Dict{}));
+        EXPECT_THROW(e.run_fit(), tvn::KeyError) << wrong;
+    }
+    EXPECT_THROW(Groupingengine({x, x.size() / 2, 2}, Dict{{"methods", "kmeans"}}), tvn::KeyError);
+    EXPECT_THROW(Groupingengine({x, x.size() / 2, 2}, Dict{{"fitparm", Dict{}.toVariant()}}), tvn::KeyError);
+}
+
+TEST(Groupingengine, ScalesColumnsToEqualWeight)
+{
+    const std::vector<double> x{1, 1000, 2, 2000, 3, 3000};
+    const std::vector<double> constant{5, 1, 5, 2, 5, 3};
+    Groupingengine e({x, 3, 2}, run("kmeans", Dict{}));
+    const double s = std::sqrt(1.5);
+    const std::vector<double> want{-s, -s, 0, 0, s, s};
+    ASSERT_EQ(e.fitdata().size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(e.fitdata()[i], want[i], 1e-15);
+    Groupingengine c({constant, 3, 2}, run("kmeans", Dict{}));
+    EXPECT_EQ(c.fitdata()[0], 0.0);
+    EXPECT_EQ(c.fitdata()[2], 0.0);
+    EXPECT_EQ(c.fitdata()[4], 0.0);
+}
+
+TEST(Groupingengine, RefusesBadRuns)
+{
+    const std::vector<double> x = blobsWithOutliers();
+    const std::vector<double> one{1, 2};
+    struct Case {
+        const char *what;
+        const std::vector<double> *data;
+        QString method;
+        Dict fitparm;
+    };
+    const std::vector<Case> cases = {
+        {"more clusters than rows", &one, "kmeans", Dict{{"n_clusters", 2LL}}},
+        {"zero clusters", &x, "kmeans", Dict{{"n_clusters", 0LL}}},
+        {"a text for an int", &x, "kmeans", Dict{{"n_clusters", "abc"}}},
+        {"an unknown init", &x, "MiniBatchKMeans", Dict{{"init", "best"}}},
+        {"eps 0", &x, "DBSCAN", Dict{{"eps", 0.0}}},
+        {"an unknown covariance", &x, "GaussianMixture", Dict{{"covariance_type", "foo"}}},
+        {"more components than rows", &one, "GaussianMixture", Dict{{"n_components", 2LL}}},
+    };
+    for (const Case &c : cases) {
+        Groupingengine e({*c.data, c.data->size() / 2, 2}, run(c.method, c.fitparm));
+        EXPECT_THROW(e.run_fit(), tvn::ValueError) << c.what;
+        EXPECT_TRUE(e.runnerparm().isEmpty()) << c.what;
+    }
+    // a keyword the estimator does not take
+    Groupingengine typo({x, x.size() / 2, 2}, run("kmeans", Dict{{"n_cluster", 3LL}}));
+    EXPECT_THROW(typo.run_fit(), tvn::TypeError);
+    // missing values fail in the scaler, at construction
+    const std::vector<double> hole{1, 2, NAN, 3, 4, 5};
+    EXPECT_THROW(Groupingengine({hole, 3, 2}, run("kmeans", Dict{})), tvn::ValueError);
+
+    // quadratic methods refuse large inputs before fitting anything
+    const std::vector<double> big(2 * 20001, 1.0);
+    Groupingengine spectral({big, 20001, 2}, run("SpectralClustering", Dict{}));
+    try {
+        spectral.run_fit();
+        ADD_FAILURE() << "a spectral run on 20001 rows was accepted";
+    } catch (const tvn::ValueError &e) {
+        EXPECT_TRUE(e.message().contains("at most 20000 rows")) << e.message().toStdString();
+    }
+}
+
+TEST(GroupingengineOracle, AgreesWithScikitLearn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
+    const std::vector<double> x = blobsWithOutliers();
+    const char *script = R"(
+import json, sys
+import numpy as np
+from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN
+from sklearn.mixture import GaussianMixture
+from sklearn.preprocessing import StandardScaler
+d = json.load(sys.stdin)
+X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
+out = {
+  'kmeans': KMeans(n_clusters=3, n_init=10, random_state=0).fit(X).labels_.tolist(),
+  'mbk': MiniBatchKMeans(n_clusters=3, n_init=3, random_state=0).fit(X).labels_.tolist(),
+  'dbscan': DBSCAN().fit(X).labels_.tolist(),
+  'dbscan_tight': DBSCAN(eps=0.3, min_samples=10).fit(X).labels_.tolist(),
+}
+for cov in ['full', 'tied', 'diag', 'spherical']:
+    out['gmm_' + cov] = GaussianMixture(n_components=3, covariance_type=cov, random_state=0).fit(X).predict(X).tolist()
+print(json.dumps(out))
+)";
+    QString error;
+    const QJsonObject ref = tvn::testing::runJsonOracle(script, {{"x", toJson(x)}}, &error);
+    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
+
+    // deterministic methods: the very labels
+    EXPECT_EQ(labelsOf(x, "DBSCAN", Dict{}), labelsFromJson(ref.value("dbscan")));
+    EXPECT_EQ(labelsOf(x, "DBSCAN", Dict{{"eps", 0.3}, {"min_samples", 10LL}}),
+              labelsFromJson(ref.value("dbscan_tight")));
+    // seeded methods draw other random numbers: the same partition
+    struct Case {
+        const char *ref;
+        QString method;
+        Dict fitparm;
+    };
+    const std::vector<Case> cases = {
+        {"kmeans", "kmeans", Dict{{"n_clusters", 3LL}}},
+        {"mbk", "MiniBatchKMeans", Dict{{"n_clusters", 3LL}}},
+        {"gmm_full", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "full"}}},
+        {"gmm_tied", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "tied"}}},
+        {"gmm_diag", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "diag"}}},
+        {"gmm_spherical", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "spherical"}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_DOUBLE_EQ(adjustedRand(labelsOf(x, c.method, c.fitparm), labelsFromJson(ref.value(c.ref))), 1.0)
+            << c.ref;
+}
