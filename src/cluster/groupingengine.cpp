@@ -6,6 +6,7 @@
 #include "cluster/dbscan.h"
 #include "cluster/minibatch.h"
 #include "cluster/mixture.h"
+#include "cluster/optics.h"
 #include "cluster/params.h"
 #include "cluster/scaling.h"
 
@@ -278,8 +279,44 @@ Labels Groupingengine::tvnBGM(Dict &)
 Labels Groupingengine::tvnOPTICS(Dict &parm)
 {
     checkRows("OPTICS", kQuadraticRows);
-    parm.take("eps");  // the extraction's eps is not a keyword of OPTICS itself
-    notAvailable("OPTICS");
+    const QVariant eps = parm.take("eps");  // the extraction's eps is not a keyword of OPTICS itself
+    const PyKind epsKind = pyKind(eps);
+    if (epsKind != PyKind::Int && epsKind != PyKind::Float)
+        throw TypeError("'>' not supported between instances of 'float' and '" + pyTypeName(eps) + "'");
+    const Params p(parm, "OPTICS",
+                   {"min_samples", "max_eps", "metric", "p", "metric_params", "cluster_method", "eps", "xi",
+                    "predecessor_correction", "min_cluster_size", "algorithm", "leaf_size", "memory", "n_jobs"});
+    // min_samples and min_cluster_size: an int above 1, or a share of the rows in (0, 1]
+    auto sizeOf = [&](const char *key, qlonglong fallback) -> qlonglong {
+        if (!p.has(key) || p.isNone(key))
+            return fallback;
+        if (pyKind(parm.value(QString::fromLatin1(key))) == PyKind::Int)
+            return p.integer(key, fallback, 2);
+        const double share = p.real(key, 0.5, 0, false, 1);
+        return std::max<qlonglong>(2, qlonglong(share * double(m_rows)));
+    };
+    OpticsOptions o;
+    const qlonglong minSamples = sizeOf("min_samples", 5);
+    o.maxEps = p.real("max_eps", std::numeric_limits<double>::infinity(), 0, true);
+    p.choice("metric", "minkowski", {"minkowski", "euclidean"});
+    o.p = p.has("metric") && parm.value("metric").toString() == "euclidean" ? 2 : p.real("p", 2, 1, true);
+    if (p.has("metric_params") && !p.isNone("metric_params"))
+        throw ValueError("metric_params is not taken by the Minkowski metric");
+    const QString method = p.choice("cluster_method", "xi", {"xi", "dbscan"});
+    if (p.has("eps") && !p.isNone("eps"))
+        p.real("eps", 0, 0, true);
+    p.real("xi", 0.05, 0, true, 1);
+    p.boolean("predecessor_correction", true);
+    const qlonglong minClusterSize = sizeOf("min_cluster_size", minSamples);
+    p.choice("algorithm", "auto", {"auto", "ball_tree", "kd_tree", "brute"});
+    p.integer("leaf_size", 30, 1);
+    if (!p.isNone("n_jobs"))
+        p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
+    if (method == "xi" && std::size_t(minClusterSize) > m_rows)
+        throw ValueError("min_cluster_size must be no greater than the number of samples (" + QString::number(m_rows) +
+                         "). Got " + QString::number(minClusterSize));
+    o.minSamples = std::size_t(minSamples);
+    return extractDbscan(optics(fitSamples(), o), eps.toDouble());
 }
 
 Labels Groupingengine::framestackC(Dict &)

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "cluster/groupingengine.h"
+#include "cluster/optics.h"
 #include "dsp_oracle.h"
 
 using namespace tvn::cluster;
@@ -121,6 +122,15 @@ TEST(Groupingengine, TableAndDispatch)
     db.run_fit();
     EXPECT_TRUE(db.runnerparm().isEmpty());
 
+    // the extraction's eps leaves the run's own map, so the same engine cannot run OPTICS twice
+    Groupingengine op({x, x.size() / 2, 2}, run("OPTICS", engine.clusterinfo().at("OPTICS").parm));
+    EXPECT_EQ(op.run_fit().size(), x.size() / 2);
+    Groupingengine op2({x, x.size() / 2, 2}, run("OPTICS", Dict{{"eps", 0.5}, {"min_samples", 5LL}}));
+    EXPECT_EQ(op2.run_fit().size(), x.size() / 2);
+    EXPECT_FALSE(op2.fitparm().contains("eps"));
+    EXPECT_THROW(op2.run_fit(), tvn::KeyError);
+    EXPECT_TRUE(op2.runnerparm().isEmpty());
+
     for (const char *wrong : {"KMeans", "Kmeans", "dbscan"}) {
         Groupingengine e({x, x.size() / 2, 2}, run(wrong, Dict{}));
         EXPECT_THROW(e.run_fit(), tvn::KeyError) << wrong;
@@ -194,7 +204,7 @@ TEST(GroupingengineOracle, AgreesWithScikitLearn)
     const char *script = R"(
 import json, sys
 import numpy as np
-from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN
+from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN, OPTICS, cluster_optics_dbscan
 from sklearn.mixture import GaussianMixture
 from sklearn.preprocessing import StandardScaler
 d = json.load(sys.stdin)
@@ -205,6 +215,12 @@ out = {
   'dbscan': DBSCAN().fit(X).labels_.tolist(),
   'dbscan_tight': DBSCAN(eps=0.3, min_samples=10).fit(X).labels_.tolist(),
 }
+op = OPTICS(min_samples=5).fit(X)
+out['optics'] = cluster_optics_dbscan(reachability=op.reachability_, core_distances=op.core_distances_,
+                                      ordering=op.ordering_, eps=0.5).tolist()
+out['optics_reach'] = [r if np.isfinite(r) else -1 for r in op.reachability_.tolist()]
+out['optics_core'] = op.core_distances_.tolist()
+out['optics_order'] = op.ordering_.tolist()
 for cov in ['full', 'tied', 'diag', 'spherical']:
     out['gmm_' + cov] = GaussianMixture(n_components=3, covariance_type=cov, random_state=0).fit(X).predict(X).tolist()
 print(json.dumps(out))
@@ -217,6 +233,17 @@ print(json.dumps(out))
     EXPECT_EQ(labelsOf(x, "DBSCAN", Dict{}), labelsFromJson(ref.value("dbscan")));
     EXPECT_EQ(labelsOf(x, "DBSCAN", Dict{{"eps", 0.3}, {"min_samples", 10LL}}),
               labelsFromJson(ref.value("dbscan_tight")));
+    EXPECT_EQ(labelsOf(x, "OPTICS", Dict{{"eps", 0.5}, {"min_samples", 5LL}}), labelsFromJson(ref.value("optics")));
+    Groupingengine scaled({x, x.size() / 2, 2}, run("OPTICS", Dict{}));
+    const OpticsResult op = optics({scaled.fitdata(), scaled.rows(), 2});
+    EXPECT_EQ(op.ordering, labelsFromJson(ref.value("optics_order")));
+    const QJsonArray reach = ref.value("optics_reach").toArray(), core = ref.value("optics_core").toArray();
+    ASSERT_EQ(std::size_t(reach.size()), op.reachability.size());
+    for (std::size_t i = 0; i < op.reachability.size(); ++i) {
+        const double want = reach[qsizetype(i)].toDouble();
+        EXPECT_NEAR(std::isinf(op.reachability[i]) ? -1.0 : op.reachability[i], want, 1e-12) << i;
+        EXPECT_NEAR(op.coreDistances[i], core[qsizetype(i)].toDouble(), 1e-12) << i;
+    }
     // seeded methods draw other random numbers: the same partition
     struct Case {
         const char *ref;

@@ -1,0 +1,109 @@
+#include "cluster/optics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/errors.h"
+#include "base/executor.h"
+
+namespace tvn::cluster {
+
+namespace {
+
+// Rows per piece of the parallel core-distance pass.
+constexpr std::size_t kGrain = 256;
+
+double distance(const double *a, const double *b, std::size_t d, double p)
+{
+    double s = 0;
+    if (p == 2) {
+        for (std::size_t k = 0; k < d; ++k)
+            s += (a[k] - b[k]) * (a[k] - b[k]);
+        return std::sqrt(s);
+    }
+    for (std::size_t k = 0; k < d; ++k)
+        s += std::pow(std::abs(a[k] - b[k]), p);
+    return std::pow(s, 1 / p);
+}
+
+double round15(double v)
+{
+    return std::isfinite(v) ? std::nearbyint(v * 1e15) / 1e15 : v;
+}
+
+}  // namespace
+
+OpticsResult optics(const Samples &x, const OpticsOptions &options)
+{
+    const std::size_t n = x.rows, d = x.cols;
+    if (n == 0 || d == 0 || x.values.size() != n * d)
+        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
+    for (double v : x.values)
+        if (!std::isfinite(v))
+            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    if (options.minSamples < 1 || options.minSamples > n)
+        throw ValueError("min_samples must be no greater than the number of samples (" + std::to_string(n) + "). Got " +
+                         std::to_string(options.minSamples));
+    const double *v = x.values.data();
+    OpticsResult r;
+    r.coreDistances.resize(n);
+    parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+        std::vector<double> dist(n);
+        for (std::size_t i = begin; i < end; ++i) {
+            for (std::size_t j = 0; j < n; ++j)
+                dist[j] = distance(v + i * d, v + j * d, d, options.p);
+            std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(options.minSamples - 1), dist.end());
+            const double core = dist[options.minSamples - 1];
+            r.coreDistances[i] = core > options.maxEps ? std::numeric_limits<double>::infinity() : round15(core);
+        }
+    });
+    r.reachability.assign(n, std::numeric_limits<double>::infinity());
+    r.predecessor.assign(n, -1);
+    r.ordering.resize(n);
+    std::vector<char> processed(n, 0);
+    for (std::size_t step = 0; step < n; ++step) {
+        if (step % 1024 == 0 && cancelRequested())
+            throw JobCancelled();
+        std::size_t point = n;
+        for (std::size_t j = 0; j < n; ++j)
+            if (!processed[j] && (point == n || r.reachability[j] < r.reachability[point]))
+                point = j;
+        processed[point] = 1;
+        r.ordering[step] = std::int64_t(point);
+        const double core = r.coreDistances[point];
+        if (std::isinf(core))
+            continue;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (processed[j])
+                continue;
+            const double dist = distance(v + point * d, v + j * d, d, options.p);
+            if (dist > options.maxEps)
+                continue;
+            const double reach = round15(std::max(dist, core));
+            if (reach < r.reachability[j]) {
+                r.reachability[j] = reach;
+                r.predecessor[j] = std::int64_t(point);
+            }
+        }
+    }
+    return r;
+}
+
+std::vector<std::int64_t> extractDbscan(const OpticsResult &r, double eps)
+{
+    const std::size_t n = r.coreDistances.size();
+    std::vector<std::int64_t> labels(n, 0);
+    std::int64_t cumulative = 0;
+    for (std::int64_t row : r.ordering) {
+        const auto i = std::size_t(row);
+        if (r.reachability[i] > eps && r.coreDistances[i] <= eps)
+            ++cumulative;
+        labels[i] = cumulative - 1;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (r.reachability[i] > eps && r.coreDistances[i] > eps)
+            labels[i] = -1;
+    return labels;
+}
+
+}  // namespace tvn::cluster
