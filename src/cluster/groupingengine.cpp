@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "cluster/dbscan.h"
+#include "cluster/meanshift.h"
 #include "cluster/minibatch.h"
 #include "cluster/mixture.h"
 #include "cluster/optics.h"
@@ -325,10 +326,23 @@ Labels Groupingengine::framestackC(Dict &)
     notAvailable("SpectralClustering");
 }
 
-Labels Groupingengine::tvnMSC(Dict &)
+Labels Groupingengine::tvnMSC(Dict &parm)
 {
     checkRows("MeanShift", kQuadraticRows);
-    notAvailable("MeanShift");
+    const Params p(parm, "MeanShift",
+                   {"bandwidth", "seeds", "bin_seeding", "min_bin_freq", "cluster_all", "n_jobs", "max_iter"});
+    MeanShiftOptions o;
+    if (p.has("bandwidth") && !p.isNone("bandwidth"))
+        o.bandwidth = p.real("bandwidth", 0, 0, false);
+    if (p.has("seeds") && !p.isNone("seeds"))
+        throw ValueError("seeds takes None only here: the form gives no seed array");
+    o.binSeeding = p.boolean("bin_seeding", false);
+    o.minBinFreq = std::size_t(p.integer("min_bin_freq", 1, 1));
+    o.clusterAll = p.boolean("cluster_all", true);
+    if (!p.isNone("n_jobs"))
+        p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
+    o.maxIter = int(p.integer("max_iter", 300, 0, 1 << 30));
+    return meanShift(fitSamples(), o);
 }
 
 }  // namespace tvn::cluster

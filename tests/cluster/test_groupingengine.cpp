@@ -204,7 +204,7 @@ TEST(GroupingengineOracle, AgreesWithScikitLearn)
     const char *script = R"(
 import json, sys
 import numpy as np
-from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN, OPTICS, cluster_optics_dbscan
+from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN, OPTICS, MeanShift, cluster_optics_dbscan
 from sklearn.mixture import GaussianMixture
 from sklearn.preprocessing import StandardScaler
 d = json.load(sys.stdin)
@@ -215,6 +215,9 @@ out = {
   'dbscan': DBSCAN().fit(X).labels_.tolist(),
   'dbscan_tight': DBSCAN(eps=0.3, min_samples=10).fit(X).labels_.tolist(),
 }
+out['meanshift'] = MeanShift().fit(X).labels_.tolist()
+out['meanshift_2'] = MeanShift(bandwidth=2).fit(X).labels_.tolist()
+out['meanshift_bins'] = MeanShift(bandwidth=0.6, bin_seeding=True, cluster_all=False).fit(X).labels_.tolist()
 op = OPTICS(min_samples=5).fit(X)
 out['optics'] = cluster_optics_dbscan(reachability=op.reachability_, core_distances=op.core_distances_,
                                       ordering=op.ordering_, eps=0.5).tolist()
@@ -234,6 +237,10 @@ print(json.dumps(out))
     EXPECT_EQ(labelsOf(x, "DBSCAN", Dict{{"eps", 0.3}, {"min_samples", 10LL}}),
               labelsFromJson(ref.value("dbscan_tight")));
     EXPECT_EQ(labelsOf(x, "OPTICS", Dict{{"eps", 0.5}, {"min_samples", 5LL}}), labelsFromJson(ref.value("optics")));
+    EXPECT_EQ(labelsOf(x, "MeanShift", Dict{{"bandwidth", QVariant()}}), labelsFromJson(ref.value("meanshift")));
+    EXPECT_EQ(labelsOf(x, "MeanShift", Dict{{"bandwidth", 2LL}}), labelsFromJson(ref.value("meanshift_2")));
+    EXPECT_EQ(labelsOf(x, "MeanShift", Dict{{"bandwidth", 0.6}, {"bin_seeding", true}, {"cluster_all", false}}),
+              labelsFromJson(ref.value("meanshift_bins")));
     Groupingengine scaled({x, x.size() / 2, 2}, run("OPTICS", Dict{}));
     const OpticsResult op = optics({scaled.fitdata(), scaled.rows(), 2});
     EXPECT_EQ(op.ordering, labelsFromJson(ref.value("optics_order")));

@@ -1,0 +1,175 @@
+#include "cluster/meanshift.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "base/errors.h"
+#include "base/executor.h"
+
+namespace tvn::cluster {
+
+namespace {
+
+constexpr std::size_t kGrain = 64;
+
+double distance(const double *a, const double *b, std::size_t d)
+{
+    double s = 0;
+    for (std::size_t k = 0; k < d; ++k)
+        s += (a[k] - b[k]) * (a[k] - b[k]);
+    return std::sqrt(s);
+}
+
+void checkSamples(const Samples &x)
+{
+    if (x.rows == 0 || x.cols == 0 || x.values.size() != x.rows * x.cols)
+        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
+    for (double v : x.values)
+        if (!std::isfinite(v))
+            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+}
+
+}  // namespace
+
+double estimateBandwidth(const Samples &x, double quantile)
+{
+    checkSamples(x);
+    const std::size_t n = x.rows, d = x.cols;
+    const std::size_t k = std::max<std::size_t>(1, std::size_t(double(n) * quantile));
+    std::vector<double> farthest(n);
+    parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+        std::vector<double> dist(n);
+        for (std::size_t i = begin; i < end; ++i) {
+            for (std::size_t j = 0; j < n; ++j)
+                dist[j] = distance(&x.values[i * d], &x.values[j * d], d);
+            std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(k - 1), dist.end());
+            farthest[i] = dist[k - 1];
+        }
+    });
+    double sum = 0;
+    for (double f : farthest)
+        sum += f;
+    return sum / double(n);
+}
+
+std::vector<std::int64_t> meanShift(const Samples &x, const MeanShiftOptions &options)
+{
+    checkSamples(x);
+    const std::size_t n = x.rows, d = x.cols;
+    const double bandwidth = options.bandwidth ? *options.bandwidth : estimateBandwidth(x);
+    if (!(bandwidth > 0))
+        throw ValueError("bandwidth must be greater than 0; the estimate from these rows is " +
+                         std::to_string(bandwidth));
+
+    std::vector<double> seeds(x.values.begin(), x.values.end());
+    if (options.binSeeding) {
+        // occupied bins in first-seen order, kept at single precision as the bins are coarse anyway
+        std::map<std::vector<double>, std::size_t> index;
+        std::vector<std::vector<double>> bins;
+        std::vector<std::size_t> freq;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::vector<double> bin(d);
+            for (std::size_t j = 0; j < d; ++j)
+                bin[j] = std::nearbyint(x.values[i * d + j] / bandwidth);
+            auto [it, fresh] = index.emplace(bin, bins.size());
+            if (fresh) {
+                bins.push_back(bin);
+                freq.push_back(0);
+            }
+            ++freq[it->second];
+        }
+        std::vector<double> binned;
+        std::size_t count = 0;
+        for (std::size_t b = 0; b < bins.size(); ++b)
+            if (freq[b] >= options.minBinFreq) {
+                ++count;
+                for (double v : bins[b])
+                    binned.push_back(double(float(v) * float(bandwidth)));
+            }
+        if (count != n)
+            seeds = std::move(binned);
+    }
+    const std::size_t nSeeds = seeds.size() / d;
+
+    // each seed climbs on its own; a seed that ever has no row in reach is dropped
+    std::vector<double> means(seeds);
+    std::vector<std::size_t> intensity(nSeeds, 0);
+    const double stop = 1e-3 * bandwidth;
+    parallelFor(nSeeds, kGrain, [&](std::size_t begin, std::size_t end) {
+        std::vector<double> next(d);
+        for (std::size_t s = begin; s < end; ++s) {
+            if (cancelRequested())
+                return;
+            double *mean = &means[s * d];
+            for (int iter = 0;; ++iter) {
+                std::fill(next.begin(), next.end(), 0.0);
+                std::size_t within = 0;
+                for (std::size_t i = 0; i < n; ++i)
+                    if (distance(mean, &x.values[i * d], d) <= bandwidth) {
+                        ++within;
+                        for (std::size_t j = 0; j < d; ++j)
+                            next[j] += x.values[i * d + j];
+                    }
+                intensity[s] = within;
+                if (within == 0)
+                    break;
+                double shift = 0;
+                for (std::size_t j = 0; j < d; ++j) {
+                    next[j] /= double(within);
+                    shift += (next[j] - mean[j]) * (next[j] - mean[j]);
+                    mean[j] = next[j];
+                }
+                if (std::sqrt(shift) < stop || iter == options.maxIter)
+                    break;
+            }
+        }
+    });
+    if (cancelRequested())
+        throw JobCancelled();
+
+    // equal centres count once; strongest first, ties by the larger coordinates
+    std::map<std::vector<double>, std::size_t> centres;
+    for (std::size_t s = 0; s < nSeeds; ++s)
+        if (intensity[s] > 0)
+            centres[std::vector<double>(&means[s * d], &means[s * d] + d)] = intensity[s];
+    if (centres.empty())
+        throw ValueError("No point was within bandwidth=" + std::to_string(bandwidth) +
+                         " of any seed. Try a different seeding strategy or increase the bandwidth.");
+    std::vector<std::pair<std::vector<double>, std::size_t>> sorted(centres.begin(), centres.end());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
+        return a.second != b.second ? a.second > b.second : a.first > b.first;
+    });
+    std::vector<char> unique(sorted.size(), 1);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (!unique[i])
+            continue;
+        for (std::size_t j = 0; j < sorted.size(); ++j)
+            if (distance(sorted[i].first.data(), sorted[j].first.data(), d) <= bandwidth)
+                unique[j] = 0;
+        unique[i] = 1;
+    }
+    std::vector<std::vector<double>> kept;
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        if (unique[i])
+            kept.push_back(sorted[i].first);
+
+    std::vector<std::int64_t> labels(n);
+    parallelFor(n, 4096, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            double best = std::numeric_limits<double>::infinity();
+            std::int64_t label = 0;
+            for (std::size_t c = 0; c < kept.size(); ++c) {
+                const double dist = distance(&x.values[i * d], kept[c].data(), d);
+                if (dist < best) {
+                    best = dist;
+                    label = std::int64_t(c);
+                }
+            }
+            labels[i] = options.clusterAll || best <= bandwidth ? label : -1;
+        }
+    });
+    return labels;
+}
+
+}  // namespace tvn::cluster
