@@ -10,6 +10,7 @@
 #include "cluster/optics.h"
 #include "cluster/params.h"
 #include "cluster/scaling.h"
+#include "cluster/spectral.h"
 
 namespace tvn::cluster {
 
@@ -320,10 +321,35 @@ Labels Groupingengine::tvnOPTICS(Dict &parm)
     return extractDbscan(optics(fitSamples(), o), eps.toDouble());
 }
 
-Labels Groupingengine::framestackC(Dict &)
+Labels Groupingengine::framestackC(Dict &parm)
 {
     checkRows("SpectralClustering", kSpectralRows);
-    notAvailable("SpectralClustering");
+    const Params p(parm, "SpectralClustering",
+                   {"n_clusters", "eigen_solver", "n_components", "random_state", "n_init", "gamma", "affinity",
+                    "n_neighbors", "eigen_tol", "assign_labels", "degree", "coef0", "kernel_params", "n_jobs",
+                    "verbose"});
+    SpectralOptions o;
+    o.nClusters = std::size_t(p.integer("n_clusters", 8, 1));
+    if (!p.isNone("eigen_solver"))
+        p.choice("eigen_solver", "arpack", {"arpack", "lobpcg", "amg"});
+    o.nComponents = p.isNone("n_components") ? 0 : std::size_t(p.integer("n_components", 0, 1));
+    o.seed = p.seed();
+    o.nInit = int(p.integer("n_init", 10, 1, 1 << 30));
+    o.gamma = p.real("gamma", 1.0, 0, true);
+    // the other affinities and the discretising assignment are not built yet
+    p.choice("affinity", "rbf", {"rbf"});
+    p.integer("n_neighbors", 10, 1);
+    if (p.has("eigen_tol") && parm.value("eigen_tol") != QVariant("auto"))
+        p.real("eigen_tol", 0, 0, true);
+    o.clusterQr = p.choice("assign_labels", "kmeans", {"kmeans", "cluster_qr"}) == "cluster_qr";
+    p.real("degree", 3, 0, true);
+    p.real("coef0", 1, -std::numeric_limits<double>::infinity(), true);
+    if (p.has("kernel_params") && !p.isNone("kernel_params"))
+        throw ValueError("kernel_params is not taken by the rbf affinity");
+    if (!p.isNone("n_jobs"))
+        p.integer("n_jobs", 1, std::numeric_limits<qlonglong>::min());
+    p.boolean("verbose", false);
+    return widen(spectralClustering(fitSamples(), o));
 }
 
 Labels Groupingengine::tvnMSC(Dict &parm)

@@ -204,7 +204,7 @@ TEST(GroupingengineOracle, AgreesWithScikitLearn)
     const char *script = R"(
 import json, sys
 import numpy as np
-from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN, OPTICS, MeanShift, cluster_optics_dbscan
+from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN, OPTICS, MeanShift, SpectralClustering, cluster_optics_dbscan
 from sklearn.mixture import GaussianMixture
 from sklearn.preprocessing import StandardScaler
 d = json.load(sys.stdin)
@@ -218,6 +218,8 @@ out = {
 out['meanshift'] = MeanShift().fit(X).labels_.tolist()
 out['meanshift_2'] = MeanShift(bandwidth=2).fit(X).labels_.tolist()
 out['meanshift_bins'] = MeanShift(bandwidth=0.6, bin_seeding=True, cluster_all=False).fit(X).labels_.tolist()
+out['spectral'] = SpectralClustering(n_clusters=3, random_state=0).fit(X).labels_.tolist()
+out['spectral_qr'] = SpectralClustering(n_clusters=3, random_state=0, assign_labels='cluster_qr').fit(X).labels_.tolist()
 op = OPTICS(min_samples=5).fit(X)
 out['optics'] = cluster_optics_dbscan(reachability=op.reachability_, core_distances=op.core_distances_,
                                       ordering=op.ordering_, eps=0.5).tolist()
@@ -260,6 +262,8 @@ print(json.dumps(out))
     const std::vector<Case> cases = {
         {"kmeans", "kmeans", Dict{{"n_clusters", 3LL}}},
         {"mbk", "MiniBatchKMeans", Dict{{"n_clusters", 3LL}}},
+        {"spectral", "SpectralClustering", Dict{{"n_clusters", 3LL}}},
+        {"spectral_qr", "SpectralClustering", Dict{{"n_clusters", 3LL}, {"assign_labels", "cluster_qr"}}},
         {"gmm_full", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "full"}}},
         {"gmm_tied", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "tied"}}},
         {"gmm_diag", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "diag"}}},
