@@ -4,6 +4,7 @@
 
 #include "base/errors.h"
 #include "cluster/dbscan.h"
+#include "cluster/hdbscan.h"
 #include "cluster/meanshift.h"
 #include "cluster/minibatch.h"
 #include "cluster/mixture.h"
@@ -268,9 +269,37 @@ namespace {
 
 }  // namespace
 
-Labels Groupingengine::tvnHDBSCAN(Dict &)
+Labels Groupingengine::tvnHDBSCAN(Dict &parm)
 {
-    notAvailable("HDBSCAN");
+    checkRows("HDBSCAN", kQuadraticRows);
+    const Params p(parm, "HDBSCAN",
+                   {"min_cluster_size", "min_samples", "cluster_selection_epsilon", "max_cluster_size", "metric",
+                    "alpha", "p", "algorithm", "leaf_size", "memory", "approx_min_span_tree", "gen_min_span_tree",
+                    "core_dist_n_jobs", "cluster_selection_method", "allow_single_cluster", "prediction_data",
+                    "match_reference_implementation"});
+    HdbscanOptions o;
+    if (p.has("min_cluster_size") && pyKind(parm.value("min_cluster_size")) != PyKind::Int)
+        throw ValueError("Min cluster size must be a whole number");
+    const qlonglong minClusterSize = p.has("min_cluster_size") ? parm.value("min_cluster_size").toLongLong() : 5;
+    if (minClusterSize < 2)
+        throw ValueError("Min cluster size must be greater than one");
+    o.minClusterSize = std::size_t(minClusterSize);
+    if (p.has("min_samples") && !p.isNone("min_samples")) {
+        if (pyKind(parm.value("min_samples")) != PyKind::Int || parm.value("min_samples").toLongLong() < 1)
+            throw ValueError("Min samples must be a positive integer");
+        o.minSamples = std::size_t(parm.value("min_samples").toLongLong());
+    }
+    if (p.real("cluster_selection_epsilon", 0, 0, true) != 0 || p.integer("max_cluster_size", 0, 0) != 0)
+        throw ValueError("cluster_selection_epsilon and max_cluster_size other than 0 are not built yet");
+    p.choice("metric", "euclidean", {"euclidean"});
+    o.alpha = p.real("alpha", 1.0, 0, false);
+    p.choice("algorithm", "best",
+             {"best", "generic", "prims_kdtree", "prims_balltree", "boruvka_kdtree", "boruvka_balltree"});
+    p.integer("leaf_size", 40, 1);
+    o.leaf = p.choice("cluster_selection_method", "eom", {"eom", "leaf"}) == "leaf";
+    if (p.boolean("allow_single_cluster", false))
+        throw ValueError("allow_single_cluster is not built yet");
+    return hdbscan(fitSamples(), o);
 }
 
 Labels Groupingengine::tvnBGM(Dict &)

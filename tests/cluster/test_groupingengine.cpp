@@ -197,6 +197,25 @@ TEST(Groupingengine, RefusesBadRuns)
     }
 }
 
+TEST(Groupingengine, HdbscanFindsDenseGroups)
+{
+    // two tight groups of six; two rows far above and below, farther from both groups than the
+    // groups are from each other, so they leave the root rather than a group
+    std::vector<double> x;
+    for (int i = 0; i < 6; ++i)
+        x.insert(x.end(), {0.1 * (i % 3), 0.1 * (i / 3)});
+    for (int i = 0; i < 6; ++i)
+        x.insert(x.end(), {5 + 0.1 * (i % 3), 0.1 * (i / 3)});
+    x.insert(x.end(), {2.5, 30.0, 2.5, -30.0});
+    const Labels want{0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, -1, -1};
+    EXPECT_EQ(labelsOf(x, "HDBSCAN", Dict{{"min_cluster_size", 3LL}, {"min_samples", 2LL}}), want);
+    EXPECT_EQ(labelsOf(x, "HDBSCAN",
+                       Dict{{"min_cluster_size", 3LL}, {"min_samples", 2LL}, {"cluster_selection_method", "leaf"}}),
+              want);
+    Groupingengine bad({x, x.size() / 2, 2}, run("HDBSCAN", Dict{{"algorithm", "foo"}}));
+    EXPECT_THROW(bad.run_fit(), tvn::ValueError);
+}
+
 TEST(GroupingengineOracle, AgreesWithScikitLearn)
 {
     TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");

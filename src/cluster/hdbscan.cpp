@@ -1,0 +1,211 @@
+#include "cluster/hdbscan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+
+#include "base/errors.h"
+#include "base/executor.h"
+
+namespace tvn::cluster {
+
+namespace {
+
+struct Edge {
+    std::size_t parent, child;
+    double lambda;
+    std::size_t size;
+};
+
+double distance(const double *a, const double *b, std::size_t d)
+{
+    double s = 0;
+    for (std::size_t k = 0; k < d; ++k)
+        s += (a[k] - b[k]) * (a[k] - b[k]);
+    return std::sqrt(s);
+}
+
+}  // namespace
+
+std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &options)
+{
+    const std::size_t n = x.rows, d = x.cols;
+    if (n == 0 || d == 0 || x.values.size() != n * d)
+        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
+    for (double v : x.values)
+        if (!std::isfinite(v))
+            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    if (options.minClusterSize < 2)
+        throw ValueError("Min cluster size must be greater than one");
+    if (n == 1)
+        return {-1};
+    std::size_t k = options.minSamples ? options.minSamples : options.minClusterSize;
+    k = std::max<std::size_t>(1, std::min(k, n - 1));
+    const double *v = x.values.data();
+
+    std::vector<double> core(n);
+    parallelFor(n, 256, [&](std::size_t begin, std::size_t end) {
+        std::vector<double> dist(n);
+        for (std::size_t i = begin; i < end; ++i) {
+            for (std::size_t j = 0; j < n; ++j)
+                dist[j] = distance(v + i * d, v + j * d, d);
+            std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(k - 1), dist.end());
+            core[i] = dist[k - 1];
+        }
+    });
+
+    // Prim's tree over the mutual reachability, from row 0
+    struct Link {
+        std::size_t a, b;
+        double w;
+    };
+    std::vector<Link> mst;
+    mst.reserve(n - 1);
+    std::vector<char> inTree(n, 0);
+    std::vector<double> best(n, std::numeric_limits<double>::infinity());
+    std::vector<std::size_t> from(n, 0);
+    std::size_t current = 0;
+    inTree[0] = 1;
+    for (std::size_t step = 1; step < n; ++step) {
+        if (step % 1024 == 0 && cancelRequested())
+            throw JobCancelled();
+        std::size_t next = n;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (inTree[j])
+                continue;
+            const double w =
+                std::max({core[current], core[j], distance(v + current * d, v + j * d, d) / options.alpha});
+            if (w < best[j]) {
+                best[j] = w;
+                from[j] = current;
+            }
+            if (next == n || best[j] < best[next])
+                next = j;
+        }
+        mst.push_back({from[next], next, best[next]});
+        inTree[next] = 1;
+        current = next;
+    }
+    std::stable_sort(mst.begin(), mst.end(), [](const Link &a, const Link &b) { return a.w < b.w; });
+
+    // single linkage: node n + i joins the two components of the i-th lightest edge
+    const std::size_t nodes = 2 * n - 1;
+    std::vector<std::size_t> uf(nodes), left(n - 1), right(n - 1), size(nodes, 1);
+    std::vector<double> height(n - 1);
+    std::iota(uf.begin(), uf.end(), 0);
+    auto find = [&](std::size_t a) {
+        while (uf[a] != a)
+            a = uf[a] = uf[uf[a]];
+        return a;
+    };
+    for (std::size_t i = 0; i < n - 1; ++i) {
+        const std::size_t a = find(mst[i].a), b = find(mst[i].b), node = n + i;
+        left[i] = a;
+        right[i] = b;
+        height[i] = mst[i].w;
+        size[node] = size[a] + size[b];
+        uf[a] = uf[b] = node;
+    }
+
+    // condensed tree: clusters are numbered from n (the root) in the order they appear
+    std::vector<Edge> tree;
+    std::vector<std::size_t> relabel(nodes, 0);
+    const std::size_t root = nodes - 1;
+    relabel[root] = n;
+    std::size_t nextLabel = n + 1;
+    auto fallOut = [&](std::size_t node, std::size_t parent, double lambda) {
+        std::vector<std::size_t> stack{node};
+        while (!stack.empty()) {
+            const std::size_t s = stack.back();
+            stack.pop_back();
+            if (s < n)
+                tree.push_back({parent, s, lambda, 1});
+            else {
+                stack.push_back(right[s - n]);
+                stack.push_back(left[s - n]);
+            }
+        }
+    };
+    std::vector<std::size_t> queue{root};
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const std::size_t node = queue[q];
+        if (node < n)
+            continue;
+        const std::size_t l = left[node - n], r = right[node - n];
+        const double lambda = height[node - n] > 0 ? 1 / height[node - n] : std::numeric_limits<double>::infinity();
+        const bool bigL = size[l] >= options.minClusterSize, bigR = size[r] >= options.minClusterSize;
+        const std::size_t parent = relabel[node];
+        if (bigL && bigR) {
+            for (std::size_t c : {l, r}) {
+                relabel[c] = nextLabel++;
+                tree.push_back({parent, relabel[c], lambda, size[c]});
+                queue.push_back(c);
+            }
+        } else if (!bigL && !bigR) {
+            fallOut(l, parent, lambda);
+            fallOut(r, parent, lambda);
+        } else {
+            const std::size_t keep = bigL ? l : r, drop = bigL ? r : l;
+            relabel[keep] = parent;
+            fallOut(drop, parent, lambda);
+            queue.push_back(keep);
+        }
+    }
+
+    // stability of each cluster: the mass its rows and sub-clusters hold beyond its birth
+    const std::size_t clusters = nextLabel - n;
+    std::vector<double> birth(clusters, 0.0), stability(clusters, 0.0);
+    std::vector<std::size_t> up(clusters, 0);
+    for (const Edge &e : tree)
+        if (e.child >= n) {
+            birth[e.child - n] = e.lambda;
+            up[e.child - n] = e.parent;
+        }
+    for (const Edge &e : tree)
+        stability[e.parent - n] += (e.lambda - birth[e.parent - n]) * double(e.size);
+    std::vector<std::vector<std::size_t>> children(clusters);
+    for (const Edge &e : tree)
+        if (e.child >= n)
+            children[e.parent - n].push_back(e.child - n);
+    std::vector<char> selected(clusters, 0);
+    for (std::size_t c = clusters - 1; c >= 1; --c) {  // the root (0) is never a cluster
+        if (options.leaf) {
+            selected[c] = children[c].empty();
+            continue;
+        }
+        double sub = 0;
+        for (std::size_t ch : children[c])
+            sub += stability[ch];
+        if (sub > stability[c]) {
+            stability[c] = sub;
+        } else {
+            selected[c] = 1;
+            std::vector<std::size_t> stack(children[c]);
+            while (!stack.empty()) {
+                const std::size_t s = stack.back();
+                stack.pop_back();
+                selected[s] = 0;
+                stack.insert(stack.end(), children[s].begin(), children[s].end());
+            }
+        }
+    }
+    std::vector<std::int64_t> number(clusters, -1);
+    std::int64_t count = 0;
+    for (std::size_t c = 1; c < clusters; ++c)
+        if (selected[c])
+            number[c] = count++;
+    std::vector<std::int64_t> labels(n, -1);
+    for (const Edge &e : tree) {
+        if (e.child >= n)
+            continue;
+        std::size_t c = e.parent - n;
+        while (c != 0 && !selected[c])
+            c = up[c] - n;
+        labels[e.child] = c == 0 ? -1 : number[c];
+    }
+    return labels;
+}
+
+}  // namespace tvn::cluster

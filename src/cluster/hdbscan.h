@@ -1,0 +1,26 @@
+#pragma once
+// Hierarchical density-based clustering: core distance = distance to the minSamples-th nearest
+// row (itself counted); mutual reachability = max(core a, core b, distance / alpha); its minimum
+// spanning tree gives the single-linkage hierarchy, which is condensed so that splits smaller than
+// minClusterSize are rows falling out; the clusters of excess of mass (or the leaves) are selected,
+// the root never, and each row takes the selected cluster it falls out of, numbered by cluster
+// id; rows outside every selected cluster are -1.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "cluster/kmeans.h"
+
+namespace tvn::cluster {
+
+struct HdbscanOptions {
+    std::size_t minClusterSize = 5;
+    std::size_t minSamples = 0;  // 0: minClusterSize
+    double alpha = 1.0;
+    bool leaf = false;  // false: excess of mass
+};
+
+// ValueError: minClusterSize below 2, non-finite values.
+std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &options = {});
+
+}  // namespace tvn::cluster
