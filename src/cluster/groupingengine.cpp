@@ -93,6 +93,30 @@ Labels widen(const std::vector<int> &labels)
 
 const QStringList kInits{"k-means++", "random"};
 
+// The keywords both mixtures share.
+void readMixture(const Params &p, MixtureOptions &o)
+{
+    o.nComponents = std::size_t(p.integer("n_components", 1, 1));
+    const QString cov = p.choice("covariance_type", "full", {"full", "tied", "diag", "spherical"});
+    o.covariance = cov == "full"   ? Covariance::Full
+                   : cov == "tied" ? Covariance::Tied
+                   : cov == "diag" ? Covariance::Diag
+                                   : Covariance::Spherical;
+    o.tol = p.real("tol", 1e-3, 0, true);
+    o.reg = p.real("reg_covar", 1e-6, 0, true);
+    o.maxIter = int(p.integer("max_iter", 100, 0, 1 << 30));
+    o.nInit = int(p.integer("n_init", 1, 1, 1 << 30));
+    const QString init = p.choice("init_params", "kmeans", {"kmeans", "k-means++", "random", "random_from_data"});
+    o.init = init == "kmeans"      ? MixtureInit::KMeans
+             : init == "k-means++" ? MixtureInit::KMeansPlusPlus
+             : init == "random"    ? MixtureInit::Random
+                                   : MixtureInit::RandomFromData;
+    o.seed = p.seed();
+    p.boolean("warm_start", false);
+    p.integer("verbose", 0, 0);
+    p.integer("verbose_interval", 10, 1);
+}
+
 }  // namespace
 
 Groupingengine::Groupingengine(const Samples &data, const Dict &parm)
@@ -235,39 +259,12 @@ Labels Groupingengine::tvnGMM(Dict &parm)
                     "weights_init", "means_init", "precisions_init", "random_state", "warm_start", "verbose",
                     "verbose_interval"});
     MixtureOptions o;
-    o.nComponents = std::size_t(p.integer("n_components", 1, 1));
-    const QString cov = p.choice("covariance_type", "full", {"full", "tied", "diag", "spherical"});
-    o.covariance = cov == "full"   ? Covariance::Full
-                   : cov == "tied" ? Covariance::Tied
-                   : cov == "diag" ? Covariance::Diag
-                                   : Covariance::Spherical;
-    o.tol = p.real("tol", 1e-3, 0, true);
-    o.reg = p.real("reg_covar", 1e-6, 0, true);
-    o.maxIter = int(p.integer("max_iter", 100, 0, 1 << 30));
-    o.nInit = int(p.integer("n_init", 1, 1, 1 << 30));
-    const QString init = p.choice("init_params", "kmeans", {"kmeans", "k-means++", "random", "random_from_data"});
-    o.init = init == "kmeans"      ? MixtureInit::KMeans
-             : init == "k-means++" ? MixtureInit::KMeansPlusPlus
-             : init == "random"    ? MixtureInit::Random
-                                   : MixtureInit::RandomFromData;
+    readMixture(p, o);
     for (const char *key : {"weights_init", "means_init", "precisions_init"})
         if (p.has(key) && !p.isNone(key))
             throw ValueError(QString::fromLatin1(key) + " takes None only here: the form gives no initial arrays");
-    o.seed = p.seed();
-    p.boolean("warm_start", false);
-    p.integer("verbose", 0, 0);
-    p.integer("verbose_interval", 10, 1);
     return widen(gaussianMixture(fitSamples(), o).labels);
 }
-
-namespace {
-
-[[noreturn]] void notAvailable(const char *method)
-{
-    throw ValueError(QString::fromLatin1(method) + " is not available yet.");
-}
-
-}  // namespace
 
 Labels Groupingengine::tvnHDBSCAN(Dict &parm)
 {
@@ -302,9 +299,27 @@ Labels Groupingengine::tvnHDBSCAN(Dict &parm)
     return hdbscan(fitSamples(), o);
 }
 
-Labels Groupingengine::tvnBGM(Dict &)
+Labels Groupingengine::tvnBGM(Dict &parm)
 {
-    notAvailable("BayesianGaussianMixture");
+    const Params p(parm, "BayesianGaussianMixture",
+                   {"n_components", "covariance_type", "tol", "reg_covar", "max_iter", "n_init", "init_params",
+                    "weight_concentration_prior_type", "weight_concentration_prior", "mean_precision_prior",
+                    "mean_prior", "degrees_of_freedom_prior", "covariance_prior", "random_state", "warm_start",
+                    "verbose", "verbose_interval"});
+    BayesianMixtureOptions o;
+    readMixture(p, o);
+    o.dirichletProcess = p.choice("weight_concentration_prior_type", "dirichlet_process",
+                                  {"dirichlet_process", "dirichlet_distribution"}) == "dirichlet_process";
+    if (p.has("weight_concentration_prior") && !p.isNone("weight_concentration_prior"))
+        o.weightConcentrationPrior = p.real("weight_concentration_prior", 0, 0, false);
+    if (p.has("mean_precision_prior") && !p.isNone("mean_precision_prior"))
+        o.meanPrecisionPrior = p.real("mean_precision_prior", 0, 0, false);
+    if (p.has("degrees_of_freedom_prior") && !p.isNone("degrees_of_freedom_prior"))
+        o.degreesOfFreedomPrior = p.real("degrees_of_freedom_prior", 0, 0, false);
+    for (const char *key : {"mean_prior", "covariance_prior"})
+        if (p.has(key) && !p.isNone(key))
+            throw ValueError(QString::fromLatin1(key) + " takes None only here: the form gives no prior arrays");
+    return widen(bayesianGaussianMixture(fitSamples(), o).labels);
 }
 
 Labels Groupingengine::tvnOPTICS(Dict &parm)

@@ -5,6 +5,7 @@
 // diagonal or spherical, each with reg added to its diagonal so a component cannot collapse.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "cluster/kmeans.h"
@@ -34,5 +35,17 @@ struct MixtureResult {
 // ValueError: fewer rows than components, non-finite values, a covariance that is not positive
 // definite.
 MixtureResult gaussianMixture(const Samples &x, const MixtureOptions &options = {});
+
+// Variational Bayesian mixture: Dirichlet-process (stick-breaking) or Dirichlet weight prior, a
+// Gaussian-Wishart prior centred on the data mean with the data covariance; EM on the variational
+// lower bound. The other options as above.
+struct BayesianMixtureOptions : MixtureOptions {
+    bool dirichletProcess = true;
+    std::optional<double> weightConcentrationPrior;  // nullopt: 1 / nComponents
+    std::optional<double> meanPrecisionPrior;        // nullopt: 1
+    std::optional<double> degreesOfFreedomPrior;     // nullopt: the number of columns
+};
+
+MixtureResult bayesianGaussianMixture(const Samples &x, const BayesianMixtureOptions &options = {});
 
 }  // namespace tvn::cluster

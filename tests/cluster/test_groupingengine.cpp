@@ -224,7 +224,7 @@ TEST(GroupingengineOracle, AgreesWithScikitLearn)
 import json, sys
 import numpy as np
 from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN, OPTICS, MeanShift, SpectralClustering, cluster_optics_dbscan
-from sklearn.mixture import GaussianMixture
+from sklearn.mixture import GaussianMixture, BayesianGaussianMixture
 from sklearn.preprocessing import StandardScaler
 d = json.load(sys.stdin)
 X = StandardScaler().fit_transform(np.array(d['x']).reshape(-1, 2))
@@ -247,6 +247,9 @@ out['optics_core'] = op.core_distances_.tolist()
 out['optics_order'] = op.ordering_.tolist()
 for cov in ['full', 'tied', 'diag', 'spherical']:
     out['gmm_' + cov] = GaussianMixture(n_components=3, covariance_type=cov, random_state=0).fit(X).predict(X).tolist()
+    out['bgm_' + cov] = BayesianGaussianMixture(n_components=3, covariance_type=cov, random_state=0).fit(X).predict(X).tolist()
+out['bgm_dirichlet'] = BayesianGaussianMixture(n_components=3, weight_concentration_prior_type='dirichlet_distribution',
+                                               random_state=0).fit(X).predict(X).tolist()
 print(json.dumps(out))
 )";
     QString error;
@@ -274,21 +277,27 @@ print(json.dumps(out))
     }
     // seeded methods draw other random numbers: the same partition
     struct Case {
-        const char *ref;
+        std::string ref;
         QString method;
         Dict fitparm;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"kmeans", "kmeans", Dict{{"n_clusters", 3LL}}},
         {"mbk", "MiniBatchKMeans", Dict{{"n_clusters", 3LL}}},
         {"spectral", "SpectralClustering", Dict{{"n_clusters", 3LL}}},
         {"spectral_qr", "SpectralClustering", Dict{{"n_clusters", 3LL}, {"assign_labels", "cluster_qr"}}},
-        {"gmm_full", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "full"}}},
-        {"gmm_tied", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "tied"}}},
-        {"gmm_diag", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "diag"}}},
-        {"gmm_spherical", "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", "spherical"}}},
+        {"bgm_dirichlet", "BayesianGaussianMixture",
+         Dict{{"n_components", 3LL}, {"weight_concentration_prior_type", "dirichlet_distribution"}}},
     };
+    for (const char *cov : {"full", "tied", "diag", "spherical"}) {
+        cases.push_back(
+            {std::string("gmm_") + cov, "GaussianMixture", Dict{{"n_components", 3LL}, {"covariance_type", cov}}});
+        cases.push_back({std::string("bgm_") + cov, "BayesianGaussianMixture",
+                         Dict{{"n_components", 3LL}, {"covariance_type", cov}}});
+    }
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(adjustedRand(labelsOf(x, c.method, c.fitparm), labelsFromJson(ref.value(c.ref))), 1.0)
+        EXPECT_DOUBLE_EQ(
+            adjustedRand(labelsOf(x, c.method, c.fitparm), labelsFromJson(ref.value(QString::fromStdString(c.ref)))),
+            1.0)
             << c.ref;
 }
