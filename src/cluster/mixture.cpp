@@ -28,7 +28,7 @@ struct Model {
 // Weights, means and covariances from responsibilities (n x k).
 Model mStep(const Mat &X, const Mat &resp, Covariance type, double reg)
 {
-    const Eigen::Index n = X.rows(), d = X.cols(), k = resp.cols();
+    const Eigen::Index n = X.rows(), k = resp.cols();
     Model m;
     const Vec nk = resp.colwise().sum().transpose().array() + 10 * std::numeric_limits<double>::epsilon();
     m.means = (resp.transpose() * X).array().colwise() / nk.array();
@@ -233,7 +233,7 @@ struct Prior {
 
 Posterior update(const Model &g, const Prior &prior, Covariance type)
 {
-    const Eigen::Index k = g.nk.size(), d = g.means.cols();
+    const Eigen::Index k = g.nk.size();
     Posterior p;
     if (prior.dp) {
         p.alpha = (1.0 + g.nk.array()).matrix();
@@ -277,7 +277,6 @@ Posterior update(const Model &g, const Prior &prior, Covariance type)
         }
         p.covs.push_back(cov / p.dof(c));
     }
-    (void)d;
     return p;
 }
 
