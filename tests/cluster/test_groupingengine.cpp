@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include "base/errors.h"
 #include "cluster/groupingengine.h"
+#include "cluster/groupingjob.h"
 #include "cluster/optics.h"
 #include "dsp_oracle.h"
 
@@ -214,6 +218,60 @@ TEST(Groupingengine, HdbscanFindsDenseGroups)
               want);
     Groupingengine bad({x, x.size() / 2, 2}, run("HDBSCAN", Dict{{"algorithm", "foo"}}));
     EXPECT_THROW(bad.run_fit(), tvn::ValueError);
+}
+
+namespace {
+
+struct Ending {
+    std::optional<tvn::Job::Status> status;
+    QVariant result;
+};
+
+void waitFor(const Ending &end)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!end.status && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+}  // namespace
+
+TEST(Groupingengine, RunsAsAJobAndStopsOnCancel)
+{
+    std::vector<double> x = blobsWithOutliers();
+    const Dict parm = run("kmeans", Dict{{"n_clusters", 3LL}});
+    Ending done;
+    tvn::Job *job = startGrouping({x, x.size() / 2, 2}, parm);
+    QObject::connect(job, &tvn::Job::ended, [&](tvn::Job::Status s, const QVariant &r, const QString &) {
+        done.status = s;
+        done.result = r;
+    });
+    std::fill(x.begin(), x.end(), 0.0);  // the job works on its own copy
+    waitFor(done);
+    ASSERT_EQ(done.status, tvn::Job::Status::Finished);
+    const GroupingResult result = done.result.value<GroupingResult>();
+    EXPECT_EQ(result.labels, labelsOf(blobsWithOutliers(), "kmeans", Dict{{"n_clusters", 3LL}}));
+    EXPECT_EQ(result.runnerparm.at("n_clusters").toLongLong(), 3);
+
+    // mean shift over 20000 rows takes long; a cancel ends it early
+    std::vector<double> big;
+    for (int i = 0; i < 20000; ++i)
+        big.insert(big.end(), {std::sin(0.37 * i), std::cos(0.11 * i) + 0.001 * i});
+    Ending cancelled;
+    tvn::Job *slow = startGrouping({big, 20000, 2}, run("MeanShift", Dict{{"bandwidth", 0.05}}));
+    QObject::connect(slow, &tvn::Job::ended,
+                     [&](tvn::Job::Status s, const QVariant &, const QString &) { cancelled.status = s; });
+    slow->cancel();
+    waitFor(cancelled);
+    EXPECT_EQ(cancelled.status, tvn::Job::Status::Cancelled);
+
+    Ending failed;
+    tvn::Job *bad = startGrouping({x, x.size() / 2, 2}, run("dbscan", Dict{}));
+    QObject::connect(bad, &tvn::Job::ended,
+                     [&](tvn::Job::Status s, const QVariant &, const QString &) { failed.status = s; });
+    waitFor(failed);
+    EXPECT_EQ(failed.status, tvn::Job::Status::Failed);
 }
 
 TEST(GroupingengineOracle, AgreesWithScikitLearn)
