@@ -96,37 +96,39 @@ std::vector<std::int64_t> meanShift(const Samples &x, const MeanShiftOptions &op
     std::vector<double> means(seeds);
     std::vector<std::size_t> intensity(nSeeds, 0);
     const double stop = 1e-3 * bandwidth;
-    parallelFor(nSeeds, kGrain, [&](std::size_t begin, std::size_t end) {
-        std::vector<double> next(d);
-        for (std::size_t s = begin; s < end; ++s) {
-            if (cancelRequested())
-                return;
-            double *mean = &means[s * d];
-            for (int iter = 0;; ++iter) {
-                std::fill(next.begin(), next.end(), 0.0);
-                std::size_t within = 0;
-                for (std::size_t i = 0; i < n; ++i)
-                    if (distance(mean, &x.values[i * d], d) <= bandwidth) {
-                        ++within;
-                        for (std::size_t j = 0; j < d; ++j)
-                            next[j] += x.values[i * d + j];
+    // blocks of seeds in turn, so a cancel (seen on the job's own thread) stops between blocks
+    constexpr std::size_t kBlock = 2048;
+    for (std::size_t block = 0; block < nSeeds; block += kBlock) {
+        if (cancelRequested())
+            throw JobCancelled();
+        parallelFor(std::min(kBlock, nSeeds - block), kGrain, [&](std::size_t begin, std::size_t end) {
+            std::vector<double> next(d);
+            for (std::size_t s = block + begin; s < block + end; ++s) {
+                double *mean = &means[s * d];
+                for (int iter = 0;; ++iter) {
+                    std::fill(next.begin(), next.end(), 0.0);
+                    std::size_t within = 0;
+                    for (std::size_t i = 0; i < n; ++i)
+                        if (distance(mean, &x.values[i * d], d) <= bandwidth) {
+                            ++within;
+                            for (std::size_t j = 0; j < d; ++j)
+                                next[j] += x.values[i * d + j];
+                        }
+                    intensity[s] = within;
+                    if (within == 0)
+                        break;
+                    double shift = 0;
+                    for (std::size_t j = 0; j < d; ++j) {
+                        next[j] /= double(within);
+                        shift += (next[j] - mean[j]) * (next[j] - mean[j]);
+                        mean[j] = next[j];
                     }
-                intensity[s] = within;
-                if (within == 0)
-                    break;
-                double shift = 0;
-                for (std::size_t j = 0; j < d; ++j) {
-                    next[j] /= double(within);
-                    shift += (next[j] - mean[j]) * (next[j] - mean[j]);
-                    mean[j] = next[j];
+                    if (std::sqrt(shift) < stop || iter == options.maxIter)
+                        break;
                 }
-                if (std::sqrt(shift) < stop || iter == options.maxIter)
-                    break;
             }
-        }
-    });
-    if (cancelRequested())
-        throw JobCancelled();
+        });
+    }
 
     // equal centres count once; strongest first, ties by the larger coordinates
     std::map<std::vector<double>, std::size_t> centres;

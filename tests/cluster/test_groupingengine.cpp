@@ -262,6 +262,11 @@ TEST(Groupingengine, RunsAsAJobAndStopsOnCancel)
     tvn::Job *slow = startGrouping({big, 20000, 2}, run("MeanShift", Dict{{"bandwidth", 0.05}}));
     QObject::connect(slow, &tvn::Job::ended,
                      [&](tvn::Job::Status s, const QVariant &, const QString &) { cancelled.status = s; });
+    // let it start, so the cancel reaches a running fit
+    QElapsedTimer started;
+    started.start();
+    while (started.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     slow->cancel();
     waitFor(cancelled);
     EXPECT_EQ(cancelled.status, tvn::Job::Status::Cancelled);
