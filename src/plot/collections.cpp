@@ -714,34 +714,22 @@ bool PathCollection::contains(double x, double y, double radius) const
 
 const PropertyTable &PathCollection::propertyTable()
 {
-    static const PropertyTable table(&Collection::propertyTable(),
-                                     {
-                                         prop<PathCollection>(
-                                             "offsets", {},
-                                             [](const PathCollection &c) {
-                                                 QVariantList out;
-                                                 for (const QPointF &p : c.offsets())
-                                                     out << QVariant(QVariantList{p.x(), p.y()});
-                                                 return QVariant(out);
-                                             },
-                                             [](PathCollection &c, const QVariant &v) {
-                                                 std::vector<QPointF> pts;
-                                                 for (const QVariant &q : v.toList()) {
-                                                     const auto [x, y] = readPair(q, QStringLiteral("offsets"));
-                                                     pts.emplace_back(x, y);
-                                                 }
-                                                 c.setOffsets(std::move(pts));
-                                             }),
-                                         prop<PathCollection>(
-                                             "sizes", {},
-                                             [](const PathCollection &c) {
-                                                 QVariantList out;
-                                                 for (double s : c.sizes())
-                                                     out << s;
-                                                 return QVariant(out);
-                                             },
-                                             [](PathCollection &c, const QVariant &v) { c.setSizes(readFloats(v)); }),
-                                     });
+    static const PropertyTable table(
+        &Collection::propertyTable(),
+        {
+            prop<PathCollection>(
+                "offsets", {}, [](const PathCollection &c) { return pointsVariant(c.offsets()); },
+                [](PathCollection &c, const QVariant &v) { c.setOffsets(readPoints(v, QStringLiteral("offsets"))); }),
+            prop<PathCollection>(
+                "sizes", {},
+                [](const PathCollection &c) {
+                    QVariantList out;
+                    for (double s : c.sizes())
+                        out << s;
+                    return QVariant(out);
+                },
+                [](PathCollection &c, const QVariant &v) { c.setSizes(readFloats(v)); }),
+        });
     return table;
 }
 

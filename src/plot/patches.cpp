@@ -543,28 +543,16 @@ const PropertyTable &Rectangle::propertyTable()
 
 const PropertyTable &Polygon::propertyTable()
 {
-    static const PropertyTable table(&Patch::propertyTable(),
-                                     {
-                                         prop<Polygon>(
-                                             "closed", {}, [](const Polygon &p) { return QVariant(p.closed()); },
-                                             [](Polygon &p, const QVariant &v) { p.setClosed(readBool(v)); }),
-                                         prop<Polygon>(
-                                             "xy", {},
-                                             [](const Polygon &p) {
-                                                 QVariantList out;
-                                                 for (const QPointF &q : p.xy())
-                                                     out << QVariant(QVariantList{q.x(), q.y()});
-                                                 return QVariant(out);
-                                             },
-                                             [](Polygon &p, const QVariant &v) {
-                                                 std::vector<QPointF> pts;
-                                                 for (const QVariant &q : v.toList()) {
-                                                     const auto [x, y] = readPair(q, QStringLiteral("xy"));
-                                                     pts.emplace_back(x, y);
-                                                 }
-                                                 p.setXy(std::move(pts));
-                                             }),
-                                     });
+    static const PropertyTable table(
+        &Patch::propertyTable(),
+        {
+            prop<Polygon>(
+                "closed", {}, [](const Polygon &p) { return QVariant(p.closed()); },
+                [](Polygon &p, const QVariant &v) { p.setClosed(readBool(v)); }),
+            prop<Polygon>(
+                "xy", {}, [](const Polygon &p) { return pointsVariant(p.xy()); },
+                [](Polygon &p, const QVariant &v) { p.setXy(readPoints(v, QStringLiteral("xy"))); }),
+        });
     return table;
 }
 

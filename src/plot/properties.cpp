@@ -124,6 +124,25 @@ std::pair<double, double> readPair(const QVariant &v, const QString &what)
     return {readFloat(l[0]), readFloat(l[1])};
 }
 
+QVariant pointsVariant(const std::vector<QPointF> &points)
+{
+    QVariantList out;
+    out.reserve(qsizetype(points.size()));
+    for (const QPointF &p : points)
+        out << QVariant(QVariantList{p.x(), p.y()});
+    return QVariant(out);
+}
+
+std::vector<QPointF> readPoints(const QVariant &v, const QString &what)
+{
+    std::vector<QPointF> points;
+    for (const QVariant &q : v.toList()) {
+        const auto [x, y] = readPair(q, what);
+        points.emplace_back(x, y);
+    }
+    return points;
+}
+
 std::vector<double> readFloats(const QVariant &v)
 {
     if (pyKind(v) != PyKind::List)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QHash>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -80,6 +81,9 @@ bool readBool(const QVariant &v);  // Python truth of numbers, texts and lists
 QString readText(const QVariant &v);
 // A (x, y) pair given as a two-element list.
 std::pair<double, double> readPair(const QVariant &v, const QString &what);
+// Points as a list of (x, y) pairs, both ways (offsets of collections, vertices of polygons).
+QVariant pointsVariant(const std::vector<QPointF> &points);
+std::vector<QPointF> readPoints(const QVariant &v, const QString &what);
 std::vector<double> readFloats(const QVariant &v);
 
 // Typed readers of a keyword record: the value of `key` or the fallback when absent.
