@@ -1,0 +1,175 @@
+// The single-level detectors: every candidate group is one event with one level, measured on the
+// raw trace against a local baseline of at most 101 samples before the event.
+#include <algorithm>
+#include <cmath>
+
+#include "toolbox/signalextraction.h"
+#include "toolbox/signalextraction_detail.h"
+
+namespace tvn::toolbox::detail {
+
+namespace {
+
+enum class Variant { Original, Reduced };
+
+template <class TD, class TS>
+DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
+                        ExtractionControl &control, Variant variant)
+{
+    const bool up = p.is_up;
+    const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
+    const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, up);
+
+    DetectorRows out;
+    out.fit.resize(smooth.size());
+    std::copy(smooth.begin(), smooth.end(), out.fit.begin());
+    out.rows.reserve(groups.size() * out.width);
+    auto fill = [&](std::int64_t a, std::int64_t b, double v) {  // [a, b); never writes a missing level
+        if (!std::isnan(v) && a < b)
+            std::fill(out.fit.begin() + a, out.fit.begin() + b, v);
+    };
+
+    const ExtremeWalk<TS> walk{smooth};
+    ClipLog clip;
+    clip.up = up;
+    std::vector<double> buf, scratch;
+    std::int64_t vartualendpoint = 0;
+    double prevInitial = 0, prevTime = 0;
+    const std::size_t G = groups.size();
+    for (std::size_t k = 0; k < G; ++k) {
+        control.report(progressPercent(k, G));
+        control.checkStop();
+        const CandidateGroup &g = groups[k];
+        const std::int64_t s = g.first;
+
+        // Walk back to the last extreme near the baseline or beyond it; the trace's first extreme
+        // bounds the walk.
+        std::int64_t startpoint = walk.prev(s);
+        for (;;) {
+            const double v = walk.at(startpoint);
+            if (!(std::abs(v - bl) > tol && (up ? v > bl : v < bl)))
+                break;
+            const std::int64_t q = walk.prev(startpoint);
+            if (q < 0)
+                break;
+            startpoint = q;
+        }
+        const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
+        clip.read(data, baseusedvalue, startpoint + 1, buf);
+        const double temp_base = meanOf(buf);
+        const double temp_base_std = pstdOf(buf, scratch);
+        fill(baseusedvalue, startpoint + 1, temp_base);
+
+        // End extension: beyond the threshold extends; the band towards the baseline is stepped over.
+        std::int64_t endpoint = g.last, stop = g.last;
+        for (std::int64_t idx = walk.next(g.last); idx >= 0;) {
+            const double v = walk.at(idx);
+            stop = idx;
+            if (up ? v > th : v < th) {
+                if (up || variant == Variant::Reduced)
+                    endpoint = idx;
+            } else if (!((up ? (v < th && v > bl) : (v > th && v < bl)) && std::abs(v - temp_base) > tol)) {
+                break;
+            }
+            idx = walk.next(idx);
+        }
+        const std::int64_t vend = stop;
+
+        // Measures on the working copy [startpoint, max(vend, endpoint + 1)).
+        const std::int64_t lo = startpoint, hi = std::max(vend, endpoint + 1);
+        clip.read(data, lo, hi, buf);
+        const std::span<const double> level(buf.data() + (s - lo), std::size_t(endpoint - s + 1));
+        const std::span<double> event(buf.data(), std::size_t(vend - lo));
+        auto clipSpan = [&] {
+            for (double &v : event)
+                v = up ? (v < temp_base ? temp_base : v) : (v > temp_base ? temp_base : v);
+        };
+        auto chargeOf = [&] {
+            scratch.resize(event.size());
+            for (std::size_t i = 0; i < event.size(); ++i)
+                scratch[i] = up ? event[i] - temp_base : temp_base - event[i];
+            return dsp::pairwiseSum(scratch) / fs;
+        };
+        double realcurrent, deltaI, signalRMS, charge, timeMs;
+        if (variant == Variant::Original) {
+            if (!up)
+                signalRMS = pstdOf(level, scratch);
+            clipSpan();
+            charge = chargeOf();
+            realcurrent = meanOf(level);
+            if (up)
+                signalRMS = pstdOf(level, scratch);
+            deltaI = up ? realcurrent - temp_base : temp_base - realcurrent;
+            timeMs = double(vend - startpoint) / fs * 1000;
+            fill(startpoint + 1, vend, realcurrent);
+        } else {
+            signalRMS = pstdOf(level, scratch);
+            clipSpan();
+            charge = chargeOf();
+            const double realtime = double(endpoint - startpoint) / fs;
+            deltaI = charge / realtime;
+            realcurrent = up ? temp_base + deltaI : temp_base - deltaI;
+            timeMs = realtime * 1000;
+            fill(startpoint + 1, endpoint + 1, realcurrent);
+            fill(endpoint + 1, vend, temp_base);
+        }
+        clip.add(startpoint, vend, temp_base);
+        vartualendpoint = vend;
+
+        const double initial = double(startpoint) / fs * 1000 + p.initialTime;
+        const double timediff = k == 0 ? 0.0 : initial - prevInitial - prevTime;
+        prevInitial = initial;
+        prevTime = timeMs;
+        const double row[17] = {temp_base,   temp_base_std,
+                                realcurrent, realcurrent / temp_base,
+                                deltaI,      deltaI / temp_base,
+                                timeMs,      charge,
+                                signalRMS,   initial,
+                                timediff,    -1.0,
+                                -1.0,        double(k),
+                                1.0,         -1.0,
+                                0.0};
+        out.rows.insert(out.rows.end(), std::begin(row), std::end(row));
+    }
+    return out;
+}
+
+bool anyFilter(const PrepareParm &f)
+{
+    return f.waveletChecked || f.filterChecked || f.savgolfilterchecked;
+}
+
+template <class TD>
+DetectorRows withSmooth(std::span<const TD> data, const ExtractParams &p, ExtractionControl &control, Variant variant)
+{
+    // With every filter off the extremes are those of the trace itself: no copy.
+    if (!anyFilter(p.prepareparm))
+        return singleStep<TD, TD>(data, data, p, control, variant);
+    std::vector<double> smooth;
+    if constexpr (std::is_same_v<TD, double>) {
+        smooth = predenoise(data, p.prepareparm);
+    } else {
+        const std::vector<double> wide(data.begin(), data.end());
+        smooth = predenoise(wide, p.prepareparm);
+    }
+    return singleStep<TD, double>(data, std::span<const double>(smooth), p, control, variant);
+}
+
+DetectorRows run(const TraceView &trace, const ExtractParams &p, ExtractionControl &control, Variant variant)
+{
+    return std::visit([&](auto s) { return withSmooth(s, p, control, variant); }, trace);
+}
+
+}  // namespace
+
+DetectorRows singleStepOriginal(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
+{
+    return run(trace, p, control, Variant::Original);
+}
+
+DetectorRows singleStepReduced(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
+{
+    return run(trace, p, control, Variant::Reduced);
+}
+
+}  // namespace tvn::toolbox::detail

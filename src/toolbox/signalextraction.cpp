@@ -1,0 +1,441 @@
+#include "toolbox/signalextraction.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QLoggingCategory>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "frame/ops_rows.h"
+
+namespace tvn::toolbox {
+
+Q_LOGGING_CATEGORY(lcExtraction, "tvn.eventfinder")
+
+namespace {
+
+QString quoted(const char *key)
+{
+    return QStringLiteral("'%1'").arg(QLatin1String(key));
+}
+
+double readFloat(const Dict &d, const char *key)
+{
+    const QVariant &v = requiredValue(d, key);
+    const PyKind k = pyKind(v);
+    if (k != PyKind::Int && k != PyKind::Float)
+        throw TypeError(QStringLiteral("%1 must be a number, not %2").arg(QLatin1String(key), pyTypeName(v)));
+    return v.toDouble();
+}
+
+std::int64_t readInt(const Dict &d, const char *key)
+{
+    const QVariant &v = requiredValue(d, key);
+    if (pyKind(v) != PyKind::Int)
+        throw TypeError(QStringLiteral("%1 must be an integer, not %2").arg(QLatin1String(key), pyTypeName(v)));
+    return v.toLongLong();
+}
+
+void requireFinite(double v, const char *key)
+{
+    if (!std::isfinite(v))
+        throw ValueError(QStringLiteral("%1 must be a finite number").arg(QLatin1String(key)));
+}
+
+void requireRange(std::int64_t v, std::int64_t lo, std::int64_t hi, const char *key)
+{
+    if (v < lo || v > hi)
+        throw ValueError(
+            QStringLiteral("%1 must lie between %2 and %3 (got %4)").arg(QLatin1String(key)).arg(lo).arg(hi).arg(v));
+}
+
+// "A".."Z", "AA".. (bijective base 26), the column keys of the header table.
+QStringList columnKeys(std::size_t n)
+{
+    QStringList keys;
+    for (std::size_t i = 1; i <= n; ++i) {
+        QString k;
+        for (std::size_t v = i; v > 0; v = (v - 1) / 26)
+            k.prepend(QChar(char('A' + (v - 1) % 26)));
+        keys << k;
+    }
+    return keys;
+}
+
+// Header cells hold at most 20 characters, counted by code point.
+QString cut20(const QString &s)
+{
+    const QList<uint> cps = s.toUcs4();
+    if (cps.size() <= 20)
+        return s;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(cps.constData()), 20);
+}
+
+}  // namespace
+
+std::size_t traceSize(const TraceView &trace)
+{
+    return std::visit([](auto s) { return s.size(); }, trace);
+}
+
+ExtractParams ExtractParams::fromRecord(Dict &record, std::size_t samples)
+{
+    ExtractParams p;
+    p.model = requireText(requiredValue(record, "model"), "model");
+    p.initialTime = readFloat(record, "initialTime");
+    (void)requiredValue(record, "data");  // the samples come as a TraceView
+    p.stepThrehold = readFloat(record, "stepThrehold");
+    p.baseLine = readFloat(record, "baseLine");
+    p.fluctuation = readFloat(record, "fluctuation");
+    p.fluctuation2 = readFloat(record, "fluctuation2");
+    {
+        const double fs = readFloat(record, "fs");
+        if (std::isnan(fs))
+            throw ValueError(QStringLiteral("cannot convert float NaN to integer"));
+        if (!std::isfinite(fs) || std::abs(fs) > 9.0e18)
+            throw ValueError(QStringLiteral("cannot convert float infinity to integer"));
+        p.fs = std::int64_t(std::trunc(fs));
+    }
+    p.end_th = readFloat(record, "end_th");
+    p.base_num = readInt(record, "base_num");
+    p.end_num = readInt(record, "end_num");
+    p.is_up = requireBool(requiredValue(record, "is_up"), "is_up");
+    p.clusterNum = readInt(record, "clusterNum");
+    p.kernel_size = readInt(record, "kernelSize");
+    p.sigma = readInt(record, "sigma");
+    {
+        if (!record.contains(QStringLiteral("prepareParm")))
+            throw KeyError(quoted("prepareParm"));
+        QVariant &pp = record[QStringLiteral("prepareParm")];
+        if (!Dict::isDict(pp))
+            throw TypeError(QStringLiteral("prepareParm must be a mapping"));
+        Dict inner = pp.value<Dict>();
+        inner[QStringLiteral("fs")] = QVariant::fromValue<qlonglong>(p.fs);
+        pp = QVariant::fromValue(inner);
+        p.prepareparm = PrepareParm::fromDict(inner);
+    }
+    p.timethrehold = readFloat(record, "timethrehold");
+    p.unit = requireText(requiredValue(record, "unit"), "unit");
+    if (p.unit.isEmpty())
+        throw ValueError(QStringLiteral("unit must not be empty"));
+
+    // Checked here so that no detector fails half-way through a long trace.
+    requireFinite(p.initialTime, "initialTime");
+    requireFinite(p.stepThrehold, "stepThrehold");
+    requireFinite(p.baseLine, "baseLine");
+    requireFinite(p.fluctuation, "fluctuation");
+    requireFinite(p.fluctuation2, "fluctuation2");
+    requireFinite(p.end_th, "end_th");
+    if (std::isnan(p.timethrehold) || p.timethrehold == std::numeric_limits<double>::infinity())
+        throw ValueError(QStringLiteral("timethrehold must be a number or minus infinity"));
+    if (p.fs <= 0)
+        throw ValueError(QStringLiteral("fs must be positive (got %1)").arg(p.fs));
+    if (p.fluctuation < 0 || p.fluctuation2 < 0)
+        throw ValueError(QStringLiteral("fluctuation must not be negative"));
+    if (p.model == QLatin1String("faradayStep")) {
+        requireRange(p.base_num, 1, 10000, "base_num");
+        requireRange(p.end_num, 1, 10000, "end_num");
+    }
+    if (p.model == QLatin1String("multistepKmeans")) {
+        requireRange(p.clusterNum, 1, 1000, "clusterNum");
+        requireRange(p.kernel_size, 1, 2001, "kernelSize");
+        if (p.kernel_size % 2 == 0)
+            throw ValueError(QStringLiteral("kernelSize must be odd (got %1)").arg(p.kernel_size));
+    }
+    if (p.model == QLatin1String("extremejump"))
+        requireRange(p.sigma, 0, 99, "sigma");
+    const PrepareParm &f = p.prepareparm;
+    if (f.filterChecked) {
+        const auto &table = cutofffreq();
+        if (!table.contains(f.filterNum))
+            throw ValueError(QStringLiteral("filterNum '%1' is not a cut-off choice").arg(f.filterNum));
+        if (2 * table.value(f.filterNum) >= p.fs)
+            throw ValueError(QStringLiteral("the cut-off %1 must lie below half the sampling rate").arg(f.filterNum));
+    }
+    if (f.savgolfilterchecked) {
+        if (f.window_length < 1 || f.window_length > 101 || f.window_length % 2 == 0)
+            throw ValueError(QStringLiteral("window_length must be odd, 1 to 101 (got %1)").arg(f.window_length));
+        if (f.polyorder < 0 || f.polyorder >= f.window_length)
+            throw ValueError(QStringLiteral("polyorder must be less than window_length"));
+        if (std::size_t(f.window_length) > samples)
+            throw ValueError(QStringLiteral("window_length is longer than the trace"));
+    }
+    return p;
+}
+
+std::vector<std::pair<QString, QString>> extractionHead(const QString &u)
+{
+    const QString none;
+    const QString ms = QStringLiteral("ms");
+    return {{"Baseline", u}, {"Baseline_std", u},   {"Current", u},       {"I_I0", none},
+            {"DeltaI", u},   {"DeltaI_I0", none},   {"Time", ms},         {"Charge", u.left(1) + "C"},
+            {"std", u},      {"InitialTime", ms},   {"timediff", ms},     {"tau1", ms},
+            {"tau2", ms},    {"signalLabel", none}, {"stageCount", none}, {"stageindex", none},
+            {"marker", none}};
+}
+
+void ExtractionControl::report(int percent)
+{
+    if (percent == m_last)
+        return;
+    m_last = percent;
+    if (onProgress)
+        onProgress(percent);
+}
+
+void ExtractionControl::checkStop() const
+{
+    if ((stop && stop->load(std::memory_order_relaxed)) || cancelRequested())
+        throw ExtractionStopped();
+}
+
+const std::vector<DetectorEntry> &detectorTable()
+{
+    // Rows without a detector are models not built yet: an engine for them cannot be made.
+    static const std::vector<DetectorEntry> table = {
+        {QStringLiteral("singleStepOriginal"), detail::singleStepOriginal, false},
+        {QStringLiteral("singleStepReduced"), detail::singleStepReduced, false},
+        {QStringLiteral("singleStepAdept2"), nullptr, false},
+        {QStringLiteral("multistepstvn"), nullptr, true},
+        {QStringLiteral("multistepsadept"), nullptr, true},
+        {QStringLiteral("IDMS"), nullptr, false},
+        {QStringLiteral("faradayStep"), nullptr, false},
+        {QStringLiteral("multistepKmeans"), nullptr, true},
+        {QStringLiteral("extremejump"), nullptr, true},
+    };
+    return table;
+}
+
+const DetectorEntry *findDetector(const QString &model)
+{
+    for (const auto &e : detectorTable())
+        if (e.key == model)
+            return &e;
+    return nullptr;
+}
+
+ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
+{
+    std::vector<std::pair<QString, QString>> head = extractionHead(p.unit);
+    QStringList names, units, dtypes;
+    for (const auto &[n, u] : head) {
+        names << n;
+        units << u;
+        dtypes << QStringLiteral("float64");
+    }
+    dtypes.back() = QStringLiteral("bool");
+
+    ExtractionResult out;
+    DetectorRows rows;
+    rows.width = names.size();
+    if (const DetectorEntry *e = findDetector(p.model)) {
+        if (!e->fn)
+            throw ValueError(QStringLiteral("the detector '%1' is not available").arg(p.model));
+        if (e->blockadesOnly && p.is_up)
+            throw ValueError(QStringLiteral("%1 detects blockades only").arg(p.model));
+        rows = e->fn(trace, p, control);
+        out.hasFit = true;
+        out.fit = std::move(rows.fit);
+        out.fitColumns = rows.fitColumns;
+    }
+    if (std::size_t(names.size()) != rows.width)
+        throw ValueError(QStringLiteral("the detector gave %1 columns for %2 names").arg(rows.width).arg(names.size()));
+
+    Frame table = Frame::fromMatrix(qsizetype(rows.rowCount()), qsizetype(rows.width), rows.rows);
+    table.setColumns(Index::fromStrings(names));
+    const qsizetype before = table.rowCount();
+    out.result = ops::dropnaRows(table);
+    out.droppedRows = std::size_t(before - out.result.rowCount());
+    if (out.droppedRows)
+        qCInfo(lcExtraction).noquote() << QStringLiteral("%1 overlapping events dropped").arg(out.droppedRows);
+
+    std::vector<Column> cells;
+    for (qsizetype c = 0; c < names.size(); ++c)
+        cells.push_back(
+            Column::fromStrings({cut20(names[c]), QStringLiteral("None"), cut20(units[c]), cut20(dtypes[c])}));
+    out.header = Frame(std::move(cells), Index::fromStrings(columnKeys(names.size())), Index::range(4));
+    return out;
+}
+
+// ---- front end ----
+
+namespace {
+
+template <class T> inline bool isExtreme(const T *x, std::int64_t i)
+{
+    const T a = x[i - 1], b = x[i], c = x[i + 1];
+    return (a <= b && b >= c) || (a >= b && b <= c);
+}
+
+struct BlockOut {
+    std::vector<CandidateGroup> runs;
+    std::int64_t firstCand = -1;
+    bool firstInside = false, lastInside = false;
+};
+
+template <class T> std::vector<CandidateGroup> groupsOf(std::span<const T> xs, double fl, double th, bool up)
+{
+    const std::int64_t n = std::int64_t(xs.size());
+    if (n < 3)
+        return {};
+    const T *x = xs.data();
+    // Interior samples 1..n-2 in blocks; each block needs only the extreme before and after it,
+    // which the first phase finds at the block ends.
+    constexpr std::int64_t B = std::int64_t(1) << 18;
+    const std::int64_t lo = 1, hi = n - 1;
+    const std::int64_t blocks = (hi - lo + B - 1) / B;
+    std::vector<std::int64_t> firstExt(blocks, -1), lastExt(blocks, -1);
+    parallelFor(std::size_t(blocks), 4, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::int64_t s = lo + std::int64_t(b) * B, e = std::min(hi, s + B);
+            for (std::int64_t i = s; i < e; ++i)
+                if (isExtreme(x, i)) {
+                    firstExt[b] = i;
+                    break;
+                }
+            if (firstExt[b] >= 0)
+                for (std::int64_t i = e - 1; i >= s; --i)
+                    if (isExtreme(x, i)) {
+                        lastExt[b] = i;
+                        break;
+                    }
+        }
+    });
+    std::vector<std::int64_t> prevExt(blocks, -1), nextExt(blocks, -1);
+    for (std::int64_t b = 1, last = -1; b < blocks; ++b) {
+        if (lastExt[b - 1] >= 0)
+            last = lastExt[b - 1];
+        prevExt[b] = last;
+    }
+    for (std::int64_t b = blocks - 2, next = -1; b >= 0; --b) {
+        if (firstExt[b + 1] >= 0)
+            next = firstExt[b + 1];
+        nextExt[b] = next;
+    }
+
+    std::vector<BlockOut> outs(blocks);
+    parallelFor(std::size_t(blocks), 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            BlockOut &o = outs[b];
+            if (firstExt[b] < 0)
+                continue;
+            const std::int64_t s = firstExt[b], e = lastExt[b];
+            bool open = false;
+            std::int64_t runFirst = 0, runLast = 0;
+            std::int64_t prev = prevExt[b], cur = s;
+            auto decide = [&](std::int64_t next) {
+                // cur is a candidate when it jumps far enough from either neighbouring extreme
+                if (prev >= 0 && next >= 0) {
+                    const double v = double(x[cur]);
+                    if (std::abs(v - double(x[prev])) >= fl || std::abs(v - double(x[next])) >= fl) {
+                        const bool inside = up ? v > th : v <= th;
+                        if (o.firstCand < 0) {
+                            o.firstCand = cur;
+                            o.firstInside = inside;
+                        }
+                        o.lastInside = inside;
+                        if (inside) {
+                            if (!open) {
+                                open = true;
+                                runFirst = cur;
+                            }
+                            runLast = cur;
+                        } else if (open) {
+                            o.runs.push_back({runFirst, runLast});
+                            open = false;
+                        }
+                    }
+                }
+                prev = cur;
+                cur = next;
+            };
+            for (std::int64_t i = s + 1; i <= e; ++i)
+                if (isExtreme(x, i))
+                    decide(i);
+            decide(nextExt[b]);
+            if (open)
+                o.runs.push_back({runFirst, runLast});
+        }
+    });
+
+    // Ordered merge: a run at the end of one block continues into the next block's first run when
+    // no outside candidate lies between them.
+    std::vector<CandidateGroup> groups;
+    bool prevLastInside = false;
+    for (const BlockOut &o : outs) {
+        if (o.firstCand < 0)
+            continue;
+        std::size_t k = 0;
+        if (prevLastInside && o.firstInside && !groups.empty() && !o.runs.empty()) {
+            groups.back().last = o.runs[0].last;
+            k = 1;
+        }
+        groups.insert(groups.end(), o.runs.begin() + std::ptrdiff_t(k), o.runs.end());
+        prevLastInside = o.lastInside;
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::vector<CandidateGroup> findCandidateGroups(std::span<const double> x, double fluctuation, double stepThrehold,
+                                                bool is_up)
+{
+    return groupsOf(x, fluctuation, stepThrehold, is_up);
+}
+
+std::vector<CandidateGroup> findCandidateGroups(std::span<const float> x, double fluctuation, double stepThrehold,
+                                                bool is_up)
+{
+    return groupsOf(x, fluctuation, stepThrehold, is_up);
+}
+
+void mergeCloseExtremes(std::vector<std::int64_t> &time, std::vector<double> &value, double fluctuation)
+{
+    for (;;) {
+        const std::size_t L = value.size();
+        if (L < 2)
+            return;
+        std::vector<char> tq(L - 1);
+        bool any = false;
+        for (std::size_t k = 0; k + 1 < L; ++k)
+            any |= (tq[k] = std::abs(value[k] - value[k + 1]) < fluctuation);
+        if (!any)
+            return;
+        // the last pair gives up its later member; every other close pair its earlier one
+        std::vector<char> drop(L, 0);
+        for (std::size_t k = 0; k + 2 < L; ++k)
+            drop[k] = tq[k];
+        drop[L - 1] = tq[L - 2];
+        std::size_t w = 0;
+        for (std::size_t k = 0; k < L; ++k)
+            if (!drop[k]) {
+                time[w] = time[k];
+                value[w] = value[k];
+                ++w;
+            }
+        time.resize(w);
+        value.resize(w);
+    }
+}
+
+// ---- engine object ----
+
+SignalExtraction::SignalExtraction(Dict &record, TraceView trace)
+    : QObject(nullptr), m_params(ExtractParams::fromRecord(record, traceSize(trace))),
+      m_head(extractionHead(m_params.unit)), m_trace(trace)
+{
+    if (const DetectorEntry *e = findDetector(m_params.model); e && !e->fn)
+        throw ValueError(QStringLiteral("the detector '%1' is not available").arg(m_params.model));
+}
+
+ExtractionResult SignalExtraction::runanalysis()
+{
+    ExtractionControl control;
+    control.stop = &m_stop;
+    control.onProgress = [this](int v) { Q_EMIT _progresssignal(v); };
+    return runExtraction(m_trace, m_params, control);
+}
+
+}  // namespace tvn::toolbox

@@ -1,0 +1,168 @@
+#pragma once
+// The event extraction engine: one parameter record, checked and typed before any work, runs one
+// detector of a fixed table over a float32 or float64 trace and reports its rows in the result
+// table and the header table of the toolbox. The numerics are Qt-free functions; the progress
+// signal is carried by the thin QObject wrapper SignalExtraction.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "base/dict.h"
+#include "base/executor.h"
+#include "frame/frame.h"
+#include "toolbox/eventfinder.h"
+
+namespace tvn::toolbox {
+
+// The trace a detector reads; never copied whole by the engine.
+using TraceView = std::variant<std::span<const double>, std::span<const float>>;
+std::size_t traceSize(const TraceView &trace);
+
+// The detection settings, typed once at construction.
+struct ExtractParams {
+    QString model;
+    double initialTime = 0;
+    double stepThrehold = 0;
+    double baseLine = 0;
+    double fluctuation = 100.0;
+    double fluctuation2 = 100.0;
+    std::int64_t fs = 100000;
+    double end_th = 2.0;
+    std::int64_t base_num = 500;
+    std::int64_t end_num = 50;
+    bool is_up = false;
+    std::int64_t clusterNum = 2;
+    std::int64_t kernel_size = 51;
+    std::int64_t sigma = 3;
+    PrepareParm prepareparm;
+    double timethrehold = -std::numeric_limits<double>::infinity();
+    QString unit = QStringLiteral("pA");
+    std::uint64_t seed = 0;  // of the level clustering: the same input gives the same result
+
+    // Reads the record's keys in their fixed order (KeyError naming the first missing one), sets
+    // the pre-filter mapping's "fs" to the truncated sampling rate in the caller's record, then
+    // checks every value the chosen model uses against a trace of `samples` samples, with one
+    // clear ValueError or TypeError before any work.
+    static ExtractParams fromRecord(Dict &record, std::size_t samples);
+};
+
+// The 17 default (name, unit) pairs of the result table for a unit text.
+std::vector<std::pair<QString, QString>> extractionHead(const QString &unit);
+
+// Thrown when a stop was requested; a job reports it as cancelled ("stopped").
+class ExtractionStopped : public JobCancelled {
+public:
+    const char *what() const noexcept override { return "the extraction was stopped"; }
+};
+
+// What a detector reports through: progress as a percentage, sent only when it changes, and the
+// stop request, honoured between events (and by the executor's job token).
+class ExtractionControl {
+public:
+    std::function<void(int)> onProgress;
+    const std::atomic<bool> *stop = nullptr;
+
+    void report(int percent);
+    // ExtractionStopped once a stop was requested.
+    void checkStop() const;
+
+private:
+    int m_last = -1;
+};
+
+// A detector's output: rows of `width` values (row-major) and the fitted trace, `fitColumns`
+// values per sample.
+struct DetectorRows {
+    std::size_t width = 17;
+    std::vector<double> rows;
+    std::vector<double> fit;
+    int fitColumns = 1;
+    std::size_t rowCount() const { return width ? rows.size() / width : 0; }
+};
+
+using DetectorFn = DetectorRows (*)(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+
+struct DetectorEntry {
+    QString key;  // the record's "model", compared exactly
+    DetectorFn fn = nullptr;
+    bool blockadesOnly = false;
+};
+
+// The nine models in their matching order. Construction fails when a row lacks its detector.
+const std::vector<DetectorEntry> &detectorTable();
+const DetectorEntry *findDetector(const QString &model);
+
+struct ExtractionResult {
+    Frame result;  // float64, rows with a missing value dropped, row labels kept
+    Frame header;  // 4 text rows: names, labels ("None"), units, types; columns "A", "B", ...
+    bool hasFit = false;
+    std::vector<double> fit;
+    int fitColumns = 1;
+    std::size_t droppedRows = 0;
+};
+
+// Runs the model of `p` over `trace`. An unknown model gives an empty 17-column table and no fit.
+ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+
+// ---- the detection front end ----
+
+// A run of consecutive candidate extremes beyond the threshold: sample numbers of its first and
+// last extreme.
+struct CandidateGroup {
+    std::int64_t first = 0, last = 0;
+};
+
+// Extremes of x (non-strict: flat runs all count), candidates (a jump of at least `fluctuation`
+// to a neighbouring extreme) and their groups (blockade: <= threshold, enhancement: >), in one
+// pass over the trace in blocks on every core. Keeps no per-sample or per-extreme array.
+std::vector<CandidateGroup> findCandidateGroups(std::span<const double> x, double fluctuation, double stepThrehold,
+                                                bool is_up);
+std::vector<CandidateGroup> findCandidateGroups(std::span<const float> x, double fluctuation, double stepThrehold,
+                                                bool is_up);
+
+// Removes, pass by pass, candidates closer than `fluctuation` to their neighbour: a close pair
+// loses its first member, except the last pair, which loses its last.
+void mergeCloseExtremes(std::vector<std::int64_t> &time, std::vector<double> &value, double fluctuation);
+
+// ---- the engine object ----
+
+class SignalExtraction : public QObject {
+    Q_OBJECT
+public:
+    // `record` is the caller's record (its pre-filter mapping receives "fs"); `trace` must outlive
+    // the engine. Throws KeyError, TypeError or ValueError; no engine then.
+    SignalExtraction(Dict &record, TraceView trace);
+
+    const ExtractParams &params() const { return m_params; }
+    const std::vector<std::pair<QString, QString>> &head() const { return m_head; }
+
+    // May be called again: each call is an independent run.
+    ExtractionResult runanalysis();
+    // Thread-safe: the running detector stops before its next event.
+    void requestStop() { m_stop.store(true); }
+
+Q_SIGNALS:
+    void _progresssignal(int percent);
+
+private:
+    ExtractParams m_params;
+    std::vector<std::pair<QString, QString>> m_head;
+    TraceView m_trace;
+    std::atomic<bool> m_stop{false};
+};
+
+namespace detail {
+// The detectors of the dispatch table (detectors*.cpp).
+DetectorRows singleStepOriginal(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+DetectorRows singleStepReduced(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+}  // namespace detail
+
+}  // namespace tvn::toolbox

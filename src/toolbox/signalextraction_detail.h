@@ -1,0 +1,105 @@
+#pragma once
+// Pieces the detectors share: lazy walks over the extremes of the filtered trace, the clip log that
+// stands in for a copy of the trace, and the means the results are compared with.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "dsp/spectral.h"
+#include "toolbox/signalextraction.h"
+
+namespace tvn::toolbox::detail {
+
+// Extremes are a three-sample predicate of the filtered trace, so walks enumerate them from the
+// samples instead of holding an array of them.
+template <class T> struct ExtremeWalk {
+    std::span<const T> x;
+
+    bool isExtreme(std::int64_t i) const
+    {
+        const T a = x[i - 1], b = x[i], c = x[i + 1];
+        return (a <= b && b >= c) || (a >= b && b <= c);
+    }
+    // The extreme before / after sample i, or -1.
+    std::int64_t prev(std::int64_t i) const
+    {
+        for (std::int64_t j = std::min<std::int64_t>(i - 1, std::int64_t(x.size()) - 2); j >= 1; --j)
+            if (isExtreme(j))
+                return j;
+        return -1;
+    }
+    std::int64_t next(std::int64_t i) const
+    {
+        for (std::int64_t j = std::max<std::int64_t>(i + 1, 1); j + 1 < std::int64_t(x.size()); ++j)
+            if (isExtreme(j))
+                return j;
+        return -1;
+    }
+    double at(std::int64_t i) const { return double(x[std::size_t(i)]); }
+};
+
+// Clipping writes into the engine's working copy of the trace; the log of clipped spans gives the
+// same reads without copying the trace.
+struct ClipLog {
+    struct Span {
+        std::int64_t a, b;  // [a, b)
+        double base;
+    };
+    bool up = false;
+    std::vector<Span> spans;
+    std::vector<std::int64_t> maxEnd;  // running maximum of the span ends: stops the look-back early
+
+    void add(std::int64_t a, std::int64_t b, double base)
+    {
+        if (b <= a || std::isnan(base))
+            return;
+        spans.push_back({a, b, base});
+        maxEnd.push_back(maxEnd.empty() ? b : std::max(maxEnd.back(), b));
+    }
+    // Samples [a, b) of the working copy into out.
+    template <class T>
+    void read(std::span<const T> data, std::int64_t a, std::int64_t b, std::vector<double> &out) const
+    {
+        out.resize(std::size_t(std::max<std::int64_t>(b - a, 0)));
+        for (std::int64_t i = a; i < b; ++i)
+            out[std::size_t(i - a)] = double(data[std::size_t(i)]);
+        for (std::size_t k = spans.size(); k-- > 0 && maxEnd[k] > a;) {
+            const Span &s = spans[k];
+            const std::int64_t lo = std::max(s.a, a), hi = std::min(s.b, b);
+            for (std::int64_t i = lo; i < hi; ++i) {
+                double &v = out[std::size_t(i - a)];
+                v = up ? (v < s.base ? s.base : v) : (v > s.base ? s.base : v);
+            }
+        }
+    }
+};
+
+inline double meanOf(std::span<const double> v)
+{
+    if (v.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    return dsp::pairwiseSum(v) / double(v.size());
+}
+
+// Population spread, two passes as the array library computes it.
+inline double pstdOf(std::span<const double> v, std::vector<double> &scratch)
+{
+    if (v.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const double m = meanOf(v);
+    scratch.resize(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const double d = v[i] - m;
+        scratch[i] = d * d;
+    }
+    return std::sqrt(dsp::pairwiseSum(scratch) / double(v.size()));
+}
+
+inline int progressPercent(std::size_t i, std::size_t n)
+{
+    return static_cast<int>(double(i) / double(n) * 100.0);
+}
+
+}  // namespace tvn::toolbox::detail

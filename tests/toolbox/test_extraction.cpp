@@ -1,0 +1,376 @@
+// The extraction engine: the parameter record, the dispatch and the tables it reports, the
+// block-wise front end against the one-array utilities, and the single-level detectors on exact
+// synthetic traces.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/errors.h"
+#include "toolbox/eventfinder.h"
+#include "toolbox/signalextraction.h"
+
+using namespace tvn;
+using namespace tvn::toolbox;
+
+namespace {
+
+Dict prepareOff()
+{
+    Dict d;
+    d.insert("waveletChecked", false);
+    d.insert("filterChecked", false);
+    d.insert("filterNum", QStringLiteral("1k Hz"));
+    d.insert("savgolfilterchecked", false);
+    d.insert("window_length", 21);
+    d.insert("polyorder", 3);
+    return d;
+}
+
+Dict record(const QString &model, double th = 75, bool up = false)
+{
+    Dict r;
+    r.insert("model", model);
+    r.insert("initialTime", 0);
+    r.insert("data", QVariant());
+    r.insert("stepThrehold", th);
+    r.insert("baseLine", 100.0);
+    r.insert("fluctuation", 10.0);
+    r.insert("fluctuation2", 20.0);
+    r.insert("fs", 100000);
+    r.insert("end_th", 2.0);
+    r.insert("base_num", 500);
+    r.insert("end_num", 50);
+    r.insert("is_up", up);
+    r.insert("clusterNum", 2);
+    r.insert("kernelSize", 51);
+    r.insert("sigma", 3);
+    r.insert("prepareParm", QVariant::fromValue(prepareOff()));
+    r.insert("timethrehold", 1.0);
+    r.insert("unit", QStringLiteral("pA"));
+    return r;
+}
+
+std::vector<double> steps(std::size_t n, double base,
+                          const std::vector<std::tuple<std::size_t, std::size_t, double>> &spans)
+{
+    std::vector<double> x(n, base);
+    for (auto [a, b, v] : spans)
+        std::fill(x.begin() + std::ptrdiff_t(a), x.begin() + std::ptrdiff_t(b), v);
+    return x;
+}
+
+ExtractionResult run(Dict r, const std::vector<double> &x, std::vector<int> *progress = nullptr)
+{
+    SignalExtraction engine(r, std::span<const double>(x));
+    if (progress)
+        QObject::connect(&engine, &SignalExtraction::_progresssignal, [progress](int v) { progress->push_back(v); });
+    return engine.runanalysis();
+}
+
+double cell(const ExtractionResult &r, qsizetype row, const char *column)
+{
+    const QStringList names = [&] {
+        QStringList n;
+        for (qsizetype c = 0; c < r.header.columnCount(); ++c)
+            n << r.header.at(0, c).toString();
+        return n;
+    }();
+    return r.result.at(row, names.indexOf(QLatin1String(column))).toDouble();
+}
+
+}  // namespace
+
+TEST(ExtractionRecord, ReadsInOrderAndTypesOnce)
+{
+    Dict r = record("singleStepOriginal");
+    r["unit"] = QStringLiteral("nA");
+    r["fs"] = 250000.0;
+    std::vector<double> x(10, 1.0);
+    SignalExtraction engine(r, std::span<const double>(x));
+    EXPECT_EQ(engine.head()[7].second, QStringLiteral("nC"));
+    EXPECT_EQ(engine.params().fs, 250000);
+    EXPECT_EQ(r.dict("prepareParm").value("fs").toLongLong(), 250000);  // the caller's record
+
+    r["unit"] = QStringLiteral("A");
+    EXPECT_EQ(SignalExtraction(r, std::span<const double>(x)).head()[7].second, QStringLiteral("AC"));
+
+    Dict noUnit = record("singleStepOriginal");
+    noUnit.remove("unit");
+    try {
+        SignalExtraction e(noUnit, std::span<const double>(x));
+        FAIL();
+    } catch (const KeyError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'unit'"));
+    }
+    Dict noTail = record("singleStepOriginal");
+    noTail.remove("unit");
+    noTail.remove("timethrehold");
+    try {
+        SignalExtraction e(noTail, std::span<const double>(x));
+        FAIL();
+    } catch (const KeyError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'timethrehold'"));
+    }
+    EXPECT_TRUE(noTail.dict("prepareParm").contains("fs"));
+}
+
+TEST(ExtractionRecord, RefusesBadValuesBeforeAnyWork)
+{
+    std::vector<double> x(10, 1.0);
+    struct Case {
+        const char *what;
+        std::function<void(Dict &)> edit;
+    } cases[] = {
+        {"integer given as float", [](Dict &r) { r["base_num"] = 500.0; }},
+        {"text threshold", [](Dict &r) { r["stepThrehold"] = QStringLiteral("75"); }},
+        {"NaN fs", [](Dict &r) { r["fs"] = std::nan(""); }},
+        {"infinite fs", [](Dict &r) { r["fs"] = HUGE_VAL; }},
+        {"NaN threshold", [](Dict &r) { r["stepThrehold"] = std::nan(""); }},
+        {"empty unit", [](Dict &r) { r["unit"] = QString(); }},
+        {"even smoothing window",
+         [](Dict &r) {
+             Dict p = prepareOff();
+             p["savgolfilterchecked"] = true;
+             p["window_length"] = 20;
+             r["prepareParm"] = QVariant::fromValue(p);
+         }},
+        {"smoothing window past the trace",
+         [](Dict &r) {
+             Dict p = prepareOff();
+             p["savgolfilterchecked"] = true;
+             p["window_length"] = 21;
+             r["prepareParm"] = QVariant::fromValue(p);
+         }},
+        {"even median kernel",
+         [](Dict &r) {
+             r["model"] = QStringLiteral("multistepKmeans");
+             r["kernelSize"] = 50;
+         }},
+    };
+    for (const Case &c : cases) {
+        Dict r = record("singleStepOriginal");
+        c.edit(r);
+        EXPECT_THROW(SignalExtraction(r, std::span<const double>(x)), Error) << c.what;
+    }
+}
+
+TEST(ExtractionDispatch, UnknownModelsGiveTheEmptyDefaultTable)
+{
+    std::vector<double> x(100, 100.0);
+    for (const char *model : {"cutsignal", "", "singlesteporiginal"}) {
+        Dict r = record(model);
+        const ExtractionResult res = run(r, x);
+        EXPECT_EQ(res.result.rowCount(), 0) << model;
+        EXPECT_EQ(res.result.columnCount(), 17);
+        EXPECT_FALSE(res.hasFit);
+        ASSERT_EQ(res.header.columnCount(), 17);
+        EXPECT_EQ(res.header.columns().at(16).toString(), QStringLiteral("Q"));
+        EXPECT_EQ(res.header.at(1, 5).toString(), QStringLiteral("None"));
+        EXPECT_EQ(res.header.at(3, 16).toString(), QStringLiteral("bool"));
+        EXPECT_EQ(res.header.at(3, 15).toString(), QStringLiteral("float64"));
+    }
+    Dict r = record("cutsignal");
+    r["unit"] = QStringLiteral("abcdefghijklmnopqrstuvwxy");
+    EXPECT_EQ(run(r, x).header.at(2, 0).toString(), QStringLiteral("abcdefghijklmnopqrst"));
+}
+
+TEST(ExtractionDispatch, EveryModelHasARowAndMissingDetectorsFailConstruction)
+{
+    QStringList keys;
+    for (const auto &e : detectorTable())
+        keys << e.key;
+    EXPECT_EQ(keys, QStringList({"singleStepOriginal", "singleStepReduced", "singleStepAdept2", "multistepstvn",
+                                 "multistepsadept", "IDMS", "faradayStep", "multistepKmeans", "extremejump"}));
+    std::vector<double> x(10, 1.0);
+    for (const auto &e : detectorTable()) {
+        Dict r = record(e.key);
+        if (e.fn)
+            EXPECT_NO_THROW(SignalExtraction(r, std::span<const double>(x)));
+        else
+            EXPECT_THROW(SignalExtraction(r, std::span<const double>(x)), ValueError);
+    }
+}
+
+// The block-wise front end against the one-array utilities, on traces long enough for many blocks
+// and with events and flat runs across the block borders.
+TEST(ExtractionFrontEnd, BlocksGiveTheGroupsOfTheWholeTrace)
+{
+    std::mt19937_64 rng(7);
+    std::normal_distribution<double> noise(0, 2);
+    const std::size_t n = 1'500'000;
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = 100 + std::round(noise(rng) * 2) / 2;  // coarse steps make flat runs and ties
+    // events straddling the 2^18 block borders, one long enough to span a whole block
+    for (std::size_t at : {262140ul, 524280ul, 786000ul, 1048570ul}) {
+        const std::size_t len = at == 786000ul ? 300000 : 40;
+        for (std::size_t i = at; i < at + len && i < n; ++i)
+            x[i] -= 50;
+    }
+    std::vector<double> t(n);
+    for (std::size_t i = 0; i < n; ++i)
+        t[i] = double(i);
+    for (auto [fl, up] : {std::pair{6.0, false}, std::pair{6.0, true}, std::pair{0.0, false}}) {
+        const double th = up ? 104 : 75;
+        const auto ext = find_extreme(t, x);
+        const auto cand = find_suspectSignallabel(ext.time, ext.current, fl);
+        const auto ref = findsignalGroup(cand.time, cand.current, th, up);
+        const auto got = findCandidateGroups(std::span<const double>(x), fl, th, up);
+        ASSERT_GT(ref.size(), 3u);
+        ASSERT_EQ(got.size(), ref.size()) << fl << up;
+        for (std::size_t k = 0; k < ref.size(); ++k) {
+            EXPECT_EQ(got[k].first, std::int64_t(ref[k].front().first));
+            EXPECT_EQ(got[k].last, std::int64_t(ref[k].back().first));
+        }
+        std::vector<float> xf(x.begin(), x.end());  // the values are exact in float
+        const auto gotf = findCandidateGroups(std::span<const float>(xf), fl, th, up);
+        EXPECT_EQ(gotf.size(), ref.size());
+    }
+}
+
+TEST(ExtractionFrontEnd, SmallTracesAndTies)
+{
+    struct Case {
+        const char *what;
+        std::vector<double> x;
+        double fl, th;
+        bool up;
+        std::vector<std::pair<std::int64_t, std::int64_t>> groups;
+    } cases[] = {
+        {"two samples", {1, 0}, 0, 5, false, {}},
+        {"flat, fluctuation > 0", std::vector<double>(8, 1.0), 1, 5, false, {}},
+        {"flat, fluctuation 0: all but the ends", std::vector<double>(6, 1.0), 0, 5, false, {{2, 3}}},
+        {"candidate at the threshold: inside a blockade", {100, 100, 75, 100, 100}, 10, 75, false, {{2, 2}}},
+        {"candidate at the threshold: outside an enhancement", {100, 100, 125, 100, 100}, 10, 125, true, {}},
+        {"two runs split by one outside candidate", {100, 100, 50, 100, 50, 100, 100}, 10, 75, false, {{2, 2}, {4, 4}}},
+    };
+    for (const Case &c : cases) {
+        const auto g = findCandidateGroups(std::span<const double>(c.x), c.fl, c.th, c.up);
+        std::vector<std::pair<std::int64_t, std::int64_t>> got;
+        for (auto e : g)
+            got.emplace_back(e.first, e.last);
+        EXPECT_EQ(got, c.groups) << c.what;
+    }
+}
+
+TEST(ExtractionFrontEnd, CloseExtremeMerge)
+{
+    struct Case {
+        std::vector<double> in, out;
+    } cases[] = {
+        {{100, 10, 10.5, 100}, {100, 10.5, 100}},
+        {{100, 10, 10.5}, {100, 10}},
+        {{100, 10, 10.5, 11, 100}, {100, 11, 100}},
+        {{100, 10, 11, 100}, {100, 10, 11, 100}},
+        {{5}, {5}},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> v = c.in;
+        std::vector<std::int64_t> t(v.size());
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = std::int64_t(i);
+        mergeCloseExtremes(t, v, 1.0);
+        EXPECT_EQ(v, c.out);
+        ASSERT_EQ(t.size(), v.size());
+        for (std::size_t i = 0; i < t.size(); ++i)
+            EXPECT_EQ(c.in[std::size_t(t[i])], v[i]);  // positions stay with their values
+    }
+}
+
+TEST(SingleStep, OriginalMeasuresTwoBlockades)
+{
+    const auto x = steps(5000, 100, {{1000, 1500, 50}, {3000, 3200, 70}});
+    std::vector<int> progress;
+    const ExtractionResult r = run(record("singleStepOriginal"), x, &progress);
+    ASSERT_EQ(r.result.rowCount(), 2);
+    const double row0[17] = {100, 0, 50, 0.5, 50, 0.5, 5.01, 0.25, 0, 9.99, 0, -1, -1, 0, 1, -1, 0};
+    const double row1[17] = {100, 0, 70, 0.7, 30, 0.3, 2.01, 0.06, 0, 29.99, 14.99, -1, -1, 1, 1, -1, 0};
+    for (int c = 0; c < 17; ++c) {
+        EXPECT_NEAR(r.result.at(0, c).toDouble(), row0[c], 1e-12) << c;
+        EXPECT_NEAR(r.result.at(1, c).toDouble(), row1[c], 1e-12) << c;
+    }
+    EXPECT_EQ(r.fit, x);
+    EXPECT_EQ(progress, (std::vector<int>{0, 50}));
+}
+
+TEST(SingleStep, OverlappingGroupIsDroppedAndTheFitKeepsLevels)
+{
+    // group 0's end extension steps over the 85 band and runs through group 1
+    const auto x = steps(3000, 100, {{1000, 1500, 50}, {1500, 1600, 85}, {1600, 1800, 50}});
+    const ExtractionResult r = run(record("singleStepOriginal"), x);
+    ASSERT_EQ(r.result.rowCount(), 1);
+    EXPECT_EQ(r.result.index().at(0).toLongLong(), 0);
+    EXPECT_EQ(r.droppedRows, 1u);
+    EXPECT_NEAR(cell(r, 0, "Time"), 8.01, 1e-12);
+    EXPECT_NEAR(cell(r, 0, "Charge"), 0.365, 1e-12);
+    EXPECT_NEAR(cell(r, 0, "Current"), 50, 1e-12);
+    for (std::size_t i = 1000; i < 1800; ++i)
+        ASSERT_EQ(r.fit[i], 50) << i;
+    for (double v : r.fit)
+        ASSERT_FALSE(std::isnan(v));
+}
+
+TEST(SingleStep, PolaritiesAndVariants)
+{
+    struct Case {
+        const char *model;
+        bool up;
+        double current, deltaI, time, charge;
+    } cases[] = {
+        {"singleStepOriginal", true, 150, 50, 5.01, 0.25},
+        {"singleStepReduced", false, 50, 50, 5.00, 0.25},
+        {"singleStepReduced", true, 150, 50, 5.00, 0.25},
+    };
+    for (const Case &c : cases) {
+        const auto x = steps(3000, 100, {{1000, 1500, c.up ? 150.0 : 50.0}});
+        const ExtractionResult r = run(record(c.model, c.up ? 125 : 75, c.up), x);
+        ASSERT_EQ(r.result.rowCount(), 1) << c.model << c.up;
+        EXPECT_NEAR(cell(r, 0, "Current"), c.current, 1e-12);
+        EXPECT_NEAR(cell(r, 0, "DeltaI"), c.deltaI, 1e-12);
+        EXPECT_NEAR(cell(r, 0, "Time"), c.time, 1e-12);
+        EXPECT_NEAR(cell(r, 0, "Charge"), c.charge, 1e-12);
+        EXPECT_NEAR(cell(r, 0, "I_I0"), c.current / 100, 1e-12);
+    }
+}
+
+TEST(SingleStep, FloatTraceGivesTheSameRows)
+{
+    const auto x = steps(5000, 100, {{1000, 1500, 50}, {3000, 3200, 70}});
+    const std::vector<float> xf(x.begin(), x.end());
+    Dict a = record("singleStepReduced"), b = record("singleStepReduced");
+    const ExtractionResult r64 = run(a, x);
+    SignalExtraction e(b, std::span<const float>(xf));
+    const ExtractionResult r32 = e.runanalysis();
+    ASSERT_EQ(r32.result.rowCount(), r64.result.rowCount());
+    for (qsizetype i = 0; i < r64.result.rowCount(); ++i)
+        for (qsizetype c = 0; c < 17; ++c)
+            EXPECT_EQ(r32.result.at(i, c).toDouble(), r64.result.at(i, c).toDouble());
+    EXPECT_EQ(r32.fit, r64.fit);
+}
+
+TEST(SingleStep, ProgressOnChangeOnlyAndStopWithinOneEvent)
+{
+    std::vector<std::tuple<std::size_t, std::size_t, double>> spans;
+    for (std::size_t k = 0; k < 100; ++k)
+        spans.emplace_back(500 + k * 400, 600 + k * 400, 50.0);
+    const auto x = steps(41000, 100, spans);
+    std::vector<int> progress;
+    const ExtractionResult r = run(record("singleStepOriginal"), x, &progress);
+    EXPECT_EQ(r.result.rowCount(), 100);
+    // 29/100*100 falls just below 29: indices 28 and 29 both report 28, sent once
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 28), 1);
+    EXPECT_EQ(std::count(progress.begin(), progress.end(), 29), 0);
+    EXPECT_EQ(progress.back(), 99);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+
+    Dict rec = record("singleStepOriginal");
+    SignalExtraction engine(rec, std::span<const double>(x));
+    int seen = 0;
+    QObject::connect(&engine, &SignalExtraction::_progresssignal, [&](int v) {
+        seen = v;
+        if (v >= 10)
+            engine.requestStop();
+    });
+    EXPECT_THROW(engine.runanalysis(), ExtractionStopped);
+    EXPECT_EQ(seen, 10);
+}
