@@ -207,6 +207,9 @@ TEST(ExtractionFrontEnd, BlocksGiveTheGroupsOfTheWholeTrace)
         for (std::size_t i = at; i < at + len && i < n; ++i)
             x[i] -= 50;
     }
+    for (std::size_t at = 3001; at + 30 < n; at += 5003)
+        for (std::size_t i = at; i < at + 30; ++i)
+            x[i] = x[i] > 90 ? x[i] - 50 : x[i] + 20;
     std::vector<double> t(n);
     for (std::size_t i = 0; i < n; ++i)
         t[i] = double(i);
@@ -216,7 +219,7 @@ TEST(ExtractionFrontEnd, BlocksGiveTheGroupsOfTheWholeTrace)
         const auto cand = find_suspectSignallabel(ext.time, ext.current, fl);
         const auto ref = findsignalGroup(cand.time, cand.current, th, up);
         const auto got = findCandidateGroups(std::span<const double>(x), fl, th, up);
-        ASSERT_GT(ref.size(), 3u);
+        ASSERT_GT(ref.size(), 200u);
         ASSERT_EQ(got.size(), ref.size()) << fl << up;
         for (std::size_t k = 0; k < ref.size(); ++k) {
             EXPECT_EQ(got[k].first, std::int64_t(ref[k].front().first));
