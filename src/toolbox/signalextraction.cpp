@@ -202,7 +202,7 @@ const std::vector<DetectorEntry> &detectorTable()
         {QStringLiteral("IDMS"), nullptr, false},
         {QStringLiteral("faradayStep"), nullptr, false},
         {QStringLiteral("multistepKmeans"), nullptr, true},
-        {QStringLiteral("extremejump"), nullptr, true},
+        {QStringLiteral("extremejump"), detail::extremejump, false},
     };
     return table;
 }

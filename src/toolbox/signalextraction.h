@@ -163,6 +163,7 @@ namespace detail {
 // The detectors of the dispatch table (detectors*.cpp).
 DetectorRows singleStepOriginal(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows singleStepReduced(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+DetectorRows extremejump(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 }  // namespace detail
 
 }  // namespace tvn::toolbox

@@ -377,3 +377,48 @@ TEST(SingleStep, ProgressOnChangeOnlyAndStopWithinOneEvent)
     EXPECT_THROW(engine.runanalysis(), ExtractionStopped);
     EXPECT_EQ(seen, 10);
 }
+
+TEST(ExtremeJump, MeasuresDropsOnly)
+{
+    const auto x = steps(3000, 100, {{1000, 1500, 50}});
+    std::vector<int> progress;
+    const ExtractionResult r = run(record("extremejump"), x, &progress);
+    ASSERT_EQ(r.result.rowCount(), 1);
+    const double row[17] = {100, 0, 50, 0.5, 50, 1.0, 5.01, 0.25075, 0, 9.99, 0, -1, -1, 0, 1, -1, 0};
+    for (int c = 0; c < 17; ++c)
+        EXPECT_NEAR(r.result.at(0, c).toDouble(), row[c], 1e-12) << c;
+    EXPECT_EQ(progress, std::vector<int>{0});
+
+    struct Case {
+        const char *what;
+        std::vector<double> x;
+        bool up;
+    } empty[] = {
+        {"a rise starts nothing", steps(3000, 100, {{1000, 3000, 150}}), false},
+        {"enhancements find nothing", x, true},
+        {"no drop beyond the spread", std::vector<double>(500, 100.0), false},
+    };
+    for (const Case &c : empty) {
+        progress.clear();
+        const ExtractionResult e = run(record("extremejump", 75, c.up), c.x, &progress);
+        EXPECT_EQ(e.result.rowCount(), 0) << c.what;
+        EXPECT_EQ(e.fit, c.x) << c.what;
+        EXPECT_TRUE(progress.empty()) << c.what;
+    }
+}
+
+TEST(ExtremeJump, SecondDropInsideAnEventLeavesALabelGap)
+{
+    // drops at 999 (100 -> 60), 1199 (60 -> 20) and 2999: the second lies inside the first event
+    const auto x = steps(5000, 100, {{1000, 1200, 60}, {1200, 1500, 20}, {3000, 3300, 20}});
+    Dict rec = record("extremejump");
+    rec["sigma"] = 1;
+    std::vector<int> progress;
+    const ExtractionResult r = run(rec, x, &progress);
+    EXPECT_EQ(progress, (std::vector<int>{0, 33, 66}));
+    ASSERT_EQ(r.result.rowCount(), 2);
+    EXPECT_EQ(cell(r, 0, "signalLabel"), 0);
+    EXPECT_EQ(cell(r, 1, "signalLabel"), 2);
+    EXPECT_NEAR(cell(r, 0, "Time"), 5.01, 1e-12);
+    EXPECT_NEAR(cell(r, 1, "timediff"), 29.99 - 9.99 - 5.01, 1e-12);
+}
