@@ -200,7 +200,7 @@ const std::vector<DetectorEntry> &detectorTable()
         {QStringLiteral("multistepstvn"), nullptr, true},
         {QStringLiteral("multistepsadept"), nullptr, true},
         {QStringLiteral("IDMS"), nullptr, false},
-        {QStringLiteral("faradayStep"), nullptr, false},
+        {QStringLiteral("faradayStep"), detail::faradayStep, false},
         {QStringLiteral("multistepKmeans"), nullptr, true},
         {QStringLiteral("extremejump"), detail::extremejump, false},
     };

@@ -164,6 +164,7 @@ namespace detail {
 DetectorRows singleStepOriginal(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows singleStepReduced(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows extremejump(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+DetectorRows faradayStep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 }  // namespace detail
 
 }  // namespace tvn::toolbox

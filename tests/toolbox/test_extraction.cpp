@@ -422,3 +422,50 @@ TEST(ExtremeJump, SecondDropInsideAnEventLeavesALabelGap)
     EXPECT_NEAR(cell(r, 0, "Time"), 5.01, 1e-12);
     EXPECT_NEAR(cell(r, 1, "timediff"), 29.99 - 9.99 - 5.01, 1e-12);
 }
+
+TEST(FaradayStep, MeasuresAStepAgainstItsOwnBaseline)
+{
+    const auto x = steps(4000, 100, {{2000, 2300, 40}});
+    Dict rec = record("faradayStep", 70);
+    const ExtractionResult r = run(rec, x);
+    ASSERT_EQ(r.result.rowCount(), 1);
+    const double row[17] = {100,   0, 40, 0.4, 60, 0.6, 3.5, 0.181, std::sqrt(21600.0 / 49),
+                            19.99, 0, -1, -1,  0,  1,   -1,  0};
+    for (int c = 0; c < 17; ++c)
+        EXPECT_NEAR(r.result.at(0, c).toDouble(), row[c], 1e-12) << c;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double want = i >= 1999 && i < 2349 ? 40 : 100;
+        ASSERT_EQ(r.fit[i], want) << i;
+    }
+    // a candidate exactly at the threshold is not selected
+    EXPECT_EQ(run(record("faradayStep", 40), x).result.rowCount(), 0);
+}
+
+TEST(FaradayStep, NeverReturningEventEndsWithTheTraceAndEarlyOnsetsAreCut)
+{
+    // onset 199 < base_num: the baseline comes from samples 0..198; the event runs to the end
+    const auto x = steps(1000, 100, {{200, 1000, 40}});
+    const ExtractionResult r = run(record("faradayStep", 70), x);
+    ASSERT_EQ(r.result.rowCount(), 1);
+    EXPECT_NEAR(cell(r, 0, "Baseline"), 100, 1e-12);
+    EXPECT_NEAR(cell(r, 0, "Time"), (1000 - 199) / 100.0, 1e-12);
+    EXPECT_EQ(r.fit.size(), x.size());
+    EXPECT_EQ(r.fit.back(), 40);
+}
+
+TEST(FaradayStep, CandidatesInsideTheLastWindowLeaveGaps)
+{
+    // four selected candidates after the merge (1099, 1199, 4099, 5099); the second lies inside the
+    // first event's window, which the slow return of the 200-sample mean makes long
+    const auto x =
+        steps(6000, 100, {{1000, 1100, 40}, {1100, 1120, 100}, {1120, 1200, 40}, {4000, 4100, 40}, {5000, 5100, 40}});
+    Dict rec = record("faradayStep", 70);
+    rec["end_num"] = 200;
+    std::vector<int> progress;
+    const ExtractionResult r = run(rec, x, &progress);
+    EXPECT_EQ(progress, (std::vector<int>{0, 25, 50, 75}));
+    ASSERT_EQ(r.result.rowCount(), 3);
+    EXPECT_EQ(cell(r, 0, "signalLabel"), 0);
+    EXPECT_EQ(cell(r, 1, "signalLabel"), 2);
+    EXPECT_EQ(cell(r, 2, "signalLabel"), 3);
+}
