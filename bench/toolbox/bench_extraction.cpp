@@ -1,0 +1,143 @@
+// Event extraction on a long trace beside an array-library front end: 10^8 samples at 250 kHz,
+// baseline 100 with uniform noise of +-1 and a blockade of depth 50 and 500 samples every 10^4
+// samples (10^4 events). The front end (extremes, candidates, groups) and whole detector runs.
+#include <cstdint>
+#include <vector>
+
+#include "base/dict.h"
+#include "peer.h"
+#include "toolbox/signalextraction.h"
+
+namespace {
+
+constexpr std::int64_t kPeriod = 10000, kEventLength = 500;
+
+std::int64_t samples()
+{
+    return tvn::bench::scaled(100'000'000, 100'000);
+}
+
+const std::vector<double> &trace()
+{
+    static const std::vector<double> x = [] {
+        std::vector<double> v(static_cast<std::size_t>(samples()));
+        std::uint64_t s = 1;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double noise = double(s >> 11) / double(1ULL << 53) * 2 - 1;
+            v[i] = 100 + noise -
+                   (std::int64_t(i) % kPeriod >= kPeriod / 2 && std::int64_t(i) % kPeriod < kPeriod / 2 + kEventLength
+                        ? 50
+                        : 0);
+        }
+        return v;
+    }();
+    return x;
+}
+
+const char *kSetup = R"(
+import numpy as np
+n = %1
+rng = np.random.default_rng(1)
+x = 100 + rng.uniform(-1, 1, n)
+i = np.arange(n) %% %2
+x[(i >= %2 // 2) & (i < %2 // 2 + %3)] -= 50
+def front(x, fl, th):
+    a, b, c = x[:-2], x[1:-1], x[2:]
+    ext = np.nonzero(((a <= b) & (b >= c)) | ((a >= b) & (b <= c)))[0] + 1
+    v = x[ext]
+    d = np.abs(np.diff(v))
+    cand = np.zeros(len(v), bool)
+    cand[1:-1] = (d[:-1] >= fl) | (d[1:] >= fl)
+    ct, cv = ext[cand], v[cand]
+    edges = np.diff(np.concatenate(([0], (cv <= th).astype(np.int8), [0])))
+    return ct[np.nonzero(edges == 1)[0]], ct[np.nonzero(edges == -1)[0] - 1]
+)";
+
+// Registered before main runs the peers.
+tvn::bench::Peer g_peer({"numpy"},
+                        QString::fromLatin1(kSetup)
+                            .replace(QLatin1String("%%"), QLatin1String("%"))
+                            .arg(samples())
+                            .arg(kPeriod)
+                            .arg(kEventLength),
+                        {{"front", "front(x, 10.0, 75.0)"}});
+
+tvn::Dict record(const QString &model)
+{
+    tvn::Dict pp;
+    pp.insert("waveletChecked", false);
+    pp.insert("filterChecked", false);
+    pp.insert("filterNum", QStringLiteral("1k Hz"));
+    pp.insert("savgolfilterchecked", false);
+    pp.insert("window_length", 21);
+    pp.insert("polyorder", 3);
+    tvn::Dict r;
+    r.insert("model", model);
+    r.insert("initialTime", 0);
+    r.insert("data", QVariant());
+    r.insert("stepThrehold", 75.0);
+    r.insert("baseLine", 100.0);
+    r.insert("fluctuation", 10.0);
+    r.insert("fluctuation2", 20.0);
+    r.insert("fs", 250000);
+    r.insert("end_th", 2.0);
+    r.insert("base_num", 500);
+    r.insert("end_num", 50);
+    r.insert("is_up", false);
+    r.insert("clusterNum", 2);
+    r.insert("kernelSize", 51);
+    r.insert("sigma", 5);
+    r.insert("prepareParm", QVariant::fromValue(pp));
+    r.insert("timethrehold", 1.0);
+    r.insert("unit", QStringLiteral("pA"));
+    return r;
+}
+
+void BM_FrontEnd(benchmark::State &state)
+{
+    const auto &x = trace();
+    std::size_t groups = 0;
+    for (auto _ : state)
+        groups = tvn::toolbox::findCandidateGroups(std::span<const double>(x), 10.0, 75.0, false).size();
+    state.counters["groups"] = double(groups);
+    state.counters["Msamples_per_s"] =
+        benchmark::Counter(double(x.size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    g_peer.report(state, "front");
+}
+
+void BM_Detector(benchmark::State &state, const char *model)
+{
+    const auto &x = trace();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        tvn::Dict r = record(QString::fromLatin1(model));
+        tvn::toolbox::SignalExtraction engine(r, std::span<const double>(x));
+        rows = std::size_t(engine.runanalysis().result.rowCount());
+    }
+    state.counters["events"] = double(rows);
+    state.counters["Msamples_per_s"] =
+        benchmark::Counter(double(x.size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+TVN_PEER_BENCHMARK(BM_FrontEnd);
+BENCHMARK_CAPTURE(BM_Detector, singleStepOriginal, "singleStepOriginal")
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Detector, singleStepReduced, "singleStepReduced")
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Detector, faradayStep, "faradayStep")
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Detector, extremejump, "extremejump")
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+TVN_BENCH_MAIN()
