@@ -197,7 +197,7 @@ const std::vector<DetectorEntry> &detectorTable()
         {QStringLiteral("singleStepOriginal"), detail::singleStepOriginal, false},
         {QStringLiteral("singleStepReduced"), detail::singleStepReduced, false},
         {QStringLiteral("singleStepAdept2"), nullptr, false},
-        {QStringLiteral("multistepstvn"), nullptr, true},
+        {QStringLiteral("multistepstvn"), detail::multistepstvn, true},
         {QStringLiteral("multistepsadept"), nullptr, true},
         {QStringLiteral("IDMS"), nullptr, false},
         {QStringLiteral("faradayStep"), detail::faradayStep, false},

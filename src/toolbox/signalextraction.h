@@ -165,6 +165,7 @@ DetectorRows singleStepOriginal(const TraceView &trace, const ExtractParams &p, 
 DetectorRows singleStepReduced(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows extremejump(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows faradayStep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 }  // namespace detail
 
 }  // namespace tvn::toolbox

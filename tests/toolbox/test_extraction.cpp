@@ -469,3 +469,54 @@ TEST(FaradayStep, CandidatesInsideTheLastWindowLeaveGaps)
     EXPECT_EQ(cell(r, 1, "signalLabel"), 2);
     EXPECT_EQ(cell(r, 2, "signalLabel"), 3);
 }
+
+TEST(MultiStep, LevelsOfATwoStepBlockade)
+{
+    const auto x = steps(5000, 100, {{1000, 1300, 60}, {1300, 1600, 30}});
+    const ExtractionResult r = run(record("multistepstvn"), x);
+    ASSERT_EQ(r.result.rowCount(), 3);
+    struct Want {
+        double current, i0, deltaI, time, charge, sd, label, count, index;
+    } want[] = {
+        {45, 0.45, 55, 6.01, 0.33, 0, 1, 2, -1},
+        {60, 0.6, 40, 3.0, 0, 0, 1, 2, 0},
+        {30, 0.3, 70, 3.0, 0, 0, 1, 2, 1},
+    };
+    for (qsizetype i = 0; i < 3; ++i) {
+        const Want &w = want[i];
+        EXPECT_NEAR(cell(r, i, "Baseline"), 100, 1e-12);
+        EXPECT_NEAR(cell(r, i, "Current"), w.current, 1e-12) << i;
+        EXPECT_NEAR(cell(r, i, "I_I0"), w.i0, 1e-12);
+        EXPECT_NEAR(cell(r, i, "DeltaI"), w.deltaI, 1e-12);
+        EXPECT_NEAR(cell(r, i, "Time"), w.time, 1e-12) << i;
+        EXPECT_NEAR(cell(r, i, "Charge"), w.charge, 1e-12);
+        EXPECT_NEAR(cell(r, i, "std"), w.sd, 1e-12);
+        EXPECT_NEAR(cell(r, i, "InitialTime"), 9.99, 1e-12);
+        EXPECT_EQ(cell(r, i, "signalLabel"), w.label);
+        EXPECT_EQ(cell(r, i, "stageCount"), w.count);
+        EXPECT_EQ(cell(r, i, "stageindex"), w.index);
+    }
+    for (std::size_t i = 999; i <= 1600; ++i)
+        ASSERT_EQ(r.fit[i], i >= 1000 && i < 1300 ? 60 : i >= 1300 && i < 1600 ? 30 : 100) << i;
+
+    // a level shorter than the shortest duration folds into the one before
+    Dict rec = record("multistepstvn");
+    rec["timethrehold"] = 3.5;
+    const ExtractionResult m = run(rec, x);
+    ASSERT_EQ(m.result.rowCount(), 2);
+    EXPECT_NEAR(cell(m, 0, "Current"), 45, 1e-12);
+    EXPECT_NEAR(cell(m, 0, "std"), 15, 1e-12);
+    EXPECT_NEAR(cell(m, 0, "Time"), 6.01, 1e-12);
+    EXPECT_EQ(cell(m, 0, "stageCount"), 1);
+    EXPECT_NEAR(cell(m, 1, "Current"), 45, 1e-12);
+    EXPECT_NEAR(cell(m, 1, "Time"), 6.0, 1e-12);
+    EXPECT_EQ(cell(m, 1, "stageindex"), 0);
+
+    Dict up = record("multistepstvn", 125, true);
+    try {
+        run(up, x);
+        FAIL();
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("multistepstvn detects blockades only"));
+    }
+}

@@ -1,0 +1,196 @@
+// The multi-level blockade detector: the extremes of an event are cut into levels where successive
+// extremes jump by at least the level step; short or close levels fold into the level before.
+#include <algorithm>
+#include <cmath>
+
+#include "toolbox/signalextraction.h"
+#include "toolbox/signalextraction_detail.h"
+
+namespace tvn::toolbox::detail {
+
+namespace {
+
+template <class TD, class TS>
+DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
+                       ExtractionControl &control)
+{
+    const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
+    const double fl2 = p.fluctuation2 == 0 ? p.fluctuation : p.fluctuation2;
+    const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, false);
+
+    DetectorRows out;
+    out.fit.assign(smooth.begin(), smooth.end());
+    auto fillIncl = [&](std::int64_t a, std::int64_t b, double v) {  // [a, b] inclusive
+        if (!std::isnan(v) && a <= b)
+            std::fill(out.fit.begin() + a, out.fit.begin() + b + 1, v);
+    };
+    const ExtremeWalk<TS> walk{smooth};
+    ClipLog clip;
+    std::vector<double> buf, scratch, S;
+    std::vector<std::int64_t> E;  // sample number of every value of S, so stage ends stay aligned
+    std::vector<std::size_t> P;
+    std::int64_t vartualendpoint = 0;
+    double signallable = 0, timderecord = 0, prevInitial = 0;
+    const std::size_t G = groups.size();
+    for (std::size_t k = 0; k < G; ++k) {
+        control.report(progressPercent(k, G));
+        control.checkStop();
+        signallable += 1;
+        const CandidateGroup &g = groups[k];
+        const std::int64_t s = g.first;
+
+        std::int64_t startpoint = walk.prev(s);
+        for (;;) {
+            const double v = walk.at(startpoint);
+            if (!(std::abs(v - bl) > tol && v < bl))
+                break;
+            const std::int64_t q = walk.prev(startpoint);
+            if (q < 0)
+                break;
+            startpoint = q;
+        }
+        const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
+        clip.read(data, baseusedvalue, startpoint + 1, buf);
+        const double temp_base = meanOf(buf);
+        const double temp_base_std = pstdOf(buf, scratch);
+        fillIncl(baseusedvalue, startpoint, temp_base);
+
+        S.clear();
+        E.clear();
+        for (std::int64_t i = s; i >= 0 && i <= g.last; i = walk.next(i)) {
+            S.push_back(walk.at(i));
+            E.push_back(i);
+        }
+        std::int64_t endpoint = g.last, stop = g.last;
+        for (std::int64_t idx = walk.next(g.last); idx >= 0; idx = walk.next(idx)) {
+            const double v = walk.at(idx);
+            stop = idx;
+            if (v < th) {
+                endpoint = idx;
+                S.push_back(v);
+                E.push_back(idx);
+            } else if (!(v > th && v < bl && std::abs(v - temp_base) > tol)) {
+                break;
+            }
+        }
+        const std::int64_t vend = stop;
+
+        P.clear();
+        for (std::size_t m = 0; m + 1 < S.size(); ++m)
+            if (std::abs(S[m] - S[m + 1]) >= fl2)
+                P.push_back(m);
+
+        const double initial = double(startpoint) / fs * 1000 + p.initialTime;
+        const double timediff = k == 0 ? 0.0 : initial - prevInitial - timderecord;
+        const double dwell = double(vend - startpoint) / fs;
+        const std::int64_t lo = startpoint, hi = std::max(vend, endpoint + 1);
+        clip.read(data, lo, hi, buf);
+        for (std::int64_t i = startpoint; i < vend; ++i) {
+            double &v = buf[std::size_t(i - lo)];
+            v = v > temp_base ? temp_base : v;
+        }
+        scratch.resize(std::size_t(vend - startpoint));
+        for (std::int64_t i = startpoint; i < vend; ++i)
+            scratch[std::size_t(i - startpoint)] = temp_base - buf[std::size_t(i - lo)];
+        const double charge = dsp::pairwiseSum(scratch) / fs;
+        auto row = [&](double current, double timeMs, double chg, double sd, double count, double index) {
+            const double di = temp_base - current;
+            const double r[17] = {
+                temp_base, temp_base_std, current, current / temp_base, di,    di / temp_base, timeMs, chg, sd, initial,
+                timediff,  -1.0,          -1.0,    signallable,         count, index,          0.0};
+            out.rows.insert(out.rows.end(), std::begin(r), std::end(r));
+        };
+
+        if (P.empty()) {
+            const std::span<const double> level(buf.data() + (s - lo), std::size_t(endpoint - s + 1));
+            const double current = meanOf(level);
+            const double sd = pstdOf(level, scratch);
+            fillIncl(startpoint + 1, vend - 1, current);
+            row(current, dwell * 1000, charge, sd, 1, -1);
+        } else {
+            auto meanS = [&](std::size_t a, std::size_t b) { return meanOf({S.data() + a, b - a + 1}); };
+            auto stdS = [&](std::size_t a, std::size_t b) { return pstdOf({S.data() + a, b - a + 1}, scratch); };
+            std::vector<double> k_stage, k_std, k_time;
+            const std::size_t m0 = P.front();
+            k_stage.push_back(meanS(0, m0));
+            k_std.push_back(stdS(0, m0));
+            std::int64_t k_stage_endpoint = E[m0];
+            k_time.push_back(double(k_stage_endpoint - startpoint) / fs);
+            fillIncl(startpoint + 1, k_stage_endpoint, k_stage.back());
+            std::size_t presignal_extrame_startpoint = 0, j = m0 + 1;
+            std::int64_t presignal_stage_startpoint = startpoint, k_stage_startpoint = k_stage_endpoint;
+            for (std::size_t q = 1; q < P.size(); ++q) {
+                const std::size_t m = P[q];
+                const double c = meanS(j, m), cs = stdS(j, m);
+                const std::int64_t e = E[m];
+                if (std::abs(c - k_stage.back()) < fl2 * 0.5 ||
+                    double(e - k_stage_endpoint) / fs * 1000 < p.timethrehold) {
+                    k_stage.back() = meanS(presignal_extrame_startpoint, m);
+                    k_std.back() = stdS(presignal_extrame_startpoint, m);
+                    k_stage_endpoint = e;
+                    k_time.back() = double(e - presignal_stage_startpoint) / fs;
+                    fillIncl(presignal_stage_startpoint + 1, e, k_stage.back());
+                } else {
+                    k_stage.push_back(c);
+                    k_std.push_back(cs);
+                    k_stage_endpoint = e;
+                    k_time.push_back(double(e - k_stage_startpoint) / fs);
+                    fillIncl(k_stage_startpoint + 1, e, c);
+                    presignal_extrame_startpoint = j;
+                    presignal_stage_startpoint = k_stage_startpoint;
+                }
+                j = m + 1;
+                k_stage_startpoint = e;
+            }
+            const std::size_t last = S.size() - 1;
+            const double c = meanS(j, last), cs = stdS(j, last);
+            if (std::abs(c - k_stage.back()) < fl2 * 0.5 ||
+                double(endpoint - k_stage_endpoint) / fs * 1000 < p.timethrehold) {
+                k_stage.back() = meanS(presignal_extrame_startpoint, last);
+                k_std.back() = stdS(presignal_extrame_startpoint, last);
+                k_time.back() = double(endpoint - presignal_stage_startpoint) / fs;
+                fillIncl(presignal_stage_startpoint + 1, endpoint, k_stage.back());
+            } else {
+                k_time.push_back(double(endpoint - k_stage_endpoint) / fs);
+                k_stage.push_back(c);
+                k_std.push_back(cs);
+                fillIncl(k_stage_endpoint + 1, endpoint, c);
+            }
+            fillIncl(endpoint + 1, vend, temp_base);
+            const double levels = double(k_stage.size());
+            row(meanOf(k_stage), dwell * 1000, charge, meanOf(k_std), levels, -1);
+            for (std::size_t n = 0; n < k_stage.size(); ++n)
+                row(k_stage[n], k_time[n] * 1000, 0.0, k_std[n], levels, double(n));
+        }
+        clip.add(startpoint, vend, temp_base);
+        vartualendpoint = vend;
+        prevInitial = initial;
+        timderecord = dwell * 1000;
+    }
+    return out;
+}
+
+template <class TD>
+DetectorRows withSmooth(std::span<const TD> data, const ExtractParams &p, ExtractionControl &control)
+{
+    const PrepareParm &f = p.prepareparm;
+    if (!f.waveletChecked && !f.filterChecked && !f.savgolfilterchecked)
+        return multiStep<TD, TD>(data, data, p, control);
+    std::vector<double> smooth;
+    if constexpr (std::is_same_v<TD, double>) {
+        smooth = predenoise(data, f);
+    } else {
+        const std::vector<double> wide(data.begin(), data.end());
+        smooth = predenoise(wide, f);
+    }
+    return multiStep<TD, double>(data, std::span<const double>(smooth), p, control);
+}
+
+}  // namespace
+
+DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
+{
+    return std::visit([&](auto s) { return withSmooth(s, p, control); }, trace);
+}
+
+}  // namespace tvn::toolbox::detail
