@@ -199,7 +199,7 @@ const std::vector<DetectorEntry> &detectorTable()
         {QStringLiteral("singleStepAdept2"), nullptr, false},
         {QStringLiteral("multistepstvn"), detail::multistepstvn, true},
         {QStringLiteral("multistepsadept"), nullptr, true},
-        {QStringLiteral("IDMS"), nullptr, false},
+        {QStringLiteral("IDMS"), detail::individualMultistep, false},
         {QStringLiteral("faradayStep"), detail::faradayStep, false},
         {QStringLiteral("multistepKmeans"), nullptr, true},
         {QStringLiteral("extremejump"), detail::extremejump, false},
@@ -235,6 +235,12 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
         if (e->blockadesOnly && p.is_up)
             throw ValueError(QStringLiteral("%1 detects blockades only").arg(p.model));
         rows = e->fn(trace, p, control);
+        if (e->key == QLatin1String("IDMS")) {
+            // the stage table's own columns
+            names = {"Baseline", "Current", "I_I0", "DeltaI", "DeltaI_I0", "Time", "stageCount", "stageindex"};
+            units = {p.unit, p.unit, "", p.unit, "", "ms", "", ""};
+            dtypes = QStringList(8, QStringLiteral("float64"));
+        }
         out.hasFit = true;
         out.fit = std::move(rows.fit);
         out.fitColumns = rows.fitColumns;

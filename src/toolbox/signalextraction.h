@@ -166,6 +166,7 @@ DetectorRows singleStepReduced(const TraceView &trace, const ExtractParams &p, E
 DetectorRows extremejump(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows faradayStep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 }  // namespace detail
 
 }  // namespace tvn::toolbox

@@ -76,6 +76,28 @@ struct ClipLog {
     }
 };
 
+// Candidate extremes (sample numbers and values) of the whole trace, in order.
+template <class TS>
+void candidatesOf(std::span<const TS> smooth, double fl, std::vector<std::int64_t> &time, std::vector<double> &value)
+{
+    const ExtremeWalk<TS> walk{smooth};
+    std::int64_t prev = walk.next(0);
+    if (prev < 0)
+        return;
+    for (std::int64_t cur = walk.next(prev); cur >= 0;) {
+        const std::int64_t next = walk.next(cur);
+        if (next < 0)
+            break;  // the last extreme is never a candidate
+        const double v = walk.at(cur);
+        if (std::abs(v - walk.at(prev)) >= fl || std::abs(v - walk.at(next)) >= fl) {
+            time.push_back(cur);
+            value.push_back(v);
+        }
+        prev = cur;
+        cur = next;
+    }
+}
+
 inline double meanOf(std::span<const double> v)
 {
     if (v.empty())

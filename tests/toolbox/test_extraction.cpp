@@ -520,3 +520,26 @@ TEST(MultiStep, LevelsOfATwoStepBlockade)
         EXPECT_EQ(e.message(), QStringLiteral("multistepstvn detects blockades only"));
     }
 }
+
+TEST(Idms, StageTableOfAStaircase)
+{
+    const auto x = steps(1000, 100, {{200, 500, 70}, {500, 800, 40}});
+    const ExtractionResult r = run(record("IDMS"), x);
+    ASSERT_EQ(r.result.columnCount(), 8);
+    EXPECT_EQ(r.header.columns().at(7).toString(), QStringLiteral("H"));
+    EXPECT_EQ(r.header.at(0, 7).toString(), QStringLiteral("stageindex"));
+    EXPECT_EQ(r.header.at(2, 5).toString(), QStringLiteral("ms"));
+    EXPECT_EQ(r.header.at(3, 7).toString(), QStringLiteral("float64"));
+    const double want[3][8] = {
+        {100, 70, 0.7, 30, 0.3, 3.0, 2, 0}, {100, 40, 0.4, 60, 0.6, 3.0, 2, 1}, {100, 55, 1, 45, 0.45, 6.0, 2, -1}};
+    ASSERT_EQ(r.result.rowCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 8; ++c)
+            EXPECT_NEAR(r.result.at(i, c).toDouble(), want[i][c], 1e-12) << i << " " << c;
+    EXPECT_EQ(r.fit, x);
+
+    // two levels: only the summary row, which holds NaN and is dropped from the table
+    EXPECT_EQ(run(record("IDMS"), steps(1000, 100, {{500, 1000, 70}})).result.rowCount(), 0);
+    for (const auto &flat : {std::vector<double>(500, 100.0), std::vector<double>(5, 100.0)})
+        EXPECT_THROW(run(record("IDMS"), flat), IndexError);
+}

@@ -1,0 +1,131 @@
+// The staircase fit of one capture: level boundaries at the merged candidate extremes, level values
+// as means of the extremes between boundaries, close levels merged by weight.
+#include <algorithm>
+#include <cmath>
+
+#include "base/errors.h"
+#include "toolbox/signalextraction.h"
+#include "toolbox/signalextraction_detail.h"
+
+namespace tvn::toolbox::detail {
+
+namespace {
+
+template <class TD, class TS>
+DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p)
+{
+    const double fl = p.fluctuation, fs = double(p.fs);
+    const std::int64_t N = std::int64_t(data.size());
+    std::vector<std::int64_t> bound;
+    std::vector<double> level;
+    candidatesOf(smooth, fl, bound, level);
+    mergeCloseExtremes(bound, level, fl);
+
+    // Level of each segment: the mean of the extremes after the previous boundary up to its own.
+    const ExtremeWalk<TS> walk{smooth};
+    std::vector<double> weight(bound.size()), values;
+    {
+        std::int64_t e = walk.next(0);
+        for (std::size_t s = 0; s < bound.size(); ++s) {
+            values.clear();
+            for (; e >= 0 && e <= bound[s]; e = walk.next(e))
+                values.push_back(walk.at(e));
+            level[s] = meanOf(values);
+            weight[s] = double(values.size());
+        }
+    }
+    // Close neighbours merge by weight, the value carried along a run of close pairs; the weights
+    // stay with the surviving levels.
+    for (;;) {
+        const std::size_t L = level.size();
+        if (L < 2)
+            break;
+        std::vector<char> t3(L - 1);
+        bool any = false;
+        for (std::size_t s = 0; s + 1 < L; ++s)
+            any |= (t3[s] = std::abs(level[s] - level[s + 1]) < fl);
+        if (!any)
+            break;
+        for (std::size_t s = 0; s + 1 < L; ++s)
+            if (t3[s])
+                level[s + 1] = (level[s] * weight[s] + level[s + 1] * weight[s + 1]) / (weight[s] + weight[s + 1]);
+        std::vector<char> drop(L, 0);
+        for (std::size_t s = 0; s + 2 < L; ++s)
+            drop[s] = t3[s];
+        drop[L - 1] = t3[L - 2];
+        for (std::size_t s = 0; s + 2 < L; ++s)
+            if (drop[s])
+                weight[s + 1] += weight[s];
+        std::size_t w = 0;
+        for (std::size_t s = 0; s < L; ++s)
+            if (!drop[s]) {
+                bound[w] = bound[s];
+                level[w] = level[s];
+                weight[w] = weight[s];
+                ++w;
+            }
+        bound.resize(w);
+        level.resize(w);
+        weight.resize(w);
+    }
+    const std::size_t L = level.size();
+    if (L < 2)
+        throw IndexError(QStringLiteral("IDMS: fewer than 2 levels (found %1)").arg(L));
+
+    DetectorRows out;
+    out.width = 8;
+    out.fit.assign(std::size_t(N), 0.0);
+    std::int64_t j = 0;
+    for (std::size_t i = 0; i < L; ++i) {
+        std::fill(out.fit.begin() + j, out.fit.begin() + bound[i] + 1, level[i]);
+        j = bound[i] + 1;
+    }
+    std::vector<double> tail(data.begin() + std::min(bound[L - 1] + 1, N), data.end());
+    const double T = meanOf(tail);
+    std::fill(out.fit.begin() + bound[L - 2] + 1, out.fit.end(), T);
+    level[L - 1] = T;
+
+    std::vector<double> scat(L);
+    for (std::size_t i = 0; i < L; ++i)
+        scat[i] = double(bound[i] - (i ? bound[i - 1] : 0)) * 1000 / fs;
+    const double base = level[0];
+    const std::span<const double> inner(level.data() + 1, L - 2);
+    const double avgI = meanOf(inner);
+    double timesum = 0;
+    for (std::size_t i = 1; i + 1 < L; ++i)
+        timesum += scat[i];
+    const double count = double(L - 2);
+    for (std::size_t i = 1; i + 1 < L; ++i) {
+        const double r[8] = {base,    level[i], level[i] / base, base - level[i], (base - level[i]) / base,
+                             scat[i], count,    double(i - 1)};
+        out.rows.insert(out.rows.end(), std::begin(r), std::end(r));
+    }
+    const double r[8] = {base, avgI, 1.0, base - avgI, (base - avgI) / base, timesum, count, -1.0};
+    out.rows.insert(out.rows.end(), std::begin(r), std::end(r));
+    return out;
+}
+
+template <class TD> DetectorRows withSmooth(std::span<const TD> data, const ExtractParams &p)
+{
+    const PrepareParm &f = p.prepareparm;
+    if (!f.waveletChecked && !f.filterChecked && !f.savgolfilterchecked)
+        return idmsLevels<TD, TD>(data, data, p);
+    std::vector<double> smooth;
+    if constexpr (std::is_same_v<TD, double>) {
+        smooth = predenoise(data, f);
+    } else {
+        const std::vector<double> wide(data.begin(), data.end());
+        smooth = predenoise(wide, f);
+    }
+    return idmsLevels<TD, double>(data, std::span<const double>(smooth), p);
+}
+
+}  // namespace
+
+DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
+{
+    control.checkStop();
+    return std::visit([&](auto s) { return withSmooth(s, p); }, trace);
+}
+
+}  // namespace tvn::toolbox::detail
