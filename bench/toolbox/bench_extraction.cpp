@@ -10,6 +10,14 @@
 
 namespace {
 
+// TVN_EXTRACT_THREADS=1 times a single core; the pool is sized before its first use.
+const bool g_threads = [] {
+    const int t = qEnvironmentVariableIntValue("TVN_EXTRACT_THREADS");
+    if (t > 0)
+        tvn::Executor::configure(unsigned(t));
+    return true;
+}();
+
 constexpr std::int64_t kPeriod = 10000, kEventLength = 500;
 
 std::int64_t samples()
