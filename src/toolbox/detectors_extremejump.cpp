@@ -2,6 +2,7 @@
 // than a multiple of the spread of all such differences start events.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "toolbox/signalextraction.h"
 #include "toolbox/signalextraction_detail.h"
@@ -25,19 +26,26 @@ template <class T> DetectorRows extremeJump(std::span<const T> data, const Extra
     std::int64_t prev = walk.next(0);
     for (std::int64_t i = prev >= 0 ? walk.next(prev) : -1; i >= 0; prev = i, i = walk.next(i))
         d.push_back(walk.at(i) - walk.at(prev));
-    std::vector<double> scratch;
-    const double sigma = double(p.sigma) * pstdOf(d, scratch);
+    // Two-pass spread of the differences, the squared deviations written over them.
+    double sigma = std::numeric_limits<double>::quiet_NaN();
+    if (!d.empty()) {
+        const double m = meanOf(d);
+        for (double &v : d)
+            v = (v - m) * (v - m);
+        sigma = double(p.sigma) * std::sqrt(dsp::pairwiseSum(d) / double(d.size()));
+    }
+    std::vector<double>().swap(d);
 
     std::vector<std::int64_t> jumps;  // sample numbers of the extremes a drop starts from
     {
         std::int64_t at = walk.next(0);
-        for (double dk : d) {
+        for (std::int64_t i = at >= 0 ? walk.next(at) : -1; i >= 0; at = i, i = walk.next(i)) {
+            const double dk = walk.at(i) - walk.at(at);
             if (std::abs(dk) > sigma && dk < 0)
                 jumps.push_back(at);
-            at = walk.next(at);
         }
     }
-    std::vector<double>().swap(d);
+    std::vector<double> scratch;
 
     std::vector<double> buf;
     auto fill = [&](std::int64_t a, std::int64_t b, double v) {
