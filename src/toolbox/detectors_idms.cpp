@@ -7,6 +7,48 @@
 #include "toolbox/signalextraction.h"
 #include "toolbox/signalextraction_detail.h"
 
+namespace tvn::toolbox {
+
+void mergeCloseLevels(std::vector<std::int64_t> &bound, std::vector<double> &level, std::vector<double> &weight,
+                      double fl)
+{
+    for (;;) {
+        const std::size_t L = level.size();
+        if (L < 2)
+            return;
+        std::vector<char> t3(L - 1);
+        bool any = false;
+        for (std::size_t s = 0; s + 1 < L; ++s)
+            any |= (t3[s] = std::abs(level[s] - level[s + 1]) < fl);
+        if (!any)
+            return;
+        // the merged value is carried along a run of close pairs
+        for (std::size_t s = 0; s + 1 < L; ++s)
+            if (t3[s])
+                level[s + 1] = (level[s] * weight[s] + level[s + 1] * weight[s + 1]) / (weight[s] + weight[s + 1]);
+        std::vector<char> drop(L, 0);
+        for (std::size_t s = 0; s + 2 < L; ++s)
+            drop[s] = t3[s];
+        drop[L - 1] = t3[L - 2];
+        for (std::size_t s = 0; s + 2 < L; ++s)
+            if (drop[s])
+                weight[s + 1] += weight[s];  // a merged level weighs what it absorbed
+        std::size_t w = 0;
+        for (std::size_t s = 0; s < L; ++s)
+            if (!drop[s]) {
+                bound[w] = bound[s];
+                level[w] = level[s];
+                weight[w] = weight[s];
+                ++w;
+            }
+        bound.resize(w);
+        level.resize(w);
+        weight.resize(w);
+    }
+}
+
+}  // namespace tvn::toolbox
+
 namespace tvn::toolbox::detail {
 
 namespace {
@@ -34,40 +76,7 @@ DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, co
             weight[s] = double(values.size());
         }
     }
-    // Close neighbours merge by weight, the value carried along a run of close pairs; the weights
-    // stay with the surviving levels.
-    for (;;) {
-        const std::size_t L = level.size();
-        if (L < 2)
-            break;
-        std::vector<char> t3(L - 1);
-        bool any = false;
-        for (std::size_t s = 0; s + 1 < L; ++s)
-            any |= (t3[s] = std::abs(level[s] - level[s + 1]) < fl);
-        if (!any)
-            break;
-        for (std::size_t s = 0; s + 1 < L; ++s)
-            if (t3[s])
-                level[s + 1] = (level[s] * weight[s] + level[s + 1] * weight[s + 1]) / (weight[s] + weight[s + 1]);
-        std::vector<char> drop(L, 0);
-        for (std::size_t s = 0; s + 2 < L; ++s)
-            drop[s] = t3[s];
-        drop[L - 1] = t3[L - 2];
-        for (std::size_t s = 0; s + 2 < L; ++s)
-            if (drop[s])
-                weight[s + 1] += weight[s];
-        std::size_t w = 0;
-        for (std::size_t s = 0; s < L; ++s)
-            if (!drop[s]) {
-                bound[w] = bound[s];
-                level[w] = level[s];
-                weight[w] = weight[s];
-                ++w;
-            }
-        bound.resize(w);
-        level.resize(w);
-        weight.resize(w);
-    }
+    mergeCloseLevels(bound, level, weight, fl);
     const std::size_t L = level.size();
     if (L < 2)
         throw IndexError(QStringLiteral("IDMS: fewer than 2 levels (found %1)").arg(L));

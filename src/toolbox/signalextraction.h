@@ -132,6 +132,12 @@ std::vector<CandidateGroup> findCandidateGroups(std::span<const float> x, double
 // loses its first member, except the last pair, which loses its last.
 void mergeCloseExtremes(std::vector<std::int64_t> &time, std::vector<double> &value, double fluctuation);
 
+// Merges neighbouring levels closer than `fluctuation`, pass by pass: along a run of close pairs
+// the weighted mean is carried forward into the later level, and the pairs' earlier members go
+// (the last pair loses its last member). Weights (extremes per level) stay with the survivors.
+void mergeCloseLevels(std::vector<std::int64_t> &bound, std::vector<double> &level, std::vector<double> &weight,
+                      double fluctuation);
+
 // ---- the engine object ----
 
 class SignalExtraction : public QObject {

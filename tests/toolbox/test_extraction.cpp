@@ -543,3 +543,31 @@ TEST(Idms, StageTableOfAStaircase)
     for (const auto &flat : {std::vector<double>(500, 100.0), std::vector<double>(5, 100.0)})
         EXPECT_THROW(run(record("IDMS"), flat), IndexError);
 }
+
+TEST(Idms, CloseLevelsMergeByWeight)
+{
+    struct Case {
+        std::vector<double> levels, weights;
+        double fl;
+        std::vector<double> want, wantWeights;
+    } cases[] = {
+        {{10, 12, 100}, {3, 1, 5}, 5, {10.5, 100}, {4, 5}},
+        {{100, 10, 12}, {2, 3, 1}, 5, {100, 10}, {2, 3}},  // the merged 10.5 leaves with the last level
+        {{100, 97}, {1, 1}, 5, {100}, {1}},
+        {{100, 95, 90}, {1, 1, 1}, 5, {100, 95, 90}, {1, 1, 1}},  // exactly the step apart: kept
+        // pass 1 merges 13.5 into 12.5 (13, weight 2); pass 2 weighs 13 by both levels it holds
+        {{10, 13.5, 12.5, 100}, {1, 1, 1, 1}, 3.2, {12, 100}, {3, 1}},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> level = c.levels, weight = c.weights;
+        std::vector<std::int64_t> bound(level.size());
+        for (std::size_t i = 0; i < bound.size(); ++i)
+            bound[i] = std::int64_t(i * 10);
+        mergeCloseLevels(bound, level, weight, c.fl);
+        ASSERT_EQ(level.size(), c.want.size());
+        for (std::size_t i = 0; i < level.size(); ++i)
+            EXPECT_DOUBLE_EQ(level[i], c.want[i]);
+        EXPECT_EQ(weight, c.wantWeights);
+        EXPECT_EQ(bound.size(), level.size());
+    }
+}
