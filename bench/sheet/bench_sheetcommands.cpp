@@ -110,6 +110,7 @@ def label(d, names):
     names.iloc[1, 3] = "Y"  # the header table: the pandas side changes one cell of its copy
     return d
 header = pd.DataFrame([["c%d" % c for c in range(10)], ["None"] * 10, [""] * 10, ["float64"] * 10])
+ev = pd.DataFrame({"signalLabel": np.arange(n) // 100, "Current": rng.random(n), "Time": np.arange(n) * 1e-4})
 m = max(n // 10, 1000)
 txt = pd.DataFrame({"t": ["%d-%d" % (k, k % 7) for k in range(m)]})
 wide = df.iloc[:16384].copy()
@@ -138,6 +139,8 @@ wide = df.iloc[:16384].copy()
                 {"concat", "pd.concat([df, df], axis=0, ignore_index=True)"},
                 {"merge", "pd.merge(df, df, left_index=True, right_index=True, how='inner')"},
                 {"split", "txt['t'].str.split('-', expand=True)"},
+                {"pivot", "ev.pivot_table(values=['Current'], index=['signalLabel'], aggfunc='sum')"},
+                {"unpivot", "ev.melt(id_vars=['signalLabel'])"},
                 {"transpose", "wide.T"},
             },
             [] { return QStringList{QString::number(rows())}; });
@@ -401,8 +404,9 @@ void BM_Merge(benchmark::State &state)
     });
 }
 
-// Sheets of other shapes beside the reference, each put in view for its command: a text column of
-// a tenth of the rows, and the widest sheet a transpose accepts (16,384 rows).
+// Sheets of other shapes beside the reference, each put in view for its command: an event table
+// of 10^7 rows in groups of 100, a text column of a tenth of the rows, and the widest sheet a
+// transpose accepts (16,384 rows).
 void addSheetOnce(const QString &name, const std::function<Frame()> &make)
 {
     Host &h = host();
@@ -412,10 +416,57 @@ void addSheetOnce(const QString &name, const std::function<Frame()> &make)
 
 template <typename Make> void inView(benchmark::State &state, const QString &sheet, const char *peerKey, Make make)
 {
-    Host &h = host();
-    h.book->updateViewsheet(sheet);
-    runCommand(state, peerKey, make);
-    h.book->updateViewsheet(QStringLiteral("Ref"));
+    // Undoing a sheet-adding command leaves another sheet in view: every round puts it back first.
+    runCommand(state, peerKey, [&](Host &h) {
+        h.book->updateViewsheet(sheet);
+        return make(h);
+    });
+    host().book->updateViewsheet(QStringLiteral("Ref"));
+}
+
+void addEventSheet()
+{
+    addSheetOnce(QStringLiteral("Ev"), [] {
+        const qsizetype n = rows();
+        ColumnVector<std::int64_t> label = uninitialisedCells<std::int64_t>(std::size_t(n));
+        ColumnVector<double> current = uninitialisedCells<double>(std::size_t(n)),
+                             time = uninitialisedCells<double>(std::size_t(n));
+        std::mt19937_64 rng(2);
+        std::uniform_real_distribution<double> u(0, 1);
+        for (qsizetype r = 0; r < n; ++r) {
+            label[std::size_t(r)] = r / 100;
+            current[std::size_t(r)] = u(rng);
+            time[std::size_t(r)] = double(r) * 1e-4;
+        }
+        return Frame({Column::fromInt64(std::move(label)), Column::fromDoubles(std::move(current)),
+                      Column::fromDoubles(std::move(time))},
+                     QVariantList{"signalLabel", "Current", "Time"});
+    });
+}
+
+void BM_Pivot(benchmark::State &state)
+{
+    addEventSheet();
+    inView(state, QStringLiteral("Ev"), "pivot", [](Host &h) {
+        return std::make_unique<Pivotcommand>(h, std::optional<Dict>(Dict{{"values", QVariantList{"Current"}},
+                                                                          {"index", QVariantList{"signalLabel"}},
+                                                                          {"columns", QVariantList{}},
+                                                                          {"aggfunc", "sum"}}));
+    });
+}
+
+void BM_UnPivot(benchmark::State &state)
+{
+    addEventSheet();
+    inView(state, QStringLiteral("Ev"), "unpivot", [](Host &h) {
+        return std::make_unique<UnPivotcommand>(h, std::optional<Dict>(Dict{{"id_vars", QVariantList{"signalLabel"}}}));
+    });
+}
+
+void BM_TimeSum(benchmark::State &state)
+{
+    addEventSheet();
+    inView(state, QStringLiteral("Ev"), nullptr, [](Host &h) { return std::make_unique<TimeSumcommand>(h, 10.0); });
 }
 
 void BM_SplitColumn(benchmark::State &state)
@@ -462,6 +513,9 @@ TVN_PEER_BENCHMARK(BM_AddHandedInSheets)->DenseRange(0, 3);
 TVN_PEER_BENCHMARK(BM_Concat);
 TVN_PEER_BENCHMARK(BM_Merge);
 TVN_PEER_BENCHMARK(BM_SplitColumn);
+TVN_PEER_BENCHMARK(BM_Pivot);
+TVN_PEER_BENCHMARK(BM_UnPivot);
+TVN_PEER_BENCHMARK(BM_TimeSum);
 TVN_PEER_BENCHMARK(BM_Transpose);
 TVN_PEER_BENCHMARK(BM_DeleteRows);
 TVN_PEER_BENCHMARK(BM_DropNaNRows);
