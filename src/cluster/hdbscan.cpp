@@ -21,10 +21,7 @@ struct Edge {
 
 double distance(const double *a, const double *b, std::size_t d)
 {
-    double s = 0;
-    for (std::size_t k = 0; k < d; ++k)
-        s += (a[k] - b[k]) * (a[k] - b[k]);
-    return std::sqrt(s);
+    return std::sqrt(squaredDistance(a, b, d));
 }
 
 }  // namespace
@@ -32,11 +29,7 @@ double distance(const double *a, const double *b, std::size_t d)
 std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &options)
 {
     const std::size_t n = x.rows, d = x.cols;
-    if (n == 0 || d == 0 || x.values.size() != n * d)
-        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
-    for (double v : x.values)
-        if (!std::isfinite(v))
-            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    checkSamples(x);
     if (options.minClusterSize < 2)
         throw ValueError("Min cluster size must be greater than one");
     if (n == 1)

@@ -18,27 +18,6 @@ constexpr std::size_t kGrain = 8192;
 
 using Matrix = std::vector<double>;  // row-major
 
-double squaredDistance(const double *a, const double *b, std::size_t d)
-{
-    double s = 0;
-    for (std::size_t k = 0; k < d; ++k) {
-        const double t = a[k] - b[k];
-        s += t * t;
-    }
-    return s;
-}
-
-void checkSamples(const Samples &x)
-{
-    if (x.rows == 0 || x.cols == 0)
-        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
-    if (x.values.size() != x.rows * x.cols)
-        throw ValueError("the sample matrix does not hold rows x cols values");
-    for (double v : x.values)
-        if (!std::isfinite(v))
-            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
-}
-
 // Labels of the nearest centre, and each row's squared distance to it.
 void assign(std::span<const double> x, std::size_t n, std::size_t d, std::span<const double> centers, std::size_t k,
             std::vector<int> &labels, std::vector<double> *distances)
@@ -273,6 +252,17 @@ std::vector<int> predict(const Samples &x, std::span<const double> centers, std:
     std::vector<int> labels(x.rows);
     assign(x.values, x.rows, x.cols, centers, k, labels, nullptr);
     return labels;
+}
+
+void checkSamples(const Samples &x)
+{
+    if (x.rows == 0 || x.cols == 0)
+        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
+    if (x.values.size() != x.rows * x.cols)
+        throw ValueError("the sample matrix does not hold rows x cols values");
+    for (double v : x.values)
+        if (!std::isfinite(v))
+            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
 }
 
 }  // namespace tvn::cluster

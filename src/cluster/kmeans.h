@@ -19,6 +19,21 @@ struct Samples {
     std::size_t cols = 0;
 };
 
+// The squared Euclidean distance of two rows of d values; the distance is its square root.
+inline double squaredDistance(const double *a, const double *b, std::size_t d)
+{
+    double s = 0;
+    for (std::size_t k = 0; k < d; ++k) {
+        const double t = a[k] - b[k];
+        s += t * t;
+    }
+    return s;
+}
+
+// ValueError, as the estimators word it, for no samples or features, a matrix whose values do not
+// fill rows x cols, or a value that is not finite.
+void checkSamples(const Samples &x);
+
 struct KMeansOptions {
     std::size_t nClusters = 8;
     int nInit = 10;

@@ -15,19 +15,7 @@ constexpr std::size_t kGrain = 64;
 
 double distance(const double *a, const double *b, std::size_t d)
 {
-    double s = 0;
-    for (std::size_t k = 0; k < d; ++k)
-        s += (a[k] - b[k]) * (a[k] - b[k]);
-    return std::sqrt(s);
-}
-
-void checkSamples(const Samples &x)
-{
-    if (x.rows == 0 || x.cols == 0 || x.values.size() != x.rows * x.cols)
-        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
-    for (double v : x.values)
-        if (!std::isfinite(v))
-            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    return std::sqrt(squaredDistance(a, b, d));
 }
 
 }  // namespace

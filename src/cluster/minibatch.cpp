@@ -35,11 +35,7 @@ double nearest(const double *row, const std::vector<double> &centers, std::size_
 std::vector<int> miniBatchKMeans(const Samples &x, const MiniBatchOptions &options)
 {
     const std::size_t n = x.rows, d = x.cols, k = options.nClusters;
-    if (n == 0 || d == 0 || x.values.size() != n * d)
-        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
-    for (double v : x.values)
-        if (!std::isfinite(v))
-            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    checkSamples(x);
     if (k == 0 || n < k)
         throw ValueError("n_samples=" + std::to_string(n) + " should be >= n_clusters=" + std::to_string(k) + ".");
     const std::size_t batch = std::min(options.batchSize, n);

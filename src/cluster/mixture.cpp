@@ -158,11 +158,7 @@ Mat initialResponsibilities(const Samples &x, MixtureInit init, std::size_t k, s
 MixtureResult gaussianMixture(const Samples &x, const MixtureOptions &options)
 {
     const std::size_t n = x.rows, d = x.cols, k = options.nComponents;
-    if (n == 0 || d == 0 || x.values.size() != n * d)
-        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
-    for (double v : x.values)
-        if (!std::isfinite(v))
-            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    checkSamples(x);
     if (k == 0 || n < k)
         throw ValueError("Expected n_samples >= n_components but got n_components = " + std::to_string(k) +
                          ", n_samples = " + std::to_string(n));
@@ -353,11 +349,7 @@ double lowerBound(const Mat &resp, const Posterior &p, bool dp, Covariance type,
 MixtureResult bayesianGaussianMixture(const Samples &x, const BayesianMixtureOptions &options)
 {
     const std::size_t n = x.rows, d = x.cols, k = options.nComponents;
-    if (n == 0 || d == 0 || x.values.size() != n * d)
-        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
-    for (double v : x.values)
-        if (!std::isfinite(v))
-            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    checkSamples(x);
     if (k == 0 || n < k)
         throw ValueError("Expected n_samples >= n_components but got n_components = " + std::to_string(k) +
                          ", n_samples = " + std::to_string(n));

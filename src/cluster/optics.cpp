@@ -15,12 +15,9 @@ constexpr std::size_t kGrain = 256;
 
 double distance(const double *a, const double *b, std::size_t d, double p)
 {
+    if (p == 2)
+        return std::sqrt(squaredDistance(a, b, d));
     double s = 0;
-    if (p == 2) {
-        for (std::size_t k = 0; k < d; ++k)
-            s += (a[k] - b[k]) * (a[k] - b[k]);
-        return std::sqrt(s);
-    }
     for (std::size_t k = 0; k < d; ++k)
         s += std::pow(std::abs(a[k] - b[k]), p);
     return std::pow(s, 1 / p);
@@ -36,11 +33,7 @@ double round15(double v)
 OpticsResult optics(const Samples &x, const OpticsOptions &options)
 {
     const std::size_t n = x.rows, d = x.cols;
-    if (n == 0 || d == 0 || x.values.size() != n * d)
-        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
-    for (double v : x.values)
-        if (!std::isfinite(v))
-            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    checkSamples(x);
     if (options.minSamples < 1 || options.minSamples > n)
         throw ValueError("min_samples must be no greater than the number of samples (" + std::to_string(n) + "). Got " +
                          std::to_string(options.minSamples));

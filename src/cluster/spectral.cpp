@@ -13,11 +13,7 @@ std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &opt
 {
     const std::size_t n = x.rows, d = x.cols, k = options.nClusters;
     const std::size_t m = options.nComponents ? options.nComponents : k;
-    if (n == 0 || d == 0 || x.values.size() != n * d)
-        throw ValueError("Found array with 0 sample(s) while a minimum of 1 is required.");
-    for (double v : x.values)
-        if (!std::isfinite(v))
-            throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
+    checkSamples(x);
     if (k == 0 || n < k || m > n)
         throw ValueError("n_samples=" + std::to_string(n) + " should be >= n_clusters=" + std::to_string(k) + ".");
     const auto N = Eigen::Index(n);

@@ -1137,8 +1137,7 @@ std::shared_ptr<Line2D> Axes::plot(std::vector<double> x, std::vector<double> y,
     auto line = std::make_shared<Line2D>(std::move(x), std::move(y));
     // a colour from the format string does not advance the colour cycle
     if (!applyFmt(*line, fmt)) {
-        const QStringList cycle = rc().cycleColors();
-        line->setColor(cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_cycleIndex++ % cycle.size()]));
+        line->setColor(nextColor(m_cycleIndex));
     }
     addArtist(line);
     return line;
@@ -1386,6 +1385,12 @@ void Axes::dropLegend()
     if (m_legend)
         detachTree(*m_legend, this, m_figure);
     m_legend.reset();
+}
+
+QVariant Axes::nextColor(int &index)
+{
+    const QStringList cycle = rc().cycleColors();
+    return cycle.isEmpty() ? QVariant(QStringLiteral("C0")) : QVariant(cycle[index++ % cycle.size()]);
 }
 
 void Axes::cla()

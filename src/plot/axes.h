@@ -307,6 +307,13 @@ private:
     void updateLineLimits(const Line2D &line);
     void updatePatchLimits(const Patch &patch);
     bool applyFmt(Line2D &line, const QString &fmt);
+    // The colour at `index` of the rc colour cycle ("C0" when the cycle is empty), advancing the
+    // index: the line cycle (m_cycleIndex) or the patch cycle (m_patchCycleIndex).
+    static QVariant nextColor(int &index);
+    // fill_between (alongX) or fill_betweenx: the band between a and b over t, added and autoscaled.
+    std::shared_ptr<PolyCollection> addFilledBand(bool alongX, const std::vector<double> &t,
+                                                  const std::vector<double> &a, const std::vector<double> &b,
+                                                  const FillBetweenOptions &o);
     void layoutTitles(double dpi, Bbox axesDecor);
 
     std::shared_ptr<SubplotSpec> m_spec;

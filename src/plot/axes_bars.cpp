@@ -270,32 +270,23 @@ std::shared_ptr<PolyCollection> fillBetweenImpl(bool indIsX, const std::vector<d
 std::shared_ptr<PolyCollection> Axes::fillBetween(const std::vector<double> &x, const std::vector<double> &y1,
                                                   const std::vector<double> &y2, const FillBetweenOptions &o)
 {
-    std::vector<double> lx, ly;
-    auto pc = fillBetweenImpl(true, x, y1, y2, o, lx, ly);
-    if (!o.props.contains("color") && !o.props.contains("facecolor") && !o.props.contains("fc")) {
-        const QStringList cycle = rc().cycleColors();
-        pc->setFacecolor(cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_patchCycleIndex++ % cycle.size()]));
-    }
-    pc->set(o.props);
-    if (o.alpha)
-        pc->setAlpha(o.alpha);
-    if (!o.label.isEmpty())
-        pc->setLabel(o.label);
-    addArtist(pc, false);
-    updateDatalim(lx, ly);
-    requestAutoscale(true, true);
-    return pc;
+    return addFilledBand(true, x, y1, y2, o);
 }
 
 std::shared_ptr<PolyCollection> Axes::fillBetweenx(const std::vector<double> &y, const std::vector<double> &x1,
                                                    const std::vector<double> &x2, const FillBetweenOptions &o)
 {
+    return addFilledBand(false, y, x1, x2, o);
+}
+
+std::shared_ptr<PolyCollection> Axes::addFilledBand(bool alongX, const std::vector<double> &t,
+                                                    const std::vector<double> &a, const std::vector<double> &b,
+                                                    const FillBetweenOptions &o)
+{
     std::vector<double> lx, ly;
-    auto pc = fillBetweenImpl(false, y, x1, x2, o, lx, ly);
-    if (!o.props.contains("color") && !o.props.contains("facecolor") && !o.props.contains("fc")) {
-        const QStringList cycle = rc().cycleColors();
-        pc->setFacecolor(cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_patchCycleIndex++ % cycle.size()]));
-    }
+    auto pc = fillBetweenImpl(alongX, t, a, b, o, lx, ly);
+    if (!o.props.contains("color") && !o.props.contains("facecolor") && !o.props.contains("fc"))
+        pc->setFacecolor(nextColor(m_patchCycleIndex));
     pc->set(o.props);
     if (o.alpha)
         pc->setAlpha(o.alpha);
@@ -412,8 +403,7 @@ BarContainerPtr Axes::bar(const std::vector<double> &x, const std::vector<double
 {
     QVariant cycleColor;
     if (!o.color.isValid()) {
-        const QStringList cycle = rc().cycleColors();
-        cycleColor = cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_patchCycleIndex++ % cycle.size()]);
+        cycleColor = nextColor(m_patchCycleIndex);
     }
     auto c = makeBars(*this, true, x, height, o, cycleColor);
     requestAutoscale(true, true);
@@ -424,8 +414,7 @@ BarContainerPtr Axes::barh(const std::vector<double> &y, const std::vector<doubl
 {
     QVariant cycleColor;
     if (!o.color.isValid()) {
-        const QStringList cycle = rc().cycleColors();
-        cycleColor = cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_patchCycleIndex++ % cycle.size()]);
+        cycleColor = nextColor(m_patchCycleIndex);
     }
     auto c = makeBars(*this, false, y, width, o, cycleColor);
     requestAutoscale(true, true);
@@ -538,8 +527,7 @@ ErrorbarContainerPtr Axes::errorbar(const std::vector<double> &x, const std::vec
     else if (colorFromFmt)
         color = data->color();
     else if (!noLine) {
-        const QStringList cycle = rc().cycleColors();
-        color = cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_cycleIndex++ % cycle.size()]);
+        color = nextColor(m_cycleIndex);
     } else {
         color = QStringLiteral("C0");
     }
@@ -740,8 +728,7 @@ StemContainerPtr Axes::stem(const std::vector<double> &locs, const std::vector<d
         if (color.isValid()) {
             l->setColor(color);
         } else {
-            const QStringList cycle = rc().cycleColors();
-            l->setColor(cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_cycleIndex++ % cycle.size()]));
+            l->setColor(nextColor(m_cycleIndex));
         }
         if (!ls.isEmpty())
             l->setLinestyle(ls);
@@ -868,9 +855,8 @@ HistResult Axes::hist(const std::vector<Values> &x, const HistOptions &o)
 
     QVariantList colors = o.color;
     if (colors.isEmpty()) {
-        const QStringList cycle = rc().cycleColors();
         for (std::size_t i = 0; i < nx; ++i)
-            colors << (cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_cycleIndex++ % cycle.size()]));
+            colors << nextColor(m_cycleIndex);
     }
 
     std::vector<std::vector<PatchPtr>> groups;
@@ -1013,8 +999,7 @@ std::shared_ptr<StepPatch> Axes::stairs(const std::vector<double> &values, const
     if (const QVariant *c = o.props.find("color"))
         color = *c;
     else {
-        const QStringList cycle = rc().cycleColors();
-        color = cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_cycleIndex++ % cycle.size()]);
+        color = nextColor(m_cycleIndex);
     }
     Dict props = o.props;
     props.remove("color");
@@ -1098,17 +1083,16 @@ Axes::stackplot(const std::vector<double> &x, const std::vector<std::vector<doub
                 row[j] += first[j];
 
     std::size_t colorIndex = 0;
-    auto nextColor = [&]() -> QVariant {
+    auto areaColor = [&]() -> QVariant {
         if (!o.colors.isEmpty())
             return o.colors[qsizetype(colorIndex++ % std::size_t(o.colors.size()))];
-        const QStringList cycle = rc().cycleColors();
-        return cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_cycleIndex++ % cycle.size()]);
+        return nextColor(m_cycleIndex);
     };
     std::vector<std::shared_ptr<PolyCollection>> out;
     for (std::size_t i = 0; i < m; ++i) {
         FillBetweenOptions fo;
         fo.props = o.props;
-        fo.props.insert("facecolor", nextColor());
+        fo.props.insert("facecolor", areaColor());
         if (i < std::size_t(o.labels.size()))
             fo.label = o.labels[qsizetype(i)];
         auto pc = fillBetween(x, i == 0 ? first : stack[i - 1], stack[i], fo);

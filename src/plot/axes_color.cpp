@@ -45,8 +45,7 @@ std::shared_ptr<PathCollection> Axes::scatter(const std::vector<double> &x, cons
     } else if (o.c.isValid()) {
         pc->setFacecolor(o.c);
     } else {
-        const QStringList cycle = rc().cycleColors();
-        pc->setFacecolor(cycle.isEmpty() ? QVariant("C0") : QVariant(cycle[m_patchCycleIndex++ % cycle.size()]));
+        pc->setFacecolor(nextColor(m_patchCycleIndex));
     }
     pc->setEdgecolor(o.edgecolors.isValid() ? o.edgecolors : rc().value("scatter.edgecolors"));
     if (!o.linewidths.empty())
