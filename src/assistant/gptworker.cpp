@@ -254,7 +254,7 @@ void GPTWorker::fail(const QString &message)
     emit error_occurred(message);
 }
 
-void GPTWorker::endRequest()
+void GPTWorker::dropReply()
 {
     if (QNetworkReply *reply = m_reply) {
         m_reply = nullptr;
@@ -262,6 +262,11 @@ void GPTWorker::endRequest()
         reply->abort();
         reply->deleteLater();
     }
+}
+
+void GPTWorker::endRequest()
+{
+    dropReply();
     m_decoder.reset();
     m_body.clear();
     QMetaObject::invokeMethod(this, &GPTWorker::takeNext, Qt::QueuedConnection);
@@ -271,12 +276,7 @@ void GPTWorker::stop()
 {
     if (m_stopped.exchange(true))
         return;
-    if (QNetworkReply *reply = m_reply) {
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    dropReply();
     QMutexLocker lock(&m_slotLock);
     if (m_slot) {
         m_slot.reset();

@@ -63,6 +63,8 @@ private:
     void onFinished();
     void fail(const QString &message);
     void endRequest();
+    // Aborts the reply under way without a signal.
+    void dropReply();
 
     mutable QMutex m_configLock;
     Dict m_config;
