@@ -88,6 +88,7 @@ G = {
     "theme": '<path d="M12 3a9 9 0 1 0 9 9c0-2-2-2-3-2h-2a2 2 0 0 1 0-4h1c1 0 1-3-5-3z"/><circle cx="8" cy="10" r="1"/><circle cx="8" cy="15" r="1"/><circle cx="12" cy="17" r="1"/>',
     "tbicon": '<rect x="3" y="4" width="18" height="16" rx="1"/><path d="M3 8h18"/><path d="M15 6h1M17.5 6h1"/>',
     "language": '<circle cx="12" cy="12" r="9"/><path d="M3 12h18M12 3c3 3 3 15 0 18M12 3c-3 3-3 15 0 18"/>',
+    "scale": '<path d="M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5"/>' + '<path d="M7 12l2-2 2 3 2-4 2 3 2-1"/>',
     "psd": axes + '<path d="M5 6c2 0 2 8 4 8s2-4 4-4 2 7 7 8"/>',
 }
 

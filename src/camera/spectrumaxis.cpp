@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tvn::camera {
 
@@ -70,6 +71,56 @@ QStringList tickStrings(std::span<const double> values, double scale, double spa
     return out;
 }
 
+std::vector<LevelTicks> logTickValues(double minVal, double maxVal, const std::vector<LevelTicks> &levels)
+{
+    if (minVal > maxVal)
+        std::swap(minVal, maxVal);
+    std::vector<LevelTicks> out;
+    for (const LevelTicks &level : levels)
+        if (level.spacing >= 1.0)
+            out.push_back(level);
+    if (out.size() < 3 && std::isfinite(minVal) && std::isfinite(maxVal)) {
+        LevelTicks minor{std::numeric_limits<double>::quiet_NaN(), {}};
+        for (double v = std::floor(minVal); v < std::ceil(maxVal); v += 1)
+            for (int k = 1; k < 10; ++k) {
+                const double x = v + std::log10(double(k));
+                if (minVal < x && x < maxVal)
+                    minor.values.push_back(x);
+            }
+        out.push_back(std::move(minor));
+    }
+    return out;
+}
+
+QStringList logTickStrings(std::span<const double> values, double scale)
+{
+    static const char16_t *const sup[10] = {u"\u2070", u"\u00b9", u"\u00b2", u"\u00b3", u"\u2074",
+                                            u"\u2075", u"\u2076", u"\u2077", u"\u2078", u"\u2079"};
+    QStringList out;
+    out.reserve(qsizetype(values.size()));
+    for (const double v : values) {
+        const QString e = QString::asprintf("%0.1g", std::pow(10.0, v) * scale);
+        const qsizetype at = e.indexOf(u'e');
+        if (at < 0) {
+            out << e;
+            continue;
+        }
+        const QString mant = e.left(at);
+        QString power = e.mid(at + 1);
+        QString text = mant == u"1" ? QString() : mant + QChar(0x00b7);
+        text += u"10";
+        if (power.startsWith(u'-'))
+            text += QChar(0x207b);
+        power.remove(0, 1);
+        while (power.startsWith(u'0'))
+            power.remove(0, 1);
+        for (const QChar c : power)
+            text += QString::fromUtf16(sup[c.digitValue()]);
+        out << text;
+    }
+    return out;
+}
+
 void SpectrumAxis::setfunc(const WavelengthLine &func, std::vector<double> wavelength)
 {
     m_func = func;
@@ -83,6 +134,26 @@ SpectrumAxis::Layout SpectrumAxis::layout(double lower, double upper, double siz
         return out;
     // Ticks are chosen in wavelengths and placed at their pixel positions; without a usable line
     // (none installed, or one column) they stand at round pixel positions.
+    if (m_logMode) {
+        const auto levels = logTickValues(lower, upper, tickValues(lower, upper, 1, tickSpacing(lower, upper, sizePx)));
+        std::vector<std::pair<double, QString>> ticks;
+        for (const LevelTicks &level : levels) {
+            // Decades carry labels; the sub-decade level only marks its positions.
+            if (std::isfinite(level.spacing)) {
+                const QStringList text = logTickStrings(level.values, 1);
+                for (std::size_t k = 0; k < level.values.size(); ++k)
+                    ticks.emplace_back(level.values[k], text[qsizetype(k)]);
+            } else {
+                out.subTicks.insert(out.subTicks.end(), level.values.begin(), level.values.end());
+            }
+        }
+        std::sort(ticks.begin(), ticks.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto &[pos, text] : ticks) {
+            out.ticks.push_back(pos);
+            out.labels << text;
+        }
+        return out;
+    }
     const bool mapped = m_func && m_func->m != 0 && std::isfinite(m_func->m);
     double lo = lower, hi = upper;
     if (mapped) {

@@ -37,6 +37,14 @@ std::vector<LevelTicks> tickValues(double minVal, double maxVal, double scale, c
 QStringList tickStrings(std::span<const double> values, double scale, double spacing,
                         const std::function<double(double)> &func);
 
+// Logarithmic mode (axis values are decades): the levels of spacing 1 or more, and when fewer
+// than three, one more level of the 2..9 sub-decade positions inside the range. A level's spacing
+// is NaN where it has none.
+std::vector<LevelTicks> logTickValues(double minVal, double maxVal, const std::vector<LevelTicks> &levels);
+// Labels of 10^v * scale with one significant digit, powers of ten as "10" with a superscript
+// exponent ("2·10³", "10⁻⁵"); the wavelength line plays no part.
+QStringList logTickStrings(std::span<const double> values, double scale);
+
 class SpectrumAxis : public QCPAxisTicker {
 public:
     SpectrumAxis() = default;
@@ -51,6 +59,10 @@ public:
     }
     const std::optional<WavelengthLine> &wavefunc() const { return m_func; }
     const std::vector<double> &wavelength() const { return m_wavelength; }
+
+    // In logarithmic mode the ticks are decades and their labels the unmapped powers of ten.
+    void setLogMode(bool on) { m_logMode = on; }
+    bool logMode() const { return m_logMode; }
 
     // The axis length in pixels comes from this axis (the plot's bottom axis).
     void setAxis(QCPAxis *axis) { m_axis = axis; }
@@ -70,6 +82,7 @@ private:
     std::optional<WavelengthLine> m_func;
     std::vector<double> m_wavelength;
     QCPAxis *m_axis = nullptr;
+    bool m_logMode = false;
 };
 
 }  // namespace tvn::camera

@@ -7,6 +7,13 @@
 
 using namespace tvn::camera;
 
+namespace {
+QString Q(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
+}  // namespace
+
 TEST(SpectrumAxis, TickValuesDropRepeatsOfCoarserLevels)
 {
     const std::vector<TickLevel> levels{{100, 0}, {10, 0}};
@@ -91,4 +98,30 @@ TEST(SpectrumAxis, ScreenTicksAtRoundWavelengths)
     SpectrumAxis plain;
     EXPECT_EQ(plain.layout(0, 1000, 600).labels.front(), "0");
     EXPECT_TRUE(plain.layout(5, 5, 600).ticks.empty());
+}
+
+// Logarithmic mode: decades labelled as powers of ten, the wavelength line ignored, and the
+// sub-decade positions added as a level of their own while fewer than three levels remain.
+TEST(SpectrumAxis, LogModeTicksAndLabels)
+{
+    const std::vector<double> values{0, 1, 2, -5, std::log10(2.0) + 3, std::log10(0.5)};
+    EXPECT_EQ(logTickStrings(values, 1),
+              QStringList({"1", Q(u"10\u00b9"), Q(u"10\u00b2"), Q(u"10\u207b\u2075"), Q(u"2\u00b710\u00b3"), "0.5"}));
+
+    const auto levels = logTickValues(2.5, 0.5, {{1, {1, 2}}, {0.5, {1.5}}});
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0].values, (std::vector<double>{1, 2}));  // the level under 1 is dropped
+    EXPECT_TRUE(std::isnan(levels[1].spacing));
+    ASSERT_EQ(levels[1].values.size(), 18u);  // 4..9 of the first decade, 1..9 of the second, 1..3 of the third
+    EXPECT_NEAR(levels[1].values.front(), std::log10(4.0), 1e-15);
+    EXPECT_NEAR(levels[1].values.back(), 2 + std::log10(3.0), 1e-15);
+    EXPECT_EQ(logTickValues(0, 1, {{1, {0}}, {2, {0}}, {5, {0}}}).size(), 3u);  // three levels: no sub-decades
+
+    SpectrumAxis axis;
+    axis.setfunc({0.5, 400}, {});
+    axis.setLogMode(true);
+    const auto l = axis.layout(0, 3, 600);
+    EXPECT_EQ(l.labels, QStringList({"1", Q(u"10\u00b9"), Q(u"10\u00b2"), Q(u"10\u00b3")}));
+    EXPECT_EQ(l.ticks, (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_FALSE(l.subTicks.empty());
 }

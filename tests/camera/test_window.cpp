@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -67,6 +69,8 @@ TEST(Camerawindow, ActionsIconsAndTheSubWindowProtocol)
     EXPECT_EQ(actions[1]->text(), "autoscale");
     EXPECT_EQ(actions[0]->toolTip(), "Extract Spectrum");
     EXPECT_TRUE(actions[0]->icon().isNull());
+    EXPECT_TRUE(QFile::exists(plain.iconPath("scale")));  // the shared icon set, not the recording window's
+    EXPECT_FALSE(actions[1]->icon().pixmap(24, 24).isNull());
     for (QAction *a : actions) {
         EXPECT_FALSE(a->isCheckable());
         EXPECT_TRUE(a->shortcut().isEmpty());

@@ -21,7 +21,6 @@ G = {
     "cursor": '<path d="M8 3v18M16 3v18"/><path d="M6 3h4l-2 3zM14 3h4l-2 3z" fill="{fg}"/>',
     "cursor1": '<path d="M12 3v18"/><path d="M10 3h4l-2 3z" fill="{fg}"/><path d="M16 10v5" stroke="{accent}"/>',
     "cursor2": '<path d="M12 3v18"/><path d="M10 3h4l-2 3z" fill="{fg}"/><path d="M15 10h3v2h-3v3h3" stroke="{accent}"/>',
-    "scale": '<path d="M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5"/>' + '<path d="M7 12l2-2 2 3 2-4 2 3 2-1"/>',
     "extract": trace + '<rect x="9" y="5" width="6" height="12" stroke="{accent}"/>',
     "denoise": '<path d="M3 9l1-2 1 3 1-4 1 4 1-2 1 2 1-3 1 2"/><path d="M13 15c2-2 5-2 8 0"/><path d="M11 12h2"/>',
     "fillter": '<path d="M3 5h18l-7 8v6l-4 2v-8z"/>',
