@@ -182,10 +182,10 @@ struct MaskPlan {
     size_t kept() const { return offset[chunks]; }
 };
 
-inline MaskPlan planMask(std::span<const uint8_t> mask)
+inline MaskPlan planMask(std::span<const uint8_t> mask, unsigned chunks)
 {
     MaskPlan plan;
-    plan.chunks = parallelChunkCount(mask.size());
+    plan.chunks = std::clamp(chunks, 1u, kMaxThreads);
     parallelChunks(mask.size(), plan.chunks, [&](unsigned c, size_t b, size_t e) {
         size_t kept = 0;
         for (size_t k = b; k < e; ++k)
@@ -199,6 +199,11 @@ inline MaskPlan planMask(std::span<const uint8_t> mask)
     for (unsigned c = 0; c < plan.chunks; ++c)
         plan.offset[c + 1] += plan.offset[c];
     return plan;
+}
+
+inline MaskPlan planMask(std::span<const uint8_t> mask)
+{
+    return planMask(mask, parallelChunkCount(mask.size()));
 }
 
 }  // namespace detail

@@ -379,10 +379,13 @@ Frame Frame::filterRows(std::span<const uint8_t> mask) const
     if (qsizetype(mask.size()) != rowCount())
         throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(rowCount()));
     Frame out;
-    out.m_index = m_index.filter(mask);
     out.m_labels = m_labels;
     out.m_columns.reserve(m_columns.size());
-    if (m_columns.size() > 1 && mask.size() < detail::kParallelFrom) {
+    // The split follows the whole work (every column's pass over the mask), so a frame of a
+    // million rows and a few columns is filtered on several cores.
+    const unsigned chunks = parallelChunkCount(mask.size() * (m_columns.size() + 1), detail::kParallelFrom / 4);
+    if (m_columns.size() > 1 && chunks <= 1) {
+        out.m_index = m_index.filter(mask);
         // Short frames of several columns: the kept rows once, then one gather per column (the
         // serial compaction would walk the whole mask again for every column).
         std::vector<qsizetype> rows(mask.size());
@@ -397,7 +400,8 @@ Frame Frame::filterRows(std::span<const uint8_t> mask) const
             out.m_columns.push_back(c.take(rows, bounds));
         return out;
     }
-    const detail::MaskPlan plan = detail::planMask(mask);
+    const detail::MaskPlan plan = detail::planMask(mask, chunks);
+    out.m_index = m_index.filter(mask, plan);
     for (const Column &c : m_columns)
         out.m_columns.push_back(c.filter(mask, plan));
     return out;

@@ -668,12 +668,16 @@ Index Index::slice(qsizetype start, qsizetype count) const
 
 Index Index::filter(std::span<const uint8_t> mask) const
 {
+    return filter(mask, detail::planMask(mask));
+}
+
+Index Index::filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan) const
+{
     if (qsizetype(mask.size()) != size())
         throw ValueError(QStringLiteral("Item wrong length %1 instead of %2.").arg(mask.size()).arg(size()));
     Index out;
     out.m_names = m_names;
     if (m_levels.empty()) {
-        const detail::MaskPlan plan = detail::planMask(mask);
         const size_t kept = plan.kept();
         size_t first = 0, last = 0;  // the first kept cell and one past the last
         for (unsigned c = 0; c < plan.chunks; ++c)
@@ -707,7 +711,7 @@ Index Index::filter(std::span<const uint8_t> mask) const
         return out;
     }
     for (const Column &c : m_levels)
-        out.m_levels.push_back(c.filter(mask));
+        out.m_levels.push_back(c.filter(mask, plan));
     return out;
 }
 

@@ -76,6 +76,8 @@ public:
     Index take(std::span<const qsizetype> positions) const;
     Index slice(qsizetype start, qsizetype count) const;
     Index filter(std::span<const uint8_t> mask) const;
+    // The same with the mask's split already made (a frame filters its index and columns on one).
+    Index filter(std::span<const uint8_t> mask, const detail::MaskPlan &plan) const;
     // The labels with others appended (pandas Index.append).
     Index append(const Index &other) const;
     // Label at a position replaced (a range turns into an int64 level first).

@@ -1,5 +1,6 @@
 #include "frame/ops_rows.h"
 
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -169,12 +170,47 @@ Frame dropRowLabels(const Frame &frame, const QVariantList &labels)
     const Index &idx = frame.index();
     std::vector<std::uint8_t> keep(std::size_t(frame.rowCount()), 1);
     QVariantList missing;
-    for (const QVariant &label : labels) {
-        const std::vector<qsizetype> at = idx.positionsOf(label);
-        if (at.empty())
-            missing << label;
-        for (qsizetype p : at)
-            keep[std::size_t(p)] = 0;
+    if (idx.isUnique()) {
+        if (!labels.isEmpty())
+            (void)idx.indexOf(labels.front());  // builds the lookup table once, before the threads share it
+        // One position per label: the lookups are independent, each piece marks its rows and keeps
+        // its missing labels, joined in the given order.
+        const std::size_t n = std::size_t(labels.size());
+        const unsigned chunks = parallelChunkCount(n, std::size_t(1) << 14);
+        std::vector<QVariantList> missingIn(chunks);
+        parallelChunks(n, chunks, [&](unsigned c, std::size_t b, std::size_t e) {
+            for (std::size_t k = b; k < e; ++k) {
+                const qsizetype p = idx.indexOf(labels[qsizetype(k)]);
+                if (p < 0)
+                    missingIn[c] << labels[qsizetype(k)];
+                else
+                    // a label given twice clears its row from two pieces
+                    std::atomic_ref<std::uint8_t>(keep[std::size_t(p)]).store(0, std::memory_order_relaxed);
+            }
+        });
+        for (const QVariantList &part : missingIn)
+            missing << part;
+    } else {
+        // Repeated row labels: one pass over the rows against a table of the dropped labels
+        // (a lookup per label would scan every row for each).
+        const Index wanted = Index::fromValues(labels);
+        if (!labels.isEmpty())
+            (void)wanted.indexOf(labels.front());
+        std::vector<std::uint8_t> found(std::size_t(labels.size()), 0);
+        parallelChunks(
+            keep.size(), parallelChunkCount(keep.size(), std::size_t(1) << 15),
+            [&](unsigned, std::size_t b, std::size_t e) {
+                for (std::size_t r = b; r < e; ++r) {
+                    const qsizetype at = wanted.indexOf(idx.at(qsizetype(r)));
+                    if (at >= 0) {
+                        keep[r] = 0;
+                        std::atomic_ref<std::uint8_t>(found[std::size_t(at)]).store(1, std::memory_order_relaxed);
+                    }
+                }
+            });
+        for (const QVariant &label : labels)
+            if (!found[std::size_t(wanted.indexOf(label))])
+                missing << label;
     }
     if (!missing.isEmpty())
         throw KeyError(QStringLiteral("%1 not found in axis").arg(pyRepr(missing)));

@@ -412,3 +412,48 @@ TEST(FrameOps, SortLongFloatColumnIsStableWithNaNLast)
         }
     }
 }
+
+// Long frames split the label lookups and the row compaction over threads: the result and the
+// missing-label message must be those of one pass, for unique and duplicated labels alike.
+TEST(FrameOps, LongDropsAndFiltersEqualOnePass)
+{
+    const qsizetype n = 200000;
+    for (const bool duplicated : {false, true}) {
+        std::vector<qlonglong> labels(static_cast<std::size_t>(n));
+        ColumnVector<int64_t> cells(static_cast<std::size_t>(n));
+        std::vector<double> values(static_cast<std::size_t>(n));
+        for (qsizetype i = 0; i < n; ++i) {
+            labels[std::size_t(i)] = (i * 7919) % n / (duplicated ? 2 : 1);
+            cells[std::size_t(i)] = labels[std::size_t(i)];
+            values[std::size_t(i)] = double(i);
+        }
+        const Frame f({Column::fromDoubles(values), Column::fromDoubles(values)}, QVariantList{"a", "b"},
+                      Index(Column::fromInt64(std::move(cells))));
+        QVariantList drop;
+        std::vector<char> dropped(static_cast<std::size_t>(n), 0);
+        for (qlonglong k = 0; k < n / 2; k += 3) {
+            drop << k;
+            dropped[std::size_t(k)] = 1;
+        }
+        const Frame g = dropRowLabels(f, drop);
+        std::vector<double> want;
+        for (qsizetype i = 0; i < n; ++i)
+            if (!dropped[std::size_t(labels[std::size_t(i)])])
+                want.push_back(double(i));
+        ASSERT_EQ(g.rowCount(), qsizetype(want.size())) << duplicated;
+        const auto b = g.column(1).doubles();
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), b.begin())) << duplicated;
+        EXPECT_EQ(g.index().at(0).toLongLong(), labels[std::size_t(want[0])]);
+
+        // Missing labels are named in the order given, from every piece of the split.
+        QVariantList withMissing = drop;
+        withMissing.insert(5, qlonglong(-7));
+        withMissing << qlonglong(n * 3) << qlonglong(-1);
+        try {
+            dropRowLabels(f, withMissing);
+            ADD_FAILURE() << "missing labels accepted";
+        } catch (const KeyError &e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("[-7, %1, -1] not found in axis").arg(n * 3));
+        }
+    }
+}
