@@ -2,12 +2,50 @@
 // and penalised fits anchored at the minima between flat stretches of an opening.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <vector>
 
+#include "base/executor.h"
 #include "baseline/methods.h"
 #include "baseline/pspline.h"
 #include "baseline/smoothing.h"
 
 namespace tvn::baseline::morphological {
+
+namespace {
+
+constexpr std::size_t kPiece = std::size_t(1) << 16;
+
+// The relative difference with its two sums taken per piece of kPiece samples and the pieces
+// added in order: the same number for any thread count.
+double piecewiseRelativeDifference(CSpan oldValues, CSpan newValues)
+{
+    const std::size_t n = oldValues.size();
+    if (n <= kPiece)
+        return relativeDifference(oldValues, newValues);
+    const std::size_t pieces = (n + kPiece - 1) / kPiece;
+    std::vector<double> num(pieces), den(pieces);
+    tvn::parallelFor(pieces, 1, [&](std::size_t p0, std::size_t p1) {
+        for (std::size_t p = p0; p < p1; ++p) {
+            double a = 0.0, b = 0.0;
+            for (std::size_t i = p * kPiece; i < std::min(n, (p + 1) * kPiece); ++i) {
+                const double d = newValues[i] - oldValues[i];
+                a += d * d;
+                b += oldValues[i] * oldValues[i];
+            }
+            num[p] = a;
+            den[p] = b;
+        }
+    });
+    double a = 0.0, b = 0.0;
+    for (std::size_t p = 0; p < pieces; ++p) {
+        a += num[p];
+        b += den[p];
+    }
+    return std::sqrt(a) / std::max(std::sqrt(b), std::numeric_limits<double>::min());
+}
+
+}  // namespace
 
 std::size_t optimize_window(CSpan y, long long increment, long long maxHits, double windowTol, long long maxHalfWindow,
                             long long minHalfWindow)
@@ -35,15 +73,17 @@ std::size_t optimize_window(CSpan y, long long increment, long long maxHits, dou
             const double *e = erosion.data();
             double *g = grown.data();
             g[0] = std::min(e[0], e[1]);
-            for (std::size_t i = 1; i + 1 < len; ++i)
-                g[i] = std::min(std::min(e[i - 1], e[i]), e[i + 1]);
             g[len - 1] = std::min(e[len - 2], e[len - 1]);
+            tvn::parallelFor(len - 2, kPiece, [&](std::size_t b, std::size_t end) {
+                for (std::size_t i = b + 1; i < end + 1; ++i)
+                    g[i] = std::min(std::min(e[i - 1], e[i]), e[i + 1]);
+            });
             erosion.swap(grown);
         } else {
             movingMinInto(y, std::size_t(hw), erosion, buf);
         }
         movingMaxInto(erosion, std::size_t(hw), next, buf);
-        if (relativeDifference(opening, next) < windowTol) {
+        if (piecewiseRelativeDifference(opening, next) < windowTol) {
             if (hits == 0)
                 best = hw - increment;  // the first window within tolerance
             if (++hits >= maxHits)

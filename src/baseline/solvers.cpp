@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "base/executor.h"
 #include "baseline/params.h"
 #include "baseline/smoothing.h"
 
@@ -733,42 +734,53 @@ template <bool IsMin> void movingExtremeInto(CSpan y, std::size_t h, std::span<d
     constexpr std::size_t kChunk = 8192;
     const std::size_t blocks = std::max<std::size_t>(1, kChunk / w);
     const std::size_t span = (blocks + 2) * w;
+    const std::size_t step = blocks * w, chunks = (n + step - 1) / step;
+    // Chunks [c0, c1) with their own scratch: outputs of different chunks never share a cell.
+    auto run = [&](std::size_t c0, std::size_t c1, double *__restrict p, double *__restrict f, double *__restrict bk) {
+        for (std::size_t i0 = c0 * step; i0 < std::min(n, c1 * step); i0 += step) {
+            const std::size_t i1 = std::min(n, i0 + blocks * w);
+            // outputs [i0, i1) read backward extremes over [i0, i1) and forward ones over
+            // [i0 + 2h, i1 + 2h); both start at the block of i0
+            const std::size_t stop = std::min(len, i1 + 2 * h);
+            const std::size_t m = stop - i0;
+            if (i0 >= h && stop <= h + n) {
+                std::copy(y.begin() + std::ptrdiff_t(i0 - h), y.begin() + std::ptrdiff_t(stop - h), p);
+            } else {
+                for (std::size_t k = 0; k < m; ++k)
+                    p[k] = padded(i0 + k);
+            }
+            for (std::size_t s0 = 0; s0 < m; s0 += w) {
+                const std::size_t s1 = std::min(s0 + w, m);
+                // the forward and the backward chain side by side, carried in registers
+                double fa = p[s0], ba = p[s1 - 1];
+                f[s0] = fa;
+                bk[s1 - 1] = ba;
+                for (std::size_t k = 1; k < s1 - s0; ++k) {
+                    fa = pick(fa, p[s0 + k]);
+                    ba = pick(ba, p[s1 - 1 - k]);
+                    f[s0 + k] = fa;
+                    bk[s1 - 1 - k] = ba;
+                }
+            }
+            const double *fe = f + 2 * h;
+            double *o = out.data() + i0;
+            for (std::size_t i = 0; i < i1 - i0; ++i)
+                o[i] = pick(bk[i], fe[i]);
+        }
+    };
+    if (n >= (std::size_t(1) << 17) && chunks >= 4) {
+        // Long signals on every core; each piece of at least 2^16 outputs has its own scratch.
+        const std::size_t grain = std::max<std::size_t>(1, (std::size_t(1) << 16) / step);
+        tvn::parallelFor(chunks, grain, [&](std::size_t c0, std::size_t c1) {
+            Vec scratch(3 * span);
+            run(c0, c1, scratch.data(), scratch.data() + span, scratch.data() + 2 * span);
+        });
+        return;
+    }
     buf.padded.resize(span);
     buf.forward.resize(span);
     buf.backward.resize(span);
-    double *__restrict p = buf.padded.data();
-    double *__restrict f = buf.forward.data();
-    double *__restrict bk = buf.backward.data();
-    for (std::size_t i0 = 0; i0 < n; i0 += blocks * w) {
-        const std::size_t i1 = std::min(n, i0 + blocks * w);
-        // outputs [i0, i1) read backward extremes over [i0, i1) and forward ones over
-        // [i0 + 2h, i1 + 2h); both start at the block of i0
-        const std::size_t stop = std::min(len, i1 + 2 * h);
-        const std::size_t m = stop - i0;
-        if (i0 >= h && stop <= h + n) {
-            std::copy(y.begin() + std::ptrdiff_t(i0 - h), y.begin() + std::ptrdiff_t(stop - h), p);
-        } else {
-            for (std::size_t k = 0; k < m; ++k)
-                p[k] = padded(i0 + k);
-        }
-        for (std::size_t s0 = 0; s0 < m; s0 += w) {
-            const std::size_t s1 = std::min(s0 + w, m);
-            // the forward and the backward chain side by side, carried in registers
-            double fa = p[s0], ba = p[s1 - 1];
-            f[s0] = fa;
-            bk[s1 - 1] = ba;
-            for (std::size_t k = 1; k < s1 - s0; ++k) {
-                fa = pick(fa, p[s0 + k]);
-                ba = pick(ba, p[s1 - 1 - k]);
-                f[s0 + k] = fa;
-                bk[s1 - 1 - k] = ba;
-            }
-        }
-        const double *fe = f + 2 * h;
-        double *o = out.data() + i0;
-        for (std::size_t i = 0; i < i1 - i0; ++i)
-            o[i] = pick(bk[i], fe[i]);
-    }
+    run(0, chunks, buf.padded.data(), buf.forward.data(), buf.backward.data());
 }
 }  // namespace
 
