@@ -115,27 +115,11 @@ DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, const
     return out;
 }
 
-template <class TD>
-DetectorRows withSmooth(std::span<const TD> data, const ExtractParams &p, ExtractionControl &control)
-{
-    const PrepareParm &f = p.prepareparm;
-    if (!f.waveletChecked && !f.filterChecked && !f.savgolfilterchecked)
-        return faraday<TD, TD>(data, data, p, control);
-    std::vector<double> smooth;
-    if constexpr (std::is_same_v<TD, double>) {
-        smooth = predenoise(data, f);
-    } else {
-        const std::vector<double> wide(data.begin(), data.end());
-        smooth = predenoise(wide, f);
-    }
-    return faraday<TD, double>(data, std::span<const double>(smooth), p, control);
-}
-
 }  // namespace
 
 DetectorRows faradayStep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return std::visit([&](auto s) { return withSmooth(s, p, control); }, trace);
+    return onSmoothed(trace, p.prepareparm, [&](auto data, auto smooth) { return faraday(data, smooth, p, control); });
 }
 
 }  // namespace tvn::toolbox::detail

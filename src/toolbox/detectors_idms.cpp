@@ -114,27 +114,12 @@ DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, co
     return out;
 }
 
-template <class TD> DetectorRows withSmooth(std::span<const TD> data, const ExtractParams &p)
-{
-    const PrepareParm &f = p.prepareparm;
-    if (!f.waveletChecked && !f.filterChecked && !f.savgolfilterchecked)
-        return idmsLevels<TD, TD>(data, data, p);
-    std::vector<double> smooth;
-    if constexpr (std::is_same_v<TD, double>) {
-        smooth = predenoise(data, f);
-    } else {
-        const std::vector<double> wide(data.begin(), data.end());
-        smooth = predenoise(wide, f);
-    }
-    return idmsLevels<TD, double>(data, std::span<const double>(smooth), p);
-}
-
 }  // namespace
 
 DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
     control.checkStop();
-    return std::visit([&](auto s) { return withSmooth(s, p); }, trace);
+    return onSmoothed(trace, p.prepareparm, [&](auto data, auto smooth) { return idmsLevels(data, smooth, p); });
 }
 
 }  // namespace tvn::toolbox::detail

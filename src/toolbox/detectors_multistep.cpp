@@ -39,16 +39,7 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, con
         const CandidateGroup &g = groups[k];
         const std::int64_t s = g.first;
 
-        std::int64_t startpoint = walk.prev(s);
-        for (;;) {
-            const double v = walk.at(startpoint);
-            if (!(std::abs(v - bl) > tol && v < bl))
-                break;
-            const std::int64_t q = walk.prev(startpoint);
-            if (q < 0)
-                break;
-            startpoint = q;
-        }
+        const std::int64_t startpoint = eventStart(walk, s, bl, tol, false);
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = meanOf(buf);
@@ -170,27 +161,12 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, con
     return out;
 }
 
-template <class TD>
-DetectorRows withSmooth(std::span<const TD> data, const ExtractParams &p, ExtractionControl &control)
-{
-    const PrepareParm &f = p.prepareparm;
-    if (!f.waveletChecked && !f.filterChecked && !f.savgolfilterchecked)
-        return multiStep<TD, TD>(data, data, p, control);
-    std::vector<double> smooth;
-    if constexpr (std::is_same_v<TD, double>) {
-        smooth = predenoise(data, f);
-    } else {
-        const std::vector<double> wide(data.begin(), data.end());
-        smooth = predenoise(wide, f);
-    }
-    return multiStep<TD, double>(data, std::span<const double>(smooth), p, control);
-}
-
 }  // namespace
 
 DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return std::visit([&](auto s) { return withSmooth(s, p, control); }, trace);
+    return onSmoothed(trace, p.prepareparm,
+                      [&](auto data, auto smooth) { return multiStep(data, smooth, p, control); });
 }
 
 }  // namespace tvn::toolbox::detail

@@ -42,18 +42,7 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, co
         const CandidateGroup &g = groups[k];
         const std::int64_t s = g.first;
 
-        // Walk back to the last extreme near the baseline or beyond it; the trace's first extreme
-        // bounds the walk.
-        std::int64_t startpoint = walk.prev(s);
-        for (;;) {
-            const double v = walk.at(startpoint);
-            if (!(std::abs(v - bl) > tol && (up ? v > bl : v < bl)))
-                break;
-            const std::int64_t q = walk.prev(startpoint);
-            if (q < 0)
-                break;
-            startpoint = q;
-        }
+        const std::int64_t startpoint = eventStart(walk, s, bl, tol, up);
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = meanOf(buf);
@@ -134,30 +123,10 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, co
     return out;
 }
 
-bool anyFilter(const PrepareParm &f)
-{
-    return f.waveletChecked || f.filterChecked || f.savgolfilterchecked;
-}
-
-template <class TD>
-DetectorRows withSmooth(std::span<const TD> data, const ExtractParams &p, ExtractionControl &control, Variant variant)
-{
-    // With every filter off the extremes are those of the trace itself: no copy.
-    if (!anyFilter(p.prepareparm))
-        return singleStep<TD, TD>(data, data, p, control, variant);
-    std::vector<double> smooth;
-    if constexpr (std::is_same_v<TD, double>) {
-        smooth = predenoise(data, p.prepareparm);
-    } else {
-        const std::vector<double> wide(data.begin(), data.end());
-        smooth = predenoise(wide, p.prepareparm);
-    }
-    return singleStep<TD, double>(data, std::span<const double>(smooth), p, control, variant);
-}
-
 DetectorRows run(const TraceView &trace, const ExtractParams &p, ExtractionControl &control, Variant variant)
 {
-    return std::visit([&](auto s) { return withSmooth(s, p, control, variant); }, trace);
+    return onSmoothed(trace, p.prepareparm,
+                      [&](auto data, auto smooth) { return singleStep(data, smooth, p, control, variant); });
 }
 
 }  // namespace

@@ -196,9 +196,9 @@ const std::vector<DetectorEntry> &detectorTable()
     static const std::vector<DetectorEntry> table = {
         {QStringLiteral("singleStepOriginal"), detail::singleStepOriginal, false},
         {QStringLiteral("singleStepReduced"), detail::singleStepReduced, false},
-        {QStringLiteral("singleStepAdept2"), nullptr, false},
+        {QStringLiteral("singleStepAdept2"), detail::singleStepAdept2, false},
         {QStringLiteral("multistepstvn"), detail::multistepstvn, true},
-        {QStringLiteral("multistepsadept"), nullptr, true},
+        {QStringLiteral("multistepsadept"), detail::multistepsadept, true},
         {QStringLiteral("IDMS"), detail::individualMultistep, false},
         {QStringLiteral("faradayStep"), detail::faradayStep, false},
         {QStringLiteral("multistepKmeans"), nullptr, true},

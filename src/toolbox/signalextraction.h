@@ -173,6 +173,8 @@ DetectorRows extremejump(const TraceView &trace, const ExtractParams &p, Extract
 DetectorRows faradayStep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+DetectorRows singleStepAdept2(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+DetectorRows multistepsadept(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 }  // namespace detail
 
 }  // namespace tvn::toolbox

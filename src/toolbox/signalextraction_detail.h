@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "dsp/spectral.h"
@@ -39,6 +41,43 @@ template <class T> struct ExtremeWalk {
     }
     double at(std::int64_t i) const { return double(x[std::size_t(i)]); }
 };
+
+// The event's start: from the extreme before the group's first, back over the extremes on the
+// event side of the baseline and farther than `tol` from it; the trace's first extreme ends the walk.
+template <class TS>
+std::int64_t eventStart(const ExtremeWalk<TS> &walk, std::int64_t first, double bl, double tol, bool up)
+{
+    std::int64_t startpoint = walk.prev(first);
+    for (;;) {
+        const double v = walk.at(startpoint);
+        if (!(std::abs(v - bl) > tol && (up ? v > bl : v < bl)))
+            return startpoint;
+        const std::int64_t q = walk.prev(startpoint);
+        if (q < 0)
+            return startpoint;
+        startpoint = q;
+    }
+}
+
+// body(data, smooth) over the trace's own element type. With every pre-filter off the extremes are
+// those of the trace itself (no copy); otherwise of the filtered trace in double precision.
+template <class F> DetectorRows onSmoothed(const TraceView &trace, const PrepareParm &f, F &&body)
+{
+    return std::visit(
+        [&](auto data) -> DetectorRows {
+            if (!f.waveletChecked && !f.filterChecked && !f.savgolfilterchecked)
+                return body(data, data);
+            std::vector<double> smooth;
+            if constexpr (std::is_same_v<decltype(data), std::span<const double>>) {
+                smooth = predenoise(data, f);
+            } else {
+                const std::vector<double> wide(data.begin(), data.end());
+                smooth = predenoise(wide, f);
+            }
+            return body(data, std::span<const double>(smooth));
+        },
+        trace);
+}
 
 // Clipping writes into the engine's working copy of the trace; the log of clipped spans gives the
 // same reads without copying the trace.

@@ -571,3 +571,104 @@ TEST(Idms, CloseLevelsMergeByWeight)
         EXPECT_EQ(bound.size(), level.size());
     }
 }
+
+namespace {
+
+// Levels entered and left through first-order edges (time constant `tau` samples) with a little
+// seeded noise: what the step-response fits are made for.
+std::vector<double> edges(std::size_t n, double base, const std::vector<std::pair<std::size_t, double>> &changes,
+                          double tau = 2.0, double noise = 0.2)
+{
+    std::vector<double> x(n);
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> u(-noise, noise);
+    double level = base, target = base;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (next < changes.size() && changes[next].first == i)
+            target = changes[next++].second;
+        level += (target - level) * (1 - std::exp(-1 / tau));
+        x[i] = level + u(rng);
+    }
+    return x;
+}
+
+}  // namespace
+
+TEST(FittedDetectors, TwoStateFitGivesTheRowsOfTwoBlockades)
+{
+    const auto x = edges(6000, 100, {{1000, 50}, {1500, 100}, {3000, 70}, {3200, 100}});
+    std::vector<int> progress;
+    const ExtractionResult r = run(record("singleStepAdept2"), x, &progress);
+    EXPECT_EQ(progress, (std::vector<int>{0, 50}));
+    ASSERT_EQ(r.result.rowCount(), 2);
+    struct Want {
+        double current, time, initial;
+    } want[] = {{50, 5.0, 10.0}, {70, 2.0, 30.0}};
+    for (qsizetype i = 0; i < 2; ++i) {
+        EXPECT_NEAR(cell(r, i, "Baseline"), 100, 0.1) << i;
+        EXPECT_NEAR(cell(r, i, "Current"), want[i].current, 0.1) << i;
+        EXPECT_NEAR(cell(r, i, "I_I0"), want[i].current / 100, 1e-3);
+        EXPECT_NEAR(cell(r, i, "Time"), want[i].time, 0.02) << i;
+        EXPECT_NEAR(cell(r, i, "InitialTime"), want[i].initial, 0.02) << i;
+        EXPECT_NEAR(cell(r, i, "tau1"), 0.02, 0.01) << i;  // 2 samples at 100 kHz
+        EXPECT_EQ(cell(r, i, "signalLabel"), double(i));
+        EXPECT_EQ(cell(r, i, "stageCount"), 1);
+        EXPECT_EQ(cell(r, i, "stageindex"), -1);
+    }
+    EXPECT_EQ(cell(r, 0, "timediff"), 0);
+    EXPECT_NEAR(cell(r, 1, "timediff"), cell(r, 1, "InitialTime") - cell(r, 0, "InitialTime") - cell(r, 0, "Time"),
+                1e-9);
+    // Column 0 the fitted curve, column 1 the two-level trace; away from the events the smoothed trace.
+    ASSERT_EQ(r.fitColumns, 2);
+    ASSERT_EQ(r.fit.size(), 2 * x.size());
+    EXPECT_NEAR(r.fit[2 * 1250], 50, 0.2);
+    EXPECT_NEAR(r.fit[2 * 1250 + 1], cell(r, 0, "Current"), 1e-9);
+    EXPECT_EQ(r.fit[2 * 5900], x[5900]);
+    EXPECT_EQ(r.fit[2 * 5900 + 1], x[5900]);
+
+    // Enhancements mirror every comparison.
+    const auto up = edges(6000, 100, {{1000, 150}, {1500, 100}});
+    const ExtractionResult u = run(record("singleStepAdept2", 125, true), up);
+    ASSERT_EQ(u.result.rowCount(), 1);
+    EXPECT_NEAR(cell(u, 0, "Current"), 150, 0.1);
+    EXPECT_NEAR(cell(u, 0, "Time"), 5.0, 0.02);
+
+    // No event: an empty table of the usual width, not a failure.
+    const ExtractionResult none = run(record("singleStepAdept2"), std::vector<double>(3000, 100.0));
+    EXPECT_EQ(none.result.rowCount(), 0);
+    EXPECT_EQ(none.result.columnCount(), 17);
+}
+
+TEST(FittedDetectors, MultiStateFitFromTheLevelsFound)
+{
+    // A two-level blockade, then a single-level one (two-state fit), numbered 1 and 2.
+    const auto x = edges(8000, 100, {{1000, 60}, {1300, 30}, {1600, 100}, {4000, 50}, {4400, 100}});
+    std::vector<int> progress;
+    const ExtractionResult r = run(record("multistepsadept"), x, &progress);
+    EXPECT_EQ(progress, (std::vector<int>{0, 50}));
+    ASSERT_EQ(r.result.rowCount(), 4);
+    struct Want {
+        double current, time, label, count, index;
+    } want[] = {{60, 6.0, 1, 2, -1}, {60, 3.0, 1, 2, 0}, {30, 3.0, 1, 2, 1}, {50, 4.0, 2, 1, -1}};
+    for (qsizetype i = 0; i < 4; ++i) {
+        EXPECT_NEAR(cell(r, i, "Baseline"), 100, 0.1) << i;
+        EXPECT_NEAR(cell(r, i, "Current"), want[i].current, 0.2) << i;
+        EXPECT_NEAR(cell(r, i, "Time"), want[i].time, 0.03) << i;
+        EXPECT_EQ(cell(r, i, "signalLabel"), want[i].label) << i;
+        EXPECT_EQ(cell(r, i, "stageCount"), want[i].count) << i;
+        EXPECT_EQ(cell(r, i, "stageindex"), want[i].index) << i;
+    }
+    EXPECT_NEAR(cell(r, 2, "InitialTime"), 13.0, 0.03);  // the second level's own start
+    EXPECT_NEAR(cell(r, 3, "timediff"), 40.0 - 10.0 - 6.0, 0.05);
+    ASSERT_EQ(r.fitColumns, 2);
+    EXPECT_NEAR(r.fit[2 * 1450], 30, 0.3);    // the fitted curve
+    EXPECT_EQ(r.fit[2 * 1450 + 1], x[1450]);  // the fit's copy of the samples
+
+    try {
+        run(record("multistepsadept", 125, true), x);
+        FAIL();
+    } catch (const ValueError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("multistepsadept detects blockades only"));
+    }
+}
