@@ -176,18 +176,11 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
             S.push_back(walk.at(i));
             E.push_back(i);
         }
-        std::int64_t endpoint = g.last, stop = g.last;
-        for (std::int64_t idx = walk.next(g.last); idx >= 0; idx = walk.next(idx)) {
-            const double v = walk.at(idx);
-            stop = idx;
-            if (v < th) {
-                endpoint = idx;
+        const auto [endpoint, stop] =
+            blockadeEnd(walk, g.last, th, bl, temp_base, tol, [&](std::int64_t idx, double v) {
                 S.push_back(v);
                 E.push_back(idx);
-            } else if (!(v > th && v < bl && std::abs(v - temp_base) > tol)) {
-                break;
-            }
-        }
+            });
         vartualendpoint = stop;
         P.clear();
         for (std::size_t m = 0; m + 1 < S.size(); ++m)

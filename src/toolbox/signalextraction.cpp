@@ -201,7 +201,7 @@ const std::vector<DetectorEntry> &detectorTable()
         {QStringLiteral("multistepsadept"), detail::multistepsadept, true},
         {QStringLiteral("IDMS"), detail::individualMultistep, false},
         {QStringLiteral("faradayStep"), detail::faradayStep, false},
-        {QStringLiteral("multistepKmeans"), nullptr, true},
+        {QStringLiteral("multistepKmeans"), detail::multistepsKmeans, true},
         {QStringLiteral("extremejump"), detail::extremejump, false},
     };
     return table;
@@ -235,6 +235,23 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
         if (e->blockadesOnly && p.is_up)
             throw ValueError(QStringLiteral("%1 detects blockades only").arg(p.model));
         rows = e->fn(trace, p, control);
+        if (e->key == QLatin1String("multistepKmeans")) {
+            // six columns per possible level, then the event's totals
+            names = {"baseline", "baseline_std"};
+            units = {p.unit, p.unit};
+            for (std::int64_t c = 0; c < p.clusterNum; ++c) {
+                const QString i = QString::number(c);
+                names << "Current" + i << "I_I0" + i << "DeltaI" + i << "DeltaI/I0" + i << "Time" + i << "std" + i;
+                units << p.unit << QString() << p.unit << QString() << QStringLiteral("ms") << p.unit;
+            }
+            names << "Time"
+                  << "InitialTime"
+                  << "timediff";
+            units << "ms"
+                  << "ms"
+                  << "ms";
+            dtypes = QStringList(names.size(), QStringLiteral("float64"));
+        }
         if (e->key == QLatin1String("IDMS")) {
             // the stage table's own columns
             names = {"Baseline", "Current", "I_I0", "DeltaI", "DeltaI_I0", "Time", "stageCount", "stageindex"};

@@ -175,6 +175,7 @@ DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, Extra
 DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows singleStepAdept2(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 DetectorRows multistepsadept(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
+DetectorRows multistepsKmeans(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 }  // namespace detail
 
 }  // namespace tvn::toolbox

@@ -59,6 +59,31 @@ std::int64_t eventStart(const ExtremeWalk<TS> &walk, std::int64_t first, double 
     }
 }
 
+// The end of a blockade as the multi-level detectors find it: from the group's last extreme on,
+// extremes below the threshold join the event (each passed to `join`), those in the band between
+// threshold and baseline farther than `tol` from the local baseline are stepped over, and any
+// other ends the scan. `stop` is the extreme where it ended (the trace's last when it ran out).
+struct EventEnd {
+    std::int64_t endpoint, stop;
+};
+template <class TS, class F>
+EventEnd blockadeEnd(const ExtremeWalk<TS> &walk, std::int64_t last, double th, double bl, double temp_base, double tol,
+                     F &&join)
+{
+    EventEnd e{last, last};
+    for (std::int64_t idx = walk.next(last); idx >= 0; idx = walk.next(idx)) {
+        const double v = walk.at(idx);
+        e.stop = idx;
+        if (v < th) {
+            e.endpoint = idx;
+            join(idx, v);
+        } else if (!(v > th && v < bl && std::abs(v - temp_base) > tol)) {
+            break;
+        }
+    }
+    return e;
+}
+
 // body(data, smooth) over the trace's own element type. With every pre-filter off the extremes are
 // those of the trace itself (no copy); otherwise of the filtered trace in double precision.
 template <class F> DetectorRows onSmoothed(const TraceView &trace, const PrepareParm &f, F &&body)

@@ -672,3 +672,53 @@ TEST(FittedDetectors, MultiStateFitFromTheLevelsFound)
         EXPECT_EQ(e.message(), QStringLiteral("multistepsadept detects blockades only"));
     }
 }
+
+TEST(KmeansSteps, LevelsByClusteringTheRawSamples)
+{
+    const auto x = edges(8000, 100, {{1000, 60}, {1300, 30}, {1600, 100}, {4000, 50}, {4400, 100}});
+    Dict rec = record("multistepKmeans");
+    const ExtractionResult r = run(rec, x);
+    ASSERT_EQ(r.result.columnCount(), 17);
+    QStringList names;
+    for (qsizetype c = 0; c < r.header.columnCount(); ++c)
+        names << r.header.at(0, c).toString().trimmed();
+    EXPECT_EQ(names, QStringList({"baseline", "baseline_std", "Current0", "I_I00", "DeltaI0", "DeltaI/I00", "Time0",
+                                  "std0", "Current1", "I_I01", "DeltaI1", "DeltaI/I01", "Time1", "std1", "Time",
+                                  "InitialTime", "timediff"}));
+    EXPECT_EQ(r.header.at(2, 6).toString().trimmed(), "ms");
+    EXPECT_EQ(r.header.at(3, 16).toString().trimmed(), "float64");
+    ASSERT_EQ(r.result.rowCount(), 2);
+    // Which group holds which level follows the cluster numbers; the set of levels does not.
+    auto levels = [&](qsizetype row) {
+        std::vector<double> v{r.result.at(row, 2).toDouble(), r.result.at(row, 8).toDouble()};
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    const auto two = levels(0);
+    EXPECT_NEAR(two[0], 30, 1.0);
+    EXPECT_NEAR(two[1], 60, 1.0);
+    EXPECT_NEAR(r.result.at(0, 0).toDouble(), 100, 0.2);
+    // Every sample from the group's first extreme to the event's end lies in one present cluster.
+    const double timesum = r.result.at(0, 14).toDouble();
+    EXPECT_NEAR(r.result.at(0, 6).toDouble() + r.result.at(0, 12).toDouble(), timesum, 1e-9);
+    EXPECT_NEAR(timesum, 5.9, 0.15);  // the edges take a few samples at either end
+    // The second event has one level only: its other group is six zeros.
+    const auto one = levels(1);
+    EXPECT_EQ(one[0], 0);
+    EXPECT_NEAR(one[1], 50, 1.0);
+    EXPECT_NEAR(r.result.at(1, 16).toDouble(), r.result.at(1, 15).toDouble() - r.result.at(0, 15).toDouble() - timesum,
+                1e-9);
+    // The label trace: a cluster number inside clustered stretches, -1 elsewhere.
+    ASSERT_EQ(r.fitColumns, 2);
+    EXPECT_EQ(r.fit[2 * 500 + 1], -1);
+    EXPECT_GE(r.fit[2 * 1450 + 1], 0);
+    EXPECT_NE(r.fit[2 * 1150 + 1], r.fit[2 * 1450 + 1]);
+    EXPECT_NEAR(r.fit[2 * 1450], two[0], 1e-9);  // a sample of the 30 level carries that level's mean
+
+    // Three possible levels: 2 + 18 + 3 columns; no event: an empty table of that width.
+    rec["clusterNum"] = 3;
+    const ExtractionResult none = run(rec, std::vector<double>(3000, 100.0));
+    EXPECT_EQ(none.result.rowCount(), 0);
+    EXPECT_EQ(none.result.columnCount(), 23);
+    EXPECT_EQ(none.header.columns().at(22).toString(), "W");
+}
