@@ -254,9 +254,17 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
                     const double levels = double(r.rows.size() - 1);
                     const double initial = r.rows.front()[9], dwell = r.rows.front()[5] * 1000;
                     const double timediff = first ? 0.0 : initial - prevInitial - prevTime;
+                    // The event's charge on the summary row, from a clipped copy (a multi-level
+                    // event leaves the working trace as it is); levels carry none, and no spread
+                    // is measured for fitted levels.
+                    clip.read(data, startpoint, vartualendpoint, buf);
+                    scratch.resize(buf.size());
+                    for (std::size_t i = 0; i < buf.size(); ++i)
+                        scratch[i] = temp_base - std::min(buf[i], temp_base);
+                    const double charge = dsp::pairwiseSum(scratch) / fs;
                     for (const std::vector<double> &e : r.rows)
-                        addRow({e[0], temp_base_std, e[1], e[2], e[3], e[4], e[5] * 1000, e[8], signalRMS, e[9],
-                                timediff, e[6] * 1000, e[7] * 1000, signallable, levels, e[11], 0.0});
+                        addRow({e[0], temp_base_std, e[1], e[2], e[3], e[4], e[5] * 1000, e[11] < 0 ? charge : 0.0, 0.0,
+                                e[9], timediff, e[6] * 1000, e[7] * 1000, signallable, levels, e[11], 0.0});
                     traces.write(segStart, r.fitted, r.data);
                     prevInitial = initial;
                     prevTime = dwell;

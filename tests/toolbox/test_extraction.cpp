@@ -660,6 +660,9 @@ TEST(FittedDetectors, MultiStateFitFromTheLevelsFound)
         EXPECT_EQ(cell(r, i, "stageindex"), want[i].index) << i;
     }
     EXPECT_NEAR(cell(r, 2, "InitialTime"), 13.0, 0.03);  // the second level's own start
+    EXPECT_NEAR(cell(r, 0, "Charge"), 0.33, 0.01);       // the whole event, on its summary row
+    EXPECT_EQ(cell(r, 1, "Charge"), 0);
+    EXPECT_EQ(cell(r, 1, "std"), 0);
     EXPECT_NEAR(cell(r, 3, "timediff"), 40.0 - 10.0 - 6.0, 0.05);
     ASSERT_EQ(r.fitColumns, 2);
     EXPECT_NEAR(r.fit[2 * 1450], 30, 0.3);    // the fitted curve
