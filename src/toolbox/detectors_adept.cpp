@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <tuple>
 
 #include <QLoggingCategory>
 
+#include "base/executor.h"
 #include "toolbox/signalextraction.h"
 #include "toolbox/signalextraction_detail.h"
 #include "toolbox/stepfit.h"
@@ -46,15 +48,139 @@ template <class TS> std::vector<double> interleavedTwice(std::span<const TS> smo
     return fit;
 }
 
-// A two-state fit's 16 values with the gap to the previous event inserted as "timediff".
-void appendTwoStateRow(DetectorRows &out, const std::vector<double> &rs, double timediff, double label)
-{
-    for (std::size_t c = 0; c < 10; ++c)
-        out.rows.push_back(rs[c]);
-    out.rows.push_back(timediff);
-    for (std::size_t c = 10; c < 16; ++c)
-        out.rows.push_back(c == 12 ? label : rs[c]);
-}
+// One event measured and waiting for its fit. Events are measured in order (each depends on the
+// one before), fitted side by side, then committed in order: the level writes, the fit's traces
+// and the rows land exactly as one event after the other would leave them.
+struct PendingFit {
+    std::vector<std::tuple<std::int64_t, std::int64_t, double>> fills;  // level writes, before the fit's
+    std::int64_t segStart = 0;
+    std::vector<double> segment;
+    bool multi = false;
+    double label = 0, temp_base = 0, temp_base_std = 0, inittime = 0;
+    // two-state
+    std::int64_t estart = 0, eend = 0;
+    double deltaI = 0, signalRMS = 0, progressindex = 0;
+    // multi-state
+    std::vector<double> steps, times;
+    double charge = 0;
+    // results
+    TwoStateResult two;
+    MultiStateResult many;
+    QString error;
+    bool cancelled = false;
+
+    void run(double dt)
+    {
+        try {
+            if (multi)
+                many = Adept(segment, dt, temp_base, steps, times, inittime).runfit();
+            else
+                two = fit_adept2(segment, dt, temp_base, estart, eend, deltaI, inittime, signalRMS, temp_base_std,
+                                 progressindex);
+        } catch (const JobCancelled &) {
+            cancelled = true;
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        segment = {};
+    }
+};
+
+// Commits the fits in event order and keeps the gap to the previous fitted event.
+class FitCommitter {
+public:
+    FitCommitter(DetectorRows &out, const ExtractionControl &control, double fs)
+        : m_out(out), m_traces{out.fit}, m_control(control), m_dt(1.0 / fs)
+    {
+    }
+    void add(PendingFit &&event)
+    {
+        m_pending.push_back(std::move(event));
+        if (m_pending.size() >= kWindow)
+            flush();
+    }
+    void flush()
+    {
+        tvn::parallelFor(m_pending.size(), 1, [&](std::size_t a, std::size_t b) {
+            for (std::size_t i = a; i < b; ++i)
+                m_pending[i].run(m_dt);
+        });
+        for (const PendingFit &e : m_pending)
+            if (e.cancelled)
+                throw ExtractionStopped();
+        m_control.checkStop();
+        for (PendingFit &e : m_pending)
+            commit(e);
+        m_pending.clear();
+    }
+
+private:
+    static constexpr std::size_t kWindow = 256;
+
+    void commit(const PendingFit &e)
+    {
+        for (const auto &[a, b, v] : e.fills)
+            m_traces.fillFirst(a, b, v);
+        if (!e.error.isEmpty()) {
+            qCWarning(lcAdept).noquote() << QStringLiteral("event %1: %2").arg(e.label).arg(e.error);
+            return;
+        }
+        if (e.multi) {
+            const MultiStateResult &r = e.many;
+            if (!r.ok || r.rows.empty())
+                return;
+            const double levels = double(r.rows.size() - 1);
+            const double initial = r.rows.front()[9];
+            const double timediff = gap(initial);
+            for (const std::vector<double> &v : r.rows) {
+                // the event's charge on its summary row; no spread is measured for fitted levels
+                const double row[17] = {v[0],        e.temp_base_std,
+                                        v[1],        v[2],
+                                        v[3],        v[4],
+                                        v[5] * 1000, v[11] < 0 ? e.charge : 0.0,
+                                        0.0,         v[9],
+                                        timediff,    v[6] * 1000,
+                                        v[7] * 1000, e.label,
+                                        levels,      v[11],
+                                        0.0};
+                m_out.rows.insert(m_out.rows.end(), std::begin(row), std::end(row));
+            }
+            m_traces.write(e.segStart, r.fitted, r.data);
+            remember(initial, r.rows.front()[5] * 1000);
+            return;
+        }
+        const TwoStateResult &r = e.two;
+        if (r.rs.size() != 16) {
+            qCWarning(lcAdept).noquote()
+                << QStringLiteral("event %1: the two-state fit gave no result row").arg(e.label);
+            return;
+        }
+        m_traces.write(e.segStart, r.s2, r.s3);
+        // the 16 values with the gap inserted as "timediff" and the event's own label
+        const double timediff = gap(r.rs[9]);
+        for (std::size_t c = 0; c < 10; ++c)
+            m_out.rows.push_back(r.rs[c]);
+        m_out.rows.push_back(timediff);
+        for (std::size_t c = 10; c < 16; ++c)
+            m_out.rows.push_back(c == 12 ? e.label : r.rs[c]);
+        remember(r.rs[9], r.rs[6]);
+    }
+    double gap(double initial) const { return m_first ? 0.0 : initial - m_prevInitial - m_prevTime; }
+    void remember(double initial, double timeMs)
+    {
+        m_prevInitial = initial;
+        m_prevTime = timeMs;
+        m_first = false;
+    }
+
+    DetectorRows &m_out;
+    TwoTraces m_traces;
+    const ExtractionControl &m_control;
+    double m_dt;
+    std::vector<PendingFit> m_pending;
+    double m_prevInitial = 0, m_prevTime = 0;
+    bool m_first = true;
+};
 
 template <class TD, class TS>
 DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
@@ -68,25 +194,25 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
     DetectorRows out;
     out.fitColumns = 2;
     out.fit = interleavedTwice(smooth);
-    TwoTraces traces{out.fit};
+    FitCommitter fits(out, control, fs);
     const ExtremeWalk<TS> walk{smooth};
     ClipLog clip;
     clip.up = up;
-    std::vector<double> buf, scratch, segment;
+    std::vector<double> buf, scratch;
     std::int64_t vartualendpoint = 0;
-    double prevInitial = 0, prevTime = 0;
-    bool first = true;
     const std::size_t G = groups.size();
     for (std::size_t k = 0; k < G; ++k) {
         control.report(progressPercent(k, G));
         control.checkStop();
         const CandidateGroup &g = groups[k];
+        PendingFit e;
+        e.label = e.progressindex = double(k);
         const std::int64_t startpoint = eventStart(walk, g.first, bl, tol, up);
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
-        const double temp_base = meanOf(buf);
-        const double temp_base_std = pstdOf(buf, scratch);
-        traces.fillFirst(baseusedvalue, startpoint, temp_base);
+        e.temp_base = meanOf(buf);
+        e.temp_base_std = pstdOf(buf, scratch);
+        e.fills.emplace_back(baseusedvalue, startpoint, e.temp_base);
 
         // The end moves over every extreme beyond the threshold; the band towards the baseline is
         // stepped over.
@@ -96,43 +222,30 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
             stop = idx;
             if (up ? v > th : v < th)
                 endpoint = idx;
-            else if (!((up ? (v < th && v > bl) : (v > th && v < bl)) && std::abs(v - temp_base) > tol))
+            else if (!((up ? (v < th && v > bl) : (v > th && v < bl)) && std::abs(v - e.temp_base) > tol))
                 break;
         }
-        const std::int64_t fitdatabasenum = startpoint - baseusedvalue;
         vartualendpoint = stop;
         const double realtime = double(endpoint - startpoint) / fs;
 
-        clip.add(startpoint, vartualendpoint, temp_base);
+        clip.add(startpoint, vartualendpoint, e.temp_base);
         clip.read(data, startpoint, vartualendpoint, buf);
         scratch.resize(buf.size());
         for (std::size_t i = 0; i < buf.size(); ++i)
-            scratch[i] = up ? buf[i] - temp_base : temp_base - buf[i];
-        const double charge = dsp::pairwiseSum(scratch) / fs;
-        const double deltaI = charge / realtime;
+            scratch[i] = up ? buf[i] - e.temp_base : e.temp_base - buf[i];
+        e.deltaI = dsp::pairwiseSum(scratch) / fs / realtime;
 
-        clip.read(data, baseusedvalue, std::min(N, vartualendpoint + 100), segment);
-        const double inittime = double(baseusedvalue) / fs * 1000 + p.initialTime;
+        e.segStart = baseusedvalue;
+        clip.read(data, baseusedvalue, std::min(N, vartualendpoint + 100), e.segment);
+        e.estart = startpoint - baseusedvalue;
+        e.eend = vartualendpoint - endpoint;
+        e.inittime = double(baseusedvalue) / fs * 1000 + p.initialTime;
         // the spread of the event's own samples, before any clipping
         buf.assign(data.begin() + g.first, data.begin() + endpoint + 1);
-        const double signalRMS = pstdOf(buf, scratch);
-        try {
-            TwoStateResult r = fit_adept2(segment, 1.0 / fs, temp_base, fitdatabasenum, vartualendpoint - endpoint,
-                                          deltaI, inittime, signalRMS, temp_base_std, double(k));
-            if (r.rs.size() != 16)
-                throw std::runtime_error("the two-state fit gave no result row");
-            traces.write(baseusedvalue, r.s2, r.s3);
-            const double timediff = first ? 0.0 : r.rs[9] - prevInitial - prevTime;
-            appendTwoStateRow(out, r.rs, timediff, double(k));
-            prevInitial = r.rs[9];
-            prevTime = r.rs[6];
-            first = false;
-        } catch (const ExtractionStopped &) {
-            throw;
-        } catch (const std::exception &e) {
-            qCWarning(lcAdept).noquote() << QStringLiteral("event %1: %2").arg(k).arg(QString::fromUtf8(e.what()));
-        }
+        e.signalRMS = pstdOf(buf, scratch);
+        fits.add(std::move(e));
     }
+    fits.flush();
     return out;
 }
 
@@ -148,27 +261,30 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
     DetectorRows out;
     out.fitColumns = 2;
     out.fit = interleavedTwice(smooth);
-    TwoTraces traces{out.fit};
+    FitCommitter fits(out, control, fs);
     const ExtremeWalk<TS> walk{smooth};
     ClipLog clip;
-    std::vector<double> buf, scratch, S, segment;
+    std::vector<double> buf, scratch, S;
     std::vector<std::int64_t> E;  // the extreme of every value of S, so level ends stay aligned
     std::vector<std::size_t> P;
     std::int64_t vartualendpoint = 0;
-    double signallable = 0, prevInitial = 0, prevTime = 0;
-    bool first = true;
+    double signallable = 0;
     const std::size_t G = groups.size();
     for (std::size_t k = 0; k < G; ++k) {
         control.report(progressPercent(k, G));
         control.checkStop();
         signallable += 1;
         const CandidateGroup &g = groups[k];
+        PendingFit e;
+        e.label = signallable;
+        e.progressindex = double(k);
         const std::int64_t startpoint = eventStart(walk, g.first, bl, tol, false);
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
-        const double temp_base = meanOf(buf);
-        const double temp_base_std = pstdOf(buf, scratch);
-        traces.fillFirst(baseusedvalue, startpoint, temp_base);
+        const double temp_base = e.temp_base = meanOf(buf);
+        e.temp_base_std = pstdOf(buf, scratch);
+        auto fill = [&](std::int64_t a, std::int64_t b, double v) { e.fills.emplace_back(a, b, v); };
+        fill(baseusedvalue, startpoint, temp_base);
 
         S.clear();
         E.clear();
@@ -189,24 +305,22 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
 
         // The segment reaches 100 samples on either side where the trace allows; `off` is the
         // event's start inside it.
-        const std::int64_t segStart = std::max<std::int64_t>(0, startpoint - 100);
+        const std::int64_t segStart = e.segStart = std::max<std::int64_t>(0, startpoint - 100);
         const std::int64_t off = startpoint - segStart;
-        const double inittime = double(segStart) / fs * 1000 + p.initialTime;
+        e.inittime = double(segStart) / fs * 1000 + p.initialTime;
         buf.assign(data.begin() + g.first, data.begin() + endpoint + 1);
-        const double signalRMS = pstdOf(buf, scratch);
+        e.signalRMS = pstdOf(buf, scratch);
 
-        auto addRow = [&](const std::vector<double> &row17) {
-            out.rows.insert(out.rows.end(), row17.begin(), row17.end());
-        };
         if (!P.empty()) {
+            e.multi = true;
             auto meanS = [&](std::size_t a, std::size_t b) { return meanOf({S.data() + a, b - a + 1}); };
-            std::vector<double> amps{temp_base}, times, k_stage;
+            std::vector<double> amps{temp_base}, k_stage;
             const std::size_t m0 = P.front();
             k_stage.push_back(meanS(0, m0));
             std::int64_t k_stage_endpoint = E[m0];
-            traces.fillFirst(startpoint + 1, k_stage_endpoint, k_stage.back());
+            fill(startpoint + 1, k_stage_endpoint, k_stage.back());
             amps.push_back(k_stage.back());
-            times.push_back(double(off) / fs);
+            e.times.push_back(double(off) / fs);
             std::size_t presignal_extrame_startpoint = 0, j = m0 + 1;
             std::int64_t presignal_stage_startpoint = startpoint, k_stage_startpoint = k_stage_endpoint;
             for (std::size_t q = 1; q < P.size(); ++q) {
@@ -215,13 +329,13 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
                 if (std::abs(c - k_stage.back()) < fl2) {
                     k_stage.back() = amps.back() = meanS(presignal_extrame_startpoint, m);
                     k_stage_endpoint = E[m];
-                    traces.fillFirst(presignal_stage_startpoint + 1, k_stage_endpoint, k_stage.back());
+                    fill(presignal_stage_startpoint + 1, k_stage_endpoint, k_stage.back());
                 } else {
                     k_stage.push_back(c);
                     amps.push_back(c);
-                    times.push_back(double(k_stage_startpoint - startpoint + off) / fs);
+                    e.times.push_back(double(k_stage_startpoint - startpoint + off) / fs);
                     k_stage_endpoint = E[m];
-                    traces.fillFirst(k_stage_startpoint + 1, k_stage_endpoint, c);
+                    fill(k_stage_startpoint + 1, k_stage_endpoint, c);
                     presignal_extrame_startpoint = j;
                     presignal_stage_startpoint = k_stage_startpoint;
                 }
@@ -232,50 +346,26 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
             const double c = meanS(j, last);
             if (std::abs(c - k_stage.back()) < fl2) {
                 k_stage.back() = amps.back() = meanS(presignal_extrame_startpoint, last);
-                traces.fillFirst(presignal_stage_startpoint + 1, endpoint, k_stage.back());
+                fill(presignal_stage_startpoint + 1, endpoint, k_stage.back());
             } else {
                 k_stage.push_back(c);
                 amps.push_back(c);
-                times.push_back(double(k_stage_startpoint - startpoint + off) / fs);
-                traces.fillFirst(k_stage_startpoint + 1, endpoint, c);
+                e.times.push_back(double(k_stage_startpoint - startpoint + off) / fs);
+                fill(k_stage_startpoint + 1, endpoint, c);
             }
-            traces.fillFirst(endpoint + 1, vartualendpoint, temp_base);
+            fill(endpoint + 1, vartualendpoint, temp_base);
             amps.push_back(temp_base);
-            times.push_back(double(endpoint - startpoint + off) / fs);
-            std::vector<double> steps(amps.size() - 1);
+            e.times.push_back(double(endpoint - startpoint + off) / fs);
+            e.steps.resize(amps.size() - 1);
             for (std::size_t i = 0; i + 1 < amps.size(); ++i)
-                steps[i] = amps[i + 1] - amps[i];
-
-            clip.read(data, segStart, std::min(N, vartualendpoint + 100), segment);
-            try {
-                Adept fitobj(segment, 1.0 / fs, temp_base, steps, times, inittime);
-                const MultiStateResult r = fitobj.runfit();
-                if (r.ok && !r.rows.empty()) {
-                    const double levels = double(r.rows.size() - 1);
-                    const double initial = r.rows.front()[9], dwell = r.rows.front()[5] * 1000;
-                    const double timediff = first ? 0.0 : initial - prevInitial - prevTime;
-                    // The event's charge on the summary row, from a clipped copy (a multi-level
-                    // event leaves the working trace as it is); levels carry none, and no spread
-                    // is measured for fitted levels.
-                    clip.read(data, startpoint, vartualendpoint, buf);
-                    scratch.resize(buf.size());
-                    for (std::size_t i = 0; i < buf.size(); ++i)
-                        scratch[i] = temp_base - std::min(buf[i], temp_base);
-                    const double charge = dsp::pairwiseSum(scratch) / fs;
-                    for (const std::vector<double> &e : r.rows)
-                        addRow({e[0], temp_base_std, e[1], e[2], e[3], e[4], e[5] * 1000, e[11] < 0 ? charge : 0.0, 0.0,
-                                e[9], timediff, e[6] * 1000, e[7] * 1000, signallable, levels, e[11], 0.0});
-                    traces.write(segStart, r.fitted, r.data);
-                    prevInitial = initial;
-                    prevTime = dwell;
-                    first = false;
-                }
-            } catch (const ExtractionStopped &) {
-                throw;
-            } catch (const std::exception &e) {
-                qCWarning(lcAdept).noquote()
-                    << QStringLiteral("event %1: %2").arg(signallable).arg(QString::fromUtf8(e.what()));
-            }
+                e.steps[i] = amps[i + 1] - amps[i];
+            // the event's charge from a clipped copy: a multi-level event leaves the working trace
+            clip.read(data, startpoint, vartualendpoint, buf);
+            scratch.resize(buf.size());
+            for (std::size_t i = 0; i < buf.size(); ++i)
+                scratch[i] = temp_base - std::min(buf[i], temp_base);
+            e.charge = dsp::pairwiseSum(scratch) / fs;
+            clip.read(data, segStart, std::min(N, vartualendpoint + 100), e.segment);
         } else {
             const double realtime = double(endpoint - startpoint) / fs;
             clip.add(startpoint, vartualendpoint, temp_base);
@@ -283,28 +373,14 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
             scratch.resize(buf.size());
             for (std::size_t i = 0; i < buf.size(); ++i)
                 scratch[i] = temp_base - buf[i];
-            const double charge = dsp::pairwiseSum(scratch) / fs;
-            const double deltaI = charge / realtime;
-            clip.read(data, segStart, std::min(N, vartualendpoint + 100), segment);
-            try {
-                TwoStateResult r = fit_adept2(segment, 1.0 / fs, temp_base, off, vartualendpoint - endpoint, deltaI,
-                                              inittime, signalRMS, temp_base_std, double(k));
-                if (r.rs.size() != 16)
-                    throw std::runtime_error("the two-state fit gave no result row");
-                traces.write(segStart, r.s2, r.s3);
-                const double timediff = first ? 0.0 : r.rs[9] - prevInitial - prevTime;
-                appendTwoStateRow(out, r.rs, timediff, signallable);
-                prevInitial = r.rs[9];
-                prevTime = r.rs[6];
-                first = false;
-            } catch (const ExtractionStopped &) {
-                throw;
-            } catch (const std::exception &e) {
-                qCWarning(lcAdept).noquote()
-                    << QStringLiteral("event %1: %2").arg(signallable).arg(QString::fromUtf8(e.what()));
-            }
+            e.deltaI = dsp::pairwiseSum(scratch) / fs / realtime;
+            clip.read(data, segStart, std::min(N, vartualendpoint + 100), e.segment);
+            e.estart = off;
+            e.eend = vartualendpoint - endpoint;
         }
+        fits.add(std::move(e));
     }
+    fits.flush();
     return out;
 }
 

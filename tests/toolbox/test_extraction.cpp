@@ -725,3 +725,29 @@ TEST(KmeansSteps, LevelsByClusteringTheRawSamples)
     EXPECT_EQ(none.result.columnCount(), 23);
     EXPECT_EQ(none.header.columns().at(22).toString(), "W");
 }
+
+// Events are fitted side by side in windows and committed in order: across window borders the
+// rows keep their order, labels and gaps, and every event's traces are its own.
+TEST(FittedDetectors, ManyEventsCommitInOrder)
+{
+    std::vector<std::pair<std::size_t, double>> changes;
+    const std::size_t events = 600;
+    for (std::size_t e = 0; e < events; ++e) {
+        changes.emplace_back(1000 + 1500 * e, e % 2 ? 60.0 : 40.0);
+        changes.emplace_back(1000 + 1500 * e + 300 + 100 * (e % 3), 100.0);
+    }
+    const auto x = edges(1000 + 1500 * events + 1000, 100, changes);
+    const ExtractionResult r = run(record("singleStepAdept2"), x);
+    ASSERT_EQ(r.result.rowCount(), qsizetype(events));
+    for (qsizetype i = 0; i < qsizetype(events); ++i) {
+        ASSERT_EQ(cell(r, i, "signalLabel"), double(i));
+        ASSERT_NEAR(cell(r, i, "Current"), i % 2 ? 60 : 40, 0.2) << i;
+        ASSERT_NEAR(cell(r, i, "Time"), 3.0 + (i % 3), 0.03) << i;
+        ASSERT_NEAR(cell(r, i, "InitialTime"), 10.0 + 15.0 * double(i), 0.03) << i;
+        if (i > 0)
+            ASSERT_NEAR(cell(r, i, "timediff"),
+                        cell(r, i, "InitialTime") - cell(r, i - 1, "InitialTime") - cell(r, i - 1, "Time"), 1e-9);
+        const std::size_t mid = 1000 + 1500 * std::size_t(i) + 150;
+        ASSERT_NEAR(r.fit[2 * mid + 1], cell(r, i, "Current"), 1e-9) << i;
+    }
+}
