@@ -23,8 +23,11 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/pyrepr.h"
+#include "expr/expression.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetcommands.h"
+#include "sheet/sheetdialogs.h"
 #include "widgets/chromekit.h"
 
 namespace tvn::sheet {
@@ -57,8 +60,21 @@ const QList<LedgerActionRow> &ledgerActionTable()
         {"actionDelRows", QT_TRANSLATE_NOOP("Ledgerdesk", "DelRows"), "toolbar", "deleteRows", "deleterow", nullptr},
         {"actionDropNanRows", QT_TRANSLATE_NOOP("Ledgerdesk", "DropNanRows"), "toolbar", "deletenanrows", "dropnan",
          nullptr},
+        {"actionEval", QT_TRANSLATE_NOOP("Ledgerdesk", "Eval"), "toolbar_eval", "dataeval", "eval", nullptr},
+        {"actionexprform", QT_TRANSLATE_NOOP("Ledgerdesk", "Exprform"), "toolbar", "exprform", "query", nullptr},
+        {"actionfindreplace", QT_TRANSLATE_NOOP("Ledgerdesk", "Replace"), "toolbar", "seekswapform", "replace", nullptr},
+        {"actionAutoFill", QT_TRANSLATE_NOOP("Ledgerdesk", "AutoFill"), "toolbar", "autofill", "autofill", nullptr},
         {"actionCopydata", QT_TRANSLATE_NOOP("Ledgerdesk", "CopyData"), "toolbar", "copydata", "copy", "Ctrl+C"},
         {"actionPastedata", QT_TRANSLATE_NOOP("Ledgerdesk", "Patse"), "window", "pastedata", nullptr, "Ctrl+V"},
+        {"actionsimplestatics", QT_TRANSLATE_NOOP("Ledgerdesk", "Statics"), "toolbar_eval", "simplestatics", "statics", nullptr},
+        {"actionstandard", QT_TRANSLATE_NOOP("Ledgerdesk", "Normalization"), "toolbar_eval", "normalization", "norm", nullptr},
+        {"actionCov", QT_TRANSLATE_NOOP("Ledgerdesk", "Cov"), "toolbar_eval", "evalCov", "cov", nullptr},
+        {"actionCorr", QT_TRANSLATE_NOOP("Ledgerdesk", "Corr"), "toolbar_eval", "evalCorr", "corr", nullptr},
+        {"actionStatehopform", QT_TRANSLATE_NOOP("Ledgerdesk", "Statehopform"), "toolbar_eval", "statehopformgroup", "chain", nullptr},
+        {"actionValuecount", QT_TRANSLATE_NOOP("Ledgerdesk", "Counts"), "toolbar_eval", "valuecount", "count", nullptr},
+        {"actionpivot", QT_TRANSLATE_NOOP("Ledgerdesk", "Pivot"), "toolbar_sheet", "sheetpivot", "pivot", nullptr},
+        {"actionunpivot", QT_TRANSLATE_NOOP("Ledgerdesk", "UnPivot"), "toolbar_sheet", "sheetunpivot", "unpivot", nullptr},
+        {"actionolsfit", QT_TRANSLATE_NOOP("Ledgerdesk", "OLSFit"), "toolbar_eval", "smOLSfit", "ols", nullptr},
         {"actionmanualaddlog", QT_TRANSLATE_NOOP("Ledgerdesk", "Addlog"), "tabtoolbar", "manualaddlog", "log",
          "Ctrl+d"},
         {"actionclearlog", QT_TRANSLATE_NOOP("Ledgerdesk", "clearlog"), "tabtoolbar", "clearlog", "clear", nullptr},
@@ -68,9 +84,10 @@ const QList<LedgerActionRow> &ledgerActionTable()
         {"actioncopysheet", QT_TRANSLATE_NOOP("Ledgerdesk", "copy sheet"), "toolbar_sheet", "copysheet", "copy",
          nullptr},
         {"actiontranscope", QT_TRANSLATE_NOOP("Ledgerdesk", "transcope"), nullptr, "transcope", nullptr, nullptr},
-        {"actionCov", QT_TRANSLATE_NOOP("Ledgerdesk", "Cov"), "toolbar_eval", "evalCov", "cov", nullptr},
-        {"actionCorr", QT_TRANSLATE_NOOP("Ledgerdesk", "Corr"), "toolbar_eval", "evalCorr", "corr", nullptr},
-        {"actionValuecount", QT_TRANSLATE_NOOP("Ledgerdesk", "Counts"), "toolbar_eval", "valuecount", "count", nullptr},
+        {"actionretitleform", QT_TRANSLATE_NOOP("Ledgerdesk", "retitleform"), nullptr, "retitleform", nullptr, nullptr},
+        {"actionconcat", QT_TRANSLATE_NOOP("Ledgerdesk", "Concat"), "toolbar_sheet", "stackform", "concat", nullptr},
+        {"actionjoinform", QT_TRANSLATE_NOOP("Ledgerdesk", "Merge"), "toolbar_sheet", "joinform", "merge", nullptr},
+        {"actionsynthsheetform", QT_TRANSLATE_NOOP("Ledgerdesk", "DataSheet"), "toolbar_sheet", "generatesheet", "createDT", nullptr},
         {"actiontimesum", QT_TRANSLATE_NOOP("Ledgerdesk", "TimeSum"), "window", "timesum", nullptr, "Alt+Q"},
     };
     return rows;
@@ -466,6 +483,12 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     connect(sheetlistview, &MyListview::dropsignal, this, &Ledgerdesk::dragdropsheet);
     sheetlistview->sheetinfo = [this] { return info; };
     tb->pageTurn = [this](int page, int row, int column) { return turnPage(page, row, column); };
+    compModel = new QStandardItemModel(this);
+    for (const QString &name : expr::functionNames())
+        compModel->appendRow(new QStandardItem(name));
+    linecompleter = new QCompleter(compModel, this);
+    linecompleter->setFilterMode(Qt::MatchContains);
+    linecompleter->setCompletionMode(QCompleter::PopupCompletion);
     createtoolbaraction();
 }
 
@@ -1010,7 +1033,8 @@ void Ledgerdesk::allmenu(const QPoint &)
             m_contextMenu->addAction(found->second);
     };
     if (columns) {
-        for (const char *name : {"actionAscending", "actionDescending", "actioninsertcol", "actionDelCols"})
+        for (const char *name : {"actionAscending", "actionDescending", "actioninsertcol", "actionDelCols",
+                                 "actionAutoFill", "actionretitleform"})
             add(name);
         m_contextMenu->addSeparator();
         QMenu *labels = m_contextMenu->addMenu(tr_("Set Label As"));
@@ -1059,6 +1083,214 @@ void Ledgerdesk::closeEvent(QCloseEvent *event)
             closeSignal(info, windowTitle());
     }
     event->accept();
+}
+
+// --- The parameter dialogs -----------------------------------------------------------------------
+
+QStringList Ledgerdesk::columnNames() const
+{
+    QStringList names;
+    for (const QVariant &v : m_book->viewdf().names())
+        names << pyStr(v);
+    return names;
+}
+
+void Ledgerdesk::askExpression(bool eval)
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    Exprformdailog dialog(this, linecompleter, eval ? tr_("Data Eval") : tr_("Data Query"), windowIcon(),
+                          m_book->columns());
+    const std::optional<QString> text = dialog.getValue();
+    if (!text || text->isEmpty())
+        return;
+    // offered again from now on, once
+    if (compModel->findItems(*text, Qt::MatchExactly).isEmpty())
+        compModel->appendRow(new QStandardItem(*text));
+    if (eval)
+        runCommand(std::make_unique<Dataevalcommand>(*this, *text));
+    else
+        runCommand(std::make_unique<Exprformcommand>(*this, *text));
+}
+
+void Ledgerdesk::dataeval()
+{
+    askExpression(true);
+}
+
+void Ledgerdesk::exprform()
+{
+    askExpression(false);
+}
+
+void Ledgerdesk::seekswapform()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    const Frame &df = m_book->viewdf().data();
+    const QStringList all = m_book->columns();
+    QList<qsizetype> positions;
+    if (const auto cols = htview->selectedCols())
+        positions = *cols;
+    else
+        for (qsizetype i = 0; i < df.columnCount(); ++i)
+            positions << i;
+    QStringList keys, types;
+    for (qsizetype p : positions) {
+        keys << all.value(p);
+        types << df.column(p).dtypeName();
+    }
+    SeekswapformDialog dialog(this, keys, types, windowIcon());
+    if (const auto parm = dialog.getValue())
+        runCommand(std::make_unique<Seekswapformcommand>(*this, *parm));
+}
+
+void Ledgerdesk::autofill()
+{
+    const auto cols = htview->selectedCols();
+    if (!m_book || !cols)
+        return;
+    const QStringList keys = mapcolindextocolname(*cols);
+    Rampform dialog(this);
+    auto block = dialog.getValue(m_book->viewdf().rowcount(), keys.size());
+    if (!block)
+        return;
+    runCommand(std::make_unique<Autofillcommand>(*this, keys, std::move(block)));
+}
+
+void Ledgerdesk::simplestatics()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    const Sheetgrid &sheet = m_book->viewdf();
+    Frame data = sheet.data();
+    if (const auto cols = htview->selectedCols()) {
+        QVariantList keys;
+        for (const QString &key : mapcolindextocolname(*cols))
+            keys << key;
+        data = sheet.getitem(keys, false).data();
+    }
+    SimpleEval dialog(data, this);
+    std::optional<StatResult> result = dialog.getvalue();
+    if (!result)
+        return;
+    if (result->axis && *result->axis == 1) {
+        runCommand(std::make_unique<InsertColumncommand>(*this, tbmodel->columnCount(), result->name,
+                                                         Column::fromDoubles(std::move(result->values))));
+        return;
+    }
+    // one row of the statistic, headed by the column keys (or by the statistic over every cell)
+    const QStringList heads = result->axis ? result->keys : QStringList{result->name};
+    QString table = QStringLiteral("| |") + heads.join(QLatin1Char('|')) + QStringLiteral("|\n|---|");
+    for (qsizetype i = 0; i < heads.size(); ++i)
+        table += QStringLiteral("---|");
+    table += QStringLiteral("\n|") + result->name + QLatin1Char('|');
+    for (double v : result->values)
+        table += pyFloatRepr(v) + QLatin1Char('|');
+    table += QLatin1Char('\n');
+    updatelog(table, QStringLiteral("### sheetname: %1, function: %2\n").arg(currentsheet(), result->name));
+}
+
+void Ledgerdesk::normalization()
+{
+    // the columns first: without them the dialog would be asked for nothing
+    const auto cols = htview->selectedCols();
+    if (!m_book || !cols)
+        return;
+    DataNorm dialog(this, windowIcon());
+    if (const auto ref = dialog.getValue())
+        runCommand(std::make_unique<StandNormcommand>(*this, mapcolindextocolname(*cols), *ref));
+}
+
+void Ledgerdesk::statehopformgroup()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    MarkvchainInput dialog(this, columnNames());
+    const auto [index, cuts] = dialog.getValue();
+    if (!index || !cuts || cuts->size() < 2 || *index < 0)
+        return;
+    runCommand(std::make_unique<Statehopformcommand>(*this, m_book->columns().value(*index), *cuts));
+}
+
+void Ledgerdesk::sheetpivot()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    PivotDialog dialog(this, columnNames(), windowIcon());
+    if (const auto parm = dialog.getValue())
+        runCommand(std::make_unique<Pivotcommand>(*this, *parm));
+}
+
+void Ledgerdesk::sheetunpivot()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    UnPivotDialog dialog(this, columnNames(), windowIcon());
+    if (const auto parm = dialog.getValue())
+        runCommand(std::make_unique<UnPivotcommand>(*this, *parm));
+}
+
+void Ledgerdesk::smOLSfit()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    OLSdailog dialog(this, columnNames());
+    const auto pick = dialog.getValue();
+    if (!pick || pick->x < 0 || pick->y < 0)
+        return;
+    const QStringList keys = m_book->columns();
+    runCommand(std::make_unique<SMOLScommand>(*this, QStringList{keys.value(pick->x), keys.value(pick->y)}));
+}
+
+void Ledgerdesk::retitleform()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    Retitleform dialog(this);
+    if (const auto parm = dialog.getValue())
+        runCommand(std::make_unique<Retitleformcommand>(*this, *parm));
+}
+
+void Ledgerdesk::stackform()
+{
+    if (!m_book)
+        return;
+    Stackform dialog(this, m_book->datalist(), windowIcon());
+    if (const auto parm = dialog.getValue())
+        runCommand(std::make_unique<Concatcommand>(*this, *parm));
+}
+
+void Ledgerdesk::joinform()
+{
+    if (!m_book)
+        return;
+    std::map<QString, SheetColumns> colinfo;
+    const QStringList sheets = m_book->datalist();
+    for (const QString &name : sheets) {
+        const Sheetgrid &sheet = *m_book->at(name);
+        SheetColumns c{sheet.columns(), {}};
+        for (const QVariant &v : sheet.names())
+            c.names << pyStr(v);
+        colinfo.emplace(name, std::move(c));
+    }
+    Joinform dialog(this, sheets, colinfo, windowIcon());
+    if (const auto parm = dialog.getValue())
+        runCommand(std::make_unique<Mergecommand>(*this, *parm));
+}
+
+void Ledgerdesk::generatesheet()
+{
+    if (!m_book)
+        return;
+    Synthsheetform dialog(this);
+    const std::optional<SynthResult> result = dialog.getValue();
+    if (!result)
+        return;
+    if (result->mode == QLatin1String("empty"))
+        runCommand(std::make_unique<AddEmptysheetcommand>(*this, result->cols, result->rows));
+    else if (result->data)
+        runCommand(std::make_unique<AddDataSheet>(*this, SheetData(*result->data)));
 }
 
 }  // namespace tvn::sheet

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include <QAction>
+#include <QCompleter>
+#include <QStandardItemModel>
 #include <QListView>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -171,6 +173,9 @@ public:
     ListModel *listmodel = nullptr;
     EditDelegate *myDelegate = nullptr;
     std::map<QString, QAction *> actioncontainer;
+    // The expression dialogs' completer: the engine's functions, then every accepted expression once.
+    QStandardItemModel *compModel;
+    QCompleter *linecompleter;
 
 public slots:
     void dataviewupdate();
@@ -197,6 +202,21 @@ public slots:
     void clearlog();
     void showlog();
     void exporttvnlog();
+    // the parameter dialogs' slots
+    void dataeval();
+    void exprform();
+    void seekswapform();
+    void autofill();
+    void simplestatics();
+    void normalization();
+    void statehopformgroup();
+    void sheetpivot();
+    void sheetunpivot();
+    void smOLSfit();
+    void retitleform();
+    void stackform();
+    void joinform();
+    void generatesheet();
     // the views' edits
     void edittablevalue(const QVariantList &valueinfo);
     void updatetype(const QVariantList &event);
@@ -221,6 +241,9 @@ private:
     void addStatisticSheet(bool correlation, const QString &method);
     // The pasted text as a command; false when the text makes no table.
     bool pasteText(const QString &text);
+    // The query or evaluation expression dialog, then its command.
+    void askExpression(bool eval);
+    QStringList columnNames() const;
 
     std::shared_ptr<TvnTbModel> m_book;
     ChangeNotifier::Subscription m_logSubscription;

@@ -141,7 +141,7 @@ StatResult computeStatistic(const Frame &data, Statistic kind, std::optional<int
         for (std::size_t c = 0; c < ncols; ++c)
             r.keys << pyStr(data.columnLabel(qsizetype(c)));
     } else if (axis) {
-        r.values.resize(nrows);
+        r.values = uninitialisedCells<double>(nrows);
         parallelFor(nrows, 1 << 16, [&](std::size_t b, std::size_t e) {
             std::vector<double> scratch(ncols);
             for (std::size_t row = b; row < e; ++row) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "frame/buffer.h"
 #include "frame/frame.h"
 
 namespace tvn::sheet {
@@ -16,8 +17,8 @@ namespace tvn::sheet {
 enum class Statistic { Ptp, Percentile, Median, Mean, Std, Var };
 
 struct StatResult {
-    std::vector<double> values;  // one per column (axis 0), per row (axis 1), or one
-    QStringList keys;            // the column keys for axis 0
+    ColumnVector<double> values;  // one per column (axis 0), per row (axis 1), or one
+    QStringList keys;             // the column keys for axis 0
     QString name;
     std::optional<int> axis;
 };
