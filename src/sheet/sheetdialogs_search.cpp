@@ -65,6 +65,8 @@ void CheckList::fill(const QStringList &items)
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
+    // no current entry: the combo would write its text over the summary
+    setCurrentIndex(-1);
     show_selected();
 }
 
