@@ -1,0 +1,257 @@
+// Each parameter dialog opened from the sheet window's action, answered, and its command applied
+// to a real sheet (and taken back where the command has an undo).
+#include <cmath>
+#include <functional>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/workbook.h"
+#include "sheet/ledgerdesk.h"
+#include "sheet/sheetdialogs.h"
+
+using namespace tvn;
+using namespace tvn::sheet;
+
+namespace {
+
+// A = row + 0.5 (float), B = row (int); long names a, b.
+std::shared_ptr<Sheetgrid> countingSheet(qsizetype rows)
+{
+    ColumnVector<double> a(size_t(rows), 0.0);
+    ColumnVector<int64_t> b(size_t(rows), 0);
+    for (qsizetype r = 0; r < rows; ++r) {
+        a[size_t(r)] = double(r) + 0.5;
+        b[size_t(r)] = r;
+    }
+    return std::make_shared<Sheetgrid>(
+        SheetData(Frame({Column::fromDoubles(std::move(a)), Column::fromInt64(std::move(b))}, QVariantList{"a", "b"})));
+}
+
+// Answers the next modal dialog of type D: `set` changes its widgets, then it is accepted. Any
+// other dialog is rejected, so a wrong one fails the test instead of hanging it.
+template <class D> void answer(std::function<void(D &)> set)
+{
+    QTimer::singleShot(0, [set] {
+        QWidget *w = QApplication::activeModalWidget();
+        auto *d = qobject_cast<D *>(w);
+        if (!d) {
+            ADD_FAILURE() << "not the expected dialog: " << (w ? w->metaObject()->className() : "none");
+            if (auto *other = qobject_cast<QDialog *>(w))
+                other->reject();
+            return;
+        }
+        set(*d);
+        d->accept();
+    });
+}
+
+std::vector<double> doubles(const Column &c)
+{
+    return {c.doubles().begin(), c.doubles().end()};
+}
+
+}  // namespace
+
+class SheetDialogWindow : public ::testing::Test {
+protected:
+    void open(std::initializer_list<std::pair<QString, qsizetype>> sheets)
+    {
+        book = std::make_shared<TvnTbModel>();
+        for (const auto &[name, rows] : sheets)
+            book->insert(name, countingSheet(rows));
+        book->updateViewsheet(sheets.begin()->first);
+        window = std::make_unique<Ledgerdesk>();
+        window->resize(900, 600);
+        window->_initdataset(book);
+        window->show();
+    }
+    void trigger(const char *action) { window->actioncontainer.at(QString::fromLatin1(action))->trigger(); }
+    const Frame &data() const { return book->viewdf().data(); }
+    std::shared_ptr<TvnTbModel> book;
+    std::unique_ptr<Ledgerdesk> window;
+};
+
+TEST_F(SheetDialogWindow, FindAndReplace)
+{
+    open({{"S", 10}});
+    answer<SeekswapformDialog>([](SeekswapformDialog &d) {
+        d.comboBox_datatype->setCurrentText("float");
+        d.comboBox_numcond1->setCurrentText("<");
+        d.lineEdit_numcond1->setText("2");
+        d.lineEdit_replace->setText("7");
+    });
+    trigger("actionfindreplace");
+    EXPECT_EQ(doubles(data().column(0))[0], 7.0);
+    EXPECT_EQ(doubles(data().column(0))[2], 2.5);
+    window->undoStack->undo();
+    EXPECT_EQ(doubles(data().column(0))[0], 0.5);
+}
+
+TEST_F(SheetDialogWindow, QueryAndEvaluation)
+{
+    open({{"S", 10}});
+    for (int round = 0; round < 2; ++round) {
+        answer<Exprformdailog>([](Exprformdailog &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Data Query"));
+            EXPECT_EQ(d.pbt_localvar->menu()->actions().size(), 2);
+            d.lineEdit->setText("A > 5");
+        });
+        trigger("actionexprform");
+        window->setselect(0);
+    }
+    EXPECT_EQ(book->datalist().size(), 3);
+    EXPECT_EQ(window->compModel->findItems("A > 5").size(), 1);
+    EXPECT_EQ(book->at(book->datalist().last())->rowcount(), 5);
+    answer<Exprformdailog>([](Exprformdailog &d) { d.lineEdit->setText("C = A + B"); });
+    trigger("actionEval");
+    ASSERT_EQ(data().columnCount(), 3);
+    EXPECT_EQ(doubles(data().column(2))[3], 6.5);
+    window->undoStack->undo();
+    EXPECT_EQ(data().columnCount(), 2);
+}
+
+TEST_F(SheetDialogWindow, FillNormaliseAndGroupColumns)
+{
+    open({{"S", 4}});
+    window->htview->selectColumn(0);
+    answer<Rampform>([](Rampform &d) {
+        d.fillstart->setValue(2);
+        d.fillstep->setValue(0.5);
+    });
+    trigger("actionAutoFill");
+    EXPECT_EQ(doubles(data().column(0)), (std::vector<double>{2, 2.5, 3, 3.5}));
+    window->undoStack->undo();
+    EXPECT_EQ(doubles(data().column(0))[0], 0.5);
+
+    window->htview->selectColumn(0);
+    answer<DataNorm>([](DataNorm &d) { d.comboBox->setCurrentText("Min-Max"); });
+    trigger("actionstandard");
+    EXPECT_EQ(doubles(data().column(0)), (std::vector<double>{0, 1.0 / 3, 2.0 / 3, 1}));
+
+    answer<MarkvchainInput>([](MarkvchainInput &d) {
+        d.comboBox->setCurrentIndex(1);
+        d.lineEdit->setText("0.5,2.5");
+    });
+    trigger("actionStatehopform");
+    ASSERT_EQ(data().columnCount(), 3);
+    EXPECT_EQ(book->viewdf().names().last().toString(), QStringLiteral("group1"));
+    window->undoStack->undo();
+    EXPECT_EQ(data().columnCount(), 2);
+}
+
+TEST_F(SheetDialogWindow, NormalisationWithoutColumnsAsksNothing)
+{
+    open({{"S", 4}});
+    bool asked = false;
+    QTimer::singleShot(0, [&asked] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            asked = true;
+            d->reject();
+        }
+    });
+    trigger("actionstandard");
+    QApplication::processEvents();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(window->undoStack->count(), 0);
+}
+
+TEST_F(SheetDialogWindow, StatisticsAsColumnOrLog)
+{
+    open({{"S", 4}});
+    answer<SimpleEval>([](SimpleEval &d) {
+        d.formula->setCurrentText("mean");
+        d.findChild<QComboBox *>("axiscombox")->setCurrentIndex(1);
+    });
+    trigger("actionsimplestatics");
+    ASSERT_EQ(data().columnCount(), 3);
+    EXPECT_EQ(book->viewdf().names().last().toString(), QStringLiteral("mean"));
+    EXPECT_EQ(doubles(data().column(2)), (std::vector<double>{0.25, 1.25, 2.25, 3.25}));
+    window->undoStack->undo();
+    EXPECT_EQ(data().columnCount(), 2);
+
+    const int steps = window->undoStack->count();
+    answer<SimpleEval>([](SimpleEval &d) { d.formula->setCurrentText("variance"); });
+    trigger("actionsimplestatics");
+    EXPECT_EQ(window->undoStack->count(), steps);
+    EXPECT_TRUE(book->tvnlog.contains("### sheetname: S, function: variance")) << book->tvnlog.toStdString();
+    EXPECT_TRUE(book->tvnlog.contains("|A|B|")) << book->tvnlog.toStdString();
+    EXPECT_TRUE(book->tvnlog.contains("|variance|1.25|1.25|")) << book->tvnlog.toStdString();
+}
+
+TEST_F(SheetDialogWindow, FitRenameAndGenerate)
+{
+    open({{"S", 6}});
+    answer<OLSdailog>([](OLSdailog &d) { d.ycombo->setCurrentIndex(1); });
+    trigger("actionolsfit");
+    EXPECT_EQ(data().columnCount(), 5);
+    window->undoStack->undo();
+
+    answer<Retitleform>([](Retitleform &) {});
+    trigger("actionretitleform");
+    EXPECT_EQ(book->viewdf().names(), (QVariantList{"newCol_1", "newCol_2"}));
+    window->undoStack->undo();
+    EXPECT_EQ(book->viewdf().names(), (QVariantList{"a", "b"}));
+
+    answer<Synthsheetform>([](Synthsheetform &d) {
+        d.radioButton_empty->setChecked(true);
+        d.spinBox_rows->setValue(5);
+        d.spinBox_cols->setValue(3);
+    });
+    trigger("actionsynthsheetform");
+    ASSERT_EQ(book->datalist().size(), 2);
+    EXPECT_EQ(book->at(book->datalist().last())->shape(), (std::pair<qsizetype, qsizetype>{5, 3}));
+    answer<Synthsheetform>([](Synthsheetform &d) {
+        d.radioButton_line->setChecked(true);
+        d.spinBox_rows->setValue(3);
+        d.spinBox_cols->setValue(2);
+    });
+    trigger("actionsynthsheetform");
+    ASSERT_EQ(book->datalist().size(), 3);
+    EXPECT_EQ(doubles(book->at(book->datalist().last())->data().column(1)), (std::vector<double>{0, 1, 2}));
+    window->undoStack->undo();
+    EXPECT_EQ(book->datalist().size(), 2);
+}
+
+TEST_F(SheetDialogWindow, ReshapeAndCombineSheets)
+{
+    open({{"S", 4}, {"T", 3}});
+    answer<PivotDialog>([](PivotDialog &d) {
+        d.pivotindex->addItem(d.rawcol->takeItem(1));
+        d.pivotvalue->addItem(d.rawcol->takeItem(0));
+    });
+    trigger("actionpivot");
+    ASSERT_EQ(book->datalist().size(), 3);
+    EXPECT_EQ(book->datalist().last(), QStringLiteral("S_pivot"));
+    window->setselect(0);
+    answer<UnPivotDialog>([](UnPivotDialog &d) { d.idvars->addItem(d.rawcol->takeItem(0)); });
+    trigger("actionunpivot");
+    ASSERT_EQ(book->datalist().size(), 4);
+    EXPECT_EQ(book->at(book->datalist().last())->rowcount(), 4);
+
+    answer<Stackform>([](Stackform &d) {
+        d.sheetpicker->setChecked(0, true);
+        d.sheetpicker->setChecked(1, true);
+    });
+    trigger("actionconcat");
+    ASSERT_EQ(book->datalist().size(), 5);
+    EXPECT_EQ(book->datalist().last(), QStringLiteral("concatedS_T"));
+    EXPECT_EQ(book->at("concatedS_T")->rowcount(), 7);
+
+    answer<Joinform>([](Joinform &d) {
+        EXPECT_EQ(d.comboBox_left->currentText(), QStringLiteral("S"));
+        EXPECT_EQ(d.comboBox_right->currentText(), QStringLiteral("T"));
+        d.combox_on->setChecked(0, false);
+        d.combox_on->setChecked(2, true);  // B
+    });
+    trigger("actionjoinform");
+    ASSERT_EQ(book->datalist().size(), 6);
+    EXPECT_EQ(book->datalist().last(), QStringLiteral("mergeded_S_T"));
+    EXPECT_EQ(book->at("mergeded_S_T")->rowcount(), 3);
+    window->undoStack->undo();
+    EXPECT_EQ(book->datalist().size(), 5);
+}
