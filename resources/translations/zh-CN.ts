@@ -1761,4 +1761,671 @@
         <translation>参考值</translation>
     </message>
 </context>
+<context>
+    <name>Ledgerdesk</name>
+    <message>
+        <source>Exprform</source>
+        <translation>查询</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>查找替换</translation>
+    </message>
+    <message>
+        <source>AutoFill</source>
+        <translation>自动填充</translation>
+    </message>
+    <message>
+        <source>Statics</source>
+        <translation>统计</translation>
+    </message>
+    <message>
+        <source>Normalization</source>
+        <translation>归一化</translation>
+    </message>
+    <message>
+        <source>Statehopform</source>
+        <translation>马尔可夫分组</translation>
+    </message>
+    <message>
+        <source>Pivot</source>
+        <translation>透视</translation>
+    </message>
+    <message>
+        <source>UnPivot</source>
+        <translation>逆透视</translation>
+    </message>
+    <message>
+        <source>OLSFit</source>
+        <translation>最小二乘拟合</translation>
+    </message>
+    <message>
+        <source>retitleform</source>
+        <translation>重命名列</translation>
+    </message>
+    <message>
+        <source>Concat</source>
+        <translation>拼接</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>合并</translation>
+    </message>
+    <message>
+        <source>DataSheet</source>
+        <translation>生成工作表</translation>
+    </message>
+    <message>
+        <source>Data Query</source>
+        <translation>数据查询</translation>
+    </message>
+    <message>
+        <source>Data Eval</source>
+        <translation>数据计算</translation>
+    </message>
+</context>
+<context>
+    <name>SeekswapformDialog</name>
+    <message>
+        <source>Find and Replace</source>
+        <translation>查找和替换</translation>
+    </message>
+    <message>
+        <source>no meets columns！</source>
+        <translation>没有符合条件的列！</translation>
+    </message>
+    <message>
+        <source>First condition</source>
+        <translation>第一个条件</translation>
+    </message>
+    <message>
+        <source>Second condition</source>
+        <translation>第二个条件</translation>
+    </message>
+    <message>
+        <source>Replacement value</source>
+        <translation>替换值</translation>
+    </message>
+    <message>
+        <source>%1: enter a whole number.</source>
+        <translation>%1：请输入整数。</translation>
+    </message>
+    <message>
+        <source>%1: enter a number.</source>
+        <translation>%1：请输入数字。</translation>
+    </message>
+</context>
+<context>
+    <name>Seekswapform</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Search Range</source>
+        <translation>查找范围</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <source>*DataType</source>
+        <translation>*数据类型</translation>
+    </message>
+    <message>
+        <source>All Sheet</source>
+        <translation>整个工作表</translation>
+    </message>
+    <message>
+        <source>custom columns</source>
+        <translation>自选列</translation>
+    </message>
+    <message>
+        <source>str</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>int</source>
+        <translation>整数</translation>
+    </message>
+    <message>
+        <source>float</source>
+        <translation>浮点数</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>Numeric</source>
+        <translation>数值</translation>
+    </message>
+    <message>
+        <source>String</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>condition</source>
+        <translation>条件</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>expression</source>
+        <translation>表达式</translation>
+    </message>
+    <message>
+        <source>and</source>
+        <translation>且</translation>
+    </message>
+    <message>
+        <source>or</source>
+        <translation>或</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>Case</source>
+        <translation>区分大小写</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>替换</translation>
+    </message>
+    <message>
+        <source>matched</source>
+        <translation>匹配部分</translation>
+    </message>
+    <message>
+        <source>whole cell</source>
+        <translation>整个单元格</translation>
+    </message>
+</context>
+<context>
+    <name>QueryDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>expression:</source>
+        <translation>表达式：</translation>
+    </message>
+    <message>
+        <source>local var</source>
+        <translation>局部变量</translation>
+    </message>
+    <message>
+        <source>Operator</source>
+        <translation>运算符</translation>
+    </message>
+    <message>
+        <source>Functions</source>
+        <translation>函数</translation>
+    </message>
+</context>
+<context>
+    <name>Exprformdailog</name>
+    <message>
+        <source>The expression is longer than %1 characters.</source>
+        <translation>表达式超过 %1 个字符。</translation>
+    </message>
+    <message>
+        <source>Unknown column: %1</source>
+        <translation>未知的列：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_retitleform</name>
+    <message>
+        <source>Reset Names</source>
+        <translation>重设列名</translation>
+    </message>
+    <message>
+        <source>prefix</source>
+        <translation>前缀</translation>
+    </message>
+    <message>
+        <source>newCol</source>
+        <translation>新列</translation>
+    </message>
+    <message>
+        <source>suffix</source>
+        <translation>后缀</translation>
+    </message>
+    <message>
+        <source>use number</source>
+        <translation>使用数字</translation>
+    </message>
+    <message>
+        <source>use letter</source>
+        <translation>使用字母</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_generate_table</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Rows:</source>
+        <translation>行数：</translation>
+    </message>
+    <message>
+        <source>Cols:</source>
+        <translation>列数：</translation>
+    </message>
+    <message>
+        <source>default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>Figuredata</source>
+        <translation>图表数据</translation>
+    </message>
+    <message>
+        <source>distributions</source>
+        <translation>分布</translation>
+    </message>
+    <message>
+        <source>others (Pydata)</source>
+        <translation>其他数据集</translation>
+    </message>
+    <message>
+        <source>Tab 1</source>
+        <translation>页 1</translation>
+    </message>
+    <message>
+        <source>Tab 2</source>
+        <translation>页 2</translation>
+    </message>
+    <message>
+        <source>Tab 3</source>
+        <translation>页 3</translation>
+    </message>
+    <message>
+        <source>Tab 4</source>
+        <translation>页 4</translation>
+    </message>
+    <message>
+        <source>linspace</source>
+        <translation>线性</translation>
+    </message>
+    <message>
+        <source>logspace</source>
+        <translation>对数</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <translation>随机</translation>
+    </message>
+    <message>
+        <source>empty</source>
+        <translation>空</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>起始</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>步长</translation>
+    </message>
+</context>
+<context>
+    <name>SheetDialogs</name>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Rows x Cols: at most %1 cells.</source>
+        <translation>行数 x 列数：最多 %1 个单元格。</translation>
+    </message>
+    <message>
+        <source>Rows x Cols: %1 cells need more memory than is free.</source>
+        <translation>行数 x 列数：%1 个单元格所需内存超过可用内存。</translation>
+    </message>
+    <message>
+        <source>q: enter a percentage from 0 to 100.</source>
+        <translation>q：请输入 0 到 100 之间的百分数。</translation>
+    </message>
+    <message>
+        <source>Column %1 holds no numbers.</source>
+        <translation>列 %1 不是数值列。</translation>
+    </message>
+    <message>
+        <source>Rf Columns: the sheet has no column.</source>
+        <translation>参考列：工作表没有列。</translation>
+    </message>
+    <message>
+        <source>cut bins: every piece between commas must be a number.</source>
+        <translation>分割点：逗号之间的每一项都必须是数字。</translation>
+    </message>
+    <message>
+        <source>cut bins: enter at least two numbers separated by commas.</source>
+        <translation>分割点：请输入至少两个以逗号分隔的数字。</translation>
+    </message>
+    <message>
+        <source>cut bins: every cut value must differ from the others.</source>
+        <translation>分割点：各分割值必须互不相同。</translation>
+    </message>
+</context>
+<context>
+    <name>Joinform</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Merge Sheet</source>
+        <translation>合并工作表</translation>
+    </message>
+    <message>
+        <source>Leftsheet</source>
+        <translation>左表</translation>
+    </message>
+    <message>
+        <source>rightsheet</source>
+        <translation>右表</translation>
+    </message>
+    <message>
+        <source>Column index</source>
+        <translation>列索引</translation>
+    </message>
+    <message>
+        <source>Use Header</source>
+        <translation>使用表头</translation>
+    </message>
+    <message>
+        <source>Use Name</source>
+        <translation>使用名称</translation>
+    </message>
+    <message>
+        <source>how</source>
+        <translation>方式</translation>
+    </message>
+    <message>
+        <source>inner</source>
+        <translation>内连接</translation>
+    </message>
+    <message>
+        <source>outer</source>
+        <translation>外连接</translation>
+    </message>
+    <message>
+        <source>left</source>
+        <translation>左连接</translation>
+    </message>
+    <message>
+        <source>right</source>
+        <translation>右连接</translation>
+    </message>
+    <message>
+        <source>cross</source>
+        <translation>交叉连接</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>连接键</translation>
+    </message>
+    <message>
+        <source>left_on</source>
+        <translation>左键</translation>
+    </message>
+    <message>
+        <source>right_on</source>
+        <translation>右键</translation>
+    </message>
+    <message>
+        <source>left_index</source>
+        <translation>左索引</translation>
+    </message>
+    <message>
+        <source>right_index</source>
+        <translation>右索引</translation>
+    </message>
+    <message>
+        <source>sort</source>
+        <translation>排序</translation>
+    </message>
+    <message>
+        <source>indicator</source>
+        <translation>来源标记</translation>
+    </message>
+    <message>
+        <source>There is no sheet to merge.</source>
+        <translation>没有可合并的工作表。</translation>
+    </message>
+    <message>
+        <source>Leftsheet and rightsheet: choose two different sheets.</source>
+        <translation>左表和右表：请选择两个不同的工作表。</translation>
+    </message>
+    <message>
+        <source>left_on and right_on: pick as many columns on each side.</source>
+        <translation>左键和右键：两侧请选择相同数量的列。</translation>
+    </message>
+</context>
+<context>
+    <name>Stackform</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Concat Sheet</source>
+        <translation>拼接工作表</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Only one sheet is selected！</source>
+        <translation>只选择了一个工作表！</translation>
+    </message>
+    <message>
+        <source>sheet</source>
+        <translation>工作表</translation>
+    </message>
+    <message>
+        <source>axis</source>
+        <translation>方向</translation>
+    </message>
+    <message>
+        <source>Use Name</source>
+        <translation>使用名称</translation>
+    </message>
+    <message>
+        <source>join</source>
+        <translation>连接</translation>
+    </message>
+    <message>
+        <source>along Row</source>
+        <translation>按行</translation>
+    </message>
+    <message>
+        <source>along Column</source>
+        <translation>按列</translation>
+    </message>
+    <message>
+        <source>Use Header</source>
+        <translation>使用表头</translation>
+    </message>
+    <message>
+        <source>inner</source>
+        <translation>交集</translation>
+    </message>
+    <message>
+        <source>outer</source>
+        <translation>并集</translation>
+    </message>
+    <message>
+        <source>Column index</source>
+        <translation>列索引</translation>
+    </message>
+    <message>
+        <source>keys</source>
+        <translation>键</translation>
+    </message>
+    <message>
+        <source>input a list separate with&quot;,&quot;</source>
+        <translation>输入以&quot;,&quot;分隔的列表</translation>
+    </message>
+    <message>
+        <source>ignor_index</source>
+        <translation>忽略索引</translation>
+    </message>
+    <message>
+        <source>keys: give one key per picked sheet (%1), or none.</source>
+        <translation>键：请为每个选中的工作表（%1 个）各给一个键，或不填。</translation>
+    </message>
+    <message>
+        <source>keys: a key between commas is empty.</source>
+        <translation>键：逗号之间有空键。</translation>
+    </message>
+</context>
+<context>
+    <name>PivotDialog</name>
+    <message>
+        <source>Pivot</source>
+        <translation>透视</translation>
+    </message>
+    <message>
+        <source>Pivot Index: drag at least one column here.</source>
+        <translation>透视索引：请至少拖入一列。</translation>
+    </message>
+    <message>
+        <source>Pivot Values: drag at least one column here.</source>
+        <translation>透视值：请至少拖入一列。</translation>
+    </message>
+</context>
+<context>
+    <name>UnPivotDialog</name>
+    <message>
+        <source>UnPivot</source>
+        <translation>逆透视</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogcrosstabform</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <source>Pivot Index</source>
+        <translation>透视索引</translation>
+    </message>
+    <message>
+        <source>Pivot Columns</source>
+        <translation>透视列</translation>
+    </message>
+    <message>
+        <source>Pivot Values</source>
+        <translation>透视值</translation>
+    </message>
+    <message>
+        <source>aggfunc</source>
+        <translation>聚合函数</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogmeltform</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>Columns</source>
+        <translation>列</translation>
+    </message>
+    <message>
+        <source>id_vars</source>
+        <translation>标识列</translation>
+    </message>
+    <message>
+        <source>value_vars</source>
+        <translation>值列</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_rampform</name>
+    <message>
+        <source>Rampform</source>
+        <translation>填充</translation>
+    </message>
+    <message>
+        <source>linspace</source>
+        <translation>线性</translation>
+    </message>
+    <message>
+        <source>logspace</source>
+        <translation>对数</translation>
+    </message>
+    <message>
+        <source>Random</source>
+        <translation>随机</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>起始</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>步长</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Method</source>
+        <translation>方法</translation>
+    </message>
+    <message>
+        <source>Z-Score</source>
+        <translation>Z 分数</translation>
+    </message>
+    <message>
+        <source>Min-Max</source>
+        <translation>最小-最大</translation>
+    </message>
+    <message>
+        <source>Sigmoid</source>
+        <translation>S 型函数</translation>
+    </message>
+    <message>
+        <source>To all</source>
+        <translation>整体</translation>
+    </message>
+    <message>
+        <source> To Col</source>
+        <translation> 按列</translation>
+    </message>
+</context>
+<context>
+    <name>Dialog_statehopform</name>
+    <message>
+        <source>Rampform</source>
+        <translation>填充</translation>
+    </message>
+    <message>
+        <source>cut bins</source>
+        <translation>分割点</translation>
+    </message>
+    <message>
+        <source>Rf Columns</source>
+        <translation>参考列</translation>
+    </message>
+</context>
 </TS>
