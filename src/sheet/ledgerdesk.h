@@ -10,9 +10,9 @@
 
 #include <QAction>
 #include <QCompleter>
-#include <QStandardItemModel>
 #include <QListView>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBrowser>

@@ -122,8 +122,7 @@ private:
 class SeekswapformDialog : public QDialog, public seekswapform::Ui_Seekswapform {
     Q_OBJECT
 public:
-    SeekswapformDialog(QWidget *parent, const QStringList &cols, const QStringList &dtypes,
-                       const QIcon &ico = QIcon());
+    SeekswapformDialog(QWidget *parent, const QStringList &cols, const QStringList &dtypes, const QIcon &ico = QIcon());
     // The type group a column type belongs to: "str" (text), "int", "float", or empty.
     static QString typeGroup(const QString &dtype);
     // The offered keys of the chosen type, in the order they were handed in.

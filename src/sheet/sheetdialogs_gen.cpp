@@ -105,8 +105,8 @@ SynthResult Synthsheetform::getparm() const
     const fill::Kind kind = radioButton_line->isChecked()  ? fill::Kind::Linear
                             : radioButton_log->isChecked() ? fill::Kind::Log
                                                            : fill::Kind::Random;
-    std::vector<Column> cols = fill::block(kind, fillstart->value(), fillstep->value(), std::size_t(r.rows),
-                                           std::size_t(r.cols), m_seed);
+    std::vector<Column> cols =
+        fill::block(kind, fillstart->value(), fillstep->value(), std::size_t(r.rows), std::size_t(r.cols), m_seed);
     QVariantList labels;
     for (int c = 0; c < r.cols; ++c)
         labels << c;

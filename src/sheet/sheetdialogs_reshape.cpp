@@ -134,7 +134,8 @@ Dict Joinform::getparm() const
     Dict d;
     d.insert(QStringLiteral("left"), comboBox_left->currentText());
     d.insert(QStringLiteral("right"), comboBox_right->currentText());
-    d.insert(QStringLiteral("colindex"), radioButton_2->isChecked() ? QStringLiteral("Name") : QStringLiteral("Header"));
+    d.insert(QStringLiteral("colindex"),
+             radioButton_2->isChecked() ? QStringLiteral("Name") : QStringLiteral("Header"));
     d.insert(QStringLiteral("how"), comboBox_how->currentText());
     const QVariant on = pickedKeys(combox_on);
     d.insert(QStringLiteral("on"), on);
@@ -256,7 +257,7 @@ bool Stackform::event(QEvent *e)
 
 QStringList PivotDialog::aggfunc()
 {
-    return {QStringLiteral("sum"), QStringLiteral("mean"), QStringLiteral("max"),
+    return {QStringLiteral("sum"), QStringLiteral("mean"),  QStringLiteral("max"),
             QStringLiteral("min"), QStringLiteral("count"), QStringLiteral("std")};
 }
 

@@ -34,6 +34,13 @@ const char *const SheetHelp::reshaping = "https://pandas.pydata.org/docs/user_gu
 
 void warnUser(QWidget *parent, const QString &text)
 {
+    // Return both accepts from the field and presses the default button: one box is enough
+    if (parent)
+        for (QMessageBox *open : parent->findChildren<QMessageBox *>(QStringLiteral("sheetDialogWarning")))
+            if (open->isVisible()) {
+                open->setText(text);
+                return;
+            }
     auto *box = new QMessageBox(QMessageBox::Warning, QCoreApplication::translate("SheetDialogs", "Warning"), text,
                                 QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("sheetDialogWarning"));
@@ -332,8 +339,8 @@ std::variant<Dict, QString> SeekswapformDialog::getparm() const
         parm.insert(QStringLiteral("cond2"), std::get<Dict>(c2).toVariant());
     }
     if (text) {
-        parm.insert(QStringLiteral("replacetype"), re_matched->isChecked() ? QStringLiteral("match")
-                                                                           : QStringLiteral("cell"));
+        parm.insert(QStringLiteral("replacetype"),
+                    re_matched->isChecked() ? QStringLiteral("match") : QStringLiteral("cell"));
         parm.insert(QStringLiteral("newvalue"), lineEdit_replace->text());
     } else {
         auto v = number(lineEdit_replace, "Replacement value");

@@ -33,7 +33,7 @@ std::optional<double> parseDouble(const QString &text)
     double v = 0;
     const char *end = t.constData() + t.size();
     const auto r = std::from_chars(t.constData(), end, v, std::chars_format::general);
-    // from_chars refuses a lone "." and "3." is a number, as in Python
+    // the whole text must be the number ("3." is one, as in Python)
     if (t.isEmpty() || r.ec != std::errc() || r.ptr != end)
         return std::nullopt;
     return v;

@@ -115,23 +115,45 @@ TEST(SheetForms, SizesTitlesAndNames)
     };
     const QSize none(0, 0), unlimited(16777215, 16777215);
     const std::vector<Case> cases = {
-        {[] { return new SeekswapformDialog(nullptr, {}, {}); }, "Seekswapform", {450, 340}, {400, 340}, {500, 400},
+        {[] { return new SeekswapformDialog(nullptr, {}, {}); },
+         "Seekswapform",
+         {450, 340},
+         {400, 340},
+         {500, 400},
          "Find and Replace"},
-        {[] { return new Exprformdailog(nullptr, nullptr, "Data Query", {}, {}); }, "QueryDialog", {421, 140},
-         {300, 0}, {500, 140}, "Data Query"},
+        {[] { return new Exprformdailog(nullptr, nullptr, "Data Query", {}, {}); },
+         "QueryDialog",
+         {421, 140},
+         {300, 0},
+         {500, 140},
+         "Data Query"},
         {[] { return new OLSdailog(nullptr, {}); }, "", {}, {300, 0}, {500, 140}, "OLS FIT"},
         {[] { return new Retitleform; }, "Dialog_retitleform", {260, 138}, none, {300, 150}, "Reset Names"},
         {[] { return new Synthsheetform; }, "Dialog_generate_table", {411, 235}, none, unlimited, "Dialog"},
         {[] { return new SimpleEval(Frame()); }, "", {}, {300, 0}, unlimited, "Statics"},
-        {[&] { return new Joinform(nullptr, {"S1", "S2"}, info); }, "Joinform", {400, 200}, {0, 200},
-         {16777215, 230}, "Merge Sheet"},
-        {[] { return new Stackform(nullptr, {"S1"}); }, "Stackform", {465, 197}, {0, 150}, {16777215, 210},
+        {[&] {
+             return new Joinform(nullptr, {"S1", "S2"}, info);
+         },
+         "Joinform",
+         {400, 200},
+         {0, 200},
+         {16777215, 230},
+         "Merge Sheet"},
+        {[] { return new Stackform(nullptr, {"S1"}); },
+         "Stackform",
+         {465, 197},
+         {0, 150},
+         {16777215, 210},
          "Concat Sheet"},
         {[] { return new PivotDialog(nullptr, {}); }, "Dialogcrosstabform", {545, 349}, none, unlimited, "Pivot"},
         {[] { return new UnPivotDialog(nullptr, {}); }, "Dialogmeltform", {468, 349}, none, unlimited, "UnPivot"},
         {[] { return new Rampform; }, "Dialog_rampform", {292, 140}, none, unlimited, "Rampform"},
         {[] { return new DataNorm; }, "Dialog", {244, 107}, none, unlimited, "Dialog"},
-        {[] { return new MarkvchainInput(nullptr, {}); }, "Dialog_statehopform", {360, 160}, {360, 160}, {360, 160},
+        {[] { return new MarkvchainInput(nullptr, {}); },
+         "Dialog_statehopform",
+         {360, 160},
+         {360, 160},
+         {360, 160},
          "Markov Chain"},
     };
     for (const Case &c : cases) {
@@ -194,9 +216,8 @@ TEST(SheetPickers, MergePickerTellsBeforeItsSummaryChanges)
     joindialog::CheckCombox picker;
     picker.setmodel({"x", "y", "x"});
     QStringList seen;
-    QObject::connect(&picker, &joindialog::CheckCombox::checkedSignal, [&](bool on) {
-        seen << QStringLiteral("%1:%2").arg(on).arg(picker.lineEdit()->text());
-    });
+    QObject::connect(&picker, &joindialog::CheckCombox::checkedSignal,
+                     [&](bool on) { seen << QStringLiteral("%1:%2").arg(on).arg(picker.lineEdit()->text()); });
     picker.setChecked(0, true);
     picker.setChecked(2, true);
     picker.setChecked(0, false);
@@ -312,7 +333,9 @@ TEST(Seekswapform, ChangedWidgets)
              d.comboBox_cols->setChecked(1, true);
          },
          {"cols", "type", "cond1", "newvalue"},
-         [](const Dict &p) { EXPECT_EQ(texts(p.value("cols")), (QStringList{"A", "C"})); }},
+         [](const Dict &p) {
+             EXPECT_EQ(texts(p.value("cols")), (QStringList{"A", "C"}));
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,8 +366,7 @@ TEST(Seekswapform, RefusesAndSaysWhich)
              d.comboBox_datatype->setCurrentText("float");
          },
          "no meets columns\uFF01"},
-        {"empty number", [](SeekswapformDialog &d) { d.comboBox_datatype->setCurrentText("int"); },
-         "First condition"},
+        {"empty number", [](SeekswapformDialog &d) { d.comboBox_datatype->setCurrentText("int"); }, "First condition"},
         {"lone sign",
          [](SeekswapformDialog &d) {
              d.comboBox_datatype->setCurrentText("int");
@@ -392,8 +414,8 @@ TEST(Seekswapform, WhatsThisOpensTheHelpPage)
     PivotDialog p(nullptr, {});
     QApplication::sendEvent(&p, &e);
     QDesktopServices::unsetUrlHandler("https");
-    EXPECT_EQ(rec.opened, (QStringList{SheetHelp::replace, SheetHelp::replace, SheetHelp::operators,
-                                       SheetHelp::eval, SheetHelp::merging, SheetHelp::reshaping}));
+    EXPECT_EQ(rec.opened, (QStringList{SheetHelp::replace, SheetHelp::replace, SheetHelp::operators, SheetHelp::eval,
+                                       SheetHelp::merging, SheetHelp::reshaping}));
 }
 
 // --- expression builder ------------------------------------------------------------------------------
@@ -506,7 +528,10 @@ TEST(Retitleform, RecordAndValidators)
 TEST(SheetFill, NumpyOrderOfOperations)
 {
     using V = std::vector<double>;
-    auto lin = [](double a, double b, std::size_t n) { auto v = fill::linspace(a, b, n); return V(v.begin(), v.end()); };
+    auto lin = [](double a, double b, std::size_t n) {
+        auto v = fill::linspace(a, b, n);
+        return V(v.begin(), v.end());
+    };
     auto lg = [](double a, double b, std::size_t n, double base) {
         auto v = fill::logspace(a, b, n, base);
         return V(v.begin(), v.end());
