@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "sheet/sheetdemosets.h"
 #include "sheet/sheetdialogs.h"
@@ -282,7 +283,13 @@ std::optional<StatResult> SimpleEval::getvalue()
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    std::optional<StatResult> r = compute();
+    std::optional<StatResult> r;
+    try {
+        r = compute();
+    } catch (const Error &) {
+        // accept() refused what the statistic cannot read; nothing else is expected here
+        reportCurrentException("Statics");
+    }
     QApplication::restoreOverrideCursor();
     return r;
 }
