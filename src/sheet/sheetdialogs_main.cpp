@@ -7,6 +7,7 @@
 
 #include "core/workbook.h"
 #include "sheet/ledgerdesk.h"
+#include "sheet/sheetdialogs.h"
 
 int main(int argc, char **argv)
 {
@@ -44,9 +45,18 @@ int main(int argc, char **argv)
     QTimer::singleShot(800, &window, [&] {
         if (!picture.isEmpty())
             QTimer::singleShot(1500, &app, [&] {
-                QGuiApplication::primaryScreen()->grabWindow(0).save(picture);
-                QCoreApplication::exit(0);
+                // a picker, if the dialog has one, shown open with its second entry checked
+                if (QWidget *dialog = QApplication::activeModalWidget())
+                    if (auto *picker = dialog->findChild<tvn::sheet::CheckList *>(); picker && picker->isEnabled()) {
+                        if (picker->entryCount() > 1)
+                            picker->setChecked(1, true);
+                        picker->showPopup();
+                    }
             });
+        QTimer::singleShot(2000, &app, [&] {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(picture);
+            QCoreApplication::exit(0);
+        });
         if (auto found = window.actioncontainer.find(action); found != window.actioncontainer.end())
             found->second->trigger();
     });

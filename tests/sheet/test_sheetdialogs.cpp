@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QValidator>
@@ -209,6 +210,27 @@ TEST(SheetPickers, SummaryFollowsEntryOrder)
     seekswapdialog::CheckCombox empty({});
     EXPECT_EQ(empty.entryCount(), 0);
     EXPECT_TRUE(empty.get_selected().isEmpty());
+}
+
+TEST(SheetPickers, ClickTogglesAndKeepsTheListOpen)
+{
+    seekswapdialog::CheckCombox picker({"A", "B", "C"});
+    picker.resize(200, 25);
+    picker.show();
+    picker.showPopup();
+    QListWidget *list = picker.list();
+    ASSERT_TRUE(list->isVisible());
+    auto click = [&](int row) {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    click(1);
+    click(2);
+    click(1);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(picker.get_selected(), QStringList{"C"});
+    EXPECT_EQ(picker.lineEdit()->text(), QStringLiteral("C"));
+    picker.hidePopup();
 }
 
 TEST(SheetPickers, MergePickerTellsBeforeItsSummaryChanges)
