@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QValidator>
 #include <gtest/gtest.h>
@@ -192,6 +193,36 @@ TEST(SheetForms, TextsThatAreValues)
     EXPECT_EQ(join.comboBox_how->itemText(4), QStringLiteral("cross"));
     Retitleform re;
     EXPECT_EQ(re.lineEdit_prefix->text(), QStringLiteral("newCol"));
+}
+
+TEST(SheetForms, EachFormFindsItsCatalogueContext)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    SeekswapformDialog seek(nullptr, {}, {});
+    Exprformdailog query(nullptr, nullptr, "Q", {}, {});
+    Retitleform re;
+    Synthsheetform synth;
+    Joinform join(nullptr, {}, {});
+    Stackform stack(nullptr, {});
+    PivotDialog pivot(nullptr, {});
+    UnPivotDialog melt(nullptr, {});
+    Rampform ramp;
+    DataNorm norm;
+    MarkvchainInput chain(nullptr, {});
+    const std::vector<std::pair<QString, QString>> seen = {
+        {seek.windowTitle(), QStringLiteral("查找和替换")},    {seek.label->text(), QStringLiteral("查找范围")},
+        {query.pbt_func->text(), QStringLiteral("函数")},      {re.lineEdit_prefix->text(), QStringLiteral("新列")},
+        {synth.label->text(), QStringLiteral("行数：")},       {join.label->text(), QStringLiteral("左表")},
+        {stack.label->text(), QStringLiteral("工作表")},       {pivot.label_2->text(), QStringLiteral("透视索引")},
+        {melt.label_2->text(), QStringLiteral("标识列")},      {ramp.label->text(), QStringLiteral("起始")},
+        {norm.label->text(), QStringLiteral("方法")},          {chain.label->text(), QStringLiteral("参考列")},
+        {chain.windowTitle(), QStringLiteral("Markov Chain")},
+    };
+    QCoreApplication::removeTranslator(&zh);
+    for (const auto &[text, want] : seen)
+        EXPECT_EQ(text, want);
 }
 
 // --- pickers ---------------------------------------------------------------------------------------
