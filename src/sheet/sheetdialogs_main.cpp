@@ -1,6 +1,10 @@
 // A sheet window over a large generated sheet that opens one of its parameter dialogs by action
-// name and saves a picture of the screen: sheetdialogs [rows] [action] [picture.png].
+// name and saves a picture of the screen: sheetdialogs [rows] [action] [picture.png]. With the
+// picture "accept" the dialog is accepted as it opens and the time the action took is printed.
+#include <cstdio>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -43,6 +47,20 @@ int main(int argc, char **argv)
     window.show();
     window.htview->selectColumn(0);
     QTimer::singleShot(800, &window, [&] {
+        if (picture == QLatin1String("accept")) {
+            QElapsedTimer clock;
+            QTimer::singleShot(300, &app, [&] {
+                if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    dialog->accept();
+                clock.start();
+            });
+            if (auto found = window.actioncontainer.find(action); found != window.actioncontainer.end())
+                found->second->trigger();
+            std::fprintf(stderr, "%s: %lld ms after accepting, %d undo steps\n", qPrintable(action),
+                         clock.isValid() ? clock.elapsed() : -1LL, window.undoStack->count());
+            QCoreApplication::exit(0);
+            return;
+        }
         if (!picture.isEmpty())
             QTimer::singleShot(1500, &app, [&] {
                 // a picker, if the dialog has one, shown open with its second entry checked
