@@ -16,7 +16,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
-#include "sheet/sheetdemosets.h"
+#include "datasets/galleryset.h"
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
 
