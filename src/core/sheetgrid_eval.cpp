@@ -275,13 +275,28 @@ bool Sheetgrid::seekswapform(const Dict &parm)
     } else {
         const QString mode = pyStr(cond1.value(QStringLiteral("cond")));
         const QVariant operand = cond1.value(QStringLiteral("value"));
+        // "cell" (the dialog's "whole cell") makes a pattern replace whole cells; without the key,
+        // or with "match", a pattern replaces the matched part
+        const bool wholeCell = pyStr(parm.value(QStringLiteral("replacetype"))) == QLatin1String("cell");
         for (const QString &key : cols) {
             const qsizetype pos = data().columnPosition(QVariant(key));
             if (pos < 0)
                 throw KeyError(pyRepr(QVariant(key)));
             const Column &col = data().column(pos);
             try {
-                if (mode == QLatin1String("regex")) {
+                if (mode == QLatin1String("regex") && wholeCell) {
+                    // the whole cell where the pattern is found, not just the matched part
+                    const QRegularExpression re(pyStr(operand));
+                    if (!re.isValid())
+                        throw ValueError(
+                            QStringLiteral("invalid pattern '%1': %2").arg(pyStr(operand), re.errorString()));
+                    std::vector<std::uint8_t> flags(std::size_t(col.size()), 0);
+                    for (qsizetype r = 0; r < col.size(); ++r) {
+                        const QVariant v = col.at(r);
+                        flags[std::size_t(r)] = pyKind(v) == PyKind::Str && re.match(v.toString()).hasMatch();
+                    }
+                    replaced.emplace_back(pos, flagged(col, flags));
+                } else if (mode == QLatin1String("regex")) {
                     replaced.emplace_back(pos, ops::replaceRegex(col, pyStr(operand), pyStr(newvalue)));
                 } else if (mode == QLatin1String("=")) {
                     replaced.emplace_back(pos, ops::replaceEqual(col, operand, newvalue));

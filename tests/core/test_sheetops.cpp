@@ -282,13 +282,14 @@ TEST(SheetEval, FindAndReplace)
     EXPECT_EQ(numeric(lt10, "or"), "0.0,0.0,0.0,nan|0.0,0.0,0.0,0.0|6.0,7.0,8.0,9.0");
     EXPECT_EQ(numeric(None, "and"), "1.0,0.0,0.0,nan|0.0,0.0,5.0,0.0|6.0,7.0,8.0,9.0");
 
-    auto text = [](const Dict &cond1, const QVariant &cond2 = QVariant()) {
+    auto text = [](const Dict &cond1, const QVariant &cond2 = QVariant(), const char *replacetype = "match") {
         Sheetgrid s = sheetOf({"a", "b"}, {{"xABy", "ab", "abc", "baaad", None}, {"ab", 5, "abcab", "q", "ab"}});
         Dict parm{{"cols", QVariantList{"A", "B"}},
                   {"type", "str"},
                   {"cond1", cond1.toVariant()},
                   {"cond2", cond2},
                   {"bool", "and"},
+                  {"replacetype", replacetype},
                   {"newvalue", "x"}};
         EXPECT_TRUE(s.seekswapform(parm));
         return cells(s, "A").join(",") + "|" + cells(s, "B").join(",");
@@ -296,6 +297,7 @@ TEST(SheetEval, FindAndReplace)
     EXPECT_EQ(text({{"cond", "contain"}, {"value", "ab"}, {"case", false}}), "x,x,x,baaad,nan|x,5,x,q,x");
     EXPECT_EQ(text({{"cond", "contain"}, {"value", "ab"}, {"case", true}}), "xABy,x,x,baaad,nan|x,5,x,q,x");
     EXPECT_EQ(text({{"cond", "regex"}, {"value", "a+"}}), "xABy,xb,xbc,bxd,nan|xb,5,xbcxb,q,xb");
+    EXPECT_EQ(text({{"cond", "regex"}, {"value", "a+"}}, QVariant(), "cell"), "xABy,x,x,x,nan|x,5,x,q,x");
     EXPECT_EQ(text({{"cond", "="}, {"value", "ab"}}), "xABy,x,abc,baaad,nan|x,5,abcab,q,x");
     // "!=" replaces the text cells that differ (missing and numeric cells are left alone)
     EXPECT_EQ(text({{"cond", "!="}, {"value", "ab"}}), "x,ab,x,x,nan|ab,5,x,x,ab");
