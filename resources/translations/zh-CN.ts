@@ -704,6 +704,10 @@
 <context>
     <name>Dialog</name>
     <message>
+        <source>Reference Sheet</source>
+        <translation>参考表</translation>
+    </message>
+    <message>
         <source>Dialog</source>
         <translation>对话框</translation>
     </message>
@@ -2426,6 +2430,65 @@
     <message>
         <source>Rf Columns</source>
         <translation>参考列</translation>
+    </message>
+</context>
+<context>
+    <name>CaclNanopore</name>
+    <message>
+        <source>Voltage/mv</source>
+        <translation>电压/mV</translation>
+    </message>
+    <message>
+        <source>Current/nA</source>
+        <translation>电流/nA</translation>
+    </message>
+    <message>
+        <source>Thickness/nm</source>
+        <translation>厚度/nm</translation>
+    </message>
+    <message>
+        <source>Conductivity</source>
+        <translation>电导率</translation>
+    </message>
+    <message>
+        <source>Analyte DIA/nm</source>
+        <translation>分析物直径/nm</translation>
+    </message>
+    <message>
+        <source>Diameter/nm</source>
+        <translation>孔径/nm</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>计算</translation>
+    </message>
+</context>
+<context>
+    <name>Partitionformpramget</name>
+    <message>
+        <source>Set cluster parm</source>
+        <translation>聚类参数</translation>
+    </message>
+</context>
+<context>
+    <name>Driftform</name>
+    <message>
+        <source>Baseline correct</source>
+        <translation>基线校正</translation>
+    </message>
+</context>
+<context>
+    <name>Sheetchoiceform</name>
+    <message>
+        <source>Set Reference</source>
+        <translation>设置参考表</translation>
+    </message>
+</context>
+<context>
+    <name>Sonifier</name>
+    <message>
+        <source>no audio output on this computer</source>
+        <translation>本机没有音频输出</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,135 @@
+// The small tools: the pore model's numbers, the dialogs' records for defaults, changes and
+// cancels, the sheet chooser, and the playback dialog's time texts, slider arithmetic and player.
+#include <gtest/gtest.h>
+
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "base/errors.h"
+#include "tools/smalltools.h"
+
+using namespace tvn;
+using namespace tvn::tools;
+
+namespace {
+
+// Closes the next modal dialog once its loop runs: OK or Cancel.
+void answer(QDialog &dialog, bool ok)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, ok] { ok ? dialog.accept() : dialog.reject(); });
+}
+
+}  // namespace
+
+TEST(PoreCalculator, DiameterAndRelativeCurrent)
+{
+    EXPECT_DOUBLE_EQ(*poreDiameter(100, 10, 3.7, 10.5), 12.98);
+    EXPECT_DOUBLE_EQ(*poreDiameter(100, 10, 0, 10.5), 9.52);  // thickness 0: G / sigma
+    EXPECT_FALSE(poreDiameter(100, 0, 3.7, 10.5).has_value());
+    EXPECT_FALSE(poreDiameter(100, 10, 3.7, 0).has_value());
+    EXPECT_THROW(poreDiameter(0, 10, 3.7, 10.5), ValueError);
+    EXPECT_DOUBLE_EQ(relativeCurrent(12.98, 2.2, 3.7), 0.982);
+    EXPECT_DOUBLE_EQ(relativeCurrent(12.98, 1.0, 3.7), 0.996);
+    EXPECT_THROW(relativeCurrent(12.98, 12.98, 3.7), ValueError);
+    EXPECT_THROW(relativeCurrent(0, 1, 3.7), ValueError);
+
+    Cacl window;
+    EXPECT_EQ(window.size(), QSize(400, 400));
+    EXPECT_EQ(window.textEdit->toPlainText(), "0");
+    EXPECT_EQ(window.d0, 0);
+    window.doubleSpinBox_3->setValue(10);
+    window.doubleSpinBox_lq->setValue(2.2);
+    window.pushButton_11->click();
+    EXPECT_EQ(window.textEdit->toPlainText(), "12.98");
+    EXPECT_EQ(window.textEdit_lq->toPlainText(), "0.982");
+    // An analyte larger than the pore: the diameter is new, the ratio keeps its text, and the
+    // status bar says why.
+    window.doubleSpinBox_lq->setValue(30);
+    window.doubleSpinBox_3->setValue(20);
+    window.poresize();
+    EXPECT_EQ(window.textEdit_lq->toPlainText(), "0.982");
+    EXPECT_NE(window.textEdit->toPlainText(), "12.98");
+    EXPECT_FALSE(window.statusBar()->currentMessage().isEmpty());
+    // Voltage 0 changes nothing shown.
+    const QString before = window.textEdit->toPlainText();
+    window.doubleSpinBox_2->setValue(0);
+    window.poresize();
+    EXPECT_EQ(window.textEdit->toPlainText(), before);
+}
+
+TEST(ParameterDialogs, RecordsForDefaultsChangesAndCancels)
+{
+    Partitionformpramget clustering;
+    EXPECT_EQ(clustering.windowTitle(), "Set cluster parm");
+    EXPECT_TRUE(clustering.eps->isEnabled());  // enabled until the selection first changes
+    answer(clustering, true);
+    Dict ok = clustering.getValue();
+    EXPECT_EQ(ok.keys(), (QList<QString>{"methods", "n_clusters", "eps", "min_sam", "norm"}));
+    EXPECT_EQ(ok.value("methods").toString(), "Kmeans");
+    EXPECT_EQ(ok.value("n_clusters").toInt(), 2);
+    EXPECT_EQ(ok.value("eps").toDouble(), 0.5);
+    clustering.comboBox_method->setCurrentIndex(1);
+    clustering.comboBox_method->setCurrentIndex(0);
+    EXPECT_FALSE(clustering.eps->isEnabled());
+    EXPECT_FALSE(clustering.minsam->isEnabled());
+    clustering.ncluster->setValue(7);
+    answer(clustering, false);
+    Dict cancelled = clustering.getValue();
+    EXPECT_EQ(cancelled.value("methods").toString(), "kmeans");
+    EXPECT_EQ(cancelled.value("n_clusters").toInt(), 2);
+    answer(clustering, true);
+    EXPECT_EQ(clustering.getValue().value("n_clusters").toInt(), 7);  // the state the last run left
+
+    Driftform drift;
+    EXPECT_EQ(drift.windowTitle(), "Baseline correct");
+    answer(drift, true);
+    EXPECT_EQ(drift.getValue(), (Driftform::Values{12, 0.01, 10, 0}));
+    drift.comboBox->setCurrentIndex(1);
+    drift.doubleSpinBox->setValue(0.0034);
+    EXPECT_EQ(std::get<1>(drift.values()), 0.003);  // three decimals
+    EXPECT_EQ(std::get<3>(drift.values()), 1);
+    answer(drift, false);
+    EXPECT_FALSE(drift.getValue().has_value());
+
+    Sheetchoiceform chooser({"result", "events", "result"});
+    EXPECT_EQ(chooser.windowTitle(), "Set Reference");
+    EXPECT_EQ(chooser.size(), QSize(250, 130));
+    EXPECT_EQ(chooser.comboBox_2->count(), 3);  // repeats kept
+    answer(chooser, true);
+    EXPECT_EQ(chooser.getValue(), QString("result"));
+    answer(chooser, false);
+    EXPECT_FALSE(chooser.getValue().has_value());
+    Sheetchoiceform empty({});
+    answer(empty, true);
+    EXPECT_EQ(empty.getValue(), QString());
+}
+
+TEST(Playback, TimeTextsSliderAndPlayer)
+{
+    const std::pair<qint64, const char *> texts[] = {{0, "00:00.0"},       {5007, "00:05.7"},  {5700, "00:05.700"},
+                                                     {59999, "00:59.999"}, {60000, "01:00.0"}, {4000000, "66:40.0"},
+                                                     {6000000, "100:00.0"}};
+    for (const auto &[ms, text] : texts)
+        EXPECT_EQ(convertMillis(ms), QString::fromLatin1(text)) << ms;
+    EXPECT_EQ(Sonifier::sliderFor(5007, 5007), 100);  // the slider bounds it to 99
+    EXPECT_FALSE(Sonifier::sliderFor(10, 0).has_value());
+    EXPECT_EQ(Sonifier::positionFor(50, 5007), 2503);
+    EXPECT_EQ(Sonifier::positionFor(57, 100), 56);
+    EXPECT_EQ(Sonifier::positionFor(57, 0), 0);
+
+    auto *dialog = new Sonifier(QStringLiteral("/nonexistent/sound.wav"));
+    EXPECT_TRUE(dialog->windowTitle().startsWith("Play Data as Music"));
+    EXPECT_EQ(dialog->getCurrentMediaLength(), 99);
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(dialog->audiooutput->volume(), 0.5f);
+    EXPECT_EQ(dialog->label->text(), "00:00:00");
+    EXPECT_EQ(dialog->btn_play->size(), QSize(25, 25));
+    dialog->play();  // a missing file plays nothing and shows a length of 0
+    EXPECT_EQ(dialog->label_2->text(), "00:00.0");
+    dialog->slider->setValue(40);
+    dialog->updatelabel();  // length unknown: the slider keeps its value
+    EXPECT_EQ(dialog->slider->value(), 40);
+    dialog->close();
+}
