@@ -2433,37 +2433,6 @@
     </message>
 </context>
 <context>
-    <name>CaclNanopore</name>
-    <message>
-        <source>Voltage/mv</source>
-        <translation>电压/mV</translation>
-    </message>
-    <message>
-        <source>Current/nA</source>
-        <translation>电流/nA</translation>
-    </message>
-    <message>
-        <source>Thickness/nm</source>
-        <translation>厚度/nm</translation>
-    </message>
-    <message>
-        <source>Conductivity</source>
-        <translation>电导率</translation>
-    </message>
-    <message>
-        <source>Analyte DIA/nm</source>
-        <translation>分析物直径/nm</translation>
-    </message>
-    <message>
-        <source>Diameter/nm</source>
-        <translation>孔径/nm</translation>
-    </message>
-    <message>
-        <source>Run</source>
-        <translation>计算</translation>
-    </message>
-</context>
-<context>
     <name>Partitionformpramget</name>
     <message>
         <source>Set cluster parm</source>
