@@ -21,6 +21,7 @@
 #include "expr/expression.h"
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
+#include "widgets/entrymenu.h"
 
 namespace tvn::sheet {
 
@@ -411,20 +412,10 @@ Exprformdailog::Exprformdailog(QWidget *parent, QCompleter *linecompleter, const
     setWindowTitle(title);
     if (!ico.isNull())
         setWindowIcon(ico);
-    auto addMenu = [this](QPushButton *button, const QStringList &entries, bool call) {
-        auto *menu = new QMenu(button);
-        for (const QString &name : entries) {
-            const QString text = call ? name + QStringLiteral("()") : name;
-            QAction *action = menu->addAction(text);
-            action->setToolTip(text);
-            action->setObjectName(name);
-            connect(action, &QAction::triggered, this, [this, action] { addfunc(action); });
-        }
-        button->setMenu(menu);
-    };
-    addMenu(pbt_func, expr::functionNames(), true);
-    addMenu(pbt_operate, operators(), false);
-    addMenu(pbt_localvar, localvar, false);
+    const auto pick = [this](QAction *a) { addfunc(a); };
+    setEntryMenu(pbt_func, expr::functionNames(), true, pick);
+    setEntryMenu(pbt_operate, operators(), false, pick);
+    setEntryMenu(pbt_localvar, localvar, false, pick);
 }
 
 void Exprformdailog::addfunc(QAction *action)

@@ -2,30 +2,21 @@
 // The sheet dialogs' generated forms. Each form is a class in a namespace of its own (several
 // share a name), and uic calls `formTr` from inside that namespace, which restores the catalogue
 // context the form is known by.
-#include <QCoreApplication>
-#include <QString>
+#include "widgets/formcontext.h"
 
-#define TVN_SHEET_FORM(ns, context)                                                                                    \
-    namespace tvn::ns {                                                                                                \
-    inline QString formTr(const char *text, const char *disambiguation = nullptr)                                      \
-    {                                                                                                                  \
-        return QCoreApplication::translate(context, text, disambiguation);                                             \
-    }                                                                                                                  \
-    }
+TVN_FORM_CONTEXT(seekswapform, "Seekswapform")
+TVN_FORM_CONTEXT(exprform, "QueryDialog")
+TVN_FORM_CONTEXT(retitleform, "Dialog_retitleform")
+TVN_FORM_CONTEXT(synthsheetform, "Dialog_generate_table")
+TVN_FORM_CONTEXT(joinform, "Joinform")
+TVN_FORM_CONTEXT(stackform, "Stackform")
+TVN_FORM_CONTEXT(crosstabform, "Dialogcrosstabform")
+TVN_FORM_CONTEXT(meltform, "Dialogmeltform")
+TVN_FORM_CONTEXT(rampform, "Dialog_rampform")
+TVN_FORM_CONTEXT(rescaleform, "Dialog")
+TVN_FORM_CONTEXT(statehopform, "Dialog_statehopform")
 
-TVN_SHEET_FORM(seekswapform, "Seekswapform")
-TVN_SHEET_FORM(exprform, "QueryDialog")
-TVN_SHEET_FORM(retitleform, "Dialog_retitleform")
-TVN_SHEET_FORM(synthsheetform, "Dialog_generate_table")
-TVN_SHEET_FORM(joinform, "Joinform")
-TVN_SHEET_FORM(stackform, "Stackform")
-TVN_SHEET_FORM(crosstabform, "Dialogcrosstabform")
-TVN_SHEET_FORM(meltform, "Dialogmeltform")
-TVN_SHEET_FORM(rampform, "Dialog_rampform")
-TVN_SHEET_FORM(rescaleform, "Dialog")
-TVN_SHEET_FORM(statehopform, "Dialog_statehopform")
-
-#undef TVN_SHEET_FORM
+#undef TVN_FORM_CONTEXT
 
 #include "ui_crosstabform.h"
 #include "ui_exprform.h"

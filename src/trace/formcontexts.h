@@ -1,17 +1,6 @@
 #pragma once
-// Several generated forms share a class name ("Dialog"), so each form lives in a namespace of its
-// own; the form compiler then calls `formTr` unqualified from inside that namespace, and each
-// namespace's `formTr` restores the translation context the catalogue knows the form by.
-#include <QCoreApplication>
-#include <QString>
-
-#define TVN_FORM_CONTEXT(ns, context)                                                                                  \
-    namespace tvn::ns {                                                                                                \
-    inline QString formTr(const char *text, const char *disambiguation = nullptr)                                      \
-    {                                                                                                                  \
-        return QCoreApplication::translate(context, text, disambiguation);                                             \
-    }                                                                                                                  \
-    }
+// The recording window's generated forms, each in a namespace and translation context of its own.
+#include "widgets/formcontext.h"
 
 TVN_FORM_CONTEXT(denoise, "Dialog")
 TVN_FORM_CONTEXT(filterform, "FDialog")

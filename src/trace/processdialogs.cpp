@@ -22,6 +22,7 @@
 #include "baseline/tvnbaseline.h"
 #include "dsp/wavelet.h"
 #include "expr/expression.h"
+#include "widgets/entrymenu.h"
 
 namespace tvn::trace {
 
@@ -585,28 +586,17 @@ DataEvalDia::DataEvalDia(QWidget *parent, const QIcon &ico, const QStringList &l
     completer->setFilterMode(Qt::MatchContains);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     lineEdit_expr->setCompleter(completer);
-    auto addMenu = [this](QPushButton *button, const QStringList &entries, bool call) {
-        auto *menu = new QMenu(button);
-        for (const QString &name : entries) {
-            const QString text = call ? name + QStringLiteral("()") : name;
-            QAction *action = menu->addAction(text);
-            action->setToolTip(text);
-            action->setObjectName(name);
-            connect(action, &QAction::triggered, this, &DataEvalDia::addfunc);
-        }
-        button->setMenu(menu);
-    };
-    addMenu(pbt_func, functions, true);
-    addMenu(pbt_operate, operators(), false);
-    addMenu(pbt_localvar, localvar, false);
+    const auto pick = [this](QAction *a) { addfunc(a); };
+    setEntryMenu(pbt_func, functions, true, pick);
+    setEntryMenu(pbt_operate, operators(), false, pick);
+    setEntryMenu(pbt_localvar, localvar, false, pick);
     buttonBox->addButton(QDialogButtonBox::Help);
     connect(buttonBox, &QDialogButtonBox::helpRequested, this, [] { HelpLinks::open(HelpLinks::expression); });
 }
 
-void DataEvalDia::addfunc()
+void DataEvalDia::addfunc(QAction *action)
 {
-    if (auto *action = qobject_cast<QAction *>(sender()))
-        lineEdit_expr->insert(action->text());
+    lineEdit_expr->insert(action->text());
 }
 
 void DataEvalDia::accept()

@@ -18,6 +18,8 @@
 #include "trace/baselineform.h"
 #include "trace/formcontexts.h"
 
+class QAction;
+
 namespace tvn::trace {
 
 // A whole number with the rules of the recording tools' scripts: surrounding blanks, an optional
@@ -132,7 +134,7 @@ public:
     static QStringList operators();
 
 public slots:
-    void addfunc();
+    void addfunc(QAction *action);
     void accept() override;
 
 protected:
