@@ -73,32 +73,21 @@ tvn::bench::Peer g_peer({"numpy"},
 
 tvn::Dict record(const QString &model)
 {
-    tvn::Dict pp;
-    pp.insert("waveletChecked", false);
-    pp.insert("filterChecked", false);
-    pp.insert("filterNum", QStringLiteral("1k Hz"));
-    pp.insert("savgolfilterchecked", false);
-    pp.insert("window_length", 21);
-    pp.insert("polyorder", 3);
-    tvn::Dict r;
-    r.insert("model", model);
-    r.insert("initialTime", 0);
-    r.insert("data", QVariant());
-    r.insert("stepThrehold", 75.0);
-    r.insert("baseLine", 100.0);
-    r.insert("fluctuation", 10.0);
-    r.insert("fluctuation2", 20.0);
-    r.insert("fs", 250000);
-    r.insert("end_th", 2.0);
-    r.insert("base_num", 500);
-    r.insert("end_num", 50);
-    r.insert("is_up", false);
-    r.insert("clusterNum", 2);
-    r.insert("kernelSize", 51);
-    r.insert("sigma", 5);
-    r.insert("prepareParm", QVariant::fromValue(pp));
-    r.insert("timethrehold", 1.0);
-    r.insert("unit", QStringLiteral("pA"));
+    tvn::Dict r = tvn::toolbox::defaultExtractionRecord(model);
+    tvn::Dict pp = r.value("prepareParm").value<tvn::Dict>();
+    pp["waveletChecked"] = false;
+    pp["savgolfilterchecked"] = false;
+    pp["filterNum"] = QStringLiteral("1k Hz");
+    r["prepareParm"] = QVariant::fromValue(pp);
+    r["initialTime"] = 0;
+    r["stepThrehold"] = 75.0;
+    r["baseLine"] = 100.0;
+    r["fluctuation"] = 10.0;
+    r["fluctuation2"] = 20.0;
+    r["fs"] = 250000;
+    r["end_num"] = 50;
+    r["sigma"] = 5;
+    r["timethrehold"] = 1.0;
     return r;
 }
 

@@ -190,6 +190,37 @@ void ExtractionControl::checkStop() const
         throw ExtractionStopped();
 }
 
+Dict defaultExtractionRecord(const QString &model)
+{
+    Dict prepare;
+    prepare.insert("waveletChecked", true);
+    prepare.insert("filterChecked", false);
+    prepare.insert("filterNum", QStringLiteral("5k Hz"));
+    prepare.insert("savgolfilterchecked", true);
+    prepare.insert("window_length", 21);
+    prepare.insert("polyorder", 3);
+    Dict r;
+    r.insert("model", model);
+    r.insert("initialTime", 0.0);
+    r.insert("data", QVariant());
+    r.insert("stepThrehold", 0.0);
+    r.insert("baseLine", 0.0);
+    r.insert("fluctuation", 0.0);
+    r.insert("fluctuation2", 0.0);
+    r.insert("fs", 100000);
+    r.insert("end_th", 2.0);
+    r.insert("base_num", 500);
+    r.insert("end_num", 100);
+    r.insert("is_up", false);
+    r.insert("clusterNum", 2);
+    r.insert("kernelSize", 51);
+    r.insert("sigma", 3);
+    r.insert("prepareParm", QVariant::fromValue(prepare));
+    r.insert("timethrehold", -std::numeric_limits<double>::infinity());
+    r.insert("unit", QStringLiteral("pA"));
+    return r;
+}
+
 const std::vector<DetectorEntry> &detectorTable()
 {
     // Rows without a detector are models not built yet: an engine for them cannot be made.

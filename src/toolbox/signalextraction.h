@@ -54,6 +54,11 @@ struct ExtractParams {
     static ExtractParams fromRecord(Dict &record, std::size_t samples);
 };
 
+// A parameter record in the record's key order with the detection form's defaults (wavelet and
+// smoothing pre-filters on, thresholds and fluctuations 0, fs 100000): the start of any caller's
+// record.
+Dict defaultExtractionRecord(const QString &model);
+
 // The 17 default (name, unit) pairs of the result table for a unit text.
 std::vector<std::pair<QString, QString>> extractionHead(const QString &unit);
 

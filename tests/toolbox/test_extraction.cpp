@@ -14,39 +14,22 @@ using namespace tvn::toolbox;
 
 namespace {
 
-Dict prepareOff()
-{
-    Dict d;
-    d.insert("waveletChecked", false);
-    d.insert("filterChecked", false);
-    d.insert("filterNum", QStringLiteral("1k Hz"));
-    d.insert("savgolfilterchecked", false);
-    d.insert("window_length", 21);
-    d.insert("polyorder", 3);
-    return d;
-}
-
 Dict record(const QString &model, double th = 75, bool up = false)
 {
-    Dict r;
-    r.insert("model", model);
-    r.insert("initialTime", 0);
-    r.insert("data", QVariant());
-    r.insert("stepThrehold", th);
-    r.insert("baseLine", 100.0);
-    r.insert("fluctuation", 10.0);
-    r.insert("fluctuation2", 20.0);
-    r.insert("fs", 100000);
-    r.insert("end_th", 2.0);
-    r.insert("base_num", 500);
-    r.insert("end_num", 50);
-    r.insert("is_up", up);
-    r.insert("clusterNum", 2);
-    r.insert("kernelSize", 51);
-    r.insert("sigma", 3);
-    r.insert("prepareParm", QVariant::fromValue(prepareOff()));
-    r.insert("timethrehold", 1.0);
-    r.insert("unit", QStringLiteral("pA"));
+    Dict r = defaultExtractionRecord(model);
+    Dict prepare = r.value("prepareParm").value<Dict>();
+    prepare["waveletChecked"] = false;
+    prepare["savgolfilterchecked"] = false;
+    prepare["filterNum"] = QStringLiteral("1k Hz");
+    r["prepareParm"] = QVariant::fromValue(prepare);
+    r["initialTime"] = 0;
+    r["stepThrehold"] = th;
+    r["baseLine"] = 100.0;
+    r["fluctuation"] = 10.0;
+    r["fluctuation2"] = 20.0;
+    r["end_num"] = 50;
+    r["is_up"] = up;
+    r["timethrehold"] = 1.0;
     return r;
 }
 
@@ -129,14 +112,14 @@ TEST(ExtractionRecord, RefusesBadValuesBeforeAnyWork)
         {"empty unit", [](Dict &r) { r["unit"] = QString(); }},
         {"even smoothing window",
          [](Dict &r) {
-             Dict p = prepareOff();
+             Dict p = r.value("prepareParm").value<Dict>();
              p["savgolfilterchecked"] = true;
              p["window_length"] = 20;
              r["prepareParm"] = QVariant::fromValue(p);
          }},
         {"smoothing window past the trace",
          [](Dict &r) {
-             Dict p = prepareOff();
+             Dict p = r.value("prepareParm").value<Dict>();
              p["savgolfilterchecked"] = true;
              p["window_length"] = 21;
              r["prepareParm"] = QVariant::fromValue(p);

@@ -1,5 +1,5 @@
 // Runs one event detector over the first channel of a recording's first sweep and writes the
-// result table as CSV on standard output. The parameter record starts from the detection dialog's
+// result table as CSV on standard output. The parameter record starts from the detection form's
 // defaults; a JSON object given as the third argument replaces any of them ("prepareParm" entries
 // one by one). Progress and messages go to the error stream.
 #include <cstdio>
@@ -21,37 +21,6 @@
 using namespace tvn;
 
 namespace {
-
-Dict defaultRecord(const QString &model)
-{
-    Dict prepare;
-    prepare.insert("waveletChecked", true);
-    prepare.insert("filterChecked", false);
-    prepare.insert("filterNum", QStringLiteral("5k Hz"));
-    prepare.insert("savgolfilterchecked", true);
-    prepare.insert("window_length", 21);
-    prepare.insert("polyorder", 3);
-    Dict r;
-    r.insert("model", model);
-    r.insert("initialTime", 0.0);
-    r.insert("data", QVariant());
-    r.insert("stepThrehold", 0.0);
-    r.insert("baseLine", 0.0);
-    r.insert("fluctuation", 0.0);
-    r.insert("fluctuation2", 0.0);
-    r.insert("fs", 100000);
-    r.insert("end_th", 2.0);
-    r.insert("base_num", 500);
-    r.insert("end_num", 100);
-    r.insert("is_up", false);
-    r.insert("clusterNum", 2);
-    r.insert("kernelSize", 51);
-    r.insert("sigma", 3);
-    r.insert("prepareParm", QVariant::fromValue(prepare));
-    r.insert("timethrehold", -std::numeric_limits<double>::infinity());
-    r.insert("unit", QStringLiteral("pA"));
-    return r;
-}
 
 // JSON values onto the record: numbers stay integers where the record holds integers.
 void applyJson(Dict &record, const QJsonObject &json)
@@ -85,7 +54,7 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3 || args.size() > 4)
         return fail(QStringLiteral("usage: tvn-extract FILE MODEL [PARAMS.json]"));
-    Dict record = defaultRecord(args[2]);
+    Dict record = toolbox::defaultExtractionRecord(args[2]);
     bool fsGiven = false;
     if (args.size() == 4) {
         QFile file(args[3]);
