@@ -39,16 +39,13 @@ Wiring::Wiring(Tarvena &window)
     TvnSamData::setIvPresenter([](const std::vector<double> &vols, const std::vector<double> &currents,
                                   const dsp::IvAnalysis &analysis,
                                   const QString &title) { showIvAnalysis(vols, currents, analysis, title); });
-    // The assistant's Run places the code in the console's input; running it is the user's choice.
+    // The assistant's Run runs the shown code in the console: pressing Run is the user's choice.
     assistant::setCodeRunner([target = QPointer<Tarvena>(&window)](const QString &code) {
         if (!target)
             return;
         target->startipythgon();
-        if (auto *console = dynamic_cast<console::QtConsoleWidget *>(target->ipythonqt)) {
-            console->setInput(code);
-            target->statusBar()->showMessage(QCoreApplication::translate(
-                "GPTAssistantGUI", "Assistant code placed in the console: press Shift+Return to run"));
-        }
+        if (auto *console = dynamic_cast<console::QtConsoleWidget *>(target->ipythonqt))
+            console->run_code_from_gpt(code);
     });
     setErrorReporter([target = QPointer<Tarvena>(&window)](const ErrorReport &report) {
         if (target)

@@ -1613,10 +1613,6 @@
         <source>Code saved successfully.</source>
         <translation>代码保存成功。</translation>
     </message>
-    <message>
-        <source>Assistant code placed in the console: press Shift+Return to run</source>
-        <translation>助手代码已放入控制台：按 Shift+Return 运行</translation>
-    </message>
 </context>
 <context>
     <name>Ledgerdesk</name>
