@@ -113,3 +113,31 @@ TEST(Scriptpad, TokenStyleToFormat)
     EXPECT_TRUE(plain.fontItalic());
     EXPECT_EQ(pygments_token_to_format({"66d9ef"}).foreground().color(), QColor("#66d9ef"));
 }
+
+// Each space gets a faint middle dot drawn over the text; without spaces, or with the marks
+// switched off, nothing is added.
+TEST(Scriptpad, MarksSpacesWhenShown)
+{
+    auto dots = [](const QString &text, bool show) {
+        Scriptpador pad;
+        pad.resize(300, 80);
+        pad.loadcode(text);
+        pad.show_whitespace = show;
+        pad.show();
+        QTest::qWait(1);
+        const QImage image = pad.viewport()->grab().toImage();
+        const QColor mark(QStringLiteral("#75715E"));
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
+                         std::abs(c.blue() - mark.blue()) <
+                     40;
+            }
+        return n;
+    };
+    // The text's own edges come near the dot colour here and there; the marks add to that.
+    EXPECT_GT(dots("x = 1  + 2", true), dots("x = 1  + 2", false) + 8);
+    EXPECT_EQ(dots("x=1+2", true), dots("x=1+2", false));
+}
