@@ -79,7 +79,7 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, co
                 scratch[i] = up ? event[i] - temp_base : temp_base - event[i];
             return dsp::pairwiseSum(scratch) / fs;
         };
-        double realcurrent, deltaI, signalRMS, charge, timeMs;
+        double realcurrent = 0, deltaI = 0, signalRMS = 0, charge = 0, timeMs = 0;
         if (variant == Variant::Original) {
             if (!up)
                 signalRMS = pstdOf(level, scratch);
