@@ -189,7 +189,7 @@ void installFigureSettings()
 }
 
 bool plotdata(const QString &folder, const QString &key, const Block &data, const std::vector<int> &datasource,
-              const QString &unit, double fs)
+              const QString &unit, double fs, const QString &path)
 {
     const auto has = [&](int s) { return std::find(datasource.begin(), datasource.end(), s) != datasource.end(); };
     const std::int64_t n = data.rows();
@@ -237,7 +237,8 @@ bool plotdata(const QString &folder, const QString &key, const Block &data, cons
     ax->setTitle(key);
     ax->legend();
     fig.tightLayout();
-    fig.savefig(QDir(folder).filePath(QStringLiteral("Signal") + key + QStringLiteral(".tif")), {}, 150.0);
+    fig.savefig(path.isEmpty() ? QDir(folder).filePath(QStringLiteral("Signal") + key + QStringLiteral(".tif")) : path,
+                {}, 150.0);
     return true;
 }
 

@@ -39,9 +39,10 @@ std::vector<int> readDatasource(const Dict &parm);
 void installFigureSettings();
 
 // Draws a block as lines (raw data, fit data against time in ms) and writes
-// folder/Signal<key>.tif at 150 dpi. Returns false (and writes nothing) when the block's columns
-// hold neither the time nor the fitted trace of a two-column source.
+// folder/Signal<key>.tif at 150 dpi, or `path` when given (batch jobs write under a staging
+// name). Returns false (and writes nothing) when the block's columns hold neither the time nor the
+// fitted trace of a two-column source.
 bool plotdata(const QString &folder, const QString &key, const Block &data, const std::vector<int> &datasource,
-              const QString &unit = QStringLiteral("pA"), double fs = 100000);
+              const QString &unit = QStringLiteral("pA"), double fs = 100000, const QString &path = {});
 
 }  // namespace tvn::toolbox

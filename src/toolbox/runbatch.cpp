@@ -1,0 +1,660 @@
+#include "toolbox/runbatch.h"
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSet>
+
+#include "base/dictread.h"
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "toolbox/eventfinder.h"
+#include "toolbox/runbatch_detail.h"
+#include "toolbox/signalextraction.h"
+
+Q_LOGGING_CATEGORY(lcJobRunner, "tvn.jobrunner")
+
+namespace tvn::toolbox {
+
+// ---------------------------------------------------------------------------------------------
+// the parts the jobs share
+
+namespace batch {
+
+std::unique_ptr<SignalModel> snapshotOf(const SignalModel &model)
+{
+    auto s = std::make_unique<SignalModel>();
+    if (model.storedFs())
+        s->setFs(*model.storedFs());
+    s->unit = model.unit;
+    s->baseindex = model.baseindex;
+    s->htinfo = model.htinfo;
+    s->resulttable = model.resulttable;
+    if (!model.rawdata().isNull()) {
+        if (!model.storedFs())
+            throw ValueError(QStringLiteral("the sampling rate is not set"));
+        s->setRawdata(model.rawdata());
+    }
+    s->setFitdata(model.fitdata());
+    s->setFitmode(model.fitmode());
+    if (const auto keys = model.fileredlist())
+        s->setFileredlist(std::make_shared<const QStringList>(*keys));
+    for (const auto &[key, ev] : model.events())
+        s->putEvent(key, SignalArray(std::make_shared<EventData>(*ev.data())));
+    return s;
+}
+
+QString Staging::path(const QString &folder, const QString &finalName)
+{
+    static std::atomic<unsigned> serial{0};
+    const QString staging = QDir(folder).filePath(QStringLiteral(".~tvn%1-%2").arg(++serial).arg(finalName));
+    m_files.emplace_back(staging, QDir(folder).filePath(finalName));
+    return staging;
+}
+
+void Staging::commit()
+{
+    for (const auto &[from, to] : m_files) {
+        if (!QFileInfo::exists(from))
+            continue;
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(from).toStdString()),
+                                std::filesystem::path(QFile::encodeName(to).toStdString()), ec);
+        if (ec) {
+            QFile::remove(from);
+            throw IOError(QStringLiteral("cannot move the file into place: %1 (%2)")
+                              .arg(to, QString::fromStdString(ec.message())));
+        }
+    }
+    m_files.clear();
+}
+
+void Staging::discard()
+{
+    for (const auto &f : m_files)
+        QFile::remove(f.first);
+    m_files.clear();
+}
+
+QString fileStem(const QString &key)
+{
+    if (key.isEmpty() || key == QLatin1String(".") || key == QLatin1String("..") || key.contains(QLatin1Char('/')) ||
+        key.contains(QLatin1Char('\\')) || key.contains(QChar(0)))
+        throw ValueError(QStringLiteral("the event key '%1' cannot name a file").arg(key));
+    return key;
+}
+
+void requireFolder(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw ValueError(QStringLiteral("the output folder does not exist: %1").arg(folder));
+}
+
+Selection::Selection(const SignalModel &doc, std::int64_t input) : m_input(input)
+{
+    if (input != 2)
+        return;
+    if (const auto keys = doc.fileredlist())
+        m_filtered = QSet<QString>(keys->begin(), keys->end());
+    else
+        qCInfo(lcJobRunner) << "no filter is active: no event passes it";
+}
+
+bool Selection::chosen(const QString &key, const SignalArray &event) const
+{
+    switch (m_input) {
+    case 1:
+        return true;
+    case 2:
+        return m_filtered.contains(key);
+    case 3:
+        return event.checked() != 0;
+    case 4:
+        return event.signal() && isMarked(*event.signal());
+    default:
+        return false;
+    }
+}
+
+}  // namespace batch
+
+// ---------------------------------------------------------------------------------------------
+// the document patch and the multistep analysis
+
+void DocumentPatch::applyTo(SignalModel &model) const
+{
+    if (events) {
+        model.clearEvents();
+        for (const auto &[key, ev] : *events)
+            model.putEvent(key, ev);
+    }
+    if (setResulttable)
+        model.resulttable = resulttable;
+    if (setHtinfo)
+        model.htinfo = htinfo;
+    if (fitdata)
+        model.setFitdata(*fitdata);
+    if (fitmode)
+        model.setFitmode(*fitmode);
+    for (const auto &[key, table] : tables)
+        if (const SignalArray *ev = model.events().find(key))
+            const_cast<SignalArray *>(ev)->setSignal(table);
+}
+
+std::shared_ptr<Frame> idmsHeader(const QString &unit)
+{
+    static const char *const names[] = {"Baseline", "Current",     "I_I0",       "DeltaI",     "DeltaI_I0",
+                                        "Time",     "signalLabel", "stageCount", "stageindex", "maker"};
+    const QString u = unit.left(20);
+    const QString units[] = {u, u, {}, u, {}, QStringLiteral("ms"), {}, {}, {}, {}};
+    std::vector<Column> cells;
+    QVariantList keys;
+    for (int c = 0; c < 10; ++c) {
+        cells.push_back(Column::fromStrings(
+            {QString::fromLatin1(names[c]), QStringLiteral("None"), units[c], QStringLiteral("float64")}));
+        keys.append(QString(QChar('A' + c)));
+    }
+    return std::make_shared<Frame>(std::move(cells), keys);
+}
+
+IdmsOutput idms(std::span<const double> window, const Dict &prepareParm, double fluctuation, std::int64_t fs,
+                std::int64_t signallabel, const QString &unit)
+{
+    ExtractParams p;
+    p.model = QStringLiteral("IDMS");
+    p.fluctuation = fluctuation;
+    p.fs = fs;
+    p.unit = unit;
+    p.prepareparm = PrepareParm::fromDict(prepareParm);
+    ExtractionControl control;
+    const DetectorRows rows = detail::individualMultistep(TraceView(window), p, control);
+    const std::size_t n = rows.rowCount();
+    // the stage table's eight columns with the event's label and an unset mark
+    static const char *const names[] = {"Baseline", "Current",     "I_I0",       "DeltaI",     "DeltaI_I0",
+                                        "Time",     "signalLabel", "stageCount", "stageindex", "marker"};
+    static const int from[] = {0, 1, 2, 3, 4, 5, -1, 6, 7, -2};
+    std::vector<Column> columns;
+    QVariantList labels;
+    for (int c = 0; c < 10; ++c) {
+        std::vector<double> v(n);
+        for (std::size_t r = 0; r < n; ++r)
+            v[r] = from[c] == -1   ? double(signallabel)
+                   : from[c] == -2 ? 0.0
+                                   : rows.rows[r * rows.width + std::size_t(from[c])];
+        columns.push_back(Column::fromDoubles(v));
+        labels.append(QString::fromLatin1(names[c]));
+    }
+    IdmsOutput out;
+    out.ok = true;
+    out.table = std::make_shared<Frame>(std::move(columns), labels);
+    out.fit = rows.fit;
+    return out;
+}
+
+namespace {
+
+// The trace as doubles without a copy when it already is float64.
+struct DoubleTrace {
+    std::vector<double> owned;
+    std::span<const double> view;
+};
+DoubleTrace doublesOf(const NdArray &raw)
+{
+    DoubleTrace t;
+    if (raw.dtype() == DType::Float64 && raw.isContiguous()) {
+        t.view = raw.span<double>();
+    } else {
+        t.owned = toDoubles(raw);
+        t.view = t.owned;
+    }
+    return t;
+}
+
+Dict subRecord(const Dict &parm, const char *key)
+{
+    const QVariant &v = requiredValue(parm, key);
+    if (!v.canConvert<Dict>())
+        throw TypeError(QStringLiteral("%1 must be a dictionary").arg(QLatin1String(key)));
+    return v.value<Dict>();
+}
+
+EngineOutput standardExtract(Dict &parm, const NdArray &raw, const std::function<void(int)> &progress,
+                             const std::atomic<bool> &stop)
+{
+    const ExtractParams p = ExtractParams::fromRecord(parm, std::size_t(raw.size()));
+    ExtractionControl control;
+    control.onProgress = progress;
+    control.stop = &stop;
+    ExtractionResult r;
+    if (raw.dtype() == DType::Float32 && raw.isContiguous()) {
+        r = runExtraction(TraceView(raw.span<float>()), p, control);
+    } else {
+        const DoubleTrace d = doublesOf(raw);
+        r = runExtraction(TraceView(d.view), p, control);
+    }
+    EngineOutput out;
+    out.table = std::move(r.result);
+    if (r.hasFit) {
+        // A detector with several fit columns gives its first: the fitted level per sample.
+        const std::size_t cols = std::size_t(std::max(1, r.fitColumns));
+        const std::int64_t rows = std::int64_t(r.fit.size() / cols);
+        out.fit = NdArray::allocate(DType::Float64, {rows});
+        auto dst = out.fit.mutableSpan<double>();
+        for (std::int64_t i = 0; i < rows; ++i)
+            dst[std::size_t(i)] = r.fit[std::size_t(i) * cols];
+    }
+    return out;
+}
+
+std::vector<std::pair<std::int64_t, std::int64_t>> standardCut(const NdArray &raw, const Dict &parm, std::int64_t fs)
+{
+    const PrepareParm prepare = PrepareParm::fromDict(subRecord(parm, "prepareParm"));
+    const DoubleTrace d = doublesOf(raw);
+    return cutsignal(QString(), 0, d.view, readNumber(parm, "stepThrehold"), readNumber(parm, "baseLine"),
+                     readNumber(parm, "fluctuation"), double(fs), readBool(parm, "is_up"), prepare, false);
+}
+
+IdmsOutput standardIdms(std::span<const double> window, const Dict &parm, std::int64_t fs, std::int64_t label,
+                        const QString &unit)
+{
+    return idms(window, subRecord(parm, "prepareParm"), readNumber(parm, "fluctuation"), fs, label, unit);
+}
+
+// Milliseconds to a sample number, to the nearest sample: the times were computed from sample
+// numbers, and truncating them loses one sample for a share of the starts.
+std::int64_t sampleOf(double ms, std::int64_t fs)
+{
+    const double s = ms / 1000.0 * double(fs);
+    if (!std::isfinite(s))
+        throw ValueError(QStringLiteral("the result table holds a time that is not a number: %1").arg(ms));
+    return std::llround(s);
+}
+
+double cell(const Frame &t, qsizetype row, const char *column)
+{
+    if (!t.hasColumn(QString::fromLatin1(column)))
+        throw KeyError(QStringLiteral("'%1'").arg(QLatin1String(column)));
+    return t.column(QVariant(QString::fromLatin1(column))).at(row).toDouble();
+}
+
+std::shared_ptr<Frame> rowsOf(const Frame &t, const std::vector<qsizetype> &rows)
+{
+    auto out = std::make_shared<Frame>(t.takeRows(rows));
+    out->resetIndex(true);
+    return out;
+}
+
+// The events of an extraction result: one per row for the single-row detectors, one per
+// "signalLabel" (ascending) for the grouped ones.
+SignalModel::Events eventsOf(const Frame &t, const QString &model, std::int64_t fs)
+{
+    static const QSet<QString> single = {"singleStepOriginal", "singleStepReduced", "singleStepAdept2",
+                                         "extremejump",        "faradayStep",       "multistepKmeans"};
+    static const QSet<QString> grouped = {"multistepstvn", "multistepsadept"};
+    SignalModel::Events events;
+    if (single.contains(model)) {
+        for (qsizetype r = 0; r < t.rowCount(); ++r) {
+            const double t0 = cell(t, r, "InitialTime"), dt = cell(t, r, "Time");
+            const std::int64_t name = t.index().at(r).toLongLong();
+            events.insert(eventKey(name),
+                          SignalArray::make(sampleOf(t0, fs), sampleOf(t0 + dt, fs), name, rowsOf(t, {r})));
+        }
+    } else if (grouped.contains(model)) {
+        std::map<double, std::vector<qsizetype>> groups;  // rows in table order per label
+        for (qsizetype r = 0; r < t.rowCount(); ++r)
+            groups[cell(t, r, "signalLabel")].push_back(r);
+        for (const auto &[label, rows] : groups) {
+            const double t0 = cell(t, rows.front(), "InitialTime"), dt = cell(t, rows.front(), "Time");
+            const std::int64_t name = std::int64_t(label);
+            events.insert(eventKey(name),
+                          SignalArray::make(sampleOf(t0, fs), sampleOf(t0 + dt, fs), name, rowsOf(t, rows)));
+        }
+    }
+    return events;
+}
+
+QString diagnostic(const QString &job, const ErrorReport &r)
+{
+    return QStringLiteral("Traceback (most recent call last):\n  RunBatch.%1\n%2: %3").arg(job, r.type, r.text);
+}
+
+// ---- the three jobs that rebuild the document's events ----
+
+void extractionJob(batch::RunContext &rc)
+{
+    rc.hasOutcome = true;
+    try {
+        // The samples go to the engine as a view; the record only names them.
+        rc.parm.insert(QStringLiteral("data"), QVariant());
+        rc.parm.insert(QStringLiteral("fs"), QVariant::fromValue<qlonglong>(rc.doc.fs()));
+        rc.parm.insert(QStringLiteral("unit"), rc.doc.unit);
+        if (rc.doc.rawdata().isNull())
+            throw ValueError(QStringLiteral("the document holds no trace"));
+        if (!rc.services.extract)
+            throw ValueError(QStringLiteral("no extraction engine is installed"));
+        const EngineOutput out = rc.services.extract(rc.parm, rc.doc.rawdata(), rc.progress, rc.stop);
+        const QString model = readText(rc.parm, "model");
+        // Built whole before anything is replaced, so a failure leaves the document as it was.
+        DocumentPatch patch;
+        patch.events = eventsOf(out.table, model, rc.doc.fs());
+        patch.setResulttable = true;
+        patch.resulttable = std::make_shared<Frame>(out.table);
+        patch.fitdata = out.fit;
+        patch.fitmode = model;
+        rc.patch = std::move(patch);
+        rc.ok = true;
+        rc.message = QStringLiteral("Success");
+    } catch (...) {
+        const ErrorReport r = describeCurrentException(QStringLiteral("RunBatch.runnanoporeanalysis"));
+        qCInfo(lcJobRunner).noquote() << diagnostic(QStringLiteral("runnanoporeanalysis"), r);
+        rc.ok = false;
+        rc.message = r.text;
+    }
+}
+
+void cutJob(batch::RunContext &rc)
+{
+    rc.hasOutcome = true;
+    try {
+        const std::int64_t fs = rc.doc.fs();
+        Dict prepare = subRecord(rc.parm, "prepareParm");
+        prepare.insert(QStringLiteral("fs"), QVariant::fromValue<qlonglong>(fs));
+        rc.parm.insert(QStringLiteral("prepareParm"), QVariant::fromValue(prepare));
+        if (rc.doc.rawdata().isNull())
+            throw ValueError(QStringLiteral("the document holds no trace"));
+        const auto pairs = rc.services.cut(rc.doc.rawdata(), rc.parm, fs);
+        DocumentPatch patch;
+        patch.fitmode = QStringLiteral("manual");
+        patch.setHtinfo = true;
+        patch.htinfo = rc.doc.buildhtinfo();
+        SignalModel::Events events;
+        std::int64_t n = 0;
+        for (const auto &[start, stop] : pairs) {
+            events.insert(eventKey(n), SignalArray::make(start, stop, n));
+            ++n;
+        }
+        patch.events = std::move(events);
+        rc.patch = std::move(patch);
+        rc.ok = true;
+        rc.message = QStringLiteral("Success");
+    } catch (...) {
+        const ErrorReport r = describeCurrentException(QStringLiteral("RunBatch.runcutsignal"));
+        qCWarning(lcJobRunner).noquote() << r.text;
+        rc.ok = false;
+        rc.message = diagnostic(QStringLiteral("runcutsignal"), r);
+    }
+}
+
+void idmsJob(batch::RunContext &rc)
+{
+    const SignalModel &doc = rc.doc;
+    if (doc.rawdata().isNull())
+        throw ValueError(QStringLiteral("the document holds no trace"));
+    // read before the walk, so a missing entry fails the run, not every event
+    (void)subRecord(rc.parm, "prepareParm");
+    (void)readNumber(rc.parm, "fluctuation");
+    const std::int64_t fs = doc.fs(), length = doc.datasize();
+    NdArray fit = copyArray(doc.rawdata());  // windows not written back keep the raw samples
+    const QStringList keys = doc.datalist();
+    const std::int64_t n = keys.size();
+    DocumentPatch &patch = rc.patch;
+    batch::walkInOrder(
+        rc, n,
+        [&](std::int64_t i) {
+            batch::EventWork w;
+            w.processed = true;
+            const SignalArray ev = doc.event(keys[i]);
+            try {
+                const std::vector<double> window = toDoubles(doc.getrawdata(ev.startindex(), ev.stopindex()));
+                w.idms = rc.services.idms(window, rc.parm, fs, i, doc.unit);
+                if (w.idms.ok && w.idms.fit.size() != window.size())
+                    throw ValueError(QStringLiteral("the fitted window has %1 values for %2 samples")
+                                         .arg(w.idms.fit.size())
+                                         .arg(window.size()));
+            } catch (...) {
+                w.idms = IdmsOutput{};  // this event keeps its table and its raw samples
+            }
+            return w;
+        },
+        [&](std::int64_t i, batch::EventWork &w) {
+            rc.progress(int(double(i) / double(n) * 100));
+            if (!w.idms.ok)
+                return;
+            const SignalArray ev = doc.event(keys[i]);
+            const Window win = eventWindow(ev.startindex(), ev.stopindex(), doc.baseindex, length);
+            writeSamples(fit, win.w0, w.idms.fit);
+            patch.tables.emplace_back(keys[i], w.idms.table);
+        });
+    rc.progress(100);
+    patch.setHtinfo = true;
+    patch.htinfo = idmsHeader(doc.unit);
+    patch.fitdata = std::move(fit);
+    patch.fitmode = QStringLiteral("IDMS");
+    patch.setResulttable = true;
+    patch.resulttable = nullptr;
+}
+
+}  // namespace
+
+BatchServices BatchServices::standard()
+{
+    BatchServices s;
+    s.extract = standardExtract;
+    s.cut = standardCut;
+    s.idms = standardIdms;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// the job object
+
+struct RunBatch::Shared {
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    RunBatch *target = nullptr;
+
+    // Queued to the object, in order; nothing once the object is gone.
+    void post(std::function<void(RunBatch &)> fn)
+    {
+        std::lock_guard guard(lock);
+        if (!target)
+            return;
+        RunBatch *t = target;
+        QMetaObject::invokeMethod(
+            t, [t, fn = std::move(fn)] { fn(*t); }, Qt::QueuedConnection);
+    }
+};
+
+struct RunBatch::Outcome {
+    DocumentPatch patch;
+    Dict parm;
+    bool hasOutcome = false, ok = true;
+    QString message, failure;
+};
+
+RunBatch::RunBatch(SignalModel *signalmodel, Dict parm, QObject *parent, BatchServices services)
+    : QObject(parent), m_model(signalmodel), m_parm(std::move(parm)), m_services(std::move(services)),
+      m_shared(std::make_shared<Shared>())
+{
+    m_shared->target = this;
+}
+
+RunBatch::~RunBatch()
+{
+    std::lock_guard guard(m_shared->lock);
+    m_shared->target = nullptr;
+    m_shared->stop.store(true);
+}
+
+bool RunBatch::stopsignal() const
+{
+    return m_shared->stop.load();
+}
+
+void RunBatch::stop()
+{
+    m_shared->stop.store(true);
+}
+
+void RunBatch::updateprogress(int progress)
+{
+    emit _trigger(progress);
+}
+
+void RunBatch::runnanoporeanalysis()
+{
+    start(Kind::Extraction);
+}
+void RunBatch::runcutsignal()
+{
+    start(Kind::Cut);
+}
+void RunBatch::runidms()
+{
+    start(Kind::Idms);
+}
+void RunBatch::runexportrawdata()
+{
+    start(Kind::Export);
+}
+void RunBatch::runstft()
+{
+    start(Kind::Stft);
+}
+void RunBatch::runsuperlets()
+{
+    start(Kind::Superlets);
+}
+void RunBatch::runpsd()
+{
+    start(Kind::Psd);
+}
+void RunBatch::runRecurrencePlot()
+{
+    start(Kind::Recurrence);
+}
+void RunBatch::runstftpool()
+{
+    start(Kind::StftPool);
+}
+
+void RunBatch::endWith(const QString &failure, bool withOutcome)
+{
+    auto out = std::make_shared<Outcome>();
+    out->parm = m_parm;
+    out->failure = failure;
+    out->hasOutcome = withOutcome;
+    out->ok = false;
+    out->message = failure;
+    QMetaObject::invokeMethod(
+        this, [this, out] { deliver(out); }, Qt::QueuedConnection);
+}
+
+void RunBatch::start(Kind kind)
+{
+    static const char *const names[] = {
+        "runnanoporeanalysis", "runcutsignal", "runidms",           "runexportrawdata", "runstft",
+        "runsuperlets",        "runpsd",       "runRecurrencePlot", "runstftpool"};
+    const QString name = QStringLiteral("RunBatch.") + QLatin1String(names[int(kind)]);
+    const bool withOutcome = kind == Kind::Extraction || kind == Kind::Cut;
+    if (m_started) {
+        endWith(QStringLiteral("a batch job object runs one job once"), false);
+        return;
+    }
+    m_started = true;
+    std::shared_ptr<const SignalModel> snap;
+    try {
+        if (!m_model)
+            throw ValueError(QStringLiteral("the job has no document"));
+        snap = batch::snapshotOf(*m_model);
+    } catch (...) {
+        endWith(describeCurrentException(name).text, withOutcome);
+        return;
+    }
+    auto out = std::make_shared<Outcome>();
+    out->parm = m_parm;
+    const int window = m_window > 0 ? m_window : int(2 * Executor::threadCount());
+    const std::shared_ptr<Shared> shared = m_shared;
+    const BatchServices services = m_services;
+    m_job = startJob(
+        name,
+        [=](JobContext &) -> QVariant {
+            DocumentPatch patch;
+            batch::RunContext rc{*snap,    out->parm,
+                                 services, shared->stop,
+                                 window,   [shared](int v) { shared->post([v](RunBatch &b) { emit b._trigger(v); }); },
+                                 patch};
+            try {
+                switch (kind) {
+                case Kind::Extraction:
+                    extractionJob(rc);
+                    break;
+                case Kind::Cut:
+                    cutJob(rc);
+                    break;
+                case Kind::Idms:
+                    idmsJob(rc);
+                    break;
+                case Kind::Export:
+                    batch::exportJob(rc);
+                    break;
+                case Kind::Stft:
+                    batch::stftJob(rc, false);
+                    break;
+                case Kind::StftPool:
+                    batch::stftJob(rc, true);
+                    break;
+                case Kind::Superlets:
+                    batch::superletJob(rc);
+                    break;
+                case Kind::Psd:
+                    batch::psdJob(rc);
+                    break;
+                case Kind::Recurrence:
+                    batch::recurrenceJob(rc);
+                    break;
+                }
+                if (rc.failedEvents > 0)
+                    out->failure =
+                        QStringLiteral("%1 events failed; the first: %2").arg(rc.failedEvents).arg(rc.firstError);
+            } catch (...) {
+                const ErrorReport r = describeCurrentException(name);
+                qCWarning(lcJobRunner).noquote() << name << r.type << r.text;
+                out->failure = r.text;
+                patch = DocumentPatch{};  // a run that failed changes nothing
+            }
+            out->patch = std::move(patch);
+            out->hasOutcome = rc.hasOutcome;
+            out->ok = rc.ok;
+            out->message = rc.message;
+            return {};
+        },
+        this);
+    connect(m_job, &Job::ended, this, [this, out](Job::Status status, const QVariant &, const QString &reason) {
+        if (status == Job::Status::Failed && out->failure.isEmpty())
+            out->failure = reason;
+        m_job = nullptr;
+        deliver(out);
+    });
+}
+
+void RunBatch::deliver(const std::shared_ptr<Outcome> &out)
+{
+    m_parm = out->parm;
+    if (m_model)
+        out->patch.applyTo(*m_model);
+    if (!out->failure.isEmpty())
+        emit failed(out->failure);
+    if (out->hasOutcome)
+        emit nanoporetriger(out->ok, out->message);
+    emit finished(true);
+}
+
+}  // namespace tvn::toolbox

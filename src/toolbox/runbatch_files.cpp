@@ -1,0 +1,518 @@
+// The batch jobs that write files per event: raw-data export, short-time Fourier and superlet
+// figures, power spectra and recurrence plots.
+#include <algorithm>
+#include <cmath>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include "base/dictread.h"
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "dsp/spectral.h"
+#include "dsp/stft.h"
+#include "plot/axes.h"
+#include "plot/colorbar.h"
+#include "plot/figure.h"
+#include "plot/gridspec.h"
+#include "plot/image.h"
+#include "plot/lines.h"
+#include "plot/ticker.h"
+#include "toolbox/analyses.h"
+#include "toolbox/arrayfiles.h"
+#include "toolbox/exports.h"
+#include "toolbox/runbatch_detail.h"
+
+namespace tvn::toolbox::batch {
+
+namespace {
+
+// Side of a recurrence image beyond which the picture is refused (a 8192^2 image is 64 MiB).
+constexpr std::int64_t kMaxRecurrencePixel = 8192;
+
+Dict subRecord(const Dict &parm, const char *key)
+{
+    const QVariant &v = requiredValue(parm, key);
+    if (!v.canConvert<Dict>())
+        throw TypeError(QStringLiteral("%1 must be a dictionary").arg(QLatin1String(key)));
+    return v.value<Dict>();
+}
+
+dsp::Detrend detrendOption(const QVariant &v)
+{
+    if (pyKind(v) == PyKind::Bool) {
+        if (v.toBool())
+            throw ValueError(QStringLiteral("detrend must be 'constant', 'linear' or False"));
+        return dsp::Detrend::None;
+    }
+    return dsp::detrendFromName(requireText(v, "detrend"));
+}
+
+QString currentText(const std::exception_ptr &)
+{
+    return describeCurrentException(QStringLiteral("batch event")).text;
+}
+
+NamedArray vectorArray(const QString &name, std::vector<double> v)
+{
+    NamedArray a;
+    a.name = name;
+    a.rows = std::int64_t(v.size());
+    a.cols = 1;
+    a.oneDimensional = true;
+    a.doubles = std::move(v);
+    return a;
+}
+
+NamedArray matrixArray(const QString &name, std::int64_t rows, std::int64_t cols, std::vector<double> v)
+{
+    NamedArray a;
+    a.name = name;
+    a.rows = rows;
+    a.cols = cols;
+    a.doubles = std::move(v);
+    return a;
+}
+
+// The upper panel every event figure shares: the samples as dots against seconds from the
+// segment's first sample.
+void drawSegment(plot::Axes *top, std::span<const double> seg, double fs, const QString &unit)
+{
+    const std::size_t n = seg.size();
+    std::vector<double> t(n);
+    for (std::size_t k = 0; k < n; ++k)
+        t[k] = double(k) / fs;
+    auto dots = top->plot(std::move(t), {seg.begin(), seg.end()}, QStringLiteral("."));
+    dots->setMarkersize(1);
+    top->setXlim(0.0, n > 1 ? double(n - 1) / fs : 0.0);
+    top->setXlabel(QStringLiteral("time (s)"));
+    top->setYlabel(QStringLiteral("Current (") + unit + QLatin1Char(')'));
+    top->setTitle(QStringLiteral("Origin Data"));
+}
+
+plot::ColorbarOptions topBar(const QString &label)
+{
+    plot::ColorbarOptions o;
+    o.location = QStringLiteral("top");
+    o.pad = 0.05;
+    o.fraction = 0.1;
+    o.aspect = 30;
+    o.label = label;
+    return o;
+}
+
+void saveBoth(plot::Figure &fig, EventWork &w, const QString &folder, const QString &stem, const QString &ending)
+{
+    fig.tightLayout();
+    fig.savefig(w.files.path(folder, stem + ending + QStringLiteral(".tif")), {}, 300.0);
+    fig.savefig(w.files.path(folder, stem + ending + QStringLiteral(".svg")), {}, 300.0);
+}
+
+// ".mat" and ".npy" (written as numpy's savez archive, "<name>.npy.npz") make a data file; other
+// suffixes none.
+void writeArrays(EventWork &w, const QString &folder, const QString &stem, const QString &suffix,
+                 const std::vector<NamedArray> &mat, const std::vector<NamedArray> &npz)
+{
+    if (suffix == QLatin1String(".mat"))
+        writeMatFile(w.files.path(folder, stem + suffix), mat);
+    else if (suffix == QLatin1String(".npy"))
+        writeNpzFile(w.files.path(folder, stem + suffix + QStringLiteral(".npz")), npz);
+}
+
+// The walk of the figure and spectrum jobs: chosen events worked on in parallel, committed in
+// order, progress int(i / n * 100) after every event.
+template <class PerEvent> void walkChosen(RunContext &rc, const Selection &sel, PerEvent &&perEvent)
+{
+    const SignalModel &doc = rc.doc;
+    const QStringList keys = doc.datalist();
+    const std::int64_t n = keys.size();
+    walkInOrder(
+        rc, n,
+        [&](std::int64_t i) {
+            EventWork w;
+            const SignalArray ev = doc.event(keys[i]);
+            if (!sel.chosen(keys[i], ev))
+                return w;
+            w.processed = true;
+            try {
+                perEvent(keys[i], ev, w);
+            } catch (...) {
+                w.error = currentText(std::current_exception());
+            }
+            return w;
+        },
+        [&](std::int64_t i, EventWork &w) {
+            try {
+                w.files.commit();
+            } catch (...) {
+                if (w.error.isEmpty())
+                    w.error = currentText(std::current_exception());
+            }
+            if (!w.error.isEmpty())
+                rc.eventFailed(keys[i], w.error);
+            rc.progress(int(double(i) / double(n) * 100));
+        });
+}
+
+std::vector<double> segmentOf(const SignalModel &doc, const SignalArray &ev)
+{
+    return toDoubles(doc.getrawdata(ev.startindex(), ev.stopindex()));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// raw-data export
+
+void exportJob(RunContext &rc)
+{
+    const SignalModel &doc = rc.doc;
+    const bool plot = readBool(rc.parm, "plot");
+    const std::vector<int> source = readDatasource(rc.parm);
+    const QString suffix = readText(rc.parm, "suffix");
+    const QString folder = readText(rc.parm, "folder");
+    const std::int64_t input = readInteger(rc.parm, "input");
+    requireFolder(folder);
+    if (doc.rawdata().isNull())
+        throw ValueError(QStringLiteral("the document holds no trace"));
+    const std::int64_t length = doc.datasize();
+    const bool wantsFit = std::find(source.begin(), source.end(), 2) != source.end();
+    if (wantsFit && (doc.fitdata().isNull() || doc.fitdata().size() != length))
+        throw ValueError(QStringLiteral("the document has no fitted trace of the raw trace's %1 samples").arg(length));
+    const QStringList header = traceHeaders(doc, source);
+    const bool knownSuffix = QStringList{".mat", ".npy", ".csv", ".txt", ".xlsx"}.contains(suffix);
+
+    // Which keys are walked: every event, the filter list in its own order, or none.
+    QStringList walked;
+    if (input == 0 || input == 2 || input == 3) {
+        walked = doc.datalist();
+    } else if (input == 1) {
+        if (const auto keys = doc.fileredlist())
+            walked = *keys;
+        else
+            qCInfo(lcJobRunner) << "no filter is active: no event is exported";
+    }
+    const std::int64_t n = walked.size();
+    const NdArray &raw = doc.rawdata();
+    const NdArray &fit = doc.fitdata();
+
+    walkInOrder(
+        rc, n,
+        [&](std::int64_t i) {
+            EventWork w;
+            const SignalArray *evp = doc.events().find(walked[i]);
+            if (!evp)
+                return w;  // a stale key of the filter list
+            const SignalArray ev = *evp;
+            const bool exported = input == 0 || input == 1 || (input == 2 && ev.checked() != 0) ||
+                                  (input == 3 && ev.signal() && isMarked(*ev.signal()));
+            if (!exported)
+                return w;
+            w.processed = true;
+            try {
+                const QString stem = fileStem(walked[i]);
+                const Window win = eventWindow(ev.startindex(), ev.stopindex(), doc.baseindex, length);
+                // the chosen columns gathered straight from the traces over the window
+                Block rows;
+                for (int s : source) {
+                    std::vector<double> v(std::size_t(win.size()));
+                    for (std::int64_t k = 0; k < win.size(); ++k)
+                        v[std::size_t(k)] = s == 0   ? doc.timeAt(win.w0 + k)
+                                            : s == 1 ? raw.value(win.w0 + k)
+                                                     : fit.value(win.w0 + k);
+                    rows.columns.push_back(std::move(v));
+                }
+                if (knownSuffix)
+                    savedata(suffix, rows, w.files.path(folder, stem + suffix), header);
+                if (plot)
+                    plotdata(folder, walked[i], rows, source, doc.unit, double(doc.fs()),
+                             w.files.path(folder, QStringLiteral("Signal") + stem + QStringLiteral(".tif")));
+            } catch (...) {
+                w.error = currentText(std::current_exception());
+            }
+            return w;
+        },
+        [&](std::int64_t i, EventWork &w) {
+            try {
+                w.files.commit();
+            } catch (...) {
+                if (w.error.isEmpty())
+                    w.error = currentText(std::current_exception());
+            }
+            if (!w.error.isEmpty())
+                rc.eventFailed(walked[i], w.error);
+            rc.progress(int(double(i + 1) / double(n) * 100));
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// short-time Fourier and superlet figures
+
+void stftJob(RunContext &rc, bool pooled)
+{
+    const SignalModel &doc = rc.doc;
+    const Dict sp = subRecord(rc.parm, "stftparm");
+    const QString folder = readText(rc.parm, "folder");
+    const bool tofile = readBool(rc.parm, "tofile");
+    const QString suffix = readText(rc.parm, "suffix");
+    const std::int64_t input = readInteger(rc.parm, "input");
+    requireFolder(folder);
+    dsp::StftOptions so;
+    so.fs = double(doc.fs());
+    if (const QVariant *v = sp.find(QStringLiteral("window")))
+        so.window = requireText(*v, "window");
+    if (const QVariant *v = sp.find(QStringLiteral("nperseg")))
+        so.nperseg = requireInteger(*v, "nperseg");
+    if (const QVariant *v = sp.find(QStringLiteral("detrend")))
+        so.detrend = detrendOption(*v);
+    if (so.nperseg <= 0)
+        throw ValueError(QStringLiteral("nperseg must be a positive integer"));
+    const double fs = double(doc.fs());
+
+    auto perEvent = [&](const QString &key, const SignalArray &ev, EventWork &w) {
+        const QString stem = fileStem(key);
+        std::vector<double> seg = segmentOf(doc, ev);
+        const dsp::StftResult r = dsp::stft(seg, so);
+        std::vector<double> amp(r.z.size());
+        for (std::size_t i = 0; i < r.z.size(); ++i)
+            amp[i] = 10.0 * std::log(std::abs(r.z[i]));  // natural log; |Z| = 0 gives -inf
+        plot::Figure fig;
+        auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
+        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs, doc.unit);
+        plot::Axes *bottom = fig.addSubplot(gs->cell(1, 0));
+        if (!r.times.empty() && !r.freqs.empty()) {
+            plot::ImshowOptions io;
+            io.cmap = QStringLiteral("jet");
+            io.origin = QStringLiteral("lower");
+            io.aspect = QStringLiteral("auto");
+            io.vmin = 0.0;
+            io.extent = std::array<double, 4>{r.times.front(), r.times.back(), r.freqs.front(), r.freqs.back()};
+            auto image = bottom->imshow(amp, int(r.rows()), int(r.cols()), io);
+            auto bar = fig.colorbar(image, bottom, topBar(QStringLiteral("STFT Magnitude")));
+            bar->ax()->yaxis().setMajorLocator(plot::makeLocator(QStringLiteral("LogLocator")));
+        }
+        // the frequency axis up to 5 kHz, or to the highest frequency a slower rate has
+        bottom->setYlim(0.0, std::min(5000.0, fs / 2));
+        bottom->setYlabel(QStringLiteral("Frequency (Hz)"));
+        bottom->setXlabel(QStringLiteral("Time (sec)"));
+        saveBoth(fig, w, folder, stem, QStringLiteral("_stft"));
+        if (tofile) {
+            const NamedArray t = vectorArray("t", r.times), f = vectorArray("f", r.freqs),
+                             a = matrixArray("amp", std::int64_t(r.rows()), std::int64_t(r.cols()), amp),
+                             raw = vectorArray("rawdata", seg);
+            std::vector<NamedArray> mat{t, f, a};
+            if (!pooled)
+                mat.push_back(raw);
+            writeArrays(w, folder, stem, suffix, mat, {t, f, a, raw});
+        }
+    };
+
+    if (!pooled) {
+        walkChosen(rc, Selection(doc, input), perEvent);
+        return;
+    }
+    // Handed out as tasks: the variant's own choice, no stop, progress for the chosen events only.
+    static const std::atomic<bool> never{false};
+    RunContext pool{doc, rc.parm, rc.services, never, rc.window, rc.progress, rc.patch};
+    const QStringList keys = doc.datalist();
+    const std::int64_t n = keys.size();
+    walkInOrder(
+        pool, n,
+        [&](std::int64_t i) {
+            EventWork w;
+            const SignalArray ev = doc.event(keys[i]);
+            const bool chosen =
+                input == 1 || (input == 2 && ev.signal()) || (input == 3 && ev.signal() && isMarked(*ev.signal()));
+            if (!chosen)
+                return w;
+            w.processed = true;
+            try {
+                perEvent(keys[i], ev, w);
+            } catch (...) {
+                w.error = currentText(std::current_exception());
+            }
+            return w;
+        },
+        [&](std::int64_t i, EventWork &w) {
+            if (!w.processed)
+                return;
+            try {
+                w.files.commit();
+            } catch (...) {
+                if (w.error.isEmpty())
+                    w.error = currentText(std::current_exception());
+            }
+            if (!w.error.isEmpty())
+                rc.eventFailed(keys[i], w.error);
+            rc.progress(int(double(i) / double(n) * 100));
+        });
+    rc.failedEvents += pool.failedEvents;
+    if (rc.firstError.isEmpty())
+        rc.firstError = pool.firstError;
+}
+
+void superletJob(RunContext &rc)
+{
+    const SignalModel &doc = rc.doc;
+    const Dict params = subRecord(rc.parm, "superletsparm");
+    const QString folder = readText(rc.parm, "folder");
+    const bool tofile = readBool(rc.parm, "tofile");
+    const QString suffix = readText(rc.parm, "suffix");
+    const Selection sel(doc, readInteger(rc.parm, "input"));
+    requireFolder(folder);
+    if (!rc.services.superlets)
+        throw ValueError(QStringLiteral("the superlet transform is not installed"));
+    const double fs = double(doc.fs());
+    walkChosen(rc, sel, [&](const QString &key, const SignalArray &ev, EventWork &w) {
+        const QString stem = fileStem(key);
+        std::vector<double> seg = segmentOf(doc, ev);
+        const SuperletOutput s = rc.services.superlets(seg, fs, params);
+        if (std::int64_t(s.amp.size()) != std::int64_t(s.rows) * s.cols)
+            throw ValueError(QStringLiteral("the superlet map holds %1 values for %2 x %3")
+                                 .arg(s.amp.size())
+                                 .arg(s.rows)
+                                 .arg(s.cols));
+        plot::Figure fig;
+        auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
+        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs, doc.unit);
+        plot::Axes *bottom = fig.addSubplot(gs->cell(1, 0));
+        if (s.rows > 0 && s.cols > 0) {
+            plot::ImshowOptions io;
+            io.cmap = QStringLiteral("jet");
+            io.origin = QStringLiteral("lower");
+            io.aspect = QStringLiteral("auto");
+            io.extent = s.extent;
+            auto image = bottom->imshow(s.amp, s.rows, s.cols, io);
+            auto bar = fig.colorbar(image, bottom, topBar(QStringLiteral("Amp (a.u.)")));
+            bar->ax()->yaxis().setMajorLocator(plot::makeLocator(QStringLiteral("LogLocator")));
+        }
+        bottom->setXlabel(QStringLiteral("time (s)"));
+        bottom->setYlabel(QStringLiteral("frequency (Hz)"));
+        saveBoth(fig, w, folder, stem, QStringLiteral("_superlets"));
+        if (tofile) {
+            const std::vector<NamedArray> arrays{vectorArray("extent", {s.extent.begin(), s.extent.end()}),
+                                                 matrixArray("amp", s.rows, s.cols, s.amp),
+                                                 vectorArray("rawdata", seg)};
+            writeArrays(w, folder, stem, suffix, arrays, arrays);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// power spectra
+
+void psdJob(RunContext &rc)
+{
+    const SignalModel &doc = rc.doc;
+    const Dict opts = subRecord(rc.parm, "spectrumoptions");
+    const QString folder = readText(rc.parm, "folder");
+    const QString suffix = readText(rc.parm, "suffix");
+    const bool tofile = readBool(rc.parm, "tofile"), tofigure = readBool(rc.parm, "tofigure");
+    const Selection sel(doc, readInteger(rc.parm, "input"));
+    requireFolder(folder);
+    if (doc.rawdata().isNull())
+        throw ValueError(QStringLiteral("the document holds no trace"));
+    dsp::PeriodogramOptions po;
+    po.fs = double(doc.fs());
+    if (const QVariant *v = opts.find(QStringLiteral("window")))
+        po.window = requireText(*v, "window");
+    if (const QVariant *v = opts.find(QStringLiteral("nfft")); v && !isNone(*v))
+        po.nfft = requireInteger(*v, "nfft");
+    if (const QVariant *v = opts.find(QStringLiteral("detrend")))
+        po.detrend = detrendOption(*v);
+    QString scaling = QStringLiteral("density");
+    if (const QVariant *v = opts.find(QStringLiteral("scaling")))
+        scaling = requireText(*v, "scaling");
+    po.scaling = dsp::scalingFromName(scaling);
+    const QString power = scaling == QLatin1String("density")
+                              ? QStringLiteral("$") + doc.unit + QStringLiteral("^2/Hz$")
+                              : QStringLiteral("$") + doc.unit + QStringLiteral("^2$");
+    const QStringList titles{QStringLiteral("Frequenct(Hz)"), QStringLiteral("PSD(") + power + QLatin1Char(')')};
+    const bool knownSuffix = QStringList{".mat", ".npy", ".csv", ".txt", ".xlsx"}.contains(suffix);
+    const std::int64_t length = doc.datasize();
+
+    walkChosen(rc, sel, [&](const QString &key, const SignalArray &ev, EventWork &w) {
+        const QString stem = fileStem(key);
+        const Window win = eventWindow(ev.startindex(), ev.stopindex(), doc.baseindex, length);
+        std::vector<double> seg(std::size_t(win.size())), times(std::size_t(win.size()));
+        for (std::int64_t k = 0; k < win.size(); ++k) {
+            seg[std::size_t(k)] = doc.rawdata().value(win.w0 + k);
+            times[std::size_t(k)] = doc.timeAt(win.w0 + k);
+        }
+        const dsp::Spectrum s = dsp::periodogram(seg, po);
+        if (tofile && knownSuffix)
+            savedata(suffix, Block{{s.freqs, s.pxx}}, w.files.path(folder, stem + suffix), titles);
+        if (tofigure) {
+            const QString staged = QFileInfo(w.files.path(folder, stem + QStringLiteral("_psd.tif"))).fileName();
+            curvechartpsd(s.freqs, s.pxx, times, seg, staged.chopped(int(QStringLiteral("_psd.tif").size())), doc.unit,
+                          folder);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// recurrence plots
+
+void recurrenceJob(RunContext &rc)
+{
+    const SignalModel &doc = rc.doc;
+    const Dict plotparm = subRecord(rc.parm, "plotparm");
+    QString pixelText = readText(plotparm, "pixel").trimmed();
+    if (pixelText.isEmpty())
+        pixelText = QStringLiteral("0");  // the dialog's empty size choice: the window's own length
+    bool okPixel = false;
+    const std::int64_t pixel = pixelText.toLongLong(&okPixel);
+    if (!okPixel || pixel < 0)
+        throw ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'").arg(pixelText));
+    if (pixel > kMaxRecurrencePixel)
+        throw ValueError(QStringLiteral("a recurrence image of %1 pixels a side is larger than %2")
+                             .arg(pixel)
+                             .arg(kMaxRecurrencePixel));
+    const QString folder = readText(rc.parm, "folder");
+    const bool tofile = readBool(rc.parm, "tofile");
+    const QString suffix = readText(rc.parm, "suffix");
+    const Selection sel(doc, readInteger(rc.parm, "input"));
+    requireFolder(folder);
+    const double fs = double(doc.fs());
+
+    walkChosen(rc, sel, [&](const QString &key, const SignalArray &ev, EventWork &w) {
+        const QString stem = fileStem(key);
+        std::vector<double> seg = segmentOf(doc, ev);
+        const std::int64_t n = std::int64_t(seg.size());
+        std::int64_t p = pixel;
+        if (p == 0) {
+            if (n > kMaxFullRecurrencePixels)
+                throw ValueError(QStringLiteral("a window of %1 samples is too long for a full-size recurrence "
+                                                "plot; choose an image size")
+                                     .arg(n));
+            p = n;
+        }
+        const std::vector<std::uint8_t> image = recurrencePlot(seg, p);
+        plot::Figure fig;
+        auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
+        drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs, doc.unit);
+        plot::Axes *bottom = fig.addSubplot(gs->cell(1, 0));
+        if (p > 0) {
+            plot::ImshowOptions io;
+            io.cmap = QStringLiteral("binary");
+            io.origin = QStringLiteral("lower");
+            io.interpolation = QStringLiteral("nearest");
+            io.vmin = 0.0;
+            io.vmax = 255.0;
+            bottom->imshow(std::vector<double>(image.begin(), image.end()), int(p), int(p), io);
+        }
+        bottom->setXlabel(QStringLiteral("time index"));
+        bottom->setYlabel(QStringLiteral("time index"));
+        saveBoth(fig, w, folder, stem, QStringLiteral("_replot"));
+        if (tofile) {
+            NamedArray img;
+            img.name = QStringLiteral("img");
+            img.rows = img.cols = p;
+            img.bytes = image;
+            writeArrays(w, folder, stem, suffix, {img}, {img});
+        }
+    });
+}
+
+}  // namespace tvn::toolbox::batch

@@ -1,0 +1,851 @@
+// The toolbox's batch jobs on small synthetic documents: the signals in order (progress, outcome,
+// failure, end), the stop point, the files written and their contents, the document patch, and
+// the parallel walk giving what the one-at-a-time walk gives.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "base/errors.h"
+#include "dsp/spectral.h"
+#include "fixtures.h"
+#include "io/zipfile.h"
+#include "oracle.h"
+#include "toolbox/runbatch.h"
+
+using namespace tvn;
+using namespace tvn::toolbox;
+using tvn::testing::stageTable;
+
+namespace {
+
+// fs 100 kHz, unit pA, baseindex 200, 10000 samples (a sine over a ramp), fit = raw + 1000,
+// four events signal0..signal3 at [1000 + 2000 k, 1500 + 2000 k).
+std::unique_ptr<SignalModel> fourEvents(int events = 4)
+{
+    auto m = std::make_unique<SignalModel>();
+    m->setFs(100000);
+    NdArray raw = NdArray::allocate(DType::Float64, {10000});
+    NdArray fit = NdArray::allocate(DType::Float64, {10000});
+    for (int i = 0; i < 10000; ++i) {
+        raw.mutableSpan<double>()[size_t(i)] = std::sin(i * 0.05) * 20 + i * 0.01;
+        fit.mutableSpan<double>()[size_t(i)] = raw.span<double>()[size_t(i)] + 1000;
+    }
+    m->setRawdata(raw);
+    m->setFitdata(fit);
+    m->htinfo = m->buildhtinfo();
+    for (int k = 0; k < events; ++k)
+        m->putEvent(eventKey(k), SignalArray::make(1000 + 2000 * k, 1500 + 2000 * k, k));
+    return m;
+}
+
+// Everything the job signalled, in order: "p<value>", "ok:<message>" / "no:<message>",
+// "failed:<text>", "end".
+struct Signals {
+    QStringList seq;
+    QList<int> progress;
+    bool failed = false;
+    QString failure;
+};
+
+Signals run(RunBatch &job, void (RunBatch::*op)(), const std::function<void()> &whileRunning = {})
+{
+    Signals r;
+    bool done = false;
+    QObject receiver;  // the connections end with this run
+    QObject::connect(&job, &RunBatch::_trigger, &receiver, [&](int v) {
+        r.seq << QStringLiteral("p%1").arg(v);
+        r.progress << v;
+    });
+    QObject::connect(&job, &RunBatch::nanoporetriger, &receiver,
+                     [&](bool ok, const QString &m) { r.seq << (ok ? "ok:" : "no:") + m; });
+    QObject::connect(&job, &RunBatch::failed, &receiver, [&](const QString &t) {
+        r.seq << "failed:" + t;
+        r.failed = true;
+        r.failure = t;
+    });
+    QObject::connect(&job, &RunBatch::finished, &receiver, [&](bool b) {
+        r.seq << (b ? "end" : "end:false");
+        done = true;
+    });
+    (job.*op)();
+    if (whileRunning)
+        whileRunning();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(done) << "the job never finished";
+    return r;
+}
+
+QStringList filesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The header and the payload of an NPY image.
+std::pair<QString, QByteArray> npyParts(const QByteArray &image)
+{
+    const int len = quint8(image[8]) | (quint8(image[9]) << 8);
+    return {QString::fromLatin1(image.mid(10, len)), image.mid(10 + len)};
+}
+
+std::vector<double> doublesOf(const QByteArray &payload)
+{
+    std::vector<double> v(size_t(payload.size()) / 8);
+    std::memcpy(v.data(), payload.data(), v.size() * 8);
+    return v;
+}
+
+Dict psdParm(const QString &folder, int input, const QString &suffix = ".npy")
+{
+    Dict o;
+    o.insert("window", "hann");
+    o.insert("nfft", QVariant());
+    o.insert("detrend", "constant");
+    o.insert("scaling", "density");
+    Dict p;
+    p.insert("input", input);
+    p.insert("folder", folder);
+    p.insert("suffix", suffix);
+    p.insert("tofile", true);
+    p.insert("tofigure", false);
+    p.insert("spectrumoptions", QVariant::fromValue(o));
+    return p;
+}
+
+Dict exportParm(const QString &folder, int input, const QString &suffix, QVariantList source = {0, 1, 2})
+{
+    Dict p;
+    p.insert("datasource", source);
+    p.insert("input", input);
+    p.insert("folder", folder);
+    p.insert("suffix", suffix);
+    p.insert("plot", false);
+    p.insert("savetype", "m");
+    p.insert("filename", "untitled.mat");
+    return p;
+}
+
+Dict rcParm(const QString &folder, const QString &pixel, const QString &suffix = ".npy")
+{
+    Dict pp;
+    pp.insert("pixel", pixel);
+    Dict p;
+    p.insert("input", 1);
+    p.insert("plotparm", QVariant::fromValue(pp));
+    p.insert("tofigure", false);
+    p.insert("tofile", true);
+    p.insert("folder", folder);
+    p.insert("suffix", suffix);
+    return p;
+}
+
+// The engine record the detection dialog builds, with the entries the engine reads.
+Dict engineRecord(const QString &model)
+{
+    Dict prep;
+    prep.insert("waveletChecked", false);
+    prep.insert("filterChecked", false);
+    prep.insert("filterNum", "5k Hz");
+    prep.insert("savgolfilterchecked", false);
+    prep.insert("window_length", 21);
+    prep.insert("polyorder", 3);
+    Dict r;
+    r.insert("model", model);
+    r.insert("initialTime", 0);
+    r.insert("stepThrehold", 75.0);
+    r.insert("baseLine", 100.0);
+    r.insert("fluctuation", 10.0);
+    r.insert("fluctuation2", 20.0);
+    r.insert("end_th", 2.0);
+    r.insert("base_num", 500);
+    r.insert("end_num", 50);
+    r.insert("is_up", false);
+    r.insert("clusterNum", 2);
+    r.insert("kernelSize", 51);
+    r.insert("sigma", 3);
+    r.insert("prepareParm", QVariant::fromValue(prep));
+    r.insert("timethrehold", 1.0);
+    r.insert("stepThrehold", 75.0);
+    return r;
+}
+
+// A result table with the given row labels and InitialTime / Time / signalLabel columns.
+Frame resultRows(QVariantList labels, std::vector<double> t0, std::vector<double> dt, std::vector<double> group = {})
+{
+    std::vector<Column> cols{Column::fromDoubles(t0), Column::fromDoubles(dt)};
+    QVariantList names{"InitialTime", "Time"};
+    if (!group.empty()) {
+        cols.push_back(Column::fromDoubles(group));
+        names << "signalLabel";
+    }
+    return Frame(std::move(cols), names, Index::fromValues(labels));
+}
+
+BatchServices fakeEngine(Frame table, QList<int> progress = {10, 60})
+{
+    BatchServices s = BatchServices::standard();
+    s.extract = [table, progress](Dict &, const NdArray &raw, const std::function<void(int)> &report,
+                                  const std::atomic<bool> &) {
+        for (int v : progress)
+            report(v);
+        EngineOutput out;
+        out.table = table;
+        out.fit = copyArray(raw);
+        return out;
+    };
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// the event walk
+
+TEST(RunBatchWalk, SelectionRuleChoosesEventsAndReportsEveryIteration)
+{
+    struct Case {
+        const char *what;
+        int input;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"all", 1, {"signal0.npy", "signal1.npy", "signal2.npy", "signal3.npy"}},
+        {"filtered, in the filter", 2, {"signal1.npy", "signal3.npy"}},
+        {"checked", 3, {"signal0.npy", "signal2.npy"}},
+        {"marked: a table with a 1 in its marker column", 4, {"signal1.npy"}},
+        {"no such choice", 7, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        auto doc = fourEvents();
+        doc->setFileredlist(std::make_shared<const QStringList>(QStringList{"signal3", "signal1"}));
+        doc->event("signal0").setChecked(true);
+        doc->event("signal2").setChecked(true);
+        doc->event("signal1").setSignal(stageTable(1, {1, 2}, 1, 10, {0, 1}));
+        doc->event("signal2").setSignal(stageTable(2, {1, 2}, 1, 10, {0, 0}));
+        RunBatch job(doc.get(), psdParm(dir.path(), c.input));
+        const Signals r = run(job, &RunBatch::runpsd);
+        EXPECT_EQ(r.seq, (QStringList{"p0", "p25", "p50", "p75", "end"}));
+        EXPECT_EQ(filesIn(dir), c.files);
+    }
+    // three events: the truncated thirds, never 100
+    QTemporaryDir dir;
+    auto doc = fourEvents(3);
+    RunBatch job(doc.get(), psdParm(dir.path(), 1));
+    EXPECT_EQ(run(job, &RunBatch::runpsd).progress, (QList<int>{0, 33, 66}));
+}
+
+TEST(RunBatchWalk, FilteredChoiceWithoutFilterChoosesNothing)
+{
+    QTemporaryDir dir;
+    auto doc = fourEvents();
+    RunBatch job(doc.get(), psdParm(dir.path(), 2));
+    const Signals r = run(job, &RunBatch::runpsd);
+    EXPECT_EQ(r.seq, (QStringList{"p0", "p25", "p50", "p75", "end"}));
+    EXPECT_TRUE(filesIn(dir).isEmpty());
+}
+
+TEST(RunBatchWalk, StopBeforeStartAndDuringAnEvent)
+{
+    {
+        QTemporaryDir dir;
+        auto doc = fourEvents();
+        RunBatch job(doc.get(), psdParm(dir.path(), 1));
+        job.stop();
+        EXPECT_EQ(run(job, &RunBatch::runpsd).seq, (QStringList{"end"}));
+        EXPECT_TRUE(filesIn(dir).isEmpty());
+    }
+    // A transform that presses stop while it works on event 1: one at a time, event 1 still
+    // completes and the walk ends before event 2.
+    for (int window : {1, 8}) {
+        SCOPED_TRACE(window);
+        QTemporaryDir dir;
+        auto doc = fourEvents();
+        RunBatch *self = nullptr;
+        BatchServices s = BatchServices::standard();
+        s.superlets = [&self](std::span<const double> seg, double, const Dict &) {
+            SuperletOutput o;
+            o.rows = 2;
+            o.cols = 3;
+            o.amp = {1, 2, 3, 4, 5, 6};
+            o.extent = {0, 1, 0, 100};
+            // event 1's window starts at sample 2800
+            if (std::abs(seg.front() - (std::sin(2800 * 0.05) * 20 + 28)) < 1e-9)
+                self->stop();
+            return o;
+        };
+        Dict sp;
+        sp.insert("order_max", 30);
+        Dict p;
+        p.insert("input", 1);
+        p.insert("folder", dir.path());
+        p.insert("tofile", true);
+        p.insert("suffix", ".mat");
+        p.insert("superletsparm", QVariant::fromValue(sp));
+        RunBatch job(doc.get(), p, nullptr, s);
+        job.setWindow(window);
+        self = &job;
+        const Signals r = run(job, &RunBatch::runsuperlets);
+        const QStringList files = filesIn(dir);
+        if (window == 1) {
+            EXPECT_EQ(r.seq, (QStringList{"p0", "p25", "end"}));
+            EXPECT_EQ(files, (QStringList{"signal0.mat", "signal0_superlets.svg", "signal0_superlets.tif",
+                                          "signal1.mat", "signal1_superlets.svg", "signal1_superlets.tif"}));
+        } else {
+            // in flight together: whatever committed is a whole prefix of the events, with nothing
+            // left under a staging name
+            ASSERT_FALSE(files.isEmpty());
+            EXPECT_TRUE(files.size() == 3 || files.size() == 6) << files.join(",").toStdString();
+            EXPECT_TRUE(files.contains("signal0.mat"));
+            EXPECT_FALSE(files.contains("signal2.mat"));
+            for (const QString &f : files)
+                EXPECT_FALSE(f.startsWith('.')) << f.toStdString();
+            EXPECT_EQ(r.seq.last(), "end");
+        }
+    }
+}
+
+TEST(RunBatchWalk, ParallelRunWritesWhatTheSequentialRunWrites)
+{
+    Dict sp;
+    sp.insert("window", "hann");
+    sp.insert("nperseg", 256);
+    sp.insert("detrend", false);
+    auto stftParm = [&](const QString &folder) {
+        Dict p;
+        p.insert("input", 1);
+        p.insert("folder", folder);
+        p.insert("tofile", true);
+        p.insert("suffix", ".npy");
+        p.insert("stftparm", QVariant::fromValue(sp));
+        return p;
+    };
+    auto doc = fourEvents();
+    for (int k = 4; k < 12; ++k)  // more events than one window of two
+        doc->putEvent(eventKey(k), SignalArray::make(300 + 700 * k, 700 + 700 * k, k));
+    QTemporaryDir one, many;
+    RunBatch a(doc.get(), stftParm(one.path()));
+    a.setWindow(1);
+    RunBatch b(doc.get(), stftParm(many.path()));
+    b.setWindow(2);
+    const Signals ra = run(a, &RunBatch::runstft), rb = run(b, &RunBatch::runstft);
+    EXPECT_EQ(ra.seq, rb.seq);
+    EXPECT_FALSE(ra.failed) << ra.failure.toStdString();
+    ASSERT_EQ(filesIn(one), filesIn(many));
+    EXPECT_EQ(filesIn(one).size(), 36);
+    for (const QString &f : filesIn(one)) {
+        if (!f.endsWith(".npz"))
+            continue;
+        // the members, not the archive bytes: those hold the time of writing
+        zipfile::Reader za(one.filePath(f)), zb(many.filePath(f));
+        ASSERT_EQ(za.names(), zb.names());
+        for (const QString &m : za.names())
+            EXPECT_EQ(za.read(*za.find(m)), zb.read(*zb.find(m))) << f.toStdString() << " " << m.toStdString();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// automatic extraction, cutting and the per-event multistep analysis
+
+TEST(RunBatchExtraction, RebuildsEventsFromTheEngineResult)
+{
+    auto doc = fourEvents();
+    const auto oldHeader = doc->htinfo;
+    RunBatch job(doc.get(), engineRecord("singleStepOriginal"), nullptr,
+                 fakeEngine(resultRows({0, 2, 5}, {1.23456, 0.06999999999999999, 0}, {0.5, 0.5, 5.01})));
+    const Signals r = run(job, &RunBatch::runnanoporeanalysis);
+    EXPECT_EQ(r.seq, (QStringList{"p10", "p60", "ok:Success", "end"}));
+    EXPECT_EQ(doc->datalist(), (QStringList{"signal0", "signal2", "signal5"}));
+    // times in ms become the nearest sample: 1.23456 ms -> 123, 0.07 ms -> 7, 5.01 ms -> 501
+    EXPECT_EQ(doc->event("signal0").startindex(), 123);
+    EXPECT_EQ(doc->event("signal0").stopindex(), 173);
+    EXPECT_EQ(doc->event("signal2").startindex(), 7);
+    EXPECT_EQ(doc->event("signal5").stopindex(), 501);
+    EXPECT_EQ(doc->event("signal5").name(), 5);
+    EXPECT_EQ(doc->event("signal2").signal()->rowCount(), 1);
+    EXPECT_EQ(doc->event("signal2").signal()->index().at(0).toLongLong(), 0);
+    EXPECT_EQ(doc->fitmode(), "singleStepOriginal");
+    EXPECT_EQ(doc->resulttable->rowCount(), 3);
+    EXPECT_EQ(doc->htinfo, oldHeader);
+    for (const char *key : {"data", "fs", "unit"})
+        EXPECT_TRUE(job.parm().contains(key)) << key;
+    EXPECT_EQ(job.parm().value("fs").toLongLong(), 100000);
+}
+
+TEST(RunBatchExtraction, GroupedDetectorsMakeOneEventPerLabel)
+{
+    for (const char *model : {"multistepstvn", "multistepsadept"}) {
+        SCOPED_TRACE(model);
+        auto doc = fourEvents();
+        RunBatch job(doc.get(), engineRecord(model), nullptr,
+                     fakeEngine(resultRows({0, 1, 2}, {1.0, 1.0, 2.0}, {0.3, 0.3, 0.1}, {7, 3, 3})));
+        run(job, &RunBatch::runnanoporeanalysis);
+        ASSERT_EQ(doc->datalist(), (QStringList{"signal3", "signal7"}));
+        const auto table = doc->event("signal3").signal();
+        ASSERT_EQ(table->rowCount(), 2);
+        EXPECT_EQ(table->index().at(1).toLongLong(), 1);
+        EXPECT_EQ(doc->event("signal3").startindex(), 100);
+        EXPECT_EQ(doc->event("signal3").stopindex(), 130);
+    }
+}
+
+TEST(RunBatchExtraction, FailureLeavesTheDocumentAsItWas)
+{
+    // the real engine refuses a record without "sigma" before any work
+    auto doc = fourEvents();
+    const NdArray fitBefore = doc->fitdata();
+    Dict rec = engineRecord("singleStepOriginal");
+    rec.remove("sigma");
+    RunBatch job(doc.get(), rec);
+    const Signals r = run(job, &RunBatch::runnanoporeanalysis);
+    EXPECT_EQ(r.seq, (QStringList{"no:'sigma'", "end"}));
+    EXPECT_EQ(doc->datalist(), (QStringList{"signal0", "signal1", "signal2", "signal3"}));
+    EXPECT_EQ(doc->fitdata().bytes(), fitBefore.bytes());
+    EXPECT_EQ(doc->fitmode(), "manual");
+    EXPECT_FALSE(doc->resulttable);
+}
+
+TEST(RunBatchCut, ReplacesEventsWithTheCutOnes)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+        bool raises;
+    };
+    const Case cases[] = {{"two events", {{10, 20}, {30, 45}}, false}, {"none", {}, false}, {"raises", {}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = fourEvents();
+        doc->resulttable = std::make_shared<Frame>(resultRows({0}, {1}, {1}));
+        const auto table = doc->resulttable;
+        BatchServices s = BatchServices::standard();
+        s.cut = [&c](const NdArray &, const Dict &, std::int64_t) {
+            if (c.raises)
+                throw ValueError("no baseline");
+            return c.pairs;
+        };
+        Dict prep;
+        prep.insert("waveletChecked", false);
+        Dict p;
+        p.insert("prepareParm", QVariant::fromValue(prep));
+        RunBatch job(doc.get(), p, nullptr, s);
+        const Signals r = run(job, &RunBatch::runcutsignal);
+        EXPECT_EQ(job.parm().value("prepareParm").value<Dict>().value("fs").toLongLong(), 100000);
+        EXPECT_EQ(doc->resulttable, table);
+        if (c.raises) {
+            ASSERT_EQ(r.seq.size(), 2);
+            EXPECT_TRUE(r.seq[0].startsWith("no:")) << r.seq[0].toStdString();
+            EXPECT_GE(r.seq[0].count('\n'), 2);  // a diagnostic, not just the text
+            EXPECT_TRUE(r.seq[0].contains("no baseline"));
+            EXPECT_EQ(doc->size(), 4);
+            continue;
+        }
+        EXPECT_EQ(r.seq, (QStringList{"ok:Success", "end"}));
+        EXPECT_EQ(doc->size(), qsizetype(c.pairs.size()));
+        EXPECT_EQ(doc->fitmode(), "manual");
+        if (!c.pairs.empty()) {
+            EXPECT_EQ(doc->datalist(), (QStringList{"signal0", "signal1"}));
+            EXPECT_EQ(doc->event("signal1").startindex(), 30);
+            EXPECT_EQ(doc->event("signal1").stopindex(), 45);
+            EXPECT_EQ(doc->event("signal1").name(), 1);
+            EXPECT_FALSE(doc->event("signal1").signal());
+            EXPECT_EQ(doc->event("signal1").checked(), 0);
+        }
+    }
+}
+
+TEST(RunBatchIdms, StoresTablesAndFitWindowsInDocumentOrder)
+{
+    for (int window : {1, 8}) {
+        SCOPED_TRACE(window);
+        auto doc = fourEvents();
+        // event 3 overlaps event 2's window; event 0 moved near the start of the trace
+        doc->event("signal0").setStartindex(100);
+        doc->event("signal3").setStartindex(5400);
+        doc->event("signal3").setStopindex(6000);
+        BatchServices s = BatchServices::standard();
+        s.idms = [](std::span<const double> w, const Dict &, std::int64_t, std::int64_t label, const QString &) {
+            if (label == 1)
+                throw ValueError("fewer than 2 levels");
+            IdmsOutput o;
+            o.ok = true;
+            o.table = stageTable(double(label), {1}, 1, 0);
+            o.fit.assign(w.size(), 1e6 + double(label));
+            return o;
+        };
+        Dict p;
+        p.insert("prepareParm", QVariant::fromValue(Dict{}));
+        p.insert("fluctuation", 10.0);
+        RunBatch job(doc.get(), p, nullptr, s);
+        job.setWindow(window);
+        const Signals r = run(job, &RunBatch::runidms);
+        EXPECT_EQ(r.seq, (QStringList{"p0", "p25", "p50", "p75", "p100", "end"}));
+        EXPECT_TRUE(doc->event("signal0").signal());
+        EXPECT_FALSE(doc->event("signal1").signal());
+        EXPECT_TRUE(doc->event("signal3").signal());
+        const auto fit = doc->fitdata().span<double>();
+        const auto raw = doc->rawdata().span<double>();
+        EXPECT_EQ(fit[0], 1e6);           // event 0's window clamped to the first sample
+        EXPECT_EQ(fit[3000], raw[3000]);  // event 1 failed: raw samples over its window
+        EXPECT_EQ(fit[5300], 1e6 + 3);    // shared by events 2 and 3: the later one wins
+        EXPECT_EQ(fit[5000], 1e6 + 2);
+        EXPECT_EQ(fit[9999], raw[9999]);
+        EXPECT_NE(doc->fitdata().bytes(), doc->rawdata().bytes());
+        EXPECT_EQ(doc->fitmode(), "IDMS");
+        EXPECT_FALSE(doc->resulttable);
+        ASSERT_EQ(doc->htinfo->columnCount(), 10);
+        EXPECT_EQ(doc->htinfo->at(0, 9).toString(), "maker");
+        EXPECT_EQ(doc->htinfo->at(2, 0).toString(), "pA");
+    }
+}
+
+TEST(RunBatchIdms, StandardAnalysisGivesTheTenColumnTable)
+{
+    std::vector<double> w(600, 100.0);
+    std::fill(w.begin() + 200, w.begin() + 300, 60.0);
+    std::fill(w.begin() + 300, w.begin() + 400, 30.0);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] += (i % 2 ? 0.5 : -0.5);
+    Dict prep;
+    prep.insert("waveletChecked", false);
+    prep.insert("filterChecked", false);
+    prep.insert("filterNum", "5k Hz");
+    prep.insert("savgolfilterchecked", false);
+    prep.insert("window_length", 21);
+    prep.insert("polyorder", 3);
+    prep.insert("fs", 100000);
+    const IdmsOutput o = idms(w, prep, 10.0, 100000, 4, "pA");
+    ASSERT_TRUE(o.ok);
+    ASSERT_EQ(o.fit.size(), w.size());
+    QStringList names;
+    for (const QVariant &l : o.table->columnLabels())
+        names << l.toString();
+    EXPECT_EQ(names, (QStringList{"Baseline", "Current", "I_I0", "DeltaI", "DeltaI_I0", "Time", "signalLabel",
+                                  "stageCount", "stageindex", "marker"}));
+    for (qsizetype r = 0; r < o.table->rowCount(); ++r) {
+        EXPECT_EQ(o.table->at(r, 6).toDouble(), 4);
+        EXPECT_EQ(o.table->at(r, 9).toDouble(), 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// raw-data export
+
+TEST(RunBatchExport, ChoicesFilesAndProgress)
+{
+    struct Case {
+        const char *what;
+        int input;
+        QStringList files;
+        QList<int> progress;
+    };
+    const Case cases[] = {
+        {"all", 0, {"signal0.csv", "signal1.csv", "signal2.csv", "signal3.csv"}, {25, 50, 75, 100}},
+        {"filter list, a stale key counted", 1, {"signal0.csv", "signal2.csv"}, {33, 66, 100}},
+        {"checked", 2, {"signal1.csv", "signal3.csv"}, {25, 50, 75, 100}},
+        {"marked", 3, {"signal2.csv"}, {25, 50, 75, 100}},
+        {"no such choice", 4, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        auto doc = fourEvents();
+        doc->setFileredlist(std::make_shared<const QStringList>(QStringList{"signal2", "signal9", "signal0"}));
+        doc->event("signal1").setChecked(true);
+        doc->event("signal3").setChecked(true);
+        doc->event("signal2").setSignal(stageTable(2, {1}, 1, 0, {1}));
+        doc->event("signal0").setSignal(stageTable(0, {1}, 1, 0, {0}));
+        RunBatch job(doc.get(), exportParm(dir.path(), c.input, ".csv"));
+        const Signals r = run(job, &RunBatch::runexportrawdata);
+        EXPECT_EQ(r.progress, c.progress);
+        EXPECT_EQ(r.seq.last(), "end");
+        EXPECT_FALSE(r.failed);
+        EXPECT_EQ(filesIn(dir), c.files);
+    }
+}
+
+TEST(RunBatchExport, FileContentsAndWindowsAtTheTraceEnds)
+{
+    QTemporaryDir dir;
+    auto doc = fourEvents();
+    doc->event("signal0").setStartindex(50);   // starts before the margin
+    doc->event("signal3").setStopindex(9900);  // its margin runs past the end
+    RunBatch job(doc.get(), exportParm(dir.path(), 0, ".csv"));
+    run(job, &RunBatch::runexportrawdata);
+    const QList<QByteArray> lines = readFile(dir.filePath("signal0.csv")).split('\n');
+    EXPECT_EQ(lines.first(), "Time/s,Data/pA,Fit Data/pA");
+    EXPECT_EQ(lines.size(), 1 + 1700 + 1);  // header, rows 0..1699, final newline
+    EXPECT_EQ(lines[1], "0.0,0.0,1000.0");
+    const QList<QByteArray> last = readFile(dir.filePath("signal3.csv")).split('\n');
+    EXPECT_EQ(last.size(), 1 + (10000 - 6800) + 1);
+    EXPECT_TRUE(last[last.size() - 2].startsWith("0.09999,")) << last[last.size() - 2].toStdString();
+
+    // ".npy": the rows alone, one column when only the raw data is chosen
+    QTemporaryDir npy;
+    RunBatch raw(doc.get(), exportParm(npy.path(), 0, ".npy", {1}));
+    run(raw, &RunBatch::runexportrawdata);
+    const auto [header, payload] = npyParts(readFile(npy.filePath("signal1.npy")));
+    EXPECT_TRUE(header.contains("'shape': (900, 1)")) << header.toStdString();
+    EXPECT_EQ(doublesOf(payload).front(), doc->rawdata().value(2800));
+}
+
+TEST(RunBatchExport, BadInputFailsWithoutWriting)
+{
+    struct Case {
+        const char *what;
+        std::function<void(SignalModel &, Dict &)> spoil;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no fitted trace for a fit column", [](SignalModel &m, Dict &) { m.setFitdata(NdArray()); },
+         "no fitted trace"},
+        {"missing folder", [](SignalModel &, Dict &p) { p.insert("folder", "/nonexistent/tvn-runner"); },
+         "does not exist"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        auto doc = fourEvents();
+        Dict p = exportParm(dir.path(), 0, ".npy");
+        c.spoil(*doc, p);
+        RunBatch job(doc.get(), p);
+        const Signals r = run(job, &RunBatch::runexportrawdata);
+        EXPECT_TRUE(r.failed);
+        EXPECT_TRUE(r.failure.contains(c.message)) << r.failure.toStdString();
+        EXPECT_EQ(r.seq.last(), "end");
+        EXPECT_TRUE(filesIn(dir).isEmpty());
+    }
+    // a key that would leave the folder fails that event only
+    QTemporaryDir dir;
+    auto doc = fourEvents(1);
+    doc->putEvent("../escape", SignalArray::make(3000, 3100, 9));
+    RunBatch job(doc.get(), exportParm(dir.path(), 0, ".npy"));
+    const Signals r = run(job, &RunBatch::runexportrawdata);
+    EXPECT_TRUE(r.failure.contains("1 events failed")) << r.failure.toStdString();
+    EXPECT_EQ(filesIn(dir), QStringList{"signal0.npy"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// spectra, time-frequency maps and recurrence plots
+
+TEST(RunBatchPsd, TitlesSuffixesAndValues)
+{
+    struct Case {
+        const char *scaling;
+        const char *suffix;
+        QStringList files;
+        const char *title;
+    };
+    const Case cases[] = {
+        {"density", ".csv", {"signal0.csv", "signal0_psd.tif"}, "Frequenct(Hz),PSD($pA^2/Hz$)"},
+        {"spectrum", ".txt", {"signal0.txt", "signal0_psd.tif"}, "Frequenct(Hz),PSD($pA^2$)"},
+        {"density", ".dat", {"signal0_psd.tif"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        QTemporaryDir dir;
+        auto doc = fourEvents(1);
+        Dict p = psdParm(dir.path(), 1, c.suffix);
+        Dict o = p.value("spectrumoptions").value<Dict>();
+        o.insert("scaling", c.scaling);
+        p.insert("spectrumoptions", QVariant::fromValue(o));
+        p.insert("tofigure", true);
+        RunBatch job(doc.get(), p);
+        const Signals r = run(job, &RunBatch::runpsd);
+        EXPECT_FALSE(r.failed) << r.failure.toStdString();
+        EXPECT_EQ(filesIn(dir), c.files);
+        if (c.title)
+            EXPECT_EQ(readFile(dir.filePath(c.files[0])).split('\n').first(), c.title);
+    }
+    // the ".npy" file is the bare m x 2 matrix of the periodogram of the event's window
+    QTemporaryDir dir;
+    auto doc = fourEvents(1);
+    RunBatch job(doc.get(), psdParm(dir.path(), 1, ".npy"));
+    run(job, &RunBatch::runpsd);
+    std::vector<double> seg(900);
+    for (int k = 0; k < 900; ++k)
+        seg[size_t(k)] = doc->rawdata().value(800 + k);
+    dsp::PeriodogramOptions po;
+    po.fs = 100000;
+    po.window = "hann";
+    po.detrend = dsp::Detrend::Constant;
+    const dsp::Spectrum ref = dsp::periodogram(seg, po);
+    const auto [header, payload] = npyParts(readFile(dir.filePath("signal0.npy")));
+    const std::vector<double> v = doublesOf(payload);
+    ASSERT_EQ(v.size(), ref.freqs.size() * 2);
+    EXPECT_EQ(v[2], ref.freqs[1]);
+    EXPECT_EQ(v[3], ref.pxx[1]);
+}
+
+TEST(RunBatchPsd, FailingEventsAreCountedAndTheJobStillEnds)
+{
+    QTemporaryDir dir;
+    auto doc = fourEvents();
+    Dict p = psdParm(dir.path(), 1);
+    Dict o = p.value("spectrumoptions").value<Dict>();
+    o.insert("window", "nosuchwindow");
+    p.insert("spectrumoptions", QVariant::fromValue(o));
+    RunBatch job(doc.get(), p);
+    const Signals r = run(job, &RunBatch::runpsd);
+    EXPECT_EQ(r.progress, (QList<int>{0, 25, 50, 75}));
+    EXPECT_TRUE(r.failure.startsWith("4 events failed")) << r.failure.toStdString();
+    EXPECT_EQ(r.seq.last(), "end");
+    EXPECT_TRUE(filesIn(dir).isEmpty());
+}
+
+TEST(RunBatchRecurrence, ImagesSizesAndFiles)
+{
+    // window 0..4 (margin 0): the 20th percentile lies below the neighbour distance, so only the
+    // diagonal recurs; pixel 10 repeats each cell as a 2 x 2 block
+    auto doc = std::make_unique<SignalModel>();
+    doc->setFs(1000);
+    doc->setRawdata(tvn::testing::rampTrace(5));
+    doc->baseindex = 0;
+    doc->putEvent("signal0", SignalArray::make(0, 5, 0));
+    struct Case {
+        const char *pixel;
+        int side;
+    };
+    for (const Case c : {Case{"0", 5}, Case{"", 5}, Case{"10", 10}}) {
+        SCOPED_TRACE(c.pixel);
+        QTemporaryDir dir;
+        RunBatch job(doc.get(), rcParm(dir.path(), c.pixel));
+        const Signals r = run(job, &RunBatch::runRecurrencePlot);
+        EXPECT_FALSE(r.failed) << r.failure.toStdString();
+        EXPECT_EQ(filesIn(dir), (QStringList{"signal0.npy.npz", "signal0_replot.svg", "signal0_replot.tif"}));
+        zipfile::Reader z(dir.filePath("signal0.npy.npz"));
+        ASSERT_EQ(z.names(), QStringList{"img.npy"});
+        const auto [header, payload] = npyParts(z.read(*z.find("img.npy")));
+        EXPECT_TRUE(header.contains("'descr': '|u1'")) << header.toStdString();
+        ASSERT_EQ(payload.size(), c.side * c.side);
+        const int block = c.side / 5;
+        for (int i = 0; i < c.side; ++i)
+            for (int j = 0; j < c.side; ++j)
+                EXPECT_EQ(quint8(payload[i * c.side + j]), i / block == j / block ? 255 : 0) << i << "," << j;
+    }
+    QTemporaryDir dir;
+    RunBatch job(doc.get(), rcParm(dir.path(), "20000"));
+    const Signals r = run(job, &RunBatch::runRecurrencePlot);
+    EXPECT_TRUE(r.failure.contains("larger than")) << r.failure.toStdString();
+    EXPECT_TRUE(filesIn(dir).isEmpty());
+}
+
+TEST(RunBatchFigures, StftAndSuperletDataFiles)
+{
+    TVN_REQUIRE_PYTHON_MODULES("scipy");
+    QTemporaryDir dir;
+    auto doc = fourEvents(1);
+    Dict sp;
+    sp.insert("window", "hann");
+    sp.insert("nperseg", 256);
+    sp.insert("detrend", false);
+    Dict p;
+    p.insert("input", 1);
+    p.insert("folder", dir.path());
+    p.insert("tofile", true);
+    p.insert("suffix", ".mat");
+    p.insert("stftparm", QVariant::fromValue(sp));
+    RunBatch stft(doc.get(), p);
+    run(stft, &RunBatch::runstft);
+    RunBatch pooled(doc.get(), [&] {
+        Dict q = p;
+        q.insert("folder", dir.filePath("pool"));
+        return q;
+    }());
+    QDir(dir.path()).mkdir("pool");
+    run(pooled, &RunBatch::runstftpool);
+
+    BatchServices s = BatchServices::standard();
+    s.superlets = [](std::span<const double>, double, const Dict &) {
+        SuperletOutput o;
+        o.rows = 2;
+        o.cols = 2;
+        o.amp = {1, 2, 3, 4};
+        o.extent = {0, 0.009, 10, 1000};
+        return o;
+    };
+    QDir(dir.path()).mkdir("sl");
+    p.insert("folder", dir.filePath("sl"));
+    p.insert("superletsparm", QVariant::fromValue(Dict{}));
+    RunBatch sl(doc.get(), p, nullptr, s);
+    run(sl, &RunBatch::runsuperlets);
+
+    const auto r = tvn::testing::runPython(
+        R"(
+import sys, json, scipy.io as sio, numpy as np, scipy.signal as ss
+out = {}
+for tag, path in (('stft', sys.argv[1]), ('pool', sys.argv[2]), ('sl', sys.argv[3])):
+    m = sio.loadmat(path)
+    out[tag] = [k for k in m if not k.startswith('__')]
+m = sio.loadmat(sys.argv[1])
+f, t, Z = ss.stft(m['rawdata'][0], 100000, window='hann', nperseg=256, detrend=False)
+out['shape'] = list(m['amp'].shape)
+out['amp'] = float(np.max(np.abs(np.exp(m['amp'] / 10) - np.abs(Z))) / np.max(np.abs(Z)))
+out['t1'] = float(m['t'][0][1])
+print(json.dumps(out))
+)",
+        {dir.filePath("signal0.mat"), dir.filePath("pool/signal0.mat"), dir.filePath("sl/signal0.mat")});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(o["stft"].toVariant().toStringList(), (QStringList{"t", "f", "amp", "rawdata"}));
+    EXPECT_EQ(o["pool"].toVariant().toStringList(), (QStringList{"t", "f", "amp"}));
+    EXPECT_EQ(o["sl"].toVariant().toStringList(), (QStringList{"extent", "amp", "rawdata"}));
+    EXPECT_EQ(o["shape"].toVariant().toList(), (QVariantList{129, 9}));
+    EXPECT_LT(o["amp"].toDouble(), 1e-12);
+    EXPECT_DOUBLE_EQ(o["t1"].toDouble(), 0.00128);
+    EXPECT_TRUE(QFile::exists(dir.filePath("signal0_stft.tif")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("signal0_stft.svg")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("sl/signal0_superlets.svg")));
+}
+
+TEST(RunBatchObject, RunsOnceSurvivesDeletionAndNeedsATransform)
+{
+    QTemporaryDir dir;
+    auto doc = fourEvents();
+    {
+        RunBatch job(doc.get(), psdParm(dir.path(), 1));
+        run(job, &RunBatch::runpsd);
+        const Signals again = run(job, &RunBatch::runpsd);
+        EXPECT_EQ(again.seq, (QStringList{"failed:a batch job object runs one job once", "end"}));
+    }
+    {
+        // deleted while its events are in flight: no signal, no crash, no staging file left
+        QTemporaryDir out;
+        auto *job = new RunBatch(doc.get(), rcParm(out.path(), "512"));
+        int delivered = 0;
+        QObject::connect(job, &RunBatch::_trigger, [&] { ++delivered; });
+        job->runRecurrencePlot();
+        delete job;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(delivered, 0);
+    }
+    {
+        Dict p;
+        p.insert("input", 1);
+        p.insert("folder", dir.path());
+        p.insert("tofile", false);
+        p.insert("suffix", ".mat");
+        p.insert("superletsparm", QVariant::fromValue(Dict{}));
+        RunBatch job(doc.get(), p);
+        const Signals r = run(job, &RunBatch::runsuperlets);
+        EXPECT_EQ(r.seq, (QStringList{"failed:the superlet transform is not installed", "end"}));
+    }
+}
