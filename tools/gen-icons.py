@@ -90,6 +90,16 @@ G = {
     "language": '<circle cx="12" cy="12" r="9"/><path d="M3 12h18M12 3c3 3 3 15 0 18M12 3c-3 3-3 15 0 18"/>',
     "scale": '<path d="M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5"/>' + '<path d="M7 12l2-2 2 3 2-4 2 3 2-1"/>',
     "psd": axes + '<path d="M5 6c2 0 2 8 4 8s2-4 4-4 2 7 7 8"/>',
+    "corr": axes + '<path d="M5 14l2-4 2 6 2-8 2 5 2-3 2 4 2-2"/><path d="M5 12h15" stroke="{accent}"/>',
+    "extract": axes + '<path d="M5 8h3v7h3V8h9"/><path d="M8 18v-2M11 18v-2" stroke="{accent}"/>',
+    "manual": '<path d="M9 11V5a1.5 1.5 0 0 1 3 0v6M12 10V4a1.5 1.5 0 0 1 3 0v7M15 10.5V6a1.5 1.5 0 0 1 3 0v8c0 4-3 7-6 7s-4-1-6-4l-2-4a1.5 1.5 0 0 1 2.5-1.5L9 14"/>',
+    "cursor": axes + '<path d="M9 3v17M16 3v17" stroke="{accent}"/><path d="M7 3h4M14 3h4"/>',
+    "reset": '<path d="M4 12a8 8 0 1 0 2.3-5.7"/><path d="M4 4v5h5"/><path d="M12 8v4l3 2"/>',
+    "clear": '<path d="M4 20h16"/><path d="M7 16l8-11 4 3-8 11H7z"/>',
+    "query": '<circle cx="10" cy="10" r="6"/><path d="M14.5 14.5L20 20"/><path d="M7.5 10h5M10 7.5v5"/>',
+    "infochart": axes + '<path d="M7 20v-6h3v6M12 20v-10h3v10M17 20v-4h3v4"/><circle cx="18" cy="6" r="2.5" stroke="{accent}"/>',
+    "stft": '<rect x="3" y="4" width="18" height="16" rx="1"/><path d="M3 15h4v-5h4v7h4V8h6" stroke="{accent}"/><path d="M7 4v16M11 4v16M15 4v16"/>',
+    "splets": axes + '<path d="M5 14c1-5 2-5 3 0s2 5 3 0 2-8 3-8 2 8 3 8 2-3 3-3"/>',
 }
 
 BG = {"blue": "#ffffff", "white": "#2b2b2b", "black": "#ffffff"}
