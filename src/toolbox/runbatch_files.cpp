@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -155,6 +156,38 @@ template <class PerEvent> void walkChosen(RunContext &rc, const Selection &sel, 
         });
 }
 
+// The samples of a window as doubles, straight from a float64 or float32 trace.
+void gather(const NdArray &trace, Window win, std::vector<double> &out)
+{
+    if (trace.isContiguous() && trace.dtype() == DType::Float64) {
+        const auto s = trace.span<double>().subspan(std::size_t(win.w0), std::size_t(win.size()));
+        std::copy(s.begin(), s.end(), out.begin());
+    } else if (trace.isContiguous() && trace.dtype() == DType::Float32) {
+        const auto s = trace.span<float>().subspan(std::size_t(win.w0), std::size_t(win.size()));
+        std::copy(s.begin(), s.end(), out.begin());
+    } else {
+        for (std::int64_t k = 0; k < win.size(); ++k)
+            out[std::size_t(k)] = trace.value(win.w0 + k);
+    }
+}
+
+// An event's .npy file under its staging name: the staging name and the move at commit already
+// make it appear whole, so it is written plainly (no flush to the disk per file).
+void writeStagedNpy(const QString &path, const Block &rows)
+{
+    NamedArray a;
+    a.rows = rows.rows();
+    a.cols = std::int64_t(rows.columns.size());
+    a.doubles.resize(std::size_t(a.rows * a.cols));
+    for (std::int64_t c = 0; c < a.cols; ++c)
+        for (std::int64_t r = 0; r < a.rows; ++r)
+            a.doubles[std::size_t(r * a.cols + c)] = rows.columns[std::size_t(c)][std::size_t(r)];
+    QFile f(path);
+    const QByteArray image = npyImage(a);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(image) != image.size())
+        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, f.errorString()));
+}
+
 std::vector<double> segmentOf(const SignalModel &doc, const SignalArray &ev)
 {
     return toDoubles(doc.getrawdata(ev.startindex(), ev.stopindex()));
@@ -217,13 +250,16 @@ void exportJob(RunContext &rc)
                 Block rows;
                 for (int s : source) {
                     std::vector<double> v(std::size_t(win.size()));
-                    for (std::int64_t k = 0; k < win.size(); ++k)
-                        v[std::size_t(k)] = s == 0   ? doc.timeAt(win.w0 + k)
-                                            : s == 1 ? raw.value(win.w0 + k)
-                                                     : fit.value(win.w0 + k);
+                    if (s == 0)
+                        for (std::int64_t k = 0; k < win.size(); ++k)
+                            v[std::size_t(k)] = doc.timeAt(win.w0 + k);
+                    else
+                        gather(s == 1 ? raw : fit, win, v);
                     rows.columns.push_back(std::move(v));
                 }
-                if (knownSuffix)
+                if (suffix == QLatin1String(".npy"))
+                    writeStagedNpy(w.files.path(folder, stem + suffix), rows);
+                else if (knownSuffix)
                     savedata(suffix, rows, w.files.path(folder, stem + suffix), header);
                 if (plot)
                     plotdata(folder, walked[i], rows, source, doc.unit, double(doc.fs()),

@@ -669,8 +669,9 @@ TEST(RunBatchPsd, TitlesSuffixesAndValues)
         const Signals r = run(job, &RunBatch::runpsd);
         EXPECT_FALSE(r.failed) << r.failure.toStdString();
         EXPECT_EQ(filesIn(dir), c.files);
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(readFile(dir.filePath(c.files[0])).split('\n').first(), c.title);
+        }
     }
     // the ".npy" file is the bare m x 2 matrix of the periodogram of the event's window
     QTemporaryDir dir;

@@ -185,7 +185,7 @@ RaridovuVuzuRedUi::RaridovuVuzuRedUi(QWidget *, Dict info_) : QMainWindow(nullpt
     pw = new fastview::TracePlot(this);
     // antialiased, and no background fill of its own over the widget's
     pw->setAntialiasedElements(QCP::aeAll);
-    pw->setBackground(Qt::NoBrush);
+    pw->setBackground(pw->palette().window());
     verticalLayout->addWidget(pw);
 }
 
