@@ -144,8 +144,10 @@ void DocumentPatch::applyTo(SignalModel &model) const
     if (fitmode)
         model.setFitmode(*fitmode);
     for (const auto &[key, table] : tables)
-        if (const SignalArray *ev = model.events().find(key))
-            const_cast<SignalArray *>(ev)->setSignal(table);
+        if (const SignalArray *ev = model.events().find(key)) {
+            SignalArray record = *ev;  // shares the document's record
+            record.setSignal(table);
+        }
 }
 
 std::shared_ptr<Frame> idmsHeader(const QString &unit)

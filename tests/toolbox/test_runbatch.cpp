@@ -387,6 +387,30 @@ TEST(RunBatchExtraction, RebuildsEventsFromTheEngineResult)
     EXPECT_EQ(job.parm().value("fs").toLongLong(), 100000);
 }
 
+TEST(RunBatchExtraction, TheToolboxEngineFindsTheBlockades)
+{
+    // baseline 100 with two blockades to 30 and 40: the engine's own detector, end to end
+    auto doc = std::make_unique<SignalModel>();
+    doc->setFs(100000);
+    NdArray raw = NdArray::allocate(DType::Float64, {20000});
+    auto x = raw.mutableSpan<double>();
+    for (int i = 0; i < 20000; ++i)
+        x[size_t(i)] = (i >= 5000 && i < 5600) ? 30.0 : (i >= 12000 && i < 12500) ? 40.0 : 100.0;
+    for (int i = 0; i < 20000; ++i)
+        x[size_t(i)] += (i % 3 - 1) * 0.5;
+    doc->setRawdata(raw);
+    RunBatch job(doc.get(), engineRecord("singleStepOriginal"));
+    const Signals r = run(job, &RunBatch::runnanoporeanalysis);
+    ASSERT_EQ(r.seq.mid(r.seq.size() - 2), (QStringList{"ok:Success", "end"})) << r.seq.join(" ").toStdString();
+    ASSERT_EQ(doc->size(), 2);
+    const SignalArray first = doc->events().begin()->second;
+    EXPECT_NEAR(double(first.startindex()), 5000, 3);
+    EXPECT_NEAR(double(first.stopindex()), 5600, 3);
+    EXPECT_EQ(doc->fitdata().size(), 20000);
+    EXPECT_EQ(doc->fitmode(), "singleStepOriginal");
+    EXPECT_EQ(doc->resulttable->rowCount(), 2);
+}
+
 TEST(RunBatchExtraction, GroupedDetectorsMakeOneEventPerLabel)
 {
     for (const char *model : {"multistepstvn", "multistepsadept"}) {
@@ -514,6 +538,32 @@ TEST(RunBatchIdms, StoresTablesAndFitWindowsInDocumentOrder)
     }
 }
 
+TEST(RunBatchIdms, StopEndsTheWalkAtTheNextEvent)
+{
+    auto doc = fourEvents();
+    RunBatch *self = nullptr;
+    BatchServices s = BatchServices::standard();
+    s.idms = [&self](std::span<const double> w, const Dict &, std::int64_t, std::int64_t label, const QString &) {
+        if (label == 1)
+            self->stop();
+        IdmsOutput o;
+        o.ok = true;
+        o.table = stageTable(double(label), {1}, 1, 0);
+        o.fit.assign(w.size(), 0.0);
+        return o;
+    };
+    Dict p;
+    p.insert("prepareParm", QVariant::fromValue(Dict{}));
+    p.insert("fluctuation", 10.0);
+    RunBatch job(doc.get(), p, nullptr, s);
+    job.setWindow(1);
+    self = &job;
+    EXPECT_EQ(run(job, &RunBatch::runidms).seq, (QStringList{"p0", "p25", "p100", "end"}));
+    EXPECT_TRUE(doc->event("signal1").signal());
+    EXPECT_FALSE(doc->event("signal2").signal());
+    EXPECT_EQ(doc->fitmode(), "IDMS");
+}
+
 TEST(RunBatchIdms, StandardAnalysisGivesTheTenColumnTable)
 {
     std::vector<double> w(600, 100.0);
@@ -594,6 +644,15 @@ TEST(RunBatchExport, FileContentsAndWindowsAtTheTraceEnds)
     const QList<QByteArray> last = readFile(dir.filePath("signal3.csv")).split('\n');
     EXPECT_EQ(last.size(), 1 + (10000 - 6800) + 1);
     EXPECT_TRUE(last[last.size() - 2].startsWith("0.09999,")) << last[last.size() - 2].toStdString();
+
+    // with figures: one "Signal<key>.tif" per exported event
+    QTemporaryDir figs;
+    Dict withPlot = exportParm(figs.path(), 2, ".txt");
+    withPlot.insert("plot", true);
+    doc->event("signal2").setChecked(true);
+    RunBatch plotted(doc.get(), withPlot);
+    run(plotted, &RunBatch::runexportrawdata);
+    EXPECT_EQ(filesIn(figs), (QStringList{"Signalsignal2.tif", "signal2.txt"}));
 
     // ".npy": the rows alone, one column when only the raw data is chosen
     QTemporaryDir npy;
