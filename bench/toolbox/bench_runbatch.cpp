@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -65,11 +65,11 @@ std::unique_ptr<SignalModel> document(std::int64_t events, std::int64_t width)
 
 void runToEnd(RunBatch &job, void (RunBatch::*op)())
 {
-    bool done = false;
-    QObject::connect(&job, &RunBatch::finished, [&] { done = true; });
+    // waits without spinning, so the main thread takes no core from the job
+    QEventLoop loop;
+    QObject::connect(&job, &RunBatch::finished, &loop, &QEventLoop::quit);
     (job.*op)();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    loop.exec();
 }
 
 const char *kSetup = R"(

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "base/errors.h"
 #include "dsp/spectral.h"
@@ -76,10 +77,12 @@ Signals run(RunBatch &job, void (RunBatch::*op)(), const std::function<void()> &
     (job.*op)();
     if (whileRunning)
         whileRunning();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!done) {
+        QEventLoop loop;
+        QObject::connect(&job, &RunBatch::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     EXPECT_TRUE(done) << "the job never finished";
     return r;
 }
