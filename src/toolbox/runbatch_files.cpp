@@ -246,6 +246,11 @@ void exportJob(RunContext &rc)
             try {
                 const QString stem = fileStem(walked[i]);
                 const Window win = eventWindow(ev.startindex(), ev.stopindex(), doc.baseindex, length);
+                // a MAT 5 variable holds less than 2 GiB
+                if (suffix == QLatin1String(".mat") && double(win.size()) * double(source.size()) * 8.0 >= 2147483648.0)
+                    throw ValueError(QStringLiteral("the window of %1 samples is too large for a MAT file; choose "
+                                                    ".npy")
+                                         .arg(win.size()));
                 // the chosen columns gathered straight from the traces over the window
                 Block rows;
                 for (int s : source) {
@@ -257,12 +262,6 @@ void exportJob(RunContext &rc)
                         gather(s == 1 ? raw : fit, win, v);
                     rows.columns.push_back(std::move(v));
                 }
-                // a MAT 5 variable holds less than 2 GiB
-                if (suffix == QLatin1String(".mat") &&
-                    double(win.size()) * double(rows.columns.size()) * 8.0 >= 2147483648.0)
-                    throw ValueError(QStringLiteral("the window of %1 samples is too large for a MAT file; choose "
-                                                    ".npy")
-                                         .arg(win.size()));
                 if (suffix == QLatin1String(".npy"))
                     writeStagedNpy(w.files.path(folder, stem + suffix), rows);
                 else if (knownSuffix)
