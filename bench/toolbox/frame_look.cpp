@@ -1,6 +1,7 @@
 // Shows the toolbox window frame with a recording of real size (10^7 samples at 100 kHz, 400
 // marked events, a result table of 17 columns) for a look under a display; `--shot FILE` saves a
-// screenshot of the window and quits.
+// screenshot of the window and quits. `--jobs FOLDER` instead writes the figures of the
+// short-time Fourier, power-spectrum and recurrence jobs for two events into FOLDER.
 #include <cmath>
 #include <vector>
 
@@ -11,7 +12,10 @@
 
 #include <qcustomplot.h>
 
+#include <QEventLoop>
+
 #include "fastview/tracecurve.h"
+#include "toolbox/runbatch.h"
 #include "toolbox/ui/benchframe.h"
 
 namespace {
@@ -103,9 +107,58 @@ private:
 
 }  // namespace
 
+void writeJobFigures(const QString &folder)
+{
+    using namespace tvn;
+    using namespace tvn::toolbox;
+    SignalModel doc;
+    doc.setFs(100000);
+    NdArray raw = NdArray::allocate(DType::Float64, {20000});
+    auto x = raw.mutableSpan<double>();
+    for (int i = 0; i < 20000; ++i)
+        x[size_t(i)] = 120 - ((i / 2000) % 2 ? 40 : 0) + 3 * std::sin(i * 0.3) + 2 * std::sin(i * 0.011);
+    doc.setRawdata(raw);
+    doc.putEvent("signal0", SignalArray::make(1800, 4200, 0));
+    doc.putEvent("signal1", SignalArray::make(5800, 8200, 1));
+    auto runJob = [&](Dict p, void (RunBatch::*op)()) {
+        p.insert("input", 1);
+        p.insert("folder", folder);
+        p.insert("tofile", false);
+        p.insert("tofigure", true);
+        p.insert("suffix", ".npy");
+        RunBatch job(&doc, p);
+        QEventLoop loop;
+        QObject::connect(&job, &RunBatch::finished, &loop, &QEventLoop::quit);
+        (job.*op)();
+        loop.exec();
+    };
+    Dict sp;
+    sp.insert("window", "hann");
+    sp.insert("nperseg", 256);
+    sp.insert("detrend", false);
+    Dict stft;
+    stft.insert("stftparm", QVariant::fromValue(sp));
+    runJob(stft, &RunBatch::runstft);
+    Dict so;
+    so.insert("window", "hann");
+    so.insert("scaling", "density");
+    Dict psd;
+    psd.insert("spectrumoptions", QVariant::fromValue(so));
+    runJob(psd, &RunBatch::runpsd);
+    Dict pp;
+    pp.insert("pixel", "512");
+    Dict rc;
+    rc.insert("plotparm", QVariant::fromValue(pp));
+    runJob(rc, &RunBatch::runRecurrencePlot);
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (const int jobs = app.arguments().indexOf(QStringLiteral("--jobs")); jobs > 0 && jobs + 1 < argc) {
+        writeJobFigures(app.arguments().at(jobs + 1));
+        return 0;
+    }
     auto *w = new LookHost;
     w->show();
     const int shot = app.arguments().indexOf(QStringLiteral("--shot"));

@@ -328,6 +328,8 @@ void stftJob(RunContext &rc, bool pooled)
             io.origin = QStringLiteral("lower");
             io.aspect = QStringLiteral("auto");
             io.vmin = 0.0;
+            // corners on the first and last bins, shaded between them: the smooth mesh the map is read as
+            io.interpolation = QStringLiteral("bilinear");
             io.extent = std::array<double, 4>{r.times.front(), r.times.back(), r.freqs.front(), r.freqs.back()};
             auto image = bottom->imshow(amp, int(r.rows()), int(r.cols()), io);
             auto bar = fig.colorbar(image, bottom, topBar(QStringLiteral("STFT Magnitude")));
