@@ -263,10 +263,18 @@ std::vector<std::pair<std::int64_t, std::int64_t>> standardCut(const NdArray &ra
                      readNumber(parm, "fluctuation"), double(fs), readBool(parm, "is_up"), prepare, false);
 }
 
+// The pre-processing settings with the document's rate, as the engine and the cutter give them.
+Dict prepareWithRate(const Dict &parm, std::int64_t fs)
+{
+    Dict prepare = subRecord(parm, "prepareParm");
+    prepare.insert(QStringLiteral("fs"), QVariant::fromValue<qlonglong>(fs));
+    return prepare;
+}
+
 IdmsOutput standardIdms(std::span<const double> window, const Dict &parm, std::int64_t fs, std::int64_t label,
                         const QString &unit)
 {
-    return idms(window, subRecord(parm, "prepareParm"), readNumber(parm, "fluctuation"), fs, label, unit);
+    return idms(window, prepareWithRate(parm, fs), readNumber(parm, "fluctuation"), fs, label, unit);
 }
 
 // Milliseconds to a sample number, to the nearest sample: the times were computed from sample
@@ -399,10 +407,16 @@ void idmsJob(batch::RunContext &rc)
     const SignalModel &doc = rc.doc;
     if (doc.rawdata().isNull())
         throw ValueError(QStringLiteral("the document holds no trace"));
-    // read before the walk, so a missing entry fails the run, not every event
-    (void)subRecord(rc.parm, "prepareParm");
-    (void)readNumber(rc.parm, "fluctuation");
     const std::int64_t fs = doc.fs(), length = doc.datasize();
+    // Read before the walk: a missing entry fails the run with its name instead of every event
+    // failing silently.
+    (void)readNumber(rc.parm, "fluctuation");
+    using IdmsFn = IdmsOutput (*)(std::span<const double>, const Dict &, std::int64_t, std::int64_t, const QString &);
+    const IdmsFn *fn = rc.services.idms.target<IdmsFn>();
+    if (fn && *fn == &standardIdms)
+        (void)PrepareParm::fromDict(prepareWithRate(rc.parm, fs));
+    else
+        (void)subRecord(rc.parm, "prepareParm");
     NdArray fit = copyArray(doc.rawdata());  // windows not written back keep the raw samples
     const QStringList keys = doc.datalist();
     const std::int64_t n = keys.size();

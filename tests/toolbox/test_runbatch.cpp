@@ -567,6 +567,47 @@ TEST(RunBatchIdms, StopEndsTheWalkAtTheNextEvent)
     EXPECT_EQ(doc->fitmode(), "IDMS");
 }
 
+TEST(RunBatchIdms, StandardAnalysisOverTheEvents)
+{
+    // two-level events on a flat baseline; the settings carry no rate (the job gives the
+    // document's), and settings without an entry fail the run instead of every event
+    auto doc = std::make_unique<SignalModel>();
+    doc->setFs(100000);
+    NdArray raw = NdArray::allocate(DType::Float64, {6000});
+    auto x = raw.mutableSpan<double>();
+    for (int i = 0; i < 6000; ++i)
+        x[size_t(i)] = (i % 2000 >= 800 && i % 2000 < 1000)    ? 60.0
+                       : (i % 2000 >= 1000 && i % 2000 < 1200) ? 30.0
+                                                               : 100.0;
+    doc->setRawdata(raw);
+    for (int k = 0; k < 3; ++k)
+        doc->putEvent(eventKey(k), SignalArray::make(2000 * k + 800, 2000 * k + 1200, k));
+    Dict prep;
+    prep.insert("waveletChecked", false);
+    prep.insert("filterChecked", false);
+    prep.insert("filterNum", "5k Hz");
+    prep.insert("savgolfilterchecked", false);
+    prep.insert("window_length", 21);
+    prep.insert("polyorder", 3);
+    Dict p;
+    p.insert("prepareParm", QVariant::fromValue(prep));
+    p.insert("fluctuation", 10.0);
+    RunBatch job(doc.get(), p);
+    const Signals r = run(job, &RunBatch::runidms);
+    EXPECT_FALSE(r.failed) << r.failure.toStdString();
+    ASSERT_TRUE(doc->event("signal2").signal());
+    EXPECT_EQ(doc->event("signal2").signal()->at(0, 6).toDouble(), 2);  // its label
+    EXPECT_NEAR(doc->fitdata().value(2 * 2000 + 900), 60, 1e-9);
+
+    prep.remove("polyorder");
+    p.insert("prepareParm", QVariant::fromValue(prep));
+    auto doc2 = fourEvents();
+    RunBatch bad(doc2.get(), p);
+    const Signals rb = run(bad, &RunBatch::runidms);
+    EXPECT_EQ(rb.failure, "'polyorder'");
+    EXPECT_EQ(doc2->fitmode(), "manual");
+}
+
 TEST(RunBatchIdms, StandardAnalysisGivesTheTenColumnTable)
 {
     std::vector<double> w(600, 100.0);
