@@ -130,27 +130,35 @@ void BM_rawExportNpy(benchmark::State &state)
 }
 TVN_PEER_BENCHMARK(BM_rawExportNpy);
 
-// Events in flight: 1 is the one-at-a-time walk on one core.
+// Events in flight: 1 is the one-at-a-time walk on one core. Each event leaves two figures of
+// about 14 MB, so the events run in jobs of 100 and each job's files are removed (untimed)
+// before the next.
 void BM_stftJob(benchmark::State &state)
 {
     ensureApplication();
     const std::int64_t events = tvn::bench::scaled(1000, 16);
-    auto doc = document(events, 2400);
+    const std::int64_t perJob = std::min<std::int64_t>(events, 100);
+    auto doc = document(perJob, 2400);
     Dict sp;
     sp.insert("window", "hann");
     sp.insert("nperseg", 256);
     sp.insert("detrend", false);
     for (auto _ : state) {
-        QTemporaryDir dir(QDir::temp().filePath("tvn-bench-XXXXXX"));
-        Dict p;
-        p.insert("input", 1);
-        p.insert("folder", dir.path());
-        p.insert("tofile", true);
-        p.insert("suffix", ".npy");
-        p.insert("stftparm", QVariant::fromValue(sp));
-        RunBatch job(doc.get(), p);
-        job.setWindow(int(state.range(0)));
-        runToEnd(job, &RunBatch::runstft);
+        for (std::int64_t done = 0; done < events; done += perJob) {
+            QTemporaryDir dir(QDir::temp().filePath("tvn-bench-XXXXXX"));
+            Dict p;
+            p.insert("input", 1);
+            p.insert("folder", dir.path());
+            p.insert("tofile", true);
+            p.insert("suffix", ".npy");
+            p.insert("stftparm", QVariant::fromValue(sp));
+            RunBatch job(doc.get(), p);
+            job.setWindow(int(state.range(0)));
+            runToEnd(job, &RunBatch::runstft);
+            state.PauseTiming();
+            dir.remove();
+            state.ResumeTiming();
+        }
     }
     state.counters["events"] = double(events);
     state.counters["threads"] = double(state.range(0) == 1 ? 1 : tvn::Executor::threadCount());
