@@ -26,14 +26,14 @@ using namespace tvn::toolbox;
 
 void ensureApplication()
 {
-    static std::unique_ptr<QGuiApplication> app;
     if (QCoreApplication::instance())
         return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "bench_runbatch";
     static char *argv[] = {name, nullptr};
-    app = std::make_unique<QGuiApplication>(argc, argv);
+    // kept to the end of the process: destroyed among the exit handlers, it would outlive Qt's own
+    new QGuiApplication(argc, argv);
 }
 
 std::vector<double> noisy(std::size_t n, std::uint64_t seed)
