@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -252,19 +253,29 @@ TEST(ToolboxFrame, ContextMenus)
 {
     FrameHost w;
     w.show();
+    // the menus run modally: look at each while it is open, pick or close it
+    QStringList tableEntries, tableTexts;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(w.tbcontextMenu);
+        for (QAction *a : w.tbcontextMenu->actions()) {
+            tableEntries << a->objectName();
+            tableTexts << a->text();
+        }
+        w.tbcontextMenu->actions().at(1)->trigger();
+        w.tbcontextMenu->close();
+    });
     w.tbmenu();
-    ASSERT_TRUE(w.tbcontextMenu);
-    const QList<QAction *> entries = w.tbcontextMenu->actions();
-    ASSERT_EQ(names(entries), (QStringList{"marksig", "unmarksig"}));
-    EXPECT_EQ(entries[1]->text(), "UnMark Signal");
-    entries[0]->trigger();
-    entries[1]->trigger();
-    EXPECT_EQ(w.calls, (QStringList{"marksignal", "unmarksignal"}));
-    w.tbcontextMenu->close();
+    EXPECT_EQ(tableEntries, (QStringList{"marksig", "unmarksig"}));
+    EXPECT_EQ(tableTexts, (QStringList{"Mark Signal", "UnMark Signal"}));
+    EXPECT_EQ(w.calls, QStringList{"unmarksignal"});
+    QList<QAction *> listEntries;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(w.listcontextMenu);
+        listEntries = w.listcontextMenu->actions();
+        w.listcontextMenu->close();
+    });
     w.listviewMenu();
-    ASSERT_TRUE(w.listcontextMenu);
-    EXPECT_EQ(w.listcontextMenu->actions(), QList<QAction *>{w.actioncontainer.at("actiondelsignal")});
-    w.listcontextMenu->close();
+    EXPECT_EQ(listEntries, QList<QAction *>{w.actioncontainer.at("actiondelsignal")});
 }
 
 TEST(ToolboxFrame, PlotToolsPlaceItemsInTheView)

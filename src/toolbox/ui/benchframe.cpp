@@ -376,7 +376,7 @@ void RaridovuVuzuRedUi::tbmenu()
         connect(a, &QAction::triggered, this, [this, slot = e.slot] { invokeByName(slot); });
         tbcontextMenu->addAction(a);
     }
-    tbcontextMenu->popup(QCursor::pos());
+    tbcontextMenu->exec(QCursor::pos());
 }
 
 void RaridovuVuzuRedUi::listviewMenu()
@@ -384,7 +384,7 @@ void RaridovuVuzuRedUi::listviewMenu()
     listcontextMenu = new QMenu(this);
     listcontextMenu->setAttribute(Qt::WA_DeleteOnClose);
     listcontextMenu->addAction(actioncontainer.at(QStringLiteral("actiondelsignal")));
-    listcontextMenu->popup(QCursor::pos());
+    listcontextMenu->exec(QCursor::pos());
 }
 
 // ---- the visible range and the item views ----
