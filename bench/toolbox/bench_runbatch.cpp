@@ -73,13 +73,14 @@ void runToEnd(RunBatch &job, void (RunBatch::*op)())
 }
 
 const char *kSetup = R"(
-import numpy as np, os, tempfile
+import numpy as np, os, tempfile, shutil, atexit
 def noisy(n, seed):
     rng = np.random.default_rng(seed)
     return 100 + 20 * np.sin(0.01 * np.arange(n)) + rng.random(n) - 0.5
 EVENTS = int(os.environ.get('TVN_BENCH_EVENTS', '10000'))
 raw = noisy(EVENTS * 2000, 3)
 folder = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, folder, True)
 def export():
     for k in range(EVENTS):
         np.save(os.path.join(folder, 'signal%d.npy' % k), raw[k * 2000:(k + 1) * 2000].reshape(-1, 1))
