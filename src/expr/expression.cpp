@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "base/executor.h"
 #include "base/memory.h"
@@ -67,6 +68,8 @@ enum class Fn {
     Abs,
     Log10,
     Arctan2,
+    Max,
+    Min,
 };
 
 struct Node {
@@ -94,8 +97,29 @@ constexpr FnInfo kFunctions[] = {
     {"expm1", Fn::Expm1, 1},   {"log1p", Fn::Log1p, 1},     {"sqrt", Fn::Sqrt, 1},       {"sinh", Fn::Sinh, 1},
     {"cosh", Fn::Cosh, 1},     {"tanh", Fn::Tanh, 1},       {"arcsin", Fn::Arcsin, 1},   {"arccos", Fn::Arccos, 1},
     {"arctan", Fn::Arctan, 1}, {"arccosh", Fn::Arccosh, 1}, {"arcsinh", Fn::Arcsinh, 1}, {"arctanh", Fn::Arctanh, 1},
-    {"abs", Fn::Abs, 1},       {"log10", Fn::Log10, 1},     {"arctan2", Fn::Arctan2, 2},
+    {"abs", Fn::Abs, 1},       {"log10", Fn::Log10, 1},     {"arctan2", Fn::Arctan2, 2}, {"max", Fn::Max, 2},
+    {"min", Fn::Min, 2},
 };
+
+struct ConstantInfo {
+    const char *name;
+    double value;
+};
+// Names a formula may use for these numbers when no column or binding takes the name first.
+constexpr ConstantInfo kConstants[] = {
+    {"pi", 3.141592653589793},
+    {"e", 2.718281828459045},
+    {"inf", std::numeric_limits<double>::infinity()},
+    {"nan", std::numeric_limits<double>::quiet_NaN()},
+};
+
+const ConstantInfo *constantNamed(const QString &name)
+{
+    for (const ConstantInfo &c : kConstants)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Tokens
@@ -510,6 +534,8 @@ struct Typed {
     std::vector<Typed> args;
     ColumnView col;  // for Op::Col
     bool constant = false;
+    bool bound = false;  // an Op::Col name that stands for one number (`value`)
+    double value = 0;
 };
 
 std::int64_t constantInt(const Typed &t);
@@ -531,8 +557,18 @@ Typed check(const Node &n, const ColumnSource &src)
         break;
     case Op::Col: {
         auto view = src.column(n.s);
-        if (!view)
-            fail(QStringLiteral("unknown column '%1'").arg(n.s), n.pos);
+        if (!view) {
+            std::optional<double> v = src.scalar(n.s);
+            if (!v)
+                if (const ConstantInfo *c = constantNamed(n.s))
+                    v = c->value;
+            if (!v)
+                fail(QStringLiteral("unknown column '%1'").arg(n.s), n.pos);
+            t.bound = t.constant = true;
+            t.value = *v;
+            t.type = DType::Float64;
+            break;
+        }
         if (view->size != src.rowCount())
             fail(QStringLiteral("column '%1' has %2 rows, not %3").arg(n.s).arg(view->size).arg(src.rowCount()), n.pos);
         if (view->type != DType::Float64 && view->type != DType::Int64 && view->type != DType::Bool &&
@@ -905,6 +941,8 @@ double applyFn(Fn fn, double x)
     case Fn::Log10:
         return std::log10(x);
     case Fn::Arctan2:
+    case Fn::Max:
+    case Fn::Min:
         break;
     }
     return x;
@@ -927,6 +965,11 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
         out.ts = nd.s;
         return out;
     case Op::Col:
+        if (t.bound) {
+            out.scalar = true;
+            out.fs = t.value;
+            return out;
+        }
         out.type = t.col.type;
         switch (t.col.type) {
         case DType::Float64:
@@ -960,6 +1003,13 @@ Val evalNode(const Typed &t, std::size_t begin, std::size_t n)
         if (nd.fn == Fn::Arctan2)
             return binary<double, double>(a[0], a[1], n, DType::Float64,
                                           [](double y, double x) { return std::atan2(y, x); });
+        // the first argument unless the second compares greater (smaller): NaN second gives the first
+        if (nd.fn == Fn::Max)
+            return binary<double, double>(a[0], a[1], n, DType::Float64,
+                                          [](double p, double q) { return q > p ? q : p; });
+        if (nd.fn == Fn::Min)
+            return binary<double, double>(a[0], a[1], n, DType::Float64,
+                                          [](double p, double q) { return q < p ? q : p; });
         const Fn fn = nd.fn;
         switch (fn) {  // the common ones get their own loop so they vectorise
         case Fn::Sqrt:
@@ -1219,6 +1269,14 @@ std::vector<std::uint8_t> evaluateCondition(const Expression &e, const ColumnSou
     if (r.type != DType::Bool)
         throw ExprError(QStringLiteral("the condition gives %1 values, not truth values").arg(dtypeName(r.type)), 0);
     return std::move(r.b8);
+}
+
+QStringList constantNames()
+{
+    QStringList names;
+    for (const ConstantInfo &c : kConstants)
+        names << QString::fromLatin1(c.name);
+    return names;
 }
 
 QStringList functionNames()

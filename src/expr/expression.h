@@ -48,6 +48,8 @@ public:
     virtual ~ColumnSource() = default;
     virtual std::optional<ColumnView> column(const QString &name) const = 0;
     virtual std::size_t rowCount() const = 0;
+    // A number the same in every row, for a name no column has (the parameters of a fit formula).
+    virtual std::optional<double> scalar(const QString & /*name*/) const { return std::nullopt; }
 };
 
 // A column the evaluation produced: exactly one of the vectors holds `size` values.
@@ -72,7 +74,8 @@ public:
     bool isAssignment() const { return !m_target.isEmpty(); }
     // The assigned name (without surrounding blanks), empty when there is no assignment.
     const QString &target() const { return m_target; }
-    // Names of the columns the expression reads, in order of first use.
+    // Names of the columns (and bound numbers or named constants) the expression reads, in order
+    // of first use.
     QStringList columnNames() const;
 
     // The type the expression yields over `source`; throws ExprError for unknown columns or
@@ -92,6 +95,8 @@ private:
 
 // The names of the functions an expression may call, in the engine's order.
 QStringList functionNames();
+// The named constants ("pi", "e", "inf", "nan"); a column or bound number of that name wins.
+QStringList constantNames();
 
 // Convenience for a condition: evaluates and insists on one truth value per row.
 std::vector<std::uint8_t> evaluateCondition(const Expression &e, const ColumnSource &source);

@@ -132,6 +132,46 @@ TEST(Expression, ResultsAndTypes)
         EXPECT_EQ(evalText(c.expr).toStdString(), std::string(c.expected)) << c.expr;
 }
 
+// The fixture's columns plus numbers bound by name, as a fit formula sees its parameters.
+class Bound : public Fixture {
+public:
+    std::optional<double> scalar(const QString &name) const override
+    {
+        static const std::map<QString, double> bound{{"a", 2.0}, {"b", -1.0}, {"A", 100.0}, {"pi", 3.0}};
+        const auto it = bound.find(name);
+        return it == bound.end() ? std::nullopt : std::optional<double>(it->second);
+    }
+};
+
+TEST(Expression, BoundNumbersConstantsAndTwoArgumentMaxMin)
+{
+    struct Case {
+        const char *expr;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"a * C + b", "float64:2,-6,nan,7,-0.5"},
+        {"a * b", "float64:-2,-2,-2,-2,-2"},
+        {"A + 0 * a", "float64:1,-7,3,0,12"},  // a column wins over a bound number of its name
+        {"pi + 0 * C", "float64:3,3,nan,3,3"},   // and a bound number over a constant
+        {"e + 0 * A", "float64:2.71828182846,2.71828182846,2.71828182846,2.71828182846,2.71828182846"},
+        {"max(1e-15, C)", "float64:1.5,1e-15,1e-15,4,0.25"},  // NaN second: the first stays
+        {"max(C, 0)", "float64:1.5,0,nan,4,0.25"},
+        {"min(C, a)", "float64:1.5,-2.5,nan,2,0.25"},
+        {"min(A, B) + 0 * a", "float64:1,-7,-2,0,5"},
+        {"-inf < C", "bool:T,T,F,T,T"},
+        {"nan == nan", "bool:F,F,F,F,F"},
+    };
+    Bound f;
+    for (const Case &c : cases)
+        EXPECT_EQ(render(Expression::parse(c.expr).evaluate(f)).toStdString(), std::string(c.expected)) << c.expr;
+    EXPECT_EQ(Expression::parse("a * x + pi").columnNames(), (QStringList{"a", "x", "pi"}));
+    Fixture plain;  // without bindings, the constants are still there and unknown names still fail
+    EXPECT_EQ(render(Expression::parse("pi * 0 + A * 0").evaluate(plain)), "float64:0,0,0,0,0");
+    EXPECT_THROW(Expression::parse("a * C").evaluate(plain), ExprError);
+    EXPECT_THROW(Expression::parse("max(C)"), ExprError);
+}
+
 TEST(Expression, AssignmentTargetIsTrimmed)
 {
     const Expression e = Expression::parse("  Ratio =A/B");
