@@ -1,11 +1,14 @@
 #include "fit/catalog.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 #include <set>
 
 #include "base/errors.h"
+#include "fit/formula.h"
 
 namespace tvn::fit::catalog {
 
@@ -544,6 +547,93 @@ Parameters startParameters(const BuiltinModel &entry, const std::string &prefix)
     Parameters out;
     for (const StartSetting &p : entry.parms)
         out.add(prefix + p.name, p.value, true, p.min.value_or(-kInf), kInf);
+    return out;
+}
+
+namespace {
+
+std::string trimmed(const std::string &s)
+{
+    const auto b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+bool identStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+bool identChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The hint's formula with "^" as a power and the function's arguments prefixed; numbers such as
+// "1e-15" are copied whole, so their exponent letter is never taken for a name.
+std::string hintFormula(const std::string &text, const std::vector<std::string> &args, const std::string &prefix)
+{
+    std::string out;
+    const std::string t = trimmed(text);
+    for (std::size_t i = 0; i < t.size();) {
+        const char c = t[i];
+        if (std::isdigit(static_cast<unsigned char>(c)) ||
+            (c == '.' && i + 1 < t.size() && std::isdigit(static_cast<unsigned char>(t[i + 1])))) {
+            std::size_t j = i;
+            while (j < t.size() && (std::isdigit(static_cast<unsigned char>(t[j])) || t[j] == '.'))
+                ++j;
+            if (j < t.size() && (t[j] == 'e' || t[j] == 'E')) {
+                std::size_t k = j + 1;
+                if (k < t.size() && (t[k] == '+' || t[k] == '-'))
+                    ++k;
+                if (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) {
+                    j = k;
+                    while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j])))
+                        ++j;
+                }
+            }
+            out += t.substr(i, j - i);
+            i = j;
+        } else if (identStart(c)) {
+            std::size_t j = i;
+            while (j < t.size() && identChar(t[j]))
+                ++j;
+            const std::string name = t.substr(i, j - i);
+            std::size_t k = j;
+            while (k < t.size() && t[k] == ' ')
+                ++k;
+            const bool call = k < t.size() && t[k] == '(';
+            out += (!call && std::find(args.begin(), args.end(), name) != args.end() ? prefix : std::string()) + name;
+            i = j;
+        } else if (c == '^') {
+            out += "**";
+            ++i;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Parameters modelParameters(const BuiltinModel &entry, const std::string &prefix, std::vector<std::string> *skipped)
+{
+    Parameters out = startParameters(entry, prefix);
+    const std::vector<std::string> &args = function(entry.function).args;
+    for (const DerivedHint &h : entry.hints) {
+        const std::string name = trimmed(h.name);
+        bool ok = std::find(args.begin(), args.end(), name) == args.end();
+        if (ok) {
+            try {
+                addFormulaParameter(out, prefix + name, hintFormula(h.expr, args, prefix));
+            } catch (const ValueError &) {
+                ok = false;
+            }
+        }
+        if (!ok && skipped)
+            skipped->push_back(name);
+    }
     return out;
 }
 

@@ -76,8 +76,13 @@ const BuiltinModel *builtinModel(const std::string &name);
 // A fit model of a catalogue function (parameters prefixed), named after the function.
 Model makeModel(const Function &fn, const std::string &prefix = {});
 Model makeModel(const BuiltinModel &entry, const std::string &prefix = {});
-// The entry's start values and lower bounds, in the table's order (the derived parameters need an
-// expression evaluator and are left to the caller).
+// The entry's start values and lower bounds, in the table's order, without derived parameters.
 Parameters startParameters(const BuiltinModel &entry, const std::string &prefix = {});
+// The start parameters followed by the derived ones, each computed from its formula. The table's
+// texts are read leniently: blanks around names and formulas dropped, "^" taken as a power. A
+// hint named like an argument of the function, or whose formula does not parse, is left out and
+// its name added to `skipped` when given.
+Parameters modelParameters(const BuiltinModel &entry, const std::string &prefix = {},
+                           std::vector<std::string> *skipped = nullptr);
 
 }  // namespace tvn::fit::catalog

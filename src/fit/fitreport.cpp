@@ -140,9 +140,14 @@ std::string gformat(double value, int length)
     return printf1(format, value);
 }
 
-std::string modelRepr(const std::string &function, const std::string &prefix)
+std::string modelRepr(const std::string &function, const std::string &prefix, const std::string &options)
 {
-    return prefix.empty() ? "Model(" + function + ")" : "Model(" + function + ", prefix='" + prefix + "')";
+    std::string out = "Model(" + function;
+    if (!prefix.empty())
+        out += ", prefix='" + prefix + "'";
+    if (!options.empty())
+        out += ", " + options;
+    return out + ")";
 }
 
 std::string fitReport(const ModelResult &result, const std::string &modelRepr, const std::string &method,

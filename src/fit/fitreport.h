@@ -24,8 +24,9 @@ double varianceRSquared(std::span<const double> residual, std::span<const double
 // exponential with four significant decimals.
 std::string gformat(double value, int length = 11);
 
-// The display name of a model of one function: "Model(gaussian)", "Model(gaussian, prefix='p_')".
-std::string modelRepr(const std::string &function, const std::string &prefix = {});
+// The display name of a model of one function: "Model(gaussian)", "Model(gaussian, prefix='p_')",
+// with the model's options after the prefix: "Model(step, form='linear')".
+std::string modelRepr(const std::string &function, const std::string &prefix = {}, const std::string &options = {});
 
 // The report of a fit: the model, the fit statistics (with the warning lines when no errors could
 // be estimated), every parameter with error, relative error and start value, and the

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "base/errors.h"
+#include "fit/formula.h"
 
 namespace tvn::fit {
 
@@ -166,6 +167,72 @@ Model lorentzianModel(const std::string &prefix, int)
                 jac[i] = 1 / (b * d);
                 jac[i + n] = f * 2 * q / (s * b);
                 jac[i + 2 * n] = (freeS ? f * 2 * q * q / (s * b) : 0.0) - (freeD ? f / p[2] : 0.0);
+            }
+        },
+        prefix);
+}
+
+// (1 - fraction) of a Gaussian and fraction of a Lorentzian of the same area, centre and full
+// width at half maximum (2 sigma).
+Model pseudoVoigtModel(const std::string &prefix, int)
+{
+    static const double toGauss = 1.0 / std::sqrt(2 * std::numbers::ln2);
+    return Model(
+        "pvoigt", {"amplitude", "center", "sigma", "fraction"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            const double sg = p[2] * toGauss, fr = p[3];
+            const double gh = p[0] / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
+            const double ls = std::max(tiny, p[2]), ld = std::max(tiny, std::numbers::pi * p[2]);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double u = x[i] - p[1], q = u / ls;
+                out[i] = (1 - fr) * (gh * std::exp(-(u * u) / gd)) + fr * ((p[0] / (1 + q * q)) / ld);
+            }
+        },
+        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+            const double s = p[2], sg = s * toGauss, fr = p[3], a = p[0];
+            const double gh = 1 / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
+            const bool freeGh = s2pi * sg > tiny, freeGd = 2 * (sg * sg) > tiny;
+            const double ls = std::max(tiny, s), ld = std::max(tiny, std::numbers::pi * s);
+            const bool freeLs = s > tiny, freeLd = std::numbers::pi * s > tiny;
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1], e = std::exp(-(u * u) / gd), g = a * gh * e;
+                const double q = u / ls, b = 1 + q * q, l = (a / b) / ld;
+                const double dgs =
+                    ((freeGh ? -g / sg : 0.0) + (freeGd ? g * (u * u) * 4 * sg / (gd * gd) : 0.0)) * toGauss;
+                const double dls = (freeLs ? l * 2 * q * q / (ls * b) : 0.0) - (freeLd ? l / s : 0.0);
+                jac[i] = (1 - fr) * gh * e + fr / (b * ld);
+                jac[i + n] = (1 - fr) * g * 2 * u / gd + fr * l * 2 * q / (ls * b);
+                jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
+                jac[i + 3 * n] = l - g;
+            }
+        },
+        prefix);
+}
+
+// A linear ramp from 0 to amplitude, half way at center, sigma wide.
+Model stepModel(const std::string &prefix, int)
+{
+    return Model(
+        "step", {"amplitude", "center", "sigma"},
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+            const double s = std::max(tiny, p[2]);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double r = (x[i] - p[1]) / s + 0.5;
+                // NaN passes through as through numpy's minimum/maximum
+                out[i] = p[0] * (std::isnan(r) ? r : std::min(1.0, std::max(0.0, r)));
+            }
+        },
+        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+            const double s = std::max(tiny, p[2]);
+            const bool freeS = p[2] > tiny;
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1], r = u / s + 0.5;
+                const bool ramp = r > 0 && r < 1;
+                jac[i] = std::isnan(r) ? r : std::min(1.0, std::max(0.0, r));
+                jac[i + n] = ramp ? -p[0] / s : 0.0;
+                jac[i + 2 * n] = ramp && freeS ? -p[0] * u / (s * s) : 0.0;
             }
         },
         prefix);
@@ -332,6 +399,17 @@ const std::vector<LibraryModel> &libraryModels()
              addPeakHints(p, prefix, 2.0, 0.3183099, "2.0000000*", "0.3183099*");
              return p;
          }},
+        {"PseudoVoigt", "pvoigt", pseudoVoigtModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
+             Parameters p = guessPeak(y, x, prefix, 1.25);
+             p.add(prefix + "fraction", 0.5, true, 0.0, 1.0);
+             const std::string a = prefix + "amplitude", s = prefix + "sigma", f = prefix + "fraction";
+             addFormulaParameter(p, prefix + "fwhm", "2.0000000*" + s);
+             addFormulaParameter(p, prefix + "height",
+                                 "(((1-" + f + ")*" + a + ")/max(1e-15, (" + s + "*sqrt(pi/log(2))))+(" + f + "*" + a +
+                                     ")/max(1e-15, (pi*" + s + ")))");
+             return p;
+         }},
         {"PowerLaw", "powerlaw", powerlawModel,
          [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
              Vec lx(x.size()), ly(y.size());
@@ -345,6 +423,18 @@ const std::vector<LibraryModel> &libraryModels()
              p.add(prefix + "exponent", c[0]);
              return p;
          }},
+        {"Step", "step", stepModel,
+         [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
+             if (x.empty() || y.empty())
+                 throw ValueError("step guess needs data");
+             const auto [ymin, ymax] = std::minmax_element(y.begin(), y.end());
+             const auto [xmin, xmax] = std::minmax_element(x.begin(), x.end());
+             Parameters p;
+             p.add(prefix + "amplitude", *ymax - *ymin);
+             p.add(prefix + "center", (*xmax + *xmin) / 2.0);
+             p.add(prefix + "sigma", (*xmax - *xmin) / 7.0, true, 0.0);
+             return p;
+         }},
     });
     return table;
 }
@@ -355,6 +445,11 @@ const LibraryModel *libraryModel(const std::string &name)
         if (m.name == name)
             return &m;
     return nullptr;
+}
+
+std::string libraryOptions(const LibraryModel &model)
+{
+    return model.name == "Step" ? "form='linear'" : std::string();
 }
 
 }  // namespace tvn::fit

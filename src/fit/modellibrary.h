@@ -1,6 +1,7 @@
 #pragma once
 // The general-purpose models offered beside the catalogue: constant, straight line, parabola,
-// polynomial, exponential decay, Gaussian and Lorentzian peaks and the power law, each with its
+// polynomial, exponential decay, Gaussian, Lorentzian and pseudo-Voigt peaks, the power law and
+// the linear step, each with its
 // analytic derivative, its derived parameters and its start-value guess from the data.
 #include <functional>
 #include <span>
@@ -27,6 +28,8 @@ struct LibraryModel {
 const std::vector<LibraryModel> &libraryModels();
 // nullptr for an unknown name.
 const LibraryModel *libraryModel(const std::string &name);
+// The model's options as its display name lists them ("form='linear'" for the step), or empty.
+std::string libraryOptions(const LibraryModel &model);
 
 // Least-squares polynomial coefficients, highest power first, from columns scaled to unit norm
 // and solved by SVD, so ill-conditioned powers keep their digits.

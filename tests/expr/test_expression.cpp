@@ -152,8 +152,8 @@ TEST(Expression, BoundNumbersConstantsAndTwoArgumentMaxMin)
     const Case cases[] = {
         {"a * C + b", "float64:2,-6,nan,7,-0.5"},
         {"a * b", "float64:-2,-2,-2,-2,-2"},
-        {"A + 0 * a", "float64:1,-7,3,0,12"},  // a column wins over a bound number of its name
-        {"pi + 0 * C", "float64:3,3,nan,3,3"},   // and a bound number over a constant
+        {"A + 0 * a", "float64:1,-7,3,0,12"},   // a column wins over a bound number of its name
+        {"pi + 0 * C", "float64:3,3,nan,3,3"},  // and a bound number over a constant
         {"e + 0 * A", "float64:2.71828182846,2.71828182846,2.71828182846,2.71828182846,2.71828182846"},
         {"max(1e-15, C)", "float64:1.5,1e-15,1e-15,4,0.25"},  // NaN second: the first stays
         {"max(C, 0)", "float64:1.5,0,nan,4,0.25"},

@@ -269,7 +269,9 @@ TEST(ModelLibrary, DerivativesAndGuesses)
                                            {"Exponential", {4.0, 2.5}},
                                            {"Gaussian", {3.0, 0.5, 0.8}},
                                            {"Lorentzian", {3.0, 0.5, 0.8}},
-                                           {"PowerLaw", {2.0, 1.5}}};
+                                           {"PseudoVoigt", {3.0, 0.5, 0.8, 0.3}},
+                                           {"PowerLaw", {2.0, 1.5}},
+                                           {"Step", {2.0, 1.2, 1.5}}};
     const Vec x = {0.3, 1.1, 1.9, 2.6};
     ASSERT_EQ(libraryModels().size(), at.size());
     for (const LibraryModel &entry : libraryModels()) {

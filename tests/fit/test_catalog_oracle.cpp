@@ -404,7 +404,8 @@ out = {}
 for c in d['cases']:
     kind = {'Constant': models.ConstantModel, 'Linear': models.LinearModel, 'Quadratic': models.QuadraticModel,
             'Exponential': models.ExponentialModel, 'Gaussian': models.GaussianModel,
-            'Lorentzian': models.LorentzianModel, 'PowerLaw': models.PowerLawModel}
+            'Lorentzian': models.LorentzianModel, 'PowerLaw': models.PowerLawModel,
+            'PseudoVoigt': models.PseudoVoigtModel, 'Step': models.StepModel}
     m = models.PolynomialModel(degree=c['degree']) if c['model'] == 'Polynomial' else kind[c['model']]()
     x, y = np.array(c['x']), np.array(c['y'])
     g = m.guess(y, x=x)
@@ -431,6 +432,8 @@ TEST(CatalogOracle, LibraryModelsGuessAndFitLikeTheReference)
         {"gaussian", "Gaussian", 0, {3.0, 0.5, 0.8}, -5, 5, 0.05},
         {"lorentzian", "Lorentzian", 0, {3.0, 0.5, 0.8}, -5, 5, 0.02},
         {"powerlaw", "PowerLaw", 0, {2.0, 1.5}, 0.5, 10, 0.05},
+        {"pseudovoigt", "PseudoVoigt", 0, {3.0, 0.5, 0.8, 0.3}, -5, 5, 0.02},
+        {"step", "Step", 0, {2.0, 0.5, 3.0}, -5, 5, 0.05},
     };
     QJsonArray list;
     std::vector<std::pair<Vec, Vec>> data;
@@ -472,7 +475,7 @@ TEST(CatalogOracle, LibraryModelsGuessAndFitLikeTheReference)
             ASSERT_TRUE(q.stderror.has_value()) << q.name;
             EXPECT_TRUE(near(*q.stderror, w.value("stderr").toDouble(), kErrRel, 1e-12)) << q.name;
         }
-        const std::string repr = modelRepr(entry.function);
+        const std::string repr = modelRepr(entry.function, {}, libraryOptions(entry));
         EXPECT_EQ(repr, want.value("repr").toString().toStdString());
         expectSameReport(fitReport(r, repr), want.value("report").toString().toStdString());
         const Vec band = evalUncertainty(model, r, x), dely = tvn::testing::fromJson(want.value("dely"));

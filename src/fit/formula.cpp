@@ -1,0 +1,156 @@
+#include "fit/formula.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/errors.h"
+#include "expr/expression.h"
+
+namespace tvn::fit {
+
+namespace {
+
+expr::Expression parseFormula(const std::string &text)
+{
+    if (text.size() > kMaxFormulaLength)
+        throw ValueError("the formula is longer than " + std::to_string(kMaxFormulaLength) + " characters");
+    // the parser descends once per bracket: bound it before it starts
+    std::size_t depth = 0, deepest = 0;
+    for (char c : text) {
+        if (c == '(')
+            deepest = std::max(deepest, ++depth);
+        else if (c == ')' && depth)
+            --depth;
+    }
+    if (deepest > kMaxFormulaDepth)
+        throw ValueError("the formula nests brackets deeper than " + std::to_string(kMaxFormulaDepth));
+    try {
+        expr::Expression e = expr::Expression::parse(QString::fromStdString(text));
+        if (e.isAssignment())
+            throw ValueError("a formula cannot assign to '" + e.target().toStdString() + "'");
+        return e;
+    } catch (const expr::ExprError &err) {
+        throw ValueError(std::string(err.what()));
+    }
+}
+
+std::vector<std::string> freeNames(const expr::Expression &e)
+{
+    const QStringList constants = expr::constantNames();
+    std::vector<std::string> out;
+    for (const QString &n : e.columnNames())
+        if (!constants.contains(n))
+            out.push_back(n.toStdString());
+    return out;
+}
+
+// One row of bound numbers: a constraint's view of the parameter set.
+class ParameterRow : public expr::ColumnSource {
+public:
+    explicit ParameterRow(const Parameters &p) : m_p(p) {}
+    std::optional<expr::ColumnView> column(const QString &) const override { return std::nullopt; }
+    std::size_t rowCount() const override { return 1; }
+    std::optional<double> scalar(const QString &name) const override
+    {
+        const auto i = m_p.indexOf(name.toStdString());
+        return i ? std::optional<double>(m_p.at(*i).value) : std::nullopt;
+    }
+
+private:
+    const Parameters &m_p;
+};
+
+// x as the one column, the model's parameters as bound numbers.
+class FormulaSource : public expr::ColumnSource {
+public:
+    FormulaSource(std::span<const double> x, const std::vector<QString> &names, std::span<const double> p)
+        : m_x(x), m_names(names), m_p(p)
+    {
+    }
+    std::optional<expr::ColumnView> column(const QString &name) const override
+    {
+        if (name != QLatin1String("x"))
+            return std::nullopt;
+        expr::ColumnView v;
+        v.type = DType::Float64;
+        v.size = m_x.size();
+        v.f64 = m_x.data();
+        return v;
+    }
+    std::size_t rowCount() const override { return m_x.size(); }
+    std::optional<double> scalar(const QString &name) const override
+    {
+        for (std::size_t i = 0; i < m_names.size(); ++i)
+            if (m_names[i] == name)
+                return m_p[i];
+        return std::nullopt;
+    }
+
+private:
+    std::span<const double> m_x;
+    const std::vector<QString> &m_names;
+    std::span<const double> m_p;
+};
+
+}  // namespace
+
+std::vector<std::string> formulaNames(const std::string &text)
+{
+    return freeNames(parseFormula(text));
+}
+
+Parameter &addFormulaParameter(Parameters &params, const std::string &name, const std::string &expr)
+{
+    const expr::Expression e = parseFormula(expr);
+    for (const std::string &n : freeNames(e)) {
+        if (n == name)
+            throw ValueError("the formula of '" + name + "' uses '" + name + "' itself");
+        if (!params.contains(n))
+            throw ValueError("the formula of '" + name + "' uses '" + n + "', which is no parameter");
+    }
+    auto shared = std::make_shared<const expr::Expression>(e);
+    return params.addConstraint(name, expr, [shared](const Parameters &p) {
+        double out = 0;
+        shared->evaluateInto(ParameterRow(p), DType::Float64, &out);
+        return out;
+    });
+}
+
+Model expressionModel(const std::string &text)
+{
+    const expr::Expression e = parseFormula(text);
+    std::vector<std::string> names = freeNames(e);
+    const auto xAt = std::find(names.begin(), names.end(), "x");
+    if (xAt == names.end())
+        throw ValueError("No independent variable found in\n " + text);
+    names.erase(xAt);
+    if (names.size() > kMaxFormulaParameters)
+        throw ValueError("the formula has more than " + std::to_string(kMaxFormulaParameters) + " parameters");
+    auto qnames = std::make_shared<std::vector<QString>>();
+    for (const std::string &n : names)
+        qnames->push_back(QString::fromStdString(n));
+    const std::vector<double> probe(names.size(), 1.0);
+    const double x0 = 1.0;
+    try {
+        const DType type = e.resultType(FormulaSource(std::span(&x0, 1), *qnames, probe));
+        if (type == DType::Bool)
+            throw ValueError("the formula gives truth values, not numbers: " + text);
+    } catch (const expr::ExprError &err) {
+        throw ValueError(std::string(err.what()));
+    }
+    auto shared = std::make_shared<const expr::Expression>(e);
+    return Model("_eval", names,
+                 [shared, qnames](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+                     const FormulaSource src(x, *qnames, p);
+                     // an integer result (a formula of integer powers of x alone) still lands as numbers
+                     if (shared->resultType(src) == DType::Float64) {
+                         shared->evaluateInto(src, DType::Float64, out.data());
+                         return;
+                     }
+                     const expr::Result r = shared->evaluate(src);
+                     for (std::size_t i = 0; i < x.size(); ++i)
+                         out[i] = double(r.i64[i]);
+                 });
+}
+
+}  // namespace tvn::fit

@@ -1,0 +1,162 @@
+// Formulas in fits: typed models of x, derived parameters (also the catalogue's), and the table of
+// models the fitting window offers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "base/errors.h"
+#include "fit/catalog.h"
+#include "fit/fitmodels.h"
+#include "fit/fitreport.h"
+#include "fit/formula.h"
+#include "testmodels.h"
+
+using namespace tvn::fit;
+
+TEST(FitFormula, TypedModelEvaluatesAndRefusesBadTexts)
+{
+    const Model m = expressionModel("  a*exp(-x/t) + c*max(1e-15, pi) ");
+    EXPECT_EQ(m.paramNames(), (std::vector<std::string>{"a", "t", "c"}));
+    EXPECT_EQ(modelRepr(m.name()), "Model(_eval)");
+    const Vec x = {0.0, 1.0, 2.5};
+    const Vec y = m.eval(m.makeParams(Vec{2.0, 1.5, 0.5}), x);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_DOUBLE_EQ(y[i], 2.0 * std::exp(-x[i] / 1.5) + 0.5 * M_PI);
+    // long data runs in blocks on the executor; every block binds the same parameters
+    const Vec xs = tvn::fit::testing::linspace(0, 10, 300000);
+    Parameters slope;
+    slope.add("b", 2.0);
+    const Vec ys = expressionModel("b*x + (x > 5)").eval(slope, xs);
+    EXPECT_DOUBLE_EQ(ys.front(), 0.0);
+    EXPECT_DOUBLE_EQ(ys.back(), 21.0);
+
+    struct Bad {
+        std::string text, message;
+    };
+    const Bad bad[] = {
+        {"a*b", "No independent variable found in\n a*b"},
+        {"x > a", "the formula gives truth values, not numbers: x > a"},
+        {"gamma(x)", "unknown function 'gamma' at position 1"},
+        {"x +", "unexpected end of expression at position 4"},
+        {"y = a*x", "a formula cannot assign to 'y'"},
+        {std::string(1001, 'x'), "the formula is longer than 1000 characters"},
+        {std::string(101, '(') + "x" + std::string(101, ')'), "the formula nests brackets deeper than 100"},
+    };
+    for (const Bad &b : bad) {
+        try {
+            expressionModel(b.text);
+            ADD_FAILURE() << b.text << " was accepted";
+        } catch (const tvn::ValueError &e) {
+            EXPECT_EQ(std::string(e.what()), b.message) << b.text;
+        }
+    }
+    std::string wide = "x";
+    for (int k = 0; k < 65; ++k)
+        wide += "+p" + std::to_string(k);
+    EXPECT_THROW(expressionModel(wide), tvn::ValueError);
+}
+
+// A bounded typed decay from (1, 1): the reference fit's values, errors and evaluation count.
+TEST(FitFormula, BoundedTypedFitMatchesTheReference)
+{
+    const Model m = expressionModel("a*exp(-b*x)");
+    const Vec x = tvn::fit::testing::linspace(0, 4, 25);
+    Vec y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        y[i] = 3 * std::exp(-0.7 * x[i]) + 0.02 * std::cos(5 * x[i]);
+    Parameters p;
+    p.add("a", 1.0);
+    p.add("b", 1.0, true, 0.1, 5.0);
+    FitOptions differences;
+    differences.useDerivative = false;
+    const ModelResult r = fitModel(m, y, p, x, {}, differences);
+    ASSERT_TRUE(r.success);
+    EXPECT_EQ(r.nfev, 20);
+    EXPECT_NEAR(r.params.value("a"), 3.00548464, 1e-8);
+    EXPECT_NEAR(*r.params["a"].stderror, 0.00918073, 1e-8);
+    EXPECT_NEAR(r.params.value("b"), 0.70127294, 1e-8);
+    EXPECT_NEAR(*r.params["b"].stderror, 0.00333125, 1e-8);
+}
+
+TEST(FitFormula, DerivedParametersFollowTheirFormula)
+{
+    Parameters p;
+    p.add("amplitude", 4.0);
+    p.add("sigma", 2.0, true, 0.0);
+    addFormulaParameter(p, "height", "0.3989423*amplitude/max(1e-15, sigma)");
+    EXPECT_DOUBLE_EQ(p.value("height"), 0.3989423 * 2.0);
+    p["sigma"].value = 0.0;
+    p.updateConstraints();
+    EXPECT_DOUBLE_EQ(p.value("height"), 0.3989423 * 4.0 / 1e-15);
+    for (const char *text : {"height*2", "nope*2", "amplitude +", "pi"}) {
+        Parameters q = p;
+        if (std::string(text) == "pi") {  // a constant is a fine formula
+            EXPECT_DOUBLE_EQ(addFormulaParameter(q, "k", text).value, M_PI);
+            continue;
+        }
+        EXPECT_THROW(addFormulaParameter(q, "height", text), tvn::ValueError) << text;
+        EXPECT_EQ(q.value("height"), p.value("height"));  // a refused formula changes nothing
+    }
+
+    // the catalogue's derived texts read leniently, prefixed with their summand's prefix
+    std::vector<std::string> skipped;
+    const Parameters g = catalog::modelParameters(*catalog::builtinModel("Gauss"), "comp1_", &skipped);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_EQ(g.names(), (std::vector<std::string>{"comp1_y0", "comp1_xc", "comp1_w", "comp1_A", "comp1_sigma",
+                                                   "comp1_FWHM", "comp1_Height"}));
+    EXPECT_EQ(g["comp1_sigma"].expr, "comp1_w/2");
+    EXPECT_DOUBLE_EQ(g.value("comp1_FWHM"), std::sqrt(2 * std::log(2.0)) * 2);
+    EXPECT_DOUBLE_EQ(g.value("comp1_Height"), 1 / (2 * std::sqrt(M_PI / 2)));
+    struct Row {
+        const char *model;
+        std::vector<std::string> skipped;
+        const char *derived;
+        double value;
+    };
+    const Row rows[] = {
+        {"Boltzman", {"dx"}, "span", 1.0},    // "dx" names an argument
+        {"Lorentz", {"Height"}, nullptr, 0},  // unbalanced bracket
+        {"Lognormal", {}, "sigma", std::exp(std::log(5.0) + 0.5 * 0.09) * std::sqrt(std::exp(0.09) - 1)},
+        {"Lognormal", {}, "mu", std::exp(std::log(5.0) + 0.5 * 0.09)},  // "w^2" is a power
+        {"ExpDec1", {}, "thalf", std::log(2.0)},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.model);
+        std::vector<std::string> skips;
+        const Parameters q = catalog::modelParameters(*catalog::builtinModel(r.model), {}, &skips);
+        EXPECT_EQ(skips, r.skipped);
+        if (r.derived)
+            EXPECT_NEAR(q.value(r.derived), r.value, 1e-14);
+    }
+}
+
+TEST(FitModels, TableOffersEveryModelReadyToFit)
+{
+    const auto &models = getallmodel();
+    ASSERT_EQ(models.size(), 27u);
+    const char *general[] = {"Constant", "Linear",     "Quadratic",   "Polynomial", "Exponential",
+                             "Gaussian", "Lorentzian", "PseudoVoigt", "PowerLaw",   "Step"};
+    for (std::size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(models[i].name, general[i]);
+    for (std::size_t i = 0; i < catalog::builtinModels().size(); ++i)
+        EXPECT_EQ(models[10 + i].name, catalog::builtinModels()[i].name);
+    EXPECT_EQ(getallmodelstr()[5], (std::pair<std::string, std::string>{"Gaussian", models[5].formula}));
+    EXPECT_EQ(fitModelFactory("nope"), nullptr);
+    EXPECT_EQ(fitModelFactory("Step")->repr("comp1_"), "Model(step, prefix='comp1_', form='linear')");
+
+    const Vec x = tvn::fit::testing::linspace(0.5, 5, 40);
+    Vec y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        y[i] = 1 + 2 * std::exp(-x[i] / 1.5);
+    for (const FitModelFactory &f : models) {
+        SCOPED_TRACE(f.name);
+        // summands of one model keep apart by their prefixes
+        const Model sum = f.make("comp1_", 2) + f.make("comp2_", 2);
+        const Parameters p = f.guess(y, x, "comp1_", 2) + f.guess(y, x, "comp2_", 2);
+        for (const std::string &name : sum.paramNames())
+            EXPECT_TRUE(p.contains(name)) << name;
+        EXPECT_EQ(sum.eval(p, x).size(), x.size());
+    }
+    EXPECT_FALSE(fitModelFactory("ExpGrow1")->guess(y, x, {}, 0)["x0"].vary);
+}
