@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
+#include <tuple>
 #include <cstdio>
 #include <limits>
+
+#include "base/pyrepr.h"
 
 namespace tvn::fit {
 
@@ -228,6 +231,91 @@ std::string fitReport(const ModelResult &result, const std::string &modelRepr, c
         out += lines[i];
     }
     return out;
+}
+
+std::string fitReportHtml(const ModelResult &result, const std::string &modelRepr, const std::string &method,
+                          double minCorrel)
+{
+    const Parameters &params = result.params;
+    std::string html;
+    auto statRow = [&](const std::string &label, const std::string &val, const std::string &val2 = {}) {
+        html += "<tr><td>" + label + "</td><td>" + val + "</td><td>" + val2 + "</td></tr>";
+    };
+    html += "<h2>Fit Statistics</h2><table>";
+    statRow("fitting method", method);
+    statRow("# function evals", std::to_string(result.nfev));
+    statRow("# data points", std::to_string(result.ndata));
+    statRow("# variables", std::to_string(result.nvarys));
+    statRow("chi-square", gformat(result.chisqr));
+    statRow("reduced chi-square", gformat(result.redchi));
+    statRow("Akaike info crit.", gformat(result.aic));
+    statRow("Bayesian info crit.", gformat(result.bic));
+    statRow("R-squared", gformat(result.rsquared));
+    html += "</table><h2>Variables</h2>";
+
+    bool hasErr = false, hasExpr = false;
+    for (const Parameter &p : params) {
+        hasErr = hasErr || p.stderror.has_value();
+        hasExpr = hasExpr || !p.expr.empty();
+    }
+    auto cell = [&](const std::string &x, const char *cat = "td") {
+        html += std::string("<") + cat + "> " + x + " </" + cat + ">";
+    };
+    html += "<table><tr>";
+    std::vector<std::string> headers = {"name", "value"};
+    if (hasErr)
+        headers.insert(headers.end(), {"standard error", "relative error"});
+    headers.insert(headers.end(), {"initial value", "min", "max", "vary"});
+    if (hasExpr)
+        headers.push_back("expression");
+    for (const std::string &h : headers)
+        cell(h, "th");
+    html += "</tr>";
+    for (const Parameter &p : params) {
+        std::vector<std::string> row = {p.name, gformat(p.value)};
+        if (hasErr) {
+            std::string serr, spercent;
+            if (p.stderror) {
+                serr = gformat(*p.stderror);
+                if (p.value != 0)  // a zero value leaves the relative error blank
+                    spercent = "(" + percent(std::fabs(*p.stderror / p.value)) + ")";
+            }
+            row.push_back(serr);
+            row.push_back(spercent);
+        }
+        row.push_back(pyFloatRepr(p.initValue).toStdString());
+        row.push_back(gformat(p.min));
+        row.push_back(gformat(p.max));
+        row.push_back(p.vary && !p.constrained() ? "True" : "False");
+        if (hasExpr)
+            row.push_back(p.expr);
+        html += "<tr>";
+        for (const std::string &r : row)
+            cell(r);
+        html += "</tr>";
+    }
+    html += "</table>";
+
+    std::vector<std::tuple<std::string, std::string, double>> correls;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Parameter &p = params.at(i);
+        if (!p.vary || p.constrained())
+            continue;
+        for (std::size_t j = i + 1; j < params.size(); ++j)
+            for (const auto &[name, c] : p.correl)
+                if (name == params.at(j).name && std::fabs(c) > minCorrel)
+                    correls.emplace_back(p.name, name, c);
+    }
+    std::stable_sort(correls.begin(), correls.end(),
+                     [](const auto &a, const auto &b) { return std::fabs(std::get<2>(a)) < std::fabs(std::get<2>(b)); });
+    std::reverse(correls.begin(), correls.end());
+    if (!correls.empty()) {
+        html += "<h2>Correlations (unreported correlations are < " + printf1("%.3f", minCorrel) + ")</h2><table>";
+        for (const auto &[a, b, c] : correls)
+            statRow(a, b, printf1("%.4f", c));
+        html += "</table>";
+    }
+    return "<h2> Model</h2> " + modelRepr + " " + html;
 }
 
 }  // namespace tvn::fit

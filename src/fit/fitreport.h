@@ -34,4 +34,10 @@ std::string modelRepr(const std::string &function, const std::string &prefix = {
 std::string fitReport(const ModelResult &result, const std::string &modelRepr, const std::string &method = "leastsq",
                       double minCorrel = 0.1);
 
+// The same report as one HTML text without line breaks: the model, a table of the fit statistics,
+// the parameter table (name, value, errors, start value, bounds, whether varied, formula) and the
+// correlations above `minCorrel`. Names and formulas are inserted as they are.
+std::string fitReportHtml(const ModelResult &result, const std::string &modelRepr,
+                          const std::string &method = "leastsq", double minCorrel = 0.1);
+
 }  // namespace tvn::fit

@@ -410,7 +410,7 @@ for c in d['cases']:
     x, y = np.array(c['x']), np.array(c['y'])
     g = m.guess(y, x=x)
     r = m.fit(y, g, x=x)
-    o = {'guess': {k: v.value for k, v in g.items()}, 'nfev': r.nfev, 'report': r.fit_report(),
+    o = {'guess': {k: v.value for k, v in g.items()}, 'nfev': r.nfev, 'report': r.fit_report(), 'html': r._repr_html_(),
          'repr': m._reprstring(long=True), 'dely': list(r.eval_uncertainty()), 'params': {}}
     for name, q in r.params.items():
         o['params'][name] = {'value': q.value, 'stderr': q.stderr}
@@ -478,6 +478,7 @@ TEST(CatalogOracle, LibraryModelsGuessAndFitLikeTheReference)
         const std::string repr = modelRepr(entry.function, {}, libraryOptions(entry));
         EXPECT_EQ(repr, want.value("repr").toString().toStdString());
         expectSameReport(fitReport(r, repr), want.value("report").toString().toStdString());
+        expectSameReport(fitReportHtml(r, repr), want.value("html").toString().toStdString());
         const Vec band = evalUncertainty(model, r, x), dely = tvn::testing::fromJson(want.value("dely"));
         if (std::string(c.model) == "Constant") {
             // The reference returns uninitialised numbers for a constant model; the band of a
