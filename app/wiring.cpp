@@ -11,6 +11,7 @@
 #include "console/consolewidget.h"
 #include "data/tracestore.h"
 #include "dsp/ui/ivfigure.h"
+#include "fitting/nonlinearfitting.h"
 #include "plot/showwindow.h"
 #include "sheet/ledgerdesk.h"
 #include "shell/processmonitor.h"
@@ -26,6 +27,7 @@ shell::WindowKinds windowKinds()
     kinds.sheet = [](QWidget *parent) -> shell::SheetWindow * { return new sheet::Ledgerdesk(parent); };
     kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * { return new trace::Tracebench(parent); };
     kinds.camera = [](QWidget *parent) { return new camera::Camerawindow(parent); };
+    kinds.curvefit = fitting::makeCurveFitTool;
     return kinds;
 }
 

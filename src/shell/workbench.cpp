@@ -106,6 +106,7 @@ void Tarvena::setWindowKinds(WindowKinds kinds)
     windows.camera = std::move(kinds.camera);
     windows.figattrsnew = std::move(kinds.figattrsnew);
     exports.figureExport = std::move(kinds.figureExport);
+    windows.curvefit = std::move(kinds.curvefit);
 }
 
 void Tarvena::showErrorReport(const ErrorReport &report)
@@ -335,10 +336,6 @@ void Tarvena::freqchartlauncher()
 void Tarvena::all3dchartlauncher()
 {
     notAvailable(translate("Tarvena", "The three-dimensional chart window"));
-}
-void Tarvena::curvefitting()
-{
-    notAvailable(translate("Tarvena", "Curve fitting"));
 }
 void Tarvena::cluster()
 {

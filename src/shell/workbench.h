@@ -7,6 +7,7 @@
 #include <variant>
 
 #include <QMap>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <QTimer>
@@ -59,6 +60,12 @@ public:
     std::function<void(const ItemAddress &, const std::shared_ptr<TvnTbModel> &)> transdatasignal;
 };
 
+// One chart element's data to fit.
+struct FitSeries {
+    QString xname, yname;
+    std::vector<double> x, y;
+};
+
 // A chart window: the window of a Figure item (widgettype "figure"). Its info is the figure's
 // information record (rootitem, childitem, itemname and the chart's own entries).
 class ChartWindow : public FigureWindow {
@@ -72,7 +79,36 @@ public:
     void setItemname(const QString &name) override { info.insert(QStringLiteral("itemname"), name); }
     // Called with the information record and the window title when the window closes.
     std::function<void(const Dict &, const QString &)> closeSignal;
+    // The elements that offer their data to a curve fit, by axes and element; none by default.
+    virtual OrderedDict<QString, FitSeries> getfittingdata() { return {}; }
 };
+
+// What the curve-fitting tool is opened on, and what its Apply hands back.
+struct CurveFitRequest {
+    std::shared_ptr<Sheetgrid> sheet;        // a sheet window's sheet in view, or
+    OrderedDict<QString, FitSeries> figobjs;  // a chart's elements ("ax1_line0", ...)
+    Dict info;                                // the source's record with "sheetname" or "figname"/"figtype"
+    Dict tag;                                 // "widgettype" "Table" or "figure", "fitenabled"
+};
+struct CurveFitApply {
+    QString datasource;  // "Table" or "Figure"
+    Dict info;           // a copy of the tool's record
+    QString report;      // the Markdown fitting report
+    // "Figure": the plot data (data, then fitted curve) and the result workbook with its log.
+    QList<TvnSeriers> plotX, plotY;
+    std::shared_ptr<TvnTbModel> workbook;
+    // "Table": the proposed sheet name and the result sheet.
+    QString sheetname;
+    std::shared_ptr<Sheetgrid> sheet;
+};
+// The tool window; it calls `applysignal` on each Apply, on the GUI thread.
+class CurveFitTool {
+public:
+    virtual ~CurveFitTool() = default;
+    virtual QWidget *widget() = 0;
+    std::function<void(const CurveFitApply &)> applysignal;
+};
+using CurveFitFactory = std::function<CurveFitTool *(QWidget *parent, const CurveFitRequest &request)>;
 
 // The save record of the figure export dialog: fname, path, format, dpi, transparent, metadata;
 // nullopt when the user cancels.
@@ -86,6 +122,7 @@ struct WindowKinds {
     // The chart kinds by figure-type key; each makes an empty chart that loadfig then fills.
     QMap<QString, std::function<ChartWindow *()>> figattrsnew;
     FigureExportDialog figureExport;
+    CurveFitFactory curvefit;
 };
 
 // The controller's state, one area each; the Tarvena slots work on them.
@@ -142,6 +179,7 @@ struct WindowArea {
     std::function<RecordingWindow *(QWidget *parent)> recording;
     std::function<CameraWindow *(QWidget *parent)> camera;
     QMap<QString, std::function<ChartWindow *()>> figattrsnew;
+    CurveFitFactory curvefit;
 
     // A new empty chart of the figure type; KeyError for a kind this build has not.
     ChartWindow *newChart(const QString &figtype) const;
@@ -175,6 +213,7 @@ public:
     tvn::shell::ImportArea imports;
     tvn::shell::ExportArea exports;
     tvn::shell::WindowArea windows;
+    QPointer<QWidget> fitobj;  // the newest curve-fitting tool; earlier ones stay open
 
     // Hands the window kinds to the areas that open them.
     void setWindowKinds(tvn::shell::WindowKinds kinds);
@@ -277,6 +316,8 @@ public slots:
     void freqchartlauncher();
     void all3dchartlauncher();
     void curvefitting();
+    // Files an applied fit: a chart and a workbook for a chart source, a sheet for a sheet source.
+    void curvefitapply(const tvn::shell::CurveFitApply &result);
     void cluster();
     void openmanualsignalanalysiswidgetV2();
     void viewfittedSignal();

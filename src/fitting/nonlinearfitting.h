@@ -1,0 +1,138 @@
+#pragma once
+// The curve-fitting window: pick two sheet columns or a chart element, an optional x range and a
+// model (a ready-made one, a sum of copies or of two models, or a typed formula of x), fit it on
+// the executor with a Stop button, read the report and hand the result sheet back through Apply.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "fit/model.h"
+#include "frame/column.h"
+#include "plot/figure.h"
+#include "shell/workbench.h"
+
+#include "fitting/formcontext.h"
+#include "fitting/fittables.h"
+
+class QLabel;
+class QMenu;
+class QButtonGroup;
+
+namespace tvn {
+class Job;
+namespace plot {
+class Axes;
+class FigureCanvas;
+class Line2D;
+}  // namespace plot
+}  // namespace tvn
+
+namespace tvn::fitting {
+
+// The form on a window of its own with the figure, the model-kind buttons (mapped to the model
+// pages and `modeltype`), the method list and the formula display.
+class CurveFitWidget : public QWidget, public regressionpage::Ui_Regressionpage {
+    Q_OBJECT
+public:
+    explicit CurveFitWidget(QWidget *parent);
+
+    plot::FigurePtr figure;
+    plot::Axes *ax = nullptr;
+    plot::FigureCanvas *canvas = nullptr;
+    QString modeltype = QStringLiteral("buildinmodel");
+    QLabel *mathText = nullptr;
+    QButtonGroup *kindButtons = nullptr;
+    QMenu *figmenu = nullptr;
+
+    // The parameter table and r-squared of the last run, for "Copy fit result parm".
+    virtual void copyresultToClipboard() = 0;
+
+private:
+    void setKind(int page);
+};
+
+// One column of the data to fit: its name (the axis label) and its values.
+struct FitColumn {
+    QString name;
+    Column data;
+};
+
+class NonlinearFitting : public CurveFitWidget, public shell::CurveFitTool {
+    Q_OBJECT
+public:
+    NonlinearFitting(QWidget *parent, const shell::CurveFitRequest &request);
+    ~NonlinearFitting() override;
+    QWidget *widget() override { return this; }
+
+    // Slots of the form, each guarded: a failure ends it with a message and changes nothing more.
+    void buildui();
+    void updatetabledata();
+    void updatefigobjdata();
+    void initplot();
+    std::pair<std::vector<double>, std::vector<double>> updatefitdata() const;
+    void buildmodel();
+    void cuntomedparm();
+    void runfit();
+    void resultplot();
+    std::vector<ParameterRow> copyresult();
+    QString buildlog();
+    void applyfit();
+    void copyresultToClipboard() override;
+
+    // The parameter dialog; tests script OK, Cancel and edits through it.
+    std::function<std::pair<bool, fit::Parameters>(fit::Parameters &)> parameterPrompt;
+    // Called when a run has ended and its outcome is shown (tests wait on it).
+    std::function<void()> runEnded;
+    bool running() const { return m_job != nullptr; }
+    // Evaluations after which a fit is given up (tests lower it).
+    int maxNfev = 50000;
+
+    // What the window works on.
+    std::shared_ptr<Sheetgrid> sheet;
+    OrderedDict<QString, shell::FitSeries> figobjs;
+    Dict info, tag;
+    QString datasource;
+    std::vector<FitColumn> fitdata;  // x, then y: the whole selection
+    int applycount = 0;
+
+    // The model and start set the next run uses, and the last fitted set.
+    std::optional<fit::Model> fitmodel;
+    std::string fitmodelRepr;
+    fit::Parameters parms;
+    std::shared_ptr<plot::Line2D> line1, line2;
+
+    // The last complete run: everything Apply, the report and the tables read, taken when the run
+    // started or ended, so later edits in the window never reach them.
+    struct RunRecord {
+        std::vector<FitColumn> fitdata;
+        QString title;  // "## Fitting Report (...)"
+        fit::ModelResult result;
+        std::string repr;
+        std::vector<double> uncertainty;
+        double rsquared = 0;
+        std::size_t used = 0, total = 0;
+    };
+    std::optional<RunRecord> result;
+
+private:
+    struct Outcome;
+    // What identifies a model choice: a rebuild is needed when it changes.
+    QString choiceKey() const;
+    void showFailure(const QString &message);
+    void guarded(const char *where, const std::function<void()> &fn);
+    QString reportTitle() const;
+
+    fit::Parameters m_start;  // the start set of the next run (guessed or edited)
+    QString m_builtKey;
+    std::string m_formulaText;  // the typed formula the start set belongs to
+    QPointer<Job> m_job;
+};
+
+// The installable factory of the tool.
+shell::CurveFitTool *makeCurveFitTool(QWidget *parent, const shell::CurveFitRequest &request);
+
+}  // namespace tvn::fitting

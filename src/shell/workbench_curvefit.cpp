@@ -1,0 +1,96 @@
+// The curve-fitting entrances: open the tool on the active sheet or chart, and file what it applies.
+#include <QMdiSubWindow>
+#include <QMessageBox>
+
+#include "base/errors.h"
+#include "shell/workbench.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
+
+using namespace tvn;
+using namespace tvn::shell;
+
+void Tarvena::curvefitting()
+{
+    if (!windows.curvefit) {
+        notAvailable(translate("Tarvena", "Curve fitting"));
+        return;
+    }
+    QMdiSubWindow *sub = mdiMain->activeSubWindow();
+    QWidget *widget = sub ? sub->widget() : nullptr;
+    if (!widget)
+        return;
+    const QString type = widget->property("widgettype").toString();
+    const ItemAddress address{widget->property("rootitem").toString(), widget->property("childitem").toString(),
+                              widget->property("itemname").toString()};
+    const ProjectItem item = projecttree->findItem(address);
+    CurveFitRequest request;
+    if (type == QLatin1String("Table")) {
+        const auto workbook = item.workbook();
+        if (!workbook || !workbook->hasCurrentdataindex())
+            return;
+        const QString sheetname = workbook->currentdataindex();
+        request.sheet = workbook->at(sheetname);
+        if (!request.sheet || request.sheet->columns().size() < 2) {
+            // a fit needs an x and a y column
+            dialogs().warning(this, translate("Tarvena", "Curve fitting"),
+                              translate("Tarvena", "The sheet needs at least two columns to fit."), QMessageBox::Ok);
+            return;
+        }
+        request.info = Dict{{QStringLiteral("rootitem"), address.rootitem},
+                            {QStringLiteral("childitem"), address.childitem},
+                            {QStringLiteral("itemname"), address.itemname},
+                            {QStringLiteral("sheetname"), sheetname}};
+        request.tag = Dict{{QStringLiteral("widgettype"), QStringLiteral("Table")},
+                           {QStringLiteral("fitenabled"), true}};
+    } else if (type == QLatin1String("figure")) {
+        const auto record = item.figure();
+        auto *chart = record ? dynamic_cast<ChartWindow *>(record->window()) : nullptr;
+        if (!chart)
+            return;
+        try {
+            request.figobjs = chart->getfittingdata();
+        } catch (const std::exception &) {
+            request.figobjs = {};
+        }
+        if (request.figobjs.empty() || !chart->tag.value(QStringLiteral("fitenabled"), true).toBool()) {
+            qCWarning(lcWorkbench) << "Not curve fit supported Figure";
+            return;
+        }
+        // the tool gets its own record: what it hands back never reaches the chart's
+        request.info = chart->info;
+        request.info.insert(QStringLiteral("figname"), chart->figureWidget()->windowTitle());
+        request.info.insert(QStringLiteral("figtype"), chart->tag.value(QStringLiteral("figtype")));
+        request.tag = chart->tag;
+        request.tag.insert(QStringLiteral("widgettype"), QStringLiteral("figure"));
+        request.tag.insert(QStringLiteral("fitenabled"), true);
+    } else {
+        return;
+    }
+    CurveFitTool *tool = windows.curvefit(this, request);
+    if (!tool)
+        return;
+    tool->applysignal = [this](const CurveFitApply &result) { curvefitapply(result); };
+    fitobj = tool->widget();
+    tool->widget()->show();
+}
+
+void Tarvena::curvefitapply(const CurveFitApply &result)
+{
+    const ItemAddress address{result.info.value(QStringLiteral("rootitem")).toString(),
+                              result.info.value(QStringLiteral("childitem")).toString(),
+                              result.info.value(QStringLiteral("itemname")).toString()};
+    if (result.datasource == QLatin1String("Figure")) {
+        if (result.workbook)
+            transdatatotable(address, result.workbook);
+    } else if (result.datasource == QLatin1String("Table")) {
+        const auto workbook = projecttree->findItem(address).workbook();
+        if (!workbook || !result.sheet)
+            return;
+        workbook->addsheet(result.sheetname, result.sheet);
+        workbook->appendlog(result.report);
+    } else {
+        return;
+    }
+    updatesavestatus();
+}
