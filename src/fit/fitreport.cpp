@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
-#include <tuple>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 #include "base/pyrepr.h"
 
@@ -306,8 +306,9 @@ std::string fitReportHtml(const ModelResult &result, const std::string &modelRep
                 if (name == params.at(j).name && std::fabs(c) > minCorrel)
                     correls.emplace_back(p.name, name, c);
     }
-    std::stable_sort(correls.begin(), correls.end(),
-                     [](const auto &a, const auto &b) { return std::fabs(std::get<2>(a)) < std::fabs(std::get<2>(b)); });
+    std::stable_sort(correls.begin(), correls.end(), [](const auto &a, const auto &b) {
+        return std::fabs(std::get<2>(a)) < std::fabs(std::get<2>(b));
+    });
     std::reverse(correls.begin(), correls.end());
     if (!correls.empty()) {
         html += "<h2>Correlations (unreported correlations are < " + printf1("%.3f", minCorrel) + ")</h2><table>";

@@ -109,8 +109,8 @@ QString tableClipboardText(const std::vector<ParameterRow> &rows)
     auto cell = [](double v) { return std::isnan(v) ? QString() : pyFloatRepr(v); };
     QString out = QStringLiteral("\tname\tvalue\tstderr\n");
     for (std::size_t i = 0; i < rows.size(); ++i)
-        out += QString::number(i) + '\t' + rows[i].name + '\t' + cell(rows[i].value) + '\t' +
-               cell(rows[i].stderror) + '\n';
+        out += QString::number(i) + '\t' + rows[i].name + '\t' + cell(rows[i].value) + '\t' + cell(rows[i].stderror) +
+               '\n';
     return out;
 }
 

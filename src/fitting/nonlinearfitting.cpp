@@ -46,9 +46,9 @@ std::vector<double> doublesOf(const FitColumn &c)
             out.push_back(col.number(i));
         break;
     default:
-        throw ValueError(QCoreApplication::translate("NonlinearFitting",
-                                                     "The column '%1' holds %2 values, which cannot be fitted.")
-                             .arg(c.name, col.dtypeName()));
+        throw ValueError(
+            QCoreApplication::translate("NonlinearFitting", "The column '%1' holds %2 values, which cannot be fitted.")
+                .arg(c.name, col.dtypeName()));
     }
     return out;
 }
@@ -153,13 +153,14 @@ NonlinearFitting::NonlinearFitting(QWidget *parent, const shell::CurveFitRequest
     connect(comboBox_figobj, &QComboBox::currentIndexChanged, this,
             [this] { guarded("updatefigobjdata", [this] { updatefigobjdata(); }); });
     for (QComboBox *box : {comboBox_model, comboBox_degree, comboBox_mm1, comboBox_mm2})
-        connect(box, &QComboBox::currentIndexChanged, this, [this] { guarded("buildmodel", [this] { buildmodel(); }); });
-    connect(lineEdit_func, &QLineEdit::returnPressed, this, [this] { guarded("buildmodel", [this] { buildmodel(); }); });
+        connect(box, &QComboBox::currentIndexChanged, this,
+                [this] { guarded("buildmodel", [this] { buildmodel(); }); });
+    connect(lineEdit_func, &QLineEdit::returnPressed, this,
+            [this] { guarded("buildmodel", [this] { buildmodel(); }); });
     connect(pbt_fit, &QPushButton::clicked, this, [this] { runfit(); });
     connect(pbt_apply, &QPushButton::clicked, this, [this] { guarded("applyfit", [this] { applyfit(); }); });
     connect(pbt_cancel, &QPushButton::clicked, this, &QWidget::close);
-    connect(pushButton_4, &QPushButton::clicked, this,
-            [this] { guarded("cuntomedparm", [this] { cuntomedparm(); }); });
+    connect(pushButton_4, &QPushButton::clicked, this, [this] { guarded("cuntomedparm", [this] { cuntomedparm(); }); });
     applycount = 0;
     guarded("initplot", [this] { initplot(); });
     guarded("buildmodel", [this] { buildmodel(); });
@@ -465,7 +466,8 @@ void NonlinearFitting::runfit()
             try {
                 fit::FitOptions options;
                 options.leastsq.maxNfev = outcome->maxNfev;
-                fit::ModelResult r = fit::fitModel(*outcome->model, outcome->y, outcome->start, outcome->x, {}, options);
+                fit::ModelResult r =
+                    fit::fitModel(*outcome->model, outcome->y, outcome->start, outcome->x, {}, options);
                 outcome->rsquared = fit::varianceRSquared(r.residual, r.data);
                 outcome->band = fit::evalUncertainty(*outcome->model, r, r.x);
                 outcome->report = fit::fitReport(r, outcome->repr, outcome->method);
@@ -479,46 +481,46 @@ void NonlinearFitting::runfit()
             return {};
         },
         this);
-    connect(m_job, &Job::ended, this,
-            [this, outcome, record = std::move(record)](Job::Status status, const QVariant &, const QString &reason) {
-                m_job = nullptr;
-                pbt_fit->setText(QStringLiteral("Fit"));
-                if (status == Job::Status::Finished && outcome->result) {
-                    RunRecord r = record;
-                    r.result = *outcome->result;
-                    r.uncertainty = outcome->band;
-                    r.rsquared = outcome->rsquared;
-                    bool sound = r.result.success;
-                    for (const fit::Parameter &p : r.result.params)
-                        sound = sound && std::isfinite(p.value);
-                    textBrowser->clear();
-                    textBrowser->setPlainText(QString::fromStdString(outcome->report));
-                    textBrowser->append(QStringLiteral("rsquared: %1\n").arg(pyFloatRepr(r.rsquared)));
-                    if (r.used != r.total)
-                        textBrowser->append(tr("%1 of %2 points used (points without a finite x and y left out)")
-                                                .arg(r.used)
-                                                .arg(r.total));
-                    if (!sound) {
-                        textBrowser->append(QString::fromStdString(r.result.message));
-                        labelmsg->setText(QStringLiteral("Fitting Error!"));
-                    } else {
-                        result = std::move(r);
-                        parms = result->result.params;
-                        guarded("runfit", [this] {
-                            textBrowser->append(tableHtml(copyresult()));
-                            pbt_apply->setEnabled(true);
-                            resultplot();
-                            labelmsg->setText(QStringLiteral("fitting success!"));
-                        });
-                    }
-                } else if (status == Job::Status::Cancelled) {
-                    showFailure(tr("The fit was stopped."));
+    connect(
+        m_job, &Job::ended, this,
+        [this, outcome, record = std::move(record)](Job::Status status, const QVariant &, const QString &reason) {
+            m_job = nullptr;
+            pbt_fit->setText(QStringLiteral("Fit"));
+            if (status == Job::Status::Finished && outcome->result) {
+                RunRecord r = record;
+                r.result = *outcome->result;
+                r.uncertainty = outcome->band;
+                r.rsquared = outcome->rsquared;
+                bool sound = r.result.success;
+                for (const fit::Parameter &p : r.result.params)
+                    sound = sound && std::isfinite(p.value);
+                textBrowser->clear();
+                textBrowser->setPlainText(QString::fromStdString(outcome->report));
+                textBrowser->append(QStringLiteral("rsquared: %1\n").arg(pyFloatRepr(r.rsquared)));
+                if (r.used != r.total)
+                    textBrowser->append(
+                        tr("%1 of %2 points used (points without a finite x and y left out)").arg(r.used).arg(r.total));
+                if (!sound) {
+                    textBrowser->append(QString::fromStdString(r.result.message));
+                    labelmsg->setText(QStringLiteral("Fitting Error!"));
                 } else {
-                    showFailure(outcome->error.empty() ? reason : QString::fromStdString(outcome->error));
+                    result = std::move(r);
+                    parms = result->result.params;
+                    guarded("runfit", [this] {
+                        textBrowser->append(tableHtml(copyresult()));
+                        pbt_apply->setEnabled(true);
+                        resultplot();
+                        labelmsg->setText(QStringLiteral("fitting success!"));
+                    });
                 }
-                if (runEnded)
-                    runEnded();
-            });
+            } else if (status == Job::Status::Cancelled) {
+                showFailure(tr("The fit was stopped."));
+            } else {
+                showFailure(outcome->error.empty() ? reason : QString::fromStdString(outcome->error));
+            }
+            if (runEnded)
+                runEnded();
+        });
 }
 
 void NonlinearFitting::resultplot()
@@ -584,10 +586,10 @@ void NonlinearFitting::applyfit()
         rows = std::max(rows, c.size());
     for (Column &c : cols)
         c = padded(c, rows);
-    Frame frame(std::move(cols), QVariantList{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x_fit"),
-                                              QStringLiteral("y_fit"), QStringLiteral("residual"),
-                                              QStringLiteral("parmname"), QStringLiteral("value"),
-                                              QStringLiteral("stderr")});
+    Frame frame(std::move(cols),
+                QVariantList{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x_fit"), QStringLiteral("y_fit"),
+                             QStringLiteral("residual"), QStringLiteral("parmname"), QStringLiteral("value"),
+                             QStringLiteral("stderr")});
     auto resultSheet = std::make_shared<Sheetgrid>(SheetData(std::move(frame)));
     shell::CurveFitApply out;
     out.datasource = datasource;

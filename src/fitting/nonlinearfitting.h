@@ -15,8 +15,8 @@
 #include "plot/figure.h"
 #include "shell/workbench.h"
 
-#include "fitting/formcontext.h"
 #include "fitting/fittables.h"
+#include "fitting/formcontext.h"
 
 class QLabel;
 class QMenu;

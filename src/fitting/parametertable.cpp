@@ -40,9 +40,8 @@ std::optional<double> parsePyFloat(const QString &text)
 
 LMFPModel::LMFPModel(fit::Parameters &parmdata)
     : QAbstractTableModel(nullptr),
-      viewparm(parmdata),
-      header{QStringLiteral("parm name"), QStringLiteral("start Point"), QStringLiteral("Lower"),
-             QStringLiteral("Upper")}
+      viewparm(parmdata), header{QStringLiteral("parm name"), QStringLiteral("start Point"), QStringLiteral("Lower"),
+                                 QStringLiteral("Upper")}
 {
     for (const fit::Parameter &p : viewparm)
         parmkey << QString::fromStdString(p.name);
@@ -71,7 +70,7 @@ QVariant LMFPModel::data(const QModelIndex &index, int role) const
     const fit::Parameter &p = viewparm[parmkey.at(index.row()).toStdString()];
     if (index.column() == 0)
         return role == Qt::ToolTipRole && p.constrained() ? QString::fromStdString(p.expr)
-                                                         : QString::fromStdString(p.name);
+                                                          : QString::fromStdString(p.name);
     const double v = index.column() == 1 ? p.value : index.column() == 2 ? p.min : p.max;
     if (role == Qt::ToolTipRole)
         return p.constrained() ? QString::fromStdString(p.expr) : pyStr(v);

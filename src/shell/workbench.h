@@ -85,7 +85,7 @@ public:
 
 // What the curve-fitting tool is opened on, and what its Apply hands back.
 struct CurveFitRequest {
-    std::shared_ptr<Sheetgrid> sheet;        // a sheet window's sheet in view, or
+    std::shared_ptr<Sheetgrid> sheet;         // a sheet window's sheet in view, or
     OrderedDict<QString, FitSeries> figobjs;  // a chart's elements ("ax1_line0", ...)
     Dict info;                                // the source's record with "sheetname" or "figname"/"figtype"
     Dict tag;                                 // "widgettype" "Table" or "figure", "fitenabled"

@@ -17,15 +17,20 @@ void Tarvena::curvefitting()
         return;
     }
     QMdiSubWindow *sub = mdiMain->activeSubWindow();
-    QWidget *widget = sub ? sub->widget() : nullptr;
-    if (!widget)
+    if (!sub || !sub->widget())
         return;
-    const QString type = widget->property("widgettype").toString();
-    const ItemAddress address{widget->property("rootitem").toString(), widget->property("childitem").toString(),
-                              widget->property("itemname").toString()};
-    const ProjectItem item = projecttree->findItem(address);
+    // the project item shown in the active sub-window, and where it lives
+    ItemAddress address;
+    ProjectItem item;
+    for (const auto &[folder, kinds] : projecttree->project)
+        for (const auto &[kind, items] : kinds)
+            for (const auto &[name, candidate] : items)
+                if (candidate.form() == sub) {
+                    address = {folder, kind, name};
+                    item = candidate;
+                }
     CurveFitRequest request;
-    if (type == QLatin1String("Table")) {
+    if (item.workbook()) {
         const auto workbook = item.workbook();
         if (!workbook || !workbook->hasCurrentdataindex())
             return;
@@ -41,9 +46,9 @@ void Tarvena::curvefitting()
                             {QStringLiteral("childitem"), address.childitem},
                             {QStringLiteral("itemname"), address.itemname},
                             {QStringLiteral("sheetname"), sheetname}};
-        request.tag = Dict{{QStringLiteral("widgettype"), QStringLiteral("Table")},
-                           {QStringLiteral("fitenabled"), true}};
-    } else if (type == QLatin1String("figure")) {
+        request.tag =
+            Dict{{QStringLiteral("widgettype"), QStringLiteral("Table")}, {QStringLiteral("fitenabled"), true}};
+    } else if (item.figure()) {
         const auto record = item.figure();
         auto *chart = record ? dynamic_cast<ChartWindow *>(record->window()) : nullptr;
         if (!chart)
