@@ -1,0 +1,158 @@
+// The controller's curve-fitting entrances: the tool opens on the active sheet window's sheet in
+// view or on a chart's fit data, and what it applies lands in the project.
+#include <gtest/gtest.h>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "fittingtest.h"
+#include "shell/userdialogs.h"
+#include "shell/workbench.h"
+
+using namespace tvn;
+using namespace tvn::fitting;
+using namespace tvn::fitting::testing;
+
+namespace {
+
+class QuietDialogs : public shell::UserDialogs {
+public:
+    QStringList shown;
+    int warning(QWidget *, const QString &title, const QString &, int) override
+    {
+        shown << title;
+        return QMessageBox::Ok;
+    }
+    int information(QWidget *, const QString &title, const QString &, int) override
+    {
+        shown << title;
+        return QMessageBox::Ok;
+    }
+};
+
+class FakeSheet : public QWidget, public shell::SheetWindow {
+public:
+    std::shared_ptr<TvnTbModel> workbook;
+    explicit FakeSheet(QWidget *parent) : QWidget(parent) { setProperty("widgettype", "Table"); }
+    QWidget *widget() override { return this; }
+    void setinfo(const ItemAddress &) override {}
+    void _initdataset(const std::shared_ptr<TvnTbModel> &wb) override { workbook = wb; }
+    void addsheetfromIPython(const SheetData &) override {}
+};
+
+// A chart that offers the fit data it is given.
+class FakeChart : public QWidget, public shell::ChartWindow {
+public:
+    OrderedDict<QString, shell::FitSeries> offered;
+    plot::Figure figure;
+    FakeChart()
+    {
+        setProperty("widgettype", "figure");
+        setProperty("rootitem", "Folder1");
+        setProperty("childitem", "Figure");
+    }
+    QWidget *figureWidget() override { return this; }
+    void savefig(const QString &, double, bool) override {}
+    void exporttvnfig(const QString &) override {}
+    void getsavefigIO(h5::File &, const h5::Group &) override {}
+    void loadfig(h5::File &, const h5::Group &) override {}
+    plot::Figure *fig() override { return &figure; }
+    OrderedDict<QString, shell::FitSeries> getfittingdata() override { return offered; }
+};
+
+struct Controller {
+    Tarvena w;
+    QuietDialogs *dialogs = nullptr;
+    std::vector<shell::CurveFitRequest> requests;
+    Controller()
+    {
+        auto d = std::make_unique<QuietDialogs>();
+        dialogs = d.get();
+        w.setDialogs(std::move(d));
+        shell::WindowKinds kinds;
+        kinds.sheet = [](QWidget *parent) { return new FakeSheet(parent); };
+        kinds.curvefit = [this](QWidget *parent, const shell::CurveFitRequest &r) {
+            requests.push_back(r);
+            return makeCurveFitTool(parent, r);
+        };
+        w.setWindowKinds(kinds);
+    }
+};
+
+}  // namespace
+
+TEST(CurveFitController, SheetWindowFitAppliesAsANewSheetWithTheReport)
+{
+    Controller c;
+    c.w.curvefitting();  // no sub-window: nothing opens
+    EXPECT_TRUE(c.requests.empty());
+    c.w.createNewTable();
+    QMdiSubWindow *sub = c.w.mdiMain->subWindowList().first();
+    auto *sheetWindow = dynamic_cast<FakeSheet *>(sub->widget());
+    ASSERT_TRUE(sheetWindow && sheetWindow->workbook);
+    std::vector<double> x = range(8), y(8);
+    for (std::size_t i = 0; i < 8; ++i)
+        y[i] = 3 * x[i] - 1;
+    sheetWindow->workbook->addsheet(QStringLiteral("data1"), makeSheet({x, y}, {"t", "v"}));
+    c.w.mdiMain->setActiveSubWindow(sub);
+    c.w.curvefitting();
+    ASSERT_EQ(c.requests.size(), 1u);
+    EXPECT_EQ(c.requests[0].info.value("sheetname").toString(), "data1");
+    EXPECT_EQ(c.requests[0].info.value("itemname").toString(), "Table1");
+    auto *tool = qobject_cast<NonlinearFitting *>(c.w.fitobj.data());
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->fitdata[0].name, "t");
+    tool->comboBox_model->setCurrentText("Linear");
+    ASSERT_TRUE(runFit(*tool));
+    tool->pbt_apply->click();
+    EXPECT_TRUE(sheetWindow->workbook->datalist().contains("data1_fit0"));
+    EXPECT_TRUE(sheetWindow->workbook->tvnlog.contains("## Fitting Report (col:A_B)"));
+    // a second tool replaces the reference; the first stays open
+    c.w.curvefitting();
+    EXPECT_NE(c.w.fitobj.data(), tool);
+    EXPECT_TRUE(tool->isVisible());
+    tool->close();
+    delete c.w.fitobj.data();
+}
+
+TEST(CurveFitController, ChartWithoutFitDataOpensNothingAndAChartFitAddsAWorkbook)
+{
+    Controller c;
+    auto *chart = new FakeChart;
+    chart->tag.insert("figtype", "Line2D");
+    chart->info = Dict{{"rootitem", "Folder1"}, {"childitem", "Figure"}};
+    QMdiSubWindow *sub = c.w.mdiMain->addSubWindow(chart);
+    chart->show();
+    sub->show();
+    auto record = std::make_shared<FigureRecord>();
+    record->formID = sub;
+    record->widgetID = chart;
+    record->widgetGuard = chart;
+    c.w.treeWidget_PE->setCurrentItem(c.w.treeRoot["Folder1"].subtree["Figure"]);
+    c.w.projecttree->addFigureItem(record, QStringLiteral("fig1"));
+    c.w.mdiMain->setActiveSubWindow(sub);
+    ASSERT_EQ(c.w.mdiMain->activeSubWindow(), sub);
+    ASSERT_EQ(c.w.projecttree->findItem({"Folder1", "Figure", "fig1"}).form(), sub);
+    c.w.curvefitting();
+    EXPECT_TRUE(c.requests.empty()) << "a chart without fit data opens no tool";
+
+    chart->offered.insert("ax1_line0", shell::FitSeries{"x", "y", range(6), {1, 3, 5, 7, 9, 11}});
+    c.w.curvefitting();
+    ASSERT_EQ(c.requests.size(), 1u);
+    EXPECT_EQ(c.requests[0].info.value("figname").toString(), "fig1");
+    EXPECT_EQ(c.requests[0].info.value("figtype").toString(), "Line2D");
+    EXPECT_FALSE(chart->info.contains("figname")) << "the chart's own record stays as it was";
+    auto *tool = qobject_cast<NonlinearFitting *>(c.w.fitobj.data());
+    ASSERT_TRUE(tool);
+    tool->comboBox_model->setCurrentText("Linear");
+    ASSERT_TRUE(runFit(*tool));
+    const auto tablesBefore = c.w.projecttree->project.at("Folder1").at("Table").keys();
+    tool->pbt_apply->click();
+    const auto tables = c.w.projecttree->project.at("Folder1").at("Table").keys();
+    ASSERT_EQ(tables.size(), tablesBefore.size() + 1);
+    const auto workbook = c.w.projecttree->getitem({"Folder1", "Table", tables.last()}).workbook();
+    ASSERT_TRUE(workbook);
+    EXPECT_EQ(workbook->datalist(), QStringList({"sheet1"}));
+    EXPECT_TRUE(workbook->tvnlog.contains("## Fitting Report (ax1_line0)"));
+    delete tool;
+}
