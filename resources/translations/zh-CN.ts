@@ -2456,4 +2456,66 @@
         <translation>本机没有音频输出</translation>
     </message>
 </context>
+<context>
+    <name>CurveFitWidget</name>
+    <message>
+        <source>Copy To Ai</source>
+        <translation>复制为矢量图</translation>
+    </message>
+    <message>
+        <source>Copy as Bitmap</source>
+        <translation>复制为位图</translation>
+    </message>
+    <message>
+        <source>Copy fit result parm</source>
+        <translation>复制拟合结果参数</translation>
+    </message>
+</context>
+<context>
+    <name>NonlinearFitting</name>
+    <message>
+        <source>%1 of %2 points used (points without a finite x and y left out)</source>
+        <translation>使用了 %2 个点中的 %1 个（x 或 y 不是有限数的点已略去）</translation>
+    </message>
+    <message>
+        <source>Choose the second model.</source>
+        <translation>请选择第二个模型。</translation>
+    </message>
+    <message>
+        <source>Choose the x and the y column.</source>
+        <translation>请选择 x 列和 y 列。</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>The fit was stopped.</source>
+        <translation>拟合已停止。</translation>
+    </message>
+    <message>
+        <source>The start value of &apos;%1&apos; is not a finite number: set it with &quot;...&quot;.</source>
+        <translation>&apos;%1&apos; 的初始值不是有限数：请用“...”设置。</translation>
+    </message>
+    <message>
+        <source>There is no data to fit.</source>
+        <translation>没有可拟合的数据。</translation>
+    </message>
+    <message>
+        <source>There is no fit result yet.</source>
+        <translation>还没有拟合结果。</translation>
+    </message>
+    <message>
+        <source>x and y differ in length.</source>
+        <translation>x 和 y 的长度不同。</translation>
+    </message>
+    <message>
+        <source>The column &apos;%1&apos; holds %2 values, which cannot be fitted.</source>
+        <translation>列 &apos;%1&apos; 存放的是 %2 值，无法拟合。</translation>
+    </message>
+    <message>
+        <source>The sheet needs at least two columns to fit.</source>
+        <translation>拟合需要表格至少有两列。</translation>
+    </message>
+</context>
 </TS>

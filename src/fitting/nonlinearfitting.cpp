@@ -29,6 +29,11 @@ namespace {
 
 const char *const kKinds[] = {"buildinmodel", "multimodel", "customedmodel"};
 
+QString ftr(const char *text)
+{
+    return QCoreApplication::translate("NonlinearFitting", text);
+}
+
 std::vector<double> doublesOf(const FitColumn &c)
 {
     const Column &col = c.data;
@@ -234,7 +239,7 @@ void NonlinearFitting::updatetabledata()
     const QVariantList names = sheet->names();
     const int xi = comboBox_xdata->currentIndex(), yi = comboBox_ydata->currentIndex();
     if (xi < 0 || yi < 0 || xi >= names.size() || yi >= names.size())
-        throw ValueError(tr("Choose the x and the y column."));
+        throw ValueError(ftr("Choose the x and the y column."));
     fitdata = {{names.at(xi).toString(), sheet->data().column(QVariant(comboBox_xdata->currentText()))},
                {names.at(yi).toString(), sheet->data().column(QVariant(comboBox_ydata->currentText()))}};
     initplot();
@@ -253,10 +258,10 @@ void NonlinearFitting::updatefigobjdata()
 std::pair<std::vector<double>, std::vector<double>> NonlinearFitting::updatefitdata() const
 {
     if (fitdata.size() != 2)
-        throw ValueError(tr("There is no data to fit."));
+        throw ValueError(ftr("There is no data to fit."));
     std::vector<double> x = doublesOf(fitdata[0]), y = doublesOf(fitdata[1]);
     if (x.size() != y.size())
-        throw ValueError(tr("x and y differ in length."));
+        throw ValueError(ftr("x and y differ in length."));
     const double lower = rangeFrom->value(), upper = RangeTo->value();
     if (checkBox_setrange->isChecked() && lower < upper) {
         std::vector<double> cx, cy;
@@ -375,7 +380,7 @@ void NonlinearFitting::buildmodel()
         showFormula([this] { return lineEdit_func->text(); });
     } else if (modeltype == QLatin1String("multimodel")) {
         if (comboBox_mm2->currentText().isEmpty())
-            throw ValueError(tr("Choose the second model."));
+            throw ValueError(ftr("Choose the second model."));
         const fit::FitModelFactory *f1 = factoryOf(comboBox_mm1->currentText());
         const fit::FitModelFactory *f2 = factoryOf(comboBox_mm2->currentText());
         fit::Model m1 = f1->make("comp1_", 0), m2 = f2->make("comp2_", 0);
@@ -441,7 +446,7 @@ void NonlinearFitting::runfit()
         record.used = outcome->x.size();
         for (const fit::Parameter &p : m_start)
             if (p.vary && !p.constrained() && !std::isfinite(p.value))
-                throw ValueError(tr("The start value of '%1' is not a finite number: set it with \"...\".")
+                throw ValueError(ftr("The start value of '%1' is not a finite number: set it with \"...\".")
                                      .arg(QString::fromStdString(p.name)));
         outcome->model = fitmodel;
         outcome->start = m_start;
@@ -459,7 +464,7 @@ void NonlinearFitting::runfit()
     }
     pbt_apply->setEnabled(false);
     labelmsg->setText(QStringLiteral("run fitting..."));
-    pbt_fit->setText(tr("Stop"));
+    pbt_fit->setText(ftr("Stop"));
     m_job = startJob(
         QStringLiteral("Curve fitting"),
         [outcome](JobContext &) -> QVariant {
@@ -481,46 +486,46 @@ void NonlinearFitting::runfit()
             return {};
         },
         this);
-    connect(
-        m_job, &Job::ended, this,
-        [this, outcome, record = std::move(record)](Job::Status status, const QVariant &, const QString &reason) {
-            m_job = nullptr;
-            pbt_fit->setText(QStringLiteral("Fit"));
-            if (status == Job::Status::Finished && outcome->result) {
-                RunRecord r = record;
-                r.result = *outcome->result;
-                r.uncertainty = outcome->band;
-                r.rsquared = outcome->rsquared;
-                bool sound = r.result.success;
-                for (const fit::Parameter &p : r.result.params)
-                    sound = sound && std::isfinite(p.value);
-                textBrowser->clear();
-                textBrowser->setPlainText(QString::fromStdString(outcome->report));
-                textBrowser->append(QStringLiteral("rsquared: %1\n").arg(pyFloatRepr(r.rsquared)));
-                if (r.used != r.total)
-                    textBrowser->append(
-                        tr("%1 of %2 points used (points without a finite x and y left out)").arg(r.used).arg(r.total));
-                if (!sound) {
-                    textBrowser->append(QString::fromStdString(r.result.message));
-                    labelmsg->setText(QStringLiteral("Fitting Error!"));
+    connect(m_job, &Job::ended, this,
+            [this, outcome, record = std::move(record)](Job::Status status, const QVariant &, const QString &reason) {
+                m_job = nullptr;
+                pbt_fit->setText(QStringLiteral("Fit"));
+                if (status == Job::Status::Finished && outcome->result) {
+                    RunRecord r = record;
+                    r.result = *outcome->result;
+                    r.uncertainty = outcome->band;
+                    r.rsquared = outcome->rsquared;
+                    bool sound = r.result.success;
+                    for (const fit::Parameter &p : r.result.params)
+                        sound = sound && std::isfinite(p.value);
+                    textBrowser->clear();
+                    textBrowser->setPlainText(QString::fromStdString(outcome->report));
+                    textBrowser->append(QStringLiteral("rsquared: %1\n").arg(pyFloatRepr(r.rsquared)));
+                    if (r.used != r.total)
+                        textBrowser->append(ftr("%1 of %2 points used (points without a finite x and y left out)")
+                                                .arg(r.used)
+                                                .arg(r.total));
+                    if (!sound) {
+                        textBrowser->append(QString::fromStdString(r.result.message));
+                        labelmsg->setText(QStringLiteral("Fitting Error!"));
+                    } else {
+                        result = std::move(r);
+                        parms = result->result.params;
+                        guarded("runfit", [this] {
+                            textBrowser->append(tableHtml(copyresult()));
+                            pbt_apply->setEnabled(true);
+                            resultplot();
+                            labelmsg->setText(QStringLiteral("fitting success!"));
+                        });
+                    }
+                } else if (status == Job::Status::Cancelled) {
+                    showFailure(ftr("The fit was stopped."));
                 } else {
-                    result = std::move(r);
-                    parms = result->result.params;
-                    guarded("runfit", [this] {
-                        textBrowser->append(tableHtml(copyresult()));
-                        pbt_apply->setEnabled(true);
-                        resultplot();
-                        labelmsg->setText(QStringLiteral("fitting success!"));
-                    });
+                    showFailure(outcome->error.empty() ? reason : QString::fromStdString(outcome->error));
                 }
-            } else if (status == Job::Status::Cancelled) {
-                showFailure(tr("The fit was stopped."));
-            } else {
-                showFailure(outcome->error.empty() ? reason : QString::fromStdString(outcome->error));
-            }
-            if (runEnded)
-                runEnded();
-        });
+                if (runEnded)
+                    runEnded();
+            });
 }
 
 void NonlinearFitting::resultplot()
@@ -540,7 +545,7 @@ void NonlinearFitting::resultplot()
 std::vector<ParameterRow> NonlinearFitting::copyresult()
 {
     if (!result)
-        throw ValueError(tr("There is no fit result yet."));
+        throw ValueError(ftr("There is no fit result yet."));
     std::vector<ParameterRow> table = parameterTable(result->result.params, result->rsquared);
     QGuiApplication::clipboard()->setText(tableClipboardText(table));
     return table;
@@ -554,7 +559,7 @@ void NonlinearFitting::copyresultToClipboard()
 QString NonlinearFitting::buildlog()
 {
     if (!result)
-        throw ValueError(tr("There is no fit result yet."));
+        throw ValueError(ftr("There is no fit result yet."));
     const std::vector<ParameterRow> table = copyresult();
     return result->title + '\n' + QString::fromStdString(fit::fitReportHtml(result->result, result->repr)) + '\n' +
            QStringLiteral("rsquared: %1\n").arg(pyFloatRepr(result->rsquared)) + '\n' + tableMarkdown(table);

@@ -39,7 +39,8 @@ void Tarvena::curvefitting()
         if (!request.sheet || request.sheet->columns().size() < 2) {
             // a fit needs an x and a y column
             dialogs().warning(this, translate("Tarvena", "Curve fitting"),
-                              translate("Tarvena", "The sheet needs at least two columns to fit."), QMessageBox::Ok);
+                              translate("NonlinearFitting", "The sheet needs at least two columns to fit."),
+                              QMessageBox::Ok);
             return;
         }
         request.info = Dict{{QStringLiteral("rootitem"), address.rootitem},

@@ -7,7 +7,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTextBrowser>
+#include <QTranslator>
 
 #include "base/pyrepr.h"
 #include "fit/fitreport.h"
@@ -454,4 +456,21 @@ TEST(FittingParameters, TableShowsAndEditsTheSet)
     EXPECT_EQ(kept.value("a"), 3.0);
     EXPECT_FALSE(parsePyFloat("1.5.2"));
     EXPECT_EQ(*parsePyFloat("-Infinity"), -INFINITY);
+}
+
+TEST(FittingWindow, ChineseCatalogueLeavesTheFormEnglish)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    {
+        NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
+        EXPECT_EQ(w.pbt1->text(), "Build-in Model");
+        EXPECT_EQ(w.figmenu->actions().at(2)->text(), "复制拟合结果参数");
+        w.comboBox_model->setCurrentText("Linear");
+        w.pbt_fit->click();
+        EXPECT_EQ(w.pbt_fit->text(), "停止");
+        ASSERT_TRUE(waitForRun(w));
+    }
+    QCoreApplication::removeTranslator(&zh);
 }
