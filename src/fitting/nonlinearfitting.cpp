@@ -89,6 +89,9 @@ CurveFitWidget::CurveFitWidget(QWidget *parent) : QWidget(parent, Qt::Window)
     mathText = new QLabel(this);
     mathText->setTextFormat(Qt::PlainText);
     verticalLayout->addWidget(mathText);
+    // the formula line keeps its height; the panels below take the rest
+    mathText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    verticalLayout_5->setStretch(1, 1);
     comboBox_methods->addItem(QStringLiteral("leastsq"));
     textBrowser->setOpenLinks(false);
     textBrowser->setOpenExternalLinks(false);

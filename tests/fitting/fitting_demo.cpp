@@ -1,0 +1,45 @@
+// Shows the curve-fitting window on a sheet of real size (10^5 rows of a noisy peak on a level), fits
+// a Gaussian plus a constant and keeps the window open for a look; with --shot FILE it saves the window after
+// the fit and quits.
+#include <cmath>
+#include <cstdio>
+
+#include <QApplication>
+#include <QTimer>
+
+#include "fittingtest.h"
+
+using namespace tvn;
+using namespace tvn::fitting;
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const qsizetype shotAt = args.indexOf("--shot");
+    const QString shot = shotAt > 0 && shotAt + 1 < args.size() ? args[shotAt + 1] : QString();
+    const int n = 100000;
+    std::vector<double> t(n), i(n);
+    for (int k = 0; k < n; ++k) {
+        const double x = -5 + 10.0 * k / n;
+        t[std::size_t(k)] = x;
+        i[std::size_t(k)] = 2.0 * std::exp(-(x + 0.7) * (x + 0.7) / 0.9) + 0.05 * std::sin(37.0 * k) + 0.4;
+    }
+    auto *w = new NonlinearFitting(nullptr, testing::sheetRequest(testing::makeSheet({t, i}, {"time", "current"})));
+    // a peak on a level: a Gaussian plus a constant
+    w->pbt2->click();
+    w->comboBox_mm2->setCurrentText("Constant");
+    w->resize(1400, 900);
+    w->show();
+    w->runEnded = [w, shot] {
+        if (shot.isEmpty())
+            return;
+        QTimer::singleShot(500, [w, shot] {
+            w->grab().save(shot);
+            std::printf("%s\n", w->labelmsg->text().toUtf8().constData());
+            QApplication::quit();
+        });
+    };
+    QTimer::singleShot(300, [w] { w->pbt_fit->click(); });
+    return app.exec();
+}
