@@ -2514,6 +2514,10 @@
         <translation>列 &apos;%1&apos; 存放的是 %2 值，无法拟合。</translation>
     </message>
     <message>
+        <source>%1 points with %2 parameters need more memory than a fit may take (1 GiB).</source>
+        <translation>%1 个点、%2 个参数所需的内存超过拟合的上限（1 GiB）。</translation>
+    </message>
+    <message>
         <source>The sheet needs at least two columns to fit.</source>
         <translation>拟合需要表格至少有两列。</translation>
     </message>

@@ -447,6 +447,14 @@ void NonlinearFitting::runfit()
                 outcome->y.push_back(y[i]);
             }
         record.used = outcome->x.size();
+        std::size_t varied = 0;
+        for (const fit::Parameter &p : m_start)
+            varied += p.vary && !p.constrained();
+        // the solver holds a Jacobian of points x varied parameters
+        if (double(outcome->x.size()) * double(varied) * sizeof(double) > jacobianBudget)
+            throw ValueError(ftr("%1 points with %2 parameters need more memory than a fit may take (1 GiB).")
+                                 .arg(outcome->x.size())
+                                 .arg(varied));
         for (const fit::Parameter &p : m_start)
             if (p.vary && !p.constrained() && !std::isfinite(p.value))
                 throw ValueError(ftr("The start value of '%1' is not a finite number: set it with \"...\".")

@@ -88,8 +88,10 @@ public:
     // Called when a run has ended and its outcome is shown (tests wait on it).
     std::function<void()> runEnded;
     bool running() const { return m_job != nullptr; }
-    // Evaluations after which a fit is given up (tests lower it).
+    // Evaluations after which a fit is given up, and the bytes its Jacobian may take (tests lower
+    // both).
     int maxNfev = 50000;
+    double jacobianBudget = 1024.0 * 1024.0 * 1024.0;
 
     // What the window works on.
     std::shared_ptr<Sheetgrid> sheet;

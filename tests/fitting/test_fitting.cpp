@@ -330,6 +330,15 @@ TEST(FittingWindow, FailuresAreReportedNeverAsSuccess)
         EXPECT_NEAR(w.result->result.params.value("a"), 1.99393939, 1e-7);
         EXPECT_EQ(w.result->result.params["a"].initValue, 1.0) << "the given start value reached the fit";
     }
+    // a fit whose Jacobian would not fit the memory budget is refused before it starts
+    {
+        NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
+        w.comboBox_model->setCurrentText("Linear");
+        w.jacobianBudget = 100;  // 10 points x 2 parameters x 8 bytes
+        ASSERT_TRUE(runFit(w));
+        EXPECT_TRUE(w.textBrowser->toPlainText().startsWith("10 points with 2 parameters need more memory"));
+        EXPECT_EQ(w.labelmsg->text(), "Fitting Error!");
+    }
     // a fit that runs out of evaluations is a failure with the solver's message
     {
         NonlinearFitting w(nullptr, sheetRequest(lineSheet()));
