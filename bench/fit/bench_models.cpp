@@ -6,6 +6,7 @@
 
 #include "fit/catalog.h"
 #include "fit/fitreport.h"
+#include "fit/formula.h"
 #include "fit/model.h"
 #include "fit/modellibrary.h"
 #include "peer.h"
@@ -58,6 +59,8 @@ tvn::bench::Peer::Statements peerStatements()
     for (const std::int64_t n : kSizes) {
         out.emplace_back(QStringLiteral("gaussian/%1").arg(n), QStringLiteral("gauss(%1)").arg(n));
         out.emplace_back(QStringLiteral("expdec1/%1").arg(n), QStringLiteral("dec(%1)").arg(n));
+        out.emplace_back(QStringLiteral("formula/%1").arg(n), QStringLiteral("formula(%1)").arg(n));
+        out.emplace_back(QStringLiteral("pvoigt/%1").arg(n), QStringLiteral("pvoigt(%1)").arg(n));
     }
     return out;
 }
@@ -86,6 +89,16 @@ def gauss(n):
 def dec(n):
     xp, yp, x, yd = data[n]
     return dm.fit(yd, dp, x=x)
+from lmfit.models import ExpressionModel, PseudoVoigtModel
+em = ExpressionModel('y0 + a*exp(-x/t)')
+ep = em.make_params(y0=1, a=2, t=1)
+def formula(n):
+    xp, yp, x, yd = data[n]
+    return em.fit(yd, ep, x=x)
+pm = PseudoVoigtModel()
+def pvoigt(n):
+    xp, yp, x, yd = data[n]
+    return pm.fit(yp, pm.guess(yp, x=xp), x=xp)
 )PY"),
                              peerStatements(), [] {
                                  QStringList args;
@@ -129,6 +142,45 @@ void BM_expdec1Fit(benchmark::State &state)
     kPeer.report(state, QStringLiteral("expdec1/%1").arg(n));
 }
 TVN_PEER_BENCHMARK(BM_expdec1Fit)->ArgsProduct({kSizes});
+
+// The decay typed as a formula: the expression engine evaluates it, differences give the Jacobian.
+void BM_formulaFit(benchmark::State &state)
+{
+    const std::int64_t n = state.range(0);
+    const Data &d = data(std::size_t(n));
+    const Model model = expressionModel("y0 + a*exp(-x/t)");
+    Parameters start;
+    start.add("y0", 1);
+    start.add("a", 2);
+    start.add("t", 1);
+    ModelResult r;
+    for (auto _ : state) {
+        r = fitModel(model, d.decay, start, d.x);
+        benchmark::DoNotOptimize(r.chisqr);
+    }
+    state.counters["nfev"] = r.nfev;
+    state.counters["success"] = r.success;
+    kPeer.report(state, QStringLiteral("formula/%1").arg(n));
+}
+TVN_PEER_BENCHMARK(BM_formulaFit)->ArgsProduct({kSizes});
+
+void BM_pseudoVoigtGuessAndFit(benchmark::State &state)
+{
+    const std::int64_t n = state.range(0);
+    const Data &d = data(std::size_t(n));
+    const Vec x = peakX(d);
+    const LibraryModel &entry = *libraryModel("PseudoVoigt");
+    const Model model = entry.make({}, 1);
+    ModelResult r;
+    for (auto _ : state) {
+        r = fitModel(model, d.peak, entry.guess(d.peak, x, {}, 1), x);
+        benchmark::DoNotOptimize(r.chisqr);
+    }
+    state.counters["nfev"] = r.nfev;
+    state.counters["success"] = r.success;
+    kPeer.report(state, QStringLiteral("pvoigt/%1").arg(n));
+}
+TVN_PEER_BENCHMARK(BM_pseudoVoigtGuessAndFit)->ArgsProduct({kSizes});
 
 }  // namespace
 

@@ -264,18 +264,22 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
     };
 
     // The analytic Jacobian needs every varied parameter to be a model parameter or absent from
-    // it, and no constraint (whose chain rule is not known here).
+    // it, and no constrained model parameter (whose chain rule is not known here). Derived values
+    // the model does not read (a peak's fwhm) leave it exact.
     bool analytic = options.useDerivative && model.hasDerivative();
     std::vector<std::ptrdiff_t> column;  // per varied parameter: its model column, or -1
+    const auto &names = model.paramNames();
     for (const Parameter &p : params) {
+        const auto it = std::find(names.begin(), names.end(), p.name);
         if (p.constrained()) {
-            analytic = false;
-            break;
+            if (it != names.end()) {
+                analytic = false;
+                break;
+            }
+            continue;
         }
         if (!p.vary)
             continue;
-        const auto &names = model.paramNames();
-        const auto it = std::find(names.begin(), names.end(), p.name);
         column.push_back(it == names.end() ? -1 : std::ptrdiff_t(it - names.begin()));
     }
     ObjectiveJacobian jacobian;

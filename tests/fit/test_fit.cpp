@@ -219,6 +219,35 @@ TEST(FitModel, FixedConstrainedAndSummedParameters)
                 c12 / (*r.params["g1_amplitude"].stderror * *r.params["g1_sigma"].stderror), 1e-12);
 }
 
+// Derived values the model does not read keep the analytic Jacobian (fewer evaluations, the same
+// minimum); a constrained model parameter falls back to differences.
+TEST(FitModel, DerivedValuesKeepTheAnalyticJacobian)
+{
+    const Vec x = linspace(-5.0, 5.0, 201);
+    const Model g = gaussianModel();
+    Vec y = g.eval(g.makeParams(std::vector<double>{3.0, 0.4, 0.9}), x);
+    const Vec u = noise(x.size(), 3);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] += 0.02 * u[i];
+    Parameters start = g.makeParams(std::vector<double>{2.0, 0.0, 1.5});
+    start.addConstraint("fwhm", "2.3548200*sigma", [](const Parameters &p) { return 2.35482 * p.value("sigma"); });
+    FitOptions differences;
+    differences.useDerivative = false;
+    const ModelResult a = fitModel(g, y, start, x), d = fitModel(g, y, start, x, {}, differences);
+    ASSERT_TRUE(a.success && d.success);
+    EXPECT_LT(a.nfev, d.nfev);
+    for (const char *name : {"amplitude", "center", "sigma", "fwhm"})
+        EXPECT_NEAR(a.params.value(name), d.params.value(name), 1e-6) << name;
+    EXPECT_DOUBLE_EQ(a.params.value("fwhm"), 2.35482 * a.params.value("sigma"));
+
+    Parameters tied = g.makeParams(std::vector<double>{2.0, 0.0, 1.5});
+    tied.add("w", 1.5);
+    tied.addConstraint("sigma", "w", [](const Parameters &p) { return p.value("w"); });
+    const ModelResult t = fitModel(g, y, tied, x), td = fitModel(g, y, tied, x, {}, differences);
+    EXPECT_EQ(t.nfev, td.nfev);
+    EXPECT_NEAR(t.params.value("sigma"), a.params.value("sigma"), 1e-6);
+}
+
 TEST(FitModel, ACancelledJobStopsTheFitAtTheNextEvaluation)
 {
     const Data d = decayData();
