@@ -124,6 +124,10 @@ Model expressionModel(const std::string &text)
     if (xAt == names.end())
         throw ValueError("No independent variable found in\n " + text);
     names.erase(xAt);
+    const QStringList functions = expr::functionNames();
+    for (const std::string &n : names)
+        if (functions.contains(QString::fromStdString(n)))
+            throw ValueError("'" + n + "' is a function, not a parameter: " + text);
     if (names.size() > kMaxFormulaParameters)
         throw ValueError("the formula has more than " + std::to_string(kMaxFormulaParameters) + " parameters");
     auto qnames = std::make_shared<std::vector<QString>>();

@@ -40,6 +40,7 @@ TEST(FitFormula, TypedModelEvaluatesAndRefusesBadTexts)
         {"gamma(x)", "unknown function 'gamma' at position 1"},
         {"x +", "unexpected end of expression at position 4"},
         {"y = a*x", "a formula cannot assign to 'y'"},
+        {"a*x + exp", "'exp' is a function, not a parameter: a*x + exp"},
         {std::string(1001, 'x'), "the formula is longer than 1000 characters"},
         {std::string(101, '(') + "x" + std::string(101, ')'), "the formula nests brackets deeper than 100"},
     };
