@@ -245,6 +245,25 @@ TEST(FittingWindow, FitReportAndResultSheet)
     EXPECT_TRUE(applied[0].report.startsWith("## Fitting Report (col:A_B)"));
 }
 
+// Constant data: r-squared is not finite, which is shown, tabled and applied as it is.
+TEST(FittingWindow, ConstantDataGiveANonFiniteRSquared)
+{
+    NonlinearFitting w(nullptr, sheetRequest(makeSheet({range(6), std::vector<double>(6, 2.5)}, {"x", "y"})));
+    std::vector<shell::CurveFitApply> applied;
+    w.applysignal = [&](const shell::CurveFitApply &a) { applied.push_back(a); };
+    w.comboBox_model->setCurrentText("Constant");
+    ASSERT_TRUE(runFit(w));
+    EXPECT_EQ(w.labelmsg->text(), "fitting success!");
+    ASSERT_TRUE(w.result);
+    EXPECT_FALSE(std::isfinite(w.result->rsquared));
+    const QString shown = pyFloatRepr(w.result->rsquared);
+    EXPECT_TRUE(shown == "nan" || shown == "-inf") << shown.toStdString();
+    EXPECT_TRUE(w.textBrowser->toPlainText().contains("rsquared: " + shown + "\n"));
+    w.pbt_apply->click();
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_TRUE(applied[0].report.contains("rsquared: " + shown + "\n"));
+}
+
 TEST(FittingWindow, CutRangeAndChartSource)
 {
     shell::CurveFitRequest r;
