@@ -154,24 +154,20 @@ NonlinearFitting::NonlinearFitting(QWidget *parent, const shell::CurveFitRequest
     setWindowTitle(QStringLiteral("Curve Fitting Tools"));
     parameterPrompt = [](fit::Parameters &set) { return LMFitParmsWidget(set).getValue(); };
     buildui();
-    connect(comboBox_xdata, &QComboBox::currentIndexChanged, this,
-            [this] { guarded("updatetabledata", [this] { updatetabledata(); }); });
-    connect(comboBox_ydata, &QComboBox::currentIndexChanged, this,
-            [this] { guarded("updatetabledata", [this] { updatetabledata(); }); });
+    connect(comboBox_xdata, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { updatetabledata(); }); });
+    connect(comboBox_ydata, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { updatetabledata(); }); });
     connect(comboBox_figobj, &QComboBox::currentIndexChanged, this,
-            [this] { guarded("updatefigobjdata", [this] { updatefigobjdata(); }); });
+            [this] { guarded([this] { updatefigobjdata(); }); });
     for (QComboBox *box : {comboBox_model, comboBox_degree, comboBox_mm1, comboBox_mm2})
-        connect(box, &QComboBox::currentIndexChanged, this,
-                [this] { guarded("buildmodel", [this] { buildmodel(); }); });
-    connect(lineEdit_func, &QLineEdit::returnPressed, this,
-            [this] { guarded("buildmodel", [this] { buildmodel(); }); });
+        connect(box, &QComboBox::currentIndexChanged, this, [this] { guarded([this] { buildmodel(); }); });
+    connect(lineEdit_func, &QLineEdit::returnPressed, this, [this] { guarded([this] { buildmodel(); }); });
     connect(pbt_fit, &QPushButton::clicked, this, [this] { runfit(); });
-    connect(pbt_apply, &QPushButton::clicked, this, [this] { guarded("applyfit", [this] { applyfit(); }); });
+    connect(pbt_apply, &QPushButton::clicked, this, [this] { guarded([this] { applyfit(); }); });
     connect(pbt_cancel, &QPushButton::clicked, this, &QWidget::close);
-    connect(pushButton_4, &QPushButton::clicked, this, [this] { guarded("cuntomedparm", [this] { cuntomedparm(); }); });
+    connect(pushButton_4, &QPushButton::clicked, this, [this] { guarded([this] { cuntomedparm(); }); });
     applycount = 0;
-    guarded("initplot", [this] { initplot(); });
-    guarded("buildmodel", [this] { buildmodel(); });
+    guarded([this] { initplot(); });
+    guarded([this] { buildmodel(); });
 }
 
 NonlinearFitting::~NonlinearFitting()
@@ -180,7 +176,7 @@ NonlinearFitting::~NonlinearFitting()
         m_job->cancel();
 }
 
-void NonlinearFitting::guarded(const char *where, const std::function<void()> &fn)
+void NonlinearFitting::guarded(const std::function<void()> &fn)
 {
     try {
         fn();
@@ -188,7 +184,6 @@ void NonlinearFitting::guarded(const char *where, const std::function<void()> &f
         std::fputs((QString::fromUtf8(e.what()) + '\n').toUtf8().constData(), stdout);
         std::fflush(stdout);
         labelmsg->setText(QString::fromUtf8(e.what()));
-        Q_UNUSED(where);
     }
 }
 
@@ -403,8 +398,8 @@ void NonlinearFitting::buildmodel()
 
 void NonlinearFitting::cuntomedparm()
 {
-    auto [accepted, set] = parameterPrompt(parms);
-    Q_UNUSED(accepted);
+    // OK gives the edited set, Cancel the one from before the dialog: either is the new start
+    fit::Parameters set = parameterPrompt(parms).second;
     parms = set;
     m_start = std::move(set);
 }
@@ -522,7 +517,7 @@ void NonlinearFitting::runfit()
                     } else {
                         result = std::move(r);
                         parms = result->result.params;
-                        guarded("runfit", [this] {
+                        guarded([this] {
                             textBrowser->append(tableHtml(copyresult()));
                             pbt_apply->setEnabled(true);
                             resultplot();
@@ -564,7 +559,7 @@ std::vector<ParameterRow> NonlinearFitting::copyresult()
 
 void NonlinearFitting::copyresultToClipboard()
 {
-    guarded("copyresult", [this] { copyresult(); });
+    guarded([this] { copyresult(); });
 }
 
 QString NonlinearFitting::buildlog()

@@ -5,7 +5,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <variant>
 
 #include <QPointer>
 #include <QWidget>
@@ -125,7 +124,7 @@ private:
     // What identifies a model choice: a rebuild is needed when it changes.
     QString choiceKey() const;
     void showFailure(const QString &message);
-    void guarded(const char *where, const std::function<void()> &fn);
+    void guarded(const std::function<void()> &fn);
     QString reportTitle() const;
 
     fit::Parameters m_start;  // the start set of the next run (guessed or edited)
