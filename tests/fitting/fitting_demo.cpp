@@ -1,6 +1,6 @@
 // Shows the curve-fitting window on a sheet of real size (10^5 rows of a noisy peak on a level), fits
 // a Gaussian plus a constant and keeps the window open for a look; with --shot FILE it saves the window after
-// the fit and quits.
+// the fit and quits; with --formula it shows the start-value dialog of a typed formula instead.
 #include <cmath>
 #include <cstdio>
 
@@ -40,6 +40,22 @@ int main(int argc, char **argv)
             QApplication::quit();
         });
     };
+    if (args.contains("--formula")) {
+        // the typed-formula page: the start-value dialog opens on Enter; the shot shows it
+        w->pbt3->click();
+        w->lineEdit_func->setText("A*exp(-(x-c)**2/(2*s**2)) + y0");
+        QTimer::singleShot(300, [w] { emit w->lineEdit_func->returnPressed(); });
+        QTimer::singleShot(1200, [shot] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                if (!shot.isEmpty())
+                    dialog->grab().save(shot);
+                dialog->close();
+            }
+            if (!shot.isEmpty())
+                QApplication::quit();
+        });
+        return app.exec();
+    }
     QTimer::singleShot(300, [w] { w->pbt_fit->click(); });
     return app.exec();
 }
