@@ -288,19 +288,18 @@ void NonlinearFitting::initplot()
 
 QString NonlinearFitting::choiceKey() const
 {
-    return QStringList{modeltype,
-                       comboBox_model->currentText(),
-                       comboBox_degree->currentText(),
-                       comboBox_mm1->currentText(),
-                       comboBox_mm2->currentText(),
-                       lineEdit_func->text().trimmed(),
-                       comboBox_xdata->currentText(),
-                       comboBox_ydata->currentText(),
-                       comboBox_figobj->currentText(),
-                       QString::number(checkBox_setrange->isChecked()),
-                       QString::number(rangeFrom->value(), 'g', 17),
-                       QString::number(RangeTo->value(), 'g', 17)}
-        .join(QChar(0x1f));
+    // only what the active page builds from: a text typed on another page changes nothing
+    QStringList key{modeltype};
+    if (modeltype == QLatin1String("buildinmodel"))
+        key << comboBox_model->currentText() << comboBox_degree->currentText();
+    else if (modeltype == QLatin1String("multimodel"))
+        key << comboBox_mm1->currentText() << comboBox_mm2->currentText();
+    else
+        key << lineEdit_func->text().trimmed();
+    key << comboBox_xdata->currentText() << comboBox_ydata->currentText() << comboBox_figobj->currentText()
+        << QString::number(checkBox_setrange->isChecked()) << QString::number(rangeFrom->value(), 'g', 17)
+        << QString::number(RangeTo->value(), 'g', 17);
+    return key.join(QChar(0x1f));
 }
 
 void NonlinearFitting::buildmodel()

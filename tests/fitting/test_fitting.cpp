@@ -338,6 +338,9 @@ TEST(FittingWindow, FailuresAreReportedNeverAsSuccess)
             return std::pair<bool, fit::Parameters>(true, set);
         };
         w.pushButton_4->click();
+        w.comboBox_model->blockSignals(true);  // a choice on another page does not touch this one
+        w.comboBox_model->setCurrentText("Step");
+        w.comboBox_model->blockSignals(false);
         int asked = 0;
         w.parameterPrompt = [&](fit::Parameters &set) {
             ++asked;
