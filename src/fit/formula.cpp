@@ -1,6 +1,7 @@
 #include "fit/formula.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "base/errors.h"
@@ -9,6 +10,16 @@
 namespace tvn::fit {
 
 namespace {
+
+// Names the reference interpreter reserves: none of them is ever a parameter of a formula.
+constexpr const char *kReservedNames[] = {
+#include "data/reservednames.inc"
+};
+
+bool reserved(const std::string &name)
+{
+    return std::any_of(std::begin(kReservedNames), std::end(kReservedNames), [&](const char *r) { return name == r; });
+}
 
 expr::Expression parseFormula(const std::string &text)
 {
@@ -125,9 +136,12 @@ Model expressionModel(const std::string &text)
         throw ValueError("No independent variable found in\n " + text);
     names.erase(xAt);
     const QStringList functions = expr::functionNames();
-    for (const std::string &n : names)
+    for (const std::string &n : names) {
         if (functions.contains(QString::fromStdString(n)))
             throw ValueError("'" + n + "' is a function, not a parameter: " + text);
+        if (reserved(n))
+            throw ValueError("'" + n + "' is a reserved name, not a parameter: " + text);
+    }
     if (names.size() > kMaxFormulaParameters)
         throw ValueError("the formula has more than " + std::to_string(kMaxFormulaParameters) + " parameters");
     auto qnames = std::make_shared<std::vector<QString>>();

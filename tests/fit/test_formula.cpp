@@ -41,6 +41,7 @@ TEST(FitFormula, TypedModelEvaluatesAndRefusesBadTexts)
         {"x +", "unexpected end of expression at position 4"},
         {"y = a*x", "a formula cannot assign to 'y'"},
         {"a*x + exp", "'exp' is a function, not a parameter: a*x + exp"},
+        {"var*x + NAN", "'var' is a reserved name, not a parameter: var*x + NAN"},
         {std::string(1001, 'x'), "the formula is longer than 1000 characters"},
         {std::string(101, '(') + "x" + std::string(101, ')'), "the formula nests brackets deeper than 100"},
     };
