@@ -14,6 +14,7 @@
 #include "fitting/nonlinearfitting.h"
 #include "plot/showwindow.h"
 #include "sheet/ledgerdesk.h"
+#include "sheet/sheetcommands.h"
 #include "shell/processmonitor.h"
 #include "trace/tracebench.h"
 
@@ -28,6 +29,14 @@ shell::WindowKinds windowKinds()
     kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * { return new trace::Tracebench(parent); };
     kinds.camera = [](QWidget *parent) { return new camera::Camerawindow(parent); };
     kinds.curvefit = fitting::makeCurveFitTool;
+    kinds.addFitSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &fitted,
+                           const QString &report) {
+        auto *desk = dynamic_cast<sheet::Ledgerdesk *>(&window);
+        if (!desk || !desk->runCommand(std::make_unique<Addsheetwithallinfocommand>(*desk, name, fitted)))
+            return false;
+        desk->updatelog(report);
+        return true;
+    };
     return kinds;
 }
 

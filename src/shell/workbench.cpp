@@ -107,6 +107,7 @@ void Tarvena::setWindowKinds(WindowKinds kinds)
     windows.figattrsnew = std::move(kinds.figattrsnew);
     exports.figureExport = std::move(kinds.figureExport);
     windows.curvefit = std::move(kinds.curvefit);
+    windows.addFitSheet = std::move(kinds.addFitSheet);
 }
 
 void Tarvena::showErrorReport(const ErrorReport &report)

@@ -109,6 +109,10 @@ public:
     std::function<void(const CurveFitApply &)> applysignal;
 };
 using CurveFitFactory = std::function<CurveFitTool *(QWidget *parent, const CurveFitRequest &request)>;
+// Adds a fitted sheet to a sheet window's workbook as one undoable step of that window, under the
+// proposed name, and appends the report to the log; false when the window cannot.
+using FitSheetAdder =
+    std::function<bool(SheetWindow &window, const QString &name, const Sheetgrid &sheet, const QString &report)>;
 
 // The save record of the figure export dialog: fname, path, format, dpi, transparent, metadata;
 // nullopt when the user cancels.
@@ -123,6 +127,7 @@ struct WindowKinds {
     QMap<QString, std::function<ChartWindow *()>> figattrsnew;
     FigureExportDialog figureExport;
     CurveFitFactory curvefit;
+    FitSheetAdder addFitSheet;
 };
 
 // The controller's state, one area each; the Tarvena slots work on them.
@@ -180,6 +185,7 @@ struct WindowArea {
     std::function<CameraWindow *(QWidget *parent)> camera;
     QMap<QString, std::function<ChartWindow *()>> figattrsnew;
     CurveFitFactory curvefit;
+    FitSheetAdder addFitSheet;
 
     // A new empty chart of the figure type; KeyError for a kind this build has not.
     ChartWindow *newChart(const QString &figtype) const;

@@ -93,8 +93,13 @@ void Tarvena::curvefitapply(const CurveFitApply &result)
         const auto workbook = projecttree->findItem(address).workbook();
         if (!workbook || !result.sheet)
             return;
-        workbook->addsheet(result.sheetname, result.sheet);
-        workbook->appendlog(result.report);
+        // through the open sheet window, so the new sheet is one step of its undo history
+        auto *window = dynamic_cast<SheetWindow *>(qobject_cast<QWidget *>(workbook->widget()));
+        if (!window || !windows.addFitSheet ||
+            !windows.addFitSheet(*window, result.sheetname, *result.sheet, result.report)) {
+            workbook->addsheet(result.sheetname, result.sheet);
+            workbook->appendlog(result.report);
+        }
     } else {
         return;
     }
