@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "fit/formula.h"
+#include "fit/vecmath.h"
 
 namespace tvn::fit {
 
@@ -127,10 +128,14 @@ Model gaussianModel(const std::string &prefix, int)
         "gaussian", {"amplitude", "center", "sigma"},
         [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
             const double h = p[0] / std::max(tiny, s2pi * p[2]), d = std::max(tiny, 2 * (p[2] * p[2]));
-            for (std::size_t i = 0; i < x.size(); ++i) {
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
                 const double u = x[i] - p[1];
-                out[i] = h * std::exp(-(u * u) / d);
+                out[i] = -(u * u) / d;
             }
+            expInto(out.first(n), out.first(n));
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] *= h;
         },
         [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
             const double s = p[2], h = 1 / std::max(tiny, s2pi * s), d = std::max(tiny, 2 * (s * s));
@@ -138,7 +143,12 @@ Model gaussianModel(const std::string &prefix, int)
             const bool freeH = s2pi * s > tiny, freeD = 2 * (s * s) > tiny;
             const std::size_t n = x.size();
             for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], e = std::exp(-(u * u) / d), f = p[0] * h * e;
+                const double u = x[i] - p[1];
+                jac[i] = -(u * u) / d;
+            }
+            expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1], e = jac[i], f = p[0] * h * e;
                 jac[i] = h * e;
                 jac[i + n] = f * 2 * u / d;
                 jac[i + 2 * n] = (freeH ? -f / s : 0.0) + (freeD ? f * (u * u) * 4 * s / (d * d) : 0.0);
@@ -183,9 +193,15 @@ Model pseudoVoigtModel(const std::string &prefix, int)
             const double sg = p[2] * toGauss, fr = p[3];
             const double gh = p[0] / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
             const double ls = std::max(tiny, p[2]), ld = std::max(tiny, std::numbers::pi * p[2]);
-            for (std::size_t i = 0; i < x.size(); ++i) {
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1];
+                out[i] = -(u * u) / gd;
+            }
+            expInto(out.first(n), out.first(n));
+            for (std::size_t i = 0; i < n; ++i) {
                 const double u = x[i] - p[1], q = u / ls;
-                out[i] = (1 - fr) * (gh * std::exp(-(u * u) / gd)) + fr * ((p[0] / (1 + q * q)) / ld);
+                out[i] = (1 - fr) * (gh * out[i]) + fr * ((p[0] / (1 + q * q)) / ld);
             }
         },
         [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
@@ -196,7 +212,12 @@ Model pseudoVoigtModel(const std::string &prefix, int)
             const bool freeLs = s > tiny, freeLd = std::numbers::pi * s > tiny;
             const std::size_t n = x.size();
             for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], e = std::exp(-(u * u) / gd), g = a * gh * e;
+                const double u = x[i] - p[1];
+                jac[i] = -(u * u) / gd;
+            }
+            expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1], e = jac[i], g = a * gh * e;
                 const double q = u / ls, b = 1 + q * q, l = (a / b) / ld;
                 const double dgs =
                     ((freeGh ? -g / sg : 0.0) + (freeGd ? g * (u * u) * 4 * sg / (gd * gd) : 0.0)) * toGauss;

@@ -1,0 +1,42 @@
+#include "fit/vecmath.h"
+
+#include <cmath>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+extern "C" __m256d _ZGVdN4v_exp(__m256d);
+#define TVN_VECTOR_EXP 1
+#endif
+
+namespace tvn::fit {
+
+namespace {
+
+#ifdef TVN_VECTOR_EXP
+__attribute__((target("avx2"))) void expAvx2(const double *in, double *out, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(out + i, _ZGVdN4v_exp(_mm256_loadu_pd(in + i)));
+    for (; i < n; ++i)
+        out[i] = std::exp(in[i]);
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
+void expInto(std::span<const double> in, std::span<double> out)
+{
+#ifdef TVN_VECTOR_EXP
+    if (kHasAvx2) {
+        expAvx2(in.data(), out.data(), in.size());
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = std::exp(in[i]);
+}
+
+}  // namespace tvn::fit
