@@ -91,14 +91,15 @@ struct FnInfo {
     const char *name;
     Fn fn;
     int arity;
+    bool formulaOnly = false;  // only in the formula grammar
 };
 constexpr FnInfo kFunctions[] = {
     {"sin", Fn::Sin, 1},       {"cos", Fn::Cos, 1},         {"exp", Fn::Exp, 1},         {"log", Fn::Log, 1},
     {"expm1", Fn::Expm1, 1},   {"log1p", Fn::Log1p, 1},     {"sqrt", Fn::Sqrt, 1},       {"sinh", Fn::Sinh, 1},
     {"cosh", Fn::Cosh, 1},     {"tanh", Fn::Tanh, 1},       {"arcsin", Fn::Arcsin, 1},   {"arccos", Fn::Arccos, 1},
     {"arctan", Fn::Arctan, 1}, {"arccosh", Fn::Arccosh, 1}, {"arcsinh", Fn::Arcsinh, 1}, {"arctanh", Fn::Arctanh, 1},
-    {"abs", Fn::Abs, 1},       {"log10", Fn::Log10, 1},     {"arctan2", Fn::Arctan2, 2}, {"max", Fn::Max, 2},
-    {"min", Fn::Min, 2},
+    {"abs", Fn::Abs, 1},       {"log10", Fn::Log10, 1},     {"arctan2", Fn::Arctan2, 2}, {"max", Fn::Max, 2, true},
+    {"min", Fn::Min, 2, true},
 };
 
 struct ConstantInfo {
@@ -258,7 +259,7 @@ std::vector<Token> tokenize(const QString &src)
 
 class Parser {
 public:
-    explicit Parser(std::vector<Token> toks) : m_t(std::move(toks)) {}
+    Parser(std::vector<Token> toks, bool formula) : m_t(std::move(toks)), m_formula(formula) {}
 
     const Token &peek(int ahead = 0) const
     {
@@ -413,7 +414,7 @@ public:
                 take();
                 const FnInfo *info = nullptr;
                 for (const FnInfo &fi : kFunctions)
-                    if (t.text == QLatin1String(fi.name))
+                    if (t.text == QLatin1String(fi.name) && (m_formula || !fi.formulaOnly))
                         info = &fi;
                 if (!info)
                     fail(QStringLiteral("unknown function '%1'").arg(t.text), t.pos);
@@ -466,6 +467,7 @@ public:
 
     std::vector<Token> m_t;
     std::size_t m_k = 0;
+    bool m_formula = false;
 };
 
 void collectColumns(const Node &n, QStringList &out)
@@ -540,11 +542,11 @@ struct Typed {
 
 std::int64_t constantInt(const Typed &t);
 
-Typed check(const Node &n, const ColumnSource &src)
+Typed check(const Node &n, const ColumnSource &src, bool formula)
 {
     Typed t{&n, DType::Float64, {}, {}, false};
     for (const auto &a : n.args)
-        t.args.push_back(check(*a, src));
+        t.args.push_back(check(*a, src, formula));
     auto argType = [&](int k) { return t.args[k].type; };
     t.constant =
         n.op != Op::Col && std::all_of(t.args.begin(), t.args.end(), [](const Typed &a) { return a.constant; });
@@ -559,7 +561,7 @@ Typed check(const Node &n, const ColumnSource &src)
         auto view = src.column(n.s);
         if (!view) {
             std::optional<double> v = src.scalar(n.s);
-            if (!v)
+            if (!v && formula)
                 if (const ConstantInfo *c = constantNamed(n.s))
                     v = c->value;
             if (!v)
@@ -1154,11 +1156,12 @@ template <class T> void store(const Val &v, T *dst, std::size_t n)
 
 // ---------------------------------------------------------------------------------------------
 
-Expression Expression::parse(const QString &text)
+Expression Expression::parse(const QString &text, Grammar grammar)
 {
     Expression e;
     e.m_text = text;
-    Parser p(tokenize(text));
+    e.m_formula = grammar == Grammar::Formula;
+    Parser p(tokenize(text), e.m_formula);
     if (p.peek().kind == Tok::End)
         fail(QStringLiteral("empty expression"), 0);
     if (p.peek().kind == Tok::Name && p.isSym("=", 1)) {
@@ -1189,7 +1192,7 @@ QStringList Expression::columnNames() const
 
 DType Expression::resultType(const ColumnSource &source) const
 {
-    return check(*m_root, source).type;
+    return check(*m_root, source, m_formula).type;
 }
 
 Result Expression::evaluate(const ColumnSource &source) const
@@ -1221,7 +1224,7 @@ Result Expression::evaluate(const ColumnSource &source) const
 
 void Expression::evaluateInto(const ColumnSource &source, DType type, void *out) const
 {
-    const Typed typed = check(*m_root, source);
+    const Typed typed = check(*m_root, source, m_formula);
     if (typed.type == DType::Object)
         fail(QStringLiteral("a text can only be compared, not used as a value"), m_root->pos);
     if (typed.type != type)
@@ -1283,7 +1286,8 @@ QStringList functionNames()
 {
     QStringList names;
     for (const FnInfo &fi : kFunctions)
-        names << QString::fromLatin1(fi.name);
+        if (!fi.formulaOnly)
+            names << QString::fromLatin1(fi.name);
     return names;
 }
 

@@ -67,8 +67,11 @@ struct Node;
 // `evaluate` checks names and types against the source before it computes anything.
 class Expression {
 public:
+    // The sheet grammar, or the formula grammar of fit models: the same plus two-argument max and
+    // min and the named constants pi, e, inf and nan (a column or bound number of that name wins).
+    enum class Grammar { Sheet, Formula };
     // Throws ExprError for a syntax error.
-    static Expression parse(const QString &text);
+    static Expression parse(const QString &text, Grammar grammar = Grammar::Sheet);
 
     const QString &text() const { return m_text; }
     bool isAssignment() const { return !m_target.isEmpty(); }
@@ -91,11 +94,12 @@ private:
     QString m_text;
     QString m_target;
     std::shared_ptr<const Node> m_root;
+    bool m_formula = false;
 };
 
-// The names of the functions an expression may call, in the engine's order.
+// The names of the functions a sheet expression may call, in the engine's order.
 QStringList functionNames();
-// The named constants ("pi", "e", "inf", "nan"); a column or bound number of that name wins.
+// The named constants of the formula grammar ("pi", "e", "inf", "nan").
 QStringList constantNames();
 
 // Convenience for a condition: evaluates and insists on one truth value per row.

@@ -36,7 +36,7 @@ expr::Expression parseFormula(const std::string &text)
     if (deepest > kMaxFormulaDepth)
         throw ValueError("the formula nests brackets deeper than " + std::to_string(kMaxFormulaDepth));
     try {
-        expr::Expression e = expr::Expression::parse(QString::fromStdString(text));
+        expr::Expression e = expr::Expression::parse(QString::fromStdString(text), expr::Expression::Grammar::Formula);
         if (e.isAssignment())
             throw ValueError("a formula cannot assign to '" + e.target().toStdString() + "'");
         return e;
@@ -135,7 +135,7 @@ Model expressionModel(const std::string &text)
     if (xAt == names.end())
         throw ValueError("No independent variable found in\n " + text);
     names.erase(xAt);
-    const QStringList functions = expr::functionNames();
+    const QStringList functions = expr::functionNames() + QStringList{QStringLiteral("max"), QStringLiteral("min")};
     for (const std::string &n : names) {
         if (functions.contains(QString::fromStdString(n)))
             throw ValueError("'" + n + "' is a function, not a parameter: " + text);

@@ -163,13 +163,19 @@ TEST(Expression, BoundNumbersConstantsAndTwoArgumentMaxMin)
         {"nan == nan", "bool:F,F,F,F,F"},
     };
     Bound f;
+    const auto formula = Expression::Grammar::Formula;
     for (const Case &c : cases)
-        EXPECT_EQ(render(Expression::parse(c.expr).evaluate(f)).toStdString(), std::string(c.expected)) << c.expr;
-    EXPECT_EQ(Expression::parse("a * x + pi").columnNames(), (QStringList{"a", "x", "pi"}));
+        EXPECT_EQ(render(Expression::parse(c.expr, formula).evaluate(f)).toStdString(), std::string(c.expected))
+            << c.expr;
+    EXPECT_EQ(Expression::parse("a * x + pi", formula).columnNames(), (QStringList{"a", "x", "pi"}));
     Fixture plain;  // without bindings, the constants are still there and unknown names still fail
-    EXPECT_EQ(render(Expression::parse("pi * 0 + A * 0").evaluate(plain)), "float64:0,0,0,0,0");
-    EXPECT_THROW(Expression::parse("a * C").evaluate(plain), ExprError);
-    EXPECT_THROW(Expression::parse("max(C)"), ExprError);
+    EXPECT_EQ(render(Expression::parse("pi * 0 + A * 0", formula).evaluate(plain)), "float64:0,0,0,0,0");
+    EXPECT_THROW(Expression::parse("a * C", formula).evaluate(plain), ExprError);
+    EXPECT_THROW(Expression::parse("max(C)", formula), ExprError);
+    // the sheet grammar stays as it was: no max, min or named constants
+    EXPECT_THROW(Expression::parse("max(A, B)"), ExprError);
+    EXPECT_THROW(Expression::parse("pi * A").evaluate(plain), ExprError);
+    EXPECT_EQ(render(Expression::parse("a * C").evaluate(f)), "float64:3,-5,nan,8,0.5");  // bindings work in both
 }
 
 TEST(Expression, AssignmentTargetIsTrimmed)
