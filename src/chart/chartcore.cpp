@@ -1,0 +1,940 @@
+#include "chart/chartcore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDrag>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "chart/figfile.h"
+#include "core/sheetundo.h"
+#include "h5/pytables.h"
+
+Q_LOGGING_CATEGORY(lcChartcore, "chartcore")
+
+namespace tvn::chart {
+
+namespace {
+
+constexpr int PayloadRole = Qt::UserRole + 1;
+constexpr int AxesRole = Qt::UserRole + 2;
+
+QString tr(const char *text) { return QCoreApplication::translate("Fig2DCore", text); }
+
+// A figure group name: no path separators or control characters, not empty, of bounded length.
+QString safeGroupName(const QString &title)
+{
+    QString out;
+    for (const QChar c : title)
+        out += (c == QLatin1Char('/') || c.category() == QChar::Other_Control) ? QLatin1Char('_') : c;
+    out = out.left(200);
+    return out.isEmpty() || out == "." || out == ".." ? QStringLiteral("figure") : out;
+}
+
+// The action rows of the window: object name, text, slot, where it goes.
+struct ActionRow {
+    const char *object;
+    const char *text;
+    const char *slot;
+    const char *place;  // "fig": canvas menu, "tree": tree menu, "bar": tool bar
+};
+
+const std::vector<ActionRow> &actionTable()
+{
+    static const std::vector<ActionRow> rows = {
+        {"actioncopytoAi", QT_TRANSLATE_NOOP("Fig2DCore", "Copy To Ai"), "copytoAi", "fig"},
+        {"actioncopyasbitmap", QT_TRANSLATE_NOOP("Fig2DCore", "Copy as Bitmap"), "copyasbitmap", "fig"},
+        {"actionrefreash", QT_TRANSLATE_NOOP("Fig2DCore", "refreash"), "reset", "fig"},
+        {"actioncopyallchartopts", QT_TRANSLATE_NOOP("Fig2DCore", "copy all setup"), "copyallchartopts", "fig"},
+        {"actionpasteallsetup", QT_TRANSLATE_NOOP("Fig2DCore", "paste all setup"), "pasteallfigsetup", "fig"},
+        {"actionexporttvnfig", QT_TRANSLATE_NOOP("Fig2DCore", "export fig"), "exportfig", "fig"},
+        {"actionaddinfline", QT_TRANSLATE_NOOP("Fig2DCore", "Add infinity line"), "addinfline", "fig"},
+        {"actionaddinfspan", QT_TRANSLATE_NOOP("Fig2DCore", "Add infinity span"), "addinfspan", "fig"},
+        {"actionSetup", QT_TRANSLATE_NOOP("Fig2DCore", "Plot Setup"), "openParmSetDialog", "fig bar"},
+        {"actionautoscale", QT_TRANSLATE_NOOP("Fig2DCore", "autoscale"), "autoscale", "bar"},
+        {"actionExpandAall", QT_TRANSLATE_NOOP("Fig2DCore", "ExpandAall"), "expandall", "tree"},
+        {"actionCollapseAll", QT_TRANSLATE_NOOP("Fig2DCore", "CollapseAll"), "collapseAll", "tree"},
+        {"actiondeleteartist", QT_TRANSLATE_NOOP("Fig2DCore", "delete artist"), "clickdeleteartist", "tree"},
+        {"actiondeleteaxes", QT_TRANSLATE_NOOP("Fig2DCore", "delete Axes"), "clickdeleteaxes", "tree"},
+        {"actiontwinxaxis", QT_TRANSLATE_NOOP("Fig2DCore", "Add twin Xaxis"), "add_twinxaxis", "tree"},
+        {"actiontwinyaxis", QT_TRANSLATE_NOOP("Fig2DCore", "Add twin Yaxis"), "add_twinyaxis", "tree"},
+    };
+    return rows;
+}
+
+// Undo state of a chart edit: the edit and its reverse, run by turns.
+struct ChartState {
+    std::function<void()> forward, backward;
+    bool done = false;
+    void swap()
+    {
+        done ? backward() : forward();
+        done = !done;
+    }
+    qint64 heldBytes() const { return 0; }
+};
+
+}  // namespace
+
+// ---- editor host and dialogs ----
+
+void EditorHost::editElement(QWidget *, const ChartElement &element, std::function<void(const Dict &)>)
+{
+    qCInfo(lcChartcore).noquote() << "no editor for elements of kind" << element.artisttype() << "yet";
+}
+
+void EditorHost::editAxes(QWidget *, const Dict &, const QString &axobname, std::function<void(const Dict &)>)
+{
+    qCInfo(lcChartcore).noquote() << "no axes editor yet for" << axobname;
+}
+
+void EditorHost::editCanvas(QWidget *, const Dict &, bool, std::function<void(const Dict &)>)
+{
+    qCInfo(lcChartcore) << "no whole-figure editor yet";
+}
+
+bool ChartDialogs::question(QWidget *parent, const QString &title, const QString &text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void ChartDialogs::information(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox::information(parent, title, text, QMessageBox::Yes);
+}
+
+QString ChartDialogs::saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                   const QString &filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+// ---- the tree ----
+
+ChartTree::ChartTree(QWidget *parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setMaximumWidth(150);
+}
+
+QString ChartTree::payloadOf(const QTreeWidgetItem *item)
+{
+    return item ? item->data(0, PayloadRole).toString() : QString();
+}
+
+void ChartTree::startDrag(Qt::DropActions)
+{
+    const QString payload = payloadOf(currentItem());
+    if (payload.isEmpty())
+        return;  // only element nodes are dragged
+    auto *mime = new QMimeData;
+    mime->setText(payload);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction);
+}
+
+void ChartTree::dragMoveEvent(QDragMoveEvent *e)
+{
+    const QTreeWidgetItem *over = itemAt(e->position().toPoint());
+    if (e->mimeData()->hasText() && over && !over->data(0, AxesRole).toString().isEmpty())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void ChartTree::dropEvent(QDropEvent *e)
+{
+    const QTreeWidgetItem *over = itemAt(e->position().toPoint());
+    if (!e->mimeData()->hasText() || !over) {
+        qCInfo(lcChartcore) << "not accepted drag source";
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    emit elementDropped(e->mimeData()->text(), over->data(0, AxesRole).toString());
+}
+
+// ---- the window ----
+
+class Fig2DCore::Step : public StepCommand<ChartState> {
+public:
+    Step(Fig2DCore *window, ChartState state, const QString &text)
+        : StepCommand<ChartState>(std::move(state), [](ChartState &s) { s.swap(); return true; }, text),
+          m_window(window)
+    {
+    }
+
+protected:
+    void afterRun(bool, bool ok) override
+    {
+        if (ok && m_window)
+            m_window->treeInit();
+    }
+
+private:
+    QPointer<Fig2DCore> m_window;
+};
+
+std::optional<Chartsettings::Copy> &copiedSettings()
+{
+    static std::optional<Chartsettings::Copy> held;
+    return held;
+}
+
+Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, double dpi)
+    : QWidget(parent),
+      m_fig(plot::figure(QSizeF(figsizeCm.first / 2.54, figsizeCm.second / 2.54), dpi)),
+      m_settings(m_fig),
+      m_editors(std::make_shared<EditorHost>()),
+      m_dialogs(std::make_shared<ChartDialogs>())
+{
+    setProperty("widgettype", QString::fromLatin1(widgettype));
+    m_fig->setTightLayout(false);
+    m_canvas = new plot::FigureCanvas(m_fig);
+    m_canvas->setResizeFigure(false);
+    m_canvas->setFocusPolicy(Qt::ClickFocus);
+    // the window shows the figure at its size in logical pixels whatever the figure dpi
+    const QSizeF in = m_fig->sizeInches();
+    m_canvas->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
+    m_toolbar = new plot::NavigationToolbar(m_canvas, this);
+    m_tree = new ChartTree(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setWidgetResizable(false);
+    auto *body = new QHBoxLayout;
+    body->addWidget(m_tree);
+    body->addWidget(m_scroll, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(m_toolbar);
+    layout->addLayout(body, 1);
+    m_undo.setUndoLimit(50);
+
+    m_canvas->mplConnectPick([this](const plot::PickEvent &e) { guarded("pick", [&] { onPick(e); }); });
+    m_canvas->mplConnect("key_press_event", [this](const plot::MouseEvent &e) { guarded("key", [&] { onKey(e); }); });
+    m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_canvas, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { canvasMenu(p); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
+            [this](QTreeWidgetItem *item, int col) { guarded("tree", [&] { onItemDoubleClicked(item, col); }); });
+    connect(m_tree, &ChartTree::elementDropped, this, [this](const QString &payload, const QString &target) {
+        guarded("drop", [&] { dropElement(payload, target); });
+    });
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &) {
+        if (m_treemenu)
+            m_treemenu->exec(QCursor::pos());
+    });
+    bindActions();
+}
+
+Fig2DCore::~Fig2DCore()
+{
+    m_undo.clear();
+    plot::closeFigure(m_fig->number());
+}
+
+void Fig2DCore::bindActions()
+{
+    m_figmenu = new QMenu(this);
+    m_treemenu = new QMenu(this);
+    const QMetaObject *meta = metaObject();
+    for (const ActionRow &row : actionTable()) {
+        const int index = meta->indexOfSlot(QByteArray(row.slot) + "()");
+        if (index < 0)
+            throw KeyError(QStringLiteral("'%1'").arg(QString::fromLatin1(row.slot)));
+        const QMetaMethod method = meta->method(index);
+        auto *action = new QAction(tr(row.text), this);
+        action->setObjectName(QString::fromLatin1(row.object));
+        connect(action, &QAction::triggered, this, [this, method, where = QString::fromLatin1(row.text)] {
+            guarded(where, [&] { method.invoke(this, Qt::DirectConnection); });
+        });
+        const QString place = QString::fromLatin1(row.place);
+        if (place.contains("fig"))
+            m_figmenu->addAction(action);
+        if (place.contains("tree"))
+            m_treemenu->addAction(action);
+        if (place.contains("bar"))
+            m_toolbar->addAction(action);
+    }
+}
+
+void Fig2DCore::report(const QString &where, const std::exception &e)
+{
+    qCWarning(lcChartcore).noquote() << where << ":" << e.what();
+    m_dialogs->information(this, where, QString::fromUtf8(e.what()));
+}
+
+bool Fig2DCore::push(const QString &text, std::function<void()> redo, std::function<void()> undo)
+{
+    try {
+        std::unique_ptr<StepCommand<ChartState>> step =
+            std::make_unique<Step>(this, ChartState{std::move(redo), std::move(undo)}, text);
+        return pushStep(m_undo, std::move(step));
+    } catch (const std::exception &e) {
+        report(text, e);
+        return false;
+    }
+}
+
+void Fig2DCore::buildgridspec(int rows, int cols, int num)
+{
+    m_settings.gs = m_fig->addGridspec(rows, cols);
+    int made = 0;
+    for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < cols; ++j) {
+            if (num > 0 && made >= num)
+                break;
+            plot::Axes *ax = m_fig->addSubplot(m_settings.gs->cell(i, j));
+            Dict gsi;
+            gsi.insert("row", QVariantList{i, i});
+            gsi.insert("col", QVariantList{j, j});
+            m_settings.addaxs(ax, QStringLiteral("ax%1").arg(i * cols + j), "default", gsi);
+            ++made;
+        }
+    treeInit();
+}
+
+// ---- edits ----
+
+QString Fig2DCore::addartist(const QString &axobname, const QString &objname, ElementPtr obj)
+{
+    auto name = std::make_shared<QString>();
+    auto position = std::make_shared<qsizetype>(-1);
+    const bool ok = push(
+        tr("Add %1").arg(objname),
+        [this, axobname, objname, obj, name, position] {
+            if (*position < 0) {
+                *name = m_settings.addartist(axobname, objname, obj);
+                *position = m_settings.axesItem(axobname).elements.size() - 1;
+            } else {
+                m_settings.restoreartist(axobname, obj, *position);
+            }
+        },
+        [this, axobname, name] { m_settings.deleteartist(axobname, *name); });
+    if (ok)
+        selectElement(axobname, *name);
+    return ok ? *name : QString();
+}
+
+bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
+{
+    ElementPtr obj;
+    try {
+        obj = m_settings.getartist(axobname, objname);
+    } catch (const std::exception &e) {
+        report(tr("delete artist"), e);
+        return false;
+    }
+    auto position = std::make_shared<qsizetype>(0);
+    const bool ok = push(
+        tr("Delete %1").arg(objname),
+        [this, axobname, objname, position] { *position = m_settings.deleteartist(axobname, objname); },
+        [this, axobname, obj, position] { m_settings.restoreartist(axobname, obj, *position); });
+    if (ok && m_picked == std::pair{axobname, objname})
+        m_picked = {};
+    if (ok)
+        m_tree->expandAll();
+    return ok;
+}
+
+struct Fig2DCore::AxesSnapshot {
+    QString name, axtype;
+    Dict gsindexing;
+    std::optional<std::pair<QString, QString>> twinedax;
+    QVariant record;
+    qsizetype position = 0;
+    std::vector<ElementPtr> elements;
+};
+
+Fig2DCore::AxesSnapshot Fig2DCore::snapshotAxes(const QString &axobname)
+{
+    const AxesItem &item = m_settings.axesItem(axobname);
+    AxesSnapshot s;
+    s.name = axobname;
+    s.axtype = item.axtype;
+    s.gsindexing = item.gsindexing;
+    s.twinedax = item.twinedax;
+    // the record the axes shows now, so the rebuilt axes looks the same
+    s.record = m_settings.get_axparm(axobname, true).toVariant();
+    s.position = m_settings.axs.keys().indexOf(axobname);
+    for (auto it = item.elements.begin(); it != item.elements.end(); ++it)
+        s.elements.push_back(it.value());
+    return s;
+}
+
+void Fig2DCore::restoreAxes(const AxesSnapshot &s)
+{
+    plot::Axes *ax = nullptr;
+    if (s.twinedax) {
+        plot::Axes *base = m_settings.axesItem(s.twinedax->first).ax;
+        ax = s.twinedax->second == "x" ? base->twinx() : base->twiny();
+    } else {
+        const QVariantList r = s.gsindexing.value("row").toList(), c = s.gsindexing.value("col").toList();
+        auto end = [](const QVariantList &p) { return p[0].toInt() == p[1].toInt() ? p[0].toInt() + 1 : p[1].toInt(); };
+        ax = m_fig->addSubplot(m_settings.gs->span(r[0].toInt(), end(r), c[0].toInt(), end(c)));
+    }
+    m_settings.addaxs(ax, s.name, s.axtype, s.gsindexing);
+    m_settings.axesItem(s.name).twinedax = s.twinedax;
+    // back to its place in the list
+    OrderedDict<QString, AxesItemPtr> axs;
+    OrderedDict<QString, QVariant> parms;
+    const QStringList names = m_settings.axs.keys();
+    QStringList order = names;
+    order.removeAll(s.name);
+    order.insert(std::min<qsizetype>(s.position, order.size()), s.name);
+    for (const QString &n : order) {
+        axs.insert(n, m_settings.axs.at(n));
+        parms.insert(n, m_settings.axesparm.value(n));
+    }
+    m_settings.axs = std::move(axs);
+    m_settings.axesparm = std::move(parms);
+    for (const ElementPtr &el : s.elements) {
+        ElementPtr again = el->copy(ax);
+        m_settings.addartist(s.name, el->name(), again);
+    }
+    if (!isNone(s.record))
+        m_settings.axsetter(s.record.value<Dict>(), s.name);
+}
+
+bool Fig2DCore::deleteaxes(const QString &axobname)
+{
+    try {
+        if (m_settings.axcount() <= 1)
+            throw ValueError(tr("Only one ax exists, you could delete this figure directly!"));
+        for (auto it = m_settings.axs.begin(); it != m_settings.axs.end(); ++it)
+            if (it.value()->twinedax && it.value()->twinedax->first == axobname)
+                throw ValueError(tr("Delete the twin axes %1 first").arg(it.key()));
+        const auto snap = std::make_shared<AxesSnapshot>(snapshotAxes(axobname));
+        // the rebuilt axes has new elements: each redo snapshots what is there
+        return push(
+            tr("Delete %1").arg(axobname),
+            [this, snap] {
+                *snap = snapshotAxes(snap->name);
+                m_settings.deleteaxes(snap->name);
+                m_picked = {};
+            },
+            [this, snap] { restoreAxes(*snap); });
+    } catch (const std::exception &e) {
+        report(tr("delete Axes"), e);
+        return false;
+    }
+}
+
+QString Fig2DCore::addTwinNow(const QString &axobname, const QString &letter, const QString &name)
+{
+    const auto [added, twin] = m_settings.add_twinax(axobname, letter);
+    if (!added)
+        throw ValueError(QStringLiteral("twin %1 exists").arg(name));
+    return twin;
+}
+
+QString Fig2DCore::addTwin(const QString &axobname, const QString &letter)
+{
+    const QString name = axobname + "_twin" + letter;
+    if (m_settings.axs.contains(name) || !m_settings.axs.contains(axobname))
+        return {};
+    const bool ok = push(
+        tr("Add twin %1").arg(name), [this, axobname, letter, name] { addTwinNow(axobname, letter, name); },
+        [this, name] { m_settings.deleteaxes(name); });
+    return ok ? name : QString();
+}
+
+bool Fig2DCore::applyAxesRecord(const Dict &record, const QString &axobname)
+{
+    try {
+        QVariant old = m_settings.axesparm.value(axobname);
+        if (isNone(old))
+            old = m_settings.get_axparm(axobname, true).toVariant();
+        const Dict oldRec = old.value<Dict>();
+        return push(
+            tr("Axes settings of %1").arg(axobname), [this, record, axobname] { m_settings.axsetter(record, axobname); },
+            [this, oldRec, axobname] {
+                // applied against the new record, so every changed part goes back
+                m_settings.axsetter(oldRec, axobname);
+            });
+    } catch (const std::exception &e) {
+        report(tr("Figure Options"), e);
+        return false;
+    }
+}
+
+bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objname, const Dict &record)
+{
+    try {
+        const ElementPtr el = m_settings.getartist(axobname, objname);
+        const Dict old = el->plotparm();
+        return push(
+            tr("Settings of %1").arg(objname), [el, record] { el->setPlotparm(record); },
+            [el, old] { el->setPlotparm(old); });
+    } catch (const std::exception &e) {
+        report(objname + tr(" Parameter Setting"), e);
+        return false;
+    }
+}
+
+bool Fig2DCore::applyChartopts(const Dict &record)
+{
+    const Dict live = m_settings.getfigureparm();
+    const Dict stored = m_settings.chartopts;
+    return push(
+        tr("Figure settings"), [this, record] { m_settings.setChartopts(record); },
+        [this, live, stored] {
+            m_settings.setChartopts(live);
+            m_settings.chartopts = stored;
+        });
+}
+
+QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname, const QString &target)
+{
+    try {
+        const ElementPtr el = m_settings.getartist(axobname, objname);
+        const AxesItem &to = m_settings.axesItem(target);
+        if (to.axtype != m_settings.axesItem(axobname).axtype) {
+            qCInfo(lcChartcore) << "can't paste artist to different ax type'";
+            return {};
+        }
+        auto copy = std::make_shared<ElementPtr>();
+        auto name = std::make_shared<QString>();
+        auto position = std::make_shared<qsizetype>(-1);
+        const bool ok = push(
+            tr("Copy %1 to %2").arg(objname, target),
+            [this, el, target, copy, name, position] {
+                if (!*copy) {
+                    *copy = el->copy(m_settings.axesItem(target).ax);
+                    *name = m_settings.addartist(target, el->name(), *copy);
+                    *position = m_settings.axesItem(target).elements.size() - 1;
+                } else {
+                    m_settings.restoreartist(target, *copy, *position);
+                }
+                m_settings.updateaxlim(target);
+            },
+            [this, target, name] { m_settings.deleteartist(target, *name); });
+        if (ok)
+            selectElement(target, *name);
+        return ok ? *name : QString();
+    } catch (const std::exception &e) {
+        report(tr("paste artist"), e);
+        return {};
+    }
+}
+
+void Fig2DCore::copyartist(const QString &axobname, const QString &objname)
+{
+    m_copied = m_settings.getartist(axobname, objname);
+}
+
+QString Fig2DCore::pasteartist(const QString &target)
+{
+    if (!m_copied)
+        return {};
+    const QString from = m_settings.axesName(m_copied->ax());
+    if (from.isEmpty())
+        return {};
+    const QString name = copyElementTo(from, m_copied->name(), target);
+    m_copied.reset();
+    return name;
+}
+
+QString Fig2DCore::dropElement(const QString &payload, const QString &target)
+{
+    const qsizetype comma = payload.indexOf(QLatin1Char(','));
+    if (comma <= 0 || target.isEmpty() || !m_settings.axs.contains(target)) {
+        qCInfo(lcChartcore) << "not accepted drag source";
+        return {};
+    }
+    const QString from = payload.left(comma), element = payload.mid(comma + 1);
+    if (from == target) {
+        qCInfo(lcChartcore) << "reject copy to self source";
+        return {};
+    }
+    if (!m_settings.axs.contains(from) || !m_settings.axesItem(from).elements.contains(element)) {
+        qCInfo(lcChartcore) << "not accepted drag source";
+        return {};
+    }
+    copyartist(from, element);
+    return pasteartist(target);
+}
+
+// ---- tree ----
+
+void Fig2DCore::treeInit()
+{
+    const Selection before = selection();
+    m_tree->clear();
+    auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("Figure")});
+    QTreeWidgetItem *current = root;
+    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
+        auto *axItem = new QTreeWidgetItem(root, {a.key()});
+        axItem->setData(0, AxesRole, a.key());
+        if (before.rootitem == a.key() && before.childitem.isEmpty())
+            current = axItem;
+        for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e) {
+            auto *elItem = new QTreeWidgetItem(axItem, {e.key()});
+            elItem->setData(0, PayloadRole, a.key() + "," + e.key());
+            if (before.rootitem == a.key() && before.childitem == e.key())
+                current = elItem;
+        }
+    }
+    m_tree->expandAll();
+    m_tree->setCurrentItem(current);
+}
+
+Fig2DCore::Selection Fig2DCore::selection() const
+{
+    const QTreeWidgetItem *item = m_tree ? m_tree->currentItem() : nullptr;
+    if (!item)
+        return {};
+    const QString payload = ChartTree::payloadOf(item);
+    if (!payload.isEmpty()) {
+        const qsizetype comma = payload.indexOf(QLatin1Char(','));
+        return {payload.left(comma), payload.mid(comma + 1)};
+    }
+    const QString ax = item->data(0, AxesRole).toString();
+    if (!ax.isEmpty())
+        return {ax, {}};
+    return {QStringLiteral("Figure"), {}};
+}
+
+void Fig2DCore::selectElement(const QString &axobname, const QString &objname)
+{
+    const QString payload = axobname + "," + objname;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if (ChartTree::payloadOf(*it) == payload) {
+            m_tree->setCurrentItem(*it);
+            return;
+        }
+}
+
+// ---- records ----
+
+Dict Fig2DCore::getaxparm(const QString &axobname)
+{
+    m_settings.updateaxlim(axobname);
+    const QVariant stored = m_settings.axesparm.value(axobname);
+    return isNone(stored) ? m_settings.get_axparm(axobname, true) : stored.value<Dict>();
+}
+
+Dict Fig2DCore::getchartopts()
+{
+    Dict rec = m_settings.getfigureparm();
+    for (auto it = m_settings.chartopts.begin(); it != m_settings.chartopts.end(); ++it)
+        if (!rec.contains(it.key()))
+            rec.insert(it.key(), it.value());
+    return rec;
+}
+
+// ---- editing from the tree and the canvas ----
+
+void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
+{
+    m_tree->setCurrentItem(item);
+    const Selection sel = selection();
+    if (!sel.childitem.isEmpty()) {
+        const ElementPtr el = m_settings.getartist(sel.rootitem, sel.childitem);
+        m_editors->editElement(this, *el, [this, sel](const Dict &rec) { applyElementRecord(sel.rootitem, sel.childitem, rec); });
+    } else if (sel.rootitem != "Figure" && !m_settings.axesItem(sel.rootitem).elements.isEmpty()) {
+        m_editors->editAxes(this, getaxparm(sel.rootitem), sel.rootitem,
+                            [this, ax = sel.rootitem](const Dict &rec) { applyAxesRecord(rec, ax); });
+    } else {
+        openParmSetDialog();
+    }
+}
+
+void Fig2DCore::onPick(const plot::PickEvent &e)
+{
+    if (e.mouseevent.button != 1 || !e.artist)
+        return;
+    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
+        for (auto el = a.value()->elements.begin(); el != a.value()->elements.end(); ++el)
+            for (const plot::ArtistPtr &drawn : el.value()->artists())
+                if (drawn == e.artist) {
+                    m_picked = {a.key(), el.key()};
+                    selectElement(a.key(), el.key());
+                    return;
+                }
+}
+
+void Fig2DCore::onKey(const plot::MouseEvent &e)
+{
+    if (e.key == "delete" && !m_picked.first.isEmpty()) {
+        const auto picked = m_picked;
+        m_picked = {};
+        deleteartist(picked.first, picked.second);
+    }
+}
+
+void Fig2DCore::keyPressEvent(QKeyEvent *e)
+{
+    if (e->matches(QKeySequence::Undo)) {
+        m_undo.undo();
+        return;
+    }
+    if (e->matches(QKeySequence::Redo)) {
+        m_undo.redo();
+        return;
+    }
+    if (e->key() == Qt::Key_Delete && m_tree->hasFocus()) {
+        clickdeleteartist();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void Fig2DCore::canvasMenu(const QPoint &)
+{
+    // pan and zoom own the right button
+    if (!m_toolbar->mode().isEmpty())
+        return;
+    m_figmenu->exec(QCursor::pos());
+}
+
+// ---- slots of the action tables ----
+
+void Fig2DCore::copytoAi()
+{
+    QGuiApplication::clipboard()->setText(m_fig->svgText());
+}
+
+void Fig2DCore::copyasbitmap()
+{
+    QGuiApplication::clipboard()->setImage(m_fig->renderImage(600));
+}
+
+void Fig2DCore::reset()
+{
+    m_canvas->draw();
+}
+
+void Fig2DCore::copyallchartopts()
+{
+    for (const QString &name : m_settings.axs.keys())
+        if (isNone(m_settings.axesparm.value(name)))
+            m_settings.get_axparm(name, true);
+    m_settings.updateallaxlim();
+    Chartsettings::Copy c = m_settings.copyparm();
+    c.chartopts = getchartopts();
+    copiedSettings() = std::move(c);
+}
+
+void Fig2DCore::pasteallfigsetup()
+{
+    if (!copiedSettings()) {
+        m_dialogs->information(this, tr("Paste Error"), tr("Not parm have in copy."));
+        return;
+    }
+    const Chartsettings::Copy incoming = *copiedSettings();
+    if (qsizetype(incoming.axes.size()) != m_settings.axs.size())
+        return;
+    for (const QString &name : m_settings.axs.keys())
+        if (isNone(m_settings.axesparm.value(name)))
+            m_settings.get_axparm(name, true);
+    Chartsettings::Copy before = m_settings.copyparm();
+    before.chartopts = getchartopts();
+    const Dict stored = m_settings.chartopts;
+    push(
+        tr("paste all setup"), [this, incoming] { m_settings.pasteallparm(incoming); },
+        [this, before, stored] {
+            m_settings.pasteallparm(before);
+            m_settings.chartopts = stored;
+        });
+}
+
+void Fig2DCore::exportfig()
+{
+    exporttvnfig(QString());
+}
+
+void Fig2DCore::addinfline()
+{
+    m_dialogs->information(this, tr("Add infinity line"), tr("Reference lines come with a later version."));
+}
+
+void Fig2DCore::addinfspan()
+{
+    m_dialogs->information(this, tr("Add infinity span"), tr("Reference spans come with a later version."));
+}
+
+void Fig2DCore::openParmSetDialog()
+{
+    m_editors->editCanvas(this, getchartopts(), m_settings.isgrid(), [this](const Dict &rec) { applyChartopts(rec); });
+}
+
+void Fig2DCore::autoscale()
+{
+    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
+        a.value()->ax->relim();
+        a.value()->ax->autoscale(true);
+        a.value()->ax->autoscaleView();
+    }
+    m_settings.updateallaxlim();
+    m_fig->markStale();
+}
+
+void Fig2DCore::expandall() { m_tree->expandAll(); }
+void Fig2DCore::collapseAll() { m_tree->collapseAll(); }
+
+void Fig2DCore::clickdeleteartist()
+{
+    const Selection sel = selection();
+    if (!sel.childitem.isEmpty())
+        deleteartist(sel.rootitem, sel.childitem);
+}
+
+void Fig2DCore::clickdeleteaxes()
+{
+    const Selection sel = selection();
+    if (!sel.rootitem.isEmpty() && sel.rootitem != "Figure")
+        deleteaxes(sel.rootitem);
+}
+
+void Fig2DCore::add_twinxaxis()
+{
+    const Selection sel = selection();
+    if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
+        return;
+    if (m_settings.axesItem(sel.rootitem).axtype != "default") {
+        m_dialogs->information(this, tr("Error"), tr("This type axes don't support twin axis!"));
+        return;
+    }
+    if (m_settings.axs.contains(sel.rootitem + "_twinx")) {
+        m_dialogs->information(this, tr("Waraing"), tr("It seems have already a twinx exist"));
+        return;
+    }
+    addTwin(sel.rootitem, "x");
+}
+
+void Fig2DCore::add_twinyaxis()
+{
+    const Selection sel = selection();
+    if (sel.rootitem.isEmpty() || sel.rootitem == "Figure")
+        return;
+    if (m_settings.axesItem(sel.rootitem).axtype != "default") {
+        m_dialogs->information(this, tr("Error"), tr("This type axes don't support twin axis!"));
+        return;
+    }
+    if (m_settings.axs.contains(sel.rootitem + "_twiny")) {
+        m_dialogs->information(this, tr("Waraing"), tr("It seems have already a twiny exist"));
+        return;
+    }
+    addTwin(sel.rootitem, "y");
+}
+
+// ---- files ----
+
+void Fig2DCore::savefig(const QString &path, double dpi, bool transparent)
+{
+    m_fig->savefig(path, {}, dpi, transparent);
+}
+
+void Fig2DCore::exporttvnfig(const QString &fname)
+{
+    const QString title = info.value("itemname", windowTitle()).toString();
+    QString path = fname;
+    if (path.isEmpty()) {
+        path = m_dialogs->saveFileName(this, tr("Export TVN Figure"), title + ".tvnfig",
+                                       QStringLiteral("Tarvena Figure File (*.tvnfig)"));
+        if (path.isEmpty())
+            return;
+    }
+    try {
+        // written beside the target and moved into place: a failure leaves the old file
+        h5::File file = h5::createPyTablesFile(path);
+        const h5::Group root = file.root();
+        h5::writeAttribute(root.id(), "version", h5::PyValue(figversion()));
+        writeFigureGroup(m_settings, tag, info, h5::createPyGroup(root, safeGroupName(title)));
+        file.commit();
+    } catch (const std::exception &e) {
+        report(tr("Export TVN Figure"), e);
+        if (!fname.isEmpty())
+            throw;
+    }
+}
+
+void Fig2DCore::getsavefigIO(h5::File &, const h5::Group &figgroup)
+{
+    writeFigureGroup(m_settings, tag, info, figgroup);
+}
+
+void Fig2DCore::loadfig(h5::File &, const h5::Group &figgroup)
+{
+    if (!m_settings.axs.isEmpty())
+        throw ValueError(QStringLiteral("the chart is not empty"));
+    m_loadProblems = readFigureGroup(m_settings, figgroup);
+    for (const QString &p : m_loadProblems)
+        qCWarning(lcChartcore).noquote() << "figure load:" << p;
+    treeInit();
+}
+
+// ---- closing ----
+
+void Fig2DCore::closeEvent(QCloseEvent *e)
+{
+    if (m_closed) {
+        e->accept();
+        return;
+    }
+    if (!closewithoutconfirm && !m_dialogs->question(this, tr("Close"), tr("Delete the current figure!"))) {
+        e->ignore();
+        return;
+    }
+    m_closed = true;
+    guarded("close", [&] { m_undo.clear(); });
+    if (closeSignal)
+        guarded("close", [&] { closeSignal(info, windowTitle()); });
+    e->accept();
+}
+
+void Fig2DCore::itemRemoved()
+{
+    // the project let the figure go: nothing left to ask
+    closewithoutconfirm = true;
+    ChartWindow::itemRemoved();
+}
+
+// ---- line chart of columns ----
+
+std::unique_ptr<Fig2DCore> curvechart(const std::vector<double> &x, const std::vector<std::vector<double>> &ys,
+                                      const QString &xname, const QStringList &ynames, QWidget *parent)
+{
+    if (ys.empty())
+        throw ValueError(QStringLiteral("one X and Y must be selected at least!"));
+    for (const auto &y : ys)
+        if (y.size() != x.size())
+            throw ValueError(QStringLiteral("x and y must have same first dimension, but have shapes (%1,) and (%2,)")
+                                 .arg(x.size())
+                                 .arg(y.size()));
+    auto chart = std::make_unique<Fig2DCore>(parent);
+    chart->tag.insert("figtype", QStringLiteral("Curvechart1ax"));
+    chart->buildgridspec(1, 1);
+    Chartsettings &s = chart->settings();
+    plot::Axes *ax = s.axesItem("ax0").ax;
+    for (size_t i = 0; i < ys.size(); ++i) {
+        const QString yname = ynames.value(qsizetype(i));
+        auto curve = Xycurve::create(ax, x, ys[i], {xname, yname}, "line0");
+        curve->line()->setLabel(yname.isEmpty() ? QStringLiteral("line%1").arg(i) : yname);
+        s.addartist("ax0", "line0", curve);
+    }
+    ax->setXlabel(xname);
+    if (ys.size() == 1)
+        ax->setYlabel(ynames.value(0));
+    chart->treeInit();
+    return chart;
+}
+
+}  // namespace tvn::chart

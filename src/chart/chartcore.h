@@ -1,0 +1,204 @@
+#pragma once
+// The chart window: a figure canvas with its tool bar, the object tree (Figure, its axes, their
+// elements) and the settings store. Every edit (elements added, removed or copied, axes and
+// twins added or removed, records applied) is a step on the window's undo stack; the canvas
+// redraws through the figure's stale chain. Editors of elements, axes and the whole figure are
+// reached through an EditorHost, and modal questions through a ChartDialogs seam, so tests
+// answer both without a user.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+#include <QTreeWidget>
+#include <QUndoStack>
+#include <QWidget>
+
+#include "chart/chartsettings.h"
+#include "chart/xycurve.h"
+#include "plot/canvas.h"
+#include "plot/navigationtoolbar.h"
+#include "shell/workbench.h"
+
+class QScrollArea;
+class QMenu;
+
+namespace tvn::chart {
+
+class Fig2DCore;
+
+// Where the chart window gets its editors from; the element editors come later, so the default
+// host has none and says so.
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+    // Opens the editor of an element; `apply` takes the record the user accepts.
+    virtual void editElement(QWidget *parent, const ChartElement &element, std::function<void(const Dict &)> apply);
+    // The axes editor (record of one axes) and the whole-figure editor.
+    virtual void editAxes(QWidget *parent, const Dict &record, const QString &axobname,
+                          std::function<void(const Dict &)> apply);
+    virtual void editCanvas(QWidget *parent, const Dict &record, bool isgrid, std::function<void(const Dict &)> apply);
+};
+
+// The modal questions and file dialogs of the chart window.
+class ChartDialogs {
+public:
+    virtual ~ChartDialogs() = default;
+    virtual bool question(QWidget *parent, const QString &title, const QString &text);
+    virtual void information(QWidget *parent, const QString &title, const QString &text);
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &proposed,
+                                 const QString &filter);
+};
+
+// The object tree: drags an element node ("axes,element" as text) onto an axes node.
+class ChartTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit ChartTree(QWidget *parent = nullptr);
+    // The payload of an element node; empty for other nodes.
+    static QString payloadOf(const QTreeWidgetItem *item);
+
+signals:
+    void elementDropped(const QString &payload, const QString &targetAxes);
+
+protected:
+    void startDrag(Qt::DropActions supported) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+};
+
+class Fig2DCore : public QWidget, public shell::ChartWindow {
+    Q_OBJECT
+public:
+    // figsize in centimetres; the figure is made at `dpi`.
+    explicit Fig2DCore(QWidget *parent = nullptr, std::pair<double, double> figsizeCm = {12, 10}, double dpi = 100);
+    ~Fig2DCore() override;
+
+    static constexpr const char *widgettype = "figure";
+    static constexpr const char *figobjtype = "2D";
+
+    // ---- the parts ----
+    Chartsettings &settings() { return m_settings; }
+    QUndoStack &undoStack() { return m_undo; }
+    plot::FigureCanvas *canvas() const { return m_canvas; }
+    plot::NavigationToolbar *toolbar() const { return m_toolbar; }
+    ChartTree *tree() const { return m_tree; }
+    void setEditorHost(std::shared_ptr<EditorHost> host) { m_editors = std::move(host); }
+    void setDialogs(std::shared_ptr<ChartDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+
+    // ---- construction ----
+    // A rows x cols grid with one axes per cell (the first `num` cells when num > 0): "ax0", ...
+    void buildgridspec(int rows = 1, int cols = 1, int num = 0);
+
+    // ---- undoable edits (false when the edit did not take place; the reason is reported) ----
+    // Registers a drawn element; returns the name it got (empty on failure).
+    QString addartist(const QString &axobname, const QString &objname, ElementPtr obj);
+    bool deleteartist(const QString &axobname, const QString &objname);
+    bool deleteaxes(const QString &axobname);
+    // Adds the twin of an axes ("x" or "y"); its name, or empty when it exists already.
+    QString addTwin(const QString &axobname, const QString &letter);
+    bool applyAxesRecord(const Dict &record, const QString &axobname);
+    bool applyElementRecord(const QString &axobname, const QString &objname, const Dict &record);
+    bool applyChartopts(const Dict &record);
+    // A copy of an element drawn into another axes; the name of the copy.
+    QString copyElementTo(const QString &axobname, const QString &objname, const QString &target);
+
+    // ---- copy and paste of elements (drag and drop in the tree uses the same path) ----
+    void copyartist(const QString &axobname, const QString &objname);
+    QString pasteartist(const QString &target);
+    // The drop of "axes,element" onto an axes node (the tree's drop calls this).
+    QString dropElement(const QString &payload, const QString &target);
+
+    // ---- tree ----
+    void treeInit();
+    struct Selection {
+        QString rootitem, childitem;  // axes and element of the current node ("Figure" for the root)
+    };
+    Selection selection() const;
+    void selectElement(const QString &axobname, const QString &objname);
+
+    // ---- records ----
+    Dict getaxparm(const QString &axobname);
+    Dict getchartopts();
+
+    // ---- ChartWindow ----
+    QWidget *figureWidget() override { return this; }
+    void savefig(const QString &path, double dpi, bool transparent) override;
+    void exporttvnfig(const QString &fname) override;
+    void getsavefigIO(h5::File &store, const h5::Group &figgroup) override;
+    void loadfig(h5::File &hf, const h5::Group &figgroup) override;
+    plot::Figure *fig() override { return m_fig.get(); }
+    // The figure left the project: the window closes without asking.
+    void itemRemoved() override;
+    const plot::FigurePtr &figurePtr() const { return m_fig; }
+    // What the last load had to leave out.
+    QStringList loadProblems() const { return m_loadProblems; }
+
+    bool closewithoutconfirm = false;
+
+public slots:
+    // Bound by name from the action tables (a missing slot fails construction).
+    void copytoAi();
+    void copyasbitmap();
+    void reset();
+    void copyallchartopts();
+    void pasteallfigsetup();
+    void exportfig();
+    void addinfline();
+    void addinfspan();
+    void openParmSetDialog();
+    void autoscale();
+    void expandall();
+    void collapseAll();
+    void clickdeleteartist();
+    void clickdeleteaxes();
+    void add_twinxaxis();
+    void add_twinyaxis();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    class Step;
+    bool push(const QString &text, std::function<void()> redo, std::function<void()> undo);
+    void bindActions();
+    void onItemDoubleClicked(QTreeWidgetItem *item, int column);
+    void onPick(const plot::PickEvent &e);
+    void onKey(const plot::MouseEvent &e);
+    void canvasMenu(const QPoint &pos);
+    void report(const QString &where, const std::exception &e);
+    QString addTwinNow(const QString &axobname, const QString &letter, const QString &name);
+    // An axes rebuilt from a record of it (undo of its removal).
+    struct AxesSnapshot;
+    AxesSnapshot snapshotAxes(const QString &axobname);
+    void restoreAxes(const AxesSnapshot &snap);
+    void deleteWithTree(const QString &axobname, const QString &objname);
+
+    plot::FigurePtr m_fig;
+    Chartsettings m_settings;
+    QUndoStack m_undo;
+    plot::FigureCanvas *m_canvas = nullptr;
+    plot::NavigationToolbar *m_toolbar = nullptr;
+    ChartTree *m_tree = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QMenu *m_figmenu = nullptr;
+    QMenu *m_treemenu = nullptr;
+    std::shared_ptr<EditorHost> m_editors;
+    std::shared_ptr<ChartDialogs> m_dialogs;
+    ElementPtr m_copied;  // the element waiting to be pasted
+    std::pair<QString, QString> m_picked;  // axes, element picked on the canvas (Delete acts on it)
+    QStringList m_loadProblems;
+    bool m_closed = false;
+};
+
+// The settings of a chart copied for a later paste: values, not the window (closing the source
+// leaves what was copied).
+std::optional<Chartsettings::Copy> &copiedSettings();
+
+// A line chart of columns: x against each y, one curve each in one axes (names of the columns).
+// ValueError when lengths differ or no y column is given.
+std::unique_ptr<Fig2DCore> curvechart(const std::vector<double> &x, const std::vector<std::vector<double>> &ys,
+                                      const QString &xname, const QStringList &ynames, QWidget *parent = nullptr);
+
+}  // namespace tvn::chart

@@ -1,0 +1,23 @@
+#include "base/errors.h"
+#include "chart/chartelement.h"
+#include "chart/xycurve.h"
+
+namespace tvn::chart {
+
+const std::vector<ElementKind> &elementCatalogue()
+{
+    static const std::vector<ElementKind> rows = {
+        {QStringLiteral("Line2d"), [] { return std::make_shared<Xycurve>(); }},
+    };
+    return rows;
+}
+
+ElementPtr makeElement(const QString &artisttype)
+{
+    for (const ElementKind &row : elementCatalogue())
+        if (row.artisttype == artisttype)
+            return row.make();
+    throw KeyError(QStringLiteral("'%1'").arg(artisttype));
+}
+
+}  // namespace tvn::chart
