@@ -8,6 +8,7 @@
 #include "config/func.h"
 #include "plot/colors.h"
 #include "plot/legend.h"
+#include "plot/rcparams.h"
 #include "plot/ticker.h"
 
 Q_LOGGING_CATEGORY(lcChartsettings, "chartsettings")
@@ -484,7 +485,12 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
         p.insert("fontstyle_lg", lf.style());
         p.insert("fontweight_lg", weightOf(lf));
         p.insert("fontsize_lg", lf.sizeInPoints());
-        p.insert("lgcolor", texts.empty() ? QVariant(QStringLiteral("black")) : texts.front()->color());
+        // the label colour as set; the legend's texts hold it resolved
+        const QVariant lc = lg->labelcolor();
+        const bool unset = isNone(lc) || lc.toString().compare("none", Qt::CaseInsensitive) == 0;
+        p.insert("lgcolor", unset                      ? plot::rc().value("text.color")
+                            : plot::isColorLike(lc) || texts.empty() ? lc
+                                                                     : texts.front()->color());
         p.insert("lgncol", lg->ncols());
     } else {
         p.insert("lengedShow", false);
@@ -588,7 +594,7 @@ Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
         p.insert(a + "ticks", ticks.toVariant());
     }
     p.insert(a + "label", label.text());
-    p.insert(a + "labelloc", axis.labelLoc());
+    p.insert(a + "labelloc", QStringLiteral("center"));
     p.insert("pad_" + a + "l", axis.labelpad());
     p.insert("fontname_" + a + "l", label.fontname());
     p.insert("fontstyle_" + a + "l", lf.style());
@@ -599,7 +605,7 @@ Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
     p.insert(a + "axisPos", axis.ticksPosition());
     p.insert(a + "locator", loc.className());
     p.insert(a + "lctvalue", locatorValue(loc).toVariant());
-    p.insert(a + "mlocator", axis.minorLocator()->className());
+    p.insert(a + "mlocator", QStringLiteral("NullLocator"));
     p.insert(a + "mlctvalue", Dict().toVariant());
     p.insert(a + "fmt", axis.majorFormatter()->className());
     p.insert(a + "fmtvalue", formatterValue(*axis.majorFormatter()).toVariant());

@@ -1,0 +1,102 @@
+#pragma once
+// A chart of one or more axes with curves, and record helpers shared by the chart tests.
+#include <algorithm>
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include "base/dict.h"
+#include "chart/chartsettings.h"
+#include "chart/xycurve.h"
+#include "plot/figure.h"
+
+namespace tvn::chart::testing {
+
+// JSON as a record: objects become Dicts, arrays lists.
+inline QVariant fromJson(const QJsonValue &v)
+{
+    if (v.isObject()) {
+        Dict d;
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            d.insert(it.key(), fromJson(it.value()));
+        return d.toVariant();
+    }
+    if (v.isArray()) {
+        QVariantList l;
+        for (const QJsonValue &x : v.toArray())
+            l << fromJson(x);
+        return l;
+    }
+    return v.toVariant();
+}
+
+// Python equality, with floats equal to 1e-12 of their size (limits computed in another order).
+inline bool closeValue(const QVariant &a, const QVariant &b)
+{
+    if (a.typeId() == QMetaType::Double || b.typeId() == QMetaType::Double) {
+        bool oka = false, okb = false;
+        const double x = a.toDouble(&oka), y = b.toDouble(&okb);
+        if (oka && okb && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
+            return std::abs(x - y) <= 1e-12 * std::max({1.0, std::abs(x), std::abs(y)});
+    }
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        const QVariantList l = a.toList(), m = b.toList();
+        if (l.size() != m.size())
+            return false;
+        for (qsizetype i = 0; i < l.size(); ++i)
+            if (!closeValue(l[i], m[i]))
+                return false;
+        return true;
+    }
+    return pyEqual(a, b);
+}
+
+// The keys whose values differ, as "key: ours != theirs".
+inline QStringList recordDifferences(const Dict &ours, const Dict &theirs)
+{
+    QStringList out;
+    for (auto it = theirs.begin(); it != theirs.end(); ++it) {
+        if (!ours.contains(it.key()))
+            out << it.key() + ": missing";
+        else if (!closeValue(ours.value(it.key()), it.value()))
+            out << QStringLiteral("%1: %2 != %3")
+                       .arg(it.key(), QJsonDocument::fromVariant(QVariantList{ours.value(it.key())}).toJson(QJsonDocument::Compact),
+                            QJsonDocument::fromVariant(QVariantList{it.value()}).toJson(QJsonDocument::Compact));
+    }
+    for (auto it = ours.begin(); it != ours.end(); ++it)
+        if (!theirs.contains(it.key()))
+            out << it.key() + ": extra";
+    return out;
+}
+
+// A figure with a rows x cols grid of axes "ax0", ... registered in a store.
+struct ChartFixture {
+    plot::FigurePtr fig = std::make_shared<plot::Figure>(QSizeF(12 / 2.54, 10 / 2.54), 100);
+    Chartsettings s{fig};
+
+    explicit ChartFixture(int rows = 1, int cols = 1)
+    {
+        s.gs = fig->addGridspec(rows, cols);
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j) {
+                Dict gsi;
+                gsi.insert("row", QVariantList{i, i});
+                gsi.insert("col", QVariantList{j, j});
+                s.addaxs(fig->addSubplot(s.gs->cell(i, j)), QStringLiteral("ax%1").arg(i * cols + j), "default", gsi);
+            }
+    }
+    plot::Axes *ax(const QString &name = "ax0") const { return s.axesItem(name).ax; }
+    std::shared_ptr<Xycurve> curve(const QString &axes, std::vector<double> x, std::vector<double> y,
+                                   const QString &name = "line0")
+    {
+        auto c = Xycurve::create(ax(axes), std::move(x), std::move(y), {"X", "Y"}, name);
+        s.addartist(axes, name, c);
+        return c;
+    }
+};
+
+}  // namespace tvn::chart::testing
