@@ -1,1 +1,255 @@
+// The settings store: the registry of axes and elements, records checked whole before they are
+// applied, the figure record, settings paste and the tick-label scaler.
 #include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chartfixture.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+using namespace tvn::chart::testing;
+
+TEST(ChartRegistry, NamesAreFreedAndTakenInOrder)
+{
+    ChartFixture f(1, 2);
+    EXPECT_EQ(f.s.axs.keys(), (QStringList{"ax0", "ax1"}));
+    EXPECT_EQ(f.s.addaxs(f.fig->addSubplot(1, 2, 1), "ax1"), "ax2");
+    f.curve("ax0", {0, 1}, {0, 1});
+    // the same name in the same axes moves on; another axes may hold it too
+    EXPECT_EQ(f.s.addartist("ax0", "line0", Xycurve::create(f.ax(), {0}, {0}, {})), "line1");
+    EXPECT_EQ(f.s.addartist("ax1", "line0", Xycurve::create(f.ax("ax1"), {0}, {0}, {})), "line0");
+    EXPECT_EQ(f.s.axesItem("ax0").elements.keys(), (QStringList{"line0", "line1"}));
+    EXPECT_EQ(f.s.getartist("ax0", "line1")->name(), "line1");
+
+    const auto twin = f.s.add_twinax("ax0", "x");
+    EXPECT_EQ(twin, (std::pair<bool, QString>{true, "ax0_twinx"}));
+    EXPECT_EQ(f.s.add_twinax("ax0", "x"), (std::pair<bool, QString>{false, "ax0_twinx"}));
+    EXPECT_EQ(f.s.axesItem("ax0_twinx").twinedax, (std::pair<QString, QString>{"ax0", "x"}));
+    EXPECT_EQ(f.s.axesItem("ax0_twinx").ax->twinOf(), f.ax());
+}
+
+TEST(ChartRegistry, RemovalsCheckNamesFirstAndKeepTheLastAxes)
+{
+    ChartFixture f(1, 2);
+    f.curve("ax0", {0, 1}, {0, 1});
+    const size_t children = f.ax()->children().size();
+    EXPECT_THROW(f.s.deleteartist("ax0", "nope"), KeyError);
+    EXPECT_THROW(f.s.deleteartist("axX", "line0"), KeyError);
+    EXPECT_EQ(f.ax()->children().size(), children);
+
+    EXPECT_EQ(f.s.deleteartist("ax0", "line0"), 0);
+    EXPECT_TRUE(f.ax()->lines().empty());
+    f.s.deleteaxes("ax1");
+    EXPECT_EQ(f.fig->axes().size(), 1u);
+    EXPECT_FALSE(f.s.axesparm.contains("ax1"));
+    try {
+        f.s.deleteaxes("ax0");
+        FAIL() << "the last axes went";
+    } catch (const ValueError &e) {
+        EXPECT_STREQ(e.what(), "Only one ax exists, you could delete this figure directly!");
+    }
+    EXPECT_EQ(f.s.axcount(), 1);
+}
+
+TEST(ChartRegistry, LimitsGoOnlyIntoRecordsAlreadyTaken)
+{
+    ChartFixture f;
+    f.curve("ax0", {0, 10}, {0, 5});
+    f.s.updateaxlim("ax0");
+    EXPECT_TRUE(isNone(f.s.axesparm.value("ax0")));
+    f.s.get_axparm("ax0", false, false, true, false);  // x part only
+    f.ax()->setXlim(2.0, 3.0);
+    f.ax()->setYlim(-1.0, 1.0);
+    f.s.updateaxlim("ax0");
+    const Dict rec = f.s.axesparm.value("ax0").value<Dict>();
+    EXPECT_TRUE(pyEqual(rec.dict("xaxisparm").value("xlim"), QVariantList{2.0, 3.0}));
+    EXPECT_FALSE(rec.contains("yaxisparm"));
+}
+
+TEST(ChartRecords, TwinRecordLeavesOutWhatItsBaseOwns)
+{
+    ChartFixture f;
+    f.s.add_twinax("ax0", "x");
+    f.s.add_twinax("ax0", "y");
+    EXPECT_EQ(f.s.get_axparm("ax0_twinx", true).keys(), (QStringList{"type", "yaxisparm"}));
+    EXPECT_EQ(f.s.get_axparm("ax0_twiny", true).keys(), (QStringList{"type", "xaxisparm"}));
+    EXPECT_EQ(f.s.get_axparm("ax0", true).keys(), (QStringList{"type", "faceparm", "xaxisparm", "yaxisparm"}));
+}
+
+TEST(ChartRecords, FaceRecordHasItsKeysInOrder)
+{
+    ChartFixture f;
+    const QStringList keys = f.s.get_axfaceparm("ax0").keys();
+    ASSERT_EQ(keys.size(), 38);
+    EXPECT_EQ(keys.mid(0, 10), (QStringList{"title", "titleColor", "fontname_tl", "fontstyle_tl", "fontweight_tl",
+                                            "fontsize_tl", "axfc", "aspecttype", "aspectvalue", "bottomwidth"}));
+    EXPECT_EQ(keys.last(), "gridlc");
+    EXPECT_EQ(f.s.get_axisparm(f.ax(), true).size(), 33);
+}
+
+TEST(ChartRecords, ABadRecordChangesNothing)
+{
+    struct Bad {
+        const char *part, *key;
+        QVariant value;
+    };
+    const std::vector<Bad> bad = {
+        {"faceparm", "gridlc", "not-a-colour"},   {"faceparm", "aspecttype", "sideways"},
+        {"faceparm", "lengedloc", 42},            {"faceparm", "fontsize_tl", "big"},
+        {"xaxisparm", "xlocator", "NoLocator"},   {"xaxisparm", "xlim", QVariantList{0.0}},
+        {"yaxisparm", "direction_majoryt", "up"}, {"yaxisparm", "yfmt", "Fmt"},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.key);
+        ChartFixture f;
+        f.curve("ax0", {0, 1}, {0, 1});
+        Dict rec = f.s.get_axparm("ax0");
+        const Dict stored = rec;
+        // a good change in every part besides the bad value
+        Dict face = rec.dict("faceparm"), x = rec.dict("xaxisparm"), y = rec.dict("yaxisparm");
+        face.insert("title", "changed");
+        x.insert("xlabel", "changed");
+        y.insert("ylabel", "changed");
+        Dict &target = QString(b.part) == "faceparm" ? face : QString(b.part) == "xaxisparm" ? x : y;
+        target.insert(b.key, b.value);
+        rec.insert("faceparm", face.toVariant());
+        rec.insert("xaxisparm", x.toVariant());
+        rec.insert("yaxisparm", y.toVariant());
+        EXPECT_ANY_THROW(f.s.axsetter(rec, "ax0"));
+        EXPECT_EQ(f.ax()->titleText(), "");
+        EXPECT_EQ(f.ax()->xlabel(), "");
+        EXPECT_EQ(f.ax()->ylabel(), "");
+        EXPECT_TRUE(pyEqual(f.s.axesparm.value("ax0"), stored.toVariant()));
+    }
+}
+
+TEST(ChartRecords, OnlyPartsThatDifferAreApplied)
+{
+    ChartFixture f;
+    f.curve("ax0", {0, 1}, {0, 1});
+    const Dict rec = f.s.get_axparm("ax0");
+    // the live title changes behind the record; re-applying the same record leaves it
+    f.ax()->setTitle("live");
+    f.s.axsetter(rec, "ax0");
+    EXPECT_EQ(f.ax()->titleText(), "live");
+    Dict changed = rec;
+    Dict face = rec.dict("faceparm");
+    face.insert("bottomwidth", 2.0);
+    changed.insert("faceparm", face.toVariant());
+    f.s.axsetter(changed, "ax0");
+    EXPECT_EQ(f.ax()->titleText(), "");  // the whole face part went in
+    EXPECT_EQ(f.ax()->spine("bottom").linewidth(), 2.0);
+}
+
+TEST(ChartRecords, ScaleIsSetBeforeLimits)
+{
+    ChartFixture f;
+    f.curve("ax0", {0, 1, 2}, {1, 10, 100});
+    Dict rec = f.s.get_axparm("ax0");
+    Dict y = rec.dict("yaxisparm");
+    y.insert("ylocator", "LogLocator");
+    Dict lct;
+    lct.insert("base", 10.0);
+    lct.insert("numticks", 15);
+    y.insert("ylctvalue", lct.toVariant());
+    y.insert("ylim", QVariantList{1.0, 1000.0});
+    rec.insert("yaxisparm", y.toVariant());
+    f.s.axsetter(rec, "ax0");
+    EXPECT_EQ(f.ax()->yscale(), "log");
+    EXPECT_EQ(f.ax()->ylim(), (std::pair<double, double>{1.0, 1000.0}));
+    const Dict again = f.s.get_axisparm(f.ax(), false);
+    EXPECT_EQ(again.value("ylocator").toString(), "LogLocator");
+    EXPECT_TRUE(pyEqual(again.value("ylim"), QVariantList{1.0, 1000.0}));
+}
+
+TEST(ChartRecords, ScaleFactorFormatterLabelsTicks)
+{
+    ChartFixture f;
+    f.curve("ax0", {0, 1}, {0, 1});
+    Dict rec = f.s.get_axparm("ax0");
+    Dict x = rec.dict("xaxisparm");
+    Dict fmt, parm;
+    parm.insert("scalfactor", 1000.0);
+    fmt.insert("func", "Scale Factor");
+    fmt.insert("parm", parm.toVariant());
+    x.insert("xfmt", "FuncFormatter");
+    x.insert("xfmtvalue", fmt.toVariant());
+    x.insert("prefix_xtl", "<");
+    x.insert("suffix_xtl", " ms");
+    rec.insert("xaxisparm", x.toVariant());
+    f.s.axsetter(rec, "ax0");
+    EXPECT_EQ(f.ax()->xaxis().majorFormatter()->format(0.5, 0), "<500.0 ms");
+}
+
+TEST(ChartRecords, TickLabelScalerWritesPythonFloats)
+{
+    const std::vector<std::tuple<double, double, const char *>> rows = {
+        {2, 1, "2.0"}, {0.5, 1000, "500.0"}, {0.1, 3, "0.30000000000000004"}, {0.00002, 0.5, "1e-05"},
+        {2.5e16, 1, "2.5e+16"}, {5, 0, "0.0"}, {-5, 0, "-0.0"},
+    };
+    for (const auto &[x, factor, text] : rows)
+        EXPECT_EQ(scaledTickLabel(x, factor), QString::fromLatin1(text)) << x << " * " << factor;
+    EXPECT_EQ(tvnlocator().size(), 9);
+    EXPECT_EQ(tvnformatter().size(), 11);
+}
+
+TEST(ChartFigureRecord, ReadsSizeInCentimetresAndKeepsTheHandLayout)
+{
+    ChartFixture f;
+    f.curve("ax0", {0, 1}, {0, 1});
+    Dict rec = f.s.getfigureparm();
+    EXPECT_TRUE(pyEqual(rec.value("figsize"), QVariantList{12.0, 10.0}));
+    EXPECT_EQ(rec.value("facecolor").toString(), "#ffffffff");
+    EXPECT_FALSE(rec.value("autolayout").toBool());
+    EXPECT_DOUBLE_EQ(rec.value("left").toDouble(), 0.125);
+    // applying what was read does not lay the chart out anew
+    f.s.setChartopts(rec);
+    EXPECT_DOUBLE_EQ(f.fig->subplotpars().left, 0.125);
+    EXPECT_TRUE(pyEqual(f.s.getfigureparm().toVariant(), rec.toVariant()));
+
+    rec.insert("figsize", QVariantList{24.0, 0.0});
+    rec.insert("left", 0.3);
+    EXPECT_THROW(f.s.setChartopts(rec), ValueError);
+    EXPECT_DOUBLE_EQ(f.fig->subplotpars().left, 0.125);
+    EXPECT_NEAR(f.fig->sizeInches().width(), 12 / 2.54, 1e-12);
+}
+
+TEST(ChartPaste, SettingsGoOnlyBetweenChartsOfTheSameShape)
+{
+    ChartFixture a(1, 2), b(1, 2), c;
+    for (ChartFixture *f : {&a, &b})
+        for (const char *ax : {"ax0", "ax1"})
+            f->curve(ax, {0, 1}, {0, 1});
+    a.ax("ax1")->setTitle("from a");
+    a.s.getartist("ax0", "line0")->setPlotparm(Dict{{"color", "red"}, {"linewidth", 3.0}});
+    for (const char *ax : {"ax0", "ax1"})
+        a.s.get_axparm(ax);
+    Dict opts = a.s.getfigureparm();
+    opts.insert("facecolor", "#ff0000ff");
+    a.s.setChartopts(opts);
+    const Chartsettings::Copy copy = a.s.copyparm();
+
+    EXPECT_FALSE(c.s.pasteallparm(copy));
+    EXPECT_EQ(c.fig->facecolor().toString(), "white");
+
+    EXPECT_TRUE(b.s.pasteallparm(copy));
+    EXPECT_EQ(b.ax("ax1")->titleText(), "from a");
+    EXPECT_EQ(b.s.getartist("ax0", "line0")->plotparm().value("color").toString(), "red");
+    EXPECT_EQ(b.s.getartist("ax1", "line0")->plotparm().value("linewidth").toDouble(), 1.5);
+    EXPECT_EQ(b.fig->facecolor().toString(), "#ff0000ff");
+}
+
+TEST(ChartElements, CurveRecordIsCheckedWholeAndCopiesKeepIt)
+{
+    ChartFixture f(1, 2);
+    auto c = f.curve("ax0", {0, 1, 2}, {2, 1, 0});
+    const Dict before = c->plotparm();
+    EXPECT_ANY_THROW(c->setPlotparm(Dict{{"linewidth", 4.0}, {"linestyle", "wiggly"}}));
+    EXPECT_ANY_THROW(c->setPlotparm(Dict{{"linewidth", 4.0}, {"nosuchkey", 1}}));
+    EXPECT_TRUE(pyEqual(c->plotparm().toVariant(), before.toVariant()));
+    c->setPlotparm(Dict{{"color", "#123456"}, {"marker", "o"}});
+    const ElementPtr copy = c->copy(f.ax("ax1"));
+    EXPECT_EQ(copy->ax(), f.ax("ax1"));
+    EXPECT_TRUE(pyEqual(copy->plotparm().toVariant(), c->plotparm().toVariant()));
+    EXPECT_THROW(Xycurve::create(f.ax(), {0, 1}, {0}, {}), ValueError);
+}
