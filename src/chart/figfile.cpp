@@ -65,7 +65,12 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
     write(group, "figbackend", h5::PyValue("mpl"));
     write(group, "figobjtype", h5::PyValue("2D"));
     write(group, "charttypes", h5::fromVariant(info.toVariant()));
-    write(group, "chartopts", h5::fromVariant(settings.chartopts.toVariant()));
+    // the live figure record over what was applied, so the chart reopens at its size and layout
+    Dict chartopts = settings.getfigureparm();
+    for (auto it = settings.chartopts.begin(); it != settings.chartopts.end(); ++it)
+        if (!chartopts.contains(it.key()))
+            chartopts.insert(it.key(), it.value());
+    write(group, "chartopts", h5::fromVariant(chartopts.toVariant()));
     const auto [rows, cols] = settings.axgs();
     write(group, "axgs", tupleOf({rows, cols}));
     QVariantList wr, hr;

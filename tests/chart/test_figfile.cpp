@@ -1,1 +1,220 @@
+// The figure file: what Python reads from it, reading it back into an empty chart, and what a
+// file that cannot be read leaves behind.
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chart/figfile.h"
+#include "chartfixture.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "oracle.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+using namespace tvn::chart::testing;
+
+namespace {
+
+void writeFile(const QString &path, const Chartsettings &s, const QString &title = "fig")
+{
+    h5::File file = h5::createPyTablesFile(path);
+    h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+    Dict tag, info;
+    tag.insert("figtype", "Curvechart1ax");
+    info.insert("itemname", title);
+    writeFigureGroup(s, tag, info, h5::createPyGroup(file.root(), title));
+    file.commit();
+}
+
+// The chart of the checks: a curve in ax0 with its own look, a twin sharing x with a curve of its
+// own, and a record taken for ax0 only.
+void buildChart(ChartFixture &f)
+{
+    auto c = f.curve("ax0", {0, 1, 2, 3}, {1, 4, 9, 16});
+    c->setPlotparm(Dict{{"color", "red"}, {"linestyle", "--"}, {"marker", "o"}});
+    f.s.add_twinax("ax0", "x");
+    f.curve("ax0_twinx", {0, 1, 2, 3}, {-1, -2, -3, -4}, "line0");
+    f.ax()->setTitle("curves");
+    f.s.get_axparm("ax0");
+}
+
+// An element whose file group cannot be written.
+class FailingElement : public Xycurve {
+public:
+    void save(const h5::Group &) const override { throw IOError(QStringLiteral("disk says no")); }
+};
+
+}  // namespace
+
+TEST(ChartFigureFile, PythonReadsTheLayoutAndTypes)
+{
+    TVN_REQUIRE_PYTHON_MODULES("tables");
+    QTemporaryDir dir;
+    ChartFixture f;
+    buildChart(f);
+    const QString path = dir.filePath("c.tvnfig");
+    writeFile(path, f.s);
+    QFile script(QStringLiteral(TVN_TEST_DATA_DIR "/read_figfile.py"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const auto r = tvn::testing::runPython(QString::fromUtf8(script.readAll()), {path});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject out = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_EQ(out["version"].toString(), "3.1.0");
+    const QJsonObject fig = out["/fig"].toObject();
+    const QJsonObject values = fig["values"].toObject(), types = fig["types"].toObject();
+    EXPECT_EQ(types["axgs"].toString(), "tuple");
+    EXPECT_EQ(values["axgs"].toObject()["tuple"].toArray(), (QJsonArray{1, 1}));
+    EXPECT_EQ(values["axeslist"].toArray(), (QJsonArray{"ax0", "ax0_twinx"}));
+    EXPECT_EQ(types["charttypes"].toString(), "dict");
+    EXPECT_EQ(values["figtext"].toObject(), QJsonObject());
+
+    const QJsonObject ax0 = out["/fig/ax0"].toObject(), twin = out["/fig/ax0_twinx"].toObject();
+    EXPECT_EQ(ax0["types"].toObject()["twinax"].toString(), "NoneType");
+    EXPECT_EQ(ax0["types"].toObject()["axesparm"].toString(), "dict");
+    EXPECT_EQ(ax0["values"].toObject()["gsindexing"].toObject()["row"].toObject()["tuple"].toArray(),
+              (QJsonArray{0, 0}));
+    EXPECT_EQ(twin["values"].toObject()["twinax"].toObject()["tuple"].toArray(), (QJsonArray{"ax0", "x"}));
+    EXPECT_EQ(twin["values"].toObject()["xshare"].toString(), "ax0");
+    EXPECT_EQ(twin["types"].toObject()["axesparm"].toString(), "NoneType");
+    EXPECT_EQ(out["/fig/ax0/line0"].toObject()["values"].toObject()["artisttype"].toString(), "Line2d");
+    EXPECT_EQ(out["/fig/ax0/line0/x"].toArray(), (QJsonArray{0.0, 1.0, 2.0, 3.0}));
+}
+
+TEST(ChartFigureFile, ReadsBackIntoAnEmptyChart)
+{
+    QTemporaryDir dir;
+    ChartFixture f;
+    buildChart(f);
+    const QString path = dir.filePath("c.tvnfig");
+    writeFile(path, f.s);
+
+    auto fig = std::make_shared<plot::Figure>(QSizeF(4, 3), 100);
+    Chartsettings back(fig);
+    h5::File file = h5::File::openRead(path);
+    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax0_twinx"}));
+    plot::Axes *ax0 = back.axesItem("ax0").ax, *twin = back.axesItem("ax0_twinx").ax;
+    EXPECT_EQ(twin->twinOf(), ax0);
+    EXPECT_EQ(back.axesItem("ax0_twinx").twinedax, (std::pair<QString, QString>{"ax0", "x"}));
+    EXPECT_TRUE(isNone(back.axesparm.value("ax0_twinx")));
+    EXPECT_EQ(ax0->titleText(), "curves");
+    const auto line = std::dynamic_pointer_cast<Xycurve>(back.getartist("ax0", "line0"));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->line()->ydata(), (std::vector<double>{1, 4, 9, 16}));
+    EXPECT_TRUE(pyEqual(line->plotparm().toVariant(), f.s.getartist("ax0", "line0")->plotparm().toVariant()));
+    // the stored record describes what was loaded
+    const QStringList diff = recordDifferences(back.get_axparm("ax0"), f.s.axesparm.value("ax0").value<Dict>());
+    EXPECT_TRUE(diff.isEmpty()) << diff.join("\n").toStdString();
+    EXPECT_NEAR(fig->sizeInches().width(), 12 / 2.54, 1e-12);
+    // attributes in the order the format gives them (PyTables lists them sorted)
+    QStringList order;
+    for (const QString &n : h5::attributeNames(file.root().openGroup("fig").id()))
+        if (n != "CLASS" && n != "TITLE" && n != "VERSION")
+            order << n;
+    EXPECT_EQ(order, (QStringList{"figtype", "figbackend", "figobjtype", "charttypes", "chartopts", "axgs",
+                                  "width_ratios", "height_ratios", "axeslist", "figtext"}));
+    order.clear();
+    for (const QString &n : h5::attributeNames(file.root().openGroup("fig").openGroup("ax0").id()))
+        if (n != "CLASS" && n != "TITLE" && n != "VERSION")
+            order << n;
+    EXPECT_EQ(order, (QStringList{"axtype", "axesparm", "gsindexing", "twinax", "xshare", "yshare", "artistlist"}));
+}
+
+TEST(ChartFigureFile, SpansAndOrderOfAGrid)
+{
+    QTemporaryDir dir;
+    ChartFixture f(1, 3);
+    f.s.deleteaxes("ax1");
+    f.s.deleteaxes("ax2");
+    // ax0 takes the first two cells, ax2 stays in the third
+    Dict wide;
+    wide.insert("row", QVariantList{0, 0});
+    wide.insert("col", QVariantList{0, 2});
+    f.s.axesItem("ax0").gsindexing = wide;
+    Dict last;
+    last.insert("row", QVariantList{0, 0});
+    last.insert("col", QVariantList{2, 2});
+    f.s.addaxs(f.fig->addSubplot(f.s.gs->cell(0, 2)), "ax2", "default", last);
+    const QString path = dir.filePath("g.tvnfig");
+    writeFile(path, f.s);
+
+    auto fig = std::make_shared<plot::Figure>(QSizeF(12 / 2.54, 10 / 2.54), 100);
+    Chartsettings back(fig);
+    h5::File file = h5::File::openRead(path);
+    readFigureGroup(back, file.root().openGroup("fig"));
+    const auto expected = fig->addGridspec(1, 3)->span(0, 1, 0, 2)->position(*fig);
+    const auto got = back.axesItem("ax0").ax->position();
+    EXPECT_NEAR(got.x0, expected.x0, 1e-12);
+    EXPECT_NEAR(got.x1, expected.x1, 1e-12);
+    EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax2"}));
+}
+
+TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselves)
+{
+    QTemporaryDir dir;
+    ChartFixture f(1, 2);
+    f.curve("ax0", {0, 1}, {0, 1});
+    f.curve("ax1", {0, 1}, {1, 0});
+    const QString path = dir.filePath("bad.tvnfig");
+    writeFile(path, f.s);
+    // an element of a kind this build has not
+    const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(id, 0);
+    {
+        h5::Group root(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+        const h5::Group el = root.openGroup("ax1").openGroup("line0");
+        h5::writeAttribute(el.id(), "artisttype", h5::PyValue("Hologram"));
+    }
+    H5Fclose(id);
+    {
+        auto fig = std::make_shared<plot::Figure>();
+        Chartsettings back(fig);
+        h5::File file = h5::File::openRead(path);
+        const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains("'Hologram'")) << problems[0].toStdString();
+        EXPECT_TRUE(back.axesItem("ax1").elements.isEmpty());
+        EXPECT_EQ(back.axesItem("ax0").elements.keys(), QStringList{"line0"});
+    }
+    // axes of a kind this build cannot draw
+    const hid_t id2 = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+    {
+        h5::Group root(h5::Handle(H5Gopen2(id2, "/fig", H5P_DEFAULT)), "/fig");
+        h5::writeAttribute(root.openGroup("ax1").id(), "axtype", h5::PyValue("polar"));
+    }
+    H5Fclose(id2);
+    auto fig = std::make_shared<plot::Figure>();
+    Chartsettings back(fig);
+    h5::File file = h5::File::openRead(path);
+    try {
+        readFigureGroup(back, file.root().openGroup("fig"));
+        FAIL() << "a polar axes was read";
+    } catch (const FormatError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("'polar'"));
+    }
+    EXPECT_TRUE(fig->axes().empty());
+    EXPECT_TRUE(back.axs.isEmpty());
+}
+
+TEST(ChartFigureFile, AFailedWriteLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    ChartFixture f;
+    f.curve("ax0", {0, 1}, {0, 1});
+    const QString path = dir.filePath("keep.tvnfig");
+    writeFile(path, f.s);
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    const QByteArray bytes = old.readAll();
+    old.close();
+    f.s.addartist("ax0", "bad", std::make_shared<FailingElement>());
+    EXPECT_THROW(writeFile(path, f.s), IOError);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.tvnfig"});
+}
