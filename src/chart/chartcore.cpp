@@ -253,6 +253,8 @@ void Fig2DCore::bindActions()
 {
     m_figmenu = new QMenu(this);
     m_treemenu = new QMenu(this);
+    m_figmenu->setObjectName("figmenu");
+    m_treemenu->setObjectName("treemenu");
     const QMetaObject *meta = metaObject();
     for (const ActionRow &row : actionTable()) {
         const int index = meta->indexOfSlot(QByteArray(row.slot) + "()");

@@ -1,1 +1,255 @@
+// The chart window offscreen: every edit is one undo step that undo and redo replay exactly, a
+// failing edit leaves no step, drops follow their rules, the canvas picks what Delete removes,
+// closing asks through the dialog seam, and a written figure file opens in a new window.
+#include <QApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chart/chartcore.h"
+#include "h5/pytables.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+
+namespace {
+
+// Answers the window's questions without a user and remembers what it was told.
+class ScriptedDialogs : public ChartDialogs {
+public:
+    bool answer = true;
+    QString path;
+    QStringList asked, told;
+    bool question(QWidget *, const QString &title, const QString &text) override
+    {
+        asked << title + "/" + text;
+        return answer;
+    }
+    void information(QWidget *, const QString &title, const QString &text) override { told << title + "/" + text; }
+    QString saveFileName(QWidget *, const QString &caption, const QString &proposed, const QString &filter) override
+    {
+        asked << caption + "/" + proposed + "/" + filter;
+        return path;
+    }
+};
+
+// Everything an edit may change, as text: axes, their elements with records, titles, limits.
+QString describe(Fig2DCore &w)
+{
+    QStringList out;
+    Chartsettings &s = w.settings();
+    for (auto a = s.axs.begin(); a != s.axs.end(); ++a) {
+        plot::Axes *ax = a.value()->ax;
+        QStringList els;
+        for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
+            els << e.key() + "=" + e.value()->plotparm().value("color").toString() + "/" +
+                       QString::number(e.value()->plotparm().value("linewidth").toDouble());
+        out << QStringLiteral("%1[%2] title=%3 lines=%4 figaxes=%5")
+                   .arg(a.key(), els.join(","), ax->titleText())
+                   .arg(ax->lines().size())
+                   .arg(w.fig()->axes().size());
+    }
+    return out.join("; ");
+}
+
+std::unique_ptr<Fig2DCore> twoAxesChart()
+{
+    auto w = std::make_unique<Fig2DCore>();
+    w->buildgridspec(1, 2);
+    auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
+    w->settings().addartist("ax0", "line0", c);
+    w->treeInit();
+    return w;
+}
+
+QStringList treeTexts(QTreeWidget *tree)
+{
+    QStringList out;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        out << (*it)->text(0);
+    return out;
+}
+
+}  // namespace
+
+TEST(ChartWindow, EveryEditIsOneStepThatUndoAndRedoReplay)
+{
+    using Edit = std::function<bool(Fig2DCore &)>;
+    const std::vector<std::pair<const char *, Edit>> edits = {
+        {"add element",
+         [](Fig2DCore &w) {
+             return !w.addartist("ax1", "line0", Xycurve::create(w.settings().axesItem("ax1").ax, {0, 1}, {1, 0}, {}))
+                         .isEmpty();
+         }},
+        {"delete element", [](Fig2DCore &w) { return w.deleteartist("ax0", "line0"); }},
+        {"drop copy", [](Fig2DCore &w) { return !w.dropElement("ax0,line0", "ax1").isEmpty(); }},
+        {"twin", [](Fig2DCore &w) { return !w.addTwin("ax0", "y").isEmpty(); }},
+        {"delete axes", [](Fig2DCore &w) { return w.deleteaxes("ax0"); }},
+        {"axes record",
+         [](Fig2DCore &w) {
+             Dict rec = w.getaxparm("ax0");
+             Dict face = rec.dict("faceparm");
+             face.insert("title", "edited");
+             rec.insert("faceparm", face.toVariant());
+             return w.applyAxesRecord(rec, "ax0");
+         }},
+        {"element record",
+         [](Fig2DCore &w) { return w.applyElementRecord("ax0", "line0", Dict{{"color", "red"}, {"linewidth", 4.0}}); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        SCOPED_TRACE(name);
+        auto w = twoAxesChart();
+        const QString before = describe(*w);
+        ASSERT_TRUE(edit(*w));
+        const QString after = describe(*w);
+        EXPECT_NE(before, after);
+        EXPECT_EQ(w->undoStack().count(), 1);
+        for (int round = 0; round < 2; ++round) {
+            w->undoStack().undo();
+            EXPECT_EQ(describe(*w), before);
+            w->undoStack().redo();
+            EXPECT_EQ(describe(*w), after);
+        }
+        // the tree follows the registry after every step
+        QStringList nodes = {"Figure"};
+        for (auto a = w->settings().axs.begin(); a != w->settings().axs.end(); ++a)
+            nodes << a.key() << a.value()->elements.keys();
+        EXPECT_EQ(treeTexts(w->tree()), nodes);
+    }
+}
+
+TEST(ChartWindow, FailingEditsLeaveNoStepAndSayWhy)
+{
+    auto w = twoAxesChart();
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    w->setDialogs(dialogs);
+    const QString before = describe(*w);
+    EXPECT_FALSE(w->applyElementRecord("ax0", "line0", Dict{{"color", "red"}, {"linestyle", "wiggly"}}));
+    EXPECT_FALSE(w->deleteartist("ax0", "nope"));
+    Dict rec = w->getaxparm("ax0");
+    Dict x = rec.dict("xaxisparm");
+    x.insert("xlocator", "NoLocator");
+    rec.insert("xaxisparm", x.toVariant());
+    EXPECT_FALSE(w->applyAxesRecord(rec, "ax0"));
+    EXPECT_FALSE(w->deleteaxes("ax0") && w->deleteaxes("ax1"));
+    w->undoStack().undo();
+    EXPECT_EQ(describe(*w), before);
+    EXPECT_EQ(w->undoStack().count(), 1);  // only the first axes removal took place
+    EXPECT_EQ(dialogs->told.size(), 4);
+    EXPECT_TRUE(dialogs->told.last().contains("Only one ax exists, you could delete this figure directly!"));
+}
+
+TEST(ChartWindow, DropsFollowTheirRules)
+{
+    auto w = twoAxesChart();
+    EXPECT_EQ(w->dropElement("ax0,line0", "ax0"), "");  // onto its own axes
+    EXPECT_EQ(w->dropElement("ax0", "ax1"), "");        // not an element
+    EXPECT_EQ(w->dropElement("ax0,line9", "ax1"), "");
+    EXPECT_EQ(w->dropElement("ax0,line0", "ax7"), "");
+    EXPECT_EQ(w->undoStack().count(), 0);
+    // a copy of a copy keeps going: the holder is emptied after each paste
+    EXPECT_EQ(w->dropElement("ax0,line0", "ax1"), "line0");
+    EXPECT_EQ(w->dropElement("ax0,line0", "ax1"), "line1");
+    EXPECT_EQ(w->pasteartist("ax1"), "");
+    EXPECT_EQ(w->settings().axesItem("ax1").ax->lines().size(), 2u);
+    EXPECT_EQ(w->selection().childitem, "line1");
+    // the tree's drop reaches the same path
+    emit w->tree()->elementDropped("ax1,line1", "ax0");
+    EXPECT_EQ(w->settings().axesItem("ax0").elements.keys(), (QStringList{"line0", "line1"}));
+}
+
+TEST(ChartWindow, DeleteRemovesThePickedCurve)
+{
+    auto w = twoAxesChart();
+    w->show();
+    plot::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    plot::Axes *ax = w->settings().axesItem("ax0").ax;
+    const QPointF display = ax->transData()->map(QPointF(1, 1));
+    const QPoint at = canvas->toWidget(display).toPoint();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    EXPECT_EQ(w->selection().childitem, "line0");
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_TRUE(w->settings().axesItem("ax0").elements.isEmpty());
+    EXPECT_TRUE(ax->lines().empty());
+    // nothing picked any more: another Delete does nothing
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_EQ(w->undoStack().count(), 1);
+    w->closewithoutconfirm = true;
+    w->close();
+}
+
+TEST(ChartWindow, ClosingAsksOnceAndSignalsOnce)
+{
+    for (const bool confirmed : {false, true}) {
+        auto w = twoAxesChart();
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        dialogs->answer = confirmed;
+        w->setDialogs(dialogs);
+        w->info.insert("itemname", "chart1");
+        int emitted = 0;
+        w->closeSignal = [&](const Dict &info, const QString &) {
+            ++emitted;
+            EXPECT_EQ(info.value("itemname").toString(), "chart1");
+        };
+        w->show();
+        EXPECT_EQ(w->close(), confirmed);
+        EXPECT_EQ(dialogs->asked, QStringList{"Close/Delete the current figure!"});
+        EXPECT_EQ(emitted, confirmed ? 1 : 0);
+        w->closewithoutconfirm = true;
+        w->close();
+        EXPECT_EQ(emitted, 1);
+        EXPECT_EQ(dialogs->asked.size(), 1);
+    }
+}
+
+TEST(ChartWindow, ActionsComeFromOneTable)
+{
+    auto w = twoAxesChart();
+    const QList<QAction *> canvasMenu = w->findChild<QMenu *>("figmenu")->actions();
+    ASSERT_EQ(canvasMenu.size(), 9);
+    EXPECT_EQ(canvasMenu.first()->text(), "Copy To Ai");
+    EXPECT_EQ(canvasMenu.last()->text(), "Plot Setup");
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    w->setDialogs(dialogs);
+    // paste before any copy says so; copy then paste onto a chart of the same shape works
+    copiedSettings().reset();
+    w->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_EQ(dialogs->told, QStringList{"Paste Error/Not parm have in copy."});
+    w->settings().axesItem("ax1").ax->setTitle("source");
+    w->findChild<QAction *>("actioncopyallchartopts")->trigger();
+    auto other = twoAxesChart();
+    other->findChild<QAction *>("actionpasteallsetup")->trigger();
+    EXPECT_EQ(other->settings().axesItem("ax1").ax->titleText(), "source");
+    other->undoStack().undo();
+    EXPECT_EQ(other->settings().axesItem("ax1").ax->titleText(), "");
+}
+
+TEST(ChartWindow, ExportedFigureOpensInANewWindow)
+{
+    QTemporaryDir dir;
+    auto w = twoAxesChart();
+    w->tag.insert("figtype", "Curvechart1ax");
+    w->info.insert("itemname", "a/b");
+    auto dialogs = std::make_shared<ScriptedDialogs>();
+    w->setDialogs(dialogs);
+    w->exportfig();  // cancelled
+    EXPECT_EQ(dialogs->asked, QStringList{"Export TVN Figure/a/b.tvnfig/Tarvena Figure File (*.tvnfig)"});
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    dialogs->path = dir.filePath("out.tvnfig");
+    w->dropElement("ax0,line0", "ax1");
+    w->exportfig();
+    h5::File file = h5::File::openRead(dialogs->path);
+    // a name with a path separator is stored under a safe group name
+    EXPECT_EQ(file.root().children(), QStringList{"a_b"});
+    Fig2DCore back;
+    back.loadfig(file, file.root().openGroup("a_b"));
+    EXPECT_EQ(treeTexts(back.tree()), (QStringList{"Figure", "ax0", "line0", "ax1", "line0"}));
+    EXPECT_EQ(describe(back), describe(*w));
+    Fig2DCore again;
+    again.buildgridspec();
+    EXPECT_THROW(again.loadfig(file, file.root().openGroup("a_b")), ValueError);
+}
