@@ -2,11 +2,11 @@
 #include <cstdio>
 
 #include <QLoggingCategory>
-#include <QMdiSubWindow>
 
 #include "base/errors.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "shell/chartentry.h"
 #include "shell/workbench.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
@@ -53,39 +53,7 @@ bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
         chart->info.insert(QStringLiteral("rootitem"), node.rootitem);
         chart->info.insert(QStringLiteral("childitem"), node.childitem);
     }
-    if (!chart->info.contains(QStringLiteral("itemname")))
-        chart->info.insert(QStringLiteral("itemname"), QStringLiteral("newfig"));
-    itemname = chart->info.value(QStringLiteral("itemname")).toString();
-    ChartWindow *window = chart.release();
-    QWidget *widget = window->figureWidget();
-    widget->setWindowTitle(itemname);
-    QMdiSubWindow *sub = mdiMain->addSubWindow(widget);
-    sub->setWindowIcon(widget->windowIcon());
-    sub->resize(800, 600);
-    widget->show();
-    auto record = std::make_shared<FigureRecord>();
-    record->formID = sub;
-    record->widgetID = window;
-    record->widgetGuard = widget;
-    record->figtype = window->tag.value(QStringLiteral("figtype")).toString();
-    record->figDM = QStringLiteral("2D");
-    record->viewed = true;
-    // Closing the chart removes its figure, unless the figure went first (the chart then closes
-    // because of that) or another figure took its name meanwhile.
-    window->closeSignal = [this, weak = std::weak_ptr<FigureRecord>(record)](const Dict &info, const QString &title) {
-        const ItemAddress address{info.value(QStringLiteral("rootitem")).toString(),
-                                  info.value(QStringLiteral("childitem")).toString(),
-                                  info.value(QStringLiteral("itemname")).toString()};
-        const auto held = projecttree->findItem(address).figure();
-        if (held && held == weak.lock())
-            figcloseevent(info, title);
-    };
-    projecttree->addFigureItem(record, itemname);
-    tvn::followItem(*projecttree, ProjectItem(record), *window);
-    // The item lives in the model's current folder whatever folder the stored record names, and
-    // closing the chart removes the item its info names: the two must agree.
-    window->info.insert(QStringLiteral("rootitem"), projecttree->currentRoot().value_or(QString()));
-    window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    showChartWindow(*this, std::move(chart));
     return true;
 }
 
