@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     w->info.insert("itemname", "Curvechart1");
     w->setWindowTitle("Curvechart1");
     w->applyElementRecord("ax0", "line0", Dict{{"color", "tab:red"}, {"linewidth", 0.8}});
-    const QString twin = w->addTwin("ax0", "y");
+    const QString twin = w->addTwin("ax0", "x");
     w->dropElement("ax0,line0", twin);
     w->applyElementRecord(twin, "line0", Dict{{"color", "tab:blue"}, {"linewidth", 0.5}, {"alpha", 0.6}});
     w->resize(900, 560);

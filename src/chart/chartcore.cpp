@@ -859,6 +859,7 @@ void Fig2DCore::exporttvnfig(const QString &fname)
         h5::File file = h5::createPyTablesFile(path);
         const h5::Group root = file.root();
         h5::writeAttribute(root.id(), "version", h5::PyValue(figversion()));
+        takeRecords();
         writeFigureGroup(m_settings, tag, info, h5::createPyGroup(root, safeGroupName(title)));
         file.commit();
     } catch (const std::exception &e) {
@@ -868,8 +869,16 @@ void Fig2DCore::exporttvnfig(const QString &fname)
     }
 }
 
+void Fig2DCore::takeRecords()
+{
+    // what every axes shows now goes into the file, labels and limits set outside a record too
+    for (const QString &name : m_settings.axs.keys())
+        m_settings.get_axparm(name, true);
+}
+
 void Fig2DCore::getsavefigIO(h5::File &, const h5::Group &figgroup)
 {
+    takeRecords();
     writeFigureGroup(m_settings, tag, info, figgroup);
 }
 

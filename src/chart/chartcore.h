@@ -173,7 +173,7 @@ private:
     struct AxesSnapshot;
     AxesSnapshot snapshotAxes(const QString &axobname);
     void restoreAxes(const AxesSnapshot &snap);
-    void deleteWithTree(const QString &axobname, const QString &objname);
+    void takeRecords();
 
     plot::FigurePtr m_fig;
     Chartsettings m_settings;
