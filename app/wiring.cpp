@@ -41,7 +41,14 @@ void openLineChart(Tarvena &window)
             cols = rect->second;
     if (!cols || cols->size() < 2)
         throw ValueError(QStringLiteral("one X and Y must be selected at least!"));
-    const Frame &df = desk->workbook()->viewdf().data();
+    const Sheetgrid &sheet = desk->workbook()->viewdf();
+    const Frame &df = sheet.data();
+    // the column's long name and unit as the header shows them, else its key
+    auto nameOf = [&](qsizetype c) {
+        const QString key = df.columnLabel(c).toString();
+        const QString label = sheet.getcolitem(key, false, false).label();
+        return label.isEmpty() ? key : label;
+    };
     auto values = [&](qsizetype c) {
         const Column col = ops::toFloat64Coerce(df.column(c));
         const std::span<const double> v = col.doubles();
@@ -52,9 +59,9 @@ void openLineChart(Tarvena &window)
     QStringList ynames;
     for (qsizetype i = 1; i < cols->size(); ++i) {
         ys.push_back(values((*cols)[i]));
-        ynames << df.columnLabel((*cols)[i]).toString();
+        ynames << nameOf((*cols)[i]);
     }
-    auto chart = chart::curvechart(x, ys, df.columnLabel(cols->front()).toString(), ynames);
+    auto chart = chart::curvechart(x, ys, nameOf(cols->front()), ynames);
     chart->info.insert(QStringLiteral("itemname"), QStringLiteral("Curvechart%1").arg(chart->fig()->number()));
     shell::showChartWindow(window, std::move(chart));
 }

@@ -1,0 +1,121 @@
+// The chart window in the workbench: the Plot menu's line chart of a sheet's selected columns
+// opens a chart window with its Figure item, and a saved project opens the chart again.
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/wiring.h"
+#include "chart/chartcore.h"
+#include "sheet/ledgerdesk.h"
+
+using namespace tvn;
+
+namespace {
+
+class ScriptedDialogs : public shell::UserDialogs {
+public:
+    QString savePath;
+    QStringList texts;
+    int information(QWidget *, const QString &, const QString &text, int) override
+    {
+        texts << text;
+        return QMessageBox::Ok;
+    }
+    int warning(QWidget *, const QString &, const QString &text, int) override
+    {
+        texts << text;
+        return QMessageBox::Ok;
+    }
+    int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return savePath; }
+};
+
+std::shared_ptr<TvnTbModel> sheetBook(qsizetype rows)
+{
+    std::vector<double> t(static_cast<size_t>(rows)), y(static_cast<size_t>(rows));
+    for (qsizetype i = 0; i < rows; ++i) {
+        t[size_t(i)] = double(i) * 0.01;
+        y[size_t(i)] = double(i % 17) - 8.0;
+    }
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert("Sheet1", std::make_shared<Sheetgrid>(SheetData(
+                               Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(y))},
+                                     QVariantList{"time", "current"}))));
+    book->updateViewsheet("Sheet1");
+    return book;
+}
+
+std::vector<chart::Fig2DCore *> chartWindows(Tarvena &w)
+{
+    std::vector<chart::Fig2DCore *> out;
+    for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+        if (auto *c = dynamic_cast<chart::Fig2DCore *>(sub->widget()))
+            out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
+{
+    QTemporaryDir dir;
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+
+    // without a sheet in view the line chart says what it needs
+    w.actionContainer["actionCurvechart"]->trigger();
+    ASSERT_EQ(dialogs->texts.size(), 1);
+    EXPECT_TRUE(dialogs->texts[0].contains("Select the columns of a sheet first"));
+
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+    w.projecttree->addTableItem(sheetBook(5000), QString("tb"));
+    w.tableWidget_PE->selectRow(0);
+    w.actionContainer["actionOpenDataTable"]->trigger();
+    ASSERT_EQ(w.mdiMain->subWindowList().size(), 1);
+    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList()[0];
+    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+    ASSERT_TRUE(desk);
+    w.mdiMain->setActiveSubWindow(sheetSub);
+    desk->htview->selectColumn(0);
+    w.actionContainer["actionCurvechart"]->trigger();
+    EXPECT_EQ(dialogs->texts.size(), 2) << "one column is not a chart";
+    desk->htview->selectionModel()->select(desk->htview->model()->index(0, 1),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    w.actionContainer["actionCurvechart"]->trigger();
+    ASSERT_EQ(chartWindows(w).size(), 1u) << dialogs->texts.join("\n").toStdString();
+    chart::Fig2DCore *chart = chartWindows(w)[0];
+    const QString itemname = chart->info.value("itemname").toString();
+    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
+    auto curve = std::dynamic_pointer_cast<chart::Xycurve>(chart->settings().getartist("ax0", "line0"));
+    ASSERT_TRUE(curve);
+    EXPECT_EQ(curve->line()->xdata().size(), 5000u);
+    EXPECT_EQ(curve->line()->label(), "current");
+    EXPECT_EQ(chart->settings().axesItem("ax0").ax->xlabel(), "time");
+    chart->applyElementRecord("ax0", "line0", Dict{{"color", "red"}});
+
+    dialogs->savePath = dir.filePath("p.tvn");
+    w.actionContainer["actionSave"]->trigger();
+    ASSERT_TRUE(QFileInfo::exists(dialogs->savePath));
+
+    w.loadproject(QVariant(dialogs->savePath));
+    const auto reopened = chartWindows(w);
+    ASSERT_EQ(reopened.size(), 1u) << w.project.loadFailures.join("\n").toStdString();
+    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
+    auto back = std::dynamic_pointer_cast<chart::Xycurve>(reopened[0]->settings().getartist("ax0", "line0"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->line()->ydata(), curve->line()->ydata());
+    EXPECT_EQ(back->plotparm().value("color").toString(), "red");
+    EXPECT_EQ(reopened[0]->settings().axesItem("ax0").ax->xlabel(), "time");
+
+    // closing the chart removes its item, once
+    reopened[0]->closewithoutconfirm = true;
+    reopened[0]->parentWidget()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.projecttree->project.at("Folder1").at("Figure").keys().isEmpty());
+}
