@@ -2522,4 +2522,171 @@
         <translation>拟合需要表格至少有两列。</translation>
     </message>
 </context>
+<context>
+    <name>Fig2DCore</name>
+    <message>
+        <source> Parameter Setting</source>
+        <translation> 参数设置</translation>
+    </message>
+    <message>
+        <source>Add %1</source>
+        <translation>添加 %1</translation>
+    </message>
+    <message>
+        <source>Add infinity line</source>
+        <translation>添加无限长直线</translation>
+    </message>
+    <message>
+        <source>Add infinity span</source>
+        <translation>添加无限长区间</translation>
+    </message>
+    <message>
+        <source>Add twin %1</source>
+        <translation>添加双轴 %1</translation>
+    </message>
+    <message>
+        <source>Add twin Xaxis</source>
+        <translation>添加共享X轴的双轴</translation>
+    </message>
+    <message>
+        <source>Add twin Yaxis</source>
+        <translation>添加共享Y轴的双轴</translation>
+    </message>
+    <message>
+        <source>Axes settings of %1</source>
+        <translation>%1 的坐标轴设置</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>CollapseAll</source>
+        <translation>全部折叠</translation>
+    </message>
+    <message>
+        <source>Copy %1 to %2</source>
+        <translation>复制 %1 到 %2</translation>
+    </message>
+    <message>
+        <source>Copy To Ai</source>
+        <translation>复制为矢量图</translation>
+    </message>
+    <message>
+        <source>Copy as Bitmap</source>
+        <translation>复制为位图</translation>
+    </message>
+    <message>
+        <source>Delete %1</source>
+        <translation>删除 %1</translation>
+    </message>
+    <message>
+        <source>Delete the current figure!</source>
+        <translation>删除当前图形！</translation>
+    </message>
+    <message>
+        <source>Delete the twin axes %1 first</source>
+        <translation>请先删除双轴 %1</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>ExpandAall</source>
+        <translation>全部展开</translation>
+    </message>
+    <message>
+        <source>Export TVN Figure</source>
+        <translation>导出 TVN 图形</translation>
+    </message>
+    <message>
+        <source>Figure Options</source>
+        <translation>图形选项</translation>
+    </message>
+    <message>
+        <source>Figure settings</source>
+        <translation>图形设置</translation>
+    </message>
+    <message>
+        <source>It seems have already a twinx exist</source>
+        <translation>已经存在共享X轴的双轴</translation>
+    </message>
+    <message>
+        <source>It seems have already a twiny exist</source>
+        <translation>已经存在共享Y轴的双轴</translation>
+    </message>
+    <message>
+        <source>Not parm have in copy.</source>
+        <translation>没有已复制的参数。</translation>
+    </message>
+    <message>
+        <source>Only one ax exists, you could delete this figure directly!</source>
+        <translation>只有一个坐标轴，可以直接删除此图形！</translation>
+    </message>
+    <message>
+        <source>Paste Error</source>
+        <translation>粘贴错误</translation>
+    </message>
+    <message>
+        <source>Plot Setup</source>
+        <translation>绘图设置</translation>
+    </message>
+    <message>
+        <source>Reference lines come with a later version.</source>
+        <translation>参考线将在以后的版本中提供。</translation>
+    </message>
+    <message>
+        <source>Reference spans come with a later version.</source>
+        <translation>参考区间将在以后的版本中提供。</translation>
+    </message>
+    <message>
+        <source>Select the columns of a sheet first</source>
+        <translation>请先选择工作表中的列</translation>
+    </message>
+    <message>
+        <source>Settings of %1</source>
+        <translation>%1 的设置</translation>
+    </message>
+    <message>
+        <source>This type axes don't support twin axis!</source>
+        <translation>此类坐标轴不支持双轴！</translation>
+    </message>
+    <message>
+        <source>Waraing</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>autoscale</source>
+        <translation>自动缩放</translation>
+    </message>
+    <message>
+        <source>copy all setup</source>
+        <translation>复制全部设置</translation>
+    </message>
+    <message>
+        <source>delete Axes</source>
+        <translation>删除坐标轴</translation>
+    </message>
+    <message>
+        <source>delete artist</source>
+        <translation>删除元素</translation>
+    </message>
+    <message>
+        <source>export fig</source>
+        <translation>导出图形</translation>
+    </message>
+    <message>
+        <source>paste all setup</source>
+        <translation>粘贴全部设置</translation>
+    </message>
+    <message>
+        <source>paste artist</source>
+        <translation>粘贴元素</translation>
+    </message>
+    <message>
+        <source>refreash</source>
+        <translation>刷新</translation>
+    </message>
+</context>
 </TS>

@@ -30,7 +30,10 @@ namespace {
 constexpr int PayloadRole = Qt::UserRole + 1;
 constexpr int AxesRole = Qt::UserRole + 2;
 
-QString tr(const char *text) { return QCoreApplication::translate("Fig2DCore", text); }
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Fig2DCore", text);
+}
 
 // A figure group name: no path separators or control characters, not empty, of bounded length.
 QString safeGroupName(const QString &title)
@@ -176,7 +179,13 @@ void ChartTree::dropEvent(QDropEvent *e)
 class Fig2DCore::Step : public StepCommand<ChartState> {
 public:
     Step(Fig2DCore *window, ChartState state, const QString &text)
-        : StepCommand<ChartState>(std::move(state), [](ChartState &s) { s.swap(); return true; }, text),
+        : StepCommand<ChartState>(
+              std::move(state),
+              [](ChartState &s) {
+                  s.swap();
+                  return true;
+              },
+              text),
           m_window(window)
     {
     }
@@ -199,11 +208,8 @@ std::optional<Chartsettings::Copy> &copiedSettings()
 }
 
 Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, double dpi)
-    : QWidget(parent),
-      m_fig(plot::figure(QSizeF(figsizeCm.first / 2.54, figsizeCm.second / 2.54), dpi)),
-      m_settings(m_fig),
-      m_editors(std::make_shared<EditorHost>()),
-      m_dialogs(std::make_shared<ChartDialogs>())
+    : QWidget(parent), m_fig(plot::figure(QSizeF(figsizeCm.first / 2.54, figsizeCm.second / 2.54), dpi)),
+      m_settings(m_fig), m_editors(std::make_shared<EditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
 {
     setProperty("widgettype", QString::fromLatin1(widgettype));
     m_fig->setTightLayout(false);
@@ -465,7 +471,8 @@ bool Fig2DCore::applyAxesRecord(const Dict &record, const QString &axobname)
             old = m_settings.get_axparm(axobname, true).toVariant();
         const Dict oldRec = old.value<Dict>();
         return push(
-            tr("Axes settings of %1").arg(axobname), [this, record, axobname] { m_settings.axsetter(record, axobname); },
+            tr("Axes settings of %1").arg(axobname),
+            [this, record, axobname] { m_settings.axsetter(record, axobname); },
             [this, oldRec, axobname] {
                 // applied against the new record, so every changed part goes back
                 m_settings.axsetter(oldRec, axobname);
@@ -649,7 +656,8 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
     const Selection sel = selection();
     if (!sel.childitem.isEmpty()) {
         const ElementPtr el = m_settings.getartist(sel.rootitem, sel.childitem);
-        m_editors->editElement(this, *el, [this, sel](const Dict &rec) { applyElementRecord(sel.rootitem, sel.childitem, rec); });
+        m_editors->editElement(this, *el,
+                               [this, sel](const Dict &rec) { applyElementRecord(sel.rootitem, sel.childitem, rec); });
     } else if (sel.rootitem != "Figure" && !m_settings.axesItem(sel.rootitem).elements.isEmpty()) {
         m_editors->editAxes(this, getaxparm(sel.rootitem), sel.rootitem,
                             [this, ax = sel.rootitem](const Dict &rec) { applyAxesRecord(rec, ax); });
@@ -788,8 +796,14 @@ void Fig2DCore::autoscale()
     m_fig->markStale();
 }
 
-void Fig2DCore::expandall() { m_tree->expandAll(); }
-void Fig2DCore::collapseAll() { m_tree->collapseAll(); }
+void Fig2DCore::expandall()
+{
+    m_tree->expandAll();
+}
+void Fig2DCore::collapseAll()
+{
+    m_tree->collapseAll();
+}
 
 void Fig2DCore::clickdeleteartist()
 {

@@ -186,7 +186,7 @@ private:
     QMenu *m_treemenu = nullptr;
     std::shared_ptr<EditorHost> m_editors;
     std::shared_ptr<ChartDialogs> m_dialogs;
-    ElementPtr m_copied;  // the element waiting to be pasted
+    ElementPtr m_copied;                   // the element waiting to be pasted
     std::pair<QString, QString> m_picked;  // axes, element picked on the canvas (Delete acts on it)
     QStringList m_loadProblems;
     bool m_closed = false;

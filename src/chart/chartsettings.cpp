@@ -73,20 +73,21 @@ const QStringList &spineNames()
 const KeyKinds &faceKinds()
 {
     static const KeyKinds kinds = [] {
-        KeyKinds k = {{"title", Kind::Text},        {"titleColor", Kind::Color},   {"fontname_tl", Kind::Text},
-                      {"fontstyle_tl", Kind::Text}, {"fontweight_tl", Kind::Any},  {"fontsize_tl", Kind::Number},
-                      {"axfc", Kind::Color},        {"aspecttype", Kind::Text},    {"aspectvalue", Kind::Number}};
+        KeyKinds k = {{"title", Kind::Text},        {"titleColor", Kind::Color},  {"fontname_tl", Kind::Text},
+                      {"fontstyle_tl", Kind::Text}, {"fontweight_tl", Kind::Any}, {"fontsize_tl", Kind::Number},
+                      {"axfc", Kind::Color},        {"aspecttype", Kind::Text},   {"aspectvalue", Kind::Number}};
         for (const QString &s : spineNames()) {
             k.push_back({s + "width", Kind::Number});
             k.push_back({s + "color", Kind::Color});
             k.push_back({s + "Vis", Kind::Bool});
             k.push_back({s + "loc", Kind::Any});
         }
-        const KeyKinds tail = {{"lengedShow", Kind::Bool},   {"lengedloc", Kind::Any},      {"lgframeon", Kind::Bool},
-                               {"fontname_lg", Kind::Text},  {"fontstyle_lg", Kind::Text},  {"fontweight_lg", Kind::Any},
-                               {"fontsize_lg", Kind::Number}, {"lgcolor", Kind::Color},     {"lgncol", Kind::Number},
-                               {"gridshow", Kind::Bool},     {"gridlw", Kind::Number},      {"gridls", Kind::Text},
-                               {"gridlc", Kind::Color}};
+        const KeyKinds tail = {
+            {"lengedShow", Kind::Bool},    {"lengedloc", Kind::Any},     {"lgframeon", Kind::Bool},
+            {"fontname_lg", Kind::Text},   {"fontstyle_lg", Kind::Text}, {"fontweight_lg", Kind::Any},
+            {"fontsize_lg", Kind::Number}, {"lgcolor", Kind::Color},     {"lgncol", Kind::Number},
+            {"gridshow", Kind::Bool},      {"gridlw", Kind::Number},     {"gridls", Kind::Text},
+            {"gridlc", Kind::Color}};
         k.insert(k.end(), tail.begin(), tail.end());
         return k;
     }();
@@ -96,19 +97,40 @@ const KeyKinds &faceKinds()
 // The keys of an axis record with the axis letter in place of "x".
 KeyKinds axisKinds(const QString &a)
 {
-    return {{a + "label", Kind::Text},          {a + "labelloc", Kind::Text},         {"pad_" + a + "l", Kind::Number},
-            {"fontname_" + a + "l", Kind::Text}, {"fontstyle_" + a + "l", Kind::Text}, {"fontweight_" + a + "l", Kind::Any},
-            {"fontsize_" + a + "l", Kind::Number}, {"fontcolor_" + a + "l", Kind::Color}, {a + "lim", Kind::Pair},
-            {a + "axisPos", Kind::Text},        {a + "locator", Kind::Text},          {a + "lctvalue", Kind::Dict},
-            {a + "mlocator", Kind::Text},       {a + "mlctvalue", Kind::Dict},        {a + "fmt", Kind::Text},
-            {a + "fmtvalue", Kind::Dict},       {"fontname_" + a + "tl", Kind::Text}, {"fontstyle_" + a + "tl", Kind::Text},
-            {"fontweight_" + a + "tl", Kind::Any}, {"fontsize_" + a + "tl", Kind::Number}, {"prefix_" + a + "tl", Kind::Text},
-            {"suffix_" + a + "tl", Kind::Text}, {"direction_major" + a + "t", Kind::Text},
-            {"length_major" + a + "t", Kind::Number}, {"width_major" + a + "t", Kind::Number},
-            {"color_major" + a + "t", Kind::Color}, {"pad_major" + a + "t", Kind::Number},
-            {"direction_minor" + a + "t", Kind::Text}, {"length_minor" + a + "t", Kind::Number},
-            {"width_minor" + a + "t", Kind::Number}, {"color_minor" + a + "t", Kind::Color},
-            {a + "tl_deg", Kind::Number},       {"color_" + a + "tl", Kind::Any},     {a + "ticks", Kind::Dict}};
+    return {{a + "label", Kind::Text},
+            {a + "labelloc", Kind::Text},
+            {"pad_" + a + "l", Kind::Number},
+            {"fontname_" + a + "l", Kind::Text},
+            {"fontstyle_" + a + "l", Kind::Text},
+            {"fontweight_" + a + "l", Kind::Any},
+            {"fontsize_" + a + "l", Kind::Number},
+            {"fontcolor_" + a + "l", Kind::Color},
+            {a + "lim", Kind::Pair},
+            {a + "axisPos", Kind::Text},
+            {a + "locator", Kind::Text},
+            {a + "lctvalue", Kind::Dict},
+            {a + "mlocator", Kind::Text},
+            {a + "mlctvalue", Kind::Dict},
+            {a + "fmt", Kind::Text},
+            {a + "fmtvalue", Kind::Dict},
+            {"fontname_" + a + "tl", Kind::Text},
+            {"fontstyle_" + a + "tl", Kind::Text},
+            {"fontweight_" + a + "tl", Kind::Any},
+            {"fontsize_" + a + "tl", Kind::Number},
+            {"prefix_" + a + "tl", Kind::Text},
+            {"suffix_" + a + "tl", Kind::Text},
+            {"direction_major" + a + "t", Kind::Text},
+            {"length_major" + a + "t", Kind::Number},
+            {"width_major" + a + "t", Kind::Number},
+            {"color_major" + a + "t", Kind::Color},
+            {"pad_major" + a + "t", Kind::Number},
+            {"direction_minor" + a + "t", Kind::Text},
+            {"length_minor" + a + "t", Kind::Number},
+            {"width_minor" + a + "t", Kind::Number},
+            {"color_minor" + a + "t", Kind::Color},
+            {a + "tl_deg", Kind::Number},
+            {"color_" + a + "tl", Kind::Any},
+            {a + "ticks", Kind::Dict}};
 }
 
 void checkAxisRecord(const Dict &parm, const QString &a)
@@ -157,15 +179,20 @@ void applyFont(plot::FontProperties &f, const Dict &parm, const QString &suffix)
         f.setSize(v->toDouble());
 }
 
-QVariantList pairOf(std::pair<double, double> p) { return {p.first, p.second}; }
+QVariantList pairOf(std::pair<double, double> p)
+{
+    return {p.first, p.second};
+}
 
 // The locator's parameters the record keeps, by kind.
 Dict locatorValue(const plot::Locator &loc)
 {
-    static const std::map<QString, QStringList> keys = {
-        {"LinearLocator", {"numticks"}}, {"MultipleLocator", {"base"}},
-        {"MaxNLocator", {"nbins", "integer"}}, {"LogLocator", {"base", "numticks"}},
-        {"SymmetricalLogLocator", {"base", "linthresh", "numticks"}}, {"FixedLocator", {"nbins"}}};
+    static const std::map<QString, QStringList> keys = {{"LinearLocator", {"numticks"}},
+                                                        {"MultipleLocator", {"base"}},
+                                                        {"MaxNLocator", {"nbins", "integer"}},
+                                                        {"LogLocator", {"base", "numticks"}},
+                                                        {"SymmetricalLogLocator", {"base", "linthresh", "numticks"}},
+                                                        {"FixedLocator", {"nbins"}}};
     Dict out;
     const auto it = keys.find(loc.className());
     if (it == keys.end())
@@ -178,9 +205,8 @@ Dict locatorValue(const plot::Locator &loc)
 
 Dict formatterValue(const plot::Formatter &fmt)
 {
-    static const std::map<QString, QStringList> keys = {{"StrMethodFormatter", {"fmt"}},
-                                                        {"EngFormatter", {"unit", "sep"}},
-                                                        {"PercentFormatter", {"xmax", "decimals"}}};
+    static const std::map<QString, QStringList> keys = {
+        {"StrMethodFormatter", {"fmt"}}, {"EngFormatter", {"unit", "sep"}}, {"PercentFormatter", {"xmax", "decimals"}}};
     Dict out;
     if (fmt.className() == "FuncFormatter") {
         out.insert("func", QVariant());
@@ -196,7 +222,10 @@ Dict formatterValue(const plot::Formatter &fmt)
 }
 
 // Equal by value, as records compare.
-bool sameRecord(const QVariant &a, const QVariant &b) { return pyEqual(a, b); }
+bool sameRecord(const QVariant &a, const QVariant &b)
+{
+    return pyEqual(a, b);
+}
 
 }  // namespace
 
@@ -210,10 +239,9 @@ QStringList tvnlocator()
 
 QStringList tvnformatter()
 {
-    return {"ScalarFormatter",      "NullFormatter",           "StrMethodFormatter",
-            "EngFormatter",         "PercentFormatter",        "StrCategoryFormatter",
-            "LogFormatterSciNotation", "LogFormatterMathtext", "LogFormatterExponent",
-            "FuncFormatter",        "FixedFormatter"};
+    return {"ScalarFormatter",      "NullFormatter",        "StrMethodFormatter",      "EngFormatter",
+            "PercentFormatter",     "StrCategoryFormatter", "LogFormatterSciNotation", "LogFormatterMathtext",
+            "LogFormatterExponent", "FuncFormatter",        "FixedFormatter"};
 }
 
 QString scaledTickLabel(double x, double factor, const QString &prefix, const QString &suffix)
@@ -221,8 +249,14 @@ QString scaledTickLabel(double x, double factor, const QString &prefix, const QS
     return prefix + pyFloatRepr(x * factor) + suffix;
 }
 
-std::pair<double, double> cmtoinch(std::pair<double, double> cm) { return {cm.first / 2.54, cm.second / 2.54}; }
-std::pair<double, double> inchtocm(std::pair<double, double> in) { return {in.first * 2.54, in.second * 2.54}; }
+std::pair<double, double> cmtoinch(std::pair<double, double> cm)
+{
+    return {cm.first / 2.54, cm.second / 2.54};
+}
+std::pair<double, double> inchtocm(std::pair<double, double> in)
+{
+    return {in.first * 2.54, in.second * 2.54};
+}
 
 Chartsettings::Chartsettings(plot::FigurePtr f) : fig(std::move(f))
 {
@@ -358,8 +392,9 @@ void Chartsettings::updateaxlim(const QString &axobname)
     if (isNone(stored))
         return;
     Dict rec = stored.value<Dict>();
-    for (const auto &[part, key, lim] : {std::tuple{QStringLiteral("xaxisparm"), QStringLiteral("xlim"), item.ax->xlim()},
-                                         std::tuple{QStringLiteral("yaxisparm"), QStringLiteral("ylim"), item.ax->ylim()}}) {
+    for (const auto &[part, key, lim] :
+         {std::tuple{QStringLiteral("xaxisparm"), QStringLiteral("xlim"), item.ax->xlim()},
+          std::tuple{QStringLiteral("yaxisparm"), QStringLiteral("ylim"), item.ax->ylim()}}) {
         if (Dict::isDict(rec.value(part))) {
             Dict sub = rec.dict(part);
             sub.insert(key, pairOf(lim));
@@ -434,11 +469,14 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
     if (Dict::isDict(newparm.value("yaxisparm")))
         checkAxisRecord(newparm.dict("yaxisparm"), "y");
     const bool fresh = isNone(old);
-    if (Dict::isDict(newparm.value("faceparm")) && (fresh || !sameRecord(newparm.value("faceparm"), oldRec.value("faceparm"))))
+    if (Dict::isDict(newparm.value("faceparm")) &&
+        (fresh || !sameRecord(newparm.value("faceparm"), oldRec.value("faceparm"))))
         setaxfaceparm(item.ax, newparm.dict("faceparm"));
-    if (Dict::isDict(newparm.value("xaxisparm")) && (fresh || !sameRecord(newparm.value("xaxisparm"), oldRec.value("xaxisparm"))))
+    if (Dict::isDict(newparm.value("xaxisparm")) &&
+        (fresh || !sameRecord(newparm.value("xaxisparm"), oldRec.value("xaxisparm"))))
         setaxisparm(item.ax, true, newparm.dict("xaxisparm"));
-    if (Dict::isDict(newparm.value("yaxisparm")) && (fresh || !sameRecord(newparm.value("yaxisparm"), oldRec.value("yaxisparm"))))
+    if (Dict::isDict(newparm.value("yaxisparm")) &&
+        (fresh || !sameRecord(newparm.value("yaxisparm"), oldRec.value("yaxisparm"))))
         setaxisparm(item.ax, false, newparm.dict("yaxisparm"));
     axesparm.insert(axobname, newparm.toVariant());
     fig->markStale();
@@ -488,7 +526,7 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
         // the label colour as set; the legend's texts hold it resolved
         const QVariant lc = lg->labelcolor();
         const bool unset = isNone(lc) || lc.toString().compare("none", Qt::CaseInsensitive) == 0;
-        p.insert("lgcolor", unset                      ? plot::rc().value("text.color")
+        p.insert("lgcolor", unset                                    ? plot::rc().value("text.color")
                             : plot::isColorLike(lc) || texts.empty() ? lc
                                                                      : texts.front()->color());
         p.insert("lgncol", lg->ncols());
@@ -683,7 +721,8 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
             axis.setTicks(locs, labels);
     } else if (!locname.isEmpty() && locname != "StrCategoryLocator") {
         setScale("linear", {});
-        if (axis.majorLocator()->className() != locname || !pyEqual(locatorValue(*axis.majorLocator()).toVariant(), lct.toVariant()))
+        if (axis.majorLocator()->className() != locname ||
+            !pyEqual(locatorValue(*axis.majorLocator()).toVariant(), lct.toVariant()))
             axis.setMajorLocator(plot::makeLocator(locname, lct));
     }
     if (const QVariant *lim = parm.find(a + "lim")) {
@@ -711,7 +750,8 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
     for (const auto &t : axis.tickLabels())
         applyFont(t->font(), parm, a + "tl");
     Dict major, minor;
-    for (const auto &[rec, which] : {std::pair{&major, QStringLiteral("major")}, std::pair{&minor, QStringLiteral("minor")}}) {
+    for (const auto &[rec, which] :
+         {std::pair{&major, QStringLiteral("major")}, std::pair{&minor, QStringLiteral("minor")}}) {
         const QString sfx = which + a + "t";
         if (const QVariant *v = parm.find("direction_" + sfx))
             rec->insert("direction", *v);
@@ -818,9 +858,11 @@ void Chartsettings::setChartopts(const Dict &parm)
     if (ratios) {
         const auto [rows, cols] = axgs();
         if (parm.contains("width_ratios") && parm.value("width_ratios").toList().size() != cols)
-            throw ValueError(QStringLiteral("Expected the given number of width ratios to match the number of columns of the grid"));
+            throw ValueError(
+                QStringLiteral("Expected the given number of width ratios to match the number of columns of the grid"));
         if (parm.contains("height_ratios") && parm.value("height_ratios").toList().size() != rows)
-            throw ValueError(QStringLiteral("Expected the given number of height ratios to match the number of rows of the grid"));
+            throw ValueError(
+                QStringLiteral("Expected the given number of height ratios to match the number of rows of the grid"));
     }
     if (const QVariant *v = parm.find("figsize")) {
         const QVariantList l = v->toList();
@@ -934,7 +976,8 @@ void Chartsettings::pastecanvasparm(const Dict &sourceChartopts, std::pair<int, 
         rec = sourceChartopts;
     } else {
         qCWarning(lcChartsettings) << "this two fig have different gridspec, some parm will lost";
-        for (const char *k : {"figsize", "facecolor", "autolayout", "top", "bottom", "left", "right", "hspace", "wspace"})
+        for (const char *k :
+             {"figsize", "facecolor", "autolayout", "top", "bottom", "left", "right", "hspace", "wspace"})
             if (sourceChartopts.contains(k))
                 rec.insert(k, sourceChartopts.value(k));
     }

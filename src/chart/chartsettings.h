@@ -101,7 +101,7 @@ public:
         Dict chartopts;
         struct Axes {
             QString axtype;
-            QVariant record;  // Dict or None
+            QVariant record;                                 // Dict or None
             std::vector<std::pair<QString, Dict>> elements;  // kind, record
         };
         std::vector<Axes> axes;

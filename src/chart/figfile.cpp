@@ -57,7 +57,10 @@ std::pair<int, int> span(const QVariant &v, const QString &axname)
 
 }  // namespace
 
-QString figversion() { return QStringLiteral("3.1.0"); }
+QString figversion()
+{
+    return QStringLiteral("3.1.0");
+}
 
 void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict &info, const h5::Group &group)
 {
@@ -160,7 +163,8 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         if (p.axtype.isEmpty())
             p.axtype = QStringLiteral("default");
         if (p.axtype != "default")
-            throw FormatError(QStringLiteral("axes '%1' is of kind '%2', which this version cannot draw").arg(name, p.axtype));
+            throw FormatError(
+                QStringLiteral("axes '%1' is of kind '%2', which this version cannot draw").arg(name, p.axtype));
         p.gsi = readOptional(axg, "gsindexing").value<Dict>();
         p.twin = readOptional(axg, "twinax").toList();
         p.record = readOptional(axg, "axesparm");
@@ -176,7 +180,8 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
             const auto r = span(p.gsi.value("row"), name), c = span(p.gsi.value("col"), name);
             if (r.first < 0 || r.second > rows || c.first < 0 || c.second > cols || r.first >= r.second ||
                 c.first >= c.second)
-                throw FormatError(QStringLiteral("axes '%1' lies outside its %2 x %3 grid").arg(name).arg(rows).arg(cols));
+                throw FormatError(
+                    QStringLiteral("axes '%1' lies outside its %2 x %3 grid").arg(name).arg(rows).arg(cols));
         }
         pending.push_back(std::move(p));
     }

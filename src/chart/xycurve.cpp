@@ -12,9 +12,9 @@ namespace {
 // The record of a curve, in its key order: what the curve editor shows and the file keeps.
 const QStringList &curveKeys()
 {
-    static const QStringList keys = {"label",       "color",      "linewidth",       "linestyle",
-                                     "drawstyle",   "marker",     "markersize",      "markerfacecolor",
-                                     "markeredgecolor", "alpha",  "visible",         "zorder"};
+    static const QStringList keys = {"label",           "color",  "linewidth",  "linestyle",
+                                     "drawstyle",       "marker", "markersize", "markerfacecolor",
+                                     "markeredgecolor", "alpha",  "visible",    "zorder"};
     return keys;
 }
 
@@ -111,8 +111,8 @@ void Xycurve::save(const h5::Group &group) const
     info.insert(QStringLiteral("plotparm"), plotparm().toVariant());
     info.insert(QStringLiteral("longnames"), QVariant(m_longnames));
     h5::writeAttribute(group.id(), QStringLiteral("artistinfo"), h5::fromVariant(info.toVariant()));
-    for (const auto &[key, values] : {std::pair{QStringLiteral("x"), &m_line->xdata()},
-                                      std::pair{QStringLiteral("y"), &m_line->ydata()}}) {
+    for (const auto &[key, values] :
+         {std::pair{QStringLiteral("x"), &m_line->xdata()}, std::pair{QStringLiteral("y"), &m_line->ydata()}}) {
         h5::ArraySpec spec;
         spec.dims = {hsize_t(values->size())};
         spec.data = values->data();

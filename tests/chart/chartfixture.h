@@ -64,7 +64,9 @@ inline QStringList recordDifferences(const Dict &ours, const Dict &theirs)
             out << it.key() + ": missing";
         else if (!closeValue(ours.value(it.key()), it.value()))
             out << QStringLiteral("%1: %2 != %3")
-                       .arg(it.key(), QJsonDocument::fromVariant(QVariantList{ours.value(it.key())}).toJson(QJsonDocument::Compact),
+                       .arg(it.key(),
+                            QJsonDocument::fromVariant(QVariantList{ours.value(it.key())})
+                                .toJson(QJsonDocument::Compact),
                             QJsonDocument::fromVariant(QVariantList{it.value()}).toJson(QJsonDocument::Compact));
     }
     for (auto it = ours.begin(); it != ours.end(); ++it)

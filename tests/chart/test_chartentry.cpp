@@ -41,9 +41,9 @@ std::shared_ptr<TvnTbModel> sheetBook(qsizetype rows)
         y[size_t(i)] = double(i % 17) - 8.0;
     }
     auto book = std::make_shared<TvnTbModel>();
-    book->insert("Sheet1", std::make_shared<Sheetgrid>(SheetData(
-                               Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(y))},
-                                     QVariantList{"time", "current"}))));
+    book->insert("Sheet1", std::make_shared<Sheetgrid>(
+                               SheetData(Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(y))},
+                                               QVariantList{"time", "current"}))));
     book->updateViewsheet("Sheet1");
     return book;
 }

@@ -94,10 +94,14 @@ TEST(ChartRecords, ABadRecordChangesNothing)
         QVariant value;
     };
     const std::vector<Bad> bad = {
-        {"faceparm", "gridlc", "not-a-colour"},   {"faceparm", "aspecttype", "sideways"},
-        {"faceparm", "lengedloc", 42},            {"faceparm", "fontsize_tl", "big"},
-        {"xaxisparm", "xlocator", "NoLocator"},   {"xaxisparm", "xlim", QVariantList{0.0}},
-        {"yaxisparm", "direction_majoryt", "up"}, {"yaxisparm", "yfmt", "Fmt"},
+        {"faceparm", "gridlc", "not-a-colour"},
+        {"faceparm", "aspecttype", "sideways"},
+        {"faceparm", "lengedloc", 42},
+        {"faceparm", "fontsize_tl", "big"},
+        {"xaxisparm", "xlocator", "NoLocator"},
+        {"xaxisparm", "xlim", QVariantList{0.0}},
+        {"yaxisparm", "direction_majoryt", "up"},
+        {"yaxisparm", "yfmt", "Fmt"},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.key);
@@ -184,8 +188,9 @@ TEST(ChartRecords, ScaleFactorFormatterLabelsTicks)
 TEST(ChartRecords, TickLabelScalerWritesPythonFloats)
 {
     const std::vector<std::tuple<double, double, const char *>> rows = {
-        {2, 1, "2.0"}, {0.5, 1000, "500.0"}, {0.1, 3, "0.30000000000000004"}, {0.00002, 0.5, "1e-05"},
-        {2.5e16, 1, "2.5e+16"}, {5, 0, "0.0"}, {-5, 0, "-0.0"},
+        {2, 1, "2.0"},           {0.5, 1000, "500.0"},   {0.1, 3, "0.30000000000000004"},
+        {0.00002, 0.5, "1e-05"}, {2.5e16, 1, "2.5e+16"}, {5, 0, "0.0"},
+        {-5, 0, "-0.0"},
     };
     for (const auto &[x, factor, text] : rows)
         EXPECT_EQ(scaledTickLabel(x, factor), QString::fromLatin1(text)) << x << " * " << factor;

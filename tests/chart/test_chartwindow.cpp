@@ -97,7 +97,9 @@ TEST(ChartWindow, EveryEditIsOneStepThatUndoAndRedoReplay)
              return w.applyAxesRecord(rec, "ax0");
          }},
         {"element record",
-         [](Fig2DCore &w) { return w.applyElementRecord("ax0", "line0", Dict{{"color", "red"}, {"linewidth", 4.0}}); }},
+         [](Fig2DCore &w) {
+             return w.applyElementRecord("ax0", "line0", Dict{{"color", "red"}, {"linewidth", 4.0}});
+         }},
     };
     for (const auto &[name, edit] : edits) {
         SCOPED_TRACE(name);

@@ -24,8 +24,11 @@ std::vector<Case> cases()
 {
     return {
         {"plain", QJsonObject{{"x", QJsonArray{0, 1}}, {"y", QJsonArray{0, 1}}}},
-        {"decorated", QJsonObject{{"x", QJsonArray{0, 1, 2}}, {"y", QJsonArray{3, -1, 4}}, {"title", "T"},
-                                  {"legend", true}, {"grid", true}}},
+        {"decorated", QJsonObject{{"x", QJsonArray{0, 1, 2}},
+                                  {"y", QJsonArray{3, -1, 4}},
+                                  {"title", "T"},
+                                  {"legend", true},
+                                  {"grid", true}}},
         {"log", QJsonObject{{"x", QJsonArray{1, 2, 3}}, {"y", QJsonArray{1, 10, 1000}}, {"log", true}}},
     };
 }
@@ -69,8 +72,7 @@ TEST(ChartRecordsOracle, AxesRecordsEqualTheLibrarysKeyByKey)
     TVN_REQUIRE_PYTHON_MODULES("matplotlib");
     for (const Case &c : cases()) {
         SCOPED_TRACE(c.name);
-        const auto result =
-            tvn::testing::runPython(script(), {}, QJsonDocument(c.spec).toJson(QJsonDocument::Compact));
+        const auto result = tvn::testing::runPython(script(), {}, QJsonDocument(c.spec).toJson(QJsonDocument::Compact));
         ASSERT_TRUE(result.ok()) << result.err.toStdString();
         const Dict theirs = fromJson(QJsonDocument::fromJson(result.out.toUtf8()).object()).value<Dict>();
         ChartFixture f;
