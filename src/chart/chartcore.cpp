@@ -18,8 +18,10 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "chart/figfile.h"
+#include "chart/guides.h"
 #include "core/sheetundo.h"
 #include "h5/pytables.h"
+#include "plot/legend.h"
 
 Q_LOGGING_CATEGORY(lcChartcore, "chartcore")
 
@@ -105,6 +107,11 @@ void EditorHost::editAxes(QWidget *, const Dict &, const QString &axobname, std:
 void EditorHost::editCanvas(QWidget *, const Dict &, bool, std::function<void(const Dict &)>)
 {
     qCInfo(lcChartcore) << "no whole-figure editor yet";
+}
+
+std::optional<Dict> EditorHost::guideParameters(QWidget *, const QString &, const Dict &record)
+{
+    return record;
 }
 
 bool ChartDialogs::question(QWidget *parent, const QString &title, const QString &text)
@@ -235,6 +242,10 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
 
     m_canvas->mplConnectPick([this](const plot::PickEvent &e) { guarded("pick", [&] { onPick(e); }); });
     m_canvas->mplConnect("key_press_event", [this](const plot::MouseEvent &e) { guarded("key", [&] { onKey(e); }); });
+    m_canvas->mplConnect("motion_notify_event",
+                         [this](const plot::MouseEvent &e) { guarded("move", [&] { onMove(e); }); });
+    m_canvas->mplConnect("button_release_event",
+                         [this](const plot::MouseEvent &e) { guarded("release", [&] { onRelease(e); }); });
     m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_canvas, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { canvasMenu(p); });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
@@ -630,6 +641,16 @@ void Fig2DCore::selectElement(const QString &axobname, const QString &objname)
         }
 }
 
+OrderedDict<QString, std::vector<FitColumn>> Fig2DCore::getfittingdata() const
+{
+    OrderedDict<QString, std::vector<FitColumn>> out;
+    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
+        for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
+            if (auto data = e.value()->fitobjdata(); !data.empty())
+                out.insert(a.key() + "_" + e.key(), std::move(data));
+    return out;
+}
+
 // ---- records ----
 
 Dict Fig2DCore::getaxparm(const QString &axobname)
@@ -676,12 +697,94 @@ void Fig2DCore::onPick(const plot::PickEvent &e)
                 if (drawn == e.artist) {
                     m_picked = {a.key(), el.key()};
                     selectElement(a.key(), el.key());
+                    const QString kind = el.value()->artisttype();
+                    if (kind == "InfLine" || kind == "InfSpan")
+                        m_drag = Drag{a.key(), el.key(), el.value()->plotparm()};
                     return;
                 }
 }
 
+void Fig2DCore::onMove(const plot::MouseEvent &e)
+{
+    m_currentAxes = e.inaxes ? m_settings.axesName(e.inaxes) : QString();
+    if (!m_drag || !e.xdata || !e.ydata || m_currentAxes != m_drag->axes)
+        return;  // a guide follows the mouse only inside its own axes
+    const ElementPtr el = m_settings.getartist(m_drag->axes, m_drag->element);
+    if (auto *line = dynamic_cast<Guiderule *>(el.get()))
+        line->updatepos(*e.xdata, *e.ydata);
+    else if (auto *band = dynamic_cast<Guideband *>(el.get()))
+        band->updatepos(*e.xdata, *e.ydata);
+}
+
+void Fig2DCore::onRelease(const plot::MouseEvent &e)
+{
+    if (e.button == 1)
+        updatelegend();
+    if (!m_drag)
+        return;
+    const Drag drag = *std::exchange(m_drag, std::nullopt);
+    const ElementPtr el = m_settings.getartist(drag.axes, drag.element);
+    const Dict after = el->plotparm();
+    if (pyEqual(after.toVariant(), drag.before.toVariant()))
+        return;
+    // the drag already moved it: the step's first run puts it where it is
+    push(
+        tr("Move %1").arg(drag.element), [el, after] { el->setPlotparm(after); },
+        [el, before = drag.before] { el->setPlotparm(before); });
+}
+
+void Fig2DCore::updatelegend()
+{
+    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
+        plot::Legend *lg = a.value()->ax->getLegend();
+        if (!lg)
+            continue;
+        const QVariant loc = lg->texts().empty() ? QVariant(0) : lg->loc();
+        QVariant &stored = m_settings.axesparm[a.key()];
+        // a legend dragged before any record was taken starts one
+        Dict rec = isNone(stored) ? m_settings.get_axparm(a.key(), true) : stored.value<Dict>();
+        if (!Dict::isDict(rec.value("faceparm")))
+            continue;
+        Dict face = rec.dict("faceparm");
+        face.insert("lengedloc", loc.typeId() == QMetaType::QVariantList || loc.typeId() == QMetaType::Int ||
+                                         loc.typeId() == QMetaType::LongLong
+                                     ? loc
+                                     : QVariant(plot::legendLocCode(loc)));
+        rec.insert("faceparm", face.toVariant());
+        m_settings.axesparm.insert(a.key(), rec.toVariant());
+    }
+}
+
+QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
+{
+    const QString axes = axobname.isEmpty() ? m_currentAxes : axobname;
+    if (axes.isEmpty() || !m_settings.axs.contains(axes))
+        return {};
+    plot::Axes *ax = m_settings.axesItem(axes).ax;
+    const bool line = kind == "line";
+    const std::optional<Dict> parm =
+        m_editors->guideParameters(this, kind, line ? Guiderule::defaultRecord(ax) : Guideband::defaultRecord(ax));
+    if (!parm)
+        return {};
+    // one endless sequence per window, past the names the axes holds
+    const AxesItem &item = m_settings.axesItem(axes);
+    QString name;
+    do
+        name = line ? QStringLiteral("infline%1").arg(m_nextline++) : QStringLiteral("infspan%1").arg(m_nextspan++);
+    while (item.elements.contains(name));
+    try {
+        ElementPtr el =
+            line ? ElementPtr(Guiderule::create(ax, *parm, name)) : ElementPtr(Guideband::create(ax, *parm, name));
+        return addartist(axes, name, el);
+    } catch (const std::exception &e) {
+        report(line ? tr("Add infinity line") : tr("Add infinity span"), e);
+        return {};
+    }
+}
+
 void Fig2DCore::onKey(const plot::MouseEvent &e)
 {
+    m_drag.reset();
     if (e.key == "delete" && !m_picked.first.isEmpty()) {
         const auto picked = m_picked;
         m_picked = {};
@@ -706,11 +809,14 @@ void Fig2DCore::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-void Fig2DCore::canvasMenu(const QPoint &)
+void Fig2DCore::canvasMenu(const QPoint &pos)
 {
     // pan and zoom own the right button
     if (!m_toolbar->mode().isEmpty())
         return;
+    const QPointF display = m_canvas->toDisplay(pos);
+    plot::Axes *ax = m_canvas->axesAt(display.x(), display.y());
+    m_currentAxes = ax ? m_settings.axesName(ax) : QString();
     m_figmenu->exec(QCursor::pos());
 }
 
@@ -772,12 +878,12 @@ void Fig2DCore::exportfig()
 
 void Fig2DCore::addinfline()
 {
-    m_dialogs->information(this, tr("Add infinity line"), tr("Reference lines come with a later version."));
+    addGuide("line");
 }
 
 void Fig2DCore::addinfspan()
 {
-    m_dialogs->information(this, tr("Add infinity span"), tr("Reference spans come with a later version."));
+    addGuide("span");
 }
 
 void Fig2DCore::openParmSetDialog()

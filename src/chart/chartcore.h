@@ -38,6 +38,9 @@ public:
     virtual void editAxes(QWidget *parent, const Dict &record, const QString &axobname,
                           std::function<void(const Dict &)> apply);
     virtual void editCanvas(QWidget *parent, const Dict &record, bool isgrid, std::function<void(const Dict &)> apply);
+    // The parameters of a new reference line ("line") or span ("span"), starting from `record`;
+    // nullopt when the user cancels. The stand-in takes the record as it is.
+    virtual std::optional<Dict> guideParameters(QWidget *parent, const QString &kind, const Dict &record);
 };
 
 // The modal questions and file dialogs of the chart window.
@@ -109,6 +112,12 @@ public:
     // The drop of "axes,element" onto an axes node (the tree's drop calls this).
     QString dropElement(const QString &payload, const QString &target);
 
+    // ---- reference lines and spans ----
+    // Adds one to the axes (the axes under the mouse when empty); its name, empty when none.
+    QString addGuide(const QString &kind, const QString &axobname = {});
+    // The axes the mouse is over (or was over when the canvas menu opened), or empty.
+    QString currentAxes() const { return m_currentAxes; }
+
     // ---- tree ----
     void treeInit();
     struct Selection {
@@ -116,6 +125,10 @@ public:
     };
     Selection selection() const;
     void selectElement(const QString &axobname, const QString &objname);
+
+    // ---- data for a curve fit: "axes_element" -> the element's columns (elements without any
+    // are left out) ----
+    OrderedDict<QString, std::vector<FitColumn>> getfittingdata() const;
 
     // ---- records ----
     Dict getaxparm(const QString &axobname);
@@ -166,6 +179,9 @@ private:
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
     void onPick(const plot::PickEvent &e);
     void onKey(const plot::MouseEvent &e);
+    void onMove(const plot::MouseEvent &e);
+    void onRelease(const plot::MouseEvent &e);
+    void updatelegend();
     void canvasMenu(const QPoint &pos);
     void report(const QString &where, const std::exception &e);
     QString addTwinNow(const QString &axobname, const QString &letter, const QString &name);
@@ -188,6 +204,13 @@ private:
     std::shared_ptr<ChartDialogs> m_dialogs;
     ElementPtr m_copied;                   // the element waiting to be pasted
     std::pair<QString, QString> m_picked;  // axes, element picked on the canvas (Delete acts on it)
+    struct Drag {
+        QString axes, element;
+        Dict before;
+    };
+    std::optional<Drag> m_drag;  // a reference line or span under the left button
+    QString m_currentAxes;
+    int m_nextline = 1, m_nextspan = 1;
     QStringList m_loadProblems;
     bool m_closed = false;
 };

@@ -15,6 +15,14 @@
 
 namespace tvn::chart {
 
+// One column of the data a curve fit takes from an element.
+struct FitColumn {
+    QString name;
+    std::vector<double> data;
+    QString unit;
+    QString dtype = QStringLiteral("float64");
+};
+
 class ChartElement {
 public:
     virtual ~ChartElement() = default;
@@ -48,6 +56,8 @@ public:
     virtual std::vector<plot::ArtistPtr> artists() const = 0;
     // The data limits the element covers (for a rescale after an edit).
     virtual void updateLimits() {}
+    // The data a curve fit can take from the element; empty for kinds that offer none.
+    virtual std::vector<FitColumn> fitobjdata() const { return {}; }
 
 protected:
     QString m_name;

@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "chart/chartelement.h"
+#include "chart/guides.h"
 #include "chart/xycurve.h"
 
 namespace tvn::chart {
@@ -8,6 +9,8 @@ const std::vector<ElementKind> &elementCatalogue()
 {
     static const std::vector<ElementKind> rows = {
         {QStringLiteral("Line2d"), [] { return std::make_shared<Xycurve>(); }},
+        {QStringLiteral("InfLine"), [] { return std::make_shared<Guiderule>(); }},
+        {QStringLiteral("InfSpan"), [] { return std::make_shared<Guideband>(); }},
     };
     return rows;
 }

@@ -138,6 +138,12 @@ void Xycurve::load(plot::Axes *ax, const h5::Group &group)
         setPlotparm(*parm);
 }
 
+std::vector<FitColumn> Xycurve::fitobjdata() const
+{
+    return {{m_longnames.value(0), m_line->xdata(), {}, QStringLiteral("float64")},
+            {m_longnames.value(1), m_line->ydata(), {}, QStringLiteral("float64")}};
+}
+
 void Xycurve::updateLimits()
 {
     if (m_ax)

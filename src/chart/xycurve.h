@@ -29,6 +29,8 @@ public:
     void load(plot::Axes *ax, const h5::Group &group) override;
     std::vector<plot::ArtistPtr> artists() const override { return {m_line}; }
     void updateLimits() override;
+    // x then y, under their column names.
+    std::vector<FitColumn> fitobjdata() const override;
 
     const std::shared_ptr<plot::Line2D> &line() const { return m_line; }
     QStringList longnames() const { return m_longnames; }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include <QSet>
+
+#include "chart/chartkinds.h"
 #include "chartfixture.h"
 
 using namespace tvn;
@@ -257,4 +260,32 @@ TEST(ChartElements, CurveRecordIsCheckedWholeAndCopiesKeepIt)
     EXPECT_EQ(copy->ax(), f.ax("ax1"));
     EXPECT_TRUE(pyEqual(copy->plotparm().toVariant(), c->plotparm().toVariant()));
     EXPECT_THROW(Xycurve::create(f.ax(), {0, 1}, {0}, {}), ValueError);
+}
+
+TEST(ChartKinds, TablesHoldEveryKindOnce)
+{
+    EXPECT_EQ(fig2Dpool().size(), 39u);
+    EXPECT_EQ(fig3Dpool().size(), 5u);
+    EXPECT_EQ(figattrsnew().size(), 43u);
+    QSet<QString> keys, classes;
+    for (const KindClass &k : figattrsnew()) {
+        keys.insert(k.figtype);
+        classes.insert(k.className);
+    }
+    EXPECT_EQ(keys.size(), 43);
+    EXPECT_EQ(classes.size(), 40);  // the four bar kinds share one class
+    // every pool kind has a class but the four kinds no chart draws
+    const QStringList classless = {"Linexyerror1ax", "SNS_regplot", "psdplot", "Bar3D"};
+    for (const auto *pool : {&fig2Dpool(), &fig3Dpool()})
+        for (const PoolRow &row : *pool)
+            EXPECT_EQ(keys.contains(row.figtype), !classless.contains(row.figtype)) << row.figtype.toStdString();
+    EXPECT_EQ(chartClassOf("Columnchart1ax"), chartClassOf("Barhlayerchart1ax"));
+    EXPECT_THROW(chartClassOf("Bar3D"), KeyError);
+    for (const auto &[set, kinds] : gallerysettype())
+        EXPECT_EQ(kinds.contains("1DHist"), set == "colData") << set.toStdString();
+
+    // the element catalogue makes each kind it lists, and names none it lacks
+    for (const ElementKind &k : elementCatalogue())
+        EXPECT_EQ(makeElement(k.artisttype)->artisttype(), k.artisttype);
+    EXPECT_THROW(makeElement("line2d"), KeyError);
 }

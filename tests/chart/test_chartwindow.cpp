@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "chart/chartcore.h"
+#include "chart/guides.h"
 #include "h5/pytables.h"
 
 using namespace tvn;
@@ -254,4 +255,78 @@ TEST(ChartWindow, ExportedFigureOpensInANewWindow)
     Fig2DCore again;
     again.buildgridspec();
     EXPECT_THROW(again.loadfig(file, file.root().openGroup("a_b")), ValueError);
+}
+
+TEST(ChartWindow, ReferenceLinesAreNamedOnceAndFollowTheMouseInTheirAxes)
+{
+    auto w = twoAxesChart();
+    EXPECT_EQ(w->addGuide("line"), "") << "no axes under the mouse";
+    EXPECT_EQ(w->addGuide("line", "ax0"), "infline1");
+    EXPECT_EQ(w->addGuide("line", "ax1"), "infline2");  // one sequence for the window
+    EXPECT_EQ(w->addGuide("span", "ax1"), "infspan1");
+    w->undoStack().undo();
+    EXPECT_EQ(w->addGuide("span", "ax1"), "infspan2");  // names are not handed out twice
+
+    w->resize(800, 600);
+    w->show();
+    plot::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    plot::Axes *ax = w->settings().axesItem("ax0").ax, *other = w->settings().axesItem("ax1").ax;
+    const auto line = std::dynamic_pointer_cast<Guiderule>(w->settings().getartist("ax0", "infline1"));
+    ASSERT_TRUE(line);
+    const double x0 = line->line()->xdata()[0];
+    const auto [ylo, yhi] = ax->ylim();
+    auto widget = [&](plot::Axes *a, double x, double y) {
+        return canvas->toWidget(a->transData()->map({x, y})).toPoint();
+    };
+    const int steps = w->undoStack().count();
+    // pressed on the line, moved diagonally: only x follows
+    QTest::mousePress(canvas, Qt::LeftButton, {}, widget(ax, x0, (ylo + yhi) / 2));
+    EXPECT_EQ(w->selection().childitem, "infline1");
+    QTest::mouseMove(canvas, widget(ax, 0.5, ylo + (yhi - ylo) * 0.9));
+    EXPECT_NEAR(line->line()->xdata()[0], 0.5, 0.02);
+    // over another axes it stays
+    QTest::mouseMove(canvas, widget(other, 0.5, 0.5));
+    EXPECT_NEAR(line->line()->xdata()[0], 0.5, 0.02);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, widget(other, 0.5, 0.5));
+    EXPECT_EQ(w->undoStack().count(), steps + 1);
+    w->undoStack().undo();
+    EXPECT_DOUBLE_EQ(line->line()->xdata()[0], x0);
+    w->closewithoutconfirm = true;
+    w->close();
+}
+
+TEST(ChartWindow, GuidesAndFitDataGoThroughTheFigureFile)
+{
+    QTemporaryDir dir;
+    auto w = twoAxesChart();
+    w->info.insert("itemname", "g");
+    w->addGuide("line", "ax0");
+    Dict hline = Guiderule::defaultRecord(w->settings().axesItem("ax1").ax);
+    hline.insert("linetype", "HLine");
+    hline.insert("color", "red");
+    w->settings().addartist("ax1", "infline2", Guiderule::create(w->settings().axesItem("ax1").ax, hline, "infline2"));
+    w->addGuide("span", "ax1");
+    const QString path = dir.filePath("g.tvnfig");
+    w->exporttvnfig(path);
+    h5::File file = h5::File::openRead(path);
+    Fig2DCore back;
+    back.loadfig(file, file.root().openGroup("g"));
+    EXPECT_TRUE(back.loadProblems().isEmpty()) << back.loadProblems().join("; ").toStdString();
+    EXPECT_EQ(back.settings().axesItem("ax1").elements.keys(), (QStringList{"infline2", "infspan1"}));
+    for (const char *ax : {"ax0", "ax1"})
+        for (const QString &el : w->settings().axesItem(ax).elements.keys())
+            EXPECT_TRUE(pyEqual(back.settings().getartist(ax, el)->plotparm().toVariant(),
+                                w->settings().getartist(ax, el)->plotparm().toVariant()))
+                << ax << "/" << el.toStdString();
+    // a new line added to a read axes goes past the names it holds
+    EXPECT_EQ(back.addGuide("line", "ax1"), "infline1");
+    EXPECT_EQ(back.addGuide("line", "ax1"), "infline3");
+
+    // only the curve offers fit data: x then y under their column names
+    const auto fit = w->getfittingdata();
+    ASSERT_EQ(fit.keys(), QStringList{"ax0_line0"});
+    ASSERT_EQ(fit.at("ax0_line0").size(), 2u);
+    EXPECT_EQ(fit.at("ax0_line0")[0].name, "X");
+    EXPECT_EQ(fit.at("ax0_line0")[1].data, (std::vector<double>{0, 1, 4}));
 }
