@@ -6,12 +6,14 @@
 #include <QDrag>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -112,6 +114,19 @@ void EditorHost::editCanvas(QWidget *, const Dict &, bool, std::function<void(co
 std::optional<Dict> EditorHost::guideParameters(QWidget *, const QString &, const Dict &record)
 {
     return record;
+}
+
+std::optional<Dict> EditorHost::textParameters(QWidget *parent, const Dict &initial)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, tr("Text Editer"), tr("Text"), QLineEdit::Normal, QString(), &ok);
+    if (!ok || text.isEmpty())
+        return std::nullopt;
+    Dict rec = initial;
+    rec.insert("model", "text");
+    rec.insert("text", text);
+    return rec;
 }
 
 bool ChartDialogs::question(QWidget *parent, const QString &title, const QString &text)
@@ -242,6 +257,8 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
 
     m_canvas->mplConnectPick([this](const plot::PickEvent &e) { guarded("pick", [&] { onPick(e); }); });
     m_canvas->mplConnect("key_press_event", [this](const plot::MouseEvent &e) { guarded("key", [&] { onKey(e); }); });
+    m_canvas->mplConnect("button_press_event",
+                         [this](const plot::MouseEvent &e) { guarded("press", [&] { onPress(e); }); });
     m_canvas->mplConnect("motion_notify_event",
                          [this](const plot::MouseEvent &e) { guarded("move", [&] { onMove(e); }); });
     m_canvas->mplConnect("button_release_event",
@@ -691,11 +708,20 @@ void Fig2DCore::onPick(const plot::PickEvent &e)
 {
     if (e.mouseevent.button != 1 || !e.artist)
         return;
+    m_pressPicked = true;
+    for (auto t = m_settings.text.begin(); t != m_settings.text.end(); ++t)
+        if (t.value()->artist() == e.artist) {
+            m_pickedText = t.key();
+            m_picked = {};
+            m_drag = Drag{QString(), t.key(), t.value()->plotparm()};
+            return;
+        }
     for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
         for (auto el = a.value()->elements.begin(); el != a.value()->elements.end(); ++el)
             for (const plot::ArtistPtr &drawn : el.value()->artists())
                 if (drawn == e.artist) {
                     m_picked = {a.key(), el.key()};
+                    m_pickedText.clear();
                     selectElement(a.key(), el.key());
                     const QString kind = el.value()->artisttype();
                     if (kind == "InfLine" || kind == "InfSpan")
@@ -704,9 +730,27 @@ void Fig2DCore::onPick(const plot::PickEvent &e)
                 }
 }
 
+void Fig2DCore::onPress(const plot::MouseEvent &e)
+{
+    // picks of this press ran before it
+    const bool picked = std::exchange(m_pressPicked, false);
+    if (e.button == 1 && e.dblclick && !picked) {
+        const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
+        addtextandnote(f.x(), f.y());
+    }
+}
+
 void Fig2DCore::onMove(const plot::MouseEvent &e)
 {
     m_currentAxes = e.inaxes ? m_settings.axesName(e.inaxes) : QString();
+    if (m_drag && m_drag->axes.isEmpty()) {
+        // a figure text goes anywhere on the figure
+        if (const CaptionPtr *t = m_settings.text.find(m_drag->element)) {
+            const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
+            (*t)->updatepos(f.x(), f.y());
+        }
+        return;
+    }
     if (!m_drag || !e.xdata || !e.ydata || m_currentAxes != m_drag->axes)
         return;  // a guide follows the mouse only inside its own axes
     const ElementPtr el = m_settings.getartist(m_drag->axes, m_drag->element);
@@ -723,6 +767,18 @@ void Fig2DCore::onRelease(const plot::MouseEvent &e)
     if (!m_drag)
         return;
     const Drag drag = *std::exchange(m_drag, std::nullopt);
+    if (drag.axes.isEmpty()) {
+        const CaptionPtr *t = m_settings.text.find(drag.element);
+        if (!t)
+            return;
+        const CaptionPtr caption = *t;
+        const Dict after = caption->plotparm();
+        if (!pyEqual(after.toVariant(), drag.before.toVariant()))
+            push(
+                tr("Move %1").arg(drag.element), [caption, after] { caption->setPlotparm(after); },
+                [caption, before = drag.before] { caption->setPlotparm(before); });
+        return;
+    }
     const ElementPtr el = m_settings.getartist(drag.axes, drag.element);
     const Dict after = el->plotparm();
     if (pyEqual(after.toVariant(), drag.before.toVariant()))
@@ -782,9 +838,77 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
     }
 }
 
+QString Fig2DCore::addFigureText(const Dict &record)
+{
+    QString name;
+    for (int tries = 0; tries < 1000 && (name.isEmpty() || m_settings.text.contains(name)); ++tries)
+        name = QStringLiteral("text%1").arg(QRandomGenerator::global()->bounded(101));
+    // all 101 names may be taken: go on past them
+    for (int n = 101; m_settings.text.contains(name); ++n)
+        name = QStringLiteral("text%1").arg(n);
+    auto caption = std::make_shared<CaptionPtr>();
+    const bool ok = push(
+        tr("Add %1").arg(name),
+        [this, record, name, caption] {
+            if (!*caption)
+                *caption = Canvascaption::create(m_fig.get(), record, name);
+            else
+                (*caption)->restore();
+            m_settings.text.insert(name, *caption);
+            m_fig->markStale();
+        },
+        [this, name, caption] {
+            (*caption)->remove();
+            m_settings.text.remove(name);
+            m_fig->markStale();
+        });
+    return ok ? name : QString();
+}
+
+bool Fig2DCore::deletetext(const QString &name)
+{
+    const CaptionPtr *found = m_settings.text.find(name);
+    if (!found)
+        return false;
+    const CaptionPtr caption = *found;
+    return push(
+        tr("Delete %1").arg(name),
+        [this, name, caption] {
+            caption->remove();
+            m_settings.text.remove(name);
+            m_fig->markStale();
+        },
+        [this, name, caption] {
+            caption->restore();
+            m_settings.text.insert(name, caption);
+            m_fig->markStale();
+        });
+}
+
+QString Fig2DCore::addtextandnote(double fx, double fy)
+{
+    Dict initial;
+    initial.insert("model", QVariant());
+    initial.insert("eventsite", QVariantList{fx, fy});
+    const std::optional<Dict> rec = m_editors->textParameters(this, initial);
+    m_fig->markStale();
+    if (!rec)
+        return {};
+    if (rec->value("model").toString() != "text") {
+        // notes (texts with an arrow in an axes) are not drawn by this version
+        qCInfo(lcChartcore) << "only figure texts can be added";
+        return {};
+    }
+    return addFigureText(*rec);
+}
+
 void Fig2DCore::onKey(const plot::MouseEvent &e)
 {
     m_drag.reset();
+    if (e.key == "delete" && !m_pickedText.isEmpty()) {
+        deletetext(std::exchange(m_pickedText, QString()));
+        return;
+    }
     if (e.key == "delete" && !m_picked.first.isEmpty()) {
         const auto picked = m_picked;
         m_picked = {};

@@ -41,6 +41,9 @@ public:
     // The parameters of a new reference line ("line") or span ("span"), starting from `record`;
     // nullopt when the user cancels. The stand-in takes the record as it is.
     virtual std::optional<Dict> guideParameters(QWidget *parent, const QString &kind, const Dict &record);
+    // A new figure text from {"model": None, "eventsite": [x, y]}; nullopt when cancelled. The
+    // stand-in asks for the text only.
+    virtual std::optional<Dict> textParameters(QWidget *parent, const Dict &initial);
 };
 
 // The modal questions and file dialogs of the chart window.
@@ -118,6 +121,14 @@ public:
     // The axes the mouse is over (or was over when the canvas menu opened), or empty.
     QString currentAxes() const { return m_currentAxes; }
 
+    // ---- figure texts ----
+    // Adds a figure text under a free name "text0" ... "text100" (drawn at random; past them when
+    // all are taken); the name, empty on failure.
+    QString addFigureText(const Dict &record);
+    bool deletetext(const QString &name);
+    // A double click at figure fractions (fx, fy) on an empty spot: the text dialog, then the text.
+    QString addtextandnote(double fx, double fy);
+
     // ---- tree ----
     void treeInit();
     struct Selection {
@@ -180,6 +191,7 @@ private:
     void onPick(const plot::PickEvent &e);
     void onKey(const plot::MouseEvent &e);
     void onMove(const plot::MouseEvent &e);
+    void onPress(const plot::MouseEvent &e);
     void onRelease(const plot::MouseEvent &e);
     void updatelegend();
     void canvasMenu(const QPoint &pos);
@@ -208,7 +220,9 @@ private:
         QString axes, element;
         Dict before;
     };
-    std::optional<Drag> m_drag;  // a reference line or span under the left button
+    std::optional<Drag> m_drag;  // a reference line, span or figure text under the left button
+    QString m_pickedText;        // the figure text picked on the canvas
+    bool m_pressPicked = false;  // the press under way picked something
     QString m_currentAxes;
     int m_nextline = 1, m_nextspan = 1;
     QStringList m_loadProblems;

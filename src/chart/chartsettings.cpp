@@ -414,6 +414,7 @@ void Chartsettings::clear()
 {
     axs = {};
     axesparm = {};
+    text = {};
     chartopts = {};
     gs.reset();
 }

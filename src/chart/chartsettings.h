@@ -17,6 +17,7 @@
 #include "base/dict.h"
 #include "base/ordereddict.h"
 #include "chart/chartelement.h"
+#include "chart/figtext.h"
 #include "plot/figure.h"
 
 namespace tvn::chart {
@@ -45,6 +46,8 @@ public:
     OrderedDict<QString, QVariant> axesparm;
     std::shared_ptr<plot::GridSpec> gs;
     OrderedDict<QString, AxesItemPtr> axs;
+    // Figure texts by name.
+    OrderedDict<QString, CaptionPtr> text;
 
     // ---- registry ----
     // Registers an axes under the first free name from `name` on; returns the name used.

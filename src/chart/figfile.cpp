@@ -108,7 +108,10 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
         for (auto e = item.elements.begin(); e != item.elements.end(); ++e)
             e.value()->save(h5::createPyGroup(axg, e.key()));
     }
-    write(group, "figtext", h5::fromVariant(Dict().toVariant()));
+    Dict texts;
+    for (auto it = settings.text.begin(); it != settings.text.end(); ++it)
+        texts.insert(it.key(), it.value()->plotparm().toVariant());
+    write(group, "figtext", h5::fromVariant(texts.toVariant()));
 }
 
 QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
@@ -231,6 +234,19 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
             settings.axsetter(p.record.value<Dict>(), p.name);
         } catch (const std::exception &e) {
             problems << QStringLiteral("%1: %2").arg(p.name, QString::fromUtf8(e.what()));
+        }
+    }
+    const QVariant figtext = readOptional(group, "figtext");
+    if (Dict::isDict(figtext)) {
+        const Dict texts = figtext.value<Dict>();
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            try {
+                const auto rec = recordArg(it.value(), "figtext");
+                settings.text.insert(it.key(),
+                                     Canvascaption::create(settings.fig.get(), rec.value_or(Dict()), it.key()));
+            } catch (const std::exception &e) {
+                problems << QStringLiteral("figure text %1: %2").arg(it.key(), QString::fromUtf8(e.what()));
+            }
         }
     }
     const QVariant chartopts = readOptional(group, "chartopts");

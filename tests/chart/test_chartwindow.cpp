@@ -330,3 +330,97 @@ TEST(ChartWindow, GuidesAndFitDataGoThroughTheFigureFile)
     EXPECT_EQ(fit.at("ax0_line0")[0].name, "X");
     EXPECT_EQ(fit.at("ax0_line0")[1].data, (std::vector<double>{0, 1, 4}));
 }
+
+namespace {
+
+// Answers the text dialog with a fixed text, or cancels.
+class TextHost : public EditorHost {
+public:
+    QString text = "note";
+    QList<Dict> seen;
+    std::optional<Dict> textParameters(QWidget *, const Dict &initial) override
+    {
+        seen << initial;
+        if (text.isEmpty())
+            return std::nullopt;
+        Dict r = initial;
+        r.insert("model", "text");
+        r.insert("text", text);
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST(ChartWindow, FigureTextsAreAddedDraggedDeletedAndStored)
+{
+    QTemporaryDir dir;
+    auto w = twoAxesChart();
+    auto host = std::make_shared<TextHost>();
+    w->setEditorHost(host);
+    host->text.clear();
+    EXPECT_EQ(w->addtextandnote(0.25, 0.75), "");  // cancelled
+    ASSERT_EQ(host->seen.size(), 1);
+    EXPECT_TRUE(isNone(host->seen[0].value("model")));
+    EXPECT_TRUE(pyEqual(host->seen[0].value("eventsite"), QVariantList{0.25, 0.75}));
+    EXPECT_TRUE(w->settings().text.isEmpty());
+    host->text = "T<&>";
+    const QString first = w->addtextandnote(0.25, 0.75);
+    const QString second = w->addtextandnote(0.5, 0.5);
+    EXPECT_TRUE(first.startsWith("text"));
+    EXPECT_NE(first, second);
+    EXPECT_EQ(w->fig()->texts().size(), 2u);
+    EXPECT_TRUE(w->fig()->svgText().contains("T&lt;&amp;&gt;"));
+
+    // every name of the range taken: the next goes past it instead of drawing for ever
+    Chartsettings &s = w->settings();
+    for (int i = 0; i <= 100; ++i)
+        if (!s.text.contains(QStringLiteral("text%1").arg(i)))
+            s.text.insert(QStringLiteral("text%1").arg(i), Canvascaption::create(w->fig(), {}, "x"));
+    EXPECT_EQ(w->addFigureText(Dict{{"text", "more"}}), "text101");
+    for (int i = 0; i <= 101; ++i)
+        if (QStringLiteral("text%1").arg(i) != first && QStringLiteral("text%1").arg(i) != second)
+            s.text.take(QStringLiteral("text%1").arg(i))->remove();
+
+    // held down and dragged with the mouse, then deleted with the key while held
+    w->resize(800, 600);
+    w->show();
+    plot::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    const plot::TextPtr t = s.text.at(first)->artist();
+    const plot::Bbox box = t->windowExtent();
+    const QPoint at = canvas->toWidget(QPointF((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2)).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, at);
+    QTest::mouseMove(canvas, canvas->toWidget(w->fig()->transFigure()->map(QPointF(0.6, 0.3))).toPoint());
+    QTest::mouseRelease(canvas, Qt::LeftButton, {},
+                        canvas->toWidget(w->fig()->transFigure()->map(QPointF(0.6, 0.3))).toPoint());
+    const QVariantList site = s.text.at(first)->plotparm().value("eventsite").toList();
+    EXPECT_NEAR(site[0].toDouble(), 0.6, 0.01);
+    EXPECT_NEAR(site[1].toDouble(), 0.3, 0.01);
+    const QString exported = dir.filePath("t.tvnfig");
+    w->info.insert("itemname", "t");
+    w->exporttvnfig(exported);
+
+    ASSERT_TRUE(canvas->draw());
+    const plot::Bbox moved = s.text.at(first)->artist()->windowExtent();
+    QTest::mousePress(canvas, Qt::LeftButton, {},
+                      canvas->toWidget(QPointF((moved.x0 + moved.x1) / 2, (moved.y0 + moved.y1) / 2)).toPoint());
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_FALSE(s.text.contains(first));
+    EXPECT_EQ(w->fig()->texts().size(), 1u);
+    w->undoStack().undo();
+    EXPECT_TRUE(s.text.contains(first));
+    EXPECT_EQ(w->fig()->texts().size(), 2u);
+
+    h5::File file = h5::File::openRead(exported);
+    Fig2DCore back;
+    back.loadfig(file, file.root().openGroup("t"));
+    QStringList stored = back.settings().text.keys(), live = s.text.keys();
+    stored.sort();
+    live.sort();
+    EXPECT_EQ(stored, live);
+    EXPECT_TRUE(
+        pyEqual(back.settings().text.at(first)->plotparm().toVariant(), s.text.at(first)->plotparm().toVariant()));
+    w->closewithoutconfirm = true;
+    w->close();
+}
