@@ -6,7 +6,9 @@
 #include <QSet>
 
 #include "chart/chartkinds.h"
+#include "chart/glyphoutlines.h"
 #include "chartfixture.h"
+#include "plot/lines.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -288,4 +290,20 @@ TEST(ChartKinds, TablesHoldEveryKindOnce)
     for (const ElementKind &k : elementCatalogue())
         EXPECT_EQ(makeElement(k.artisttype)->artisttype(), k.artisttype);
     EXPECT_THROW(makeElement("line2d"), KeyError);
+}
+
+TEST(ChartMarkers, EveryEngineMarkerHasANamedOutline)
+{
+    EXPECT_EQ(markerSymbols().size(), 41u);
+    const auto table = mplmarkspath();
+    EXPECT_EQ(table.size(), 38u);
+    EXPECT_EQ(table.back().first, "nothing");
+    EXPECT_TRUE(table.back().second.isEmpty());
+    // every symbol is one the curves accept, and every drawn one has an outline
+    for (const MarkerSymbol &m : markerSymbols()) {
+        EXPECT_TRUE(plot::isValidMarker(m.symbol)) << m.symbol.toString().toStdString();
+        const auto it = std::find_if(table.begin(), table.end(), [&](const auto &p) { return p.first == m.name; });
+        ASSERT_NE(it, table.end());
+        EXPECT_EQ(it->second.isEmpty(), m.name == "nothing") << m.name.toStdString();
+    }
 }
