@@ -2,6 +2,7 @@
 // failing edit leaves no step, drops follow their rules, the canvas picks what Delete removes,
 // closing asks through the dialog seam, and a written figure file opens in a new window.
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -423,4 +424,17 @@ TEST(ChartWindow, FigureTextsAreAddedDraggedDeletedAndStored)
         pyEqual(back.settings().text.at(first)->plotparm().toVariant(), s.text.at(first)->plotparm().toVariant()));
     w->closewithoutconfirm = true;
     w->close();
+}
+
+TEST(ChartWindow, ClipboardHoldsTheFigureAsVectorTextAndBitmap)
+{
+    auto w = twoAxesChart();
+    w->settings().axesItem("ax0").ax->setTitle("T<&>");
+    w->findChild<QAction *>("actioncopytoAi")->trigger();
+    const QString svg = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(svg.startsWith("<?xml"));
+    EXPECT_TRUE(svg.contains("T&lt;&amp;&gt;"));
+    w->findChild<QAction *>("actioncopyasbitmap")->trigger();
+    const QImage image = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(image.size(), QSize(2834, 2362));  // 12 x 10 cm at 600 dpi
 }
