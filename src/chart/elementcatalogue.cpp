@@ -1,5 +1,6 @@
 #include "base/errors.h"
 #include "chart/chartelement.h"
+#include "chart/densitydots.h"
 #include "chart/guides.h"
 #include "chart/xycurve.h"
 
@@ -9,6 +10,7 @@ const std::vector<ElementKind> &elementCatalogue()
 {
     static const std::vector<ElementKind> rows = {
         {QStringLiteral("Line2d"), [] { return std::make_shared<Xycurve>(); }},
+        {QStringLiteral("scatterkde2"), [] { return std::make_shared<Densitydots>(); }},
         {QStringLiteral("InfLine"), [] { return std::make_shared<Guiderule>(); }},
         {QStringLiteral("InfSpan"), [] { return std::make_shared<Guideband>(); }},
     };

@@ -1,0 +1,138 @@
+// The density-coloured scatter: the estimate against SciPy's, the order and colours it draws, its
+// record, the colour bar, and its group of the figure file.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chart/densitydots.h"
+#include "chart/figfile.h"
+#include "chartfixture.h"
+#include "h5/frame.h"
+#include "h5/pytables.h"
+#include "oracle.h"
+#include "plot/colorbar.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+using namespace tvn::chart::testing;
+
+TEST(Densitydots, OrdersPointsByDensityAndColoursThemZeroToOne)
+{
+    ChartFixture f;
+    auto d = Densitydots::create(f.ax(), {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, {}}, {"X", "Y"});
+    EXPECT_EQ(d->data().x, (std::vector<double>{4, 0, 3, 2, 1}));
+    EXPECT_EQ(d->data().y, (std::vector<double>{5, 0, 1, 0, 1}));
+    // SciPy 1.10.1's gaussian_kde at the points, scaled to 0..1
+    const std::vector<double> expected = {0, 0.850488714988, 0.859156443285, 0.970073748513, 1};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR((*d->data().color)[i], expected[i], 1e-12) << i;
+    EXPECT_EQ(d->sizescale(), 3);
+    EXPECT_EQ(f.ax()->margins(), (std::pair<double, double>{0.0, 0.0}));
+    EXPECT_EQ(f.ax()->xlabel(), "X");
+    EXPECT_EQ(d->plotparm().keys().mid(0, 10),
+              (QStringList{"s", "cmap", "marker", "norm", "alpha", "ishc", "location", "pad", "fraction", "aspect"}));
+    EXPECT_EQ(d->plotparm().dict("norm").dict("value").keys(), (QStringList{"vmax", "vmin"}));
+    EXPECT_TRUE(d->colorbar());
+
+    // given colours: no estimate, order kept
+    auto given =
+        Densitydots::create(f.ax(), {{3, 1, 2}, {1, 1, 1}, std::vector<double>{0.3, 0.1, 0.2}, {}}, {"X", "Y"});
+    EXPECT_EQ(given->data().x, (std::vector<double>{3, 1, 2}));
+    EXPECT_THROW(Densitydots::create(f.ax(), {{0, 1, 2}, {0, 1, 2}, {}, {}}, {}), ValueError);  // collinear
+}
+
+TEST(Densitydots, EstimateEqualsSciPysOnScatteredData)
+{
+    TVN_REQUIRE_PYTHON_MODULES("scipy", "numpy");
+    std::vector<double> x(300), y(300);
+    uint64_t s = 11;
+    auto next = [&] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(s >> 11) / double(1ULL << 53);
+    };
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = next() * 4;
+        y[i] = x[i] * 0.5 + next();
+    }
+    const std::vector<double> ours = kdeDensity(x, y);
+    QJsonArray jx, jy;
+    for (size_t i = 0; i < x.size(); ++i) {
+        jx << x[i];
+        jy << y[i];
+    }
+    const auto r =
+        tvn::testing::runPython("import json, sys, numpy as np\nfrom scipy.stats import gaussian_kde\n"
+                                "d = json.load(sys.stdin)\nxy = np.vstack([d['x'], d['y']])\n"
+                                "print(json.dumps(gaussian_kde(xy)(xy).tolist()))\n",
+                                {}, QJsonDocument(QJsonObject{{"x", jx}, {"y", jy}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray theirs = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(theirs.size(), qsizetype(ours.size()));
+    for (size_t i = 0; i < ours.size(); ++i)
+        EXPECT_NEAR(ours[i], theirs[qsizetype(i)].toDouble(), 1e-12 * std::abs(ours[i]) + 1e-15) << i;
+}
+
+TEST(Densitydots, BadRecordsKeepTheDrawingAndBarsGiveTheirRoomBack)
+{
+    ChartFixture f;
+    const double width = f.ax()->position().width();
+    auto d = Densitydots::create(f.ax(), {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, {}}, {"X", "Y"});
+    EXPECT_LT(f.ax()->position().width(), width);
+    const Dict before = d->plotparm();
+    const auto bar = d->colorbar();
+    for (const Dict &bad : {Dict{{"marker", "nope"}}, Dict{{"norm", Dict{{"normtype", "Crooked"}}.toVariant()}},
+                            Dict{{"alpha", 2.0}}, Dict{{"location", "inside"}}}) {
+        EXPECT_ANY_THROW(d->setPlotparm(bad));
+        EXPECT_TRUE(pyEqual(d->plotparm().toVariant(), before.toVariant()));
+        EXPECT_EQ(d->colorbar(), bar);
+    }
+    d->setPlotparm(Dict{{"barvis", false}});
+    EXPECT_FALSE(d->colorbar());
+    EXPECT_NEAR(f.ax()->position().width(), width, 1e-12);
+    d->setPlotparm(Dict{{"barvis", true}});
+    EXPECT_TRUE(d->colorbar());
+    d->setPlotparm(Dict{{"barvis", false}});
+    d->remove();  // with the bar hidden
+    EXPECT_TRUE(f.ax()->collections().empty());
+}
+
+TEST(Densitydots, FileGroupKeepsPointsColoursAndRecord)
+{
+    QTemporaryDir dir;
+    ChartFixture f;
+    auto d = Densitydots::create(f.ax(), {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, std::vector<double>{1, -2, 3, 4, 5}},
+                                 {"X", "Y"});
+    f.s.addartist("ax0", "sckde0", d);
+    d->setPlotparm(Dict{{"alpha", 0.5}});
+    const QString path = dir.filePath("d.tvnfig");
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        Dict tag, info;
+        tag.insert("figtype", "Scatteringkde");
+        writeFigureGroup(f.s, tag, info, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    h5::File file = h5::File::openRead(path);
+    const h5::FrameData saved =
+        h5::getFrame(file.root().openGroup("fig").openGroup("ax0").openGroup("sckde0"), "savedata");
+    ASSERT_EQ(saved.cols(), 4u);
+    // the sizes in point order, as absolute values
+    ASSERT_EQ(saved.data[3].f64.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(saved.data[3].f64[i], std::abs((*d->data().size)[i]));
+    EXPECT_EQ(saved.data[0].f64, d->data().x);
+    auto fig = std::make_shared<plot::Figure>();
+    Chartsettings back(fig);
+    EXPECT_TRUE(readFigureGroup(back, file.root().openGroup("fig")).isEmpty());
+    const auto loaded = std::dynamic_pointer_cast<Densitydots>(back.getartist("ax0", "sckde0"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->data().x, d->data().x);
+    EXPECT_EQ(*loaded->data().color, *d->data().color);
+    EXPECT_EQ(loaded->sizescale(), 1);
+    EXPECT_EQ(loaded->plotparm().value("alpha").toDouble(), 0.5);
+    const ElementPtr copy = loaded->copy(back.axesItem("ax0").ax);
+    EXPECT_EQ(copy->name(), "sckde0");
+}
