@@ -28,8 +28,13 @@ namespace tvn::app {
 
 namespace {
 
-// The Plot menu's line chart: the first selected column of the sheet in view is x, the others y.
-void openLineChart(Tarvena &window)
+// The selected columns of the sheet in view, as numbers, with their names.
+struct SelectedColumns {
+    std::vector<std::vector<double>> values;
+    QStringList names;
+};
+
+SelectedColumns selectedColumns(Tarvena &window)
 {
     QMdiSubWindow *sub = window.mdi()->currentSubWindow();
     auto *desk = sub ? dynamic_cast<sheet::Ledgerdesk *>(sub->widget()) : nullptr;
@@ -54,15 +59,31 @@ void openLineChart(Tarvena &window)
         const std::span<const double> v = col.doubles();
         return std::vector<double>(v.begin(), v.end());
     };
-    const std::vector<double> x = values(cols->front());
-    std::vector<std::vector<double>> ys;
-    QStringList ynames;
-    for (qsizetype i = 1; i < cols->size(); ++i) {
-        ys.push_back(values((*cols)[i]));
-        ynames << nameOf((*cols)[i]);
+    SelectedColumns out;
+    for (qsizetype c : *cols) {
+        out.values.push_back(values(c));
+        out.names << nameOf(c);
     }
-    auto chart = chart::curvechart(x, ys, nameOf(cols->front()), ynames);
+    return out;
+}
+
+// The Plot menu's line chart: the first selected column of the sheet in view is x, the others y.
+void openLineChart(Tarvena &window)
+{
+    SelectedColumns cols = selectedColumns(window);
+    const std::vector<double> x = std::move(cols.values.front());
+    cols.values.erase(cols.values.begin());
+    auto chart = chart::curvechart(x, cols.values, cols.names.front(), cols.names.mid(1));
     chart->info.insert(QStringLiteral("itemname"), QStringLiteral("Curvechart%1").arg(chart->fig()->number()));
+    shell::showChartWindow(window, std::move(chart));
+}
+
+// The density scatter of the Plot menu: x, y, and optionally colour and size columns.
+void openDensityChart(Tarvena &window)
+{
+    SelectedColumns cols = selectedColumns(window);
+    auto chart = chart::densitychart(cols.values, cols.names);
+    chart->info.insert(QStringLiteral("itemname"), QStringLiteral("Scatteringkde%1").arg(chart->fig()->number()));
     shell::showChartWindow(window, std::move(chart));
 }
 
@@ -86,6 +107,7 @@ shell::WindowKinds windowKinds()
         return true;
     };
     kinds.figattrsnew.insert(QStringLiteral("Curvechart1ax"), [] { return new chart::Fig2DCore; });
+    kinds.figattrsnew.insert(QStringLiteral("Scatteringkde"), [] { return new chart::Fig2DCore; });
     return kinds;
 }
 
@@ -94,13 +116,18 @@ Wiring::Wiring(Tarvena &window)
     window.setWindowKinds(windowKinds());
     window.setConsoleFactory(console::consoleFactory(window));
     window.pid = std::make_unique<shell::ProcessMonitor>();
-    // The line chart of the Plot menu opens a chart window of the sheet's selected columns.
-    if (auto *line = window.findChild<QAction *>(QStringLiteral("actionCurvechart"))) {
-        QObject::disconnect(line, &QAction::triggered, &window, nullptr);
-        QObject::connect(line, &QAction::triggered, &window, [target = QPointer<Tarvena>(&window)] {
-            if (target)
-                guarded(QStringLiteral("Line"), [&] { openLineChart(*target); });
-        });
+    // The line chart and the density scatter of the Plot menu open chart windows of the sheet's
+    // selected columns.
+    for (const auto &[name, open] :
+         {std::pair{"actionCurvechart", &openLineChart}, std::pair{"actionScatterkde", &openDensityChart}}) {
+        if (auto *action = window.findChild<QAction *>(QString::fromLatin1(name))) {
+            QObject::disconnect(action, &QAction::triggered, &window, nullptr);
+            QObject::connect(action, &QAction::triggered, &window,
+                             [target = QPointer<Tarvena>(&window), open, where = action->text()] {
+                                 if (target)
+                                     guarded(where, [&] { open(*target); });
+                             });
+        }
     }
     // Figures shown by operations of their own (the SPE spectral map) open in a window.
     plot::installShowHandler();

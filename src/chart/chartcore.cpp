@@ -19,6 +19,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "chart/densitydots.h"
 #include "chart/figfile.h"
 #include "chart/guides.h"
 #include "core/sheetundo.h"
@@ -1144,7 +1145,9 @@ void Fig2DCore::closeEvent(QCloseEvent *e)
         e->accept();
         return;
     }
-    if (!closewithoutconfirm && !m_dialogs->question(this, tr("Close"), tr("Delete the current figure!"))) {
+    // the workspace closing all its windows (a new project, the program ending) asks nothing
+    const bool ask = !closewithoutconfirm && !property("closewithoutconfirm").toBool() && window()->isVisible();
+    if (ask && !m_dialogs->question(this, tr("Close"), tr("Delete the current figure!"))) {
         e->ignore();
         return;
     }
@@ -1188,6 +1191,26 @@ std::unique_ptr<Fig2DCore> curvechart(const std::vector<double> &x, const std::v
     ax->setXlabel(xname);
     if (ys.size() == 1)
         ax->setYlabel(ynames.value(0));
+    chart->treeInit();
+    return chart;
+}
+
+std::unique_ptr<Fig2DCore> densitychart(const std::vector<std::vector<double>> &columns, const QStringList &names,
+                                        QWidget *parent)
+{
+    if (columns.size() < 2)
+        throw ValueError(QStringLiteral("one X and Y must be selected at least!"));
+    Densitydots::Data data{columns[0], columns[1], {}, {}};
+    if (columns.size() > 2)
+        data.color = columns[2];
+    if (columns.size() > 3)
+        data.size = columns[3];
+    auto chart = std::make_unique<Fig2DCore>(parent);
+    chart->tag.insert("figtype", QStringLiteral("Scatteringkde"));
+    chart->buildgridspec(1, 1);
+    Chartsettings &s = chart->settings();
+    auto dots = Densitydots::create(s.axesItem("ax0").ax, std::move(data), {names.value(0), names.value(1)});
+    s.addartist("ax0", "sckde0", dots);
     chart->treeInit();
     return chart;
 }

@@ -238,4 +238,9 @@ std::optional<Chartsettings::Copy> &copiedSettings();
 std::unique_ptr<Fig2DCore> curvechart(const std::vector<double> &x, const std::vector<std::vector<double>> &ys,
                                       const QString &xname, const QStringList &ynames, QWidget *parent = nullptr);
 
+// A density scatter of columns x, y[, colour[, size]] in one axes. ValueError for fewer than two
+// columns or columns of different lengths.
+std::unique_ptr<Fig2DCore> densitychart(const std::vector<std::vector<double>> &columns, const QStringList &names,
+                                        QWidget *parent = nullptr);
+
 }  // namespace tvn::chart

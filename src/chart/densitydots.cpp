@@ -23,6 +23,11 @@ std::vector<double> kdeDensity(const std::vector<double> &x, const std::vector<d
     const size_t n = x.size();
     if (n < 2 || y.size() != n)
         throw ValueError(QStringLiteral("the density needs at least two points of x and y alike"));
+    if (n > kMaxDensityPoints)
+        throw ValueError(QStringLiteral("the density of more than %1 points is not estimated (%2 given); "
+                                        "give the points their colours instead")
+                             .arg(kMaxDensityPoints)
+                             .arg(n));
     const double mx = std::accumulate(x.begin(), x.end(), 0.0) / double(n);
     const double my = std::accumulate(y.begin(), y.end(), 0.0) / double(n);
     double sxx = 0, syy = 0, sxy = 0;

@@ -15,9 +15,12 @@ class Colorbar;
 
 namespace tvn::chart {
 
+// The most points whose density is estimated: the estimate costs n^2 kernel evaluations.
+constexpr size_t kMaxDensityPoints = 100000;
+
 // The density of the 2-D Gaussian kernel estimate at each of the points (Scott's factor
 // n^(-1/6), covariance of the points with divisor n - 1), on every core. ValueError for fewer
-// than two points or points whose covariance is singular.
+// than two points, more than kMaxDensityPoints, or points whose covariance is singular.
 std::vector<double> kdeDensity(const std::vector<double> &x, const std::vector<double> &y);
 
 class Densitydots : public ChartElement {

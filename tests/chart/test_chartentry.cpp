@@ -98,6 +98,11 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     EXPECT_EQ(curve->line()->label(), "current");
     EXPECT_EQ(chart->settings().axesItem("ax0").ax->xlabel(), "time");
     chart->applyElementRecord("ax0", "line0", Dict{{"color", "red"}});
+    // the density scatter of the same columns
+    w.mdiMain->setActiveSubWindow(sheetSub);
+    w.actionContainer["actionScatterkde"]->trigger();
+    ASSERT_EQ(chartWindows(w).size(), 2u) << dialogs->texts.join("\n").toStdString();
+    EXPECT_EQ(chartWindows(w)[1]->settings().getartist("ax0", "sckde0")->artisttype(), "scatterkde2");
 
     dialogs->savePath = dir.filePath("p.tvn");
     w.actionContainer["actionSave"]->trigger();
@@ -105,17 +110,18 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
 
     w.loadproject(QVariant(dialogs->savePath));
     const auto reopened = chartWindows(w);
-    ASSERT_EQ(reopened.size(), 1u) << w.project.loadFailures.join("\n").toStdString();
-    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
+    ASSERT_EQ(reopened.size(), 2u) << w.project.loadFailures.join("\n").toStdString();
+    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys().size(), 2);
+    EXPECT_TRUE(w.projecttree->project.at("Folder1").at("Figure").keys().contains(itemname));
     auto back = std::dynamic_pointer_cast<chart::Xycurve>(reopened[0]->settings().getartist("ax0", "line0"));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->line()->ydata(), curve->line()->ydata());
     EXPECT_EQ(back->plotparm().value("color").toString(), "red");
     EXPECT_EQ(reopened[0]->settings().axesItem("ax0").ax->xlabel(), "time");
 
-    // closing the chart removes its item, once
-    reopened[0]->closewithoutconfirm = true;
-    reopened[0]->parentWidget()->close();
+    // closing a chart removes its item, once
+    reopened[1]->closewithoutconfirm = true;
+    reopened[1]->parentWidget()->close();
     QApplication::processEvents();
-    EXPECT_TRUE(w.projecttree->project.at("Folder1").at("Figure").keys().isEmpty());
+    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{itemname});
 }

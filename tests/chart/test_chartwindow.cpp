@@ -208,6 +208,20 @@ TEST(ChartWindow, ClosingAsksOnceAndSignalsOnce)
         EXPECT_EQ(emitted, 1);
         EXPECT_EQ(dialogs->asked.size(), 1);
     }
+    // the workspace closing every window (a new project) marks charts so, and nothing is asked;
+    // neither is it for a chart whose window is no longer shown (the program ending)
+    for (const bool marked : {true, false}) {
+        auto w = twoAxesChart();
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        dialogs->answer = false;
+        w->setDialogs(dialogs);
+        if (marked) {
+            w->show();
+            w->setProperty("closewithoutconfirm", true);
+        }
+        EXPECT_TRUE(w->close());
+        EXPECT_TRUE(dialogs->asked.isEmpty());
+    }
 }
 
 TEST(ChartWindow, ActionsComeFromOneTable)

@@ -42,6 +42,12 @@ TEST(Densitydots, OrdersPointsByDensityAndColoursThemZeroToOne)
         Densitydots::create(f.ax(), {{3, 1, 2}, {1, 1, 1}, std::vector<double>{0.3, 0.1, 0.2}, {}}, {"X", "Y"});
     EXPECT_EQ(given->data().x, (std::vector<double>{3, 1, 2}));
     EXPECT_THROW(Densitydots::create(f.ax(), {{0, 1, 2}, {0, 1, 2}, {}, {}}, {}), ValueError);  // collinear
+    // the n^2 estimate has a ceiling; points with their own colours have none
+    std::vector<double> many(kMaxDensityPoints + 1);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = double(i % 7);
+    EXPECT_THROW(kdeDensity(many, many), ValueError);
+    EXPECT_NO_THROW(Densitydots::create(f.ax(), {many, many, many, {}}, {}));
 }
 
 TEST(Densitydots, EstimateEqualsSciPysOnScatteredData)
