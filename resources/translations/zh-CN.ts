@@ -2633,14 +2633,6 @@
         <translation>绘图设置</translation>
     </message>
     <message>
-        <source>Reference lines come with a later version.</source>
-        <translation>参考线将在以后的版本中提供。</translation>
-    </message>
-    <message>
-        <source>Reference spans come with a later version.</source>
-        <translation>参考区间将在以后的版本中提供。</translation>
-    </message>
-    <message>
         <source>Select the columns of a sheet first</source>
         <translation>请先选择工作表中的列</translation>
     </message>
@@ -2687,6 +2679,18 @@
     <message>
         <source>refreash</source>
         <translation>刷新</translation>
+    </message>
+    <message>
+        <source>Move %1</source>
+        <translation>移动 %1</translation>
+    </message>
+    <message>
+        <source>Text Editer</source>
+        <translation>文本编辑器</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文本</translation>
     </message>
 </context>
 </TS>
