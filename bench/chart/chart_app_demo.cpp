@@ -56,9 +56,9 @@ int main(int argc, char **argv)
         y[i] = 100.0 * std::sin(t[i]) + 10.0 * std::sin(37.0 * t[i]);
     }
     auto book = std::make_shared<TvnTbModel>();
-    book->insert("Sheet1", std::make_shared<Sheetgrid>(SheetData(
-                               Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(y))},
-                                     QVariantList{"time", "current"}))));
+    book->insert("Sheet1", std::make_shared<Sheetgrid>(
+                               SheetData(Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(y))},
+                                               QVariantList{"time", "current"}))));
     book->updateViewsheet("Sheet1");
     w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
     w.projecttree->addTableItem(book, QString("recording"));
