@@ -20,8 +20,6 @@
 
 namespace tvn::toolbox {
 
-namespace {
-
 Dict subRecord(const Dict &parm, const char *key)
 {
     const QVariant &v = requiredValue(parm, key);
@@ -39,6 +37,8 @@ dsp::Detrend detrendOption(const QVariant &v)
     }
     return dsp::detrendFromName(requireText(v, "detrend"));
 }
+
+namespace {
 
 QString outputPath(const SignalModel &model, const Dict &parm)
 {

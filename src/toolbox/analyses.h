@@ -14,7 +14,17 @@
 #include "core/sheetgrid.h"
 #include "toolbox/signalmodel.h"
 
+namespace tvn::dsp {
+enum class Detrend;
+}
+
 namespace tvn::toolbox {
+
+// The record under `key` of a parameter record: KeyError when missing, TypeError when it is not
+// a record.
+Dict subRecord(const Dict &parm, const char *key);
+// A detrend setting: 'constant', 'linear' or False.
+dsp::Detrend detrendOption(const QVariant &v);
 
 // The stretch around event `key` with the means of its three segments (up to and including the
 // start sample, the event, from the stop sample on) removed. The model's trace is not changed.

@@ -15,6 +15,7 @@
 #include "base/dictread.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "toolbox/analyses.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/runbatch_detail.h"
 #include "toolbox/signalextraction.h"
@@ -217,14 +218,6 @@ DoubleTrace doublesOf(const NdArray &raw)
         t.view = t.owned;
     }
     return t;
-}
-
-Dict subRecord(const Dict &parm, const char *key)
-{
-    const QVariant &v = requiredValue(parm, key);
-    if (!v.canConvert<Dict>())
-        throw TypeError(QStringLiteral("%1 must be a dictionary").arg(QLatin1String(key)));
-    return v.value<Dict>();
 }
 
 EngineOutput standardExtract(Dict &parm, const NdArray &raw, const std::function<void(int)> &progress,

@@ -32,24 +32,6 @@ namespace {
 // Side of a recurrence image beyond which the picture is refused (a 8192^2 image is 64 MiB).
 constexpr std::int64_t kMaxRecurrencePixel = 8192;
 
-Dict subRecord(const Dict &parm, const char *key)
-{
-    const QVariant &v = requiredValue(parm, key);
-    if (!v.canConvert<Dict>())
-        throw TypeError(QStringLiteral("%1 must be a dictionary").arg(QLatin1String(key)));
-    return v.value<Dict>();
-}
-
-dsp::Detrend detrendOption(const QVariant &v)
-{
-    if (pyKind(v) == PyKind::Bool) {
-        if (v.toBool())
-            throw ValueError(QStringLiteral("detrend must be 'constant', 'linear' or False"));
-        return dsp::Detrend::None;
-    }
-    return dsp::detrendFromName(requireText(v, "detrend"));
-}
-
 QString currentText(const std::exception_ptr &)
 {
     return describeCurrentException(QStringLiteral("batch event")).text;

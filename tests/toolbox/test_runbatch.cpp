@@ -18,6 +18,7 @@
 #include "io/zipfile.h"
 #include "oracle.h"
 #include "toolbox/runbatch.h"
+#include "toolbox/signalextraction.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
@@ -159,30 +160,21 @@ Dict rcParm(const QString &folder, const QString &pixel, const QString &suffix =
 // The engine record the detection dialog builds, with the entries the engine reads.
 Dict engineRecord(const QString &model)
 {
-    Dict prep;
-    prep.insert("waveletChecked", false);
-    prep.insert("filterChecked", false);
-    prep.insert("filterNum", "5k Hz");
-    prep.insert("savgolfilterchecked", false);
-    prep.insert("window_length", 21);
-    prep.insert("polyorder", 3);
-    Dict r;
-    r.insert("model", model);
-    r.insert("initialTime", 0);
-    r.insert("stepThrehold", 75.0);
-    r.insert("baseLine", 100.0);
-    r.insert("fluctuation", 10.0);
-    r.insert("fluctuation2", 20.0);
-    r.insert("end_th", 2.0);
-    r.insert("base_num", 500);
-    r.insert("end_num", 50);
-    r.insert("is_up", false);
-    r.insert("clusterNum", 2);
-    r.insert("kernelSize", 51);
-    r.insert("sigma", 3);
-    r.insert("prepareParm", QVariant::fromValue(prep));
-    r.insert("timethrehold", 1.0);
-    r.insert("stepThrehold", 75.0);
+    Dict r = defaultExtractionRecord(model);
+    r.remove("data");
+    r.remove("fs");
+    r.remove("unit");
+    Dict prep = r.value("prepareParm").value<Dict>();
+    prep["waveletChecked"] = false;
+    prep["savgolfilterchecked"] = false;
+    r["prepareParm"] = QVariant::fromValue(prep);
+    r["initialTime"] = 0;
+    r["stepThrehold"] = 75.0;
+    r["baseLine"] = 100.0;
+    r["fluctuation"] = 10.0;
+    r["fluctuation2"] = 20.0;
+    r["end_num"] = 50;
+    r["timethrehold"] = 1.0;
     return r;
 }
 
