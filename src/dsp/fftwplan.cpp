@@ -38,6 +38,18 @@ void loopOnExecutor(void *(*work)(char *), char *jobdata, size_t elsize, int njo
 // Below this length one thread is faster than splitting.
 constexpr long long kThreadedFrom = 1 << 18;
 
+// Once, under the plan lock: FFTW's threads with their loops on our pool.
+bool threadedPlans()
+{
+    static const bool threaded = [] {
+        if (!fftw_init_threads())
+            return false;
+        fftw_threads_set_callback(loopOnExecutor, nullptr);
+        return true;
+    }();
+    return threaded;
+}
+
 }  // namespace
 
 FftwR2C::FftwR2C(long long n) : m_n(n)
@@ -45,12 +57,7 @@ FftwR2C::FftwR2C(long long n) : m_n(n)
     if (n < 1 || n > std::numeric_limits<int>::max())
         throw ValueError("Invalid number of FFT data points.");
     std::lock_guard<std::mutex> lock(planMutex());
-    static const bool threaded = [] {
-        if (!fftw_init_threads())
-            return false;
-        fftw_threads_set_callback(loopOnExecutor, nullptr);
-        return true;
-    }();
+    const bool threaded = threadedPlans();
     m_in = fftw_alloc_real(size_t(n));
     m_out = fftw_alloc_complex(size_t(n / 2 + 1));
     if (threaded)
@@ -67,6 +74,35 @@ FftwR2C::FftwR2C(long long n) : m_n(n)
 }
 
 FftwR2C::~FftwR2C()
+{
+    std::lock_guard<std::mutex> lock(planMutex());
+    fftw_destroy_plan(m_plan);
+    fftw_free(m_in);
+    fftw_free(m_out);
+}
+
+FftwC2R::FftwC2R(long long n) : m_n(n)
+{
+    if (n < 1 || n > std::numeric_limits<int>::max())
+        throw ValueError("Invalid number of FFT data points.");
+    std::lock_guard<std::mutex> lock(planMutex());
+    const bool threaded = threadedPlans();
+    m_in = fftw_alloc_complex(size_t(n / 2 + 1));
+    m_out = fftw_alloc_real(size_t(n));
+    if (threaded)
+        fftw_plan_with_nthreads(n >= kThreadedFrom ? int(Executor::threadCount()) : 1);
+    if (m_in && m_out)
+        m_plan = fftw_plan_dft_c2r_1d(int(n), m_in, m_out, FFTW_ESTIMATE);
+    if (!m_in || !m_out || !m_plan) {
+        if (m_plan)
+            fftw_destroy_plan(m_plan);
+        fftw_free(m_in);
+        fftw_free(m_out);
+        throw std::bad_alloc();
+    }
+}
+
+FftwC2R::~FftwC2R()
 {
     std::lock_guard<std::mutex> lock(planMutex());
     fftw_destroy_plan(m_plan);

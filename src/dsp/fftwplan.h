@@ -28,6 +28,27 @@ private:
     fftw_plan m_plan = nullptr;
 };
 
+// The inverse: n/2 + 1 complex bins to n real samples, unnormalised (the output is n times the
+// inverse transform). Its input buffer is overwritten by execute().
+class FftwC2R {
+public:
+    explicit FftwC2R(long long n);
+    ~FftwC2R();
+    FftwC2R(const FftwC2R &) = delete;
+    FftwC2R &operator=(const FftwC2R &) = delete;
+
+    fftw_complex *in() { return m_in; }
+    const double *out() const { return m_out; }
+    long long size() const { return m_n; }
+    void execute() { fftw_execute(m_plan); }
+
+private:
+    long long m_n;
+    fftw_complex *m_in = nullptr;
+    double *m_out = nullptr;
+    fftw_plan m_plan = nullptr;
+};
+
 // A plan of length n from a process-wide cache of idle plans (made on first use, so repeated
 // transforms of one length plan once and fault no fresh buffers in); it returns to the cache when
 // the handle ends. The cache keeps a bounded number of bytes, dropping the least recently used.

@@ -1,91 +1,980 @@
 #include "trace/tracebench.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QLoggingCategory>
+#include <QMessageBox>
+
+#include "base/dictread.h"
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
+#include "baseline/tvnbaseline.h"
+#include "core/sheetgrid.h"
+#include "core/workbook.h"
+#include "dsp/superlet.h"
+#include "toolbox/eventfinder.h"
+#include "toolbox/signalextraction.h"
+#include "trace/processdialogs.h"
+#include "trace/scalebar.h"
+#include "widgets/holddialog.h"
+
+Q_LOGGING_CATEGORY(lcBench, "tarvena.widget.tracestorewidget.tracebench")
 
 namespace tvn::trace {
 
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Tracebench", text);
+}
+
+// The actions that change samples: off while a job that will write samples runs.
+const char *const kWritingActions[] = {"actionreset",  "actionDetrend", "actionreverse", "actiondropdata",
+                                       "actionconcat", "actiondenoise", "actiondfilter", "actionfitbaseline",
+                                       "actioneval",   "actionIVcurve"};
+
+// At most this many points go into a preview curve: the extremes of each bucket keep its shape.
+constexpr std::size_t kPreviewPoints = 400000;
+
+std::vector<double> toVector(const QVariant &v)
+{
+    const QList<double> list = v.value<QList<double>>();
+    return std::vector<double>(list.begin(), list.end());
+}
+
+SampleRange asRange(const std::optional<SampleSpan> &span)
+{
+    if (!span)
+        return {std::nullopt, std::nullopt};
+    return {(long long)span->first, (long long)span->end};
+}
+
+QVariantMap copyInfo(const QVariantMap &info, const QString &itemname)
+{
+    QVariantMap copy = info;
+    copy.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    copy.insert(QStringLiteral("itemname"), itemname);
+    return copy;
+}
+
+TvnSeriers seriesOf(const Sheetgrid &sheet, int column)
+{
+    const Frame &frame = sheet.data();
+    const Frame &ht = sheet.htinfo();
+    QVariantList header;
+    for (qsizetype r = 0; r < 4; ++r)
+        header << ht.column(column).at(r);
+    return TvnSeriers(frame.column(column), header);
+}
+
+}  // namespace
+
 Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
 {
+    alertHandler = [this](const QString &title, const QString &text) { QMessageBox::information(this, title, text); };
+    extractDialog = [this](const std::optional<Dict> &, std::pair<double, double>) -> std::optional<Dict> {
+        notice(tr("The extraction dialog is not available in this build."));
+        return std::nullopt;
+    };
+    evalDialog = [this](const QStringList &channels) {
+        DataEvalDia dialog(this, windowIcon(), channels);
+        return dialog.getValue();
+    };
+    rangeDialog = [this] {
+        DataSelect dialog(this);
+        return dialog.getValue();
+    };
+    ivDialog = [this](const QStringList &channels) {
+        IvCurve dialog(this, channels);
+        return dialog.getValue();
+    };
+    saveFileName = [this](const QString &caption, const QString &proposed, const QString &filter) {
+        return QFileDialog::getSaveFileName(this, caption, proposed, filter);
+    };
+    existingDirectory = [this] { return QFileDialog::getExistingDirectory(this); };
+    cutter = [](const CutParameters &p, JobContext &) {
+        const auto events =
+            toolbox::cutsignal(p.path, p.initialTime, p.data.span(), p.stepThrehold, p.baseLine, p.fluctuation, p.fs,
+                               p.is_up, toolbox::PrepareParm::fromDict(p.prepareparm), p.savesignal);
+        QVariantList list;
+        for (const auto &[a, b] : events)
+            list << QVariant(QVariantList{qlonglong(a), qlonglong(b)});
+        return std::pair<bool, QVariantList>(true, list);
+    };
+    superlets = [](std::span<const double> x, double fs) {
+        dsp::SuperletOptions o;
+        o.fs = fs;
+        o.ds = 1000;
+        o.endfs = 5000;
+        o.basenorm = true;
+        const dsp::SuperletMap map = dsp::superletsrun(x, o);
+        return std::pair(map.rows(), map.extent);
+    };
     bindActions();
 }
 
-void Tracebench::notYet(const char *text)
+Tracebench::~Tracebench() = default;
+
+void Tracebench::alert(const QString &text)
 {
-    notice(QCoreApplication::translate("Tracewindow", "%1 is not available in this build.")
-               .arg(QCoreApplication::translate("Tracewindow", text).trimmed()));
+    if (alertHandler)
+        alertHandler(tr("Alert"), text);
+}
+
+void Tracebench::noticeText(const QString &title, const QString &text)
+{
+    if (noticeHandler)
+        noticeHandler(title, text);
+}
+
+std::optional<SampleSpan> Tracebench::cursorSpan()
+{
+    if (!hasViewData()) {
+        notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
+        return std::nullopt;
+    }
+    const SampleSpan span = orderedSpan(model->mask, model->viewdata().size());
+    if (span.empty()) {
+        notice(tr("The range between the cursors holds no samples."));
+        return std::nullopt;
+    }
+    return span;
+}
+
+// ---- Reverse, showtrace ------------------------------------------------------------------------
+
+void Tracebench::signalreverse()
+{
+    if (!hasViewData() || busy())
+        return;
+    TvnChannel &channel = model->viewdata();
+    const std::span<const double> from = channel.data().span();
+    std::vector<double> out(from.size());
+    parallelFor(from.size(), 1 << 20, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            out[i] = -from[i];
+    });
+    channel.setData(SampleArray(std::move(out), channel.data().type()));
+    updateplot(true);
+}
+
+void Tracebench::showtrace()
+{
+    tracewidget = nullptr;
+    const auto span = cursorSpan();
+    if (!span)
+        return;
+    const TvnChannel &channel = model->viewdata();
+    auto *widget = TracePlotWidget::fromSettings(nullptr);
+    widget->setAttribute(Qt::WA_DeleteOnClose);
+    const QWidget *frame = parentWidget();
+    widget->setWindowTitle((frame ? frame->windowTitle() : windowTitle()) + QStringLiteral("_Traceshow"));
+    widget->_plottrace(channel.data().span().subspan(span->first, span->size()), double(channel.fs()), 10, 5,
+                       pyStr(channel.unit()));
+    tracewidget = widget;
+    widget->show();
+}
+
+// ---- previews and the jobs that write samples --------------------------------------------------
+
+Tracebench::Preview Tracebench::currentKey(const Dict &parm)
+{
+    Preview key;
+    key.sweep = *model->currentviewsweep;
+    key.channel = *model->currentviewchannel;
+    key.parm = parm;
+    if (readBool(parm, "index"))
+        key.span = orderedSpan(model->mask, model->viewdata().size());
+    return key;
+}
+
+void Tracebench::removePreview()
+{
+    if (tempplotDataitem) {
+        pw->removeGraph(tempplotDataitem);
+        tempplotDataitem = nullptr;
+        pw->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void Tracebench::showPreview(const Preview &p)
+{
+    if (!tempplotDataitem)
+        return;
+    const TvnChannel &channel = model->model->sweep(p.sweep)[p.channel];
+    const double fs = double(channel.fs());
+    const std::size_t first = p.span ? p.span->first : 0;
+    const std::vector<double> &y = p.result;
+    QVector<double> xs, ys;
+    if (y.size() <= kPreviewPoints) {
+        xs.reserve(qsizetype(y.size()));
+        ys.reserve(qsizetype(y.size()));
+        for (std::size_t i = 0; i < y.size(); ++i) {
+            xs << double(first + i) / fs;
+            ys << y[i];
+        }
+    } else {
+        const std::size_t buckets = kPreviewPoints / 2, per = (y.size() + buckets - 1) / buckets;
+        for (std::size_t b = 0; b < y.size(); b += per) {
+            const auto [lo, hi] =
+                std::minmax_element(y.begin() + long(b), y.begin() + long(std::min(y.size(), b + per)));
+            xs << double(first + b) / fs << double(first + b) / fs;
+            ys << *lo << *hi;
+        }
+    }
+    tempplotDataitem->setData(xs, ys, true);
+    pw->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Tracebench::setWriting(Job *job, ModelessDialog *dialog)
+{
+    m_writer = job;
+    m_busyDialog = dialog;
+    for (const char *name : kWritingActions)
+        if (QAction *a = actioncontainer.value(QString::fromLatin1(name)))
+            a->setEnabled(false);
+    if (dialog)
+        dialog->setBusy(true);
+    statusbar->progressbar->setValue(0);
+    statusbar->progressbar->show();
+    connect(job, &Job::progressChanged, statusbar, &DataStatusbar::updateprogress);
+}
+
+void Tracebench::endWriting()
+{
+    m_writer = nullptr;
+    for (const char *name : kWritingActions)
+        if (QAction *a = actioncontainer.value(QString::fromLatin1(name)))
+            a->setEnabled(true);
+    if (m_busyDialog)
+        m_busyDialog->setBusy(false);
+    m_busyDialog = nullptr;
+    statusbar->progressbar->hide();
+}
+
+void Tracebench::runJob(Runner kind, Preview key, bool apply)
+{
+    const std::shared_ptr<TvnChannel> channel = model->model->sweep(key.sweep).channelPtr(key.channel);
+    const std::optional<SampleRange> index = asRange(key.span);
+    Job *job = nullptr;
+    ModelessDialog *dialog = nullptr;
+    const bool subtract = m_applyremove;
+    auto finish = [this, kind, key, apply, subtract](bool ok, const QVariant &result, const QString &reason) mutable {
+        endWriting();
+        if (!ok) {
+            statusbar->showMessage(QStringLiteral("idle"));
+            if (!reason.isEmpty())
+                alert(reason);
+            return;
+        }
+        key.result = toVector(result);
+        if (apply) {
+            applyResult(kind, key, subtract);
+            return;
+        }
+        (kind == Runner::Filter ? tempfilteobj : kind == Runner::Denoise ? tempdenoiseobj : tempbaseline) = key;
+        showPreview(key);
+        statusbar->showMessage(QStringLiteral("idle"));
+    };
+    if (kind == Runner::Baseline) {
+        Dict parm = key.parm;
+        parm.insert(QStringLiteral("index"), bool(key.span));
+        // The worker gets its own copy of the samples, so nothing the window does reaches it.
+        Tvnbaseline *worker = channel->runflatteningform(parm, index).release();
+        worker->setParent(this);
+        connect(worker, &Tvnbaseline::resultsignal, this, [worker, finish](const QVariantList &r) mutable {
+            worker->deleteLater();
+            const bool ok = r.size() == 2 && r[0].toBool();
+            finish(ok, ok ? r[1] : QVariant(), ok ? QString() : (r.size() == 2 ? r[1].toString() : QString()));
+        });
+        job = worker->start();
+        dialog = flatteningformparm;
+        statusbar->showMessage(QStringLiteral("Runing flatteningformting..."));
+    } else {
+        job = kind == Runner::Filter ? channel->startfilter(key.parm, index, this)
+                                     : channel->startdenoise(key.parm, index, this);
+        dialog = kind == Runner::Filter ? filerparm : denoiseparm;
+        connect(job, &Job::ended, this, [finish](Job::Status s, const QVariant &result, const QString &reason) mutable {
+            finish(s == Job::Status::Finished, result, s == Job::Status::Failed ? reason : QString());
+        });
+        statusbar->showMessage(QStringLiteral("In progress ..."));
+    }
+    setWriting(job, dialog);
+}
+
+void Tracebench::applyResult(Runner kind, const Preview &done, bool subtract)
+{
+    if (!model->model->contains(done.sweep) || !model->model->sweep(done.sweep).channelMap().contains(done.channel))
+        return alert(tr("The channel the result was computed for is gone."));
+    TvnChannel &channel = model->model->sweep(done.sweep)[done.channel];
+    std::vector<double> values = done.result;
+    if (kind == Runner::Baseline && subtract) {
+        const std::span<const double> from =
+            done.span ? channel.data().span().subspan(done.span->first, done.span->size()) : channel.data().span();
+        if (from.size() != values.size())
+            return alert(tr("The baseline does not fit the range any more; nothing was changed."));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = from[i] - values[i];
+    }
+    try {
+        writeSamples(channel, done.span, values);
+    } catch (const ValueError &e) {
+        return alert(e.message());
+    }
+    updateplot(false);
+}
+
+void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue)
+{
+    std::optional<Preview> &cache = kind == Runner::Filter    ? tempfilteobj
+                                    : kind == Runner::Denoise ? tempdenoiseobj
+                                                              : tempbaseline;
+    if (flag == 0) {
+        if (m_writer && m_busyDialog) {
+            m_writer->cancel();
+            endWriting();
+        }
+        removePreview();
+        if (kind == Runner::Baseline)
+            cache.reset();
+        return;
+    }
+    // A request while a job runs is refused; the dialog's buttons are off meanwhile.
+    if (busy())
+        return;
+    if (!hasViewData()) {
+        removePreview();
+        return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
+    }
+    Dict parm = *recordArg(parmValue);
+    if (kind == Runner::Baseline) {
+        m_applyremove = readBool(parm, "applyremove", true);
+        parm.remove(QStringLiteral("applyremove"));
+    }
+    Preview key = currentKey(parm);
+    if (key.span && key.span->empty()) {
+        removePreview();
+        return notice(tr("The range between the cursors holds no samples."));
+    }
+    if (flag == -1)
+        return runJob(kind, key, false);
+    removePreview();
+    if (cache && cache->matches(key)) {
+        Preview done = *cache;
+        cache.reset();
+        applyResult(kind, done, m_applyremove);
+        return;
+    }
+    cache.reset();
+    runJob(kind, key, true);
+}
+
+void Tracebench::filter()
+{
+    if (!hasViewData())
+        return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
+    tempfilteobj.reset();
+    auto *dialog = new DataFilter(this);
+    dialog->setWindowIcon(windowIcon());
+    filerparm = dialog;
+    connect(dialog, &ModelessDialog::applysignal, this, [this](int flag, const QVariant &parm) {
+        guarded(QStringLiteral("Filter"), [&] { applyfilter(flag, parm); });
+    });
+    dialog->show();
+    removePreview();
+    tempplotDataitem = pw->addGraph();
+    tempplotDataitem->setPen(QPen(Qt::red, 1));
+}
+
+void Tracebench::denoise()
+{
+    if (!hasViewData())
+        return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
+    tempdenoiseobj.reset();
+    auto *dialog = new Denoise(this);
+    dialog->setWindowIcon(windowIcon());
+    denoiseparm = dialog;
+    connect(dialog, &ModelessDialog::applysignal, this, [this](int flag, const QVariant &parm) {
+        guarded(QStringLiteral("denoise"), [&] { applydenoise(flag, parm); });
+    });
+    dialog->show();
+    removePreview();
+    tempplotDataitem = pw->addGraph();
+    tempplotDataitem->setPen(QPen(Qt::red, 1));
+}
+
+void Tracebench::fitbaseline()
+{
+    if (!hasViewData())
+        return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
+    tempbaseline.reset();
+    auto *dialog = new Flatteningform(this);
+    dialog->setWindowIcon(windowIcon());
+    flatteningformparm = dialog;
+    connect(dialog, &ModelessDialog::applysignal, this, [this](int flag, const QVariant &parm) {
+        guarded(QStringLiteral("Baseline"), [&] { startfitbaseline(flag, parm); });
+    });
+    dialog->show();
+    removePreview();
+    tempplotDataitem = pw->addGraph();
+    tempplotDataitem->setPen(QPen(Qt::red, 5));
+}
+
+void Tracebench::applyfilter(int flag, const QVariant &parm)
+{
+    startPreviewed(Runner::Filter, flag, parm);
+}
+
+void Tracebench::applydenoise(int flag, const QVariant &parm)
+{
+    startPreviewed(Runner::Denoise, flag, parm);
+}
+
+void Tracebench::startfitbaseline(int flag, const QVariant &parm)
+{
+    startPreviewed(Runner::Baseline, flag, parm);
+}
+
+// ---- expressions and sweeps --------------------------------------------------------------------
+
+void Tracebench::dataeval()
+{
+    if (!hasViewData() || busy())
+        return;
+    const QVariant value = evalDialog(model->viewsweep().channels());
+    if (value.isNull())
+        return;
+    const QVariantMap parm = value.toMap();
+    const bool inRange = parm.value(QStringLiteral("index")).toBool();
+    std::optional<SampleSpan> span;
+    if (inRange && !(span = cursorSpan()))
+        return;
+    const auto result = model->viewsweep().rundataeval(span ? std::optional<SampleRange>(asRange(span)) : std::nullopt,
+                                                       parm.value(QStringLiteral("expr")).toString());
+    if (!result.ok)
+        return alert(result.message);
+    try {
+        writeSamples(model->viewdata(), span, result.values);
+    } catch (const ValueError &e) {
+        return alert(e.message());
+    }
+    updateplot(true);
+}
+
+void Tracebench::concatsweep()
+{
+    if (!model || model->model->sweepcounts() < 2 || busy())
+        return;
+    const QVariant choice = rangeDialog();
+    if (choice.isNull())
+        return;
+    std::optional<SampleRange> index;
+    if (choice.toBool()) {
+        const auto span = cursorSpan();
+        if (!span)
+            return;
+        index = asRange(span);
+    }
+    if (model->model->concatsweep(index)) {
+        currentview = {std::nullopt, std::nullopt};
+        buildtree();
+        updatecurosebound();
+    }
+}
+
+// ---- detrending --------------------------------------------------------------------------------
+
+void Tracebench::datadetrend()
+{
+    if (!hasViewData() || busy())
+        return;
+    const TvnChannel &channel = model->viewdata();
+    const double fs = double(channel.fs());
+    const std::span<const double> y = channel.data().span();
+    if (trendline)
+        pw->removeItem(trendline);
+    trendline = new fastview::LineRoi(pw, QPointF(0, y.front()), QPointF(double(y.size() - 1) / fs, y.back()));
+    trendline->setPen(QPen(Qt::red, 3));
+    pw->replot(QCustomPlot::rpQueuedReplot);
+    auto *dialog = new WaitDialog(tr("Wait draw the trend line"), this);
+    waitdia = dialog;
+    connect(dialog, &WaitDialog::applysignal, this,
+            [this](bool ok) { guarded(QStringLiteral("Detrend"), [&] { applydetrend(ok); }); });
+    dialog->show();
+}
+
+void Tracebench::applydetrend(bool flag)
+{
+    if (!trendline)
+        return;
+    const auto [a, b] = trendline->ends();
+    pw->removeItem(trendline);
+    trendline = nullptr;
+    pw->replot(QCustomPlot::rpQueuedReplot);
+    waitdia = nullptr;
+    if (!flag || !hasViewData())
+        return;
+    TvnChannel &channel = model->viewdata();
+    std::vector<double> trend;
+    try {
+        trend = piecewiseTrend(channel.size(), double(channel.fs()), {a, b});
+    } catch (const ValueError &e) {
+        return alert(e.message());
+    }
+    const std::span<const double> from = channel.data().span();
+    parallelFor(trend.size(), 1 << 20, [&](std::size_t s, std::size_t e) {
+        for (std::size_t i = s; i < e; ++i)
+            trend[i] = from[i] - trend[i];
+    });
+    channel.setData(SampleArray(std::move(trend), channel.data().type()));
+    updateplot(true);
+}
+
+// ---- range deletion ----------------------------------------------------------------------------
+
+void Tracebench::dropdatamultirange()
+{
+    if (!hasViewData() || busy())
+        return;
+    deleting_mode = true;
+    delete_regions.clear();
+    auto *dialog = new WaitDropdata(tr("Wait Drop data"), this);
+    waitdia = dialog;
+    connect(dialog, &QDialog::accepted, this,
+            [this] { guarded(QStringLiteral("dropdata"), [&] { apply_deletion(); }); });
+    connect(dialog, &QDialog::rejected, this,
+            [this] { guarded(QStringLiteral("dropdata"), [&] { exit_delete_mode(); }); });
+    connect(dialog, &WaitDropdata::addsignal, this,
+            [this](bool) { guarded(QStringLiteral("dropdata"), [&] { add_delete_region(); }); });
+    dialog->show();
+}
+
+void Tracebench::add_delete_region()
+{
+    if (!deleting_mode || !hasViewData())
+        return;
+    const double left = xaxisrange().first, w = viewdx();
+    auto *region = new fastview::LinearRegion(pw, Qt::Vertical, left + w / 5 * 2, left + w / 5 * 4);
+    region->setPen(QPen(QColor(QStringLiteral("#2ca02c")), 5));
+    const TvnChannel &channel = model->viewdata();
+    region->setBounds(0, double(channel.size() - 1) / double(channel.fs()));
+    delete_regions << region;
+    pw->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Tracebench::apply_deletion()
+{
+    std::vector<std::pair<double, double>> ranges;
+    for (fastview::LinearRegion *region : delete_regions)
+        ranges.push_back(region->region());
+    if (!ranges.empty() && hasViewData())
+        cutTimeRanges(model->viewsweep(), ranges);
+    exit_delete_mode();
+}
+
+void Tracebench::exit_delete_mode()
+{
+    deleting_mode = false;
+    for (fastview::LinearRegion *region : delete_regions)
+        pw->removeItem(region);
+    delete_regions.clear();
+    waitdia = nullptr;
+    updateplot(true);
+    updatecurosebound();
+}
+
+void Tracebench::dropdatainrange()
+{
+    if (!hasViewData() || busy())
+        return;
+    const auto span = cursorSpan();
+    if (!span)
+        return;
+    const TvnChannel &channel = model->viewdata();
+    const double fs = double(channel.fs());
+    cutTimeRanges(model->viewsweep(), {{double(span->first) / fs, double(span->end) / fs}});
+    updateplot(true);
+    updatecurosebound();
+}
+
+// ---- spectra -----------------------------------------------------------------------------------
+
+QVariantMap Tracebench::getmplfrequencydata()
+{
+    const auto span = cursorSpan();
+    if (!span)
+        return {};
+    const TvnChannel &channel = model->viewdata();
+    const TvnSeriers column(
+        Column::fromDoubles(channel.data().span().subspan(span->first, span->size())),
+        QVariantList{channel.chname(), QStringLiteral("Y"), pyStr(channel.unit()), QStringLiteral("float64")});
+    return {{QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{column})}};
 }
 
 void Tracebench::signalpsd()
 {
-    notYet("PSD");
+    const auto span = cursorSpan();
+    if (!span)
+        return;
+    const TvnChannel &channel = model->viewdata();
+    const auto sheet =
+        psdSheet(channel.data().span().subspan(span->first, span->size()), double(channel.fs()), pyStr(channel.unit()));
+    const QVariantMap data{{QStringLiteral("X"), QVariant::fromValue(QList<TvnSeriers>{seriesOf(*sheet, 0)})},
+                           {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{seriesOf(*sheet, 1)})},
+                           {QStringLiteral("sheet"), QVariant::fromValue(sheet)}};
+    emit psdsignal(info, data);
 }
-void Tracebench::transtotable()
+
+void Tracebench::emitChart(const QString &name, const QString &suffix, const QString &figtype, const QVariantMap &extra)
 {
-    notYet("to Table");
+    QVariantMap content{{QStringLiteral("info"), copyInfo(info, itemname() + suffix)},
+                        {QStringLiteral("figtype"), figtype},
+                        {QStringLiteral("figDM"), QStringLiteral("2D")},
+                        {QStringLiteral("viewed"), true}};
+    content.insert(extra);
+    QVariantMap figure{{QStringLiteral("name"), name}, {QStringLiteral("content"), content}};
+    emit sigVisualanalysis(figure);
 }
-void Tracebench::exportdata()
-{
-    notYet("ToMatFile");
-}
-void Tracebench::datadetrend()
-{
-    notYet("Detrend");
-}
-void Tracebench::signalreverse()
-{
-    notYet("Reverse");
-}
-void Tracebench::allpointhist()
-{
-    notYet("Hist");
-}
-void Tracebench::ivcurve()
-{
-    notYet("I-V");
-}
-void Tracebench::dropdatamultirange()
-{
-    notYet("dropdata");
-}
-void Tracebench::concatsweep()
-{
-    notYet("concat");
-}
-void Tracebench::showtrace()
-{
-    notYet("showtrace");
-}
-void Tracebench::openParmDialog()
-{
-    notYet("Vazizude");
-}
-void Tracebench::denoise()
-{
-    notYet("denoise");
-}
-void Tracebench::filter()
-{
-    notYet("Filter");
-}
-void Tracebench::fitbaseline()
-{
-    notYet("Baseline");
-}
-void Tracebench::dataeval()
-{
-    notYet("eval");
-}
+
 void Tracebench::superlesTimeFreq()
 {
-    notYet("superlets");
+    const auto span = cursorSpan();
+    if (!span || !superlets)
+        return;
+    const TvnChannel &channel = model->viewdata();
+    const auto x = channel.data().span().subspan(span->first, span->size());
+    const auto [image, extent] = superlets(x, double(channel.fs()));
+    QVariantList rows;
+    for (const auto &row : image)
+        rows << QVariant::fromValue(QList<double>(row.begin(), row.end()));
+    emitChart(QStringLiteral("timefreq"), QStringLiteral("_timefreq"), QStringLiteral("TimeFreq"),
+              {{QStringLiteral("image"), rows},
+               {QStringLiteral("extent"), QVariantList{extent[0], extent[1], extent[2], extent[3]}},
+               {QStringLiteral("fs"), double(channel.fs())}});
 }
-void Tracebench::transtomanual()
+
+// ---- exports, histogram, I-V, sound ------------------------------------------------------------
+
+void Tracebench::transtotable()
 {
-    notYet("raridovuvuzured ");
+    const auto span = cursorSpan();
+    if (!span)
+        return;
+    const TvnChannel &channel = model->viewdata();
+    const double fs = double(channel.fs());
+    std::vector<double> t(span->size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = double(span->first + i) / fs;
+    emit transdatasignal(
+        info, rangeWorkbook(t, channel.data().span().subspan(span->first, span->size()), pyStr(channel.unit())));
 }
+
+void Tracebench::exportdata()
+{
+    const auto span = cursorSpan();
+    if (!span)
+        return;
+    const QString path =
+        saveFileName(tr("Export data in curose"), QString(), QStringLiteral("matlab v7.0 File (*.mat)"));
+    if (path.isEmpty())
+        return;
+    const TvnChannel &channel = model->viewdata();
+    const double fs = double(channel.fs());
+    std::vector<double> t(span->size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        t[i] = double(span->first + i) / fs;
+    writeRangeMat(path, t, channel.data().span().subspan(span->first, span->size()));
+}
+
+void Tracebench::allpointhist()
+{
+    const auto span = cursorSpan();
+    if (!span)
+        return;
+    const TvnChannel &channel = model->viewdata();
+    const auto sheet = histogramSheet(channel.data().span().subspan(span->first, span->size()), channel.chname(),
+                                      pyStr(channel.unit()));
+    // The histogram chart draws column A as both its bar and its line abscissa.
+    const TvnSeriers a = seriesOf(*sheet, 0), b = seriesOf(*sheet, 1);
+    emitChart(
+        QStringLiteral("allpointhist"), QStringLiteral("_allhist"), QStringLiteral("Histfitline1ax"),
+        {{QStringLiteral("data"), QVariantMap{{QStringLiteral("X"), QVariant::fromValue(QList<TvnSeriers>{a, a})},
+                                              {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{b})}}}});
+}
+
+void Tracebench::ivcurve()
+{
+    if (!hasViewData() || model->model->sweepcounts() < 2 || model->viewsweep().chcounts() < 2)
+        return;
+    const QVariant value = ivDialog(model->viewsweep().channels());
+    if (value.isNull())
+        return;
+    const QVariantMap parm = value.toMap();
+    SampleRange index{std::nullopt, std::nullopt};
+    if (parm.value(QStringLiteral("spanchoiceform")).toBool()) {
+        const auto span = cursorSpan();
+        if (!span)
+            return;
+        index = asRange(span);
+    }
+    const auto result = model->model->ivcurve(parm.value(QStringLiteral("vch")).toString(),
+                                              parm.value(QStringLiteral("Ich")).toString(), index,
+                                              parm.value(QStringLiteral("fit")).toBool());
+    if (!result.analysisError.isEmpty())
+        alert(result.analysisError);
+    QVariantMap data;
+    for (auto it = result.plotdata.begin(); it != result.plotdata.end(); ++it)
+        data.insert(it.key(), QVariant::fromValue(it.value()));
+    emitChart(QStringLiteral("ivcurve"), QStringLiteral("_IV"), QStringLiteral("Curvechart1ax"),
+              {{QStringLiteral("data"), data},
+               {QStringLiteral("table"), QVariant::fromValue(result.workbook)},
+               {QStringLiteral("source"), info}});
+}
+
 void Tracebench::tomusic()
 {
-    notYet("ToMusic ");
+    const auto span = cursorSpan();
+    if (!span)
+        return;
+    const QString path =
+        saveFileName(tr("Save music file"), windowTitle() + QStringLiteral(".wav"), QStringLiteral("wav file(*.wav)"));
+    if (path.isEmpty())
+        return;
+    const TvnChannel &channel = model->viewdata();
+    const double fs = double(channel.fs());
+    if (!(fs > 0))
+        return alert(tr("The sampling rate must be positive."));
+    const auto x = channel.data().span().subspan(span->first, span->size());
+    const auto length = std::size_t(double(x.size()) / (fs / 44100.0));
+    writeWav(path, toPcm16(fourierResample(x, length)));
+    statusbar->showMessage(path);
+    if (openPlayer)
+        openPlayer(path);
+}
+
+// ---- extraction and cutting --------------------------------------------------------------------
+
+void Tracebench::openParmDialog()
+{
+    if (!hasViewData())
+        return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
+    const std::pair<double, double> levels{baselinecurose ? baselinecurose->value() : 0.0,
+                                           levelcurose ? levelcurose->value() : 0.0};
+    const std::optional<Dict> parm = extractDialog(tempparm, levels);
+    runsignalExtraction(bool(parm), parm);
+}
+
+void Tracebench::updateprogress(int index)
+{
+    statusbar->progressbar->setValue(index);
+}
+
+void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmIn)
+{
+    tempparm = parmIn;
+    if (!flag || !parmIn || !hasViewData())
+        return;
+    Dict parm = *parmIn;
+    const QString kind = readText(parm, "model");
+    const bool cut = kind == QLatin1String("cutsignal"), manual = kind == QLatin1String("manual");
+    if ((cut || manual) ? bool(m_cutting) : bool(m_extraction))
+        return notice(tr("A run of this kind is still in progress."));
+    const TvnChannel &channel = model->viewdata();
+    SampleArray data;
+    if (readBool(parm, "spanchoiceform", false)) {
+        const auto span = cursorSpan();
+        if (!span)
+            return;
+        range = QVariantList{cv1->value(), cv2->value()};
+        parm.insert(QStringLiteral("initialTime"), std::min(cv1->value(), cv2->value()) * 1000);
+        data = channel.data().slice((long long)span->first, (long long)span->end).copy();
+    } else {
+        range = QVariantList{0, -1};
+        parm.insert(QStringLiteral("initialTime"), 0);
+        data = channel.data().copy();
+    }
+    parm.insert(QStringLiteral("fs"), double(channel.fs()));
+    parm.insert(QStringLiteral("unit"), pyStr(channel.unit()));
+    if (!cut && !manual) {
+        statusbar->progressbar->show();
+        m_extraction = startExtraction(parm, std::move(data));
+    } else {
+        QString path;
+        if (cut) {
+            path = existingDirectory();
+            if (path.isEmpty())
+                return;
+        }
+        parm.insert(QStringLiteral("path"), path);
+        parm.insert(QStringLiteral("data"), QVariant::fromValue(data));
+        auto *worker = new WorkerCutsignal(parm, cutter, cut, this);
+        m_cutting = worker;
+        connect(worker, &WorkerCutsignal::progress, this, &Tracebench::updateprogress);
+        connect(worker, &WorkerCutsignal::_triger, this,
+                [this, worker, cut, parm](bool ok, const QVariantList &events, const QString &msg) {
+                    worker->deleteLater();
+                    guarded(QStringLiteral("Vazizude"), [&] {
+                        if (cut)
+                            cutcallback(ok, events, msg);
+                        else
+                            manualcallback(ok, events, msg, parm);
+                    });
+                });
+        worker->start();
+    }
+    statusbar->showMessage(cut ? tr("In progress ... (event files in the folder are overwritten)")
+                               : QStringLiteral("In progress ..."));
+}
+
+Job *Tracebench::startExtraction(Dict parm, SampleArray data)
+{
+    QString filename;
+    try {
+        filename = pyStr(model->model->filename());
+    } catch (const KeyError &) {
+    }
+    ExtractionSource source{
+        readText(parm, "model"),
+        readText(parm, "unit"),
+        filename,
+        filename + QStringLiteral("_Sweep%1_Channel%2").arg(*model->currentviewsweep, *model->currentviewchannel) +
+            rangeComment(range),
+        readNumber(parm, "fs"),
+        readNumber(parm, "initialTime"),
+        range};
+    Job *job = startJob(
+        QStringLiteral("event extraction"),
+        [parm, data, source](JobContext &ctx) mutable {
+            toolbox::SignalExtraction engine(parm, std::span<const double>(data.span()));
+            QObject::connect(&engine, &toolbox::SignalExtraction::_progresssignal,
+                             [&ctx](int v) { ctx.setProgress(v); });
+            const toolbox::ExtractionResult result = engine.runanalysis();
+            ctx.checkCancelled();
+            return QVariant::fromValue(extractionWorkbook(result, data.span(), source));
+        },
+        this);
+    connect(job, &Job::progressChanged, this, &Tracebench::updateprogress);
+    connect(job, &Job::ended, this, [this](Job::Status s, const QVariant &result, const QString &reason) {
+        guarded(QStringLiteral("Vazizude"), [&] {
+            if (s == Job::Status::Cancelled)
+                return;
+            extractionCallback(s == Job::Status::Finished,
+                               s == Job::Status::Finished ? QStringLiteral("Success") : reason,
+                               result.value<std::shared_ptr<TvnTbModel>>());
+        });
+    });
+    return job;
+}
+
+void Tracebench::extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results)
+{
+    statusbar->progressbar->hide();
+    if (!flag || !results) {
+        alert(tr(msg.toUtf8().constData()));
+        statusbar->showMessage(tr("Signal extraction failed!..Idle..."));
+        return;
+    }
+    const QString name = QStringLiteral("Rof") + windowTitle() + QStringLiteral("_") +
+                         QTime::currentTime().toString(QStringLiteral("HHmmss"));
+    emit extrateSignal(name, results, info.value(QStringLiteral("rootitem")).toString());
+    noticeText(tr("Notice"), tr(msg.toUtf8().constData()));
+    statusbar->showMessage(tr("Signal extraction finished!..Idle..."));
+}
+
+void Tracebench::cutcallback(bool flag, const QVariantList &, const QString &msg)
+{
+    statusbar->progressbar->hide();
+    if (flag) {
+        noticeText(tr("Notice"), tr(msg.toUtf8().constData()));
+        statusbar->showMessage(tr("Signal Cutting finished!..Idle..."));
+    } else {
+        alert(tr(msg.toUtf8().constData()));
+        statusbar->showMessage(tr("Signal Cutting failed!..Idle..."));
+    }
+}
+
+void Tracebench::manualcallback(bool flag, const QVariantList &signalindex, const QString &msg, const Dict &run)
+{
+    statusbar->progressbar->hide();
+    if (!flag) {
+        alert(msg);
+        statusbar->showMessage(tr("Manual analysis failed!..Idle..."));
+        return;
+    }
+    const SampleArray data = run.value(QStringLiteral("data")).value<SampleArray>();
+    QString filename;
+    try {
+        filename = pyStr(model->model->filename());
+    } catch (const KeyError &) {
+    }
+    const QString sweep = model->currentviewsweep.value_or(QString()),
+                  channel = model->currentviewchannel.value_or(QString());
+    const QVariantMap attrinfo{
+        {QStringLiteral("filename"), filename},
+        {QStringLiteral("comments"), filename + QStringLiteral("_%1_%2").arg(sweep, channel) + rangeComment(range)},
+        {QStringLiteral("Range"), range}};
+    const QVariantMap handover{{QStringLiteral("signal"), signalindex},
+                               {QStringLiteral("rawdata"), QVariant::fromValue(data)},
+                               {QStringLiteral("unit"), readText(run, "unit")},
+                               {QStringLiteral("fs"), readNumber(run, "fs")},
+                               {QStringLiteral("attrinfo"), attrinfo},
+                               {QStringLiteral("filename"), QStringList{itemname(), sweep, channel}.join('_')}};
+    emit manualSignal(handover, info);
+    statusbar->showMessage(tr("Start manual analysis!..Idle..."));
+}
+
+void Tracebench::transtomanual()
+{
+    const auto span = cursorSpan();
+    if (!span)
+        return;
+    const TvnChannel &channel = model->viewdata();
+    QString filename;
+    try {
+        filename = pyStr(model->model->filename());
+    } catch (const KeyError &) {
+    }
+    const double t1 = cv1->value(), t2 = cv2->value();
+    const QString sweep = *model->currentviewsweep, name = *model->currentviewchannel;
+    const QVariantMap attrinfo{
+        {QStringLiteral("filename"), filename},
+        {QStringLiteral("comments"),
+         filename + QStringLiteral("_%1_%2_Range%3-%4 s")
+                        .arg(sweep, name, QString::number(t1, 'f', 3), QString::number(t2, 'f', 3))},
+        {QStringLiteral("Range"), QVariantList{t1, t2}}};
+    const QVariantMap handover{
+        {QStringLiteral("signal"), QVariantList{}},
+        {QStringLiteral("rawdata"),
+         QVariant::fromValue(channel.data().slice((long long)span->first, (long long)span->end).copy())},
+        {QStringLiteral("unit"), pyStr(channel.unit())},
+        {QStringLiteral("fs"), double(channel.fs())},
+        {QStringLiteral("attrinfo"), attrinfo},
+        {QStringLiteral("filename"), QStringList{itemname(), sweep, name}.join('_')}};
+    emit manualSignal(handover, info);
+}
+
+// ---- closing -----------------------------------------------------------------------------------
+
+void Tracebench::closeEvent(QCloseEvent *event)
+{
+    // The plot's items go with the base's clearing; running jobs are cancelled with the window.
+    if (m_writer)
+        m_writer->cancel();
+    if (m_extraction)
+        m_extraction->cancel();
+    if (m_cutting)
+        m_cutting->cancel();
+    trendline = nullptr;
+    delete_regions.clear();
+    tempplotDataitem = nullptr;
+    Tracewindow::closeEvent(event);
 }
 
 }  // namespace tvn::trace

@@ -1,14 +1,91 @@
 #pragma once
-// The recording viewer the controller opens: the recording window with the viewer's processing
-// slots. Until the processing operations exist, each of them answers with a notice.
+// The recording viewer the controller opens: the recording window with every processing action.
+// Each action changes the recording item in place ("Reset" is the way back). Long work runs as
+// executor jobs over copied or shared-read-only inputs; while a job that will write samples runs,
+// the actions that change samples are off, so no job reads samples that are being rewritten.
+#include <functional>
+#include <optional>
+
+#include <QPointer>
+
+#include "base/dict.h"
+#include "base/executor.h"
+#include "fastview/lineitems.h"
+#include "fastview/rectroi.h"
+#include "trace/cutworker.h"
+#include "trace/traceops.h"
 #include "trace/tracewindow.h"
 
+class QCPGraph;
+class QDialog;
+
+namespace tvn {
+class Tvnbaseline;
+}
+
 namespace tvn::trace {
+
+class ModelessDialog;
+class WaitDropdata;
+class TracePlotWidget;
 
 class Tracebench : public Tracewindow {
     Q_OBJECT
 public:
     explicit Tracebench(QWidget *parent = nullptr);
+    ~Tracebench() override;
+
+    // ---- state the actions share ----------------------------------------------------------------
+    std::optional<Dict> tempparm;  // the last extraction dialog's values
+    bool deleting_mode = false;
+    QList<fastview::LinearRegion *> delete_regions;
+    QVariantList range;  // time range of the last extraction run: cursors, or [0, -1]
+    QPointer<TracePlotWidget> tracewidget;
+    QCPGraph *tempplotDataitem = nullptr;  // the preview curve while a previewing dialog is open
+    fastview::LineRoi *trendline = nullptr;
+
+    // What a preview was computed for: Apply reuses it only for the same channel, range and values.
+    struct Preview {
+        QString sweep, channel;
+        std::optional<SampleSpan> span;  // none: the whole channel
+        Dict parm;
+        std::vector<double> result;
+        bool matches(const Preview &other) const
+        {
+            return sweep == other.sweep && channel == other.channel && span == other.span && parm == other.parm;
+        }
+    };
+    std::optional<Preview> tempfilteobj, tempdenoiseobj, tempbaseline;
+
+    // ---- what lies outside this window (tests replace them) -----------------------------------
+    // The extraction parameter dialog: the record when accepted, none when cancelled. It gets the
+    // remembered values and the (baseline, threshold) levels.
+    std::function<std::optional<Dict>(const std::optional<Dict> &remembered, std::pair<double, double> levels)>
+        extractDialog;
+    // The modal dialogs of expressions, sweep range and current-voltage: their getValue result.
+    std::function<QVariant(const QStringList &channels)> evalDialog;
+    std::function<QVariant()> rangeDialog;
+    std::function<QVariant(const QStringList &channels)> ivDialog;
+    // File and folder choices; empty when cancelled.
+    std::function<QString(const QString &caption, const QString &proposed, const QString &filter)> saveFileName;
+    std::function<QString()> existingDirectory;
+    // The sound player for a written file (none: nothing opens).
+    std::function<void(const QString &path)> openPlayer;
+    // The event cutter of the cutting runs.
+    SignalCutter cutter;
+    // The superlet map (amplitude rows x columns, extent l, r, b, t) of the range.
+    std::function<std::pair<std::vector<std::vector<double>>, std::array<double, 4>>(std::span<const double>,
+                                                                                     double fs)>
+        superlets;
+    // Error boxes: title "Alert".
+    std::function<void(const QString &title, const QString &text)> alertHandler;
+
+    // The cursor range of the channel in view as a forward range; a Notice and none when empty.
+    std::optional<SampleSpan> cursorSpan();
+    // {"Y": [column of the range]} for the frequency figures.
+    QVariantMap getmplfrequencydata();
+    // True while a job that will write samples runs.
+    bool busy() const { return bool(m_writer); }
 
 public slots:
     void signalpsd();
@@ -30,8 +107,45 @@ public slots:
     void transtomanual();
     void tomusic();
 
+    void applyfilter(int flag, const QVariant &parm);
+    void applydenoise(int flag, const QVariant &parm);
+    void startfitbaseline(int flag, const QVariant &parm);
+    void applydetrend(bool flag);
+    void add_delete_region();
+    void apply_deletion();
+    void exit_delete_mode();
+    void dropdatainrange();
+    void runsignalExtraction(bool flag, const std::optional<Dict> &parm);
+    void updateprogress(int index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
-    void notYet(const char *text);
+    enum class Runner { Filter, Denoise, Baseline };
+    void startPreviewed(Runner kind, int flag, const QVariant &parm);
+    void runJob(Runner kind, Preview key, bool apply);
+    void applyResult(Runner kind, const Preview &done, bool subtract);
+    void removePreview();
+    void showPreview(const Preview &p);
+    void setWriting(Job *job, ModelessDialog *dialog);
+    void endWriting();
+    void alert(const QString &text);
+    void noticeText(const QString &title, const QString &text);
+    Preview currentKey(const Dict &parm);
+    Job *startExtraction(Dict parm, SampleArray data);
+    void extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results);
+    void cutcallback(bool flag, const QVariantList &signalindex, const QString &msg);
+    void manualcallback(bool flag, const QVariantList &signalindex, const QString &msg, const Dict &run);
+    void emitChart(const QString &name, const QString &suffix, const QString &figtype, const QVariantMap &extra);
+
+    QPointer<ModelessDialog> filerparm, denoiseparm, flatteningformparm;
+    QPointer<Job> m_writer;  // the running sample-writing job
+    QPointer<ModelessDialog> m_busyDialog;
+    bool m_applyremove = true;
+    QPointer<Job> m_extraction;
+    QPointer<WorkerCutsignal> m_cutting;
+    QPointer<QDialog> waitdia;
 };
 
 }  // namespace tvn::trace

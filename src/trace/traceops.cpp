@@ -1,0 +1,318 @@
+#include "trace/traceops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sndfile.h>
+
+#include "base/errors.h"
+#include "base/executor.h"
+#include "base/fileops.h"
+#include "base/pyrepr.h"
+#include "dsp/fftwplan.h"
+#include "dsp/spectral.h"
+#include "frame/frame.h"
+#include "plot/hist.h"
+#include "toolbox/arrayfiles.h"
+#include "toolbox/signalextraction.h"
+
+namespace tvn::trace {
+
+SampleSpan orderedSpan(const SampleMask &mask, std::size_t n)
+{
+    const SliceRange a = resolveSlice(mask.first, std::nullopt, n);
+    const SliceRange b = resolveSlice(mask.second, std::nullopt, n);
+    const std::size_t first = mask.first ? a.start : 0;
+    const std::size_t end = mask.second ? b.start : n;
+    return {std::min(first, end), std::max(first, end)};
+}
+
+void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, std::span<const double> values)
+{
+    const std::size_t target = range ? range->size() : channel.size();
+    if (values.size() != target && values.size() != 1)
+        throw ValueError(
+            QStringLiteral("the result has %1 samples where %2 are needed").arg(values.size()).arg(target));
+    if (!range) {
+        std::vector<double> out(target);
+        if (values.size() == 1)
+            std::fill(out.begin(), out.end(), values[0]);
+        else
+            std::copy(values.begin(), values.end(), out.begin());
+        channel.setData(SampleArray(std::move(out), channel.data().type()));
+        return;
+    }
+    if (range->end > channel.size())
+        throw ValueError(QStringLiteral("the range ends past the channel's last sample"));
+    // In place: the window keeps no job reading these samples while it writes.
+    SampleArray samples = channel.data();
+    const std::span<double> to = samples.span().subspan(range->first, range->size());
+    if (values.size() == 1)
+        std::fill(to.begin(), to.end(), values[0]);
+    else
+        std::copy(values.begin(), values.end(), to.begin());
+}
+
+std::vector<std::size_t> cutTimeRanges(TracestoreSweep &sweep, const std::vector<std::pair<double, double>> &ranges)
+{
+    std::vector<std::size_t> removed;
+    for (auto it = sweep.channelMap().begin(); it != sweep.channelMap().end(); ++it) {
+        TvnChannel &channel = *it.value();
+        const std::size_t n = channel.size();
+        const double fs = double(channel.fs());
+        std::vector<unsigned char> cut(n, 0);
+        for (const auto &[t0, t1] : ranges) {
+            if (!std::isfinite(t0) || !std::isfinite(t1))
+                throw ValueError(QStringLiteral("a stretch to cut has no finite time"));
+            const auto index = [&](double t) {
+                return std::size_t(std::clamp<double>(std::trunc(t * fs), 0, double(n)));
+            };
+            const std::size_t a = index(std::min(t0, t1)), b = index(std::max(t0, t1));
+            std::fill(cut.begin() + std::ptrdiff_t(a), cut.begin() + std::ptrdiff_t(b), 1);
+        }
+        const std::size_t gone = std::size_t(std::count(cut.begin(), cut.end(), 1));
+        removed.push_back(gone);
+        if (!gone)
+            continue;
+        const std::span<const double> from = channel.data().span();
+        std::vector<double> kept;
+        kept.reserve(n - gone);
+        for (std::size_t i = 0; i < n; ++i)
+            if (!cut[i])
+                kept.push_back(from[i]);
+        channel.setData(SampleArray(std::move(kept), channel.data().type()));
+    }
+    return removed;
+}
+
+std::pair<double, double> lineEquation(QPointF a, QPointF b)
+{
+    if (a.x() == b.x())
+        throw ValueError(QStringLiteral("two points of the trend line share the time %1 s").arg(a.x()));
+    const double m = (b.y() - a.y()) / (b.x() - a.x());
+    return {m, a.y() - m * a.x()};
+}
+
+std::vector<double> piecewiseTrend(std::size_t n, double fs, std::vector<QPointF> points)
+{
+    if (points.size() < 2)
+        throw ValueError(QStringLiteral("a trend line needs at least two points"));
+    if (!(fs > 0))
+        throw ValueError(QStringLiteral("the sampling rate must be positive"));
+    // Points dragged past each other would leave samples in no piece.
+    std::stable_sort(points.begin(), points.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); });
+    const double last = n ? double(n - 1) / fs : 0;
+    points.front().setX(0);
+    points.back().setX(last);
+    std::vector<std::pair<double, double>> lines;
+    for (std::size_t k = 0; k + 1 < points.size(); ++k)
+        lines.push_back(lineEquation(points[k], points[k + 1]));
+    std::vector<double> trend(n);
+    parallelFor(n, 1 << 20, [&](std::size_t b, std::size_t e) {
+        std::size_t piece = 0;
+        for (std::size_t i = b; i < e; ++i) {
+            const double t = double(i) / fs;
+            while (piece + 1 < lines.size() && t > points[piece + 1].x())
+                ++piece;
+            trend[i] = lines[piece].first * t + lines[piece].second;
+        }
+    });
+    return trend;
+}
+
+namespace {
+
+Column doubles(std::span<const double> v)
+{
+    return Column::fromDoubles(v);
+}
+
+}  // namespace
+
+std::shared_ptr<Sheetgrid> twoColumnSheet(std::span<const double> a, std::span<const double> b, const ColumnSpec &ca,
+                                          const ColumnSpec &cb, const Dict &attrinfo)
+{
+    Frame frame({doubles(a), doubles(b)}, QVariantList{QStringLiteral("A"), QStringLiteral("B")});
+    const HeaderData header(QList<QVariantList>{{ca.name, cb.name},
+                                                {ca.label, cb.label},
+                                                {ca.unit, cb.unit},
+                                                {QStringLiteral("float64"), QStringLiteral("float64")}});
+    return std::make_shared<Sheetgrid>(SheetData(std::move(frame)), header, attrinfo);
+}
+
+std::shared_ptr<Sheetgrid> psdSheet(std::span<const double> x, double fs, const QString &unit)
+{
+    if (x.size() < 2)
+        throw ValueError(QStringLiteral("a spectrum needs at least two samples"));
+    dsp::PeriodogramOptions options;
+    options.fs = fs;
+    options.window = QStringLiteral("hann");
+    const dsp::Spectrum s = dsp::periodogram(x, options);
+    return twoColumnSheet(s.freqs, s.pxx, {QStringLiteral("Frequency"), QStringLiteral("X"), QStringLiteral("Hz")},
+                          {QStringLiteral("psd"), QStringLiteral("Y"), QStringLiteral("$%1^2/Hz$").arg(unit)});
+}
+
+std::shared_ptr<Sheetgrid> histogramSheet(std::span<const double> x, const QString &chname, const QString &unit)
+{
+    if (!plot::finiteRange({x}))
+        throw ValueError(QStringLiteral("the range holds no finite sample"));
+    const plot::Histogram h = plot::histogram(x, plot::Bins::ofCount(120), {}, {}, true);
+    const std::span<const double> upper(h.edges.data() + 1, h.counts.size());
+    return twoColumnSheet(upper, h.counts, {chname, QStringLiteral("X"), unit},
+                          {QStringLiteral("density"), QStringLiteral("Y"), QString()});
+}
+
+std::shared_ptr<TvnTbModel> rangeWorkbook(std::span<const double> time, std::span<const double> x, const QString &unit)
+{
+    const Dict attr{{"model", "customized"}, {"range", 0}};
+    auto sheet = twoColumnSheet(time, x, {QStringLiteral("Time"), QStringLiteral("X"), QStringLiteral("s")},
+                                {QStringLiteral("Current"), QStringLiteral("Y"), pyU20(unit)}, attr);
+    auto book = std::make_shared<TvnTbModel>();
+    book->addsheet(QStringLiteral("result"), sheet);
+    return book;
+}
+
+std::vector<double> fourierResample(std::span<const double> x, std::size_t length)
+{
+    const std::size_t n = x.size();
+    if (n == 0 || length == 0)
+        return std::vector<double>(length, 0.0);
+    dsp::CachedR2C forward = dsp::cachedR2C((long long)n);
+    std::copy(x.begin(), x.end(), forward->in());
+    forward->execute();
+    dsp::FftwC2R inverse((long long)length);
+    fftw_complex *y = inverse.in();
+    const std::size_t bins = length / 2 + 1;
+    std::fill(&y[0][0], &y[0][0] + 2 * bins, 0.0);
+    const std::size_t m = std::min(n, length), keep = m / 2 + 1;
+    for (std::size_t k = 0; k < keep && k < bins; ++k) {
+        y[k][0] = forward->out()[k][0];
+        y[k][1] = forward->out()[k][1];
+    }
+    // The shared Nyquist bin of an even common length, as the Fourier method splits it.
+    if (m % 2 == 0 && m / 2 < bins) {
+        const double f = length < n ? 2.0 : (length > n ? 0.5 : 1.0);
+        y[m / 2][0] *= f;
+        y[m / 2][1] *= f;
+    }
+    inverse.execute();
+    std::vector<double> out(inverse.out(), inverse.out() + length);
+    const double scale = 1.0 / double(n);
+    for (double &v : out)
+        v *= scale;
+    return out;
+}
+
+std::vector<std::int16_t> toPcm16(std::span<const double> x)
+{
+    double peak = 0;
+    for (double v : x)
+        if (std::isfinite(v))
+            peak = std::max(peak, std::abs(v));
+    std::vector<std::int16_t> out(x.size(), 0);
+    if (!(peak > 0))
+        return out;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::isfinite(x[i]))
+            out[i] = std::int16_t(std::trunc(x[i] / peak * 32767.0));
+    return out;
+}
+
+namespace {
+
+// A temporary file beside `target`, closed, whose name the caller writes and renames.
+QString tempBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    if (!info.absoluteDir().exists())
+        throw IOError(QStringLiteral("No such file or directory: '%1'").arg(target));
+    QTemporaryFile t(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    t.setAutoRemove(false);
+    if (!t.open())
+        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(target, t.errorString()));
+    return t.fileName();
+}
+
+}  // namespace
+
+void writeWav(const QString &path, std::span<const std::int16_t> samples, int rate)
+{
+    const QString temp = tempBeside(path);
+    auto fail = [&](const QString &why) {
+        QFile::remove(temp);
+        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, why));
+    };
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(temp).constData(), SFM_WRITE, &info);
+    if (!file)
+        fail(QString::fromUtf8(sf_strerror(nullptr)));
+    const sf_count_t written = sf_write_short(file, samples.data(), sf_count_t(samples.size()));
+    const QString error = QString::fromUtf8(sf_strerror(file));
+    if (sf_close(file) != 0 || written != sf_count_t(samples.size()))
+        fail(error);
+    replaceFile(temp, path);
+}
+
+QString writeRangeMat(const QString &path, std::span<const double> time, std::span<const double> x)
+{
+    if (time.size() != x.size())
+        throw ValueError(QStringLiteral("times and samples differ in length"));
+    toolbox::NamedArray d0;
+    d0.name = QStringLiteral("d0");
+    d0.rows = std::int64_t(x.size());
+    d0.cols = 2;
+    d0.doubles.resize(2 * x.size());
+    parallelFor(x.size(), 1 << 20, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            d0.doubles[2 * i] = time[i];
+            d0.doubles[2 * i + 1] = x[i];
+        }
+    });
+    toolbox::writeMatFile(path, {d0}, false);
+    return path.endsWith(QLatin1String(".mat")) ? path : path + QStringLiteral(".mat");
+}
+
+QString rangeComment(const QVariantList &range)
+{
+    if (range.size() != 2)
+        throw ValueError(QStringLiteral("a range has two ends"));
+    return QStringLiteral("_Range%1-%2 s").arg(pyStr(range[0]), pyStr(range[1]));
+}
+
+std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, std::span<const double> data,
+                                               const ExtractionSource &source)
+{
+    Dict attr{{"model", source.model},       {"fs", source.fs},
+              {"unit", source.unit},         {"InitialTime", source.initialTime},
+              {"filename", source.filename}, {"comments", source.comments},
+              {"Range", source.range}};
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(result.result), HeaderData(result.header), attr);
+    if (result.hasFit && result.fitColumns > 0 && result.fit.size() == data.size() * std::size_t(result.fitColumns)) {
+        const std::size_t n = data.size(), cols = 2 + std::size_t(result.fitColumns);
+        std::vector<double> m(n * cols);
+        const double step = source.fs > 0 ? 1000.0 / source.fs : 0;
+        parallelFor(n, 1 << 18, [&](std::size_t b, std::size_t e) {
+            for (std::size_t i = b; i < e; ++i) {
+                double *row = m.data() + i * cols;
+                row[0] = source.initialTime + double(i) * step;
+                row[1] = data[i];
+                for (int c = 0; c < result.fitColumns; ++c)
+                    row[2 + c] = result.fit[i * std::size_t(result.fitColumns) + std::size_t(c)];
+            }
+        });
+        sheet->fitdata = Frame::fromMatrix(qsizetype(n), qsizetype(cols), m);
+    }
+    auto book = std::make_shared<TvnTbModel>();
+    book->addsheet(QStringLiteral("result"), sheet);
+    return book;
+}
+
+}  // namespace tvn::trace
