@@ -56,6 +56,16 @@ SampleRange asRange(const std::optional<SampleSpan> &span)
     return {(long long)span->first, (long long)span->end};
 }
 
+// Dialog records hold nested maps; the runners read nested records as Dicts.
+Dict asRecord(const QVariant &value)
+{
+    Dict out = *recordArg(value);
+    for (auto it = out.begin(); it != out.end(); ++it)
+        if (it.value().metaType() == QMetaType::fromType<QVariantMap>())
+            it.value() = asRecord(it.value()).toVariant();
+    return out;
+}
+
 QVariantMap copyInfo(const QVariantMap &info, const QString &itemname)
 {
     QVariantMap copy = info;
@@ -353,7 +363,7 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
         removePreview();
         return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
     }
-    Dict parm = *recordArg(parmValue);
+    Dict parm = asRecord(parmValue);
     if (kind == Runner::Baseline) {
         m_applyremove = readBool(parm, "applyremove", true);
         parm.remove(QStringLiteral("applyremove"));
@@ -820,6 +830,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
         connect(worker, &WorkerCutsignal::_triger, this,
                 [this, worker, cut, parm](bool ok, const QVariantList &events, const QString &msg) {
                     worker->deleteLater();
+                    m_cutting = nullptr;
                     guarded(QStringLiteral("Vazizude"), [&] {
                         if (cut)
                             cutcallback(ok, events, msg);
@@ -862,6 +873,7 @@ Job *Tracebench::startExtraction(Dict parm, SampleArray data)
         this);
     connect(job, &Job::progressChanged, this, &Tracebench::updateprogress);
     connect(job, &Job::ended, this, [this](Job::Status s, const QVariant &result, const QString &reason) {
+        m_extraction = nullptr;
         guarded(QStringLiteral("Vazizude"), [&] {
             if (s == Job::Status::Cancelled)
                 return;

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include "base/errors.h"
+#include "trace/processdialogs.h"
+#include "trace/tracebench.h"
+#include "tracefixture.h"
+
+using namespace tvn;
+using namespace tvn::trace;
+using namespace tvn::trace::testing;
+
+namespace {
+
+std::vector<double> samplesOf(const TvnChannel &c)
+{
+    const auto s = c.data().span();
+    return {s.begin(), s.end()};
+}
+
+// A viewer on a recording with notices and alerts recorded instead of shown.
+struct Bench {
+    Tracebench *w = new Tracebench;
+    QPointer<Tracebench> guard{w};
+    std::shared_ptr<TvnSamData> rec;
+    QStringList messages;
+
+    explicit Bench(std::shared_ptr<TvnSamData> recording) : rec(std::move(recording))
+    {
+        w->noticeHandler = [this](const QString &t, const QString &m) { messages << t + ": " + m; };
+        w->alertHandler = [this](const QString &t, const QString &m) { messages << t + ": " + m; };
+        w->setinfo({"Folder1", "Data", "data1"});
+        w->setWindowTitle("data1");
+        w->resize(900, 600);
+        w->show();
+        w->setmodel(rec);
+    }
+    ~Bench()
+    {
+        if (guard)
+            delete w;
+    }
+    Tracebench *operator->() { return w; }
+    TvnChannel &viewed() { return w->model->viewdata(); }
+    void cursors(double a, double b)
+    {
+        w->cv1->setValue(a);
+        w->cv2->setValue(b);
+    }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([&] { return !w->busy(); }, 20000);
+    }
+};
+
+// S1{C1,C2}, S2{C1,C2} at 1 kHz, 2000 samples each: sample i of C1 is sin-ish noise around 100.
+std::shared_ptr<TvnSamData> twoSweeps()
+{
+    return recording({{"S1", {"C1", "C2"}}, {"S2", {"C1", "C2"}}}, 1000, 2000,
+                     [](std::size_t i) { return 100 + 10 * std::sin(double(i) * 0.7) + double(i % 7); });
+}
+
+QVariantMap filterRecord(bool inRange)
+{
+    DataFilter dialog;
+    QVariantMap r = dialog.getValue();
+    r["index"] = inRange;
+    r["btype"] = "lowpass";
+    r["low"] = 20;
+    r["high"] = 50;
+    return r;
+}
+
+QVariantMap baselineRecord(bool inRange, bool subtract)
+{
+    Flatteningform dialog;
+    QVariantMap r = dialog.getValue().toMap();
+    r["index"] = inRange;
+    r["applyremove"] = subtract;
+    return r;
+}
+
+}  // namespace
+
+TEST(Tracebench, ReverseTwiceRestoresTheChannelInViewOnly)
+{
+    Bench b(twoSweeps());
+    const auto before = samplesOf(b.viewed());
+    const auto other = samplesOf(b.rec->sweep("S2")["C1"]);
+    b->signalreverse();
+    EXPECT_EQ(samplesOf(b.rec->sweep("S1")["C1"])[3], -before[3]) << "the project's item itself changes";
+    b->signalreverse();
+    EXPECT_EQ(samplesOf(b.viewed()), before);
+    EXPECT_EQ(samplesOf(b.rec->sweep("S2")["C1"]), other);
+}
+
+TEST(Tracebench, FilterPreviewIsReusedOnlyForTheSameChannelRangeAndValues)
+{
+    Bench b(twoSweeps());
+    b.cursors(0.5, 1.0);
+    const auto before = samplesOf(b.viewed());
+    b->filter();
+    ASSERT_TRUE(b->tempplotDataitem);
+    const QVariantMap parm = filterRecord(true);
+
+    b->applyfilter(-1, parm);
+    EXPECT_TRUE(b->busy());
+    ASSERT_TRUE(b.waitIdle());
+    ASSERT_TRUE(b->tempfilteobj);
+    EXPECT_EQ(b->tempfilteobj->result.size(), 500u);
+    EXPECT_EQ(samplesOf(b.viewed()), before) << "a preview writes nothing";
+    EXPECT_GT(b->tempplotDataitem->dataCount(), 0);
+
+    // Same channel, range and values: the cached result is written at once, without a job.
+    b->applyfilter(1, parm);
+    EXPECT_FALSE(b->busy());
+    EXPECT_FALSE(b->tempplotDataitem);
+    const auto after = samplesOf(b.viewed());
+    EXPECT_EQ(std::vector<double>(after.begin(), after.begin() + 500),
+              std::vector<double>(before.begin(), before.begin() + 500));
+    EXPECT_EQ(std::vector<double>(after.begin() + 1000, after.end()),
+              std::vector<double>(before.begin() + 1000, before.end()));
+    EXPECT_NE(after[700], before[700]);
+
+    // A preview, then the cursors move: Apply computes anew for the range now marked.
+    b->filter();
+    b->applyfilter(-1, parm);
+    ASSERT_TRUE(b.waitIdle());
+    b.cursors(1.2, 1.4);
+    b->applyfilter(1, parm);
+    EXPECT_TRUE(b->busy()) << "the cached preview was for another range";
+    ASSERT_TRUE(b.waitIdle());
+    EXPECT_NE(samplesOf(b.viewed())[1300], after[1300]);
+}
+
+TEST(Tracebench, CancellingAfterPreviewsLeavesTheSamplesAndRemovesTheCurve)
+{
+    Bench b(twoSweeps());
+    const auto before = samplesOf(b.viewed());
+    b->denoise();
+    Denoise dialog;
+    QVariantMap parm = dialog.getValue();
+    parm["index"] = false;
+    b->applydenoise(-1, parm);
+    ASSERT_TRUE(b.waitIdle());
+    b->applydenoise(-1, parm);
+    b->applydenoise(0, QVariant());
+    EXPECT_FALSE(b->busy()) << "cancel stops a running preview";
+    EXPECT_FALSE(b->tempplotDataitem);
+    QTest::qWait(50);
+    EXPECT_EQ(samplesOf(b.viewed()), before);
+    EXPECT_TRUE(b.messages.isEmpty()) << b.messages.join("\n").toStdString();
+}
+
+TEST(Tracebench, BaselinePreviewThenApplyFitsOnceAndKeepOrSubtract)
+{
+    Bench b(twoSweeps());
+    b->fitbaseline();
+    b->startfitbaseline(-1, baselineRecord(false, true));
+    ASSERT_TRUE(b.waitIdle());
+    ASSERT_TRUE(b->tempbaseline);
+    const std::vector<double> baseline = b->tempbaseline->result;
+    ASSERT_EQ(baseline.size(), 2000u);
+    // Only the subtract-or-keep choice differs: no second fit, the channel becomes the baseline.
+    b->startfitbaseline(1, baselineRecord(false, false));
+    EXPECT_FALSE(b->busy());
+    EXPECT_EQ(samplesOf(b.viewed()), baseline);
+    EXPECT_TRUE(b->actioncontainer.value("actiondfilter")->isEnabled());
+}
+
+TEST(Tracebench, WritingActionsAreOffWhileAJobWritesAndErrorsAreShown)
+{
+    Bench b(twoSweeps());
+    b->filter();
+    b->applyfilter(-1, filterRecord(false));
+    EXPECT_FALSE(b->actioncontainer.value("actioneval")->isEnabled());
+    EXPECT_FALSE(b->actioncontainer.value("actionreset")->isEnabled());
+    ASSERT_TRUE(b.waitIdle());
+    EXPECT_TRUE(b->actioncontainer.value("actioneval")->isEnabled());
+
+    QVariantMap bad = filterRecord(false);
+    bad["filtertype"] = "no such filter";
+    b->filter();
+    b->applyfilter(-1, bad);
+    ASSERT_TRUE(b.waitIdle());
+    ASSERT_EQ(b.messages.size(), 1);
+    EXPECT_TRUE(b.messages[0].startsWith("Alert: ")) << b.messages[0].toStdString();
+}
+
+TEST(Tracebench, ExpressionsWriteTheirRangeBroadcastScalarsAndReportErrors)
+{
+    Bench b(twoSweeps());
+    b.cursors(0.5, 1.0);
+    const auto before = samplesOf(b.viewed());
+    QVariantMap answer{{"index", true}, {"expr", "C1*2"}};
+    b->evalDialog = [&](const QStringList &names) {
+        EXPECT_EQ(names, QStringList({"C1", "C2"}));
+        return QVariant(answer);
+    };
+    b->dataeval();
+    auto after = samplesOf(b.viewed());
+    EXPECT_EQ(after[499], before[499]);
+    EXPECT_EQ(after[500], 2 * before[500]);
+    EXPECT_EQ(after[999], 2 * before[999]);
+    EXPECT_EQ(after[1000], before[1000]);
+
+    answer = {{"index", false}, {"expr", "nosuchchannel+1"}};
+    b->dataeval();
+    ASSERT_EQ(b.messages.size(), 1);
+    EXPECT_TRUE(b.messages[0].startsWith("Alert: "));
+    EXPECT_EQ(samplesOf(b.viewed()), after);
+
+    answer = {{"index", false}, {"expr", "5"}};
+    b->dataeval();
+    EXPECT_EQ(samplesOf(b.viewed()), std::vector<double>(2000, 5.0)) << "a scalar fills the whole channel";
+
+    b.cursors(0.7, 0.7);
+    answer = {{"index", true}, {"expr", "C1"}};
+    b->dataeval();
+    EXPECT_TRUE(b.messages.last().startsWith("Notice: ")) << "an empty range is refused";
+}
+
+TEST(Tracebench, ConcatenationJoinsSweepsAndIsSilentForOneSweep)
+{
+    auto rec = recording({{"S1", {"C1"}}}, 1000, 1000);
+    rec->insert("S2", std::make_shared<TracestoreSweep>(
+                          ChannelMap{{"C1", channel("C1", "pA", 1000, 2000, [](std::size_t) { return 1.0; })}}, "S2"));
+    Bench b(rec);
+    int asked = 0;
+    b->rangeDialog = [&] {
+        ++asked;
+        return QVariant(false);
+    };
+    b->concatsweep();
+    EXPECT_EQ(rec->sweeps(), QStringList{"sweepAll"});
+    EXPECT_EQ(rec->sweep("sweepAll")["C1"].size(), 3000u);
+    b->concatsweep();
+    EXPECT_EQ(asked, 1) << "one sweep: no dialog";
+}
+
+TEST(Tracebench, DeletionCutsMarkedRegionsFromEverySweepChannel)
+{
+    auto rec = recording({{"S1", {"C1", "C2"}}}, 1000, 2000, [](std::size_t i) { return double(i); });
+    Bench b(rec);
+    b->dropdatamultirange();
+    b->add_delete_region();
+    b->add_delete_region();
+    ASSERT_EQ(b->delete_regions.size(), 2);
+    b->delete_regions[0]->setRegion(0.1, 0.2);
+    b->delete_regions[1]->setRegion(0.15, 0.3);  // overlaps: the union goes once
+    b->apply_deletion();
+    EXPECT_FALSE(b->deleting_mode);
+    EXPECT_TRUE(b->delete_regions.isEmpty());
+    for (const QString ch : {"C1", "C2"}) {
+        const auto s = samplesOf(rec->sweep("S1")[ch]);
+        ASSERT_EQ(s.size(), 1800u) << ch.toStdString();
+        EXPECT_EQ(s[100] - s[99], 201) << "samples 100 to 299 are gone";
+    }
+    EXPECT_LE(b->cv2->bounds().second, 1.7991);
+}
+
+TEST(Tracebench, DetrendWithTheUntouchedLineStartsAndEndsAtZero)
+{
+    Bench b(recording({{"S1", {"C1"}}}, 100, 101, [](std::size_t i) { return 5 + 0.5 * double(i); }));
+    b->datadetrend();
+    ASSERT_TRUE(b->trendline);
+    b->applydetrend(true);
+    const auto s = samplesOf(b.viewed());
+    EXPECT_NEAR(s.front(), 0, 1e-12);
+    EXPECT_NEAR(s.back(), 0, 1e-12);
+    EXPECT_NEAR(s[50], 0, 1e-12);
+    EXPECT_FALSE(b->trendline);
+}
+
+TEST(Tracebench, AnalysesHandOverTheirTables)
+{
+    Bench b(twoSweeps());
+    b.cursors(0.0, 1.0);
+    QSignalSpy psd(b.w, &Tracewindow::psdsignal);
+    b->signalpsd();
+    ASSERT_EQ(psd.size(), 1);
+    const auto sheet = psd[0][1].toMap().value("sheet").value<std::shared_ptr<Sheetgrid>>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->data().rowCount(), 501);
+
+    QSignalSpy charts(b.w, &Tracewindow::sigVisualanalysis);
+    b->allpointhist();
+    ASSERT_EQ(charts.size(), 1);
+    const QVariantMap hist = charts[0][0].toMap();
+    EXPECT_EQ(hist.value("name").toString(), "allpointhist");
+    const QVariantMap content = hist.value("content").toMap();
+    EXPECT_EQ(content.value("figtype").toString(), "Histfitline1ax");
+    EXPECT_EQ(content.value("info").toMap().value("itemname").toString(), "data1_allhist");
+    EXPECT_EQ(content.value("info").toMap().value("childitem").toString(), "Figure");
+    EXPECT_EQ(b->info.value("childitem").toString(), "Data") << "the window's own record stays";
+
+    QSignalSpy tables(b.w, &Tracewindow::transdatasignal);
+    b->transtotable();
+    ASSERT_EQ(tables.size(), 1);
+    const auto book = tables[0][1].value<std::shared_ptr<TvnTbModel>>();
+    EXPECT_EQ(book->at("result")->data().rowCount(), 1000);
+
+    b.cursors(1.0, 1.0);
+    b->signalpsd();
+    EXPECT_EQ(psd.size(), 1);
+    EXPECT_TRUE(b.messages.last().startsWith("Notice: "));
+}
+
+TEST(Tracebench, SoundOfOneSecondIsOneSecondAt44100)
+{
+    Bench b(recording({{"S1", {"C1"}}}, 100000, 150000, [](std::size_t i) { return std::sin(double(i) * 0.01); }));
+    b.cursors(0.2, 1.2);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.wav");
+    QString opened;
+    b->saveFileName = [&](const QString &, const QString &proposed, const QString &) {
+        EXPECT_EQ(proposed, "data1.wav");
+        return path;
+    };
+    b->openPlayer = [&](const QString &p) { opened = p; };
+    b->tomusic();
+    EXPECT_EQ(opened, path);
+    SF_INFO info{};
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(info.frames, 44100);
+    std::vector<short> pcm(44100);
+    sf_read_short(f, pcm.data(), 44100);
+    sf_close(f);
+    int peak = 0;
+    for (short s : pcm)
+        peak = std::max(peak, std::abs(int(s)));
+    EXPECT_EQ(peak, 32767);
+}
+
+TEST(Tracebench, DirectHandOverCarriesACopyOfTheRangeAndItsOrigin)
+{
+    Bench b(recording({{"S1", {"C1", "C2"}}}, 10000, 10000, [](std::size_t i) { return double(i); }));
+    b->treeWidget->setCurrentItem(b->treeWidget->topLevelItem(0)->child(1));
+    b.cursors(0.1234, 0.5678);
+    QSignalSpy spy(b.w, &Tracewindow::manualSignal);
+    b->transtomanual();
+    ASSERT_EQ(spy.size(), 1);
+    const QVariantMap h = spy[0][0].toMap();
+    EXPECT_EQ(h.value("filename").toString(), "data1_S1_C2");
+    EXPECT_TRUE(h.value("signal").toList().isEmpty());
+    const QVariantMap attr = h.value("attrinfo").toMap();
+    EXPECT_TRUE(attr.value("comments").toString().endsWith("_Range0.123-0.568 s"));
+    EXPECT_EQ(attr.value("Range").toList().at(0).toDouble(), 0.1234);
+    const SampleArray raw = h.value("rawdata").value<SampleArray>();
+    ASSERT_EQ(raw.size(), 4444u);
+    EXPECT_EQ(raw[0], 1234 + 10);  // C2 is shifted by 10
+    EXPECT_FALSE(raw.sharesBufferWith(b.viewed().data()));
+}
+
+TEST(Tracebench, ManualCuttingHandsOverEventsOrReportsItsFailure)
+{
+    Bench b(twoSweeps());
+    const Dict parm{{"model", "manual"},  {"spanchoiceform", false}, {"stepThrehold", 90.0},        {"baseLine", 100.0},
+                    {"fluctuation", 1.0}, {"is_up", false},          {"prepareParm", QVariantMap{}}};
+    b->extractDialog = [&](const std::optional<Dict> &remembered, std::pair<double, double>) {
+        return std::optional<Dict>(remembered ? *remembered : parm);
+    };
+    b->cutter = [](const CutParameters &p, JobContext &) {
+        return std::pair<bool, QVariantList>(true, {QVariant(QVariantList{1, qlonglong(p.data.size())})});
+    };
+    QSignalSpy spy(b.w, &Tracewindow::manualSignal);
+    b->openParmDialog();
+    ASSERT_TRUE(spy.wait(10000));
+    const QVariantMap h = spy[0][0].toMap();
+    EXPECT_EQ(h.value("signal").toList().size(), 1);
+    EXPECT_EQ(h.value("rawdata").value<SampleArray>().size(), 2000u);
+    EXPECT_TRUE(h.value("attrinfo").toMap().value("comments").toString().endsWith("_Range0--1 s"));
+    EXPECT_EQ(b->statusbar->currentMessage(), "Start manual analysis!..Idle...");
+    ASSERT_TRUE(b->tempparm);
+    EXPECT_FALSE(b->tempparm->contains("data")) << "the remembered values are the dialog's own";
+
+    b->cutter = [](const CutParameters &, JobContext &) -> std::pair<bool, QVariantList> {
+        throw ValueError("no events");
+    };
+    b->openParmDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.messages.isEmpty(); }, 10000));
+    EXPECT_TRUE(b.messages[0].startsWith("Alert: ")) << b.messages[0].toStdString();
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_EQ(b->statusbar->currentMessage(), "Manual analysis failed!..Idle...");
+}
