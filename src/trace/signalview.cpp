@@ -1,0 +1,273 @@
+#include "trace/signalview.h"
+
+#include <cmath>
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "fastview/colortext.h"
+
+namespace tvn::trace {
+
+namespace {
+
+QColor rgba(const char16_t *text)
+{
+    return *fastview::colorFromText(text);
+}
+
+// An event's window reaches at most this many samples past the array: a start or stop from a
+// loaded file that is absurd must not turn into a huge index.
+qsizetype clampRow(double v, qsizetype rows)
+{
+    if (std::isnan(v) || v <= 0)
+        return 0;
+    return v >= double(rows) ? rows : qsizetype(std::trunc(v));
+}
+
+}  // namespace
+
+Cavas2DSignalview::Cavas2DSignalview(const Frame &data, const Sheetgrid &sheet) : QWidget(nullptr)
+{
+    setWindowTitle(QStringLiteral("BaseForm"));
+    resize(520, 422);
+    auto *verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    verticalLayout->setSpacing(0);
+    tag.insert(QStringLiteral("widgettype"), QStringLiteral("SignalFigure"));
+    pw = new fastview::TracePlot(this);
+    pw->setTimeLabel(QStringLiteral("Time (ms)"), QString());
+    verticalLayout->addWidget(pw);
+    pw->plotLayout()->insertRow(0);
+    m_title = new QCPTextElement(pw, QString(), QFont(font.family(), 12, QFont::Bold));
+    pw->plotLayout()->addElement(0, 0, m_title);
+    font.setPixelSize(20);
+    font.setBold(true);
+
+    const Dict &attr = sheet.attrinfo();
+    if (!attr.contains(QStringLiteral("model")))
+        throw KeyError(QStringLiteral("'model'"));
+    model = attr.value(QStringLiteral("model")).toString();
+    const qsizetype need = model.contains(QLatin1String("singleStepAdept2")) ? 4 : 3;
+    if (data.columnCount() < need)
+        throw ValueError(
+            QStringLiteral("the fit array has %1 columns where %2 are needed").arg(data.columnCount()).arg(need));
+    fitdata = data;
+    signal = sheet.data();
+    for (const QVariant &name : sheet.names())
+        longname << name.toString();
+    if (model == QLatin1String("multistepstvn")) {
+        const qsizetype col = cnth(QStringLiteral("stageindex"));
+        std::vector<qsizetype> keep;
+        for (qsizetype r = 0; r < signal.rowCount(); ++r)
+            if (signal.at(r, col).toDouble() == -1)
+                keep.push_back(r);
+        signal = signal.takeRows(keep);
+        signal.resetIndex(true);
+    }
+    // A rate from a file that is no positive number falls back like a missing one.
+    bool ok = false;
+    const double rate = attr.value(QStringLiteral("fs")).toDouble(&ok);
+    fs = ok && std::isfinite(rate) && rate > 0 ? rate : 100000;
+    if (!attr.contains(QStringLiteral("Range")))
+        throw KeyError(QStringLiteral("'Range'"));
+    range = attr.value(QStringLiteral("Range")).toList();
+    rowcount = signal.rowCount();
+    viewindex = 0;
+}
+
+void Cavas2DSignalview::setinfo(const ItemAddress &address)
+{
+    info.insert(QStringLiteral("rootitem"), address.rootitem);
+    info.insert(QStringLiteral("childitem"), address.childitem);
+    info.insert(QStringLiteral("itemname"), address.itemname);
+}
+
+qsizetype Cavas2DSignalview::cnth(const QString &name) const
+{
+    const qsizetype at = longname.indexOf(name);
+    if (at < 0 || at >= signal.columnCount())
+        throw KeyError(QStringLiteral("'%1' is not in list").arg(name));
+    return at;
+}
+
+double Cavas2DSignalview::cell(qsizetype row, const QString &name) const
+{
+    return signal.at(row, cnth(name)).toDouble();
+}
+
+std::pair<qsizetype, qsizetype> Cavas2DSignalview::eventWindow(qsizetype row, bool overlay) const
+{
+    const double start = range.isEmpty() ? 0 : range.first().toDouble();
+    const double initial = cell(row, QStringLiteral("InitialTime"));
+    const qsizetype rows = fitdata ? fitdata->rowCount() : 0;
+    const double s = (initial / 1000 - start) * fs - 100;
+    double e;
+    if (overlay) {
+        e = ((initial + cell(row, QStringLiteral("Time"))) / 1000 - start) * fs;
+    } else {
+        const QString d =
+            model.contains(QLatin1String("multistepKmeans")) ? QStringLiteral("Timesum") : QStringLiteral("Time");
+        e = ((initial + cell(row, d)) / 1000 - start) * fs + 100;
+    }
+    const qsizetype a = clampRow(s, rows), b = clampRow(e, rows);
+    return {a, std::max(a, b)};
+}
+
+void Cavas2DSignalview::clearPlot()
+{
+    pw->clearGraphs();
+    if (vLine)
+        pw->removeItem(vLine);
+    vLine = nullptr;
+}
+
+QCPGraph *Cavas2DSignalview::curve(qsizetype column, qsizetype from, qsizetype to, const QPen &pen, double shift)
+{
+    const auto x = fitdata->column(0).doubles(), y = fitdata->column(column).doubles();
+    QVector<double> xs(to - from), ys(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        xs[i - from] = x[std::size_t(i)] - shift;
+        ys[i - from] = y[std::size_t(i)];
+    }
+    QCPGraph *g = pw->addGraph();
+    g->setPen(pen);
+    // The graph keeps the extremes of each pixel column: long traces draw fast and keep spikes.
+    g->setAdaptiveSampling(true);
+    g->setData(xs, ys, true);
+    return g;
+}
+
+void Cavas2DSignalview::labels(const QString &title)
+{
+    pw->setValueLabel(QStringLiteral("Cureent"), QStringLiteral("pA"));
+    pw->setTimeLabel(QStringLiteral("Time (ms)"), QString());
+    m_title->setText(title);
+    pw->clearXLimits();
+    pw->rescaleAxes();
+    pw->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void Cavas2DSignalview::_initplot()
+{
+    if (!fitdata)
+        return;
+    const qsizetype n = fitdata->rowCount();
+    QPen trace(rgba(u"#1f77b4ff"));
+    trace.setStyle(Qt::DotLine);
+    curve(1, 0, n, trace);
+    curve(2, 0, n, QPen(rgba(u"#ff7f0eff")));
+    if (model.contains(QLatin1String("singleStepAdept2")))
+        curve(3, 0, n, QPen(rgba(u"#2ca02cff")));
+    labels(QStringLiteral("Overall Preview"));
+}
+
+void Cavas2DSignalview::updateview()
+{
+    if (!fitdata || rowcount == 0)
+        return;
+    const auto [s, e] = eventWindow(viewindex, false);
+    clearPlot();
+    QPen eventPen(rgba(u"#2ca02cff"), 2);
+    eventPen.setStyle(Qt::DotLine);
+    const bool multistep = model.contains(QLatin1String("multistep"));
+    if (multistep) {
+        curve(1, s, e, eventPen);
+    } else {
+        QCPGraph *points = curve(1, s, e, Qt::NoPen);
+        points->setLineStyle(QCPGraph::lsNone);
+        points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, Qt::NoPen, rgba(u"#1f77b4ff"), 3));
+    }
+    curve(2, s, e, QPen(rgba(u"#ff7f0eff")));
+    if (model.contains(QLatin1String("singleStepAdept2")))
+        curve(3, s, e, eventPen);
+    if (!multistep) {
+        const double current = cell(viewindex, QStringLiteral("Current"));
+        const double time = cell(viewindex, QStringLiteral("Time"));
+        vLine = new fastview::InfiniteLine(pw, Qt::Horizontal, 0);
+        vLine->setPen(QPen(rgba(u"#DAA520")));
+        vLine->setLabelColor(Qt::black);
+        vLine->setLabelText(
+            QStringLiteral("I= %1 pA\nt=%2 ms").arg(QString::number(current, 'f', 2), QString::number(time, 'f', 4)));
+        connect(vLine, &fastview::InfiniteLine::positionChanged, this, [this] { updateVLINE(); });
+        vLine->setValue(current);
+    }
+    labels(QStringLiteral("signal index %1").arg(viewindex));
+}
+
+QString Cavas2DSignalview::plotTitle() const
+{
+    return m_title->text();
+}
+
+void Cavas2DSignalview::updateVLINE()
+{
+    if (vLine)
+        vLine->setLabelText(QStringLiteral("I= %1 pA").arg(QString::number(vLine->value(), 'f', 2)));
+}
+
+void Cavas2DSignalview::mergeviewsignal()
+{
+    if (!fitdata)
+        return;
+    clearPlot();
+    QPen overlay(rgba(u"#2ca02cff"), 0.5);
+    overlay.setStyle(Qt::DotLine);
+    const auto x = fitdata->column(0).doubles();
+    for (qsizetype r = 0; r < rowcount; ++r) {
+        const auto [s, e] = eventWindow(r, true);
+        if (e <= s)
+            continue;
+        curve(1, s, e, overlay, x[std::size_t(s)]);
+    }
+    labels(QStringLiteral("signal index %1").arg(viewindex));
+}
+
+void Cavas2DSignalview::keyPressEvent(QKeyEvent *ev)
+{
+    if (model.contains(QLatin1String("merged")))
+        return;
+    guarded(QStringLiteral("signal view"), [&] {
+        switch (ev->key()) {
+        case Qt::Key_Return:
+            viewindex = 0;
+            updateview();
+            break;
+        case Qt::Key_Right:
+            viewindex = viewindex + 1 > rowcount - 1 ? 0 : viewindex + 1;
+            updateview();
+            break;
+        case Qt::Key_Left:
+            viewindex = viewindex - 1 < 0 ? std::max<qsizetype>(rowcount - 1, 0) : viewindex - 1;
+            updateview();
+            break;
+        case Qt::Key_Escape:
+            _initplot();
+            break;
+        case Qt::Key_A:
+            mergeviewsignal();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void Cavas2DSignalview::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        clearPlot();
+        fitdata.reset();
+        const QString title = windowTitle();
+        emit closeSignal(info, title);
+        if (ItemWindow::closeSignal)
+            ItemWindow::closeSignal({rootitem(), childitem(), itemname()}, title);
+    }
+    event->accept();
+}
+
+}  // namespace tvn::trace
