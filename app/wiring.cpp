@@ -22,6 +22,7 @@
 #include "sheet/sheetcommands.h"
 #include "shell/chartentry.h"
 #include "shell/processmonitor.h"
+#include "trace/signalview.h"
 #include "trace/tracebench.h"
 
 namespace tvn::app {
@@ -108,6 +109,9 @@ shell::WindowKinds windowKinds()
     };
     kinds.figattrsnew.insert(QStringLiteral("Curvechart1ax"), [] { return new chart::Fig2DCore; });
     kinds.figattrsnew.insert(QStringLiteral("Scatteringkde"), [] { return new chart::Fig2DCore; });
+    kinds.signalview = [](const Frame &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
+        return new trace::Cavas2DSignalview(fit, events);
+    };
     return kinds;
 }
 

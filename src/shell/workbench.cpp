@@ -105,6 +105,9 @@ void Tarvena::setWindowKinds(WindowKinds kinds)
     windows.recording = std::move(kinds.recording);
     windows.camera = std::move(kinds.camera);
     windows.figattrsnew = std::move(kinds.figattrsnew);
+    windows.visual2D = std::move(kinds.visual2D);
+    windows.toolbox = std::move(kinds.toolbox);
+    windows.signalview = std::move(kinds.signalview);
     exports.figureExport = std::move(kinds.figureExport);
     windows.curvefit = std::move(kinds.curvefit);
     windows.addFitSheet = std::move(kinds.addFitSheet);
@@ -341,12 +344,4 @@ void Tarvena::all3dchartlauncher()
 void Tarvena::cluster()
 {
     notAvailable(translate("Tarvena", "Clustering"));
-}
-void Tarvena::openmanualsignalanalysiswidgetV2()
-{
-    notAvailable(translate("Tarvena", "The nanopore toolbox"));
-}
-void Tarvena::viewfittedSignal()
-{
-    notAvailable(translate("Tarvena", "The fitted-signal view"));
 }

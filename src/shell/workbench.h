@@ -51,6 +51,33 @@ public:
     virtual void setmodel(const std::shared_ptr<TvnSamData> &recording) = 0;
     // The view hands a table of its data to the project.
     std::function<void(const ItemAddress &, const std::shared_ptr<TvnTbModel> &)> transdatasignal;
+    // The view's analysis results: an extraction's workbook (its name and folder), a spectrum's
+    // plot data, a chart record ("name" and the rest, as analyzeapply reads it) and a hand-over
+    // to the nanopore toolbox (the signal record and the view's address record).
+    std::function<void(const QString &name, const std::shared_ptr<TvnTbModel> &, const QString &folder)> extrateSignal;
+    std::function<void(const QVariantMap &info, const QVariantMap &plotdata)> psdsignal;
+    std::function<void(const QVariantMap &result)> sigVisualanalysis;
+    std::function<void(const QVariantMap &signalinfo, const QVariantMap &forminfo)> manualSignal;
+};
+
+// The viewer of an extraction's events against its fitted trace (widgettype "SignalFigure").
+class SignalViewWindow : public ItemWindow {
+public:
+    // Draws the overall preview.
+    virtual void _initplot() = 0;
+};
+
+// A nanopore toolbox: a top-level window of its own, at most five at a time.
+class ToolboxWindow {
+public:
+    virtual ~ToolboxWindow() = default;
+    virtual QWidget *widget() = 0;
+    // Loads a signal handed over by a recording view.
+    virtual void initdata(const QVariantMap &signalinfo) = 0;
+    // The toolbox applies a result workbook: (workbook, its name, the toolbox's info record).
+    std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const QVariantMap &)> applytable;
+    // Sent once when it closes, with the text form of its window id.
+    std::function<void(const QString &winId)> closesignal;
 };
 
 // The view of camera data (widgettype "SpeDataFigure").
@@ -128,6 +155,12 @@ struct WindowKinds {
     FigureExportDialog figureExport;
     CurveFitFactory curvefit;
     FitSheetAdder addFitSheet;
+    // A chart of a kind drawn from plot data ({"X": [...], "Y": [...]} and the like) with its
+    // information record; null (or returning null) for a kind without a class.
+    std::function<ChartWindow *(const QString &figtype, const Dict &info, const QVariantMap &plotdata)> visual2D;
+    std::function<ToolboxWindow *(const QVariantMap &info)> toolbox;
+    // The events viewer over a fit array and an event sheet; throws when the sheet cannot be shown.
+    std::function<SignalViewWindow *(const Frame &fitdata, const Sheetgrid &events)> signalview;
 };
 
 // The controller's state, one area each; the Tarvena slots work on them.
@@ -186,6 +219,11 @@ struct WindowArea {
     QMap<QString, std::function<ChartWindow *()>> figattrsnew;
     CurveFitFactory curvefit;
     FitSheetAdder addFitSheet;
+    std::function<ChartWindow *(const QString &, const Dict &, const QVariantMap &)> visual2D;
+    std::function<ToolboxWindow *(const QVariantMap &info)> toolbox;
+    std::function<SignalViewWindow *(const Frame &, const Sheetgrid &)> signalview;
+    // The open toolboxes by the text form of their window id.
+    QMap<QString, ToolboxWindow *> nptbContain;
 
     // A new empty chart of the figure type; KeyError for a kind this build has not.
     ChartWindow *newChart(const QString &figtype) const;
@@ -309,6 +347,15 @@ public slots:
     void rawfigcloseevent(const tvn::ItemAddress &info, const QString &windowtitle);
     void transdatatotable(const tvn::ItemAddress &info, const std::shared_ptr<tvn::TvnTbModel> &data);
 
+    // Results of the recording views and the toolboxes (workbench_viewer.cpp).
+    void signalextracted(const QString &uuid, const std::shared_ptr<tvn::TvnTbModel> &result, const QString &folder);
+    void manualanalysisresult(const std::shared_ptr<tvn::TvnTbModel> &result, const QString &uuid,
+                              const QVariantMap &info);
+    void nanoporeanalysis(const QVariantMap &signalinfo, const QVariantMap &forminfo);
+    void manualanalysisobjclose(const QString &winId);
+    void genepsdfig(const QVariantMap &info, const QVariantMap &plotdata);
+    void analyzeapply(const QVariantMap &result);
+
     void exportResult();
     void exportFigure();
     void exporttablefolder();
@@ -342,6 +389,15 @@ private:
     // Writes the checked items; a failure is shown and gives nullopt, else the number written.
     std::optional<int> runCheckedExport(const std::function<int()> &write);
     void selectTreeNode(const QString &folder, const QString &kind = QString());
+    // The folder a result goes to: `folder` while it exists, else the current one (said once).
+    QString resultFolder(const QString &folder);
+    void storeResult(const std::shared_ptr<tvn::TvnTbModel> &result, const QString &name, const QString &folder,
+                     const char *logText);
+    // Shows a chart in a sub-window of `folder`'s Figure node and files it there.
+    void dockChart(tvn::shell::ChartWindow *chart, const QString &folder);
+    // A chart drawn from plot data, docked; "Unsupported Fig!" when its kind has no class.
+    bool drawChart(const QString &figtype, tvn::Dict info, const QVariantMap &plotdata, const QString &title);
+    void openToolbox(const QVariantMap &info, const QVariantMap *signalinfo);
     void raiseItemWindow(QObject *form);
 
     void readFigureStore(tvn::h5::File &store, QStringList &failures);

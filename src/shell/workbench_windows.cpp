@@ -178,10 +178,32 @@ namespace {
 
 // A recording or camera view: wired to the controller, shown in a sub-window, and recorded in the
 // item's view status only once it is shown (a view that fails to build leaves the item closed).
+// The analysis results of a recording view reach the controller's slots inside the error boundary.
+void connectResults(Tarvena *w, CameraWindow *)
+{
+    (void)w;
+}
+void connectResults(Tarvena *w, RecordingWindow *view)
+{
+    view->extrateSignal = [w](const QString &name, const std::shared_ptr<TvnTbModel> &result, const QString &folder) {
+        guarded(QStringLiteral("signal extracted"), [&] { w->signalextracted(name, result, folder); });
+    };
+    view->psdsignal = [w](const QVariantMap &info, const QVariantMap &data) {
+        guarded(QStringLiteral("PSD"), [&] { w->genepsdfig(info, data); });
+    };
+    view->sigVisualanalysis = [w](const QVariantMap &result) {
+        guarded(QStringLiteral("analysis"), [&] { w->analyzeapply(result); });
+    };
+    view->manualSignal = [w](const QVariantMap &signalinfo, const QVariantMap &forminfo) {
+        guarded(QStringLiteral("nanopore toolbox"), [&] { w->nanoporeanalysis(signalinfo, forminfo); });
+    };
+}
+
 template <typename View, typename Item>
 void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, const ItemAddress &info,
                   const QString &windowtitle)
 {
+    connectResults(w, view);
     view->setinfo(info);
     w->followItem(ProjectItem(item), *view);
     view->transdatasignal = [w](const ItemAddress &address, const std::shared_ptr<TvnTbModel> &data) {

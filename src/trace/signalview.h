@@ -16,7 +16,7 @@
 
 namespace tvn::trace {
 
-class Cavas2DSignalview : public QWidget, public shell::ItemWindow {
+class Cavas2DSignalview : public QWidget, public shell::SignalViewWindow {
     Q_OBJECT
     Q_PROPERTY(QString widgettype READ widgettype)
     Q_PROPERTY(QString rootitem READ rootitem)
@@ -42,7 +42,7 @@ public:
     // the overlay none; clipped to the array.
     std::pair<qsizetype, qsizetype> eventWindow(qsizetype row, bool overlay) const;
 
-    void _initplot();
+    void _initplot() override;
     void updateview();
     void updateVLINE();
     void mergeviewsignal();

@@ -127,6 +127,24 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
         const dsp::SuperletMap map = dsp::superletsrun(x, o);
         return std::pair(map.rows(), map.extent);
     };
+    // The controller's hooks follow the window's own signals.
+    connect(this, &Tracewindow::extrateSignal, this,
+            [this](const QString &name, const std::shared_ptr<TvnTbModel> &book, const QString &folder) {
+                if (RecordingWindow::extrateSignal)
+                    RecordingWindow::extrateSignal(name, book, folder);
+            });
+    connect(this, &Tracewindow::psdsignal, this, [this](const QVariantMap &i, const QVariantMap &data) {
+        if (RecordingWindow::psdsignal)
+            RecordingWindow::psdsignal(i, data);
+    });
+    connect(this, &Tracewindow::sigVisualanalysis, this, [this](const QVariantMap &figure) {
+        if (RecordingWindow::sigVisualanalysis)
+            RecordingWindow::sigVisualanalysis(figure);
+    });
+    connect(this, &Tracewindow::manualSignal, this, [this](const QVariantMap &signal, const QVariantMap &form) {
+        if (RecordingWindow::manualSignal)
+            RecordingWindow::manualSignal(signal, form);
+    });
     bindActions();
 }
 

@@ -1,0 +1,243 @@
+// Results of the recording views: extraction workbooks, charts of spectra, histograms, current-
+// voltage curves and time-frequency maps, the nanopore toolboxes and the fitted-signal viewer.
+#include <QLoggingCategory>
+#include <QMdiSubWindow>
+
+#include "base/errors.h"
+#include "shell/workbench.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
+
+using namespace tvn;
+using namespace tvn::shell;
+
+namespace {
+
+constexpr int kMaxToolboxes = 5;
+
+Dict toDict(const QVariantMap &map)
+{
+    Dict d;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        d.insert(it.key(), it.value());
+    return d;
+}
+
+}  // namespace
+
+QString Tarvena::resultFolder(const QString &folder)
+{
+    if (projecttree->project.contains(folder))
+        return folder;
+    // The folder went (or none was chosen) while the result was made: it is kept, not lost.
+    QString current = projecttree->currentRoot().value_or(QString());
+    if (!projecttree->project.contains(current))
+        current = projecttree->project.isEmpty() ? projecttree->addfolder() : projecttree->project.begin().key();
+    if (!treeRoot.contains(current))
+        updateItemsView();
+    dialogs().information(this, translate("Tarvena", "Notice"),
+                          translate("Tarvena", "The result's folder is gone; it was stored in %1.").arg(current),
+                          QMessageBox::Ok);
+    return current;
+}
+
+void Tarvena::storeResult(const std::shared_ptr<TvnTbModel> &result, const QString &name, const QString &folder,
+                          const char *logText)
+{
+    if (!result)
+        return;
+    const QString target = resultFolder(folder);
+    projecttree->updateviewfolder(target, QStringLiteral("Table"));
+    const QString stored = projecttree->addTableItem(result, name);
+    selectTreeNode(target, QStringLiteral("Table"));
+    qCInfo(lcWorkbench).noquote() << QString::fromLatin1(logText).arg(target, stored);
+    updatesavestatus();
+}
+
+void Tarvena::signalextracted(const QString &uuid, const std::shared_ptr<TvnTbModel> &result, const QString &folder)
+{
+    storeResult(result, uuid, folder, "signal extracted %1/%2");
+}
+
+void Tarvena::manualanalysisresult(const std::shared_ptr<TvnTbModel> &result, const QString &uuid,
+                                   const QVariantMap &info)
+{
+    storeResult(result, uuid, info.value(QStringLiteral("rootitem")).toString(), "signal extracted manual %1/%2");
+}
+
+void Tarvena::openToolbox(const QVariantMap &info, const QVariantMap *signalinfo)
+{
+    if (windows.nptbContain.size() >= kMaxToolboxes) {
+        dialogs().warning(this, translate("Tarvena", "Alert"),
+                          QStringLiteral("Only no more than 5 instance of nanopore toolbox is supported"),
+                          QMessageBox::Ok);
+        return;
+    }
+    if (!windows.toolbox) {
+        notAvailable(translate("Tarvena", "The nanopore toolbox"));
+        return;
+    }
+    ToolboxWindow *box = windows.toolbox(info);
+    if (!box)
+        return;
+    if (signalinfo)
+        box->initdata(*signalinfo);
+    box->applytable = [this](const std::shared_ptr<TvnTbModel> &result, const QString &uuid, const QVariantMap &i) {
+        guarded(QStringLiteral("toolbox result"), [&] { manualanalysisresult(result, uuid, i); });
+    };
+    const QString key = QString::number(quintptr(box->widget()->winId()));
+    box->closesignal = [this](const QString &winId) { manualanalysisobjclose(winId); };
+    box->widget()->show();
+    windows.nptbContain.insert(key, box);
+}
+
+void Tarvena::nanoporeanalysis(const QVariantMap &signalinfo, const QVariantMap &forminfo)
+{
+    openToolbox(forminfo, &signalinfo);
+}
+
+void Tarvena::openmanualsignalanalysiswidgetV2()
+{
+    const CurrentItem current = currentSelectedItem();
+    openToolbox({{QStringLiteral("rootitem"), current.rootitem},
+                 {QStringLiteral("childitem"), current.childitem},
+                 {QStringLiteral("itemname"), current.itemname}},
+                nullptr);
+}
+
+void Tarvena::manualanalysisobjclose(const QString &winId)
+{
+    windows.nptbContain.remove(winId);
+}
+
+// ---- charts ------------------------------------------------------------------------------------
+
+void Tarvena::dockChart(ChartWindow *window, const QString &folder)
+{
+    // Filed in the result's own folder, so its visibility and its removal act on that folder.
+    projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
+    window->info.insert(QStringLiteral("rootitem"), folder);
+    window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    QWidget *widget = window->figureWidget();
+    QMdiSubWindow *sub = mdiMain->addSubWindow(widget);
+    sub->setWindowIcon(widget->windowIcon());
+    sub->resize(800, 600);
+    widget->show();
+    auto record = std::make_shared<FigureRecord>();
+    record->formID = sub;
+    record->widgetID = window;
+    record->widgetGuard = widget;
+    record->figtype = window->tag.value(QStringLiteral("figtype")).toString();
+    record->figDM = QStringLiteral("2D");
+    record->viewed = true;
+    // Closing removes this chart's own item only (a later chart of the same name is another item).
+    window->closeSignal = [this, weak = std::weak_ptr<FigureRecord>(record)](const Dict &info, const QString &title) {
+        const ItemAddress address{info.value(QStringLiteral("rootitem")).toString(),
+                                  info.value(QStringLiteral("childitem")).toString(),
+                                  info.value(QStringLiteral("itemname")).toString()};
+        const auto held = projecttree->findItem(address).figure();
+        if (held && held == weak.lock())
+            figcloseevent(info, title);
+    };
+    projecttree->addFigureItem(record, widget->windowTitle());
+    tvn::followItem(*projecttree, ProjectItem(record), *window);
+    selectTreeNode(folder, QStringLiteral("Figure"));
+}
+
+bool Tarvena::drawChart(const QString &figtype, Dict info, const QVariantMap &plotdata, const QString &title)
+{
+    const QString folder = resultFolder(info.value(QStringLiteral("rootitem")).toString());
+    info.insert(QStringLiteral("rootitem"), folder);
+    info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    info.insert(QStringLiteral("itemname"), title);
+    ChartWindow *chart = windows.visual2D ? windows.visual2D(figtype, info, plotdata) : nullptr;
+    if (!chart) {
+        qCCritical(lcWorkbench) << "Unsupported Fig!";
+        dialogs().information(this, translate("Tarvena", "Alert"), QStringLiteral("Unsupported Fig!"), QMessageBox::Ok);
+        return false;
+    }
+    chart->tag.insert(QStringLiteral("figtype"), figtype);
+    chart->figureWidget()->setWindowTitle(title);
+    dockChart(chart, folder);
+    updatesavestatus();
+    return true;
+}
+
+void Tarvena::genepsdfig(const QVariantMap &info, const QVariantMap &plotdata)
+{
+    const QString folder = info.value(QStringLiteral("rootitem")).toString();
+    drawChart(QStringLiteral("Curvechart1ax"), toDict(info), plotdata, folder + QStringLiteral("Figurepsd"));
+}
+
+void Tarvena::analyzeapply(const QVariantMap &result)
+{
+    const QString name = result.value(QStringLiteral("name")).toString();
+    if (name != QLatin1String("allpointhist") && name != QLatin1String("timefreq") && name != QLatin1String("ivcurve"))
+        return;
+    const QVariantMap content = result.value(QStringLiteral("content")).toMap();
+    const QVariantMap info = content.value(QStringLiteral("info")).toMap();
+    QVariantMap plotdata = content.value(QStringLiteral("data")).toMap();
+    if (name == QLatin1String("timefreq"))
+        plotdata = content;
+    // A chart of a kind without a class is refused; the current-voltage table is stored anyway.
+    drawChart(content.value(QStringLiteral("figtype")).toString(), toDict(info), plotdata,
+              info.value(QStringLiteral("itemname")).toString());
+    if (name == QLatin1String("ivcurve")) {
+        const QVariantMap source = content.value(QStringLiteral("source")).toMap();
+        const auto table = content.value(QStringLiteral("table")).value<std::shared_ptr<TvnTbModel>>();
+        const QString folder = resultFolder(source.value(QStringLiteral("rootitem")).toString());
+        selectTreeNode(folder, QStringLiteral("Table"));
+        projecttree->updateviewfolder(folder, QStringLiteral("Table"));
+        if (table)
+            projecttree->addTableItem(table,
+                                      QStringLiteral("IV") + source.value(QStringLiteral("itemname")).toString());
+        updatesavestatus();
+    }
+}
+
+// ---- the fitted-signal viewer ------------------------------------------------------------------
+
+void Tarvena::viewfittedSignal()
+{
+    const TreeSelection node = getcurrentTreeSelected();
+    const int row = tableWidget_PE->currentRow();
+    if (row == -1 || node.childitem != QLatin1String("Table") || row >= projecttree->viewitem.size())
+        return;
+    const ItemAddress record{node.rootitem, node.childitem, projecttree->viewitem.at(row).at(0).toString()};
+    const auto workbook = projecttree->getitem(record).workbook();
+    const auto *result = workbook ? workbook->find(QStringLiteral("result")) : nullptr;
+    if (!result || !*result || !(*result)->fitdata)
+        return;
+    const QString title = QStringLiteral("SignalView_") + record.itemname;
+    // One viewer per workbook: a second request brings the open one forward.
+    for (QMdiSubWindow *sub : mdiMain->subWindowList()) {
+        QWidget *w = sub->widget();
+        if (w && w->property("widgettype").toString() == QLatin1String("SignalFigure") &&
+            w->property("rootitem").toString() == record.rootitem &&
+            w->property("itemname").toString() == record.itemname) {
+            mdiMain->setActiveSubWindow(sub);
+            sub->showNormal();
+            return;
+        }
+    }
+    if (!windows.signalview) {
+        notAvailable(translate("Tarvena", "The fitted-signal view"));
+        return;
+    }
+    QStringList sheets = workbook->keys();
+    bool ok = false;
+    QString chosen =
+        dialogs().item(this, translate("Tarvena", "Set Reference"), translate("Tarvena", "Sheet"), sheets, false, &ok);
+    if (!ok || !workbook->contains(chosen))
+        chosen = QStringLiteral("result");
+    SignalViewWindow *view = windows.signalview(*(*result)->fitdata, *workbook->at(chosen));
+    view->setinfo(record);
+    // The viewer has its own close: the workbook's sheet window keeps its view status.
+    view->closeSignal = [](const ItemAddress &, const QString &) {};
+    tvn::followItem(*projecttree, projecttree->getitem(record), *view);
+    view->widget()->setWindowTitle(title);
+    QMdiSubWindow *sub = mdiMain->addSubWindow(view->widget());
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    view->_initplot();
+    view->widget()->show();
+}
