@@ -2693,4 +2693,102 @@
         <translation>文本</translation>
     </message>
 </context>
+<context>
+    <name>Tracebench</name>
+    <message>
+        <source>Alert</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>The extraction dialog is not available in this build.</source>
+        <translation>此版本没有提取参数对话框。</translation>
+    </message>
+    <message>
+        <source>The range between the cursors holds no samples.</source>
+        <translation>两条游标之间没有数据点。</translation>
+    </message>
+    <message>
+        <source>The channel the result was computed for is gone.</source>
+        <translation>计算结果所属的通道已不存在。</translation>
+    </message>
+    <message>
+        <source>The baseline does not fit the range any more; nothing was changed.</source>
+        <translation>基线与当前范围长度不符，数据未作改动。</translation>
+    </message>
+    <message>
+        <source>Wait draw the trend line</source>
+        <translation>请绘制趋势线</translation>
+    </message>
+    <message>
+        <source>Wait Drop data</source>
+        <translation>等待删除数据</translation>
+    </message>
+    <message>
+        <source>Export data in curose</source>
+        <translation>导出游标间数据</translation>
+    </message>
+    <message>
+        <source>Save music file</source>
+        <translation>保存音频文件</translation>
+    </message>
+    <message>
+        <source>The sampling rate must be positive.</source>
+        <translation>采样率必须为正数。</translation>
+    </message>
+    <message>
+        <source>A run of this kind is still in progress.</source>
+        <translation>同类任务仍在运行。</translation>
+    </message>
+    <message>
+        <source>In progress ... (event files in the folder are overwritten)</source>
+        <translation>运行中……（文件夹中的同名事件文件将被覆盖）</translation>
+    </message>
+    <message>
+        <source>Signal extraction failed!..Idle...</source>
+        <translation>信号提取失败！..空闲...</translation>
+    </message>
+    <message>
+        <source>Signal extraction finished!..Idle...</source>
+        <translation>信号提取完成！..空闲...</translation>
+    </message>
+    <message>
+        <source>Signal Cutting finished!..Idle...</source>
+        <translation>信号切割完成！..空闲...</translation>
+    </message>
+    <message>
+        <source>Signal Cutting failed!..Idle...</source>
+        <translation>信号切割失败！..空闲...</translation>
+    </message>
+    <message>
+        <source>Manual analysis failed!..Idle...</source>
+        <translation>手动分析失败！..空闲...</translation>
+    </message>
+    <message>
+        <source>Start manual analysis!..Idle...</source>
+        <translation>开始手动分析！..空闲...</translation>
+    </message>
+</context>
+<context>
+    <name>Tarvena</name>
+    <message>
+        <source>The result&apos;s folder is gone; it was stored in %1.</source>
+        <translation>结果所属的文件夹已不存在，已保存到 %1。</translation>
+    </message>
+    <message>
+        <source>Set Reference</source>
+        <translation>选择参考表</translation>
+    </message>
+    <message>
+        <source>Sheet</source>
+        <translation>数据表</translation>
+    </message>
+</context>
 </TS>

@@ -809,7 +809,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
     tempparm = parmIn;
     if (!flag || !parmIn || !hasViewData())
         return;
-    Dict parm = *parmIn;
+    Dict parm = asRecord(parmIn->toVariant());
     const QString kind = readText(parm, "model");
     const bool cut = kind == QLatin1String("cutsignal"), manual = kind == QLatin1String("manual");
     if ((cut || manual) ? bool(m_cutting) : bool(m_extraction))
@@ -881,6 +881,7 @@ Job *Tracebench::startExtraction(Dict parm, SampleArray data)
     Job *job = startJob(
         QStringLiteral("event extraction"),
         [parm, data, source](JobContext &ctx) mutable {
+            parm.insert(QStringLiteral("data"), QVariant::fromValue(data));
             toolbox::SignalExtraction engine(parm, std::span<const double>(data.span()));
             QObject::connect(&engine, &toolbox::SignalExtraction::_progresssignal,
                              [&ctx](int v) { ctx.setProgress(v); });

@@ -392,3 +392,54 @@ TEST(Tracebench, ManualCuttingHandsOverEventsOrReportsItsFailure)
     EXPECT_EQ(spy.size(), 1);
     EXPECT_EQ(b->statusbar->currentMessage(), "Manual analysis failed!..Idle...");
 }
+
+TEST(Tracebench, ExtractionResultsKeepModelAndRateAndNameTheirRange)
+{
+    // Open pore at 100 pA with three blockades to 60 pA of 2 ms each, at 10 kHz.
+    Bench b(recording({{"S1", {"C1"}}}, 10000, 30000, [](std::size_t i) {
+        const std::size_t k = i % 10000;
+        return (k >= 5000 && k < 5020 ? 60.0 : 100.0) + 0.01 * double(i % 3);
+    }));
+    b.w->setWindowTitle("W");
+    const Dict parm{{"model", "singleStepOriginal"},
+                    {"spanchoiceform", true},
+                    {"stepThrehold", 80.0},
+                    {"baseLine", 100.0},
+                    {"fluctuation", 5.0},
+                    {"fluctuation2", 5.0},
+                    {"end_th", 2.0},
+                    {"base_num", 50},
+                    {"end_num", 5},
+                    {"is_up", false},
+                    {"clusterNum", 2},
+                    {"kernelSize", 51},
+                    {"sigma", 3},
+                    {"prepareParm", QVariantMap{{"waveletChecked", false},
+                                                {"filterChecked", false},
+                                                {"filterNum", "5k Hz"},
+                                                {"savgolfilterchecked", false},
+                                                {"window_length", 11},
+                                                {"polyorder", 3}}},
+                    {"timethrehold", 0.0}};
+    b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
+    b.cursors(0.25, 2.75);
+    QSignalSpy spy(b.w, &Tracewindow::extrateSignal);
+    b->openParmDialog();
+    ASSERT_TRUE(spy.wait(20000)) << b.messages.join("\n").toStdString();
+    EXPECT_TRUE(spy[0][0].toString().startsWith("RofW_"));
+    EXPECT_EQ(spy[0][0].toString().size(), QString("RofW_140307").size());
+    EXPECT_EQ(spy[0][2].toString(), "Folder1");
+    const auto book = spy[0][1].value<std::shared_ptr<TvnTbModel>>();
+    const Sheetgrid &result = *book->at("result");
+    EXPECT_EQ(result.attrinfo().value("model").toString(), "singleStepOriginal");
+    EXPECT_EQ(result.attrinfo().value("fs").toDouble(), 10000);
+    EXPECT_TRUE(result.attrinfo().value("comments").toString().endsWith("_Range0.25-2.75 s"));
+    EXPECT_EQ(result.attrinfo().value("Range").toList().at(1).toDouble(), 2.75);
+    EXPECT_EQ(result.data().rowCount(), 3);
+    ASSERT_TRUE(result.fitdata);
+    EXPECT_EQ(result.fitdata->rowCount(), 25000);
+    EXPECT_DOUBLE_EQ(result.fitdata->column(0).doubles()[0], 250.0) << "time in ms from the range start";
+    EXPECT_EQ(b->statusbar->currentMessage(), "Signal extraction finished!..Idle...");
+    ASSERT_EQ(b.messages.size(), 1);
+    EXPECT_EQ(b.messages[0], "Notice: Success");
+}
