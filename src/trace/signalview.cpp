@@ -39,6 +39,9 @@ Cavas2DSignalview::Cavas2DSignalview(const Frame &data, const Sheetgrid &sheet) 
     verticalLayout->setSpacing(0);
     tag.insert(QStringLiteral("widgettype"), QStringLiteral("SignalFigure"));
     pw = new fastview::TracePlot(this);
+    // An opaque plot: the sub-window must hide what lies under it.
+    setAutoFillBackground(true);
+    pw->setBackground(palette().brush(QPalette::Base));
     pw->setTimeLabel(QStringLiteral("Time (ms)"), QString());
     verticalLayout->addWidget(pw);
     pw->plotLayout()->insertRow(0);
@@ -179,7 +182,7 @@ void Cavas2DSignalview::updateview()
     } else {
         QCPGraph *points = curve(1, s, e, Qt::NoPen);
         points->setLineStyle(QCPGraph::lsNone);
-        points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, Qt::NoPen, rgba(u"#1f77b4ff"), 3));
+        points->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, Qt::NoPen, rgba(u"#1f77b4ff"), 3));
     }
     curve(2, s, e, QPen(rgba(u"#ff7f0eff")));
     if (model.contains(QLatin1String("singleStepAdept2")))

@@ -356,7 +356,12 @@ void Tracebench::applyResult(Runner kind, const Preview &done, bool subtract)
     } catch (const ValueError &e) {
         return alert(e.message());
     }
+    // The view stays where the user looked, also while the plot is still ranging automatically.
+    const QCPRange x = pw->xAxis->range(), y = pw->yAxis->range();
     updateplot(false);
+    pw->setXRange(x.lower, x.upper);
+    pw->yAxis->setRange(y);
+    pw->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue)

@@ -2,7 +2,9 @@
 // (default 10^8 float64 samples at 250 kHz: noisy open-pore current with blockades and one-sample
 // glitches, plus a shorter second sweep with a voltage channel). --play starts the playback,
 // --shot saves a picture of the window after a few seconds and quits; --scalebar FILE saves the
-// scale-bar figure of the section between the cursors.
+// scale-bar figure of the section between the cursors. --workbench DIR runs the workbench on the
+// recording as a user would (filter, baseline, cut a range, extract events, view the fit, WAV and
+// MAT exports, save and reopen the project), saving a screenshot of each step into DIR.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 
 #include "base/executor.h"
 #include "data/tracestore.h"
+#include "session.h"
 #include "trace/scalebar.h"
 #include "trace/tracebench.h"
 
@@ -63,7 +66,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     std::size_t n = 100'000'000;
     bool play = false;
-    QString shot, scalebar;
+    QString shot, scalebar, session;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--play"))
             play = true;
@@ -71,6 +74,8 @@ int main(int argc, char **argv)
             shot = QString::fromLocal8Bit(argv[++i]);
         else if (!std::strcmp(argv[i], "--scalebar") && i + 1 < argc)
             scalebar = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--workbench") && i + 1 < argc)
+            session = QString::fromLocal8Bit(argv[++i]);
         else
             n = std::size_t(std::atof(argv[i]));
     }
@@ -86,6 +91,8 @@ int main(int argc, char **argv)
     rec->insert("sweep1", std::make_shared<TracestoreSweep>(std::move(second), "sweep1"));
     rec->setFileinfo(Dict{{"filename", "synthetic.dat"}, {"fs", kRate}, {"samples", qlonglong(n)}});
     std::printf("made %zu samples in %lld ms\n", n, (long long)clock.restart());
+    if (!session.isEmpty())
+        return runSession(rec, session);
 
     // Closing deletes the window (as in the workbench), so it lives on the heap.
     auto &window = *new trace::Tracebench;

@@ -1,0 +1,250 @@
+#include "session.h"
+
+#include <cstdio>
+#include <functional>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMdiSubWindow>
+#include <QScreen>
+
+#include "app/wiring.h"
+#include "shell/userdialogs.h"
+#include "shell/workbench.h"
+#include "trace/processdialogs.h"
+#include "trace/signalview.h"
+#include "trace/tracebench.h"
+
+using namespace tvn;
+
+namespace {
+
+// Message boxes print instead of waiting for a click; the project file goes into the folder.
+class SessionDialogs : public shell::UserDialogs {
+public:
+    QString folder;
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        std::printf("  [box] %s: %s\n", qPrintable(title), qPrintable(text));
+        return QMessageBox::Ok;
+    }
+    int warning(QWidget *p, const QString &title, const QString &text, int b) override
+    {
+        return information(p, title, text, b);
+    }
+    int question(QWidget *p, const QString &title, const QString &text, int b) override
+    {
+        return information(p, title, text, b);
+    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return QDir(folder).filePath(QStringLiteral("session.tvn"));
+    }
+    QString item(QWidget *, const QString &, const QString &, const QStringList &, bool, bool *ok) override
+    {
+        *ok = true;
+        return QStringLiteral("result");
+    }
+};
+
+bool waitFor(const std::function<bool()> &done, int ms = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+void settle(int ms = 400)
+{
+    waitFor([] { return false; }, ms);
+}
+
+template <class T> T *newest(QWidget *parent)
+{
+    const QList<T *> all = parent->findChildren<T *>();
+    return all.isEmpty() ? nullptr : all.last();
+}
+
+}  // namespace
+
+int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &folder)
+{
+    QDir().mkpath(folder);
+    int step = 0;
+    auto shot = [&](const char *name) {
+        settle();
+        const QString path =
+            QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(++step, 2, 10, QChar('0')).arg(name));
+        QApplication::primaryScreen()->grabWindow(0).save(path);
+        std::printf("screenshot %s\n", qPrintable(path));
+        std::fflush(stdout);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    auto lap = [&](const char *what) {
+        std::printf("%-28s %6lld ms\n", what, (long long)clock.restart());
+        std::fflush(stdout);
+    };
+
+    auto *w = new Tarvena;
+    auto dialogs = std::make_unique<SessionDialogs>();
+    dialogs->folder = folder;
+    w->setDialogs(std::move(dialogs));
+    app::Wiring wiring(*w);
+    w->resize(1580, 980);
+    w->move(0, 0);
+    w->show();
+
+    w->projecttree->updateviewfolder(QStringLiteral("Folder1"), QStringLiteral("Data"));
+    w->projecttree->addDataItem(recording, QStringLiteral("demo"));
+    w->updateItemsView();
+    w->createRawDatafig({QStringLiteral("Folder1"), QStringLiteral("Data"), QStringLiteral("demo")},
+                        QStringLiteral("demo"));
+    QMdiSubWindow *sub = w->mdiMain->subWindowList().value(0);
+    auto *bench = qobject_cast<trace::Tracebench *>(sub->widget());
+    sub->showMaximized();
+    bench->noticeHandler = bench->alertHandler = [](const QString &t, const QString &m) {
+        std::printf("  [viewer] %s: %s\n", qPrintable(t), qPrintable(m));
+    };
+    bench->saveFileName = [&](const QString &caption, const QString &, const QString &) {
+        return QDir(folder).filePath(caption.contains(QLatin1String("music")) ? QStringLiteral("range.wav")
+                                                                              : QStringLiteral("range"));
+    };
+    bench->openPlayer = [](const QString &path) { std::printf("  [player] %s\n", qPrintable(path)); };
+    lap("open the recording");
+    shot("recording");
+
+    // A half-second stretch with blockades, the cursors around most of it.
+    bench->pw->setXRange(20.0, 20.5);
+    bench->cv1->setValue(20.05);
+    bench->cv2->setValue(20.45);
+    shot("zoomed");
+
+    bench->filter();
+    auto *filter = newest<trace::DataFilter>(bench);
+    filter->radioButton_7->setChecked(true);
+    filter->spinBox_low->setValue(10000);
+    filter->spinBox_high->setValue(10000);
+    filter->apply();
+    waitFor([&] { return !bench->busy(); });
+    lap("filter preview");
+    shot("filter-preview");
+    filter->accept();
+    lap("filter apply (cached)");
+    shot("filtered");
+
+    bench->fitbaseline();
+    auto *baseline = newest<trace::Flatteningform>(bench);
+    baseline->radioButton->setChecked(true);
+    baseline->apply();
+    waitFor([&] { return !bench->busy(); });
+    lap("baseline preview");
+    shot("baseline-preview");
+    baseline->accept();
+    waitFor([&] { return !bench->busy(); });
+    lap("baseline apply");
+    shot("baseline-corrected");
+
+    // Cut a stretch: one region at 40-80 % of the view, moved onto 20.30-20.32 s.
+    bench->pw->setXRange(19.0, 22.0);
+    bench->dropdatamultirange();
+    auto *drop = newest<trace::WaitDropdata>(bench);
+    drop->addspanchoiceform();
+    bench->delete_regions.last()->setRegion(20.30, 20.32);
+    bench->pw->setXRange(20.0, 20.5);
+    shot("cut-marked");
+    const std::size_t before = bench->model->viewdata().size();
+    drop->accept();
+    std::printf("  cut %zu samples\n", before - bench->model->viewdata().size());
+    lap("cut a range");
+    shot("cut");
+
+    bench->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double> levels) {
+        std::printf("  extraction levels: baseline %.2f threshold %.2f\n", levels.first, levels.second);
+        return std::optional<Dict>(Dict{{"model", "singleStepOriginal"},
+                                        {"spanchoiceform", true},
+                                        {"stepThrehold", -25.0},
+                                        {"baseLine", 0.0},
+                                        {"fluctuation", 8.0},
+                                        {"fluctuation2", 8.0},
+                                        {"end_th", 2.0},
+                                        {"base_num", 50},
+                                        {"end_num", 5},
+                                        {"is_up", false},
+                                        {"clusterNum", 2},
+                                        {"kernelSize", 51},
+                                        {"sigma", 3},
+                                        {"prepareParm", QVariantMap{{"waveletChecked", false},
+                                                                    {"filterChecked", false},
+                                                                    {"filterNum", "5k Hz"},
+                                                                    {"savgolfilterchecked", false},
+                                                                    {"window_length", 11},
+                                                                    {"polyorder", 3}}},
+                                        {"timethrehold", 0.0}});
+    };
+    // Over the corrected stretch: blockades go down from a baseline of 0.
+    bench->cv1->setValue(20.06);
+    bench->cv2->setValue(20.40);
+    bench->openParmDialog();
+    auto tables = [&] { return w->projecttree->project[QStringLiteral("Folder1")][QStringLiteral("Table")].size(); };
+    waitFor([&] { return tables() > 0; });
+    lap("extract events");
+    shot("extracted");
+
+    // The fitted signal of the result.
+    w->treeWidget_PE->setCurrentItem(w->treeRoot[QStringLiteral("Folder1")].subtree[QStringLiteral("Table")]);
+    w->tableWidget_PE->setCurrentIndex(w->projecttree->index(0, 0));
+    w->viewfittedSignal();
+    QMdiSubWindow *viewer = w->mdiMain->activeSubWindow();
+    if (viewer && viewer->widget()->property("widgettype").toString() == QLatin1String("SignalFigure")) {
+        viewer->showMaximized();
+        shot("fitted-overview");
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QApplication::sendEvent(viewer->widget(), &right);
+        shot("fitted-event");
+        QKeyEvent all(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        QApplication::sendEvent(viewer->widget(), &all);
+        shot("fitted-overlay");
+        viewer->close();
+    } else {
+        std::printf("  no fitted-signal viewer opened\n");
+    }
+    lap("fitted signal");
+
+    w->treeWidget_PE->setCurrentItem(w->treeRoot[QStringLiteral("Folder1")].subtree[QStringLiteral("Data")]);
+    sub->showMaximized();
+    bench->cv1->setValue(20.0);
+    bench->cv2->setValue(21.0);
+    bench->tomusic();
+    bench->exportdata();
+    lap("WAV and MAT exports");
+
+    w->saveproject();
+    lap("save the project");
+    const QString project = QDir(folder).filePath(QStringLiteral("session.tvn"));
+    w->projectclear();
+    w->loadproject(QVariant(project));
+    lap("reopen the project");
+    w->treeWidget_PE->setCurrentItem(w->treeRoot[QStringLiteral("Folder1")].subtree[QStringLiteral("Data")]);
+    w->createRawDatafig({QStringLiteral("Folder1"), QStringLiteral("Data"), QStringLiteral("demo")},
+                        QStringLiteral("demo"));
+    if (QMdiSubWindow *reopened = w->mdiMain->subWindowList().value(0)) {
+        reopened->showMaximized();
+        auto *again = qobject_cast<trace::Tracebench *>(reopened->widget());
+        if (again) {
+            again->pw->setXRange(20.0, 20.5);
+            std::printf("  reopened: %zu samples in view\n", again->model->viewdata().size());
+        }
+    }
+    lap("open it again");
+    shot("reopened");
+    w->treeWidget_PE->setCurrentItem(w->treeRoot[QStringLiteral("Folder1")].subtree[QStringLiteral("Table")]);
+    shot("reopened-tables");
+    w->updatesavestatus(false);
+    w->close();
+    return 0;
+}
