@@ -2736,10 +2736,6 @@
         <translation>导出游标间数据</translation>
     </message>
     <message>
-        <source>Save music file</source>
-        <translation>保存音频文件</translation>
-    </message>
-    <message>
         <source>The sampling rate must be positive.</source>
         <translation>采样率必须为正数。</translation>
     </message>

@@ -20,6 +20,7 @@
 #include "dsp/superlet.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
+#include "tools/smalltools.h"
 #include "trace/processdialogs.h"
 #include "trace/scalebar.h"
 #include "widgets/holddialog.h"
@@ -109,6 +110,13 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
         return QFileDialog::getSaveFileName(this, caption, proposed, filter);
     };
     existingDirectory = [this] { return QFileDialog::getExistingDirectory(this); };
+    openPlayer = [this](const QString &path) {
+        // A new player for every file; an earlier one stays open on its own.
+        auto *player = new tools::Sonifier(path, this);
+        player->setAttribute(Qt::WA_DeleteOnClose);
+        sonifier = player;
+        player->show();
+    };
     cutter = [](const CutParameters &p, JobContext &) {
         const auto events =
             toolbox::cutsignal(p.path, p.initialTime, p.data.span(), p.stepThrehold, p.baseLine, p.fluctuation, p.fs,

@@ -41,6 +41,7 @@ public:
     QList<fastview::LinearRegion *> delete_regions;
     QVariantList range;  // time range of the last extraction run: cursors, or [0, -1]
     QPointer<TracePlotWidget> tracewidget;
+    QPointer<QDialog> sonifier;            // the last sound player opened
     QCPGraph *tempplotDataitem = nullptr;  // the preview curve while a previewing dialog is open
     fastview::LineRoi *trendline = nullptr;
 

@@ -305,3 +305,17 @@ TEST(TarvenaResults, TheRecordingViewHandsItsResultsToTheController)
     EXPECT_EQ(win.toolboxes[0]->info.value("rootitem").toString(), "Folder1");
     win.toolboxes[0]->close();
 }
+
+TEST(TarvenaResults, ClosingTheMainWindowClosesTheToolboxes)
+{
+    Window win;
+    win.w.nanoporeanalysis({}, {{"rootitem", "Folder1"}});
+    win.w.nanoporeanalysis({}, {{"rootitem", "Folder1"}});
+    ASSERT_EQ(win.toolboxes.size(), 2);
+    win.w.show();
+    win.w.close();
+    QTest::qWait(10);
+    EXPECT_FALSE(win.toolboxes[0]);
+    EXPECT_FALSE(win.toolboxes[1]);
+    EXPECT_TRUE(win.w.windows.nptbContain.isEmpty());
+}
