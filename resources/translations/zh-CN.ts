@@ -2779,6 +2779,10 @@
         <translation>结果所属的文件夹已不存在，已保存到 %1。</translation>
     </message>
     <message>
+        <source>Open the sheet window of the data to plot first.</source>
+        <translation>请先打开要绘图数据所在的数据表窗口。</translation>
+    </message>
+    <message>
         <source>Set Reference</source>
         <translation>选择参考表</translation>
     </message>

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QMdiSubWindow>
 #include <QSettings>
 
 #include "base/errors.h"
@@ -336,17 +337,45 @@ void Tarvena::tabletreeMenu(const QPoint &)
 
 // ---- entrances this build does not have ----
 
+// The plot actions check their source window; a chart kind without a class in this build then
+// answers "Unsupported Fig!" instead of doing nothing.
+namespace {
+QString activeKind(QMdiArea *area)
+{
+    QMdiSubWindow *sub = area->activeSubWindow();
+    return sub && sub->widget() ? sub->widget()->property("widgettype").toString() : QString();
+}
+}  // namespace
+
+void Tarvena::unsupportedFig()
+{
+    qCCritical(lcWorkbench) << "Unsupported Fig!";
+    dialogs().information(this, translate("Tarvena", "Alert"), QStringLiteral("Unsupported Fig!"), QMessageBox::Ok);
+}
+
 void Tarvena::allchartlauncher()
 {
-    notAvailable(translate("Tarvena", "The chart window"));
+    if (!sender() || sender()->objectName() != QLatin1String("actioncustomplot")) {
+        if (!mdiMain->activeSubWindow()) {
+            dialogs().information(this, translate("Tarvena", "Error"),
+                                  translate("Tarvena", "Open the sheet window of the data to plot first."),
+                                  QMessageBox::Ok);
+            return;
+        }
+        if (activeKind(mdiMain) != QLatin1String("Table"))
+            return;
+    }
+    unsupportedFig();
 }
 void Tarvena::freqchartlauncher()
 {
-    notAvailable(translate("Tarvena", "The spectrum chart window"));
+    if (activeKind(mdiMain) == QLatin1String("RawDataFigure"))
+        unsupportedFig();
 }
 void Tarvena::all3dchartlauncher()
 {
-    notAvailable(translate("Tarvena", "The three-dimensional chart window"));
+    if (activeKind(mdiMain) == QLatin1String("Table"))
+        unsupportedFig();
 }
 void Tarvena::cluster()
 {

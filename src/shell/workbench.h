@@ -364,7 +364,7 @@ public slots:
     void mergeresult();
     void mergedata();
 
-    // Entrances of windows and tools this build does not have yet: they say so.
+    // The plot menus' chart entrances; entrances of tools this build does not have yet say so.
     void allchartlauncher();
     void freqchartlauncher();
     void all3dchartlauncher();
@@ -398,6 +398,7 @@ private:
     // A chart drawn from plot data, docked; "Unsupported Fig!" when its kind has no class.
     bool drawChart(const QString &figtype, tvn::Dict info, const QVariantMap &plotdata, const QString &title);
     void openToolbox(const QVariantMap &info, const QVariantMap *signalinfo);
+    void unsupportedFig();
     void raiseItemWindow(QObject *form);
 
     void readFigureStore(tvn::h5::File &store, QStringList &failures);

@@ -319,3 +319,32 @@ TEST(TarvenaResults, ClosingTheMainWindowClosesTheToolboxes)
     EXPECT_FALSE(win.toolboxes[1]);
     EXPECT_TRUE(win.w.windows.nptbContain.isEmpty());
 }
+
+TEST(TarvenaResults, PlotActionsCheckTheirSourceAndAnswerUnsupportedKinds)
+{
+    Window win;
+    QAction line, custom;
+    line.setObjectName("actionCurvechart");
+    custom.setObjectName("actioncustomplot");
+    QObject::connect(&line, &QAction::triggered, &win.w, &Tarvena::allchartlauncher);
+    QObject::connect(&custom, &QAction::triggered, &win.w, &Tarvena::allchartlauncher);
+
+    line.trigger();
+    ASSERT_EQ(win.dialogs->shown.size(), 1);
+    EXPECT_TRUE(win.dialogs->shown[0].startsWith("Error: ")) << "no sub-window";
+    win.w.all3dchartlauncher();
+    win.w.freqchartlauncher();
+    EXPECT_EQ(win.dialogs->shown.size(), 1) << "3-D and frequency charts do nothing without a source";
+    custom.trigger();
+    EXPECT_EQ(win.dialogs->shown.last(), "Alert: Unsupported Fig!") << "the free layout needs no source";
+
+    auto *sheet = new QWidget;
+    sheet->setProperty("widgettype", "Table");
+    win.w.mdiMain->addSubWindow(sheet)->show();
+    win.w.mdiMain->setActiveSubWindow(win.w.mdiMain->subWindowList().first());
+    win.w.freqchartlauncher();
+    EXPECT_EQ(win.dialogs->shown.size(), 2) << "the frequency chart needs a recording view";
+    win.w.all3dchartlauncher();
+    EXPECT_EQ(win.dialogs->shown.last(), "Alert: Unsupported Fig!");
+    EXPECT_EQ(win.dialogs->shown.size(), 3);
+}
