@@ -443,3 +443,24 @@ TEST(Tracebench, ExtractionResultsKeepModelAndRateAndNameTheirRange)
     ASSERT_EQ(b.messages.size(), 1);
     EXPECT_EQ(b.messages[0], "Notice: Success");
 }
+
+TEST(Tracebench, SuperletMapOfTheRangeGoesOutAsATimeFrequencyChart)
+{
+    Bench b(recording({{"S1", {"C1"}}}, 20000, 20000,
+                      [](std::size_t i) { return std::sin(2 * 3.14159265358979 * 1000 * double(i) / 20000); }));
+    b.cursors(0.2, 0.4);
+    QSignalSpy charts(b.w, &Tracewindow::sigVisualanalysis);
+    b->superlesTimeFreq();
+    ASSERT_EQ(charts.size(), 1);
+    const QVariantMap result = charts[0][0].toMap();
+    EXPECT_EQ(result.value("name").toString(), "timefreq");
+    const QVariantMap content = result.value("content").toMap();
+    EXPECT_EQ(content.value("figtype").toString(), "TimeFreq");
+    EXPECT_EQ(content.value("info").toMap().value("itemname").toString(), "data1_timefreq");
+    const QVariantList rows = content.value("image").toList();
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0].value<QList<double>>().size(), 1000) << "ds columns";
+    const QVariantList extent = content.value("extent").toList();
+    EXPECT_DOUBLE_EQ(extent[1].toDouble(), 0.2);
+    EXPECT_DOUBLE_EQ(extent[3].toDouble(), 5000);
+}
