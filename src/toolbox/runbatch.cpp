@@ -15,6 +15,7 @@
 #include "base/dictread.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "dsp/superlet.h"
 #include "toolbox/analyses.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/runbatch_detail.h"
@@ -452,12 +453,34 @@ void idmsJob(batch::RunContext &rc)
 
 }  // namespace
 
+// The superlet map of a segment with the job's seven settings; another key is refused by name.
+SuperletOutput standardSuperlets(std::span<const double> segment, double fs, const Dict &params)
+{
+    static const QStringList known{"ds", "endfs", "basenorm", "adaptive", "order_max", "order_min", "c_1"};
+    for (const QString &key : params.keys())
+        if (!known.contains(key))
+            throw TypeError(QStringLiteral("superletsrun() got an unexpected keyword argument '%1'").arg(key));
+    dsp::SuperletOptions o;
+    o.fs = fs;
+    o.ds = readNumber(params, "ds", o.ds);
+    o.endfs = readNumber(params, "endfs", o.endfs);
+    o.basenorm = readBool(params, "basenorm", o.basenorm);
+    o.orderMax = int(readInteger(params, "order_max", o.orderMax));
+    o.orderMin = int(readInteger(params, "order_min", o.orderMin));
+    o.c1 = readNumber(params, "c_1", o.c1);
+    if (!readBool(params, "adaptive", true))
+        o.orderMin = o.orderMax;  // one fixed order at every frequency
+    const dsp::SuperletMap map = dsp::superletsrun(segment, o);
+    return {map.values, int(map.freqs), int(map.columns), map.extent};
+}
+
 BatchServices BatchServices::standard()
 {
     BatchServices s;
     s.extract = standardExtract;
     s.cut = standardCut;
     s.idms = standardIdms;
+    s.superlets = standardSuperlets;
     return s;
 }
 

@@ -934,14 +934,25 @@ TEST(RunBatchObject, RunsOnceSurvivesDeletionAndNeedsATransform)
         EXPECT_EQ(delivered, 0);
     }
     {
+        // The standard services carry the superlet transform; an unknown setting is refused by name.
+        QTemporaryDir maps;
+        Dict sp;
+        sp.insert("order_max", 3);
+        sp.insert("c_1", 2);
+        sp.insert("adaptive", false);
         Dict p;
         p.insert("input", 1);
-        p.insert("folder", dir.path());
+        p.insert("folder", maps.path());
         p.insert("tofile", false);
         p.insert("suffix", ".mat");
-        p.insert("superletsparm", QVariant::fromValue(Dict{}));
+        p.insert("superletsparm", QVariant::fromValue(sp));
         RunBatch job(doc.get(), p);
         const Signals r = run(job, &RunBatch::runsuperlets);
-        EXPECT_EQ(r.seq, (QStringList{"failed:the superlet transform is not installed", "end"}));
+        EXPECT_FALSE(r.seq.join(",").contains("failed")) << r.seq.join(",").toStdString();
+        EXPECT_TRUE(QFile::exists(maps.filePath("signal0_superlets.svg")));
+        sp.insert("nfreq", 3);
+        p["superletsparm"] = QVariant::fromValue(sp);
+        RunBatch wrong(doc.get(), p);
+        EXPECT_TRUE(run(wrong, &RunBatch::runsuperlets).seq.join(",").contains("unexpected keyword argument 'nfreq'"));
     }
 }
