@@ -298,6 +298,10 @@ public:
     QStringList importTVNfigPaths(const QStringList &paths);
     QStringList importtvnfigfolderPath(const QString &path);
     void figcloseevent(const tvn::Dict &info, const QString &windowtitle);
+    // Puts a chart in a sub-window of the workspace and files it as the Figure item `itemname` of
+    // the current folder; closing the chart removes that item (and only that one). The chart is
+    // owned by its sub-window from then on.
+    void adoptChart(tvn::shell::ChartWindow *chart, const QString &itemname);
 
     // The console bridge: getpj, getfig, addtb, addsheet, addfig.
     tvn::shell::ConsoleTable loadtabletoip(const QString &text);

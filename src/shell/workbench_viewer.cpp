@@ -118,6 +118,12 @@ void Tarvena::dockChart(ChartWindow *window, const QString &folder)
     projecttree->updateviewfolder(folder, QStringLiteral("Figure"));
     window->info.insert(QStringLiteral("rootitem"), folder);
     window->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    adoptChart(window, window->figureWidget()->windowTitle());
+    selectTreeNode(folder, QStringLiteral("Figure"));
+}
+
+void Tarvena::adoptChart(ChartWindow *window, const QString &itemname)
+{
     QWidget *widget = window->figureWidget();
     QMdiSubWindow *sub = mdiMain->addSubWindow(widget);
     sub->setWindowIcon(widget->windowIcon());
@@ -139,9 +145,8 @@ void Tarvena::dockChart(ChartWindow *window, const QString &folder)
         if (held && held == weak.lock())
             figcloseevent(info, title);
     };
-    projecttree->addFigureItem(record, widget->windowTitle());
+    projecttree->addFigureItem(record, itemname);
     tvn::followItem(*projecttree, ProjectItem(record), *window);
-    selectTreeNode(folder, QStringLiteral("Figure"));
 }
 
 bool Tarvena::drawChart(const QString &figtype, Dict info, const QVariantMap &plotdata, const QString &title)
