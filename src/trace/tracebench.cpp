@@ -417,21 +417,27 @@ void Tracebench::startPreviewed(Runner kind, int flag, const QVariant &parmValue
     runJob(kind, key, true);
 }
 
+void Tracebench::showProcessing(ModelessDialog *dialog, const QString &where,
+                                std::function<void(int, const QVariant &)> apply, int penWidth)
+{
+    dialog->setWindowIcon(windowIcon());
+    connect(dialog, &ModelessDialog::applysignal, this,
+            [where, apply](int flag, const QVariant &parm) { guarded(where, [&] { apply(flag, parm); }); });
+    dialog->show();
+    removePreview();
+    tempplotDataitem = pw->addGraph();
+    tempplotDataitem->setPen(QPen(Qt::red, penWidth));
+}
+
 void Tracebench::filter()
 {
     if (!hasViewData())
         return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
     tempfilteobj.reset();
     auto *dialog = new DataFilter(this);
-    dialog->setWindowIcon(windowIcon());
     filerparm = dialog;
-    connect(dialog, &ModelessDialog::applysignal, this, [this](int flag, const QVariant &parm) {
-        guarded(QStringLiteral("Filter"), [&] { applyfilter(flag, parm); });
-    });
-    dialog->show();
-    removePreview();
-    tempplotDataitem = pw->addGraph();
-    tempplotDataitem->setPen(QPen(Qt::red, 1));
+    showProcessing(
+        dialog, QStringLiteral("Filter"), [this](int flag, const QVariant &parm) { applyfilter(flag, parm); }, 1);
 }
 
 void Tracebench::denoise()
@@ -440,15 +446,9 @@ void Tracebench::denoise()
         return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
     tempdenoiseobj.reset();
     auto *dialog = new Denoise(this);
-    dialog->setWindowIcon(windowIcon());
     denoiseparm = dialog;
-    connect(dialog, &ModelessDialog::applysignal, this, [this](int flag, const QVariant &parm) {
-        guarded(QStringLiteral("denoise"), [&] { applydenoise(flag, parm); });
-    });
-    dialog->show();
-    removePreview();
-    tempplotDataitem = pw->addGraph();
-    tempplotDataitem->setPen(QPen(Qt::red, 1));
+    showProcessing(
+        dialog, QStringLiteral("denoise"), [this](int flag, const QVariant &parm) { applydenoise(flag, parm); }, 1);
 }
 
 void Tracebench::fitbaseline()
@@ -457,15 +457,10 @@ void Tracebench::fitbaseline()
         return notice(QCoreApplication::translate("Tracewindow", "There is no data in view."));
     tempbaseline.reset();
     auto *dialog = new Flatteningform(this);
-    dialog->setWindowIcon(windowIcon());
     flatteningformparm = dialog;
-    connect(dialog, &ModelessDialog::applysignal, this, [this](int flag, const QVariant &parm) {
-        guarded(QStringLiteral("Baseline"), [&] { startfitbaseline(flag, parm); });
-    });
-    dialog->show();
-    removePreview();
-    tempplotDataitem = pw->addGraph();
-    tempplotDataitem->setPen(QPen(Qt::red, 5));
+    showProcessing(
+        dialog, QStringLiteral("Baseline"), [this](int flag, const QVariant &parm) { startfitbaseline(flag, parm); },
+        5);
 }
 
 void Tracebench::applyfilter(int flag, const QVariant &parm)

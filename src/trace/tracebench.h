@@ -128,6 +128,10 @@ private:
     void runJob(Runner kind, Preview key, bool apply);
     void applyResult(Runner kind, const Preview &done, bool subtract);
     void removePreview();
+    // Shows a processing dialog whose applysignal runs `apply` inside the error boundary, with a
+    // fresh red preview curve of `penWidth`.
+    void showProcessing(ModelessDialog *dialog, const QString &where, std::function<void(int, const QVariant &)> apply,
+                        int penWidth);
     void showPreview(const Preview &p);
     void setWriting(Job *job, ModelessDialog *dialog);
     void endWriting();
