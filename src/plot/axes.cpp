@@ -638,6 +638,8 @@ std::vector<double> stickyEdges(const Artist &a, bool isX)
         return isX ? p->stickyX() : p->stickyY();
     if (auto *pc = dynamic_cast<const PolyCollection *>(&a))
         return isX ? pc->stickyX() : pc->stickyY();
+    if (auto *c = dynamic_cast<const Collection *>(&a))
+        return isX ? c->stickyX() : c->stickyY();
     return {};
 }
 

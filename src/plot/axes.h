@@ -14,6 +14,7 @@
 #include "plot/containers.h"
 #include "plot/image.h"
 #include "plot/lines.h"
+#include "plot/mesh.h"
 #include "plot/patches.h"
 #include "plot/text.h"
 
@@ -276,6 +277,19 @@ public:
     }
     QPointF m_anchorPoint{0.5, 0.5};
     std::optional<double> m_boxAspect;
+    // --- meshes, contours and distributions ---
+    // C (rows x cols, row-major) on the grid, shaded "flat" (one more edge than cells),
+    // "nearest" (cells centred on the coordinates), "gouraud" (values at the vertices) or "auto"
+    // (nearest when the sizes are equal, else flat). TypeError for sizes that do not fit the
+    // shading, ValueError for unknown shadings, maps and a norm with vmin/vmax.
+    QuadMeshPtr pcolormesh(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid = {},
+                           const MeshOptions &options = {});
+    // The same cells as a collection of polygons (no gouraud); NaN cells are left out.
+    QuadMeshPtr pcolor(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid = {},
+                       const MeshOptions &options = {});
+    // numpy.histogram2d of the points drawn by pcolormesh; the view is set to the edges.
+    Hist2dResult hist2d(std::span<const double> x, std::span<const double> y, const Hist2dOptions &options = {});
+
     // legend(): handles with labels not starting with "_".
     Legend *legend();
     Legend *legend(const std::vector<ArtistPtr> &handles, const QStringList &labels);

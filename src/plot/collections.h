@@ -52,7 +52,14 @@ public:
     // The number of paths drawn.
     virtual std::size_t size() const = 0;
 
+    // Data values that autoscaling margins do not cross (a mesh's outer edges).
+    std::vector<double> &stickyX() { return m_stickyX; }
+    std::vector<double> &stickyY() { return m_stickyY; }
+    const std::vector<double> &stickyX() const { return m_stickyX; }
+    const std::vector<double> &stickyY() const { return m_stickyY; }
+
 protected:
+    std::vector<double> m_stickyX, m_stickyY;
     void mappableChanged() override { markStale(); }
     // Whether mapped values colour the faces (true) or the edges.
     virtual bool mapsFace() const { return true; }
