@@ -12,6 +12,7 @@
 #include "plot/axis.h"
 #include "plot/collections.h"
 #include "plot/containers.h"
+#include "plot/contour.h"
 #include "plot/image.h"
 #include "plot/lines.h"
 #include "plot/mesh.h"
@@ -289,7 +290,22 @@ public:
                        const MeshOptions &options = {});
     // numpy.histogram2d of the points drawn by pcolormesh; the view is set to the edges.
     Hist2dResult hist2d(std::span<const double> x, std::span<const double> y, const Hist2dOptions &options = {});
+    // Lines at the levels of z (rows x cols on the grid) or filled bands between them; automatic
+    // levels from the data range unless given. The view fits the grid tightly. TypeError for a
+    // grid that does not fit z, ValueError for levels that do not increase, fewer than two
+    // levels for bands, unknown extensions and a norm with vmin/vmax.
+    ContourSetPtr contour(std::span<const double> z, int rows, int cols, const MeshGrid &grid = {},
+                          const ContourOptions &options = {});
+    ContourSetPtr contourf(std::span<const double> z, int rows, int cols, const MeshGrid &grid = {},
+                           const ContourOptions &options = {});
+    // One label per long enough line of each level, where the line is straightest, turned along
+    // it; ValueError for a filled set and for a colour that is none.
+    std::vector<TextPtr> clabel(ContourSet &cs, const ClabelOptions &options = {});
 
+private:
+    void addContourSet(const ContourSetPtr &cs, const std::vector<double> &gx, const std::vector<double> &gy);
+
+public:
     // legend(): handles with labels not starting with "_".
     Legend *legend();
     Legend *legend(const std::vector<ArtistPtr> &handles, const QStringList &labels);

@@ -160,8 +160,7 @@ QuadMeshPtr Axes::pcolormesh(const std::vector<double> &c, int rows, int cols, c
     return mesh;
 }
 
-QuadMeshPtr Axes::pcolor(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid,
-                         const MeshOptions &o)
+QuadMeshPtr Axes::pcolor(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid, const MeshOptions &o)
 {
     if (o.shading.toLower() == "gouraud")
         throw ValueError(QStringLiteral("'gouraud' is not a valid value for shading; supported values are 'auto', "
@@ -227,8 +226,8 @@ Hist2dResult Axes::hist2d(std::span<const double> x, std::span<const double> y, 
             total += v;
         for (std::size_t i = 0; i < nx; ++i)
             for (std::size_t j = 0; j < ny; ++j)
-                res.counts[i * ny + j] /= total * (res.xedges[i + 1] - res.xedges[i]) *
-                                          (res.yedges[j + 1] - res.yedges[j]);
+                res.counts[i * ny + j] /=
+                    total * (res.xedges[i + 1] - res.xedges[i]) * (res.yedges[j + 1] - res.yedges[j]);
     }
     std::vector<double> shown = res.counts;
     for (double &v : shown)

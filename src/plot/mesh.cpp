@@ -76,8 +76,8 @@ void fillTriangle(QImage &img, int row0, int row1, const float *xs, const float 
     const float ex[3] = {x2 - x1, x0 - x2, x1 - x0}, ey[3] = {y2 - y1, y0 - y2, y1 - y0};
     const float ox[3] = {x1, x2, x0}, oy[3] = {y1, y2, y0};
     const bool own[3] = {ownsEdge(ex[0], ey[0]), ownsEdge(ex[1], ey[1]), ownsEdge(ex[2], ey[2])};
-    const bool flat = c0.r == c1.r && c0.r == c2.r && c0.g == c1.g && c0.g == c2.g && c0.b == c1.b &&
-                      c0.b == c2.b && c0.a == c1.a && c0.a == c2.a;
+    const bool flat = c0.r == c1.r && c0.r == c2.r && c0.g == c1.g && c0.g == c2.g && c0.b == c1.b && c0.b == c2.b &&
+                      c0.a == c1.a && c0.a == c2.a;
     const float inv = 1.0f / area;
     for (int py = py0; py <= py1; ++py) {
         auto *line = reinterpret_cast<QRgb *>(img.scanLine(py));
@@ -195,8 +195,8 @@ void QuadMesh::draw(Renderer &r)
             return;
         }
         const Px pa = toPx(colorAt(a)), pb = toPx(colorAt(b)), pc = toPx(colorAt(c)), pd = toPx(colorAt(d));
-        const Px m{(pa.r + pb.r + pc.r + pd.r) / 4, (pa.g + pb.g + pc.g + pd.g) / 4,
-                   (pa.b + pb.b + pc.b + pd.b) / 4, (pa.a + pb.a + pc.a + pd.a) / 4};
+        const Px m{(pa.r + pb.r + pc.r + pd.r) / 4, (pa.g + pb.g + pc.g + pd.g) / 4, (pa.b + pb.b + pc.b + pd.b) / 4,
+                   (pa.a + pb.a + pc.a + pd.a) / 4};
         const float mx = (X(a) + X(b) + X(c) + X(d)) / 4, my = (Y(a) + Y(b) + Y(c) + Y(d)) / 4;
         const std::size_t ring[5] = {a, b, c, d, a};
         const Px pr[5] = {pa, pb, pc, pd, pa};

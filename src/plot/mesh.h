@@ -79,7 +79,7 @@ struct Hist2dResult {
 };
 
 struct Hist2dOptions {
-    int nx = 10, ny = 10;                 // bin counts when no edges are given
+    int nx = 10, ny = 10;                // bin counts when no edges are given
     std::vector<double> xedges, yedges;  // explicit edges (increasing)
     std::optional<std::pair<double, double>> xrange, yrange;
     std::vector<double> weights;

@@ -5,10 +5,10 @@
 
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -318,8 +318,8 @@ TEST(MeshOracle, FlatAndGouraudMeshesRenderLikeTheLibrary)
         o.shading = shading;
         o.cmap = "viridis";
         const int rows = g ? 7 : 6, cols = g ? 9 : 8;
-        ax->pcolormesh(field(rows, cols), rows, cols, {{0, 1, 1.5, 3, 4.5, 5, 7, 8, 9.5}, {0, 2, 3, 3.5, 6, 7, 9}, 0, 0},
-                       o);
+        ax->pcolormesh(field(rows, cols), rows, cols,
+                       {{0, 1, 1.5, 3, 4.5, 5, 7, 8, 9.5}, {0, 2, 3, 3.5, 6, 7, 9}, 0, 0}, o);
         const QImage ours = fig.renderImage().convertToFormat(QImage::Format_RGBA8888);
         ASSERT_EQ(ours.width(), 400);
         ASSERT_EQ(ours.height(), 300);
@@ -334,8 +334,8 @@ TEST(MeshOracle, FlatAndGouraudMeshesRenderLikeTheLibrary)
         for (int py = int(300 - box.y1) + 2; py < int(300 - box.y0) - 2; ++py)
             for (int px = int(box.x0) + 2; px < int(box.x1) - 2; ++px) {
                 const QRgb a = ours.pixel(px, py), b = theirs.pixel(px, py);
-                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                        std::abs(qBlue(a) - qBlue(b))});
+                const int d = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
                 sum += d;
                 off += d > 12;
                 ++n;

@@ -1,0 +1,734 @@
+#include "plot/contour.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainterPath>
+
+#include "base/errors.h"
+#include "base/executor.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
+#include "plot/lines.h"
+#include "plot/pyformat.h"
+#include "plot/rcparams.h"
+#include "plot/renderer.h"
+#include "plot/ticker.h"
+
+namespace tvn::plot {
+
+namespace {
+
+// Cell (r, c): corners v0 = (r, c), v1 = (r, c+1), v2 = (r+1, c+1), v3 = (r+1, c); edges
+// e0 = v0-v1, e1 = v1-v2, e2 = v3-v2, e3 = v0-v3. Edge ids: horizontal edges first.
+struct GridEdges {
+    int rows, cols;
+    std::size_t nh() const { return std::size_t(rows) * std::size_t(cols - 1); }
+    std::size_t size() const { return nh() + std::size_t(rows - 1) * std::size_t(cols); }
+    std::size_t h(int r, int c) const { return std::size_t(r) * std::size_t(cols - 1) + std::size_t(c); }
+    std::size_t v(int r, int c) const { return nh() + std::size_t(r) * std::size_t(cols) + std::size_t(c); }
+    std::size_t cellEdge(int r, int c, int e) const
+    {
+        switch (e) {
+        case 0:
+            return h(r, c);
+        case 1:
+            return v(r, c + 1);
+        case 2:
+            return h(r + 1, c);
+        default:
+            return v(r, c);
+        }
+    }
+};
+
+// The edge pairs each corner case crosses (-1: none); saddles 5 and 10 by their centre.
+constexpr int kSegments[16][4] = {{-1, -1, -1, -1}, {3, 0, -1, -1}, {0, 1, -1, -1}, {3, 1, -1, -1},
+                                  {1, 2, -1, -1},   {3, 0, 1, 2},   {0, 2, -1, -1}, {3, 2, -1, -1},
+                                  {2, 3, -1, -1},   {0, 2, -1, -1}, {0, 1, 2, 3},   {1, 2, -1, -1},
+                                  {3, 1, -1, -1},   {0, 1, -1, -1}, {3, 0, -1, -1}, {-1, -1, -1, -1}};
+
+bool rectilinear(std::span<const double> x, std::span<const double> y, int rows, int cols)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const std::size_t i = std::size_t(r) * cols + c;
+            if (x[i] != x[std::size_t(c)] || y[i] != y[std::size_t(r) * cols])
+                return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+std::vector<Polyline> contourLines(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                   int rows, int cols, double level)
+{
+    std::vector<Polyline> out;
+    if (rows < 2 || cols < 2)
+        return out;
+    const GridEdges g{rows, cols};
+    const std::size_t ne = g.size();
+    constexpr int64_t kNone = -1;
+    std::vector<int64_t> link(2 * ne, kNone);  // up to two neighbouring edges per crossed edge
+    std::vector<QPointF> point(ne);
+    auto zi = [&](int r, int c) { return z[std::size_t(r) * cols + c]; };
+    auto crossing = [&](int r0, int c0, int r1, int c1) {
+        const std::size_t a = std::size_t(r0) * cols + c0, b = std::size_t(r1) * cols + c1;
+        const double t = (level - z[a]) / (z[b] - z[a]);
+        return QPointF(x[a] + t * (x[b] - x[a]), y[a] + t * (y[b] - y[a]));
+    };
+    auto addLink = [&](std::size_t e, std::size_t f) {
+        int64_t *l = &link[2 * e];
+        (l[0] == kNone ? l[0] : l[1]) = int64_t(f);
+    };
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < cols; ++c) {
+            const double z0 = zi(r, c), z1 = zi(r, c + 1), z2 = zi(r + 1, c + 1), z3 = zi(r + 1, c);
+            if (std::isnan(z0) || std::isnan(z1) || std::isnan(z2) || std::isnan(z3))
+                continue;
+            int k = (z0 > level) | (z1 > level) << 1 | (z2 > level) << 2 | (z3 > level) << 3;
+            if (k == 0 || k == 15)
+                continue;
+            int seg[4];
+            std::copy(std::begin(kSegments[k]), std::end(kSegments[k]), seg);
+            const bool centreAbove = (z0 + z1 + z2 + z3) / 4 > level;
+            if ((k == 5 && centreAbove) || (k == 10 && !centreAbove)) {
+                const int alt[4] = {0, 1, 2, 3};
+                std::copy(alt, alt + 4, seg);
+            } else if (k == 10) {
+                const int alt[4] = {3, 0, 1, 2};
+                std::copy(alt, alt + 4, seg);
+            }
+            for (int s = 0; s < 4 && seg[s] >= 0; s += 2) {
+                const std::size_t e = g.cellEdge(r, c, seg[s]), f = g.cellEdge(r, c, seg[s + 1]);
+                addLink(e, f);
+                addLink(f, e);
+            }
+        }
+    // crossing points of the linked edges
+    for (std::size_t e = 0; e < ne; ++e) {
+        if (link[2 * e] == kNone)
+            continue;
+        if (e < g.nh()) {
+            const int r = int(e / std::size_t(cols - 1)), c = int(e % std::size_t(cols - 1));
+            point[e] = crossing(r, c, r, c + 1);
+        } else {
+            const std::size_t k = e - g.nh();
+            const int r = int(k / std::size_t(cols)), c = int(k % std::size_t(cols));
+            point[e] = crossing(r, c, r + 1, c);
+        }
+    }
+    // the cell two crossed edges share, with their local edge numbers
+    struct Shared {
+        int r = -1, c = -1, le = -1, lf = -1;
+    };
+    auto cellsOf = [&](std::size_t e, int out4[4]) {  // (r, c, local) of up to two cells
+        int n = 0;
+        if (e < g.nh()) {
+            const int r = int(e / std::size_t(cols - 1)), c = int(e % std::size_t(cols - 1));
+            if (r + 1 < rows)
+                out4[n++] = (r * cols + c) * 4 + 0;
+            if (r > 0)
+                out4[n++] = ((r - 1) * cols + c) * 4 + 2;
+        } else {
+            const std::size_t k = e - g.nh();
+            const int r = int(k / std::size_t(cols)), c = int(k % std::size_t(cols));
+            if (c + 1 < cols)
+                out4[n++] = (r * cols + c) * 4 + 3;
+            if (c > 0)
+                out4[n++] = (r * cols + c - 1) * 4 + 1;
+        }
+        return n;
+    };
+    auto shared = [&](std::size_t e, std::size_t f) {
+        int ce[2], cf[2];
+        const int ne2 = cellsOf(e, ce), nf2 = cellsOf(f, cf);
+        for (int i = 0; i < ne2; ++i)
+            for (int j = 0; j < nf2; ++j)
+                if (ce[i] / 4 == cf[j] / 4)
+                    return Shared{ce[i] / 4 / cols, ce[i] / 4 % cols, ce[i] % 4, cf[j] % 4};
+        return Shared{};
+    };
+    // Orients a chain so that higher values lie on its left, and starts a loop where it leaves
+    // the first cell it crosses in row order, as the reference orders its paths.
+    auto orient = [&](std::vector<std::size_t> &edges, bool closed) {
+        if (edges.size() < 2)
+            return;
+        const Shared s0 = shared(edges[0], edges[1]);
+        if (s0.r < 0)
+            return;
+        static constexpr int kCorner[4][4] = {{-1, 1, -1, 0}, {1, -1, 2, -1}, {-1, 2, -1, 3}, {0, -1, 3, -1}};
+        const int cr[4] = {0, 0, 1, 1}, cc[4] = {0, 1, 1, 0};
+        const QPointF p = point[edges[0]], q = point[edges[1]];
+        auto cross = [&](int k) {
+            const std::size_t i = std::size_t(s0.r + cr[k]) * cols + (s0.c + cc[k]);
+            return (q.x() - p.x()) * (y[i] - p.y()) - (q.y() - p.y()) * (x[i] - p.x());
+        };
+        int k = kCorner[s0.le][s0.lf];
+        if (k < 0) {
+            k = 0;
+            for (int j = 1; j < 4; ++j)
+                if (std::abs(cross(j)) > std::abs(cross(k)))
+                    k = j;
+        }
+        const bool above = zi(s0.r + cr[k], s0.c + cc[k]) > level;
+        if (above != (cross(k) > 0))
+            std::reverse(edges.begin(), edges.end());
+        if (!closed)
+            return;
+        // edges of a loop: e0 .. en-1, e0 again. The loop's first cell in row order is crossed on
+        // its top and right edges only; the loop starts on the right one.
+        std::size_t best = 0;
+        long long bestCell = -1;
+        for (std::size_t i = 0; i + 1 < edges.size(); ++i) {
+            const Shared sh = shared(edges[i], edges[i + 1]);
+            const long long cell = (long long)sh.r * cols + sh.c;
+            if (sh.r >= 0 && (bestCell < 0 || cell < bestCell)) {
+                bestCell = cell;
+                best = sh.lf == 1 ? i + 1 : i;
+            }
+        }
+        if (best == edges.size() - 1)
+            best = 0;
+        std::vector<std::size_t> rot(edges.begin() + std::ptrdiff_t(best), edges.end() - 1);
+        rot.insert(rot.end(), edges.begin(), edges.begin() + std::ptrdiff_t(best));
+        rot.push_back(rot.front());
+        edges = std::move(rot);
+    };
+    std::vector<char> used(ne, 0);
+    auto walk = [&](std::size_t start) {
+        std::vector<std::size_t> chain{start};
+        used[start] = 1;
+        int64_t prev = kNone, cur = int64_t(start);
+        bool closed = false;
+        for (;;) {
+            const int64_t *l = &link[2 * std::size_t(cur)];
+            int64_t next = kNone;
+            bool closes = false;
+            for (int k = 0; k < 2; ++k) {
+                if (l[k] == kNone || l[k] == prev)
+                    continue;
+                if (!used[std::size_t(l[k])]) {
+                    next = l[k];
+                    break;
+                }
+                closes = closes || std::size_t(l[k]) == start;
+            }
+            if (next == kNone) {
+                if (closes && chain.size() > 2) {
+                    chain.push_back(start);  // a loop ends on its first point
+                    closed = true;
+                }
+                break;
+            }
+            used[std::size_t(next)] = 1;
+            chain.push_back(std::size_t(next));
+            prev = cur;
+            cur = next;
+        }
+        orient(chain, closed);
+        Polyline line;
+        line.reserve(chain.size());
+        for (std::size_t e : chain)
+            line.push_back(point[e]);
+        out.push_back(std::move(line));
+    };
+    // open lines start at an end (an edge with one neighbour), then the loops
+    for (std::size_t e = 0; e < ne; ++e)
+        if (!used[e] && link[2 * e] != kNone && link[2 * e + 1] == kNone)
+            walk(e);
+    for (std::size_t e = 0; e < ne; ++e)
+        if (!used[e] && link[2 * e] != kNone)
+            walk(e);
+    return out;
+}
+
+std::vector<Polyline> contourBand(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                  int rows, int cols, double lo, double hi)
+{
+    std::vector<Polyline> out;
+    if (rows < 2 || cols < 2)
+        return out;
+    const bool rect = rectilinear(x, y, rows, cols);
+    auto inBand = [&](double v) { return v > lo && v <= hi; };
+    struct V {
+        double x, y, z;
+    };
+    // keeps the part of a polygon where sign * (z - t) >= 0, z linear along its edges
+    auto clip = [](const std::vector<V> &in, double t, double sign) {
+        std::vector<V> o;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const V &p = in[i], &q = in[(i + 1) % in.size()];
+            const bool pin = sign * (p.z - t) >= 0, qin = sign * (q.z - t) >= 0;
+            if (pin)
+                o.push_back(p);
+            if (pin != qin) {
+                const double u = (t - p.z) / (q.z - p.z);
+                o.push_back({p.x + u * (q.x - p.x), p.y + u * (q.y - p.y), t});
+            }
+        }
+        return o;
+    };
+    for (int r = 0; r + 1 < rows; ++r) {
+        int runStart = -1;
+        auto closeRun = [&](int end) {  // cells runStart .. end-1 are wholly inside
+            if (runStart < 0)
+                return;
+            Polyline p;
+            auto at = [&](int rr, int cc) {
+                const std::size_t i = std::size_t(rr) * cols + cc;
+                return QPointF(x[i], y[i]);
+            };
+            if (rect) {
+                p = {at(r, runStart), at(r, end), at(r + 1, end), at(r + 1, runStart)};
+            } else {
+                for (int c = runStart; c <= end; ++c)
+                    p.push_back(at(r, c));
+                for (int c = end; c >= runStart; --c)
+                    p.push_back(at(r + 1, c));
+            }
+            out.push_back(std::move(p));
+            runStart = -1;
+        };
+        for (int c = 0; c + 1 < cols; ++c) {
+            const std::size_t i0 = std::size_t(r) * cols + c, i1 = i0 + 1, i3 = i0 + cols, i2 = i3 + 1;
+            const double z0 = z[i0], z1 = z[i1], z2 = z[i2], z3 = z[i3];
+            if (std::isnan(z0) || std::isnan(z1) || std::isnan(z2) || std::isnan(z3)) {
+                closeRun(c);
+                continue;
+            }
+            if (inBand(z0) && inBand(z1) && inBand(z2) && inBand(z3)) {
+                if (runStart < 0)
+                    runStart = c;
+                continue;
+            }
+            closeRun(c);
+            const double zmin = std::min({z0, z1, z2, z3}), zmax = std::max({z0, z1, z2, z3});
+            if (zmax <= lo || zmin > hi)
+                continue;
+            std::vector<V> poly = {{x[i0], y[i0], z0}, {x[i1], y[i1], z1}, {x[i2], y[i2], z2}, {x[i3], y[i3], z3}};
+            poly = clip(poly, lo, 1.0);
+            if (poly.size() >= 3)
+                poly = clip(poly, hi, -1.0);
+            if (poly.size() < 3)
+                continue;
+            Polyline p;
+            for (const V &v : poly)
+                p.emplace_back(v.x, v.y);
+            out.push_back(std::move(p));
+        }
+        closeRun(cols - 1);
+    }
+    return out;
+}
+
+std::vector<double> autoLevels(double zmin, double zmax, int n, bool filled, const QString &extend)
+{
+    MaxNLocator loc(n + 1, {}, false, false, {}, 1);
+    std::vector<double> lev = loc.tickValues(zmin, zmax);
+    std::ptrdiff_t i0 = 0, i1 = std::ptrdiff_t(lev.size());
+    for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(lev.size()); ++i)
+        if (lev[std::size_t(i)] < zmin)
+            i0 = i;
+    for (std::ptrdiff_t i = std::ptrdiff_t(lev.size()) - 1; i >= 0; --i)
+        if (lev[std::size_t(i)] > zmax)
+            i1 = i + 1;
+    if (extend == "min" || extend == "both")
+        ++i0;
+    if (extend == "max" || extend == "both")
+        --i1;
+    if (i1 - i0 < 3) {
+        i0 = 0;
+        i1 = std::ptrdiff_t(lev.size());
+    }
+    (void)filled;
+    return {lev.begin() + i0, lev.begin() + i1};
+}
+
+// --- ContourSet ---
+
+const PropertyTable &ContourSet::propertyTable()
+{
+    static const PropertyTable table(&Collection::propertyTable(), {});
+    return table;
+}
+
+std::vector<Rgba> ContourSet::tcolors() const
+{
+    std::vector<Rgba> out;
+    if (!m_colors.isEmpty()) {
+        for (std::size_t i = 0; i < m_layers.size(); ++i)
+            out.push_back(plot::toRgba(m_colors[qsizetype(i % std::size_t(m_colors.size()))], m_alpha));
+        return out;
+    }
+    return toRgba(m_layers, m_alpha);
+}
+
+void ContourSet::draw(Renderer &r)
+{
+    m_extent = Bbox::null();
+    if (!m_visible)
+        return;
+    const std::vector<Rgba> colors = tcolors();
+    const TransformPtr t = transform();
+    GraphicsContext gc;
+    if (m_clipOn && m_axes)
+        gc.clip = m_axes->windowBox();
+    gc.antialiased = m_antialiased;
+    std::vector<double> xs, ys;
+    for (std::size_t level = 0; level < m_segs.size(); ++level) {
+        const Rgba c = colors.empty() ? Rgba{0, 0, 0, 1} : colors[level % colors.size()];
+        if (m_filled) {
+            QPainterPath path;
+            path.setFillRule(Qt::WindingFill);
+            for (const Polyline &p : m_segs[level]) {
+                xs.resize(p.size());
+                ys.resize(p.size());
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    xs[k] = p[k].x();
+                    ys[k] = p[k].y();
+                }
+                t->mapMany(xs.data(), ys.data(), p.size());
+                path.moveTo(xs[0], ys[0]);
+                for (std::size_t k = 1; k < p.size(); ++k)
+                    path.lineTo(xs[k], ys[k]);
+                path.closeSubpath();
+            }
+            gc.linewidth = 0;
+            if (!path.isEmpty())
+                r.drawPath(path, gc, c.toQColor());
+            continue;
+        }
+        gc.color = c.toQColor();
+        gc.linewidth = m_linewidths[level % m_linewidths.size()];
+        gc.dashes = dashPattern(m_linestyles[qsizetype(level % std::size_t(m_linestyles.size()))], gc.linewidth);
+        gc.cap = Qt::FlatCap;
+        for (const Polyline &p : m_segs[level]) {
+            xs.resize(p.size());
+            ys.resize(p.size());
+            for (std::size_t k = 0; k < p.size(); ++k) {
+                xs[k] = p[k].x();
+                ys[k] = p[k].y();
+            }
+            t->mapMany(xs.data(), ys.data(), p.size());
+            r.drawPolyline(xs.data(), ys.data(), p.size(), gc);
+        }
+    }
+}
+
+bool ContourSet::contains(double, double, double) const
+{
+    return false;
+}
+
+// --- Axes ---
+
+struct ContourBuilder {
+    static ContourSetPtr make(Axes &ax, bool filled, std::span<const double> z, int rows, int cols,
+                              const MeshGrid &grid, const ContourOptions &o, std::vector<double> &gx,
+                              std::vector<double> &gy)
+    {
+        if (rows < 2 || cols < 2 || z.size() != std::size_t(rows) * std::size_t(cols))
+            throw TypeError(
+                QStringLiteral("Input z must be at least a (2, 2) shaped array, and hold rows x cols values"));
+        if (o.norm && (o.vmin || o.vmax))
+            throw ValueError(
+                QStringLiteral("Passing a Normalize instance simultaneously with vmin/vmax is not supported.  "
+                               "Please pass vmin/vmax directly to the norm when creating it."));
+        static const QStringList extends = {"neither", "min", "max", "both"};
+        if (!extends.contains(o.extend))
+            throw ValueError(QStringLiteral("'%1' is not a valid value for extend; supported values are 'neither', "
+                                            "'both', 'min', 'max'")
+                                 .arg(o.extend));
+        // the grid
+        if (grid.x.empty() && grid.y.empty()) {
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c) {
+                    gx.push_back(c);
+                    gy.push_back(r);
+                }
+        } else if (grid.rows > 0) {
+            if (grid.rows != rows || grid.cols != cols || grid.x.size() != z.size() || grid.y.size() != z.size())
+                throw TypeError(QStringLiteral("Shapes of x and y must match that of z"));
+            gx = grid.x;
+            gy = grid.y;
+        } else {
+            if (int(grid.x.size()) != cols)
+                throw TypeError(QStringLiteral("Length of x (%1) must match number of columns in z (%2)")
+                                    .arg(grid.x.size())
+                                    .arg(cols));
+            if (int(grid.y.size()) != rows)
+                throw TypeError(QStringLiteral("Length of y (%1) must match number of rows in z (%2)")
+                                    .arg(grid.y.size())
+                                    .arg(rows));
+            for (int r = 0; r < rows; ++r)
+                for (int c = 0; c < cols; ++c) {
+                    gx.push_back(grid.x[std::size_t(c)]);
+                    gy.push_back(grid.y[std::size_t(r)]);
+                }
+        }
+        double zmin = INFINITY, zmax = -INFINITY;
+        for (double v : z)
+            if (std::isfinite(v)) {
+                zmin = std::min(zmin, v);
+                zmax = std::max(zmax, v);
+            }
+        if (!(zmin <= zmax))
+            throw ValueError(QStringLiteral("z has no finite values"));
+
+        auto cs = std::make_shared<ContourSet>();
+        cs->m_filled = filled;
+        cs->m_extend = o.extend;
+        cs->m_levels = o.levels.empty() ? autoLevels(zmin, zmax, o.nlevels, filled, o.extend) : o.levels;
+        if (!filled) {
+            bool inside = false;
+            for (double l : cs->m_levels)
+                inside = inside || (l > zmin && l < zmax);
+            if (!inside)
+                cs->m_levels = {zmin};
+        }
+        if (filled && cs->m_levels.size() < 2)
+            throw ValueError(QStringLiteral("Filled contours require at least 2 levels."));
+        for (std::size_t i = 1; i < cs->m_levels.size(); ++i)
+            if (!(cs->m_levels[i] > cs->m_levels[i - 1]))
+                throw ValueError(QStringLiteral("Contour levels must be increasing"));
+
+        // the bounds drawn: the levels with the extensions beyond the data
+        std::vector<double> bounds = cs->m_levels;
+        if (o.extend == "min" || o.extend == "both")
+            bounds.insert(bounds.begin(), -1e250);
+        if (o.extend == "max" || o.extend == "both")
+            bounds.push_back(1e250);
+        if (filled)
+            for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
+                cs->m_layers.push_back(0.5 * (bounds[i] + bounds[i + 1]));
+        else
+            cs->m_layers = cs->m_levels;
+
+        // colours: given ones, else the levels through the map
+        if (o.colors.isValid()) {
+            cs->m_colors = o.colors.typeId() == QMetaType::QVariantList && !o.colors.toList().isEmpty() &&
+                                   o.colors.toList().front().typeId() != QMetaType::Double
+                               ? o.colors.toList()
+                               : QVariantList{o.colors};
+            for (const QVariant &c : cs->m_colors)
+                plot::toRgba(c);  // ValueError before anything is added
+        }
+        const ColormapPtr cmap = o.cmapObject ? o.cmapObject : o.cmap.isEmpty() ? ColormapPtr() : getCmap(o.cmap);
+        if (cmap)
+            cs->setCmap(cmap);
+        cs->setNorm(o.norm ? o.norm : std::make_shared<Normalize>(o.vmin, o.vmax));
+        cs->setArray(cs->m_levels);
+        cs->autoscaleNone();
+        if (o.extend != "neither")
+            cs->norm()->setClip(false);
+        if (o.alpha)
+            cs->setAlpha(o.alpha);
+
+        // lines: widths and styles, negative levels of a single colour dashed
+        if (!filled) {
+            cs->m_linewidths = o.linewidths;
+            if (cs->m_linewidths.empty()) {
+                const QVariant lw = rc().contains("contour.linewidth") ? rc().value("contour.linewidth") : QVariant();
+                cs->m_linewidths = {lw.isValid() && !lw.isNull() ? lw.toDouble()
+                                                                 : rc().value("lines.linewidth").toDouble()};
+            }
+            if (!o.linestyles.isEmpty()) {
+                for (const QString &s : o.linestyles)
+                    shortLineStyle(s);  // validates
+                cs->setLinestyles(o.linestyles);
+            } else {
+                const bool mono = cs->m_colors.size() == 1;
+                const QString neg = rc().contains("contour.negative_linestyle")
+                                        ? rc().value("contour.negative_linestyle").toString()
+                                        : QStringLiteral("dashed");
+                QStringList styles;
+                for (double l : cs->m_levels)
+                    styles << (mono && l < 0 ? neg : QStringLiteral("solid"));
+                cs->setLinestyles(styles);
+            }
+        }
+        cs->m_antialiased = o.antialiased.value_or(!filled);
+
+        // the paths, one level or band per piece of the executor
+        const std::size_t n = filled ? bounds.size() - 1 : cs->m_levels.size();
+        cs->m_segs.resize(n);
+        tvn::parallelFor(n, 1, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                cs->m_segs[i] = filled ? contourBand(gx, gy, z, rows, cols, bounds[i], bounds[i + 1])
+                                       : contourLines(gx, gy, z, rows, cols, cs->m_levels[i]);
+        });
+        cs->setZorder(filled ? 1 : 2);
+        cs->setTransform(ax.transData());
+        return cs;
+    }
+};
+
+ContourSetPtr Axes::contour(std::span<const double> z, int rows, int cols, const MeshGrid &grid,
+                            const ContourOptions &o)
+{
+    std::vector<double> gx, gy;
+    ContourSetPtr cs = ContourBuilder::make(*this, false, z, rows, cols, grid, o, gx, gy);
+    addContourSet(cs, gx, gy);
+    return cs;
+}
+
+ContourSetPtr Axes::contourf(std::span<const double> z, int rows, int cols, const MeshGrid &grid,
+                             const ContourOptions &o)
+{
+    std::vector<double> gx, gy;
+    ContourSetPtr cs = ContourBuilder::make(*this, true, z, rows, cols, grid, o, gx, gy);
+    addContourSet(cs, gx, gy);
+    return cs;
+}
+
+void Axes::addContourSet(const ContourSetPtr &cs, const std::vector<double> &gx, const std::vector<double> &gy)
+{
+    cs->setLabel(QStringLiteral("_child%1").arg(m_children.size()));
+    addArtist(cs, false);
+    const auto [x0, x1] = std::minmax_element(gx.begin(), gx.end());
+    const auto [y0, y1] = std::minmax_element(gy.begin(), gy.end());
+    updateDatalim({*x0, *x1}, {*y0, *y1});
+    cs->stickyX() = {*x0, *x1};
+    cs->stickyY() = {*y0, *y1};
+    autoscale(true, "both", true);
+}
+
+std::vector<TextPtr> Axes::clabel(ContourSet &cs, const ClabelOptions &o)
+{
+    if (cs.filled())
+        throw ValueError(QStringLiteral("labels are placed on the lines of a contour set, not on filled bands"));
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < cs.levels().size(); ++i)
+        if (o.levels.empty() || std::find(o.levels.begin(), o.levels.end(), cs.levels()[i]) != o.levels.end())
+            which.push_back(i);
+    if (!o.colors.isValid() || o.colors.isNull()) {
+    } else {
+        plot::toRgba(o.colors);  // ValueError before anything is placed
+    }
+    unstale();
+    const double dpi = figure() ? figure()->dpi() : rc().value("figure.dpi").toDouble();
+    ScalarFormatter plain(false);
+    plain.setLocs(cs.levels());
+    const std::vector<Rgba> colors = cs.tcolors();
+    const TransformPtr t = transData();
+    std::vector<QPointF> placed;
+    std::vector<TextPtr> made;
+    for (std::size_t li : which) {
+        const double lev = cs.levels()[li];
+        const QString label = o.fmt.isEmpty() ? plain.format(lev, -1) : percentFormat(o.fmt, lev);
+        FontProperties fp;
+        fp.setSize(o.fontsize);
+        const double lw = textExtent(0, 0, label, fp, dpi, 0, "left", "baseline").width();
+        for (const Polyline &path : cs.allsegs()[li]) {
+            // the path in pixels
+            std::vector<double> px(path.size()), py(path.size());
+            for (std::size_t k = 0; k < path.size(); ++k) {
+                px[k] = path[k].x();
+                py[k] = path[k].y();
+            }
+            t->mapMany(px.data(), py.data(), path.size());
+            const std::size_t n = path.size();
+            double pminx = INFINITY, pmaxx = -INFINITY, pminy = INFINITY, pmaxy = -INFINITY;
+            for (std::size_t k = 0; k < n; ++k) {
+                pminx = std::min(pminx, px[k]);
+                pmaxx = std::max(pmaxx, px[k]);
+                pminy = std::min(pminy, py[k]);
+                pmaxy = std::max(pmaxy, py[k]);
+            }
+            // too short a path for its label
+            if (!(double(n) > 10 * lw || pmaxx - pminx > 1.2 * lw || pmaxy - pminy > 1.2 * lw))
+                continue;
+            // blocks of the label's width; the label sits mid-block where the path is straightest
+            const std::size_t blocks = lw > 1 ? std::size_t(std::ceil(double(n) / lw)) : 1;
+            const std::size_t bsize = blocks == 1 ? n : std::size_t(lw);
+            std::vector<double> dist(blocks, 0.0);
+            for (std::size_t b = 0; b < blocks; ++b) {
+                auto at = [&](std::size_t j) { return (b * bsize + j) % n; };
+                const double xf = px[at(0)], yf = py[at(0)], xl = px[at(bsize - 1)], yl = py[at(bsize - 1)];
+                const double len = std::hypot(xl - xf, yl - yf);
+                double s = 0;
+                for (std::size_t j = 0; j < bsize; ++j)
+                    s += std::abs((yf - py[at(j)]) * (xl - xf) - (xf - px[at(j)]) * (yl - yf)) / len;
+                dist[b] = s;  // NaN for a block that closes on itself, sorted last
+            }
+            std::vector<std::size_t> order(blocks);
+            for (std::size_t b = 0; b < blocks; ++b)
+                order[b] = b;
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                if (std::isnan(dist[a]))
+                    return false;
+                return std::isnan(dist[b]) || dist[a] < dist[b];
+            });
+            order.push_back(order.front());
+            const std::size_t half = bsize / 2;
+            std::size_t idx = 0;
+            double lx = 0, ly = 0;
+            for (std::size_t b : order) {
+                idx = (b * bsize + half) % n;
+                lx = px[idx];
+                ly = py[idx];
+                bool close = false;
+                for (const QPointF &q : placed)
+                    close = close || (lx - q.x()) * (lx - q.x()) + (ly - q.y()) * (ly - q.y()) < 1.44 * lw * lw;
+                if (!close)
+                    break;
+            }
+            // the rotation along the label's width, measured in pixels
+            std::vector<double> sx = px, sy = py;
+            const bool closed = n > 2 && px[0] == px[n - 1] && py[0] == py[n - 1];
+            if (closed) {
+                sx.clear();
+                sy.clear();
+                for (std::size_t k = idx; k + 1 < n; ++k) {
+                    sx.push_back(px[k]);
+                    sy.push_back(py[k]);
+                }
+                for (std::size_t k = 0; k <= idx; ++k) {
+                    sx.push_back(px[k]);
+                    sy.push_back(py[k]);
+                }
+                idx = 0;
+            }
+            std::vector<double> pl(sx.size(), 0.0);
+            for (std::size_t k = 1; k < sx.size(); ++k)
+                pl[k] = pl[k - 1] + std::hypot(sx[k] - sx[k - 1], sy[k] - sy[k - 1]);
+            const double base = pl[idx];
+            for (double &v : pl)
+                v -= base;
+            auto interp = [&](double s, const std::vector<double> &v) {
+                if (s <= pl.front())
+                    return v.front();
+                if (s >= pl.back())
+                    return v.back();
+                const std::size_t k = std::size_t(std::upper_bound(pl.begin(), pl.end(), s) - pl.begin());
+                const double d = pl[k] - pl[k - 1];
+                return d > 0 ? v[k - 1] + (s - pl[k - 1]) / d * (v[k] - v[k - 1]) : v[k];
+            };
+            const double s0 = (closed ? pl.back() : 0.0) - lw / 2, s1 = lw / 2;
+            const double dx = interp(s1, sx) - interp(s0, sx), dy = interp(s1, sy) - interp(s0, sy);
+            double rot = std::atan2(dy, dx) * 180 / M_PI;
+            if (o.rightsideUp)
+                rot = std::fmod(std::fmod(rot + 90, 180) + 180, 180) - 90;
+            placed.emplace_back(lx, ly);
+            const QPointF d = t->inverted()->map({lx, ly});
+            auto txt = std::make_shared<Text>(d.x(), d.y(), label);
+            txt->setTransform(t);
+            txt->font().setSize(o.fontsize);
+            txt->setRotation(rot);
+            txt->setHa("center");
+            txt->setVa("center");
+            txt->setColor(o.colors.isValid() && !o.colors.isNull() ? o.colors
+                                                                   : QVariant(colors[li % colors.size()].toTuple()));
+            txt->setClipOn(false);
+            addArtist(txt, false);
+            cs.m_labels.push_back(txt);
+            cs.m_labelValues.push_back(lev);
+            made.push_back(txt);
+        }
+    }
+    return made;
+}
+
+}  // namespace tvn::plot

@@ -1,0 +1,99 @@
+#pragma once
+// Contours of a grid of values by marching squares: lines at levels (contour) and filled bands
+// between levels (contourf), coloured per level through a colour map and norm like any scalar
+// mappable, with level labels placed along the lines (clabel).
+//
+// Lines: each cell crossed by a level gives one or two segments between its edges (values
+// interpolated linearly along the edges; a saddle is split by the mean of its corners), chained
+// into polylines through the edges they share. Bands: each cell clipped to the band along its
+// edges; runs of cells wholly inside a band are merged into one polygon per row.
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <QPointF>
+
+#include "plot/collections.h"
+#include "plot/norms.h"
+#include "plot/text.h"
+
+namespace tvn::plot {
+
+using Polyline = std::vector<QPointF>;
+
+// The polylines where z crosses `level` on a rows x cols grid of vertices (x, y as z, row-major).
+// Cells with a NaN corner are left out. Closed loops end on their first point.
+std::vector<Polyline> contourLines(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                   int rows, int cols, double level);
+// The polygons of lo < z <= hi (without holes: they tile the band, so their areas add up).
+std::vector<Polyline> contourBand(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                  int rows, int cols, double lo, double hi);
+// The levels an automatic contour draws for data between zmin and zmax: `n` + 1 bins of the
+// nice-steps locator, trimmed to the data (one level beyond each end for filled sets), and
+// one fewer at an end that the extension covers.
+std::vector<double> autoLevels(double zmin, double zmax, int n, bool filled, const QString &extend);
+
+struct ContourBuilder;
+
+class ContourSet : public Collection {
+public:
+    QString className() const override { return QStringLiteral("QuadContourSet"); }
+    static const PropertyTable &propertyTable();
+    const PropertyTable &properties() const override { return propertyTable(); }
+
+    bool filled() const { return m_filled; }
+    const std::vector<double> &levels() const { return m_levels; }
+    // The values coloured: the levels for lines, band midpoints for filled sets (the extended
+    // ends included).
+    const std::vector<double> &layers() const { return m_layers; }
+    QString extend() const { return m_extend; }
+    // Per level (lines) or band (filled): its polylines or polygons in data coordinates.
+    const std::vector<std::vector<Polyline>> &allsegs() const { return m_segs; }
+    // The colour of each level or band.
+    std::vector<Rgba> tcolors() const;
+    // Labels placed so far, and the levels they carry.
+    const std::vector<TextPtr> &labelTexts() const { return m_labels; }
+    const std::vector<double> &labelCValues() const { return m_labelValues; }
+    std::size_t size() const override { return m_segs.size(); }
+
+    void draw(Renderer &r) override;
+    bool contains(double x, double y, double radius) const override;
+
+private:
+    friend class Axes;
+    friend struct ContourBuilder;
+    bool m_filled = false;
+    std::vector<double> m_levels, m_layers;
+    QString m_extend = "neither";
+    std::vector<std::vector<Polyline>> m_segs;
+    QVariantList m_colors;  // explicit colours per level; empty: mapped
+    std::vector<TextPtr> m_labels;
+    std::vector<double> m_labelValues;
+    Bbox m_bounds = Bbox::null();
+};
+using ContourSetPtr = std::shared_ptr<ContourSet>;
+
+// The keywords of contour and contourf; unset ones take the rc defaults.
+struct ContourOptions {
+    int nlevels = 7;             // automatic levels when no explicit levels are given
+    std::vector<double> levels;  // increasing
+    QString extend = "neither";  // "neither", "min", "max", "both"
+    QVariant colors;             // one colour or a list (one per level); instead of a map
+    QString cmap;
+    ColormapPtr cmapObject;
+    NormalizePtr norm;
+    std::optional<double> vmin, vmax, alpha;
+    std::vector<double> linewidths;  // empty: rc "contour.linewidth" or "lines.linewidth"
+    QStringList linestyles;          // empty: solid, negative levels of one colour by rc
+    std::optional<bool> antialiased;
+};
+
+struct ClabelOptions {
+    std::vector<double> levels;  // empty: every level
+    double fontsize = 10;
+    QVariant colors;  // invalid: the level's colour
+    QString fmt;      // printf form ("%1.2f"); empty: the plain number formatter
+    bool rightsideUp = true;
+};
+
+}  // namespace tvn::plot

@@ -1,0 +1,289 @@
+// Contours against Debian's matplotlib on a known field: automatic and explicit levels, the
+// values coloured and their colours, the crossing points of every line, the area of every band,
+// the view, and where clabel puts its labels.
+#include <algorithm>
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "oracle.h"
+#include "plot/contour.h"
+#include "plot/figure.h"
+#include "plot/rcparams.h"
+
+using namespace tvn::plot;
+
+namespace {
+
+QJsonObject runScript(const char *code)
+{
+    const auto r = tvn::testing::runPython(code);
+    EXPECT_TRUE(r.ok()) << r.err.toStdString();
+    return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+std::vector<double> numbers(const QJsonValue &v)
+{
+    std::vector<double> out;
+    for (const QJsonValue &x : v.toArray())
+        out.push_back(x.toDouble());
+    return out;
+}
+
+void expectNumbers(const std::vector<double> &got, const QJsonValue &ref, double tol, const std::string &what)
+{
+    const std::vector<double> want = numbers(ref);
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], tol) << what << " [" << i << "]";
+}
+
+// Two bumps and a ramp on an uneven grid: closed loops, lines ending on the border, a saddle.
+constexpr int kRows = 23, kCols = 31;
+std::vector<double> gridX()
+{
+    std::vector<double> x;
+    for (int c = 0; c < kCols; ++c)
+        x.push_back(-3 + 6.0 * std::pow(c / double(kCols - 1), 1.2));
+    return x;
+}
+std::vector<double> gridY()
+{
+    std::vector<double> y;
+    for (int r = 0; r < kRows; ++r)
+        y.push_back(-2 + 4.0 * r / (kRows - 1));
+    return y;
+}
+std::vector<double> field()
+{
+    const auto x = gridX(), y = gridY();
+    std::vector<double> z;
+    for (double yy : y)
+        for (double xx : x)
+            z.push_back(std::exp(-((xx - 1) * (xx - 1) + yy * yy)) -
+                        0.8 * std::exp(-((xx + 1.2) * (xx + 1.2) + (yy - 0.5) * (yy - 0.5)) / 0.5) + 0.05 * xx +
+                        0.0137);
+    return z;
+}
+
+const char *kScript = R"PY(
+import json
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+from matplotlib.path import Path
+R, C = 23, 31
+x = -3 + 6.0 * (np.arange(C) / (C - 1)) ** 1.2
+y = -2 + 4.0 * np.arange(R) / (R - 1)
+X, Y = np.meshgrid(x, y)
+Z = np.exp(-((X - 1) ** 2 + Y ** 2)) - 0.8 * np.exp(-((X + 1.2) ** 2 + (Y - 0.5) ** 2) / 0.5) + 0.05 * X + 0.0137
+def area(polys):
+    a = 0.0
+    for p in polys:
+        a += 0.5 * np.sum(p[:-1, 0] * p[1:, 1] - p[1:, 0] * p[:-1, 1]) + 0.5 * (p[-1, 0] * p[0, 1] - p[0, 0] * p[-1, 1])
+    return a
+out = {}
+cases = {"lines": (False, {}), "lines levels": (False, {"levels": [-0.5, -0.2, 0.1, 0.4]}),
+         "lines five": (False, {"levels": 5}), "lines one colour": (False, {"colors": "k"}),
+         "filled": (True, {}), "filled extend both": (True, {"extend": "both"}),
+         "filled levels max": (True, {"levels": [-0.6, -0.3, 0, 0.3, 0.6], "extend": "max"})}
+for name, (filled, kw) in cases.items():
+    fig, ax = plt.subplots()
+    cs = (ax.contourf if filled else ax.contour)(x, y, Z, **kw)
+    r = {"levels": list(map(float, cs.levels)), "layers": list(map(float, cs.layers)),
+         "colors": np.asarray(cs.tcolors).reshape(-1).tolist(), "xlim": list(ax.get_xlim()),
+         "ylim": list(ax.get_ylim()), "clim": list(cs.get_clim())}
+    if filled:
+        r["areas"] = [abs(sum(area(Path(v, k).to_polygons(closed_only=False)) for v, k in zip(segs, kinds)))
+                      for segs, kinds in zip(cs.allsegs, cs.allkinds)]
+    else:
+        r["points"] = [np.unique(np.round(np.concatenate(s), 9), axis=0).ravel().tolist() if len(s) else []
+                       for s in cs.allsegs]
+        r["npaths"] = [len(s) for s in cs.allsegs]
+        r["starts"] = [sorted(np.round(np.concatenate([p[0], p[1]]), 9).tolist() for p in s) for s in cs.allsegs]
+        r["styles"] = [str(c.get_linestyle()[0][1] is not None) for c in cs.collections]
+        r["widths"] = [float(c.get_linewidth()[0]) for c in cs.collections]
+    if name == "lines levels":
+        texts = ax.clabel(cs, fontsize=10, fmt="%1.2f")
+        r["labels"] = [[t.get_text(), *map(float, t.get_position()), float(t.get_rotation())] for t in texts]
+    out[name] = r
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+
+std::vector<double> uniquePoints(const std::vector<Polyline> &paths)
+{
+    std::vector<std::pair<double, double>> p;
+    for (const Polyline &l : paths)
+        for (const QPointF &q : l)
+            p.push_back({std::round(q.x() * 1e9) / 1e9, std::round(q.y() * 1e9) / 1e9});
+    std::sort(p.begin(), p.end());
+    p.erase(std::unique(p.begin(), p.end()), p.end());
+    std::vector<double> out;
+    for (const auto &[a, b] : p)
+        out.insert(out.end(), {a, b});
+    return out;
+}
+
+double area(const std::vector<Polyline> &polys)
+{
+    double total = 0;
+    for (const Polyline &p : polys) {
+        double a = 0;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const QPointF &u = p[i], &v = p[(i + 1) % p.size()];
+            a += u.x() * v.y() - v.x() * u.y();
+        }
+        total += std::abs(a) / 2;
+    }
+    return total;
+}
+
+}  // namespace
+
+TEST(ContourOracle, LevelsColoursLinesAndBandsMatchTheLibrary)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const QJsonObject ref = runScript(kScript);
+    struct Case {
+        const char *name;
+        bool filled;
+        ContourOptions o;
+    };
+    ContourOptions levels;
+    levels.levels = {-0.5, -0.2, 0.1, 0.4};
+    ContourOptions five;
+    five.nlevels = 5;
+    ContourOptions black;
+    black.colors = "k";
+    ContourOptions both;
+    both.extend = "both";
+    ContourOptions max;
+    max.levels = {-0.6, -0.3, 0, 0.3, 0.6};
+    max.extend = "max";
+    const std::vector<Case> cases = {{"lines", false, {}},
+                                     {"lines levels", false, levels},
+                                     {"lines five", false, five},
+                                     {"lines one colour", false, black},
+                                     {"filled", true, {}},
+                                     {"filled extend both", true, both},
+                                     {"filled levels max", true, max}};
+    const std::vector<double> z = field();
+    for (const Case &c : cases) {
+        const std::string what = c.name;
+        const QJsonObject r = ref[c.name].toObject();
+        Figure fig;
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        const MeshGrid grid{gridX(), gridY(), 0, 0};
+        const ContourSetPtr cs =
+            c.filled ? ax->contourf(z, kRows, kCols, grid, c.o) : ax->contour(z, kRows, kCols, grid, c.o);
+        expectNumbers(cs->levels(), r["levels"], 1e-12, what + " levels");
+        expectNumbers(cs->layers(), r["layers"], 1e-9, what + " layers");
+        std::vector<double> colors;
+        for (const Rgba &k : cs->tcolors())
+            colors.insert(colors.end(), {k.r, k.g, k.b, k.a});
+        expectNumbers(colors, r["colors"], 1e-9, what + " colours");
+        const auto [x0, x1] = ax->xlim();
+        const auto [y0, y1] = ax->ylim();
+        expectNumbers({x0, x1, y0, y1}, QJsonArray{r["xlim"][0], r["xlim"][1], r["ylim"][0], r["ylim"][1]}, 1e-12,
+                      what + " view");
+        const auto [v0, v1] = cs->clim();
+        expectNumbers({*v0, *v1}, r["clim"], 1e-12, what + " clim");
+        ASSERT_EQ(qsizetype(cs->allsegs().size()), r[c.filled ? "areas" : "points"].toArray().size()) << what;
+        for (std::size_t i = 0; i < cs->allsegs().size(); ++i) {
+            const std::string at = what + " level " + std::to_string(i);
+            if (c.filled) {
+                // the bands only differ inside saddle cells, which are split differently
+                const double want = r["areas"][qsizetype(i)].toDouble();
+                EXPECT_NEAR(area(cs->allsegs()[i]), want, 2e-3 * 24) << at;
+            } else {
+                expectNumbers(uniquePoints(cs->allsegs()[i]), r["points"][qsizetype(i)], 1e-8, at + " points");
+                EXPECT_EQ(qsizetype(cs->allsegs()[i].size()), r["npaths"][qsizetype(i)].toInt()) << at;
+                // each path starts where the reference's does and runs the same way
+                std::vector<std::vector<double>> starts;
+                for (const Polyline &p : cs->allsegs()[i])
+                    starts.push_back({std::round(p[0].x() * 1e9) / 1e9, std::round(p[0].y() * 1e9) / 1e9,
+                                      std::round(p[1].x() * 1e9) / 1e9, std::round(p[1].y() * 1e9) / 1e9});
+                std::sort(starts.begin(), starts.end());
+                const QJsonArray ws = r["starts"][qsizetype(i)].toArray();
+                ASSERT_EQ(qsizetype(starts.size()), ws.size()) << at;
+                for (std::size_t k = 0; k < starts.size(); ++k)
+                    expectNumbers(starts[k], ws[qsizetype(k)], 1e-8, at + " start of path " + std::to_string(k));
+                EXPECT_EQ(cs->linestyles()[qsizetype(i)] != "solid", r["styles"][qsizetype(i)].toString() == "True")
+                    << at;
+                EXPECT_DOUBLE_EQ(cs->linewidths()[i % cs->linewidths().size()], r["widths"][qsizetype(i)].toDouble())
+                    << at;
+            }
+        }
+        if (what == "lines levels") {
+            ClabelOptions lo;
+            lo.fmt = "%1.2f";
+            const auto texts = ax->clabel(*cs, lo);
+            const QJsonArray want = r["labels"].toArray();
+            ASSERT_EQ(qsizetype(texts.size()), want.size());
+            // paths come in another order, so each label is matched to the nearest of its level
+            std::size_t exact = 0;
+            for (std::size_t k = 0; k < texts.size(); ++k) {
+                double best = INFINITY, rot = 0;
+                for (const QJsonValue &v : want) {
+                    const QJsonArray w = v.toArray();
+                    if (w[0].toString() != texts[k]->text())
+                        continue;
+                    const double d = std::hypot(texts[k]->position().x() - w[1].toDouble(),
+                                                texts[k]->position().y() - w[2].toDouble());
+                    if (d < best) {
+                        best = d;
+                        rot = w[3].toDouble();
+                    }
+                }
+                // A label's width in whole pixels sets the blocks it may sit in; our font metrics
+                // differ by a fraction of a pixel, which moves at most one label by a block.
+                EXPECT_LT(best, 0.6) << texts[k]->text().toStdString();
+                if (best < 0.01) {
+                    ++exact;
+                    const double dr = std::fmod(std::abs(texts[k]->rotation() - rot), 180.0);
+                    EXPECT_LT(std::min(dr, 180 - dr), 0.5) << texts[k]->text().toStdString();
+                }
+            }
+            EXPECT_GE(exact + 1, texts.size());
+        }
+    }
+}
+
+TEST(Contour, BadInputIsRefusedAndAddsNothing)
+{
+    rc().resetToDefaults();
+    Figure fig;
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    const std::vector<double> z = field();
+    ContourOptions down;
+    down.levels = {0.2, 0.1};
+    EXPECT_THROW(ax->contour(z, kRows, kCols, {}, down), tvn::ValueError);
+    ContourOptions one;
+    one.levels = {0.1};
+    EXPECT_THROW(ax->contourf(z, kRows, kCols, {}, one), tvn::ValueError);
+    ContourOptions ext;
+    ext.extend = "above";
+    EXPECT_THROW(ax->contourf(z, kRows, kCols, {}, ext), tvn::ValueError);
+    EXPECT_THROW(ax->contour(z, kRows, kCols, {{0, 1}, {0, 1}, 0, 0}), tvn::TypeError);
+    EXPECT_THROW(ax->contour(std::vector<double>(5, 1.0), 1, 5), tvn::TypeError);
+    EXPECT_TRUE(ax->children().empty());
+    // a closed ring is one path ending where it starts
+    std::vector<double> bump;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c)
+            bump.push_back(std::exp(-((r - 4) * (r - 4) + (c - 4) * (c - 4)) / 6.0));
+    ContourOptions half;
+    half.levels = {0.5};
+    const ContourSetPtr ring = ax->contour(bump, 9, 9, {}, half);
+    ASSERT_EQ(ring->allsegs()[0].size(), 1u);
+    EXPECT_EQ(ring->allsegs()[0][0].front(), ring->allsegs()[0][0].back());
+    EXPECT_THROW(ax->clabel(*ax->contourf(bump, 9, 9)), tvn::ValueError);
+}
