@@ -640,6 +640,8 @@ std::vector<double> stickyEdges(const Artist &a, bool isX)
         return isX ? pc->stickyX() : pc->stickyY();
     if (auto *c = dynamic_cast<const Collection *>(&a))
         return isX ? c->stickyX() : c->stickyY();
+    if (auto *l = dynamic_cast<const Line2D *>(&a))
+        return isX ? l->stickyX() : l->stickyY();
     return {};
 }
 

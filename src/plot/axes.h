@@ -13,6 +13,7 @@
 #include "plot/collections.h"
 #include "plot/containers.h"
 #include "plot/contour.h"
+#include "plot/distributions.h"
 #include "plot/image.h"
 #include "plot/lines.h"
 #include "plot/mesh.h"
@@ -301,6 +302,24 @@ public:
     // One label per long enough line of each level, where the line is straightest, turned along
     // it; ValueError for a filled set and for a colour that is none.
     std::vector<TextPtr> clabel(ContourSet &cs, const ClabelOptions &options = {});
+    // One box per data set (spans over the caller's values): quartiles, whiskers, fliers, means
+    // and notches, ticks at the positions. ValueError for labels, positions or widths that do
+    // not fit and percentiles outside [0, 100].
+    BoxplotResult boxplot(const std::vector<Values> &x, const BoxplotOptions &options = {});
+    // One kernel-density outline per data set with lines at the extremes, means, medians and
+    // quantiles. ValueError for sizes that do not fit and unknown bandwidth methods.
+    ViolinResult violinplot(const std::vector<Values> &data, const ViolinOptions &options = {});
+    // Wedges of the shares of x from startangle, with labels and percentages; an equal aspect,
+    // no frame and limits of 1.25 radii unless frame is set. ValueError for negative sizes,
+    // sizes that sum to zero (or above one unnormalised), sizes that do not fit and a radius
+    // that is not positive.
+    PieResult pie(const std::vector<double> &x, const PieOptions &options = {});
+    // One collection of short lines per row of positions. ValueError for per-row options that
+    // do not fit the rows and unknown orientations.
+    std::vector<EventCollectionPtr> eventplot(const std::vector<std::vector<double>> &positions,
+                                              const EventplotOptions &options = {});
+    // The table (rows x cols, row-major) as a heat map with optional annotations.
+    HeatmapResult heatmap(const std::vector<double> &values, int rows, int cols, const HeatmapOptions &options = {});
 
 private:
     void addContourSet(const ContourSetPtr &cs, const std::vector<double> &gx, const std::vector<double> &gy);

@@ -33,6 +33,12 @@ public:
     static const PropertyTable &propertyTable();
     const PropertyTable &properties() const override { return propertyTable(); }
 
+    // Data values that autoscaling margins do not cross (the ends of a box plot's median).
+    std::vector<double> &stickyX() { return m_stickyX; }
+    std::vector<double> &stickyY() { return m_stickyY; }
+    const std::vector<double> &stickyX() const { return m_stickyX; }
+    const std::vector<double> &stickyY() const { return m_stickyY; }
+
     const std::vector<double> &xdata() const { return m_x; }
     const std::vector<double> &ydata() const { return m_y; }
     void setXdata(std::vector<double> x)
@@ -100,6 +106,7 @@ public:
     void steppedPath(std::vector<double> &x, std::vector<double> &y) const;
 
 protected:
+    std::vector<double> m_stickyX, m_stickyY;
     std::vector<double> m_x, m_y;
     double m_linewidth;
     QString m_linestyle, m_drawstyle = "default";
