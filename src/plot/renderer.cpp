@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "base/executor.h"
+#include "plot/hatch.h"
 
 namespace tvn::plot {
 
@@ -790,27 +791,8 @@ void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gc, con
     const QPainterPath p = flip.map(path);
     if (fill.isValid() && fill.alpha() > 0)
         m_p->fillPath(p, fill);
-    if (!gc.hatch.isEmpty()) {
-        Qt::BrushStyle style = Qt::BDiagPattern;
-        const QString h = gc.hatch;
-        if (h.contains('\\') && h.contains('/'))
-            style = Qt::DiagCrossPattern;
-        else if (h.contains('\\'))
-            style = Qt::FDiagPattern;
-        else if (h.contains('|') && h.contains('-'))
-            style = Qt::CrossPattern;
-        else if (h.contains('+'))
-            style = Qt::CrossPattern;
-        else if (h.contains('x') || h.contains('X'))
-            style = Qt::DiagCrossPattern;
-        else if (h.contains('|'))
-            style = Qt::VerPattern;
-        else if (h.contains('-'))
-            style = Qt::HorPattern;
-        else if (h.contains('.') || h.contains('o') || h.contains('O') || h.contains('*'))
-            style = Qt::Dense6Pattern;
-        m_p->fillPath(p, QBrush(gc.color, style));
-    }
+    if (!gc.hatch.isEmpty())
+        drawHatch(*m_p, p, gc.hatch, gc.color, m_dpi, pointsToPixels(gc.hatchLinewidth));
     if (gc.linewidth > 0 && gc.color.alpha() > 0) {
         m_p->setPen(makePen(gc));
         m_p->setBrush(Qt::NoBrush);

@@ -28,6 +28,7 @@ struct GraphicsContext {
     bool antialiased = true;
     std::optional<Bbox> clip;  // display coordinates
     QString hatch;
+    double hatchLinewidth = 1.0;  // points
 };
 
 // One piece of laid-out text: a run of characters in one font, at (x, y) from the text box's

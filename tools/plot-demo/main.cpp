@@ -72,6 +72,7 @@ FigurePtr demoFigure()
 }  // namespace
 
 void writeBarsPages(const QString &base);  // demo_bars.cpp
+void writeMeshDemo(const QString &base);   // demo_mesh.cpp
 
 int main(int argc, char **argv)
 {
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
     }
     writeBarsPages(base);
     writeColorDemo(base);
+    writeMeshDemo(base);
     if (args.contains(QStringLiteral("--no-window")))
         return 0;
     QMainWindow window;
