@@ -332,7 +332,8 @@ PieResult Axes::pie(const std::vector<double> &x, const PieOptions &o)
         addPatch(w);
         res.wedges.push_back(w);
         if (o.shadow) {
-            // a darker copy, offset by a fiftieth of a point down and left
+            // a darker copy just behind the wedge, offset down and left by 0.02 data units per
+            // point of the figure's resolution
             auto s = std::make_shared<Shadow>(w->center(), w->r(), w->theta1(), w->theta2(), w->width());
             const Rgba fc = w->facecolor();
             const QVariantList dark = {0.3 * fc.r, 0.3 * fc.g, 0.3 * fc.b};
@@ -342,7 +343,8 @@ PieResult Axes::pie(const std::vector<double> &x, const PieOptions &o)
             s->setLinewidth(w->linewidth());
             s->setClipOn(false);
             s->setLabel("_nolegend_");
-            s->setTransform(composite(transData(), scaleTranslate(1, 1, -0.02 * dpi / 72, -0.02 * dpi / 72)));
+            s->setZorder(std::nextafter(w->zorder(), -INFINITY));
+            s->setTransform(composite(scaleTranslate(1, 1, -0.02 * dpi / 72, -0.02 * dpi / 72), transData()));
             addArtist(s, false);
         }
         if (o.labeldistance) {

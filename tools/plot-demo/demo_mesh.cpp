@@ -16,7 +16,8 @@ namespace {
 
 double fieldAt(double x, double y)
 {
-    return std::exp(-((x - 1) * (x - 1) + y * y)) - 0.8 * std::exp(-((x + 1.2) * (x + 1.2) + (y - 0.5) * (y - 0.5)) / 0.5);
+    return std::exp(-((x - 1) * (x - 1) + y * y)) -
+           0.8 * std::exp(-((x + 1.2) * (x + 1.2) + (y - 0.5) * (y - 0.5)) / 0.5);
 }
 
 FigurePtr meshFigure()
@@ -151,7 +152,7 @@ FigurePtr distFigure()
     ax[3]->setTitle("eventplot");
 
     // every hatch on its own bar
-    const QStringList all = {"/",  "\\", "|",  "-",  "+",  "x",  "o",  "O",  ".",  "*",  "/o",
+    const QStringList all = {"/",   "\\", "|",   "-",  "+",  "x",  "o",  "O",  ".",  "*", "/o",
                              "\\|", "|*", "-\\", "+o", "x*", "o-", "O|", "O.", "*-", "//"};
     std::vector<double> pos, height;
     for (qsizetype i = 0; i < all.size(); ++i) {
