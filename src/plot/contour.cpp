@@ -10,6 +10,7 @@
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
+#include "plot/mesh.h"
 #include "plot/pyformat.h"
 #include "plot/rcparams.h"
 #include "plot/renderer.h"
@@ -244,83 +245,126 @@ std::vector<Polyline> contourLines(std::span<const double> x, std::span<const do
     return out;
 }
 
-std::vector<Polyline> contourBand(std::span<const double> x, std::span<const double> y, std::span<const double> z,
-                                  int rows, int cols, double lo, double hi)
+namespace {
+
+// The polygons of every band bounds[i] < z <= bounds[i+1] in one pass over the cells, rows
+// split over the executor: a cell wholly inside one band extends that band's run along the row,
+// any other cell is clipped to each band it reaches.
+std::vector<std::vector<Polyline>> allBands(std::span<const double> x, std::span<const double> y,
+                                            std::span<const double> z, int rows, int cols,
+                                            const std::vector<double> &bounds, bool rect)
 {
-    std::vector<Polyline> out;
-    if (rows < 2 || cols < 2)
+    const int nb = int(bounds.size()) - 1;
+    std::vector<std::vector<Polyline>> out(std::size_t(std::max(nb, 0)));
+    if (rows < 2 || cols < 2 || nb < 1)
         return out;
-    const bool rect = rectilinear(x, y, rows, cols);
-    auto inBand = [&](double v) { return v > lo && v <= hi; };
     struct V {
         double x, y, z;
     };
     // keeps the part of a polygon where sign * (z - t) >= 0, z linear along its edges
-    auto clip = [](const std::vector<V> &in, double t, double sign) {
-        std::vector<V> o;
+    auto clip = [](const std::vector<V> &in, double t, double sign, std::vector<V> &o) {
+        o.clear();
         for (std::size_t i = 0; i < in.size(); ++i) {
             const V &p = in[i], &q = in[(i + 1) % in.size()];
             const bool pin = sign * (p.z - t) >= 0, qin = sign * (q.z - t) >= 0;
             if (pin)
                 o.push_back(p);
             if (pin != qin) {
-                const double u = (t - p.z) / (q.z - p.z);
-                o.push_back({p.x + u * (q.x - p.x), p.y + u * (q.y - p.y), t});
+                // from the lower end, so that both cells of an edge find the same point
+                const V &a = p.z < q.z ? p : q, &b = p.z < q.z ? q : p;
+                const double u = (t - a.z) / (b.z - a.z);
+                o.push_back({a.x + u * (b.x - a.x), a.y + u * (b.y - a.y), t});
             }
         }
-        return o;
     };
-    for (int r = 0; r + 1 < rows; ++r) {
-        int runStart = -1;
-        auto closeRun = [&](int end) {  // cells runStart .. end-1 are wholly inside
-            if (runStart < 0)
-                return;
-            Polyline p;
+    // the band of a value: -1 below the first bound (or on it), nb above the last
+    auto bandOf = [&](double v) { return int(std::lower_bound(bounds.begin(), bounds.end(), v) - bounds.begin()) - 1; };
+    const std::size_t grain = 16;
+    const std::size_t pieces = (std::size_t(rows - 1) + grain - 1) / grain;
+    std::vector<std::vector<std::vector<Polyline>>> parts(pieces);
+    tvn::parallelFor(std::size_t(rows - 1), grain, [&](std::size_t from, std::size_t to) {
+        std::vector<std::vector<Polyline>> &mine = parts[from / grain];
+        mine.resize(std::size_t(nb));
+        std::vector<V> cell, once, twice;
+        for (int r = int(from); r < int(to); ++r) {
+            int runStart = -1, runBand = -1;
             auto at = [&](int rr, int cc) {
                 const std::size_t i = std::size_t(rr) * cols + cc;
                 return QPointF(x[i], y[i]);
             };
-            if (rect) {
-                p = {at(r, runStart), at(r, end), at(r + 1, end), at(r + 1, runStart)};
-            } else {
-                for (int c = runStart; c <= end; ++c)
-                    p.push_back(at(r, c));
-                for (int c = end; c >= runStart; --c)
-                    p.push_back(at(r + 1, c));
-            }
-            out.push_back(std::move(p));
-            runStart = -1;
-        };
-        for (int c = 0; c + 1 < cols; ++c) {
-            const std::size_t i0 = std::size_t(r) * cols + c, i1 = i0 + 1, i3 = i0 + cols, i2 = i3 + 1;
-            const double z0 = z[i0], z1 = z[i1], z2 = z[i2], z3 = z[i3];
-            if (std::isnan(z0) || std::isnan(z1) || std::isnan(z2) || std::isnan(z3)) {
-                closeRun(c);
-                continue;
-            }
-            if (inBand(z0) && inBand(z1) && inBand(z2) && inBand(z3)) {
+            auto closeRun = [&](int end) {  // cells runStart .. end-1 are wholly inside runBand
                 if (runStart < 0)
-                    runStart = c;
-                continue;
+                    return;
+                Polyline p;
+                if (rect) {
+                    p = {at(r, runStart), at(r, end), at(r + 1, end), at(r + 1, runStart)};
+                } else {
+                    for (int c = runStart; c <= end; ++c)
+                        p.push_back(at(r, c));
+                    for (int c = end; c >= runStart; --c)
+                        p.push_back(at(r + 1, c));
+                }
+                mine[std::size_t(runBand)].push_back(std::move(p));
+                runStart = -1;
+            };
+            for (int c = 0; c + 1 < cols; ++c) {
+                const std::size_t i0 = std::size_t(r) * cols + c, i1 = i0 + 1, i3 = i0 + cols, i2 = i3 + 1;
+                const double z0 = z[i0], z1 = z[i1], z2 = z[i2], z3 = z[i3];
+                if (std::isnan(z0) || std::isnan(z1) || std::isnan(z2) || std::isnan(z3)) {
+                    closeRun(c);
+                    continue;
+                }
+                const int b0 = bandOf(std::min({z0, z1, z2, z3})), b1 = bandOf(std::max({z0, z1, z2, z3}));
+                if (b0 == b1 && b0 >= 0 && b0 < nb) {
+                    if (runStart >= 0 && runBand != b0)
+                        closeRun(c);
+                    if (runStart < 0) {
+                        runStart = c;
+                        runBand = b0;
+                    }
+                    continue;
+                }
+                closeRun(c);
+                cell = {{x[i0], y[i0], z0}, {x[i1], y[i1], z1}, {x[i2], y[i2], z2}, {x[i3], y[i3], z3}};
+                for (int b = std::max(b0, 0); b <= std::min(b1, nb - 1); ++b) {
+                    clip(cell, bounds[std::size_t(b)], 1.0, once);
+                    if (once.size() < 3)
+                        continue;
+                    clip(once, bounds[std::size_t(b) + 1], -1.0, twice);
+                    if (twice.size() < 3)
+                        continue;
+                    Polyline p;
+                    p.reserve(twice.size());
+                    for (const V &v : twice)
+                        p.emplace_back(v.x, v.y);
+                    mine[std::size_t(b)].push_back(std::move(p));
+                }
             }
-            closeRun(c);
-            const double zmin = std::min({z0, z1, z2, z3}), zmax = std::max({z0, z1, z2, z3});
-            if (zmax <= lo || zmin > hi)
-                continue;
-            std::vector<V> poly = {{x[i0], y[i0], z0}, {x[i1], y[i1], z1}, {x[i2], y[i2], z2}, {x[i3], y[i3], z3}};
-            poly = clip(poly, lo, 1.0);
-            if (poly.size() >= 3)
-                poly = clip(poly, hi, -1.0);
-            if (poly.size() < 3)
-                continue;
-            Polyline p;
-            for (const V &v : poly)
-                p.emplace_back(v.x, v.y);
-            out.push_back(std::move(p));
+            closeRun(cols - 1);
         }
-        closeRun(cols - 1);
+    });
+    // rows in order, band by band
+    for (int b = 0; b < nb; ++b) {
+        std::size_t n = 0;
+        for (const auto &part : parts)
+            n += part.empty() ? 0 : part[std::size_t(b)].size();
+        out[std::size_t(b)].reserve(n);
+        for (auto &part : parts)
+            if (!part.empty())
+                for (Polyline &p : part[std::size_t(b)])
+                    out[std::size_t(b)].push_back(std::move(p));
     }
     return out;
+}
+
+}  // namespace
+
+std::vector<Polyline> contourBand(std::span<const double> x, std::span<const double> y, std::span<const double> z,
+                                  int rows, int cols, double lo, double hi)
+{
+    if (rows < 2 || cols < 2)
+        return {};
+    return allBands(x, y, z, rows, cols, {lo, hi}, rectilinear(x, y, rows, cols)).front();
 }
 
 std::vector<double> autoLevels(double zmin, double zmax, int n, bool filled, const QString &extend)
@@ -377,22 +421,64 @@ void ContourSet::draw(Renderer &r)
         gc.clip = m_axes->windowBox();
     gc.antialiased = m_antialiased;
     std::vector<double> xs, ys;
+    if (m_filled && m_convex && !m_antialiased) {
+        // all bands in one pass of the rasteriser
+        std::size_t total = 0, polys = 0;
+        for (const auto &band : m_segs)
+            for (const Polyline &p : band) {
+                total += p.size();
+                ++polys;
+            }
+        xs.resize(total);
+        ys.resize(total);
+        std::vector<std::size_t> starts{0};
+        starts.reserve(polys + 1);
+        std::vector<Rgba> fill;
+        fill.reserve(polys);
+        std::size_t at = 0;
+        for (std::size_t level = 0; level < m_segs.size(); ++level) {
+            const Rgba c = colors.empty() ? Rgba{0, 0, 0, 1} : colors[level % colors.size()];
+            for (const Polyline &p : m_segs[level]) {
+                for (const QPointF &q : p) {
+                    xs[at] = q.x();
+                    ys[at] = q.y();
+                    ++at;
+                }
+                starts.push_back(at);
+                fill.push_back(c);
+            }
+        }
+        t->mapMany(xs.data(), ys.data(), total);
+        fillConvexPolygons(r, gc.clip ? *gc.clip : Bbox{0, 0, r.width(), r.height()}, xs, ys, starts, fill);
+        return;
+    }
     for (std::size_t level = 0; level < m_segs.size(); ++level) {
         const Rgba c = colors.empty() ? Rgba{0, 0, 0, 1} : colors[level % colors.size()];
         if (m_filled) {
+            // every band's polygons are mapped in one pass
+            std::size_t total = 0;
+            for (const Polyline &p : m_segs[level])
+                total += p.size();
+            xs.resize(total);
+            ys.resize(total);
+            std::vector<std::size_t> starts{0};
+            starts.reserve(m_segs[level].size() + 1);
+            std::size_t at = 0;
+            for (const Polyline &p : m_segs[level]) {
+                for (const QPointF &q : p) {
+                    xs[at] = q.x();
+                    ys[at] = q.y();
+                    ++at;
+                }
+                starts.push_back(at);
+            }
+            t->mapMany(xs.data(), ys.data(), total);
             QPainterPath path;
             path.setFillRule(Qt::WindingFill);
-            for (const Polyline &p : m_segs[level]) {
-                xs.resize(p.size());
-                ys.resize(p.size());
-                for (std::size_t k = 0; k < p.size(); ++k) {
-                    xs[k] = p[k].x();
-                    ys[k] = p[k].y();
-                }
-                t->mapMany(xs.data(), ys.data(), p.size());
-                path.moveTo(xs[0], ys[0]);
-                for (std::size_t k = 1; k < p.size(); ++k)
-                    path.lineTo(xs[k], ys[k]);
+            for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+                path.moveTo(xs[starts[k]], ys[starts[k]]);
+                for (std::size_t i = starts[k] + 1; i < starts[k + 1]; ++i)
+                    path.lineTo(xs[i], ys[i]);
                 path.closeSubpath();
             }
             gc.linewidth = 0;
@@ -550,15 +636,19 @@ struct ContourBuilder {
             }
         }
         cs->m_antialiased = o.antialiased.value_or(!filled);
+        cs->m_convex = rectilinear(gx, gy, rows, cols);  // run polygons stay convex on such a grid
 
-        // the paths, one level or band per piece of the executor
+        // the paths: bands in one pass over rows on the executor, lines one level per piece
         const std::size_t n = filled ? bounds.size() - 1 : cs->m_levels.size();
-        cs->m_segs.resize(n);
-        tvn::parallelFor(n, 1, [&](std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i)
-                cs->m_segs[i] = filled ? contourBand(gx, gy, z, rows, cols, bounds[i], bounds[i + 1])
-                                       : contourLines(gx, gy, z, rows, cols, cs->m_levels[i]);
-        });
+        if (filled) {
+            cs->m_segs = allBands(gx, gy, z, rows, cols, bounds, cs->m_convex);
+        } else {
+            cs->m_segs.resize(n);
+            tvn::parallelFor(n, 1, [&](std::size_t from, std::size_t to) {
+                for (std::size_t i = from; i < to; ++i)
+                    cs->m_segs[i] = contourLines(gx, gy, z, rows, cols, cs->m_levels[i]);
+            });
+        }
         cs->setZorder(filled ? 1 : 2);
         cs->setTransform(ax.transData());
         return cs;

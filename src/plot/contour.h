@@ -70,6 +70,7 @@ private:
     std::vector<TextPtr> m_labels;
     std::vector<double> m_labelValues;
     Bbox m_bounds = Bbox::null();
+    bool m_convex = false;  // the bands are convex polygons (a rectilinear grid)
 };
 using ContourSetPtr = std::shared_ptr<ContourSet>;
 

@@ -52,7 +52,16 @@ inline bool ownsEdge(float dx, float dy)
 
 // Fills the triangle (device pixels, y down) into rows [row0, row1) of the layer, sampling at
 // pixel centres; colours are interpolated (equal colours give a flat fill).
-void fillTriangle(QImage &img, int row0, int row1, const float *xs, const float *ys, const Px *cs)
+// The layer's pixels, taken once: QImage::scanLine detaches on every call.
+struct Pixels {
+    uchar *bits;
+    qsizetype stride;
+    int width;
+    explicit Pixels(QImage &img) : bits(img.bits()), stride(img.bytesPerLine()), width(img.width()) {}
+    QRgb *line(int y) const { return reinterpret_cast<QRgb *>(bits + stride * y); }
+};
+
+void fillTriangle(const Pixels &img, int row0, int row1, const float *xs, const float *ys, const Px *cs)
 {
     float x0 = xs[0], y0 = ys[0], x1 = xs[1], y1 = ys[1], x2 = xs[2], y2 = ys[2];
     Px c0 = cs[0], c1 = cs[1], c2 = cs[2];
@@ -65,7 +74,7 @@ void fillTriangle(QImage &img, int row0, int row1, const float *xs, const float 
         std::swap(c1, c2);
         area = -area;
     }
-    const int w = img.width();
+    const int w = img.width;
     const int px0 = std::max(0, int(std::floor(std::min({x0, x1, x2}) - 0.5f)));
     const int px1 = std::min(w - 1, int(std::ceil(std::max({x0, x1, x2}) - 0.5f)));
     const int py0 = std::max(row0, int(std::floor(std::min({y0, y1, y2}) - 0.5f)));
@@ -80,7 +89,7 @@ void fillTriangle(QImage &img, int row0, int row1, const float *xs, const float 
                       c0.a == c1.a && c0.a == c2.a;
     const float inv = 1.0f / area;
     for (int py = py0; py <= py1; ++py) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(py));
+        QRgb *line = img.line(py);
         const float cy = float(py) + 0.5f;
         for (int px = px0; px <= px1; ++px) {
             const float cx = float(px) + 0.5f;
@@ -237,6 +246,7 @@ void QuadMesh::draw(Renderer &r)
             for (int b = b0; b <= b1; ++b)
                 buckets[std::size_t(b)].push_back(uint32_t(q));
         }
+        const Pixels pixels(layer);
         tvn::parallelFor(std::size_t(nb), 1, [&](std::size_t from, std::size_t to) {
             for (std::size_t b = from; b < to; ++b) {
                 const int row0 = int(b) * band, row1 = std::min(h, row0 + band);
@@ -244,7 +254,7 @@ void QuadMesh::draw(Renderer &r)
                     quadTriangles(q / qcols, q % qcols, [&](const float *xs, const float *ys, const Px *cs) {
                         const float lx[3] = {xs[0] - ox, xs[1] - ox, xs[2] - ox};
                         const float ly[3] = {ys[0] - oyTop, ys[1] - oyTop, ys[2] - oyTop};
-                        fillTriangle(layer, row0, row1, lx, ly, cs);
+                        fillTriangle(pixels, row0, row1, lx, ly, cs);
                     });
             }
         });
@@ -325,6 +335,75 @@ bool QuadMesh::contains(double x, double y, double) const
                 return true;
         }
     return false;
+}
+
+void fillConvexPolygons(Renderer &r, const Bbox &clipIn, const std::vector<double> &x, const std::vector<double> &y,
+                        const std::vector<std::size_t> &starts, const std::vector<Rgba> &colors)
+{
+    const std::size_t np = starts.empty() ? 0 : starts.size() - 1;
+    if (np == 0)
+        return;
+    const double H = r.height();
+    const Bbox clip{std::max(0.0, clipIn.xmin()), std::max(0.0, clipIn.ymin()), std::min(r.width(), clipIn.xmax()),
+                    std::min(H, clipIn.ymax())};
+    if (r.isVector()) {
+        QPainter *p = r.painter();
+        p->save();
+        p->setClipRect(QRectF(clip.xmin(), H - clip.ymax(), clip.width(), clip.height()));
+        p->setRenderHint(QPainter::Antialiasing, false);
+        p->setPen(Qt::NoPen);
+        for (std::size_t k = 0; k < np; ++k) {
+            QPolygonF poly;
+            for (std::size_t i = starts[k]; i < starts[k + 1]; ++i)
+                poly << QPointF(x[i], H - y[i]);
+            p->setBrush(colors[k].toQColor());
+            p->drawPolygon(poly);
+        }
+        p->restore();
+        return;
+    }
+    const int ox = int(std::floor(clip.xmin())), oyTop = int(std::floor(H - clip.ymax()));
+    const int w = int(std::ceil(clip.xmax())) - ox, h = int(std::ceil(H - clip.ymin())) - oyTop;
+    if (w <= 0 || h <= 0)
+        return;
+    QImage layer(w, h, QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    const int band = 32;
+    const int nb = (h + band - 1) / band;
+    std::vector<std::vector<uint32_t>> buckets;
+    buckets.resize(std::size_t(nb));
+    for (std::size_t k = 0; k < np; ++k) {
+        double lo = INFINITY, hi = -INFINITY;
+        for (std::size_t i = starts[k]; i < starts[k + 1]; ++i) {
+            lo = std::min(lo, H - y[i] - oyTop);
+            hi = std::max(hi, H - y[i] - oyTop);
+        }
+        if (!(hi >= 0 && lo <= h))
+            continue;
+        const int b0 = std::clamp(int(lo - 1) / band, 0, nb - 1), b1 = std::clamp(int(hi + 1) / band, 0, nb - 1);
+        for (int b = b0; b <= b1; ++b)
+            buckets[std::size_t(b)].push_back(uint32_t(k));
+    }
+    const Pixels pixels(layer);
+    tvn::parallelFor(std::size_t(nb), 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t b = from; b < to; ++b) {
+            const int row0 = int(b) * band, row1 = std::min(h, row0 + band);
+            for (uint32_t k : buckets[b]) {
+                const Px c = toPx(colors[k]);
+                const Px cs[3] = {c, c, c};
+                const std::size_t s0 = starts[k];
+                // a fan of triangles from the first point
+                for (std::size_t i = s0 + 1; i + 1 < starts[k + 1]; ++i) {
+                    const float xs[3] = {float(x[s0] - ox), float(x[i] - ox), float(x[i + 1] - ox)};
+                    const float ys[3] = {float(H - y[s0] - oyTop), float(H - y[i] - oyTop),
+                                         float(H - y[i + 1] - oyTop)};
+                    fillTriangle(pixels, row0, row1, xs, ys, cs);
+                }
+            }
+        }
+    });
+    GraphicsContext gc;
+    r.drawImage({double(ox), H - double(oyTop + h), double(ox + w), H - double(oyTop)}, layer, gc);
 }
 
 std::vector<double> histogram2dCounts(std::span<const double> x, std::span<const double> y,

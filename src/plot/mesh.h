@@ -88,6 +88,12 @@ struct Hist2dOptions {
     MeshOptions mesh;
 };
 
+// Fills convex polygons in straight colours without antialiasing: polygon k has the display
+// points (y up) [starts[k], starts[k+1]) and colour colors[k]. Raster output goes through the
+// mesh rasteriser (neighbours neither overlap nor leave gaps), vector output through paths.
+void fillConvexPolygons(Renderer &r, const Bbox &clip, const std::vector<double> &x, const std::vector<double> &y,
+                        const std::vector<std::size_t> &starts, const std::vector<Rgba> &colors);
+
 // numpy.histogram2d: counts [ix * ny + iy]; a value on the last edge falls in the last bin,
 // NaN and values outside are left out. One parallel pass over the points.
 std::vector<double> histogram2dCounts(std::span<const double> x, std::span<const double> y,

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -286,4 +289,59 @@ TEST(Contour, BadInputIsRefusedAndAddsNothing)
     ASSERT_EQ(ring->allsegs()[0].size(), 1u);
     EXPECT_EQ(ring->allsegs()[0][0].front(), ring->allsegs()[0][0].back());
     EXPECT_THROW(ax->clabel(*ax->contourf(bump, 9, 9)), tvn::ValueError);
+}
+
+namespace {
+
+const char *kDrawScript = R"PY(
+import sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+R, C = 23, 31
+x = -3 + 6.0 * (np.arange(C) / (C - 1)) ** 1.2
+y = -2 + 4.0 * np.arange(R) / (R - 1)
+X, Y = np.meshgrid(x, y)
+Z = np.exp(-((X - 1) ** 2 + Y ** 2)) - 0.8 * np.exp(-((X + 1.2) ** 2 + (Y - 0.5) ** 2) / 0.5) + 0.05 * X + 0.0137
+fig, ax = plt.subplots(figsize=(4, 3), dpi=100)
+ax.contourf(x, y, Z, levels=9, cmap="viridis", extend="both")
+fig.savefig(sys.argv[1], format="rgba", dpi=100)
+)PY";
+
+}  // namespace
+
+// The bands fill the same pixels in the same colours.
+TEST(ContourOracle, FilledBandsRenderLikeTheLibrary)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("contourf.rgba");
+    const auto r = tvn::testing::runPython(kDrawScript, {path});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray raw = f.readAll();
+    ASSERT_EQ(raw.size(), 400 * 300 * 4);
+    const QImage theirs(reinterpret_cast<const uchar *>(raw.constData()), 400, 300, QImage::Format_RGBA8888);
+    Figure fig(QSizeF(4, 3), 100.0);
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    ContourOptions o;
+    o.nlevels = 9;
+    o.cmap = "viridis";
+    o.extend = "both";
+    ax->contourf(field(), kRows, kCols, {gridX(), gridY(), 0, 0}, o);
+    const QImage ours = fig.renderImage().convertToFormat(QImage::Format_RGBA8888);
+    const Bbox box = ax->windowBox();
+    std::size_t n = 0, off = 0;
+    for (int py = int(300 - box.y1) + 2; py < int(300 - box.y0) - 2; ++py)
+        for (int px = int(box.x0) + 2; px < int(box.x1) - 2; ++px) {
+            const QRgb a = ours.pixel(px, py), b = theirs.pixel(px, py);
+            off += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))}) > 12;
+            ++n;
+        }
+    // only pixels on band edges may fall to the neighbouring band
+    EXPECT_LT(double(off) / double(n), 0.02);
 }
