@@ -211,9 +211,12 @@ ViolinResult Axes::violinplot(const std::vector<Values> &data, const ViolinOptio
         throw ValueError(
             QStringLiteral("List of violinplot statistics and quantiles values must have the same length"));
     ViolinResult res;
-    for (std::size_t i = 0; i < n; ++i)
-        res.stats.push_back(violinStats(data[i], o.points, o.bwMethod, o.bwFactor,
-                                        o.quantiles.empty() ? std::vector<double>{} : o.quantiles[i]));
+    res.stats.resize(n);
+    tvn::parallelFor(n, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            res.stats[i] = violinStats(data[i], o.points, o.bwMethod, o.bwFactor,
+                                       o.quantiles.empty() ? std::vector<double>{} : o.quantiles[i]);
+    });
     std::vector<double> positions = o.positions;
     if (positions.empty())
         for (std::size_t i = 0; i < n; ++i)

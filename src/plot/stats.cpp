@@ -123,7 +123,8 @@ GaussianKde::GaussianKde(std::span<const double> data, const QString &bw, std::o
     for (double d : m_sorted)
         if (!std::isfinite(d))
             throw ValueError(QStringLiteral("the data of a density estimate must be finite numbers"));
-    std::sort(m_sorted.begin(), m_sorted.end());
+    if (!std::is_sorted(m_sorted.begin(), m_sorted.end()))
+        std::sort(m_sorted.begin(), m_sorted.end());
     if (factor) {
         m_factor = *factor;
     } else if (bw.isEmpty() || bw == QLatin1String("scott")) {
@@ -153,14 +154,20 @@ std::vector<double> GaussianKde::evaluate(std::span<const double> points) const
     std::vector<double> out(points.size(), 0.0);
     const double inv = 1.0 / m_cov;
     const double norm = std::sqrt(2 * M_PI * m_cov) * double(m_sorted.size());
-    // Terms beyond this distance are exactly zero in double precision, so skipping them changes
-    // nothing but the time.
-    const double reach = std::sqrt(2 * 746.0 * m_cov);
     tvn::parallelFor(points.size(), 4, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const double p = points[i];
-            auto lo = std::lower_bound(m_sorted.begin(), m_sorted.end(), p - reach);
-            auto hi = std::upper_bound(lo, m_sorted.end(), p + reach);
+            // The nearest value gives the largest term; terms below e^-50 of it (and so below a
+            // rounding step of the sum, even a million of them) are left out.
+            auto near = std::lower_bound(m_sorted.begin(), m_sorted.end(), p);
+            double d0 = INFINITY;
+            if (near != m_sorted.end())
+                d0 = *near - p;
+            if (near != m_sorted.begin())
+                d0 = std::min(d0, p - *(near - 1));
+            const double reach = std::sqrt(d0 * d0 + 2 * 50.0 * m_cov);
+            auto lo = std::lower_bound(m_sorted.begin(), near, p - reach);
+            auto hi = std::upper_bound(near, m_sorted.end(), p + reach);
             double s = 0;
             for (auto it = lo; it != hi; ++it) {
                 const double d = *it - p;
