@@ -180,6 +180,7 @@ void QuadMesh::draw(Renderer &r)
     const int cols = m_cols, cells = m_cols - 1;
     auto colorAt = [&](std::size_t i) -> const Rgba & { return colors[colors.size() >= need ? i : i % colors.size()]; };
     auto finite = [&](std::size_t i) { return std::isfinite(m_dispX[i]) && std::isfinite(m_dispY[i]); };
+    const bool dropNan = dropsInvalid() && m_hasArray && m_array.size() >= size();
 
     Bbox ext = Bbox::null();
     for (std::size_t i = 0; i < nv; ++i)
@@ -195,7 +196,10 @@ void QuadMesh::draw(Renderer &r)
         auto X = [&](std::size_t i) { return float(m_dispX[i]); };
         auto Y = [&](std::size_t i) { return float(H - m_dispY[i]); };
         if (!gouraud) {
-            const Px col0 = toPx(colorAt(row * std::size_t(cells) + col));
+            const std::size_t cell = row * std::size_t(cells) + col;
+            if (dropNan && std::isnan(m_array[cell]))
+                return;
+            const Px col0 = toPx(colorAt(cell));
             const float xs1[3] = {X(a), X(b), X(c)}, ys1[3] = {Y(a), Y(b), Y(c)};
             const float xs2[3] = {X(a), X(c), X(d)}, ys2[3] = {Y(a), Y(c), Y(d)};
             const Px cs[3] = {col0, col0, col0};

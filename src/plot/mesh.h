@@ -35,6 +35,8 @@ public:
     bool contains(double x, double y, double radius) const override;
 
 protected:
+    // Cells whose value is NaN are left out rather than drawn in the map's bad colour.
+    virtual bool dropsInvalid() const { return false; }
     int m_rows, m_cols;
     std::vector<double> m_x, m_y;
     QString m_shading;
@@ -47,6 +49,9 @@ class PolyQuadMesh : public QuadMesh {
 public:
     using QuadMesh::QuadMesh;
     QString className() const override { return QStringLiteral("PolyCollection"); }
+
+protected:
+    bool dropsInvalid() const override { return true; }
 };
 
 // The coordinates of a mesh call: 1-D x (columns) and y (rows), or, when rows and cols are set,

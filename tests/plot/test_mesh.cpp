@@ -109,3 +109,23 @@ TEST(Heatmap, CellsTicksAndReadableAnnotations)
     badFmt.fmt = ".2q";
     EXPECT_THROW(ax->heatmap({1, 2, 3, 4}, 2, 2, badFmt), tvn::ValueError);
 }
+
+TEST(Mesh, PcolorLeavesOutCellsThatPcolormeshPaintsBad)
+{
+    rc().resetToDefaults();
+    for (const bool poly : {false, true}) {
+        Figure fig(QSizeF(2, 2), 50);
+        Axes *ax = fig.addAxes({0, 0, 1, 1});
+        ax->setAxisOn(false);
+        ColormapPtr cmap = getCmap("viridis")->resampled(256);  // a copy to change
+        cmap->setBad({1, 0, 0, 1});
+        MeshOptions o;
+        o.cmapObject = cmap;
+        const std::vector<double> c = {0, 1, std::nan(""), 3};
+        const QuadMeshPtr m = poly ? ax->pcolor(c, 2, 2, {}, o) : ax->pcolormesh(c, 2, 2, {}, o);
+        EXPECT_EQ(m->className(), poly ? "PolyCollection" : "QuadMesh");
+        const QImage img = fig.renderImage();
+        const QRgb nanCell = img.pixel(25, 25);  // row 1, column 0: top left
+        EXPECT_EQ(nanCell, poly ? qRgb(255, 255, 255) : qRgb(255, 0, 0)) << poly;
+    }
+}
