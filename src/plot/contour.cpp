@@ -367,7 +367,7 @@ std::vector<Polyline> contourBand(std::span<const double> x, std::span<const dou
     return allBands(x, y, z, rows, cols, {lo, hi}, rectilinear(x, y, rows, cols)).front();
 }
 
-std::vector<double> autoLevels(double zmin, double zmax, int n, bool filled, const QString &extend)
+std::vector<double> autoLevels(double zmin, double zmax, int n, const QString &extend)
 {
     MaxNLocator loc(n + 1, {}, false, false, {}, 1);
     std::vector<double> lev = loc.tickValues(zmin, zmax);
@@ -386,7 +386,6 @@ std::vector<double> autoLevels(double zmin, double zmax, int n, bool filled, con
         i0 = 0;
         i1 = std::ptrdiff_t(lev.size());
     }
-    (void)filled;
     return {lev.begin() + i0, lev.begin() + i1};
 }
 
@@ -566,7 +565,7 @@ struct ContourBuilder {
         auto cs = std::make_shared<ContourSet>();
         cs->m_filled = filled;
         cs->m_extend = o.extend;
-        cs->m_levels = o.levels.empty() ? autoLevels(zmin, zmax, o.nlevels, filled, o.extend) : o.levels;
+        cs->m_levels = o.levels.empty() ? autoLevels(zmin, zmax, o.nlevels, o.extend) : o.levels;
         if (!filled) {
             bool inside = false;
             for (double l : cs->m_levels)

@@ -28,10 +28,10 @@ std::vector<Polyline> contourLines(std::span<const double> x, std::span<const do
 // The polygons of lo < z <= hi (without holes: they tile the band, so their areas add up).
 std::vector<Polyline> contourBand(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                                   int rows, int cols, double lo, double hi);
-// The levels an automatic contour draws for data between zmin and zmax: `n` + 1 bins of the
-// nice-steps locator, trimmed to the data (one level beyond each end for filled sets), and
-// one fewer at an end that the extension covers.
-std::vector<double> autoLevels(double zmin, double zmax, int n, bool filled, const QString &extend);
+// The levels an automatic contour draws for data between zmin and zmax: the nice-steps locator
+// with n + 1 bins, trimmed to one level beyond the data at each end, one fewer at an end that an
+// extension covers; all of them when fewer than three would remain.
+std::vector<double> autoLevels(double zmin, double zmax, int n, const QString &extend);
 
 struct ContourBuilder;
 
