@@ -305,16 +305,16 @@ void stftJob(RunContext &rc, bool pooled)
         drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs, doc.unit);
         plot::Axes *bottom = fig.addSubplot(gs->cell(1, 0));
         if (!r.times.empty() && !r.freqs.empty()) {
-            plot::ImshowOptions io;
-            io.cmap = QStringLiteral("jet");
-            io.origin = QStringLiteral("lower");
-            io.aspect = QStringLiteral("auto");
-            io.vmin = 0.0;
-            // corners on the first and last bins, shaded between them: the smooth mesh the map is read as
-            io.interpolation = QStringLiteral("bilinear");
-            io.extent = std::array<double, 4>{r.times.front(), r.times.back(), r.freqs.front(), r.freqs.back()};
-            auto image = bottom->imshow(amp, int(r.rows()), int(r.cols()), io);
-            auto bar = fig.colorbar(image, bottom, topBar(QStringLiteral("STFT Magnitude")));
+            // values at the bins' times and frequencies, shaded smoothly between them
+            plot::MeshOptions mo;
+            mo.cmap = QStringLiteral("jet");
+            mo.shading = QStringLiteral("gouraud");
+            mo.vmin = 0.0;
+            plot::MeshGrid grid;
+            grid.x = r.times;
+            grid.y = r.freqs;
+            auto mesh = bottom->pcolormesh(amp, int(r.rows()), int(r.cols()), grid, mo);
+            auto bar = fig.colorbar(mesh, bottom, topBar(QStringLiteral("STFT Magnitude")));
             bar->ax()->yaxis().setMajorLocator(plot::makeLocator(QStringLiteral("LogLocator")));
         }
         // the frequency axis up to 5 kHz, or to the highest frequency a slower rate has
