@@ -323,6 +323,8 @@ public:
 
 private:
     void addContourSet(const ContourSetPtr &cs, const std::vector<double> &gx, const std::vector<double> &gy);
+    // Colours, edges and label of a new mesh from the options, then adds it and its data limits.
+    void addMesh(const QuadMeshPtr &mesh, const std::vector<double> &c, const MeshOptions &o);
 
 public:
     // legend(): handles with labels not starting with "_".

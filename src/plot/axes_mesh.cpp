@@ -124,17 +124,9 @@ std::pair<Grid, QString> meshArgs(int rows, int cols, const MeshGrid &in, QStrin
 
 }  // namespace
 
-QuadMeshPtr Axes::pcolormesh(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid,
-                             const MeshOptions &o)
+void Axes::addMesh(const QuadMeshPtr &mesh, const std::vector<double> &c, const MeshOptions &o)
 {
-    if (rows < 1 || cols < 1 || c.size() != std::size_t(rows) * std::size_t(cols))
-        throw ValueError(QStringLiteral("C must hold rows x cols values"));
-    if (o.norm && (o.vmin || o.vmax))
-        throw ValueError(QStringLiteral("Passing a Normalize instance simultaneously with vmin/vmax is not supported.  "
-                                        "Please pass vmin/vmax directly to the norm when creating it."));
     const ColormapPtr cmap = o.cmapObject ? o.cmapObject : o.cmap.isEmpty() ? ColormapPtr() : getCmap(o.cmap);
-    auto [g, shading] = meshArgs(rows, cols, grid, o.shading, "pcolormesh");
-    auto mesh = std::make_shared<QuadMesh>(g.rows, g.cols, std::move(g.x), std::move(g.y), shading);
     mesh->setArray(c);
     if (cmap)
         mesh->setCmap(cmap);
@@ -149,7 +141,6 @@ QuadMeshPtr Axes::pcolormesh(const std::vector<double> &c, int rows, int cols, c
     mesh->setTransform(transData());
     mesh->setLabel(o.label.isEmpty() ? QStringLiteral("_child%1").arg(m_children.size()) : o.label);
     addArtist(mesh, false);
-
     const Bbox b = mesh->dataBounds();
     if (!b.isNull()) {
         mesh->stickyX() = {b.x0, b.x1};
@@ -157,6 +148,19 @@ QuadMeshPtr Axes::pcolormesh(const std::vector<double> &c, int rows, int cols, c
         updateDatalim({b.x0, b.x1}, {b.y0, b.y1});
     }
     requestAutoscale(true, true);
+}
+
+QuadMeshPtr Axes::pcolormesh(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid,
+                             const MeshOptions &o)
+{
+    if (rows < 1 || cols < 1 || c.size() != std::size_t(rows) * std::size_t(cols))
+        throw ValueError(QStringLiteral("C must hold rows x cols values"));
+    if (o.norm && (o.vmin || o.vmax))
+        throw ValueError(QStringLiteral("Passing a Normalize instance simultaneously with vmin/vmax is not supported.  "
+                                        "Please pass vmin/vmax directly to the norm when creating it."));
+    auto [g, shading] = meshArgs(rows, cols, grid, o.shading, "pcolormesh");
+    auto mesh = std::make_shared<QuadMesh>(g.rows, g.cols, std::move(g.x), std::move(g.y), shading);
+    addMesh(mesh, c, o);
     return mesh;
 }
 
@@ -167,33 +171,12 @@ QuadMeshPtr Axes::pcolor(const std::vector<double> &c, int rows, int cols, const
                                         "'flat', 'nearest'"));
     if (rows < 1 || cols < 1 || c.size() != std::size_t(rows) * std::size_t(cols))
         throw ValueError(QStringLiteral("C must hold rows x cols values"));
-    const ColormapPtr cmap = o.cmapObject ? o.cmapObject : o.cmap.isEmpty() ? ColormapPtr() : getCmap(o.cmap);
     if (o.norm && (o.vmin || o.vmax))
         throw ValueError(QStringLiteral("Passing a Normalize instance simultaneously with vmin/vmax is not supported.  "
                                         "Please pass vmin/vmax directly to the norm when creating it."));
     auto [g, shading] = meshArgs(rows, cols, grid, o.shading, "pcolor");
     auto mesh = std::make_shared<PolyQuadMesh>(g.rows, g.cols, std::move(g.x), std::move(g.y), shading);
-    mesh->setArray(c);
-    if (cmap)
-        mesh->setCmap(cmap);
-    mesh->setNorm(o.norm ? o.norm : std::make_shared<Normalize>(o.vmin, o.vmax));
-    mesh->autoscaleNone();
-    mesh->setEdgecolor(o.edgecolors.isValid() ? o.edgecolors : QVariant(QStringLiteral("none")));
-    if (!o.linewidths.empty())
-        mesh->setLinewidths(o.linewidths);
-    mesh->setAntialiased(o.antialiased);
-    if (o.alpha)
-        mesh->setAlpha(o.alpha);
-    mesh->setTransform(transData());
-    mesh->setLabel(o.label.isEmpty() ? QStringLiteral("_child%1").arg(m_children.size()) : o.label);
-    addArtist(mesh, false);
-    const Bbox b = mesh->dataBounds();
-    if (!b.isNull()) {
-        mesh->stickyX() = {b.x0, b.x1};
-        mesh->stickyY() = {b.y0, b.y1};
-        updateDatalim({b.x0, b.x1}, {b.y0, b.y1});
-    }
-    requestAutoscale(true, true);
+    addMesh(mesh, c, o);
     return mesh;
 }
 
