@@ -28,6 +28,8 @@ Dict subRecord(const Dict &parm, const char *key)
     return v.value<Dict>();
 }
 
+namespace {
+
 dsp::Detrend detrendOption(const QVariant &v)
 {
     if (pyKind(v) == PyKind::Bool) {
@@ -36,6 +38,39 @@ dsp::Detrend detrendOption(const QVariant &v)
         return dsp::Detrend::None;
     }
     return dsp::detrendFromName(requireText(v, "detrend"));
+}
+
+}  // namespace
+
+dsp::PeriodogramOptions periodogramOptions(const Dict &opts, double fs, bool &density)
+{
+    dsp::PeriodogramOptions po;
+    po.fs = fs;
+    if (const QVariant *v = opts.find(QStringLiteral("window")))
+        po.window = requireText(*v, "window");
+    if (const QVariant *v = opts.find(QStringLiteral("nfft")); v && !isNone(*v))
+        po.nfft = requireInteger(*v, "nfft");
+    if (const QVariant *v = opts.find(QStringLiteral("detrend")))
+        po.detrend = detrendOption(*v);
+    QString scaling = QStringLiteral("density");
+    if (const QVariant *v = opts.find(QStringLiteral("scaling")))
+        scaling = requireText(*v, "scaling");
+    po.scaling = dsp::scalingFromName(scaling);
+    density = scaling == QLatin1String("density");
+    return po;
+}
+
+dsp::StftOptions stftOptions(const Dict &opts, double fs)
+{
+    dsp::StftOptions so;
+    so.fs = fs;
+    if (const QVariant *v = opts.find(QStringLiteral("window")))
+        so.window = requireText(*v, "window");
+    if (const QVariant *v = opts.find(QStringLiteral("nperseg")))
+        so.nperseg = requireInteger(*v, "nperseg");
+    if (const QVariant *v = opts.find(QStringLiteral("detrend")))
+        so.detrend = detrendOption(*v);
+    return so;
 }
 
 namespace {
@@ -108,20 +143,9 @@ std::shared_ptr<Frame> spectrumHeader(const QString &unit, bool density)
 
 std::optional<PsdPlotData> psdanalysis(const SignalModel &model, const Dict &parm)
 {
-    const Dict opts = subRecord(parm, "spectrumoptions");
-    dsp::PeriodogramOptions po;
-    po.fs = double(model.fs());
-    if (const QVariant *v = opts.find(QStringLiteral("window")))
-        po.window = requireText(*v, "window");
-    if (const QVariant *v = opts.find(QStringLiteral("nfft")); v && !isNone(*v))
-        po.nfft = requireInteger(*v, "nfft");
-    if (const QVariant *v = opts.find(QStringLiteral("detrend")))
-        po.detrend = detrendOption(*v);
-    QString scaling = QStringLiteral("density");
-    if (const QVariant *v = opts.find(QStringLiteral("scaling")))
-        scaling = requireText(*v, "scaling");
-    po.scaling = dsp::scalingFromName(scaling);
-    const bool density = scaling == QLatin1String("density");
+    bool density = true;
+    const dsp::PeriodogramOptions po =
+        periodogramOptions(subRecord(parm, "spectrumoptions"), double(model.fs()), density);
     const auto header = spectrumHeader(model.unit, density);
     const bool tofile = readBool(parm, "tofile"), tofigure = readBool(parm, "tofigure");
 
@@ -149,15 +173,7 @@ std::optional<PsdPlotData> psdanalysis(const SignalModel &model, const Dict &par
 
 std::optional<StftTriple> stftanalysis(const SignalModel &model, const Dict &parm)
 {
-    const Dict sp = subRecord(parm, "stftparm");
-    dsp::StftOptions so;
-    so.fs = double(model.fs());
-    if (const QVariant *v = sp.find(QStringLiteral("window")))
-        so.window = requireText(*v, "window");
-    if (const QVariant *v = sp.find(QStringLiteral("nperseg")))
-        so.nperseg = requireInteger(*v, "nperseg");
-    if (const QVariant *v = sp.find(QStringLiteral("detrend")))
-        so.detrend = detrendOption(*v);
+    const dsp::StftOptions so = stftOptions(subRecord(parm, "stftparm"), double(model.fs()));
     const bool tofile = readBool(parm, "tofile"), tofigure = readBool(parm, "tofigure");
 
     StftTriple out;

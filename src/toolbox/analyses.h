@@ -12,19 +12,20 @@
 
 #include "base/dict.h"
 #include "core/sheetgrid.h"
+#include "dsp/spectral.h"
+#include "dsp/stft.h"
 #include "toolbox/signalmodel.h"
-
-namespace tvn::dsp {
-enum class Detrend;
-}
 
 namespace tvn::toolbox {
 
 // The record under `key` of a parameter record: KeyError when missing, TypeError when it is not
 // a record.
 Dict subRecord(const Dict &parm, const char *key);
-// A detrend setting: 'constant', 'linear' or False.
-dsp::Detrend detrendOption(const QVariant &v);
+// The spectrum settings of a record ("window", "nfft", "detrend", "scaling") at rate `fs`;
+// `density` tells whether the scaling is a density.
+dsp::PeriodogramOptions periodogramOptions(const Dict &opts, double fs, bool &density);
+// The short-time settings of a record ("window", "nperseg", "detrend") at rate `fs`.
+dsp::StftOptions stftOptions(const Dict &opts, double fs);
 
 // The stretch around event `key` with the means of its three segments (up to and including the
 // start sample, the event, from the stop sample on) removed. The model's trace is not changed.

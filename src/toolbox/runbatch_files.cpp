@@ -103,6 +103,19 @@ void writeArrays(EventWork &w, const QString &folder, const QString &stem, const
         writeNpzFile(w.files.path(folder, stem + suffix + QStringLiteral(".npz")), npz);
 }
 
+// Moves an event's files into place; a failure there, or earlier in the event, is reported for it.
+void commitEvent(RunContext &rc, EventWork &w, const QString &key)
+{
+    try {
+        w.files.commit();
+    } catch (...) {
+        if (w.error.isEmpty())
+            w.error = currentText(std::current_exception());
+    }
+    if (!w.error.isEmpty())
+        rc.eventFailed(key, w.error);
+}
+
 // The walk of the figure and spectrum jobs: chosen events worked on in parallel, committed in
 // order, progress int(i / n * 100) after every event.
 template <class PerEvent> void walkChosen(RunContext &rc, const Selection &sel, PerEvent &&perEvent)
@@ -126,14 +139,7 @@ template <class PerEvent> void walkChosen(RunContext &rc, const Selection &sel, 
             return w;
         },
         [&](std::int64_t i, EventWork &w) {
-            try {
-                w.files.commit();
-            } catch (...) {
-                if (w.error.isEmpty())
-                    w.error = currentText(std::current_exception());
-            }
-            if (!w.error.isEmpty())
-                rc.eventFailed(keys[i], w.error);
+            commitEvent(rc, w, keys[i]);
             rc.progress(int(double(i) / double(n) * 100));
         });
 }
@@ -257,14 +263,7 @@ void exportJob(RunContext &rc)
             return w;
         },
         [&](std::int64_t i, EventWork &w) {
-            try {
-                w.files.commit();
-            } catch (...) {
-                if (w.error.isEmpty())
-                    w.error = currentText(std::current_exception());
-            }
-            if (!w.error.isEmpty())
-                rc.eventFailed(walked[i], w.error);
+            commitEvent(rc, w, walked[i]);
             rc.progress(int(double(i + 1) / double(n) * 100));
         });
 }
@@ -281,14 +280,7 @@ void stftJob(RunContext &rc, bool pooled)
     const QString suffix = readText(rc.parm, "suffix");
     const std::int64_t input = readInteger(rc.parm, "input");
     requireFolder(folder);
-    dsp::StftOptions so;
-    so.fs = double(doc.fs());
-    if (const QVariant *v = sp.find(QStringLiteral("window")))
-        so.window = requireText(*v, "window");
-    if (const QVariant *v = sp.find(QStringLiteral("nperseg")))
-        so.nperseg = requireInteger(*v, "nperseg");
-    if (const QVariant *v = sp.find(QStringLiteral("detrend")))
-        so.detrend = detrendOption(*v);
+    const dsp::StftOptions so = stftOptions(sp, double(doc.fs()));
     if (so.nperseg <= 0)
         throw ValueError(QStringLiteral("nperseg must be a positive integer"));
     const double fs = double(doc.fs());
@@ -362,14 +354,7 @@ void stftJob(RunContext &rc, bool pooled)
         [&](std::int64_t i, EventWork &w) {
             if (!w.processed)
                 return;
-            try {
-                w.files.commit();
-            } catch (...) {
-                if (w.error.isEmpty())
-                    w.error = currentText(std::current_exception());
-            }
-            if (!w.error.isEmpty())
-                rc.eventFailed(keys[i], w.error);
+            commitEvent(rc, w, keys[i]);
             rc.progress(int(double(i) / double(n) * 100));
         });
     rc.failedEvents += pool.failedEvents;
@@ -438,21 +423,10 @@ void psdJob(RunContext &rc)
     requireFolder(folder);
     if (doc.rawdata().isNull())
         throw ValueError(QStringLiteral("the document holds no trace"));
-    dsp::PeriodogramOptions po;
-    po.fs = double(doc.fs());
-    if (const QVariant *v = opts.find(QStringLiteral("window")))
-        po.window = requireText(*v, "window");
-    if (const QVariant *v = opts.find(QStringLiteral("nfft")); v && !isNone(*v))
-        po.nfft = requireInteger(*v, "nfft");
-    if (const QVariant *v = opts.find(QStringLiteral("detrend")))
-        po.detrend = detrendOption(*v);
-    QString scaling = QStringLiteral("density");
-    if (const QVariant *v = opts.find(QStringLiteral("scaling")))
-        scaling = requireText(*v, "scaling");
-    po.scaling = dsp::scalingFromName(scaling);
-    const QString power = scaling == QLatin1String("density")
-                              ? QStringLiteral("$") + doc.unit + QStringLiteral("^2/Hz$")
-                              : QStringLiteral("$") + doc.unit + QStringLiteral("^2$");
+    bool density = true;
+    const dsp::PeriodogramOptions po = periodogramOptions(opts, double(doc.fs()), density);
+    const QString power = density ? QStringLiteral("$") + doc.unit + QStringLiteral("^2/Hz$")
+                                  : QStringLiteral("$") + doc.unit + QStringLiteral("^2$");
     const QStringList titles{QStringLiteral("Frequenct(Hz)"), QStringLiteral("PSD(") + power + QLatin1Char(')')};
     const bool knownSuffix = QStringList{".mat", ".npy", ".csv", ".txt", ".xlsx"}.contains(suffix);
     const std::int64_t length = doc.datasize();
