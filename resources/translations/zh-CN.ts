@@ -2791,4 +2791,23 @@
         <translation>数据表</translation>
     </message>
 </context>
+<context>
+    <name>Ledgerdesk</name>
+    <message>
+        <source>Split</source>
+        <translation>拆分</translation>
+    </message>
+    <message>
+        <source>Des</source>
+        <translation>描述统计</translation>
+    </message>
+    <message>
+        <source>Split Column by</source>
+        <translation>按分隔符拆分列</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>文本</translation>
+    </message>
+</context>
 </TS>

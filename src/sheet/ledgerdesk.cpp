@@ -27,6 +27,7 @@
 #include "expr/expression.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetcommands.h"
+#include "sheet/sheetdescribe.h"
 #include "sheet/sheetdialogs.h"
 #include "widgets/chromekit.h"
 
@@ -76,9 +77,11 @@ const QList<LedgerActionRow> &ledgerActionTable()
         {"actionStatehopform", QT_TRANSLATE_NOOP("Ledgerdesk", "Statehopform"), "toolbar_eval", "statehopformgroup",
          "chain", nullptr},
         {"actionValuecount", QT_TRANSLATE_NOOP("Ledgerdesk", "Counts"), "toolbar_eval", "valuecount", "count", nullptr},
+        {"actionSplitCol", QT_TRANSLATE_NOOP("Ledgerdesk", "Split"), "toolbar", "splitColumn", "split", nullptr},
         {"actionpivot", QT_TRANSLATE_NOOP("Ledgerdesk", "Pivot"), "toolbar_sheet", "sheetpivot", "pivot", nullptr},
         {"actionunpivot", QT_TRANSLATE_NOOP("Ledgerdesk", "UnPivot"), "toolbar_sheet", "sheetunpivot", "unpivot",
          nullptr},
+        {"actiondestribe", QT_TRANSLATE_NOOP("Ledgerdesk", "Des"), "toolbar_eval", "datadestribe", "des", nullptr},
         {"actionolsfit", QT_TRANSLATE_NOOP("Ledgerdesk", "OLSFit"), "toolbar_eval", "smOLSfit", "ols", nullptr},
         {"actionmanualaddlog", QT_TRANSLATE_NOOP("Ledgerdesk", "Addlog"), "tabtoolbar", "manualaddlog", "log",
          "Ctrl+d"},
@@ -809,6 +812,30 @@ void Ledgerdesk::transcope()
 {
     if (m_book && m_book->hasCurrentdataindex())
         runCommand(std::make_unique<Transcopecommand>(*this));
+}
+
+void Ledgerdesk::splitColumn()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    const auto cols = htview->selectedCols();
+    if (!cols || cols->isEmpty())
+        return;
+    bool ok = false;
+    // the separator is kept exactly as typed, blanks included
+    const QString separator =
+        QInputDialog::getText(this, tr_("Split Column by"), tr_("text"), QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return;
+    runCommand(std::make_unique<SplitColumncommand>(*this, cols->first(), separator));
+}
+
+void Ledgerdesk::datadestribe()
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        return;
+    const QString title = QStringLiteral("### sheetname: %1, event: descriptive statistics\n").arg(currentsheet());
+    updatelog(pipeTable(describeFrame(m_book->viewdf().data())) + QLatin1Char('\n'), title);
 }
 
 void Ledgerdesk::valuecount()

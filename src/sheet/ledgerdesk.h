@@ -193,6 +193,8 @@ public slots:
     void deletenanrows();
     void transcope();
     void valuecount();
+    void splitColumn();
+    void datadestribe();
     void evalCov();
     void evalCorr();
     void timesum();

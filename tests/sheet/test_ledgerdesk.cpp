@@ -485,3 +485,13 @@ TEST_F(LedgerdeskTest, CountsAndCovarianceBecomeSheets)
     window->undoStack->undo();
     EXPECT_EQ(book->datalist(), QStringList{"Volts"});
 }
+
+TEST_F(LedgerdeskTest, DescriptiveStatisticsGoToTheLogNotTheUndoStack)
+{
+    open({{"Volts", 6}});
+    window->actioncontainer.at(QStringLiteral("actiondestribe"))->trigger();
+    EXPECT_TRUE(book->tvnlog.contains(QStringLiteral("### sheetname: Volts, event: descriptive statistics\n")));
+    EXPECT_TRUE(book->tvnlog.contains(QStringLiteral("| count |"))) << book->tvnlog.toStdString();
+    EXPECT_EQ(window->undoStack->count(), 0);
+    EXPECT_TRUE(window->actioncontainer.count(QStringLiteral("actionSplitCol")));
+}
