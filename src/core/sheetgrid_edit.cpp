@@ -174,13 +174,16 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
         const Column &pasted = newdf.column(c);
         const qsizetype pos = data().columnPosition(key);
         if (pos >= 0) {
-            if (data().column(pos).dtype() == pasted.dtype())
+            // promote to a type that holds both, never narrow: an integer block pasted into a
+            // float column must not truncate the column's other values
+            const DType target = commonType(data().column(pos).dtype(), pasted.dtype());
+            if (data().column(pos).dtype() == target)
                 continue;
             const qsizetype hpos = htinfo().columnPosition(key);
             try {
-                Column converted = data().column(pos).astype(pasted.dtype());
+                Column converted = data().column(pos).astype(target);
                 data().column(pos) = std::move(converted);
-                htinfo().setAt(3, hpos, pasted.dtypeName());
+                htinfo().setAt(3, hpos, tvn::dtypeName(target));
             } catch (const std::exception &) {
                 data().column(pos) = data().column(pos).astype(DType::Object);
                 htinfo().setAt(3, hpos, QStringLiteral("object"));
@@ -195,6 +198,11 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
         Frame joined = ops::combineFirst(data(), newdf);
         // keep the header table's column order, so each header column describes its data column
         setData(joined.select(htinfo().columnLabels()));
+        // the union can widen a column (new rows are missing: an integer block becomes float64),
+        // so the Type row follows the data
+        for (qsizetype c = 0; c < data().columnCount(); ++c)
+            if (const qsizetype hpos = htinfo().columnPosition(data().columnLabel(c)); hpos >= 0)
+                htinfo().setAt(3, hpos, data().column(c).dtypeName());
     }
     ops::update(data(), newdf);
     if (combine || data().shape() != shapeBefore) {

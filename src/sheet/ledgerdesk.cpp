@@ -18,8 +18,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
@@ -197,6 +199,28 @@ void DataViewWidget::keyPressEvent(QKeyEvent *event)
     m_navigating = false;
 }
 
+void DataViewWidget::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, enter ? QAbstractItemDelegate::NoHint : hint);
+    if (enter && model() && m_editAt.y() >= 0) {
+        const QModelIndex at = model()->index(m_editAt.y(), m_editAt.x());
+        if (at.isValid())
+            setCurrentIndex(at);
+        // through the key path, so the last row of a page turns to the next page
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        keyPressEvent(&down);
+    }
+}
+
+bool DataViewWidget::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened)
+        m_editAt = QPoint(index.column(), index.row());
+    return opened;
+}
+
 void DataViewWidget::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
@@ -351,6 +375,16 @@ void MyListview::dragEnterEvent(QDragEnterEvent *event)
 }
 
 void MyListview::dragMoveEvent(QDragMoveEvent *) {}
+
+void MyListview::wheelEvent(QWheelEvent *event)
+{
+    const QPoint delta = event->angleDelta();
+    const int steps = delta.x() != 0 ? delta.x() : delta.y();
+    QScrollBar *bar = horizontalScrollBar();
+    // one notch (120) moves as many steps as the desktop's wheel setting
+    bar->setValue(bar->value() - steps * QApplication::wheelScrollLines() * bar->singleStep() / 120);
+    event->accept();
+}
 
 void MyListview::dropEvent(QDropEvent *event)
 {

@@ -46,6 +46,7 @@ const QList<LedgerActionRow> &ledgerActionTable();
 class DataViewWidget : public QTableView {
     Q_OBJECT
 public:
+    using QTableView::edit;
     explicit DataViewWidget(QWidget *parent = nullptr);
     void setmodel(Gridsource *model);
     // Wholly selected grid rows, or nullopt.
@@ -62,9 +63,14 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Enter commits the edit and moves one row down, as spreadsheets do.
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     void placeButtons();
+    // where the open editor sits: committing can reset the grid, which forgets the current cell
+    QPoint m_editAt{-1, -1};
     bool m_navigating = false;
 };
 
@@ -109,6 +115,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // The list has no scroll bars (it is one row high): the wheel scrolls it sideways.
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void startDrag();

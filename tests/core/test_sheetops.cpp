@@ -175,8 +175,15 @@ TEST(SheetEdit, SortRemoveInsertPaste)
     p.pastedata(Frame({Column::fromDoubles({9.5, NaN})}, QVariantList{"A"}, Index::range(1, 3)), false);
     EXPECT_EQ(cells(p, "A"), (QStringList{"1.0", "9.5", "3.0"}));
     EXPECT_EQ(texts(p.dtypes())[0], "float64");
+    // an integer block into a float column keeps the column float: nothing is truncated
     p.pastedata(Frame({Column::fromInt64({7})}, QVariantList{"B"}, Index::range(0, 1)), false);
-    EXPECT_EQ(texts(p.dtypes())[1], "object");
+    EXPECT_EQ(texts(p.dtypes())[1], "float64");
+    EXPECT_EQ(cells(p, "B"), (QStringList{"7.0", "nan", "2.5"}));
+    // text into a number column makes it object, numbers into a text column keep it object
+    Sheetgrid t = sheetOf({"n"}, {{1, 2}});
+    t.pastedata(Frame({Column::fromStrings({"x"})}, QVariantList{"A"}, Index::range(1, 2)), false);
+    EXPECT_EQ(texts(t.dtypes())[0], "object");
+    EXPECT_EQ(cells(t, "A"), (QStringList{"1", "x"}));
     // beyond the edges: two rows and one column more
     p.pastedata(
         Frame({Column::fromDoubles({5, 6}), Column::fromDoubles({7, 8})}, QVariantList{"A", "C"}, Index::range(3, 5)),
@@ -184,6 +191,9 @@ TEST(SheetEdit, SortRemoveInsertPaste)
     EXPECT_EQ(p.rowcount(), 5);
     EXPECT_EQ(texts(p.names()), (QStringList{"a", "b", "C"}));
     EXPECT_EQ(cells(p, "C"), (QStringList{"nan", "nan", "nan", "7.0", "8.0"}));
+    // an integer block that grows the sheet: the new rows are missing, so the Type row reads float64
+    p.pastedata(Frame({Column::fromInt64({4})}, QVariantList{"D"}, Index::range(5, 6)), true);
+    EXPECT_EQ(p.data().column(3).dtypeName(), texts(p.dtypes())[3]);
     // a new key without the union is ignored instead of leaving a header column without data
     p.pastedata(Frame({Column::fromDoubles({1.0})}, QVariantList{"Z"}, Index::range(0, 1)), false);
     EXPECT_EQ(p.htinfo().columnCount(), p.data().columnCount());

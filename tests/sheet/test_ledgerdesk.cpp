@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include "core/workbook.h"
@@ -494,4 +498,53 @@ TEST_F(LedgerdeskTest, DescriptiveStatisticsGoToTheLogNotTheUndoStack)
     EXPECT_TRUE(book->tvnlog.contains(QStringLiteral("| count |"))) << book->tvnlog.toStdString();
     EXPECT_EQ(window->undoStack->count(), 0);
     EXPECT_TRUE(window->actioncontainer.count(QStringLiteral("actionSplitCol")));
+}
+
+TEST_F(LedgerdeskTest, EnterCommitsAndMovesDownAcrossPages)
+{
+    open({{"S", 1700}});
+    Gridsource &grid = *window->tbmodel;
+    window->tb->setFocus();
+    auto enterValue = [&](int row) {
+        window->tb->edit(grid.index(row, 1));
+        auto *editor = qobject_cast<QLineEdit *>(window->tb->indexWidget(grid.index(row, 1)));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("42.5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    window->tb->setCurrentIndex(grid.index(3, 1));
+    enterValue(3);
+    EXPECT_EQ(grid.currentgroup, 0);
+    EXPECT_EQ(window->tb->currentIndex(), grid.index(4, 1));
+    EXPECT_EQ(book->viewdf().data().column(1).at(3).toDouble(), 42.5);
+
+    // the last row of a page: Enter turns to the next page
+    window->verticalScrollBar->setValue(window->verticalScrollBar->maximum());
+    window->tb->setCurrentIndex(grid.index(0, 1));
+    press(Qt::Key_Up);
+    ASSERT_EQ(grid.currentgroup, 0);
+    ASSERT_EQ(window->tb->currentIndex().row(), 499);
+    enterValue(499);
+    EXPECT_EQ(book->viewdf().data().column(1).at(499).toDouble(), 42.5);
+    EXPECT_EQ(grid.currentgroup, 1);
+    EXPECT_EQ(window->tb->currentIndex(), grid.index(0, 1));
+}
+
+TEST_F(LedgerdeskTest, WheelScrollsTheSheetListSideways)
+{
+    std::initializer_list<std::pair<QString, qsizetype>> many = {
+        {"Alpha", 2}, {"Beta", 2}, {"Gamma", 2}, {"Delta", 2},  {"Epsilon", 2}, {"Zeta", 2}, {"Eta", 2},
+        {"Theta", 2}, {"Iota", 2}, {"Kappa", 2}, {"Lambda", 2}, {"Mu", 2},      {"Nu", 2},   {"Xi", 2}};
+    open(many);
+    window->resize(300, 400);
+    QCoreApplication::processEvents();
+    QScrollBar *bar = window->sheetlistview->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const QPoint at(10, 10);
+    QWheelEvent wheel(at, window->sheetlistview->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window->sheetlistview->viewport(), &wheel);
+    EXPECT_GT(bar->value(), 0);
 }
