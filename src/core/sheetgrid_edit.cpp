@@ -176,8 +176,11 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
         if (pos >= 0) {
             // promote to a type that holds both, never narrow: an integer block pasted into a
             // float column must not truncate the column's other values
-            const DType target = commonType(data().column(pos).dtype(), pasted.dtype());
-            if (data().column(pos).dtype() == target)
+            const DType have = data().column(pos).dtype();
+            if (have == pasted.dtype())
+                continue;
+            const DType target = commonType(have, pasted.dtype());
+            if (have == target)
                 continue;
             const qsizetype hpos = htinfo().columnPosition(key);
             try {
