@@ -848,6 +848,38 @@ void Ledgerdesk::transcope()
         runCommand(std::make_unique<Transcopecommand>(*this));
 }
 
+const Sheetgrid &Ledgerdesk::plotSheet() const
+{
+    if (!m_book || !m_book->hasCurrentdataindex())
+        throw ValueError(QStringLiteral("no data selected"));
+    return m_book->viewdf();
+}
+
+PlotData Ledgerdesk::getplotdata(const PlotRequest &figobj) const
+{
+    return extractPlotData(plotSheet(), htview->selectedCols(), figobj);
+}
+
+RoleColumns Ledgerdesk::get1dData(const QString &label) const
+{
+    return columnPlotData(plotSheet(), htview->selectedCols(), label);
+}
+
+std::shared_ptr<Sheetgrid> Ledgerdesk::getmeshplotdata() const
+{
+    return meshPlotData(plotSheet(), htview->selectedCols());
+}
+
+std::optional<RoleColumns> Ledgerdesk::getbaseplotdata(const PlotRequest &figobj) const
+{
+    return basePlotData(plotSheet(), htview->selectedCols(), figobj.datalabel);
+}
+
+std::shared_ptr<Sheetgrid> Ledgerdesk::getsnsplotdata() const
+{
+    return wholeSheetPlotData(plotSheet());
+}
+
 void Ledgerdesk::splitColumn()
 {
     if (!m_book || !m_book->hasCurrentdataindex())

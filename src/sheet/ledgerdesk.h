@@ -23,6 +23,7 @@
 #include "sheet/sheetcommand.h"
 #include "sheet/sheethost.h"
 #include "sheet/sheetmodels.h"
+#include "sheet/sheetplotdata.h"
 #include "shell/workbench.h"
 
 namespace tvn::sheet {
@@ -165,6 +166,15 @@ public:
     QString currentsheet() const;
     // The keys of column positions.
     static QStringList mapcolindextocolname(const QList<qsizetype> &positions);
+    // A chart's data from the selected columns of the sheet in view, in the shape its data kind
+    // takes (the variants are the four shapes); a copy, nothing goes on the undo stack.
+    PlotData getplotdata(const PlotRequest &figobj) const;
+    RoleColumns get1dData(const QString &label) const;
+    std::shared_ptr<Sheetgrid> getmeshplotdata() const;
+    std::optional<RoleColumns> getbaseplotdata(const PlotRequest &figobj) const;
+    std::shared_ptr<Sheetgrid> getsnsplotdata() const;
+    // The sheet in view for the plot data; ValueError without one.
+    const Sheetgrid &plotSheet() const;
 
     QString defaultsPath, skinstyle;
     Dict tag;
