@@ -140,7 +140,7 @@ void BM_PasteBlock(benchmark::State &state)
     std::iota(cols.begin(), cols.end(), 0);
     const QString text = sheetclip::copyBlock(book()->viewdata(), rows, cols);
     for (auto _ : state) {
-        const auto parsed = sheetclip::parseText(text);
+        const auto parsed = sheetclip::parseFields(text);
         benchmark::DoNotOptimize(sheetclip::blockFrame(*parsed, 0, 0));
     }
     kPandas.report(state, "paste");

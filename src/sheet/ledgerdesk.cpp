@@ -1050,7 +1050,7 @@ void Ledgerdesk::pastedata()
 bool Ledgerdesk::pasteText(const QString &text)
 {
     QString error;
-    const auto rows = sheetclip::parseText(text, &error);
+    const auto rows = sheetclip::parseFields(text, &error);
     if (!rows) {
         qCWarning(lcSheetCommands).noquote() << "paste:" << error;
         return false;

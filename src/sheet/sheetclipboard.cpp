@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 
+#include "base/executor.h"
 #include "core/sheetgrid.h"
 
 namespace tvn::sheetclip {
@@ -211,9 +212,47 @@ QString copyColumns(const Frame &frame, std::span<const qsizetype> columns)
     return copyBlock(frame, rows, columns);
 }
 
-std::optional<std::vector<QStringList>> parseText(const QString &text, QString *error)
+qsizetype FieldTable::maxWidth() const
 {
-    auto fail = [error](const QString &why) -> std::optional<std::vector<QStringList>> {
+    qsizetype m = 0;
+    for (qsizetype r = 0; r < rowCount(); ++r)
+        m = std::max(m, width(r));
+    return m;
+}
+
+QStringView FieldTable::field(qsizetype row, qsizetype column) const
+{
+    if (column >= width(row))
+        return {};
+    const Ref &f = m_fields[size_t(m_rowStart[size_t(row)] + column)];
+    return QStringView(f.own ? m_own : m_text).mid(f.offset, f.length);
+}
+
+std::vector<QStringList> FieldTable::toRows() const
+{
+    std::vector<QStringList> rows(static_cast<size_t>(rowCount()));
+    for (qsizetype r = 0; r < rowCount(); ++r)
+        for (qsizetype c = 0; c < width(r); ++c)
+            rows[size_t(r)] << field(r, c).toString();
+    return rows;
+}
+
+FieldTable FieldTable::fromRows(const std::vector<QStringList> &rows)
+{
+    FieldTable t;
+    for (const QStringList &row : rows) {
+        for (const QString &f : row) {
+            t.addField(t.m_own.size(), f.size(), true);
+            t.m_own.append(f);
+        }
+        t.endRow();
+    }
+    return t;
+}
+
+std::optional<FieldTable> parseFields(const QString &text, QString *error)
+{
+    auto fail = [error](const QString &why) -> std::optional<FieldTable> {
         if (error)
             *error = why;
         return std::nullopt;
@@ -221,50 +260,71 @@ std::optional<std::vector<QStringList>> parseText(const QString &text, QString *
     if (text.size() > kMaxPasteChars)
         return fail(
             QStringLiteral("the clipboard holds %1 characters, more than %2").arg(text.size()).arg(kMaxPasteChars));
-    std::vector<QStringList> rows;
+    FieldTable t;
+    t.m_text = text;  // shared, not copied
+    const QChar *p = t.m_text.constData();
+    const qsizetype n = t.m_text.size();
     if (!text.contains(u'\t')) {
         // No tab: fields are separated by white space (one column per line when a line has none).
-        for (QStringView line : QStringView(text).split(u'\n')) {
-            if (line.endsWith(u'\r'))
-                line.chop(1);
-            if (line.trimmed().isEmpty())
-                continue;
-            QStringList fields;
-            for (const QStringView f : line.split(u' ', Qt::SkipEmptyParts))
-                fields << f.trimmed().toString();
-            rows.push_back(fields);
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype end = i;
+            while (end < n && p[end] != u'\n')
+                ++end;
+            qsizetype lineEnd = end;
+            if (lineEnd > i && p[lineEnd - 1] == u'\r')
+                --lineEnd;
+            for (qsizetype k = i; k < lineEnd;) {
+                while (k < lineEnd && p[k].isSpace())
+                    ++k;
+                const qsizetype start = k;
+                while (k < lineEnd && p[k] != u' ')
+                    ++k;
+                // a field is trimmed of other white space (tabs cannot occur here)
+                qsizetype a = start, b = k;
+                while (a < b && p[a].isSpace())
+                    ++a;
+                while (b > a && p[b - 1].isSpace())
+                    --b;
+                if (b > a)
+                    t.addField(a, b - a);
+            }
+            if (t.openRowWidth() > 0)
+                t.endRow();
+            i = end + 1;
         }
     } else {
-        // One pass; an unquoted field is taken in one piece, a quoted one character by character.
-        QStringList row;
-        const QChar *p = text.constData();
-        const qsizetype n = text.size();
+        // One pass; an unquoted field is a view of the text, a quoted one is undone into m_own.
         qsizetype i = 0;
         bool pending = false;  // a tab promised one more field on this line
         while (i < n) {
-            QString field;
             if (p[i] == u'"') {
+                const qsizetype ownStart = t.m_own.size();
                 for (++i; i < n; ++i) {
                     if (p[i] == u'"') {
                         if (i + 1 < n && p[i + 1] == u'"') {
-                            field.append(u'"');
+                            t.m_own.append(u'"');
                             ++i;
                         } else {
                             ++i;
                             break;
                         }
                     } else {
-                        field.append(p[i]);
+                        t.m_own.append(p[i]);
                     }
                 }
+                const qsizetype start = i;
+                while (i < n && p[i] != u'\t' && p[i] != u'\n' && p[i] != u'\r')
+                    ++i;
+                // text after a closing quote belongs to the field, as other readers take it
+                t.m_own.append(QStringView(p + start, i - start));
+                t.addField(ownStart, t.m_own.size() - ownStart, true);
+            } else {
+                const qsizetype start = i;
+                while (i < n && p[i] != u'\t' && p[i] != u'\n' && p[i] != u'\r')
+                    ++i;
+                t.addField(start, i - start);
             }
-            const qsizetype start = i;
-            while (i < n && p[i] != u'\t' && p[i] != u'\n' && p[i] != u'\r')
-                ++i;
-            // text after a closing quote belongs to the field, as other readers take it
-            if (i > start)
-                field.append(QStringView(p + start, i - start));
-            row << field;
             pending = false;
             if (i < n && p[i] == u'\t') {
                 ++i;
@@ -276,46 +336,51 @@ std::optional<std::vector<QStringList>> parseText(const QString &text, QString *
             if (i < n && p[i] == u'\n')
                 ++i;
             // blank lines carry no row, as other readers skip them
-            if (row.size() == 1 && row.front().isEmpty())
-                row.clear();
+            if (t.openRowWidth() == 1 && t.m_fields.back().length == 0)
+                t.dropOpenRow();
             else
-                rows.push_back(std::exchange(row, {}));
+                t.endRow();
         }
         if (pending) {
-            row << QString();
-            rows.push_back(row);
+            t.addField(0, 0);
+            t.endRow();
         }
     }
-    if (rows.empty())
+    if (t.rowCount() == 0)
         return fail(QStringLiteral("the clipboard holds no table"));
-    return rows;
+    return t;
+}
+
+std::optional<std::vector<QStringList>> parseText(const QString &text, QString *error)
+{
+    if (auto t = parseFields(text, error))
+        return t->toRows();
+    return std::nullopt;
 }
 
 namespace {
 
 // A column of fields typed without a value per cell: all integers -> int64; integers, reals and
 // empty fields -> float64 (empty = NaN); nullopt for anything else.
-std::optional<Column> numericColumn(const std::vector<QStringList> &rows, qsizetype c)
+std::optional<Column> numericColumn(const FieldTable &t, qsizetype c)
 {
-    const size_t n = rows.size();
+    const size_t n = size_t(t.rowCount());
     ColumnVector<int64_t> ints(n, 0);
     bool allInts = true;
     double unused = 0;
-    for (size_t r = 0; r < n && allInts; ++r) {
-        const QStringList &row = rows[r];
-        allInts = c < row.size() && readNumber(row[c], ints[r], unused) == Number::Integer;
-    }
+    for (size_t r = 0; r < n && allInts; ++r)
+        allInts = c < t.width(qsizetype(r)) && readNumber(t.field(qsizetype(r), c), ints[r], unused) == Number::Integer;
     if (allInts)
         return Column::fromInt64(std::move(ints));
     ColumnVector<double> reals(n, 0.0);
     for (size_t r = 0; r < n; ++r) {
-        const QStringList &row = rows[r];
-        if (c >= row.size() || row[c].isEmpty()) {
+        const QStringView f = t.field(qsizetype(r), c);
+        if (f.isEmpty()) {
             reals[r] = std::nan("");
             continue;
         }
         int64_t integer = 0;
-        switch (readNumber(row[c], integer, reals[r])) {
+        switch (readNumber(f, integer, reals[r])) {
         case Number::Integer:
             reals[r] = double(integer);
             break;
@@ -330,28 +395,33 @@ std::optional<Column> numericColumn(const std::vector<QStringList> &rows, qsizet
 
 }  // namespace
 
-Frame blockFrame(const std::vector<QStringList> &rows, qsizetype r0, qsizetype c0)
+Frame blockFrame(const FieldTable &t, qsizetype r0, qsizetype c0)
 {
-    qsizetype m = 0;
-    for (const QStringList &r : rows)
-        m = std::max(m, r.size());
-    const qsizetype n = qsizetype(rows.size());
-    std::vector<Column> columns;
-    QVariantList keys;
-    columns.reserve(size_t(m));
-    for (qsizetype c = 0; c < m; ++c) {
-        if (std::optional<Column> numbers = numericColumn(rows, c)) {
-            columns.push_back(std::move(*numbers));
-        } else {
+    const qsizetype m = t.maxWidth();
+    const qsizetype n = t.rowCount();
+    std::vector<Column> columns(static_cast<size_t>(m));
+    parallelFor(size_t(m), 1, [&](size_t b, size_t e) {
+        for (size_t c = b; c < e; ++c) {
+            if (std::optional<Column> numbers = numericColumn(t, qsizetype(c))) {
+                columns[c] = std::move(*numbers);
+                continue;
+            }
             QVariantList values;
             values.reserve(n);
-            for (const QStringList &r : rows)
-                values << (c < r.size() ? fieldValue(r[c]) : QVariant());
-            columns.push_back(Column::fromValues(values));
+            for (qsizetype r = 0; r < n; ++r)
+                values << (qsizetype(c) < t.width(r) ? fieldValue(t.field(r, qsizetype(c)).toString()) : QVariant());
+            columns[c] = Column::fromValues(values);
         }
+    });
+    QVariantList keys;
+    for (qsizetype c = 0; c < m; ++c)
         keys << iter_all_strings::keyAt(c0 + c);
-    }
     return Frame(std::move(columns), keys, Index::range(r0, r0 + n));
+}
+
+Frame blockFrame(const std::vector<QStringList> &rows, qsizetype r0, qsizetype c0)
+{
+    return blockFrame(FieldTable::fromRows(rows), r0, c0);
 }
 
 }  // namespace tvn::sheetclip

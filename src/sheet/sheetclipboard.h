@@ -37,12 +37,44 @@ QString copyBlock(const Frame &frame, std::span<const qsizetype> rows, std::span
 // Every row of the listed columns.
 QString copyColumns(const Frame &frame, std::span<const qsizetype> columns);
 
+// Parsed clipboard text: rows of fields, each a view into the text (or into a side store for
+// quoted fields whose doubled quotes were undone), so a big paste makes no string per field.
+class FieldTable {
+public:
+    static FieldTable fromRows(const std::vector<QStringList> &rows);
+    qsizetype rowCount() const { return qsizetype(m_rowStart.size()) - 1; }
+    qsizetype width(qsizetype row) const { return m_rowStart[size_t(row) + 1] - m_rowStart[size_t(row)]; }
+    qsizetype maxWidth() const;
+    // The field, or an empty view past the end of a ragged row.
+    QStringView field(qsizetype row, qsizetype column) const;
+    std::vector<QStringList> toRows() const;
+
+private:
+    friend std::optional<FieldTable> parseFields(const QString &text, QString *error);
+    struct Ref {
+        qsizetype offset;
+        qsizetype length;
+        bool own;  // in m_own rather than m_text
+    };
+    void addField(qsizetype offset, qsizetype length, bool own = false) { m_fields.push_back({offset, length, own}); }
+    void endRow() { m_rowStart.push_back(qsizetype(m_fields.size())); }
+    void dropOpenRow() { m_fields.resize(size_t(m_rowStart.back())); }
+    qsizetype openRowWidth() const { return qsizetype(m_fields.size()) - m_rowStart.back(); }
+
+    QString m_text;
+    QString m_own;
+    std::vector<Ref> m_fields;
+    std::vector<qsizetype> m_rowStart{0};
+};
+
 // The text as rows of fields; nullopt and *error for text that makes no table (empty, too big).
+std::optional<FieldTable> parseFields(const QString &text, QString *error = nullptr);
 std::optional<std::vector<QStringList>> parseText(const QString &text, QString *error = nullptr);
 
 // The parsed fields as a block for the paste command: columns typed from their fields (integers,
 // reals, booleans "True"/"False", else text; an empty field is missing), keyed with the sheet's
-// column keys from c0 and labelled with the sheet rows from r0.
+// column keys from c0 and labelled with the sheet rows from r0. Columns are typed side by side.
+Frame blockFrame(const FieldTable &fields, qsizetype r0, qsizetype c0);
 Frame blockFrame(const std::vector<QStringList> &rows, qsizetype r0, qsizetype c0);
 
 }  // namespace tvn::sheetclip
