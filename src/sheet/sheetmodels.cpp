@@ -2,12 +2,17 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
 
+#include "base/pyrepr.h"
+#include "sheet/celleditors.h"
 #include "sheet/sheetclipboard.h"
 
 Q_LOGGING_CATEGORY(lcSheetModels, "tvn.sheet.models")
@@ -301,22 +306,159 @@ bool ListModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 // --- Delegates ---------------------------------------------------------------------------------
 
-QVariantList EditDelegate::editOf(const Gridsource &model, const QModelIndex &index, const QString &typed)
+namespace {
+
+// The cell's stored value at (sheet row, column) of the sheet in view.
+QVariant cellValue(const Gridsource &model, const QModelIndex &index)
 {
-    if (typed == model.data(index, Qt::EditRole).toString())
-        return {};
     const auto [row, col] = model.realindex(index.row(), index.column());
-    const Frame &frame = model.model()->viewdata();
-    return {frame.at(row, col), sheetclip::fieldValue(typed), QVariantList{row, col}, QStringLiteral("data")};
+    return model.model()->viewdata().at(row, col);
 }
 
-void EditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+QString recordedType(const Gridsource &model, qsizetype column)
 {
-    const auto *grid = qobject_cast<const Gridsource *>(model);
-    const auto *line = qobject_cast<QLineEdit *>(editor);
-    if (!grid || !line)
+    const QVariantList types = model.model()->dtypes();
+    return column < types.size() ? pyStr(types.at(column)) : QString();
+}
+
+bool missingCell(const Column &column, qsizetype row)
+{
+    return column.isNull(row);
+}
+
+bool emptyTextCell(const Column &column, qsizetype row)
+{
+    if (column.dtype() != DType::Object)
+        return false;
+    const QVariant &v = column.objects()[size_t(row)];
+    return v.typeId() == QMetaType::QString && v.toString().isEmpty();
+}
+
+CellEditor *cellEditor(QWidget *w)
+{
+    return dynamic_cast<CellEditor *>(w);
+}
+
+}  // namespace
+
+void EditDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!index.isValid())
         return;
-    const QVariantList edit = editOf(*grid, index, line->text());
+    if (const auto *grid = qobject_cast<const Gridsource *>(index.model())) {
+        const auto [row, col] = grid->realindex(index.row(), index.column());
+        const Frame &frame = grid->model()->viewdata();
+        if (col < frame.columnCount() && row < frame.rowCount()) {
+            const Column &column = frame.column(col);
+            const bool missing = missingCell(column, row);
+            if (missing || emptyTextCell(column, row)) {
+                painter->fillRect(option.rect, missing ? QColor(Qt::gray) : QColor(QStringLiteral("#D2B48C")));
+                if (option.state & QStyle::State_HasFocus) {
+                    QStyleOptionFocusRect focus;
+                    focus.QStyleOption::operator=(option);
+                    focus.rect = option.rect;
+                    QApplication::style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+                }
+                return;
+            }
+        }
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+QWidget *EditDelegate::editorFor(const Gridsource &model, const QModelIndex &index, QWidget *parent)
+{
+    const QString type = recordedType(model, index.column());
+    QWidget *editor = nullptr;
+    if (type.startsWith(QLatin1String("float"))) {
+        editor = new FloatEditer(parent);
+    } else if (type.startsWith(QLatin1String("int")) || type.startsWith(QLatin1String("uint"))) {
+        editor = new IntEditer(parent);
+    } else if (type == QLatin1String("bool")) {
+        editor = new BoolEditer(parent);
+    } else if (type == QLatin1String("category")) {
+        const auto [row, col] = model.realindex(index.row(), index.column());
+        const Column &column = model.model()->viewdata().column(col);
+        if (column.dtype() == DType::Category) {
+            QVariantList categories;
+            const Column &cats = column.categories();
+            for (qsizetype i = 0; i < cats.size(); ++i)
+                categories << cats.at(i);
+            editor = new CategoryEditer(categories, parent);
+        }
+    }
+    // text, date-times, other names and a "category" column that is not categorical
+    if (!editor)
+        editor = new ObjectEditer(parent);
+    fillEditor(editor, model, index);
+    return editor;
+}
+
+void EditDelegate::fillEditor(QWidget *editor, const Gridsource &model, const QModelIndex &index)
+{
+    CellEditor *typed = cellEditor(editor);
+    if (!typed)
+        return;
+    const auto [row, col] = model.realindex(index.row(), index.column());
+    const QVariant old = cellValue(model, index);
+    editor->setProperty("tvnOldValue", old);
+    editor->setProperty("tvnAt", QVariantList{row, col});
+    const Column &column = model.model()->viewdata().column(col);
+    try {
+        if (missingCell(column, row))
+            typed->setmissing();
+        else
+            typed->setvalue(old);
+    } catch (const std::exception &e) {
+        // the editor keeps its first state; nothing reaches the view
+        qCWarning(lcSheetModels).noquote() << "cell editor:" << e.what();
+    }
+}
+
+QVariantList EditDelegate::commitOf(const QWidget *editor)
+{
+    const CellEditor *typed = dynamic_cast<const CellEditor *>(editor);
+    if (!typed)
+        return {};
+    QVariant value;
+    try {
+        value = typed->getvalue();
+    } catch (const std::exception &) {
+        return {};  // a text that does not convert drops the edit
+    }
+    const QVariant old = editor->property("tvnOldValue");
+    if (sameCellValue(old, value))
+        return {};
+    return {old, value, editor->property("tvnAt").toList(), QStringLiteral("data")};
+}
+
+QVariantList EditDelegate::editOf(const Gridsource &model, const QModelIndex &index, const QString &typed)
+{
+    std::unique_ptr<QWidget> editor(editorFor(model, index, nullptr));
+    if (auto *line = qobject_cast<QLineEdit *>(editor.get()))
+        line->setText(typed);
+    else if (auto *box = qobject_cast<QComboBox *>(editor.get()))
+        box->setCurrentIndex(box->findText(typed));
+    return commitOf(editor.get());
+}
+
+QWidget *EditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (const auto *grid = qobject_cast<const Gridsource *>(index.model()))
+        return editorFor(*grid, index, parent);
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void EditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    // filled when made: the view asks again after a reset, which must not overwrite what is typed
+    if (!cellEditor(editor))
+        QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void EditDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &) const
+{
+    const QVariantList edit = commitOf(editor);
     if (!edit.isEmpty())
         emit const_cast<EditDelegate *>(this)->editeredSignal(edit);  // setModelData is const in Qt
 }

@@ -115,15 +115,26 @@ private:
     QStringList m_names;
 };
 
-// The data grid's delegate: a committed edit that changed the cell becomes editeredSignal
-// [old value, new value, [sheet row, column], "data"]; the model itself is never written. Typed
-// text becomes a number when it reads as one ("1E-9", "-1.5e3", "NaN").
+// The data grid's delegate. It paints a missing cell as a grey field and an empty text as a tan
+// one, gives each edit a typed editor chosen by the type the sheet records for the column
+// (celleditors.h), and turns a committed change into editeredSignal [old value, new value,
+// [sheet row, column], "data"]; the model itself is never written.
 class EditDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    // What setModelData emits for a typed text, or an empty list when the cell keeps its value.
+
+    // The typed editor of a cell, filled with the cell's value.
+    static QWidget *editorFor(const Gridsource &model, const QModelIndex &index, QWidget *parent);
+    static void fillEditor(QWidget *editor, const Gridsource &model, const QModelIndex &index);
+    // What committing the editor emits, or an empty list when the cell keeps its value or the
+    // editor's text does not convert.
+    static QVariantList commitOf(const QWidget *editor);
+    // The same for a text typed into the cell's editor (a combo box picks the item of that text).
     static QVariantList editOf(const Gridsource &model, const QModelIndex &index, const QString &typed);
 
 signals:

@@ -509,7 +509,7 @@ TEST_F(LedgerdeskTest, EnterCommitsAndMovesDownAcrossPages)
         window->tb->edit(grid.index(row, 1));
         auto *editor = qobject_cast<QLineEdit *>(window->tb->indexWidget(grid.index(row, 1)));
         ASSERT_NE(editor, nullptr);
-        editor->setText(QStringLiteral("42.5"));
+        editor->setText(QStringLiteral("42"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -518,7 +518,7 @@ TEST_F(LedgerdeskTest, EnterCommitsAndMovesDownAcrossPages)
     enterValue(3);
     EXPECT_EQ(grid.currentgroup, 0);
     EXPECT_EQ(window->tb->currentIndex(), grid.index(4, 1));
-    EXPECT_EQ(book->viewdf().data().column(1).at(3).toDouble(), 42.5);
+    EXPECT_EQ(book->viewdf().data().column(1).at(3).toLongLong(), 42);
 
     // the last row of a page: Enter turns to the next page
     window->verticalScrollBar->setValue(window->verticalScrollBar->maximum());
@@ -527,7 +527,7 @@ TEST_F(LedgerdeskTest, EnterCommitsAndMovesDownAcrossPages)
     ASSERT_EQ(grid.currentgroup, 0);
     ASSERT_EQ(window->tb->currentIndex().row(), 499);
     enterValue(499);
-    EXPECT_EQ(book->viewdf().data().column(1).at(499).toDouble(), 42.5);
+    EXPECT_EQ(book->viewdf().data().column(1).at(499).toLongLong(), 42);
     EXPECT_EQ(grid.currentgroup, 1);
     EXPECT_EQ(window->tb->currentIndex(), grid.index(0, 1));
 }
