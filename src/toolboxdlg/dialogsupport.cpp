@@ -62,10 +62,10 @@ void warnUser(QWidget *parent, const QString &title, const QString &text)
 
 bool askReplace(QWidget *parent, const QString &title, const QString &path)
 {
-    QMessageBox box(QMessageBox::Question, title,
-                    QCoreApplication::translate("ToolboxDialogs", "%1 already exists.\nDo you want to replace it?")
-                        .arg(path),
-                    QMessageBox::Yes | QMessageBox::No, parent);
+    QMessageBox box(
+        QMessageBox::Question, title,
+        QCoreApplication::translate("ToolboxDialogs", "%1 already exists.\nDo you want to replace it?").arg(path),
+        QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

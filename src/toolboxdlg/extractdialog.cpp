@@ -62,8 +62,9 @@ Extractdialog::~Extractdialog() = default;
 
 void Extractdialog::_setModel()
 {
-    modeltext = {"singleStepOriginal", "singleStepReduced", "singleStepAdept2", "multistepstvn", "multistepsadept",
-                 "IDMS",               "faradayStep",       "multistepKmeans",  "extremejump",   "cutsignal"};
+    modeltext = {
+        "singleStepOriginal", "singleStepReduced", "singleStepAdept2", "multistepstvn", "multistepsadept", "IDMS",
+        "faradayStep",        "multistepKmeans",   "extremejump",      "cutsignal"};
     QComboBox *box = m_form->comboBox_model;
     box->addItems(modeltext);
     box->setStyleSheet(kRowStyle);
@@ -101,8 +102,7 @@ void Extractdialog::_initInput(const Dict &parm)
     f.spinBox_ClusterNum->setValue(int(readInteger(parm, "clusterNum", f.spinBox_ClusterNum->value())));
     f.spinBox_KernelSize->setValue(int(readInteger(parm, "kernelSize", f.spinBox_KernelSize->value())));
     f.spinBox_Sigma->setValue(int(readInteger(parm, "sigma", f.spinBox_Sigma->value())));
-    f.checkBox_issavgolfilter->setChecked(
-        readBool(pre, "savgolfilterchecked", f.checkBox_issavgolfilter->isChecked()));
+    f.checkBox_issavgolfilter->setChecked(readBool(pre, "savgolfilterchecked", f.checkBox_issavgolfilter->isChecked()));
     f.sf_wl->setValue(int(readInteger(pre, "window_length", f.sf_wl->value())));
     f.sf_po->setValue(int(readInteger(pre, "polyorder", f.sf_po->value())));
     // minus infinity ("no limit") shows as the box's minimum, 0, and reads back the same way

@@ -17,17 +17,17 @@ namespace tvn::optionboxes {
 
 const QStringList &Exprformdailog::functions()
 {
-    static const QStringList names{"sin",    "cos",    "exp",    "log",     "expm1",   "log1p",   "sqrt",
-                                   "sinh",   "cosh",   "tanh",   "arcsin",  "arccos",  "arctan",  "arccosh",
-                                   "arcsinh", "arctanh", "abs", "arctan2", "log10"};
+    static const QStringList names{"sin",     "cos",     "exp",  "log",     "expm1",  "log1p",  "sqrt",
+                                   "sinh",    "cosh",    "tanh", "arcsin",  "arccos", "arctan", "arccosh",
+                                   "arcsinh", "arctanh", "abs",  "arctan2", "log10"};
     return names;
 }
 
 const QStringList &Exprformdailog::operators()
 {
     // What the expression engine parses; it has no bit shifts, so they are not offered.
-    static const QStringList ops{"+",  "-",  "*",  " /", "**", "%", "<", "<=", "==",
-                                 "!=", ">=", ">", "&",  "|",  "~", "and", "or"};
+    static const QStringList ops{
+        "+", "-", "*", " /", "**", "%", "<", "<=", "==", "!=", ">=", ">", "&", "|", "~", "and", "or"};
     return ops;
 }
 
@@ -64,8 +64,7 @@ Exprformdailog::Exprformdailog(QWidget *parent, const QString &title, const QIco
     lineEdit->setObjectName(QStringLiteral("querylineEdit"));
     lineEdit->setClearButtonEnabled(true);
     connect(lineEdit, &QLineEdit::textEdited, this, &Exprformdailog::updateCompletion);
-    connect(linecompleter, qOverload<const QString &>(&QCompleter::activated), this,
-            &Exprformdailog::insertCompletion);
+    connect(linecompleter, qOverload<const QString &>(&QCompleter::activated), this, &Exprformdailog::insertCompletion);
     buildui();
 }
 

@@ -20,8 +20,7 @@ QString folderOf(const Dict &initial)
     return readText(initial, "defaultsPath", QString());
 }
 
-template <class D>
-std::optional<Dict> runRecordDialog(QWidget *parent, const Dict &initial)
+template <class D> std::optional<Dict> runRecordDialog(QWidget *parent, const Dict &initial)
 {
     D dialog(parent, folderOf(initial));
     return dialog.getValue();
@@ -77,8 +76,7 @@ std::optional<Dict> runRecurrenceDialog(QWidget *parent, const Dict &initial)
 
 std::optional<QString> runQueryDialog(QWidget *parent, const Dict &ctx)
 {
-    const QString title =
-        readText(ctx, "title", QCoreApplication::translate("Raridovuvuzured", "Data Query"));
+    const QString title = readText(ctx, "title", QCoreApplication::translate("Raridovuvuzured", "Data Query"));
     QIcon icon = parent ? parent->windowIcon() : QIcon();
     if (const QVariant *v = ctx.find(QStringLiteral("icon")); v && v->canConvert<QIcon>())
         icon = v->value<QIcon>();

@@ -22,8 +22,7 @@ using namespace tvn::optionboxes;
 namespace {
 
 // The choosers and the replace question answered by the test.
-template <class Base>
-class Scripted : public Base {
+template <class Base> class Scripted : public Base {
 public:
     using Base::Base;
     QString fileAnswer, folderAnswer;
@@ -235,9 +234,11 @@ TEST(ExportRawdataDialog, RecordAndChangedWidgets)
 
 TEST(ExportRawdataDialog, FileTypeReplacesOnlyTheExtension)
 {
-    const std::vector<std::pair<QString, QString>> cases{
-        {"untitled.mat", "untitled.csv"}, {"a.xlsx", "a.csv"}, {"ab", "ab.csv"}, {"x.1.mat", "x.1.csv"},
-        {".hidden", ".hidden.csv"}};
+    const std::vector<std::pair<QString, QString>> cases{{"untitled.mat", "untitled.csv"},
+                                                         {"a.xlsx", "a.csv"},
+                                                         {"ab", "ab.csv"},
+                                                         {"x.1.mat", "x.1.csv"},
+                                                         {".hidden", ".hidden.csv"}};
     for (const auto &[before, after] : cases) {
         ExportRawdataDialog d(nullptr, "/wf");
         d.lineEdit_2->setText(before);
@@ -259,10 +260,8 @@ TEST(ExportRawdataDialog, ChoosersSetFolderNameAndType)
         bool refused = false;
     };
     const std::vector<Case> cases{
-        {"/o/x.txt", "/o", "x.txt", ".txt"},
-        {"/o/x.CSV", "/o", "x.CSV", ".csv"},
-        {"/o/plain", "/o", "plain.mat", ".mat"},
-        {"/o/y.xlsx", "/wf", "untitled.mat", ".mat", true},
+        {"/o/x.txt", "/o", "x.txt", ".txt"},     {"/o/x.CSV", "/o", "x.CSV", ".csv"},
+        {"/o/plain", "/o", "plain.mat", ".mat"}, {"/o/y.xlsx", "/wf", "untitled.mat", ".mat", true},
         {"", "/wf", "untitled.mat", ".mat"},
     };
     for (const Case &c : cases) {

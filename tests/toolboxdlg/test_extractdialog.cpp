@@ -20,8 +20,7 @@ using namespace tvn;
 
 namespace {
 
-template <class W>
-W *widget(QWidget &dialog, const char *name)
+template <class W> W *widget(QWidget &dialog, const char *name)
 {
     W *w = dialog.findChild<W *>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -98,12 +97,12 @@ TEST(Extractdialog, ChangedWidgetsReachTheRecord)
          QStringLiteral("multistepKmeans")},
         {"cut-off", [](QWidget &d) { widget<QComboBox>(d, "comboBox_filterNum")->setCurrentIndex(4); }, "filterNum",
          QStringLiteral("5k Hz"), true},
-        {"even window", [](QWidget &d) { widget<QSpinBox>(d, "sf_wl")->setValue(20); }, "window_length",
-         qlonglong(21), true},
+        {"even window", [](QWidget &d) { widget<QSpinBox>(d, "sf_wl")->setValue(20); }, "window_length", qlonglong(21),
+         true},
         {"even window at the top", [](QWidget &d) { widget<QSpinBox>(d, "sf_wl")->setValue(100); }, "window_length",
          qlonglong(101), true},
-        {"odd window", [](QWidget &d) { widget<QSpinBox>(d, "sf_wl")->setValue(33); }, "window_length",
-         qlonglong(33), true},
+        {"odd window", [](QWidget &d) { widget<QSpinBox>(d, "sf_wl")->setValue(33); }, "window_length", qlonglong(33),
+         true},
         {"order not checked", [](QWidget &d) { widget<QSpinBox>(d, "sf_po")->setValue(50); }, "polyorder",
          qlonglong(50), true},
     };
@@ -161,14 +160,13 @@ TEST(Extractdialog, EachModelShowsAndEnablesItsWidgets)
         const char *enabled;  // one letter per widget above: 1 on, 0 off
     };
     const std::vector<Case> cases{
-        {0, false, "11100111111"}, {2, false, "11100111111"}, {3, false, "11111111111"},
-        {5, false, "00100111111"}, {6, true, "11100000111"},  {7, true, "11100110000"},
-        {8, true, "00000001000"},  {9, false, "11100111111"},
+        {0, false, "11100111111"}, {2, false, "11100111111"}, {3, false, "11111111111"}, {5, false, "00100111111"},
+        {6, true, "11100000111"},  {7, true, "11100110000"},  {8, true, "00000001000"},  {9, false, "11100111111"},
     };
-    const char *names[] = {"doubleSpinBox_baseline", "doubleSpinBox_Threhold", "doubleSpinBox_fluctuation",
-                           "doubleSpinBox_fluctuation2", "doubleSpinBox_ignortime", "spinBox_ClusterNum",
-                           "spinBox_KernelSize", "spinBox_Sigma", "spinBox_BaseNum", "spinBox_StopNum",
-                           "doubleSpinBox_StopDiff"};
+    const char *names[] = {
+        "doubleSpinBox_baseline",  "doubleSpinBox_Threhold", "doubleSpinBox_fluctuation", "doubleSpinBox_fluctuation2",
+        "doubleSpinBox_ignortime", "spinBox_ClusterNum",     "spinBox_KernelSize",        "spinBox_Sigma",
+        "spinBox_BaseNum",         "spinBox_StopNum",        "doubleSpinBox_StopDiff"};
     for (const Case &c : cases) {
         Extractdialog d;
         widget<QComboBox>(d, "comboBox_model")->setCurrentIndex(c.model);

@@ -24,8 +24,7 @@ using namespace tvn::optionboxes;
 namespace {
 
 // The folder chooser and the browser answered by the test.
-template <class Base>
-class Scripted : public Base {
+template <class Base> class Scripted : public Base {
 public:
     using Base::Base;
     QString folderAnswer;
@@ -91,8 +90,7 @@ std::vector<Member> members()
     };
 }
 
-template <class W>
-W *child(QWidget &d, const char *name)
+template <class W> W *child(QWidget &d, const char *name)
 {
     W *w = d.findChild<W *>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
@@ -146,8 +144,8 @@ TEST(SpectralDialogs, ChangedWidgetsReachTheRecord)
         {"superlets", [](QWidget &d) { child<QSpinBox>(d, "spinBox_order_c1")->setValue(7); }, "c_1", qlonglong(7)},
         {"recurrence", [](QWidget &d) { child<QComboBox>(d, "comboBox_window")->setCurrentIndex(6); }, "pixel",
          QStringLiteral("4096")},
-        {"stft", [](QWidget &d) { child<QComboBox>(d, "comboBox_input")->setCurrentIndex(4); }, "input",
-         qlonglong(4), true},
+        {"stft", [](QWidget &d) { child<QComboBox>(d, "comboBox_input")->setCurrentIndex(4); }, "input", qlonglong(4),
+         true},
         {"recurrence", [](QWidget &d) { child<QComboBox>(d, "comboBox_suffix")->setCurrentIndex(1); }, "suffix",
          QStringLiteral(".npy"), true},
     };
@@ -178,11 +176,16 @@ TEST(SpectralDialogs, WholeNumberFieldsOutOfRangeKeepTheDialogOpen)
         bool accepted;
     };
     const std::vector<Case> cases{
-        {"stft", "lineEdit_nperseg", "", false},         {"stft", "lineEdit_nperseg", "-", false},
-        {"stft", "lineEdit_nperseg", "-5", false},       {"stft", "lineEdit_nperseg", "0", false},
-        {"stft", "lineEdit_nperseg", "16777217", false}, {"stft", "lineEdit_nperseg", "16777216", true},
-        {"psd", "lineEdit_nfft", "", false},             {"psd", "lineEdit_nfft", "1", true},
-        {"superlets", "lineEdit_ds", "0", false},        {"superlets", "lineEdit_endfs", "", false},
+        {"stft", "lineEdit_nperseg", "", false},
+        {"stft", "lineEdit_nperseg", "-", false},
+        {"stft", "lineEdit_nperseg", "-5", false},
+        {"stft", "lineEdit_nperseg", "0", false},
+        {"stft", "lineEdit_nperseg", "16777217", false},
+        {"stft", "lineEdit_nperseg", "16777216", true},
+        {"psd", "lineEdit_nfft", "", false},
+        {"psd", "lineEdit_nfft", "1", true},
+        {"superlets", "lineEdit_ds", "0", false},
+        {"superlets", "lineEdit_endfs", "", false},
         {"superlets", "lineEdit_endfs", "1", true},
     };
     for (const Case &c : cases)
@@ -252,16 +255,27 @@ TEST(SpectralForms, SizesDefaultsTabOrderAndRetranslation)
         QStringList tabs;
     };
     const std::vector<Case> cases{
-        {"superlets", "Dialog_Superlets", {300, 450}, {300, 350}, {300, 450},
+        {"superlets",
+         "Dialog_Superlets",
+         {300, 450},
+         {300, 350},
+         {300, 450},
          {"comboBox_input", "checkBox", "checkBox_2", "toolButton", "lineEdit", "comboBox_suffix", "lineEdit_ds",
           "checkBox_basenorm", "lineEdit_endfs", "spinBox_order_max", "spinBox_order_min", "spinBox_order_c1",
           "checkBox_adaptive"}},
-        {"stft", "DialogSTFT", {300, 380}, {300, 350}, {300, 380},
-         {"checkBox", "checkBox_2", "toolButton", "comboBox_suffix", "lineEdit", "comboBox_window",
-          "lineEdit_nperseg", "comboBox_detrend", "comboBox", "comboBox_input"}},
-        {"recurrence", "Dialogrcplot", {300, 350}, {300, 350}, {300, 380},
-         {"comboBox_input", "checkBox", "checkBox_2", "toolButton", "lineEdit", "comboBox_suffix",
-          "comboBox_window"}},
+        {"stft",
+         "DialogSTFT",
+         {300, 380},
+         {300, 350},
+         {300, 380},
+         {"checkBox", "checkBox_2", "toolButton", "comboBox_suffix", "lineEdit", "comboBox_window", "lineEdit_nperseg",
+          "comboBox_detrend", "comboBox", "comboBox_input"}},
+        {"recurrence",
+         "Dialogrcplot",
+         {300, 350},
+         {300, 350},
+         {300, 380},
+         {"comboBox_input", "checkBox", "checkBox_2", "toolButton", "lineEdit", "comboBox_suffix", "comboBox_window"}},
     };
     for (const Case &c : cases)
         for (const Member &m : members()) {
@@ -324,9 +338,9 @@ TEST(SpectralDialogs, HooksStartInTheWorkFolder)
     initial.insert("defaultsPath", QStringLiteral("/wf"));
     using Run = std::optional<Dict> (*)(QWidget *, const Dict &);
     const std::vector<std::pair<Run, const char *>> runs{{toolboxdlg::runPeriodogramDialog, "spectrumoptions"},
-                                                        {toolboxdlg::runStftDialog, "stftparm"},
-                                                        {toolboxdlg::runSuperletsDialog, "superletsparm"},
-                                                        {toolboxdlg::runRecurrenceDialog, "plotparm"}};
+                                                         {toolboxdlg::runStftDialog, "stftparm"},
+                                                         {toolboxdlg::runSuperletsDialog, "superletsparm"},
+                                                         {toolboxdlg::runRecurrenceDialog, "plotparm"}};
     for (const auto &[run, inner] : runs) {
         drive::acceptNext();
         const auto r = run(nullptr, initial);
