@@ -200,6 +200,17 @@ Dict SuperletswholefigtreeerDialog::getparm() const
     return record("superletsparm", inner);
 }
 
+QString SuperletswholefigtreeerDialog::invalidReason() const
+{
+    if (QString why = SpectralDialog::invalidReason(); !why.isEmpty())
+        return why;
+    if (spinBox_order_min->value() > spinBox_order_max->value())
+        return tr("order_min (%1) must not exceed order_max (%2).")
+            .arg(spinBox_order_min->value())
+            .arg(spinBox_order_max->value());
+    return {};
+}
+
 RCplotwholefigtreeerDialog::RCplotwholefigtreeerDialog(QWidget *parent, const QString &defaultsPath)
     : SpectralDialog(parent)
 {

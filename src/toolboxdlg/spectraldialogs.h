@@ -58,8 +58,8 @@ protected:
     qlonglong whole(const QLineEdit *edit) const;
     // The outer record around the analysis' settings.
     Dict record(const char *innerKey, const Dict &inner) const;
-    // What is wrong with the whole-number fields, empty when nothing is.
-    QString invalidReason() const;
+    // What keeps the record from being accepted, empty when nothing does.
+    virtual QString invalidReason() const;
 
     // Seams for tests.
     virtual void openDocumentation();
@@ -99,6 +99,10 @@ class SuperletswholefigtreeerDialog : public SpectralDialog, public waveletoptio
 public:
     explicit SuperletswholefigtreeerDialog(QWidget *parent = nullptr, const QString &defaultsPath = QString());
     Dict getparm() const override;
+
+protected:
+    // The transform refuses a smallest order above the largest, so the dialog says so first.
+    QString invalidReason() const override;
 };
 
 // Recurrence plot: inner key "plotparm" {pixel: the image side as text, "0" for the stretch's

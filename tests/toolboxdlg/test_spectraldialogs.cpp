@@ -206,6 +206,16 @@ TEST(SpectralDialogs, WholeNumberFieldsOutOfRangeKeepTheDialogOpen)
                 EXPECT_THROW(d->getparm(), ValueError);
             }
         }
+    // the superlet orders must be ordered; equal orders are a fixed-order transform
+    Scripted<SuperletswholefigtreeerDialog> s(nullptr, "/wf");
+    s.spinBox_order_min->setValue(31);
+    s.accept();
+    EXPECT_NE(s.result(), QDialog::Accepted);
+    ASSERT_NE(s.findChild<QMessageBox *>(), nullptr);
+    EXPECT_TRUE(s.findChild<QMessageBox *>()->text().contains("order_min"));
+    s.spinBox_order_min->setValue(30);
+    s.accept();
+    EXPECT_EQ(s.result(), QDialog::Accepted);
 }
 
 TEST(SpectralDialogs, OneOutputStaysOnAndTheFolderChooser)
