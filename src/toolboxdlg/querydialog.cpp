@@ -64,6 +64,13 @@ Exprformdailog::Exprformdailog(QWidget *parent, const QString &title, const QIco
     lineEdit->setObjectName(QStringLiteral("querylineEdit"));
     lineEdit->setClearButtonEnabled(true);
     connect(lineEdit, &QLineEdit::textEdited, this, &Exprformdailog::updateCompletion);
+    // The completer hands the Return that picks a name to the field first, while its pop-up is
+    // still open; that one completes the word and must not also accept the dialog.
+    disconnect(lineEdit, &QLineEdit::returnPressed, this, nullptr);
+    connect(lineEdit, &QLineEdit::returnPressed, this, [this] {
+        if (!linecompleter->popup()->isVisible())
+            accept();
+    });
     connect(linecompleter, qOverload<const QString &>(&QCompleter::activated), this, &Exprformdailog::insertCompletion);
     buildui();
 }

@@ -95,6 +95,14 @@ TEST(Exprformdailog, CompleterOffersFunctionNamesForTheWordBeingTyped)
     emit d.linecompleter->activated(QStringLiteral("cosh"));
     EXPECT_EQ(d.lineEdit->text(), QStringLiteral("Time > 1 and cosh"));
     EXPECT_TRUE(offered(d, "Time > ").isEmpty());
+
+    // Return in the pop-up picks the name; the dialog stays open for the argument
+    offered(d, "Time > 1 and arcc");
+    QTest::keyClick(d.linecompleter->popup(), Qt::Key_Down);
+    QTest::keyClick(d.linecompleter->popup(), Qt::Key_Return);
+    EXPECT_EQ(d.lineEdit->text(), QStringLiteral("Time > 1 and arccos"));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.findChild<QMessageBox *>(), nullptr);
 }
 
 TEST(Exprformdailog, AcceptsOnlyExpressionsTheEngineParsesOverTheOfferedColumns)
@@ -139,6 +147,13 @@ TEST(Exprformdailog, GetValueAndTheHook)
     drive::rejectNext();
     EXPECT_FALSE(d.getValue());
     EXPECT_EQ(d.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());  // no icon given
+
+    // Return in the field accepts a valid query
+    drive::whenModal([&d](QDialog *) {
+        d.lineEdit->setText("stageCount > 2");
+        QTest::keyClick(d.lineEdit, Qt::Key_Return);
+    });
+    EXPECT_EQ(d.getValue(), std::optional<QString>("stageCount > 2"));
 
     QString title;
     drive::whenModal([&title](QDialog *dialog) {
