@@ -34,7 +34,7 @@ ExportTableDialog::ExportTableDialog(QWidget *parent, const QString &defaultsPat
 {
     setupUi(this);
     setWindowModality(Qt::NonModal);
-    setWindowTitle(uiTr("Export Result Table"));
+    setWindowTitle(uiTr(QT_TRANSLATE_NOOP("RaridovuVuzuRedUi", "Export Result Table")));
     connect(toolButton, &QToolButton::clicked, this, &ExportTableDialog::getpath);
     lineEdit->setText(joinPath(defaultsPath, QStringLiteral("untitled.csv")));
     lineEdit->setReadOnly(true);
@@ -106,7 +106,7 @@ ExportRawdataDialog::ExportRawdataDialog(QWidget *parent, const QString &default
 {
     setupUi(this);
     setWindowModality(Qt::NonModal);
-    setWindowTitle(uiTr("Export Rawdata"));
+    setWindowTitle(uiTr(QT_TRANSLATE_NOOP("RaridovuVuzuRedUi", "Export Rawdata")));
     lineEdit->setText(defaultsPath);
     lineEdit_2->setText(QStringLiteral("untitled.mat"));
     lineEdit->setReadOnly(true);

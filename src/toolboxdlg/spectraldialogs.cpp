@@ -140,7 +140,7 @@ SpectrumoptionsEditerDialog::SpectrumoptionsEditerDialog(QWidget *parent, const 
     : SpectralDialog(parent)
 {
     setupUi(this);
-    prepare("PSD Analysis Setup", defaultsPath,
+    prepare(QT_TRANSLATE_NOOP("RaridovuVuzuRedUi", "PSD Analysis Setup"), defaultsPath,
             {comboBox_input, checkBox, checkBox_2, lineEdit, toolButton, comboBox_suffix});
     fillWindows(comboBox_window);
     addWholeField(lineEdit_nfft, "nfft", 1, kMaxSpectralLength);
@@ -160,7 +160,7 @@ STFTwholefigtreeerDialog::STFTwholefigtreeerDialog(QWidget *parent, const QStrin
     : SpectralDialog(parent)
 {
     setupUi(this);
-    prepare("STFT Analysis Setup", defaultsPath,
+    prepare(QT_TRANSLATE_NOOP("RaridovuVuzuRedUi", "STFT Analysis Setup"), defaultsPath,
             {comboBox_input, checkBox, checkBox_2, lineEdit, toolButton, comboBox_suffix});
     fillWindows(comboBox_window);
     addWholeField(lineEdit_nperseg, "nperseg", 1, kMaxSpectralLength);
@@ -181,7 +181,7 @@ SuperletswholefigtreeerDialog::SuperletswholefigtreeerDialog(QWidget *parent, co
     : SpectralDialog(parent)
 {
     setupUi(this);
-    prepare("Superlets Analysis Setup", defaultsPath,
+    prepare(QT_TRANSLATE_NOOP("RaridovuVuzuRedUi", "Superlets Analysis Setup"), defaultsPath,
             {comboBox_input, checkBox, checkBox_2, lineEdit, toolButton, comboBox_suffix});
     addWholeField(lineEdit_ds, "ds", 1, kIntMax);
     addWholeField(lineEdit_endfs, "endfs", 1, kIntMax);
@@ -215,7 +215,7 @@ RCplotwholefigtreeerDialog::RCplotwholefigtreeerDialog(QWidget *parent, const QS
     : SpectralDialog(parent)
 {
     setupUi(this);
-    prepare("RCplot Analysis Setup", defaultsPath,
+    prepare(QT_TRANSLATE_NOOP("RaridovuVuzuRedUi", "RCplot Analysis Setup"), defaultsPath,
             {comboBox_input, checkBox, checkBox_2, lineEdit, toolButton, comboBox_suffix});
 }
 
