@@ -193,7 +193,7 @@ TEST(SpectralDialogs, WholeNumberFieldsOutOfRangeKeepTheDialogOpen)
             if (QLatin1String(m.name) != QLatin1String(c.member))
                 continue;
             auto d = m.make();
-            // typed text bypasses nothing: setText goes around the validator on purpose
+            // setText goes around the validator: what it lets through while typing must still be refused
             child<QLineEdit>(*d, c.field)->setText(QString::fromLatin1(c.text));
             d->accept();
             EXPECT_EQ(d->result() == QDialog::Accepted, c.accepted) << c.field << " '" << c.text << "'";
