@@ -608,6 +608,8 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
     tb->setmodel(tbmodel);
     connect(htview->htvdelegate, &HeaderviewDelegate::editeredSignal, this, &Ledgerdesk::edittablevalue);
     connect(htview->htvdelegate, &HeaderviewDelegate::updatetypesignal, this, &Ledgerdesk::updatetype);
+    connect(htview->htvdelegate, &HeaderviewDelegate::funcsignal, this, &Ledgerdesk::columndataeval);
+    connect(htview->horizontalHeader(), &QHeaderView::sectionResized, this, &Ledgerdesk::resizecolumn);
     listmodel = new ListModel(data, this);
     sheetlistview->setModel(listmodel);
     connect(listmodel, &ListModel::editsignal, this, &Ledgerdesk::editsheetname);
@@ -1210,6 +1212,27 @@ void Ledgerdesk::askExpression(bool eval)
         runCommand(std::make_unique<Dataevalcommand>(*this, *text));
     else
         runCommand(std::make_unique<Exprformcommand>(*this, *text));
+}
+
+void Ledgerdesk::columndataeval(const QVariantList &event)
+{
+    if (!m_book || !m_book->hasCurrentdataindex() || event.size() != 2)
+        return;
+    const QString formula = event.at(1).toString();
+    if (formula.isEmpty())
+        return;
+    const QStringList keys = m_book->columns();
+    const qsizetype column = event.at(0).toLongLong();
+    if (column < 0 || column >= keys.size())
+        return;
+    // a formula typed for column C reads "A*2" and runs as the evaluation "C=A*2"
+    runCommand(std::make_unique<Dataevalcommand>(*this, QStringLiteral("%1=%2").arg(keys.at(column), formula)));
+}
+
+void Ledgerdesk::resizecolumn(int index, int, int newSize)
+{
+    tb->setColumnWidth(index, newSize);
+    htview->setColumnWidth(index, newSize);
 }
 
 void Ledgerdesk::dataeval()

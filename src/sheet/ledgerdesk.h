@@ -240,6 +240,8 @@ public slots:
     // the views' edits
     void edittablevalue(const QVariantList &valueinfo);
     void updatetype(const QVariantList &event);
+    void columndataeval(const QVariantList &event);
+    void resizecolumn(int index, int oldSize, int newSize);
     void editsheetname(const QString &oldname, const QString &newname);
     void dragdropsheet(const QString &sheetsource);
     void movecolumn(const QList<qsizetype> &selectedcolumn, qsizetype aimcolumn);

@@ -548,3 +548,14 @@ TEST_F(LedgerdeskTest, WheelScrollsTheSheetListSideways)
     QApplication::sendEvent(window->sheetlistview->viewport(), &wheel);
     EXPECT_GT(bar->value(), 0);
 }
+
+TEST_F(LedgerdeskTest, FormulaRowEvaluatesIntoItsColumn)
+{
+    open({{"S", 4}});
+    emit window->htview->htvdelegate->funcsignal(QVariantList{1, QStringLiteral("A*2")});
+    EXPECT_EQ(book->viewdf().data().column(1).at(3).toDouble(), 7.0);  // A = 3.5 in row 3
+    emit window->htview->htvdelegate->funcsignal(QVariantList{1, QString()});
+    EXPECT_EQ(window->undoStack->count(), 1);
+    window->undoStack->undo();
+    EXPECT_EQ(book->viewdf().data().column(1).at(3).toLongLong(), 3);
+}
