@@ -1134,10 +1134,6 @@ void Ledgerdesk::allmenu(const QPoint &)
             m_contextMenu->addAction(found->second);
     };
     if (columns) {
-        for (const char *name : {"actionAscending", "actionDescending", "actioninsertcol", "actionDelCols",
-                                 "actionAutoFill", "actionretitleform"})
-            add(name);
-        m_contextMenu->addSeparator();
         QMenu *labels = m_contextMenu->addMenu(tr_("Set Label As"));
         labels->setObjectName(QStringLiteral("menuSetlabel"));
         static const char *const roles[] = {"X", "Y", "Z", "yerr", "xerr", "color", "size", "label", "weights"};
@@ -1145,21 +1141,31 @@ void Ledgerdesk::allmenu(const QPoint &)
             // the role travels in data(): a translated text must not change what is set
             QAction *a = labels->addAction(tr_(role));
             a->setObjectName(QStringLiteral("actionsetas%1").arg(QLatin1StringView(role)));
+            a->setToolTip(a->text());
             a->setData(QString::fromLatin1(role));
             connect(a, &QAction::triggered, this, &Ledgerdesk::setaslabel);
         }
         QMenu *types = m_contextMenu->addMenu(tr_("Set Type As"));
         types->setObjectName(QStringLiteral("menuSettype"));
-        for (const char *type : {"object", "int64", "float64", "datetime64", "bool"}) {
+        static const std::pair<const char *, const char *> typeRows[] = {{"actionsettypeobject", "object"},
+                                                                         {"actionsettypeint", "int64"},
+                                                                         {"actionsettypefloat", "float64"},
+                                                                         {"actionsettypetime", "datetime64"},
+                                                                         {"actionsettypebool", "bool"}};
+        for (const auto &[name, type] : typeRows) {
             QAction *a = types->addAction(QString::fromLatin1(type));
-            a->setObjectName(QStringLiteral("actionsettype%1").arg(QLatin1StringView(type)));
+            a->setObjectName(QString::fromLatin1(name));
+            a->setToolTip(a->text());
             a->setData(QString::fromLatin1(type));
             connect(a, &QAction::triggered, this, &Ledgerdesk::settypeas);
         }
-        m_contextMenu->addSeparator();
-        add("actionCopydata");
+        for (const char *name : {"actionAscending", "actionDescending", "actioninsertcol", "actionDelCols",
+                                 "actionCopydata", "actionAutoFill", "actionretitleform", "actionDelRows",
+                                 "actionDropNanRows", "actionPastedata", "actiontranscope"})
+            add(name);
     } else {
-        for (const char *name : {"actionCopydata", "actionPastedata", "actionDelRows", "actionDropNanRows"})
+        for (const char *name :
+             {"actionCopydata", "actionDelRows", "actionDropNanRows", "actionPastedata", "actiontranscope"})
             add(name);
     }
     m_contextMenu->popup(QCursor::pos());
@@ -1170,7 +1176,14 @@ void Ledgerdesk::listviewmenu(const QPoint &)
     if (m_contextMenu)
         m_contextMenu->deleteLater();
     m_contextMenu = new QMenu(this);
-    for (const char *name : {"actionAddSheet", "actionDelSheet", "actioncopysheet", "actiontranscope"})
+    // the last sheet cannot be deleted from here
+    const bool several = m_book && m_book->datalist().size() > 1;
+    QList<const char *> names{"actionAddSheet"};
+    if (several)
+        names << "actionDelSheet";
+    names << "actioncopysheet"
+          << "actionsynthsheetform";
+    for (const char *name : names)
         if (const auto found = actioncontainer.find(QString::fromLatin1(name)); found != actioncontainer.end())
             m_contextMenu->addAction(found->second);
     m_contextMenu->popup(QCursor::pos());

@@ -433,7 +433,7 @@ TEST_F(LedgerdeskTest, ColumnMenuSetsRolesAndTypesFromItsData)
     QMenu *types = window->findChild<QMenu *>(QStringLiteral("menuSettype"));
     ASSERT_NE(types, nullptr);
     window->htview->selectColumn(1);
-    types->findChild<QAction *>(QStringLiteral("actionsettypefloat64"))->trigger();
+    types->findChild<QAction *>(QStringLiteral("actionsettypefloat"))->trigger();
     EXPECT_EQ(book->viewdata().column(1).dtype(), DType::Float64);
     window->undoStack->undo();
     EXPECT_EQ(book->viewdata().column(1).dtype(), DType::Int64);
@@ -558,4 +558,36 @@ TEST_F(LedgerdeskTest, FormulaRowEvaluatesIntoItsColumn)
     EXPECT_EQ(window->undoStack->count(), 1);
     window->undoStack->undo();
     EXPECT_EQ(book->viewdf().data().column(1).at(3).toLongLong(), 3);
+}
+
+TEST_F(LedgerdeskTest, MenusListTheirActionsInOrder)
+{
+    auto names = [](QMenu *menu) {
+        QStringList out;
+        for (QAction *a : menu->actions())
+            out << (a->menu() ? a->menu()->objectName() : a->objectName());
+        return out;
+    };
+    // the menu of the latest request (earlier ones are deleted)
+    auto latest = [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window->findChildren<QMenu *>(Qt::FindDirectChildrenOnly).last();
+    };
+    open({{"S", 5}, {"T", 3}});
+    emit window->htview->customContextMenuRequested({});
+    QMenu *columns = latest();
+    EXPECT_EQ(names(columns),
+              (QStringList{"menuSetlabel", "menuSettype", "actionAscending", "actionDescending", "actioninsertcol",
+                           "actionDelCols", "actionCopydata", "actionAutoFill", "actionretitleform", "actionDelRows",
+                           "actionDropNanRows", "actionPastedata", "actiontranscope"}));
+    emit window->tb->customContextMenuRequested({});
+    EXPECT_EQ(names(latest()), (QStringList{"actionCopydata", "actionDelRows", "actionDropNanRows", "actionPastedata",
+                                            "actiontranscope"}));
+    emit window->sheetlistview->customContextMenuRequested({});
+    EXPECT_EQ(names(latest()),
+              (QStringList{"actionAddSheet", "actionDelSheet", "actioncopysheet", "actionsynthsheetform"}));
+    window->setselect(1);
+    window->deletesheet();
+    emit window->sheetlistview->customContextMenuRequested({});
+    EXPECT_EQ(names(latest()), (QStringList{"actionAddSheet", "actioncopysheet", "actionsynthsheetform"}));
 }
