@@ -20,6 +20,7 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -396,14 +397,44 @@ void MyListview::dropEvent(QDropEvent *event)
 
 // --- MarkdownViewer ------------------------------------------------------------------------------
 
+namespace {
+
+const char kViewerRule[] = "QTextBrowser { font-family: Consolas, 'Courier New', monospace; font-size: 12pt; "
+                           "background-color: #fdfdfd; padding: 10px; border: 1px solid #ccc; }";
+const char kDocumentRules[] = "h1 { color: #2c3e50; }\n"
+                              "h2 { color: #34495e; }\n"
+                              "code { background-color: #f2f2f2; padding: 2px 4px; border-radius: 4px; }\n"
+                              "pre { background-color: #f8f8f8; padding: 10px; border-radius: 4px; }\n"
+                              "table { border-collapse: collapse; width: 100%; }\n"
+                              "th, td { border: 1px solid #aaa; padding: 6px; }\n";
+
+}  // namespace
+
 MarkdownViewer::MarkdownViewer(QWidget *parent) : QTextBrowser(parent)
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    setReadOnly(true);
+    setStyleSheet(QString::fromLatin1(kViewerRule));
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl &url) {
         if (isOpenable(url))
             QDesktopServices::openUrl(url);
     });
+}
+
+QString MarkdownViewer::default_style()
+{
+    return QString::fromLatin1(kViewerRule) + QLatin1Char('\n') + QString::fromLatin1(kDocumentRules);
+}
+
+void MarkdownViewer::showMarkdown(const QString &markdown)
+{
+    // widget style sheets do not reach rich text: the element rules go to the document, which
+    // applies them to the HTML the Markdown becomes (no resource is loaded on the way)
+    QTextDocument rendered;
+    rendered.setMarkdown(markdown);
+    document()->setDefaultStyleSheet(QString::fromLatin1(kDocumentRules));
+    setHtml(rendered.toHtml());
 }
 
 bool MarkdownViewer::isOpenable(const QUrl &url)
@@ -612,6 +643,8 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
     connect(htview->horizontalHeader(), &QHeaderView::sectionResized, this, &Ledgerdesk::resizecolumn);
     listmodel = new ListModel(data, this);
     sheetlistview->setModel(listmodel);
+    if (!sheetlistview->itemDelegate() || !qobject_cast<ListDelegate *>(sheetlistview->itemDelegate()))
+        sheetlistview->setItemDelegate(new ListDelegate(sheetlistview));
     connect(listmodel, &ListModel::editsignal, this, &Ledgerdesk::editsheetname);
     connect(sheetlistview->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ledgerdesk::dataviewupdate);
     connect(verticalScrollBar, &QScrollBar::valueChanged, this, &Ledgerdesk::updategroup);
@@ -1085,7 +1118,7 @@ void Ledgerdesk::updatelog(const std::optional<QString> &log, const std::optiona
 void Ledgerdesk::showlog()
 {
     if (m_book)
-        preview->setMarkdown(m_book->tvnlog);
+        preview->showMarkdown(m_book->tvnlog);
 }
 
 void Ledgerdesk::manualaddlog()

@@ -132,6 +132,10 @@ class MarkdownViewer : public QTextBrowser {
 public:
     explicit MarkdownViewer(QWidget *parent = nullptr);
     QVariant loadResource(int type, const QUrl &name) override;
+    // The log's look: the viewer's own rule, then the rules for what the Markdown renders to.
+    static QString default_style();
+    // Renders Markdown (tables, fenced code, raw HTML) with those rules.
+    void showMarkdown(const QString &markdown);
     static bool isOpenable(const QUrl &url);
 };
 

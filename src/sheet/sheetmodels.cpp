@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 
 #include "base/pyrepr.h"
@@ -461,6 +462,22 @@ void EditDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QMo
     const QVariantList edit = commitOf(editor);
     if (!edit.isEmpty())
         emit const_cast<EditDelegate *>(this)->editeredSignal(edit);  // setModelData is const in Qt
+}
+
+QWidget *ListDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    auto *line = new QLineEdit(parent);
+    static const QRegularExpression name(QStringLiteral("^[a-zA-Z_][a-zA-Z0-9_]*$"));
+    line->setValidator(new QRegularExpressionValidator(name, line));
+    return line;
+}
+
+void ListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    const auto *list = qobject_cast<const ListModel *>(index.model());
+    if (line && list && list->workbook())
+        line->setText(list->workbook()->currentdataindex());
 }
 
 const QStringList &HeaderviewDelegate::datatype()

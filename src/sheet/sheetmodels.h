@@ -98,6 +98,7 @@ class ListModel : public QAbstractListModel {
 public:
     explicit ListModel(std::shared_ptr<TvnTbModel> workbook, QObject *parent = nullptr);
     const QStringList &datalist() const { return m_names; }
+    const std::shared_ptr<TvnTbModel> &workbook() const { return m_book; }
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -113,6 +114,16 @@ private:
     std::shared_ptr<TvnTbModel> m_book;
     ChangeNotifier::Subscription m_subscription;
     QStringList m_names;
+};
+
+// The sheet list's delegate: the editor takes only identifier-like names (a letter or "_", then
+// letters, digits or "_") and starts with the name of the sheet in view.
+class ListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
 };
 
 // The data grid's delegate. It paints a missing cell as a grey field and an empty text as a tan

@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QValidator>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -590,4 +593,33 @@ TEST_F(LedgerdeskTest, MenusListTheirActionsInOrder)
     window->deletesheet();
     emit window->sheetlistview->customContextMenuRequested({});
     EXPECT_EQ(names(latest()), (QStringList{"actionAddSheet", "actioncopysheet", "actionsynthsheetform"}));
+}
+
+TEST(SheetModels, LogRendersWithItsStyleRules)
+{
+    sheet::MarkdownViewer viewer;
+    viewer.showMarkdown(QStringLiteral("# Report\n\n| a | b |\n|---|---|\n| 1 | 2 |\n"));
+    QTextBlock first = viewer.document()->begin();
+    EXPECT_EQ(first.text(), QStringLiteral("Report"));
+    EXPECT_EQ(first.charFormat().foreground().color(), QColor(QStringLiteral("#2c3e50")));
+    EXPECT_TRUE(viewer.toPlainText().contains(QStringLiteral("1")));
+    EXPECT_TRUE(sheet::MarkdownViewer::default_style().startsWith(QStringLiteral("QTextBrowser {")));
+}
+
+TEST(SheetModels, SheetNameEditorTakesIdentifiersAndStartsWithTheSheetInView)
+{
+    auto book = bookOf({{"First", 2}, {"Second", 2}});
+    ListModel list(book);
+    ListDelegate delegate;
+    std::unique_ptr<QWidget> editor(delegate.createEditor(nullptr, {}, list.index(1)));
+    auto *line = qobject_cast<QLineEdit *>(editor.get());
+    ASSERT_NE(line, nullptr);
+    delegate.setEditorData(line, list.index(1));
+    EXPECT_EQ(line->text(), QStringLiteral("First"));
+    for (const auto &[text, ok] : std::vector<std::pair<QString, bool>>{
+             {"_", true}, {"a1_b", true}, {"1a", false}, {"a b", false}, {"a-b", false}}) {
+        QString t = text;
+        int pos = 0;
+        EXPECT_EQ(line->validator()->validate(t, pos) == QValidator::Acceptable, ok) << text.toStdString();
+    }
 }
