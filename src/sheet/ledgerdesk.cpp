@@ -463,6 +463,7 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
         skinstyle = QStringLiteral("blue");
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = splitter;
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(splitter);
@@ -665,14 +666,15 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
     connect(tb->floating_button_up, &QPushButton::clicked, this, &Ledgerdesk::scrolltotop);
     m_logSubscription = data->changes().subscribe([this](const SheetChange &change) {
         if (change.has(SheetChange::Log))
-            showlog();
+            renderlog();
     });
     const QStringList names = data->datalist();
     if (data->hasCurrentdataindex() && names.contains(data->currentdataindex()))
         sheetlistview->setCurrentIndex(listmodel->index(int(names.indexOf(data->currentdataindex()))));
     else if (!names.isEmpty())
         setselect(0);
-    showlog();
+    renderlog();
+    showLogPanel(false);
 }
 
 void Ledgerdesk::addsheetfromIPython(const SheetData &data)
@@ -1112,19 +1114,42 @@ void Ledgerdesk::updatelog(const std::optional<QString> &log, const std::optiona
         m_book->appendlog(*extra);
     if (log)
         m_book->appendlog(*log);
-    showlog();
+    renderlog();
+    showLogPanel(true);
 }
 
-void Ledgerdesk::showlog()
+void Ledgerdesk::renderlog()
 {
     if (m_book)
         preview->showMarkdown(m_book->tvnlog);
 }
 
+void Ledgerdesk::showLogPanel(bool show)
+{
+    if (show && preview->isHidden()) {
+        preview->show();
+        // a panel squeezed to a sliver wraps every table cell: give it a readable width
+        if (m_splitter && preview->width() < 360) {
+            const int total = m_splitter->width();
+            m_splitter->setSizes({std::max(total - 420, total / 2), std::min(420, total / 2)});
+        }
+    } else if (!show) {
+        preview->hide();
+    }
+}
+
+void Ledgerdesk::showlog()
+{
+    if (preview->isHidden())
+        renderlog();
+    showLogPanel(preview->isHidden());
+}
+
 void Ledgerdesk::manualaddlog()
 {
     bool ok = false;
-    const QString text = QInputDialog::getMultiLineText(this, tr_("Add log"), tr_("Log"), QString(), &ok);
+    const QString text = QInputDialog::getText(this, QStringLiteral("Customed log"), QStringLiteral("text"),
+                                               QLineEdit::Normal, QString(), &ok);
     if (ok && !text.isEmpty())
         updatelog(text);
 }
@@ -1135,7 +1160,7 @@ void Ledgerdesk::clearlog()
         return;
     m_book->clearlog();
     m_book->tvnlog = QStringLiteral("## <center>Analysis report</center>\n");
-    showlog();
+    updatelog(std::nullopt);
 }
 
 void Ledgerdesk::exporttvnlog()

@@ -26,6 +26,8 @@
 #include "sheet/sheetplotdata.h"
 #include "shell/workbench.h"
 
+class QSplitter;
+
 namespace tvn::sheet {
 
 // One row of the window's action table: the action's object name, its text (context
@@ -274,6 +276,9 @@ private:
     std::shared_ptr<TvnTbModel> m_book;
     ChangeNotifier::Subscription m_logSubscription;
     QMenu *m_contextMenu = nullptr;
+    QSplitter *m_splitter = nullptr;
+    void renderlog();
+    void showLogPanel(bool show);
     bool m_pagingBusy = false;
     bool m_closed = false;
 };

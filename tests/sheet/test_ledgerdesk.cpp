@@ -378,11 +378,20 @@ TEST_F(LedgerdeskTest, CopyAndPasteThroughTheClipboard)
 TEST_F(LedgerdeskTest, LogAndClose)
 {
     open({{"S", 5}});
+    EXPECT_FALSE(window->preview->isVisible());  // hidden once the workbook is loaded
     window->updatelog(QStringLiteral("fit **done**"));
     EXPECT_TRUE(book->tvnlog.endsWith(QStringLiteral("\n\nfit **done**")));
     EXPECT_TRUE(window->preview->toPlainText().contains(QStringLiteral("fit done")));
+    EXPECT_TRUE(window->preview->isVisible());
+    // Show toggles the panel
+    window->showlog();
+    EXPECT_FALSE(window->preview->isVisible());
+    window->showlog();
+    EXPECT_TRUE(window->preview->isVisible());
+    window->showlog();
     window->clearlog();
     EXPECT_EQ(book->tvnlog, QStringLiteral("## <center>Analysis report</center>\n"));
+    EXPECT_TRUE(window->preview->isVisible());
 
     int closes = 0;
     window->setinfo({QStringLiteral("Folder1"), QStringLiteral("Table"), QStringLiteral("T1")});
