@@ -471,21 +471,19 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     auto *stack = new QVBoxLayout(left);
     stack->setContentsMargins(2, 2, 2, 2);
 
-    tabtool = new QTabWidget(left);
-    toolbar = new QToolBar(tabtool);
-    toolbar_eval = new QToolBar(tabtool);
-    toolbar_sheet = new QToolBar(tabtool);
+    tabtool = new ToolTabwidget(left);
+    toolbar = new QToolBar;
+    toolbar_eval = new QToolBar;
+    toolbar_sheet = new QToolBar;
     for (QToolBar *bar : {toolbar, toolbar_eval, toolbar_sheet}) {
         bar->setMinimumHeight(40);
         bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     }
-    tabtool->addTab(toolbar, tr_("Data"));
-    tabtool->addTab(toolbar_eval, tr_("Eval"));
-    tabtool->addTab(toolbar_sheet, tr_("Sheet"));
-    redotolbar = new QToolBar(tabtool);
-    tabtoolbar = new QToolBar(tabtool);
-    tabtool->setCornerWidget(redotolbar, Qt::TopLeftCorner);
-    tabtool->setCornerWidget(tabtoolbar, Qt::TopRightCorner);
+    tabtool->addtoolbar(toolbar, tr_("Data"));
+    tabtool->addtoolbar(toolbar_eval, tr_("Eval"));
+    tabtool->addtoolbar(toolbar_sheet, tr_("Sheet"));
+    redotolbar = tabtool->redotolbar;
+    tabtoolbar = tabtool->tabtoolbar;
     stack->addWidget(tabtool);
 
     auto *grids = new QHBoxLayout;
@@ -734,6 +732,10 @@ void Ledgerdesk::resetview()
     const int width = std::max(kRowHeader, tb->fontMetrics().horizontalAdvance(QString(digits, u'0')) + 12);
     tb->verticalHeader()->setFixedWidth(width);
     htview->verticalHeader()->setFixedWidth(width);
+    if (m_book && m_book->hasCurrentdataindex()) {
+        const auto [rows, cols] = m_book->viewdf().shape();
+        tabtool->updatelabel(rows, cols);
+    }
     m_pagingBusy = busy;
 }
 

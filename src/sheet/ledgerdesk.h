@@ -20,6 +20,7 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include "sheet/ribbontabs.h"
 #include "sheet/sheetcommand.h"
 #include "sheet/sheethost.h"
 #include "sheet/sheetmodels.h"
@@ -185,7 +186,7 @@ public:
     QString defaultsPath, skinstyle;
     Dict tag;
     ItemAddress info;
-    QTabWidget *tabtool;
+    ToolTabwidget *tabtool;
     QToolBar *toolbar, *toolbar_eval, *toolbar_sheet, *toolbar2, *tabtoolbar, *redotolbar;
     HeaderViewWidget *htview;
     DataViewWidget *tb;

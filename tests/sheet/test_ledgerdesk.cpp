@@ -632,3 +632,29 @@ TEST(SheetModels, SheetNameEditorTakesIdentifiersAndStartsWithTheSheetInView)
         EXPECT_EQ(line->validator()->validate(t, pos) == QValidator::Acceptable, ok) << text.toStdString();
     }
 }
+
+TEST(ToolRibbon, FoldsAndOpensAndShowsTheSheetSize)
+{
+    sheet::ToolTabwidget ribbon;
+    ribbon.resize(600, 95);
+    ribbon.show();
+    ribbon.updatelabel(500, 3);
+    EXPECT_EQ(ribbon.sheetinfolabel->text(), QStringLiteral("Rows: 500, Columns:3"));
+    ribbon.start_animation();
+    EXPECT_EQ(ribbon.expandedHeight(), 95);
+    EXPECT_EQ(ribbon.toggleButton->text(), QStringLiteral("\u2193"));
+    EXPECT_EQ(ribbon.animation->endValue().toInt(), 25);
+    ribbon.animation->setCurrentTime(150);
+    ribbon.resize(600, ribbon.maximumHeight());
+    ribbon.start_animation();
+    EXPECT_EQ(ribbon.toggleButton->text(), QStringLiteral("\u2191"));
+    EXPECT_EQ(ribbon.animation->endValue().toInt(), 95);
+
+    // a ribbon first clicked while folded still opens to its full height later
+    sheet::ToolTabwidget folded;
+    folded.resize(600, 25);
+    folded.show();
+    folded.start_animation();
+    EXPECT_FALSE(folded.expandedHeight());
+    EXPECT_EQ(folded.animation->endValue().toInt(), 95);
+}

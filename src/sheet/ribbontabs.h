@@ -1,0 +1,39 @@
+#pragma once
+// The sheet window's tool ribbon: a tab widget whose tabs each hold one tool bar, with the sheet's
+// size, a small tool bar and a collapse button in the right corner and another tool bar in the
+// left. The button folds the ribbon to its tab row in 150 ms and opens it again.
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+
+namespace tvn::sheet {
+
+class ToolTabwidget : public QTabWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTabRowHeight = 25;
+    explicit ToolTabwidget(QWidget *parent = nullptr);
+    // A tab labelled `name` (already translated) holding `widget`.
+    void addtoolbar(QWidget *widget, const QString &name);
+    // "Rows: <row>, Columns:<columns>"
+    void updatelabel(qsizetype row, qsizetype columns);
+    // The height the ribbon opens to, once the button was first clicked on an open ribbon.
+    std::optional<int> expandedHeight() const { return m_expanded; }
+
+    QWidget *cornertoolbar;
+    QLabel *sheetinfolabel;
+    QToolBar *tabtoolbar;
+    QPushButton *toggleButton;
+    QToolBar *redotolbar;
+    QPropertyAnimation *animation;
+
+public slots:
+    void start_animation();
+
+private:
+    std::optional<int> m_expanded;
+};
+
+}  // namespace tvn::sheet
