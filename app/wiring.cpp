@@ -22,6 +22,7 @@
 #include "sheet/sheetcommands.h"
 #include "shell/chartentry.h"
 #include "shell/processmonitor.h"
+#include "toolboxdlg/extractdialog.h"
 #include "trace/signalview.h"
 #include "trace/tracebench.h"
 
@@ -96,7 +97,16 @@ shell::WindowKinds windowKinds()
     // issues; each adds its factory here.
     shell::WindowKinds kinds;
     kinds.sheet = [](QWidget *parent) -> shell::SheetWindow * { return new sheet::Ledgerdesk(parent); };
-    kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * { return new trace::Tracebench(parent); };
+    kinds.recording = [](QWidget *parent) -> shell::RecordingWindow * {
+        auto *bench = new trace::Tracebench(parent);
+        // the extraction parameters come from the toolbox's dialog, started from the remembered
+        // record or the trace's baseline and threshold
+        bench->extractDialog = [bench](const std::optional<Dict> &remembered, std::pair<double, double> levels) {
+            Extractdialog dialog(bench, remembered, levels);
+            return dialog.getValue();
+        };
+        return bench;
+    };
     kinds.camera = [](QWidget *parent) { return new camera::Camerawindow(parent); };
     kinds.curvefit = fitting::makeCurveFitTool;
     kinds.addFitSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &fitted,

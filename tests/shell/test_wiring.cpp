@@ -9,6 +9,7 @@
 #include "app/wiring.h"
 #include "base/errors.h"
 #include "plot/figure.h"
+#include "trace/tracebench.h"
 
 using namespace tvn;
 
@@ -141,4 +142,23 @@ TEST(Wiring, AnExceptionBehindAnActionIsShownOnceAndTheWindowGoesOn)
     win.w.tableWidget_PE->selectRow(0);
     emit win.w.tableWidget_PE->doubleClicked(win.w.projecttree->index(0, 1));
     EXPECT_EQ(win.dialogs->texts.size(), 2);
+}
+
+TEST(Wiring, TheRecordingWindowAsksForExtractionParametersInTheToolboxDialog)
+{
+    const shell::WindowKinds kinds = app::windowKinds();
+    std::unique_ptr<shell::RecordingWindow> window(kinds.recording(nullptr));
+    auto *bench = dynamic_cast<trace::Tracebench *>(window.get());
+    ASSERT_TRUE(bench);
+    QString seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            seen = QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
+        }
+    });
+    poll.start(10);
+    EXPECT_FALSE(bench->extractDialog(std::nullopt, {100.0, 80.0}));
+    EXPECT_EQ(seen, QStringLiteral("tvn::Extractdialog"));
 }
