@@ -1,5 +1,6 @@
 #include "console/consolewidget.h"
 
+#include <climits>
 #include <mutex>
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -138,6 +140,27 @@ ConsoleKernel::~ConsoleKernel()
     PythonRuntime::instance().submit({[object] { Py_XDECREF(object); }, {}});
 }
 
+InputHighlighter::InputHighlighter(QTextDocument *document, std::function<int()> inputStart)
+    : PygmentsPythonHighlighter(document), m_inputStart(std::move(inputStart))
+{
+}
+
+void InputHighlighter::highlightBlock(const QString &text)
+{
+    const int blockStart = currentBlock().position();
+    const int from = std::max(0, m_inputStart() - blockStart);
+    if (from >= text.size())
+        return;
+    const QString input = text.mid(from);
+    for (const auto &[expression, format] : rules) {
+        auto it = expression.globalMatch(input);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            setFormat(from + int(m.capturedStart()), int(m.capturedLength()), format);
+        }
+    }
+}
+
 QtConsoleWidget::QtConsoleWidget(QWidget *parent, std::optional<ConsoleNamespace> names, const QString &name,
                                  const std::optional<QString> &customBanner)
     : QPlainTextEdit(parent), objectname(name), m_names(std::move(names)), m_kernel(std::make_shared<ConsoleKernel>()),
@@ -161,6 +184,7 @@ QtConsoleWidget::QtConsoleWidget(QWidget *parent, std::optional<ConsoleNamespace
             c->append(text, stream);
     });
     installFigureWindows();
+    m_highlighter = new InputHighlighter(document(), [this] { return m_promptShown ? m_inputPos : INT_MAX; });
     startKernel(customBanner);
 }
 

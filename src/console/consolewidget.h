@@ -5,6 +5,7 @@
 // thread only posts tasks and shows what comes back.
 #include "console/pythonruntime.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,10 +14,25 @@
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
 
+#include "assistant/scriptpad.h"
 #include "console/ansitext.h"
 #include "shell/shellframe.h"
 
 namespace tvn::console {
+
+// Colours the Python the user types (the input region only; prompts and output keep their own
+// formats), in the console's colour scheme.
+class InputHighlighter : public assistant::PygmentsPythonHighlighter {
+    Q_OBJECT
+public:
+    InputHighlighter(QTextDocument *document, std::function<int()> inputStart);
+
+protected:
+    void highlightBlock(const QString &text) override;
+
+private:
+    std::function<int()> m_inputStart;
+};
 
 // The Python side of one console (tarvena_console.Console); released under the interpreter lock.
 class TVN_PY_HIDDEN ConsoleKernel {
@@ -130,6 +146,7 @@ private:
     QString m_unavailable;
     int m_promptPos = 0;  // where the prompt begins; output goes in before it
     int m_inputPos = 0;   // where the input begins
+    InputHighlighter *m_highlighter = nullptr;
     int m_executionCount = 1;
     bool m_promptShown = false;
     QStringList m_history;

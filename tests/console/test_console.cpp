@@ -1,5 +1,8 @@
 // The console over the embedded interpreter: typed input, output, tracebacks, interrupt,
 // restart, the variable listing, the runners, and project data reaching Python without copies.
+#include <QSet>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -111,6 +114,31 @@ TEST(Console, TypedInputShowsOutputPromptsAndHistory)
     QTest::keyClicks(console.get(), QStringLiteral("1"));
     EXPECT_EQ(console->input(), QStringLiteral("1"));
     EXPECT_TRUE(console->toPlainText().startsWith(text.left(20)));
+}
+
+TEST(Console, TypedPythonIsColouredButNotThePromptOrTheOutput)
+{
+    auto console = startConsole();
+    typeAndReturn(*console, QStringLiteral("print(41 + 1)"));
+    QTest::keyClicks(console.get(), QStringLiteral("x = 3  # note"));
+    auto coloursIn = [](const QTextBlock &block) {
+        QSet<QString> colours;
+        for (const QTextLayout::FormatRange &r : block.layout()->formats())
+            colours << r.format.foreground().color().name();
+        return colours;
+    };
+    const QTextBlock input = console->document()->lastBlock();
+    ASSERT_TRUE(input.text().endsWith(QStringLiteral("x = 3  # note")));
+    const QSet<QString> colours = coloursIn(input);
+    EXPECT_TRUE(colours.contains(QStringLiteral("#75715e"))) << "the comment";
+    EXPECT_TRUE(colours.contains(QStringLiteral("#f92672"))) << "the operator";
+    // the prompt's number is not coloured as a number, nor is the output "42"
+    for (const QTextLayout::FormatRange &r : input.layout()->formats())
+        EXPECT_GE(r.start, int(input.text().indexOf(QStringLiteral("x = 3"))));
+    for (QTextBlock b = console->document()->begin(); b.isValid(); b = b.next())
+        if (b.text() == QStringLiteral("42"))
+            EXPECT_TRUE(b.layout()->formats().isEmpty());
+    console->setInput(QString());
 }
 
 TEST(Console, MultiLineInputRunsOnceComplete)
