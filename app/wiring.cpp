@@ -23,6 +23,7 @@
 #include "shell/chartentry.h"
 #include "shell/processmonitor.h"
 #include "toolboxdlg/extractdialog.h"
+#include "tools/smalltools.h"
 #include "trace/signalview.h"
 #include "trace/tracebench.h"
 
@@ -108,6 +109,10 @@ shell::WindowKinds windowKinds()
         return bench;
     };
     kinds.camera = [](QWidget *parent) { return new camera::Camerawindow(parent); };
+    kinds.referenceSheet = [](QWidget *parent, const QStringList &sheets) {
+        tools::Sheetchoiceform dialog(sheets, parent);
+        return dialog.getValue();
+    };
     kinds.curvefit = fitting::makeCurveFitTool;
     kinds.addFitSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &fitted,
                            const QString &report) {

@@ -109,6 +109,7 @@ void Tarvena::setWindowKinds(WindowKinds kinds)
     windows.visual2D = std::move(kinds.visual2D);
     windows.toolbox = std::move(kinds.toolbox);
     windows.signalview = std::move(kinds.signalview);
+    windows.referenceSheet = std::move(kinds.referenceSheet);
     exports.figureExport = std::move(kinds.figureExport);
     windows.curvefit = std::move(kinds.curvefit);
     windows.addFitSheet = std::move(kinds.addFitSheet);

@@ -161,6 +161,9 @@ struct WindowKinds {
     std::function<ToolboxWindow *(const QVariantMap &info)> toolbox;
     // The events viewer over a fit array and an event sheet; throws when the sheet cannot be shown.
     std::function<SignalViewWindow *(const Frame &fitdata, const Sheetgrid &events)> signalview;
+    // The reference-sheet chooser of the fitted-signal view: the chosen sheet, none when
+    // cancelled (without one, the plain item list of the dialogs is asked).
+    std::function<std::optional<QString>(QWidget *parent, const QStringList &sheets)> referenceSheet;
 };
 
 // The controller's state, one area each; the Tarvena slots work on them.
@@ -222,6 +225,7 @@ struct WindowArea {
     std::function<ChartWindow *(const QString &, const Dict &, const QVariantMap &)> visual2D;
     std::function<ToolboxWindow *(const QVariantMap &info)> toolbox;
     std::function<SignalViewWindow *(const Frame &, const Sheetgrid &)> signalview;
+    std::function<std::optional<QString>(QWidget *, const QStringList &)> referenceSheet;
     // The open toolboxes by the text form of their window id.
     QMap<QString, ToolboxWindow *> nptbContain;
 

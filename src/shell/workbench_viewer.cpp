@@ -231,8 +231,15 @@ void Tarvena::viewfittedSignal()
     }
     QStringList sheets = workbook->keys();
     bool ok = false;
-    QString chosen =
-        dialogs().item(this, translate("Tarvena", "Set Reference"), translate("Tarvena", "Sheet"), sheets, false, &ok);
+    QString chosen;
+    if (windows.referenceSheet) {
+        const std::optional<QString> picked = windows.referenceSheet(this, sheets);
+        ok = picked.has_value();
+        chosen = picked.value_or(QString());
+    } else {
+        chosen = dialogs().item(this, translate("Tarvena", "Set Reference"), translate("Tarvena", "Sheet"), sheets,
+                                false, &ok);
+    }
     if (!ok || !workbook->contains(chosen))
         chosen = QStringLiteral("result");
     SignalViewWindow *view = windows.signalview(*(*result)->fitdata, *workbook->at(chosen));

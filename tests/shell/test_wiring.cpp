@@ -162,3 +162,20 @@ TEST(Wiring, TheRecordingWindowAsksForExtractionParametersInTheToolboxDialog)
     EXPECT_FALSE(bench->extractDialog(std::nullopt, {100.0, 80.0}));
     EXPECT_EQ(seen, QStringLiteral("tvn::Extractdialog"));
 }
+
+TEST(Wiring, TheFittedSignalViewAsksForItsReferenceSheetInTheSheetChooser)
+{
+    const shell::WindowKinds kinds = app::windowKinds();
+    ASSERT_TRUE(kinds.referenceSheet);
+    QString seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            seen = QString::fromLatin1(modal->metaObject()->className());
+            modal->reject();
+        }
+    });
+    poll.start(10);
+    EXPECT_FALSE(kinds.referenceSheet(nullptr, {QStringLiteral("result"), QStringLiteral("events")}));
+    EXPECT_EQ(seen, QStringLiteral("tvn::tools::Sheetchoiceform"));
+}
