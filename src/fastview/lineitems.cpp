@@ -130,6 +130,8 @@ void InfiniteLine::setLabelText(const QString &text)
 {
     m_label.setTextFormat(Qt::PlainText);
     m_label.setText(text);
+    if (m_labelFont)
+        m_label.prepare(QTransform(), *m_labelFont);
 }
 
 void InfiniteLine::setLabelHtml(const QString &html)
@@ -146,6 +148,12 @@ void InfiniteLine::setLabelWidth(double pixels)
 void InfiniteLine::setLabelPosition(double fraction)
 {
     m_labelPosition = fraction;
+}
+
+void InfiniteLine::setLabelFont(const QFont &font)
+{
+    m_labelFont = font;
+    m_label.prepare(QTransform(), font);  // the size used for placing follows the font
 }
 
 void InfiniteLine::setLabelColor(const QColor &color)
@@ -198,6 +206,8 @@ void InfiniteLine::draw(QCPPainter *painter)
         }
         if (!m_label.text().isEmpty()) {
             painter->setPen(m_labelColor);
+            if (m_labelFont)
+                painter->setFont(*m_labelFont);
             const QSizeF size = m_label.size();
             const double at = along(m_labelPosition);
             const QPointF topLeft = vertical ? QPointF(p + 4, at - size.height() / 2)

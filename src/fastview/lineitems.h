@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include <QFont>
 #include <QPen>
 #include <QStaticText>
 
@@ -86,6 +87,8 @@ public:
     void setLabelWidth(double pixels);
     void setLabelPosition(double fraction);
     void setLabelColor(const QColor &color);
+    void setLabelFont(const QFont &font);
+    QFont labelFont() const { return m_labelFont.value_or(QFont()); }
 
     double selectTest(const QPointF &pos, bool onlySelectable, QVariant *details = nullptr) const override;
 
@@ -109,6 +112,7 @@ private:
     QStaticText m_label;
     double m_labelPosition = 0.9;
     QColor m_labelColor = Qt::black;
+    std::optional<QFont> m_labelFont;
 };
 
 // A band between two edges; either edge drags alone, the inside drags both.

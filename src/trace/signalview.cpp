@@ -193,6 +193,7 @@ void Cavas2DSignalview::updateview()
         vLine = new fastview::InfiniteLine(pw, Qt::Horizontal, 0);
         vLine->setPen(QPen(rgba(u"#DAA520")));
         vLine->setLabelColor(Qt::black);
+        vLine->setLabelFont(font);
         vLine->setLabelText(
             QStringLiteral("I= %1 pA\nt=%2 ms").arg(QString::number(current, 'f', 2), QString::number(time, 'f', 4)));
         connect(vLine, &fastview::InfiniteLine::positionChanged, this, [this] { updateVLINE(); });

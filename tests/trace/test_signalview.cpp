@@ -128,6 +128,8 @@ TEST(Cavas2DSignalview, LevelLineRatesAndConstruction)
     ASSERT_TRUE(v.vLine);
     EXPECT_DOUBLE_EQ(v.vLine->value(), 12.3456);
     EXPECT_EQ(v.vLine->labelText(), "I= 12.35 pA");
+    EXPECT_EQ(v.vLine->labelFont().pixelSize(), 20);
+    EXPECT_TRUE(v.vLine->labelFont().bold());
     v.vLine->setValue(-3.14159);
     EXPECT_EQ(v.vLine->labelText(), "I= -3.14 pA");
 
