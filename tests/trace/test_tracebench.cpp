@@ -10,7 +10,11 @@
 #include <sndfile.h>
 
 #include "base/errors.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
+#include "plot/lines.h"
 #include "trace/processdialogs.h"
+#include "trace/scalebar.h"
 #include "trace/tracebench.h"
 #include "tracefixture.h"
 
@@ -463,4 +467,25 @@ TEST(Tracebench, SuperletMapOfTheRangeGoesOutAsATimeFrequencyChart)
     const QVariantList extent = content.value("extent").toList();
     EXPECT_DOUBLE_EQ(extent[1].toDouble(), 0.2);
     EXPECT_DOUBLE_EQ(extent[3].toDouble(), 5000);
+}
+
+TEST(Tracebench, ShowTraceDrawsTheCursorRangeInItsOwnWindow)
+{
+    Bench b(recording({{"S1", {"C1"}}}, 10000, 10000, [](std::size_t i) { return double(i); }));
+    b.cursors(0.1, 0.5);
+    b->showtrace();
+    ASSERT_TRUE(b->tracewidget);
+    EXPECT_EQ(b->tracewidget->windowTitle(), QStringLiteral("data1_Traceshow"));
+    // the trace line holds the 4000 samples between the cursors, starting at the first cursor
+    std::size_t longest = 0;
+    double first = -1;
+    for (plot::Axes *ax : b->tracewidget->fig->axes())
+        for (const auto &line : ax->lines())
+            if (line->ydata().size() > longest) {
+                longest = line->ydata().size();
+                first = line->ydata().front();
+            }
+    EXPECT_EQ(longest, 4000u);
+    EXPECT_EQ(first, 1000.0);
+    delete b->tracewidget.data();
 }
