@@ -536,7 +536,7 @@ void Tracebench::datadetrend()
     const std::span<const double> y = channel.data().span();
     if (trendline)
         pw->removeItem(trendline);
-    trendline = new fastview::LineRoi(pw, QPointF(0, y.front()), QPointF(double(y.size() - 1) / fs, y.back()));
+    trendline = new fastview::PolyLineRoi(pw, {QPointF(0, y.front()), QPointF(double(y.size() - 1) / fs, y.back())});
     trendline->setPen(QPen(Qt::red, 3));
     pw->replot(QCustomPlot::rpQueuedReplot);
     auto *dialog = new WaitDialog(tr("Wait draw the trend line"), this);
@@ -550,7 +550,7 @@ void Tracebench::applydetrend(bool flag)
 {
     if (!trendline)
         return;
-    const auto [a, b] = trendline->ends();
+    std::vector<QPointF> points = trendline->points();
     pw->removeItem(trendline);
     trendline = nullptr;
     pw->replot(QCustomPlot::rpQueuedReplot);
@@ -560,7 +560,12 @@ void Tracebench::applydetrend(bool flag)
     TvnChannel &channel = model->viewdata();
     std::vector<double> trend;
     try {
-        trend = piecewiseTrend(channel.size(), double(channel.fs()), {a, b});
+        // the trend always spans the whole trace: only the heights of the end points count
+        if (points.size() >= 2) {
+            points.front().setX(0);
+            points.back().setX(double(channel.size() - 1) / double(channel.fs()));
+        }
+        trend = piecewiseTrend(channel.size(), double(channel.fs()), std::move(points));
     } catch (const ValueError &e) {
         return alert(e.message());
     }

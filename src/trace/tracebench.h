@@ -11,6 +11,7 @@
 #include "base/dict.h"
 #include "base/executor.h"
 #include "fastview/lineitems.h"
+#include "fastview/polylineroi.h"
 #include "fastview/rectroi.h"
 #include "trace/cutworker.h"
 #include "trace/traceops.h"
@@ -43,7 +44,7 @@ public:
     QPointer<TracePlotWidget> tracewidget;
     QPointer<QDialog> sonifier;            // the last sound player opened
     QCPGraph *tempplotDataitem = nullptr;  // the preview curve while a previewing dialog is open
-    fastview::LineRoi *trendline = nullptr;
+    fastview::PolyLineRoi *trendline = nullptr;
 
     // What a preview was computed for: Apply reuses it only for the same channel, range and values.
     struct Preview {

@@ -8,6 +8,7 @@
 #include "fastview/colortext.h"
 #include "fastview/lineitems.h"
 #include "fastview/movelimiter.h"
+#include "fastview/polylineroi.h"
 #include "fastview/rectroi.h"
 #include "viewfixture.h"
 
@@ -303,4 +304,24 @@ TEST(LineRoi, EndsAndLineDrag)
     v.drag(v.at(1, 8), {v.at(1.5, 8)});  // away from the line: the view pans, the line stays
     EXPECT_EQ(changes, 2);
     EXPECT_NE(v.plot.xAxis->range(), before);
+}
+
+TEST(PolyLineRoi, ClickAddsAPointDragMovesItOrTheLine)
+{
+    ItemView v;
+    v.plot.yAxis->setRange(0, 10);
+    auto *line = new PolyLineRoi(&v.plot, {{2, 2}, {8, 2}});
+    v.plot.replot();
+    auto near = [](QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()) < 0.1; };
+    v.drag(v.at(5, 2), {v.at(5, 2)});  // a click on the piece: a point there, nothing moved
+    ASSERT_EQ(line->points().size(), 3u);
+    EXPECT_TRUE(near(line->points()[1], {5, 2}));
+    EXPECT_TRUE(near(line->points()[2], {8, 2}));
+    v.drag(v.at(5, 2), {v.at(5, 4), v.at(5, 6)});  // the new point dragged up alone
+    EXPECT_TRUE(near(line->points()[1], {5, 6}));
+    EXPECT_TRUE(near(line->points()[0], {2, 2}));
+    v.drag(v.at(3.5, 4), {v.at(4.5, 5)});  // a piece dragged: the whole line moves
+    EXPECT_TRUE(near(line->points()[0], {3, 3}));
+    EXPECT_TRUE(near(line->points()[1], {6, 7}));
+    EXPECT_EQ(line->points().size(), 3u);
 }

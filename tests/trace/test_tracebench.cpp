@@ -489,3 +489,22 @@ TEST(Tracebench, ShowTraceDrawsTheCursorRangeInItsOwnWindow)
     EXPECT_EQ(first, 1000.0);
     delete b->tracewidget.data();
 }
+
+TEST(Tracebench, DetrendWithAPointAddedSubtractsTwoPieces)
+{
+    // a tent: up by 1 per sample to the middle, then down; a point dragged onto the tip flattens it
+    Bench b(
+        recording({{"S1", {"C1"}}}, 100, 101, [](std::size_t i) { return i <= 50 ? double(i) : 100.0 - double(i); }));
+    b->datadetrend();
+    ASSERT_TRUE(b->trendline);
+    b->trendline->insertPoint(0, QPointF(0.5, 50));
+    ASSERT_EQ(b->trendline->points().size(), 3u);
+    // the end points dragged sideways do not shorten the trend
+    auto pts = b->trendline->points();
+    pts.front().setX(0.2);
+    b->trendline->setPoints(pts);
+    b->applydetrend(true);
+    const auto s = samplesOf(b.viewed());
+    for (std::size_t i : {0, 10, 50, 75, 100})
+        EXPECT_NEAR(s[i], 0, 1e-9) << i;
+}
