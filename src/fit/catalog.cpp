@@ -9,6 +9,7 @@
 
 #include "base/errors.h"
 #include "fit/formula.h"
+#include "fit/vecmath.h"
 
 namespace tvn::fit::catalog {
 
@@ -87,12 +88,19 @@ using Value = double (*)(double x, const double *p);
 // g[k] = d value / d p[k] at x, for the guarded parameters.
 using Gradient = void (*)(double x, const double *p, double *g);
 
+// The same over a piece of x (jac column-major with x.size() rows), for the functions long fits
+// spend their time in: the exponentials then go through the vector exp.
+using SpanValue = void (*)(std::span<const double> x, const double *p, std::span<double> out);
+using SpanGradient = void (*)(std::span<const double> x, const double *p, std::span<double> jac);
+
 struct Kernel {
     const char *name;
     std::vector<std::string> args;
     std::vector<std::pair<int, Guard>> guards;  // applied in order on entry
     Value f;
     Gradient df;
+    SpanValue fv = nullptr;
+    SpanGradient dfv = nullptr;
 };
 
 double factorial(double x)
@@ -231,6 +239,25 @@ const std::vector<Kernel> &kernels()
              g[0] = 1;
              g[1] = e;
              g[2] = p[1] * e * x / (p[2] * p[2]);
+         },
+         [](std::span<const double> x, const double *p, std::span<double> out) {
+             const std::size_t n = x.size();
+             for (std::size_t i = 0; i < n; ++i)
+                 out[i] = -x[i] / p[2];
+             expInto(out.first(n), out.first(n));
+             for (std::size_t i = 0; i < n; ++i)
+                 out[i] = p[0] + p[1] * out[i];
+         },
+         [](std::span<const double> x, const double *p, std::span<double> jac) {
+             const std::size_t n = x.size();
+             const std::span<double> e = jac.subspan(n, n);
+             for (std::size_t i = 0; i < n; ++i)
+                 e[i] = -x[i] / p[2];
+             expInto(e, e);
+             for (std::size_t i = 0; i < n; ++i) {
+                 jac[i] = 1;
+                 jac[i + 2 * n] = p[1] * e[i] * x[i] / (p[2] * p[2]);
+             }
          }},
         {"expdec2",
          {"y0", "A1", "t1", "A2", "t2"},
@@ -410,6 +437,10 @@ Function fromKernel(const Kernel &k)
     fn.f = [kp](std::span<const double> x, std::span<const double> p, std::span<double> out) {
         std::array<double, kMaxArgs> q{};
         applyGuards(*kp, p, q.data(), nullptr);
+        if (kp->fv) {
+            kp->fv(x, q.data(), out);
+            return;
+        }
         for (std::size_t i = 0; i < x.size(); ++i)
             out[i] = kp->f(x[i], q.data());
     };
@@ -417,6 +448,13 @@ Function fromKernel(const Kernel &k)
         std::array<double, kMaxArgs> q{}, slope{}, g{};
         applyGuards(*kp, p, q.data(), slope.data());
         const std::size_t n = x.size(), np = p.size();
+        if (kp->dfv) {
+            kp->dfv(x, q.data(), jac);
+            for (std::size_t j = 0; j < np; ++j)
+                if (slope[j] != 1.0)
+                    std::fill_n(jac.data() + j * n, n, 0.0);
+            return;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             kp->df(x[i], q.data(), g.data());
             for (std::size_t j = 0; j < np; ++j)

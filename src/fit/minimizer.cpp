@@ -62,6 +62,43 @@ struct Problem {
         }
     }
 
+    Rows residualRows(const RowObjective &rows, std::span<const double> internal)
+    {
+        if (tvn::cancelRequested())
+            throw JobCancelled();
+        setValues(internal);
+        Rows at = rows.residuals(params);
+        if (policy != NanPolicy::Raise)
+            return at;
+        return [at = std::move(at)](std::size_t begin, std::size_t end, std::span<double> out) {
+            at(begin, end, out);
+            if (!allFinite(out.first(end - begin)))
+                throw ValueError("The residuals contain NaN or infinite values: set bounds on the parameters, or "
+                                 "leave the points out");
+        };
+    }
+
+    Rows jacobianRows(const RowObjective &rows, std::span<const double> internal)
+    {
+        if (tvn::cancelRequested())
+            throw JobCancelled();
+        setValues(internal);
+        Vec g(vars.size());
+        bool scaled = false;
+        for (std::size_t k = 0; k < vars.size(); ++k)
+            scaled |= (g[k] = params.at(vars[k]).scaleGradient(internal[k])) != 1.0;
+        Rows at = rows.jacobian(params);
+        if (!scaled)
+            return at;
+        return [at = std::move(at), g = std::move(g)](std::size_t begin, std::size_t end, std::span<double> out) {
+            at(begin, end, out);
+            const std::size_t len = end - begin;
+            for (std::size_t k = 0; k < g.size(); ++k)
+                for (std::size_t i = 0; i < len; ++i)
+                    out[k * len + i] *= g[k];
+        };
+    }
+
     void jacobianAt(std::span<const double> internal, std::span<double> jac)
     {
         if (tvn::cancelRequested())
@@ -142,6 +179,13 @@ void computeStatistics(MinimizerResult &r)
 MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters params,
                         const LeastSquaresOptions &options, const ObjectiveJacobian &jacobian)
 {
+    return leastsq(objective, m, std::move(params), options, jacobian, RowObjective{});
+}
+
+MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters params,
+                        const LeastSquaresOptions &options, const ObjectiveJacobian &jacobian,
+                        const RowObjective &rowObjective)
+{
     MinimizerResult result;
     std::vector<std::size_t> vars;
     Vec start;
@@ -207,7 +251,13 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
         problem.residual(start, lm.fvec);
         lm.nfev = 1;
     } else {
-        lm = levenbergMarquardt(residual, solverM, start, settings, jac);
+        LmRows rows;
+        if (rowObjective.residuals && options.nanPolicy != NanPolicy::Omit && (!jacobian || rowObjective.jacobian)) {
+            rows.residuals = [&](std::span<const double> x) { return problem.residualRows(rowObjective, x); };
+            if (jacobian)
+                rows.jacobian = [&](std::span<const double> x) { return problem.jacobianRows(rowObjective, x); };
+        }
+        lm = levenbergMarquardt(residual, solverM, start, settings, jac, rows);
     }
     problem.setValues(lm.x);
     result.residual = std::move(lm.fvec);

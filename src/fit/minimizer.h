@@ -24,6 +24,15 @@ using Objective = std::function<void(const Parameters &params, std::span<double>
 // Writes d out_i / d value_k column-major, k over the varied parameters in their order.
 using ObjectiveJacobian = std::function<void(const Parameters &params, std::span<double> jac)>;
 
+// The objective by rows: for the current values of `params`, an evaluator of rows [begin, end) of
+// the residuals (or of the Jacobian over the varied parameters, column-major with end - begin
+// rows) that holds what it needs and may run on several threads at once.
+using ObjectiveRows = std::function<Rows(const Parameters &params)>;
+struct RowObjective {
+    ObjectiveRows residuals;
+    ObjectiveRows jacobian;  // empty: differences
+};
+
 struct LeastSquaresOptions {
     double ftol = 1.49012e-8;
     double xtol = 1.49012e-8;
@@ -60,6 +69,11 @@ struct MinimizerResult {
 // parameter with min == max or a constraint without an evaluator is thrown.
 MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters params,
                         const LeastSquaresOptions &options = {}, const ObjectiveJacobian &jacobian = {});
+// The same with the objective also given by rows (used for long problems; not under
+// NanPolicy::Omit, whose kept points are only known from whole evaluations).
+MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters params,
+                        const LeastSquaresOptions &options, const ObjectiveJacobian &jacobian,
+                        const RowObjective &rows);
 
 // Fills ndata, nfree, chisqr, redchi, aic and bic from the residuals and nvarys.
 void computeStatistics(MinimizerResult &result);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 
+#include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/QR>
 
@@ -56,7 +57,7 @@ double enormScaled(std::size_t n, const double *x)
 // Long columns are split into fixed blocks whose partial sums are added in block order: the same
 // result on any number of threads. Short ones (every problem of a few thousand points) keep the
 // plain sequential order.
-constexpr std::size_t kBlock = 1 << 16;
+constexpr std::size_t kBlock = 1 << 13;
 
 template <class F> double blockSum(std::size_t n, F &&partial)
 {
@@ -411,10 +412,183 @@ void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
     }
 }
 
+// A matrix kept by the thread between calls. A row function that itself runs on the executor may
+// let this thread pick up another block meanwhile; that nested use finds the slot empty and takes
+// a matrix of its own.
+class BlockScratch {
+public:
+    BlockScratch(Eigen::Index rows, Eigen::Index cols) : m_a(std::move(slot())) { m_a.resize(rows, cols); }
+    ~BlockScratch() { slot() = std::move(m_a); }
+    BlockScratch(const BlockScratch &) = delete;
+    BlockScratch &operator=(const BlockScratch &) = delete;
+    Eigen::MatrixXd &matrix() { return m_a; }
+
+private:
+    static Eigen::MatrixXd &slot()
+    {
+        thread_local Eigen::MatrixXd a;
+        return a;
+    }
+    Eigen::MatrixXd m_a;
+};
+
+// A Gram matrix whose Cholesky factor has a diagonal element this small against its column's norm
+// (squared) has lost too many digits to the squaring: the factor then comes from Householder QR.
+constexpr double kGramFloor = 1e-6;
+
+// blockedFactor with the Jacobian made block by block in the thread's scratch, so the long
+// Jacobian is never stored. Each block's rows are evaluated (or differenced against f) and reduced
+// to the Gram matrix of [J f], summed in block order; its Cholesky factor is R1 and Q1' f. A
+// Jacobian too ill-conditioned for that is factored by blocks of Householder QR as blockedFactor
+// does.
+void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec &f, double step, std::size_t n,
+                       Matrix &r, Vec &c)
+{
+    const std::size_t m = f.size(), w = n + 1;
+    const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
+    Rows analytic;
+    std::vector<Rows> moved;  // differences: the residuals at x + h_j e_j
+    Vec h(n);
+    if (rows.jacobian) {
+        analytic = rows.jacobian(x);
+    } else {
+        Vec xh(x.begin(), x.end());
+        for (std::size_t j = 0; j < n; ++j) {
+            const double saved = xh[j];
+            h[j] = step * std::fabs(saved);
+            if (h[j] == 0)
+                h[j] = step;
+            xh[j] = saved + h[j];
+            moved.push_back(rows.residuals(xh));
+            xh[j] = saved;
+        }
+    }
+    // [J f] of one block into a (len x w)
+    const auto fill = [&](std::size_t begin, std::size_t len, Eigen::MatrixXd &a) {
+        const double *f0 = f.data() + begin;
+        if (analytic) {
+            analytic(begin, begin + len, std::span<double>(a.data(), len * n));
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                double *col = a.data() + j * len;
+                moved[j](begin, begin + len, std::span<double>(col, len));
+                for (std::size_t i = 0; i < len; ++i)
+                    col[i] = (col[i] - f0[i]) / h[j];
+            }
+        }
+        std::copy_n(f0, len, a.data() + n * len);
+    };
+    const auto width = Eigen::Index(w);
+
+    std::vector<Eigen::MatrixXd> grams(blocks);
+    parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
+            BlockScratch scratch(Eigen::Index(len), width);
+            Eigen::MatrixXd &a = scratch.matrix();
+            fill(begin, len, a);
+            Eigen::MatrixXd &g = grams[b];
+            g.setZero(width, width);
+            // the lower triangle, each entry one vectorised dot product over the block
+            for (std::size_t j = 0; j < w; ++j) {
+                const double *aj = a.data() + j * len;
+                for (std::size_t i = j; i < w; ++i) {
+                    const double *ai = a.data() + i * len;
+                    g(Eigen::Index(i), Eigen::Index(j)) =
+                        sum4(0, len, [ai, aj](std::size_t k) { return ai[k] * aj[k]; });
+                }
+            }
+        }
+    });
+    Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(width, width);
+    for (const Eigen::MatrixXd &g : grams)
+        gram += g;
+    const auto nn = Eigen::Index(n);
+    const Eigen::MatrixXd jj = gram.topLeftCorner(nn, nn).selfadjointView<Eigen::Lower>();
+    const Eigen::LLT<Eigen::MatrixXd> llt(jj);
+    bool sound = llt.info() == Eigen::Success && std::isfinite(gram.sum());
+    if (sound) {
+        const Eigen::MatrixXd l = llt.matrixL();
+        for (Eigen::Index j = 0; j < nn && sound; ++j)
+            sound = l(j, j) * l(j, j) >= kGramFloor * jj(j, j) && jj(j, j) > 0;
+        if (sound) {
+            const Eigen::VectorXd qtf = l.triangularView<Eigen::Lower>().solve(gram.block(nn, 0, 1, nn).transpose());
+            for (std::size_t j = 0; j < n; ++j) {
+                for (std::size_t i = 0; i < n; ++i)
+                    r(i, j) = i <= j ? l(Eigen::Index(j), Eigen::Index(i)) : 0.0;
+                c[j] = qtf(Eigen::Index(j));
+            }
+            return;
+        }
+    }
+
+    Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * w), width);
+    parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
+            BlockScratch scratch(Eigen::Index(len), width);
+            Eigen::MatrixXd &a = scratch.matrix();
+            fill(begin, len, a);
+            const auto top = Eigen::Index(std::min(len, w));
+            if (len > w) {
+                const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(a);
+                stacked.middleRows(Eigen::Index(b * w), top) =
+                    a.topRows(top).triangularView<Eigen::Upper>().toDenseMatrix();
+            } else {
+                stacked.middleRows(Eigen::Index(b * w), top) = a.topRows(top);
+            }
+        }
+    });
+    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(stacked);
+    const Eigen::MatrixXd &packed = qr.matrixQR();
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = 0; i < n; ++i)
+            r(i, j) = i <= j ? packed(Eigen::Index(i), Eigen::Index(j)) : 0.0;
+        c[j] = packed(Eigen::Index(j), Eigen::Index(n));
+    }
+}
+
+// The residuals at x into out by rows on every core, and their norm from the same pass (the sums
+// of enorm's blocks, so the norm equals enorm(out)).
+double residualRows(const LmRows &rows, std::span<const double> x, std::span<double> out)
+{
+    const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock;
+    const Rows at = rows.residuals(x);
+    constexpr double rdwarf = 3.834e-20, rgiant = 1.304e19;
+    const double agiant = rgiant / double(m);
+    std::vector<double> sums(pieces);
+    std::atomic<bool> safe = true;
+    parallelFor(pieces, 1, [&](std::size_t p0, std::size_t p1) {
+        for (std::size_t p = p0; p < p1; ++p) {
+            const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
+            at(begin, end, out.subspan(begin, end - begin));
+            bool outside = false;
+            const double *v = out.data();
+            sums[p] = sum4(begin, end, [&](std::size_t i) {
+                const double a = std::fabs(v[i]);
+                outside |= (a >= agiant) | ((a <= rdwarf) & (a != 0));
+                return a * a;
+            });
+            if (outside)
+                safe.store(false, std::memory_order_relaxed);
+        }
+    });
+    double s2 = 0;
+    for (double v : sums)
+        s2 += v;
+    return safe.load() ? std::sqrt(s2) : enormScaled(m, out.data());
+}
+
 }  // namespace
 
 LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings,
                             const JacobianFn &jacobian)
+{
+    return levenbergMarquardt(residuals, m, std::move(start), settings, jacobian, LmRows{});
+}
+
+LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings,
+                            const JacobianFn &jacobian, const LmRows &rows)
 {
     const std::size_t n = start.size();
     LmResult out;
@@ -426,17 +600,25 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     Vec &x = out.x;
     Vec &fvec = out.fvec;
     fvec.assign(m, 0.0);
-    residuals(x, fvec);
+    const bool blocked = m > kBlockedRows;
+    const bool byRows = blocked && rows && (differences || rows.jacobian);
+    // the residuals at x into f, and their norm
+    const auto evaluate = [&](std::span<const double> at, Vec &f) {
+        if (byRows)
+            return residualRows(rows, at, f);
+        residuals(at, f);
+        return enorm(m, f.data());
+    };
+    double fnorm = evaluate(x, fvec);
     out.nfev = 1;
-    double fnorm = enorm(m, fvec.data());
     // a non-finite sum of squares gives no direction to improve on: stop before spending the
     // evaluation limit on it
     if (!std::isfinite(fnorm))
         return out;
 
-    Matrix fjac(m, n);
+    // by rows the long Jacobian is never held
+    Matrix fjac(byRows ? 0 : m, n);
     // the factor the steps work with: fjac itself, or the n x n factor of a long problem
-    const bool blocked = m > kBlockedRows;
     Matrix small(blocked ? n : 0, n);
     Matrix &r = blocked ? small : fjac;
     Vec c(blocked ? n : 0);
@@ -446,7 +628,13 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     double par = 0, delta = 0, xnorm = 0;
     int info = 0;
     for (int iter = 1; info == 0;) {
-        if (differences) {
+        if (byRows) {
+            blockedFactorRows(rows, x, fvec, step, n, small, c);
+            if (differences)
+                out.nfev += int(n);
+            else
+                ++out.njev;
+        } else if (differences) {
             for (std::size_t j = 0; j < n; ++j) {
                 const double saved = x[j];
                 double h = step * std::fabs(saved);
@@ -467,7 +655,9 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
             jacobian(x, std::span<double>(fjac.v));
             ++out.njev;
         }
-        if (blocked) {
+        if (byRows) {
+            qrfac(small, ipvt, wa1, wa2);
+        } else if (blocked) {
             blockedFactor(fjac, fvec, small, c);
             qrfac(small, ipvt, wa1, wa2);
         } else {
@@ -529,9 +719,8 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
             const double pnorm = enorm(n, wa3.data());
             if (iter == 1)
                 delta = std::min(delta, pnorm);
-            residuals(trial, std::span<double>(wa4));
+            const double fnorm1 = evaluate(trial, wa4);
             ++out.nfev;
-            const double fnorm1 = enorm(m, wa4.data());
             double actred = -1;
             if (0.1 * fnorm1 < fnorm)
                 actred = 1 - (fnorm1 / fnorm) * (fnorm1 / fnorm);

@@ -18,6 +18,20 @@ using ResidualFn = std::function<void(std::span<const double> x, std::span<doubl
 // Writes the m x n Jacobian d out_i / d x_j column-major (jac[i + j * m]).
 using JacobianFn = std::function<void(std::span<const double> x, std::span<double> jac)>;
 
+// Rows [begin, end) of the residuals (or of the Jacobian, column-major with end - begin rows) at
+// one point. Called from several threads at once, each with its own rows.
+using Rows = std::function<void(std::size_t begin, std::size_t end, std::span<double> out)>;
+// The evaluator of rows at the parameters x; made on the solver's thread.
+using RowsAt = std::function<Rows(std::span<const double> x)>;
+
+// Residuals and Jacobian by rows. Long problems then evaluate, difference and factor the
+// Jacobian block by block in one parallel pass, and never hold it whole.
+struct LmRows {
+    RowsAt residuals;
+    RowsAt jacobian;  // empty: forward differences of the residuals' rows
+    explicit operator bool() const { return bool(residuals); }
+};
+
 struct LmSettings {
     double ftol = 1.49012e-8;  // relative reduction of the sum of squares
     double xtol = 1.49012e-8;  // relative change of the parameters
@@ -48,6 +62,10 @@ struct LmResult {
 // place of forward differences. A throwing residual or Jacobian ends the fit with that exception.
 LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings = {},
                             const JacobianFn &jacobian = {});
+// The same fit with the residuals (and the Jacobian, if `jacobian` is set) also given by rows,
+// used where the problem is long. The row forms must give the same values as the whole ones.
+LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings,
+                            const JacobianFn &jacobian, const LmRows &rows);
 
 // (J'J)^-1 from the last Jacobian's QR, row-major n x n in parameter order; empty when R is
 // singular (an exactly zero diagonal element). Only meaningful after a converged fit.

@@ -41,6 +41,11 @@ private:
     Vec m_buf;
 };
 
+constexpr const char *kModelNaN =
+    "The model function generated NaN values and the fit aborted! Please check your model function and/or set "
+    "boundaries on parameters where applicable. In cases like this, using \"nan_policy='omit'\" will probably not "
+    "work.";
+
 std::string listText(const std::vector<std::string> &names)
 {
     std::string out = "[";
@@ -137,28 +142,70 @@ Vec gather(const Parameters &params, const std::vector<std::string> &names)
 
 }  // namespace
 
+Model::Bound Model::bind(const Parameters &params) const
+{
+    Bound b;
+    b.m_parts = m_parts;
+    b.m_count = m_names.size();
+    for (const Part &part : *m_parts)
+        b.m_values.push_back(gather(params, part.names));
+    return b;
+}
+
+void Model::Bound::eval(std::span<const double> x, std::span<double> out) const
+{
+    const std::vector<Part> &parts = *m_parts;
+    parts[0].f(x, m_values[0], out);
+    if (parts.size() == 1)
+        return;
+    Scratch scratch(x.size());
+    const std::span<double> tmp = scratch.span();
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        parts[k].f(x, m_values[k], tmp);
+        for (std::size_t i = 0; i < tmp.size(); ++i)
+            out[i] += tmp[i];
+    }
+}
+
+void Model::Bound::derivative(std::span<const double> x, std::span<double> jac) const
+{
+    const std::size_t n = x.size();
+    const std::vector<Part> &parts = *m_parts;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const Part &part = parts[k];
+        const Vec &p = m_values[k];
+        const std::size_t np = part.names.size();
+        const std::span<double> cols = jac.subspan(part.offset * n, np * n);
+        if (part.df) {
+            part.df(x, p, cols);
+            continue;
+        }
+        // forward differences with the solver's step
+        const double step = std::sqrt(std::numeric_limits<double>::epsilon());
+        Scratch scratch(n);
+        const std::span<double> base = scratch.span();
+        Vec q = p;
+        part.f(x, p, base);
+        for (std::size_t j = 0; j < np; ++j) {
+            const double h = p[j] != 0 ? step * std::fabs(p[j]) : step;
+            q[j] = p[j] + h;
+            double *col = cols.data() + j * n;
+            part.f(x, q, std::span<double>(col, n));
+            q[j] = p[j];
+            for (std::size_t i = 0; i < n; ++i)
+                col[i] = (col[i] - base[i]) / h;
+        }
+    }
+}
+
 void Model::eval(const Parameters &params, std::span<const double> x, std::span<double> out) const
 {
     if (out.size() != x.size())
         throw ValueError("model output of " + std::to_string(out.size()) + " values for " + std::to_string(x.size()) +
                          " points");
-    std::vector<Vec> values;
-    for (const Part &part : *m_parts)
-        values.push_back(gather(params, part.names));
-    const std::vector<Part> &parts = *m_parts;
+    const Bound bound = bind(params);
     parallelFor(x.size(), grainFor(x.size()), [&](std::size_t begin, std::size_t end) {
-        const auto xs = x.subspan(begin, end - begin);
-        const auto os = out.subspan(begin, end - begin);
-        parts[0].f(xs, values[0], os);
-        if (parts.size() > 1) {
-            Scratch scratch(xs.size());
-            const std::span<double> tmp = scratch.span();
-            for (std::size_t k = 1; k < parts.size(); ++k) {
-                parts[k].f(xs, values[k], tmp);
-                for (std::size_t i = 0; i < tmp.size(); ++i)
-                    os[i] += tmp[i];
-            }
-        }
+        bound.eval(x.subspan(begin, end - begin), out.subspan(begin, end - begin));
     });
 }
 
@@ -174,35 +221,19 @@ void Model::derivative(const Parameters &params, std::span<const double> x, std:
     const std::size_t n = x.size(), np = m_names.size();
     if (jac.size() != n * np)
         throw ValueError("derivative buffer of the wrong size");
-    const std::vector<Part> &parts = *m_parts;
-    for (const Part &part : parts) {
-        const Vec p = gather(params, part.names);
-        const std::size_t k = part.names.size();
-        if (!part.df) {
-            // forward differences with the solver's step
-            const double step = std::sqrt(std::numeric_limits<double>::epsilon());
-            Vec base(n), moved(n), q = p;
-            part.f(x, p, base);
-            for (std::size_t j = 0; j < k; ++j) {
-                const double h = p[j] != 0 ? step * std::fabs(p[j]) : step;
-                q[j] = p[j] + h;
-                part.f(x, q, moved);
-                q[j] = p[j];
-                double *col = jac.data() + (part.offset + j) * n;
-                for (std::size_t i = 0; i < n; ++i)
-                    col[i] = (moved[i] - base[i]) / h;
-            }
-            continue;
+    const Bound bound = bind(params);
+    parallelFor(n, grainFor(n), [&](std::size_t begin, std::size_t end) {
+        const std::size_t len = end - begin;
+        if (len == n) {
+            bound.derivative(x, jac);
+            return;
         }
-        parallelFor(n, grainFor(n), [&](std::size_t begin, std::size_t end) {
-            const std::size_t len = end - begin;
-            Scratch scratch(len * k);
-            const std::span<double> block = scratch.span();
-            part.df(x.subspan(begin, len), p, block);
-            for (std::size_t j = 0; j < k; ++j)
-                std::copy_n(block.data() + j * len, len, jac.data() + (part.offset + j) * n + begin);
-        });
-    }
+        Scratch scratch(len * np);
+        const std::span<double> block = scratch.span();
+        bound.derivative(x.subspan(begin, len), block);
+        for (std::size_t j = 0; j < np; ++j)
+            std::copy_n(block.data() + j * len, len, jac.data() + j * n + begin);
+    });
 }
 
 ModelResult fitModel(const Model &model, std::span<const double> data, const Parameters &params,
@@ -258,9 +289,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
                 finite.store(false, std::memory_order_relaxed);
         });
         if (!finite.load() && policy == NanPolicy::Raise)
-            throw ValueError("The model function generated NaN values and the fit aborted! Please check your model "
-                             "function and/or set boundaries on parameters where applicable. In cases like this, "
-                             "using \"nan_policy='omit'\" will probably not work.");
+            throw ValueError(kModelNaN);
     };
 
     // The analytic Jacobian needs every varied parameter to be a model parameter or absent from
@@ -314,8 +343,57 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
             });
         };
 
+    // The same by rows, for the solver's one pass per evaluation over long data.
+    RowObjective rows;
+    rows.residuals = [&](const Parameters &p) -> Rows {
+        auto bound = std::make_shared<const Model::Bound>(model.bind(p));
+        return [bound, &xs, &ys, &ws, policy](std::size_t begin, std::size_t end, std::span<double> r) {
+            const std::size_t len = end - begin;
+            bound->eval(std::span<const double>(xs).subspan(begin, len), r.first(len));
+            bool ok = true;
+            for (std::size_t i = 0; i < len; ++i) {
+                ok &= std::isfinite(r[i]);
+                r[i] -= ys[begin + i];
+                if (!ws.empty())
+                    r[i] *= ws[begin + i];
+            }
+            if (!ok && policy == NanPolicy::Raise)
+                throw ValueError(kModelNaN);
+        };
+    };
+    if (analytic)
+        rows.jacobian = [&, direct](const Parameters &p) -> Rows {
+            auto bound = std::make_shared<const Model::Bound>(model.bind(p));
+            const std::size_t np = model.paramNames().size();
+            return [bound, &xs, &ws, &column, direct, np](std::size_t begin, std::size_t end, std::span<double> jac) {
+                const std::size_t len = end - begin;
+                const auto piece = std::span<const double>(xs).subspan(begin, len);
+                if (direct) {
+                    bound->derivative(piece, jac.first(len * np));
+                    if (!ws.empty())
+                        for (std::size_t k = 0; k < np; ++k)
+                            for (std::size_t i = 0; i < len; ++i)
+                                jac[k * len + i] *= ws[begin + i];
+                    return;
+                }
+                Scratch scratch(len * np);
+                const std::span<double> all = scratch.span();
+                bound->derivative(piece, all);
+                for (std::size_t k = 0; k < column.size(); ++k) {
+                    double *dst = jac.data() + k * len;
+                    if (column[k] < 0) {
+                        std::fill_n(dst, len, 0.0);
+                        continue;
+                    }
+                    const double *src = all.data() + std::size_t(column[k]) * len;
+                    for (std::size_t i = 0; i < len; ++i)
+                        dst[i] = ws.empty() ? src[i] : src[i] * ws[begin + i];
+                }
+            };
+        };
+
     out.initFit = model.eval(params, xs);
-    static_cast<MinimizerResult &>(out) = leastsq(objective, m, params, options.leastsq, jacobian);
+    static_cast<MinimizerResult &>(out) = leastsq(objective, m, params, options.leastsq, jacobian, rows);
     out.bestFit = model.eval(out.params, xs);
     if (m > 1 && out.residual.size() > 1) {
         const double mean = std::accumulate(ys.begin(), ys.end(), 0.0) / double(m);

@@ -16,6 +16,8 @@
 namespace tvn::fit {
 
 class Model {
+    struct Part;
+
 public:
     // out[i] = f(x[i]; p), p in the order of the model's own parameter names.
     using Function = std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> out)>;
@@ -33,6 +35,22 @@ public:
     const std::vector<std::string> &paramNames() const;
     bool hasDerivative() const;
 
+    // The model at fixed parameter values, for pieces of x on any thread at once.
+    class Bound {
+    public:
+        // out[i] = f(x[i]); jac column-major with x.size() rows over paramNames(), as derivative().
+        void eval(std::span<const double> x, std::span<double> out) const;
+        void derivative(std::span<const double> x, std::span<double> jac) const;
+
+    private:
+        friend class Model;
+        std::shared_ptr<const std::vector<Part>> m_parts;
+        std::vector<Vec> m_values;  // per part, in its parameters' order
+        std::size_t m_count = 0;    // parameters of the model
+    };
+    // ValueError when a parameter of the model is missing.
+    Bound bind(const Parameters &params) const;
+
     // Parameters named after the model with the given start values, unbounded and varied.
     Parameters makeParams(std::span<const double> values) const;
 
@@ -44,7 +62,6 @@ public:
     void derivative(const Parameters &params, std::span<const double> x, std::span<double> jac) const;
 
 private:
-    struct Part;
     std::shared_ptr<const std::vector<Part>> m_parts;
     std::string m_name;
     std::vector<std::string> m_names;

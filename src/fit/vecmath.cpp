@@ -5,6 +5,7 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 extern "C" __m256d _ZGVdN4v_exp(__m256d);
+extern "C" __m512d _ZGVeN8v_exp(__m512d);
 #define TVN_VECTOR_EXP 1
 #endif
 
@@ -22,7 +23,18 @@ __attribute__((target("avx2"))) void expAvx2(const double *in, double *out, std:
         out[i] = std::exp(in[i]);
 }
 
+// twice the width where the processor has it; the same accuracy bound
+__attribute__((target("avx512f"))) void expAvx512(const double *in, double *out, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm512_storeu_pd(out + i, _ZGVeN8v_exp(_mm512_loadu_pd(in + i)));
+    for (; i < n; ++i)
+        out[i] = std::exp(in[i]);
+}
+
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+const bool kHasAvx512 = __builtin_cpu_supports("avx512f");
 #endif
 
 }  // namespace
@@ -30,6 +42,10 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 void expInto(std::span<const double> in, std::span<double> out)
 {
 #ifdef TVN_VECTOR_EXP
+    if (kHasAvx512) {
+        expAvx512(in.data(), out.data(), in.size());
+        return;
+    }
     if (kHasAvx2) {
         expAvx2(in.data(), out.data(), in.size());
         return;

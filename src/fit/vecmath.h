@@ -1,6 +1,6 @@
 #pragma once
-// exp over a whole array: four values at a time through the C library's vector exp where the
-// processor has AVX2 (within 4 ulp of the scalar exp, as numpy's SIMD exp), the scalar exp
+// exp over a whole array: four or eight values at a time through the C library's vector exp where the
+// processor has AVX2 or AVX-512 (within 4 ulp of the scalar exp, as numpy's SIMD exp), the scalar exp
 // elsewhere. `out` may alias `in`.
 #include <span>
 
