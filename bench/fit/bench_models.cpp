@@ -1,6 +1,7 @@
-// Ready-made models fitted to 10^3 to 10^6 points: the Gaussian peak from its guessed start
-// values and the one-phase exponential decay from its table start values, with analytic
-// derivatives, beside the reference fitting library's fit of the same models and data.
+// Ready-made models fitted to 10^3 to 10^6 points: the Gaussian, pseudo-Voigt and Lorentzian peaks
+// from their guessed start values and the one-phase exponential decay from its table start values,
+// with analytic derivatives, and the decay typed as a formula, beside the reference fitting
+// library's fit of the same models and data.
 #include <cmath>
 #include <vector>
 
@@ -61,6 +62,7 @@ tvn::bench::Peer::Statements peerStatements()
         out.emplace_back(QStringLiteral("expdec1/%1").arg(n), QStringLiteral("dec(%1)").arg(n));
         out.emplace_back(QStringLiteral("formula/%1").arg(n), QStringLiteral("formula(%1)").arg(n));
         out.emplace_back(QStringLiteral("pvoigt/%1").arg(n), QStringLiteral("pvoigt(%1)").arg(n));
+        out.emplace_back(QStringLiteral("lorentz/%1").arg(n), QStringLiteral("lorentz(%1)").arg(n));
     }
     return out;
 }
@@ -99,6 +101,11 @@ pm = PseudoVoigtModel()
 def pvoigt(n):
     xp, yp, x, yd = data[n]
     return pm.fit(yp, pm.guess(yp, x=xp), x=xp)
+from lmfit.models import LorentzianModel
+lm = LorentzianModel()
+def lorentz(n):
+    xp, yp, x, yd = data[n]
+    return lm.fit(yp, lm.guess(yp, x=xp), x=xp)
 )PY"),
                              peerStatements(), [] {
                                  QStringList args;
@@ -181,6 +188,24 @@ void BM_pseudoVoigtGuessAndFit(benchmark::State &state)
     kPeer.report(state, QStringLiteral("pvoigt/%1").arg(n));
 }
 TVN_PEER_BENCHMARK(BM_pseudoVoigtGuessAndFit)->ArgsProduct({kSizes});
+
+void BM_lorentzianGuessAndFit(benchmark::State &state)
+{
+    const std::int64_t n = state.range(0);
+    const Data &d = data(std::size_t(n));
+    const Vec x = peakX(d);
+    const LibraryModel &entry = *libraryModel("Lorentzian");
+    const Model model = entry.make({}, 1);
+    ModelResult r;
+    for (auto _ : state) {
+        r = fitModel(model, d.peak, entry.guess(d.peak, x, {}, 1), x);
+        benchmark::DoNotOptimize(r.chisqr);
+    }
+    state.counters["nfev"] = r.nfev;
+    state.counters["success"] = r.success;
+    kPeer.report(state, QStringLiteral("lorentz/%1").arg(n));
+}
+TVN_PEER_BENCHMARK(BM_lorentzianGuessAndFit)->ArgsProduct({kSizes});
 
 }  // namespace
 
