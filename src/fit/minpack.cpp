@@ -7,6 +7,10 @@
 #include <limits>
 #include <numeric>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/QR>
@@ -84,34 +88,145 @@ template <class F> void blockApply(std::size_t n, F &&body)
     parallelFor(n, kBlock, body);
 }
 
-// Four interleaved partial sums: the loop vectorises, at a rounding difference of the order of
-// the last bit.
-template <class Term> double sum4(std::size_t begin, std::size_t end, Term &&term)
+// Sums of products and of squares in eight interleaved partial sums, as two vectors of four where
+// the processor has AVX2 and in the same order elsewhere: the same bits on every machine, and the
+// solver's inner loops at the memory's pace. Lane l takes the elements begin + 8k + l; the two
+// vectors are added lane by lane, the tail goes into lane 0, then (l0 + l1) + (l2 + l3).
+constexpr double kRdwarf = 3.834e-20, kRgiant = 1.304e19;
+
+double finish(double (&l)[4], const double *a, const double *b, std::size_t i, std::size_t end)
 {
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    std::size_t i = begin;
-    for (; i + 4 <= end; i += 4) {
-        s0 += term(i);
-        s1 += term(i + 1);
-        s2 += term(i + 2);
-        s3 += term(i + 3);
-    }
     for (; i < end; ++i)
-        s0 += term(i);
-    return (s0 + s1) + (s2 + s3);
+        l[0] += a[i] * b[i];
+    return (l[0] + l[1]) + (l[2] + l[3]);
+}
+
+double dotPlain(const double *a, const double *b, std::size_t begin, std::size_t end)
+{
+    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::size_t i = begin;
+    for (; i + 8 <= end; i += 8)
+        for (std::size_t l = 0; l < 8; ++l)
+            s[l] += a[i + l] * b[i + l];
+    double l4[4] = {s[0] + s[4], s[1] + s[5], s[2] + s[6], s[3] + s[7]};
+    return finish(l4, a, b, i, end);
+}
+
+// Whether a magnitude lies outside the range where plain squares neither overflow nor underflow
+// (zeros add nothing either way).
+bool outsideRange(double a, double agiant)
+{
+    return (a >= agiant) | ((a <= kRdwarf) & (a != 0));
+}
+
+double squaresPlain(const double *x, std::size_t begin, std::size_t end, double agiant, bool &outside)
+{
+    double s[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    bool out = false;
+    std::size_t i = begin;
+    for (; i + 8 <= end; i += 8)
+        for (std::size_t l = 0; l < 8; ++l) {
+            const double a = std::fabs(x[i + l]);
+            out |= outsideRange(a, agiant);
+            s[l] += a * a;
+        }
+    for (std::size_t k = i; k < end; ++k)
+        out |= outsideRange(std::fabs(x[k]), agiant);
+    outside = out;
+    double l4[4] = {s[0] + s[4], s[1] + s[5], s[2] + s[6], s[3] + s[7]};
+    return finish(l4, x, x, i, end);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TVN_AVX2_SUMS 1
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) double dotAvx2(const double *a, const double *b, std::size_t begin, std::size_t end)
+{
+    __m256d s0 = _mm256_setzero_pd(), s1 = _mm256_setzero_pd();
+    std::size_t i = begin;
+    for (; i + 8 <= end; i += 8) {
+        s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i)));
+        s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_loadu_pd(a + i + 4), _mm256_loadu_pd(b + i + 4)));
+    }
+    double l4[4];
+    _mm256_storeu_pd(l4, _mm256_add_pd(s0, s1));
+    return finish(l4, a, b, i, end);
+}
+
+__attribute__((target("avx2"))) double squaresAvx2(const double *x, std::size_t begin, std::size_t end, double agiant,
+                                                   bool &outside)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0), giant = _mm256_set1_pd(agiant), dwarf = _mm256_set1_pd(kRdwarf);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d s0 = zero, s1 = zero, bad = zero;
+    std::size_t i = begin;
+    for (; i + 8 <= end; i += 8) {
+        const __m256d a0 = _mm256_andnot_pd(sign, _mm256_loadu_pd(x + i));
+        const __m256d a1 = _mm256_andnot_pd(sign, _mm256_loadu_pd(x + i + 4));
+        s0 = _mm256_add_pd(s0, _mm256_mul_pd(a0, a0));
+        s1 = _mm256_add_pd(s1, _mm256_mul_pd(a1, a1));
+        for (const __m256d a : {a0, a1}) {
+            const __m256d big = _mm256_cmp_pd(a, giant, _CMP_GE_OQ);
+            const __m256d tiny =
+                _mm256_and_pd(_mm256_cmp_pd(a, dwarf, _CMP_LE_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_OQ));
+            bad = _mm256_or_pd(bad, _mm256_or_pd(big, tiny));
+        }
+    }
+    bool out = _mm256_movemask_pd(bad) != 0;
+    for (std::size_t k = i; k < end; ++k)
+        out |= outsideRange(std::fabs(x[k]), agiant);
+    outside = out;
+    double l4[4];
+    _mm256_storeu_pd(l4, _mm256_add_pd(s0, s1));
+    return finish(l4, x, x, i, end);
+}
+
+__attribute__((target("avx2"))) void axpyAvx2(double alpha, const double *x, double *y, std::size_t begin,
+                                              std::size_t end)
+{
+    const __m256d a = _mm256_set1_pd(alpha);
+    std::size_t i = begin;
+    for (; i + 4 <= end; i += 4)
+        _mm256_storeu_pd(y + i, _mm256_add_pd(_mm256_loadu_pd(y + i), _mm256_mul_pd(a, _mm256_loadu_pd(x + i))));
+    for (; i < end; ++i)
+        y[i] += alpha * x[i];
+}
+#endif
+
+double dotRange(const double *a, const double *b, std::size_t begin, std::size_t end)
+{
+#ifdef TVN_AVX2_SUMS
+    if (kHasAvx2)
+        return dotAvx2(a, b, begin, end);
+#endif
+    return dotPlain(a, b, begin, end);
+}
+
+double squaresRange(const double *x, std::size_t begin, std::size_t end, double agiant, bool &outside)
+{
+#ifdef TVN_AVX2_SUMS
+    if (kHasAvx2)
+        return squaresAvx2(x, begin, end, agiant, outside);
+#endif
+    return squaresPlain(x, begin, end, agiant, outside);
 }
 
 double dot(std::size_t n, const double *a, const double *b)
 {
-    return blockSum(n, [a, b](std::size_t begin, std::size_t end) {
-        return sum4(begin, end, [a, b](std::size_t i) { return a[i] * b[i]; });
-    });
+    return blockSum(n, [a, b](std::size_t begin, std::size_t end) { return dotRange(a, b, begin, end); });
 }
 
 // y += alpha * x
 void axpy(std::size_t n, double alpha, const double *x, double *y)
 {
     blockApply(n, [=](std::size_t begin, std::size_t end) {
+#ifdef TVN_AVX2_SUMS
+        if (kHasAvx2) {
+            axpyAvx2(alpha, x, y, begin, end);
+            return;
+        }
+#endif
         for (std::size_t i = begin; i < end; ++i)
             y[i] += alpha * x[i];
     });
@@ -121,18 +236,12 @@ void axpy(std::size_t n, double alpha, const double *x, double *y)
 // range, the scaled form otherwise.
 double enorm(std::size_t n, const double *x)
 {
-    constexpr double rdwarf = 3.834e-20, rgiant = 1.304e19;
-    const double agiant = rgiant / double(n);
+    const double agiant = kRgiant / double(n);
     std::atomic<bool> safe = true;
     const double s2 = blockSum(n, [&](std::size_t begin, std::size_t end) {
-        // one pass: the squares and whether any magnitude leaves the safe range (zeros add
-        // nothing either way)
+        // one pass: the squares and whether any magnitude leaves the safe range
         bool outside = false;
-        const double s = sum4(begin, end, [&](std::size_t i) {
-            const double a = std::fabs(x[i]);
-            outside |= (a >= agiant) | ((a <= rdwarf) & (a != 0));
-            return a * a;
-        });
+        const double s = squaresRange(x, begin, end, agiant, outside);
         if (outside)
             safe.store(false, std::memory_order_relaxed);
         return s;
@@ -494,8 +603,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
                 const double *aj = a.data() + j * len;
                 for (std::size_t i = j; i < w; ++i) {
                     const double *ai = a.data() + i * len;
-                    g(Eigen::Index(i), Eigen::Index(j)) =
-                        sum4(0, len, [ai, aj](std::size_t k) { return ai[k] * aj[k]; });
+                    g(Eigen::Index(i), Eigen::Index(j)) = dotRange(ai, aj, 0, len);
                 }
             }
         }
@@ -554,8 +662,7 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
 {
     const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock;
     const Rows at = rows.residuals(x);
-    constexpr double rdwarf = 3.834e-20, rgiant = 1.304e19;
-    const double agiant = rgiant / double(m);
+    const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     std::atomic<bool> safe = true;
     parallelFor(pieces, 1, [&](std::size_t p0, std::size_t p1) {
@@ -563,12 +670,7 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
             at(begin, end, out.subspan(begin, end - begin));
             bool outside = false;
-            const double *v = out.data();
-            sums[p] = sum4(begin, end, [&](std::size_t i) {
-                const double a = std::fabs(v[i]);
-                outside |= (a >= agiant) | ((a <= rdwarf) & (a != 0));
-                return a * a;
-            });
+            sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
             if (outside)
                 safe.store(false, std::memory_order_relaxed);
         }
