@@ -45,14 +45,23 @@ double rise(double t, double mu, double tau)
     return std::isnan(r) ? 0.0 : h * r;
 }
 
-// exp((mu - t) / tau) after the step for the derivatives; far past the step it is below 2^-54
-// of the terms it meets, and the slow underflow path of exp is skipped.
-double decay(double t, double mu, double tau, double h)
+// rise() at t and, after the step, exp((mu - t) / tau) for the derivatives, from one exponential.
+// Far past the step the exponential is below 2^-54 of the terms it meets and is not taken (the
+// slow underflow path of exp is skipped).
+struct Step {
+    double h, rise, decay;
+};
+
+Step stepAt(double t, double mu, double tau)
 {
+    const double h = heavisideOf(t - mu);
     if (h == 0)
-        return 0;
+        return {0, 0, 0};
     const double x = (t - mu) / tau;
-    return x > 38 ? 0.0 : std::exp(-x);
+    if (x > 38)
+        return {h, h == 1 ? 1.0 : h * (1 - std::exp(-x)), 0};
+    const double e = std::exp(-x), r = 1 - e;
+    return {h, std::isnan(r) ? 0.0 : h * r, e};
 }
 
 double polarity(std::span<const double> data)
@@ -222,9 +231,9 @@ MultiStateResult Adept::fit(bool bounded)
                          tau = p.at(size_t(3 + 3 * i)).value;
             double *da = jac.data() + size_t(1 + 3 * i) * m, *dmu = da + m, *dtau = dmu + m;
             for (size_t k = 0; k < m; ++k) {
-                const double h = heavisideOf(ts[k] - mu);
-                const double e = decay(ts[k], mu, tau, h);
-                da[k] = rise(ts[k], mu, tau);
+                const Step st = stepAt(ts[k], mu, tau);
+                const double h = st.h, e = st.decay;
+                da[k] = st.rise;
                 dmu[k] = std::isfinite(e) ? -a * h * e / tau : 0.0;
                 dtau[k] = std::isfinite(e) ? a * h * e * (mu - ts[k]) / (tau * tau) : 0.0;
             }
@@ -316,10 +325,9 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
         double *dmu1 = jac.data(), *dmu2 = dmu1 + n, *da = dmu2 + n, *db = da + n, *dtau1 = db + n, *dtau2 = dtau1 + n;
         for (size_t k = 0; k < n; ++k) {
             const double t = ts[k];
-            const double h1 = heavisideOf(t - mu1), h2 = heavisideOf(t - mu2);
-            const double e1 = decay(t, mu1, tau1, h1);
-            const double e2 = decay(t, mu2, tau2, h2);
-            da[k] = rise(t, mu2, tau2) - rise(t, mu1, tau1);
+            const Step s1 = stepAt(t, mu1, tau1), s2 = stepAt(t, mu2, tau2);
+            const double h1 = s1.h, h2 = s2.h, e1 = s1.decay, e2 = s2.decay;
+            da[k] = s2.rise - s1.rise;
             db[k] = 1;
             dmu1[k] = std::isfinite(e1) ? a * h1 * e1 / tau1 : 0.0;
             dtau1[k] = std::isfinite(e1) ? a * h1 * e1 * (t - mu1) / (tau1 * tau1) : 0.0;
