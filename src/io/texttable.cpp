@@ -1,11 +1,14 @@
 #include "io/texttable.h"
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "base/errors.h"
 #include "base/executor.h"
@@ -98,6 +101,7 @@ struct Cell {
     std::string_view text;
     bool quoted = false;
 };
+static_assert(std::is_trivially_copyable_v<Cell> && std::is_trivially_destructible_v<Cell>);
 
 class Tokenizer {
 public:
@@ -131,6 +135,12 @@ public:
         comment = c.isEmpty() ? -1 : c[0];
         if (comment == sep || comment == rowSep || (rowSep >= 0 && rowSep == sep))
             throw ValueError(QStringLiteral("the separators and the comment marker must differ"));
+        // one look-up per character in the scans below
+        for (int b = 0; b < 256; ++b) {
+            const char ch = char(b);
+            boundary[std::size_t(b)] = isSep(ch) || isRowEnd(ch);
+            stop[std::size_t(b)] = boundary[std::size_t(b)] || ch == comment;
+        }
     }
 
     // Reads one record into `cells`; false at the end. Blank and comment-only lines give no record.
@@ -152,6 +162,15 @@ public:
         consumeRowEnd();
     }
     bool atEnd() const { return pos >= s.size(); }
+    // At most as many cells as `text` holds separators and line ends, plus one: quotes and
+    // comments only ever merge or drop cells.
+    std::size_t cellBound(std::string_view text) const
+    {
+        std::size_t n = 1;
+        for (const char c : text)
+            n += boundary[static_cast<unsigned char>(c)];
+        return n;
+    }
     std::size_t position() const { return pos; }
     // Where the text may be cut between records: after each line end, unless a custom row
     // separator is set.
@@ -170,6 +189,13 @@ private:
         ++line;
     }
     bool isSep(char c) const { return whitespace ? (c == ' ' || c == '\t') : c == sep; }
+    // to the next separator, row end or comment marker
+    void scanField()
+    {
+        const std::size_t n = s.size();
+        while (pos < n && !stop[static_cast<unsigned char>(s[pos])])
+            ++pos;
+    }
 
     bool readRecord(std::vector<Cell> &cells, std::deque<std::string> &unescaped)
     {
@@ -204,16 +230,14 @@ private:
                         QStringLiteral("Error tokenizing data. EOF inside string starting at row %1").arg(startLine));
                 // Text after the closing quote up to the separator belongs to the field.
                 const std::size_t start = pos;
-                while (pos < s.size() && !isSep(s[pos]) && !isRowEnd(s[pos]) && s[pos] != comment)
-                    ++pos;
+                scanField();
                 text.append(s.substr(start, pos - start));
                 unescaped.push_back(std::move(text));
                 cell.text = unescaped.back();
                 cell.quoted = true;
             } else {
                 const std::size_t start = pos;
-                while (pos < s.size() && !isSep(s[pos]) && !isRowEnd(s[pos]) && s[pos] != comment)
-                    ++pos;
+                scanField();
                 cell.text = s.substr(start, pos - start);
             }
             if (pos < s.size() && s[pos] == comment) {
@@ -258,17 +282,35 @@ private:
     bool whitespace = false;
     int rowSep = -1;
     int comment = -1;
+    std::array<bool, 256> boundary{};  // separators and row ends
+    std::array<bool, 256> stop{};      // those and the comment marker
 };
 
-// All records as one run of cells: record r holds cells [start[r], start[r + 1]).
+// All records: record r holds cells [start[r], end[r]) of one store, which the pieces of a parallel
+// read fill in place, each from its own offset (so there may be gaps between pieces).
+// The store is raw memory: cells are trivial, and writing a placeholder into each of millions of
+// slots first would cost as much as reading them.
 struct Records {
-    std::vector<Cell> cells;
-    std::vector<std::size_t> start{0};
+    struct Free {
+        void operator()(Cell *p) const { ::operator delete(p); }
+    };
+    std::unique_ptr<Cell, Free> store;
+    Cell *cells = nullptr;
+    std::vector<std::size_t> start, end;
 
-    std::size_t size() const { return start.size() - 1; }
-    std::size_t width(std::size_t r) const { return start[r + 1] - start[r]; }
+    explicit Records(std::size_t capacity = 0)
+        : store(static_cast<Cell *>(::operator new(std::max<std::size_t>(capacity, 1) * sizeof(Cell)))),
+          cells(store.get())
+    {
+    }
+    std::size_t size() const { return start.size(); }
+    std::size_t width(std::size_t r) const { return end[r] - start[r]; }
     const Cell *at(std::size_t r, std::size_t col) const { return col < width(r) ? &cells[start[r] + col] : nullptr; }
-    void dropLast(std::size_t n) { start.resize(start.size() - std::min(n, size())); }
+    void dropLast(std::size_t n)
+    {
+        start.resize(size() - std::min(n, size()));
+        end.resize(start.size());
+    }
 };
 
 // The column `col` of records [first, first + rows), typed as pandas infers it.
@@ -367,18 +409,22 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
     for (int i = 0; i < o.skipRows && !tok.atEnd(); ++i)
         tok.skipLine();
 
-    // All records, as one run of cells with each record's start.
+    // All records, their cells from `at` on in the store of `into`.
     std::deque<std::string> unescaped;
-    Records records;
-    const auto readAll = [&o](Tokenizer &t, Records &into, std::deque<std::string> &texts) {
+    const auto readAll = [](Tokenizer &t, Cell *store, std::size_t at, std::vector<std::size_t> &start,
+                            std::vector<std::size_t> &end, std::deque<std::string> &texts) {
         std::vector<Cell> rec;
         while (t.next(rec, texts)) {
-            into.cells.insert(into.cells.end(), rec.begin(), rec.end());
-            into.start.push_back(into.cells.size());
+            start.push_back(at);
+            std::uninitialized_copy(rec.begin(), rec.end(), store + at);
+            at += rec.size();
+            end.push_back(at);
         }
     };
+    Records records;
     const std::string_view rest = text.substr(tok.position());
-    const std::size_t pieces = std::min<std::size_t>(Executor::threadCount(), rest.size() >> 18);
+    // a few pieces per thread, so that threads that start late or run slow share out the rest
+    const std::size_t pieces = std::min<std::size_t>(4 * std::size_t(Executor::threadCount()), rest.size() >> 18);
     if (pieces > 1 && rest.find('"') == std::string_view::npos) {
         // Without quotes no record spans a line end, so the text is cut at line ends and the
         // pieces are read on every core, then joined in order.
@@ -390,26 +436,36 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
             cut.push_back(at + 1);
         }
         cut.push_back(rest.size());
-        std::vector<Records> parts(cut.size() - 1);
-        parallelFor(parts.size(), 1, [&](std::size_t b, std::size_t e) {
+        const std::size_t count = cut.size() - 1;
+        // each piece's room in the store, then the pieces read into it
+        std::vector<std::size_t> offset(count + 1, 0);
+        parallelFor(count, 1, [&](std::size_t b, std::size_t e) {
+            for (std::size_t c = b; c < e; ++c)
+                offset[c + 1] = tok.cellBound(rest.substr(cut[c], cut[c + 1] - cut[c]));
+        });
+        for (std::size_t c = 0; c < count; ++c)
+            offset[c + 1] += offset[c];
+        records = Records(offset.back());
+        std::vector<std::vector<std::size_t>> starts(count), ends(count);
+        parallelFor(count, 1, [&](std::size_t b, std::size_t e) {
             for (std::size_t c = b; c < e; ++c) {
                 Tokenizer piece(rest.substr(cut[c], cut[c + 1] - cut[c]), o);
                 std::deque<std::string> none;  // quoted texts only, and there are none
-                readAll(piece, parts[c], none);
+                readAll(piece, records.cells, offset[c], starts[c], ends[c], none);
             }
         });
         std::size_t total = 0;
-        for (const Records &part : parts)
-            total += part.cells.size();
-        records.cells.reserve(total);
-        for (const Records &part : parts) {
-            const std::size_t offset = records.cells.size();
-            records.cells.insert(records.cells.end(), part.cells.begin(), part.cells.end());
-            for (std::size_t r = 1; r < part.start.size(); ++r)
-                records.start.push_back(offset + part.start[r]);
+        for (const auto &part : starts)
+            total += part.size();
+        records.start.reserve(total);
+        records.end.reserve(total);
+        for (std::size_t c = 0; c < count; ++c) {
+            records.start.insert(records.start.end(), starts[c].begin(), starts[c].end());
+            records.end.insert(records.end.end(), ends[c].begin(), ends[c].end());
         }
     } else {
-        readAll(tok, records, unescaped);
+        records = Records(tok.cellBound(rest));
+        readAll(tok, records.cells, 0, records.start, records.end, unescaped);
     }
     records.dropLast(std::size_t(o.skipFooter));
 
@@ -417,13 +473,15 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
         std::size_t width = 0;
         for (std::size_t r = 0; r < records.size(); ++r)
             width = std::max(width, records.width(r));
-        Records t;
+        Records t(width * records.size());
+        std::size_t at = 0;
         for (std::size_t j = 0; j < width; ++j) {
+            t.start.push_back(at);
             for (std::size_t i = 0; i < records.size(); ++i) {
                 const Cell *c = records.at(i, j);
-                t.cells.push_back(c ? *c : Cell{});
+                std::construct_at(t.cells + at++, c ? *c : Cell{});
             }
-            t.start.push_back(t.cells.size());
+            t.end.push_back(at);
         }
         records = std::move(t);
     }
