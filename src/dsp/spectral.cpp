@@ -19,38 +19,61 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Long pairwise sums add their two halves from two threads: the same split, so the same sum.
+constexpr long long kParallelSum = 1 << 20;
+
+template <class Half> double halves(Half &&half)
+{
+    double h[2];
+    parallelFor(2, 1, [&](std::size_t b, std::size_t e) {
+        for (std::size_t c = b; c < e; ++c)
+            h[c] = half(c);
+    });
+    return h[0] + h[1];
+}
+
 // Pairwise sum of the real parts of n complex numbers stored interleaved (re, im) with zero
-// imaginary parts, as the array library sums a complex array; a[] holds the real parts only.
-double pairwiseComplexReal(const double *re, long long nd)
+// imaginary parts, as the array library sums a complex array; re[] holds the real parts only, each
+// taken through `f` (so squares need no array of their own).
+template <class F> double pairwiseComplexReal(const double *re, long long nd, const F &f)
 {
     // nd counts doubles (2 per complex value)
     if (nd < 8) {
         double r = 0.;
         for (long long i = 0; i < nd; i += 2)
-            r += re[i / 2];
+            r += f(re[i / 2]);
         return r;
     }
     if (nd <= 128) {
         double r[4];
         for (int j = 0; j < 4; ++j)
-            r[j] = re[j];
+            r[j] = f(re[j]);
         long long i = 8;
         for (; i < nd - (nd % 8); i += 8)
             for (int j = 0; j < 4; ++j)
-                r[j] += re[i / 2 + j];
+                r[j] += f(re[i / 2 + j]);
         double res = (r[0] + r[1]) + (r[2] + r[3]);
         for (; i < nd; i += 2)
-            res += re[i / 2];
+            res += f(re[i / 2]);
         return res;
     }
     long long n2 = nd / 2;
     n2 -= n2 % 8;
-    return pairwiseComplexReal(re, n2) + pairwiseComplexReal(re + n2 / 2, nd - n2);
+    if (nd >= 2 * kParallelSum)
+        return halves([&](std::size_t c) {
+            return c == 0 ? pairwiseComplexReal(re, n2, f) : pairwiseComplexReal(re + n2 / 2, nd - n2, f);
+        });
+    return pairwiseComplexReal(re, n2, f) + pairwiseComplexReal(re + n2 / 2, nd - n2, f);
 }
 
 double complexSum(std::span<const double> v)
 {
-    return pairwiseComplexReal(v.data(), 2 * (long long)v.size());
+    return pairwiseComplexReal(v.data(), 2 * (long long)v.size(), [](double x) { return x; });
+}
+
+double complexSumOfSquares(std::span<const double> v)
+{
+    return pairwiseComplexReal(v.data(), 2 * (long long)v.size(), [](double x) { return x * x; });
 }
 
 std::vector<double> ones(long long n)
@@ -399,6 +422,8 @@ double pairwiseSum(std::span<const double> a)
     }
     size_t n2 = n / 2;
     n2 -= n2 % 8;
+    if (n >= size_t(kParallelSum))
+        return halves([&](std::size_t c) { return c == 0 ? pairwiseSum(a.first(n2)) : pairwiseSum(a.subspan(n2)); });
     return pairwiseSum(a.first(n2)) + pairwiseSum(a.subspan(n2));
 }
 
@@ -462,8 +487,10 @@ std::vector<double> rfftfreq(long long n, double fs)
         throw ValueError("n should be an integer greater than 0");
     const double val = 1.0 / (double(n) * (1.0 / fs));
     std::vector<double> f(size_t(n / 2 + 1));
-    for (size_t i = 0; i < f.size(); ++i)
-        f[i] = double(i) * val;
+    parallelFor(f.size(), std::size_t(1) << 18, [&](std::size_t b, std::size_t e) {
+        for (size_t i = b; i < e; ++i)
+            f[i] = double(i) * val;
+    });
     return f;
 }
 
@@ -544,10 +571,7 @@ Spectrum welch(std::span<const double> x, const WelchOptions &o)
     const long long step = nperseg - noverlap;
     double scale = 0;
     if (o.scaling == Scaling::Density) {
-        std::vector<double> w2(win.size());
-        for (size_t i = 0; i < win.size(); ++i)
-            w2[i] = win[i] * win[i];
-        scale = 1.0 / (o.fs * complexSum(w2));
+        scale = 1.0 / (o.fs * complexSumOfSquares(win));
     } else {
         const double s = complexSum(win);
         scale = 1.0 / (s * s);
@@ -589,16 +613,19 @@ Spectrum welch(std::span<const double> x, const WelchOptions &o)
         std::fill(in + nperseg, in + nfft, 0.0);
         fft.execute();
         const fftw_complex *out = fft.out();
-        for (long long k = 0; k < nfreq; ++k) {
-            const double a = out[k][0], b = out[k][1];
-            double pw = (a * a + b * b) * scale;
-            if (o.returnOnesided && k > 0 && !(nfft % 2 == 0 && k == nfreq - 1))
-                pw *= 2;
-            if (o.average == Average::Median)
-                all[size_t(k)][size_t(s)] = pw;
-            else
-                acc[size_t(k)] += pw;
-        }
+        // a long transform's bins on every core (each bin its own sum)
+        parallelFor(std::size_t(nfreq), std::size_t(1) << 18, [&](std::size_t kb, std::size_t ke) {
+            for (long long k = (long long)kb; k < (long long)ke; ++k) {
+                const double a = out[k][0], b = out[k][1];
+                double pw = (a * a + b * b) * scale;
+                if (o.returnOnesided && k > 0 && !(nfft % 2 == 0 && k == nfreq - 1))
+                    pw *= 2;
+                if (o.average == Average::Median)
+                    all[size_t(k)][size_t(s)] = pw;
+                else
+                    acc[size_t(k)] += pw;
+            }
+        });
     }
     std::vector<double> &half = acc;
     if (o.average == Average::Mean || nseg == 1) {
