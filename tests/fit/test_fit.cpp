@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "base/executor.h"
 
 #include "fit/curvefit.h"
+#include "fit/minpack.h"
 #include "fit/model.h"
 #include "testmodels.h"
 
@@ -279,4 +281,84 @@ TEST(FitModel, ACancelledJobStopsTheFitAtTheNextEvaluation)
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, tvn::Job::Status::Cancelled);
     EXPECT_LE(afterCancel.load(), 1);
+}
+
+// Long problems given by rows are evaluated, differenced and factored block by block (from the
+// Gram matrix, or by Householder blocks when it is ill-conditioned); the fit must be the one the
+// whole Jacobian gives.
+TEST(FitSolver, LongFitsByRowsMatchTheWholeJacobian)
+{
+    struct Case {
+        const char *name;
+        double x0, x1;  // the abscissae
+        std::function<double(double, const double *)> f;
+        std::function<void(double, const double *, double *)> df;
+        Vec truth, start;
+    };
+    const auto decay = [](double x, const double *p) { return p[0] * std::exp(-x / p[1]) + p[2]; };
+    const auto decayD = [](double x, const double *p, double *g) {
+        const double e = std::exp(-x / p[1]);
+        g[0] = e;
+        g[1] = p[0] * e * x / (p[1] * p[1]);
+        g[2] = 1;
+    };
+    // a line far from the origin: its Gram matrix has lost most digits to the squaring
+    const auto line = [](double x, const double *p) { return p[0] + p[1] * x; };
+    const auto lineD = [](double x, const double *, double *g) {
+        g[0] = 1;
+        g[1] = x;
+    };
+    const std::vector<Case> cases = {
+        {"decay", 0, 10, decay, decayD, {3, 2, 0.5}, {1, 1, 0}},
+        {"decay by differences", 0, 10, decay, {}, {3, 2, 0.5}, {1, 1, 0}},
+        {"far line", 1e4, 1e4 + 1, line, lineD, {2, 0.5}, {0, 0}},
+        {"far line by differences", 1e4, 1e4 + 1, line, {}, {2, 0.5}, {0, 0}},
+    };
+    const std::size_t m = 20001;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t n = c.start.size();
+        const Vec x = linspace(c.x0, c.x1, m), u = noise(m, 11);
+        Vec y(m);
+        for (std::size_t i = 0; i < m; ++i)
+            y[i] = c.f(x[i], c.truth.data()) + 0.05 * u[i];
+        const auto residualRows = [&](std::span<const double> p) -> Rows {
+            const Vec q(p.begin(), p.end());
+            return [&, q](std::size_t b, std::size_t e, std::span<double> out) {
+                for (std::size_t i = b; i < e; ++i)
+                    out[i - b] = c.f(x[i], q.data()) - y[i];
+            };
+        };
+        const auto jacobianRows = [&](std::span<const double> p) -> Rows {
+            const Vec q(p.begin(), p.end());
+            return [&, q](std::size_t b, std::size_t e, std::span<double> out) {
+                double g[3];
+                for (std::size_t i = b; i < e; ++i) {
+                    c.df(x[i], q.data(), g);
+                    for (std::size_t k = 0; k < q.size(); ++k)
+                        out[k * (e - b) + i - b] = g[k];
+                }
+            };
+        };
+        const ResidualFn whole = [&](std::span<const double> p, std::span<double> out) { residualRows(p)(0, m, out); };
+        JacobianFn wholeJ;
+        LmRows rows;
+        rows.residuals = residualRows;
+        if (c.df) {
+            wholeJ = [&](std::span<const double> p, std::span<double> jac) { jacobianRows(p)(0, m, jac); };
+            rows.jacobian = jacobianRows;
+        }
+        const LmResult a = levenbergMarquardt(whole, m, c.start, {}, wholeJ);
+        const LmResult b = levenbergMarquardt(whole, m, c.start, {}, wholeJ, rows);
+        ASSERT_TRUE(a.converged());
+        ASSERT_TRUE(b.converged());
+        EXPECT_EQ(a.nfev, b.nfev);
+        for (std::size_t k = 0; k < n; ++k)
+            EXPECT_NEAR(b.x[k], a.x[k], 1e-9 * std::max(1.0, std::fabs(a.x[k]))) << k;
+        const Vec ca = unscaledCovariance(a), cb = unscaledCovariance(b);
+        ASSERT_EQ(ca.size(), n * n);
+        ASSERT_EQ(cb.size(), n * n);
+        for (std::size_t k = 0; k < n * n; ++k)
+            EXPECT_NEAR(cb[k], ca[k], 1e-7 * std::fabs(ca[k]) + 1e-300) << k;
+    }
 }
