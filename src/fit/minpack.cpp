@@ -486,6 +486,10 @@ void lmpar(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, con
 // over J instead of a few per column.
 constexpr std::size_t kBlockedRows = 1 << 12;
 constexpr std::size_t kQrBlock = 8192;
+// Blocks handed to a thread at once in the passes by rows: every helper woken costs a wake-up,
+// and on a busy machine one that is descheduled holding a piece makes the pass wait for it.
+// The sums stay per block, so the results do not depend on it.
+constexpr std::size_t kBlocksPerPiece = 4;
 
 // R1 into r (n x n) and the first n entries of Q1' f into c.
 void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
@@ -590,7 +594,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
     const auto width = Eigen::Index(w);
 
     std::vector<Eigen::MatrixXd> grams(blocks);
-    parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+    parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
             const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
             BlockScratch scratch(Eigen::Index(len), width);
@@ -631,7 +635,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
     }
 
     Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * w), width);
-    parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+    parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
             const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
             BlockScratch scratch(Eigen::Index(len), width);
@@ -665,7 +669,7 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     std::atomic<bool> safe = true;
-    parallelFor(pieces, 1, [&](std::size_t p0, std::size_t p1) {
+    parallelFor(pieces, kBlocksPerPiece, [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
             at(begin, end, out.subspan(begin, end - begin));
