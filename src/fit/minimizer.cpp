@@ -254,6 +254,7 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
         LmRows rows;
         if (rowObjective.residuals && options.nanPolicy != NanPolicy::Omit && (!jacobian || rowObjective.jacobian)) {
             rows.residuals = [&](std::span<const double> x) { return problem.residualRows(rowObjective, x); };
+            rows.anyLength = rowObjective.anyLength;
             if (jacobian)
                 rows.jacobian = [&](std::span<const double> x) { return problem.jacobianRows(rowObjective, x); };
         }

@@ -31,6 +31,7 @@ using ObjectiveRows = std::function<Rows(const Parameters &params)>;
 struct RowObjective {
     ObjectiveRows residuals;
     ObjectiveRows jacobian;  // empty: differences
+    bool anyLength = false;  // by rows for short problems too (see LmRows)
 };
 
 struct LeastSquaresOptions {

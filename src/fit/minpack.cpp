@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -593,25 +594,43 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
     };
     const auto width = Eigen::Index(w);
 
-    std::vector<Eigen::MatrixXd> grams(blocks);
-    parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
-        for (std::size_t b = b0; b < b1; ++b) {
-            const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
-            BlockScratch scratch(Eigen::Index(len), width);
-            Eigen::MatrixXd &a = scratch.matrix();
-            fill(begin, len, a);
-            Eigen::MatrixXd &g = grams[b];
-            g.setZero(width, width);
-            // the lower triangle, each entry one vectorised dot product over the block
-            for (std::size_t j = 0; j < w; ++j) {
-                const double *aj = a.data() + j * len;
-                for (std::size_t i = j; i < w; ++i) {
-                    const double *ai = a.data() + i * len;
-                    g(Eigen::Index(i), Eigen::Index(j)) = dotRange(ai, aj, 0, len);
-                }
-            }
+    // the lower triangle of a block's Gram matrix, each entry one vectorised dot product
+    const auto gramOf = [w](const Eigen::MatrixXd &a, std::size_t len, Eigen::MatrixXd &g) {
+        g.setZero(Eigen::Index(w), Eigen::Index(w));
+        for (std::size_t j = 0; j < w; ++j) {
+            const double *aj = a.data() + j * len;
+            for (std::size_t i = j; i < w; ++i)
+                g(Eigen::Index(i), Eigen::Index(j)) = dotRange(a.data() + i * len, aj, 0, len);
         }
-    });
+    };
+    // a block's triangular factor into its rows of `stacked`
+    const auto triangleOf = [w](Eigen::MatrixXd &a, std::size_t len, std::size_t b, Eigen::MatrixXd &stacked) {
+        const auto top = Eigen::Index(std::min(len, w));
+        if (len > w) {
+            const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(a);
+            stacked.middleRows(Eigen::Index(b * w), top) =
+                a.topRows(top).triangularView<Eigen::Upper>().toDenseMatrix();
+        } else {
+            stacked.middleRows(Eigen::Index(b * w), top) = a.topRows(top);
+        }
+    };
+    // One block (every short problem) is made once and kept for QR should its Gram matrix fail.
+    std::optional<BlockScratch> single;
+    std::vector<Eigen::MatrixXd> grams(blocks);
+    if (blocks == 1) {
+        single.emplace(Eigen::Index(m), width);
+        fill(0, m, single->matrix());
+        gramOf(single->matrix(), m, grams[0]);
+    } else {
+        parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
+            for (std::size_t b = b0; b < b1; ++b) {
+                const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
+                BlockScratch scratch(Eigen::Index(len), width);
+                fill(begin, len, scratch.matrix());
+                gramOf(scratch.matrix(), len, grams[b]);
+            }
+        });
+    }
     Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(width, width);
     for (const Eigen::MatrixXd &g : grams)
         gram += g;
@@ -635,22 +654,18 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
     }
 
     Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * w), width);
-    parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
-        for (std::size_t b = b0; b < b1; ++b) {
-            const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
-            BlockScratch scratch(Eigen::Index(len), width);
-            Eigen::MatrixXd &a = scratch.matrix();
-            fill(begin, len, a);
-            const auto top = Eigen::Index(std::min(len, w));
-            if (len > w) {
-                const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(a);
-                stacked.middleRows(Eigen::Index(b * w), top) =
-                    a.topRows(top).triangularView<Eigen::Upper>().toDenseMatrix();
-            } else {
-                stacked.middleRows(Eigen::Index(b * w), top) = a.topRows(top);
+    if (single) {
+        triangleOf(single->matrix(), m, 0, stacked);
+    } else {
+        parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
+            for (std::size_t b = b0; b < b1; ++b) {
+                const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
+                BlockScratch scratch(Eigen::Index(len), width);
+                fill(begin, len, scratch.matrix());
+                triangleOf(scratch.matrix(), len, b, stacked);
             }
-        }
-    });
+        });
+    }
     const Eigen::HouseholderQR<Eigen::MatrixXd> qr(stacked);
     const Eigen::MatrixXd &packed = qr.matrixQR();
     for (std::size_t j = 0; j < n; ++j) {
@@ -707,7 +722,9 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     Vec &fvec = out.fvec;
     fvec.assign(m, 0.0);
     const bool blocked = m > kBlockedRows;
-    const bool byRows = blocked && rows && (differences || rows.jacobian);
+    const bool byRows = (blocked || rows.anyLength) && rows && (differences || rows.jacobian);
+    // the steps work with an n x n factor, not with the Jacobian itself
+    const bool factored = blocked || byRows;
     // the residuals at x into f, and their norm
     const auto evaluate = [&](std::span<const double> at, Vec &f) {
         if (byRows)
@@ -725,9 +742,9 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     // by rows the long Jacobian is never held
     Matrix fjac(byRows ? 0 : m, n);
     // the factor the steps work with: fjac itself, or the n x n factor of a long problem
-    Matrix small(blocked ? n : 0, n);
-    Matrix &r = blocked ? small : fjac;
-    Vec c(blocked ? n : 0);
+    Matrix small(factored ? n : 0, n);
+    Matrix &r = factored ? small : fjac;
+    Vec c(factored ? n : 0);
     std::vector<std::size_t> ipvt(n);
     Vec diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m), trial(n);
     const double step = std::sqrt(std::max(settings.epsfcn, kEpsilon));
@@ -781,9 +798,9 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                 delta = settings.factor;
         }
         // Q' fvec; its first n entries in qtf
-        const std::size_t rows = blocked ? n : m;
-        double *q = blocked ? c.data() : wa4.data();
-        if (!blocked)
+        const std::size_t rows = factored ? n : m;
+        double *q = factored ? c.data() : wa4.data();
+        if (!factored)
             std::copy(fvec.begin(), fvec.end(), wa4.begin());
         for (std::size_t j = 0; j < n; ++j) {
             if (r(j, j) != 0) {

@@ -29,6 +29,9 @@ using RowsAt = std::function<Rows(std::span<const double> x)>;
 struct LmRows {
     RowsAt residuals;
     RowsAt jacobian;  // empty: forward differences of the residuals' rows
+    // By rows at any length, not only for long problems: short ones are then factored from the
+    // Gram matrix too (fewer passes; roundings differ from the whole-Jacobian path).
+    bool anyLength = false;
     explicit operator bool() const { return bool(residuals); }
 };
 

@@ -211,26 +211,31 @@ MultiStateResult Adept::fit(bool bounded)
         }
     }
     const auto &ts = m_ts;
-    const auto objective = [&](const fit::Parameters &p, std::span<double> out) {
-        const double b = p.at(0).value;
-        for (size_t k = 0; k < ts.size(); ++k)
-            out[k] = b - edat[k];
+    // b, then a, mu and tau of each step
+    const auto values = [n](const fit::Parameters &p) {
+        std::vector<double> v(size_t(1 + 3 * n));
+        for (size_t k = 0; k < v.size(); ++k)
+            v[k] = p.at(k).value;
+        return v;
+    };
+    // rows [begin, end) of the residuals and of the Jacobian (column-major, end - begin rows)
+    const auto residualRows = [&](const std::vector<double> &v, size_t begin, size_t end, std::span<double> out) {
+        for (size_t k = begin; k < end; ++k)
+            out[k - begin] = v[0] - edat[k];
         for (int i = 0; i < n; ++i) {
-            const double a = p.at(size_t(1 + 3 * i)).value, mu = p.at(size_t(2 + 3 * i)).value,
-                         tau = p.at(size_t(3 + 3 * i)).value;
-            for (size_t k = 0; k < ts.size(); ++k)
-                out[k] += a * rise(ts[k], mu, tau);
+            const double a = v[size_t(1 + 3 * i)], mu = v[size_t(2 + 3 * i)], tau = v[size_t(3 + 3 * i)];
+            for (size_t k = begin; k < end; ++k)
+                out[k - begin] += a * rise(ts[k], mu, tau);
         }
     };
     // d/db = 1; d/da = rise; d/dmu = -a H e / tau; d/dtau = a H e (mu - t) / tau^2.
-    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) {
-        const size_t m = ts.size();
-        std::fill(jac.begin(), jac.begin() + std::ptrdiff_t(m), 1.0);
+    const auto jacobianRows = [&](const std::vector<double> &v, size_t begin, size_t end, std::span<double> jac) {
+        const size_t len = end - begin;
+        std::fill(jac.begin(), jac.begin() + std::ptrdiff_t(len), 1.0);
         for (int i = 0; i < n; ++i) {
-            const double a = p.at(size_t(1 + 3 * i)).value, mu = p.at(size_t(2 + 3 * i)).value,
-                         tau = p.at(size_t(3 + 3 * i)).value;
-            double *da = jac.data() + size_t(1 + 3 * i) * m, *dmu = da + m, *dtau = dmu + m;
-            for (size_t k = 0; k < m; ++k) {
+            const double a = v[size_t(1 + 3 * i)], mu = v[size_t(2 + 3 * i)], tau = v[size_t(3 + 3 * i)];
+            double *da = jac.data() + size_t(1 + 3 * i) * len - begin, *dmu = da + len, *dtau = dmu + len;
+            for (size_t k = begin; k < end; ++k) {
                 const Step st = stepAt(ts[k], mu, tau);
                 const double h = st.h, e = st.decay;
                 da[k] = st.rise;
@@ -239,13 +244,28 @@ MultiStateResult Adept::fit(bool bounded)
             }
         }
     };
+    const size_t m = ts.size();
+    const auto objective = [&](const fit::Parameters &p, std::span<double> out) { residualRows(values(p), 0, m, out); };
+    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) { jacobianRows(values(p), 0, m, jac); };
+    // By rows the solver factors the Jacobian from its Gram matrix in one pass per step (the
+    // bounded form leaves points out and takes differences, so it stays whole).
+    fit::RowObjective rows;
+    if (!bounded) {
+        rows.anyLength = true;
+        rows.residuals = [&](const fit::Parameters &p) -> fit::Rows {
+            return [&, v = values(p)](size_t b, size_t e, std::span<double> out) { residualRows(v, b, e, out); };
+        };
+        rows.jacobian = [&](const fit::Parameters &p) -> fit::Rows {
+            return [&, v = values(p)](size_t b, size_t e, std::span<double> jac) { jacobianRows(v, b, e, jac); };
+        };
+    }
     fit::LeastSquaresOptions o;
     o.xtol = o.ftol = 1e-7;
     o.maxNfev = 50000;
     o.nanPolicy = bounded ? fit::NanPolicy::Omit : fit::NanPolicy::Propagate;
     // The bounded form takes forward differences through the bound transforms.
-    const fit::MinimizerResult r = fit::leastsq(objective, edat.size(), params, o,
-                                                bounded ? fit::ObjectiveJacobian() : fit::ObjectiveJacobian(jacobian));
+    const fit::MinimizerResult r = fit::leastsq(
+        objective, edat.size(), params, o, bounded ? fit::ObjectiveJacobian() : fit::ObjectiveJacobian(jacobian), rows);
     if (!r.success)
         noteUnconverged("multi-state fit", r);
     if (bounded && !r.success)
@@ -315,15 +335,18 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
         return std::array<double, 6>{p.at(0).value, p.at(1).value, p.at(2).value,
                                      p.at(3).value, p.at(4).value, p.at(5).value};
     };
-    const auto objective = [&](const fit::Parameters &p, std::span<double> out) {
-        const auto [mu1, mu2, a, b, tau1, tau2] = values(p);
-        for (size_t k = 0; k < n; ++k)
-            out[k] = a * (rise(ts[k], mu2, tau2) - rise(ts[k], mu1, tau1)) + b - edat[k];
+    // rows [begin, end) of the residuals and of the Jacobian (column-major, end - begin rows)
+    const auto residualRows = [&](const std::array<double, 6> &v, size_t begin, size_t end, std::span<double> out) {
+        const auto [mu1, mu2, a, b, tau1, tau2] = v;
+        for (size_t k = begin; k < end; ++k)
+            out[k - begin] = a * (rise(ts[k], mu2, tau2) - rise(ts[k], mu1, tau1)) + b - edat[k];
     };
-    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) {
-        const auto [mu1, mu2, a, b, tau1, tau2] = values(p);
-        double *dmu1 = jac.data(), *dmu2 = dmu1 + n, *da = dmu2 + n, *db = da + n, *dtau1 = db + n, *dtau2 = dtau1 + n;
-        for (size_t k = 0; k < n; ++k) {
+    const auto jacobianRows = [&](const std::array<double, 6> &v, size_t begin, size_t end, std::span<double> jac) {
+        const auto [mu1, mu2, a, b, tau1, tau2] = v;
+        const size_t len = end - begin;
+        double *dmu1 = jac.data() - begin, *dmu2 = dmu1 + len, *da = dmu2 + len, *db = da + len, *dtau1 = db + len,
+               *dtau2 = dtau1 + len;
+        for (size_t k = begin; k < end; ++k) {
             const double t = ts[k];
             const Step s1 = stepAt(t, mu1, tau1), s2 = stepAt(t, mu2, tau2);
             const double h1 = s1.h, h2 = s2.h, e1 = s1.decay, e2 = s2.decay;
@@ -335,11 +358,22 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
             dtau2[k] = std::isfinite(e2) ? -a * h2 * e2 * (t - mu2) / (tau2 * tau2) : 0.0;
         }
     };
+    const auto objective = [&](const fit::Parameters &p, std::span<double> out) { residualRows(values(p), 0, n, out); };
+    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) { jacobianRows(values(p), 0, n, jac); };
+    // By rows the solver factors the Jacobian from its Gram matrix in one pass per step.
+    fit::RowObjective rows;
+    rows.anyLength = true;
+    rows.residuals = [&](const fit::Parameters &p) -> fit::Rows {
+        return [&, v = values(p)](size_t b, size_t e, std::span<double> out) { residualRows(v, b, e, out); };
+    };
+    rows.jacobian = [&](const fit::Parameters &p) -> fit::Rows {
+        return [&, v = values(p)](size_t b, size_t e, std::span<double> jac) { jacobianRows(v, b, e, jac); };
+    };
     fit::LeastSquaresOptions o;
     o.xtol = o.ftol = 1e-7;
     o.maxNfev = 50000;
     o.nanPolicy = fit::NanPolicy::Propagate;
-    const fit::MinimizerResult r = fit::leastsq(objective, n, params, o, jacobian);
+    const fit::MinimizerResult r = fit::leastsq(objective, n, params, o, jacobian, rows);
     if (!r.success)
         noteUnconverged("two-state fit", r);
     const auto [mu1, mu2, a, b, tau1, tau2] = values(r.params);
