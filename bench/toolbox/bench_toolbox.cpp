@@ -187,6 +187,27 @@ TVN_PEER_BENCHMARK(BM_twostate)
     ->Args({500, 1})
     ->Args({1000, 1});
 
+// Throughput on every core: enough events that the pool stays busy (50 events are over before
+// every thread has woken). The goal is a rate, not a ratio, so no peer runs this one.
+void BM_twostateAllCores(benchmark::State &state)
+{
+    const std::size_t n = std::size_t(state.range(0)), count = 2000;
+    std::vector<std::vector<double>> events;
+    for (std::size_t k = 0; k < count; ++k)
+        events.push_back(event(n, 7 + k));
+    for (auto _ : state)
+        tvn::parallelFor(count, 8, [&](std::size_t a, std::size_t b) {
+            for (std::size_t k = a; k < b; ++k) {
+                auto r = tvn::toolbox::fit_adept2(events[k], kDt, 101, std::int64_t(n / 3),
+                                                  std::int64_t(n - n / 3 - 2 * n / 3), 35, 0, 0, 0, double(k));
+                benchmark::DoNotOptimize(r.rs.data());
+            }
+        });
+    state.counters["events_per_s"] =
+        benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+TVN_PEER_BENCHMARK(BM_twostateAllCores)->Arg(100)->Arg(200)->Arg(500)->Arg(1000);
+
 // Four blockade levels (five steps) in 2000 samples.
 void BM_multistate(benchmark::State &state)
 {
