@@ -30,9 +30,15 @@ bool isNaToken(std::string_view s)
     if (s.size() > 8)
         return false;
     switch (s.front()) {
+    case '1':  // "1.#IND", "1.#QNAN", never a number such as 1.25
+        if (s.size() < 6 || s[2] != '#')
+            return false;
+        break;
+    case '-':  // "-1.#IND", "-1.#QNAN", "-NaN", "-nan", never a number such as -1.25
+        if (s.size() < 4 || (s[1] == '1' ? s.size() < 7 || s[3] != '#' : s[1] != 'N' && s[1] != 'n'))
+            return false;
+        break;
     case '#':
-    case '-':
-    case '1':
     case '<':
     case 'N':
     case 'n':
@@ -132,14 +138,15 @@ public:
         const QByteArray c = o.comment.toUtf8();
         if (c.size() > 1)
             throw ValueError(QStringLiteral("the comment marker must be one character, not \"%1\"").arg(o.comment));
-        comment = c.isEmpty() ? -1 : c[0];
-        if (comment == sep || comment == rowSep || (rowSep >= 0 && rowSep == sep))
+        comment = c.isEmpty() ? -1 : static_cast<unsigned char>(c[0]);
+        // no comment marker (-1) can clash with nothing, not even an unset row separator
+        if ((comment >= 0 && (comment == sep || comment == rowSep)) || (rowSep >= 0 && rowSep == sep))
             throw ValueError(QStringLiteral("the separators and the comment marker must differ"));
         // one look-up per character in the scans below
         for (int b = 0; b < 256; ++b) {
             const char ch = char(b);
             boundary[std::size_t(b)] = isSep(ch) || isRowEnd(ch);
-            stop[std::size_t(b)] = boundary[std::size_t(b)] || ch == comment;
+            stop[std::size_t(b)] = boundary[std::size_t(b)] || isComment(ch);
         }
     }
 
@@ -189,6 +196,8 @@ private:
         ++line;
     }
     bool isSep(char c) const { return whitespace ? (c == ' ' || c == '\t') : c == sep; }
+    // without a marker no byte starts a comment (not even 0xFF, which would read as -1)
+    bool isComment(char c) const { return comment >= 0 && static_cast<unsigned char>(c) == comment; }
     // to the next separator, row end or comment marker
     void scanField()
     {
@@ -240,7 +249,7 @@ private:
                 scanField();
                 cell.text = s.substr(start, pos - start);
             }
-            if (pos < s.size() && s[pos] == comment) {
+            if (pos < s.size() && isComment(s[pos])) {
                 cells.push_back(cell);
                 while (pos < s.size() && !isRowEnd(s[pos]))
                     ++pos;

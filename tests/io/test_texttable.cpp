@@ -69,6 +69,12 @@ TEST(TextTable, AgreesWithPandas)
         {"a,b\n1\n2,3\n", {}},
         {"h1,h2\nskip,me\n1,2\n", make([](Opt &o) { o.header = 1; })},
         {"a,b\r\n9223372036854775807,0.1\r\n-5,1e-310\r\n", {}},
+        // every missing-value token among numbers that begin as some of them do
+        {"a,b\n1,-1.#IND\n2,1.#QNAN\n3,-NaN\n4,#N/A N/A\n5,-1.#QNAN\n6,-nan\n7,1.25\n8,-1.5\n9,<NA>\n10,NULL\n"
+         "11,-1.#INF\n",
+         make([](Opt &o) { o.comment.clear(); })},
+        {"a,b\n1,1.#IND\n2,-1.25e3\n3,nan\n4,1.#QNAN\n5,12.5\n6,-NaN\n7,-1.2345\n8,n/a\n",
+         make([](Opt &o) { o.comment.clear(); })},
     };
     // Long texts are read in pieces cut at line ends: blank and comment lines, short rows and a
     // column whose kind changes only in the last piece must read as one pass reads them.
