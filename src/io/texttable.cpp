@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 #include "base/errors.h"
 #include "base/executor.h"
@@ -387,20 +388,37 @@ Column typedColumn(const Records &records, std::size_t first, qsizetype rows, st
         if (ok && rows > 0)
             return Column::fromBools(std::move(v));
     }
-    // object: texts, missing tokens as NaN, True/False as bools.
+    // object: texts, missing tokens as NaN, True/False as bools. Texts that repeat (labels, categories)
+    // share one string per piece of rows, as the reference parser shares them; a piece whose texts
+    // hardly repeat stops looking them up.
     std::vector<QVariant> v(static_cast<std::size_t>(rows));
-    everyRow(rows, [&](qsizetype r) {
-        const Cell *c = cellAt(r);
-        QVariant &out = v[std::size_t(r)];
-        if (!c || isNaToken(c->text))
-            out = QVariant(double(NAN));
-        else if (isTrueText(c->text))
-            out = true;
-        else if (isFalseText(c->text))
-            out = false;
-        else
-            out = QString::fromUtf8(c->text.data(), qsizetype(c->text.size()));
-        return true;
+    parallelFor(std::size_t(rows), std::size_t(1) << 15, [&](std::size_t b, std::size_t e) {
+        constexpr std::size_t kKept = 4096, kTrial = 512;
+        std::unordered_map<std::string_view, QString> seen;
+        bool share = true;
+        std::size_t hits = 0, misses = 0;
+        for (std::size_t r = b; r < e; ++r) {
+            const Cell *c = cellAt(qsizetype(r));
+            QVariant &out = v[r];
+            if (!c || isNaToken(c->text)) {
+                out = QVariant(double(NAN));
+            } else if (isTrueText(c->text)) {
+                out = true;
+            } else if (isFalseText(c->text)) {
+                out = false;
+            } else if (!share) {
+                out = QString::fromUtf8(c->text.data(), qsizetype(c->text.size()));
+            } else if (const auto it = seen.find(c->text); it != seen.end()) {
+                out = it->second;
+                ++hits;
+            } else {
+                QString text = QString::fromUtf8(c->text.data(), qsizetype(c->text.size()));
+                if (seen.size() < kKept)
+                    seen.emplace(c->text, text);
+                out = std::move(text);
+                share = ++misses < kTrial || hits >= misses;
+            }
+        }
     });
     return Column::fromObjects(std::move(v));
 }

@@ -99,6 +99,16 @@ TEST(TextTable, AgreesWithPandas)
                          o.skipFooter = 2;
                      })});
     cases.push_back({longQuoted.c_str(), make([](Opt &o) { o.comment = "#"; })});
+    // texts shared while they repeat: a run of repeated labels, then one of unique names after
+    // which a piece stops sharing, then repeated labels again
+    static const std::string longTexts = [] {
+        std::string t = "n,name\n";
+        for (int i = 0; i < 70000; ++i)
+            t += std::to_string(i) + ',' +
+                 (i % 20000 < 5000 || i % 3 == 0 ? "label" + std::to_string(i % 4) : "name" + std::to_string(i)) + '\n';
+        return t;
+    }();
+    cases.push_back({longTexts.c_str(), {}});
     QJsonArray in;
     for (const auto &c : cases) {
         QJsonObject o;
