@@ -655,7 +655,14 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
 
     Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * w), width);
     if (single) {
+        // one block's triangle is the factor already
         triangleOf(single->matrix(), m, 0, stacked);
+        for (std::size_t j = 0; j < n; ++j) {
+            for (std::size_t i = 0; i < n; ++i)
+                r(i, j) = i <= j ? stacked(Eigen::Index(i), Eigen::Index(j)) : 0.0;
+            c[j] = stacked(Eigen::Index(j), Eigen::Index(n));
+        }
+        return;
     } else {
         parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
             for (std::size_t b = b0; b < b1; ++b) {
