@@ -149,8 +149,11 @@ Model expressionModel(const std::string &text)
         qnames->push_back(QString::fromStdString(n));
     const std::vector<double> probe(names.size(), 1.0);
     const double x0 = 1.0;
+    // x is a column of numbers and every parameter a number, so the type is the formula's own: it is
+    // found once here, not at every evaluation
+    DType type = DType::Float64;
     try {
-        const DType type = e.resultType(FormulaSource(std::span(&x0, 1), *qnames, probe));
+        type = e.resultType(FormulaSource(std::span(&x0, 1), *qnames, probe));
         if (type == DType::Bool)
             throw ValueError("the formula gives truth values, not numbers: " + text);
     } catch (const expr::ExprError &err) {
@@ -158,10 +161,10 @@ Model expressionModel(const std::string &text)
     }
     auto shared = std::make_shared<const expr::Expression>(e);
     return Model("_eval", names,
-                 [shared, qnames](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+                 [shared, qnames, type](std::span<const double> x, std::span<const double> p, std::span<double> out) {
                      const FormulaSource src(x, *qnames, p);
                      // an integer result (a formula of integer powers of x alone) still lands as numbers
-                     if (shared->resultType(src) == DType::Float64) {
+                     if (type == DType::Float64) {
                          shared->evaluateInto(src, DType::Float64, out.data());
                          return;
                      }
