@@ -481,15 +481,18 @@ Frame parseTextTable(const QByteArray &utf8, const TextTableOptions &o)
                 readAll(piece, records.cells, offset[c], starts[c], ends[c], none);
             }
         });
-        std::size_t total = 0;
-        for (const auto &part : starts)
-            total += part.size();
-        records.start.reserve(total);
-        records.end.reserve(total);
-        for (std::size_t c = 0; c < count; ++c) {
-            records.start.insert(records.start.end(), starts[c].begin(), starts[c].end());
-            records.end.insert(records.end.end(), ends[c].begin(), ends[c].end());
-        }
+        // the pieces' records joined in order, each piece copied by one thread
+        std::vector<std::size_t> first(count + 1, 0);
+        for (std::size_t c = 0; c < count; ++c)
+            first[c + 1] = first[c] + starts[c].size();
+        records.start.resize(first.back());
+        records.end.resize(first.back());
+        parallelFor(count, 1, [&](std::size_t b, std::size_t e) {
+            for (std::size_t c = b; c < e; ++c) {
+                std::copy(starts[c].begin(), starts[c].end(), records.start.begin() + std::ptrdiff_t(first[c]));
+                std::copy(ends[c].begin(), ends[c].end(), records.end.begin() + std::ptrdiff_t(first[c]));
+            }
+        });
     } else {
         records = Records(tok.cellBound(rest));
         readAll(tok, records.cells, 0, records.start, records.end, unescaped);
