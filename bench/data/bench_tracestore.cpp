@@ -63,7 +63,7 @@ void BM_Excisionform(benchmark::State &state)
     for (auto _ : state) {
         TvnChannel c(source->data(), source->infoPtr());
         c.excisionform(ranges);
-        benchmark::DoNotOptimize(c.data().span().data());
+        benchmark::DoNotOptimize(c.data().view().data());
     }
     kNumpy.report(state, QStringLiteral("excision/%1").arg(n));
 }

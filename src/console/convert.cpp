@@ -118,8 +118,11 @@ QVariant fromPython(py::handle value)
 
 py::array samplesToNumpy(const SampleArray &samples)
 {
-    const std::span<const double> cells = samples.span();
-    return readOnlyArray(cells.data(), cells.size(), py::dtype::of<double>(), samples);
+    // In the samples' own element type: a float32 recording is a float32 array, no copy.
+    return samples.view().visit([&](auto cells) {
+        using T = typename decltype(cells)::value_type;
+        return readOnlyArray(cells.data(), cells.size(), py::dtype::of<T>(), samples);
+    });
 }
 
 py::object columnToPython(const Column &column)

@@ -11,7 +11,8 @@ namespace tvn {
 std::vector<double> TvnChannel::rundenoise(const Dict &parm, const std::optional<SampleRange> &index) const
 {
     const ProcessingInput in = processingInput(parm, index);
-    const std::span<const double> data = in.data.span();
+    // The smoothers work on float64 samples; single-precision ones are widened for the run.
+    const Float64Samples data = in.data.doubles();
     const QVariant method = parm.at(QStringLiteral("method"));
     auto methodParm = [&parm]() {
         const QVariant &v = parm.at(QStringLiteral("parm"));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/errors.h"
+#include "base/executor.h"
 
 namespace tvn {
 
@@ -24,18 +25,94 @@ SliceRange resolveSlice(std::optional<long long> start, std::optional<long long>
     return {std::size_t(a), std::size_t(std::max(a, b))};
 }
 
+// ---- SampleView -------------------------------------------------------------------------------
+
+std::span<const double> SampleView::f64() const
+{
+    if (!m_double)
+        throw TypeError(QStringLiteral("the samples are float32, not float64"));
+    return {static_cast<const double *>(m_data), m_size};
+}
+
+std::span<const float> SampleView::f32() const
+{
+    if (m_double)
+        throw TypeError(QStringLiteral("the samples are float64, not float32"));
+    return {static_cast<const float *>(m_data), m_size};
+}
+
+SampleView SampleView::subspan(std::size_t offset, std::size_t count) const
+{
+    offset = std::min(offset, m_size);
+    count = std::min(count, m_size - offset);
+    SampleView out = *this;
+    out.m_data = static_cast<const std::byte *>(m_data) + offset * (m_double ? sizeof(double) : sizeof(float));
+    out.m_size = count;
+    return out;
+}
+
+void SampleView::widenInto(std::span<double> out) const
+{
+    if (out.size() != m_size)
+        throw ValueError(QStringLiteral("cannot widen %1 samples into %2").arg(m_size).arg(out.size()));
+    visit([&](auto in) {
+        // Fresh long outputs fault their pages in on every core as they are written.
+        parallelFor(in.size(), std::size_t(1) << 20, [&](std::size_t b, std::size_t e) {
+            std::copy(in.begin() + std::ptrdiff_t(b), in.begin() + std::ptrdiff_t(e), out.begin() + std::ptrdiff_t(b));
+        });
+    });
+}
+
+Float64Samples::Float64Samples(SampleView view)
+{
+    if (view.isDouble()) {
+        m_span = view.f64();
+        return;
+    }
+    m_own.resize(view.size());
+    view.widenInto(m_own);
+    m_span = m_own;
+}
+
+// ---- SampleArray ------------------------------------------------------------------------------
+
+namespace {
+template <class T> std::shared_ptr<std::byte> ownedBuffer(std::vector<T> values)
+{
+    auto owner = std::make_shared<std::vector<T>>(std::move(values));
+    return std::shared_ptr<std::byte>(owner, reinterpret_cast<std::byte *>(owner->data()));
+}
+
+template <class T> std::vector<T> copied(std::span<const T> in)
+{
+    std::vector<T> out(in.size());
+    parallelFor(in.size(), std::size_t(1) << 20, [&](std::size_t b, std::size_t e) {
+        std::copy(in.begin() + std::ptrdiff_t(b), in.begin() + std::ptrdiff_t(e), out.begin() + std::ptrdiff_t(b));
+    });
+    return out;
+}
+}  // namespace
+
 SampleArray::SampleArray(std::vector<double> values, DType type) : m_size(values.size()), m_type(type)
 {
-    auto owner = std::make_shared<std::vector<double>>(std::move(values));
-    m_buffer = std::shared_ptr<double[]>(owner, owner->data());
     if (type != DType::Float32 && type != DType::Float64)
         throw ValueError(QStringLiteral("channel samples are float32 or float64, not %1").arg(tvn::dtypeName(type)));
+    m_buffer = ownedBuffer(std::move(values));
+}
+
+SampleArray SampleArray::fromFloat32(std::vector<float> values)
+{
+    SampleArray out;
+    out.m_size = values.size();
+    out.m_double = false;
+    out.m_type = DType::Float32;
+    out.m_buffer = ownedBuffer(std::move(values));
+    return out;
 }
 
 SampleArray SampleArray::fromFloat32(std::span<const float> values)
 {
-    std::vector<double> v(values.begin(), values.end());
-    return SampleArray(std::move(v), DType::Float32);
+    return fromFloat32(copied(values));
 }
 
 SampleArray SampleArray::fromArray(const NdArray &array)
@@ -47,29 +124,55 @@ SampleArray SampleArray::fromArray(const NdArray &array)
             QStringLiteral("channel samples must be one-dimensional, not %1-dimensional").arg(array.ndim()));
     const std::size_t n = std::size_t(array.size());
     const auto *first = array.bytes();
-    if (array.dtype() == DType::Float64 && array.isContiguous() &&
-        reinterpret_cast<std::uintptr_t>(first) % alignof(double) == 0) {
+    const bool isDouble = array.dtype() == DType::Float64;
+    const bool isSingle = array.dtype() == DType::Float32;
+    const std::size_t align = isDouble ? alignof(double) : alignof(float);
+    if ((isDouble || isSingle) && array.isContiguous() && reinterpret_cast<std::uintptr_t>(first) % align == 0) {
         // Recordings of 10^9 samples: the reader's buffer becomes the channel's, no second copy.
         SampleArray out;
-        out.m_buffer =
-            std::shared_ptr<double[]>(array.buffer(), reinterpret_cast<double *>(const_cast<std::byte *>(first)));
+        out.m_buffer = std::shared_ptr<std::byte>(array.buffer(), const_cast<std::byte *>(first));
         out.m_size = n;
+        out.m_double = isDouble;
+        out.m_type = isDouble ? DType::Float64 : DType::Float32;
         return out;
     }
-    std::vector<double> out(n);
-    if (array.dtype() == DType::Float32 && array.isContiguous()) {
-        const auto s = array.span<float>();
-        std::copy(s.begin(), s.end(), out.begin());
-    } else {
+    if (isSingle) {
+        std::vector<float> out(n);
         for (std::size_t i = 0; i < n; ++i)
-            out[i] = array.value(std::int64_t(i));
+            out[i] = array.at<float>(std::int64_t(i));
+        return fromFloat32(std::move(out));
     }
-    return SampleArray(std::move(out), array.dtype() == DType::Float32 ? DType::Float32 : DType::Float64);
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = array.value(std::int64_t(i));
+    return SampleArray(std::move(out), DType::Float64);
 }
 
 SampleArray SampleArray::zeros(std::size_t n, DType type)
 {
+    if (type == DType::Float32)
+        return fromFloat32(std::vector<float>(n, 0.0f));
     return SampleArray(std::vector<double>(n, 0.0), type);
+}
+
+SampleView SampleArray::view() const
+{
+    if (!m_buffer)
+        return m_double ? SampleView(std::span<const double>()) : SampleView(std::span<const float>());
+    if (m_double)
+        return SampleView(std::span<const double>(reinterpret_cast<const double *>(m_buffer.get()) + m_offset, m_size));
+    return SampleView(std::span<const float>(reinterpret_cast<const float *>(m_buffer.get()) + m_offset, m_size));
+}
+
+std::span<const double> SampleArray::f64() const
+{
+    return view().f64();
+}
+
+std::span<double> SampleArray::f64()
+{
+    const std::span<const double> s = view().f64();
+    return {const_cast<double *>(s.data()), s.size()};
 }
 
 SampleArray SampleArray::slice(std::optional<long long> start, std::optional<long long> stop) const
@@ -83,35 +186,54 @@ SampleArray SampleArray::slice(std::optional<long long> start, std::optional<lon
 
 SampleArray SampleArray::copy() const
 {
-    const auto s = span();
-    return SampleArray(std::vector<double>(s.begin(), s.end()), m_type);
+    const SampleView v = view();
+    if (v.isDouble())
+        return SampleArray(copied(v.f64()), m_type);
+    return fromFloat32(copied(v.f32()));
+}
+
+SampleArray SampleArray::widened() const
+{
+    if (m_double)
+        return *this;
+    std::vector<double> out(m_size);
+    view().widenInto(out);
+    return SampleArray(std::move(out), m_type);
 }
 
 namespace {
-template <class F> double pairwise(const double *v, std::size_t n, F f)
+template <class T, class F> double pairwise(const T *v, std::size_t n, F f)
 {
     if (n < 8) {
         double s = 0;
         for (std::size_t i = 0; i < n; ++i)
-            s += f(v[i]);
+            s += f(double(v[i]));
         return s;
     }
     if (n <= 128) {
         double r[8];
         for (int k = 0; k < 8; ++k)
-            r[k] = f(v[k]);
+            r[k] = f(double(v[k]));
         std::size_t i = 8;
         for (; i + 8 <= n; i += 8)
             for (int k = 0; k < 8; ++k)
-                r[k] += f(v[i + std::size_t(k)]);
+                r[k] += f(double(v[i + std::size_t(k)]));
         double s = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
         for (; i < n; ++i)
-            s += f(v[i]);
+            s += f(double(v[i]));
         return s;
     }
     std::size_t half = n / 2;
     half -= half % 8;
     return pairwise(v, half, f) + pairwise(v + half, n - half, f);
+}
+
+template <class T> double squaredDeviation(std::span<const T> values, double centre)
+{
+    return pairwise(values.data(), values.size(), [centre](double x) {
+        const double d = x - centre;
+        return d * d;
+    });
 }
 }  // namespace
 
@@ -120,29 +242,52 @@ double pairwiseSum(std::span<const double> values)
     return pairwise(values.data(), values.size(), [](double x) { return x; });
 }
 
+double pairwiseSum(std::span<const float> values)
+{
+    return pairwise(values.data(), values.size(), [](double x) { return x; });
+}
+
+double sampleSum(SampleView values)
+{
+    return values.visit([](auto s) { return pairwiseSum(s); });
+}
+
 double pairwiseSquaredDeviation(std::span<const double> values, double centre)
 {
-    return pairwise(values.data(), values.size(), [centre](double x) {
-        const double d = x - centre;
-        return d * d;
-    });
+    return squaredDeviation(values, centre);
+}
+
+double sampleSquaredDeviation(SampleView values, double centre)
+{
+    return values.visit([centre](auto s) { return squaredDeviation(s, centre); });
 }
 
 SampleArray concatenate(const std::vector<SampleArray> &parts)
 {
     std::size_t total = 0;
-    bool allSingle = !parts.empty();
+    bool countedSingle = !parts.empty();
+    bool heldSingle = !parts.empty();
     for (const SampleArray &p : parts) {
         total += p.size();
-        allSingle = allSingle && p.type() == DType::Float32;
+        countedSingle = countedSingle && p.type() == DType::Float32;
+        heldSingle = heldSingle && p.storageType() == DType::Float32;
     }
-    std::vector<double> out;
-    out.reserve(total);
+    if (heldSingle) {
+        std::vector<float> out;
+        out.reserve(total);
+        for (const SampleArray &p : parts) {
+            const auto s = p.view().f32();
+            out.insert(out.end(), s.begin(), s.end());
+        }
+        return SampleArray::fromFloat32(std::move(out));
+    }
+    std::vector<double> out(total);
+    std::size_t at = 0;
     for (const SampleArray &p : parts) {
-        const auto s = p.span();
-        out.insert(out.end(), s.begin(), s.end());
+        p.view().widenInto(std::span<double>(out).subspan(at, p.size()));
+        at += p.size();
     }
-    return SampleArray(std::move(out), allSingle ? DType::Float32 : DType::Float64);
+    return SampleArray(std::move(out), countedSingle ? DType::Float32 : DType::Float64);
 }
 
 }  // namespace tvn

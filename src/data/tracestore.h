@@ -99,8 +99,8 @@ public:
     // ---- processing seam ---------------------------------------------------------------------
     // The first step the processing runners share: with parm["index"] true, the samples of the
     // range (in place, no copy) and the matching part of the time axis (its first value is
-    // start / fs); otherwise a copy of all samples and the whole time axis. KeyError without the
-    // "index" key; ValueError when the range is needed and missing.
+    // start / fs); otherwise a copy of all samples (in their element type) and the whole time axis.
+    // KeyError without the "index" key; ValueError when the range is needed and missing.
     struct ProcessingInput {
         SampleArray data;
         std::vector<double> time;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
@@ -84,48 +85,53 @@ std::vector<double> TvnChannel::timeseq() const
     return t;
 }
 
+namespace {
+// The first NaN, or the extreme by `better`, over samples of either element type.
+template <class Better> double extreme(SampleView samples, Better better)
+{
+    return samples.visit([&](auto s) {
+        double m = double(s[0]);
+        for (const auto x : s) {
+            const double v = double(x);
+            if (std::isnan(v))
+                return v;
+            m = better(m, v);
+        }
+        return m;
+    });
+}
+}  // namespace
+
 double TvnChannel::max() const
 {
-    const auto s = m_data.span();
+    const SampleView s = m_data.view();
     if (s.empty())
         throw ValueError(QStringLiteral("zero-size array to reduction operation maximum which has no identity"));
-    double m = s[0];
-    for (double v : s) {
-        if (std::isnan(v))
-            return v;
-        m = std::max(m, v);
-    }
-    return m;
+    return extreme(s, [](double a, double b) { return std::max(a, b); });
 }
 
 double TvnChannel::min() const
 {
-    const auto s = m_data.span();
+    const SampleView s = m_data.view();
     if (s.empty())
         throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
-    double m = s[0];
-    for (double v : s) {
-        if (std::isnan(v))
-            return v;
-        m = std::min(m, v);
-    }
-    return m;
+    return extreme(s, [](double a, double b) { return std::min(a, b); });
 }
 
 double TvnChannel::mean() const
 {
-    const auto s = m_data.span();
+    const SampleView s = m_data.view();
     if (s.empty())
         return std::numeric_limits<double>::quiet_NaN();
-    return pairwiseSum(s) / double(s.size());
+    return sampleSum(s) / double(s.size());
 }
 
 double TvnChannel::std() const
 {
-    const auto s = m_data.span();
+    const SampleView s = m_data.view();
     if (s.empty())
         return std::numeric_limits<double>::quiet_NaN();
-    return std::sqrt(pairwiseSquaredDeviation(s, mean()) / double(s.size()));
+    return std::sqrt(sampleSquaredDeviation(s, mean()) / double(s.size()));
 }
 
 QString TvnChannel::info_totext() const
@@ -136,19 +142,27 @@ QString TvnChannel::info_totext() const
     return lines.join('\n');
 }
 
+namespace {
+// The samples at the positions `keep` accepts, in the array's own element types.
+template <class Keep> SampleArray keptSamples(const SampleArray &data, Keep keep)
+{
+    return data.view().visit([&](auto s) {
+        using T = typename decltype(s)::value_type;
+        std::vector<T> out;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (keep(i, double(s[i])))
+                out.push_back(s[i]);
+        if constexpr (std::is_same_v<T, float>)
+            return SampleArray::fromFloat32(std::move(out));
+        else
+            return SampleArray(std::move(out), data.type());
+    });
+}
+}  // namespace
+
 void TvnChannel::removeMasked(std::vector<unsigned char> &remove)
 {
-    const auto s = m_data.span();
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (!remove[i] && !std::isnan(s[i]))
-            ++kept;
-    std::vector<double> out;
-    out.reserve(kept);
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (!remove[i] && !std::isnan(s[i]))
-            out.push_back(s[i]);
-    m_data = SampleArray(std::move(out), m_data.type());
+    m_data = keptSamples(m_data, [&](std::size_t i, double v) { return !remove[i] && !std::isnan(v); });
 }
 
 void TvnChannel::dropdata(std::optional<long long> start, std::optional<long long> end)
@@ -174,17 +188,22 @@ TvnChannel TvnChannel::slice(std::optional<long long> start, std::optional<long 
 
 TvnChannel TvnChannel::take(const std::vector<long long> &positions) const
 {
-    const auto s = m_data.span();
-    const long long n = static_cast<long long>(s.size());
-    std::vector<double> out;
-    out.reserve(positions.size());
-    for (long long p : positions) {
-        const long long q = p < 0 ? p + n : p;
-        if (q < 0 || q >= n)
+    const long long n = static_cast<long long>(size());
+    for (long long p : positions)
+        if (p < -n || p >= n)
             throw IndexError(QStringLiteral("index %1 is out of bounds for axis 0 with size %2").arg(p).arg(n));
-        out.push_back(s[std::size_t(q)]);
-    }
-    return TvnChannel(SampleArray(std::move(out), m_data.type()), m_info);
+    SampleArray out = m_data.view().visit([&](auto s) {
+        using T = typename decltype(s)::value_type;
+        std::vector<T> picked;
+        picked.reserve(positions.size());
+        for (long long p : positions)
+            picked.push_back(s[std::size_t(p < 0 ? p + n : p)]);
+        if constexpr (std::is_same_v<T, float>)
+            return SampleArray::fromFloat32(std::move(picked));
+        else
+            return SampleArray(std::move(picked), m_data.type());
+    });
+    return TvnChannel(std::move(out), m_info);
 }
 
 namespace {

@@ -10,17 +10,19 @@ namespace tvn {
 std::vector<double> TvnChannel::runfilter(const Dict &parm, const std::optional<SampleRange> &index) const
 {
     const ProcessingInput in = processingInput(parm, index, false);
-    const std::span<const double> samples = in.data.span();
-    const TvnFilter filter(samples, parm.toVariant(), QVariant(fs()));
-    return filter.run();
+    const SampleView samples = in.data.view();
+    if (samples.isDouble())
+        return TvnFilter(samples.f64(), parm.toVariant(), QVariant(fs())).run();
+    return TvnFilter(samples.f32(), parm.toVariant(), QVariant(fs())).run();
 }
 
 std::unique_ptr<Tvnbaseline> TvnChannel::runflatteningform(Dict &parm, const std::optional<SampleRange> &index) const
 {
     const ProcessingInput in = processingInput(parm, index);
     parm.remove(QStringLiteral("index"));
-    const auto s = in.data.span();
-    return std::make_unique<Tvnbaseline>(in.time, std::vector<double>(s.begin(), s.end()), parm);
+    std::vector<double> y(in.data.size());
+    in.data.view().widenInto(y);
+    return std::make_unique<Tvnbaseline>(in.time, std::move(y), parm);
 }
 
 namespace {

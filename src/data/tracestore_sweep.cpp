@@ -79,6 +79,7 @@ public:
             m_names << it.key();
             m_arrays.push_back(index ? d.slice(index->first, index->second) : d);
         }
+        m_widened.resize(m_arrays.size());
     }
     std::optional<expr::ColumnView> column(const QString &name) const override
     {
@@ -88,7 +89,7 @@ public:
         expr::ColumnView v;
         v.type = DType::Float64;
         v.size = m_arrays[size_t(i)].size();
-        v.f64 = m_arrays[size_t(i)].span().data();
+        v.f64 = doublesOf(size_t(i)).data();
         return v;
     }
     std::size_t rowCount() const override { return m_arrays.empty() ? 0 : m_arrays.front().size(); }
@@ -119,8 +120,18 @@ public:
     }
 
 private:
+    // The expression engine reads float64 columns: single-precision channels are widened once, on
+    // first use.
+    std::span<const double> doublesOf(std::size_t i) const
+    {
+        if (!m_widened[i])
+            m_widened[i] = std::make_unique<Float64Samples>(m_arrays[i].doubles());
+        return m_widened[i]->span();
+    }
+
     QStringList m_names;
     std::vector<SampleArray> m_arrays;
+    mutable std::vector<std::unique_ptr<Float64Samples>> m_widened;
 };
 
 class RowLimited : public expr::ColumnSource {

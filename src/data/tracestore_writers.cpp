@@ -19,8 +19,8 @@ void checkNodeName(const QString &name, const char *what)
                              .arg(QLatin1String(what), name));
 }
 
-// A contiguous single-precision array; HDF5 converts the in-memory doubles while it writes.
-void writeFloat32Array(const h5::Group &g, const QString &name, std::span<const double> samples)
+// A contiguous single-precision array; HDF5 converts in-memory doubles while it writes.
+void writeFloat32Array(const h5::Group &g, const QString &name, SampleView samples)
 {
     const hsize_t dims[1] = {samples.size()};
     h5::Handle space(h5::checkId(H5Screate_simple(1, dims, nullptr), QStringLiteral("cannot create a dataspace")));
@@ -29,7 +29,8 @@ void writeFloat32Array(const h5::Group &g, const QString &name, std::span<const 
     h5::Handle ds(h5::checkId(H5Dcreate2(g.id(), n.constData(), H5T_IEEE_F32LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
                               QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
     if (!samples.empty())
-        h5::check(H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, samples.data()),
+        h5::check(H5Dwrite(ds, samples.isDouble() ? H5T_NATIVE_DOUBLE : H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT,
+                           samples.data()),
                   QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
     h5::writeAsciiAttribute(ds, QStringLiteral("CLASS"), "ARRAY");
     h5::writeAsciiAttribute(ds, QStringLiteral("VERSION"), "2.4");
@@ -77,8 +78,8 @@ void TracestoreSweep::tosweepgroup(h5::File &, const h5::Group &sweepgroup) cons
     h5::writeAttribute(sweepgroup.id(), QStringLiteral("channellist"), h5::fromStringList(names));
     for (const QString &name : names) {
         const TvnChannel &ch = (*this)[name];
-        const std::span<const double> samples = ch.data().span();
-        if (ch.data().type() == DType::Float32) {
+        const SampleView samples = ch.data().view();
+        if (ch.data().type() == DType::Float32 || !samples.isDouble()) {
             writeFloat32Array(sweepgroup, name, samples);
         } else {
             h5::ArraySpec spec;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "base/dictread.h"
 #include "base/errors.h"
@@ -213,18 +214,29 @@ std::optional<std::vector<double>> filterobj(const QVariant &parms, std::span<co
     return out;
 }
 
-std::vector<std::span<const double>> splitgroup(std::span<const double> data, long long segment)
+namespace {
+// (offset, size) of each piece splitgroup cuts: whole segments, the last two joined.
+std::vector<std::pair<size_t, size_t>> pieceBounds(size_t total, long long segment)
 {
-    const long long size = (long long)data.size();
+    const long long size = (long long)total;
     if (segment <= 0)
         throw ValueError("segment must be a positive number of samples");
     if (size <= 2 * segment)
-        return {data};
+        return {{0, total}};
     const long long n = (size + segment - 1) / segment;
-    std::vector<std::span<const double>> pieces;
+    std::vector<std::pair<size_t, size_t>> pieces;
     for (long long i = 0; i <= n - 3; ++i)
-        pieces.push_back(data.subspan(size_t(i * segment), size_t(segment)));
-    pieces.push_back(data.subspan(size_t((n - 2) * segment)));
+        pieces.emplace_back(size_t(i * segment), size_t(segment));
+    pieces.emplace_back(size_t((n - 2) * segment), size_t(size - (n - 2) * segment));
+    return pieces;
+}
+}  // namespace
+
+std::vector<std::span<const double>> splitgroup(std::span<const double> data, long long segment)
+{
+    std::vector<std::span<const double>> pieces;
+    for (const auto &[at, n] : pieceBounds(data.size(), segment))
+        pieces.push_back(data.subspan(at, n));
     return pieces;
 }
 
@@ -235,30 +247,44 @@ TvnFilter::TvnFilter(std::optional<std::span<const double>> data, const QVariant
     recordArg(parm, "parm");  // refuses what is neither a record nor None
 }
 
+TvnFilter::TvnFilter(std::span<const float> data, const QVariant &parm, const QVariant &fs, QObject *parent)
+    : QObject(parent), m_single(data), m_parm(parm), m_fs(fs)
+{
+    recordArg(parm, "parm");
+}
+
 std::vector<double> TvnFilter::run() const
 {
-    if (!m_data)
+    if (!m_data && !m_single)
         throw TypeError("TvnFilter has no data to filter");
     const std::optional<Dict> p = recordArg(m_parm, "parm");
     if (!p)
         throw TypeError("TvnFilter has no filter settings ('NoneType' object is not subscriptable)");
     // One result buffer; the pieces are independent, so they are filtered on all cores, each
     // straight into its place. The calling thread answers for a job's cancel and stops the rest.
-    const std::vector<std::span<const double>> pieces = splitgroup(*m_data, 100000);
-    std::vector<size_t> offsets(pieces.size(), 0);
-    for (size_t i = 1; i < pieces.size(); ++i)
-        offsets[i] = offsets[i - 1] + pieces[i - 1].size();
-    std::vector<double> result = dsp::filterOutput(m_data->size());
+    const std::size_t total = m_data ? m_data->size() : m_single->size();
+    const std::vector<std::pair<size_t, size_t>> bounds = pieceBounds(total, 100000);
+    std::vector<double> result = dsp::filterOutput(total);
     const auto caller = std::this_thread::get_id();
     std::atomic<bool> unmatched{false}, stop{false};
-    parallelFor(pieces.size(), 1, [&](size_t i0, size_t i1) {
+    parallelFor(bounds.size(), 1, [&](size_t i0, size_t i1) {
+        std::vector<double> widened;
         for (size_t i = i0; i < i1; ++i) {
             if (i != 0 && std::this_thread::get_id() == caller && cancelRequested())
                 stop = true;
             if (stop || unmatched)
                 return;
-            std::span<double> out(result.data() + offsets[i], pieces[i].size());
-            if (!filterobjInto(*p, pieces[i], m_fs, out))
+            const auto [at, n] = bounds[i];
+            std::span<const double> in;
+            if (m_single) {
+                const auto from = m_single->subspan(at, n);
+                widened.assign(from.begin(), from.end());
+                in = widened;
+            } else {
+                in = m_data->subspan(at, n);
+            }
+            std::span<double> out(result.data() + at, in.size());
+            if (!filterobjInto(*p, in, m_fs, out))
                 unmatched = true;
         }
     });

@@ -53,6 +53,9 @@ public:
     // parm: a settings record (map) or null; anything else is a TypeError naming `parm`.
     explicit TvnFilter(std::optional<std::span<const double>> data = std::nullopt, const QVariant &parm = {},
                        const QVariant &fs = 100000, QObject *parent = nullptr);
+    // Single-precision samples, filtered in float64 a piece at a time (no full-length copy).
+    TvnFilter(std::span<const float> data, const QVariant &parm, const QVariant &fs = 100000,
+              QObject *parent = nullptr);
 
     std::optional<std::span<const double>> data() const { return m_data; }
     const QVariant &parm() const { return m_parm; }
@@ -62,6 +65,7 @@ public:
 
 private:
     std::optional<std::span<const double>> m_data;
+    std::optional<std::span<const float>> m_single;
     QVariant m_parm;
     QVariant m_fs;
 };

@@ -220,9 +220,11 @@ void Projecttree::loadsampdataitem(const h5::Group &root, const QString &key)
                                          : textList(h5::readAttribute(sweepgroup.id(), QStringLiteral("channellist")));
         ChannelMap map;
         for (const QString &channel : channels) {
-            h5::Handle dataset = sweepgroup.openDataset(channel);
-            const bool single = h5::elementSize(dataset) == 4;
-            SampleArray samples(h5::readFloat64(dataset), single ? DType::Float32 : DType::Float64);
+            // In the stored element type: float32 samples stay float32 in memory. The elements are
+            // read in order whatever the stored shape, as before.
+            const NdArray stored = h5::readNumericArray(sweepgroup, channel);
+            SampleArray samples = SampleArray::fromArray(
+                stored.ndim() == 1 ? stored : NdArray(stored.dtype(), {stored.size()}, stored.buffer()));
             Dict info = dictOf(h5::readAttribute(sweepgroup.id(), channel));
             map.insert(channel, std::make_shared<TvnChannel>(std::move(samples), std::move(info)));
         }

@@ -119,7 +119,7 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
     };
     cutter = [](const CutParameters &p, JobContext &) {
         const auto events =
-            toolbox::cutsignal(p.path, p.initialTime, p.data.span(), p.stepThrehold, p.baseLine, p.fluctuation, p.fs,
+            toolbox::cutsignal(p.path, p.initialTime, p.data.doubles(), p.stepThrehold, p.baseLine, p.fluctuation, p.fs,
                                p.is_up, toolbox::PrepareParm::fromDict(p.prepareparm), p.savesignal);
         QVariantList list;
         for (const auto &[a, b] : events)
@@ -191,7 +191,7 @@ void Tracebench::signalreverse()
     if (!hasViewData() || busy())
         return;
     TvnChannel &channel = model->viewdata();
-    const std::span<const double> from = channel.data().span();
+    const SampleView from = channel.data().view();
     std::vector<double> out(from.size());
     parallelFor(from.size(), 1 << 20, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e; ++i)
@@ -212,7 +212,7 @@ void Tracebench::showtrace()
     widget->setAttribute(Qt::WA_DeleteOnClose);
     const QWidget *frame = parentWidget();
     widget->setWindowTitle((frame ? frame->windowTitle() : windowTitle()) + QStringLiteral("_Traceshow"));
-    widget->_plottrace(channel.data().span().subspan(span->first, span->size()), double(channel.fs()), 10, 5,
+    widget->_plottrace(channel.data().doubles(span->first, span->size()), double(channel.fs()), 10, 5,
                        pyStr(channel.unit()));
     tracewidget = widget;
     widget->show();
@@ -352,8 +352,8 @@ void Tracebench::applyResult(Runner kind, const Preview &done, bool subtract)
     TvnChannel &channel = model->model->sweep(done.sweep)[done.channel];
     std::vector<double> values = done.result;
     if (kind == Runner::Baseline && subtract) {
-        const std::span<const double> from =
-            done.span ? channel.data().span().subspan(done.span->first, done.span->size()) : channel.data().span();
+        const SampleView from =
+            done.span ? channel.data().view().subspan(done.span->first, done.span->size()) : channel.data().view();
         if (from.size() != values.size())
             return alert(tr("The baseline does not fit the range any more; nothing was changed."));
         for (std::size_t i = 0; i < values.size(); ++i)
@@ -533,10 +533,10 @@ void Tracebench::datadetrend()
         return;
     const TvnChannel &channel = model->viewdata();
     const double fs = double(channel.fs());
-    const std::span<const double> y = channel.data().span();
+    const SampleView y = channel.data().view();
     if (trendline)
         pw->removeItem(trendline);
-    trendline = new fastview::PolyLineRoi(pw, {QPointF(0, y.front()), QPointF(double(y.size() - 1) / fs, y.back())});
+    trendline = new fastview::PolyLineRoi(pw, {QPointF(0, y[0]), QPointF(double(y.size() - 1) / fs, y[y.size() - 1])});
     trendline->setPen(QPen(Qt::red, 3));
     pw->replot(QCustomPlot::rpQueuedReplot);
     auto *dialog = new WaitDialog(tr("Wait draw the trend line"), this);
@@ -569,7 +569,7 @@ void Tracebench::applydetrend(bool flag)
     } catch (const ValueError &e) {
         return alert(e.message());
     }
-    const std::span<const double> from = channel.data().span();
+    const SampleView from = channel.data().view();
     parallelFor(trend.size(), 1 << 20, [&](std::size_t s, std::size_t e) {
         for (std::size_t i = s; i < e; ++i)
             trend[i] = from[i] - trend[i];
@@ -654,7 +654,7 @@ QVariantMap Tracebench::getmplfrequencydata()
         return {};
     const TvnChannel &channel = model->viewdata();
     const TvnSeriers column(
-        Column::fromDoubles(channel.data().span().subspan(span->first, span->size())),
+        Column::fromDoubles(channel.data().doubles(span->first, span->size())),
         QVariantList{channel.chname(), QStringLiteral("Y"), pyStr(channel.unit()), QStringLiteral("float64")});
     return {{QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{column})}};
 }
@@ -666,7 +666,7 @@ void Tracebench::signalpsd()
         return;
     const TvnChannel &channel = model->viewdata();
     const auto sheet =
-        psdSheet(channel.data().span().subspan(span->first, span->size()), double(channel.fs()), pyStr(channel.unit()));
+        psdSheet(channel.data().doubles(span->first, span->size()), double(channel.fs()), pyStr(channel.unit()));
     const QVariantMap data{{QStringLiteral("X"), QVariant::fromValue(QList<TvnSeriers>{seriesOf(*sheet, 0)})},
                            {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{seriesOf(*sheet, 1)})},
                            {QStringLiteral("sheet"), QVariant::fromValue(sheet)}};
@@ -690,7 +690,7 @@ void Tracebench::superlesTimeFreq()
     if (!span || !superlets)
         return;
     const TvnChannel &channel = model->viewdata();
-    const auto x = channel.data().span().subspan(span->first, span->size());
+    const auto x = channel.data().doubles(span->first, span->size());
     const auto [image, extent] = superlets(x, double(channel.fs()));
     QVariantList rows;
     for (const auto &row : image)
@@ -713,8 +713,8 @@ void Tracebench::transtotable()
     std::vector<double> t(span->size());
     for (std::size_t i = 0; i < t.size(); ++i)
         t[i] = double(span->first + i) / fs;
-    emit transdatasignal(
-        info, rangeWorkbook(t, channel.data().span().subspan(span->first, span->size()), pyStr(channel.unit())));
+    emit transdatasignal(info,
+                         rangeWorkbook(t, channel.data().doubles(span->first, span->size()), pyStr(channel.unit())));
 }
 
 void Tracebench::exportdata()
@@ -731,7 +731,7 @@ void Tracebench::exportdata()
     std::vector<double> t(span->size());
     for (std::size_t i = 0; i < t.size(); ++i)
         t[i] = double(span->first + i) / fs;
-    writeRangeMat(path, t, channel.data().span().subspan(span->first, span->size()));
+    writeRangeMat(path, t, channel.data().doubles(span->first, span->size()));
 }
 
 void Tracebench::allpointhist()
@@ -740,8 +740,8 @@ void Tracebench::allpointhist()
     if (!span)
         return;
     const TvnChannel &channel = model->viewdata();
-    const auto sheet = histogramSheet(channel.data().span().subspan(span->first, span->size()), channel.chname(),
-                                      pyStr(channel.unit()));
+    const auto sheet =
+        histogramSheet(channel.data().doubles(span->first, span->size()), channel.chname(), pyStr(channel.unit()));
     // The histogram chart draws column A as both its bar and its line abscissa.
     const TvnSeriers a = seriesOf(*sheet, 0), b = seriesOf(*sheet, 1);
     emitChart(
@@ -792,7 +792,7 @@ void Tracebench::tomusic()
     const double fs = double(channel.fs());
     if (!(fs > 0))
         return alert(tr("The sampling rate must be positive."));
-    const auto x = channel.data().span().subspan(span->first, span->size());
+    const auto x = channel.data().doubles(span->first, span->size());
     const auto length = std::size_t(double(x.size()) / (fs / 44100.0));
     writeWav(path, toPcm16(fourierResample(x, length)));
     statusbar->showMessage(path);
@@ -895,12 +895,12 @@ Job *Tracebench::startExtraction(Dict parm, SampleArray data)
         QStringLiteral("event extraction"),
         [parm, data, source](JobContext &ctx) mutable {
             parm.insert(QStringLiteral("data"), QVariant::fromValue(data));
-            toolbox::SignalExtraction engine(parm, std::span<const double>(data.span()));
+            toolbox::SignalExtraction engine(parm, data.view().visit([](auto s) { return toolbox::TraceView(s); }));
             QObject::connect(&engine, &toolbox::SignalExtraction::_progresssignal,
                              [&ctx](int v) { ctx.setProgress(v); });
             const toolbox::ExtractionResult result = engine.runanalysis();
             ctx.checkCancelled();
-            return QVariant::fromValue(extractionWorkbook(result, data.span(), source));
+            return QVariant::fromValue(extractionWorkbook(result, data.view(), source));
         },
         this);
     connect(job, &Job::progressChanged, this, &Tracebench::updateprogress);

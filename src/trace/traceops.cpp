@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,9 +50,12 @@ void writeSamples(TvnChannel &channel, const std::optional<SampleSpan> &range, s
     }
     if (range->end > channel.size())
         throw ValueError(QStringLiteral("the range ends past the channel's last sample"));
-    // In place: the window keeps no job reading these samples while it writes.
+    // In place: the window keeps no job reading these samples while it writes. A result in float64
+    // turns single-precision samples into float64 ones first, as a whole-channel write does.
+    if (channel.data().storageType() != DType::Float64)
+        channel.setData(channel.data().widened());
     SampleArray samples = channel.data();
-    const std::span<double> to = samples.span().subspan(range->first, range->size());
+    const std::span<double> to = samples.f64().subspan(range->first, range->size());
     if (values.size() == 1)
         std::fill(to.begin(), to.end(), values[0]);
     else
@@ -79,13 +83,18 @@ std::vector<std::size_t> cutTimeRanges(TracestoreSweep &sweep, const std::vector
         removed.push_back(gone);
         if (!gone)
             continue;
-        const std::span<const double> from = channel.data().span();
-        std::vector<double> kept;
-        kept.reserve(n - gone);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!cut[i])
-                kept.push_back(from[i]);
-        channel.setData(SampleArray(std::move(kept), channel.data().type()));
+        channel.setData(channel.data().view().visit([&](auto from) {
+            using T = typename decltype(from)::value_type;
+            std::vector<T> kept;
+            kept.reserve(n - gone);
+            for (std::size_t i = 0; i < n; ++i)
+                if (!cut[i])
+                    kept.push_back(from[i]);
+            if constexpr (std::is_same_v<T, float>)
+                return SampleArray::fromFloat32(std::move(kept));
+            else
+                return SampleArray(std::move(kept), channel.data().type());
+        }));
     }
     return removed;
 }
@@ -287,7 +296,7 @@ QString rangeComment(const QVariantList &range)
     return QStringLiteral("_Range%1-%2 s").arg(pyStr(range[0]), pyStr(range[1]));
 }
 
-std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, std::span<const double> data,
+std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, SampleView data,
                                                const ExtractionSource &source)
 {
     Dict attr{{"model", source.model},       {"fs", source.fs},

@@ -89,7 +89,7 @@ struct ExtractionSource {
     double fs = 0, initialTime = 0;
     QVariantList range;
 };
-std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, std::span<const double> data,
+std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &result, SampleView data,
                                                const ExtractionSource &source);
 
 // "_Range{a}-{b} s" with the two ends in their Python text form (whole-channel runs, [0, -1],

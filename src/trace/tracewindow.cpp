@@ -69,7 +69,9 @@ namespace {
 // A copy of the samples in a buffer of its own, faulted in and filled by all cores.
 SampleArray copiedSamples(const SampleArray &samples)
 {
-    const std::span<const double> from = samples.span();
+    if (samples.storageType() != DType::Float64)
+        return samples.copy();
+    const std::span<const double> from = samples.f64();
     std::vector<double> to = dsp::filterOutput(from.size());
     parallelFor(from.size(), 1 << 20, [&](std::size_t b, std::size_t e) {
         std::copy(from.begin() + std::ptrdiff_t(b), from.begin() + std::ptrdiff_t(e), to.begin() + std::ptrdiff_t(b));
@@ -125,8 +127,8 @@ QString twoDecimals(double v)
     return QString::number(v, 'f', 2);
 }
 
-// Mean of the samples that are numbers (NaN if none).
-double nanMean(std::span<const double> v)
+// Mean of the samples that are numbers (NaN if none), summed in float64.
+template <class T> double nanMean(std::span<const T> v)
 {
     constexpr std::size_t grain = 1 << 20;
     const std::size_t pieces = v.size() / grain + 1;
@@ -469,7 +471,8 @@ void Tracewindow::updateplot(bool autoscale)
     }
     const auto owner = std::make_shared<const SampleArray>(channel->data());
     const double fs = double(channel->fs());
-    plotDataitem->setSamples(fastview::SampleSource(owner->span(), owner), fs, ++m_version);
+    plotDataitem->setSamples(owner->view().visit([&](auto s) { return fastview::SampleSource(s, owner); }), fs,
+                             ++m_version);
     const double last = lastTime();
     pw->setXLimits(0, last > 0 ? last : 1 / fs);
     pw->setValueLabel(channel->chname(), pyStr(channel->unit()));
@@ -698,7 +701,7 @@ void Tracewindow::guessbaselineandsignal()
     if (!channel || channel->size() == 0)
         return;
     const fastview::MinMax extremes = plotDataitem->pyramid()->total();
-    const double baseline = nanMean(channel->data().span());
+    const double baseline = channel->data().view().visit([](auto s) { return nanMean(s); });
     if (!extremes.valid() || std::isnan(baseline)) {
         // Only NaN samples: there is no level to show.
         for (InfiniteLine *line : {baselinecurose, levelcurose})

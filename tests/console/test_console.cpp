@@ -411,10 +411,15 @@ TEST(Console, ProjectDataArrivesReadOnlyWithoutCopies)
                                             "print(i.__array_interface__['data'][0], i.flags.writeable, i.shape)\n"
                                             "try:\n    i[0] = 1\nexcept ValueError as e:\n    print(e)")),
         QStringLiteral("%1 False (1000000,)\nassignment destination is read-only\n")
-            .arg(address(current.span().data())));
+            .arg(address(current.view().data())));
     // The array keeps its buffer when the project replaces the samples.
     current = SampleArray(std::vector<double>(3, 0.0));
     EXPECT_EQ(runAndRead(*console, QStringLiteral("print(i.sum())")), QStringLiteral("2000000.0\n"));
+    // Single-precision samples reach numpy as they are held: float32, in their own buffer.
+    current = SampleArray::fromFloat32(std::vector<float>{1.5f, 2.25f});
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("t, f = getrawdata()\n"
+                                                  "print(f.dtype, f.__array_interface__['data'][0], f.tolist())")),
+              QStringLiteral("float32 %1 [1.5, 2.25]\n").arg(address(current.view().data())));
 
     EXPECT_EQ(
         runAndRead(*console, QStringLiteral("df, info = getsheet()\n"

@@ -33,7 +33,7 @@ Dict request(const QString &method, const Dict &p, bool index)
 TEST(ChannelRunners, DenoiseWholeOrRange)
 {
     const TvnChannel ch = channel(1000);
-    const std::vector<double> before(ch.data().span().begin(), ch.data().span().end());
+    const std::vector<double> before(ch.data().f64().begin(), ch.data().f64().end());
     const Dict med{{"kernel_size", qlonglong(5)}};
     const auto whole = ch.rundenoise(request("medfilt", med, false));
     EXPECT_EQ(whole, medfilt(before, med));
@@ -58,7 +58,7 @@ TEST(ChannelRunners, DenoiseWholeOrRange)
     const Dict wv{{"wavelet", "db4"}, {"mode", "symmetric"}, {"level", QVariant()}};
     EXPECT_EQ(ch.rundenoise(request("wavelets", wv, false)).size(), 1000u);
     // The channel is never changed.
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), ch.data().span().begin()));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), ch.data().f64().begin()));
 }
 
 TEST(ChannelRunners, DenoiseFailures)

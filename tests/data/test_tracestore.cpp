@@ -47,7 +47,7 @@ std::shared_ptr<TracestoreSweep> sweep(const QString &name, size_t n, double sta
 
 std::vector<double> values(const TvnChannel &c)
 {
-    const auto s = c.data().span();
+    const auto s = c.data().doubles();
     return {s.begin(), s.end()};
 }
 
@@ -153,14 +153,14 @@ TEST(TvnChannel, RangeRemoval)
 
 TEST(TvnChannel, SlicesShareRecordAndSamples)
 {
-    static_assert(std::is_same_v<decltype(std::declval<const SampleArray &>().span()), std::span<const double>>,
+    static_assert(std::is_same_v<decltype(std::declval<const SampleArray &>().f64()), std::span<const double>>,
                   "shared samples read through a const array are read-only");
     auto c = channel("Current", "pA", ramp(10));
     TvnChannel part = c->slice(2, 5);
     EXPECT_EQ(values(part), (std::vector<double>{2, 3, 4}));
     EXPECT_TRUE(part.data().sharesBufferWith(c->data()));
     SampleArray view = part.data();  // copies of an array share its samples
-    view.span()[0] = 42;             // a view, like an array slice
+    view.f64()[0] = 42;              // a view, like an array slice
     EXPECT_EQ(c->data()[2], 42.0);
     c->info().insert("unit", "nA");
     c->info().insert("fs", 20000);
@@ -194,7 +194,7 @@ TEST(TvnChannel, ProcessingInputIsAViewOrACopy)
     EXPECT_EQ(whole.data.size(), 1000u);
     EXPECT_FALSE(whole.data.sharesBufferWith(c->data()));
     SampleArray own = whole.data;
-    own.span()[0] = -1;
+    own.f64()[0] = -1;
     EXPECT_EQ(c->data()[0], 0.0);
     EXPECT_THROW(c->processingInput(Dict(), std::nullopt), KeyError);
 }
@@ -472,18 +472,18 @@ TEST(RawRecording, DoubleSamplesKeepTheReadersBuffer)
     std::copy(std::begin(raw), std::end(raw), pairs.mutableSpan<double>().begin());
 
     const SampleArray whole = SampleArray::fromArray(pairs);
-    EXPECT_EQ(whole.span().data(), pairs.span<double>().data());
+    EXPECT_EQ(whole.f64().data(), pairs.span<double>().data());
     const SampleArray tail = SampleArray::fromArray(NdArray(DType::Float64, {2}, pairs.buffer(), 32));
     EXPECT_TRUE(tail.sharesBufferWith(whole));
     EXPECT_EQ(tail[1], -3.0);
 
     const SampleArray odd = SampleArray::fromArray(NdArray::strided(DType::Float64, 3, pairs.buffer(), 8, 16));
     EXPECT_FALSE(odd.sharesBufferWith(whole));
-    EXPECT_EQ(std::vector<double>(odd.span().begin(), odd.span().end()), (std::vector<double>{-1, -2, -3}));
+    EXPECT_EQ(std::vector<double>(odd.f64().begin(), odd.f64().end()), (std::vector<double>{-1, -2, -3}));
     NdArray bytes = NdArray::allocate(DType::UInt8, {17});
     std::memcpy(bytes.mutableBytes() + 1, raw, 16);
     const SampleArray misaligned = SampleArray::fromArray(NdArray(DType::Float64, {2}, bytes.buffer(), 1));
-    EXPECT_EQ(std::vector<double>(misaligned.span().begin(), misaligned.span().end()), (std::vector<double>{1, -1}));
+    EXPECT_EQ(std::vector<double>(misaligned.f64().begin(), misaligned.f64().end()), (std::vector<double>{1, -1}));
 }
 
 TEST(TvnChannel, DenoiseRunnerDispatchesOnTheMethod)

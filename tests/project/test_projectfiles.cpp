@@ -88,6 +88,7 @@ TEST(ProjectFile, ArchiveLayoutAndComment)
     EXPECT_EQ(rec->fileinfo().value("filename").toString(), QString::fromUtf8("记录.abf"));
     const TvnChannel &vm = *rec->sweep("sweep1").channelMap().at("Vm");
     EXPECT_EQ(vm.data().type(), DType::Float32);
+    EXPECT_EQ(vm.data().storageType(), DType::Float32);  // read back as stored, not widened
     EXPECT_EQ(vm.data()[1], 0.25);
     EXPECT_EQ(rec->sweep("sweep0").channelMap().at("Im")->data()[1], -2.25);
 }

@@ -25,7 +25,7 @@ Dict parmZip(QVariantMap &prepare)
 std::pair<bool, QVariantList> findEvents(const CutParameters &p, JobContext &ctx)
 {
     QVariantList events;
-    const auto s = p.data.span();
+    const auto s = p.data.doubles();
     ctx.forEachChunk(s.size(), 1, [&](std::size_t b, std::size_t) {
         if (s[b] > p.stepThrehold)
             events << QVariant(QVariantList{qlonglong(b), qlonglong(b + 1)});
@@ -116,6 +116,6 @@ TEST(WorkerCutsignal, TheTraceIsCopiedIn)
     Dict p = parmZip(prepare);
     p.insert("data", QVariant::fromValue(trace));
     WorkerCutsignal worker(p, findEvents);
-    trace.span()[0] = 99;
+    trace.f64()[0] = 99;
     EXPECT_EQ(worker.parameters().data[0], 1.0);
 }

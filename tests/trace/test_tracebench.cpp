@@ -26,7 +26,7 @@ namespace {
 
 std::vector<double> samplesOf(const TvnChannel &c)
 {
-    const auto s = c.data().span();
+    const auto s = c.data().doubles();
     return {s.begin(), s.end()};
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 std::vector<double> samplesOf(const TvnChannel &c)
 {
-    const auto s = c.data().span();
+    const auto s = c.data().doubles();
     return {s.begin(), s.end()};
 }
 

@@ -114,7 +114,7 @@ int main(int argc, char **argv)
         window.model->updatemask(window.cv1->value(), window.cv1->value() + 0.02);
         auto *figure = new trace::TracePlotWidget;
         figure->resize(900, 500);
-        figure->_plottrace(window.model->maskdata().span(), double(window.model->fs()));
+        figure->_plottrace(window.model->maskdata().doubles(), double(window.model->fs()));
         figure->show();
         QCoreApplication::processEvents();
         figure->grab().save(scalebar);

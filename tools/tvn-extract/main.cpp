@@ -82,7 +82,8 @@ int main(int argc, char **argv)
         record["unit"] = channel.unit().toString();
 
     try {
-        toolbox::SignalExtraction engine(record, toolbox::TraceView(channel.data().span()));
+        toolbox::SignalExtraction engine(record,
+                                         channel.data().view().visit([](auto s) { return toolbox::TraceView(s); }));
         QObject::connect(&engine, &toolbox::SignalExtraction::_progresssignal,
                          [](int percent) { std::fprintf(stderr, "\r%3d %%", percent); });
         const toolbox::ExtractionResult r = engine.runanalysis();
