@@ -2,6 +2,7 @@
 // from a baseline of its own, followed on the raw trace until a running mean is back at it.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "toolbox/signalextraction.h"
 #include "toolbox/signalextraction_detail.h"
@@ -9,6 +10,66 @@
 namespace tvn::toolbox::detail {
 
 namespace {
+
+// The first j >= start at which the mean of the raw samples [j, j + w) (cut to the trace) is no
+// longer more than endTh beyond base on the event's side. The window moves by a running sum, so a
+// never-returning event costs O(N), not O(N w); a running mean close enough to a limit that
+// rounding could decide it is taken again exactly, so every decision is the exact mean's.
+template <class T>
+std::int64_t returnScan(std::span<const T> data, std::int64_t start, std::int64_t w, double base, double endTh, bool up,
+                        std::vector<double> &buf)
+{
+    const std::int64_t N = std::int64_t(data.size());
+    auto exactMean = [&](std::int64_t j) {
+        const std::int64_t a = std::clamp<std::int64_t>(j, 0, N), b = std::clamp<std::int64_t>(j + w, a, N);
+        buf.assign(data.begin() + a, data.begin() + b);
+        return meanOf(buf);
+    };
+    auto goesOn = [&](double m) { return std::abs(m - base) > endTh && (up ? m > base : m < base); };
+    std::int64_t j = start;
+    if (w <= 0 || j < 0) {
+        while (goesOn(exactMean(j)))
+            ++j;
+        return j;
+    }
+    double sum = 0, abssum = 0, absmax = 0;
+    int steps = 0;
+    auto restart = [&] {
+        sum = abssum = 0;
+        for (std::int64_t i = j; i < std::min(j + w, N); ++i) {
+            sum += double(data[std::size_t(i)]);
+            abssum += std::abs(double(data[std::size_t(i)]));
+        }
+        absmax = abssum;
+        steps = 0;
+    };
+    restart();
+    constexpr int kRestart = 1024;  // bounds the rounding the slides gather
+    for (;;) {
+        const std::int64_t count = std::min(j + w, N) - j;
+        if (count <= 0)
+            return j;  // an empty window has no mean: the scan ends
+        const double m = sum / double(count);
+        const double tol = double(w + 4 * kRestart) * 8 * std::numeric_limits<double>::epsilon() *
+                           (absmax / double(count) + std::abs(base) + std::abs(endTh));
+        const double dist = std::abs(m - base);
+        const bool close = !std::isfinite(m) || !std::isfinite(tol) || std::abs(dist - endTh) <= tol || dist <= tol;
+        if (!goesOn(close ? exactMean(j) : m))
+            return j;
+        if (j + w < N) {
+            const double in = double(data[std::size_t(j + w)]);
+            sum += in;
+            abssum += std::abs(in);
+        }
+        const double leaving = double(data[std::size_t(j)]);
+        sum -= leaving;
+        abssum -= std::abs(leaving);
+        absmax = std::max(absmax, abssum);
+        ++j;
+        if (++steps == kRestart || !std::isfinite(sum))
+            restart();
+    }
+}
 
 template <class TD, class TS>
 DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
@@ -60,14 +121,7 @@ DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, const
         const double temp_base = meanOf(buf);
         const double baseline_std = pstdOf(buf, scratch);
 
-        std::int64_t j = peak;
-        for (;;) {
-            read(j, j + p.end_num);
-            const double m = meanOf(buf);
-            if (!(std::abs(m - temp_base) > endTh && (up ? m > temp_base : m < temp_base)))
-                break;
-            ++j;
-        }
+        const std::int64_t j = returnScan(data, peak, p.end_num, temp_base, endTh, up, buf);
         read(j, j + p.end_num);
         std::int64_t end_point = j + p.end_num;
         for (std::size_t q = 0; q < buf.size(); ++q)

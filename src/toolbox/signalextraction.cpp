@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFile>
 #include <QLoggingCategory>
 
 #include "base/dictread.h"
@@ -227,12 +228,12 @@ const std::vector<DetectorEntry> &detectorTable()
     static const std::vector<DetectorEntry> table = {
         {QStringLiteral("singleStepOriginal"), detail::singleStepOriginal, false},
         {QStringLiteral("singleStepReduced"), detail::singleStepReduced, false},
-        {QStringLiteral("singleStepAdept2"), detail::singleStepAdept2, false},
+        {QStringLiteral("singleStepAdept2"), detail::singleStepAdept2, false, 2},
         {QStringLiteral("multistepstvn"), detail::multistepstvn, true},
-        {QStringLiteral("multistepsadept"), detail::multistepsadept, true},
+        {QStringLiteral("multistepsadept"), detail::multistepsadept, true, 2},
         {QStringLiteral("IDMS"), detail::individualMultistep, false},
         {QStringLiteral("faradayStep"), detail::faradayStep, false},
-        {QStringLiteral("multistepKmeans"), detail::multistepsKmeans, true},
+        {QStringLiteral("multistepKmeans"), detail::multistepsKmeans, true, 2},
         {QStringLiteral("extremejump"), detail::extremejump, false},
     };
     return table;
@@ -246,8 +247,56 @@ const DetectorEntry *findDetector(const QString &model)
     return nullptr;
 }
 
+namespace {
+// Memory the system can still hand out, or nullopt where it cannot tell.
+std::optional<std::uint64_t> availableMemory()
+{
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : meminfo.readAll().split('\n'))
+        if (line.startsWith("MemAvailable:")) {
+            bool ok = false;
+            const qint64 kb = line.mid(13).trimmed().split(' ').value(0).toLongLong(&ok);
+            return ok && kb >= 0 ? std::optional<std::uint64_t>(std::uint64_t(kb) * 1024) : std::nullopt;
+        }
+    return std::nullopt;
+}
+}  // namespace
+
+std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p)
+{
+    const DetectorEntry *e = findDetector(p.model);
+    if (!e)
+        return 0;
+    const std::uint64_t samples = n;
+    std::uint64_t doubles = samples * std::uint64_t(e->fitColumns);
+    const PrepareParm &f = p.prepareparm;
+    if (f.waveletChecked || f.filterChecked || f.savgolfilterchecked)
+        doubles += 3 * samples;  // the smoothed copy, the filter's input copy and its padded work array
+    // candidate extremes: a time and a value each, far fewer than the samples on real traces
+    const std::uint64_t candidates = samples / 4 * 16;
+    return doubles * 8 + candidates + (std::uint64_t(64) << 20);
+}
+
+void checkExtractionMemory(std::size_t n, const ExtractParams &p, std::optional<std::uint64_t> available)
+{
+    if (!available)
+        available = availableMemory();
+    if (!available)
+        return;
+    const std::uint64_t need = extractionBytes(n, p);
+    if (need > *available)
+        throw ValueError(QStringLiteral("The event extraction of %1 samples needs about %2 MiB of memory, but only %3 "
+                                        "MiB are available; extract a shorter range.")
+                             .arg(n)
+                             .arg(need >> 20)
+                             .arg(*available >> 20));
+}
+
 ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
+    checkExtractionMemory(traceSize(trace), p);
     std::vector<std::pair<QString, QString>> head = extractionHead(p.unit);
     QStringList names, units, dtypes;
     for (const auto &[n, u] : head) {
@@ -490,6 +539,45 @@ ExtractionResult SignalExtraction::runanalysis()
     control.stop = &m_stop;
     control.onProgress = [this](int v) { Q_EMIT _progresssignal(v); };
     return runExtraction(m_trace, m_params, control);
+}
+
+SignalExtraction::IdmsOutcome SignalExtraction::runIDMS(const TraceView &data, double fluctuation, std::int64_t fs,
+                                                        const Dict &prepareparm, const QVariant &, const QString &unit,
+                                                        double)
+{
+    try {
+        ExtractParams p;
+        p.model = QStringLiteral("IDMS");
+        p.fluctuation = fluctuation;
+        p.fs = fs;
+        p.unit = unit;
+        p.prepareparm = PrepareParm::fromDict(prepareparm);
+        ExtractionControl control;
+        control.stop = &m_stop;
+        control.onProgress = [this](int v) { Q_EMIT _progresssignal(v); };
+        DetectorRows rows = detail::individualMultistep(data, p, control);
+        const QStringList names{"Baseline",  "Current", "I_I0",       "DeltaI",
+                                "DeltaI_I0", "Time",    "stageCount", "stageindex"};
+        const QStringList units{unit, unit, QString(), unit, QString(), QStringLiteral("ms"), QString(), QString()};
+        if (std::size_t(names.size()) != rows.width)
+            throw ValueError(QStringLiteral("the stage table has %1 columns, not 8").arg(rows.width));
+        IdmsOutcome out;
+        out.result = Frame::fromMatrix(qsizetype(rows.rowCount()), qsizetype(rows.width), rows.rows);
+        out.result.setColumns(Index::fromStrings(names));
+        std::vector<Column> cells;
+        for (qsizetype c = 0; c < names.size(); ++c)
+            cells.push_back(Column::fromStrings(
+                {cut20(names[c]), QStringLiteral("None"), cut20(units[c]), QStringLiteral("float64")}));
+        out.htinfo = Frame(std::move(cells), Index::fromStrings(columnKeys(names.size())), Index::range(4));
+        out.fitdata = std::move(rows.fit);
+        out.ok = true;
+        return out;
+    } catch (const JobCancelled &) {
+        throw;  // a stop is not a failure of the search
+    } catch (const std::exception &e) {
+        qCWarning(lcExtraction).noquote() << QString::fromUtf8(e.what());
+        return {};
+    }
 }
 
 }  // namespace tvn::toolbox

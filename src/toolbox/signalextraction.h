@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -99,6 +100,7 @@ struct DetectorEntry {
     QString key;  // the record's "model", compared exactly
     DetectorFn fn = nullptr;
     bool blockadesOnly = false;
+    int fitColumns = 1;  // values per sample of its fitted trace
 };
 
 // The nine models in their matching order. Construction fails when a row lacks its detector.
@@ -114,7 +116,16 @@ struct ExtractionResult {
     std::size_t droppedRows = 0;
 };
 
+// Bytes a run over n samples holds at its peak besides the trace itself, an estimate from above:
+// the fitted trace, the pre-filtered copy with its filter's work arrays, the candidate extremes.
+std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p);
+// Refuses, before any work, a run that would not fit into `available` bytes (by default what the
+// system can still hand out; no check where it cannot tell), with a message giving both sizes.
+void checkExtractionMemory(std::size_t n, const ExtractParams &p,
+                           std::optional<std::uint64_t> available = std::nullopt);
+
 // Runs the model of `p` over `trace`. An unknown model gives an empty 17-column table and no fit.
+// A run the memory cannot hold is refused first (checkExtractionMemory).
 ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, ExtractionControl &control);
 
 // ---- the detection front end ----
@@ -159,6 +170,20 @@ public:
     ExtractionResult runanalysis();
     // Thread-safe: the running detector stops before its next event.
     void requestStop() { m_stop.store(true); }
+
+    // The IDMS level search and stage table over `data` on their own: the stage table (eight
+    // named float64 columns, no row dropped), its fitted trace and the 4 x 8 header texts.
+    // `prepareparm` holds the seven pre-filter settings, "fs" included. Every failure is logged and
+    // gives ok == false with nothing else; `signallabel` and `initialTime` change nothing.
+    struct IdmsOutcome {
+        bool ok = false;
+        Frame result;
+        std::vector<double> fitdata;
+        Frame htinfo;
+    };
+    IdmsOutcome runIDMS(const TraceView &data, double fluctuation, std::int64_t fs, const Dict &prepareparm,
+                        const QVariant &signallabel = 0, const QString &unit = QStringLiteral("pA"),
+                        double initialTime = 0);
 
 Q_SIGNALS:
     void _progresssignal(int percent);

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "base/errors.h"
+#include "dsp/spectral.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
 
@@ -134,6 +135,32 @@ TEST(ExtractionRecord, RefusesBadValuesBeforeAnyWork)
         Dict r = record("singleStepOriginal");
         c.edit(r);
         EXPECT_THROW(SignalExtraction(r, std::span<const double>(x)), Error) << c.what;
+    }
+}
+
+// A run is refused before any work when its estimate exceeds what memory can hold.
+TEST(ExtractionRecord, RunsThatDoNotFitInMemoryAreRefused)
+{
+    Dict plain = record("singleStepOriginal");
+    const ExtractParams single = ExtractParams::fromRecord(plain, 1000);
+    Dict fitted = record("singleStepAdept2");
+    const ExtractParams twoState = ExtractParams::fromRecord(fitted, 1000);
+    Dict smoothed = record("singleStepOriginal");
+    Dict prepare = smoothed.value("prepareParm").value<Dict>();
+    prepare["filterChecked"] = true;
+    smoothed["prepareParm"] = QVariant::fromValue(prepare);
+    const ExtractParams filtered = ExtractParams::fromRecord(smoothed, 1000);
+    const std::size_t n = 1'000'000'000;
+    // the fitted trace alone: 8 bytes per sample and fitted value
+    EXPECT_GE(extractionBytes(n, single), 8 * std::uint64_t(n));
+    EXPECT_GE(extractionBytes(n, twoState), extractionBytes(n, single) + 8 * std::uint64_t(n));
+    EXPECT_GE(extractionBytes(n, filtered), extractionBytes(n, single) + 8 * std::uint64_t(n));
+    EXPECT_NO_THROW(checkExtractionMemory(n, single, extractionBytes(n, single)));
+    try {
+        checkExtractionMemory(n, twoState, std::uint64_t(4) << 30);
+        ADD_FAILURE() << "a run needing more than 4 GiB was accepted";
+    } catch (const ValueError &e) {
+        EXPECT_TRUE(e.message().contains("MiB are available")) << e.message().toStdString();
     }
 }
 
@@ -453,6 +480,42 @@ TEST(FaradayStep, CandidatesInsideTheLastWindowLeaveGaps)
     EXPECT_EQ(cell(r, 2, "signalLabel"), 3);
 }
 
+// The return scan moves its window by a running sum; its stop must be the one the exact window
+// mean gives, also where that mean passes the limit by less than rounding, and after long scans.
+TEST(FaradayStep, ReturnScanStopsWhereTheExactWindowMeanDoes)
+{
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> noise(-1e-3, 1e-3);
+    std::vector<double> x(12000, 100.0);
+    std::fill(x.begin() + 2000, x.begin() + 2300, 40.0);
+    for (std::size_t i = 2300; i < 9000; ++i)  // a slow return, below the baseline until its end
+        x[i] = 40.0 + 60.0 * double(i - 2300) / 6700.0 + noise(rng);
+    for (const double endTh : {0.5, 2.0, 7.25, 0.1 + 0.2})
+        for (const int endNum : {1, 50, 333}) {
+            SCOPED_TRACE(testing::Message() << endTh << " " << endNum);
+            Dict rec = record("faradayStep", 70);
+            rec["end_th"] = endTh;
+            rec["end_num"] = endNum;
+            const ExtractionResult r = run(rec, x);
+            ASSERT_EQ(r.result.rowCount(), 1);
+            const auto mean = [&](std::size_t j) {
+                const std::size_t b = std::min(x.size(), j + std::size_t(endNum));
+                return j >= b ? NAN : dsp::pairwiseSum(std::span<const double>(x).subspan(j, b - j)) / double(b - j);
+            };
+            std::size_t j = 2000;
+            while (std::abs(mean(j) - 100.0) > endTh && mean(j) < 100.0)
+                ++j;
+            std::size_t end = j + std::size_t(endNum);
+            for (std::size_t q = j; q < std::min(x.size(), j + std::size_t(endNum)); ++q)
+                if (x[q] > 100.0) {
+                    end = q;
+                    break;
+                }
+            const double onset = cell(r, 0, "InitialTime") * 100;  // at 100 kHz
+            EXPECT_NEAR(cell(r, 0, "Time"), (double(end) - onset) / 100.0, 1e-9);
+        }
+}
+
 TEST(MultiStep, LevelsOfATwoStepBlockade)
 {
     const auto x = steps(5000, 100, {{1000, 1300, 60}, {1300, 1600, 30}});
@@ -525,6 +588,39 @@ TEST(Idms, StageTableOfAStaircase)
     EXPECT_EQ(run(record("IDMS"), steps(1000, 100, {{500, 1000, 70}})).result.rowCount(), 0);
     for (const auto &flat : {std::vector<double>(500, 100.0), std::vector<double>(5, 100.0)})
         EXPECT_THROW(run(record("IDMS"), flat), IndexError);
+}
+
+TEST(Idms, RunIdmsGivesTheTablesOrAFailure)
+{
+    Dict prepare = record("IDMS").value("prepareParm").value<Dict>();
+    prepare["fs"] = 100000;
+    const auto x = steps(1000, 100, {{200, 500, 70}, {500, 800, 40}});
+    const std::vector<float> single(x.begin(), x.end());
+    Dict rec = record("IDMS");
+    SignalExtraction engine(rec, std::span<const double>(x));
+    for (const TraceView trace : {TraceView(std::span<const double>(x)), TraceView(std::span<const float>(single))}) {
+        const auto r = engine.runIDMS(trace, 10.0, 100000, prepare, 7, QStringLiteral("a very long unit name here"));
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.result.rowCount(), 3);
+        EXPECT_EQ(r.result.columns().at(0).toString(), QStringLiteral("Baseline"));
+        EXPECT_EQ(r.result.columns().at(7).toString(), QStringLiteral("stageindex"));
+        EXPECT_NEAR(r.result.at(1, 1).toDouble(), 40, 1e-12);
+        EXPECT_EQ(r.fitdata, x);
+        ASSERT_EQ(r.htinfo.columnCount(), 8);
+        EXPECT_EQ(r.htinfo.at(1, 0).toString(), QStringLiteral("None"));
+        EXPECT_EQ(r.htinfo.at(2, 0).toString(), QStringLiteral("a very long unit nam"));
+        EXPECT_EQ(r.htinfo.at(2, 5).toString(), QStringLiteral("ms"));
+        EXPECT_EQ(r.htinfo.at(3, 6).toString(), QStringLiteral("float64"));
+    }
+    // two levels keep their summary row, which the dispatched run drops
+    const auto two = steps(1000, 100, {{500, 1000, 70}});
+    EXPECT_EQ(engine.runIDMS(std::span<const double>(two), 10.0, 100000, prepare).result.rowCount(), 1);
+    // a flat trace and settings without "fs" fail without an error escaping
+    const std::vector<double> flat(500, 100.0);
+    EXPECT_FALSE(engine.runIDMS(std::span<const double>(flat), 10.0, 100000, prepare).ok);
+    Dict noRate = prepare;
+    noRate.remove("fs");
+    EXPECT_FALSE(engine.runIDMS(std::span<const double>(x), 10.0, 100000, noRate).ok);
 }
 
 TEST(Idms, CloseLevelsMergeByWeight)
