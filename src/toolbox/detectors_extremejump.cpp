@@ -20,21 +20,31 @@ template <class T> DetectorRows extremeJump(std::span<const T> data, const Extra
     const ExtremeWalk<T> walk{data};
     const double fs = double(p.fs);
 
-    // The spread needs every difference before the first jump is known; the differences are the
-    // one per-extreme array kept.
-    std::vector<double> d;
-    std::int64_t prev = walk.next(0);
-    for (std::int64_t i = prev >= 0 ? walk.next(prev) : -1; i >= 0; prev = i, i = walk.next(i))
-        d.push_back(walk.at(i) - walk.at(prev));
-    // Two-pass spread of the differences, the squared deviations written over them.
-    double sigma = std::numeric_limits<double>::quiet_NaN();
-    if (!d.empty()) {
-        const double m = meanOf(d);
-        for (double &v : d)
-            v = (v - m) * (v - m);
-        sigma = double(p.sigma) * std::sqrt(dsp::pairwiseSum(d) / double(d.size()));
+    // The spread of the differences between successive extremes, two-pass and summed pairwise as
+    // the array library does; the walk is repeated for each pass instead of keeping one difference
+    // per extreme (a third of the samples on a noisy trace).
+    std::size_t count = 0;
+    {
+        std::int64_t prev = walk.next(0);
+        for (std::int64_t i = prev >= 0 ? walk.next(prev) : -1; i >= 0; prev = i, i = walk.next(i))
+            ++count;
     }
-    std::vector<double>().swap(d);
+    auto differences = [&](auto term) {
+        std::int64_t prev = walk.next(0), i = prev >= 0 ? walk.next(prev) : -1;
+        auto next = [&] {
+            const double v = term(walk.at(i) - walk.at(prev));
+            prev = i;
+            i = walk.next(i);
+            return v;
+        };
+        return streamedPairwiseSum(count, next);
+    };
+    double sigma = std::numeric_limits<double>::quiet_NaN();
+    if (count) {
+        const double m = differences([](double v) { return v; }) / double(count);
+        const double squares = differences([m](double v) { return (v - m) * (v - m); });
+        sigma = double(p.sigma) * std::sqrt(squares / double(count));
+    }
 
     std::vector<std::int64_t> jumps;  // sample numbers of the extremes a drop starts from
     {
