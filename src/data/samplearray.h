@@ -35,8 +35,6 @@ public:
     SampleView() = default;
     SampleView(std::span<const double> s) : m_data(s.data()), m_size(s.size()), m_double(true) {}
     SampleView(std::span<const float> s) : m_data(s.data()), m_size(s.size()), m_double(false) {}
-    SampleView(const std::vector<double> &v) : SampleView(std::span<const double>(v)) {}
-    SampleView(const std::vector<float> &v) : SampleView(std::span<const float>(v)) {}
 
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
