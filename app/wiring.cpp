@@ -22,6 +22,7 @@
 #include "sheet/sheetcommands.h"
 #include "shell/chartentry.h"
 #include "shell/processmonitor.h"
+#include "toolbox/ui/blockadebench.h"
 #include "toolboxdlg/extractdialog.h"
 #include "tools/smalltools.h"
 #include "trace/signalview.h"
@@ -126,6 +127,12 @@ shell::WindowKinds windowKinds()
     kinds.figattrsnew.insert(QStringLiteral("Scatteringkde"), [] { return new chart::Fig2DCore; });
     kinds.signalview = [](const Frame &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);
+    };
+    kinds.toolbox = [](const QVariantMap &info) -> shell::ToolboxWindow * {
+        Dict record;
+        for (auto it = info.cbegin(); it != info.cend(); ++it)
+            record.insert(it.key(), it.value());
+        return toolbox::toolboxWindow(new toolbox::RaridovuVuzuRed(nullptr, record));
     };
     return kinds;
 }

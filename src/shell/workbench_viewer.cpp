@@ -80,8 +80,15 @@ void Tarvena::openToolbox(const QVariantMap &info, const QVariantMap *signalinfo
     ToolboxWindow *box = windows.toolbox(info);
     if (!box)
         return;
-    if (signalinfo)
-        box->initdata(*signalinfo);
+    if (signalinfo) {
+        // A record the toolbox refuses leaves no hidden window behind.
+        try {
+            box->initdata(*signalinfo);
+        } catch (...) {
+            delete box->widget();
+            throw;
+        }
+    }
     box->applytable = [this](const std::shared_ptr<TvnTbModel> &result, const QString &uuid, const QVariantMap &i) {
         guarded(QStringLiteral("toolbox result"), [&] { manualanalysisresult(result, uuid, i); });
     };

@@ -1,0 +1,229 @@
+#pragma once
+// The controller of one nanopore toolbox window: it holds the window's document (a SignalModel),
+// draws the whole trace and the event on display, keeps the level and step lines and the event's
+// stage table in step while the user drags them, enters events by hand, marks, filters and deletes
+// them, saves and loads model files, hands result tables to the project and runs the long jobs
+// (extraction, cutting, exports, spectra) through one job slot on the executor.
+//
+// Jobs work on a snapshot of the document and patch it on the GUI thread when they end; while one
+// runs, the actions that would change the document are disabled, so the window never edits what
+// a job is about to replace.
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+
+#include "base/dict.h"
+#include "base/ordereddict.h"
+#include "toolbox/itemmodels.h"
+#include "toolbox/runbatch.h"
+#include "toolbox/signalmodel.h"
+#include "toolbox/ui/benchframe.h"
+#include "toolbox/ui/deletebuttondelegate.h"
+#include "toolbox/ui/toolboxdialoghooks.h"
+
+class QCPGraph;
+class QItemSelection;
+
+namespace tvn {
+class TvnTbModel;
+}
+namespace tvn::shell {
+class UserDialogs;
+class ToolboxWindow;
+}  // namespace tvn::shell
+namespace tvn::fastview {
+class TraceCurve;
+}
+namespace tvn::plot {
+class Figure;
+}
+
+namespace tvn::toolbox {
+
+// The level of a stretch (its mean) and its noise (the spread of its turning points and last
+// sample, population form). One sample gives (x, 0); an empty stretch NaN for both.
+std::pair<double, double> findstep(std::span<const double> samples);
+
+// One boundary point placed by a double click on the event view.
+struct BoundaryPoint {
+    double x = 0, y = 0;
+    std::int64_t index = 0;  // in the event window
+};
+
+// Occupancy of the marked stages of one event.
+struct OneSignalInfo {
+    std::int64_t num_mksignal = 0;
+    OrderedDict<std::int64_t, double> timeratio;  // stage row -> its share of the event time
+    std::vector<double> starttimeratio;
+    bool mkSigINstart = false, mkSigINend = false, bothstrtandend = false;
+    double mkSigTimeSum = 0, unmkSigTimeSum = 0, mkSigTimeratio = 0;
+};
+OneSignalInfo getOneSignalInfo(const Frame &table);
+
+class RaridovuVuzuRed : public RaridovuVuzuRedUi {
+    Q_OBJECT
+public:
+    explicit RaridovuVuzuRed(QWidget *parent = nullptr, Dict info = {});
+    ~RaridovuVuzuRed() override;
+
+    // Installs a document from a signal record: "rawdata" (samples), "fs", "filename", "unit",
+    // "attrinfo", "signal" (a list of [start, stop] pairs). A bad record is refused with a
+    // ValueError naming the entry, and the window keeps what it had.
+    void initdata(const QVariantMap &record);
+
+    // ---- the document ----
+    SignalModel *document() const { return signalmodel.get(); }
+    std::span<const double> rawtime() const override;
+    std::span<const double> rawdata() const override;
+    double fs() const override;
+    double currentsigInittime() const;
+    std::unique_ptr<SignalModel> filtered_signals() const;
+    Frame builtresult(std::int64_t index = 0) const;
+    std::pair<Frame, std::shared_ptr<Frame>> getresultsheet(std::int64_t index = 0) const;
+    std::optional<std::pair<double, double>> initlevel() const;
+
+    // ---- state other parts and tests read ----
+    std::optional<Dict> analysisparm;
+    Eventgrid *tbmodel = nullptr;
+    std::shared_ptr<SignalModel> signalmodel;
+    FilterListModel *filterlistmodel = nullptr;
+    DeleteButtonDelegate *filterdelegate = nullptr;
+    ManualListModel *datalistmodel = nullptr;
+    QPointer<fastview::InfiniteLine> baselinecurose, levelcurose;
+    QPointer<RunBatch> pt1;  // the job slot
+    fastview::TraceCurve *plotDataitem = nullptr;
+    QList<QCPGraph *> scatteritems;  // one graph per colour
+    QPointer<QCPGraph> fitplotitem;
+    QList<QPointer<fastview::InfiniteLine>> signaltimeline, signalstepline;
+    OrderedDict<QString, BoundaryPoint> temppoint;
+    // Result figures opened by the toolbox, by title.
+    OrderedDict<QString, QPointer<QWidget>> linecontainer;
+
+    // ---- what the window reaches outside itself ----
+    ToolboxDialogHooks hooks;
+    std::shared_ptr<shell::UserDialogs> dialogs;
+    // Notices ("Alert"/"Finished" and the like): opened without a nested event loop.
+    std::function<void(const QString &title, const QString &text)> notice;
+    BatchServices services = BatchServices::standard();
+    // Where result workbooks go besides the applytable signal (the main window's receiver).
+    std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const Dict &)> resultSink;
+    // Shows a result figure in a window of its own (the figure engine's canvas by default) and
+    // records it in linecontainer under its title.
+    std::function<QWidget *(const QString &title, std::shared_ptr<plot::Figure> figure)> figureWindow;
+    // The clock of result names (tests fix it).
+    std::function<QTime()> clock;
+
+    // The point a double click would pick in the event view (nearest sample within 10 pixels).
+    std::optional<std::int64_t> pointAt(const QPointF &pixel) const;
+
+public Q_SLOTS:
+    // ---- views ----
+    void signalviewupdate();
+    void clearplot();
+    void plotrawdata();
+    void plotrawdatawithfitdata();
+    void updateplot();
+    void updatestatus();
+    void updatefilterstatus(bool flag);
+
+    // ---- extraction and jobs ----
+    void alysisDialog();
+    void extractionCallback(bool flag, const QString &msg);
+    void batchfinshed();
+    void breakbatch();
+    void forbidbatchaction();
+    void allowbatchaction();
+
+    // ---- level and step lines ----
+    void updatelevelline(tvn::fastview::InfiniteLine *ev);
+    void buildSigLine();
+    void updatetimesteps();
+    void updatecurrentsteps();
+    void updatefitdata();
+
+    // ---- manual steps and events ----
+    void pointdbclicked(std::int64_t index);
+    void generatesteps();
+    void autostep() {}
+    void entrymanualsplit();
+    void addsignal();
+
+    // ---- curation ----
+    void querymarksignal();
+    void marksignal();
+    void unmarksignal();
+    void unmarksignalall();
+    void deletesignal();
+    void resetsignal();
+    void resetallsignal();
+    void deleteallsignal();
+    void exportmarkersignal();
+
+    // ---- files and results ----
+    void savemodel();
+    void loadmodel();
+    void exportTableResult();
+    void exportRawData();
+    void createstaticssheet();
+    void buildstaticsFigure();
+    void exportRTstate();
+    void allpointhist();
+
+    // ---- spectra ----
+    void stftallsignal();
+    void signalPSD();
+    void superletsanalysis();
+    void rcplotallsignal();
+
+    // ---- docks ----
+    void startipythgon();
+    void startGPT();
+
+public:
+    void tableapply(const Frame &data);
+    std::optional<Frame> staticsTable() const;  // null outside the two fit modes that mark stages
+    void addlevelline(double baseline, double signalstep);
+    std::vector<double> timeMapdata(double start, double stop) const;
+    std::pair<double, double> getmask() const;
+    bool jobRunning() const { return !pt1.isNull(); }
+    // Runs one job of a new RunBatch in the slot; false (with a status message) while one runs.
+    bool startBatch(const Dict &parm, void (RunBatch::*operation)(), bool withReport);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void installDocument(std::shared_ptr<SignalModel> model);
+    void showNotice(const QString &title, const QString &text);
+    void alert(const QString &text);
+    bool requireDocument();
+    void ensureOwnFit();
+    void setEditingEnabled(bool on);
+    void showCurrentTable();
+    void selectRow(int row);
+    void drawWholeTrace();
+    QCPGraph *addScatter(const QColor &color);
+    QCPGraph *addEventCurve(const QPen &pen, std::span<const double> x, std::span<const double> y);
+    fastview::InfiniteLine *addStepLine(Qt::Orientation orientation, double value, const QString &name,
+                                        const QString &label);
+    void boundTimeLines();
+    std::vector<double> windowTimes() const;
+    std::vector<double> windowRaw() const;
+    std::optional<Dict> askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context);
+    void showFigure(const QString &title, std::shared_ptr<plot::Figure> figure);
+    void spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (RunBatch::*op)());
+
+    std::shared_ptr<SignalModel> m_jobModel;  // kept alive while its job runs
+    std::vector<double> m_rawDoubles;         // the trace as doubles when stored otherwise
+    bool m_closing = false;
+    int m_resultCounter = 0;
+    QString m_lastResultName;
+};
+
+// The window as the main window's controller sees it; owned by the toolbox window.
+shell::ToolboxWindow *toolboxWindow(RaridovuVuzuRed *window);
+
+}  // namespace tvn::toolbox

@@ -1,0 +1,533 @@
+// The files and results of the toolbox window: model files, result sheets handed to the project,
+// table and trace exports, marked-stage files, occupancy statistics, the spectral jobs and the
+// docks.
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTime>
+
+#include "base/dictread.h"
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "core/sheetgrid.h"
+#include "core/workbook.h"
+#include "plot/axes.h"
+#include "plot/canvas.h"
+#include "plot/containers.h"
+#include "plot/figure.h"
+#include "shell/userdialogs.h"
+#include "toolbox/arrayfiles.h"
+#include "toolbox/exports.h"
+#include "toolbox/modelfile.h"
+#include "toolbox/ui/blockadebench.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
+
+namespace tvn::toolbox {
+
+namespace {
+constexpr const char *kContext = "RaridovuVuzuRed";
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate(kContext, text);
+}
+
+const QString kModelFilter = QStringLiteral("Tarvena Vazizude Model (*.tvnmd)");
+
+double cell(const Frame &table, const char *name, qsizetype row)
+{
+    return table.column(QString::fromLatin1(name)).number(row);
+}
+
+QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// model files
+
+void RaridovuVuzuRed::savemodel()
+{
+    // Without a document a save would write an empty model over a file the user may value.
+    if (!requireDocument())
+        return;
+    QString path = dialogs->saveFileName(this, QCoreApplication::translate("ManualAnalysis", "Save Model"),
+                                         savefilename.value_or(QString()), kModelFilter);
+    if (path.isEmpty())
+        return;
+    // A name the open dialog would not list gets the extension.
+    if (!path.endsWith(QStringLiteral(".tvnmd"), Qt::CaseInsensitive))
+        path += QStringLiteral(".tvnmd");
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        savemodelv2(*signalmodel, path);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    savefilename = path;
+    showNotice(tr("Notice"), QStringLiteral("Model save finished!"));
+    updatewindowTitle();
+}
+
+void RaridovuVuzuRed::loadmodel()
+{
+    qCDebug(lcToolbox) << "Loading";
+    const QString path = dialogs->openFileName(this, QCoreApplication::translate("Vazizude Analysis", "Open Model"),
+                                               QString(), kModelFilter);
+    if (path.isEmpty())
+        return;
+    std::unique_ptr<SignalModel> model;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    try {
+        // Read into a fresh model: the window keeps its document unless reading succeeds.
+        model = loadModelFile(path);
+    } catch (const ValueError &e) {
+        QApplication::restoreOverrideCursor();
+        if (QString::fromUtf8(e.what()).contains(missingVersionText())) {
+            qCDebug(lcToolbox) << "old model";
+            showNotice(tr("Notice"), missingVersionText());
+            return;
+        }
+        throw;
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!model)
+        return;
+    qCDebug(lcToolbox).noquote() << "Modle version:" + model->version;
+    installDocument(std::shared_ptr<SignalModel>(std::move(model)));
+    savefilename = path;
+    workfolder = folderOf(path);
+    updatewindowTitle();
+    showNotice(tr("Notice"), QStringLiteral("Model Load succeed!"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// result sheets
+
+void RaridovuVuzuRed::tableapply(const Frame &data)
+{
+    const QString stamp = signalmodel->filename + QStringLiteral("_") + clock().toString(QStringLiteral("HHmmss"));
+    // Two results within one second would share a name; the later one gets a counter.
+    QString name = stamp;
+    if (m_lastResultName.startsWith(stamp))
+        name = stamp + QStringLiteral("_%1").arg(++m_resultCounter);
+    else
+        m_resultCounter = 0;
+    m_lastResultName = name;
+
+    Dict layer;
+    layer.insert(QStringLiteral("model"), signalmodel->fitmode());
+    layer.insert(QStringLiteral("fs"), fs());
+    layer.insert(QStringLiteral("filename"), QString());
+    layer.insert(QStringLiteral("Range"), QVariantList{0, -1});
+    layer.insert(QStringLiteral("comments"), QStringLiteral("manual analysis result"));
+    if (signalmodel->attrinfo)
+        for (const auto &item : *signalmodel->attrinfo)
+            layer.insert(item.first, item.second);
+    HeaderData header = signalmodel->htinfo ? HeaderData(signalmodel->htinfo) : HeaderData();
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(data), header, layer);
+    auto book = std::make_shared<TvnTbModel>();
+    book->addsheet(QStringLiteral("result"), sheet);
+    emit applytable(book.get(), name, info);
+    if (resultSink)
+        resultSink(book, name, info);
+}
+
+void RaridovuVuzuRed::exportTableResult()
+{
+    if (!requireDocument())
+        return;
+    Dict context;
+    context.insert(QStringLiteral("workfolder"), workfolder);
+    const std::optional<Dict> parm = askDialog(hooks.exportTable, context);
+    if (!parm)
+        return;
+    if (readText(*parm, "target", QStringLiteral("app")) == QLatin1String("app")) {
+        tableapply(signalmodel->builtresult(readInteger(*parm, "input", 0)));
+    } else {
+        exportTable(*signalmodel, *parm);
+    }
+    statusbar->showMessage(tr("export Table Result Finished!"), 5000);
+}
+
+void RaridovuVuzuRed::exportRawData()
+{
+    if (!requireDocument())
+        return;
+    Dict context;
+    context.insert(QStringLiteral("workfolder"), workfolder);
+    const std::optional<Dict> parm = askDialog(hooks.exportRaw, context);
+    if (!parm)
+        return;
+    if (readText(*parm, "savetype", QStringLiteral("s")) == QLatin1String("s")) {
+        exportRawdata(*signalmodel, *parm);
+        statusbar->showMessage(tr("exportRawData Finished!"), 5000);
+    } else {
+        startBatch(*parm, &RunBatch::runexportrawdata, false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// marked stages and occupancy
+
+void RaridovuVuzuRed::exportmarkersignal()
+{
+    if (!requireDocument())
+        return;
+    // One file per marked stage: its samples between the stage's start and end times.
+    const std::vector<double> t = toDoubles(signalmodel->rawtime());
+    const std::span<const double> raw = rawdata();
+    int written = 0;
+    for (const auto &item : signalmodel->events()) {
+        const std::shared_ptr<Frame> &table = item.second.signal();
+        if (!table || table->rowCount() < 2)
+            continue;
+        const double t0 = cell(*table, "InitialTime", 0);
+        double start = t0;
+        for (qsizetype r = 1; r < table->rowCount(); ++r) {
+            const double d = cell(*table, "Time", r);
+            const double stop = start + d;
+            if (cell(*table, "marker", r) == 1) {
+                const auto a = std::lower_bound(t.begin(), t.end(), start / 1000) - t.begin();
+                const auto b = std::upper_bound(t.begin(), t.end(), stop / 1000) - t.begin();
+                NamedArray f;
+                f.name = QStringLiteral("f");
+                f.oneDimensional = true;
+                if (b > a)
+                    f.doubles.assign(raw.begin() + a, raw.begin() + b);
+                f.rows = 1;
+                f.cols = std::int64_t(f.doubles.size());
+                const QString name = QStringLiteral("markersignal%1_stage%2").arg(item.second.name()).arg(r - 1);
+                writeMatFile(QDir(workfolder).filePath(name + QStringLiteral(".mat")), {f}, false);
+                ++written;
+            }
+            start = stop;
+        }
+    }
+    showNotice(tr("Notice"), tr("Export markersignal finished!"));
+    statusbar->showMessage(tr("%1 marked stages written to %2").arg(written).arg(workfolder), 5000);
+}
+
+OneSignalInfo getOneSignalInfo(const Frame &table)
+{
+    OneSignalInfo r;
+    const qsizetype n = table.rowCount();
+    if (n == 0)
+        return r;
+    const double T0 = cell(table, "Time", 0);
+    double marks = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double m = cell(table, "marker", i);
+        if (!std::isnan(m))
+            marks += m;
+    }
+    if (!(marks > 0)) {
+        r.unmkSigTimeSum = T0;
+        return r;
+    }
+    r.num_mksignal = std::int64_t(marks);
+    double S = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (cell(table, "marker", i) == 1) {
+            const double d = cell(table, "Time", i);
+            r.timeratio.insert(i, d / T0);
+            if (!std::isnan(d))
+                S += d;
+        }
+    double c = 0;
+    for (qsizetype k = 1; k < n; ++k) {
+        if (cell(table, "marker", k) == 1)
+            r.starttimeratio.push_back(c / T0);
+        const double d = cell(table, "Time", k);
+        if (!std::isnan(d))
+            c += d;
+    }
+    // A one-stage table has no stage rows: its flags stay false.
+    if (n >= 3) {
+        r.mkSigINstart = cell(table, "marker", 1) == 1;
+        r.mkSigINend = cell(table, "marker", n - 1) == 1;
+    }
+    r.bothstrtandend = r.mkSigINstart && r.mkSigINend;
+    r.mkSigTimeSum = S;
+    r.unmkSigTimeSum = T0 - S;
+    r.mkSigTimeratio = S / T0;
+    return r;
+}
+
+std::optional<Frame> RaridovuVuzuRed::staticsTable() const
+{
+    const QString &mode = signalmodel->fitmode();
+    if (mode != QLatin1String("multistepstvn") && mode != QLatin1String("manual"))
+        return std::nullopt;
+    QList<QVariantList> rows;
+    for (const auto &item : signalmodel->events()) {
+        const std::shared_ptr<Frame> &t = item.second.signal();
+        if (!t)
+            continue;
+        const OneSignalInfo r = getOneSignalInfo(*t);
+        // Ratios stay integers while nothing is marked, as the values are.
+        auto number = [&](double v) { return r.num_mksignal > 0 ? QVariant(v) : QVariant(qlonglong(v)); };
+        rows << QVariantList{qlonglong(item.second.name()),
+                             qlonglong(r.num_mksignal),
+                             r.mkSigINstart,
+                             r.mkSigINend,
+                             r.bothstrtandend,
+                             number(r.mkSigTimeSum),
+                             r.unmkSigTimeSum,
+                             number(r.mkSigTimeratio)};
+    }
+    const QStringList keys{"A", "B", "C", "D", "E", "F", "G", "H"};
+    std::vector<Column> columns;
+    for (int c = 0; c < 8; ++c) {
+        QVariantList v;
+        for (const QVariantList &row : rows)
+            v << row.at(c);
+        columns.push_back(rows.isEmpty() ? Column(DType::Object, 0) : Column::fromValues(v));
+    }
+    QVariantList labels;
+    for (const QString &k : keys)
+        labels << k;
+    return Frame(std::move(columns), labels);
+}
+
+void RaridovuVuzuRed::createstaticssheet()
+{
+    if (!requireDocument())
+        return;
+    const std::optional<Frame> table = staticsTable();
+    if (!table)
+        return;
+    static const QStringList names{"signalindex",    "num_mksignal", "mkSigINstart",   "mkSigINend",
+                                   "bothstrtandend", "mkSigTimeSum", "unmkSigTimeSum", "mkSigTimeRatio"};
+    QList<QVariantList> header;
+    QVariantList nameRow, labelRow, unitRow, typeRow;
+    const QStringList types = table->dtypeNames();
+    for (int c = 0; c < 8; ++c) {
+        nameRow << names.at(c).left(20);
+        labelRow << QStringLiteral("None");
+        unitRow << ((c == 5 || c == 6) ? QStringLiteral("ms") : QString());
+        typeRow << types.value(c).left(20);
+    }
+    header << nameRow << labelRow << unitRow << typeRow;
+    Dict attr;
+    attr.insert(QStringLiteral("model"), QStringLiteral("customed"));
+    attr.insert(QStringLiteral("fs"), fs());
+    attr.insert(QStringLiteral("filename"), QString());
+    attr.insert(QStringLiteral("Range"), QVariantList{0, -1});
+    attr.insert(QStringLiteral("comments"), QStringLiteral("manual analysis result"));
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(*table), HeaderData(header), attr);
+    auto book = std::make_shared<TvnTbModel>();
+    book->addsheet(QStringLiteral("statistics"), sheet);
+    const QString name = signalmodel->filename + QStringLiteral("_statistics");
+    emit applytable(book.get(), name, info);
+    if (resultSink)
+        resultSink(book, name, info);
+}
+
+void RaridovuVuzuRed::buildstaticsFigure()
+{
+    if (!requireDocument())
+        return;
+    std::map<std::int64_t, int> counts;
+    for (const auto &item : signalmodel->events())
+        if (const std::shared_ptr<Frame> &t = item.second.signal())
+            ++counts[getOneSignalInfo(*t).num_mksignal];
+    if (counts.empty()) {
+        statusbar->showMessage(tr("No event has a stage table yet."), 5000);
+        return;
+    }
+    std::vector<double> x, h;
+    for (const auto &[k, v] : counts) {
+        x.push_back(double(k));
+        h.push_back(double(v));
+    }
+    auto fig = std::make_shared<plot::Figure>();
+    plot::Axes *ax = fig->addSubplot(1, 1, 1);
+    const auto bars = ax->bar(x, h);
+    plot::BarLabelOptions lo;
+    lo.padding = 3;
+    ax->barLabel(*bars, lo);
+    ax->setXticks(x);
+    const QString target = QDir(workfolder).filePath(QStringLiteral("mkNum.tif"));
+    const QString part = target + QStringLiteral(".part");
+    fig->savefig(part, QStringLiteral("tif"), 300.0);
+    QFile::remove(target);
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        throw IOError(QStringLiteral("could not write %1").arg(target));
+    }
+    showFigure(QStringLiteral("infofig_%1").arg(linecontainer.size()), fig);
+    statusbar->showMessage(tr("Statistics figure written to %1").arg(target), 5000);
+}
+
+void RaridovuVuzuRed::exportRTstate()
+{
+    if (!requireDocument())
+        return;
+    const std::span<const double> raw = rawdata();
+    const std::int64_t n = std::int64_t(raw.size());
+    const double rate = fs();
+    int e = -1;
+    for (const auto &item : signalmodel->events()) {
+        const std::shared_ptr<Frame> &table = item.second.signal();
+        if (!table)
+            continue;
+        ++e;
+        if (table->rowCount() <= 2 || getOneSignalInfo(*table).num_mksignal <= 0)
+            continue;
+        double b = cell(*table, "InitialTime", 0) / 1000;
+        for (qsizetype s = 0; s + 1 < table->rowCount(); ++s) {
+            const double next = b + cell(*table, "Time", s + 1) / 1000;
+            const double lo = b;
+            b = next;
+            if (!std::isfinite(lo) || !std::isfinite(next)) {
+                qCWarning(lcToolbox) << "stage" << s << "of event" << e << "has no finite bounds; skipped";
+                continue;
+            }
+            // Ten samples dropped at each end, clamped to the trace.
+            const std::int64_t i0 = std::clamp<std::int64_t>(std::int64_t(lo * rate) + 10, 0, n);
+            const std::int64_t i1 = std::clamp<std::int64_t>(std::int64_t(next * rate) - 10, i0, n);
+            NamedArray d;
+            d.name = QStringLiteral("d0");
+            d.rows = i1 - i0;
+            d.cols = 2;
+            d.doubles.reserve(size_t(2 * d.rows));
+            for (std::int64_t i = i0; i < i1; ++i) {
+                d.doubles.push_back(signalmodel->timeAt(i));
+                d.doubles.push_back(raw[size_t(i)]);
+            }
+            const bool marked = cell(*table, "marker", s + 1) != 0;
+            const QString name = QStringLiteral("%1state_sig%2_s%3.mat")
+                                     .arg(marked ? QStringLiteral("T") : QStringLiteral("R"))
+                                     .arg(e)
+                                     .arg(s);
+            writeMatFile(QDir(workfolder).filePath(name), {d}, false);
+        }
+    }
+}
+
+void RaridovuVuzuRed::allpointhist()
+{
+    if (!requireDocument())
+        return;
+    const std::vector<double> v = workmodel == QLatin1String("signalmode") && signalmodel->currentindex()
+                                      ? toDoubles(signalmodel->currentrawdata())
+                                      : std::vector<double>(rawdata().begin(), rawdata().end());
+    if (v.empty())
+        return;
+    auto fig = std::make_shared<plot::Figure>();
+    plot::Axes *ax = fig->addSubplot(1, 1, 1);
+    const auto [mn, mx] = std::minmax_element(v.begin(), v.end());
+    const int bins = 100;
+    std::vector<double> centres(bins), counts(bins, 0);
+    const double w = (*mx - *mn) / bins;
+    for (int i = 0; i < bins; ++i)
+        centres[size_t(i)] = *mn + (i + 0.5) * w;
+    for (double x : v) {
+        const int k = w > 0 ? std::min(bins - 1, int((x - *mn) / w)) : 0;
+        counts[size_t(k)] += 1;
+    }
+    plot::BarOptions bo;
+    bo.width = {w > 0 ? w : 1.0};
+    ax->bar(centres, counts, bo);
+    ax->setXlabel(QStringLiteral("current (%1)").arg(signalmodel->unit));
+    showFigure(QStringLiteral("infofig_%1").arg(linecontainer.size()), fig);
+}
+
+void RaridovuVuzuRed::showFigure(const QString &title, std::shared_ptr<plot::Figure> figure)
+{
+    QWidget *w = nullptr;
+    if (figureWindow) {
+        w = figureWindow(title, std::move(figure));
+    } else {
+        auto *canvas = new plot::FigureCanvas(std::move(figure));
+        canvas->setAttribute(Qt::WA_DeleteOnClose);
+        canvas->setWindowTitle(title);
+        canvas->show();
+        canvas->drawIdle();
+        w = canvas;
+    }
+    if (w)
+        linecontainer.insert(title, w);
+}
+
+std::optional<Dict> RaridovuVuzuRed::askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context)
+{
+    if (!slot) {
+        statusbar->showMessage(tr("This dialog is not available in this build."), 5000);
+        return std::nullopt;
+    }
+    return slot(this, context);
+}
+
+// ---------------------------------------------------------------------------------------------
+// spectra
+
+void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (RunBatch::*op)())
+{
+    if (!requireDocument())
+        return;
+    if (signalmodel->size() == 0 && QLatin1String(kind) != QLatin1String("psd")) {
+        statusbar->showMessage(tr("The document holds no events."), 5000);
+        return;
+    }
+    Dict context;
+    context.insert(QStringLiteral("workfolder"), workfolder);
+    context.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
+    const std::optional<Dict> parm = askDialog(dialog, context);
+    if (!parm)
+        return;
+    startBatch(*parm, op, false);
+}
+
+void RaridovuVuzuRed::stftallsignal()
+{
+    spectral("stft", hooks.stft, &RunBatch::runstft);
+}
+
+void RaridovuVuzuRed::signalPSD()
+{
+    spectral("psd", hooks.psd, &RunBatch::runpsd);
+}
+
+void RaridovuVuzuRed::superletsanalysis()
+{
+    spectral("superlets", hooks.superlets, &RunBatch::runsuperlets);
+}
+
+void RaridovuVuzuRed::rcplotallsignal()
+{
+    spectral("recurrence", hooks.recurrence, &RunBatch::runRecurrencePlot);
+}
+
+// ---------------------------------------------------------------------------------------------
+// docks
+
+void RaridovuVuzuRed::startipythgon()
+{
+    if (!requireDocument())
+        return;
+    dockWidget->setVisible(!dockWidget->isVisible());
+}
+
+void RaridovuVuzuRed::startGPT()
+{
+    dockWidget_GPT->setVisible(!dockWidget_GPT->isVisible());
+}
+
+}  // namespace tvn::toolbox

@@ -1,0 +1,751 @@
+// The toolbox window offscreen on synthetic documents: the form, installing a document, the
+// status fields, the extraction run through the job slot, level lines, boundary points and step
+// generation, step-line editing, manual events, curation, model files, result sheets and the
+// occupancy figures.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTime>
+
+#include <qcustomplot.h>
+
+#include "core/sheetgrid.h"
+#include "core/workbook.h"
+#include "fixtures.h"
+#include "shell/userdialogs.h"
+#include "shell/workbench.h"
+#include "toolbox/modelfile.h"
+#include "toolbox/ui/blockadebench.h"
+
+using namespace tvn;
+using namespace tvn::toolbox;
+
+namespace {
+
+// File dialogs answer from a queue; an empty queue is a cancel.
+class ScriptedDialogs : public shell::UserDialogs {
+public:
+    QStringList saves, opens;
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return saves.isEmpty() ? QString() : saves.takeFirst();
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return opens.isEmpty() ? QString() : opens.takeFirst();
+    }
+};
+
+// 100 everywhere, 60 on [600, 700): the event (500, 800) has the window [300, 1000) of
+// 300 x 100, 100 x 60, 300 x 100.
+NdArray stepTrace(std::int64_t n = 2000)
+{
+    NdArray a = NdArray::allocate(DType::Float64, {n});
+    auto s = a.mutableSpan<double>();
+    for (std::int64_t i = 0; i < n; ++i)
+        s[size_t(i)] = (i >= 600 && i < 700) ? 60.0 : 100.0;
+    return a;
+}
+
+QVariantMap record(NdArray samples, QVariantList pairs, double fs = 10000, const QString &filename = "trace_A")
+{
+    return {{"rawdata", QVariant::fromValue(samples)},
+            {"fs", fs},
+            {"filename", filename},
+            {"unit", "pA"},
+            {"attrinfo", QVariantMap{{"filename", "src"}, {"comments", ""}, {"Range", QVariantList{0, 1}}}},
+            {"signal", pairs}};
+}
+
+struct Host {
+    RaridovuVuzuRed w;
+    std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    QList<std::pair<QString, QString>> notices;
+    QList<std::pair<std::shared_ptr<TvnTbModel>, QString>> results;
+
+    Host()
+    {
+        w.dialogs = dialogs;
+        w.notice = [this](const QString &t, const QString &x) { notices.append({t, x}); };
+        w.resultSink = [this](const std::shared_ptr<TvnTbModel> &b, const QString &n, const Dict &) {
+            results.append({b, n});
+        };
+        w.figureWindow = [](const QString &, std::shared_ptr<plot::Figure>) -> QWidget * { return nullptr; };
+    }
+    SignalModel &doc() { return *w.signalmodel; }
+    void click(std::initializer_list<std::int64_t> indexes)
+    {
+        for (std::int64_t i : indexes)
+            w.pointdbclicked(i);
+    }
+    bool waitIdle()
+    {
+        return QTest::qWaitFor([&] { return !w.jobRunning(); }, 10000);
+    }
+};
+
+Frame detectorTable(const std::vector<double> &t0ms, const std::vector<double> &dtms)
+{
+    std::vector<Column> cols;
+    QVariantList names, labels;
+    for (const QString &name : resultColumns()) {
+        std::vector<double> v(t0ms.size(), 1.0);
+        if (name == "InitialTime")
+            v = t0ms;
+        else if (name == "Time")
+            v = dtms;
+        else if (name == "stageCount")
+            v.assign(t0ms.size(), 1.0);
+        else if (name == "marker")
+            v.assign(t0ms.size(), 0.0);
+        cols.push_back(Column::fromDoubles(v));
+        names << name;
+    }
+    for (size_t i = 0; i < t0ms.size(); ++i)
+        labels << qlonglong(i);
+    return Frame(std::move(cols), names, Index::fromValues(labels));
+}
+
+double at(const Frame &t, const char *column, qsizetype row)
+{
+    return t.column(QString::fromLatin1(column)).number(row);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// the form and construction
+
+TEST(ToolboxWindow, FormAndConstruction)
+{
+    Host x;
+    RaridovuVuzuRed &w = x.w;
+    EXPECT_EQ(w.objectName(), "nanoporeMain");
+    EXPECT_TRUE(w.windowTitle().startsWith("Vazizude Toolbox ID:"));
+    EXPECT_EQ(w.tableView->maximumHeight(), 250);
+    EXPECT_EQ(w.tableView->minimumHeight(), 250);
+    EXPECT_EQ(w.widget->maximumWidth(), 200);
+    EXPECT_EQ(w.filterlistview->maximumHeight(), 250);
+    EXPECT_EQ(w.label_5->text(), QString::fromUtf8("Filter\xef\xbc\x9a"));
+    for (QLineEdit *e : {w.lineEdit_model, w.lineEdit_datasize, w.lineEdit_sigstatus, w.lineEdit_filtercount})
+        EXPECT_TRUE(e->isReadOnly() && !e->hasFrame()) << e->objectName().toStdString();
+    EXPECT_TRUE(w.lineEdit_ipcwd_2->isReadOnly() && w.lineEdit_ipcwd_2->hasFrame());
+    for (QPushButton *b : {w.pbt_editermode, w.pbt_del, w.pbt_confirm, w.pbt_autofind, w.pbt_reset})
+        EXPECT_EQ(b->maximumHeight(), 30);
+    EXPECT_FALSE(w.pbt_autofind->isEnabled());
+    EXPECT_EQ(w.dockWidget->windowTitle(), "IPYConsole");
+    EXPECT_EQ(w.dockWidget_GPT->windowTitle(), "GPTCoder");
+    EXPECT_FALSE(w.dockWidget->isVisibleTo(&w));
+    EXPECT_EQ(w.pbt_confirm->shortcut(), QKeySequence("Return"));
+    EXPECT_EQ(w.pbt_del->shortcut(), QKeySequence("Del"));
+
+    // Without a document every action answers or does nothing; none throws.
+    for (QAction *a : w.actioncontainer.values())
+        if (a->isEnabled())
+            a->trigger();
+    EXPECT_EQ(w.signalmodel, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// the document
+
+TEST(ToolboxWindow, InitdataInstallsEventsStatusAndTitle)
+{
+    Host x;
+    x.w.initdata(
+        record(stepTrace(5000), {QVariantList{1200, 1300}, QVariantList{2000, 2100}, QVariantList{3000, 3050}}));
+    EXPECT_EQ(x.doc().datalist(), (QStringList{"signal0", "signal1", "signal2"}));
+    for (int k = 0; k < 3; ++k) {
+        const SignalArray e = x.doc().event(eventKey(k));
+        EXPECT_EQ(e.name(), k);
+        EXPECT_EQ(e.checked(), 0);
+        EXPECT_FALSE(e.signal());
+    }
+    EXPECT_EQ(x.w.lineEdit_model->text(), "manual");
+    EXPECT_EQ(x.w.lineEdit_datasize->text(), "500.00 ms");
+    EXPECT_EQ(x.w.lineEdit_sigstatus->text(), "3");
+    EXPECT_EQ(x.w.windowTitle(), "Vazizude Toolbox    trace_A");
+    EXPECT_EQ(x.doc().currentindex(), QString("signal0"));
+    EXPECT_DOUBLE_EQ(x.w.currentsigInittime(), 100.0);
+    EXPECT_EQ(x.w.statusbar->currentMessage(), "signal0, unextracted");
+    EXPECT_EQ(x.w.tbmodel->rowCount(), 0);
+    // The fit shares the samples until the first write.
+    EXPECT_EQ(x.doc().fitdata().buffer(), x.doc().rawdata().buffer());
+
+    x.w.initdata(record(stepTrace(20000), {}));
+    EXPECT_EQ(x.w.lineEdit_datasize->text(), "2.00 s");
+    EXPECT_EQ(x.w.lineEdit_sigstatus->text(), "0");
+    EXPECT_EQ(x.w.currentsignalindex(), -1);
+}
+
+TEST(ToolboxWindow, BadRecordsAreRefusedAndTheDocumentStays)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    SignalModel *before = x.w.signalmodel.get();
+    struct Case {
+        const char *what;
+        QVariantMap rec;
+    };
+    QVariantMap noFs = record(stepTrace(), {});
+    noFs.remove("fs");
+    const Case cases[] = {
+        {"missing key", noFs},
+        {"zero rate", record(stepTrace(), {}, 0)},
+        {"pair past the end", record(stepTrace(), {QVariantList{1900, 2100}})},
+        {"stop before start", record(stepTrace(), {QVariantList{800, 500}})},
+        {"not a pair", record(stepTrace(), {QVariantList{1}})},
+    };
+    for (const Case &c : cases) {
+        EXPECT_ANY_THROW(x.w.initdata(c.rec)) << c.what;
+        EXPECT_EQ(x.w.signalmodel.get(), before) << c.what;
+    }
+}
+
+TEST(ToolboxWindow, FilterCounter)
+{
+    Host x;
+    QVariantList pairs;
+    for (int k = 0; k < 20; ++k)
+        pairs << QVariant(QVariantList{50 * k + 10, 50 * k + 20});
+    x.w.initdata(record(stepTrace(), pairs));
+    // 7 events get a table whose row passes the query.
+    for (int k = 0; k < 7; ++k)
+        x.doc().event(eventKey(k)).setSignal(tvn::testing::stageTable(k, {5}, 1, 1));
+    x.w.filterlistmodel->addnewfilter("Time > 1");
+    EXPECT_EQ(x.w.lineEdit_filtercount->text(), "7, 35.00%");
+    x.w.updatefilterstatus(false);
+    EXPECT_EQ(x.w.lineEdit_filtercount->text(), "NaN");
+}
+
+// ---------------------------------------------------------------------------------------------
+// the extraction run
+
+TEST(ToolboxWindow, ExtractionRunLifecycle)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    Dict answer;
+    answer.insert("model", "singleStepOriginal");
+    answer.insert("stepThrehold", 75.0);
+    QList<Dict> contexts;
+    x.w.hooks.extract = [&](QWidget *, const Dict &c) -> std::optional<Dict> {
+        contexts << c;
+        return answer;
+    };
+    const Frame table = detectorTable({10, 80}, {5, 8});
+    std::atomic<bool> release{false};
+    x.w.services.extract = [&](Dict &, const NdArray &raw, const std::function<void(int)> &report,
+                               const std::atomic<bool> &) {
+        report(40);
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return EngineOutput{table, copyArray(raw)};
+    };
+    x.w.alysisDialog();
+    ASSERT_TRUE(x.w.jobRunning());
+    EXPECT_TRUE(x.w.statusbar->stopbatch->isVisibleTo(&x.w));
+    for (const QString &name : x.w.batchaction)
+        EXPECT_FALSE(x.w.actioncontainer.at(name)->isEnabled()) << name.toStdString();
+    EXPECT_FALSE(x.w.actioncontainer.at("actionsavemodel")->isEnabled());
+    // A second start while the first runs is refused; the first goes on.
+    x.w.alysisDialog();
+    EXPECT_EQ(contexts.size(), 1);
+    release = true;
+    ASSERT_TRUE(x.waitIdle());
+    EXPECT_FALSE(x.w.statusbar->stopbatch->isVisibleTo(&x.w));
+    for (const QString &name : x.w.batchaction)
+        EXPECT_TRUE(x.w.actioncontainer.at(name)->isEnabled());
+    EXPECT_EQ(x.notices.last(), (std::pair<QString, QString>{"Alert", "Finished"}));
+    EXPECT_EQ(x.w.lineEdit_model->text(), "singleStepOriginal");
+    EXPECT_EQ(x.w.lineEdit_sigstatus->text(), "2");
+    ASSERT_TRUE(x.doc().fitparm());
+    EXPECT_EQ(x.doc().fitparm()->value("stepThrehold"), 75.0);
+    // The dialog's record stays as it came: the job's additions are its own.
+    EXPECT_FALSE(x.w.analysisparm->contains("data"));
+    // The next opening gets the previous record back.
+    x.w.hooks.extract = [&](QWidget *, const Dict &c) -> std::optional<Dict> {
+        contexts << c;
+        return std::nullopt;
+    };
+    x.w.alysisDialog();
+    EXPECT_EQ(contexts.last().value("tempparm").value<Dict>().value("model"), "singleStepOriginal");
+    EXPECT_FALSE(x.w.analysisparm);
+    EXPECT_FALSE(x.w.jobRunning());
+}
+
+TEST(ToolboxWindow, ExtractionRefusalsAndFailures)
+{
+    Host x;
+    // No document: no dialog.
+    int asked = 0;
+    Dict answer;
+    x.w.hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> {
+        ++asked;
+        return answer;
+    };
+    x.w.alysisDialog();
+    EXPECT_EQ(asked, 0);
+
+    x.w.initdata(record(stepTrace(), {}));
+    answer.insert("model", "IDMS");
+    x.w.alysisDialog();
+    EXPECT_EQ(x.notices.last(), (std::pair<QString, QString>{"Alert", "Before IDMS, need run cutsignal first!"}));
+    EXPECT_FALSE(x.w.jobRunning());
+    EXPECT_FALSE(x.w.statusbar->progressbar->isVisibleTo(&x.w));
+
+    answer["model"] = "singleStepOriginal";
+    x.w.services.extract = [](Dict &, const NdArray &, const std::function<void(int)> &,
+                              const std::atomic<bool> &) -> EngineOutput { throw ValueError("no baseline found"); };
+    x.w.alysisDialog();
+    ASSERT_TRUE(x.waitIdle());
+    EXPECT_EQ(x.notices.last().first, "Alert");
+    EXPECT_TRUE(x.notices.last().second.contains("no baseline found"));
+    EXPECT_TRUE(x.w.actioncontainer.at("actionSigExtraction")->isEnabled());
+    EXPECT_FALSE(x.doc().fitparm());
+}
+
+TEST(ToolboxWindow, ClosingDuringAJobWaitsForIt)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {}));
+    std::atomic<bool> started{false};
+    x.w.services.cut = [&](const NdArray &, const Dict &, std::int64_t) {
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return std::vector<std::pair<std::int64_t, std::int64_t>>{{10, 20}};
+    };
+    Dict answer;
+    answer.insert("model", "cutsignal");
+    x.w.hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
+    x.w.setAttribute(Qt::WA_DeleteOnClose, false);
+    x.w.show();
+    x.w.alysisDialog();
+    ASSERT_TRUE(x.w.jobRunning());
+    QSignalSpy closed(&x.w, &RaridovuVuzuRedUi::closesignal);
+    x.w.close();
+    EXPECT_TRUE(x.w.isVisible());
+    EXPECT_EQ(closed.size(), 0);
+    ASSERT_TRUE(x.waitIdle());
+    QTest::qWait(10);
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_FALSE(x.w.isVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// level lines
+
+TEST(ToolboxWindow, LevelLinesFollowTheTraceMean)
+{
+    Host x;
+    NdArray a = NdArray::allocate(DType::Float64, {1000});
+    auto s = a.mutableSpan<double>();
+    for (size_t i = 0; i < 1000; ++i)
+        s[i] = i % 2 ? -60.0 : -120.0;  // mean -90, min -120, max -60
+    x.w.initdata(record(a, {}));
+    x.w.plotrawdata();
+    ASSERT_TRUE(x.w.baselinecurose && x.w.levelcurose);
+    EXPECT_DOUBLE_EQ(x.w.baselinecurose->value(), -90);
+    EXPECT_DOUBLE_EQ(x.w.levelcurose->value(), -60);
+    EXPECT_EQ(x.w.baselinecurose->labelText(), "baseline -90.00pA");
+    EXPECT_EQ(x.w.levelcurose->labelText(), "threshold -60.00pA");
+    EXPECT_EQ(x.w.baselinecurose->bounds(), (std::pair<double, double>{-120, -60}));
+    x.w.baselinecurose->setValue(-85.317);
+    EXPECT_EQ(x.w.baselinecurose->labelText(), "baseline -85.32 pA");
+    EXPECT_EQ(x.w.levelcurose->labelText(), "threshold -60.00pA");
+    EXPECT_EQ(x.w.workmodel, "rawdatamode");
+    EXPECT_TRUE(x.w.initlevel());
+    x.w.plotrawdatawithfitdata();
+    EXPECT_FALSE(x.w.initlevel());
+}
+
+// ---------------------------------------------------------------------------------------------
+// boundary points and steps
+
+TEST(ToolboxWindow, FindstepLevelAndNoise)
+{
+    struct Case {
+        std::vector<double> s;
+        double level, noise;
+    };
+    const Case cases[] = {
+        {{1, 3, 2, 4, 1}, 2.2, 1.118033988749895},
+        {{5, 5, 5, 5}, 5, 0},
+        {{7}, 7, 0},
+    };
+    for (const Case &c : cases) {
+        const auto [l, n] = findstep(c.s);
+        EXPECT_DOUBLE_EQ(l, c.level);
+        EXPECT_DOUBLE_EQ(n, c.noise);
+    }
+}
+
+TEST(ToolboxWindow, GenerateStepsBuildsTheStageTableAndFit)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    x.click({399, 299});
+    x.w.generatesteps();
+    const std::shared_ptr<Frame> t = x.doc().event("signal0").signal();
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rowCount(), 1);
+    EXPECT_EQ(t->columnLabels().size(), kResultColumnCount);
+    EXPECT_DOUBLE_EQ(at(*t, "Baseline", 0), 100);
+    EXPECT_DOUBLE_EQ(at(*t, "Baseline_std", 0), 0);
+    EXPECT_DOUBLE_EQ(at(*t, "Current", 0), 60.396039603960396);
+    EXPECT_DOUBLE_EQ(at(*t, "I_I0", 0), 0.6039603960396039);
+    EXPECT_DOUBLE_EQ(at(*t, "DeltaI", 0), 39.603960396039604);
+    EXPECT_DOUBLE_EQ(at(*t, "DeltaI_I0", 0), 0.39603960396039606);
+    EXPECT_DOUBLE_EQ(at(*t, "Time", 0), 10.0);
+    EXPECT_NEAR(at(*t, "Charge", 0), 0.4, 1e-12);
+    EXPECT_DOUBLE_EQ(at(*t, "std", 0), 0);
+    EXPECT_DOUBLE_EQ(at(*t, "InitialTime", 0), x.doc().timeAt(300 + 299) * 1000);
+    for (const char *c : {"timediff", "tau1", "tau2", "stageindex"})
+        EXPECT_EQ(at(*t, c, 0), -1) << c;
+    EXPECT_EQ(at(*t, "stageCount", 0), 1);
+    EXPECT_EQ(at(*t, "marker", 0), 0);
+    // The fit over the boundaries holds the level, the raw trace is untouched.
+    EXPECT_DOUBLE_EQ(x.doc().fitdata().value(300 + 350), 60.396039603960396);
+    EXPECT_DOUBLE_EQ(x.doc().rawdata().value(300 + 350), 60.0);
+    EXPECT_EQ(x.w.statusbar->currentMessage(), "Signalsignal0,extracted!");
+
+    // Confirm on a tabled event does nothing.
+    x.click({100, 200});
+    x.w.generatesteps();
+    EXPECT_EQ(x.doc().event("signal0").signal(), t);
+}
+
+TEST(ToolboxWindow, GenerateStepsStagesAndRefusals)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}, QVariantList{1200, 1300}}));
+    x.click({399, 299, 349});
+    x.w.generatesteps();
+    const std::shared_ptr<Frame> t = x.doc().event("signal0").signal();
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(at(*t, "stageCount", 0), 2);
+    EXPECT_EQ(at(*t, "Charge", 1), -1);
+    EXPECT_EQ(at(*t, "stageindex", 1), 0);
+    EXPECT_EQ(at(*t, "stageindex", 2), 1);
+    // A shared boundary sample ends with the later stage's level.
+    EXPECT_DOUBLE_EQ(x.doc().fitdata().value(300 + 349), at(*t, "Current", 2));
+
+    x.w.listView->setCurrentIndex(x.w.datalistmodel->index(1));
+    x.click({50});
+    x.w.generatesteps();
+    EXPECT_EQ(x.notices.last().second, "only one boundary!");
+    EXPECT_FALSE(x.doc().event("signal1").signal());
+
+    x.doc().setFitmode("singleStepOriginal");
+    x.w.updateplot();
+    x.click({50, 60, 70});
+    EXPECT_EQ(x.notices.last().second, "In single step model only 2 boundary point needed!");
+    EXPECT_EQ(x.w.temppoint.size(), 2);
+}
+
+TEST(ToolboxWindow, DraggingStepLinesRewritesTheTable)
+{
+    Host x;
+    // Levels 100 | 80 | 60 | 40 after the baseline.
+    NdArray a = NdArray::allocate(DType::Float64, {3000});
+    auto s = a.mutableSpan<double>();
+    for (size_t i = 0; i < 3000; ++i)
+        s[i] = i < 1000 ? 100 : i < 1100 ? 80 : i < 1200 ? 60 : i < 1300 ? 40 : 100;
+    x.w.initdata(record(a, {QVariantList{1000, 1300}}));
+    x.click({200, 300, 400, 500});  // window starts at 800
+    x.w.generatesteps();
+    x.w.pbt_editermode->setChecked(true);
+    x.w.updateplot();
+    ASSERT_EQ(x.w.signaltimeline.size(), 4);
+    ASSERT_EQ(x.w.signalstepline.size(), 4);
+    EXPECT_EQ(x.w.signaltimeline[0]->name(), "starttime");
+    EXPECT_EQ(x.w.signaltimeline[3]->name(), "timestep2");
+    EXPECT_EQ(x.w.signalstepline[0]->name(), "currentbaseline");
+    EXPECT_EQ(x.w.signalstepline[2]->labelText(), "c2");
+    const std::shared_ptr<Frame> t = x.doc().event("signal0").signal();
+    const double time0 = at(*t, "Time", 0), charge = at(*t, "Charge", 0);
+
+    x.w.signalstepline[2]->setValue(55);
+    const double c1 = at(*t, "Current", 1), c3 = at(*t, "Current", 3);
+    EXPECT_DOUBLE_EQ(at(*t, "Current", 2), 55);
+    EXPECT_DOUBLE_EQ(at(*t, "Current", 0), (c1 + 55 + c3) / 3);
+    EXPECT_DOUBLE_EQ(at(*t, "I_I0", 2), 55 / at(*t, "Baseline", 0));
+    EXPECT_DOUBLE_EQ(at(*t, "Time", 0), time0);
+    EXPECT_DOUBLE_EQ(at(*t, "Charge", 0), charge);
+
+    // Moving t0 earlier: InitialTime in every row, the durations sum into row 0.
+    const double t0 = x.w.signaltimeline[0]->value() - 0.002;
+    x.w.signaltimeline[0]->setValue(t0);
+    for (qsizetype r = 0; r < t->rowCount(); ++r)
+        EXPECT_DOUBLE_EQ(at(*t, "InitialTime", r), t0 * 1000);
+    EXPECT_NEAR(at(*t, "Time", 0), at(*t, "Time", 1) + at(*t, "Time", 2) + at(*t, "Time", 3), 1e-9);
+    EXPECT_NEAR(at(*t, "std", 0), (at(*t, "std", 1) + at(*t, "std", 2) + at(*t, "std", 3)) / 3, 1e-12);
+    // A time line never passes its neighbour.
+    x.w.signaltimeline[1]->setValue(x.w.signaltimeline[2]->value() + 1);
+    EXPECT_LE(x.w.signaltimeline[1]->value(), x.w.signaltimeline[2]->value());
+    EXPECT_GE(at(*t, "Time", 1), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// manual events and curation
+
+TEST(ToolboxWindow, ManualEntryTruncatesAndNumbersEvents)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(4000), {}, 10000));
+    QAction *manual = x.w.actioncontainer.at("actionManualAdd");
+    QAction *add = x.w.actioncontainer.at("actionaddsignal");
+    EXPECT_FALSE(add->isEnabled());
+    manual->setChecked(true);
+    x.w.entrymanualsplit();
+    EXPECT_FALSE(x.w.listView->isEnabled());
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(x.w.workmodel, "manualmode");
+    ASSERT_TRUE(x.w.lr);
+    struct Case {
+        double a, b;
+        std::int64_t start, stop;
+        const char *key;
+    };
+    const Case cases[] = {{0.12345, 0.19999, 1234, 1999, "signal0"}, {0.29, 0.3, 2900, 3000, "signal1"}};
+    for (const Case &c : cases) {
+        x.w.lr->setRegion(c.a, c.b);
+        x.w.addsignal();
+        const SignalArray e = x.doc().event(c.key);
+        EXPECT_EQ(e.startindex(), c.start) << c.key;
+        EXPECT_EQ(e.stopindex(), c.stop) << c.key;
+    }
+    EXPECT_EQ(x.w.s1->dataCount(), 2);
+    EXPECT_EQ(x.w.lineEdit_sigstatus->text(), "2");
+    // A region narrower than one sample adds nothing.
+    x.w.lr->setRegion(0.1, 0.10001);
+    x.w.addsignal();
+    EXPECT_EQ(x.doc().size(), 2);
+
+    manual->setChecked(false);
+    x.w.entrymanualsplit();
+    EXPECT_TRUE(x.w.listView->isEnabled());
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(x.doc().currentindex(), QString("signal0"));
+    EXPECT_EQ(x.doc().fitmode(), "manual");
+}
+
+TEST(ToolboxWindow, MarkUnmarkDeleteReset)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}, QVariantList{1200, 1300}, QVariantList{1500, 1600}}));
+    x.doc().event("signal0").setSignal(tvn::testing::stageTable(0, {10, 2, 3, 5, 1}, 4, 50));
+    x.doc().event("signal1").setSignal(tvn::testing::stageTable(1, {10, 5, 5}, 2, 120, {0, 1, 0}));
+    x.w.signalviewupdate();
+    ASSERT_EQ(x.w.tbmodel->rowCount(), 5);
+    x.w.tableView->selectionModel()->select(x.w.tbmodel->index(2, 0), QItemSelectionModel::Select);
+    x.w.tableView->selectionModel()->select(x.w.tbmodel->index(2, 3), QItemSelectionModel::Select);
+    x.w.tableView->selectionModel()->select(x.w.tbmodel->index(4, 1), QItemSelectionModel::Select);
+    x.w.marksignal();
+    const std::shared_ptr<Frame> t0 = x.doc().event("signal0").signal();
+    EXPECT_EQ(t0->column(QString("marker")).doubles().size(), 5u);
+    EXPECT_EQ(std::vector<double>(t0->column(QString("marker")).doubles().begin(),
+                                  t0->column(QString("marker")).doubles().end()),
+              (std::vector<double>{0, 0, 1, 0, 1}));
+    x.w.unmarksignal();
+    EXPECT_EQ(at(*t0, "marker", 2), 0);
+    EXPECT_EQ(at(*x.doc().event("signal1").signal(), "marker", 1), 1);
+    x.w.unmarksignalall();
+    EXPECT_EQ(at(*x.doc().event("signal1").signal(), "marker", 1), 0);
+
+    // Deleting shows the event that took the deleted one's place.
+    x.w.deletesignal();
+    EXPECT_EQ(x.doc().datalist(), (QStringList{"signal1", "signal2"}));
+    EXPECT_EQ(x.doc().currentindex(), QString("signal1"));
+    EXPECT_EQ(x.w.lineEdit_sigstatus->text(), "2");
+
+    x.w.resetsignal();
+    EXPECT_FALSE(x.doc().event("signal1").signal());
+    EXPECT_EQ(x.w.tbmodel->rowCount(), 0);
+
+    x.doc().setFitmode("multistepstvn");
+    x.w.resetallsignal();
+    EXPECT_EQ(x.w.lineEdit_model->text(), "manual");
+    EXPECT_EQ(x.doc().size(), 2);
+    x.w.deleteallsignal();
+    EXPECT_EQ(x.w.lineEdit_sigstatus->text(), "0");
+    EXPECT_EQ(x.w.datalistmodel->rowCount(), 0);
+}
+
+TEST(ToolboxWindow, QueryAddsAFilterOnlyForText)
+{
+    Host x;
+    int asked = 0;
+    std::optional<QString> answer;
+    x.w.hooks.query = [&](QWidget *, const Dict &c) {
+        ++asked;
+        EXPECT_EQ(c.value("title"), "Data Query");
+        return answer;
+    };
+    x.w.initdata(record(stepTrace(), {}));
+    x.w.querymarksignal();
+    EXPECT_EQ(asked, 0);  // no events: no dialog
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}, QVariantList{1200, 1300}}));
+    for (const std::optional<QString> &a : {std::optional<QString>(), std::optional<QString>("")}) {
+        answer = a;
+        x.w.querymarksignal();
+        EXPECT_EQ(x.w.filterlistmodel->rowCount(), 0);
+    }
+    answer = "Time > 3";
+    x.w.querymarksignal();
+    EXPECT_EQ(x.w.filterlistmodel->filters(), QStringList{"Time > 3"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// model files
+
+TEST(ToolboxWindow, ModelSaveAndLoad)
+{
+    QTemporaryDir dir;
+    Host a;
+    a.w.initdata(record(stepTrace(), {QVariantList{500, 800}, QVariantList{1200, 1300}, QVariantList{1500, 1600}}));
+    a.click({399, 299});
+    a.w.generatesteps();
+    // Cancelled: nothing written, no name.
+    a.w.savemodel();
+    EXPECT_FALSE(a.w.savefilename);
+    // A name without the extension gets it.
+    a.dialogs->saves << dir.filePath("m");
+    a.w.savemodel();
+    const QString path = dir.filePath("m.tvnmd");
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(a.w.savefilename, path);
+    EXPECT_EQ(a.notices.last().second, "Model save finished!");
+    EXPECT_EQ(a.w.windowTitle(), "Vazizude Toolbox    " + path);
+
+    Host b;
+    b.dialogs->opens << path;
+    b.w.loadmodel();
+    ASSERT_TRUE(b.w.signalmodel);
+    EXPECT_EQ(b.doc().datalist(), (QStringList{"signal0", "signal1", "signal2"}));
+    EXPECT_EQ(b.doc().currentindex(), QString("signal0"));
+    EXPECT_TRUE(b.doc().event("signal0").signal());
+    EXPECT_EQ(b.w.windowTitle(), "Vazizude Toolbox    " + path);
+    EXPECT_EQ(b.w.workfolder, dir.path());
+    EXPECT_EQ(b.notices.last(), (std::pair<QString, QString>{"Notice", "Model Load succeed!"}));
+    EXPECT_DOUBLE_EQ(b.doc().fitdata().value(650), 60.396039603960396);
+
+    // A file that is not a model keeps the window's document.
+    SignalModel *before = b.w.signalmodel.get();
+    QFile junk(dir.filePath("junk.tvnmd"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a model");
+    junk.close();
+    b.dialogs->opens << junk.fileName();
+    EXPECT_ANY_THROW(b.w.loadmodel());
+    EXPECT_EQ(b.w.signalmodel.get(), before);
+    EXPECT_EQ(b.doc().size(), 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// results
+
+TEST(ToolboxWindow, TableApplyNamesAndLayersTheResult)
+{
+    Host x;
+    x.w.clock = [] { return QTime(14, 3, 9); };
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}, 10000, "trace01"));
+    x.click({399, 299});
+    x.w.generatesteps();
+    QSignalSpy spy(&x.w, &RaridovuVuzuRedUi::applytable);
+    x.w.tableapply(x.w.builtresult());
+    ASSERT_EQ(x.results.size(), 1);
+    EXPECT_EQ(spy.size(), 1);
+    EXPECT_EQ(x.results[0].second, "trace01_140309");
+    const std::shared_ptr<TvnTbModel> &book = x.results[0].first;
+    ASSERT_TRUE(book->find("result"));
+    const Sheetgrid &sheet = *book->at("result");
+    EXPECT_EQ(sheet.attrinfo().value("model"), "manual");
+    EXPECT_EQ(sheet.attrinfo().value("fs").toDouble(), 10000);
+    EXPECT_EQ(sheet.attrinfo().value("comments"), "");  // the document's own comment wins
+    // A second result in the same second gets a name of its own.
+    x.w.tableapply(x.w.builtresult());
+    EXPECT_NE(x.results[1].second, x.results[0].second);
+}
+
+TEST(ToolboxWindow, OccupancyRecords)
+{
+    struct Case {
+        const char *what;
+        std::vector<double> times, marks;
+        std::int64_t num;
+        std::vector<double> starts;
+        bool inStart, inEnd;
+        double sum, unmarked, ratio;
+    };
+    const Case cases[] = {
+        {"rows 1 and 3", {10, 2, 3, 5}, {0, 1, 0, 1}, 2, {0, 0.5}, true, true, 7, 3, 0.7},
+        {"whole row too", {10, 2, 3, 5}, {1, 1, 0, 1}, 3, {0, 0.5}, true, true, 17, -7, 1.7},
+        {"no mark", {10, 2, 3, 5}, {0, 0, 0, 0}, 0, {}, false, false, 0, 10, 0},
+        {"one-stage table marked", {10}, {1}, 1, {}, false, false, 10, 0, 1},
+    };
+    for (const Case &c : cases) {
+        const auto t = tvn::testing::stageTable(0, c.times, double(c.times.size() - 1), 0, c.marks);
+        const OneSignalInfo r = getOneSignalInfo(*t);
+        EXPECT_EQ(r.num_mksignal, c.num) << c.what;
+        EXPECT_EQ(r.starttimeratio, c.starts) << c.what;
+        EXPECT_EQ(r.mkSigINstart, c.inStart) << c.what;
+        EXPECT_EQ(r.mkSigINend, c.inEnd) << c.what;
+        EXPECT_DOUBLE_EQ(r.mkSigTimeSum, c.sum) << c.what;
+        EXPECT_DOUBLE_EQ(r.unmkSigTimeSum, c.unmarked) << c.what;
+        EXPECT_DOUBLE_EQ(r.mkSigTimeratio, c.ratio) << c.what;
+    }
+}
+
+TEST(ToolboxWindow, StatisticsSheetAndStateFiles)
+{
+    QTemporaryDir dir;
+    Host x;
+    x.w.initdata(record(stepTrace(20000), {QVariantList{500, 800}, QVariantList{5000, 5300}}));
+    x.w.workfolder = dir.path();
+    x.doc().event("signal0").setSignal(tvn::testing::stageTable(0, {30, 10, 10, 10}, 3, 50, {0, 0, 1, 0}));
+    const std::optional<Frame> none = x.w.staticsTable();
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->rowCount(), 1);
+    EXPECT_EQ(none->dtypeNames().value(5), "float64");
+    x.doc().setFitmode("IDMS");
+    EXPECT_FALSE(x.w.staticsTable());
+    x.doc().setFitmode("manual");
+
+    x.w.exportRTstate();
+    const QStringList files = QDir(dir.path()).entryList({"*.mat"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"Rstate_sig0_s0.mat", "Rstate_sig0_s2.mat", "Tstate_sig0_s1.mat"}));
+    x.w.buildstaticsFigure();
+    EXPECT_TRUE(QFile::exists(dir.filePath("mkNum.tif")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// the window the main window opens
+
+TEST(ToolboxWindow, MainWindowInterface)
+{
+    auto *w = new RaridovuVuzuRed;
+    shell::ToolboxWindow *box = toolboxWindow(w);
+    QString closedId;
+    std::shared_ptr<TvnTbModel> got;
+    box->closesignal = [&](const QString &id) { closedId = id; };
+    box->applytable = [&](const std::shared_ptr<TvnTbModel> &b, const QString &, const QVariantMap &) { got = b; };
+    box->initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    w->pointdbclicked(399);
+    w->pointdbclicked(299);
+    w->generatesteps();
+    w->tableapply(w->builtresult());
+    EXPECT_TRUE(got);
+    const QString id = QString::number(quintptr(w->winId()));
+    QPointer<QWidget> guard(box->widget());
+    box->widget()->close();
+    EXPECT_EQ(closedId, id);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
