@@ -553,6 +553,10 @@ void RaridovuVuzuRed::updateplot()
         pw->setXLimits(t.front(), t.back());
         pw->autoRange();
         pw->setXRange(t.front(), t.back());
+        // The view's auto-range counts only whole-trace curves: the event's samples set y.
+        const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
+        const double pad = std::max(1e-9, (*hi - *lo) * 0.05);
+        pw->yAxis->setRange(*lo - pad, *hi + pad);
     }
     pw->setValueLabel(QStringLiteral("Current"), signalmodel->unit);
     pw->setTimeLabel(QStringLiteral("Time"), QStringLiteral("s"));
