@@ -617,16 +617,20 @@ std::optional<std::int64_t> RaridovuVuzuRed::pointAt(const QPointF &pixel) const
 
 std::vector<double> RaridovuVuzuRed::timeMapdata(double start, double stop) const
 {
+    return timeMapdata(windowTimes(), signalmodel->currentrawdata(), start, stop);
+}
+
+std::vector<double> RaridovuVuzuRed::timeMapdata(const std::vector<double> &t, const NdArray &window, double start,
+                                                 double stop)
+{
     // (start, stop] over the sorted window times by binary search: the same samples as a mask.
-    const std::vector<double> t = windowTimes();
     const auto a = std::upper_bound(t.begin(), t.end(), start) - t.begin();
     const auto b = std::upper_bound(t.begin(), t.end(), stop) - t.begin();
     if (b <= a)
         return {};
-    const NdArray w = signalmodel->currentrawdata();
     std::vector<double> out(static_cast<size_t>(b - a));
     for (auto i = a; i < b; ++i)
-        out[size_t(i - a)] = w.value(i);
+        out[size_t(i - a)] = window.value(i);
     return out;
 }
 

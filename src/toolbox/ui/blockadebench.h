@@ -186,6 +186,8 @@ public:
     std::optional<Frame> staticsTable() const;  // null outside the two fit modes that mark stages
     void addlevelline(double baseline, double signalstep);
     std::vector<double> timeMapdata(double start, double stop) const;
+    static std::vector<double> timeMapdata(const std::vector<double> &times, const NdArray &window, double start,
+                                           double stop);
     std::pair<double, double> getmask() const;
     bool jobRunning() const { return !pt1.isNull(); }
     // Runs one job of a new RunBatch in the slot; false (with a status message) while one runs.

@@ -142,10 +142,13 @@ void RaridovuVuzuRed::updatetimesteps()
     const double t0 = signaltimeline.front()->value();
     const double tlast = signaltimeline.back()->value();
     std::ranges::fill(col(next, "InitialTime"), t0 * 1000);
-    const std::vector<double> base = timeMapdata(t0 - 100 / rate, t0);
+    const std::vector<double> times = windowTimes();
+    const NdArray window = signalmodel->currentrawdata();
+    auto mapped = [&](double a, double b) { return timeMapdata(times, window, a, b); };
+    const std::vector<double> base = mapped(t0 - 100 / rate, t0);
     const double b = mean(base);
     std::ranges::fill(col(next, "Baseline_std"), popStd(base));
-    const std::vector<double> ev = timeMapdata(t0, tlast);
+    const std::vector<double> ev = mapped(t0, tlast);
     double charge = 0;
     for (double v : ev)
         charge += b - v;
@@ -162,7 +165,7 @@ void RaridovuVuzuRed::updatetimesteps()
         std::vector<double> noise(static_cast<size_t>(stages)), levels(static_cast<size_t>(stages));
         double total = 0;
         for (qsizetype k = 1; k <= stages; ++k) {
-            const std::vector<double> s = timeMapdata(signaltimeline[k - 1]->value(), signaltimeline[k]->value());
+            const std::vector<double> s = mapped(signaltimeline[k - 1]->value(), signaltimeline[k]->value());
             const auto [level, n] = findstep(s);
             if (s.empty())
                 empty << QString::number(k - 1);
@@ -228,22 +231,28 @@ void RaridovuVuzuRed::updatefitdata()
     const std::shared_ptr<Frame> table = signalmodel->currentTable();
     if (!table)
         return;
-    const std::optional<StageMasks> masks = signalmodel->stepslice();
-    if (!masks || masks->empty())
-        return;
+    // The stage masks as index ranges over the sorted window times: (lo, hi] each, the same
+    // samples the masks select, found by binary search instead of a pass per stage.
+    const std::vector<double> t = windowTimes();
     std::vector<double> fit = toDoubles(signalmodel->currentrawdata());
-    auto fill = [&](const std::vector<std::uint8_t> &mask, double v) {
-        for (size_t i = 0; i < fit.size() && i < mask.size(); ++i)
-            if (mask[i])
-                fit[i] = v;
+    auto fill = [&](double lo, double hi, double v) {
+        const auto a = std::upper_bound(t.begin(), t.end(), lo) - t.begin();
+        const auto b = std::upper_bound(t.begin(), t.end(), hi) - t.begin();
+        for (auto i = a; i < b && size_t(i) < fit.size(); ++i)
+            fit[size_t(i)] = v;
     };
-    fill((*masks)[0], cell(*table, "Baseline", 0));
-    if (cell(*table, "stageCount", 0) == 1) {
-        if (masks->size() > 1)
-            fill((*masks)[1], cell(*table, "Current", 0));
-    } else {
-        for (size_t k = 1; k < masks->size() && qsizetype(k) < table->rowCount(); ++k)
-            fill((*masks)[k], cell(*table, "Current", qsizetype(k)));
+    const double t0 = cell(*table, "InitialTime", 0) / 1000.0;
+    fill(t0 - 100.0 / fs(), t0, cell(*table, "Baseline", 0));
+    const double steps = signalmodel->currentsignal().stepsize();
+    if (steps == 1) {
+        fill(t0, t0 + cell(*table, "Time", 0) / 1000.0, cell(*table, "Current", 0));
+    } else if (steps > 1) {
+        double before = 0;
+        for (qsizetype r = 1; r < table->rowCount(); ++r) {
+            const double after = before + cell(*table, "Time", r) / 1000.0;
+            fill(t0 + before, t0 + after, cell(*table, "Current", r));
+            before = after;
+        }
     }
     ensureOwnFit();
     signalmodel->setCurrentfitdata(fit);
