@@ -2810,4 +2810,104 @@
         <translation>文本</translation>
     </message>
 </context>
+<context>
+    <name>RaridovuVuzuRed</name>
+    <message>
+        <source>%1 marked stages written to %2</source>
+        <translation>已将 %1 个标记阶段写入 %2</translation>
+    </message>
+    <message>
+        <source>A job is running; wait for it or stop it first.</source>
+        <translation>有任务正在运行；请等待其结束或先停止它。</translation>
+    </message>
+    <message>
+        <source>Alert</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>Before IDMS, need run cutsignal first!</source>
+        <translation>运行 IDMS 之前，需要先运行 cutsignal！</translation>
+    </message>
+    <message>
+        <source>Export markersignal finished!</source>
+        <translation>标记信号导出完成！</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>完成</translation>
+    </message>
+    <message>
+        <source>No document: load a model or hand a recording over first.</source>
+        <translation>没有文档：请先加载模型或从记录视图传入信号。</translation>
+    </message>
+    <message>
+        <source>No event has a stage table yet.</source>
+        <translation>还没有事件带有阶段表。</translation>
+    </message>
+    <message>
+        <source>Notice</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Stages without samples: %1</source>
+        <translation>没有采样点的阶段：%1</translation>
+    </message>
+    <message>
+        <source>Statistics figure written to %1</source>
+        <translation>统计图已写入 %1</translation>
+    </message>
+    <message>
+        <source>Stopping the running job before closing...</source>
+        <translation>正在停止运行中的任务，随后关闭……</translation>
+    </message>
+    <message>
+        <source>The document holds no events.</source>
+        <translation>文档中没有事件。</translation>
+    </message>
+    <message>
+        <source>The fit has one column only; the second curve is left out.</source>
+        <translation>拟合数据只有一列；第二条曲线未绘制。</translation>
+    </message>
+    <message>
+        <source>The fit holds no cluster labels; the samples are drawn alone.</source>
+        <translation>拟合数据中没有聚类标签；仅绘制采样点。</translation>
+    </message>
+    <message>
+        <source>The region is narrower than one sample.</source>
+        <translation>所选区域窄于一个采样点。</translation>
+    </message>
+    <message>
+        <source>This dialog is not available in this build.</source>
+        <translation>此版本中没有该对话框。</translation>
+    </message>
+    <message>
+        <source>export Table Result Finished!</source>
+        <translation>结果表导出完成！</translation>
+    </message>
+    <message>
+        <source>exportRawData Finished!</source>
+        <translation>原始数据导出完成！</translation>
+    </message>
+</context>
+<context>
+    <name>Raridovuvuzured</name>
+    <message>
+        <source>Data Query</source>
+        <translation>数据查询</translation>
+    </message>
+</context>
+<context>
+    <name>ManualAnalysis</name>
+    <message>
+        <source>Save Model</source>
+        <translation>保存模型</translation>
+    </message>
+</context>
+<context>
+    <name>Vazizude Analysis</name>
+    <message>
+        <source>Open Model</source>
+        <translation>打开模型</translation>
+    </message>
+</context>
 </TS>

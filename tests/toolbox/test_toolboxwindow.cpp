@@ -183,6 +183,23 @@ TEST(ToolboxWindow, InitdataInstallsEventsStatusAndTitle)
     EXPECT_EQ(x.w.currentsignalindex(), -1);
 }
 
+TEST(ToolboxWindow, ArrowKeysStepThroughTheListedEvents)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}, QVariantList{1200, 1300}, QVariantList{1500, 1600}}));
+    x.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&x.w));
+    x.w.listView->setFocus();
+    QTest::keyClick(x.w.listView, Qt::Key_Down);
+    EXPECT_EQ(x.doc().currentindex(), QString("signal1"));
+    EXPECT_EQ(x.w.statusbar->currentMessage(), "signal1, unextracted");
+    QTest::keyClick(x.w.listView, Qt::Key_Down);
+    QTest::keyClick(x.w.listView, Qt::Key_Up);
+    EXPECT_EQ(x.doc().currentindex(), QString("signal1"));
+    // The view follows: the event window's times bound the x axis.
+    EXPECT_NEAR(x.w.pw->xAxis->range().lower, x.doc().timeAt(1000), 1e-9);
+}
+
 TEST(ToolboxWindow, BadRecordsAreRefusedAndTheDocumentStays)
 {
     Host x;
