@@ -9,6 +9,7 @@
 
 #include "assistant/gptassistant.h"
 #include "base/errorboundary.h"
+#include "base/errors.h"
 #include "camera/camerawindow.h"
 #include "chart/chartcore.h"
 #include "console/bridge.h"
@@ -93,6 +94,110 @@ void openDensityChart(Tarvena &window)
 
 }  // namespace
 
+// The toolbox's console: the window's eight data names, each reading the document the window
+// shows when it is called (a loaded model replaces the one the console was made with), and our
+// runfile, which takes the script's path and folder as string objects.
+std::optional<toolbox::ToolboxConsole> toolboxConsole(toolbox::RaridovuVuzuRed &w)
+{
+    namespace py = pybind11;
+    QPointer<toolbox::RaridovuVuzuRed> self(&w);
+    auto doc = [self]() -> toolbox::SignalModel & {
+        if (!self || !self->document())
+            throw ValueError(QStringLiteral("the toolbox has no document"));
+        return *self->document();
+    };
+    auto samples = [](const NdArray &a) { return a.isNull() ? SampleArray() : SampleArray::fromArray(a); };
+    console::ToolboxAccessors a;
+    a.readrawdata = [doc, samples] { return std::pair{samples(doc().rawtime()), samples(doc().rawdata())}; };
+    a.readfitdata = [doc, samples] { return std::pair{samples(doc().rawtime()), samples(doc().fitdata())}; };
+    a.readsignal = [doc, samples](const QString &name) {
+        const auto s = doc().readsignal(name);
+        console::SignalData d{samples(s.rawtime), samples(s.rawdata), std::nullopt, std::nullopt};
+        if (!s.fitdata.isNull())
+            d.fitdata = samples(s.fitdata);
+        if (s.fitresult)
+            d.fitresult = *s.fitresult;
+        return d;
+    };
+    a.get_checked_list = [doc] { return doc().get_checked_list(); };
+    a.getresultsheet = [self] {
+        const auto [table, header] = self->getresultsheet();
+        Dict information;
+        if (header)
+            for (qsizetype c = 0; c < header->columnCount(); ++c) {
+                QVariantList column;
+                for (qsizetype r = 0; r < header->rowCount(); ++r)
+                    column << header->at(r, c);
+                information.insert(header->columnLabel(c).toString(), column);
+            }
+        return std::pair{table, information};
+    };
+    a.spectrumpickformlist = [doc] { return doc().spectrumpickformlist(); };
+    a.spectrumpickforminfo = [doc] { return doc().spectrumpickforminfo(); };
+    a.get_filtered_datalist = [self] {
+        return self && self->datalistmodel ? self->datalistmodel->get_filtered_datalist() : QStringList();
+    };
+    console::ConsoleNamespace names = console::toolboxNamespace(a);
+    // The script to run next, handed to the interpreter as two string objects.
+    auto pending = std::make_shared<std::pair<QString, QString>>();
+    names.append({QStringLiteral("runfile"), [](py::args args, py::kwargs kwargs) -> py::object {
+                      if (args.size() < 1)
+                          throw py::type_error("runfile() needs the path of a script");
+                      const py::str path = py::str(args[0]);
+                      const py::object wdir = kwargs.contains("wdir") ? kwargs["wdir"] : py::object(py::none());
+                      py::object os = py::module_::import("os");
+                      py::object builtins = py::module_::import("builtins");
+                      const py::object source = py::module_::import("pathlib").attr("Path")(path).attr("read_text")(
+                          py::arg("encoding") = "utf-8");
+                      py::dict scope = py::globals();  // the console's namespace, the caller's
+                      const py::object before = os.attr("getcwd")();
+                      const bool hadFile = scope.contains("__file__");
+                      const py::object oldFile = hadFile ? scope["__file__"] : py::object(py::none());
+                      scope["__file__"] = path;
+                      if (!wdir.is_none() && !py::str(wdir).cast<std::string>().empty())
+                          os.attr("chdir")(wdir);
+                      auto restore = [&] {
+                          os.attr("chdir")(before);
+                          if (hadFile)
+                              scope["__file__"] = oldFile;
+                          else
+                              PyDict_DelItemString(scope.ptr(), "__file__");
+                      };
+                      try {
+                          builtins.attr("exec")(builtins.attr("compile")(source, path, "exec"), scope);
+                      } catch (...) {
+                          restore();
+                          throw;
+                      }
+                      restore();
+                      return py::none();
+                  }});
+    names.append({QStringLiteral("_toolbox_script"), [pending](py::args, py::kwargs) -> py::object {
+                      return py::make_tuple(py::str(pending->first.toStdString()),
+                                            py::str(pending->second.toStdString()));
+                  }});
+    auto *widget = new console::QtConsoleWidget(nullptr, names, QStringLiteral("toolboxconsole"));
+    QPointer<console::QtConsoleWidget> guard(widget);
+    toolbox::ToolboxConsole c;
+    c.widget = widget;
+    c.runfile = [guard, pending](const QString &path, const QString &wdir) {
+        if (!guard)
+            return;
+        *pending = {path, wdir};
+        // A fixed text: the path and the folder come from _toolbox_script as string objects.
+        guard->execute_command(QStringLiteral("runfile(_toolbox_script()[0], wdir=_toolbox_script()[1])"), false);
+    };
+    c.runCode = [guard](const QString &code) {
+        if (guard)
+            guard->run_code(code);
+    };
+    c.close = [guard] {
+        if (guard)
+            guard->consoleclose();
+    };
+    return c;
+}
+
 shell::WindowKinds windowKinds()
 {
     // The chart windows and the figure export dialog come with their own
@@ -132,7 +237,15 @@ shell::WindowKinds windowKinds()
         Dict record;
         for (auto it = info.cbegin(); it != info.cend(); ++it)
             record.insert(it.key(), it.value());
-        return toolbox::toolboxWindow(new toolbox::RaridovuVuzuRed(nullptr, record));
+        auto *window = new toolbox::RaridovuVuzuRed(nullptr, record);
+        window->consoleFactory = toolboxConsole;
+        window->assistantFactory = [](toolbox::RaridovuVuzuRed &w) -> std::optional<toolbox::ToolboxAssistant> {
+            auto *panel = new assistant::GPTAssistantGUI(&w);
+            panel->setWorkfolder([&w] { return w.get_folder(); });
+            return toolbox::ToolboxAssistant{panel, [panel] { return panel->currentcode().value_or(QString()); },
+                                             panel->pbt_code};
+        };
+        return toolbox::toolboxWindow(window);
     };
     return kinds;
 }

@@ -2877,6 +2877,18 @@
         <translation>所选区域窄于一个采样点。</translation>
     </message>
     <message>
+        <source>Warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>The console is not available in this build.</source>
+        <translation>此版本中没有控制台。</translation>
+    </message>
+    <message>
+        <source>The assistant is not available in this build.</source>
+        <translation>此版本中没有助手。</translation>
+    </message>
+    <message>
         <source>This dialog is not available in this build.</source>
         <translation>此版本中没有该对话框。</translation>
     </message>

@@ -20,6 +20,7 @@
 #include "shell/userdialogs.h"
 #include "shell/workbench.h"
 #include "toolbox/modelfile.h"
+#include "toolbox/signalextraction.h"
 #include "toolbox/ui/blockadebench.h"
 
 using namespace tvn;
@@ -337,8 +338,7 @@ TEST(ToolboxWindow, ClosingDuringAJobWaitsForIt)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         return std::vector<std::pair<std::int64_t, std::int64_t>>{{10, 20}};
     };
-    Dict answer;
-    answer.insert("model", "cutsignal");
+    const Dict answer = defaultExtractionRecord("cutsignal");
     x.w.hooks.extract = [&](QWidget *, const Dict &) -> std::optional<Dict> { return answer; };
     x.w.setAttribute(Qt::WA_DeleteOnClose, false);
     x.w.show();
@@ -349,6 +349,7 @@ TEST(ToolboxWindow, ClosingDuringAJobWaitsForIt)
     EXPECT_TRUE(x.w.isVisible());
     EXPECT_EQ(closed.size(), 0);
     ASSERT_TRUE(x.waitIdle());
+    EXPECT_TRUE(started);
     QTest::qWait(10);
     EXPECT_EQ(closed.size(), 1);
     EXPECT_FALSE(x.w.isVisible());
@@ -765,4 +766,63 @@ TEST(ToolboxWindow, MainWindowInterface)
     EXPECT_EQ(closedId, id);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// ---------------------------------------------------------------------------------------------
+// the docks
+
+TEST(ToolboxWindow, ConsoleDockRunsScriptsByPath)
+{
+    QTemporaryDir dir;
+    Host x;
+    int made = 0;
+    QList<std::pair<QString, QString>> runs;
+    QStringList codes;
+    x.w.consoleFactory = [&](RaridovuVuzuRed &) -> std::optional<ToolboxConsole> {
+        ++made;
+        ToolboxConsole c;
+        c.widget = new QWidget;
+        c.runfile = [&](const QString &p, const QString &d) { runs.append({p, d}); };
+        c.runCode = [&](const QString &code) { codes << code; };
+        return c;
+    };
+    x.w.actioncontainer.at("actionShowIPY")->trigger();
+    EXPECT_EQ(made, 0);  // no document: nothing
+    x.w.initdata(record(stepTrace(), {}));
+    x.w.show();
+    for (bool visible : {true, false, true}) {
+        x.w.actioncontainer.at("actionShowIPY")->trigger();
+        EXPECT_EQ(x.w.dockWidget->isVisible(), visible);
+    }
+    EXPECT_EQ(made, 1);
+
+    // A path with a quote is a file name like any other: it reaches the console as text.
+    const QString script = dir.filePath("it's.py");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    x.w.lineEdit_ipcwd_2->setText(script);
+    x.w.ipythonrunfile->click();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0], (std::pair<QString, QString>{script, dir.path()}));
+    // Not a script: the chooser is asked; cancelled, the field's text runs as it is.
+    x.w.lineEdit_ipcwd_2->setText("notes.txt");
+    x.w.runpythonscript();
+    EXPECT_EQ(runs.last(), (std::pair<QString, QString>{"notes.txt", ""}));
+
+    // Assistant code goes to the console only when there is some.
+    QString code;
+    x.w.assistantFactory = [&](RaridovuVuzuRed &w) -> std::optional<ToolboxAssistant> {
+        return ToolboxAssistant{new QWidget(&w), [&] { return code; }, nullptr};
+    };
+    x.w.startGPT();
+    EXPECT_TRUE(x.w.dockWidget_GPT->isVisible());
+    x.w.run_code_from_gpt();
+    EXPECT_TRUE(codes.isEmpty());
+    code = "print(1)";
+    x.w.run_code_from_gpt();
+    EXPECT_EQ(codes, QStringList{"print(1)"});
+    x.w.closeipython();
+    x.w.run_code_from_gpt();
+    EXPECT_EQ(x.notices.last(), (std::pair<QString, QString>{"Warning", "Please open the ipython tool firstly!"}));
 }

@@ -124,6 +124,10 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_) : RaridovuVuzuRedU
             b.button->setShortcut(QKeySequence(QString::fromLatin1(b.shortcut)));
     }
     pbt_autofind->setEnabled(false);
+    connect(ipythonrunfile, &QAbstractButton::clicked, this,
+            [this] { guarded(QStringLiteral("run script"), [&] { runpythonscript(); }); });
+    connect(ipy_cwd, &QAbstractButton::clicked, this,
+            [this] { guarded(QStringLiteral("script"), [&] { getipyfile(); }); });
 
     dockWidget->hide();
     dockWidget_GPT->hide();
@@ -819,6 +823,7 @@ void RaridovuVuzuRed::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    closeipython();
     RaridovuVuzuRedUi::closeEvent(event);
 }
 

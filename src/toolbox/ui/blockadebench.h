@@ -23,6 +23,7 @@
 #include "toolbox/ui/deletebuttondelegate.h"
 #include "toolbox/ui/toolboxdialoghooks.h"
 
+class QAbstractButton;
 class QCPGraph;
 class QItemSelection;
 
@@ -61,6 +62,23 @@ struct OneSignalInfo {
     double mkSigTimeSum = 0, unmkSigTimeSum = 0, mkSigTimeratio = 0;
 };
 OneSignalInfo getOneSignalInfo(const Frame &table);
+
+// The console the console dock holds. The interpreter lives outside the toolbox, so the program
+// makes it (with the window's eight data names bound to whatever document the window shows).
+struct ToolboxConsole {
+    QWidget *widget = nullptr;
+    // Runs the script file with the working folder `wdir`; both reach the interpreter as texts,
+    // never as code.
+    std::function<void(const QString &path, const QString &wdir)> runfile;
+    std::function<void(const QString &code)> runCode;
+    std::function<void()> close;  // stops the console's kernel
+};
+// The assistant panel of the assistant dock; `runButton` sends its current code to the console.
+struct ToolboxAssistant {
+    QWidget *widget = nullptr;
+    std::function<QString()> currentcode;
+    QAbstractButton *runButton = nullptr;
+};
 
 class RaridovuVuzuRed : public RaridovuVuzuRedUi {
     Q_OBJECT
@@ -112,6 +130,10 @@ public:
     // Shows a result figure in a window of its own (the figure engine's canvas by default) and
     // records it in linecontainer under its title.
     std::function<QWidget *(const QString &title, std::shared_ptr<plot::Figure> figure)> figureWindow;
+    std::function<std::optional<ToolboxConsole>(RaridovuVuzuRed &)> consoleFactory;
+    std::function<std::optional<ToolboxAssistant>(RaridovuVuzuRed &)> assistantFactory;
+    std::optional<ToolboxConsole> ipythonqt;
+    std::optional<ToolboxAssistant> gpttool;
     // The clock of result names (tests fix it).
     std::function<QTime()> clock;
 
@@ -180,6 +202,11 @@ public Q_SLOTS:
     // ---- docks ----
     void startipythgon();
     void startGPT();
+    void getipyfile();
+    void runpythonscript();
+    void run_code_from_gpt();
+    void closeipython();
+    void restartipython() {}
 
 public:
     void tableapply(const Frame &data);

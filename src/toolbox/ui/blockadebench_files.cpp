@@ -520,14 +520,96 @@ void RaridovuVuzuRed::rcplotallsignal()
 
 void RaridovuVuzuRed::startipythgon()
 {
-    if (!requireDocument())
+    if (!signalmodel)
         return;
-    dockWidget->setVisible(!dockWidget->isVisible());
+    if (!ipythonqt) {
+        if (!consoleFactory || !(ipythonqt = consoleFactory(*this)) || !ipythonqt->widget) {
+            ipythonqt.reset();
+            statusbar->showMessage(tr("The console is not available in this build."), 5000);
+            return;
+        }
+        verticalLayout_ipython->addWidget(ipythonqt->widget);
+        ipythonqt->widget->show();
+        // Return, Del and L typed in the console are the console's, not the window's shortcuts.
+        ipythonqt->widget->installEventFilter(this);
+        dockWidget->show();
+        return;
+    }
+    ipythonqt->widget->show();
+    dockWidget->setVisible(dockWidget->isHidden());
 }
 
 void RaridovuVuzuRed::startGPT()
 {
-    dockWidget_GPT->setVisible(!dockWidget_GPT->isVisible());
+    if (!signalmodel)
+        return;
+    if (!gpttool) {
+        if (!assistantFactory || !(gpttool = assistantFactory(*this)) || !gpttool->widget) {
+            gpttool.reset();
+            statusbar->showMessage(tr("The assistant is not available in this build."), 5000);
+            return;
+        }
+        verticalLayout_gpt->addWidget(gpttool->widget);
+        gpttool->widget->installEventFilter(this);
+        if (gpttool->runButton)
+            connect(gpttool->runButton, &QAbstractButton::clicked, this,
+                    [this] { guarded(QStringLiteral("assistant code"), [&] { run_code_from_gpt(); }); });
+        dockWidget_GPT->show();
+        return;
+    }
+    gpttool->widget->show();
+    dockWidget_GPT->setVisible(dockWidget_GPT->isHidden());
+}
+
+void RaridovuVuzuRed::getipyfile()
+{
+    const QString path =
+        dialogs->openFileName(this, QCoreApplication::translate("RaridovuVuzuRedUi", "Open Python file"), QString(),
+                              QStringLiteral("Python Script File (*.py)"));
+    if (!path.isEmpty())
+        lineEdit_ipcwd_2->setText(path);
+}
+
+void RaridovuVuzuRed::runpythonscript()
+{
+    const QString first = lineEdit_ipcwd_2->text();
+    const QString lower = first.toLower();
+    if (!QFileInfo(first).isFile() ||
+        !(lower.endsWith(QStringLiteral(".py")) || lower.endsWith(QStringLiteral(".pyw"))))
+        getipyfile();
+    const QString path = lineEdit_ipcwd_2->text();
+    // The folder as the scripting language names it: "" for a bare file name.
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString wdir = slash < 0 ? QString() : path.left(slash);
+    if (!ipythonqt) {
+        showNotice(tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        return;
+    }
+    qCDebug(lcToolbox).noquote() << QStringLiteral("runfile('%1', wdir='%2')").arg(path, wdir);
+    ipythonqt->runfile(path, wdir);
+}
+
+void RaridovuVuzuRed::run_code_from_gpt()
+{
+    const QString code = gpttool && gpttool->currentcode ? gpttool->currentcode() : QString();
+    if (code.isEmpty())
+        return;
+    if (!ipythonqt) {
+        showNotice(tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        return;
+    }
+    ipythonqt->runCode(code);
+}
+
+void RaridovuVuzuRed::closeipython()
+{
+    if (!ipythonqt)
+        return;
+    if (ipythonqt->close)
+        ipythonqt->close();
+    verticalLayout_ipython->removeWidget(ipythonqt->widget);
+    ipythonqt->widget->close();
+    ipythonqt.reset();
 }
 
 }  // namespace tvn::toolbox
