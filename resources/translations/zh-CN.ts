@@ -2889,6 +2889,18 @@
         <translation>此版本中没有助手。</translation>
     </message>
     <message>
+        <source>No event is shown.</source>
+        <translation>当前没有显示事件。</translation>
+    </message>
+    <message>
+        <source>PSD analysis Finished!</source>
+        <translation>PSD 分析完成！</translation>
+    </message>
+    <message>
+        <source>The superlet transform is not installed.</source>
+        <translation>未安装超小波变换。</translation>
+    </message>
+    <message>
         <source>This dialog is not available in this build.</source>
         <translation>此版本中没有该对话框。</translation>
     </message>

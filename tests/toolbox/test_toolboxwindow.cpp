@@ -826,3 +826,39 @@ TEST(ToolboxWindow, ConsoleDockRunsScriptsByPath)
     x.w.run_code_from_gpt();
     EXPECT_EQ(x.notices.last(), (std::pair<QString, QString>{"Warning", "Please open the ipython tool firstly!"}));
 }
+
+TEST(ToolboxWindow, SpectraOfTheShownEventOpenAFigureOrAJob)
+{
+    Host x;
+    QStringList titles;
+    x.w.figureWindow = [&](const QString &title, std::shared_ptr<plot::Figure>) -> QWidget * {
+        titles << title;
+        return nullptr;
+    };
+    std::optional<Dict> answer;
+    x.w.hooks.psd = [&](QWidget *, const Dict &c) {
+        EXPECT_EQ(c.value("kind"), "psd");
+        return answer;
+    };
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    x.w.signalPSD();  // cancelled
+    EXPECT_TRUE(titles.isEmpty());
+    EXPECT_FALSE(x.w.jobRunning());
+    Dict opts;
+    opts.insert("window", "hann");
+    opts.insert("nfft", QVariant());
+    opts.insert("detrend", "constant");
+    opts.insert("scaling", "density");
+    Dict parm;
+    parm.insert("input", 0);
+    parm.insert("tofigure", true);
+    parm.insert("tofile", false);
+    parm.insert("folder", QDir::tempPath());
+    parm.insert("suffix", ".csv");
+    parm.insert("spectrumoptions", QVariant::fromValue(opts));
+    answer = parm;
+    x.w.signalPSD();
+    EXPECT_EQ(titles, QStringList{"signal0_PSD0"});
+    EXPECT_EQ(x.w.statusbar->currentMessage(), "PSD analysis Finished!");
+    EXPECT_FALSE(x.w.jobRunning());
+}

@@ -243,6 +243,7 @@ private:
     std::vector<double> windowRaw() const;
     std::optional<Dict> askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context);
     void showFigure(const QString &title, std::shared_ptr<plot::Figure> figure);
+    void currentEventSpectral(const char *kind, const Dict &parm);
     void spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (RunBatch::*op)());
 
     std::shared_ptr<SignalModel> m_jobModel;  // kept alive while its job runs

@@ -22,7 +22,10 @@
 #include "plot/canvas.h"
 #include "plot/containers.h"
 #include "plot/figure.h"
+#include "plot/gridspec.h"
+#include "plot/image.h"
 #include "shell/userdialogs.h"
+#include "toolbox/analyses.h"
 #include "toolbox/arrayfiles.h"
 #include "toolbox/exports.h"
 #include "toolbox/modelfile.h"
@@ -492,7 +495,105 @@ void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::Recor
     const std::optional<Dict> parm = askDialog(dialog, context);
     if (!parm)
         return;
-    startBatch(*parm, op, false);
+    if (readInteger(*parm, "input", 1) == 0)
+        currentEventSpectral(kind, *parm);
+    else
+        startBatch(*parm, op, false);
+}
+
+// The event on display, computed here and shown in a figure window of its own.
+void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
+{
+    if (!signalmodel->currentindex() || !signalmodel->events().contains(*signalmodel->currentindex())) {
+        statusbar->showMessage(tr("No event is shown."), 5000);
+        return;
+    }
+    const QString key = *signalmodel->currentindex();
+    const QString k = QString::fromLatin1(kind);
+    const double rate = fs();
+    auto fig = std::make_shared<plot::Figure>();
+    if (k == QLatin1String("psd")) {
+        const std::optional<PsdPlotData> data = psdanalysis(*signalmodel, parm);
+        if (data) {
+            plot::Axes *ax = fig->addSubplot(1, 1, 1);
+            for (qsizetype i = 0; i < data->X.size() && i < data->Y.size(); ++i) {
+                const Column x = data->X.at(i).values(), y = data->Y.at(i).values();
+                std::vector<double> xs, ys;
+                for (qsizetype r = 0; r < x.size() && r < y.size(); ++r) {
+                    xs.push_back(x.number(r));
+                    ys.push_back(y.number(r));
+                }
+                ax->plot(xs, ys);
+            }
+            ax->setXscale(QStringLiteral("log"));
+            ax->setYscale(QStringLiteral("log"));
+            ax->setXlabel(QStringLiteral("Frequency (Hz)"));
+            ax->setTitle(key);
+            showFigure(key + QStringLiteral("_PSD%1").arg(linecontainer.size()), fig);
+        }
+        statusbar->showMessage(tr("PSD analysis Finished!"));
+        return;
+    }
+    if (k == QLatin1String("stft")) {
+        const std::optional<StftTriple> r = stftanalysis(*signalmodel, parm);
+        if (!r || r->freqs.empty() || r->times.empty())
+            return;
+        plot::Axes *ax = fig->addSubplot(1, 1, 1);
+        plot::ImshowOptions o;
+        o.origin = QStringLiteral("lower");
+        o.aspect = QStringLiteral("auto");
+        o.cmap = QStringLiteral("jet");
+        o.extent = std::array<double, 4>{0, double(r->stretch.size()) / rate, r->freqs.front(), r->freqs.back()};
+        ax->imshow(r->amp, int(r->freqs.size()), int(r->times.size()), o);
+        ax->setXlabel(QStringLiteral("time (s)"));
+        ax->setYlabel(QStringLiteral("Frequency (Hz)"));
+        showFigure(r->key + QStringLiteral("_timefreq%1").arg(linecontainer.size()), fig);
+        return;
+    }
+    if (k == QLatin1String("recurrence")) {
+        const std::optional<RecurrenceTriple> r = rcplot(*signalmodel, parm);
+        if (!r || r->pixel <= 0)
+            return;
+        // Two axes, heights 1 : 3.
+        auto grid = std::make_shared<plot::GridSpec>(2, 1, fig.get(), plot::GridLayoutParams{}, std::vector<double>{},
+                                                     std::vector<double>{1, 3});
+        plot::Axes *top = fig->addSubplot(grid->cell(0, 0));
+        std::vector<double> t(r->stretch.size());
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = double(i) / rate;
+        top->plot(t, r->stretch);
+        top->setXlabel(QStringLiteral("time (s)"));
+        top->setYlabel(QStringLiteral("Current (%1)").arg(signalmodel->unit));
+        top->setTitle(QStringLiteral("Origin Data"));
+        plot::Axes *bottom = fig->addSubplot(grid->cell(1, 0));
+        std::vector<double> img(r->image.begin(), r->image.end());
+        plot::ImshowOptions o;
+        o.origin = QStringLiteral("lower");
+        o.cmap = QStringLiteral("binary");
+        o.interpolation = QStringLiteral("nearest");
+        bottom->imshow(img, int(r->pixel), int(r->pixel), o);
+        bottom->setXlabel(QStringLiteral("time index"));
+        bottom->setYlabel(QStringLiteral("time index"));
+        showFigure(r->key + QStringLiteral("_rcplot%1").arg(linecontainer.size()), fig);
+        return;
+    }
+    // Superlets: the transform of the detrended event, drawn with the raw event's extent.
+    if (!services.superlets) {
+        statusbar->showMessage(tr("The superlet transform is not installed."), 5000);
+        return;
+    }
+    const std::vector<double> seg = detrendsignal(*signalmodel, key);
+    const SuperletOutput out = services.superlets(seg, rate, parm.dict(QStringLiteral("superletsparm")));
+    if (out.rows <= 0 || out.cols <= 0)
+        return;
+    plot::Axes *ax = fig->addSubplot(1, 1, 1);
+    plot::ImshowOptions o;
+    o.origin = QStringLiteral("lower");
+    o.aspect = QStringLiteral("auto");
+    o.cmap = QStringLiteral("jet");
+    o.extent = out.extent;
+    ax->imshow(out.amp, out.rows, out.cols, o);
+    showFigure(key + QStringLiteral("_timefreq%1").arg(linecontainer.size()), fig);
 }
 
 void RaridovuVuzuRed::stftallsignal()
@@ -532,6 +633,8 @@ void RaridovuVuzuRed::startipythgon()
         ipythonqt->widget->show();
         // Return, Del and L typed in the console are the console's, not the window's shortcuts.
         ipythonqt->widget->installEventFilter(this);
+        for (QWidget *child : ipythonqt->widget->findChildren<QWidget *>())
+            child->installEventFilter(this);
         dockWidget->show();
         return;
     }
@@ -550,7 +653,10 @@ void RaridovuVuzuRed::startGPT()
             return;
         }
         verticalLayout_gpt->addWidget(gpttool->widget);
+        // The typing happens in the panel's children: each keeps Return, Del and L to itself.
         gpttool->widget->installEventFilter(this);
+        for (QWidget *child : gpttool->widget->findChildren<QWidget *>())
+            child->installEventFilter(this);
         if (gpttool->runButton)
             connect(gpttool->runButton, &QAbstractButton::clicked, this,
                     [this] { guarded(QStringLiteral("assistant code"), [&] { run_code_from_gpt(); }); });
