@@ -91,7 +91,22 @@ int main(int argc, char **argv)
         extraction[QStringLiteral("timethrehold")] = 0.0;
     }
     w->hooks.extract = [extraction](QWidget *, const Dict &) -> std::optional<Dict> { return extraction; };
-    w->hooks.query = [](QWidget *, const Dict &) -> std::optional<QString> { return QStringLiteral("Time > 1.1"); };
+    w->hooks.query = [](QWidget *, const Dict &) -> std::optional<QString> { return QStringLiteral("Current < 65"); };
+    w->hooks.psd = [](QWidget *, const Dict &) -> std::optional<Dict> {
+        Dict opts;
+        opts.insert(QStringLiteral("window"), QStringLiteral("hann"));
+        opts.insert(QStringLiteral("nfft"), QVariant());
+        opts.insert(QStringLiteral("detrend"), QStringLiteral("constant"));
+        opts.insert(QStringLiteral("scaling"), QStringLiteral("density"));
+        Dict parm;
+        parm.insert(QStringLiteral("input"), 0);
+        parm.insert(QStringLiteral("tofigure"), true);
+        parm.insert(QStringLiteral("tofile"), false);
+        parm.insert(QStringLiteral("folder"), QDir::tempPath());
+        parm.insert(QStringLiteral("suffix"), QStringLiteral(".csv"));
+        parm.insert(QStringLiteral("spectrumoptions"), QVariant::fromValue(opts));
+        return parm;
+    };
     int handed = 0;
     w->resultSink = [&](const std::shared_ptr<TvnTbModel> &, const QString &name, const Dict &) {
         ++handed;
@@ -170,6 +185,16 @@ int main(int argc, char **argv)
             w->actioncontainer.at(QStringLiteral("actionquerymarksig"))->trigger();
             std::printf("filter: %s\n", qPrintable(w->lineEdit_filtercount->text()));
             save("filtered");
+        },
+        [&] {
+            w->actioncontainer.at(QStringLiteral("actionPSD"))->trigger();
+            if (!w->linecontainer.isEmpty()) {
+                QWidget *figure = w->linecontainer.values().last();
+                QApplication::processEvents();
+                figure->grab().save(QDir(shots).filePath(QStringLiteral("%1_psd.png").arg(++shot, 2, 10, QChar('0'))));
+                std::printf("shot %d: psd\n", shot);
+                figure->close();
+            }
         },
         [&] {
             clock.restart();

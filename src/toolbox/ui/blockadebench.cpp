@@ -261,6 +261,7 @@ void RaridovuVuzuRed::installDocument(std::shared_ptr<SignalModel> model)
     baselinecurose.clear();
     levelcurose.clear();
     m_rawDoubles.clear();
+    m_stats.reset();
     ManualListModel *old = datalistmodel;
     QItemSelectionModel *oldSelection = listView->selectionModel();
     signalmodel = std::move(model);
@@ -356,6 +357,43 @@ void RaridovuVuzuRed::updatefilterstatus(bool flag)
         QString::asprintf("%.2f", double(rows) / double(signalmodel->size()) * 100)));
 }
 
+RaridovuVuzuRed::TraceStats RaridovuVuzuRed::traceStats() const
+{
+    // Over the samples in their own element type, once per document: no copy of the trace.
+    const NdArray &raw = signalmodel->rawdata();
+    if (m_stats && m_stats->buffer == raw.buffer().get())
+        return *m_stats;
+    TraceStats st;
+    auto walk = [&](auto span) {
+        st.count = std::int64_t(span.size());
+        if (span.empty())
+            return;
+        std::vector<double> block;
+        double sum = 0;
+        double mn = span[0], mx = span[0];
+        // Block sums of doubles, summed pairwise: the accuracy of the array library's mean.
+        constexpr size_t kBlock = 1 << 16;
+        for (size_t a = 0; a < span.size(); a += kBlock) {
+            const size_t b = std::min(span.size(), a + kBlock);
+            block.assign(span.begin() + std::ptrdiff_t(a), span.begin() + std::ptrdiff_t(b));
+            sum += dsp::pairwiseSum(block);
+            const auto [lo, hi] = std::minmax_element(block.begin(), block.end());
+            mn = std::min(mn, *lo);
+            mx = std::max(mx, *hi);
+        }
+        st.mean = sum / double(span.size());
+        st.min = mn;
+        st.max = mx;
+    };
+    if (raw.dtype() == DType::Float32 && raw.isContiguous())
+        walk(raw.span<float>());
+    else
+        walk(rawdata());
+    st.buffer = raw.buffer().get();
+    m_stats = st;
+    return st;
+}
+
 void RaridovuVuzuRed::ensureOwnFit()
 {
     const NdArray &fit = signalmodel->fitdata();
@@ -429,12 +467,9 @@ void RaridovuVuzuRed::plotrawdata()
     if (!requireDocument())
         return;
     drawWholeTrace();
-    // The mean is a property of the document; computed once per draw over the shared samples.
-    const std::span<const double> s = rawdata();
-    if (!s.empty()) {
-        const double m = dsp::pairwiseSum(s) / double(s.size());
-        addlevelline(m, m - m / 3);
-    }
+    const TraceStats st = traceStats();
+    if (st.count > 0)
+        addlevelline(st.mean, st.mean - st.mean / 3);
     workmodel = QStringLiteral("rawdatamode");
     pw->replot();
 }
@@ -643,8 +678,7 @@ std::vector<double> RaridovuVuzuRed::timeMapdata(const std::vector<double> &t, c
 
 void RaridovuVuzuRed::addlevelline(double baseline, double signalstep)
 {
-    const std::span<const double> s = rawdata();
-    const auto [mn, mx] = std::minmax_element(s.begin(), s.end());
+    const TraceStats st = traceStats();
     const QPen pen(QColor(Qt::red), 1);
     auto make = [&](const QString &name, double value) {
         auto *line = new fastview::InfiniteLine(pw, Qt::Horizontal, value);
@@ -653,8 +687,8 @@ void RaridovuVuzuRed::addlevelline(double baseline, double signalstep)
         line->setLabelColor(QColor(QStringLiteral("#DAA520")));
         line->setLabelText(QStringLiteral("%1 %2%3").arg(name, QString::asprintf("%.2f", value), signalmodel->unit));
         line->setLabelPosition(0.5);
-        if (!s.empty())
-            line->setBounds(*mn, *mx);
+        if (st.count > 0)
+            line->setBounds(st.min, st.max);
         line->setMarker(0, 15);
         return line;
     };

@@ -246,6 +246,13 @@ private:
     void currentEventSpectral(const char *kind, const Dict &parm);
     void spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (RunBatch::*op)());
 
+    struct TraceStats {
+        std::int64_t count = 0;
+        double mean = 0, min = 0, max = 0;
+        const void *buffer = nullptr;
+    };
+    TraceStats traceStats() const;
+    mutable std::optional<TraceStats> m_stats;
     std::shared_ptr<SignalModel> m_jobModel;  // kept alive while its job runs
     std::vector<double> m_rawDoubles;         // the trace as doubles when stored otherwise
     bool m_closing = false;

@@ -400,11 +400,11 @@ void RaridovuVuzuRed::entrymanualsplit()
         // One marker graph for all events: entering stays fast with 10^5 of them.
         QVector<QCPGraphData> marks;
         marks.reserve(signalmodel->size());
-        const std::span<const double> raw = rawdata();
+        const NdArray &raw = signalmodel->rawdata();
         for (const auto &item : signalmodel->events()) {
             const std::int64_t k = item.second.startindex();
-            if (k >= 0 && k < std::int64_t(raw.size()))
-                marks.append(QCPGraphData(signalmodel->timeAt(k), raw[size_t(k)]));
+            if (k >= 0 && k < raw.size())
+                marks.append(QCPGraphData(signalmodel->timeAt(k), raw.value(k)));
         }
         s1->data()->set(marks, true);
         workmodel = QStringLiteral("manualmode");
