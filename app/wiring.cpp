@@ -26,6 +26,7 @@
 #include "toolbox/ui/blockadebench.h"
 #include "toolboxdlg/extractdialog.h"
 #include "tools/smalltools.h"
+#include "toolboxdlg/toolboxdialogs.h"
 #include "trace/signalview.h"
 #include "trace/tracebench.h"
 
@@ -239,6 +240,15 @@ shell::WindowKinds windowKinds()
             record.insert(it.key(), it.value());
         auto *window = new toolbox::RaridovuVuzuRed(nullptr, record);
         window->consoleFactory = toolboxConsole;
+        toolbox::ToolboxDialogHooks &hooks = window->hooks;
+        hooks.extract = toolboxdlg::runExtractDialog;
+        hooks.exportTable = toolboxdlg::runExportTableDialog;
+        hooks.exportRaw = toolboxdlg::runExportRawDialog;
+        hooks.psd = toolboxdlg::runPeriodogramDialog;
+        hooks.stft = toolboxdlg::runStftDialog;
+        hooks.superlets = toolboxdlg::runSuperletsDialog;
+        hooks.recurrence = toolboxdlg::runRecurrenceDialog;
+        hooks.query = toolboxdlg::runQueryDialog;
         window->assistantFactory = [](toolbox::RaridovuVuzuRed &w) -> std::optional<toolbox::ToolboxAssistant> {
             auto *panel = new assistant::GPTAssistantGUI(&w);
             panel->setWorkfolder([&w] { return w.get_folder(); });

@@ -156,7 +156,7 @@ void RaridovuVuzuRed::exportTableResult()
     if (!requireDocument())
         return;
     Dict context;
-    context.insert(QStringLiteral("workfolder"), workfolder);
+    context.insert(QStringLiteral("defaultsPath"), workfolder);
     const std::optional<Dict> parm = askDialog(hooks.exportTable, context);
     if (!parm)
         return;
@@ -173,7 +173,7 @@ void RaridovuVuzuRed::exportRawData()
     if (!requireDocument())
         return;
     Dict context;
-    context.insert(QStringLiteral("workfolder"), workfolder);
+    context.insert(QStringLiteral("defaultsPath"), workfolder);
     const std::optional<Dict> parm = askDialog(hooks.exportRaw, context);
     if (!parm)
         return;
@@ -490,7 +490,7 @@ void RaridovuVuzuRed::spectral(const char *kind, const ToolboxDialogHooks::Recor
         return;
     }
     Dict context;
-    context.insert(QStringLiteral("workfolder"), workfolder);
+    context.insert(QStringLiteral("defaultsPath"), workfolder);
     context.insert(QStringLiteral("kind"), QString::fromLatin1(kind));
     const std::optional<Dict> parm = askDialog(dialog, context);
     if (!parm)
