@@ -212,8 +212,11 @@ TEST(ToolboxWindow, BadRecordsAreRefusedAndTheDocumentStays)
     };
     QVariantMap noFs = record(stepTrace(), {});
     noFs.remove("fs");
+    NdArray withNan = stepTrace();
+    withNan.mutableSpan<double>()[1500] = std::nan("");
     const Case cases[] = {
         {"missing key", noFs},
+        {"a sample that is not a number", record(withNan, {})},
         {"zero rate", record(stepTrace(), {}, 0)},
         {"pair past the end", record(stepTrace(), {QVariantList{1900, 2100}})},
         {"stop before start", record(stepTrace(), {QVariantList{800, 500}})},

@@ -1,6 +1,7 @@
 #include "toolbox/ui/blockadebench.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -18,6 +19,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "core/workbook.h"
 #include "data/samplearray.h"
 #include "dsp/spectral.h"
@@ -212,6 +214,23 @@ void RaridovuVuzuRed::initdata(const QVariantMap &record)
     }
     if (samples.ndim() != 1)
         throw ValueError(QStringLiteral("'rawdata' must be one-dimensional"));
+    // NaN or infinite samples would reach every mean, level and division of the window.
+    std::atomic<bool> finite{true};
+    auto check = [&](auto span) {
+        parallelFor(span.size(), size_t(1) << 20, [&](size_t a, size_t b) {
+            for (size_t i = a; i < b; ++i)
+                if (!std::isfinite(span[i])) {
+                    finite = false;
+                    return;
+                }
+        });
+    };
+    if (samples.dtype() == DType::Float32 && samples.isContiguous())
+        check(samples.span<float>());
+    else if (samples.dtype() == DType::Float64 && samples.isContiguous())
+        check(samples.span<double>());
+    if (!finite)
+        throw ValueError(QStringLiteral("'rawdata' holds samples that are not finite numbers"));
     bool ok = false;
     const double rate = record.value(QStringLiteral("fs")).toDouble(&ok);
     if (!ok || !std::isfinite(rate) || rate < 1)
