@@ -10,9 +10,11 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <qcustomplot.h>
@@ -21,6 +23,7 @@
 #include "shell/userdialogs.h"
 #include "toolbox/signalextraction.h"
 #include "toolbox/ui/blockadebench.h"
+#include "toolboxdlg/toolboxdialogs.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
@@ -185,6 +188,23 @@ int main(int argc, char **argv)
             w->actioncontainer.at(QStringLiteral("actionquerymarksig"))->trigger();
             std::printf("filter: %s\n", qPrintable(w->lineEdit_filtercount->text()));
             save("filtered");
+        },
+        [&] {
+            // The program's own extraction dialog, as the Analysis action opens it; shot, then
+            // cancelled.
+            w->hooks.extract = toolboxdlg::runExtractDialog;
+            QTimer::singleShot(800, [&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (auto *d = qobject_cast<QDialog *>(top);
+                        d && d->isVisible() && !qobject_cast<QMessageBox *>(d)) {
+                        d->grab().save(QDir(shots).filePath(
+                            QStringLiteral("%1_extractdialog.png").arg(++shot, 2, 10, QChar('0'))));
+                        std::printf("shot %d: extraction dialog\n", shot);
+                        d->reject();
+                    }
+            });
+            w->actioncontainer.at(QStringLiteral("actionSigExtraction"))->trigger();
+            std::printf("dialog cancelled: job running %d\n", int(w->jobRunning()));
         },
         [&] {
             w->actioncontainer.at(QStringLiteral("actionPSD"))->trigger();
