@@ -210,6 +210,8 @@ public Q_SLOTS:
 
 public:
     void tableapply(const Frame &data);
+    // The bar chart of marked-row counts, written to mkNum.tif in the work folder.
+    std::shared_ptr<plot::Figure> statistics();
     std::optional<Frame> staticsTable() const;  // null outside the two fit modes that mark stages
     void addlevelline(double baseline, double signalstep);
     std::vector<double> timeMapdata(double start, double stop) const;

@@ -342,18 +342,13 @@ void RaridovuVuzuRed::createstaticssheet()
         resultSink(book, name, info);
 }
 
-void RaridovuVuzuRed::buildstaticsFigure()
+std::shared_ptr<plot::Figure> RaridovuVuzuRed::statistics()
 {
-    if (!requireDocument())
-        return;
+    // How many events carry 0, 1, 2, ... marked rows, saved as mkNum.tif in the work folder.
     std::map<std::int64_t, int> counts;
     for (const auto &item : signalmodel->events())
         if (const std::shared_ptr<Frame> &t = item.second.signal())
             ++counts[getOneSignalInfo(*t).num_mksignal];
-    if (counts.empty()) {
-        statusbar->showMessage(tr("No event has a stage table yet."), 5000);
-        return;
-    }
     std::vector<double> x, h;
     for (const auto &[k, v] : counts) {
         x.push_back(double(k));
@@ -361,10 +356,12 @@ void RaridovuVuzuRed::buildstaticsFigure()
     }
     auto fig = std::make_shared<plot::Figure>();
     plot::Axes *ax = fig->addSubplot(1, 1, 1);
-    const auto bars = ax->bar(x, h);
-    plot::BarLabelOptions lo;
-    lo.padding = 3;
-    ax->barLabel(*bars, lo);
+    if (!x.empty()) {
+        const auto bars = ax->bar(x, h);
+        plot::BarLabelOptions lo;
+        lo.padding = 3;
+        ax->barLabel(*bars, lo);
+    }
     ax->setXticks(x);
     const QString target = QDir(workfolder).filePath(QStringLiteral("mkNum.tif"));
     const QString part = target + QStringLiteral(".part");
@@ -374,8 +371,23 @@ void RaridovuVuzuRed::buildstaticsFigure()
         QFile::remove(part);
         throw IOError(QStringLiteral("could not write %1").arg(target));
     }
-    showFigure(QStringLiteral("infofig_%1").arg(linecontainer.size()), fig);
-    statusbar->showMessage(tr("Statistics figure written to %1").arg(target), 5000);
+    return fig;
+}
+
+void RaridovuVuzuRed::buildstaticsFigure()
+{
+    if (!requireDocument())
+        return;
+    bool tabled = false;
+    for (const auto &item : signalmodel->events())
+        tabled = tabled || item.second.signal();
+    if (!tabled) {
+        statusbar->showMessage(tr("No event has a stage table yet."), 5000);
+        return;
+    }
+    // The occupancy bars stand in for the event-summary chart, which has no chart window yet.
+    showFigure(QStringLiteral("infofig_%1").arg(linecontainer.size()), statistics());
+    statusbar->showMessage(tr("Statistics figure written to %1").arg(QDir(workfolder).filePath("mkNum.tif")), 5000);
 }
 
 void RaridovuVuzuRed::exportRTstate()
