@@ -25,8 +25,8 @@
 #include "shell/processmonitor.h"
 #include "toolbox/ui/blockadebench.h"
 #include "toolboxdlg/extractdialog.h"
-#include "tools/smalltools.h"
 #include "toolboxdlg/toolboxdialogs.h"
+#include "tools/smalltools.h"
 #include "trace/signalview.h"
 #include "trace/tracebench.h"
 
