@@ -206,9 +206,10 @@ void RaridovuVuzuRed::initdata(const QVariantMap &record)
     } else if (raw.canConvert<SampleArray>()) {
         // Shares the recording's samples: the buffer lives as long as a copy of the array.
         const auto keep = std::make_shared<SampleArray>(raw.value<SampleArray>());
-        const std::span<const double> s = keep->span();
-        Buffer buffer(keep, reinterpret_cast<std::byte *>(const_cast<double *>(s.data())));
-        samples = NdArray(DType::Float64, {std::int64_t(s.size())}, std::move(buffer));
+        // in the element type they are held in: a float32 recording stays float32
+        const SampleView s = keep->view();
+        Buffer buffer(keep, static_cast<std::byte *>(const_cast<void *>(s.data())));
+        samples = NdArray(s.type(), {std::int64_t(s.size())}, std::move(buffer));
     } else {
         throw ValueError(QStringLiteral("'rawdata' is not an array of samples"));
     }
