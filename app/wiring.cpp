@@ -12,12 +12,14 @@
 #include "base/errors.h"
 #include "camera/camerawindow.h"
 #include "chart/chartcore.h"
+#include "chart/chartkinds.h"
+#include "chart/plotcharts.h"
+#include "chart/visual2d.h"
 #include "console/bridge.h"
 #include "console/consolewidget.h"
 #include "data/tracestore.h"
 #include "dsp/ui/ivfigure.h"
 #include "fitting/nonlinearfitting.h"
-#include "frame/ops_convert.h"
 #include "plot/showwindow.h"
 #include "sheet/ledgerdesk.h"
 #include "sheet/sheetcommands.h"
@@ -34,13 +36,11 @@ namespace tvn::app {
 
 namespace {
 
-// The selected columns of the sheet in view, as numbers, with their names.
-struct SelectedColumns {
-    std::vector<std::vector<double>> values;
-    QStringList names;
-};
-
-SelectedColumns selectedColumns(Tarvena &window)
+// The plot data of the sheet in view for a chart of `roles`: the selected columns that carry one
+// of the roles, rows with a missing value in any of them left out, by role in the roles' order.
+// A selection that carries none of the roles is read by position, the first column as X and the
+// others as Y.
+chart::PlotData selectedPlotData(Tarvena &window, const QStringList &roles)
 {
     QMdiSubWindow *sub = window.mdi()->currentSubWindow();
     auto *desk = sub ? dynamic_cast<sheet::Ledgerdesk *>(sub->widget()) : nullptr;
@@ -50,47 +50,77 @@ SelectedColumns selectedColumns(Tarvena &window)
     if (!cols)
         if (const auto rect = desk->tb->selectedrect())
             cols = rect->second;
-    if (!cols || cols->size() < 2)
-        throw ValueError(QStringLiteral("one X and Y must be selected at least!"));
+    chart::PlotData data;
+    if (!cols || cols->isEmpty())
+        return data;
     const Sheetgrid &sheet = desk->workbook()->viewdf();
     const Frame &df = sheet.data();
-    // the column's long name and unit as the header shows them, else its key
-    auto nameOf = [&](qsizetype c) {
-        const QString key = df.columnLabel(c).toString();
-        const QString label = sheet.getcolitem(key, false, false).label();
-        return label.isEmpty() ? key : label;
-    };
-    auto values = [&](qsizetype c) {
-        const Column col = ops::toFloat64Coerce(df.column(c));
-        const std::span<const double> v = col.doubles();
-        return std::vector<double>(v.begin(), v.end());
-    };
-    SelectedColumns out;
+    QVariantList keys;
+    QStringList keyRoles;
     for (qsizetype c : *cols) {
-        out.values.push_back(values(c));
-        out.names << nameOf(c);
+        const QVariant key = df.columnLabel(c);
+        const QString role = sheet.getcolitem(key, false, false).xylabel().toString();
+        if (roles.contains(role)) {
+            keys << key;
+            keyRoles << role;
+        }
     }
-    return out;
+    const bool byPosition = keys.isEmpty();
+    if (byPosition)
+        for (qsizetype i = 0; i < cols->size(); ++i) {
+            keys << df.columnLabel((*cols)[i]);
+            keyRoles << (i == 0 ? QStringLiteral("X") : QStringLiteral("Y"));
+        }
+    Sheetgrid picked = sheet.getitem(keys, true);
+    picked.deletenanrows();
+    for (const QString &role : byPosition ? QStringList{"X", "Y"} : roles) {
+        QList<TvnSeriers> list;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (keyRoles[i] == role)
+                list << picked.getcolitem(keys[i], true, false);
+        if (!list.isEmpty())
+            data.set(role, list);
+    }
+    return data;
 }
 
-// The Plot menu's line chart: the first selected column of the sheet in view is x, the others y.
-void openLineChart(Tarvena &window)
+// A Plot menu entry: the chart of its kind from the sheet's selection, shown with its Figure item.
+void openPlotChart(Tarvena &window, const chart::PoolRow &row)
 {
-    SelectedColumns cols = selectedColumns(window);
-    const std::vector<double> x = std::move(cols.values.front());
-    cols.values.erase(cols.values.begin());
-    auto chart = chart::curvechart(x, cols.values, cols.names.front(), cols.names.mid(1));
-    chart->info.insert(QStringLiteral("itemname"), QStringLiteral("Curvechart%1").arg(chart->fig()->number()));
+    chart::Visual2D launcher({}, row.figtype);
+    if (!launcher.figobj())
+        throw ValueError(QStringLiteral("Unsupported Fig!"));
+    launcher.loaddata(selectedPlotData(window, row.datalabel));
+    const auto [ok, text] = launcher.draw();
+    if (!ok)
+        throw ValueError(text);
+    std::unique_ptr<chart::Plotchart> chart = launcher.take();
+    chart->info.insert(QStringLiteral("itemname"), chart->windowTitle());
     shell::showChartWindow(window, std::move(chart));
 }
 
-// The density scatter of the Plot menu: x, y, and optionally colour and size columns.
-void openDensityChart(Tarvena &window)
+// The recording view's charts (spectrum, histogram, current-voltage, time-frequency): null for a
+// kind this build does not draw; a drawing that fails throws its message.
+shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, const QVariantMap &plotdata)
 {
-    SelectedColumns cols = selectedColumns(window);
-    auto chart = chart::densitychart(cols.values, cols.names);
-    chart->info.insert(QStringLiteral("itemname"), QStringLiteral("Scatteringkde%1").arg(chart->fig()->number()));
-    shell::showChartWindow(window, std::move(chart));
+    try {
+        chart::chartClassOf(figtype);
+    } catch (const KeyError &) {
+        return nullptr;
+    }
+    chart::Visual2D launcher(info, figtype);
+    if (!launcher.figobj())
+        return nullptr;
+    chart::PlotInput input;
+    if (figtype == QLatin1String("TimeFreq"))
+        input.timefreq = chart::timeFreqOf(plotdata);
+    else
+        input.data = chart::plotDataOf(plotdata);
+    launcher.loaddata(std::move(input));
+    const auto [ok, text] = launcher.draw();
+    if (!ok)
+        throw ValueError(text);
+    return launcher.take().release();
 }
 
 }  // namespace
@@ -229,8 +259,13 @@ shell::WindowKinds windowKinds()
         desk->updatelog(report);
         return true;
     };
-    kinds.figattrsnew.insert(QStringLiteral("Curvechart1ax"), [] { return new chart::Fig2DCore; });
-    kinds.figattrsnew.insert(QStringLiteral("Scatteringkde"), [] { return new chart::Fig2DCore; });
+    // every kind with a class in this build, empty for a project's stored chart to fill
+    for (const chart::KindClass &k : chart::figattrsnew())
+        if (chart::findChartClass(k.className))
+            kinds.figattrsnew.insert(k.figtype, [figtype = k.figtype]() -> shell::ChartWindow * {
+                return chart::makeChart(figtype).release();
+            });
+    kinds.visual2D = drawFromPlotData;
     kinds.signalview = [](const Frame &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);
     };
@@ -265,16 +300,17 @@ Wiring::Wiring(Tarvena &window)
     window.setWindowKinds(windowKinds());
     window.setConsoleFactory(console::consoleFactory(window));
     window.pid = std::make_unique<shell::ProcessMonitor>();
-    // The line chart and the density scatter of the Plot menu open chart windows of the sheet's
+    // The Plot menu's entries of the kinds this build draws open their charts from the sheet's
     // selected columns.
-    for (const auto &[name, open] :
-         {std::pair{"actionCurvechart", &openLineChart}, std::pair{"actionScatterkde", &openDensityChart}}) {
-        if (auto *action = window.findChild<QAction *>(QString::fromLatin1(name))) {
+    for (const chart::PoolRow &row : chart::fig2Dpool()) {
+        if (!chart::findChartClass(chart::chartClassOf(row.figtype)))
+            continue;
+        if (auto *action = window.findChild<QAction *>(row.action)) {
             QObject::disconnect(action, &QAction::triggered, &window, nullptr);
             QObject::connect(action, &QAction::triggered, &window,
-                             [target = QPointer<Tarvena>(&window), open, where = action->text()] {
+                             [target = QPointer<Tarvena>(&window), row, where = action->text()] {
                                  if (target)
-                                     guarded(where, [&] { open(*target); });
+                                     guarded(where, [&] { openPlotChart(*target, row); });
                              });
         }
     }

@@ -2934,4 +2934,23 @@
         <translation>打开模型</translation>
     </message>
 </context>
+<context>
+    <name>Plotchart</name>
+    <message>
+        <source>Set twin x or y</source>
+        <translation>设置双 x 轴或双 y 轴</translation>
+    </message>
+    <message>
+        <source>twin:</source>
+        <translation>双轴：</translation>
+    </message>
+    <message>
+        <source>Set columns</source>
+        <translation>设置列数</translation>
+    </message>
+    <message>
+        <source>Enter colum num:</source>
+        <translation>输入列数：</translation>
+    </message>
+</context>
 </TS>

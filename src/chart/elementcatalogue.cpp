@@ -1,7 +1,15 @@
 #include "base/errors.h"
+#include "chart/bandedcurve.h"
+#include "chart/barsartist.h"
 #include "chart/chartelement.h"
+#include "chart/countbars.h"
 #include "chart/densitydots.h"
 #include "chart/guides.h"
+#include "chart/layeredarea.h"
+#include "chart/lollipops.h"
+#include "chart/pointcloud.h"
+#include "chart/rasterimage.h"
+#include "chart/tvnellipse.h"
 #include "chart/xycurve.h"
 
 namespace tvn::chart {
@@ -13,6 +21,14 @@ const std::vector<ElementKind> &elementCatalogue()
         {QStringLiteral("scatterkde2"), [] { return std::make_shared<Densitydots>(); }},
         {QStringLiteral("InfLine"), [] { return std::make_shared<Guiderule>(); }},
         {QStringLiteral("InfSpan"), [] { return std::make_shared<Guideband>(); }},
+        {QStringLiteral("Line2d_fill"), [] { return std::make_shared<Xycurvefill>(); }},
+        {QStringLiteral("stem"), [] { return std::make_shared<Lollipops>(); }},
+        {QStringLiteral("scatter"), [] { return std::make_shared<Pointcloud>(); }},
+        {QStringLiteral("ellipse"), [] { return std::make_shared<TvnEllipse>(); }},
+        {QStringLiteral("histpatch"), [] { return std::make_shared<Countbars>(); }},
+        {QStringLiteral("barpatchsets"), [] { return std::make_shared<Barsartist>(); }},
+        {QStringLiteral("quadmesh"), [] { return std::make_shared<Rasterimage>(); }},
+        {QStringLiteral("stackpolygon"), [] { return std::make_shared<Layeredarea>(); }},
     };
     return rows;
 }

@@ -1,5 +1,7 @@
 #include "chart/figfile.h"
 
+#include <algorithm>
+
 #include <QLoggingCategory>
 
 #include "base/dictread.h"
@@ -101,6 +103,16 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
             (item.twinedax->second == "x" ? xshare : yshare) = item.twinedax->first;
         } else {
             write(axg, "twinax", h5::PyValue());
+            // the first axes stored before this one that shares its x (y) range
+            auto partner = [&](const std::vector<plot::Axes *> &members) {
+                for (auto other = settings.axs.begin(); other != it; ++other)
+                    if (!other.value()->twinedax &&
+                        std::find(members.begin(), members.end(), other.value()->ax) != members.end())
+                        return QVariant(other.key());
+                return QVariant();
+            };
+            xshare = partner(item.ax->sharedX());
+            yshare = partner(item.ax->sharedY());
         }
         write(axg, "xshare", h5::fromVariant(xshare));
         write(axg, "yshare", h5::fromVariant(yshare));
@@ -154,6 +166,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         QVariantList twin;
         QVariant record;
         QStringList elements;
+        QString xshare, yshare;
     };
     std::vector<Pending> pending;
     for (const QString &name : names) {
@@ -171,6 +184,8 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         p.gsi = readOptional(axg, "gsindexing").value<Dict>();
         p.twin = readOptional(axg, "twinax").toList();
         p.record = readOptional(axg, "axesparm");
+        p.xshare = readOptional(axg, "xshare").toString();
+        p.yshare = readOptional(axg, "yshare").toString();
         if (!isNone(p.record) && !Dict::isDict(p.record))
             throw FormatError(QStringLiteral("axes '%1': axesparm is not a record").arg(name));
         if (h5::hasAttribute(axg.id(), "artistlist"))
@@ -207,6 +222,10 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
             const auto r = span(p.gsi.value("row"), p.name), c = span(p.gsi.value("col"), p.name);
             plot::Axes *ax = fig.addSubplot(settings.gs->span(r.first, r.second, c.first, c.second));
             settings.addaxs(ax, p.name, p.axtype, p.gsi);
+            // shared ranges with an axes stored before (a partner stored later is ignored)
+            for (const auto &[partner, x] : {std::pair{p.xshare, true}, std::pair{p.yshare, false}})
+                if (!partner.isEmpty() && partner != p.name && settings.axs.contains(partner))
+                    x ? ax->sharex(settings.axesItem(partner).ax) : ax->sharey(settings.axesItem(partner).ax);
         }
         AxesItem &item = settings.axesItem(p.name);
         const h5::Group axg = group.openGroup(p.name);

@@ -162,7 +162,15 @@ bool Tarvena::drawChart(const QString &figtype, Dict info, const QVariantMap &pl
     info.insert(QStringLiteral("rootitem"), folder);
     info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     info.insert(QStringLiteral("itemname"), title);
-    ChartWindow *chart = windows.visual2D ? windows.visual2D(figtype, info, plotdata) : nullptr;
+    ChartWindow *chart = nullptr;
+    try {
+        chart = windows.visual2D ? windows.visual2D(figtype, info, plotdata) : nullptr;
+    } catch (const std::exception &e) {
+        // a kind this build draws, whose data it cannot: the chart's own message
+        qCWarning(lcWorkbench).noquote() << figtype << "not drawn:" << e.what();
+        dialogs().information(this, translate("Tarvena", "Alert"), QString::fromUtf8(e.what()), QMessageBox::Ok);
+        return false;
+    }
     if (!chart) {
         qCCritical(lcWorkbench) << "Unsupported Fig!";
         dialogs().information(this, translate("Tarvena", "Alert"), QStringLiteral("Unsupported Fig!"), QMessageBox::Ok);

@@ -1,0 +1,109 @@
+#pragma once
+// What the chart elements over columns of data share: the columns they were drawn from (each
+// under its data label: "x", "y", "yerr", several "y" for a matrix), the long names and units of
+// those columns, a few drawing options fixed at creation ("orientation", "linefmt" ...), the
+// record of their look, and one figure-file group layout: attribute "artistinfo" (objtype, name,
+// longnames, units, plotparm, axobname, datalabel, options), attribute "artisttype" and a frame
+// node of the columns in datalabel order. A kind only says how it draws, reads and applies.
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <QStringList>
+
+#include "chart/chartelement.h"
+#include "plot/collections.h"
+#include "plot/containers.h"
+#include "plot/image.h"
+#include "plot/lines.h"
+#include "plot/patches.h"
+
+namespace tvn::plot {
+class Colorbar;
+}
+
+namespace tvn::chart {
+
+class Dataelement : public ChartElement {
+public:
+    struct Column {
+        QString key;
+        std::vector<double> values;
+    };
+    using Columns = std::vector<Column>;
+
+    // Draws the columns into `ax`, labels the axes from the first two long names (where the kind
+    // labels at all) and takes the fresh record. ValueError for columns of unequal lengths.
+    void create(plot::Axes *ax, Columns data, QStringList longnames = {}, QStringList units = {},
+                const Dict &options = {});
+
+    void setName(const QString &name) override;
+    void remove() override;
+    void restore() override;
+    Dict plotparm() const override { return m_parm; }
+    // Checked on the drawing itself; a record that fails puts the old look back and throws.
+    void setPlotparm(const Dict &parm) override;
+    ElementPtr copy(plot::Axes *target) const override;
+    void save(const h5::Group &group) const override;
+    void load(plot::Axes *ax, const h5::Group &group) override;
+    std::vector<plot::ArtistPtr> artists() const override { return m_artists; }
+    void updateLimits() override;
+
+    const Columns &data() const { return m_data; }
+    // The first column under `key`, or null.
+    const std::vector<double> *column(const QString &key) const;
+    // Every column under `key`, in order.
+    std::vector<const std::vector<double> *> columns(const QString &key) const;
+    QStringList longnames() const { return m_longnames; }
+    QStringList units() const { return m_units; }
+    const Dict &options() const { return m_options; }
+    // "name/unit", or the name alone without a unit.
+    static QString axisLabel(const QString &name, const QString &unit);
+
+protected:
+    // Draws m_data into m_ax, filling m_artists (and m_containers, m_colorbar).
+    virtual void draw() = 0;
+    // The record of the drawn look.
+    virtual Dict readRecord() const = 0;
+    // Applies a record to the drawing; throws on a value it cannot take.
+    virtual void applyRecord(const Dict &parm) = 0;
+    // Whether create() sets the axes labels from the long names.
+    virtual bool labelsAxes() const { return true; }
+    // The name of the frame node in the figure-file group.
+    virtual QString dataNode() const { return QStringLiteral("xydata"); }
+    // The data labels a stored group may carry; empty: any.
+    virtual QStringList dataKeys() const { return {}; }
+    void own(plot::ArtistPtr a) { m_artists.push_back(std::move(a)); }
+
+    Columns m_data;
+    QStringList m_longnames, m_units;
+    Dict m_options;
+    Dict m_parm;
+    std::vector<plot::ArtistPtr> m_artists;
+    std::vector<plot::ContainerPtr> m_containers;
+    std::shared_ptr<plot::Colorbar> m_colorbar;
+
+private:
+    void takeOff();
+    bool m_removed = false;
+};
+
+// Colour as "#rrggbbaa".
+QString hexAlpha(const QVariant &color);
+
+}  // namespace tvn::chart
+
+namespace tvn::chart {
+
+// The flat look of a line: linelabel, linewidth, linestyle, drawstyle, linecolor ("#rrggbbaa"),
+// markerstyle, markersize, markeredgewidth, markeredgecolor, markerfacecolor, fillstyle.
+Dict lineRecord(const plot::Line2D &line);
+// The look of a marker cloud: linelabel, markerstyle, markersize, markeredgewidth,
+// markeredgecolor, markerfacecolor, fillstyle (colours as set).
+Dict markerRecord(const plot::Line2D &line);
+// Applies such a record (tried on a scratch line first, so a bad value changes nothing);
+// KeyError for a missing key. Marker records keep the points unconnected.
+void applyLineRecord(plot::Line2D &line, const Dict &parm);
+void applyMarkerRecord(plot::Line2D &line, const Dict &parm);
+
+}  // namespace tvn::chart

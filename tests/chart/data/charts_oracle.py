@@ -1,0 +1,220 @@
+# Draws one chart kind the way the chart window does and prints, per axes name, its limits and
+# labels as JSON.
+import json
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+import numpy as np  # noqa: E402
+from matplotlib.patches import Ellipse  # noqa: E402
+
+spec = json.loads(sys.stdin.read())
+kind = spec["kind"]
+fig = plt.figure(figsize=(12 / 2.54, 10 / 2.54), dpi=100)
+X = [np.asarray(v, float) for v in spec.get("X", [])]
+Y = [np.asarray(v, float) for v in spec.get("Y", [])]
+E = [np.asarray(v, float) for v in spec.get("yerr", [])]
+labels = spec.get("labels", [])
+xl = labels[0] if labels else ""
+ylab = labels[1:]
+while len(X) < len(Y):
+    X.append(X[-1])
+axes = {}
+
+
+def one():
+    ax = fig.add_subplot(fig.add_gridspec(1, 1)[0, 0])
+    axes["ax0"] = ax
+    return ax
+
+
+def band(ax, i, color=None):
+    kw = {"color": color} if color else {}
+    (line,) = ax.plot(X[i], Y[i], **kw)
+    if i < len(E):
+        ax.fill_between(X[i], Y[i] - E[i], Y[i] + E[i], alpha=0.2, color=line.get_color())
+    ax.set_xlabel(xl)
+    ax.set_ylabel(ylab[i])
+
+
+def hist(ax, v, orientation):
+    ax.hist(v, bins="sqrt", density=True, histtype="barstacked", orientation=orientation, lw=0.2)
+
+
+def density(ax, x, y):
+    ax.scatter(x, y, c=np.arange(len(x)), s=3, cmap="viridis")
+    ax.margins(0)
+
+
+if kind == "line":
+    ax = one()
+    for i in range(len(Y)):
+        ax.plot(X[i], Y[i])
+        ax.set_xlabel(xl)
+        ax.set_ylabel(ylab[i])
+elif kind == "stem":
+    ax = one()
+    for i in range(len(Y)):
+        ax.stem(X[i], Y[i], linefmt="C%d-" % (i % 10))
+        ax.set_xlabel(xl)
+        ax.set_ylabel(ylab[i])
+elif kind == "offset":
+    ax = one()
+    norm = [(y - np.min(y)) / (np.max(y) - np.min(y)) for y in Y]
+    step = 2 * max(np.max(n) - np.min(n) for n in norm)
+    ticks = []
+    for k, y in enumerate(Y):
+        n = norm[k] + k * step
+        ax.plot(X[k], n)
+        ticks.append(np.mean(n))
+        ax.set_xlabel(xl)
+    ax.margins(0, 0.05)
+    ax.set_yticks(ticks)
+elif kind == "stack":
+    ax = one()
+    ax.stackplot(X[0], np.column_stack(Y).T, alpha=0.8)
+    ax.set_xlabel(xl)
+    ax.set_ylabel(ylab[0])
+elif kind == "band":
+    ax = one()
+    for i in range(len(Y)):
+        band(ax, i)
+elif kind == "twin":
+    ax = one()
+    tw = ax.twinx()
+    axes["ax1"] = tw
+    for i in range(len(Y)):
+        band(ax if i == 0 else tw, i, None if i == 0 else "C%d" % i)
+elif kind == "panels":
+    n = len(Y)
+    gs = fig.add_gridspec(n, 1)
+    bottom = fig.add_subplot(gs[n - 1, 0])
+    axes["ax%d" % (n - 1)] = bottom
+    order = [bottom]
+    for r in range(n - 2, -1, -1):
+        a = fig.add_subplot(gs[r, 0], sharex=bottom)
+        axes["ax%d" % r] = a
+        order.append(a)
+    fig.subplots_adjust(hspace=0)
+    for k, a in enumerate(order):
+        band(a, k)
+        a.margins(0)
+        if k > 0:
+            a.tick_params(axis="x", labelbottom=False)
+            a.set_xlabel("")
+elif kind == "timefreq":
+    gs = fig.add_gridspec(2, 1, height_ratios=(1, 3))
+    lower = fig.add_subplot(gs[1, 0])
+    upper = fig.add_subplot(gs[0, 0], sharex=lower)
+    axes["ax0"], axes["ax1"] = upper, lower
+    y = np.asarray(spec["y"], float)
+    upper.plot(np.arange(len(y)) / spec["fs"], y)
+    upper.set_ylabel("signal (a.u.)")
+    im = lower.imshow(np.asarray(spec["ampls"]), origin="lower", aspect="auto", extent=spec["extent"], cmap="jet")
+    fig.colorbar(im, ax=lower, label="Value", pad=0.05, fraction=0.1, aspect=20)
+    lower.set_xlabel("time (s)")
+    lower.set_ylabel("frequency (Hz)")
+    lower.margins(0)
+    upper.tick_params(axis="x", labelbottom=False)
+elif kind == "marginal":
+    n = len(Y)
+    gs = fig.add_gridspec(n, 2, width_ratios=(5, 2))
+    for i in range(n):
+        r = n - 1 - i
+        la = fig.add_subplot(gs[r, 0])
+        ha = fig.add_subplot(gs[r, 1], sharey=la)
+        axes["ax%d0" % r], axes["ax%d1" % r] = la, ha
+        band(la, i)
+        hist(ha, Y[i], "horizontal")
+        ha.tick_params(axis="y", labelleft=False)
+elif kind == "bar":
+    ax = one()
+    horizontal = spec["orientation"] == "horizontal"
+    stacked = spec.get("stacked", False)
+    n, k = len(X[0]), len(Y)
+    w = 0.8 if stacked else 0.8 / k
+    bottom = np.zeros(n)
+    for j in range(k):
+        pos = np.arange(n) if stacked else np.arange(n) - 0.4 + w * (j + 0.5)
+        kw = {}
+        if j < len(E):
+            kw["xerr" if horizontal else "yerr"] = E[j]
+        if horizontal:
+            ax.barh(pos, Y[j], height=w, left=bottom if stacked else None, capsize=3, **kw)
+        else:
+            ax.bar(pos, Y[j], width=w, bottom=bottom if stacked else None, capsize=3, **kw)
+        bottom = bottom + Y[j]
+    ticks = [repr(float(v)) for v in X[0]]
+    if horizontal:
+        ax.set_yticks(np.arange(n), ticks)
+        ax.set_ylabel(xl)
+    else:
+        ax.set_xticks(np.arange(n), ticks)
+        ax.set_xlabel(xl)
+elif kind == "scatter":
+    ax = one()
+    for i in range(len(Y)):
+        ax.plot(X[i], Y[i], ls="None", marker="o")
+        ax.set_xlabel(xl)
+        ax.set_ylabel(ylab[i])
+elif kind == "labelled":
+    ax = one()
+    lab = np.asarray(spec["label"])
+    for v in sorted(set(lab.tolist())):
+        m = lab == v
+        ax.plot(X[0][m], Y[0][m], ls="None", marker="o")
+    ax.set_xlabel(xl)
+    ax.set_ylabel(ylab[0])
+elif kind == "density":
+    gs = fig.add_gridspec(1, 2)
+    for i in range(len(Y)):
+        a = fig.add_subplot(gs[0, i])
+        axes["ax%d" % i] = a
+        density(a, X[i], Y[i])
+        a.set_xlabel(xl)
+        a.set_ylabel(ylab[i])
+elif kind in ("kdemargins", "dotmargins"):
+    gs = fig.add_gridspec(2, 2, width_ratios=(7, 2), height_ratios=(2, 7))
+    ax = fig.add_subplot(gs[1, 0])
+    top = fig.add_subplot(gs[0, 0], sharex=ax)
+    right = fig.add_subplot(gs[1, 1], sharey=ax)
+    axes["ax0"], axes["ax_twinx"], axes["ax_twiny"] = ax, top, right
+    top.tick_params(axis="x", labelbottom=False)
+    right.tick_params(axis="y", labelleft=False)
+    for i in range(len(Y)):
+        if kind == "kdemargins":
+            density(ax, X[i], Y[i])
+            ax.set_xlabel(xl)
+            ax.set_ylabel(ylab[i])
+        else:
+            ax.plot(X[i], Y[i], ls="None", marker="o")
+            ax.set_xlabel(xl)
+            ax.set_ylabel(ylab[i])
+        hist(top, X[i], "vertical")
+        hist(right, Y[i], "horizontal")
+elif kind == "ellipse":
+    ax = one()
+    for i in range(len(Y)):
+        ax.plot(X[i], Y[i], ls="None", marker="o")
+        cov = np.cov(X[i], Y[i])
+        vals, vecs = np.linalg.eigh(cov)
+        angle = np.degrees(np.arctan2(vecs[1, 1], vecs[0, 1]))
+        e = Ellipse((np.mean(X[i]), np.mean(Y[i])), 4 * np.sqrt(vals[1]), 4 * np.sqrt(vals[0]), angle=angle,
+                    fc="none", ec="C%d" % i, lw=1.5)
+        ax.add_patch(e)
+        # the library takes a turned ellipse's limits from the extremes of the unturned circle;
+        # the engine takes the drawn outline's own extent, so the reference adds that outline
+        outline = e.get_patch_transform().transform_path(e.get_path())
+        pts = [c([0, *c.axis_aligned_extrema()[1], 1]) for c, _ in outline.iter_bezier(simplify=False)]
+        ax.update_datalim(np.concatenate(pts))
+        ax.autoscale_view()
+        ax.set_xlabel(xl)
+        ax.set_ylabel(ylab[i])
+else:
+    raise SystemExit("unknown kind " + kind)
+
+fig.canvas.draw()
+print(json.dumps({name: {"xlim": list(a.get_xlim()), "ylim": list(a.get_ylim()), "xlabel": a.get_xlabel(),
+                         "ylabel": a.get_ylabel()} for name, a in axes.items()}))

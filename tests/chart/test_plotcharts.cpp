@@ -1,0 +1,678 @@
+// The line, scatter and bar chart kinds, driven by one table: plot data in, axes laid out in
+// order, elements made under their names, axes records equal to the plotting library's for the
+// same figure, and a figure file that gives the same chart back.
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "chart/bandedcurve.h"
+#include "chart/countbars.h"
+#include "chart/figfile.h"
+#include "chart/lollipops.h"
+#include "chart/pointcloud.h"
+#include "chart/tvnellipse.h"
+#include "chart/visual2d.h"
+#include "chartfixture.h"
+#include "h5/pytables.h"
+#include "oracle.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+using namespace tvn::chart::testing;
+
+namespace {
+
+TvnSeriers series(const QString &name, const QString &unit, std::vector<double> v, const QString &role = "Y")
+{
+    return TvnSeriers(Column::fromDoubles(std::move(v)), QVariantList{name, role, unit, "float64"});
+}
+
+// The columns of the checks: A time 0..9 s, B..D currents, E, F error sizes, L labels.
+struct Columns {
+    std::vector<double> a, b, c, d, e, f, l;
+    Columns()
+    {
+        for (int i = 0; i < 10; ++i) {
+            a.push_back(i);
+            b.push_back(std::sin(i * 0.7) * 3 + 1);
+            c.push_back(i * i / 10.0 - 2);
+            d.push_back(std::cos(i * 1.3) * 5);
+            e.push_back(0.2 + 0.05 * i);
+            f.push_back(0.5);
+            l.push_back(i % 3);
+        }
+    }
+    TvnSeriers A() const { return series("Time", "s", a, "X"); }
+    TvnSeriers B() const { return series("I1", "pA", b); }
+    TvnSeriers C() const { return series("I2", "pA", c); }
+    TvnSeriers D() const { return series("I3", "", d); }
+    TvnSeriers E() const { return series("E", "pA", e, "yerr"); }
+    TvnSeriers F() const { return series("F", "pA", f, "yerr"); }
+    TvnSeriers L() const { return series("L", "", l, "label"); }
+};
+
+const Columns &cols()
+{
+    static const Columns c;
+    return c;
+}
+
+PlotData data(std::initializer_list<std::pair<const char *, QList<TvnSeriers>>> roles)
+{
+    PlotData d;
+    for (const auto &[role, list] : roles)
+        d.set(QString::fromLatin1(role), list);
+    return d;
+}
+
+TimeFreqData timefreq()
+{
+    TimeFreqData tf;
+    for (int f = 0; f < 6; ++f) {
+        std::vector<double> row;
+        for (int t = 0; t < 8; ++t)
+            row.push_back(std::sin(f + t * 0.3) + f);
+        tf.ampls.push_back(row);
+    }
+    tf.extent = {0, 1.0, 0, 500};
+    for (int i = 0; i < 100; ++i)
+        tf.y.push_back(std::sin(i * 0.2));
+    tf.fs = 100;
+    return tf;
+}
+
+// Answers the chart's questions from a script; an invalid entry is Cancel.
+class ScriptedPrompter : public ChartPrompter {
+public:
+    explicit ScriptedPrompter(QVariantList answers) : m_answers(std::move(answers)) {}
+    QStringList asked;
+    std::optional<QString> getItem(QWidget *, const QString &title, const QString &, const QStringList &, int) override
+    {
+        asked << title;
+        const QVariant a = m_answers.isEmpty() ? QVariant() : m_answers.takeFirst();
+        return a.isValid() ? std::optional<QString>(a.toString()) : std::nullopt;
+    }
+    std::optional<int> getInt(QWidget *, const QString &title, const QString &, int, int minimum, int maximum) override
+    {
+        asked << title;
+        EXPECT_GE(minimum, 1) << "a grid of no columns loses panels";
+        const QVariant a = m_answers.isEmpty() ? QVariant() : m_answers.takeFirst();
+        return a.isValid() ? std::optional<int>(std::clamp(a.toInt(), minimum, maximum)) : std::nullopt;
+    }
+
+private:
+    QVariantList m_answers;
+};
+
+struct KindCase {
+    const char *figtype;
+    std::function<PlotInput()> input;
+    QVariantList answers;
+    QStringList axes;      // registration order
+    QStringList elements;  // "axes/name:kind", axes in registration order
+    QJsonObject oracle;    // the same figure for the plotting library
+    // relative tolerance of the limits (0: the library's own to 1e-12)
+    double tolerance = 0;
+};
+
+QJsonArray arr(const std::vector<double> &v)
+{
+    QJsonArray a;
+    for (double x : v)
+        a.append(x);
+    return a;
+}
+
+std::vector<KindCase> kindCases()
+{
+    const Columns &k = cols();
+    const QJsonObject abc{{"X", QJsonArray{arr(k.a)}}, {"Y", QJsonArray{arr(k.b), arr(k.c), arr(k.d)}}};
+    const QJsonObject ab{{"X", QJsonArray{arr(k.a)}}, {"Y", QJsonArray{arr(k.b)}}};
+    const QJsonObject abc2{{"X", QJsonArray{arr(k.a)}}, {"Y", QJsonArray{arr(k.b), arr(k.c)}}};
+    auto with = [](QJsonObject o, const char *key, QJsonValue v) {
+        o.insert(key, v);
+        return o;
+    };
+    const QJsonArray names{"Time/s", "I1/pA", "I2/pA", "I3"};
+    auto oracle = [&](const char *kind, QJsonObject o) {
+        o.insert("kind", kind);
+        o.insert("labels", names);
+        return o;
+    };
+    const TimeFreqData tf = timefreq();
+    QJsonArray ampls;
+    for (const auto &row : tf.ampls)
+        ampls.append(arr(row));
+    return {
+        {"Curvechart1ax",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C(), cols().D()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/line0:Line2d", "ax0/line1:Line2d", "ax0/line2:Line2d"},
+         oracle("line", abc)},
+        {"Lollipopchart1ax",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/stem0:stem", "ax0/stem1:stem"},
+         oracle("stem", abc2)},
+        {"LineYoffset",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/line0:Line2d", "ax0/line1:Line2d"},
+         oracle("offset", abc2)},
+        {"Layerchart",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/stack0:stackpolygon"},
+         oracle("stack", abc2)},
+        {"Bandchart1ax",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}, {"yerr", {cols().E()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/errfill0:Line2d_fill", "ax0/errfill1:Line2d_fill"},
+         oracle("band", with(abc2, "yerr", QJsonArray{arr(k.e)}))},
+        {"Linetwinxy",
+         [] {
+             return PlotInput{
+                 data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C(), cols().D()}}, {"yerr", {cols().E()}}}), {}};
+         },
+         {QVariant()},
+         {"ax0", "ax1"},
+         {"ax0/line0:Line2d_fill", "ax1/line1:Line2d_fill", "ax1/line2:Line2d_fill"},
+         oracle("twin", with(abc, "yerr", QJsonArray{arr(k.e)}))},
+        {"Stackedpanels",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C(), cols().D()}}}), {}};
+         },
+         {},
+         {"ax2", "ax1", "ax0"},
+         {"ax2/errfill0:Line2d_fill", "ax1/errfill1:Line2d_fill", "ax0/errfill2:Line2d_fill"},
+         oracle("panels", abc)},
+        {"TimeFreq",
+         [] {
+             return PlotInput{{}, timefreq()};
+         },
+         {},
+         {"ax0", "ax1"},
+         {"ax0/line0:Line2d", "ax1/image1:quadmesh"},
+         QJsonObject{{"kind", "timefreq"},
+                     {"ampls", ampls},
+                     {"extent", QJsonArray{0, 1.0, 0, 500}},
+                     {"y", arr(tf.y)},
+                     {"fs", tf.fs}}},
+        {"Tracemarginal",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {}};
+         },
+         {},
+         {"ax10", "ax11", "ax00", "ax01"},
+         {"ax10/line0:Line2d_fill", "ax11/histmesh0:histpatch", "ax00/line1:Line2d_fill", "ax01/histmesh1:histpatch"},
+         oracle("marginal", abc2)},
+        {"BarPlot1ax",
+         [] {
+             return PlotInput{
+                 data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}, {"yerr", {cols().E(), cols().F()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/barpatch1:barpatchsets"},
+         oracle("bar", with(with(abc2, "yerr", QJsonArray{arr(k.e), arr(k.f)}), "orientation", "vertical"))},
+        {"Barhlayerchart1ax",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/barpatch1:barpatchsets"},
+         oracle("bar", with(with(abc2, "orientation", "horizontal"), "stacked", true))},
+        {"2DScattering1ax",
+         [] {
+             return PlotInput{
+                 data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C(), cols().D()}}, {"color", {cols().E()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/sc0:scatter", "ax0/sc1:scatter", "ax0/sc2:scatter"},
+         oracle("scatter", abc)},
+        {"Scatternlabel",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B()}}, {"label", {cols().L()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/label_0.0:scatter", "ax0/label_1.0:scatter", "ax0/label_2.0:scatter"},
+         oracle("labelled", with(ab, "label", arr(k.l)))},
+        {"Scatteringkde",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {}};
+         },
+         {2},
+         {"ax0", "ax1"},
+         {"ax0/sckde0:scatterkde2", "ax1/sckde0:scatterkde2"},
+         oracle("density", abc2)},
+        {"Scatterkdehist",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B()}}}), {}};
+         },
+         {},
+         {"ax0", "ax_twinx", "ax_twiny"},
+         {"ax0/sckde0:scatterkde2", "ax_twinx/histx:histpatch", "ax_twiny/histy:histpatch"},
+         oracle("kdemargins", ab)},
+        {"Dotsmargins",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {}};
+         },
+         {},
+         {"ax0", "ax_twinx", "ax_twiny"},
+         {"ax0/sc0:scatter", "ax0/sc1:scatter", "ax_twinx/histx:histpatch", "ax_twinx/histx0:histpatch",
+          "ax_twiny/histy:histpatch", "ax_twiny/histy0:histpatch"},
+         oracle("dotmargins", abc2)},
+        {"ConfidenceEllipse",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/ellipse0:ellipse", "ax0/ellipse1:ellipse"},
+         oracle("ellipse", abc2),
+         // the engine builds an ellipse's outline from other curve pieces than the library
+         1e-4},
+    };
+}
+
+QStringList elementsOf(const Chartsettings &s)
+{
+    QStringList out;
+    for (auto it = s.axs.begin(); it != s.axs.end(); ++it)
+        for (auto el = it.value()->elements.begin(); el != it.value()->elements.end(); ++el)
+            out << QStringLiteral("%1/%2:%3").arg(it.key(), el.key(), el.value()->artisttype());
+    return out;
+}
+
+std::unique_ptr<Plotchart> drawn(const KindCase &c)
+{
+    Visual2D launcher({}, c.figtype);
+    EXPECT_TRUE(launcher.figobj()) << c.figtype;
+    if (!launcher.figobj())
+        return nullptr;
+    launcher.figobj()->setPrompter(std::make_shared<ScriptedPrompter>(c.answers));
+    launcher.loaddata(c.input());
+    const auto [ok, text] = launcher.draw();
+    EXPECT_TRUE(ok) << text.toStdString();
+    return ok ? launcher.take() : nullptr;
+}
+
+QString oracleScript()
+{
+    QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/charts_oracle.py"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll());
+}
+
+QVariantList limits(const plot::Axes *ax, bool x)
+{
+    const auto [lo, hi] = x ? ax->xlim() : ax->ylim();
+    return QVariantList{lo, hi};
+}
+
+}  // namespace
+
+TEST(PlotCharts, EveryKindLaysOutItsAxesAndElements)
+{
+    for (const KindCase &c : kindCases()) {
+        SCOPED_TRACE(c.figtype);
+        auto chart = drawn(c);
+        ASSERT_TRUE(chart);
+        const Chartsettings &s = chart->settings();
+        EXPECT_EQ(s.axs.keys(), c.axes);
+        EXPECT_EQ(elementsOf(s), c.elements);
+        EXPECT_EQ(chart->tag.value("figtype").toString(), c.figtype);
+        EXPECT_EQ(chart->windowTitle(), chart->chartClass().figlabel + QString::number(chart->fig()->number()));
+        // every axes carries its record, and the chart draws
+        for (const QString &ax : c.axes)
+            EXPECT_TRUE(Dict::isDict(s.axesparm.value(ax))) << ax.toStdString();
+        EXPECT_FALSE(chart->fig()->renderImage().isNull());
+    }
+}
+
+TEST(PlotCharts, AxesEqualTheLibrarysForTheSameFigure)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    for (const KindCase &c : kindCases()) {
+        SCOPED_TRACE(c.figtype);
+        auto chart = drawn(c);
+        ASSERT_TRUE(chart);
+        chart->fig()->renderImage();
+        const auto result =
+            tvn::testing::runPython(oracleScript(), {}, QJsonDocument(c.oracle).toJson(QJsonDocument::Compact));
+        ASSERT_TRUE(result.ok()) << result.err.toStdString();
+        const QJsonObject theirs = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        const Chartsettings &s = chart->settings();
+        ASSERT_EQ(theirs.keys().size(), c.axes.size());
+        for (const QString &name : c.axes) {
+            SCOPED_TRACE(name.toStdString());
+            const Dict want = fromJson(theirs.value(name)).value<Dict>();
+            const plot::Axes *ax = s.axesItem(name).ax;
+            Dict ours;
+            ours.insert("xlim", limits(ax, true));
+            ours.insert("ylim", limits(ax, false));
+            if (c.tolerance > 0) {
+                for (const char *lim : {"xlim", "ylim"}) {
+                    const QVariantList a = ours.value(lim).toList(), b = want.value(lim).toList();
+                    ASSERT_EQ(b.size(), 2);
+                    for (int i = 0; i < 2; ++i)
+                        EXPECT_NEAR(a[i].toDouble(), b[i].toDouble(), c.tolerance * std::abs(b[i].toDouble())) << lim;
+                    ours.insert(lim, b);
+                }
+            }
+            ours.insert("xlabel", ax->xlabel());
+            ours.insert("ylabel", ax->ylabel());
+            const QStringList diff = recordDifferences(ours, want);
+            EXPECT_TRUE(diff.isEmpty()) << diff.join("\n").toStdString();
+        }
+    }
+}
+
+TEST(PlotCharts, FigureFileGivesTheSameChartBack)
+{
+    QTemporaryDir dir;
+    for (const KindCase &c : kindCases()) {
+        SCOPED_TRACE(c.figtype);
+        auto chart = drawn(c);
+        ASSERT_TRUE(chart);
+        const QString path = dir.filePath(QStringLiteral("%1.tvnfig").arg(c.figtype));
+        {
+            h5::File file = h5::createPyTablesFile(path);
+            h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+            writeFigureGroup(chart->settings(), chart->tag, chart->info, h5::createPyGroup(file.root(), "fig"));
+            file.commit();
+        }
+        auto back = makeChart(c.figtype);
+        ASSERT_TRUE(back);
+        h5::File file = h5::File::openRead(path);
+        back->loadfig(file, file.root().openGroup("fig"));
+        EXPECT_TRUE(back->loadProblems().isEmpty()) << back->loadProblems().join("\n").toStdString();
+        const Chartsettings &s = chart->settings(), &t = back->settings();
+        EXPECT_EQ(t.axs.keys(), s.axs.keys());
+        EXPECT_EQ(elementsOf(t), elementsOf(s));
+        for (const QString &name : s.axs.keys()) {
+            SCOPED_TRACE(name.toStdString());
+            const AxesItem &a = s.axesItem(name), &b = t.axesItem(name);
+            EXPECT_TRUE(pyEqual(a.gsindexing.toVariant(), b.gsindexing.toVariant()));
+            EXPECT_EQ(a.twinedax, b.twinedax);
+            EXPECT_EQ(a.ax->sharedX().size(), b.ax->sharedX().size()) << "x sharing";
+            EXPECT_EQ(a.ax->sharedY().size(), b.ax->sharedY().size()) << "y sharing";
+            for (auto el = a.elements.begin(); el != a.elements.end(); ++el) {
+                const ElementPtr other = b.elements.value(el.key());
+                ASSERT_TRUE(other) << el.key().toStdString();
+                const QStringList diff = recordDifferences(other->plotparm(), el.value()->plotparm());
+                EXPECT_TRUE(diff.isEmpty()) << el.key().toStdString() << ": " << diff.join("; ").toStdString();
+                if (auto de = std::dynamic_pointer_cast<Dataelement>(el.value())) {
+                    auto db = std::dynamic_pointer_cast<Dataelement>(other);
+                    ASSERT_TRUE(db);
+                    ASSERT_EQ(db->data().size(), de->data().size());
+                    for (size_t i = 0; i < de->data().size(); ++i) {
+                        EXPECT_EQ(db->data()[i].key, de->data()[i].key);
+                        EXPECT_EQ(db->data()[i].values, de->data()[i].values);
+                    }
+                    EXPECT_EQ(db->longnames(), de->longnames());
+                }
+            }
+        }
+    }
+}
+
+TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
+{
+    const Columns &k = cols();
+    struct Row {
+        const char *figtype;
+        PlotData data;
+        const char *message;
+    };
+    const std::vector<Row> rows = {
+        {"Curvechart1ax", data({{"Y", {k.B()}}}), "one X and Y must be selected at least!"},
+        {"Lollipopchart1ax", data({{"X", {k.A()}}, {"Y", {}}}), "one X and Y must be selected at least!"},
+        {"2DScattering1ax", PlotData{}, "one X and Y must be selected at least!"},
+        {"Layerchart", data({{"X", {k.A()}}, {"Y", {k.B()}}}),
+         "one X and more than two Y column must be selected at least!"},
+        {"Layerchart", data({{"X", {k.A(), k.B()}}, {"Y", {k.C(), k.D()}}}),
+         "Only one X column is supported for this plot!"},
+        {"BarPlot1ax", data({{"X", {k.A(), k.B()}}, {"Y", {k.C()}}}),
+         "one group bar plots can only have one X column!"},
+        {"Scatterkdehist", data({{"X", {k.A()}}, {"Y", {k.B(), k.C()}}}),
+         "This scatter plot only support one group of data!"},
+        {"Scatterkdehist", data({{"X", {k.A()}}, {"Y", {k.B()}}, {"color", {}}}), "the color role holds no column"},
+        {"Bandchart1ax", data({{"X", {k.A()}}, {"Y", {k.B()}}, {"yerr", {series("E", "", {1, 2})}}}),
+         "yerr column 'E' holds 2 values where Y column 'I1' holds 10"},
+        {"Scatternlabel", data({{"X", {k.A()}}, {"Y", {k.B()}}, {"label", {series("L", "", {1, 2, 3})}}}),
+         "label column 'L' holds 3 values where Y column 'I1' holds 10"},
+        {"Curvechart1ax", data({{"X", {series("T", "", {1, 2, 3})}}, {"Y", {k.B()}}}),
+         "X column 'T' holds 3 values where Y column 'I1' holds 10"},
+        {"TimeFreq", data({{"X", {k.A()}}, {"Y", {k.B()}}}), "the time-frequency chart takes (ampls, extent, y, fs)"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.figtype);
+        Visual2D launcher({}, r.figtype);
+        ASSERT_TRUE(launcher.figobj());
+        launcher.loaddata(r.data);
+        const auto [ok, text] = launcher.draw();
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(text, QString::fromLatin1(r.message));
+        EXPECT_FALSE(launcher.take()) << "a failed chart is not handed out";
+        auto direct = makeChart(r.figtype);
+        EXPECT_THROW(direct->plot(r.data), ValueError);
+        EXPECT_TRUE(direct->settings().axs.isEmpty()) << "checked before the first axes";
+    }
+    // a key the tables have no class for, and one they do not know
+    Visual2D none({}, "Histfitline1ax");
+    EXPECT_FALSE(none.figobj());
+    EXPECT_EQ(none.draw(), (std::pair<bool, QString>{false, "Unsupported Fig!"}));
+    EXPECT_THROW(Visual2D({}, "nosuchkind"), KeyError);
+}
+
+TEST(PlotCharts, PromptsDecideTheLayoutAndAreAskedOnce)
+{
+    const Columns &k = cols();
+    // columns asked for 5 panels: answer -> grid
+    struct Grid {
+        QVariant answer;
+        std::pair<int, int> grid;
+    };
+    for (const Grid &g : std::vector<Grid>{{2, {3, 2}}, {QVariant(), {3, 2}}, {5, {1, 5}}, {3, {2, 3}}, {0, {5, 1}}}) {
+        auto chart = makeChart("Scatternlabel");
+        auto prompter = std::make_shared<ScriptedPrompter>(QVariantList{g.answer});
+        chart->setPrompter(prompter);
+        EXPECT_EQ(chart->setaxesgrid(5), g.grid) << g.answer.toString().toStdString();
+        EXPECT_EQ(prompter->asked, QStringList{"Set columns"});
+    }
+    auto single = makeChart("Scatteringkde");
+    auto quiet = std::make_shared<ScriptedPrompter>(QVariantList{});
+    single->setPrompter(quiet);
+    EXPECT_EQ(single->setaxesgrid(1), (std::pair{1, 1}));
+    EXPECT_TRUE(quiet->asked.isEmpty());
+
+    // the twin: "y" makes a twin y; series keep their cycle colours across both axes
+    auto twin = makeChart("Linetwinxy");
+    twin->setPrompter(std::make_shared<ScriptedPrompter>(QVariantList{"y"}));
+    twin->plot(data({{"X", {k.A()}}, {"Y", {k.B(), k.C()}}}));
+    const AxesItem &ax1 = twin->settings().axesItem("ax1");
+    ASSERT_TRUE(ax1.twinedax);
+    EXPECT_EQ(*ax1.twinedax, (std::pair<QString, QString>{"ax0", "y"}));
+    EXPECT_EQ(ax1.gsindexing.toVariant(), twin->settings().axesItem("ax0").gsindexing.toVariant());
+    auto line1 = std::dynamic_pointer_cast<Xycurvefill>(twin->settings().getartist("ax1", "line1"));
+    ASSERT_TRUE(line1);
+    EXPECT_EQ(line1->plotparm().dict("lineparm").value("linecolor").toString(), "#ff7f0eff");
+    // a twin y records its own x axis, not the shared y
+    const Dict rec = twin->settings().axesparm.value("ax1").value<Dict>();
+    EXPECT_TRUE(rec.contains("xaxisparm"));
+    EXPECT_FALSE(rec.contains("yaxisparm"));
+    EXPECT_FALSE(rec.contains("faceparm"));
+}
+
+TEST(PlotCharts, SeriesPastTheColourCycleStartItOver)
+{
+    QList<TvnSeriers> y;
+    for (int i = 0; i < 11; ++i)
+        y << series(QStringLiteral("Y%1").arg(i), "", cols().b);
+    auto stems = makeChart("Lollipopchart1ax");
+    stems->plot(data({{"X", {cols().A()}}, {"Y", y}}));
+    auto stem10 = std::dynamic_pointer_cast<Lollipops>(stems->settings().getartist("ax0", "stem10"));
+    ASSERT_TRUE(stem10);
+    EXPECT_EQ(stem10->options().value("linefmt").toString(), "C0-");
+    EXPECT_EQ(stem10->plotparm().dict("markerparm").value("markerfacecolor").toString(), "#1f77b4ff");
+    auto stem2 = stems->settings().getartist("ax0", "stem2");
+    EXPECT_EQ(stem2->plotparm().dict("stemlineparm").value("linecolor").toString(), "#2ca02cff");
+
+    auto dots = makeChart("Dotsmargins");
+    dots->plot(data({{"X", {cols().A()}}, {"Y", y}}));
+    const Chartsettings &s = dots->settings();
+    EXPECT_EQ(s.axesItem("ax0").elements.keys().last(), "sc10");
+    auto histx9 = std::dynamic_pointer_cast<Countbars>(s.getartist("ax_twinx", "histx9"));
+    ASSERT_TRUE(histx9);
+    EXPECT_EQ(histx9->options().value("initcolor").toString(), "#1f77b4");
+    // each cloud carries its own name as its label
+    for (const QString &name : s.axesItem("ax0").elements.keys())
+        EXPECT_EQ(std::dynamic_pointer_cast<Pointcloud>(s.getartist("ax0", name))->line()->label(), name);
+}
+
+TEST(PlotCharts, LabelGroupsComeSortedWithOneGroupOfMissingValues)
+{
+    const std::vector<double> x = {0, 1, 2, 3, 4, 5};
+    struct Row {
+        TvnSeriers label;
+        QStringList names;
+    };
+    const std::vector<Row> rows = {
+        {TvnSeriers(Column::fromInt64(ColumnVector<int64_t>{2, 0, 1, 0, 2, 1}),
+                    QVariantList{"L", "label", "", "int64"}),
+         {"label_0", "label_1", "label_2"}},
+        {series("L", "", {1.5, 1.0, NAN, 1.5, NAN, 1.0}), {"label_1.0", "label_1.5", "label_nan"}},
+        {TvnSeriers(Column::fromObjects(
+                        {QString("b"), QString("a/x"), QString("b"), QString("a/x"), QString("b"), QString("b")}),
+                    QVariantList{"L", "label", "", "object"}),
+         {"label_a_x", "label_b"}},
+    };
+    for (const Row &r : rows) {
+        auto chart = makeChart("Scatternlabel");
+        chart->plot(labelledScatterData(series("x", "", x, "X"), series("y", "", x), r.label));
+        EXPECT_EQ(chart->settings().axesItem("ax0").elements.keys(), r.names);
+        EXPECT_FALSE(chart->settings().axesItem("ax0").ax->getLegend()) << "grouped clouds have no legend";
+    }
+    auto first = std::dynamic_pointer_cast<Pointcloud>([&] {
+        auto chart = makeChart("Scatternlabel");
+        chart->plot(labelledScatterData(series("x", "", x, "X"), series("y", "", x), rows[0].label));
+        return chart->settings().getartist("ax0", "label_0");
+    }());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first->column("x"), (std::vector<double>{1, 3}));
+    // without a label column: one cloud and a legend
+    auto plain = makeChart("Scatternlabel");
+    plain->plot(labelledScatterData(series("x", "", x, "X"), series("y", "", x), std::nullopt));
+    EXPECT_EQ(plain->settings().axesItem("ax0").elements.keys(), QStringList{"sc0"});
+    EXPECT_TRUE(plain->settings().axesItem("ax0").ax->getLegend());
+}
+
+TEST(PlotCharts, OffsetLinesNormaliseAndTickAtTheirMeans)
+{
+    std::vector<double> x, y1, y2;
+    for (int i = 0; i <= 10; ++i) {
+        x.push_back(i);
+        y1.push_back(100.0 * i);
+        y2.push_back(i - 5.0);
+    }
+    auto chart = makeChart("LineYoffset");
+    chart->plot(data({{"X", {series("X", "", x, "X")}}, {"Y", {series("Y1", "", y1), series("Y2", "", y2)}}}));
+    plot::Axes *ax = chart->settings().axesItem("ax0").ax;
+    auto line1 = std::dynamic_pointer_cast<Xycurve>(chart->settings().getartist("ax0", "line1"));
+    ASSERT_TRUE(line1);
+    EXPECT_DOUBLE_EQ(line1->line()->ydata()[10], 3.0);
+    EXPECT_EQ(ax->yticks(), (std::vector<double>{0.5, 2.5}));
+    chart->fig()->renderImage();
+    EXPECT_EQ(ax->xlim(), (std::pair<double, double>{0.0, 10.0}));
+    EXPECT_EQ(ax->ylim(), (std::pair<double, double>{-0.15000000000000002, 3.15}));
+    // a constant column leaves the step finite: the other curves keep their places
+    auto flat = makeChart("LineYoffset");
+    flat->plot(data({{"X", {series("X", "", x, "X")}},
+                     {"Y", {series("c", "", std::vector<double>(11, 4.0)), series("Y2", "", y2)}}}));
+    auto second = std::dynamic_pointer_cast<Xycurve>(flat->settings().getartist("ax0", "line1"));
+    EXPECT_DOUBLE_EQ(second->line()->ydata()[0], 2.0);
+}
+
+TEST(PlotCharts, ConfidenceEllipseFollowsTheSampleCovariance)
+{
+    const std::vector<double> x = {0, 1, 2, 3}, y = {0, 2, 4, 6.5};
+    const auto g = TvnEllipse::geometry(x, y, 2.0);
+    ASSERT_TRUE(g);
+    // the sample covariance (divisor n - 1) of the points
+    const double sxx = 5.0 / 3, sxy = (0 * 0 + 1 * 2 + 2 * 4 + 3 * 6.5 - 4 * 1.5 * 3.125) / 3,
+                 syy = (0 + 4 + 16 + 42.25 - 4 * 3.125 * 3.125) / 3;
+    const double tr = sxx + syy, det = sxx * syy - sxy * sxy;
+    const double l1 = tr / 2 + std::sqrt(tr * tr / 4 - det), l2 = tr / 2 - std::sqrt(tr * tr / 4 - det);
+    EXPECT_DOUBLE_EQ((*g)[0], 1.5);
+    EXPECT_DOUBLE_EQ((*g)[1], 3.125);
+    EXPECT_NEAR((*g)[2], 4 * std::sqrt(l1), 1e-12);
+    EXPECT_NEAR((*g)[3], 4 * std::sqrt(l2), 1e-12);
+    // the major axis points along the first eigenvector (sxy, l1 - sxx)
+    EXPECT_NEAR((*g)[4], std::atan2(l1 - sxx, sxy) * 180 / std::numbers::pi, 1e-9);
+    // too few points or points on a line: no ellipse
+    EXPECT_FALSE(TvnEllipse::geometry({0, 1}, {0, 1}, 2.0));
+    EXPECT_FALSE(TvnEllipse::geometry({0, 1, 2}, {0, 2, 4}, 2.0));
+    EXPECT_FALSE(TvnEllipse::geometry({0, 1, NAN}, {0, 2, 1}, 2.0));
+}
+
+TEST(PlotCharts, ElementRecordsApplyWholeOrNotAtAll)
+{
+    ChartFixture f;
+    // band: fresh record, then a bad one leaves the look as it was
+    auto band = std::make_shared<Xycurvefill>();
+    band->setName("errfill0");
+    band->create(f.ax(), {{"x", {0, 1, 2}}, {"y", {1, 2, 3}}, {"yerr", {0.5, 0.5, 0.5}}}, {"x", "y"}, {"s", "pA"});
+    const Dict fresh = band->plotparm();
+    EXPECT_EQ(fresh.dict("fillparm").value("exist").toBool(), true);
+    EXPECT_EQ(fresh.dict("fillparm").dict("pgparm").value("fc").toString(), "#1f77b433");
+    EXPECT_EQ(fresh.dict("lineparm").value("linecolor").toString(), "#1f77b4ff");
+    EXPECT_EQ(f.ax()->xlabel(), "x/s");
+    Dict bad = fresh;
+    Dict line = fresh.dict("lineparm");
+    line.insert("linestyle", "~~");
+    bad.insert("lineparm", line.toVariant());
+    EXPECT_ANY_THROW(band->setPlotparm(bad));
+    EXPECT_TRUE(pyEqual(band->plotparm().toVariant(), fresh.toVariant()));
+    EXPECT_EQ(band->line()->linestyle(), "-");
+    // a second band on the axes takes the second series' colour for line and band alike
+    auto next = std::make_shared<Xycurvefill>();
+    next->create(f.ax(), {{"x", {0, 1, 2}}, {"y", {1, 2, 3}}, {"yerr", {0.5, 0.5, 0.5}}});
+    EXPECT_EQ(next->plotparm().dict("fillparm").dict("pgparm").value("fc").toString(), "#ff7f0e33");
+
+    // marker cloud: an oversized marker from a file is refused
+    auto cloud = std::make_shared<Pointcloud>();
+    cloud->create(f.ax(), {{"x", {0, 1}}, {"y", {1, 0}}});
+    Dict big = cloud->plotparm();
+    big.insert("markersize", 1e308);
+    EXPECT_ANY_THROW(cloud->setPlotparm(big));
+    EXPECT_EQ(cloud->line()->markersize(), 6.0);
+    EXPECT_EQ(cloud->line()->linestyle(), "None");
+}
