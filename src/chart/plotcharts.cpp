@@ -673,6 +673,36 @@ void confidenceellipse(Plotchart &c, const PlotInput &in)
     c.addaxparm("ax0");
 }
 
+// ---- tick labels hidden on shared panels, after a load ----
+
+void panelsRelayout(Plotchart &c)
+{
+    const QStringList axes = c.settings().axs.keys();
+    for (qsizetype k = 1; k < axes.size(); ++k)
+        Plotchart::hideTickLabels(c.axesOf(axes[k]), true);
+}
+
+void spectrogramRelayout(Plotchart &c)
+{
+    if (c.settings().axs.contains("ax0"))
+        Plotchart::hideTickLabels(c.axesOf("ax0"), true);
+}
+
+void marginalRelayout(Plotchart &c)
+{
+    for (const QString &name : c.settings().axs.keys())
+        if (name.endsWith(QLatin1Char('1')))
+            Plotchart::hideTickLabels(c.axesOf(name), false);
+}
+
+void marginsRelayout(Plotchart &c)
+{
+    if (c.settings().axs.contains("ax_twinx"))
+        Plotchart::hideTickLabels(c.axesOf("ax_twinx"), true);
+    if (c.settings().axs.contains("ax_twiny"))
+        Plotchart::hideTickLabels(c.axesOf("ax_twiny"), false);
+}
+
 std::vector<ChartClass> buildClasses()
 {
     std::vector<ChartClass> rows = {
@@ -682,15 +712,15 @@ std::vector<ChartClass> buildClasses()
         {"Layerchart", "Layerchart", "Layerchart", "layerchart", true, layerchart},
         {"Bandchart", "Bandchart1ax", "Linefillerr", "lineerror", true, bandchart},
         {"Linetwinxy", "Linetwinxy", "LineTwin", "lineerror", true, linetwinxy},
-        {"Stackedpanels", "Stackedpanels", "Stackedpanels", "lineerror", true, stackedpanels},
-        {"Spectrogramchart", "TimeFreq", "TimeFreq", "hist2d", false, spectrogram},
-        {"Tracemarginal", "Tracemarginal", "Stackedpanels", "lineerror", true, tracemarginal},
+        {"Stackedpanels", "Stackedpanels", "Stackedpanels", "lineerror", true, stackedpanels, panelsRelayout},
+        {"Spectrogramchart", "TimeFreq", "TimeFreq", "hist2d", false, spectrogram, spectrogramRelayout},
+        {"Tracemarginal", "Tracemarginal", "Stackedpanels", "lineerror", true, tracemarginal, marginalRelayout},
         {"Barplot", "Columnchart1ax", "Barplot", "bar", std::nullopt, barplot},
         {"Scattering", "2DScattering1ax", "Scatter", "scatter", false, scattering},
         {"ScatterNlabel", "Scatternlabel", "ScatterN", "sclabel", false, scatternlabel},
         {"Scatteringkde", "Scatteringkde", "ScatterKDE", "scdensity", false, scatteringkde},
-        {"Scatterkdecountchart", "Scatterkdehist", "ScatterDist", "schist", false, scatterkdehist},
-        {"Dotsmargins", "Dotsmargins", "ScatterDist", "schist", false, dotsmargins},
+        {"Scatterkdecountchart", "Scatterkdehist", "ScatterDist", "schist", false, scatterkdehist, marginsRelayout},
+        {"Dotsmargins", "Dotsmargins", "ScatterDist", "schist", false, dotsmargins, marginsRelayout},
         {"Confidenceconfidenceoval", "ConfidenceEllipse", "Correlation", "corrplot", false, confidenceellipse},
     };
     std::set<QString> seen;
@@ -735,6 +765,13 @@ void Plotchart::plot(const PlotInput &input)
     m_class->plot(*this, input);
     getchartopts();
     treeInit();
+}
+
+void Plotchart::loadfig(h5::File &hf, const h5::Group &figgroup)
+{
+    Fig2DCore::loadfig(hf, figgroup);
+    if (m_class->relayout)
+        m_class->relayout(*this);
 }
 
 void Plotchart::newGrid(int rows, int cols, std::vector<double> widthRatios, std::vector<double> heightRatios)

@@ -23,6 +23,9 @@ struct ChartClass {
     QString icon;      // ":/blue/<icon>_blue.svg"
     std::optional<bool> fitenabled;
     std::function<void(Plotchart &, const PlotInput &)> plot;
+    // What a figure file does not keep of the layout (hidden tick labels of shared panels), put
+    // back after a load; null for kinds without.
+    std::function<void(Plotchart &)> relayout = nullptr;
 };
 
 // The classes this build draws; a row without a drawing or a class named twice fails here.
@@ -46,6 +49,7 @@ public:
     // (nothing is registered then: the columns are checked before the first axes).
     void plot(const PlotInput &input);
     void plot(const PlotData &data) { plot(PlotInput{data, std::nullopt}); }
+    void loadfig(h5::File &hf, const h5::Group &figgroup) override;
 
     void setPrompter(std::shared_ptr<ChartPrompter> p) { m_prompter = std::move(p); }
     ChartPrompter &prompter() { return *m_prompter; }

@@ -424,6 +424,12 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
             EXPECT_EQ(a.twinedax, b.twinedax);
             EXPECT_EQ(a.ax->sharedX().size(), b.ax->sharedX().size()) << "x sharing";
             EXPECT_EQ(a.ax->sharedY().size(), b.ax->sharedY().size()) << "y sharing";
+            for (const bool x : {true, false}) {
+                const plot::Axis &axis = x ? a.ax->xaxis() : a.ax->yaxis(), &again = x ? b.ax->xaxis() : b.ax->yaxis();
+                for (const bool major : {true, false})
+                    EXPECT_EQ(again.tickStyle(major).label1On, axis.tickStyle(major).label1On)
+                        << (x ? "x" : "y") << " tick labels";
+            }
             for (auto el = a.elements.begin(); el != a.elements.end(); ++el) {
                 const ElementPtr other = b.elements.value(el.key());
                 ASSERT_TRUE(other) << el.key().toStdString();

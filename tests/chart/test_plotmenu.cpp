@@ -1,0 +1,131 @@
+// The chart kinds in the workbench: a Plot menu entry draws from the sheet's selected columns by
+// their roles, an empty selection gets the chart's message, and the recording view's plot data
+// open charts through the installed factory (kinds without a class answer null).
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+#include "app/wiring.h"
+#include "chart/bandedcurve.h"
+#include "chart/plotcharts.h"
+#include "sheet/ledgerdesk.h"
+
+using namespace tvn;
+
+namespace {
+
+class ScriptedDialogs : public shell::UserDialogs {
+public:
+    QStringList texts;
+    int information(QWidget *, const QString &, const QString &text, int) override
+    {
+        texts << text;
+        return QMessageBox::Ok;
+    }
+    int warning(QWidget *, const QString &, const QString &text, int) override
+    {
+        texts << text;
+        return QMessageBox::Ok;
+    }
+    int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Yes; }
+};
+
+std::vector<chart::Plotchart *> charts(Tarvena &w)
+{
+    std::vector<chart::Plotchart *> out;
+    for (QMdiSubWindow *sub : w.mdiMain->subWindowList())
+        if (auto *c = dynamic_cast<chart::Plotchart *>(sub->widget()))
+            out.push_back(c);
+    return out;
+}
+
+TvnSeriers series(const QString &name, const QString &role, std::vector<double> v)
+{
+    return TvnSeriers(Column::fromDoubles(std::move(v)), QVariantList{name, role, "", "float64"});
+}
+
+}  // namespace
+
+TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
+{
+    Tarvena w;
+    auto owned = std::make_unique<ScriptedDialogs>();
+    ScriptedDialogs *dialogs = owned.get();
+    w.setDialogs(std::move(owned));
+    const app::Wiring wiring(w);
+
+    // columns out of role order, one without a role and one row with a missing value
+    auto sheet = std::make_shared<Sheetgrid>(
+        SheetData(Frame({Column::fromDoubles({1, 2, 3, 4}), Column::fromDoubles({0, 1, 2, 3}),
+                         Column::fromDoubles({9, 9, 9, 9}), Column::fromDoubles({0.1, NAN, 0.3, 0.4})},
+                        QVariantList{"y", "t", "note", "e"})));
+    sheet->setxylabel({"y", "t", "e"}, QVariantList{"Y", "X", "yerr"});
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert("Sheet1", sheet);
+    book->updateViewsheet("Sheet1");
+    w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
+    w.projecttree->addTableItem(book, QString("tb"));
+    w.tableWidget_PE->selectRow(0);
+    w.actionContainer["actionOpenDataTable"]->trigger();
+    QMdiSubWindow *sheetSub = w.mdiMain->subWindowList().value(0);
+    ASSERT_TRUE(sheetSub);
+    auto *desk = dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget());
+    ASSERT_TRUE(desk);
+    w.mdiMain->setActiveSubWindow(sheetSub);
+
+    // nothing selected: the chart's own message, no window
+    w.actionContainer["actionBandchart"]->trigger();
+    ASSERT_EQ(dialogs->texts.size(), 1);
+    EXPECT_EQ(dialogs->texts.last(), "one X and Y must be selected at least!");
+    EXPECT_TRUE(charts(w).empty());
+
+    for (int c = 0; c < 4; ++c)
+        desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    w.actionContainer["actionBandchart"]->trigger();
+    ASSERT_EQ(charts(w).size(), 1u) << dialogs->texts.join("\n").toStdString();
+    chart::Plotchart *band = charts(w).front();
+    EXPECT_EQ(band->tag.value("figtype").toString(), "Bandchart1ax");
+    EXPECT_EQ(band->windowTitle(), QStringLiteral("Linefillerr%1").arg(band->fig()->number()));
+    auto el = std::dynamic_pointer_cast<chart::Xycurvefill>(band->settings().getartist("ax0", "errfill0"));
+    ASSERT_TRUE(el);
+    // X is the column of role X wherever it stands; the row with a missing error is left out
+    EXPECT_EQ(*el->column("x"), (std::vector<double>{0, 2, 3}));
+    EXPECT_EQ(*el->column("y"), (std::vector<double>{1, 3, 4}));
+    EXPECT_EQ(*el->column("yerr"), (std::vector<double>{0.1, 0.3, 0.4}));
+    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys().size(), 1);
+    band->closewithoutconfirm = true;
+}
+
+TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
+{
+    const shell::WindowKinds kinds = app::windowKinds();
+    ASSERT_TRUE(kinds.visual2D);
+    const QVariantMap psd{{"X", QVariant::fromValue(QList<TvnSeriers>{series("f", "X", {1, 2, 3})})},
+                          {"Y", QVariant::fromValue(QList<TvnSeriers>{series("PSD", "Y", {3, 1, 2})})}};
+    std::unique_ptr<shell::ChartWindow> line(kinds.visual2D("Curvechart1ax", Dict(), psd));
+    ASSERT_TRUE(line);
+    EXPECT_EQ(dynamic_cast<chart::Plotchart *>(line.get())->settings().axesItem("ax0").elements.keys(),
+              QStringList{"line0"});
+    dynamic_cast<chart::Plotchart *>(line.get())->closewithoutconfirm = true;
+
+    QVariantList rows;
+    for (int f = 0; f < 4; ++f)
+        rows << QVariant(QVariantList{f, f + 1.0, f + 2.0});
+    const QVariantMap tf{{"image", rows}, {"extent", QVariantList{0, 1, 0, 50}}, {"fs", 100.0}};
+    std::unique_ptr<shell::ChartWindow> map(kinds.visual2D("TimeFreq", Dict(), tf));
+    ASSERT_TRUE(map);
+    auto *spectrogram = dynamic_cast<chart::Plotchart *>(map.get());
+    EXPECT_EQ(spectrogram->settings().axs.keys(), (QStringList{"ax0", "ax1"}));
+    EXPECT_EQ(spectrogram->settings().axesItem("ax1").elements.keys(), QStringList{"image1"});
+    spectrogram->closewithoutconfirm = true;
+
+    // a rate that is no rate is refused with a message before anything is built
+    QVariantMap bad = tf;
+    bad.insert("fs", 0.0);
+    EXPECT_THROW(kinds.visual2D("TimeFreq", Dict(), bad), ValueError);
+    // the histogram kind has no class in this build
+    EXPECT_EQ(kinds.visual2D("Histfitline1ax", Dict(), psd), nullptr);
+}
