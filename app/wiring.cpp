@@ -303,7 +303,7 @@ Wiring::Wiring(Tarvena &window)
     // The Plot menu's entries of the kinds this build draws open their charts from the sheet's
     // selected columns.
     for (const chart::PoolRow &row : chart::fig2Dpool()) {
-        if (!chart::findChartClass(chart::chartClassOf(row.figtype)))
+        if (!chart::chartClassForKind(row.figtype))
             continue;
         if (auto *action = window.findChild<QAction *>(row.action)) {
             QObject::disconnect(action, &QAction::triggered, &window, nullptr);

@@ -31,7 +31,7 @@ QApplication &app()
 
 TvnSeriers column(const QString &name, const QString &role, std::int64_t n, int kind)
 {
-    std::vector<double> v(size_t(n));
+    std::vector<double> v(static_cast<size_t>(n));
     uint64_t s = 11 + uint64_t(kind);
     for (size_t i = 0; i < v.size(); ++i) {
         s = s * 6364136223846793005ULL + 1442695040888963407ULL;

@@ -68,7 +68,7 @@ int main(int argc, char **argv)
         Frame({Column::fromDoubles(std::move(t)), Column::fromDoubles(std::move(a)), Column::fromDoubles(std::move(b)),
                Column::fromDoubles(std::move(e)), Column::fromDoubles(std::move(l))},
               QVariantList{"time", "I1", "I2", "err", "group"})));
-    sheet->setxylabel({"time", "I1", "I2", "err", "group"}, QVariantList{"X", "Y", "Y", "yerr", "label"});
+    sheet->setxylabel({"A", "B", "C", "D", "E"}, QVariantList{"X", "Y", "Y", "yerr", "label"});
     book->insert("Sheet1", sheet);
     book->updateViewsheet("Sheet1");
     w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
@@ -79,9 +79,13 @@ int main(int argc, char **argv)
     auto *desk = sheetSub ? dynamic_cast<sheet::Ledgerdesk *>(sheetSub->widget()) : nullptr;
     if (!desk)
         return 1;
-    for (int c = 0; c < 5; ++c)
-        desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
-                                               QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    // all five columns, or the first `count`
+    auto select = [&](int count) {
+        desk->htview->clearSelection();
+        for (int c = 0; c < count; ++c)
+            desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    };
     // the charts that ask (twin axis, grid columns) take the dialog's first answer
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [] {
@@ -91,10 +95,12 @@ int main(int argc, char **argv)
     answer.start(300);
     QStringList actions;
     for (const chart::PoolRow &row : chart::fig2Dpool())
-        if (chart::findChartClass(chart::chartClassOf(row.figtype)))
+        if (chart::chartClassForKind(row.figtype))
             actions << row.action;
     for (const QString &name : actions) {
         w.mdiMain->setActiveSubWindow(sheetSub);
+        // the scatter with density margins takes one pair
+        select(name == QLatin1String("actionScatterDist") ? 2 : 5);
         const qsizetype before = w.mdiMain->subWindowList().size();
         QAction *action = w.actionContainer.value(name);
         if (!action) {

@@ -749,6 +749,14 @@ const ChartClass *findChartClass(const QString &className)
     return nullptr;
 }
 
+const ChartClass *chartClassForKind(const QString &figtype)
+{
+    for (const KindClass &k : figattrsnew())
+        if (k.figtype == figtype)
+            return findChartClass(k.className);
+    return nullptr;
+}
+
 Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, double> figsizeCm)
     : Fig2DCore(parent, figsizeCm), m_class(&cls), m_prompter(std::make_shared<DialogPrompter>())
 {

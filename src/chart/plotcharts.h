@@ -32,6 +32,9 @@ struct ChartClass {
 const std::vector<ChartClass> &chartClasses();
 // The row of a class name, or null.
 const ChartClass *findChartClass(const QString &className);
+// The row that draws a kind key of figattrsnew; null for keys without a class in the tables or
+// in this build.
+const ChartClass *chartClassForKind(const QString &figtype);
 
 // The most axes one chart lays out and the most label groups one labelled scatter draws: beyond
 // them a selection is refused rather than building thousands of panels or elements.

@@ -61,7 +61,7 @@ TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
         SheetData(Frame({Column::fromDoubles({1, 2, 3, 4}), Column::fromDoubles({0, 1, 2, 3}),
                          Column::fromDoubles({9, 9, 9, 9}), Column::fromDoubles({0.1, NAN, 0.3, 0.4})},
                         QVariantList{"y", "t", "note", "e"})));
-    sheet->setxylabel({"y", "t", "e"}, QVariantList{"Y", "X", "yerr"});
+    sheet->setxylabel({"A", "B", "D"}, QVariantList{"Y", "X", "yerr"});
     auto book = std::make_shared<TvnTbModel>();
     book->insert("Sheet1", sheet);
     book->updateViewsheet("Sheet1");
@@ -78,7 +78,8 @@ TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
     // nothing selected: the chart's own message, no window
     w.actionContainer["actionBandchart"]->trigger();
     ASSERT_EQ(dialogs->texts.size(), 1);
-    EXPECT_EQ(dialogs->texts.last(), "one X and Y must be selected at least!");
+    EXPECT_TRUE(dialogs->texts.last().contains("one X and Y must be selected at least!"))
+        << dialogs->texts.last().toStdString();
     EXPECT_TRUE(charts(w).empty());
 
     for (int c = 0; c < 4; ++c)

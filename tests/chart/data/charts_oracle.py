@@ -1,5 +1,5 @@
 # Draws one chart kind the way the chart window does and prints, per axes name, its limits and
-# labels as JSON.
+# labels as JSON; with a file name as argument it also saves the drawing there.
 import json
 import sys
 
@@ -216,5 +216,8 @@ else:
     raise SystemExit("unknown kind " + kind)
 
 fig.canvas.draw()
+if len(sys.argv) > 1:
+    # the drawing itself, to look at beside ours
+    fig.savefig(sys.argv[1])
 print(json.dumps({name: {"xlim": list(a.get_xlim()), "ylim": list(a.get_ylim()), "xlabel": a.get_xlabel(),
                          "ylabel": a.get_ylabel()} for name, a in axes.items()}))
