@@ -98,7 +98,9 @@ int main(int argc, char **argv)
         if (chart::chartClassForKind(row.figtype))
             actions << row.action;
     for (const QString &name : actions) {
+        sheetSub->showNormal();
         w.mdiMain->setActiveSubWindow(sheetSub);
+        app.processEvents();
         // the scatter with density margins takes one pair
         select(name == QLatin1String("actionScatterDist") ? 2 : 5);
         const qsizetype before = w.mdiMain->subWindowList().size();
