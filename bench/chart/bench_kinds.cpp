@@ -136,6 +136,8 @@ import matplotlib
 matplotlib.use('Agg')
 import matplotlib.pyplot as plt
 from matplotlib.patches import Ellipse
+# long paths drawn in pieces: without it Agg refuses 10^6-vertex markers and stems
+matplotlib.rcParams['agg.path.chunksize'] = 20000
 N, ND, NB = %1, %2, %3
 rng = np.random.default_rng(11)
 def cols(n):

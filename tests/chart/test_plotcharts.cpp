@@ -682,3 +682,27 @@ TEST(PlotCharts, ElementRecordsApplyWholeOrNotAtAll)
     EXPECT_EQ(cloud->line()->markersize(), 6.0);
     EXPECT_EQ(cloud->line()->linestyle(), "None");
 }
+
+TEST(PlotCharts, BandsAreDrawnInTheirLinesColour)
+{
+    std::vector<double> x, y, e;
+    for (int i = 0; i < 50; ++i) {
+        x.push_back(i);
+        y.push_back(0);
+        e.push_back(1);
+    }
+    auto chart = makeChart("Bandchart1ax");
+    chart->plot(data({{"X", {series("x", "", x, "X")}}, {"Y", {series("y", "", y)}}, {"yerr", {series("e", "", e)}}}));
+    const QImage img = chart->fig()->renderImage();
+    // #1f77b4 at alpha 0.2 over white
+    const QColor band(210, 228, 240);
+    qsizetype covered = 0;
+    for (int r = 0; r < img.height(); ++r)
+        for (int c = 0; c < img.width(); ++c) {
+            const QColor p = img.pixelColor(c, r);
+            if (std::abs(p.red() - band.red()) <= 3 && std::abs(p.green() - band.green()) <= 3 &&
+                std::abs(p.blue() - band.blue()) <= 3)
+                ++covered;
+        }
+    EXPECT_GT(covered, img.width() * img.height() / 20) << "the band covers a good part of the axes";
+}
