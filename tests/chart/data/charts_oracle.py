@@ -44,7 +44,9 @@ def hist(ax, v, orientation):
 
 
 def density(ax, x, y):
-    ax.scatter(x, y, c=np.arange(len(x)), s=3, cmap="viridis")
+    # coloured by row instead of the density estimate: limits and layout are what is compared
+    sc = ax.scatter(x, y, c=np.arange(len(x)) / max(len(x) - 1, 1), s=3, cmap="jet_r")
+    fig.colorbar(sc, ax=ax)
     ax.margins(0)
 
 
