@@ -219,13 +219,21 @@ def ellipse():
         ax.add_patch(Ellipse((x.mean(), y.mean()), 4 * np.sqrt(v[1]), 4 * np.sqrt(v[0]), angle=np.degrees(np.arctan2(w[1, 1], w[0, 1])), fc='none', ec='C%d' % i))
     return fig
 figs = {}
+# Agg refuses to fill a polygon of 10^6 vertices ("Exceeded cell block limit"): such figures are
+# timed up to the refusal and named on standard error
+def draw(name, f):
+    try:
+        f.canvas.draw()
+    except OverflowError as e:
+        import sys
+        print('matplotlib cannot draw', name, ':', e, file=sys.stderr)
 def open_(name):
-    f = globals()[name](); f.canvas.draw(); old = figs.pop(name, None)
+    f = globals()[name](); draw(name, f); old = figs.pop(name, None)
     if old is not None: plt.close(old)
     figs[name] = f
 def redraw(name):
     if name not in figs: open_(name)
-    figs[name].canvas.draw()
+    draw(name, figs[name])
 )")
         .arg(kRows)
         .arg(kDensityRows)
