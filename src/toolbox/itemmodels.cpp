@@ -202,16 +202,32 @@ bool ManualListModel::apply_filter(const QString &query)
         const Frame table = m_model->builtresult(0);
         const Frame rows = ops::query(table, query);
         const Column &labels = rows.column(QVariant(QStringLiteral("signalLabel")));
-        std::set<std::int64_t> numbers;
-        for (qsizetype r = 0; r < labels.size(); ++r) {
-            const QVariant v = labels.at(r);
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            if (!ok || !std::isfinite(d))
-                throw ValueError(QStringLiteral("cannot convert the event label %1 to an integer").arg(pyStr(v)));
-            numbers.insert(std::int64_t(std::trunc(d)));
+        std::vector<std::int64_t> numbers;
+        numbers.reserve(std::size_t(labels.size()));
+        const auto refuse = [](const QVariant &v) {
+            return ValueError(QStringLiteral("cannot convert the event label %1 to an integer").arg(pyStr(v)));
+        };
+        if (labels.dtype() == DType::Float64) {
+            for (double d : labels.doubles()) {
+                if (!std::isfinite(d))
+                    throw refuse(d);
+                numbers.push_back(std::int64_t(std::trunc(d)));
+            }
+        } else {
+            for (qsizetype r = 0; r < labels.size(); ++r) {
+                const QVariant v = labels.at(r);
+                bool ok = false;
+                const double d = v.toDouble(&ok);
+                if (!ok || !std::isfinite(d))
+                    throw refuse(v);
+                numbers.push_back(std::int64_t(std::trunc(d)));
+            }
         }
+        // each event once, in label order
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
         QStringList keys;
+        keys.reserve(qsizetype(numbers.size()));
         for (std::int64_t n : numbers)
             keys.append(eventKey(n));
         m_rows = keys;

@@ -1,6 +1,7 @@
 #include "toolbox/signalmodel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -666,17 +667,28 @@ Frame joinTables(std::span<const std::shared_ptr<Frame>> tables)
     // The usual case, tables of the same float columns, is appended column by column without
     // going through the general join (10^5 events join in milliseconds).
     const Frame &first = *tables.front();
-    bool simple = true;
-    for (const auto &t : tables) {
-        if (t->columnCount() != first.columnCount()) {
-            simple = false;
-            break;
+    const qsizetype ncols = first.columnCount();
+    const Index &labels = first.columns();
+    const std::optional<Column> labelStore =
+        labels.nlevels() == 1 && !labels.isRange() ? std::optional<Column>(labels.level(0)) : std::nullopt;
+    // one pass per table, tables side by side: 10^5 one-row tables are 10^5 scattered reads
+    std::atomic<bool> simple = true;
+    parallelFor(tables.size(), 1024, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e && simple.load(std::memory_order_relaxed); ++i) {
+            const Frame &t = *tables[i];
+            bool same = t.columnCount() == ncols;
+            for (qsizetype c = 0; c < ncols && same; ++c)
+                same = t.column(c).dtype() == DType::Float64;
+            // tables made from one template share their label storage; others are compared
+            const Index &own = t.columns();
+            const bool sharedLabels =
+                labelStore && own.nlevels() == 1 && !own.isRange() && own.level(0).sharesStorageWith(*labelStore);
+            if (same && !sharedLabels)
+                same = own.equals(labels);
+            if (!same)
+                simple = false;
         }
-        for (qsizetype c = 0; c < first.columnCount() && simple; ++c)
-            simple = t->column(c).dtype() == DType::Float64 && pyEqual(t->columnLabel(c), first.columnLabel(c));
-        if (!simple)
-            break;
-    }
+    });
     if (!simple) {
         std::vector<Frame> frames;
         frames.reserve(tables.size());
@@ -686,21 +698,27 @@ Frame joinTables(std::span<const std::shared_ptr<Frame>> tables)
         options.ignoreIndex = true;
         return ops::concat(frames, options);
     }
-    qsizetype rows = 0;
-    for (const auto &t : tables)
-        rows += t->rowCount();
-    std::vector<Column> columns;
-    columns.reserve(size_t(first.columnCount()));
-    for (qsizetype c = 0; c < first.columnCount(); ++c) {
-        ColumnVector<double> values = uninitialisedCells<double>(rows);
-        double *out = values.data();
-        for (const auto &t : tables) {
-            const auto src = t->column(c).doubles();
-            std::copy(src.begin(), src.end(), out);
-            out += src.size();
+    std::vector<qsizetype> offsets(tables.size() + 1, 0);
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        offsets[i + 1] = offsets[i] + tables[i]->rowCount();
+    const qsizetype rows = offsets.back();
+    std::vector<ColumnVector<double>> values;
+    values.reserve(size_t(ncols));
+    for (qsizetype c = 0; c < ncols; ++c)
+        values.push_back(uninitialisedCells<double>(rows));
+    parallelFor(tables.size(), 1024, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i) {
+            const Frame &t = *tables[i];
+            for (qsizetype c = 0; c < ncols; ++c) {
+                const auto src = t.column(c).doubles();
+                std::copy(src.begin(), src.end(), values[size_t(c)].data() + offsets[i]);
+            }
         }
-        columns.push_back(Column::fromDoubles(std::move(values)));
-    }
+    });
+    std::vector<Column> columns;
+    columns.reserve(size_t(ncols));
+    for (auto &v : values)
+        columns.push_back(Column::fromDoubles(std::move(v)));
     return Frame(std::move(columns), first.columns(), Index::range(rows));
 }
 
