@@ -909,10 +909,11 @@ void Axes::setAspect(const QVariant &aspect, const QString &adjustable)
 
 void Axes::applyAspect()
 {
-    m_position = m_originalPosition;
+    const Bbox located = m_axesLocator ? m_axesLocator(m_originalPosition) : m_originalPosition;
+    m_position = located;
     if (m_boxAspect && m_figure && m_aspect.typeId() == QMetaType::QString) {
         const double figAspect = m_figure->sizeInches().height() / m_figure->sizeInches().width();
-        const Bbox pb = m_originalPosition;
+        const Bbox pb = located;
         double W = pb.width(), H = W * *m_boxAspect / figAspect;
         if (H > pb.height()) {
             W = pb.height() * figAspect / *m_boxAspect;

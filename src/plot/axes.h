@@ -4,6 +4,7 @@
 // plotting calls (plot, fill_between, reference lines and spans, text, annotate, legend) and the
 // ordered list of children.
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -277,8 +278,16 @@ public:
         m_boxAspect = a;
         markStale();
     }
+    // Moves the original box before the aspect is applied (a colour bar makes room for its
+    // extensions); empty: the original box as it is.
+    void setAxesLocator(std::function<Bbox(const Bbox &original)> f)
+    {
+        m_axesLocator = std::move(f);
+        markStale();
+    }
     QPointF m_anchorPoint{0.5, 0.5};
     std::optional<double> m_boxAspect;
+    std::function<Bbox(const Bbox &)> m_axesLocator;
     // --- meshes, contours and distributions ---
     // C (rows x cols, row-major) on the grid, shaded "flat" (one more edge than cells),
     // "nearest" (cells centred on the coordinates), "gouraud" (values at the vertices) or "auto"

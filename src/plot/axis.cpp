@@ -546,10 +546,14 @@ std::vector<TextPtr> Axis::tickLabels(bool minor)
     }
     const std::vector<Tick> &ticks = minor ? m_minorTicks : m_majorTicks;
     std::vector<TextPtr> out;
-    if (!(minor ? m_minor : m_major).label1On)
-        return out;
-    for (std::size_t i = 0; i < locs.size() && i < ticks.size(); ++i)
-        out.push_back(ticks[i].label1);
+    // the labels on the first side, then those on the second (a right or top axis' own)
+    const auto &style = minor ? m_minor : m_major;
+    if (style.label1On)
+        for (std::size_t i = 0; i < locs.size() && i < ticks.size(); ++i)
+            out.push_back(ticks[i].label1);
+    if (style.label2On)
+        for (std::size_t i = 0; i < locs.size() && i < ticks.size(); ++i)
+            out.push_back(ticks[i].label2);
     return out;
 }
 

@@ -100,8 +100,8 @@ public:
     // Fixed ticks (set_ticks) with optional labels.
     void setTicks(const std::vector<double> &ticks, const QStringList &labels = {}, bool minor = false);
     void setTickLabels(const QStringList &labels, bool minor = false);
-    // The label texts of the ticks inside the view, laid out (shared objects: font/colour/visibility
-    // set on them stays for the next drawing).
+    // The label texts of the ticks, laid out: the first side's, then the second's (shared objects:
+    // font/colour/visibility set on them stays for the next drawing).
     std::vector<TextPtr> tickLabels(bool minor = false);
     std::vector<Tick> &majorTicks() { return m_majorTicks; }
 

@@ -4,9 +4,14 @@
 // colours of the mappable's map and norm along its long axis and that axis' ticks, locator,
 // formatter and label. The bar follows the mappable: a new map, norm or colour scale redraws it.
 //
-// Locations: "right" and "left" (vertical bars), "top" and "bottom" (horizontal). The long axis
-// takes the norm's scale: log for LogNorm, symlog for SymLogNorm, linear otherwise (a
-// BoundaryNorm's bins are spaced by their values).
+// Locations: "right" and "left" (vertical bars), "top" and "bottom" (horizontal). The bar is cut
+// into cells between boundaries: the colour table's entries taken back through the norm, a
+// BoundaryNorm's boundaries, or a contour set's levels (its bands' colours; a line set draws its
+// lines across the bar instead). The long axis takes the norm's scale: log for LogNorm, symlog
+// for SymLogNorm, linear for a plain Normalize, the norm's own function otherwise (a power or
+// two-slope bar shows the map evenly); boundaries are spaced evenly whatever their values, with
+// ticks on them. Open ends ("extend") add a triangle or rectangle beyond each open end, a
+// fraction of the inner length, and the bar shrinks to keep its outer length.
 #include <memory>
 #include <optional>
 
@@ -29,13 +34,21 @@ struct ColorbarOptions {
     double shrink = 1.0;        // of the bar's length
     double aspect = 20;         // long / short side
     QString label;
+    QString extend;           // "neither", "both", "min", "max"; empty: the norm's or contour set's
+    QVariant extendfrac;      // invalid: 0.05 of the inner length; "auto"; a number; two numbers
+    bool extendrect = false;  // rectangles instead of triangles
 };
+
+class ColorbarSolids;
 
 class Colorbar : public std::enable_shared_from_this<Colorbar> {
 public:
+    // ValueError for an extend or extendfrac the bar cannot take (Figure::colorbar checks
+    // before it changes anything).
+    static void checkOptions(const ColorbarOptions &o);
     // Use Figure::colorbar.
     Colorbar(Figure *fig, std::shared_ptr<Axes> cax, std::shared_ptr<ScalarMappable> mappable,
-             std::vector<std::pair<Axes *, Bbox>> parents, const QString &location);
+             std::vector<std::pair<Axes *, Bbox>> parents, const ColorbarOptions &o);
     ~Colorbar();
 
     Axes *ax() const { return m_cax.get(); }
@@ -50,8 +63,29 @@ public:
     Axis &longAxis();
     void setLabel(const QString &label);
     QString label() const;
-    // Follows the mappable's norm: limits and scale of the long axis.
+    // Follows the mappable: cells, colours, extensions, limits, and the long axis' scale and
+    // ticks when the norm is a new one.
     void updateNormal();
+
+    QString extend() const { return m_extend; }
+    bool extendLower() const { return m_extend == "both" || m_extend == "min"; }
+    bool extendUpper() const { return m_extend == "both" || m_extend == "max"; }
+    // The cells' edges (the open ends' one beyond each end included) and the value each cell
+    // shows.
+    const std::vector<double> &boundaries() const { return m_boundaries; }
+    const std::vector<double> &values() const { return m_values; }
+    // The inner edges in the long axis' data coordinates.
+    const std::vector<double> &cellEdges() const { return m_y; }
+    // The lengths of the lower and upper extension, as fractions of the inner length.
+    std::pair<double, double> extensionLengths() const { return {m_extLen[0], m_extLen[1]}; }
+    // Each inner cell's colour, bottom (left) first.
+    std::vector<Rgba> cellColors() const;
+    // The extension shapes in the bar's axes coordinates with their colours (lower first).
+    std::vector<std::pair<std::vector<QPointF>, Rgba>> extensionPatches() const;
+    // The outline around bar and extensions, in axes coordinates.
+    std::vector<QPointF> outline() const;
+    // The lines a line-contour set draws across the bar (null for other mappables).
+    std::shared_ptr<LineCollection> lines() const { return m_lines; }
     // Removes the bar's axes and gives the parents their room back; a second call does nothing.
     void remove();
     bool removed() const { return m_removed; }
@@ -65,13 +99,29 @@ public:
     void figureGone();
 
 private:
+    void processValues();
+    void resetScale();
+    void addLines();
+    double forwardBoundaries(double x) const;
+    double inverseBoundaries(double x) const;
+
     Figure *m_fig;
     std::shared_ptr<Axes> m_cax;
     std::shared_ptr<ScalarMappable> m_mappable;
     std::vector<std::pair<Axes *, Bbox>> m_parents;  // with their boxes before the bar came
     QString m_location;
-    QString m_scaleName;
-    double m_fraction = 0.15, m_pad = 0.05, m_shrink = 1.0;
+    const Normalize *m_scaleNorm = nullptr;  // the norm the long axis' scale was made for
+    double m_fraction = 0.15, m_pad = 0.05, m_shrink = 1.0, m_aspect = 20;
+    QString m_extend;
+    std::optional<std::pair<double, double>> m_extendFrac;  // unset: "auto"
+    bool m_extendRect = false;
+    std::vector<double> m_boundaries, m_values, m_y;
+    std::shared_ptr<std::vector<double>> m_scaleEdges = std::make_shared<std::vector<double>>();
+    double m_vmin = 0, m_vmax = 1;
+    double m_extLen[2] = {0, 0};
+    std::shared_ptr<ColorbarSolids> m_solids;
+    std::shared_ptr<Polygon> m_outline;
+    std::shared_ptr<LineCollection> m_lines;
     QPointF m_anchor;
     int m_listener = -1;
     bool m_removed = false;

@@ -862,17 +862,18 @@ std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappa
     if (!(fraction > 0) || !(pad >= 0) || !(fraction + pad < 1) || !(shrink > 0 && shrink <= 1) || !(o.aspect > 0))
         throw ValueError(QStringLiteral("colorbar needs 0 < fraction, 0 <= pad, fraction + pad < 1, 0 < shrink <= 1 "
                                         "and a positive aspect"));
+    Colorbar::checkOptions(o);
 
     const Bbox pb = parent->position(true);
     const auto [keep, bar] = colorbarSplit(pb, loc, fraction, pad, shrink, st->anchor);
-    const bool vertical = loc == QLatin1String("left") || loc == QLatin1String("right");
     const std::vector<std::pair<Axes *, Bbox>> parents = {{ax, pb}};
     ax->setPosition(keep);
     ax->setAnchor(st->panchor);
     Axes *cax = addAxes(bar);
     cax->setAnchor(st->anchor);
-    auto cb = std::make_shared<Colorbar>(this, axesPtr(cax), mappable, parents, loc);
-    cax->setBoxAspect(vertical ? o.aspect : 1.0 / o.aspect);
+    ColorbarOptions placed = o;
+    placed.location = loc;
+    auto cb = std::make_shared<Colorbar>(this, axesPtr(cax), mappable, parents, placed);
     cb->setGeometry(fraction, pad, shrink, st->anchor);
     cb->connect();
     if (!o.label.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 // Axis scales: "linear", "log" and "symlog", each with its forward/inverse function, default
 // locators and formatters, and the rule that keeps limits inside the scale's domain.
+#include <functional>
 #include <memory>
 
 #include "plot/ticker.h"
@@ -80,6 +81,24 @@ public:
 
 private:
     double m_base, m_linthresh, m_linscale, m_linscaleAdj;
+};
+
+// A scale given by a forward function and its inverse (a colour bar's long axis on its norm's
+// function); ticks as on a linear axis.
+class FuncScale : public Scale {
+public:
+    FuncScale(std::function<double(double)> forward, std::function<double(double)> inverse)
+        : m_forward(std::move(forward)), m_inverse(std::move(inverse))
+    {
+    }
+    QString name() const override { return QStringLiteral("function"); }
+    double forward(double v) const override { return m_forward(v); }
+    double inverse(double v) const override { return m_inverse(v); }
+    LocatorPtr defaultMajorLocator() const override { return std::make_shared<AutoLocator>(); }
+    FormatterPtr defaultMajorFormatter() const override { return std::make_shared<ScalarFormatter>(); }
+
+private:
+    std::function<double(double)> m_forward, m_inverse;
 };
 
 // "linear", "log", "symlog" with keyword parameters (base, linthresh, linscale); ValueError
