@@ -315,3 +315,121 @@ TEST(ColorbarNormsOracle, OpenEndsShowTheUnderAndOverColours)
         EXPECT_EQ(ext[1].second, cmap->over()) << norm;
     }
 }
+
+namespace {
+
+struct Ink {
+    double share = 0, r = 0, g = 0, b = 0;
+};
+
+Ink inkIn(const QImage &src, const QRect &box)
+{
+    const QImage img = src.convertToFormat(QImage::Format_RGB32);
+    Ink k;
+    double inked = 0, total = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            ++total;
+            if (qRed(p) + qGreen(p) + qBlue(p) > 3 * 245)
+                continue;
+            ++inked;
+            k.r += qRed(p);
+            k.g += qGreen(p);
+            k.b += qBlue(p);
+        }
+    k.share = total ? inked / total : 0;
+    if (inked) {
+        k.r /= inked;
+        k.g /= inked;
+        k.b /= inked;
+    }
+    return k;
+}
+
+const char *kDrawScript = R"PY(
+import json, sys
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+import matplotlib.colors as mc
+import numpy as np
+yy, xx = np.mgrid[0:30, 0:40]
+field = np.sin(xx / 6.0) * np.cos(yy / 5.0) * 3 + xx / 20.0
+levels = [-2, -1, 0, 0.5, 1, 2, 4]
+for i, kind in enumerate(["twoslope", "contourf", "contour", "boundary"]):
+    fig = plt.figure(figsize=(4, 3), dpi=100)
+    ax = fig.add_subplot(111)
+    if kind == "twoslope":
+        m = ax.imshow(field, norm=mc.TwoSlopeNorm(0.5, -2, 6), cmap="RdBu_r")
+        fig.colorbar(m, ax=ax, extend="both")
+    elif kind == "boundary":
+        m = ax.imshow(field, norm=mc.BoundaryNorm([-2, -1, 0, 0.5, 3, 6], 256, extend="max"), cmap="viridis")
+        fig.colorbar(m, ax=ax, extendrect=True, location="bottom")
+    else:
+        f = ax.contourf if kind == "contourf" else ax.contour
+        m = f(field, levels=levels, extend="both", cmap="viridis")
+        fig.colorbar(m, ax=ax)
+    fig.savefig("%s/%d.png" % (sys.argv[1], i))
+)PY";
+
+}  // namespace
+
+// What a reader sees of each kind of bar: ink and mean colour in the bar's whole box (its
+// extensions included) and in the parent, against the reference's image of the same figure.
+TEST(ColorbarNormsOracle, BarsDrawnAsTheReferenceDrawsThem)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto r = tvn::testing::runPython(kDrawScript, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const Case drawn[] = {
+        {"two-slope, both", "image", "twoslope", "both", {}, false, "right", ""},
+        {"filled contours, both", "contourf", "linear", "", {}, false, "right", "both"},
+        {"line contours, both", "contour", "linear", "", {}, false, "right", "both"},
+        {"boundary, max rectangle, bottom", "image", "boundary", "", {}, true, "bottom", "max"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const Case &c = drawn[i];
+        const std::string what = c.name;
+        Figure fig(QSizeF(4, 3), 100.0);
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        const std::vector<double> z = field(30, 40);
+        std::shared_ptr<ScalarMappable> m;
+        if (QLatin1String(c.kind) == "image") {
+            ImshowOptions o;
+            o.cmap = i == 0 ? "RdBu_r" : "viridis";
+            o.norm = makeNorm(c);
+            m = ax->imshow(z, 30, 40, o);
+        } else {
+            ContourOptions o;
+            o.levels = kLevels;
+            o.extend = c.normExtend;
+            o.cmap = "viridis";
+            m = QLatin1String(c.kind) == "contourf" ? ax->contourf(z, 30, 40, {}, o) : ax->contour(z, 30, 40, {}, o);
+        }
+        ColorbarOptions co;
+        co.location = c.location;
+        co.extend = c.extend;
+        co.extendrect = c.extendrect;
+        auto cb = fig.colorbar(m, ax, co);
+        const QImage ours = fig.renderImage();
+        const QImage theirs(dir.filePath(QStringLiteral("%1.png").arg(i)));
+        ASSERT_EQ(ours.size(), theirs.size()) << what;
+        if (qEnvironmentVariableIsSet("TVN_PLOT_KEEP")) {
+            ours.save(QStringLiteral("/tmp/cbar_ours_%1.png").arg(i));
+            theirs.save(QStringLiteral("/tmp/cbar_ref_%1.png").arg(i));
+        }
+        for (const Bbox &box : {cb->ax()->position(true), ax->position()}) {
+            const QRect px(QPoint(int(box.xmin() * ours.width()) - 2, int((1 - box.ymax()) * ours.height()) - 2),
+                           QPoint(int(box.xmax() * ours.width()) + 2, int((1 - box.ymin()) * ours.height()) + 2));
+            const Ink k1 = inkIn(ours, px), k2 = inkIn(theirs, px);
+            EXPECT_NEAR(k1.share, k2.share, 0.015) << what;
+            EXPECT_NEAR(k1.r, k2.r, 4) << what;
+            EXPECT_NEAR(k1.g, k2.g, 4) << what;
+            EXPECT_NEAR(k1.b, k2.b, 4) << what;
+        }
+    }
+}
