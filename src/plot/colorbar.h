@@ -89,6 +89,8 @@ public:
     // Removes the bar's axes and gives the parents their room back; a second call does nothing.
     void remove();
     bool removed() const { return m_removed; }
+    // The axes the bar took its room from, with their boxes from before.
+    const std::vector<std::pair<Axes *, Bbox>> &parents() const { return m_parents; }
 
     // Starts following the mappable (Figure::colorbar calls it once).
     void connect();

@@ -418,6 +418,15 @@ void Figure::tightLayout(double pad, std::optional<double> hPad, std::optional<d
     }
     if (cells.empty())
         return;
+    // a colour bar shares its parent's cell, so its ticks and label take room there
+    for (const auto &cb : m_colorbars) {
+        if (cb->removed() || cb->parents().empty() || !cb->ax()->visible())
+            continue;
+        Axes *parent = cb->parents().front().first;
+        for (Cell &c : cells)
+            if (std::find(c.axes.begin(), c.axes.end(), parent) != c.axes.end())
+                c.axes.push_back(cb->ax());
+    }
     const int rows = gs->nrows(), cols = gs->ncols();
     const double fontInch = rc().number("font.size") / 72.0;
     const double padInch = pad * fontInch;

@@ -229,3 +229,82 @@ TEST(ColorbarOracle, HeatMapWithBarDrawnAndSavedTightAsTheReference)
         EXPECT_NEAR(mine.captured(2).toDouble(), want.captured(2).toDouble(), 2.5) << what;
     }
 }
+
+namespace {
+
+const char *kTightScript = R"PY(
+import json
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+import numpy as np
+out = {}
+z = np.arange(12.0).reshape(3, 4) * 1000
+for name, loc, ext in [("right", "right", "neither"), ("left", "left", "both"), ("bottom", "bottom", "max"),
+                       ("grid", "right", "neither")]:
+    fig = plt.figure(figsize=(6.4, 4.8), dpi=100)
+    axs = [fig.add_subplot(2, 2, k + 1) for k in range(4)] if name == "grid" else [fig.add_subplot(111)]
+    cbs = []
+    for ax in axs:
+        im = ax.imshow(z, aspect="auto")
+        ax.set_title("Title")
+        ax.set_ylabel("rows")
+        cbs.append(fig.colorbar(im, ax=ax, location=loc, extend=ext, label="blockade depth (pA)"))
+    fig.tight_layout()
+    fig.canvas.draw()
+    out[name] = {"axes": [list(a.get_position().bounds) for a in axs],
+                 "bars": [list(c.ax.get_position().bounds) for c in cbs]}
+print(json.dumps(out))
+)PY";
+
+}  // namespace
+
+// tight_layout makes room for a bar's tick labels and label in its parent's cell, for bars on
+// every side, with extensions, and in a grid.
+TEST(ColorbarOracle, TightLayoutCountsTheBarsLabels)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    const QJsonObject ref = runScript(kTightScript);
+    struct Row {
+        const char *name, *location, *extend;
+    };
+    for (const Row &row : {Row{"right", "right", "neither"}, Row{"left", "left", "both"},
+                           Row{"bottom", "bottom", "max"}, Row{"grid", "right", "neither"}}) {
+        const std::string what = row.name;
+        const QJsonObject r = ref[row.name].toObject();
+        Figure fig(QSizeF(6.4, 4.8), 100.0);
+        const bool grid = what == "grid";
+        std::vector<Axes *> axs;
+        std::vector<ColorbarPtr> cbs;
+        std::vector<double> v(12);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = double(i) * 1000;
+        for (int k = 0; k < (grid ? 4 : 1); ++k) {
+            Axes *ax = grid ? fig.addSubplot(2, 2, k + 1) : fig.addSubplot(1, 1, 1);
+            ImshowOptions o;
+            o.aspect = QStringLiteral("auto");
+            auto im = ax->imshow(v, 3, 4, o);
+            ax->setTitle(QStringLiteral("Title"));
+            ax->setYlabel(QStringLiteral("rows"));
+            ColorbarOptions co;
+            co.location = row.location;
+            co.extend = row.extend;
+            co.label = QStringLiteral("blockade depth (pA)");
+            cbs.push_back(fig.colorbar(im, ax, co));
+            axs.push_back(ax);
+        }
+        fig.tightLayout();
+        fig.renderImage();
+        // a pixel's worth: text boxes differ by fractions of a pixel between the font engines
+        const double tol = 1.5 / 640;
+        for (std::size_t k = 0; k < axs.size(); ++k) {
+            const QJsonArray wa = r["axes"].toArray()[int(k)].toArray(), wb = r["bars"].toArray()[int(k)].toArray();
+            const std::vector<double> a = bounds(axs[k]->position()), b = bounds(cbs[k]->ax()->position());
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_NEAR(a[std::size_t(i)], wa[i].toDouble(), tol) << what << " parent " << k << " [" << i << "]";
+                EXPECT_NEAR(b[std::size_t(i)], wb[i].toDouble(), tol) << what << " bar " << k << " [" << i << "]";
+            }
+        }
+    }
+}
