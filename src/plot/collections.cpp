@@ -397,6 +397,48 @@ struct StampSet {
     QColor fill, edge;
     double penWidth = 0;
     bool antialiased = true;
+    // Paths of only horizontal and vertical lines are snapped as the reference's rasteriser
+    // snaps them: the vertices to pixel centres (odd stroke widths) or pixel edges (even ones).
+    bool snap = false;
+    double snapValue = 0;
+    // A collection of one look is stamped as the reference stamps markers: at the whole pixel
+    // nearest the point, a snapped marker around that pixel's corner, any other centred in it.
+    bool wholePixel = false;
+    // Else a snapped look's image changes only where the point's fraction of a pixel crosses
+    // 0.5 minus a vertex' offset; those stretches are its phases, so that snapped points land
+    // exactly where the reference puts them.
+    bool exactPhases = false;
+    std::vector<double> cutsX, cutsY;  // stretch ends in [0, 1)
+    double repX[kPhases] = {}, repY[kPhases] = {};
+
+    void makeExactPhases()
+    {
+        std::vector<double> xs, ys;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            xs.push_back(0.5 - e.x - std::floor(0.5 - e.x));
+            ys.push_back(0.5 - e.y - std::floor(0.5 - e.y));
+        }
+        for (auto *v : {&xs, &ys}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        if (xs.size() + 1 > std::size_t(kPhases) || ys.size() + 1 > std::size_t(kPhases))
+            return;  // too many: the eighth-pixel phases serve
+        cutsX = std::move(xs);
+        cutsY = std::move(ys);
+        auto reps = [](const std::vector<double> &cuts, double *rep) {
+            for (std::size_t j = 0; j <= cuts.size(); ++j)
+                rep[j] = ((j == 0 ? 0.0 : cuts[j - 1]) + (j == cuts.size() ? 1.0 : cuts[j])) / 2;
+        };
+        reps(cutsX, repX);
+        reps(cutsY, repY);
+        exactPhases = true;
+    }
+    static int stretch(const std::vector<double> &cuts, double f)
+    {
+        return int(std::upper_bound(cuts.begin(), cuts.end(), f) - cuts.begin());
+    }
     QRect box;  // the stamp's pixels relative to the point's whole pixel
     QImage images[kPhases * kPhases];
 
@@ -423,18 +465,44 @@ struct StampSet {
             img.fill(Qt::transparent);
             QPainter p(&img);
             p.setRenderHint(QPainter::Antialiasing, antialiased);
-            p.translate(-box.left() + double(qx) / kPhases, -box.top() + double(qy) / kPhases);
+            // the image's pixels are whole device pixels, so snapping in its frame is snapping
+            const double fx = wholePixel ? (snap ? 0.0 : 0.5) : exactPhases ? repX[qx] : double(qx) / kPhases;
+            const double fy = wholePixel ? (snap ? 0.0 : 0.5) : exactPhases ? repY[qy] : double(qy) / kPhases;
+            QPainterPath placed = QTransform::fromTranslate(-box.left() + fx, -box.top() + fy).map(path);
+            if (snap)
+                for (int i = 0; i < placed.elementCount(); ++i) {
+                    const QPainterPath::Element e = placed.elementAt(i);
+                    placed.setElementPositionAt(i, std::floor(e.x + 0.5) + snapValue,
+                                                std::floor(e.y + 0.5) + snapValue);
+                }
             if (fill.alpha() > 0)
-                p.fillPath(path, fill);
+                p.fillPath(placed, fill);
             if (penWidth > 0 && edge.alpha() > 0) {
                 p.setPen(QPen(edge, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
                 p.setBrush(Qt::NoBrush);
-                p.drawPath(path);
+                p.drawPath(placed);
             }
         }
         return img;
     }
 };
+
+// Whether the rasteriser snaps a path: straight lines only, each horizontal or vertical, and not
+// too many of them.
+bool snapsToPixels(const QPainterPath &path)
+{
+    const int n = path.elementCount();
+    if (n == 0 || n > 1024)
+        return false;
+    for (int i = 1; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i), prev = path.elementAt(i - 1);
+        if (e.type == QPainterPath::CurveToElement || e.type == QPainterPath::CurveToDataElement)
+            return false;
+        if (e.type == QPainterPath::LineToElement && std::abs(e.x - prev.x) >= 1e-4 && std::abs(e.y - prev.y) >= 1e-4)
+            return false;
+    }
+    return true;
+}
 
 QRgb premultiplied(const Rgba &c)
 {
@@ -576,7 +644,8 @@ void PathCollection::draw(Renderer &r)
             fc = fcs.empty() ? none : fcs[i % fcs.size()];
             ec = ecs.empty() ? none : ecs[i % ecs.size()];
             const double lw = m_linewidths[i % m_linewidths.size()] * px;
-            key = {pi, scale, ec.a > 0 ? lw : 0.0, premultiplied(fc), ec.a > 0 ? premultiplied(ec) : 0u};
+            // the width stays in the key without an edge: it decides how the path snaps
+            key = {pi, scale, lw, premultiplied(fc), ec.a > 0 ? premultiplied(ec) : 0u};
         }
         if (!(key == lastKey)) {
             auto &slot = stamps[key];
@@ -585,9 +654,16 @@ void PathCollection::draw(Renderer &r)
                 slot->path = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
                 slot->fill = fc.toQColor();
                 slot->edge = ec.toQColor();
-                slot->penWidth = key.linewidth;
+                slot->penWidth = ec.a > 0 ? key.linewidth : 0.0;
                 slot->antialiased = m_antialiased;
-                const double pad = key.linewidth / 2 + 1;  // antialiasing reaches one pixel out
+                slot->snap = snapsToPixels(slot->path);
+                // the stroke width counts even where no edge is drawn, as in the reference
+                slot->snapValue = std::lround(key.linewidth) % 2 ? 0.5 : 0.0;
+                slot->wholePixel = uniform;
+                if (slot->snap && !uniform)
+                    slot->makeExactPhases();
+                // antialiasing reaches one pixel out, snapping moves a vertex by up to one more
+                const double pad = slot->penWidth / 2 + (slot->snap ? 2 : 1);
                 const QRectF b = slot->path.boundingRect().adjusted(-pad, -pad, pad + 1, pad + 1);
                 slot->box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
                                   QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
@@ -597,9 +673,23 @@ void PathCollection::draw(Renderer &r)
         }
         const double X = xs[i], Y = H - ys[i];
         // the nearest sub-pixel position: whole pixel and phase from one rounding per direction
-        const long fx = long(std::floor(X * kPhases + 0.5)), fy = long(std::floor(Y * kPhases + 0.5));
-        const int ix = int(fx >> kPhaseBits), iy = int(fy >> kPhaseBits);
-        const int qx = int(fx & (kPhases - 1)), qy = int(fy & (kPhases - 1));
+        int ix, iy, qx = 0, qy = 0;
+        if (last->wholePixel) {
+            ix = int(std::floor(X + 0.5));
+            iy = int(std::floor(Y + 0.5));
+        } else if (last->exactPhases) {
+            const double flx = std::floor(X), fly = std::floor(Y);
+            ix = int(flx);
+            iy = int(fly);
+            qx = StampSet::stretch(last->cutsX, X - flx);
+            qy = StampSet::stretch(last->cutsY, Y - fly);
+        } else {
+            const long fx = long(std::floor(X * kPhases + 0.5)), fy = long(std::floor(Y * kPhases + 0.5));
+            ix = int(fx >> kPhaseBits);
+            iy = int(fy >> kPhaseBits);
+            qx = int(fx & (kPhases - 1));
+            qy = int(fy & (kPhases - 1));
+        }
         const int bx0 = last->box.left() + ix, by0 = last->box.top() + iy;
         const int bx1 = bx0 + last->box.width(), by1 = by0 + last->box.height();  // exclusive
         if (!uniform || pi != halfPath || scale != halfScale) {

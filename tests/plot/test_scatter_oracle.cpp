@@ -116,10 +116,7 @@ TEST(ScatterOracle, SingleMarkersCoverTheReferenceBoxes)
             const Inked b = inked(QImage(dir.filePath(QStringLiteral("%1_%2.png").arg(name).arg(int(s)))));
             EXPECT_NEAR(a.box.width(), b.box.width(), 1) << what;
             EXPECT_NEAR(a.box.height(), b.box.height(), 1) << what;
-            // The reference snaps the straight strokes of "+" to whole pixels; ours stay
-            // antialiased where they are, which inks up to a third more pixels past the threshold.
-            const double tol = QString(m) == "+" ? 0.3 : 0.1;
-            EXPECT_NEAR(a.share, b.share, tol * b.share + 0.0005) << what;
+            EXPECT_NEAR(a.share, b.share, 0.1 * b.share + 0.0005) << what;
         }
     }
 }
@@ -164,4 +161,90 @@ TEST(ScatterOracle, ColouredCloudLooksAsTheReference)
         ours.save("/tmp/cloud_ours.png");
         theirs.save("/tmp/cloud_ref.png");
     }
+}
+
+namespace {
+
+// The ink of an image: darkness summed over its pixels, as a share of all black.
+double coverage(const QImage &src)
+{
+    const QImage img = src.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const uchar *row = img.constScanLine(y);
+        for (int x = 0; x < img.width(); ++x)
+            sum += 255 - row[x];
+    }
+    return sum / (255.0 * img.width() * img.height());
+}
+
+// Rows of small markers at fractional positions: where snapping to pixels decides the look.
+const char *kSnapScript = R"PY(
+import sys
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+import numpy as np
+x = np.tile(np.arange(12) * 0.0813 + 0.03, 8)
+y = np.repeat(np.arange(8) * 0.117 + 0.05, 12)
+for m in ["+", "s", "|", "_", "x"]:
+    for s in [4, 12, 30]:
+        for lw in [0.8, 1.5]:
+            fig = plt.figure(figsize=(2, 2), dpi=100)
+            ax = fig.add_axes([0, 0, 1, 1])
+            ax.set_axis_off()
+            ax.scatter(x, y, s=s, marker=m, c="k", linewidths=lw)
+            ax.set_xlim(0, 1)
+            ax.set_ylim(0, 1)
+            fig.savefig("%s/%d_%d_%d.png" % (sys.argv[1], "+s|_x".index(m), s, int(lw * 10)))
+            plt.close(fig)
+)PY";
+
+}  // namespace
+
+// A one-look scatter stamps its markers at whole pixels, straight strokes snapped to the pixel
+// grid, as the reference does: a "+" or square of a few points inks the same pixels, an "x" the
+// same amount of ink.
+TEST(ScatterOracle, SmallStraightMarkersSnapAsTheReference)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto r = tvn::testing::runPython(kSnapScript, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    std::vector<double> x, y;
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 12; ++i) {
+            x.push_back(i * 0.0813 + 0.03);
+            y.push_back(j * 0.117 + 0.05);
+        }
+    const QString markers = QStringLiteral("+s|_x");
+    for (int mi = 0; mi < markers.size(); ++mi)
+        for (double s : {4.0, 12.0, 30.0})
+            for (double lw : {0.8, 1.5}) {
+                const std::string what =
+                    markers.mid(mi, 1).toStdString() + " s=" + std::to_string(int(s)) + " lw=" + std::to_string(lw);
+                Figure fig(QSizeF(2, 2), 100.0);
+                Axes *ax = fig.addAxes(Bbox{0, 0, 1, 1});
+                ax->setAxisOn(false);
+                ScatterOptions o;
+                o.s = {s};
+                o.marker = markers.mid(mi, 1);
+                o.c = QStringLiteral("k");
+                o.linewidths = {lw};
+                ax->scatter(x, y, o);
+                ax->setXlim(0, 1);
+                ax->setYlim(0, 1);
+                const QImage ours = fig.renderImage();
+                const QImage theirs(dir.filePath(QStringLiteral("%1_%2_%3.png").arg(mi).arg(int(s)).arg(int(lw * 10))));
+                // all the ink, light pixels included: antialiasing differs a little between the
+                // rasterisers, which a threshold would turn into whole pixels
+                EXPECT_NEAR(coverage(ours), coverage(theirs), 0.05 * coverage(theirs)) << what;
+                if (markers[mi] != 'x') {
+                    // snapped strokes ink the same pixels
+                    const Inked a = inked(ours), b = inked(theirs);
+                    EXPECT_NEAR(a.share, b.share, 0.03 * b.share) << what;
+                }
+            }
 }
