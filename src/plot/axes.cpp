@@ -556,6 +556,18 @@ void Axes::relim()
                     y.push_back(p.y());
                 }
             updateDatalim(x, y);
+        } else if (auto sc = std::dynamic_pointer_cast<PathCollection>(a)) {
+            // markers are sized in points: only where they sit says where the data is
+            if (sc->offsetTransform().get() != m_transData.get())
+                continue;
+            std::vector<double> x, y;
+            for (const QPointF &p : sc->offsets())
+                if (std::isfinite(p.x()) && std::isfinite(p.y())) {
+                    x.push_back(p.x());
+                    y.push_back(p.y());
+                }
+            if (!x.empty())
+                updateDatalim(x, y);
         } else if (auto pg = std::dynamic_pointer_cast<Polygon>(a)) {
             const bool ux = pg->transform().get() == m_transData.get() || pg->property("_spanx").toBool();
             const bool uy = pg->transform().get() == m_transData.get() || pg->property("_spany").toBool();

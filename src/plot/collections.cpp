@@ -360,6 +360,29 @@ void PathCollection::setOffsets(std::vector<QPointF> o)
     markStale();
 }
 
+std::shared_ptr<PathCollection> PathCollection::lookalike(std::vector<double> sizes, std::vector<QPointF> offsets) const
+{
+    auto c = std::make_shared<PathCollection>(std::vector<QPainterPath>{m_paths.front()}, std::move(sizes),
+                                              std::move(offsets));
+    c->m_fc = m_fc;
+    c->m_ec = m_ec;
+    c->m_alpha = m_alpha;
+    c->m_linewidths = m_linewidths;
+    c->m_linestyles = m_linestyles;
+    c->m_antialiased = m_antialiased;
+    c->m_filled = m_filled;
+    c->m_plotNonfinite = m_plotNonfinite;
+    c->m_norm = m_norm;
+    c->m_cmap = m_cmap;
+    if (m_hasArray && !m_array.empty()) {
+        // only the values the few points show: mapping them all would cost a pass per drawing
+        for (std::size_t i = 0; i < c->m_offsets.size(); ++i)
+            c->m_array.push_back(m_array[i % m_array.size()]);
+        c->m_hasArray = true;
+    }
+    return c;
+}
+
 Bbox PathCollection::offsetBounds() const
 {
     Bbox b = Bbox::null();

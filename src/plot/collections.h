@@ -146,6 +146,9 @@ public:
     std::size_t size() const override { return m_offsets.size(); }
     // The box of the finite offsets (null when there are none).
     Bbox offsetBounds() const;
+    // A collection of the first path at other sizes and offsets that looks as point i of this
+    // one does at its i-th offset (a legend's handle); it follows nothing.
+    std::shared_ptr<PathCollection> lookalike(std::vector<double> sizes, std::vector<QPointF> offsets) const;
 
     void draw(Renderer &r) override;
     // Within `radius` pixels of a drawn marker's outline box.

@@ -1,5 +1,6 @@
 #include "plot/legend.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/errors.h"
@@ -447,6 +448,36 @@ void Legend::drawHandle(Renderer &r, const ArtistPtr &h, double x, double y, dou
             copy.setData({x + w / 2}, {y + hgt / 2});
             copy.draw(r);
         }
+        return;
+    }
+    if (auto sc = std::dynamic_pointer_cast<PathCollection>(h)) {
+        // the library's scatter handler: rc "legend.scatterpoints" markers of the first path,
+        // sizes between the collection's, at the scatter heights, looking as the collection does
+        const int n = std::max(1, rc().value("legend.scatterpoints").toInt());
+        const double scale2 = std::pow(rc().number("legend.markerscale"), 2);
+        const std::vector<double> &hs = sc->sizes();
+        const double smax = (hs.empty() ? 1.0 : *std::max_element(hs.begin(), hs.end())) * scale2;
+        const double smin = (hs.empty() ? 1.0 : *std::min_element(hs.begin(), hs.end())) * scale2;
+        std::vector<double> sizes;
+        if (n < 4) {
+            const double three[3] = {0.5 * (smax + smin), smax, smin};
+            sizes.assign(three, three + std::min(n, 3));
+        } else {
+            for (int i = 0; i < n; ++i)
+                sizes.push_back(smin + (smax - smin) * i / (n - 1));
+        }
+        static const double yoffsets[3] = {3.0 / 8, 4.0 / 8, 2.5 / 8};
+        std::vector<QPointF> offsets;
+        const double pad = 0.3 * fontPx;
+        for (int i = 0; i < n; ++i) {
+            const double xm = n > 1 ? x + pad + (w - 2 * pad) * i / (n - 1) : x + 0.5 * w;
+            offsets.emplace_back(xm, y + hgt * yoffsets[i % 3]);
+        }
+        const auto look = sc->lookalike(std::move(sizes), std::move(offsets));
+        look->setTransform(identityTransform());
+        look->setOffsetTransform(identityTransform());
+        look->setClipOn(false);
+        look->draw(r);
         return;
     }
     GraphicsContext gc;

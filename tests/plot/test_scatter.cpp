@@ -197,3 +197,36 @@ TEST(Scatter, RefusedArgumentsAddNothing)
         EXPECT_TRUE(f.ax->children().empty()) << c.name;
     }
 }
+
+// relim() takes the points where they are now: moved points move the limits, points drawn in
+// other coordinates (display) do not count, non-finite ones are left out.
+TEST(Scatter, RelimFollowsTheOffsets)
+{
+    rc().resetToDefaults();
+    auto limitsOf = [](const std::vector<double> &x, const std::vector<double> &y) {
+        Figure fig(QSizeF(3, 3), 100.0);
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        ax->scatter(x, y);
+        return std::pair{ax->xlim(), ax->ylim()};
+    };
+    Figure fig(QSizeF(3, 3), 100.0);
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    auto pc = ax->scatter({0, 1, 2}, {0, 1, 4});
+    ax->plot({0.5, 1.5}, {1, 2});
+    pc->setOffsets({{10, -3}, {12, 5}, {std::nan(""), 100}});
+    ax->relim();
+    ax->autoscaleView();
+    const auto want = limitsOf({0.5, 1.5, 10, 12}, {1, 2, -3, 5});
+    EXPECT_DOUBLE_EQ(ax->xlim().first, want.first.first);
+    EXPECT_DOUBLE_EQ(ax->xlim().second, want.first.second);
+    EXPECT_DOUBLE_EQ(ax->ylim().first, want.second.first);
+    EXPECT_DOUBLE_EQ(ax->ylim().second, want.second.second);
+
+    // a collection placed in display pixels says nothing about the data
+    pc->setOffsetTransform(identityTransform());
+    ax->relim();
+    ax->autoscaleView();
+    const auto line = limitsOf({0.5, 1.5}, {1, 2});
+    EXPECT_DOUBLE_EQ(ax->xlim().first, line.first.first);
+    EXPECT_DOUBLE_EQ(ax->ylim().second, line.second.second);
+}

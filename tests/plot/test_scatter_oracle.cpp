@@ -13,6 +13,7 @@
 #include "oracle.h"
 #include "plot/collections.h"
 #include "plot/figure.h"
+#include "plot/legend.h"
 #include "plot/rcparams.h"
 
 using namespace tvn::plot;
@@ -247,4 +248,89 @@ TEST(ScatterOracle, SmallStraightMarkersSnapAsTheReference)
                     EXPECT_NEAR(a.share, b.share, 0.03 * b.share) << what;
                 }
             }
+}
+
+namespace {
+
+const char *kLegendScript = R"PY(
+import sys, json
+import matplotlib
+matplotlib.use("agg")
+import matplotlib.pyplot as plt
+import numpy as np
+i = np.arange(200)
+fig = plt.figure(figsize=(4, 3), dpi=100)
+ax = fig.add_subplot(111)
+ax.scatter(np.sin(i * 0.37), np.cos(i * 0.21), c=i % 17, s=10 + (i % 4) * 20, cmap="plasma", label="events")
+ax.scatter(np.sin(i * 0.11) * 0.5, np.cos(i * 0.13) * 0.5, c="C2", marker="s", s=25, label="baseline")
+ax.scatter([0.1], [0.2], marker="+", c="k", s=80, label="pore")
+leg = ax.legend(loc="upper right")
+fig.savefig(sys.argv[1] + "/legend.png")
+print(json.dumps(list(leg.get_window_extent().bounds)))
+)PY";
+
+}  // namespace
+
+// Scatter collections in a legend: the library's handler draws one marker of the first path at
+// the middle size, three eighths up the handle, coloured as the first point.
+TEST(ScatterOracle, ScatterInALegendAsTheReferenceDrawsIt)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto r = tvn::testing::runPython(kLegendScript, {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray box = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    Figure fig(QSizeF(4, 3), 100.0);
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    std::vector<double> x1, y1, c1, s1, x2, y2;
+    for (int i = 0; i < 200; ++i) {
+        x1.push_back(std::sin(i * 0.37));
+        y1.push_back(std::cos(i * 0.21));
+        c1.push_back(i % 17);
+        s1.push_back(10 + (i % 4) * 20);
+        x2.push_back(std::sin(i * 0.11) * 0.5);
+        y2.push_back(std::cos(i * 0.13) * 0.5);
+    }
+    ScatterOptions a;
+    a.cValues = c1;
+    a.s = s1;
+    a.cmap = "plasma";
+    a.label = "events";
+    ax->scatter(x1, y1, a);
+    ScatterOptions b;
+    b.c = QStringLiteral("C2");
+    b.marker = QStringLiteral("s");
+    b.s = {25};
+    b.label = "baseline";
+    ax->scatter(x2, y2, b);
+    ScatterOptions c;
+    c.c = QStringLiteral("k");
+    c.marker = QStringLiteral("+");
+    c.s = {80};
+    c.label = "pore";
+    ax->scatter({0.1}, {0.2}, c);
+    Legend *leg = ax->legend();
+    leg->setLoc("upper right");
+    const QImage ours = fig.renderImage();
+    const QImage theirs(dir.filePath("legend.png"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    // the handles' column of the legend: left of the texts
+    const double x0 = box[0].toDouble(), y0 = box[1].toDouble(), h = box[3].toDouble();
+    const QRect handles(QPoint(int(x0) + 2, int(ours.height() - y0 - h) + 2),
+                        QPoint(int(x0 + 0.3 * box[2].toDouble()), int(ours.height() - y0) - 2));
+    const Inked k1 = inked(ours.copy(handles)), k2 = inked(theirs.copy(handles));
+    EXPECT_NEAR(k1.share, k2.share, 0.1 * k2.share);
+    EXPECT_NEAR(k1.r, k2.r, 4);
+    EXPECT_NEAR(k1.g, k2.g, 4);
+    EXPECT_NEAR(k1.b, k2.b, 4);
+    EXPECT_NEAR(k1.box.left(), k2.box.left(), 1);
+    EXPECT_NEAR(k1.box.right(), k2.box.right(), 1);
+    EXPECT_NEAR(k1.box.top(), k2.box.top(), 1);
+    EXPECT_NEAR(k1.box.bottom(), k2.box.bottom(), 1);
+    if (qEnvironmentVariableIsSet("TVN_PLOT_KEEP")) {
+        ours.save("/tmp/legend_ours.png");
+        theirs.save("/tmp/legend_ref.png");
+    }
 }
