@@ -466,6 +466,8 @@ struct StampSet {
     QImage images[kPhases * kPhases];
 
     const QRgb *bits[kPhases * kPhases] = {};  // the images' pixels, once made
+    int imageIndex[kPhases * kPhases];         // in one drawing's table of images; -1: not yet
+    StampSet() { std::fill(std::begin(imageIndex), std::end(imageIndex), -1); }
     int stride = 0;
 
     // The pixels of the image at a phase.
@@ -637,12 +639,18 @@ void PathCollection::draw(Renderer &r)
     // Raster: one stamp per look, placed to an eighth of a pixel (coarser steps make thin strokes
     // visibly crisper than drawn paths).
     std::unordered_map<StampKey, std::unique_ptr<StampSet>, StampKeyHash> stamps;
-    struct Placed {
+    // Each point placed keeps only its corner and which image it shows: 10^6 points make 12 MB,
+    // not the 40 of a full record each.
+    struct Image {
         const QImage *img;
-        int x, y;  // top-left device pixel
         const QRgb *bits;
         int w, h, stride;
     };
+    struct Placed {
+        int x, y;  // top-left device pixel
+        std::uint32_t image;
+    };
+    std::vector<Image> images;
     std::vector<Placed> placed;
     placed.reserve(n);
     StampKey lastKey{std::size_t(-1), -1, -1, 0, 0};
@@ -730,8 +738,14 @@ void PathCollection::draw(Renderer &r)
         ey1 = std::max(ey1, ys[i] + half);
         if (bx1 <= clipX0 || bx0 >= clipX1 || by1 <= clipY0 || by0 >= clipY1)
             continue;
-        const QRgb *bits = last->pixels(qx, qy);
-        placed.push_back({&last->images[qy * kPhases + qx], bx0, by0, bits, bx1 - bx0, by1 - by0, last->stride});
+        const int phase = qy * kPhases + qx;
+        int &ref = last->imageIndex[phase];
+        if (ref < 0) {
+            const QRgb *bits = last->pixels(qx, qy);
+            ref = int(images.size());
+            images.push_back({&last->images[phase], bits, bx1 - bx0, by1 - by0, last->stride});
+        }
+        placed.push_back({bx0, by0, std::uint32_t(ref)});
     }
     if (ex0 <= ex1)
         m_extent = {ex0, ey0, ex1, ey1};
@@ -744,7 +758,7 @@ void PathCollection::draw(Renderer &r)
         painter->save();
         painter->setClipRect(clip);
         for (const Placed &p : placed)
-            painter->drawImage(QPoint(p.x, p.y), *p.img);
+            painter->drawImage(QPoint(p.x, p.y), *images[p.image].img);
         painter->restore();
         return;
     }
@@ -759,7 +773,7 @@ void PathCollection::draw(Renderer &r)
     const qsizetype bpl = target->bytesPerLine();
     auto bandRange = [&](std::size_t k) {
         const int y = placed[k].y - cr.top();
-        return std::pair{std::max(0, y / kBand), std::min(bands - 1, (y + placed[k].h - 1) / kBand)};
+        return std::pair{std::max(0, y / kBand), std::min(bands - 1, (y + images[placed[k].image].h - 1) / kBand)};
     };
     std::vector<std::size_t> start(static_cast<std::size_t>(bands) + 1, 0);
     for (std::size_t k = 0; k < placed.size(); ++k) {
@@ -785,7 +799,7 @@ void PathCollection::draw(Renderer &r)
             for (std::size_t o = start[b]; o < start[b + 1]; ++o) {
                 const std::uint32_t k = order[o];
                 const Placed &p = placed[k];
-                const Placed &px = p;
+                const Image &px = images[p.image];
                 const int y0 = std::max(p.y, top), y1 = std::min(p.y + px.h, bottom);
                 if (y0 >= y1)
                     continue;
