@@ -641,6 +641,11 @@ struct ContourBuilder {
         const std::size_t n = filled ? bounds.size() - 1 : cs->m_levels.size();
         if (filled) {
             cs->m_segs = allBands(gx, gy, z, rows, cols, bounds, cs->m_convex);
+            cs->m_gridX = gx;
+            cs->m_gridY = gy;
+            cs->m_z.assign(z.begin(), z.end());
+            cs->m_rows = rows;
+            cs->m_cols = cols;
         } else {
             cs->m_segs.resize(n);
             tvn::parallelFor(n, 1, [&](std::size_t from, std::size_t to) {
@@ -686,8 +691,6 @@ void Axes::addContourSet(const ContourSetPtr &cs, const std::vector<double> &gx,
 
 std::vector<TextPtr> Axes::clabel(ContourSet &cs, const ClabelOptions &o)
 {
-    if (cs.filled())
-        throw ValueError(QStringLiteral("labels are placed on the lines of a contour set, not on filled bands"));
     std::vector<std::size_t> which;
     for (std::size_t i = 0; i < cs.levels().size(); ++i)
         if (o.levels.empty() || std::find(o.levels.begin(), o.levels.end(), cs.levels()[i]) != o.levels.end())
@@ -704,13 +707,29 @@ std::vector<TextPtr> Axes::clabel(ContourSet &cs, const ClabelOptions &o)
     const TransformPtr t = transData();
     std::vector<QPointF> placed;
     std::vector<TextPtr> made;
+    // A filled set labels band i with level i, as the library pairs them; the labels go along
+    // that level's line (the band's lower edge), and the bands are never cut: broken outlines
+    // would fill as chords.
+    const bool filled = cs.filled();
+    if (filled)
+        std::erase_if(which, [&](std::size_t i) { return i >= cs.allsegs().size(); });
     for (std::size_t li : which) {
         const double lev = cs.levels()[li];
         const QString label = o.fmt.isEmpty() ? plain.format(lev, -1) : percentFormat(o.fmt, lev);
         FontProperties fp;
         fp.setSize(o.fontsize);
         const double lw = textExtent(0, 0, label, fp, dpi, 0, "left", "baseline").width();
-        for (const Polyline &path : cs.allsegs()[li]) {
+        std::vector<Polyline> lines;
+        if (filled) {
+            lines = contourLines(cs.m_gridX, cs.m_gridY, cs.m_z, cs.m_rows, cs.m_cols, lev);
+            // a band whose lower level the data only touch is labelled along its upper edge
+            if (lines.empty() && li + 1 < cs.levels().size())
+                lines = contourLines(cs.m_gridX, cs.m_gridY, cs.m_z, cs.m_rows, cs.m_cols, cs.levels()[li + 1]);
+        }
+        const std::vector<Polyline> &paths = filled ? lines : cs.allsegs()[li];
+        const bool cut = o.inlineGaps && !filled;
+        std::vector<Polyline> kept;  // the level's lines once broken under the labels
+        for (const Polyline &path : paths) {
             // the path in pixels
             std::vector<double> px(path.size()), py(path.size());
             for (std::size_t k = 0; k < path.size(); ++k) {
@@ -727,8 +746,10 @@ std::vector<TextPtr> Axes::clabel(ContourSet &cs, const ClabelOptions &o)
                 pmaxy = std::max(pmaxy, py[k]);
             }
             // too short a path for its label
-            if (!(double(n) > 10 * lw || pmaxx - pminx > 1.2 * lw || pmaxy - pminy > 1.2 * lw))
+            if (!(double(n) > 10 * lw || pmaxx - pminx > 1.2 * lw || pmaxy - pminy > 1.2 * lw)) {
+                kept.push_back(path);
                 continue;
+            }
             // blocks of the label's width; the label sits mid-block where the path is straightest
             const std::size_t blocks = lw > 1 ? std::size_t(std::ceil(double(n) / lw)) : 1;
             const std::size_t bsize = blocks == 1 ? n : std::size_t(lw);
@@ -766,17 +787,21 @@ std::vector<TextPtr> Axes::clabel(ContourSet &cs, const ClabelOptions &o)
             }
             // the rotation along the label's width, measured in pixels
             std::vector<double> sx = px, sy = py;
+            Polyline lc = path;  // in data coordinates, turned as the pixels are
             const bool closed = n > 2 && px[0] == px[n - 1] && py[0] == py[n - 1];
             if (closed) {
                 sx.clear();
                 sy.clear();
+                lc.clear();
                 for (std::size_t k = idx; k + 1 < n; ++k) {
                     sx.push_back(px[k]);
                     sy.push_back(py[k]);
+                    lc.push_back(path[k]);
                 }
                 for (std::size_t k = 0; k <= idx; ++k) {
                     sx.push_back(px[k]);
                     sy.push_back(py[k]);
+                    lc.push_back(path[k]);
                 }
                 idx = 0;
             }
@@ -798,6 +823,52 @@ std::vector<TextPtr> Axes::clabel(ContourSet &cs, const ClabelOptions &o)
             const double s0 = (closed ? pl.back() : 0.0) - lw / 2, s1 = lw / 2;
             const double dx = interp(s1, sx) - interp(s0, sx), dy = interp(s1, sy) - interp(s0, sy);
             double rot = std::atan2(dy, dx) * 180 / M_PI;
+            if (cut) {
+                // the line stops `inlineSpacing` pixels before the label and goes on after it;
+                // a closed line shorter than its label goes altogether
+                const double a = s0 - o.inlineSpacing, b = s1 + o.inlineSpacing;
+                auto index = [&](double s) {  // fractional vertex index, -1 outside the line
+                    if (s < pl.front() || s > pl.back())
+                        return -1.0;
+                    std::vector<double> ks(pl.size());
+                    for (std::size_t k = 0; k < ks.size(); ++k)
+                        ks[k] = double(k);
+                    return interp(s, ks);
+                };
+                const double fa = index(a), fb = index(b);
+                const long i0 = fa < 0 ? -1 : long(std::floor(fa)), i1 = fb < 0 ? -1 : long(std::ceil(fb));
+                std::vector<double> lx(lc.size()), ly(lc.size());
+                for (std::size_t k = 0; k < lc.size(); ++k) {
+                    lx[k] = lc[k].x();
+                    ly[k] = lc[k].y();
+                }
+                const QPointF xy1 = i0 >= 0 ? QPointF(interp(a, lx), interp(a, ly)) : QPointF();
+                const QPointF xy2 = i1 >= 0 ? QPointF(interp(b, lx), interp(b, ly)) : QPointF();
+                std::vector<Polyline> pieces;
+                if (closed) {
+                    if (i0 >= 0 && i1 >= 0) {
+                        Polyline q{xy2};
+                        for (long k = i1; k <= i0; ++k)
+                            q.push_back(lc[std::size_t(k)]);
+                        q.push_back(xy1);
+                        pieces.push_back(std::move(q));
+                    }
+                } else {
+                    if (i0 >= 0) {
+                        Polyline q(lc.begin(), lc.begin() + i0 + 1);
+                        q.push_back(xy1);
+                        pieces.push_back(std::move(q));
+                    }
+                    if (i1 >= 0) {
+                        Polyline q{xy2};
+                        q.insert(q.end(), lc.begin() + i1, lc.end());
+                        pieces.push_back(std::move(q));
+                    }
+                }
+                for (Polyline &q : pieces)
+                    if (q.size() > 1)
+                        kept.push_back(std::move(q));
+            }
             if (o.rightsideUp)
                 rot = std::fmod(std::fmod(rot + 90, 180) + 180, 180) - 90;
             placed.emplace_back(lx, ly);
@@ -815,6 +886,10 @@ std::vector<TextPtr> Axes::clabel(ContourSet &cs, const ClabelOptions &o)
             cs.m_labels.push_back(txt);
             cs.m_labelValues.push_back(lev);
             made.push_back(txt);
+        }
+        if (cut) {
+            cs.m_segs[li] = std::move(kept);
+            cs.markStale();
         }
     }
     return made;

@@ -71,6 +71,9 @@ private:
     std::vector<double> m_labelValues;
     Bbox m_bounds = Bbox::null();
     bool m_convex = false;  // the bands are convex polygons (a rectilinear grid)
+    // a filled set keeps its field: labels go along the levels' lines, which the bands lack
+    std::vector<double> m_gridX, m_gridY, m_z;
+    int m_rows = 0, m_cols = 0;
 };
 using ContourSetPtr = std::shared_ptr<ContourSet>;
 
@@ -95,6 +98,10 @@ struct ClabelOptions {
     QVariant colors;  // invalid: the level's colour
     QString fmt;      // printf form ("%1.2f"); empty: the plain number formatter
     bool rightsideUp = true;
+    // Lines are broken under their labels, `inlineSpacing` pixels left free on each side (the
+    // bands of a filled set stay whole).
+    bool inlineGaps = true;
+    double inlineSpacing = 5;
 };
 
 }  // namespace tvn::plot

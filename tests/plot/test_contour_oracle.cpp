@@ -113,8 +113,17 @@ for name, (filled, kw) in cases.items():
         r["styles"] = [str(c.get_linestyle()[0][1] is not None) for c in cs.collections]
         r["widths"] = [float(c.get_linewidth()[0]) for c in cs.collections]
     if name == "lines levels":
+        def length(paths):
+            return sum(float(np.hypot(*np.diff(ax.transData.transform(p), axis=0).T).sum()) for p in paths)
+        before = [length(s) for s in cs.allsegs]
         texts = ax.clabel(cs, fontsize=10, fmt="%1.2f")
         r["labels"] = [[t.get_text(), *map(float, t.get_position()), float(t.get_rotation())] for t in texts]
+        r["removed"] = [b - length([c.vertices for c in col.get_paths()]) for b, col in zip(before, cs.collections)]
+        r["pieces"] = [len(col.get_paths()) for col in cs.collections]
+    if name == "filled":
+        texts = ax.clabel(cs, fontsize=10, fmt="%1.2f")
+        r["labels"] = [t.get_text() for t in texts]
+        r["label_colors"] = [list(t.get_color()) for t in texts]
     out[name] = r
     plt.close(fig)
 print(json.dumps(out))
@@ -228,7 +237,26 @@ TEST(ContourOracle, LevelsColoursLinesAndBandsMatchTheLibrary)
         if (what == "lines levels") {
             ClabelOptions lo;
             lo.fmt = "%1.2f";
+            auto length = [&](const std::vector<Polyline> &paths) {
+                double sum = 0;
+                for (const Polyline &p : paths)
+                    for (std::size_t k = 1; k < p.size(); ++k) {
+                        const QPointF a = ax->transData()->map(p[k - 1]), b = ax->transData()->map(p[k]);
+                        sum += std::hypot(b.x() - a.x(), b.y() - a.y());
+                    }
+                return sum;
+            };
+            std::vector<double> before;
+            for (const auto &segs : cs->allsegs())
+                before.push_back(length(segs));
             const auto texts = ax->clabel(*cs, lo);
+            // the lines are broken under the labels: as much line is gone as in the reference,
+            // in as many pieces
+            for (std::size_t i = 0; i < cs->allsegs().size(); ++i) {
+                const std::string lvl = "level " + std::to_string(i);
+                EXPECT_NEAR(before[i] - length(cs->allsegs()[i]), r["removed"][qsizetype(i)].toDouble(), 3.0) << lvl;
+                EXPECT_EQ(qsizetype(cs->allsegs()[i].size()), r["pieces"][qsizetype(i)].toInt()) << lvl;
+            }
             const QJsonArray want = r["labels"].toArray();
             ASSERT_EQ(qsizetype(texts.size()), want.size());
             // paths come in another order, so each label is matched to the nearest of its level
@@ -256,6 +284,30 @@ TEST(ContourOracle, LevelsColoursLinesAndBandsMatchTheLibrary)
                 }
             }
             EXPECT_GE(exact + 1, texts.size());
+        }
+        if (what == "filled") {
+            // band i takes level i's text and the band's colour, as the reference pairs them
+            ClabelOptions lo;
+            lo.fmt = "%1.2f";
+            const auto texts = ax->clabel(*cs, lo);
+            const QJsonArray want = r["labels"].toArray(), wc = r["label_colors"].toArray();
+            QStringList mine, theirs;
+            for (const auto &t : texts)
+                mine << t->text();
+            for (const QJsonValue &v : want)
+                theirs << v.toString();
+            mine.removeDuplicates();
+            theirs.removeDuplicates();
+            EXPECT_EQ(mine, theirs);
+            for (const auto &t : texts) {
+                const int k = int(theirs.indexOf(t->text()));
+                ASSERT_GE(k, 0);
+                const Rgba c = toRgba(t->color());
+                const QJsonArray w = wc[want.toVariantList().indexOf(t->text())].toArray();
+                EXPECT_NEAR(c.r, w[0].toDouble(), 1e-6) << t->text().toStdString();
+                EXPECT_NEAR(c.g, w[1].toDouble(), 1e-6) << t->text().toStdString();
+                EXPECT_NEAR(c.b, w[2].toDouble(), 1e-6) << t->text().toStdString();
+            }
         }
     }
 }
@@ -288,7 +340,12 @@ TEST(Contour, BadInputIsRefusedAndAddsNothing)
     const ContourSetPtr ring = ax->contour(bump, 9, 9, {}, half);
     ASSERT_EQ(ring->allsegs()[0].size(), 1u);
     EXPECT_EQ(ring->allsegs()[0][0].front(), ring->allsegs()[0][0].back());
-    EXPECT_THROW(ax->clabel(*ax->contourf(bump, 9, 9)), tvn::ValueError);
+    // a filled set takes labels too, and its bands stay whole
+    const ContourSetPtr bands = ax->contourf(bump, 9, 9);
+    const auto segsBefore = bands->allsegs();
+    const auto texts = ax->clabel(*bands);
+    EXPECT_FALSE(texts.empty());
+    EXPECT_EQ(bands->allsegs(), segsBefore);
 }
 
 namespace {
@@ -344,4 +401,76 @@ TEST(ContourOracle, FilledBandsRenderLikeTheLibrary)
         }
     // only pixels on band edges may fall to the neighbouring band
     EXPECT_LT(double(off) / double(n), 0.02);
+}
+
+namespace {
+
+const char *kLabelScript = R"PY(
+import sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+R, C = 23, 31
+x = -3 + 6.0 * (np.arange(C) / (C - 1)) ** 1.2
+y = -2 + 4.0 * np.arange(R) / (R - 1)
+X, Y = np.meshgrid(x, y)
+Z = np.exp(-((X - 1) ** 2 + Y ** 2)) - 0.8 * np.exp(-((X + 1.2) ** 2 + (Y - 0.5) ** 2) / 0.5) + 0.05 * X + 0.0137
+fig, ax = plt.subplots(figsize=(4, 3), dpi=100)
+cs = ax.contour(x, y, Z, levels=[-0.5, -0.2, 0.1, 0.4], colors="k")
+ax.clabel(cs, fontsize=10, fmt="%1.2f")
+fig.savefig(sys.argv[1])
+)PY";
+
+double inkShare(const QImage &img, const QRect &box)
+{
+    std::size_t n = 0, inked = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            inked += qRed(p) + qGreen(p) + qBlue(p) < 3 * 160;
+            ++n;
+        }
+    return double(inked) / double(n);
+}
+
+}  // namespace
+
+// Labelled lines drawn as the reference draws them: the gaps under the labels leave as much ink
+// inside the axes (without the gaps the lines cross the label texts and ink more).
+TEST(ContourOracle, LabelledLinesRenderLikeTheLibrary)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("labels.png");
+    const auto r = tvn::testing::runPython(kLabelScript, {path});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QImage theirs(path);
+    double shares[2] = {};
+    for (const bool gaps : {true, false}) {
+        Figure fig(QSizeF(4, 3), 100.0);
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        ContourOptions o;
+        o.levels = {-0.5, -0.2, 0.1, 0.4};
+        o.colors = QStringLiteral("k");
+        const ContourSetPtr cs = ax->contour(field(), kRows, kCols, {gridX(), gridY(), 0, 0}, o);
+        ClabelOptions lo;
+        lo.fmt = "%1.2f";
+        lo.inlineGaps = gaps;
+        ax->clabel(*cs, lo);
+        const QImage ours = fig.renderImage();
+        ASSERT_EQ(ours.size(), theirs.size());
+        const Bbox b = ax->windowBox();
+        const QRect box(QPoint(int(b.x0) + 2, int(300 - b.y1) + 2), QPoint(int(b.x1) - 2, int(300 - b.y0) - 2));
+        shares[gaps ? 0 : 1] = inkShare(ours, box);
+        if (gaps) {
+            EXPECT_NEAR(shares[0], inkShare(theirs, box), 0.06 * inkShare(theirs, box));
+            if (qEnvironmentVariableIsSet("TVN_PLOT_KEEP")) {
+                ours.save("/tmp/clabel_ours.png");
+                theirs.save("/tmp/clabel_ref.png");
+            }
+        }
+    }
+    EXPECT_GT(shares[1], shares[0] * 1.05);
 }
