@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QPainterPath>
 
@@ -367,10 +368,10 @@ std::vector<Polyline> contourBand(std::span<const double> x, std::span<const dou
     return allBands(x, y, z, rows, cols, {lo, hi}, rectilinear(x, y, rows, cols)).front();
 }
 
-std::vector<double> autoLevels(double zmin, double zmax, int n, const QString &extend)
+std::vector<double> autoLevels(double zmin, double zmax, int n, const QString &extend, const Locator *locator)
 {
-    MaxNLocator loc(n + 1, {}, false, false, {}, 1);
-    std::vector<double> lev = loc.tickValues(zmin, zmax);
+    const MaxNLocator steps(n + 1, {}, false, false, {}, 1);
+    std::vector<double> lev = (locator ? locator : static_cast<const Locator *>(&steps))->tickValues(zmin, zmax);
     std::ptrdiff_t i0 = 0, i1 = std::ptrdiff_t(lev.size());
     for (std::ptrdiff_t i = 0; i < std::ptrdiff_t(lev.size()); ++i)
         if (lev[std::size_t(i)] < zmin)
@@ -553,19 +554,33 @@ struct ContourBuilder {
                     gy.push_back(grid.y[std::size_t(r)]);
                 }
         }
+        const bool logscale = std::dynamic_pointer_cast<LogNorm>(o.norm) != nullptr ||
+                              dynamic_cast<const LogLocator *>(o.locator.get()) != nullptr;
         double zmin = INFINITY, zmax = -INFINITY;
         for (double v : z)
-            if (std::isfinite(v)) {
+            if (std::isfinite(v) && (!logscale || v > 0)) {
                 zmin = std::min(zmin, v);
                 zmax = std::max(zmax, v);
             }
         if (!(zmin <= zmax))
-            throw ValueError(QStringLiteral("z has no finite values"));
+            throw ValueError(logscale ? QStringLiteral("z has no positive values for a log scale")
+                                      : QStringLiteral("z has no finite values"));
+        // on a log scale values <= 0 are left out like NaN (a copy only when there are any)
+        std::vector<double> masked;
+        if (logscale && std::any_of(z.begin(), z.end(), [](double v) { return v <= 0; })) {
+            masked.assign(z.begin(), z.end());
+            for (double &v : masked)
+                if (v <= 0)
+                    v = std::numeric_limits<double>::quiet_NaN();
+            z = masked;
+        }
 
         auto cs = std::make_shared<ContourSet>();
         cs->m_filled = filled;
         cs->m_extend = o.extend;
-        cs->m_levels = o.levels.empty() ? autoLevels(zmin, zmax, o.nlevels, o.extend) : o.levels;
+        const LogLocator logLevels;
+        const Locator *locator = o.locator ? o.locator.get() : logscale ? &logLevels : nullptr;
+        cs->m_levels = o.levels.empty() ? autoLevels(zmin, zmax, o.nlevels, o.extend, locator) : o.levels;
         if (!filled) {
             bool inside = false;
             for (double l : cs->m_levels)
@@ -582,12 +597,15 @@ struct ContourBuilder {
         // the bounds drawn: the levels with the extensions beyond the data
         std::vector<double> bounds = cs->m_levels;
         if (o.extend == "min" || o.extend == "both")
-            bounds.insert(bounds.begin(), -1e250);
+            bounds.insert(bounds.begin(), logscale ? 1e-250 : -1e250);
         if (o.extend == "max" || o.extend == "both")
             bounds.push_back(1e250);
+        // a band's value is its middle on the scale: geometric on a log scale (roots first, so
+        // that the far extension does not overflow)
         if (filled)
             for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
-                cs->m_layers.push_back(0.5 * (bounds[i] + bounds[i + 1]));
+                cs->m_layers.push_back(logscale ? std::sqrt(bounds[i]) * std::sqrt(bounds[i + 1])
+                                                : 0.5 * (bounds[i] + bounds[i + 1]));
         else
             cs->m_layers = cs->m_levels;
 
@@ -603,7 +621,9 @@ struct ContourBuilder {
         const ColormapPtr cmap = o.cmapObject ? o.cmapObject : o.cmap.isEmpty() ? ColormapPtr() : getCmap(o.cmap);
         if (cmap)
             cs->setCmap(cmap);
-        cs->setNorm(o.norm ? o.norm : std::make_shared<Normalize>(o.vmin, o.vmax));
+        cs->setNorm(o.norm       ? o.norm
+                    : logscale ? std::make_shared<LogNorm>(o.vmin, o.vmax)
+                               : std::make_shared<Normalize>(o.vmin, o.vmax));
         cs->setArray(cs->m_levels);
         cs->autoscaleNone();
         if (o.extend != "neither")

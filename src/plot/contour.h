@@ -16,6 +16,7 @@
 #include "plot/collections.h"
 #include "plot/norms.h"
 #include "plot/text.h"
+#include "plot/ticker.h"
 
 namespace tvn::plot {
 
@@ -31,7 +32,8 @@ std::vector<Polyline> contourBand(std::span<const double> x, std::span<const dou
 // The levels an automatic contour draws for data between zmin and zmax: the nice-steps locator
 // with n + 1 bins, trimmed to one level beyond the data at each end, one fewer at an end that an
 // extension covers; all of them when fewer than three would remain.
-std::vector<double> autoLevels(double zmin, double zmax, int n, const QString &extend);
+std::vector<double> autoLevels(double zmin, double zmax, int n, const QString &extend,
+                               const Locator *locator = nullptr);
 
 struct ContourBuilder;
 
@@ -80,6 +82,10 @@ using ContourSetPtr = std::shared_ptr<ContourSet>;
 // The keywords of contour and contourf; unset ones take the rc defaults.
 struct ContourOptions {
     int nlevels = 7;             // automatic levels when no explicit levels are given
+    // Picks the automatic levels (else the nice-steps locator). A LogLocator or a LogNorm makes
+    // the set logarithmic: values <= 0 are left out, levels come from a LogLocator, filled bands
+    // take geometric midpoints and the colours a LogNorm.
+    LocatorPtr locator;
     std::vector<double> levels;  // increasing
     QString extend = "neither";  // "neither", "min", "max", "both"
     QVariant colors;             // one colour or a list (one per level); instead of a map

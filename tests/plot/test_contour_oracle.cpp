@@ -15,6 +15,7 @@
 
 #include "base/errors.h"
 #include "oracle.h"
+#include "plot/colorbar.h"
 #include "plot/contour.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
@@ -473,4 +474,93 @@ TEST(ContourOracle, LabelledLinesRenderLikeTheLibrary)
         }
     }
     EXPECT_GT(shares[1], shares[0] * 1.05);
+}
+
+namespace {
+
+const char *kLogScript = R"PY(
+import json
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import matplotlib.colors as mc
+import matplotlib.ticker as mt
+R, C = 23, 31
+x = -3 + 6.0 * (np.arange(C) / (C - 1)) ** 1.2
+y = -2 + 4.0 * np.arange(R) / (R - 1)
+X, Y = np.meshgrid(x, y)
+Z = 1000 * np.exp(-((X - 1) ** 2 + Y ** 2) * 2) + 0.05 * np.exp(-(X + 1) ** 2) - 0.01
+out = {}
+for name, filled, kw in [("filled lognorm", True, {"norm": mc.LogNorm()}),
+                         ("lines loglocator", False, {"locator": mt.LogLocator()}),
+                         ("filled extend", True, {"locator": mt.LogLocator(), "extend": "both"})]:
+    fig, ax = plt.subplots()
+    cs = (ax.contourf if filled else ax.contour)(x, y, Z, **kw)
+    cb = fig.colorbar(cs, ax=ax)
+    fig.canvas.draw()
+    out[name] = {"levels": list(map(float, cs.levels)), "layers": list(map(float, cs.layers)),
+                 "colors": np.asarray(cs.tcolors).reshape(-1).tolist(), "norm": type(cs.norm).__name__,
+                 "clim": list(map(float, cs.get_clim())), "scale": cb.ax.get_yscale(),
+                 "ticks": list(map(float, cb.ax.yaxis.get_ticklocs())),
+                 "npaths": [len(s) for s in cs.allsegs]}
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+
+}  // namespace
+
+// Contours on a log scale (a LogNorm or a LogLocator): values <= 0 left out, levels by decades,
+// geometric band values, log colours, and a colour bar on a log axis with the levels as ticks.
+TEST(ContourOracle, LogContoursAsTheLibraryMakesThem)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    const QJsonObject ref = runScript(kLogScript);
+    const std::vector<double> x = gridX(), y = gridY();
+    std::vector<double> z;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c) {
+            const double X = x[std::size_t(c)], Y = y[std::size_t(r)];
+            z.push_back(1000 * std::exp(-((X - 1) * (X - 1) + Y * Y) * 2) + 0.05 * std::exp(-(X + 1) * (X + 1)) - 0.01);
+        }
+    struct Row {
+        const char *name;
+        bool filled, lognorm;
+        QString extend;
+    };
+    for (const Row &row : {Row{"filled lognorm", true, true, "neither"}, Row{"lines loglocator", false, false, "neither"},
+                           Row{"filled extend", true, false, "both"}}) {
+        const std::string what = row.name;
+        const QJsonObject r = ref[row.name].toObject();
+        Figure fig;
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        ContourOptions o;
+        if (row.lognorm)
+            o.norm = std::make_shared<LogNorm>();
+        else
+            o.locator = std::make_shared<LogLocator>();
+        o.extend = row.extend;
+        const MeshGrid grid{x, y, 0, 0};
+        const ContourSetPtr cs = row.filled ? ax->contourf(z, kRows, kCols, grid, o) : ax->contour(z, kRows, kCols, grid, o);
+        auto cb = fig.colorbar(cs, ax);
+        fig.renderImage();
+        expectNumbers(cs->levels(), r["levels"], 1e-12, what + " levels");
+        expectNumbers(cs->layers(), r["layers"], 1e-9, what + " layers");
+        EXPECT_EQ(cs->norm()->className(), r["norm"].toString()) << what;
+        expectNumbers({*cs->norm()->vmin(), *cs->norm()->vmax()}, r["clim"], 1e-12, what + " colour limits");
+        std::vector<double> colors;
+        for (const Rgba &c : cs->tcolors())
+            colors.insert(colors.end(), {c.r, c.g, c.b, c.a});
+        expectNumbers(colors, r["colors"], 1e-6, what + " colours");
+        EXPECT_EQ(cb->longAxis().scale()->name(), r["scale"].toString()) << what;
+        expectNumbers(cb->longAxis().majorTickLocs(), r["ticks"], 1e-9, what + " bar ticks");
+        // Lines away from the left-out values run as the reference's. Near them they differ: a
+        // value <= 0 leaves its whole cell out, where the reference still contours the
+        // triangle of the other three corners.
+        if (!row.filled)
+            for (std::size_t i = 0; i < cs->levels().size(); ++i)
+                if (cs->levels()[i] >= 1)
+                    EXPECT_EQ(qsizetype(cs->allsegs()[i].size()), r["npaths"][qsizetype(i)].toInt()) << what;
+    }
 }
