@@ -87,12 +87,20 @@ BoxplotResult Axes::boxplot(const std::vector<Values> &x, const BoxplotOptions &
     if (o.whis.percentiles && !(o.whis.percentiles->first >= 0 && o.whis.percentiles->second <= 100 &&
                                 o.whis.percentiles->first <= o.whis.percentiles->second))
         throw ValueError(QStringLiteral("Percentiles must be in the range [0, 100]"));
+    if (o.bootstrap && *o.bootstrap < 1)
+        throw ValueError(QStringLiteral("bootstrap needs at least one resample"));
     BoxplotResult res;
     res.stats.resize(n);
     tvn::parallelFor(n, 1, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i)
             res.stats[i] = boxplotStats(x[i], o.whis, o.autorange);
     });
+    if (o.bootstrap) {
+        // one generator through the boxes in order, as the reference draws them
+        std::mt19937 gen(o.bootstrapSeed);
+        for (std::size_t i = 0; i < n; ++i)
+            std::tie(res.stats[i].cilo, res.stats[i].cihi) = bootstrapMedianInterval(x[i], *o.bootstrap, gen);
+    }
     std::vector<double> positions = o.positions;
     const bool integral = positions.empty();
     if (integral)

@@ -621,7 +621,7 @@ struct ContourBuilder {
         const ColormapPtr cmap = o.cmapObject ? o.cmapObject : o.cmap.isEmpty() ? ColormapPtr() : getCmap(o.cmap);
         if (cmap)
             cs->setCmap(cmap);
-        cs->setNorm(o.norm       ? o.norm
+        cs->setNorm(o.norm     ? o.norm
                     : logscale ? std::make_shared<LogNorm>(o.vmin, o.vmax)
                                : std::make_shared<Normalize>(o.vmin, o.vmax));
         cs->setArray(cs->m_levels);

@@ -81,7 +81,7 @@ using ContourSetPtr = std::shared_ptr<ContourSet>;
 
 // The keywords of contour and contourf; unset ones take the rc defaults.
 struct ContourOptions {
-    int nlevels = 7;             // automatic levels when no explicit levels are given
+    int nlevels = 7;  // automatic levels when no explicit levels are given
     // Picks the automatic levels (else the nice-steps locator). A LogLocator or a LogNorm makes
     // the set logarithmic: values <= 0 are left out, levels come from a LogLocator, filled bands
     // take geometric midpoints and the colours a LogNorm.

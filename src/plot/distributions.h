@@ -1,6 +1,7 @@
 #pragma once
 // The options and results of the distribution artists: box plots, violins, pies, event rasters
 // and annotated heat maps.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -30,6 +31,11 @@ public:
 
 struct BoxplotOptions {
     bool notch = false;
+    // The notch from this many bootstrap resamples of the median instead of 1.57 iqr / sqrt(n);
+    // the resampling starts from `bootstrapSeed` for each call, so a figure draws the same
+    // notches every time (the reference draws from numpy's global generator).
+    std::optional<int> bootstrap;
+    std::uint32_t bootstrapSeed = 0;
     QString sym;  // flier marker; empty: rc "boxplot.flierprops.marker"
     bool vert = true;
     Whis whis;

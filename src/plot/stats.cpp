@@ -59,6 +59,44 @@ double percentileSorted(std::span<const double> s, double q)
     return lerp(s[k], s[k + 1], vi - fl);
 }
 
+std::pair<double, double> bootstrapMedianInterval(std::span<const double> x, int n, std::mt19937 &gen)
+{
+    if (n < 1)
+        throw ValueError(QStringLiteral("bootstrap needs at least one resample"));
+    std::vector<double> v;
+    v.reserve(x.size());
+    for (double d : x)
+        if (!std::isnan(d))
+            v.push_back(d);
+    const std::size_t m = v.size();
+    if (m == 0)
+        return {std::nan(""), std::nan("")};
+    // numpy's masked rejection: 32-bit draws cut to the next power of two above the range
+    const std::uint32_t range = std::uint32_t(m - 1);
+    std::uint32_t mask = range;
+    for (int sh = 1; sh <= 16; sh <<= 1)
+        mask |= mask >> sh;
+    std::vector<double> sample(m);
+    std::vector<double> medians(static_cast<std::size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        for (std::size_t k = 0; k < m; ++k) {
+            std::uint32_t i;
+            do
+                i = std::uint32_t(gen()) & mask;
+            while (i > range);
+            sample[k] = v[i];
+        }
+        const std::size_t mid = m / 2;
+        std::nth_element(sample.begin(), sample.begin() + std::ptrdiff_t(mid), sample.end());
+        double med = sample[mid];
+        if (m % 2 == 0)
+            med = (*std::max_element(sample.begin(), sample.begin() + std::ptrdiff_t(mid)) + med) / 2;
+        medians[std::size_t(r)] = med;
+    }
+    std::sort(medians.begin(), medians.end());
+    return {percentileSorted(medians, 2.5), percentileSorted(medians, 97.5)};
+}
+
 BoxStats boxplotStats(std::span<const double> x, const Whis &whis, bool autorange)
 {
     BoxStats st;

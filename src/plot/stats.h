@@ -3,6 +3,7 @@
 // summary of a box plot with its notch and fliers, and the Gaussian kernel density estimate
 // with Scott's or Silverman's bandwidth (the same numbers as the reference's gaussian_kde).
 #include <optional>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct BoxStats {
 // statistic into NaN); with no values left every number is NaN. autorange: whiskers at the
 // extremes when the box has no height.
 BoxStats boxplotStats(std::span<const double> x, const Whis &whis = {}, bool autorange = false);
+
+// The 95 % confidence interval of the median by bootstrap, as the reference computes it: `n`
+// resamples of the values (NaN left out) with replacement, their medians, and those medians'
+// 2.5th and 97.5th percentiles. The resampling draws as numpy's legacy generator does, so a
+// generator seeded like numpy.random.seed(s) gives the reference's intervals exactly. NaN for no
+// values; ValueError for n < 1.
+std::pair<double, double> bootstrapMedianInterval(std::span<const double> x, int n, std::mt19937 &gen);
 
 // A one-dimensional Gaussian kernel density estimate.
 class GaussianKde {

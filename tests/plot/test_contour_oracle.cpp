@@ -529,8 +529,9 @@ TEST(ContourOracle, LogContoursAsTheLibraryMakesThem)
         bool filled, lognorm;
         QString extend;
     };
-    for (const Row &row : {Row{"filled lognorm", true, true, "neither"}, Row{"lines loglocator", false, false, "neither"},
-                           Row{"filled extend", true, false, "both"}}) {
+    for (const Row &row :
+         {Row{"filled lognorm", true, true, "neither"}, Row{"lines loglocator", false, false, "neither"},
+          Row{"filled extend", true, false, "both"}}) {
         const std::string what = row.name;
         const QJsonObject r = ref[row.name].toObject();
         Figure fig;
@@ -542,7 +543,8 @@ TEST(ContourOracle, LogContoursAsTheLibraryMakesThem)
             o.locator = std::make_shared<LogLocator>();
         o.extend = row.extend;
         const MeshGrid grid{x, y, 0, 0};
-        const ContourSetPtr cs = row.filled ? ax->contourf(z, kRows, kCols, grid, o) : ax->contour(z, kRows, kCols, grid, o);
+        const ContourSetPtr cs =
+            row.filled ? ax->contourf(z, kRows, kCols, grid, o) : ax->contour(z, kRows, kCols, grid, o);
         auto cb = fig.colorbar(cs, ax);
         fig.renderImage();
         expectNumbers(cs->levels(), r["levels"], 1e-12, what + " levels");

@@ -421,3 +421,66 @@ TEST(StatsOracle, EventRows)
     bad.linelengths = {1, 2};
     EXPECT_THROW(ax->eventplot({{1}, {2}, {3}}, bad), tvn::ValueError);
 }
+
+namespace {
+
+const char *kBootstrapScript = R"PY(
+import json, sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+raw = np.frombuffer(sys.stdin.buffer.read(), float)
+d, i = [], 0
+while i < len(raw):
+    n = int(raw[i]); d.append(raw[i + 1:i + 1 + n]); i += 1 + n
+out = {}
+for seed, n in [(0, 500), (7, 2000)]:
+    np.random.seed(seed)
+    fig, ax = plt.subplots()
+    b = ax.boxplot(d[:3], notch=True, bootstrap=n)
+    out["%d %d" % (seed, n)] = [np.column_stack(l.get_data()).ravel().tolist() for l in b["boxes"]]
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+
+}  // namespace
+
+// Bootstrap notches: with the generator seeded as numpy's, the notches are the reference's to the
+// last digit; an odd and an even number of values, a few values, several boxes drawing in order.
+TEST(StatsOracle, BootstrapNotchesEqualTheReferences)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    const auto d = dataSets();
+    const QJsonObject ref = runScript(kBootstrapScript, packed({d[0], d[1], d[2]}));
+    const std::vector<Values> sets = {d[0], d[1], d[2]};
+    for (const auto &[seed, n] : {std::pair{0u, 500}, std::pair{7u, 2000}}) {
+        const std::string what = std::to_string(seed) + " " + std::to_string(n);
+        Figure fig;
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        BoxplotOptions o;
+        o.notch = true;
+        o.bootstrap = n;
+        o.bootstrapSeed = seed;
+        const BoxplotResult b = ax->boxplot(sets, o);
+        const QJsonArray want = ref[QString::fromStdString(what)].toArray();
+        ASSERT_EQ(qsizetype(b.boxes.size()), want.size()) << what;
+        for (std::size_t i = 0; i < b.boxes.size(); ++i) {
+            auto l = std::dynamic_pointer_cast<Line2D>(b.boxes[i]);
+            ASSERT_TRUE(l);
+            expectNumbers(xyOf(l->xdata(), l->ydata()), want[qsizetype(i)], 1e-12, what + " box " + std::to_string(i));
+        }
+        // the same seed draws the same notches again
+        Figure again;
+        const BoxplotResult c = again.addSubplot(1, 1, 1)->boxplot(sets, o);
+        EXPECT_EQ(c.stats[0].cilo, b.stats[0].cilo);
+        EXPECT_EQ(c.stats[2].cihi, b.stats[2].cihi);
+    }
+    BoxplotOptions bad;
+    bad.bootstrap = 0;
+    Figure fig;
+    Axes *ax = fig.addSubplot(1, 1, 1);
+    EXPECT_THROW(ax->boxplot(sets, bad), tvn::ValueError);
+    EXPECT_TRUE(ax->children().empty());
+}
