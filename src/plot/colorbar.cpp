@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <typeinfo>
 
@@ -69,11 +70,57 @@ public:
         }
         std::vector<Rgba> colors(m_colors.begin(), m_colors.begin() + std::ptrdiff_t(n));
         const Bbox wb = m_axes->windowBox();
-        fillConvexPolygons(r, wb, x, y, starts, colors);
         m_extent = wb;
+        if (r.isVector() && n >= 50) {
+            // many cells go into vector output as one image, as the reference rasterises them:
+            // hundreds of abutting polygons show seams in viewers that antialias each one
+            drawRasterised(r, wb, n);
+            return;
+        }
+        fillConvexPolygons(r, wb, x, y, starts, colors);
     }
 
 private:
+    // One pixel row (or column) along the bar at the figure's dpi, each pixel the colour of the
+    // cell under its centre.
+    void drawRasterised(Renderer &r, const Bbox &wb, std::size_t n)
+    {
+        const double mag = std::max(1.0, rc().number("figure.dpi") / r.dpi());
+        const int len = int(std::ceil((m_vertical ? wb.height() : wb.width()) * mag));
+        if (len <= 0)
+            return;
+        const TransformPtr inv = m_axes->transData()->inverted();
+        const bool rising = m_edges[n] >= m_edges[0];
+        QImage img = m_vertical ? QImage(1, len, QImage::Format_ARGB32_Premultiplied)
+                                : QImage(len, 1, QImage::Format_ARGB32_Premultiplied);
+        for (int k = 0; k < len; ++k) {
+            // pixel k from the top (vertical) or the left (horizontal)
+            const double c = (k + 0.5) / mag;
+            const QPointF d = m_vertical ? inv->map({(wb.xmin() + wb.xmax()) / 2, wb.ymax() - c})
+                                         : inv->map({wb.xmin() + c, (wb.ymin() + wb.ymax()) / 2});
+            const double v = m_vertical ? d.y() : d.x();
+            std::size_t cell = 0;
+            if (rising)
+                cell = std::size_t(std::upper_bound(m_edges.begin(), m_edges.begin() + std::ptrdiff_t(n) + 1, v) -
+                                   m_edges.begin());
+            else
+                cell = std::size_t(std::upper_bound(m_edges.begin(), m_edges.begin() + std::ptrdiff_t(n) + 1, v,
+                                                    std::greater<double>()) -
+                                   m_edges.begin());
+            cell = std::clamp<std::size_t>(cell, 1, n) - 1;
+            const Rgba &col = m_colors[cell];
+            const QRgb px = qPremultiply(qRgba(int(std::lround(col.r * 255)), int(std::lround(col.g * 255)),
+                                               int(std::lround(col.b * 255)), int(std::lround(col.a * 255))));
+            if (m_vertical)
+                img.setPixel(0, k, px);
+            else
+                img.setPixel(k, 0, px);
+        }
+        GraphicsContext gc;
+        gc.clip = wb;
+        r.drawImage(wb, img, gc);
+    }
+
     bool m_vertical;
     std::vector<double> m_edges;
     std::vector<Rgba> m_colors;
