@@ -643,8 +643,9 @@ void PathCollection::draw(Renderer &r)
     // not the 40 of a full record each.
     struct Image {
         const QImage *img;
-        const QRgb *bits;
+        const QRgb *bits;  // the inked part: blank edges of the stamp are not blended
         int w, h, stride;
+        int dx, dy;  // where the inked part starts in the stamp
     };
     struct Placed {
         int x, y;  // top-left device pixel
@@ -743,9 +744,23 @@ void PathCollection::draw(Renderer &r)
         if (ref < 0) {
             const QRgb *bits = last->pixels(qx, qy);
             ref = int(images.size());
-            images.push_back({&last->images[phase], bits, bx1 - bx0, by1 - by0, last->stride});
+            const int w = bx1 - bx0, h = by1 - by0, stride = last->stride;
+            int x0 = w, y0 = h, x1 = -1, y1 = -1;
+            for (int yy = 0; yy < h; ++yy)
+                for (int xx = 0; xx < w; ++xx)
+                    if (bits[qsizetype(yy) * stride + xx]) {
+                        x0 = std::min(x0, xx);
+                        x1 = std::max(x1, xx);
+                        y0 = std::min(y0, yy);
+                        y1 = std::max(y1, yy);
+                    }
+            if (x1 < 0)
+                x0 = y0 = x1 = y1 = 0;  // a blank stamp blends one transparent pixel
+            images.push_back(
+                {&last->images[phase], bits + qsizetype(y0) * stride + x0, x1 - x0 + 1, y1 - y0 + 1, stride, x0, y0});
         }
-        placed.push_back({bx0, by0, std::uint32_t(ref)});
+        const Image &im = images[std::size_t(ref)];
+        placed.push_back({bx0 + im.dx, by0 + im.dy, std::uint32_t(ref)});
     }
     if (ex0 <= ex1)
         m_extent = {ex0, ey0, ex1, ey1};
@@ -757,8 +772,10 @@ void PathCollection::draw(Renderer &r)
     if (!direct) {
         painter->save();
         painter->setClipRect(clip);
-        for (const Placed &p : placed)
-            painter->drawImage(QPoint(p.x, p.y), *images[p.image].img);
+        for (const Placed &p : placed) {
+            const Image &im = images[p.image];
+            painter->drawImage(QPoint(p.x - im.dx, p.y - im.dy), *im.img);
+        }
         painter->restore();
         return;
     }
