@@ -661,9 +661,7 @@ struct ContourBuilder {
         const std::size_t n = filled ? bounds.size() - 1 : cs->m_levels.size();
         if (filled) {
             cs->m_segs = allBands(gx, gy, z, rows, cols, bounds, cs->m_convex);
-            cs->m_gridX = gx;
-            cs->m_gridY = gy;
-            cs->m_z.assign(z.begin(), z.end());
+            cs->m_z.assign(z.begin(), z.end());  // the grid follows in contourf, once placed
             cs->m_rows = rows;
             cs->m_cols = cols;
         } else {
@@ -694,6 +692,8 @@ ContourSetPtr Axes::contourf(std::span<const double> z, int rows, int cols, cons
     std::vector<double> gx, gy;
     ContourSetPtr cs = ContourBuilder::make(*this, true, z, rows, cols, grid, o, gx, gy);
     addContourSet(cs, gx, gy);
+    cs->m_gridX = std::move(gx);
+    cs->m_gridY = std::move(gy);
     return cs;
 }
 
