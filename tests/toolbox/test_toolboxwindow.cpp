@@ -742,8 +742,20 @@ TEST(ToolboxWindow, StatisticsSheetAndStateFiles)
     x.w.exportRTstate();
     const QStringList files = QDir(dir.path()).entryList({"*.mat"}, QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{"Rstate_sig0_s0.mat", "Rstate_sig0_s2.mat", "Tstate_sig0_s1.mat"}));
-    x.w.buildstaticsFigure();
+    x.w.statistics();
     EXPECT_TRUE(QFile::exists(dir.filePath("mkNum.tif")));
+    // the statistics window: the event summary of the events in the list
+    QString title;
+    std::shared_ptr<plot::Figure> drawn;
+    x.w.figureWindow = [&](const QString &t, std::shared_ptr<plot::Figure> f) -> QWidget * {
+        title = t;
+        drawn = std::move(f);
+        return nullptr;
+    };
+    x.w.buildstaticsFigure();
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(title, QStringLiteral("infofig_%1").arg(drawn->number()));
+    EXPECT_EQ(drawn->axes().size(), 3u);
 }
 
 // ---------------------------------------------------------------------------------------------

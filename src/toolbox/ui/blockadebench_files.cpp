@@ -21,6 +21,7 @@
 #include "plot/axes.h"
 #include "plot/canvas.h"
 #include "plot/containers.h"
+#include "plot/eventsummary.h"
 #include "plot/figure.h"
 #include "plot/gridspec.h"
 #include "plot/image.h"
@@ -376,18 +377,29 @@ std::shared_ptr<plot::Figure> RaridovuVuzuRed::statistics()
 
 void RaridovuVuzuRed::buildstaticsFigure()
 {
-    if (!requireDocument())
+    if (!requireDocument() || signalmodel->events().empty())
         return;
-    bool tabled = false;
-    for (const auto &item : signalmodel->events())
-        tabled = tabled || item.second.signal();
-    if (!tabled) {
+    // the events that pass the list's filter (all of them without one)
+    const std::unique_ptr<SignalModel> shown = filtered_signals();
+    Frame table;
+    try {
+        table = shown->builtresult(0);
+    } catch (const ValueError &) {
         statusbar->showMessage(tr("No event has a stage table yet."), 5000);
         return;
     }
-    // The occupancy bars stand in for the event-summary chart, which has no chart window yet.
-    showFigure(QStringLiteral("infofig_%1").arg(linecontainer.size()), statistics());
-    statusbar->showMessage(tr("Statistics figure written to %1").arg(QDir(workfolder).filePath("mkNum.tif")), 5000);
+    const auto column = [&](const char *name) {
+        const Column &c = table.column(QVariant(QString::fromLatin1(name)));
+        std::vector<double> out(std::size_t(c.size()));
+        for (qsizetype i = 0; i < c.size(); ++i)
+            out[std::size_t(i)] = c.at(i).toDouble();
+        return out;
+    };
+    const std::vector<double> current = column("Current");
+    const std::vector<double> time = column("Time");
+    auto fig = std::make_shared<plot::Figure>();
+    plot::eventSummaryFigure(*fig, current, time);
+    showFigure(QStringLiteral("infofig_%1").arg(fig->number()), fig);
 }
 
 void RaridovuVuzuRed::exportRTstate()
