@@ -1,5 +1,7 @@
 #include "fastview/polylineroi.h"
 
+#include "fastview/roigeometry.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,15 +13,6 @@ namespace {
 
 constexpr double kHandle = 5;     // handle radius in pixels
 constexpr double kClickSlop = 3;  // a press that moves less than this is a click
-
-double segmentDistance(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF d = b - a;
-    const double len2 = QPointF::dotProduct(d, d);
-    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0;
-    const QPointF q = a + t * d - p;
-    return std::hypot(q.x(), q.y());
-}
 
 }  // namespace
 
@@ -50,14 +43,12 @@ std::size_t PolyLineRoi::insertPoint(std::size_t after, QPointF at)
 
 QPointF PolyLineRoi::toPixels(QPointF c) const
 {
-    QCPAxisRect *r = clipAxisRect();
-    return {r->axis(QCPAxis::atBottom)->coordToPixel(c.x()), r->axis(QCPAxis::atLeft)->coordToPixel(c.y())};
+    return coordToPixels(*this, c);
 }
 
 QPointF PolyLineRoi::toCoords(QPointF p) const
 {
-    QCPAxisRect *r = clipAxisRect();
-    return {r->axis(QCPAxis::atBottom)->pixelToCoord(p.x()), r->axis(QCPAxis::atLeft)->pixelToCoord(p.y())};
+    return pixelsToCoord(*this, p);
 }
 
 double PolyLineRoi::selectTest(const QPointF &pos, bool onlySelectable, QVariant *details) const

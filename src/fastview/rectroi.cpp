@@ -1,5 +1,7 @@
 #include "fastview/rectroi.h"
 
+#include "fastview/roigeometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -89,14 +91,12 @@ RoiReadOut RectRoi::readOut(ImageItem &image) const
 
 QPointF RectRoi::toPixels(QPointF c) const
 {
-    QCPAxisRect *r = clipAxisRect();
-    return {r->axis(QCPAxis::atBottom)->coordToPixel(c.x()), r->axis(QCPAxis::atLeft)->coordToPixel(c.y())};
+    return coordToPixels(*this, c);
 }
 
 QPointF RectRoi::toCoords(QPointF p) const
 {
-    QCPAxisRect *r = clipAxisRect();
-    return {r->axis(QCPAxis::atBottom)->pixelToCoord(p.x()), r->axis(QCPAxis::atLeft)->pixelToCoord(p.y())};
+    return pixelsToCoord(*this, p);
 }
 
 double RectRoi::selectTest(const QPointF &pos, bool onlySelectable, QVariant *details) const
@@ -208,14 +208,6 @@ double sampleAt(const ImageItem &image, QPointF p)
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-double segmentDistance(QPointF p, QPointF a, QPointF b)
-{
-    const QPointF d = b - a;
-    const double len2 = QPointF::dotProduct(d, d);
-    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0;
-    const QPointF q = a + t * d - p;
-    return std::hypot(q.x(), q.y());
-}
 }  // namespace
 
 LineRoi::LineRoi(QCustomPlot *plot, QPointF a, QPointF b) : QCPAbstractItem(plot), m_a(a), m_b(b)
@@ -253,14 +245,12 @@ std::vector<double> LineRoi::readOut(ImageItem &image) const
 
 QPointF LineRoi::toPixels(QPointF c) const
 {
-    QCPAxisRect *r = clipAxisRect();
-    return {r->axis(QCPAxis::atBottom)->coordToPixel(c.x()), r->axis(QCPAxis::atLeft)->coordToPixel(c.y())};
+    return coordToPixels(*this, c);
 }
 
 QPointF LineRoi::toCoords(QPointF p) const
 {
-    QCPAxisRect *r = clipAxisRect();
-    return {r->axis(QCPAxis::atBottom)->pixelToCoord(p.x()), r->axis(QCPAxis::atLeft)->pixelToCoord(p.y())};
+    return pixelsToCoord(*this, p);
 }
 
 double LineRoi::selectTest(const QPointF &pos, bool onlySelectable, QVariant *details) const

@@ -133,6 +133,8 @@ public:
     std::function<std::optional<ToolboxConsole>(RaridovuVuzuRed &)> consoleFactory;
     std::function<std::optional<ToolboxAssistant>(RaridovuVuzuRed &)> assistantFactory;
     std::optional<ToolboxConsole> ipythonqt;
+    // Puts a dock's panel in its layout the first time; later calls toggle the dock.
+    void placePanel(QWidget *panel, QLayout *layout, QDockWidget *dock, bool fresh);
     std::optional<ToolboxAssistant> gpttool;
     // The clock of result names (tests fix it).
     std::function<QTime()> clock;

@@ -643,52 +643,50 @@ void RaridovuVuzuRed::rcplotallsignal()
 // ---------------------------------------------------------------------------------------------
 // docks
 
+void RaridovuVuzuRed::placePanel(QWidget *panel, QLayout *layout, QDockWidget *dock, bool fresh)
+{
+    if (!fresh) {
+        panel->show();
+        dock->setVisible(dock->isHidden());
+        return;
+    }
+    layout->addWidget(panel);
+    panel->show();
+    // Return, Del and L typed in the panel (its children do the typing) are the panel's, not the
+    // window's shortcuts.
+    panel->installEventFilter(this);
+    for (QWidget *child : panel->findChildren<QWidget *>())
+        child->installEventFilter(this);
+    dock->show();
+}
+
 void RaridovuVuzuRed::startipythgon()
 {
     if (!signalmodel)
         return;
-    if (!ipythonqt) {
-        if (!consoleFactory || !(ipythonqt = consoleFactory(*this)) || !ipythonqt->widget) {
-            ipythonqt.reset();
-            statusbar->showMessage(tr("The console is not available in this build."), 5000);
-            return;
-        }
-        verticalLayout_ipython->addWidget(ipythonqt->widget);
-        ipythonqt->widget->show();
-        // Return, Del and L typed in the console are the console's, not the window's shortcuts.
-        ipythonqt->widget->installEventFilter(this);
-        for (QWidget *child : ipythonqt->widget->findChildren<QWidget *>())
-            child->installEventFilter(this);
-        dockWidget->show();
+    const bool fresh = !ipythonqt;
+    if (fresh && (!consoleFactory || !(ipythonqt = consoleFactory(*this)) || !ipythonqt->widget)) {
+        ipythonqt.reset();
+        statusbar->showMessage(tr("The console is not available in this build."), 5000);
         return;
     }
-    ipythonqt->widget->show();
-    dockWidget->setVisible(dockWidget->isHidden());
+    placePanel(ipythonqt->widget, verticalLayout_ipython, dockWidget, fresh);
 }
 
 void RaridovuVuzuRed::startGPT()
 {
     if (!signalmodel)
         return;
-    if (!gpttool) {
-        if (!assistantFactory || !(gpttool = assistantFactory(*this)) || !gpttool->widget) {
-            gpttool.reset();
-            statusbar->showMessage(tr("The assistant is not available in this build."), 5000);
-            return;
-        }
-        verticalLayout_gpt->addWidget(gpttool->widget);
-        // The typing happens in the panel's children: each keeps Return, Del and L to itself.
-        gpttool->widget->installEventFilter(this);
-        for (QWidget *child : gpttool->widget->findChildren<QWidget *>())
-            child->installEventFilter(this);
-        if (gpttool->runButton)
-            connect(gpttool->runButton, &QAbstractButton::clicked, this,
-                    [this] { guarded(QStringLiteral("assistant code"), [&] { run_code_from_gpt(); }); });
-        dockWidget_GPT->show();
+    const bool fresh = !gpttool;
+    if (fresh && (!assistantFactory || !(gpttool = assistantFactory(*this)) || !gpttool->widget)) {
+        gpttool.reset();
+        statusbar->showMessage(tr("The assistant is not available in this build."), 5000);
         return;
     }
-    gpttool->widget->show();
-    dockWidget_GPT->setVisible(dockWidget_GPT->isHidden());
+    if (fresh && gpttool->runButton)
+        connect(gpttool->runButton, &QAbstractButton::clicked, this,
+                [this] { guarded(QStringLiteral("assistant code"), [&] { run_code_from_gpt(); }); });
+    placePanel(gpttool->widget, verticalLayout_gpt, dockWidget_GPT, fresh);
 }
 
 void RaridovuVuzuRed::getipyfile()
