@@ -13,55 +13,11 @@
 #include "base/executor.h"
 #include "io/loaddispatch.h"
 #include "peer.h"
+#include "recordingfiles.h"
 
 namespace {
 
-const qint64 kSamples = tvn::bench::scaled(100'000'000, 1000) / 2 * 2;
-
-QTemporaryDir &dir()
-{
-    static QTemporaryDir d;
-    return d;
-}
-
-void writeBlocks(const QString &path, const QByteArray &head, qint64 floats)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        std::abort();
-    f.write(head);
-    std::vector<float> block(1 << 20);
-    for (qint64 done = 0; done < floats;) {
-        const qint64 n = std::min<qint64>(qint64(block.size()), floats - done);
-        for (qint64 i = 0; i < n; ++i)
-            block[std::size_t(i)] = float((done + i) % 1000) * 0.25f;
-        f.write(reinterpret_cast<const char *>(block.data()), n * 4);
-        done += n;
-    }
-}
-
-const QString &xdatFile()
-{
-    static const QString path = [] {
-        const QString p = dir().filePath("big.xdat");
-        QByteArray h(96, '\0');
-        const std::int32_t code = 5;
-        std::memcpy(h.data() + 76, &code, 4);
-        writeBlocks(p, h, kSamples);
-        return p;
-    }();
-    return path;
-}
-
-const QString &datFile()
-{
-    static const QString path = [] {
-        const QString p = dir().filePath("big.dat");
-        writeBlocks(p, {}, kSamples);
-        return p;
-    }();
-    return path;
-}
+using namespace tvn::bench::recordings;
 
 // Resident and peak resident memory of the process in bytes (/proc/self/status).
 std::pair<double, double> residentBytes()
