@@ -1,4 +1,5 @@
 #include "toolbox/ui/blockadebench.h"
+#include "toolbox/ui/blockadebench_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,12 +33,8 @@ Q_LOGGING_CATEGORY(lcToolbox, "tarvena.toolbox")
 namespace tvn::toolbox {
 
 namespace {
-constexpr const char *kContext = "RaridovuVuzuRed";
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
+using detail::kContext;
+using detail::tr;
 
 const QStringList &singleFitModes()
 {

@@ -13,18 +13,15 @@
 #include "base/errors.h"
 #include "dsp/spectral.h"
 #include "toolbox/ui/blockadebench.h"
+#include "toolbox/ui/blockadebench_text.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
 namespace tvn::toolbox {
 
 namespace {
-constexpr const char *kContext = "RaridovuVuzuRed";
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
+using detail::kContext;
+using detail::tr;
 
 // The single-step modes take two boundary points at most.
 bool singleStepMode(const QString &mode)

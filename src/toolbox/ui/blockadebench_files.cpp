@@ -31,18 +31,15 @@
 #include "toolbox/exports.h"
 #include "toolbox/modelfile.h"
 #include "toolbox/ui/blockadebench.h"
+#include "toolbox/ui/blockadebench_text.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
 namespace tvn::toolbox {
 
 namespace {
-constexpr const char *kContext = "RaridovuVuzuRed";
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
+using detail::kContext;
+using detail::tr;
 
 const QString kModelFilter = QStringLiteral("Tarvena Vazizude Model (*.tvnmd)");
 
