@@ -159,26 +159,6 @@ void checkFaceRecord(const Dict &parm)
         plot::shortLineStyle(ls->toString());
 }
 
-// ---- fonts ----
-
-QVariant weightOf(const plot::FontProperties &f)
-{
-    const QVariant w = f.weight();
-    return w.isValid() ? w : QVariant(QStringLiteral("normal"));
-}
-
-void applyFont(plot::FontProperties &f, const Dict &parm, const QString &suffix)
-{
-    if (const QVariant *v = parm.find("fontname_" + suffix))
-        f.setFamily(*v);
-    if (const QVariant *v = parm.find("fontstyle_" + suffix))
-        f.setStyle(v->toString());
-    if (const QVariant *v = parm.find("fontweight_" + suffix))
-        f.setWeight(*v);
-    if (const QVariant *v = parm.find("fontsize_" + suffix))
-        f.setSize(v->toDouble());
-}
-
 QVariantList pairOf(std::pair<double, double> p)
 {
     return {p.first, p.second};
@@ -228,6 +208,26 @@ bool sameRecord(const QVariant &a, const QVariant &b)
 }
 
 }  // namespace
+
+// ---- fonts ----
+
+QVariant fontWeightOf(const plot::FontProperties &f)
+{
+    const QVariant w = f.weight();
+    return w.isValid() ? w : QVariant(QStringLiteral("normal"));
+}
+
+void applyFontRecord(plot::FontProperties &f, const Dict &parm, const QString &suffix)
+{
+    if (const QVariant *v = parm.find("fontname_" + suffix))
+        f.setFamily(*v);
+    if (const QVariant *v = parm.find("fontstyle_" + suffix))
+        f.setStyle(v->toString());
+    if (const QVariant *v = parm.find("fontweight_" + suffix))
+        f.setWeight(*v);
+    if (const QVariant *v = parm.find("fontsize_" + suffix))
+        f.setSize(v->toDouble());
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -493,7 +493,7 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
     p.insert("titleColor", title.color());
     p.insert("fontname_tl", title.fontname());
     p.insert("fontstyle_tl", tf.style());
-    p.insert("fontweight_tl", weightOf(tf));
+    p.insert("fontweight_tl", fontWeightOf(tf));
     p.insert("fontsize_tl", tf.sizeInPoints());
     p.insert("axfc", ax->facecolor());
     const QVariant aspect = ax->aspect();
@@ -522,7 +522,7 @@ Dict Chartsettings::get_axfaceparm(const QString &axobname) const
         p.insert("lgframeon", lg->frameOn());
         p.insert("fontname_lg", lf.resolvedFamily());
         p.insert("fontstyle_lg", lf.style());
-        p.insert("fontweight_lg", weightOf(lf));
+        p.insert("fontweight_lg", fontWeightOf(lf));
         p.insert("fontsize_lg", lf.sizeInPoints());
         // the label colour as set; the legend's texts hold it resolved
         const QVariant lc = lg->labelcolor();
@@ -556,7 +556,7 @@ void Chartsettings::setaxfaceparm(plot::Axes *ax, const Dict &parm)
     if (const QVariant *t = parm.find("title"))
         ax->setTitle(t->toString());
     plot::Text &title = ax->title();
-    applyFont(title.font(), parm, "tl");
+    applyFontRecord(title.font(), parm, "tl");
     if (const QVariant *c = parm.find("titleColor"))
         title.setColor(*c);
     if (const QVariant *c = parm.find("axfc"))
@@ -585,7 +585,7 @@ void Chartsettings::setaxfaceparm(plot::Axes *ax, const Dict &parm)
             if (plot::Legend *lg = ax->legend()) {
                 if (const QVariant *loc = parm.find("lengedloc"))
                     lg->setLoc(*loc);
-                applyFont(lg->prop(), parm, "lg");
+                applyFontRecord(lg->prop(), parm, "lg");
                 if (const QVariant *c = parm.find("lgcolor"))
                     lg->setLabelcolor(*c);
                 if (const QVariant *f = parm.find("lgframeon"))
@@ -637,7 +637,7 @@ Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
     p.insert("pad_" + a + "l", axis.labelpad());
     p.insert("fontname_" + a + "l", label.fontname());
     p.insert("fontstyle_" + a + "l", lf.style());
-    p.insert("fontweight_" + a + "l", weightOf(lf));
+    p.insert("fontweight_" + a + "l", fontWeightOf(lf));
     p.insert("fontsize_" + a + "l", lf.sizeInPoints());
     p.insert("fontcolor_" + a + "l", label.color());
     p.insert(a + "lim", pairOf(x ? ax->xlim() : ax->ylim()));
@@ -657,7 +657,7 @@ Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
         tf.setSize(axis.tickStyle(true).labelsize);
     p.insert("fontname_" + a + "tl", tf.resolvedFamily());
     p.insert("fontstyle_" + a + "tl", tf.style());
-    p.insert("fontweight_" + a + "tl", weightOf(tf));
+    p.insert("fontweight_" + a + "tl", fontWeightOf(tf));
     p.insert("fontsize_" + a + "tl", tf.sizeInPoints());
     p.insert("prefix_" + a + "tl", QString());
     p.insert("suffix_" + a + "tl", QString());
@@ -688,7 +688,7 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
         label.setText(v->toString());
     if (const QVariant *v = parm.find("pad_" + a + "l"))
         axis.setLabelpad(v->toDouble());
-    applyFont(label.font(), parm, a + "l");
+    applyFontRecord(label.font(), parm, a + "l");
     if (const QVariant *v = parm.find("fontcolor_" + a + "l"))
         label.setColor(*v);
     if (const QVariant *v = parm.find(a + "labelloc"))
@@ -749,7 +749,7 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
         axis.setMajorFormatter(plot::makeFormatter(fmtname, fmtv));
     }
     for (const auto &t : axis.tickLabels())
-        applyFont(t->font(), parm, a + "tl");
+        applyFontRecord(t->font(), parm, a + "tl");
     Dict major, minor;
     for (const auto &[rec, which] :
          {std::pair{&major, QStringLiteral("major")}, std::pair{&minor, QStringLiteral("minor")}}) {
@@ -808,7 +808,7 @@ Dict Chartsettings::getfigureparm() const
         Dict font;
         font.insert("family", t.fontname());
         font.insert("style", f.style());
-        font.insert("weight", weightOf(f));
+        font.insert("weight", fontWeightOf(f));
         font.insert("size", f.sizeInPoints());
         r.insert("label", t.text());
         r.insert("font", font.toVariant());

@@ -130,4 +130,8 @@ QString scaledTickLabel(double x, double factor, const QString &prefix = {}, con
 std::pair<double, double> cmtoinch(std::pair<double, double> cm);
 std::pair<double, double> inchtocm(std::pair<double, double> in);
 
+// Font entries of the records: "fontname_<s>", "fontstyle_<s>", "fontweight_<s>", "fontsize_<s>".
+QVariant fontWeightOf(const plot::FontProperties &f);  // "normal" when the font sets none
+void applyFontRecord(plot::FontProperties &f, const Dict &parm, const QString &suffix);
+
 }  // namespace tvn::chart

@@ -1,6 +1,7 @@
 #include "chart/chartutils.h"
 
 #include "base/errors.h"
+#include "chart/chartsettings.h"
 #include "plot/artist.h"
 #include "plot/colors.h"
 #include "plot/fonts.h"
@@ -12,30 +13,12 @@ namespace tvn::chart::utils {
 
 namespace {
 
-QVariant weightOf(const plot::FontProperties &f)
-{
-    const QVariant w = f.weight();
-    return w.isValid() ? w : QVariant(QStringLiteral("normal"));
-}
-
 void putFont(Dict &p, const plot::FontProperties &f, const QString &family, const QString &suffix)
 {
     p.insert("fontname_" + suffix, family);
     p.insert("fontstyle_" + suffix, f.style());
-    p.insert("fontweight_" + suffix, weightOf(f));
+    p.insert("fontweight_" + suffix, fontWeightOf(f));
     p.insert("fontsize_" + suffix, f.sizeInPoints());
-}
-
-void applyFont(plot::FontProperties &f, const Dict &parm, const QString &suffix)
-{
-    if (const QVariant *v = parm.find("fontname_" + suffix))
-        f.setFamily(*v);
-    if (const QVariant *v = parm.find("fontstyle_" + suffix))
-        f.setStyle(v->toString());
-    if (const QVariant *v = parm.find("fontweight_" + suffix))
-        f.setWeight(*v);
-    if (const QVariant *v = parm.find("fontsize_" + suffix))
-        f.setSize(v->toDouble());
 }
 
 // The bar's long-axis keys; without a bar, those a new bar would start with.
@@ -120,7 +103,7 @@ Dict labelKeys(const plot::ContourSet &cs, const std::vector<plot::TextPtr> &lab
         const plot::Text &t = *labels.front();
         font.insert("family", t.fontname());
         font.insert("style", t.font().style());
-        font.insert("weight", weightOf(t.font()));
+        font.insert("weight", fontWeightOf(t.font()));
         font.insert("size", t.font().sizeInPoints());
     }
     c.insert("font", font.toVariant());
@@ -199,7 +182,7 @@ void setcolorbarparm(plot::Colorbar &bar, const Dict &parm)
         axis.setLabelLoc(v->toString());
     if (const QVariant *v = parm.find("pad_yl"))
         axis.setLabelpad(v->toDouble());
-    applyFont(label.font(), parm, "yl");
+    applyFontRecord(label.font(), parm, "yl");
     if (const QVariant *v = parm.find("fontcolor_yl"))
         label.setColor(*v);
     if (locator)
@@ -215,7 +198,7 @@ void setcolorbarparm(plot::Colorbar &bar, const Dict &parm)
     if (!major.isEmpty())
         axis.setTickParams("major", major);
     for (const auto &t : axis.tickLabels())
-        applyFont(t->font(), parm, "ytl");
+        applyFontRecord(t->font(), parm, "ytl");
     bar.ax()->markStale();
 }
 
