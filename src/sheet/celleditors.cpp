@@ -7,6 +7,7 @@
 #include <QRegularExpressionValidator>
 
 #include "base/dict.h"
+#include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
 
@@ -25,20 +26,10 @@ bool isMissing(const QVariant &v)
     return false;
 }
 
+// booleans count as numbers, as Python's int(True) does
 bool isNumber(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return isNumberVariant(v) || v.typeId() == QMetaType::Bool;
 }
 
 QByteArray asciiTrimmed(const QString &text)
