@@ -15,6 +15,7 @@
 #include "chart/chartkinds.h"
 #include "chart/plotcharts.h"
 #include "chart/visual2d.h"
+#include "clusterui/groupingwindow.h"
 #include "console/bridge.h"
 #include "console/consolewidget.h"
 #include "data/tracestore.h"
@@ -258,6 +259,11 @@ shell::WindowKinds windowKinds()
             return false;
         desk->updatelog(report);
         return true;
+    };
+    kinds.cluster = clusterui::makeClusterTool;
+    kinds.addClusterSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &result) {
+        auto *desk = dynamic_cast<sheet::Ledgerdesk *>(&window);
+        return desk && desk->runCommand(std::make_unique<Addnewsheetfromclustercommand>(*desk, name, result));
     };
     // every kind with a class in this build, empty for a project's stored chart to fill
     for (const chart::KindClass &k : chart::figattrsnew())

@@ -1,7 +1,8 @@
-// Each clustering method of the engine on three blobs in two columns, beside scikit-learn's
-// estimator with the same parameters on the same scaled data. The quadratic methods run at 10^4
-// rows, spectral clustering (dense affinity, cubic eigen decomposition) at 2000, the others also
-// at 10^5. HDBSCAN has no peer on the system.
+// Each clustering method of the engine on three groups in 2 and in 10 columns, beside
+// scikit-learn's estimator with the same parameters on the same scaled data, at 10^4 and 10^5
+// rows. The methods whose work grows with the square of the rows (OPTICS, mean shift, HDBSCAN)
+// refuse 10^5 rows and run at 10^4; spectral clustering (dense affinity, cubic eigen
+// decomposition) at 2000. HDBSCAN has no peer on the system.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -15,10 +16,17 @@ namespace {
 
 const std::int64_t kSmall = tvn::bench::scaled(10'000, 500), kLarge = tvn::bench::scaled(100'000, 1000),
                    kSpectral = tvn::bench::scaled(2000, 200);
+const std::vector<std::int64_t> kDims = {2, 10};
+
+// DBSCAN's radius grows with the dimension, so a point keeps about as many neighbours.
+double dbscanEps(std::int64_t d)
+{
+    return 0.1 * std::sqrt(double(d) / 2.0);
+}
 
 struct Method {
     const char *key;
-    const char *peer;  // Python expression building the estimator; nullptr: no peer
+    const char *peer;  // Python expression building the estimator ("%E": DBSCAN's eps); nullptr: no peer
     tvn::Dict fitparm;
     std::vector<std::int64_t> sizes;
 };
@@ -26,12 +34,15 @@ struct Method {
 const std::vector<Method> &methods()
 {
     static const std::vector<Method> table = {
-        {"kmeans", "KMeans(n_clusters=3, n_init=10, random_state=0)", tvn::Dict{{"n_clusters", 3LL}}, {kSmall, kLarge}},
+        {"kmeans",
+         "KMeans(n_clusters=3, n_init=10, random_state=0)",
+         tvn::Dict{{"n_clusters", 3LL}, {"n_init", 10LL}},
+         {kSmall, kLarge}},
         {"MiniBatchKMeans",
          "MiniBatchKMeans(n_clusters=3, n_init=3, random_state=0)",
          tvn::Dict{{"n_clusters", 3LL}},
          {kSmall, kLarge}},
-        {"DBSCAN", "DBSCAN(eps=0.1)", tvn::Dict{{"eps", 0.1}}, {kSmall, kLarge}},
+        {"DBSCAN", "DBSCAN(eps=%E)", tvn::Dict{}, {kSmall, kLarge}},
         {"GaussianMixture",
          "GaussianMixture(n_components=3, random_state=0)",
          tvn::Dict{{"n_components", 3LL}},
@@ -51,21 +62,21 @@ const std::vector<Method> &methods()
     return table;
 }
 
-// The same rows as the peer's: three centres, a deterministic ripple around each.
-std::vector<double> blobs(std::int64_t n)
+// The same rows as the peer's: three centres, a deterministic ripple around each, row-major.
+std::vector<double> blobs(std::int64_t n, std::int64_t d)
 {
     const double cx[3] = {0, 4, 1}, cy[3] = {0, 1, 5};
-    std::vector<double> out(std::size_t(2 * n));
-    for (std::int64_t i = 0; i < n; ++i) {
-        out[std::size_t(2 * i)] = cx[i % 3] + std::sin(double(i) * 12.9898);
-        out[std::size_t(2 * i + 1)] = cy[i % 3] + std::cos(double(i) * 78.233);
-    }
+    std::vector<double> out(std::size_t(d * n));
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = 0; j < d; ++j)
+            out[std::size_t(i * d + j)] = j % 2 == 0 ? cx[i % 3] + std::sin(double(i) * 12.9898 + double(j))
+                                                     : cy[i % 3] + std::cos(double(i) * 78.233 + double(j));
     return out;
 }
 
-QString keyOf(const char *method, std::int64_t n)
+QString keyOf(const char *method, std::int64_t n, std::int64_t d)
 {
-    return QStringLiteral("%1/%2").arg(QLatin1String(method)).arg(n);
+    return QStringLiteral("%1/%2/%3").arg(QLatin1String(method)).arg(n).arg(d);
 }
 
 tvn::bench::Peer::Statements peerStatements()
@@ -74,7 +85,12 @@ tvn::bench::Peer::Statements peerStatements()
     for (const Method &m : methods())
         if (m.peer)
             for (std::int64_t n : m.sizes)
-                out.emplace_back(keyOf(m.key, n), QStringLiteral("fit(%1, %2)").arg(QLatin1String(m.peer)).arg(n));
+                for (std::int64_t d : kDims) {
+                    QString estimator = QLatin1String(m.peer);
+                    estimator.replace(QStringLiteral("%E"), QString::number(dbscanEps(d), 'g', 17));
+                    out.emplace_back(keyOf(m.key, n, d),
+                                     QStringLiteral("fit(%1, %2, %3)").arg(estimator).arg(n).arg(d));
+                }
     return out;
 }
 
@@ -86,10 +102,12 @@ from sklearn.preprocessing import StandardScaler
 data = {}
 for n in map(int, args):
     i = np.arange(n)
-    X = np.column_stack([np.array([0, 4, 1])[i % 3] + np.sin(i * 12.9898), np.array([0, 1, 5])[i % 3] + np.cos(i * 78.233)])
-    data[n] = X
-def fit(estimator, n):
-    return estimator.fit(StandardScaler().fit_transform(data[n]))
+    for d in (2, 10):
+        cols = [(np.array([0, 4, 1])[i % 3] + np.sin(i * 12.9898 + j)) if j % 2 == 0
+                else (np.array([0, 1, 5])[i % 3] + np.cos(i * 78.233 + j)) for j in range(d)]
+        data[n, d] = np.column_stack(cols)
+def fit(estimator, n, d):
+    return estimator.fit(StandardScaler().fit_transform(data[n, d]))
 )PY"),
                              peerStatements(), [] {
                                  QStringList args;
@@ -101,28 +119,32 @@ def fit(estimator, n):
 void BM_method(benchmark::State &state)
 {
     const Method &m = methods()[std::size_t(state.range(0))];
-    const std::int64_t n = state.range(1);
-    const std::vector<double> x = blobs(n);
+    const std::int64_t n = state.range(1), d = state.range(2);
+    const std::vector<double> x = blobs(n, d);
+    tvn::Dict fitparm = m.fitparm;
+    if (QLatin1String(m.key) == QLatin1String("DBSCAN"))
+        fitparm.insert("eps", dbscanEps(d));
     state.SetLabel(m.key);
     for (auto _ : state) {
-        Groupingengine engine({x, std::size_t(n), 2},
-                              tvn::Dict{{"methods", QString::fromLatin1(m.key)}, {"fitparm", m.fitparm.toVariant()}});
+        Groupingengine engine({x, std::size_t(n), std::size_t(d)},
+                              tvn::Dict{{"methods", QString::fromLatin1(m.key)}, {"fitparm", fitparm.toVariant()}});
         benchmark::DoNotOptimize(engine.run_fit().data());
     }
     if (m.peer)
-        kPeer.report(state, keyOf(m.key, n));
+        kPeer.report(state, keyOf(m.key, n, d));
 }
 
-// One registration per method and size; the macro's static would register only the first.
+// One registration per method, size and dimension; the macro's static would register only the first.
 void registerAll()
 {
     for (std::size_t i = 0; i < methods().size(); ++i)
         for (std::int64_t n : methods()[i].sizes)
-            benchmark::RegisterBenchmark((std::string("BM_") + methods()[i].key).c_str(), BM_method)
-                ->Args({std::int64_t(i), n})
-                ->Iterations(tvn::bench::rounds())
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            for (std::int64_t d : kDims)
+                benchmark::RegisterBenchmark((std::string("BM_") + methods()[i].key).c_str(), BM_method)
+                    ->Args({std::int64_t(i), n, d})
+                    ->Iterations(tvn::bench::rounds())
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
 }
 
 const int kRegistered = (registerAll(), 0);

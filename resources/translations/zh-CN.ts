@@ -2953,4 +2953,27 @@
         <translation>输入列数：</translation>
     </message>
 </context>
+<context>
+    <name>Clustering</name>
+    <message>
+        <source>The sheet needs at least two columns to cluster.</source>
+        <translation>聚类需要数据表至少有两列。</translation>
+    </message>
+    <message>
+        <source>There is not enough memory for this clustering.</source>
+        <translation>内存不足，无法完成此次聚类。</translation>
+    </message>
+    <message>
+        <source>running...</source>
+        <translation>运行中...</translation>
+    </message>
+    <message>
+        <source>Clustering stopped.</source>
+        <translation>聚类已中止。</translation>
+    </message>
+    <message>
+        <source>The run was stopped.</source>
+        <translation>本次运行已中止。</translation>
+    </message>
+</context>
 </TS>

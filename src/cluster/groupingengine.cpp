@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include "base/errors.h"
 #include "cluster/dbscan.h"
 #include "cluster/hdbscan.h"
@@ -22,6 +24,16 @@ namespace {
 constexpr std::size_t kSpectralRows = 20000;
 constexpr std::size_t kQuadraticRows = 50000;  // MeanShift, OPTICS
 
+// The dense affinity, the Laplacian, its eigenvectors and the solver's workspace: four n x n
+// matrices of doubles.
+constexpr double kSpectralMatrices = 4;
+
+double physicalMemoryBytes()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && size > 0 ? double(pages) * double(size) : 0;
+}
+
 using Runner = Labels (Groupingengine::*)(Dict &);
 
 struct MethodRow {
@@ -36,12 +48,16 @@ const std::vector<MethodRow> &methodRows()
     static const std::vector<MethodRow> rows = {
         {"kmeans", &Groupingengine::kmeansTVN,
          [] {
-             return Dict{{"n_clusters", 2LL}, {"init", "k-means++"}, {"max_iter", 300LL}, {"algorithm", "lloyd"}};
+             return Dict{{"n_clusters", 2LL},
+                         {"init", "k-means++"},
+                         {"max_iter", 300LL},
+                         {"algorithm", "lloyd"},
+                         {"n_init", 10LL}};
          },
          0},
         {"MiniBatchKMeans", &Groupingengine::tvnMBK,
          [] {
-             return Dict{{"n_clusters", 2LL}, {"init", "k-means++"}, {"max_iter", 300LL}};
+             return Dict{{"n_clusters", 2LL}, {"init", "k-means++"}, {"max_iter", 300LL}, {"batch_size", 1024LL}};
          },
          0},
         {"DBSCAN", &Groupingengine::dbscanTVN,
@@ -368,6 +384,12 @@ Labels Groupingengine::tvnOPTICS(Dict &parm)
 Labels Groupingengine::framestackC(Dict &parm)
 {
     checkRows("SpectralClustering", kSpectralRows);
+    const double need = kSpectralMatrices * 8.0 * double(m_rows) * double(m_rows), have = physicalMemoryBytes();
+    if (have > 0 && need > have)
+        throw ValueError(QStringLiteral("SpectralClustering needs about %1 GB for %2 rows; this computer has %3 GB.")
+                             .arg(need / 1e9, 0, 'f', 1)
+                             .arg(m_rows)
+                             .arg(have / 1e9, 0, 'f', 1));
     const Params p(parm, "SpectralClustering",
                    {"n_clusters", "eigen_solver", "n_components", "random_state", "n_init", "gamma", "affinity",
                     "n_neighbors", "eigen_tol", "assign_labels", "degree", "coef0", "kernel_params", "n_jobs",
@@ -380,12 +402,14 @@ Labels Groupingengine::framestackC(Dict &parm)
     o.seed = p.seed();
     o.nInit = int(p.integer("n_init", 10, 1, 1 << 30));
     o.gamma = p.real("gamma", 1.0, 0, true);
-    // the other affinities and the discretising assignment are not built yet
+    // the other affinities are not built yet
     p.choice("affinity", "rbf", {"rbf"});
     p.integer("n_neighbors", 10, 1);
     if (p.has("eigen_tol") && parm.value("eigen_tol") != QVariant("auto"))
         p.real("eigen_tol", 0, 0, true);
-    o.clusterQr = p.choice("assign_labels", "kmeans", {"kmeans", "cluster_qr"}) == "cluster_qr";
+    const QString assign = p.choice("assign_labels", "kmeans", {"kmeans", "discretize", "cluster_qr"});
+    o.clusterQr = assign == "cluster_qr";
+    o.discretize = assign == "discretize";
     p.real("degree", 3, 0, true);
     p.real("coef0", 1, -std::numeric_limits<double>::infinity(), true);
     if (p.has("kernel_params") && !p.isNone("kernel_params"))

@@ -1,6 +1,8 @@
 #include "cluster/spectral.h"
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include <Eigen/Dense>
 
@@ -8,6 +10,68 @@
 #include "base/executor.h"
 
 namespace tvn::cluster {
+
+namespace {
+
+// The discretisation of the embedding: columns scaled to the length of a vector of ones with their
+// first entry negative, rows to unit length; then, from a rotation seeded by a random row and the
+// rows most orthogonal to it, labels = argmax of the rotated rows and the rotation re-fitted by an
+// SVD until the normalised-cut value stops changing (20 rounds at most).
+std::vector<int> discretize(Eigen::MatrixXd v, std::uint64_t seed)
+{
+    const Eigen::Index n = v.rows(), m = v.cols();
+    const double eps = std::numeric_limits<double>::epsilon();
+    for (Eigen::Index c = 0; c < m; ++c) {
+        const double norm = v.col(c).norm();
+        if (norm > 0)
+            v.col(c) *= std::sqrt(double(n)) / norm;
+        if (v(0, c) != 0)
+            v.col(c) *= v(0, c) > 0 ? -1.0 : 1.0;
+    }
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double norm = v.row(i).norm();
+        if (norm > 0)
+            v.row(i) /= norm;
+    }
+    std::mt19937_64 random(seed);
+    std::vector<int> labels(std::size_t(n), 0);
+    for (int restart = 0; restart < 30; ++restart) {
+        Eigen::MatrixXd rotation = Eigen::MatrixXd::Zero(m, m);
+        rotation.col(0) =
+            v.row(Eigen::Index(std::uniform_int_distribution<std::int64_t>(0, n - 1)(random))).transpose();
+        Eigen::VectorXd c = Eigen::VectorXd::Zero(n);
+        for (Eigen::Index j = 1; j < m; ++j) {
+            c += (v * rotation.col(j - 1)).cwiseAbs();
+            Eigen::Index low = 0;
+            c.minCoeff(&low);
+            rotation.col(j) = v.row(low).transpose();
+        }
+        double last = 0;
+        for (int iter = 1;; ++iter) {
+            if (cancelRequested())
+                throw JobCancelled();
+            const Eigen::MatrixXd t = v * rotation;
+            Eigen::MatrixXd tsvd = Eigen::MatrixXd::Zero(m, m);  // indicator^T * v
+            for (Eigen::Index i = 0; i < n; ++i) {
+                Eigen::Index best = 0;
+                t.row(i).maxCoeff(&best);
+                labels[std::size_t(i)] = int(best);
+                tsvd.row(best) += v.row(i);
+            }
+            Eigen::JacobiSVD<Eigen::MatrixXd> svd(tsvd, Eigen::ComputeFullU | Eigen::ComputeFullV);
+            if (svd.info() != Eigen::Success)
+                break;  // a new random start
+            const double ncut = 2.0 * (double(n) - svd.singularValues().sum());
+            if (std::abs(ncut - last) < eps || iter > 20)
+                return labels;
+            last = ncut;
+            rotation = svd.matrixV() * svd.matrixU().transpose();
+        }
+    }
+    throw ValueError("SVD did not converge");
+}
+
+}  // namespace
 
 std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &options)
 {
@@ -47,6 +111,8 @@ std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &opt
         if (embedding(top, c) < 0)
             embedding.col(c) *= -1;
     }
+    if (options.discretize)
+        return discretize(embedding, options.seed);
     std::vector<int> labels(n);
     if (options.clusterQr) {
         Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(embedding.transpose());

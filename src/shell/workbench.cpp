@@ -113,6 +113,8 @@ void Tarvena::setWindowKinds(WindowKinds kinds)
     exports.figureExport = std::move(kinds.figureExport);
     windows.curvefit = std::move(kinds.curvefit);
     windows.addFitSheet = std::move(kinds.addFitSheet);
+    windows.cluster = std::move(kinds.cluster);
+    windows.addClusterSheet = std::move(kinds.addClusterSheet);
 }
 
 void Tarvena::showErrorReport(const ErrorReport &report)
@@ -377,8 +379,4 @@ void Tarvena::all3dchartlauncher()
 {
     if (activeKind(mdiMain) == QLatin1String("Table"))
         unsupportedFig();
-}
-void Tarvena::cluster()
-{
-    notAvailable(translate("Tarvena", "Clustering"));
 }

@@ -141,6 +141,26 @@ using CurveFitFactory = std::function<CurveFitTool *(QWidget *parent, const Curv
 using FitSheetAdder =
     std::function<bool(SheetWindow &window, const QString &name, const Sheetgrid &sheet, const QString &report)>;
 
+// What the clustering tool is opened on (a sheet window's sheet in view and its record with
+// "sheetname"), and what its Apply hands back: the record, the result sheet's name and the sheet.
+struct ClusterResult {
+    Dict info;
+    QString name;
+    std::shared_ptr<Sheetgrid> sheet;
+};
+class ClusterTool {
+public:
+    virtual ~ClusterTool() = default;
+    virtual QWidget *widget() = 0;
+    std::function<void(const ClusterResult &)> applysignal;
+};
+// Throws with a message the user can read when the sheet cannot be clustered.
+using ClusterFactory =
+    std::function<ClusterTool *(QWidget *parent, std::shared_ptr<Sheetgrid> sheet, const Dict &info)>;
+// Adds a clustering result sheet to a sheet window's workbook as one undoable step of that window;
+// false when the window cannot.
+using ClusterSheetAdder = std::function<bool(SheetWindow &window, const QString &name, const Sheetgrid &sheet)>;
+
 // The save record of the figure export dialog: fname, path, format, dpi, transparent, metadata;
 // nullopt when the user cancels.
 using FigureExportDialog = std::function<std::optional<Dict>(const QString &path)>;
@@ -155,6 +175,8 @@ struct WindowKinds {
     FigureExportDialog figureExport;
     CurveFitFactory curvefit;
     FitSheetAdder addFitSheet;
+    ClusterFactory cluster;
+    ClusterSheetAdder addClusterSheet;
     // A chart of a kind drawn from plot data ({"X": [...], "Y": [...]} and the like) with its
     // information record; null (or returning null) for a kind without a class.
     std::function<ChartWindow *(const QString &figtype, const Dict &info, const QVariantMap &plotdata)> visual2D;
@@ -222,6 +244,8 @@ struct WindowArea {
     QMap<QString, std::function<ChartWindow *()>> figattrsnew;
     CurveFitFactory curvefit;
     FitSheetAdder addFitSheet;
+    ClusterFactory cluster;
+    ClusterSheetAdder addClusterSheet;
     std::function<ChartWindow *(const QString &, const Dict &, const QVariantMap &)> visual2D;
     std::function<ToolboxWindow *(const QVariantMap &info)> toolbox;
     std::function<SignalViewWindow *(const Frame &, const Sheetgrid &)> signalview;
@@ -261,7 +285,8 @@ public:
     tvn::shell::ImportArea imports;
     tvn::shell::ExportArea exports;
     tvn::shell::WindowArea windows;
-    QPointer<QWidget> fitobj;  // the newest curve-fitting tool; earlier ones stay open
+    QPointer<QWidget> fitobj;      // the newest curve-fitting tool; earlier ones stay open
+    QPointer<QWidget> clusterobj;  // the newest clustering tool; likewise
 
     // Hands the window kinds to the areas that open them.
     void setWindowKinds(tvn::shell::WindowKinds kinds);
@@ -379,6 +404,7 @@ public slots:
     void curvefitting();
     // Files an applied fit: a chart and a workbook for a chart source, a sheet for a sheet source.
     void curvefitapply(const tvn::shell::CurveFitApply &result);
+    void clusterapply(const tvn::shell::ClusterResult &result);
     void cluster();
     void openmanualsignalanalysiswidgetV2();
     void viewfittedSignal();

@@ -2,6 +2,7 @@
 // passes on, and its labels against scikit-learn on three blobs with a few outliers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -78,6 +79,24 @@ double adjustedRand(const Labels &a, const Labels &b)
         sb += pairs(n);
     const double expected = sa * sb / pairs(double(a.size())), top = (sa + sb) / 2;
     return top == expected ? 1.0 : (index - expected) / (top - expected);
+}
+
+// The summed squared distance of the rows (two columns) to the mean of their group.
+double withinScatter(const std::vector<double> &x, const Labels &labels)
+{
+    std::map<std::int64_t, std::array<double, 3>> sums;  // x, y, count
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        auto &g = sums[labels[i]];
+        g[0] += x[2 * i];
+        g[1] += x[2 * i + 1];
+        g[2] += 1;
+    }
+    double out = 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const auto &g = sums[labels[i]];
+        out += std::pow(x[2 * i] - g[0] / g[2], 2) + std::pow(x[2 * i + 1] - g[1] / g[2], 2);
+    }
+    return out;
 }
 
 Labels labelsFromJson(const QJsonValue &v)
@@ -302,6 +321,7 @@ out['meanshift_2'] = MeanShift(bandwidth=2).fit(X).labels_.tolist()
 out['meanshift_bins'] = MeanShift(bandwidth=0.6, bin_seeding=True, cluster_all=False).fit(X).labels_.tolist()
 out['spectral'] = SpectralClustering(n_clusters=3, random_state=0).fit(X).labels_.tolist()
 out['spectral_qr'] = SpectralClustering(n_clusters=3, random_state=0, assign_labels='cluster_qr').fit(X).labels_.tolist()
+out['spectral_disc'] = SpectralClustering(n_clusters=3, random_state=0, assign_labels='discretize').fit(X).labels_.tolist()
 op = OPTICS(min_samples=5).fit(X)
 out['optics'] = cluster_optics_dbscan(reachability=op.reachability_, core_distances=op.core_distances_,
                                       ordering=op.ordering_, eps=0.5).tolist()
@@ -349,6 +369,7 @@ print(json.dumps(out))
         {"mbk", "MiniBatchKMeans", Dict{{"n_clusters", 3LL}}},
         {"spectral", "SpectralClustering", Dict{{"n_clusters", 3LL}}},
         {"spectral_qr", "SpectralClustering", Dict{{"n_clusters", 3LL}, {"assign_labels", "cluster_qr"}}},
+        {"spectral_disc", "SpectralClustering", Dict{{"n_clusters", 3LL}, {"assign_labels", "discretize"}}},
         {"bgm_dirichlet", "BayesianGaussianMixture",
          Dict{{"n_components", 3LL}, {"weight_concentration_prior_type", "dirichlet_distribution"}}},
     };
@@ -363,4 +384,83 @@ print(json.dumps(out))
             adjustedRand(labelsOf(x, c.method, c.fitparm), labelsFromJson(ref.value(QString::fromStdString(c.ref)))),
             1.0)
             << c.ref;
+}
+
+// Every method scikit-learn has, on the four toy shapes (made by scikit-learn and handed over), with the same
+// parameters on both sides: the same partition, up to the numbering of the groups.
+TEST(GroupingengineOracle, AgreesOnBlobsMoonsCirclesAndStretchedBlobs)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy", "sklearn");
+    const char *script = R"(
+import json, sys
+import numpy as np
+from sklearn import datasets
+from sklearn.cluster import KMeans, MiniBatchKMeans, DBSCAN, OPTICS, MeanShift, SpectralClustering, cluster_optics_dbscan
+from sklearn.mixture import GaussianMixture, BayesianGaussianMixture
+from sklearn.preprocessing import StandardScaler
+n = 400
+shapes = {
+  'blobs': datasets.make_blobs(n_samples=n, centers=3, random_state=8)[0],
+  'moons': datasets.make_moons(n_samples=n, noise=0.05, random_state=3)[0],
+  'circles': datasets.make_circles(n_samples=n, factor=0.5, noise=0.05, random_state=3)[0],
+  'aniso': np.dot(datasets.make_blobs(n_samples=n, random_state=170)[0], [[0.6, -0.6], [-0.4, 0.8]]),
+}
+k = {'blobs': 3, 'moons': 2, 'circles': 2, 'aniso': 3}
+out = {}
+for name, raw in shapes.items():
+    X = StandardScaler().fit_transform(raw)
+    c = k[name]
+    est = {
+      'kmeans': KMeans(n_clusters=c, n_init=10, random_state=0),
+      'MiniBatchKMeans': MiniBatchKMeans(n_clusters=c, n_init=3, random_state=0),
+      'DBSCAN': DBSCAN(eps=0.3, min_samples=5),
+      'MeanShift': MeanShift(),
+      'SpectralClustering': SpectralClustering(n_clusters=c, random_state=0),
+      'GaussianMixture': GaussianMixture(n_components=c, random_state=0),
+      'BayesianGaussianMixture': BayesianGaussianMixture(n_components=c, random_state=0),
+    }
+    labels = {}
+    for key, e in est.items():
+        e.fit(X)
+        labels[key] = (e.labels_ if hasattr(e, 'labels_') else e.predict(X)).tolist()
+    op = OPTICS(min_samples=10).fit(X)
+    labels['OPTICS'] = cluster_optics_dbscan(reachability=op.reachability_, core_distances=op.core_distances_,
+                                             ordering=op.ordering_, eps=0.3).tolist()
+    out[name] = {'x': raw.ravel().tolist(), 'k': c, 'labels': labels}
+print(json.dumps(out))
+)";
+    QString error;
+    const QJsonObject ref = tvn::testing::runJsonOracle(script, {}, &error);
+    ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
+    for (const QString shape : {"blobs", "moons", "circles", "aniso"}) {
+        const QJsonObject s = ref.value(shape).toObject();
+        const std::vector<double> x = tvn::testing::fromJson(s.value("x"));
+        const qlonglong k = s.value("k").toInteger();
+        const std::vector<std::pair<QString, Dict>> cases = {
+            {"kmeans", Dict{{"n_clusters", k}, {"n_init", 10LL}}},
+            {"MiniBatchKMeans", Dict{{"n_clusters", k}}},
+            {"DBSCAN", Dict{{"eps", 0.3}, {"min_samples", 5LL}}},
+            {"OPTICS", Dict{{"min_samples", 10LL}, {"eps", 0.3}}},  // labels of the DBSCAN-like extraction
+            {"MeanShift", Dict{}},
+            {"SpectralClustering", Dict{{"n_clusters", k}}},
+            {"GaussianMixture", Dict{{"n_components", k}}},
+            {"BayesianGaussianMixture", Dict{{"n_components", k}}},
+        };
+        const QJsonObject labels = s.value("labels").toObject();
+        Groupingengine scaled({x, x.size() / 2, 2}, run("DBSCAN", Dict{}));
+        for (const auto &[method, fitparm] : cases) {
+            const Labels ours = labelsOf(x, method, fitparm), theirs = labelsFromJson(labels.value(method));
+            const bool ambiguous = (shape == "circles" &&
+                                    (method.contains("Means") || method == "kmeans" || method.contains("Mixture"))) ||
+                                   (shape == "aniso" && method == "MiniBatchKMeans");
+            if (!ambiguous) {
+                EXPECT_GE(adjustedRand(ours, theirs), 0.99) << shape.toStdString() << " " << method.toStdString();
+                continue;
+            }
+            // Two rings have no best split (any line through their centre is one), and mini-batches
+            // are drawn from another random stream: there the grouping must be as tight as theirs.
+            EXPECT_LE(withinScatter(scaled.fitdata(), ours), 1.05 * withinScatter(scaled.fitdata(), theirs))
+                << shape.toStdString() << " " << method.toStdString();
+        }
+    }
 }

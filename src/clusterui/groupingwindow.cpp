@@ -1,0 +1,387 @@
+#include "clusterui/groupingwindow.h"
+
+#include <mutex>
+
+#include <QIcon>
+#include <QTabBar>
+
+#include "base/errors.h"
+#include "base/pyrepr.h"
+#include "cluster/groupingengine.h"
+#include "datasets/legacyrandom.h"
+#include "frame/ops_reshape.h"
+#include "plot/canvas.h"
+
+namespace tvn::clusterui {
+
+namespace {
+
+QString ctr(const char *text)
+{
+    return QCoreApplication::translate("Clustering", text);
+}
+
+using Reader = Dict (ClusterWidget::*)() const;
+
+// One reader per method page, under the name the window looks it up by (key + "parm").
+const std::vector<std::pair<QString, Reader>> &readerTable()
+{
+    static const std::vector<std::pair<QString, Reader>> table = {
+        {"kmeansparm", &ClusterWidget::kmeansparm},
+        {"MiniBatchKMeansparm", &ClusterWidget::MiniBatchKMeansparm},
+        {"DBSCANparm", &ClusterWidget::DBSCANparm},
+        {"HDBSCANparm", &ClusterWidget::HDBSCANparm},
+        {"GaussianMixtureparm", &ClusterWidget::GaussianMixtureparm},
+        {"BayesianGaussianMixtureparm", &ClusterWidget::BayesianGaussianMixtureparm},
+        {"OPTICSparm", &ClusterWidget::OPTICSparm},
+        {"SpectralClusteringparm", &ClusterWidget::SpectralClusteringparm},
+        {"MeanShiftparm", &ClusterWidget::MeanShiftparm},
+    };
+    return table;
+}
+
+qlonglong val(const QSpinBox *box)
+{
+    return qlonglong(box->value());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ClusterWidget::ClusterWidget(QWidget *parent, const Dict &info) : QDialog(parent), info(info)
+{
+    setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/blue/scatter_blue.svg")));
+    resize(1024, 768);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::NonModal);
+    tabWidget->tabBar()->hide();
+    figure = plot::figure(QSizeF(6.4, 4.0));
+    figwidget = new plot::FigureCanvas(figure, widget_3);
+    figwidget->setResizeFigure(true);
+    figwidget->setWindowTitle(QStringLiteral("ScatterN%1").arg(figure->number()));
+    verticalLayout_5->addWidget(figwidget);
+    connect(comboBox_model, &QComboBox::currentIndexChanged, this, &ClusterWidget::updateui);
+}
+
+ClusterWidget::~ClusterWidget()
+{
+    plot::closeFigure(figure->number());
+}
+
+void ClusterWidget::updateui(int index)
+{
+    if (index >= 0 && index < tabWidget->count())
+        tabWidget->setCurrentIndex(index);
+}
+
+void ClusterWidget::updateplot(const ScatterData &data)
+{
+    struct Redraw {
+        plot::FigureCanvas *canvas;
+        ~Redraw() { canvas->drawIdle(); }  // also the emptied chart of a failed drawing
+    } redraw{figwidget};
+    plotLabelledScatter(*figure, data);
+}
+
+Dict ClusterWidget::getclusterparm(const QString &method) const
+{
+    const QString name = method + QStringLiteral("parm");
+    for (const auto &[reader, call] : readerTable())
+        if (reader == name)
+            return (this->*call)();
+    throw KeyError(QStringLiteral("'Clustering' object has no attribute '%1'").arg(name));
+}
+
+Dict ClusterWidget::kmeansparm() const
+{
+    return Dict{{"n_clusters", val(kmeans_ncluster)},
+                {"init", kmeans_init->currentText()},
+                {"max_iter", val(kmeans_max_iter)},
+                {"algorithm", kmeans_algm->currentText()},
+                {"n_init", val(kmeans_n_init)}};
+}
+
+Dict ClusterWidget::MiniBatchKMeansparm() const
+{
+    return Dict{{"n_clusters", val(MBK_ncluster)},
+                {"init", MBK_init->currentText()},
+                {"max_iter", val(MBK_max_iter)},
+                {"batch_size", val(MBK_batch_size)}};
+}
+
+Dict ClusterWidget::DBSCANparm() const
+{
+    return Dict{{"eps", DBSCAN_eps->value()},
+                {"min_samples", val(DBSCAN_min_samples)},
+                {"algorithm", DBSCAN_algm->currentText()}};
+}
+
+Dict ClusterWidget::HDBSCANparm() const
+{
+    return Dict{{"min_cluster_size", val(HDBSCAN_min_cluster_size)},
+                {"min_samples", val(HDBSCAN_min_samples)},
+                {"algorithm", HDBSCAN_algm->currentText()}};
+}
+
+Dict ClusterWidget::GaussianMixtureparm() const
+{
+    return Dict{{"n_components", val(GMM_n_components)},
+                {"covariance_type", GMM_covariance_type->currentText()},
+                {"init_params", GMM_init_params->currentText()},
+                {"max_iter", val(GMM_max_iter)}};
+}
+
+Dict ClusterWidget::BayesianGaussianMixtureparm() const
+{
+    return Dict{{"n_components", val(BGM_n_components)},
+                {"covariance_type", BGM_covariance_type->currentText()},
+                {"init_params", BGM_init_params->currentText()},
+                {"max_iter", val(BGM_max_iter)}};
+}
+
+Dict ClusterWidget::OPTICSparm() const
+{
+    return Dict{{"min_samples", val(OPTICS_min_samples)},
+                {"cluster_method", OPTICS_cluster_method->currentText()},
+                {"xi", OPTICS_xi->value()},
+                {"eps", OPTICS_eps->value()},
+                {"min_cluster_size", OPTICS_min_cluster_size->value()},
+                {"algorithm", OPTICS_algm->currentText()}};
+}
+
+Dict ClusterWidget::SpectralClusteringparm() const
+{
+    return Dict{{"n_clusters", val(SPEC_ncluster)},
+                {"assign_labels", SPEC_assign_labels->currentText()},
+                {"random_state", val(SPEC_random_state)}};
+}
+
+Dict ClusterWidget::MeanShiftparm() const
+{
+    // the box's lowest value reads "auto": the estimator then estimates the bandwidth itself
+    const double bandwidth = MeanShift_bandwidth->value();
+    return Dict{{"bandwidth", bandwidth > MeanShift_bandwidth->minimum() ? QVariant(bandwidth) : QVariant()},
+                {"max_iter", val(MeanShift_max_iter)}};
+}
+
+// ---------------------------------------------------------------------------------------------
+
+const QStringList &Clustering::clustermethods()
+{
+    static const QStringList keys{"kmeans",  "MiniBatchKMeans",    "DBSCAN",
+                                  "HDBSCAN", "GaussianMixture",    "BayesianGaussianMixture",
+                                  "OPTICS",  "SpectralClustering", "MeanShift"};
+    return keys;
+}
+
+Clustering::Clustering(QWidget *parent, std::shared_ptr<Sheetgrid> sheet, const Dict &info)
+    : ClusterWidget(parent, info), data(std::move(sheet))
+{
+    if (!data || !data->hasData() || data->colcount() < 2)
+        throw ValueError(ctr("The sheet needs at least two columns to cluster."));
+    setWindowTitle(QStringLiteral("Clustering Tools"));
+    comboBox_model->addItems(clustermethods());
+    lineEdit_datasource->setText(QStringList{info.value("rootitem").toString(), info.value("childitem").toString(),
+                                             info.value("itemname").toString()}
+                                     .join(QLatin1Char('_')));
+    lineEdit_datasource->setReadOnly(true);  // it names the source; nothing reads it back
+    preparedata();
+    auto redraw = [this](int) { guarded(QStringLiteral("Clustering"), [this] { updatedata(); }); };
+    connect(comboBox_xdata, &QComboBox::currentIndexChanged, this, redraw);
+    connect(comboBox_ydata, &QComboBox::currentIndexChanged, this, redraw);
+    connect(pbt_fit, &QPushButton::clicked, this, [this] { guarded(pbt_fit->text(), [this] { runfit(); }); });
+    connect(pbt_break, &QPushButton::clicked, this, &Clustering::breakfit);
+    connect(pbt_record, &QPushButton::clicked, this,
+            [this] { guarded(pbt_record->text(), [this] { recordresult(); }); });
+    connect(pbt_apply, &QPushButton::clicked, this, [this] { guarded(pbt_apply->text(), [this] { applyfit(); }); });
+    connect(pbt_cancel, &QPushButton::clicked, this, &QWidget::close);
+    pbt_apply->setEnabled(false);
+    pbt_break->setEnabled(false);   // until a run is under way
+    pushButton->setEnabled(false);  // there is no help page to open
+}
+
+Clustering::~Clustering()
+{
+    if (m_job)  // the labels would have nowhere to go
+        m_job->cancel();
+}
+
+void Clustering::preparedata()
+{
+    const QStringList keys = data->columns();
+    comboBox_xdata->addItems(keys);
+    comboBox_ydata->addItems(keys);
+    comboBox_xdata->setCurrentIndex(0);
+    comboBox_ydata->setCurrentIndex(1);
+    updatedata();
+}
+
+TvnSeriers Clustering::chosen(const QComboBox *choice) const
+{
+    const qsizetype pos = data->columns().indexOf(choice->currentText());
+    if (pos < 0)
+        throw KeyError(choice->currentText());
+    const Frame &frame = data->data();
+    return TvnSeriers(Series(frame.column(pos), frame.index(), choice->currentText()),
+                      QVariantList{data->names().value(pos), data->xylabel().value(pos), data->units().value(pos),
+                                   data->dtypes().value(pos)});
+}
+
+void Clustering::updatedata(const std::optional<Series> &labels)
+{
+    ScatterData next;
+    next.X << chosen(comboBox_xdata);
+    next.Y << chosen(comboBox_ydata);
+    if (labels)
+        next.label << TvnSeriers(*labels, QVariantList{"label", "label", "", "int64"});
+    currentdata = next;
+    pbt_record->setEnabled(false);
+    updateplot(currentdata);
+}
+
+void Clustering::showOutcome(const QString &status, const QString &logline)
+{
+    labelmsg->setText(status);
+    if (!logline.isEmpty())
+        textBrowser->append(logline);
+}
+
+void Clustering::runfit()
+{
+    if (m_job)
+        return;
+    ++fitcounts;
+    const QString method = comboBox_model->currentText();
+    textBrowser->append(QStringLiteral("start fitting: %1; method: %2").arg(fitcounts).arg(method));
+    Dict parm;
+    auto matrix = std::make_shared<std::vector<double>>();
+    Index rows;
+    try {
+        parm = getclusterparm(method);
+        const TvnSeriers xs = chosen(comboBox_xdata), ys = chosen(comboBox_ydata);
+        const std::vector<double> x = columnNumbers(xs), y = columnNumbers(ys);
+        matrix->resize(2 * x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            (*matrix)[2 * i] = x[i];
+            (*matrix)[2 * i + 1] = y[i];
+        }
+        rows = xs.data().index;
+    } catch (const Error &e) {
+        showOutcome(QStringLiteral("Fitting Error!"), e.message());
+        if (runEnded)
+            runEnded();
+        return;
+    }
+    struct Outcome {
+        cluster::Labels labels;
+        QString error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const Dict run{{"methods", method}, {"fitparm", parm.toVariant()}};
+    m_job = startJob(
+        QStringLiteral("Clustering"),
+        [matrix, run, outcome](JobContext &) -> QVariant {
+            try {
+                cluster::Groupingengine engine({*matrix, matrix->size() / 2, 2}, run);
+                outcome->labels = engine.run_fit();
+            } catch (const JobCancelled &) {
+                throw;
+            } catch (const Error &e) {
+                // a refused run is the run's outcome, shown in the window, not a fault of the program
+                outcome->error = e.message();
+            } catch (const std::bad_alloc &) {
+                outcome->error = ctr("There is not enough memory for this clustering.");
+            }
+            return {};
+        },
+        this);
+    pbt_fit->setEnabled(false);
+    pbt_break->setEnabled(true);
+    labelmsg->setText(ctr("running..."));
+    connect(m_job, &Job::ended, this,
+            [this, outcome, method, rows](Job::Status status, const QVariant &, const QString &reason) {
+                m_job = nullptr;
+                pbt_fit->setEnabled(true);
+                pbt_break->setEnabled(false);
+                if (status == Job::Status::Finished && outcome->error.isEmpty()) {
+                    fitresult = FitResult{false, Series(Column::fromInt64(std::span(outcome->labels)), rows), method};
+                    guarded(QStringLiteral("Clustering"), [this] { updatedata(fitresult->data); });
+                    pbt_record->setEnabled(true);
+                    showOutcome(QStringLiteral("fitting success!"), QStringLiteral("Fitting finished!"));
+                } else if (status == Job::Status::Cancelled) {
+                    showOutcome(ctr("Clustering stopped."), ctr("The run was stopped."));
+                } else {
+                    showOutcome(QStringLiteral("Fitting Error!"), outcome->error.isEmpty() ? reason : outcome->error);
+                }
+                if (runEnded)
+                    runEnded();
+            });
+}
+
+void Clustering::breakfit()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+void Clustering::recordresult()
+{
+    if (!fitresult || fitresult->record)
+        return;
+    const TvnSeriers xs = chosen(comboBox_xdata), ys = chosen(comboBox_ydata);
+    const qsizetype xpos = comboBox_xdata->currentIndex(), ypos = comboBox_ydata->currentIndex();
+    // rows are matched by their labels, so every label stands beside the row it was computed for
+    const Frame pair({xs.data().values, ys.data().values}, QVariantList{0, 1}, xs.data().index);
+    const Frame labels({fitresult->data.values}, QVariantList{2}, fitresult->data.index);
+    Frame joined = ops::concat({pair, labels}, ops::ConcatOptions{1});
+    QList<QVariantList> header{
+        {pyU20(data->names().value(xpos)), pyU20(data->names().value(ypos)), QStringLiteral("label")},
+        {QStringLiteral("None"), QStringLiteral("None"), QStringLiteral("None")},
+        {pyU20(data->units().value(xpos)), pyU20(data->units().value(ypos)), QString()},
+        {}};
+    for (qsizetype c = 0; c < joined.columnCount(); ++c)
+        header[3] << pyU20(joined.column(c).dtypeName());
+    if (record) {
+        const Sheetgrid &old = *record->sheet;
+        joined = ops::concat({old.data(), joined}, ops::ConcatOptions{1});
+        const QList<QVariantList> before{old.names(), old.xylabel(), old.units(), old.dtypes()};
+        for (int r = 0; r < 4; ++r)
+            header[r] = before[r] + header[r];
+    }
+    joined.setColumns(Index::range(joined.columnCount()));
+    const Dict attrinfo{{"model", "customized"}, {"filename", ""}, {"comments", ""}, {"range", 0LL}};
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(joined)), HeaderData(header), attrinfo);
+    if (record) {
+        record->sheet = std::move(sheet);
+    } else {
+        std::uint64_t draw = 0;
+        {
+            auto &stream = datasets::globalRandom();
+            const std::lock_guard lock(stream.lock);
+            draw = stream.random.interval(99);  // randint(0, 100)
+        }
+        record = Record{QStringLiteral("cluster_%1_%2").arg(fitresult->method).arg(draw), std::move(sheet)};
+    }
+    fitresult->record = true;
+    pbt_record->setEnabled(false);
+    pbt_apply->setEnabled(true);
+}
+
+void Clustering::applyfit()
+{
+    if (!record)
+        return;
+    shell::ClusterResult result{info, record->name, record->sheet};
+    record.reset();
+    if (applysignal)
+        applysignal(result);
+}
+
+shell::ClusterTool *makeClusterTool(QWidget *parent, std::shared_ptr<Sheetgrid> sheet, const Dict &info)
+{
+    return new Clustering(parent, std::move(sheet), info);
+}
+
+}  // namespace tvn::clusterui

@@ -1,0 +1,410 @@
+// The clustering window: its form, the readers against the engine's table, runs on the executor
+// with Break, and the result sheet built from recorded runs.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTabBar>
+#include <QTest>
+
+#include "base/errors.h"
+#include "cluster/groupingengine.h"
+#include "clusterui/groupingwindow.h"
+#include "plot/axes.h"
+#include "plot/canvas.h"
+
+using namespace tvn;
+using namespace tvn::clusterui;
+
+namespace {
+
+std::shared_ptr<Sheetgrid> makeSheet(const std::vector<std::vector<double>> &columns, const QStringList &names,
+                                     Index index = Index())
+{
+    std::vector<Column> cols;
+    QVariantList labels;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        cols.push_back(Column::fromDoubles(std::span<const double>(columns[k])));
+        labels << names.at(qsizetype(k));
+    }
+    return std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cols), labels, std::move(index))));
+}
+
+// Two groups of points far apart, in columns A and B; C is a copy of A.
+std::shared_ptr<Sheetgrid> twoGroups(int n = 60, Index index = Index())
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < n; ++i) {
+        const double off = i < n / 2 ? 0.0 : 10.0;
+        x.push_back(off + 0.1 * std::sin(i * 1.3));
+        y.push_back(off + 0.1 * std::cos(i * 2.1));
+    }
+    return makeSheet({x, y, x}, {"xpos", "ypos", "copy"}, std::move(index));
+}
+
+const Dict kInfo{{"rootitem", "Folder1"}, {"childitem", "Table"}, {"itemname", "wb1"}, {"sheetname", "Sheet1"}};
+
+bool waitForRun(const Clustering &w, int ms = 60000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (w.running() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !w.running();
+}
+
+bool fit(Clustering &w)
+{
+    w.pbt_fit->click();
+    return waitForRun(w);
+}
+
+// The next of the form's own widgets that takes keyboard focus (labels are in the chain but
+// take none; a spin box's editor is its own).
+QWidget *nextFocus(QWidget *w)
+{
+    do
+        w = w->nextInFocusChain();
+    while (w->focusPolicy() == Qt::NoFocus || w->objectName().isEmpty() || w->objectName().startsWith("qt_"));
+    return w;
+}
+
+QStringList logLines(const Clustering &w)
+{
+    return w.textBrowser->toPlainText().split('\n');
+}
+
+}  // namespace
+
+TEST(GroupingForm, FrameAndPages)
+{
+    QDialog top;
+    groupingpage::Ui_Groupingpage form;
+    form.setupUi(&top);
+    EXPECT_EQ(top.objectName(), "Groupingpage");
+    EXPECT_EQ(top.size(), QSize(906, 729));
+    EXPECT_EQ(top.windowTitle(), "Cluster Tools");
+    EXPECT_EQ(form.splitter->count(), 2);
+    EXPECT_EQ(form.splitter->widget(0), form.widget);
+    EXPECT_EQ(form.widget->maximumWidth(), 500);
+    const QStringList titles{"kemans",  "MiniBatchKMeans",    "DBSCAN",
+                             "HDBSCAN", "GaussianMixture",    "BayesianGaussianMixture",
+                             "OPTICS",  "SpectralClustering", "MeanShift"};
+    const QList<QWidget *> pages{form.Tab1, form.tab8, form.Tab2, form.Tab3, form.tab4,
+                                 form.tab,  form.tab5, form.tab6, form.tab7};
+    ASSERT_EQ(form.tabWidget->count(), 9);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(form.tabWidget->widget(i), pages[i]);
+        EXPECT_EQ(form.tabWidget->tabText(i), titles[i]);
+    }
+    EXPECT_EQ(form.tabWidget->currentIndex(), 0);
+    EXPECT_EQ(form.comboBox_xdata->count() + form.comboBox_ydata->count() + form.comboBox_model->count(), 0);
+    EXPECT_EQ(form.labelmsg->text(), "idle...");
+    EXPECT_EQ(form.verticalLayout_5->count(), 0);
+    EXPECT_EQ(form.widget_3->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+    EXPECT_EQ(form.tabWidget->sizePolicy().verticalPolicy(), QSizePolicy::Preferred);
+    // the action row: exactly 80 x 30, never the default button
+    for (auto [button, text] : {std::pair{form.pbt_fit, "Fit"},
+                                {form.pbt_break, "Break"},
+                                {form.pbt_record, "Record"},
+                                {form.pbt_apply, "Apply"},
+                                {form.pbt_cancel, "Cancel"}}) {
+        EXPECT_EQ(button->text(), text);
+        EXPECT_EQ(button->minimumSize(), QSize(80, 30));
+        EXPECT_EQ(button->maximumSize(), QSize(80, 30));
+        EXPECT_FALSE(button->autoDefault());
+    }
+    // the option boxes carry the estimators' own values
+    const std::vector<std::pair<QComboBox *, QStringList>> combos = {
+        {form.kmeans_init, {"k-means++", "random"}},
+        {form.kmeans_algm, {"lloyd", "elkan"}},
+        {form.MBK_init, {"k-means++", "random"}},
+        {form.DBSCAN_algm, {"auto", "ball_tree", "kd_tree", "brute"}},
+        {form.HDBSCAN_algm,
+         {"best", "generic", "prims_kdtree", "prims_balltree", "boruvka_kdtree", "boruvka_balltree"}},
+        {form.GMM_init_params, {"kmeans", "random"}},
+        {form.GMM_covariance_type, {"full", "tied", "diag", "spherical"}},
+        {form.BGM_init_params, {"kmeans", "random"}},
+        {form.BGM_covariance_type, {"full", "tied", "diag", "spherical"}},
+        {form.OPTICS_cluster_method, {"xi", "dbscan"}},
+        {form.OPTICS_algm, {"auto", "ball_tree", "kd_tree", "brute"}},
+        {form.SPEC_assign_labels, {"kmeans", "discretize"}},
+    };
+    form.retranslateUi(&top);  // a second pass changes no item count
+    for (const auto &[box, items] : combos) {
+        QStringList got;
+        for (int i = 0; i < box->count(); ++i)
+            got << box->itemText(i);
+        EXPECT_EQ(got, items) << box->objectName().toStdString();
+        EXPECT_EQ(box->currentIndex(), 0);
+    }
+    // focus follows creation order, which is not the reading order
+    EXPECT_EQ(nextFocus(form.comboBox_xdata), form.comboBox_ydata);
+    EXPECT_EQ(nextFocus(form.comboBox_ydata), form.lineEdit_datasource);
+    EXPECT_EQ(nextFocus(form.kmeans_n_init), form.kmeans_max_iter);
+    EXPECT_EQ(nextFocus(form.kmeans_max_iter), form.kmeans_init);
+}
+
+TEST(GroupingForm, SpinBoxRangesStepsAndStartValues)
+{
+    QDialog top;
+    groupingpage::Ui_Groupingpage form;
+    form.setupUi(&top);
+    struct Row {
+        QAbstractSpinBox *box;
+        double min, max, step, value;
+    };
+    auto s = [](QSpinBox *b) {
+        return Row{b, double(b->minimum()), double(b->maximum()), double(b->singleStep()), double(b->value())};
+    };
+    auto d = [](QDoubleSpinBox *b) { return Row{b, b->minimum(), b->maximum(), b->singleStep(), b->value()}; };
+    const std::vector<std::pair<Row, Row>> table = {
+        {s(form.kmeans_ncluster), {nullptr, 2, 100, 1, 2}},
+        {s(form.kmeans_n_init), {nullptr, 1, 1000, 1, 10}},
+        {s(form.kmeans_max_iter), {nullptr, 300, 10000, 10, 300}},
+        {s(form.MBK_ncluster), {nullptr, 2, 20, 1, 2}},
+        {s(form.MBK_max_iter), {nullptr, 1, 10000, 10, 300}},
+        {s(form.MBK_batch_size), {nullptr, 256, 1024000000, 1, 1024}},
+        {d(form.DBSCAN_eps), {nullptr, 0.01, 99.99, 1, 0.5}},
+        {s(form.DBSCAN_min_samples), {nullptr, 2, 20, 1, 5}},
+        {s(form.HDBSCAN_min_samples), {nullptr, 2, 20, 1, 5}},
+        {s(form.HDBSCAN_min_cluster_size), {nullptr, 2, 20, 1, 5}},
+        {s(form.GMM_n_components), {nullptr, 2, 20, 1, 2}},
+        {s(form.GMM_max_iter), {nullptr, 1, 10000, 10, 100}},
+        {s(form.BGM_n_components), {nullptr, 2, 20, 1, 2}},
+        {s(form.BGM_max_iter), {nullptr, 1, 10000, 10, 100}},
+        {s(form.OPTICS_min_samples), {nullptr, 2, 20, 1, 5}},
+        {d(form.OPTICS_min_cluster_size), {nullptr, 0.01, 1, 0.01, 0.05}},
+        {d(form.OPTICS_eps), {nullptr, 0.01, 99.99, 1, 0.5}},
+        {d(form.OPTICS_xi), {nullptr, 0.01, 0.99, 0.01, 0.05}},
+        {s(form.SPEC_ncluster), {nullptr, 2, 20, 1, 2}},
+        {s(form.SPEC_random_state), {nullptr, 0, 2147483647, 1, 0}},
+        {d(form.MeanShift_bandwidth), {nullptr, 0, 100, 0.1, 0}},
+        {s(form.MeanShift_max_iter), {nullptr, 300, 10000, 10, 300}},
+    };
+    for (const auto &[got, want] : table) {
+        const std::string name = got.box->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(got.min, want.min) << name;
+        EXPECT_DOUBLE_EQ(got.max, want.max) << name;
+        EXPECT_DOUBLE_EQ(got.step, want.step) << name;
+        EXPECT_DOUBLE_EQ(got.value, want.value) << name;
+        EXPECT_EQ(got.box->maximumHeight(), 25) << name;
+    }
+    EXPECT_EQ(form.MeanShift_bandwidth->text(), "auto");
+}
+
+// The panel's untouched pages give the engine's own reference parameters, key for key and in the
+// same order, and every option text of every page is a value the engine takes.
+TEST(ClusterPanel, ReadersMatchTheEngineTable)
+{
+    ClusterWidget panel;
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_DeleteOnClose));
+    panel.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_FALSE(panel.tabWidget->tabBar()->isVisibleTo(&panel));
+    EXPECT_TRUE(panel.figwidget->windowTitle().startsWith("ScatterN"));
+    const std::vector<double> x{0, 0, 0.1, 0.1, 0.2, 0, 5, 5, 5.1, 5.2, 5.2, 5, 0.1, 0.2, 5.1, 5.1};
+    cluster::Groupingengine probe({x, x.size() / 2, 2}, Dict{{"methods", "kmeans"}, {"fitparm", Dict().toVariant()}});
+    const cluster::MethodTable table = probe.clusterinfo();
+    for (const QString &key : Clustering::clustermethods()) {
+        const Dict read = panel.getclusterparm(key), want = table.at(key).parm;
+        EXPECT_EQ(read.keys(), want.keys()) << key.toStdString();
+        for (const QString &k : want.keys())
+            EXPECT_TRUE(pyEqual(read.value(k), want.value(k))) << key.toStdString() << " " << k.toStdString();
+    }
+    EXPECT_THROW(panel.getclusterparm("KMeans"), KeyError);
+    EXPECT_THROW(panel.getclusterparm("dbscan"), KeyError);
+
+    const std::vector<std::pair<QString, QComboBox *>> options = {
+        {"kmeans", panel.kmeans_init},
+        {"kmeans", panel.kmeans_algm},
+        {"MiniBatchKMeans", panel.MBK_init},
+        {"DBSCAN", panel.DBSCAN_algm},
+        {"HDBSCAN", panel.HDBSCAN_algm},
+        {"GaussianMixture", panel.GMM_init_params},
+        {"GaussianMixture", panel.GMM_covariance_type},
+        {"BayesianGaussianMixture", panel.BGM_init_params},
+        {"BayesianGaussianMixture", panel.BGM_covariance_type},
+        {"OPTICS", panel.OPTICS_cluster_method},
+        {"OPTICS", panel.OPTICS_algm},
+        {"SpectralClustering", panel.SPEC_assign_labels},
+    };
+    panel.HDBSCAN_min_cluster_size->setValue(2);
+    panel.HDBSCAN_min_samples->setValue(2);
+    panel.OPTICS_min_cluster_size->setValue(0.25);
+    for (const auto &[method, box] : options)
+        for (int i = 0; i < box->count(); ++i) {
+            box->setCurrentIndex(i);
+            const Dict run{{"methods", method}, {"fitparm", panel.getclusterparm(method).toVariant()}};
+            cluster::Groupingengine engine({x, x.size() / 2, 2}, run);
+            EXPECT_NO_THROW(engine.run_fit()) << method.toStdString() << " " << box->currentText().toStdString();
+        }
+
+    // pages follow the chooser; an index without a page changes nothing
+    panel.comboBox_model->addItems(Clustering::clustermethods());
+    panel.comboBox_model->setCurrentText("OPTICS");
+    EXPECT_EQ(panel.tabWidget->currentWidget(), panel.tab5);
+    panel.updateui(-1);
+    EXPECT_EQ(panel.tabWidget->currentWidget(), panel.tab5);
+    // mean shift: "auto" is None, anything above it the bandwidth itself
+    EXPECT_FALSE(panel.MeanShiftparm().value("bandwidth").isValid());
+    panel.MeanShift_bandwidth->setValue(0.5);
+    EXPECT_DOUBLE_EQ(panel.MeanShiftparm().value("bandwidth").toDouble(), 0.5);
+    // the readers take every box they show, the restarts and batch size included
+    panel.kmeans_n_init->setValue(3);
+    panel.MBK_batch_size->setValue(300);
+    EXPECT_EQ(panel.kmeansparm().value("n_init").toLongLong(), 3);
+    EXPECT_EQ(panel.MiniBatchKMeansparm().value("batch_size").toLongLong(), 300);
+
+    ScatterData empty;
+    EXPECT_THROW(panel.updateplot(empty), ValueError);
+    EXPECT_TRUE(panel.figure->axes().empty());
+}
+
+TEST(Clustering, FitRecordAndApply)
+{
+    auto sheet = twoGroups();
+    const Sheetgrid before = sheet->deepcopy();
+    sheet->setNames(QVariantList{"a_very_long_column_name_x", "ypos", "copy"});
+    sheet->setUnits(QVariantList{"nm", "pA", ""});
+    Clustering w(nullptr, sheet, kInfo);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(w.windowTitle(), "Clustering Tools");
+    EXPECT_EQ(w.lineEdit_datasource->text(), "Folder1_Table_wb1");
+    EXPECT_EQ(w.comboBox_xdata->currentText(), "A");
+    EXPECT_EQ(w.comboBox_ydata->currentText(), "B");
+    EXPECT_EQ(w.comboBox_model->count(), 9);
+    EXPECT_EQ(w.comboBox_model->currentText(), "kmeans");
+    EXPECT_FALSE(w.pbt_record->isEnabled());
+    EXPECT_FALSE(w.pbt_apply->isEnabled());
+    EXPECT_FALSE(w.pbt_break->isEnabled());
+    int applied = 0;
+    shell::ClusterResult last;
+    w.applysignal = [&](const shell::ClusterResult &r) {
+        ++applied;
+        last = r;
+    };
+
+    ASSERT_TRUE(fit(w));
+    EXPECT_EQ(logLines(w), (QStringList{"start fitting: 1; method: kmeans", "Fitting finished!"}));
+    EXPECT_EQ(w.labelmsg->text(), "fitting success!");
+    ASSERT_TRUE(w.fitresult);
+    EXPECT_EQ(w.fitresult->data.values.dtype(), DType::Int64);
+    const auto labels = w.fitresult->data.values.int64s();
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(labels[std::size_t(i)], labels[i < 30 ? 0 : 59]) << i;
+    EXPECT_NE(labels[0], labels[59]);
+    EXPECT_TRUE(w.pbt_record->isEnabled());
+    ASSERT_EQ(w.currentdata.label.size(), 1);
+    EXPECT_EQ(w.figure->axes().size(), 1u);
+
+    w.pbt_record->click();
+    ASSERT_TRUE(w.record);
+    EXPECT_TRUE(QRegularExpression("^cluster_kmeans_\\d{1,2}$").match(w.record->name).hasMatch())
+        << w.record->name.toStdString();
+    const QString name = w.record->name;
+    const Sheetgrid &r1 = *w.record->sheet;
+    EXPECT_EQ(r1.columns(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(r1.names(), (QVariantList{"a_very_long_column_n", "ypos", "label"}));
+    EXPECT_EQ(r1.xylabel(), (QVariantList{"None", "None", "None"}));
+    EXPECT_EQ(r1.units(), (QVariantList{"nm", "pA", ""}));
+    EXPECT_EQ(r1.dtypes(), (QVariantList{"float64", "float64", "int64"}));
+    EXPECT_EQ(r1.attrinfo().value("model").toString(), "customized");
+    EXPECT_FALSE(w.pbt_record->isEnabled());
+    EXPECT_TRUE(w.pbt_apply->isEnabled());
+
+    // a second run on other columns joins the same sheet
+    w.comboBox_ydata->setCurrentIndex(2);
+    EXPECT_FALSE(w.pbt_record->isEnabled());  // a column change needs a new run
+    EXPECT_TRUE(w.currentdata.label.isEmpty());
+    w.comboBox_model->setCurrentText("DBSCAN");
+    ASSERT_TRUE(fit(w));
+    EXPECT_EQ(logLines(w).at(2), "start fitting: 2; method: DBSCAN");
+    w.pbt_record->click();
+    EXPECT_EQ(w.record->name, name);
+    EXPECT_EQ(w.record->sheet->columns(), (QStringList{"A", "B", "C", "D", "E", "F"}));
+    EXPECT_EQ(w.record->sheet->names().mid(3), (QVariantList{"a_very_long_column_n", "copy", "label"}));
+
+    w.pbt_apply->click();
+    w.pbt_apply->click();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(last.name, name);
+    EXPECT_EQ(last.info.value("sheetname").toString(), "Sheet1");
+    ASSERT_TRUE(last.sheet);
+    EXPECT_EQ(last.sheet->colcount(), 6);
+    EXPECT_FALSE(w.record);
+    // the source sheet is never changed by the window
+    EXPECT_TRUE(sheet->data().column(0).equals(before.data().column(0)));
+    EXPECT_EQ(sheet->colcount(), 3);
+}
+
+// Labels stand beside the rows they were computed for, whatever the sheet's row labels.
+TEST(Clustering, LabelsFollowTheRowLabels)
+{
+    std::vector<qint64> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back(1000 - 7 * i);
+    auto sheet = twoGroups();
+    QVariantList labels;
+    for (qint64 r : rows)
+        labels << r;
+    sheet->data().setIndex(Index::fromValues(labels));  // as a query result keeps its rows' labels
+    Clustering w(nullptr, sheet, kInfo);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(fit(w));
+    w.pbt_record->click();
+    ASSERT_TRUE(w.record);
+    const Frame &f = w.record->sheet->data();
+    ASSERT_EQ(f.rowCount(), 60);
+    EXPECT_EQ(f.column(2).dtype(), DType::Int64);
+    const auto got = f.column(2).int64s();
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(got[std::size_t(i)], got[i < 30 ? 0 : 59]) << i;
+}
+
+TEST(Clustering, RefusedRunsAndBreak)
+{
+    EXPECT_THROW(Clustering(nullptr, makeSheet({{1, 2, 3}}, {"x"}), kInfo), ValueError);
+
+    // a failing run counts and is logged, the run before it stays recordable
+    auto sheet = twoGroups();
+    Clustering w(nullptr, sheet, kInfo);
+    w.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(fit(w));
+    const Series good = w.fitresult->data;
+    sheet->setCell(3, 0, std::nan(""));
+    ASSERT_TRUE(fit(w));
+    const QStringList log = logLines(w);
+    EXPECT_EQ(log.at(2), "start fitting: 2; method: kmeans");
+    EXPECT_NE(log.last(), "Fitting finished!");
+    EXPECT_TRUE(log.last().contains("NaN")) << log.last().toStdString();
+    EXPECT_EQ(w.labelmsg->text(), "Fitting Error!");
+    EXPECT_TRUE(w.fitresult->data.values.equals(good.values));
+    EXPECT_TRUE(w.pbt_record->isEnabled());
+
+    // spectral clustering refuses, before it starts, what its n x n affinity could not hold
+    std::vector<double> big(30000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = std::sin(double(i));
+    Clustering large(nullptr, makeSheet({big, big}, {"x", "y"}), kInfo);
+    large.setAttribute(Qt::WA_DeleteOnClose, false);
+    large.comboBox_model->setCurrentText("SpectralClustering");
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(fit(large));
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(logLines(large).last().contains("rows")) << logLines(large).last().toStdString();
+    EXPECT_FALSE(large.fitresult);
+
+    // Break stops a long mean-shift run
+    large.comboBox_model->setCurrentText("MeanShift");
+    large.pbt_fit->click();
+    ASSERT_TRUE(large.running());
+    EXPECT_FALSE(large.pbt_fit->isEnabled());
+    QTest::qWait(100);
+    t.restart();
+    large.pbt_break->click();
+    ASSERT_TRUE(waitForRun(large, 10000));
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_FALSE(large.fitresult);
+    EXPECT_TRUE(large.pbt_fit->isEnabled());
+}
