@@ -245,7 +245,8 @@ actions = Layout("QGridLayout", "gridLayout_2", [
 ])
 
 model_row = Layout("QGridLayout", "gridLayout_3", [
-    (Widget("QLabel", "label_10", [size("minimumSize", 30, 25), size("maximumSize", 30, 25),
+    # wide enough for its caption in this platform's fonts (30 clips the colon)
+    (Widget("QLabel", "label_10", [size("minimumSize", 45, 25), size("maximumSize", 45, 25),
                                    text("text", "Model:")]), (0, 0)),
     (Spacer("horizontalSpacer_2"), (0, 2)),
     (Widget("QComboBox", "comboBox_model", [size("minimumSize", 200, 25), size("maximumSize", 300, 25)]), (0, 1)),

@@ -9,6 +9,7 @@
 #include "base/errors.h"
 #include "plot/axes.h"
 #include "plot/collections.h"
+#include "plot/lines.h"
 
 Q_LOGGING_CATEGORY(lcTaggedDots, "tvn.cluster.plot")
 
@@ -53,13 +54,23 @@ void plotLabelledScatter(plot::Figure &figure, const ScatterData &data)
             gy.push_back(y[i]);
         }
         int colour = 0;
+        std::vector<plot::ArtistPtr> handles;
+        QStringList names;
         for (auto &[value, points] : groups) {
+            const QString c = QStringLiteral("C%1").arg(colour++ % 10);
             plot::ScatterOptions options;
-            options.c = QStringLiteral("C%1").arg(colour++ % 10);
+            options.c = c;
             options.label = QStringLiteral("label_%1").arg(value);
             ax->scatter(points.first, points.second, options);
+            // the legend shows each group by a marker of its colour
+            auto handle = std::make_shared<plot::Line2D>();
+            handle->setMarker(QStringLiteral("o"));
+            handle->setLinestyle(QStringLiteral("None"));
+            handle->setColor(c);
+            handles.push_back(handle);
+            names << options.label;
         }
-        ax->legend();
+        ax->legend(handles, names);
     }
 }
 

@@ -61,7 +61,7 @@ int main(int argc, char **argv)
             tool->pbt_apply->click();
             QTimer::singleShot(800, [&] {
                 window.grab().save(out.filePath(QStringLiteral("cluster_workbench.png")));
-                QTimer::singleShot(3000, &app, &QApplication::quit);
+                QTimer::singleShot(3000, &app, [] { QCoreApplication::exit(0); });
             });
         });
     };
