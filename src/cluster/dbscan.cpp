@@ -1,12 +1,116 @@
 #include "cluster/dbscan.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numeric>
+#include <cstdint>
+#include <unordered_map>
 
 #include "base/errors.h"
+#include "base/executor.h"
 
 namespace tvn::cluster {
+
+namespace {
+
+// Rows sorted into cells of a grid over the first (at most three) columns. In up to three
+// columns the cell side is eps / sqrt(d), so any two rows of one cell are neighbours; with more
+// columns it is eps and every candidate is checked.
+struct Grid {
+    using Key = std::array<std::int64_t, 3>;
+    struct KeyHash {
+        std::size_t operator()(const Key &k) const noexcept
+        {
+            std::uint64_t h = 1469598103934665603ULL;
+            for (std::int64_t v : k)
+                h = (h ^ std::uint64_t(v)) * 1099511628211ULL;
+            return std::size_t(h);
+        }
+    };
+
+    std::size_t dims = 0;                   // grid columns
+    bool exact = false;                     // rows of one cell are all neighbours
+    std::vector<std::size_t> start, rows;   // rows of cell c: rows[start[c] .. start[c + 1])
+    std::vector<std::size_t> nstart, near;  // cells near cell c (itself included)
+    std::vector<std::size_t> cellOf;        // the cell of each row
+    std::vector<Key> keys;                  // each cell's grid coordinates
+    double side = 0;
+
+    Grid(const Samples &x, double eps)
+    {
+        const std::size_t n = x.rows, d = x.cols;
+        dims = std::min<std::size_t>(d, 3);
+        exact = d <= 3;
+        side = exact ? eps / std::sqrt(double(d)) : eps;
+        const std::int64_t reach = exact ? std::int64_t(std::ceil(std::sqrt(double(d)))) : 1;
+        std::vector<double> low(dims, 0);
+        for (std::size_t k = 0; k < dims; ++k) {
+            low[k] = x.values[k];
+            for (std::size_t i = 1; i < n; ++i)
+                low[k] = std::min(low[k], x.values[i * d + k]);
+        }
+        std::unordered_map<Key, std::size_t, KeyHash> index;
+        cellOf.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            Key key{0, 0, 0};
+            for (std::size_t k = 0; k < dims; ++k)
+                key[k] = std::int64_t(std::floor((x.values[i * d + k] - low[k]) / side));
+            auto [it, fresh] = index.try_emplace(key, keys.size());
+            if (fresh)
+                keys.push_back(key);
+            cellOf[i] = it->second;
+        }
+        const std::size_t cells = keys.size();
+        start.assign(cells + 1, 0);
+        for (std::size_t c : cellOf)
+            ++start[c + 1];
+        for (std::size_t c = 0; c < cells; ++c)
+            start[c + 1] += start[c];
+        rows.resize(n);
+        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < n; ++i)  // rows stay in ascending order within a cell
+            rows[fill[cellOf[i]]++] = i;
+        nstart.assign(1, 0);
+        const std::int64_t span = 2 * reach + 1;
+        std::int64_t combos = 1;
+        for (std::size_t k = 0; k < dims; ++k)
+            combos *= span;
+        for (std::size_t c = 0; c < cells; ++c) {
+            for (std::int64_t o = 0; o < combos; ++o) {
+                Key key = keys[c];
+                std::int64_t rest = o;
+                for (std::size_t k = 0; k < dims; ++k) {
+                    key[k] += rest % span - reach;
+                    rest /= span;
+                }
+                if (auto it = index.find(key); it != index.end())
+                    near.push_back(it->second);
+            }
+            nstart.push_back(near.size());
+        }
+    }
+};
+
+double distance2(const Samples &x, std::size_t a, std::size_t b)
+{
+    double s = 0;
+    for (std::size_t k = 0; k < x.cols; ++k) {
+        const double t = x.values[a * x.cols + k] - x.values[b * x.cols + k];
+        s += t * t;
+    }
+    return s;
+}
+
+std::size_t findRoot(std::vector<std::size_t> &parent, std::size_t i)
+{
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+}  // namespace
 
 std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
 {
@@ -19,57 +123,151 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
     for (double v : x.values)
         if (!std::isfinite(v))
             throw ValueError("Input contains NaN, infinity or a value too large for dtype('float64').");
-    const std::size_t n = x.rows, d = x.cols;
+    const std::size_t n = x.rows;
     if (n == 0)
         return {};
     const double eps2 = options.eps * options.eps;
-    // neighbours through a sweep along the first column: only rows within eps of it are compared
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return x.values[a * d] < x.values[b * d]; });
-    std::vector<std::vector<std::size_t>> neighbours(n);
-    std::size_t lo = 0;
-    for (std::size_t oi = 0; oi < n; ++oi) {
-        const std::size_t i = order[oi];
-        const double xi = x.values[i * d];
-        while (x.values[order[lo] * d] < xi - options.eps)
-            ++lo;
-        for (std::size_t oj = lo; oj < n && x.values[order[oj] * d] <= xi + options.eps; ++oj) {
-            const std::size_t j = order[oj];
-            double s = 0;
-            for (std::size_t k = 0; k < d; ++k) {
-                const double t = x.values[i * d + k] - x.values[j * d + k];
-                s += t * t;
+    const std::size_t need = options.minSamples;
+    const Grid grid(x, options.eps);
+    const std::size_t cells = grid.start.size() - 1;
+
+    // core rows: counting stops at min_samples, so dense regions cost little, and no neighbour
+    // list is ever kept
+    std::vector<std::uint8_t> core(n, 0);
+    parallelFor(cells, 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            if (cancelRequested())
+                throw JobCancelled();
+            const std::size_t own = grid.start[c + 1] - grid.start[c];
+            for (std::size_t r = grid.start[c]; r < grid.start[c + 1]; ++r) {
+                const std::size_t i = grid.rows[r];
+                if (grid.exact && own >= need) {
+                    core[i] = 1;
+                    continue;
+                }
+                std::size_t count = 0;
+                for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1] && count < need; ++q) {
+                    const std::size_t cell = grid.near[q];
+                    if (grid.exact && cell == c) {
+                        count += own;
+                        continue;
+                    }
+                    for (std::size_t s = grid.start[cell]; s < grid.start[cell + 1] && count < need; ++s)
+                        count += distance2(x, i, grid.rows[s]) <= eps2;
+                }
+                core[i] = count >= need;
             }
-            if (s <= eps2)
-                neighbours[i].push_back(j);
         }
-        std::sort(neighbours[i].begin(), neighbours[i].end());
+    });
+
+    // clusters: core rows joined with their core neighbours
+    std::vector<std::size_t> parent(n);
+    for (std::size_t i = 0; i < n; ++i)
+        parent[i] = i;
+    if (grid.exact) {
+        // the core rows of one cell form one cluster; two cells join when any pair of their core
+        // rows are neighbours. Nearer cells go first, so most farther pairs are joined already.
+        std::vector<std::size_t> first(cells, n);
+        for (std::size_t c = 0; c < cells; ++c)
+            for (std::size_t r = grid.start[c]; r < grid.start[c + 1]; ++r) {
+                const std::size_t i = grid.rows[r];
+                if (!core[i])
+                    continue;
+                if (first[c] == n)
+                    first[c] = i;
+                else
+                    parent[i] = first[c];
+            }
+        std::int64_t reach = 0;
+        for (std::size_t c = 0; c < cells; ++c)
+            for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1]; ++q)
+                for (std::size_t k = 0; k < grid.dims; ++k)
+                    reach = std::max(reach, std::abs(grid.keys[grid.near[q]][k] - grid.keys[c][k]));
+        for (std::int64_t ring = 1; ring <= reach; ++ring)
+            for (std::size_t c = 0; c < cells; ++c) {
+                if (cancelRequested())
+                    throw JobCancelled();
+                if (first[c] == n)
+                    continue;
+                for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1]; ++q) {
+                    const std::size_t o = grid.near[q];
+                    if (o <= c || first[o] == n)
+                        continue;
+                    std::int64_t cheb = 0;
+                    double gap2 = 0;  // the least squared distance the two cells allow
+                    for (std::size_t k = 0; k < grid.dims; ++k) {
+                        const std::int64_t dk = std::abs(grid.keys[o][k] - grid.keys[c][k]);
+                        cheb = std::max(cheb, dk);
+                        gap2 += std::pow(double(std::max<std::int64_t>(dk - 1, 0)) * grid.side, 2);
+                    }
+                    if (cheb != ring || gap2 > eps2)
+                        continue;
+                    const std::size_t ra = findRoot(parent, first[c]), rb = findRoot(parent, first[o]);
+                    if (ra == rb)
+                        continue;
+                    bool joined = false;
+                    for (std::size_t a = grid.start[c]; a < grid.start[c + 1] && !joined; ++a) {
+                        const std::size_t i = grid.rows[a];
+                        if (!core[i])
+                            continue;
+                        for (std::size_t b = grid.start[o]; b < grid.start[o + 1] && !joined; ++b)
+                            joined = core[grid.rows[b]] && distance2(x, i, grid.rows[b]) <= eps2;
+                    }
+                    if (joined)
+                        parent[std::max(ra, rb)] = std::min(ra, rb);
+                }
+            }
+    } else {
+        for (std::size_t c = 0; c < cells; ++c) {
+            if (cancelRequested())
+                throw JobCancelled();
+            for (std::size_t r = grid.start[c]; r < grid.start[c + 1]; ++r) {
+                const std::size_t i = grid.rows[r];
+                if (!core[i])
+                    continue;
+                for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1]; ++q)
+                    for (std::size_t s = grid.start[grid.near[q]]; s < grid.start[grid.near[q] + 1]; ++s) {
+                        const std::size_t j = grid.rows[s];
+                        if (!core[j])
+                            continue;
+                        const std::size_t ri = findRoot(parent, i), rj = findRoot(parent, j);
+                        if (ri != rj && distance2(x, i, j) <= eps2)
+                            parent[std::max(ri, rj)] = std::min(ri, rj);
+                    }
+            }
+        }
     }
-    std::vector<int> labels(n, -1);
+
+    // numbered as a row-order expansion numbers them: by the first core row of each cluster
+    std::vector<int> labels(n, -1), number(n, -1);
     int next = 0;
-    std::vector<std::size_t> stack;
-    for (std::size_t start = 0; start < n; ++start) {
-        if (labels[start] != -1 || neighbours[start].size() < options.minSamples)
-            continue;
-        // depth-first from a core row; border rows join but do not extend the cluster
-        std::size_t i = start;
-        for (;;) {
-            if (labels[i] == -1) {
-                labels[i] = next;
-                if (neighbours[i].size() >= options.minSamples)
-                    for (std::size_t v : neighbours[i])
-                        if (labels[v] == -1)
-                            stack.push_back(v);
-            }
-            if (stack.empty())
-                break;
-            i = stack.back();
-            stack.pop_back();
+    for (std::size_t i = 0; i < n; ++i)
+        if (core[i]) {
+            const std::size_t root = findRoot(parent, i);
+            if (number[root] < 0)
+                number[root] = next++;
+            labels[i] = number[root];
         }
-        ++next;
-    }
+    // a border row joins the first cluster that reaches it: the lowest number among its core
+    // neighbours
+    parallelFor(cells, 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c)
+            for (std::size_t r = grid.start[c]; r < grid.start[c + 1]; ++r) {
+                const std::size_t i = grid.rows[r];
+                if (core[i])
+                    continue;
+                int best = -1;
+                for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1]; ++q) {
+                    const std::size_t cell = grid.near[q];
+                    for (std::size_t s = grid.start[cell]; s < grid.start[cell + 1]; ++s) {
+                        const std::size_t j = grid.rows[s];
+                        if (core[j] && (best < 0 || labels[j] < best) && distance2(x, i, j) <= eps2)
+                            best = labels[j];
+                    }
+                }
+                labels[i] = best;
+            }
+    });
     return labels;
 }
 

@@ -427,11 +427,18 @@ for name, raw in shapes.items():
     labels['OPTICS'] = cluster_optics_dbscan(reachability=op.reachability_, core_distances=op.core_distances_,
                                              ordering=op.ordering_, eps=0.3).tolist()
     out[name] = {'x': raw.ravel().tolist(), 'k': c, 'labels': labels}
+X5 = datasets.make_blobs(n_samples=n, n_features=5, centers=3, cluster_std=2.0, random_state=5)[0]
+out['five'] = {'x': X5.ravel().tolist(), 'labels': DBSCAN(eps=0.8, min_samples=5).fit(StandardScaler().fit_transform(X5)).labels_.tolist()}
 print(json.dumps(out))
 )";
     QString error;
     const QJsonObject ref = tvn::testing::runJsonOracle(script, {}, &error);
     ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
+    // five columns: the neighbour search without the exact grid
+    const QJsonObject five = ref.value("five").toObject();
+    const std::vector<double> x5 = tvn::testing::fromJson(five.value("x"));
+    Groupingengine e5({x5, x5.size() / 5, 5}, run("DBSCAN", Dict{{"eps", 0.8}, {"min_samples", 5LL}}));
+    EXPECT_EQ(e5.run_fit(), labelsFromJson(five.value("labels")));
     for (const QString shape : {"blobs", "moons", "circles", "aniso"}) {
         const QJsonObject s = ref.value(shape).toObject();
         const std::vector<double> x = tvn::testing::fromJson(s.value("x"));
