@@ -24,9 +24,8 @@ namespace {
 constexpr std::size_t kSpectralRows = 20000;
 constexpr std::size_t kQuadraticRows = 50000;  // MeanShift, OPTICS
 
-// The dense affinity, the Laplacian, its eigenvectors and the solver's workspace: four n x n
-// matrices of doubles.
-constexpr double kSpectralMatrices = 4;
+// The dense affinity and the temporary of its normalisation: two n x n matrices of doubles.
+constexpr double kSpectralMatrices = 2;
 
 double physicalMemoryBytes()
 {

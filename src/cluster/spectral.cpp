@@ -71,6 +71,72 @@ std::vector<int> discretize(Eigen::MatrixXd v, std::uint64_t seed)
     throw ValueError("SVD did not converge");
 }
 
+// The eigenvectors of the `m` largest eigenvalues of the symmetric matrix `a`, largest first:
+// Lanczos steps with full re-orthogonalisation from a seeded start, until the Ritz pairs' residuals
+// are at rounding level (at most n steps, which is exact). Far cheaper than the full
+// decomposition, since only a few extremal pairs are wanted.
+Eigen::MatrixXd topEigenvectors(const Eigen::MatrixXd &a, Eigen::Index m, std::uint64_t seed)
+{
+    const Eigen::Index n = a.rows();
+    std::mt19937_64 random(seed);
+    std::normal_distribution<double> normal;
+    auto fresh = [&](const Eigen::MatrixXd &basis, Eigen::Index used) {
+        Eigen::VectorXd v(n);
+        for (Eigen::Index i = 0; i < n; ++i)
+            v(i) = normal(random);
+        for (int pass = 0; pass < 2; ++pass)
+            v -= basis.leftCols(used) * (basis.leftCols(used).transpose() * v);
+        return Eigen::VectorXd(v / v.norm());
+    };
+    Eigen::MatrixXd q(n, std::min<Eigen::Index>(n, 64));
+    std::vector<double> alpha, beta;  // beta[j]: coupling of steps j and j + 1
+    q.col(0) = fresh(q, 0);
+    const double scale = std::max(1.0, a.cwiseAbs().rowwise().sum().maxCoeff());
+    for (Eigen::Index k = 0; k < n; ++k) {
+        if (cancelRequested())
+            throw JobCancelled();
+        Eigen::VectorXd w = a * q.col(k);
+        alpha.push_back(q.col(k).dot(w));
+        for (int pass = 0; pass < 2; ++pass)
+            w -= q.leftCols(k + 1) * (q.leftCols(k + 1).transpose() * w);
+        const double b = w.norm();
+        const Eigen::Index steps = k + 1;
+        if (steps >= m && (steps % 10 == 0 || steps == n || b < 1e-12 * scale)) {
+            Eigen::MatrixXd t = Eigen::MatrixXd::Zero(steps, steps);
+            for (Eigen::Index j = 0; j < steps; ++j) {
+                t(j, j) = alpha[std::size_t(j)];
+                if (j + 1 < steps)
+                    t(j, j + 1) = t(j + 1, j) = beta[std::size_t(j)];
+            }
+            Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> small(t);
+            bool done = steps == n;
+            if (!done) {
+                done = true;
+                for (Eigen::Index i = 0; i < m && done; ++i)
+                    done = std::abs(b * small.eigenvectors()(steps - 1, steps - 1 - i)) <= 1e-11 * scale;
+            }
+            if (done) {
+                Eigen::MatrixXd out(n, m);
+                for (Eigen::Index i = 0; i < m; ++i)
+                    out.col(i) = q.leftCols(steps) * small.eigenvectors().col(steps - 1 - i);
+                return out;
+            }
+        }
+        if (steps == n)
+            break;
+        if (q.cols() <= steps)
+            q.conservativeResize(n, std::min<Eigen::Index>(n, 2 * q.cols()));
+        if (b < 1e-12 * scale) {  // an invariant subspace: go on from a new direction
+            beta.push_back(0);
+            q.col(steps) = fresh(q, steps);
+        } else {
+            beta.push_back(b);
+            q.col(steps) = w / b;
+        }
+    }
+    throw ValueError("the eigen decomposition of the graph Laplacian did not converge");
+}
+
 }  // namespace
 
 std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &options)
@@ -95,14 +161,11 @@ std::vector<int> spectralClustering(const Samples &x, const SpectralOptions &opt
     Eigen::VectorXd dd = a.rowwise().sum();
     for (Eigen::Index i = 0; i < N; ++i)
         dd(i) = dd(i) > 0 ? std::sqrt(dd(i)) : 1.0;
-    Eigen::MatrixXd laplacian = -(dd.cwiseInverse().asDiagonal() * a * dd.cwiseInverse().asDiagonal());
-    laplacian.diagonal().setOnes();
+    // the smallest eigenvalues of the normalised Laplacian I - M are the largest of M
+    a = dd.cwiseInverse().asDiagonal() * a * dd.cwiseInverse().asDiagonal();
     if (cancelRequested())
         throw JobCancelled();
-    Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eig(laplacian);
-    if (eig.info() != Eigen::Success)
-        throw ValueError("the eigen decomposition of the graph Laplacian did not converge");
-    Eigen::MatrixXd embedding = eig.eigenvectors().leftCols(Eigen::Index(m));
+    Eigen::MatrixXd embedding = topEigenvectors(a, Eigen::Index(m), options.seed);
     embedding = dd.cwiseInverse().asDiagonal() * embedding;
     // each vector's largest entry positive, so equal input gives an equal embedding
     for (Eigen::Index c = 0; c < embedding.cols(); ++c) {
