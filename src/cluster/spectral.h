@@ -1,9 +1,10 @@
 #pragma once
 // Spectral clustering on an RBF affinity exp(-gamma |a - b|^2): the rows are embedded by the
-// eigenvectors of the smallest eigenvalues of the normalised graph Laplacian (found by Lanczos steps) (scaled back by
-// the square root of each row's degree), then grouped by k-means on the embedding or by a pivoted QR of it, or by the
-// discretisation of Yu and Shi (an alternating search for the rotation that brings the embedding closest to a
-// partition, restarted from a random row). The affinity is dense (n x n), so callers bound n.
+// eigenvectors of the smallest eigenvalues of the normalised graph Laplacian (found by Lanczos
+// steps; scaled back by the square root of each row's degree), then grouped by k-means on the
+// embedding, by a pivoted QR of it, or by the discretisation of Yu and Shi (an alternating search
+// for the rotation that brings the embedding closest to a partition, restarted from a random row).
+// The affinity is dense (n x n), so callers bound n.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
