@@ -91,14 +91,21 @@ struct Grid {
     }
 };
 
-double distance2(const Samples &x, std::size_t a, std::size_t b)
+// Whether two rows lie within the radius; stops summing once the sum is past it.
+bool within(const Samples &x, std::size_t a, std::size_t b, double eps2)
 {
+    const double *p = x.values.data() + a * x.cols, *q = x.values.data() + b * x.cols;
     double s = 0;
-    for (std::size_t k = 0; k < x.cols; ++k) {
-        const double t = x.values[a * x.cols + k] - x.values[b * x.cols + k];
-        s += t * t;
+    std::size_t k = 0;
+    for (; k + 4 <= x.cols; k += 4) {
+        const double t0 = p[k] - q[k], t1 = p[k + 1] - q[k + 1], t2 = p[k + 2] - q[k + 2], t3 = p[k + 3] - q[k + 3];
+        s += t0 * t0 + t1 * t1 + t2 * t2 + t3 * t3;
+        if (s > eps2)
+            return false;
     }
-    return s;
+    for (; k < x.cols; ++k)
+        s += (p[k] - q[k]) * (p[k] - q[k]);
+    return s <= eps2;
 }
 
 std::size_t findRoot(std::vector<std::size_t> &parent, std::size_t i)
@@ -153,7 +160,7 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
                         continue;
                     }
                     for (std::size_t s = grid.start[cell]; s < grid.start[cell + 1] && count < need; ++s)
-                        count += distance2(x, i, grid.rows[s]) <= eps2;
+                        count += within(x, i, grid.rows[s], eps2);
                 }
                 core[i] = count >= need;
             }
@@ -211,7 +218,7 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
                         if (!core[i])
                             continue;
                         for (std::size_t b = grid.start[o]; b < grid.start[o + 1] && !joined; ++b)
-                            joined = core[grid.rows[b]] && distance2(x, i, grid.rows[b]) <= eps2;
+                            joined = core[grid.rows[b]] && within(x, i, grid.rows[b], eps2);
                     }
                     if (joined)
                         parent[std::max(ra, rb)] = std::min(ra, rb);
@@ -231,7 +238,7 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
                         if (!core[j])
                             continue;
                         const std::size_t ri = findRoot(parent, i), rj = findRoot(parent, j);
-                        if (ri != rj && distance2(x, i, j) <= eps2)
+                        if (ri != rj && within(x, i, j, eps2))
                             parent[std::max(ri, rj)] = std::min(ri, rj);
                     }
             }
@@ -261,7 +268,7 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
                     const std::size_t cell = grid.near[q];
                     for (std::size_t s = grid.start[cell]; s < grid.start[cell + 1]; ++s) {
                         const std::size_t j = grid.rows[s];
-                        if (core[j] && (best < 0 || labels[j] < best) && distance2(x, i, j) <= eps2)
+                        if (core[j] && (best < 0 || labels[j] < best) && within(x, i, j, eps2))
                             best = labels[j];
                     }
                 }
