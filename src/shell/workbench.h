@@ -414,6 +414,10 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
 
+    // The project item shown in a sub-window and where it lives (an empty address and item when
+    // the window shows none).
+    std::pair<tvn::ItemAddress, tvn::ProjectItem> itemShownIn(const QMdiSubWindow *sub) const;
+
 private:
     void retexts();
     // An untitled project without items: closing it loses nothing, so nothing is asked.

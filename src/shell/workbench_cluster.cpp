@@ -17,15 +17,7 @@ void Tarvena::cluster()
     QMdiSubWindow *sub = mdiMain->activeSubWindow();
     if (!sub || !sub->widget())
         return;
-    ItemAddress address;
-    ProjectItem item;
-    for (const auto &[folder, kinds] : projecttree->project)
-        for (const auto &[kind, items] : kinds)
-            for (const auto &[name, candidate] : items)
-                if (candidate.form() == sub) {
-                    address = {folder, kind, name};
-                    item = candidate;
-                }
+    const auto [address, item] = itemShownIn(sub);
     // only a sheet window is clustered; any other window opens nothing
     const auto workbook = item.workbook();
     if (!workbook || !workbook->hasCurrentdataindex())

@@ -10,6 +10,16 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 using namespace tvn;
 using namespace tvn::shell;
 
+std::pair<ItemAddress, ProjectItem> Tarvena::itemShownIn(const QMdiSubWindow *sub) const
+{
+    for (const auto &[folder, kinds] : projecttree->project)
+        for (const auto &[kind, items] : kinds)
+            for (const auto &[name, candidate] : items)
+                if (candidate.form() == sub)
+                    return {ItemAddress{folder, kind, name}, candidate};
+    return {};
+}
+
 void Tarvena::curvefitting()
 {
     if (!windows.curvefit) {
@@ -19,16 +29,7 @@ void Tarvena::curvefitting()
     QMdiSubWindow *sub = mdiMain->activeSubWindow();
     if (!sub || !sub->widget())
         return;
-    // the project item shown in the active sub-window, and where it lives
-    ItemAddress address;
-    ProjectItem item;
-    for (const auto &[folder, kinds] : projecttree->project)
-        for (const auto &[kind, items] : kinds)
-            for (const auto &[name, candidate] : items)
-                if (candidate.form() == sub) {
-                    address = {folder, kind, name};
-                    item = candidate;
-                }
+    const auto [address, item] = itemShownIn(sub);
     CurveFitRequest request;
     if (item.workbook()) {
         const auto workbook = item.workbook();
