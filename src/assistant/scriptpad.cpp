@@ -58,11 +58,19 @@ PygmentsPythonHighlighter::PygmentsPythonHighlighter(QTextDocument *document) : 
 
 void PygmentsPythonHighlighter::highlightBlock(const QString &text)
 {
+    applyRules(text, 0);
+}
+
+void PygmentsPythonHighlighter::applyRules(const QString &text, int from)
+{
+    if (from >= text.size())
+        return;
+    const QString part = from > 0 ? text.mid(from) : text;
     for (const auto &[expression, format] : rules) {
-        auto it = expression.globalMatch(text);
+        auto it = expression.globalMatch(part);
         while (it.hasNext()) {
             const QRegularExpressionMatch m = it.next();
-            setFormat(int(m.capturedStart()), int(m.capturedLength()), format);
+            setFormat(from + int(m.capturedStart()), int(m.capturedLength()), format);
         }
     }
 }

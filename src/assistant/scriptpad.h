@@ -31,6 +31,8 @@ public:
 
 protected:
     void highlightBlock(const QString &text) override;
+    // Colours `text` from position `from` on (what comes before keeps its own formats).
+    void applyRules(const QString &text, int from);
 };
 
 class Scriptpador : public QPlainTextEdit {

@@ -9,7 +9,6 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -147,18 +146,7 @@ InputHighlighter::InputHighlighter(QTextDocument *document, std::function<int()>
 
 void InputHighlighter::highlightBlock(const QString &text)
 {
-    const int blockStart = currentBlock().position();
-    const int from = std::max(0, m_inputStart() - blockStart);
-    if (from >= text.size())
-        return;
-    const QString input = text.mid(from);
-    for (const auto &[expression, format] : rules) {
-        auto it = expression.globalMatch(input);
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            setFormat(from + int(m.capturedStart()), int(m.capturedLength()), format);
-        }
-    }
+    applyRules(text, std::max(0, m_inputStart() - currentBlock().position()));
 }
 
 QtConsoleWidget::QtConsoleWidget(QWidget *parent, std::optional<ConsoleNamespace> names, const QString &name,

@@ -514,6 +514,7 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     sheetlistview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     sheetlistview->setContextMenuPolicy(Qt::CustomContextMenu);
     sheetlistview->setTextElideMode(Qt::ElideRight);
+    sheetlistview->setItemDelegate(new ListDelegate(sheetlistview));
     viewvbox->addWidget(sheetlistview, 1);
     toolbar2 = new QToolBar(this);
     toolbar2->setMinimumHeight(25);
@@ -642,8 +643,6 @@ void Ledgerdesk::_initdataset(const std::shared_ptr<TvnTbModel> &data)
     connect(htview->horizontalHeader(), &QHeaderView::sectionResized, this, &Ledgerdesk::resizecolumn);
     listmodel = new ListModel(data, this);
     sheetlistview->setModel(listmodel);
-    if (!sheetlistview->itemDelegate() || !qobject_cast<ListDelegate *>(sheetlistview->itemDelegate()))
-        sheetlistview->setItemDelegate(new ListDelegate(sheetlistview));
     connect(listmodel, &ListModel::editsignal, this, &Ledgerdesk::editsheetname);
     connect(sheetlistview->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Ledgerdesk::dataviewupdate);
     connect(verticalScrollBar, &QScrollBar::valueChanged, this, &Ledgerdesk::updategroup);

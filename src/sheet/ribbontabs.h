@@ -2,6 +2,8 @@
 // The sheet window's tool ribbon: a tab widget whose tabs each hold one tool bar, with the sheet's
 // size, a small tool bar and a collapse button in the right corner and another tool bar in the
 // left. The button folds the ribbon to its tab row in 150 ms and opens it again.
+#include <optional>
+
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
