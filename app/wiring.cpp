@@ -37,24 +37,20 @@ namespace tvn::app {
 
 namespace {
 
-// The plot data of the sheet in view for a chart of `roles`: the selected columns that carry one
-// of the roles, rows with a missing value in any of them left out, by role in the roles' order.
-// A selection that carries none of the roles is read by position, the first column as X and the
-// others as Y.
-chart::PlotData selectedPlotData(Tarvena &window, const QStringList &roles)
+// The selected columns of the sheet in view that carry one of `roles` (the cell selection's
+// columns when no whole column is selected), rows with a missing value in any of them left out,
+// by role in the roles' order. A selection that carries none of the roles is read by position,
+// the first column as X and the others as Y, so sheets without roles still plot.
+chart::PlotData selectedPlotData(sheet::Ledgerdesk &desk, const QStringList &roles)
 {
-    QMdiSubWindow *sub = window.mdi()->currentSubWindow();
-    auto *desk = sub ? dynamic_cast<sheet::Ledgerdesk *>(sub->widget()) : nullptr;
-    if (!desk || !desk->workbook() || !desk->workbook()->hasCurrentdataindex())
-        throw ValueError(QCoreApplication::translate("Fig2DCore", "Select the columns of a sheet first"));
-    std::optional<QList<qsizetype>> cols = desk->htview->selectedCols();
+    std::optional<QList<qsizetype>> cols = desk.htview->selectedCols();
     if (!cols)
-        if (const auto rect = desk->tb->selectedrect())
+        if (const auto rect = desk.tb->selectedrect())
             cols = rect->second;
     chart::PlotData data;
     if (!cols || cols->isEmpty())
         return data;
-    const Sheetgrid &sheet = desk->workbook()->viewdf();
+    const Sheetgrid &sheet = desk.plotSheet();
     const Frame &df = sheet.data();
     QVariantList keys;
     QStringList keyRoles;
@@ -85,19 +81,63 @@ chart::PlotData selectedPlotData(Tarvena &window, const QStringList &roles)
     return data;
 }
 
-// A Plot menu entry: the chart of its kind from the sheet's selection, shown with its Figure item.
-void openPlotChart(Tarvena &window, const chart::PoolRow &row)
+// How a chart kind takes a sheet's data: the gallery's data sets in the order the sheet window
+// tests them, every other kind per role.
+sheet::PlotDataKind plotDataKind(const QString &figtype)
 {
-    chart::Visual2D launcher({}, row.figtype);
-    if (!launcher.figobj())
-        throw ValueError(QStringLiteral("Unsupported Fig!"));
-    launcher.loaddata(selectedPlotData(window, row.datalabel));
-    const auto [ok, text] = launcher.draw();
-    if (!ok)
-        throw ValueError(text);
-    std::unique_ptr<chart::Plotchart> chart = launcher.take();
-    chart->info.insert(QStringLiteral("itemname"), chart->windowTitle());
-    shell::showChartWindow(window, std::move(chart));
+    static const std::pair<const char *, sheet::PlotDataKind> sets[] = {{"colData", sheet::PlotDataKind::Columns},
+                                                                        {"meshdata", sheet::PlotDataKind::SubSheet},
+                                                                        {"snsdata", sheet::PlotDataKind::WholeSheet}};
+    for (const auto &[set, kind] : sets)
+        for (const auto &[name, kinds] : chart::gallerysettype())
+            if (name == QLatin1String(set) && kinds.contains(figtype))
+                return kind;
+    return sheet::PlotDataKind::PerRole;
+}
+
+// The chart data a sheet window gives for a Plot-menu row (its message when it has none).
+chart::PlotInput sheetPlotData(sheet::Ledgerdesk &desk, const shell::PlotRow &row)
+{
+    const sheet::PlotData got = desk.getplotdata({row.figtype, row.datalabel, plotDataKind(row.figtype)});
+    chart::PlotInput input;
+    if (const auto *roles = std::get_if<std::optional<sheet::RoleColumns>>(&got)) {
+        if (*roles && !(*roles)->isEmpty())
+            input.data.roles = **roles;
+        else
+            input.data = selectedPlotData(desk, row.datalabel);
+    }
+    // a sub-sheet or the whole sheet goes to kinds whose classes this build has not
+    return input;
+}
+
+// The Plot menu's road: rows from the chart-kind tables, data from the source window, the chart
+// built and drawn by the chart entry.
+shell::PlotEntrance plotEntrance()
+{
+    shell::PlotEntrance entrance;
+    entrance.row = [](const QString &table, const QString &action) -> std::optional<shell::PlotRow> {
+        for (const chart::PoolRow &r : table == QLatin1String("3D") ? chart::fig3Dpool() : chart::fig2Dpool())
+            if (r.action == action)
+                return shell::PlotRow{r.action, r.figtype, r.datalabel, r.axesgrid};
+        return std::nullopt;
+    };
+    entrance.data = [](const shell::PlotRow &row, QWidget *source) -> std::any {
+        if (auto *desk = dynamic_cast<sheet::Ledgerdesk *>(source))
+            return sheetPlotData(*desk, row);
+        if (auto *view = dynamic_cast<trace::Tracebench *>(source))
+            return chart::PlotInput{chart::plotDataOf(view->getmplfrequencydata()), std::nullopt};
+        throw ValueError(QStringLiteral("this window has no chart data"));
+    };
+    entrance.draw = [](const shell::PlotRow &row, const Dict &info, const std::any &data) -> shell::PlotDrawn {
+        chart::Visual2D launcher(info, row.figtype);
+        if (const auto *input = std::any_cast<chart::PlotInput>(&data))
+            launcher.loaddata(*input);
+        const auto [ok, text] = launcher.draw();
+        if (!ok)
+            return {nullptr, text};
+        return {launcher.take().release(), std::nullopt};
+    };
+    return entrance;
 }
 
 // The recording view's charts (spectrum, histogram, current-voltage, time-frequency): null for a
@@ -298,6 +338,7 @@ shell::WindowKinds windowKinds()
         };
         return toolbox::toolboxWindow(window);
     };
+    kinds.plot = plotEntrance();
     return kinds;
 }
 
@@ -306,20 +347,6 @@ Wiring::Wiring(Tarvena &window)
     window.setWindowKinds(windowKinds());
     window.setConsoleFactory(console::consoleFactory(window));
     window.pid = std::make_unique<shell::ProcessMonitor>();
-    // The Plot menu's entries of the kinds this build draws open their charts from the sheet's
-    // selected columns.
-    for (const chart::PoolRow &row : chart::fig2Dpool()) {
-        if (!chart::chartClassForKind(row.figtype))
-            continue;
-        if (auto *action = window.findChild<QAction *>(row.action)) {
-            QObject::disconnect(action, &QAction::triggered, &window, nullptr);
-            QObject::connect(action, &QAction::triggered, &window,
-                             [target = QPointer<Tarvena>(&window), row, where = action->text()] {
-                                 if (target)
-                                     guarded(where, [&] { openPlotChart(*target, row); });
-                             });
-        }
-    }
     // Figures shown by operations of their own (the SPE spectral map) open in a window.
     plot::installShowHandler();
     TvnSamData::setIvPresenter([](const std::vector<double> &vols, const std::vector<double> &currents,

@@ -110,6 +110,7 @@ void Tarvena::setWindowKinds(WindowKinds kinds)
     windows.toolbox = std::move(kinds.toolbox);
     windows.signalview = std::move(kinds.signalview);
     windows.referenceSheet = std::move(kinds.referenceSheet);
+    windows.plot = std::move(kinds.plot);
     exports.figureExport = std::move(kinds.figureExport);
     windows.curvefit = std::move(kinds.curvefit);
     windows.addFitSheet = std::move(kinds.addFitSheet);
@@ -358,25 +359,89 @@ void Tarvena::unsupportedFig()
 
 void Tarvena::allchartlauncher()
 {
-    if (!sender() || sender()->objectName() != QLatin1String("actioncustomplot")) {
-        if (!mdiMain->activeSubWindow()) {
-            dialogs().information(this, translate("Tarvena", "Error"),
-                                  translate("Tarvena", "Open the sheet window of the data to plot first."),
-                                  QMessageBox::Ok);
-            return;
-        }
-        if (activeKind(mdiMain) != QLatin1String("Table"))
-            return;
-    }
-    unsupportedFig();
+    launchChart(QStringLiteral("2D"), QStringLiteral("Table"), QStringLiteral("2D"), true, true);
 }
 void Tarvena::freqchartlauncher()
 {
-    if (activeKind(mdiMain) == QLatin1String("RawDataFigure"))
-        unsupportedFig();
+    launchChart(QStringLiteral("2D"), QStringLiteral("RawDataFigure"), QStringLiteral("2D"), false, false);
 }
 void Tarvena::all3dchartlauncher()
 {
-    if (activeKind(mdiMain) == QLatin1String("Table"))
+    launchChart(QStringLiteral("3D"), QStringLiteral("Table"), QStringLiteral("3D"), true, false);
+}
+
+void Tarvena::launchChart(const QString &table, const QString &sourceKind, const QString &figDM, bool showDataFailure,
+                          bool needsWindow)
+{
+    const QString action = sender() ? sender()->objectName() : QString();
+    const bool custom = action == QLatin1String("actioncustomplot") && table == QLatin1String("2D");
+    const auto noWindow = [&] {
+        if (needsWindow)
+            dialogs().information(this, translate("Tarvena", "Error"),
+                                  translate("Tarvena", "Open the sheet window of the data to plot first."),
+                                  QMessageBox::Ok);
+    };
+    const PlotEntrance &entrance = windows.plot;
+    if (!entrance.row || !entrance.data || !entrance.draw) {
+        // a build without chart kinds still checks the source, then says it cannot draw
+        if (!custom) {
+            if (!mdiMain->activeSubWindow())
+                return noWindow();
+            if (activeKind(mdiMain) != sourceKind)
+                return;
+        }
         unsupportedFig();
+        return;
+    }
+    const std::optional<PlotRow> row = entrance.row(table, action);
+    if (!row)
+        return;
+    Dict info;
+    std::any data;
+    if (custom) {
+        const TreeSelection selected = getcurrentTreeSelected();
+        info.insert(QStringLiteral("rootitem"), selected.rootitem.isEmpty() ? QVariant() : QVariant(selected.rootitem));
+    } else {
+        QMdiSubWindow *sub = mdiMain->activeSubWindow();
+        if (!sub)
+            return noWindow();
+        if (activeKind(mdiMain) != sourceKind)
+            return;
+        const ItemAddress shown = itemShownIn(sub).first;
+        info.insert(QStringLiteral("rootitem"), shown.rootitem);
+        info.insert(QStringLiteral("itemname"), shown.itemname);
+        try {
+            data = entrance.data(*row, sub->widget());
+        } catch (const std::exception &e) {
+            qCWarning(lcWorkbench).noquote() << row->figtype << "data not read:" << e.what();
+            if (showDataFailure)
+                dialogs().information(this, translate("Tarvena", "Error"), QString::fromUtf8(e.what()),
+                                      QMessageBox::Ok);
+            return;
+        }
+    }
+    info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    PlotDrawn drawn;
+    try {
+        drawn = entrance.draw(*row, info, data);
+    } catch (const std::exception &e) {
+        // a kind whose chart cannot even be built ends without a chart, as its action has none
+        qCWarning(lcWorkbench).noquote() << row->figtype << "not built:" << e.what();
+        return;
+    }
+    if (!drawn.chart) {
+        if (drawn.failure) {
+            qCCritical(lcWorkbench) << "Unsupported Fig!";
+            dialogs().information(this, translate("Tarvena", "Alert"), *drawn.failure, QMessageBox::Ok);
+        }
+        return;
+    }
+    ChartWindow *chart = drawn.chart;
+    const QString title = chart->figureWidget()->windowTitle();
+    chart->info.insert(QStringLiteral("itemname"), title);
+    adoptChart(chart, title, figDM);
+    // the model files the item in its current folder; closing the chart removes it from there
+    chart->info.insert(QStringLiteral("rootitem"), projecttree->currentRoot().value_or(QString()));
+    chart->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    updatesavestatus();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Tarvena: the main window controller. It owns the project model and reacts to every menu action,
 // tree action and sub-window signal of the shell.
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -165,6 +166,26 @@ using ClusterSheetAdder = std::function<bool(SheetWindow &window, const QString 
 // nullopt when the user cancels.
 using FigureExportDialog = std::function<std::optional<Dict>(const QString &path)>;
 
+// A Plot-menu chart, whose chart kinds and data live outside the shell: the row of an action in
+// its table ("2D" or "3D"; the frequency chart's action is a "2D" row), the data the source
+// window gives for the row (throws the window's message), and the chart built and drawn from them.
+struct PlotRow {
+    QString action, figtype;
+    QStringList datalabel;
+    QString axesgrid;
+};
+// `chart` on success; else `failure` with the text to show, or neither when the chart could not
+// even be built.
+struct PlotDrawn {
+    ChartWindow *chart = nullptr;
+    std::optional<QString> failure;
+};
+struct PlotEntrance {
+    std::function<std::optional<PlotRow>(const QString &table, const QString &action)> row;
+    std::function<std::any(const PlotRow &row, QWidget *source)> data;
+    std::function<PlotDrawn(const PlotRow &row, const Dict &info, const std::any &data)> draw;
+};
+
 // Where the controller gets its window kinds from; a kind that is not available is null.
 struct WindowKinds {
     std::function<SheetWindow *(QWidget *parent)> sheet;
@@ -186,6 +207,7 @@ struct WindowKinds {
     // The reference-sheet chooser of the fitted-signal view: the chosen sheet, none when
     // cancelled (without one, the plain item list of the dialogs is asked).
     std::function<std::optional<QString>(QWidget *parent, const QStringList &sheets)> referenceSheet;
+    PlotEntrance plot;
 };
 
 // The controller's state, one area each; the Tarvena slots work on them.
@@ -250,6 +272,7 @@ struct WindowArea {
     std::function<ToolboxWindow *(const QVariantMap &info)> toolbox;
     std::function<SignalViewWindow *(const Frame &, const Sheetgrid &)> signalview;
     std::function<std::optional<QString>(QWidget *, const QStringList &)> referenceSheet;
+    PlotEntrance plot;
     // The open toolboxes by the text form of their window id.
     QMap<QString, ToolboxWindow *> nptbContain;
 
@@ -260,6 +283,11 @@ struct WindowArea {
 // Registers the application's fonts (the files of "config/tracestore/fonts" under `appFolder`,
 // by default the program's folder) with the figure engine; the number of fonts added.
 int mplinit(const QString &appFolder = QString());
+
+// Marks a sub-window's widget with its kind ("Table", "RawDataFigure", "SpeDataFigure",
+// "SignalFigure", "figure") and the address of the item it shows, which is how the controller
+// tells its sub-windows apart (which to show for a tree node, which to bring forward).
+void markItemWindow(QWidget *widget, const QString &widgettype, const ItemAddress &address);
 
 // What the console's getpj gives back: a workbook, the live data of one of its sheets, or nothing.
 using ConsoleTable = std::variant<std::monostate, std::shared_ptr<TvnTbModel>, std::shared_ptr<Frame>>;
@@ -329,8 +357,9 @@ public:
     void figcloseevent(const tvn::Dict &info, const QString &windowtitle);
     // Puts a chart in a sub-window of the workspace and files it as the Figure item `itemname` of
     // the current folder; closing the chart removes that item (and only that one). The chart is
-    // owned by its sub-window from then on.
-    void adoptChart(tvn::shell::ChartWindow *chart, const QString &itemname);
+    // owned by its sub-window from then on. `figDM` is "2D" or "3D".
+    void adoptChart(tvn::shell::ChartWindow *chart, const QString &itemname,
+                    const QString &figDM = QStringLiteral("2D"));
 
     // The console bridge: getpj, getfig, addtb, addsheet, addfig.
     tvn::shell::ConsoleTable loadtabletoip(const QString &text);
@@ -437,6 +466,10 @@ private:
     bool drawChart(const QString &figtype, tvn::Dict info, const QVariantMap &plotdata, const QString &title);
     void openToolbox(const QVariantMap &info, const QVariantMap *signalinfo);
     void unsupportedFig();
+    // The road of the three chart entrances: `table` "2D" or "3D", the source window's kind,
+    // figDM, and whether the data request's failure is shown (the frequency chart's is not).
+    void launchChart(const QString &table, const QString &sourceKind, const QString &figDM, bool showDataFailure,
+                     bool needsWindow);
     void raiseItemWindow(QObject *form);
 
     void readFigureStore(tvn::h5::File &store, QStringList &failures);

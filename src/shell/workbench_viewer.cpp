@@ -129,7 +129,7 @@ void Tarvena::dockChart(ChartWindow *window, const QString &folder)
     selectTreeNode(folder, QStringLiteral("Figure"));
 }
 
-void Tarvena::adoptChart(ChartWindow *window, const QString &itemname)
+void Tarvena::adoptChart(ChartWindow *window, const QString &itemname, const QString &figDM)
 {
     QWidget *widget = window->figureWidget();
     QMdiSubWindow *sub = mdiMain->addSubWindow(widget);
@@ -141,7 +141,7 @@ void Tarvena::adoptChart(ChartWindow *window, const QString &itemname)
     record->widgetID = window;
     record->widgetGuard = widget;
     record->figtype = window->tag.value(QStringLiteral("figtype")).toString();
-    record->figDM = QStringLiteral("2D");
+    record->figDM = figDM;
     record->viewed = true;
     // Closing removes this chart's own item only (a later chart of the same name is another item).
     window->closeSignal = [this, weak = std::weak_ptr<FigureRecord>(record)](const Dict &info, const QString &title) {
@@ -153,6 +153,9 @@ void Tarvena::adoptChart(ChartWindow *window, const QString &itemname)
             figcloseevent(info, title);
     };
     projecttree->addFigureItem(record, itemname);
+    markItemWindow(widget, QStringLiteral("figure"),
+                   ItemAddress{projecttree->currentRoot().value_or(QString()), QStringLiteral("Figure"),
+                               window->info.value(QStringLiteral("itemname")).toString()});
     tvn::followItem(*projecttree, ProjectItem(record), *window);
 }
 
@@ -263,6 +266,7 @@ void Tarvena::viewfittedSignal()
     view->closeSignal = [](const ItemAddress &, const QString &) {};
     tvn::followItem(*projecttree, projecttree->getitem(record), *view);
     view->widget()->setWindowTitle(title);
+    markItemWindow(view->widget(), QStringLiteral("SignalFigure"), record);
     QMdiSubWindow *sub = mdiMain->addSubWindow(view->widget());
     sub->setAttribute(Qt::WA_DeleteOnClose);
     view->_initplot();

@@ -106,6 +106,7 @@ void Tarvena::createtvntable(const ItemAddress &info)
         updatesavestatus();
         updatemem();
     };
+    markItemWindow(window->widget(), QStringLiteral("Table"), info);
     QMdiSubWindow *sub = mdiMain->addSubWindow(window->widget());
     sub->setWindowIcon(window->widget()->windowIcon());
     sub->resize(800, 600);
@@ -174,6 +175,14 @@ void Tarvena::allentranceOfrawdatafig()
         createCameralayoutform(record, record.itemname);
 }
 
+void tvn::shell::markItemWindow(QWidget *widget, const QString &widgettype, const ItemAddress &address)
+{
+    widget->setProperty("widgettype", widgettype);
+    widget->setProperty("rootitem", address.rootitem);
+    widget->setProperty("childitem", address.childitem);
+    widget->setProperty("itemname", address.itemname);
+}
+
 namespace {
 
 // A recording or camera view: wired to the controller, shown in a sub-window, and recorded in the
@@ -201,8 +210,9 @@ void connectResults(Tarvena *w, RecordingWindow *view)
 
 template <typename View, typename Item>
 void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, const ItemAddress &info,
-                  const QString &windowtitle)
+                  const QString &windowtitle, const QString &widgettype)
 {
+    markItemWindow(view->widget(), widgettype, info);
     connectResults(w, view);
     view->setinfo(info);
     w->followItem(ProjectItem(item), *view);
@@ -230,7 +240,7 @@ void Tarvena::createRawDatafig(const ItemAddress &info, const QString &windowtit
     const auto recording = projecttree->getitem(info).recording();
     if (!recording)
         throw TypeError(QStringLiteral("'%1' is not a recording").arg(info.itemname));
-    openDataView(this, mdiMain, windows.recording(this), recording, info, windowtitle);
+    openDataView(this, mdiMain, windows.recording(this), recording, info, windowtitle, QStringLiteral("RawDataFigure"));
 }
 
 void Tarvena::createCameralayoutform(const ItemAddress &info, const QString &windowtitle)
@@ -242,7 +252,7 @@ void Tarvena::createCameralayoutform(const ItemAddress &info, const QString &win
     const auto camera = projecttree->getitem(info).camera();
     if (!camera)
         throw TypeError(QStringLiteral("'%1' is not camera data").arg(info.itemname));
-    openDataView(this, mdiMain, windows.camera(this), camera, info, windowtitle);
+    openDataView(this, mdiMain, windows.camera(this), camera, info, windowtitle, QStringLiteral("SpeDataFigure"));
 }
 
 void Tarvena::rawfigcloseevent(const ItemAddress &info, const QString &)

@@ -68,10 +68,10 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     w.setDialogs(std::move(owned));
     const app::Wiring wiring(w);
 
-    // without a sheet in view the line chart says what it needs
+    // without a window in view the line chart says what it needs
     w.actionContainer["actionCurvechart"]->trigger();
     ASSERT_EQ(dialogs->texts.size(), 1);
-    EXPECT_TRUE(dialogs->texts[0].contains("Select the columns of a sheet first"));
+    EXPECT_EQ(dialogs->texts[0], "Open the sheet window of the data to plot first.");
 
     w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
     w.projecttree->addTableItem(sheetBook(5000), QString("tb"));

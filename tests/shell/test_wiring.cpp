@@ -1,14 +1,20 @@
-// The launcher's wiring: every hook it installs is in place while the window lives, and an
-// exception behind a menu action is shown once while the window goes on.
+// The launcher's wiring: every hook it installs is in place while the window lives, an exception
+// behind a menu action is shown once while the window goes on, and the Plot menu's charts come
+// from the sheet window and live as Figure items.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 #include "app/wiring.h"
 #include "base/errors.h"
+#include "chart/plotcharts.h"
 #include "plot/figure.h"
+#include "sheet/ledgerdesk.h"
 #include "trace/tracebench.h"
 
 using namespace tvn;
@@ -178,4 +184,122 @@ TEST(Wiring, TheFittedSignalViewAsksForItsReferenceSheetInTheSheetChooser)
     poll.start(10);
     EXPECT_FALSE(kinds.referenceSheet(nullptr, {QStringLiteral("result"), QStringLiteral("events")}));
     EXPECT_EQ(seen, QStringLiteral("tvn::tools::Sheetchoiceform"));
+}
+
+namespace {
+
+// A sheet window over a sheet with the roles X and Y, active in the workspace.
+sheet::Ledgerdesk *openRoledSheet(Window &win)
+{
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(
+        Frame({Column::fromDoubles({0, 1, 2, 3}), Column::fromDoubles({1, 4, 9, 16})}, QVariantList{"t", "y"})));
+    sheet->setxylabel({"A", "B"}, QVariantList{"X", "Y"});
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert("Sheet1", sheet);
+    book->updateViewsheet("Sheet1");
+    win.w.treeWidget_PE->setCurrentItem(win.w.treeRoot["Folder1"].subtree["Table"]);
+    win.w.projecttree->addTableItem(book, QString("tb"));
+    win.w.tableWidget_PE->selectRow(0);
+    win.w.actionContainer["actionOpenDataTable"]->trigger();
+    QMdiSubWindow *sub = win.w.mdiMain->subWindowList().value(0);
+    auto *desk = sub ? dynamic_cast<sheet::Ledgerdesk *>(sub->widget()) : nullptr;
+    if (desk)
+        win.w.mdiMain->setActiveSubWindow(sub);
+    return desk;
+}
+
+QStringList figureItems(Window &win)
+{
+    return win.w.projecttree->project.at("Folder1").at("Figure").keys();
+}
+
+}  // namespace
+
+TEST(Wiring, PlotMenuChartsComeFromTheSheetWindowAndLiveAsFigureItems)
+{
+    Window win;
+    const app::Wiring wiring(win.w);
+    win.w.show();
+    QAction stray;
+    stray.setObjectName("actionNoSuchChart");
+    QObject::connect(&stray, &QAction::triggered, &win.w, &Tarvena::allchartlauncher);
+
+    // without a window: an action without a row does nothing, a 2-D chart says what is missing,
+    // a 3-D chart does nothing
+    stray.trigger();
+    EXPECT_TRUE(win.dialogs->texts.isEmpty());
+    win.w.actionContainer["actionCurvechart"]->trigger();
+    EXPECT_EQ(win.dialogs->texts.size(), 1);
+    for (QAction *a : win.w.menuContainer["menu3dplot"]->actions())
+        a->trigger();
+    EXPECT_EQ(win.dialogs->texts.size(), 1);
+
+    sheet::Ledgerdesk *desk = openRoledSheet(win);
+    ASSERT_TRUE(desk);
+    win.w.project.isnamed = true;
+    win.w.project.unsaved = false;
+    for (int c = 0; c < 2; ++c)
+        desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    win.w.actionContainer["actionCurvechart"]->trigger();
+    ASSERT_EQ(figureItems(win).size(), 1) << win.dialogs->texts.join("\n").toStdString();
+    const QString name = figureItems(win).first();
+    const auto record = win.w.projecttree->getitem({"Folder1", "Figure", name}).figure();
+    ASSERT_TRUE(record && record->formID);
+    EXPECT_EQ(record->figDM, "2D");
+    EXPECT_TRUE(record->viewed);
+    EXPECT_EQ(record->formID->size(), QSize(800, 600));
+    EXPECT_EQ(record->formID->widget()->windowTitle(), name);
+    EXPECT_TRUE(win.w.project.unsaved);
+
+    // a second chart of the same kind is another item under a free name
+    win.w.mdiMain->setActiveSubWindow(win.w.mdiMain->subWindowList().first());
+    win.w.actionContainer["actionCurvechart"]->trigger();
+    ASSERT_EQ(figureItems(win).size(), 2);
+
+    // the tree's nodes show the windows of their kind: the Table node the sheet and the charts,
+    // the Figure node the charts only
+    QWidget *sheetWindow = desk;
+    win.w.treeWidget_PE->setCurrentItem(win.w.treeRoot["Folder1"].subtree["Figure"]);
+    EXPECT_FALSE(sheetWindow->parentWidget()->isVisible());
+    EXPECT_TRUE(record->formID->isVisible());
+    win.w.treeWidget_PE->setCurrentItem(win.w.treeRoot["Folder1"].subtree["Table"]);
+    EXPECT_TRUE(sheetWindow->parentWidget()->isVisible());
+    EXPECT_TRUE(record->formID->isVisible());
+
+    // with a chart window active the sheet's actions do nothing
+    win.w.mdiMain->setActiveSubWindow(record->formID);
+    const qsizetype shown = win.dialogs->texts.size();
+    win.w.actionContainer["actionCurvechart"]->trigger();
+    EXPECT_EQ(figureItems(win).size(), 2);
+    EXPECT_EQ(win.dialogs->texts.size(), shown);
+
+    // closing a chart removes its own item only
+    if (auto *chart = dynamic_cast<chart::Plotchart *>(record->formID->widget()))
+        chart->closewithoutconfirm = true;
+    record->formID->close();
+    QApplication::processEvents();
+    ASSERT_EQ(figureItems(win).size(), 1);
+    EXPECT_NE(figureItems(win).first(), name);
+    for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
+        if (auto *chart = dynamic_cast<chart::Plotchart *>(sub->widget()))
+            chart->closewithoutconfirm = true;
+}
+
+TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)
+{
+    Window win;
+    const app::Wiring wiring(win.w);
+    ASSERT_TRUE(openRoledSheet(win));
+    // nothing selected: the band chart's own message, no item and no window
+    win.w.actionContainer["actionBandchart"]->trigger();
+    ASSERT_EQ(win.dialogs->texts.size(), 1);
+    EXPECT_TRUE(win.dialogs->texts[0].contains("one X and Y must be selected at least!"))
+        << win.dialogs->texts[0].toStdString();
+    EXPECT_TRUE(figureItems(win).isEmpty());
+    EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
+    // the free layout needs no source window: without its class it says so
+    win.w.actionContainer["actioncustomplot"]->trigger();
+    EXPECT_EQ(win.dialogs->texts.last(), "Unsupported Fig!");
+    EXPECT_TRUE(figureItems(win).isEmpty());
 }
