@@ -593,8 +593,8 @@
         <translation>部分图片无法恢复</translation>
     </message>
     <message>
-        <source>Open tvnfigure</source>
-        <translation>打开 TVN 图片</translation>
+        <source>Open tvnfigure file</source>
+        <translation>打开 TVN 图片文件</translation>
     </message>
     <message>
         <source>Open tvnfigure Folder</source>

@@ -278,65 +278,82 @@ bool Tarvena::untouched() const
 
 // ---- context menus ----
 
-void Tarvena::treeMenu(const QPoint &)
+TVNMenu *Tarvena::buildTreeMenu()
 {
     const TreeSelection node = getcurrentTreeSelected();
-    TVNMenu menu(treeWidget_PE);
+    // each request builds its menu anew; the last one stays reachable until the next
+    delete treemenu;
+    treemenu = new TVNMenu(treeWidget_PE);
     for (const char *name :
          {"actionNewFolder", "actionDeleteFolder", "actionDeleteAllFolder", "actionExpandAall", "actionCollapseAll"})
-        menu.addAction(actionContainer.value(QLatin1String(name)));
+        treemenu->addAction(actionContainer.value(QLatin1String(name)));
     if (node.childitem == QLatin1String("Table"))
-        menu.addAction(actionContainer.value(QStringLiteral("actionExportTableFolder")));
+        treemenu->addAction(actionContainer.value(QStringLiteral("actionExportTableFolder")));
     else if (node.childitem == QLatin1String("Figure"))
-        menu.addAction(actionContainer.value(QStringLiteral("actionExportFigureFolder")));
+        treemenu->addAction(actionContainer.value(QStringLiteral("actionExportFigureFolder")));
     else if (node.childitem == QLatin1String("Data"))
-        menu.addAction(actionContainer.value(QStringLiteral("actionTotracestore")));
-    menu.exec(QCursor::pos());
+        treemenu->addAction(actionContainer.value(QStringLiteral("actionTotracestore")));
+    return treemenu;
+}
+
+void Tarvena::treeMenu(const QPoint &)
+{
+    // at the cursor, also when the request came from the keyboard
+    buildTreeMenu()->exec(QCursor::pos());
+}
+
+TVNMenu *Tarvena::buildTableMenu()
+{
+    const QString kind = getcurrentTreeSelected().childitem;
+    const int row = tableWidget_PE->currentRow();
+    // the fit test reads the model first: an item it cannot return leaves the old menu alone
+    bool fitted = false;
+    if (row != -1 && kind == QLatin1String("Table")) {
+        const auto workbook = projecttree->getcurrentitem(row).workbook();
+        const auto *result = workbook ? workbook->find(QStringLiteral("result")) : nullptr;
+        fitted = result && *result && (*result)->fitdata;
+    }
+    delete tablemenu;
+    tablemenu = new TVNMenu(tableWidget_PE);
+    auto add = [this](const char *name) { tablemenu->addAction(actionContainer.value(QLatin1String(name))); };
+    if (row != -1) {
+        if (kind == QLatin1String("Data")) {
+            for (const char *name : {"actionOpenDataTable", "actionimportfile", "actionOpenDataFig", "actionMergedata"})
+                add(name);
+        } else if (kind == QLatin1String("Table")) {
+            for (const char *name : {"actionOpenDataTable", "actionNewTable", "actionImportTable", "actionMergeresult"})
+                add(name);
+            if (fitted) {
+                add("actionViewfittedSignal");
+                add("actionDropfittedSignal");
+            }
+            tablemenuexport = tablemenu->addMenu(translate("Tarvena", "Export Result"));
+            tablemenuexport->setObjectName(QStringLiteral("Export Result"));
+            tablemenuexport->setIcon(QIcon(QStringLiteral(":/%1/export_%1.svg").arg(skinstyle())));
+            for (const char *name : {"actionToCSV", "actionToMatlabfile", "actionToExcel", "actionToTvnTable"})
+                tablemenuexport->addAction(actionContainer.value(QLatin1String(name)));
+        } else if (kind == QLatin1String("Figure")) {
+            add("actionImportTVNfig");
+            add("actionExportFigure");
+        }
+        add("actionDeleteCurrent");
+        add("actionDeleteChecked");
+        add("actionDeleteAll");
+    } else if (kind == QLatin1String("Table")) {
+        add("actionNewTable");
+        add("actionImportTable");
+    } else if (kind == QLatin1String("Data")) {
+        add("actionimportfile");
+    } else if (kind == QLatin1String("Figure")) {
+        add("actionImportTVNfig");
+        add("actionImportTVNfigfolder");
+    }
+    return tablemenu;
 }
 
 void Tarvena::tabletreeMenu(const QPoint &)
 {
-    const TreeSelection node = getcurrentTreeSelected();
-    const int row = tableWidget_PE->currentRow();
-    TVNMenu menu(tableWidget_PE);
-    auto add = [&](const char *name) { menu.addAction(actionContainer.value(QLatin1String(name))); };
-    if (node.childitem == QLatin1String("Data")) {
-        add("actionimportfile");
-        add("actionOpenDataFig");
-        add("actionMergedata");
-    } else if (node.childitem == QLatin1String("Table")) {
-        add("actionNewTable");
-        add("actionImportTable");
-        add("actionOpenDataTable");
-        add("actionMergeresult");
-        TVNMenu *exportMenu = new TVNMenu(&menu);
-        exportMenu->setTitle(translate("Tarvena", "Export Result"));
-        for (const char *name : {"actionToCSV", "actionToMatlabfile", "actionToExcel", "actionToTvnTable"})
-            exportMenu->addAction(actionContainer.value(QLatin1String(name)));
-        menu.addMenu(exportMenu);
-        if (row != -1) {
-            try {
-                const auto workbook = projecttree->getcurrentitem(row).workbook();
-                const auto *result = workbook ? workbook->find(QStringLiteral("result")) : nullptr;
-                if (result && *result && (*result)->fitdata) {
-                    add("actionViewfittedSignal");
-                    add("actionDropfittedSignal");
-                }
-            } catch (const Error &) {
-                // a row without a workbook offers no fit actions
-            }
-        }
-    } else if (node.childitem == QLatin1String("Figure")) {
-        add("actionImportTVNfig");
-        add("actionImportTVNfigfolder");
-        add("actionExportFigure");
-    }
-    if (row != -1) {
-        add("actionDeleteCurrent");
-        add("actionDeleteChecked");
-        add("actionDeleteAll");
-    }
-    menu.exec(QCursor::pos());
+    buildTableMenu()->exec(QCursor::pos());
 }
 
 // ---- entrances this build does not have ----

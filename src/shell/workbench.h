@@ -305,6 +305,12 @@ public:
     QString lang = QStringLiteral("eng");
     std::unique_ptr<tvn::shell::ProcessMonitor> pid;
     QTimer timer;
+    // The two context menus for the current tree node and item row, built anew at each request
+    // (the last ones stay in treemenu, tablemenu and its "Export Result" submenu).
+    TVNMenu *buildTreeMenu();
+    TVNMenu *buildTableMenu();
+    QPointer<TVNMenu> treemenu, tablemenu;
+    QPointer<QMenu> tablemenuexport;
     bool _haswarninged = false;
 
     // ---- the areas ----
@@ -472,7 +478,7 @@ private:
                      bool needsWindow);
     void raiseItemWindow(QObject *form);
 
-    void readFigureStore(tvn::h5::File &store, QStringList &failures);
+    void readFigureStore(tvn::h5::File &store, bool folder, QStringList &failures);
     // The figure imports of the menu and of drops: a file that cannot be opened gets a notice.
     void importFigureFile(const QStringList &paths, bool folder);
 };

@@ -16,10 +16,11 @@ using namespace tvn::shell;
 
 namespace {
 
-// The figure names of a store: its "figurelist" when it has one, else its groups in listing order.
-QStringList figureNames(const h5::Group &root)
+// The figure names of a store: its groups in listing order; for a figure folder its "figurelist"
+// (order and choice) when it has one.
+QStringList figureNames(const h5::Group &root, bool folder)
 {
-    if (h5::hasAttribute(root.id(), QStringLiteral("figurelist"))) {
+    if (folder && h5::hasAttribute(root.id(), QStringLiteral("figurelist"))) {
         QStringList names;
         for (const QVariant &name : h5::toVariant(h5::readAttribute(root.id(), QStringLiteral("figurelist"))).toList())
             names << name.toString();
@@ -57,10 +58,10 @@ bool Tarvena::loadprojectFigv2(h5::File &hf, const h5::Group &figgroup)
     return true;
 }
 
-void Tarvena::readFigureStore(h5::File &store, QStringList &failures)
+void Tarvena::readFigureStore(h5::File &store, bool folder, QStringList &failures)
 {
     const h5::Group root = store.root();
-    for (const QString &name : figureNames(root)) {
+    for (const QString &name : figureNames(root, folder)) {
         bool restored = false;
         try {
             restored = loadprojectFigv2(store, root.openGroup(name));
@@ -76,7 +77,7 @@ QStringList Tarvena::importtvnfigfolderPath(const QString &path)
 {
     h5::File store = h5::File::openRead(path);
     QStringList failures;
-    readFigureStore(store, failures);
+    readFigureStore(store, true, failures);
     return failures;
 }
 
@@ -85,7 +86,7 @@ QStringList Tarvena::importTVNfigPaths(const QStringList &paths)
     QStringList failures;
     for (const QString &path : paths) {
         h5::File store = h5::File::openRead(path);
-        readFigureStore(store, failures);
+        readFigureStore(store, false, failures);
     }
     return failures;
 }
@@ -103,8 +104,9 @@ void Tarvena::importFigureFile(const QStringList &paths, bool folder)
 
 void Tarvena::importTVNfig(bool)
 {
-    const QStringList paths = dialogs().openFileNames(this, translate("Tarvena", "Open tvnfigure"), QString(),
-                                                      QStringLiteral("TVN Figure File (*.tvnfig)"));
+    const QStringList paths =
+        dialogs().openFileNames(this, translate("Tarvena", "Open tvnfigure file"), QString(),
+                                QStringLiteral("All supported File(*.tvnfig);;TVN Table File(*.tvnfig)"));
     if (!paths.isEmpty())
         importFigureFile(paths, false);
 }

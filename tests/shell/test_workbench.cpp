@@ -150,7 +150,8 @@ protected:
 };
 
 // A figure store as the charts write it: one group per figure with its kind and record.
-void writeFigureStore(const QString &path, const QList<std::tuple<QString, QString, Dict, double>> &figures)
+void writeFigureStore(const QString &path, const QList<std::tuple<QString, QString, Dict, double>> &figures,
+                      std::optional<QStringList> listed = std::nullopt)
 {
     tvn::h5::File store = tvn::h5::File::create(path);
     const auto root = store.root();
@@ -163,7 +164,7 @@ void writeFigureStore(const QString &path, const QList<std::tuple<QString, QStri
         tvn::h5::writeAttribute(g.id(), "payload", tvn::h5::PyValue(payload));
         names << group;
     }
-    tvn::h5::writeAttribute(root.id(), "figurelist", tvn::h5::fromStringList(names));
+    tvn::h5::writeAttribute(root.id(), "figurelist", tvn::h5::fromStringList(listed.value_or(names)));
     store.commit();
 }
 
@@ -268,6 +269,75 @@ TEST(Tarvena, FoldersAndVisibilityRule)
     win.w.deleteFolder();
     EXPECT_EQ(win.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder3"}));
     EXPECT_EQ(win.w.addnewFolder(), "Folder4");
+}
+
+namespace {
+QStringList entries(const QMenu *menu)
+{
+    QStringList names;
+    for (QAction *a : menu->actions())
+        names << (a->menu() ? a->menu()->objectName() + "(" + entries(a->menu()).join(" ") + ")" : a->objectName());
+    return names;
+}
+}  // namespace
+
+TEST(Tarvena, ContextMenusOfferTheActionsOfTheNodeAndTheRow)
+{
+    Window win;
+    const QStringList common{"actionNewFolder", "actionDeleteFolder", "actionDeleteAllFolder", "actionExpandAall",
+                             "actionCollapseAll"};
+    struct TreeCase {
+        const char *kind, *extra;
+    } treeCases[] = {{"", nullptr},
+                     {"Table", "actionExportTableFolder"},
+                     {"Figure", "actionExportFigureFolder"},
+                     {"Data", "actionTotracestore"}};
+    for (const TreeCase &c : treeCases) {
+        win.select("Folder1", c.kind);
+        QStringList expected = common;
+        if (c.extra)
+            expected << c.extra;
+        EXPECT_EQ(entries(win.w.buildTreeMenu()), expected) << c.kind;
+    }
+
+    // a workbook whose "result" sheet carries fit data, and one without
+    auto fitted = std::make_shared<TvnTbModel>();
+    auto result = std::make_shared<Sheetgrid>(SheetData::fromArray(2, 1, std::vector<double>{1, 2}));
+    result->fitdata = Frame::fromMatrix(2, 3, std::vector<double>{0, 1, 1, 1, 2, 2});
+    fitted->addsheet(QStringLiteral("result"), result);
+    win.select("Folder1", "Table");
+    win.w.projecttree->addTableItem(fitted, QString("fitted"));
+    win.w.projecttree->addTableItem(std::make_shared<TvnTbModel>(), QString("plain"));
+    const QString exports = "Export Result(actionToCSV actionToMatlabfile actionToExcel actionToTvnTable)";
+    const QStringList deletes{"actionDeleteCurrent", "actionDeleteChecked", "actionDeleteAll"};
+    const QStringList tableRow{"actionOpenDataTable", "actionNewTable", "actionImportTable", "actionMergeresult"};
+    struct RowCase {
+        const char *kind;
+        int row;
+        QStringList expected;
+    } rowCases[] = {
+        {"Table", 0, tableRow + QStringList{"actionViewfittedSignal", "actionDropfittedSignal", exports} + deletes},
+        {"Table", 1, tableRow + QStringList{exports} + deletes},
+        {"Table", -1, {"actionNewTable", "actionImportTable"}},
+        {"Data", -1, {"actionimportfile"}},
+        {"Figure", -1, {"actionImportTVNfig", "actionImportTVNfigfolder"}},
+        {"", -1, {}},
+    };
+    for (const RowCase &c : rowCases) {
+        win.select("Folder1", c.kind);
+        if (c.row >= 0)
+            win.w.tableWidget_PE->selectRow(c.row);
+        else
+            win.w.tableWidget_PE->clearSelection();
+        ASSERT_EQ(win.w.tableWidget_PE->currentRow(), c.row) << c.kind;
+        EXPECT_EQ(entries(win.w.buildTableMenu()), c.expected) << c.kind << " row " << c.row;
+    }
+    // dropping the fit data takes the two fit entries out of the next menu
+    win.select("Folder1", "Table");
+    win.w.tableWidget_PE->selectRow(0);
+    result->fitdata.reset();
+    EXPECT_EQ(entries(win.w.buildTableMenu()), tableRow + QStringList{exports} + deletes);
+    EXPECT_EQ(win.w.tablemenuexport->objectName(), "Export Result");
 }
 
 TEST(Tarvena, NewTableOpensOneSheetWindowPerWorkbook)
@@ -584,6 +654,23 @@ TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
     EXPECT_THROW(win.w.importTVNfigPaths({junk.fileName()}), std::exception);
     win.w.dragloadfilewntrance({junk.fileName()});
     EXPECT_EQ(win.dialogs->shown.last(), "Notice");
+}
+
+TEST(Tarvena, OnlyAFigureFolderChoosesItsFiguresByItsList)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.select("Folder1", "Figure");
+    const QList<std::tuple<QString, QString, Dict, double>> figures{{"a", "FakeLine", Dict{{"itemname", "A"}}, 1.0},
+                                                                    {"c", "FakeLine", Dict{{"itemname", "C"}}, 3.0}};
+    writeFigureStore(dir.filePath("one.tvnfigz"), figures, QStringList{"c"});
+    writeFigureStore(dir.filePath("one.tvnfig"), figures, QStringList{"c"});
+    EXPECT_TRUE(win.w.importtvnfigfolderPath(dir.filePath("one.tvnfigz")).isEmpty());
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys(), QList<QString>({"C"}));
+    EXPECT_TRUE(win.w.importTVNfigPaths({dir.filePath("one.tvnfig")}).isEmpty());
+    EXPECT_EQ(win.w.projecttree->project.at("Folder1").at("Figure").keys().size(), 3) << "every group of a file";
+    win.w.importTVNfig(false);
+    EXPECT_EQ(win.dialogs->filters.last(), "All supported File(*.tvnfig);;TVN Table File(*.tvnfig)");
 }
 
 TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
