@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMovie>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -56,7 +57,7 @@ int main(int argc, char **argv)
         qInstallMessageHandler(logToFile);
     }
 
-    SplashPanel splash;
+    SplashPanel splash(new QMovie(QStringLiteral(":/splash/splash.gif")));
     splash.show();
     splash.showStage(QStringLiteral("Loading the workbench ..."));
     app.processEvents();

@@ -1,11 +1,25 @@
 #pragma once
-// The panel shown while the main window is being built.
+// The start-up panel: plays an animation frame by frame above every other window until the
+// launcher finishes it; clicks do not take it away.
 #include <QSplashScreen>
+
+class QMovie;
 
 class SplashPanel : public QSplashScreen {
     Q_OBJECT
 public:
-    SplashPanel();
-    // A line of progress text at the bottom of the panel.
+    // Starts `movie`, which the panel keeps (and owns when it has no parent) for its whole life.
+    explicit SplashPanel(QMovie *movie);
+    QMovie *movie;
+    // A line of progress text at the bottom of the panel, in its bold 14-point font.
     void showStage(const QString &text);
+
+public slots:
+    void onNextFrame();
+
+protected:
+    void mousePressEvent(QMouseEvent *) override {}
+    void mouseDoubleClickEvent(QMouseEvent *) override {}
+    void enterEvent(QEnterEvent *) override {}
+    void mouseMoveEvent(QMouseEvent *) override {}
 };

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QMovie>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTest>
 
 #include "shell/shellviews.h"
+#include "shell/splashpanel.h"
 
 TEST(CheckBoxHeader, BoxOffsetAndToggling)
 {
@@ -83,4 +86,22 @@ TEST(StatusLine, TextFormatAndLiveReadings)
     EXPECT_GT(share, 0.0);
     EXPECT_LT(share, 100.0);
     EXPECT_GE(monitor.cpu_percent(), 0.0);
+}
+
+TEST(SplashPanel, PlaysItsAnimationOnTopAndIgnoresTheMouse)
+{
+    auto *movie = new QMovie(QStringLiteral(":/splash/splash.gif"));
+    ASSERT_TRUE(movie->isValid()) << "the animation is a resource the image plugins read";
+    SplashPanel splash(movie);
+    EXPECT_EQ(movie->parent(), &splash);
+    EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(splash.font().bold());
+    EXPECT_EQ(splash.font().pointSize(), 14);
+    splash.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return movie->currentFrameNumber() >= 2; }, 3000));
+    QApplication::processEvents();
+    EXPECT_EQ(splash.pixmap().toImage(), movie->currentPixmap().toImage()) << "each frame replaces the picture";
+    QTest::mouseClick(&splash, Qt::LeftButton);
+    QTest::mouseDClick(&splash, Qt::LeftButton);
+    EXPECT_TRUE(splash.isVisible()) << "a click does not take the panel away";
 }
