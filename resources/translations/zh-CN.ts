@@ -521,8 +521,8 @@
         <translation>内存警告</translation>
     </message>
     <message>
-        <source>The project is not saved, exit anyway?</source>
-        <translation>项目尚未保存，仍要退出吗？</translation>
+        <source>Please confirm the file have saved!</source>
+        <translation>请确认文件已保存！</translation>
     </message>
     <message>
         <source>Export Result</source>

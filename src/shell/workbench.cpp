@@ -234,7 +234,7 @@ void Tarvena::writeini()
     ini.setValue(QStringLiteral("geometry"), saveGeometry());
     ini.setValue(QStringLiteral("windowState"), saveState());
     ini.sync();
-    setSetting(QStringLiteral("General"), QStringLiteral("language"), lang);
+    // the Language menu's choice lasts for this run; the stored language is the start-up's
     try {
         writeSettings();
     } catch (const std::exception &e) {
@@ -245,10 +245,11 @@ void Tarvena::writeini()
 void Tarvena::closeEvent(QCloseEvent *event)
 {
     writeini();
+    // an untitled project without items loses nothing, so nothing is asked
     if (project.unsaved && !untouched()) {
-        const int answer = dialogs().question(this, translate("Tarvena", "Notice"),
-                                              translate("Tarvena", "The project is not saved, exit anyway?"),
-                                              QMessageBox::Ok | QMessageBox::No);
+        const int answer = dialogs().information(this, translate("Tarvena", "Close"),
+                                                 translate("Tarvena", "Please confirm the file have saved!"),
+                                                 QMessageBox::Ok | QMessageBox::No);
         if (answer != QMessageBox::Ok) {
             event->ignore();
             return;

@@ -540,9 +540,13 @@ TEST(Tarvena, ExportsOfCheckedTablesAndOfFolders)
 TEST(Tarvena, ChineseAndBack)
 {
     Window win;
+    const QVariant stored = tvn::shell::setting("General", "language");
     win.w._toChinese();
     EXPECT_EQ(win.w.lang, "zh-CN");
     EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), QString::fromUtf8("保存项目"));
+    // a switch lasts for this run: writing the window state keeps the stored language
+    win.w.writeini();
+    EXPECT_EQ(tvn::shell::setting("General", "language"), stored);
     win.w._toEnglish();
     EXPECT_EQ(win.w.lang, "eng");
     EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), "Save Project");
@@ -585,7 +589,7 @@ TEST(Tarvena, WhatANewUserMeetsFirst)
     win.dialogs->answer = QMessageBox::No;
     win.w.show();
     EXPECT_FALSE(win.w.close());
-    EXPECT_EQ(win.dialogs->shown.size(), 1);
+    EXPECT_EQ(win.dialogs->shown, QStringList{"Close"});
 }
 
 TEST(Tarvena, OpenTestModelOpensTheSampleProject)
