@@ -2976,4 +2976,15 @@
         <translation>本次运行已中止。</translation>
     </message>
 </context>
+<context>
+    <name>Sheettoolbox</name>
+    <message>
+        <source>Filter</source>
+        <translation>筛选</translation>
+    </message>
+    <message>
+        <source>Eval</source>
+        <translation>计算</translation>
+    </message>
+</context>
 </TS>

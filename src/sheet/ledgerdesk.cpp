@@ -462,16 +462,9 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     if (skinstyle.isEmpty())
         skinstyle = QStringLiteral("blue");
 
-    auto *splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter = splitter;
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(splitter);
-    auto *left = new QWidget(splitter);
-    auto *stack = new QVBoxLayout(left);
-    stack->setContentsMargins(2, 2, 2, 2);
+    setupUi(this);
 
-    tabtool = new ToolTabwidget(left);
+    tabtool = new ToolTabwidget;
     toolbar = new QToolBar;
     toolbar_eval = new QToolBar;
     toolbar_sheet = new QToolBar;
@@ -484,24 +477,19 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     tabtool->addtoolbar(toolbar_sheet, tr_("Sheet"));
     redotolbar = tabtool->redotolbar;
     tabtoolbar = tabtool->tabtoolbar;
-    stack->addWidget(tabtool);
+    verticalLayout_toolbar->addWidget(tabtool);
 
-    auto *grids = new QHBoxLayout;
-    auto *table = new QVBoxLayout;
-    table->setSpacing(0);
-    htview = new HeaderViewWidget(left);
+    htview = new HeaderViewWidget(this);
     htview->setFixedHeight(152);
-    table->addWidget(htview);
-    tb = new DataViewWidget(left);
+    verticalLayout_table->addWidget(htview);
+    tb = new DataViewWidget(this);
     tb->setObjectName(QStringLiteral("DataTable"));
-    verticalScrollBar = new QScrollBar(Qt::Vertical, left);
+    verticalLayout_table->addWidget(tb);
+    verticalScrollBar = new QScrollBar(Qt::Vertical, this);
     verticalScrollBar->setObjectName(QStringLiteral("verticalScrollBar"));
     verticalScrollBar->setFixedWidth(15);
     tb->setVerticalScrollBar(verticalScrollBar);
-    table->addWidget(tb);
-    grids->addLayout(table);
-    grids->addWidget(verticalScrollBar);
-    stack->addLayout(grids, 1);
+    verticalLayout_scrool->addWidget(verticalScrollBar);
 
     auto *viewvbox = new QHBoxLayout;
     viewvbox->setSpacing(5);
@@ -525,11 +513,10 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     horizontalScrollBar->setMaximumWidth(300);
     tb->setHorizontalScrollBar(horizontalScrollBar);
     viewvbox->addWidget(horizontalScrollBar);
-    stack->addLayout(viewvbox);
+    verticalLayoutHS->addLayout(viewvbox);
 
-    preview = new MarkdownViewer(splitter);
-    splitter->addWidget(left);
-    splitter->addWidget(preview);
+    preview = new MarkdownViewer(frame);
+    horizontalLayout_3->addWidget(preview);
     splitter->setStretchFactor(0, 4);
     splitter->setStretchFactor(1, 1);
 
@@ -1064,15 +1051,15 @@ void Ledgerdesk::copydata()
 {
     if (!m_book || !m_book->hasCurrentdataindex())
         return;
-    const Frame &frame = m_book->viewdata();
+    const Frame &data = m_book->viewdata();
     QString text;
     if (const auto cols = htview->selectedCols()) {
-        text = sheetclip::copyColumns(frame, *cols);
+        text = sheetclip::copyColumns(data, *cols);
     } else if (const auto rect = tb->selectedrect()) {
         QList<qsizetype> rows = rect->first;
         for (qsizetype &r : rows)
             r = tbmodel->realindex(int(r), 0).first;
-        text = sheetclip::copyBlock(frame, rows, rect->second);
+        text = sheetclip::copyBlock(data, rows, rect->second);
     } else {
         return;
     }
@@ -1127,23 +1114,23 @@ void Ledgerdesk::renderlog()
 
 void Ledgerdesk::showLogPanel(bool show)
 {
-    if (show && preview->isHidden()) {
-        preview->show();
+    if (show && frame->isHidden()) {
+        frame->show();
         // a panel squeezed to a sliver wraps every table cell: give it a readable width
-        if (m_splitter && preview->width() < 360) {
-            const int total = m_splitter->width();
-            m_splitter->setSizes({std::max(total - 420, total / 2), std::min(420, total / 2)});
+        if (frame->width() < 360) {
+            const int total = splitter->width();
+            splitter->setSizes({std::max(total - 420, total / 2), std::min(420, total / 2)});
         }
     } else if (!show) {
-        preview->hide();
+        frame->hide();
     }
 }
 
 void Ledgerdesk::showlog()
 {
-    if (preview->isHidden())
+    if (frame->isHidden())
         renderlog();
-    showLogPanel(preview->isHidden());
+    showLogPanel(frame->isHidden());
 }
 
 void Ledgerdesk::manualaddlog()

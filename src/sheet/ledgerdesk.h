@@ -20,14 +20,13 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include "sheet/ledgerform.h"
 #include "sheet/ribbontabs.h"
 #include "sheet/sheetcommand.h"
 #include "sheet/sheethost.h"
 #include "sheet/sheetmodels.h"
 #include "sheet/sheetplotdata.h"
 #include "shell/workbench.h"
-
-class QSplitter;
 
 namespace tvn::sheet {
 
@@ -142,7 +141,12 @@ public:
     static bool isOpenable(const QUrl &url);
 };
 
-class Ledgerdesk : public QWidget, public shell::SheetWindow, public SheetCommandHost {
+// Built on its form: the ribbon, the two grids, their scroll bars and the sheet list go into the
+// form's named layouts, the log viewer into its right-hand frame.
+class Ledgerdesk : public QWidget,
+                   public ledgerform::Ui::Ledgerdraft,
+                   public shell::SheetWindow,
+                   public SheetCommandHost {
     Q_OBJECT
 public:
     // Throws std::logic_error when a row of the action table names a slot the window lacks.
@@ -277,7 +281,6 @@ private:
     std::shared_ptr<TvnTbModel> m_book;
     ChangeNotifier::Subscription m_logSubscription;
     QMenu *m_contextMenu = nullptr;
-    QSplitter *m_splitter = nullptr;
     void renderlog();
     void showLogPanel(bool show);
     bool m_pagingBusy = false;
