@@ -123,10 +123,10 @@ DataViewWidget::DataViewWidget(QWidget *parent) : QTableView(parent)
     horizontalHeader()->hide();
     setAcceptDrops(true);
     setWordWrap(true);
-    floating_button_down = new QPushButton(QStringLiteral("\u2193"), this);
-    floating_button_up = new QPushButton(QStringLiteral("\u2191"), this);
-    for (QPushButton *b : {floating_button_down, floating_button_up})
-        b->setFixedSize(25, 25);
+    floating_button_down = new FloatingButtonWidget(this, -20);
+    floating_button_down->setText(QStringLiteral("\u2193"));
+    floating_button_up = new FloatingButtonWidget(this, -20, 28);
+    floating_button_up->setText(QStringLiteral("\u2191"));
 }
 
 void DataViewWidget::setmodel(Gridsource *model)
@@ -225,16 +225,54 @@ bool DataViewWidget::edit(const QModelIndex &index, EditTrigger trigger, QEvent 
 void DataViewWidget::resizeEvent(QResizeEvent *event)
 {
     QTableView::resizeEvent(event);
-    placeButtons();
+    floating_button_down->update_position();
+    floating_button_up->update_position();
 }
 
-void DataViewWidget::placeButtons()
+MyHeader::MyHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
 {
-    const QRect ref = viewport()->rect();
+    setSectionsClickable(true);
+}
+
+void MyHeader::resizeEvent(QResizeEvent *) {}
+
+void MyStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                            const QWidget *widget) const
+{
+    if (element == PE_IndicatorItemViewItemDrop && !option->rect.isNull()) {
+        QStyleOption wide(*option);
+        wide.rect.setLeft(0);
+        if (widget)
+            wide.rect.setRight(widget->width());
+        QProxyStyle::drawPrimitive(element, &wide, painter, widget);
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+TableToolBar::TableToolBar(QWidget *parent) : QToolBar(parent)
+{
+    setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FloatingButtonWidget::FloatingButtonWidget(QWidget *parent, int left, int bottom)
+    : QPushButton(parent), paddingLeft(left), paddingBottom(bottom)
+{
+    setFixedSize(25, 25);
+}
+
+void FloatingButtonWidget::update_position()
+{
+    QWidget *owner = parentWidget();
+    if (!owner)
+        return;
+    // taken from the viewport's size alone, in the parent's coordinates
+    const auto *area = qobject_cast<QAbstractScrollArea *>(owner);
+    const QRect ref = area ? area->viewport()->rect() : owner->rect();
     if (ref.isNull())
         return;
-    floating_button_down->move(ref.width() - 25 + 20, ref.height() - 25 - 2);
-    floating_button_up->move(ref.width() - 25 + 20, ref.height() - 25 - 28);
+    setGeometry(ref.width() - width() - paddingLeft, ref.height() - height() - paddingBottom, width(), height());
 }
 
 // --- HeaderViewWidget ----------------------------------------------------------------------------
@@ -465,9 +503,9 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     setupUi(this);
 
     tabtool = new ToolTabwidget;
-    toolbar = new QToolBar;
-    toolbar_eval = new QToolBar;
-    toolbar_sheet = new QToolBar;
+    toolbar = new TableToolBar;
+    toolbar_eval = new TableToolBar;
+    toolbar_sheet = new TableToolBar;
     for (QToolBar *bar : {toolbar, toolbar_eval, toolbar_sheet}) {
         bar->setMinimumHeight(40);
         bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -504,7 +542,7 @@ Ledgerdesk::Ledgerdesk(QWidget *parent) : QWidget(parent)
     sheetlistview->setTextElideMode(Qt::ElideRight);
     sheetlistview->setItemDelegate(new ListDelegate(sheetlistview));
     viewvbox->addWidget(sheetlistview, 1);
-    toolbar2 = new QToolBar(this);
+    toolbar2 = new TableToolBar(this);
     toolbar2->setMinimumHeight(25);
     toolbar2->setContentsMargins(0, 0, 0, 0);
     viewvbox->addWidget(toolbar2);

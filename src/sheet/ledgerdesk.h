@@ -10,7 +10,10 @@
 
 #include <QAction>
 #include <QCompleter>
+#include <QHeaderView>
 #include <QListView>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -43,6 +46,25 @@ struct LedgerActionRow {
 };
 const QList<LedgerActionRow> &ledgerActionTable();
 
+// The window's tool bars: docked only at the top or the bottom, no margins.
+class TableToolBar : public QToolBar {
+    Q_OBJECT
+public:
+    explicit TableToolBar(QWidget *parent = nullptr);
+};
+
+// A 25 x 25 button held at the lower right of its parent's viewport (of the parent itself when it
+// has none): paddingLeft from the right edge (negative: beyond it), paddingBottom from the bottom.
+class FloatingButtonWidget : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FloatingButtonWidget(QWidget *parent = nullptr, int paddingLeft = -15, int paddingBottom = 2);
+    void update_position();
+
+    int paddingLeft;
+    int paddingBottom;
+};
+
 // The data grid: one page of the sheet, fixed 100-pixel columns, no scroll bars of its own.
 // Keyboard moves past either end of the page, and Ctrl+Home/Ctrl+End, cross pages through
 // pageTurn (page, grid row or -1 for the page's last, column), which answers the new current cell.
@@ -59,8 +81,15 @@ public:
     bool navigating() const { return m_navigating; }
 
     std::function<QModelIndex(int page, int row, int column)> pageTurn;
-    QPushButton *floating_button_down;
-    QPushButton *floating_button_up;
+    FloatingButtonWidget *floating_button_down;
+    FloatingButtonWidget *floating_button_up;
+
+signals:
+    // declared for listeners of column drags, edits and merges; the data grid sends none of them
+    // (columns move in the column grid, edits go through the delegate)
+    void dragdropsignal(const QList<qsizetype> &selectedcolumn, qsizetype aimcolumn);
+    void datachangedsignal(const QVariantList &values);
+    void joinformsignal(const QVariantList &values);
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -71,7 +100,6 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
-    void placeButtons();
     // where the open editor sits: committing can reset the grid, which forgets the current cell
     QPoint m_editAt{-1, -1};
     bool m_navigating = false;
@@ -93,9 +121,31 @@ public:
 
 signals:
     void dragdropsignal(const QList<qsizetype> &selectedcolumn, qsizetype aimcolumn);
+    // declared for listeners of edits; the grid edits through its delegate and never sends it
+    void datachangedsignal(const QVariantList &values);
 
 protected:
     void dropEvent(QDropEvent *event) override;
+};
+
+// A horizontal header whose sections can be clicked and which keeps its layout when resized.
+class MyHeader : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit MyHeader(QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+// Draws an item view's drop indicator across the whole width of the view, so a drop between rows
+// reads as a line under the whole row.
+class MyStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
 };
 
 // The sheet list. A sheet dragged out travels as the text "folder,kind,workbook,sheet"; a drop

@@ -5,8 +5,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QCommonStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -297,6 +299,30 @@ TEST_F(LedgerdeskTest, PagesByBarButtonsAndKeys)
     EXPECT_EQ(window->currentsheet(), QStringLiteral("T"));
     EXPECT_EQ(grid.currentgroup, 0);
     EXPECT_EQ(grid.rowCount(), 20);
+}
+
+TEST_F(LedgerdeskTest, FloatingButtonsSitInTheGridsLowerRightCorner)
+{
+    open({{"S", 1700}});
+    QApplication::processEvents();
+    const QSize port = window->tb->viewport()->size();
+    ASSERT_FALSE(port.isEmpty());
+    // beyond the viewport's right edge by the padding, "up" right above "down" with a pixel between
+    EXPECT_EQ(window->tb->floating_button_down->geometry(), QRect(port.width() - 5, port.height() - 27, 25, 25));
+    EXPECT_EQ(window->tb->floating_button_up->geometry(), QRect(port.width() - 5, port.height() - 53, 25, 25));
+    window->resize(1100, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(window->tb->floating_button_down->x(), window->tb->viewport()->width() - 5);
+
+    // a parent without a viewport is its own reference; one of no size leaves the button alone
+    QWidget plain;
+    plain.resize(200, 100);
+    sheet::FloatingButtonWidget button(&plain);
+    button.update_position();
+    EXPECT_EQ(button.geometry(), QRect(200 - 25 + 15, 100 - 25 - 2, 25, 25));
+    plain.resize(0, 0);
+    button.update_position();
+    EXPECT_EQ(button.pos(), QPoint(190, 73));
 }
 
 TEST_F(LedgerdeskTest, EditsAreUndoableAndTheStackKeepsTen)
@@ -657,4 +683,53 @@ TEST(ToolRibbon, FoldsAndOpensAndShowsTheSheetSize)
     folded.start_animation();
     EXPECT_FALSE(folded.expandedHeight());
     EXPECT_EQ(folded.animation->endValue().toInt(), 95);
+}
+
+// Records the rectangle each drop indicator is drawn in.
+class DropRecorder : public QCommonStyle {
+public:
+    mutable QList<QRect> drops;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *, const QWidget *) const override
+    {
+        if (element == PE_IndicatorItemViewItemDrop)
+            drops << option->rect;
+    }
+};
+
+TEST(ViewStyle, DropIndicatorSpansTheWholeView)
+{
+    auto *recorder = new DropRecorder;
+    sheet::MyStyle style(recorder);
+    QWidget view;
+    view.resize(300, 80);
+    QImage image(20, 20, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QStyleOption option;
+    struct Case {
+        QRect given;
+        const QWidget *widget;
+        QRect drawn;
+    };
+    const Case cases[] = {
+        {QRect(40, 10, 60, 0), &view, QRect(QPoint(0, 10), QPoint(300, 9))},     // between two rows
+        {QRect(40, 10, 60, 20), &view, QRect(QPoint(0, 10), QPoint(300, 29))},   // onto a row
+        {QRect(40, 10, 60, 20), nullptr, QRect(QPoint(0, 10), QPoint(99, 29))},  // no view: only the left edge
+        {QRect(), &view, QRect()},                                               // nothing to widen
+    };
+    for (const Case &c : cases) {
+        option.rect = c.given;
+        recorder->drops.clear();
+        style.drawPrimitive(QStyle::PE_IndicatorItemViewItemDrop, &option, &painter, c.widget);
+        ASSERT_EQ(recorder->drops.size(), 1);
+        EXPECT_EQ(recorder->drops.front(), c.drawn) << c.given.x() << "," << c.given.height();
+    }
+    // other elements pass through untouched
+    option.rect = QRect(40, 10, 60, 20);
+    recorder->drops.clear();
+    style.drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &view);
+    EXPECT_TRUE(recorder->drops.isEmpty());
+
+    sheet::MyHeader header;
+    EXPECT_EQ(header.orientation(), Qt::Horizontal);
+    EXPECT_TRUE(header.sectionsClickable());
 }

@@ -159,6 +159,10 @@ TEST(SheetWindowForm, TheWindowFillsTheFormsSlots)
     ASSERT_EQ(window.horizontalLayout_3->count(), 1);
     EXPECT_EQ(window.horizontalLayout_3->itemAt(0)->widget(), window.preview);
     EXPECT_EQ(window.findChild<QFrame *>(QStringLiteral("frame")), window.frame);
+    for (QToolBar *bar : {window.toolbar, window.toolbar_eval, window.toolbar_sheet, window.toolbar2}) {
+        EXPECT_NE(qobject_cast<sheet::TableToolBar *>(bar), nullptr);
+        EXPECT_EQ(bar->allowedAreas(), Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    }
 }
 
 TEST(SheetWindowForm, TheLogIsShownAndHiddenThroughItsFrame)
