@@ -465,7 +465,7 @@ QString MarkdownViewer::default_style()
     return QString::fromLatin1(kViewerRule) + QLatin1Char('\n') + QString::fromLatin1(kDocumentRules);
 }
 
-void MarkdownViewer::showMarkdown(const QString &markdown)
+void MarkdownViewer::set_markdown(const QString &markdown)
 {
     // widget style sheets do not reach rich text: the element rules go to the document, which
     // applies them to the HTML the Markdown becomes (no resource is loaded on the way)
@@ -1147,7 +1147,7 @@ void Ledgerdesk::updatelog(const std::optional<QString> &log, const std::optiona
 void Ledgerdesk::renderlog()
 {
     if (m_book)
-        preview->showMarkdown(m_book->tvnlog);
+        preview->set_markdown(m_book->tvnlog);
 }
 
 void Ledgerdesk::showLogPanel(bool show)

@@ -187,7 +187,7 @@ public:
     // The log's look: the viewer's own rule, then the rules for what the Markdown renders to.
     static QString default_style();
     // Renders Markdown (tables, fenced code, raw HTML) with those rules.
-    void showMarkdown(const QString &markdown);
+    void set_markdown(const QString &markdown);
     static bool isOpenable(const QUrl &url);
 };
 

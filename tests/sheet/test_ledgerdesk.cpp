@@ -633,7 +633,7 @@ TEST_F(LedgerdeskTest, MenusListTheirActionsInOrder)
 TEST(SheetModels, LogRendersWithItsStyleRules)
 {
     sheet::MarkdownViewer viewer;
-    viewer.showMarkdown(QStringLiteral("# Report\n\n| a | b |\n|---|---|\n| 1 | 2 |\n"));
+    viewer.set_markdown(QStringLiteral("# Report\n\n| a | b |\n|---|---|\n| 1 | 2 |\n"));
     QTextBlock first = viewer.document()->begin();
     EXPECT_EQ(first.text(), QStringLiteral("Report"));
     EXPECT_EQ(first.charFormat().foreground().color(), QColor(QStringLiteral("#2c3e50")));
