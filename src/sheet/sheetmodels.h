@@ -116,6 +116,23 @@ private:
     QStringList m_names;
 };
 
+// One frame shown whole, without paging: cells as their plain text, headers as the frame's labels.
+class Testmodel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit Testmodel(Frame df, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    Frame df;
+};
+
+// A Testmodel over 256 x 256 standard-normal numbers keyed A, B, ..., in a table view.
+QWidget *testmodelDemo();
+
 // The sheet list's delegate: the editor takes only identifier-like names (a letter or "_", then
 // letters, digits or "_") and starts with the name of the sheet in view.
 class ListDelegate : public QStyledItemDelegate {

@@ -1,5 +1,6 @@
 // The sheet window's models, clipboard text and window protocol, offscreen.
 #include <cmath>
+#include <memory>
 #include <numeric>
 
 #include <QAbstractItemModelTester>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -732,4 +734,34 @@ TEST(ViewStyle, DropIndicatorSpansTheWholeView)
     sheet::MyHeader header;
     EXPECT_EQ(header.orientation(), Qt::Horizontal);
     EXPECT_TRUE(header.sectionsClickable());
+}
+
+TEST(SheetModels, TestmodelShowsAFrameWholeAsPlainText)
+{
+    Frame frame(
+        {Column::fromDoubles(std::vector<double>{1.5, std::nan("")}), Column::fromInt64(std::vector<int64_t>{3, -4})},
+        QVariantList{QStringLiteral("x"), QStringLiteral("y")});
+    Testmodel model(frame);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.columnCount(), 2);
+    for (const int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::ToolTipRole)}) {
+        EXPECT_EQ(model.data(model.index(0, 0), role).toString(), QStringLiteral("1.5")) << role;
+        EXPECT_EQ(model.data(model.index(1, 0), role).toString(), QStringLiteral("nan")) << role;
+        EXPECT_EQ(model.data(model.index(1, 1), role).toString(), QStringLiteral("-4")) << role;
+    }
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::TextAlignmentRole).isValid());
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("y"));
+    EXPECT_EQ(model.headerData(1, Qt::Vertical).toString(), QStringLiteral("1"));
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+
+    std::unique_ptr<QWidget> demo(testmodelDemo());
+    const auto *shown = qobject_cast<QTableView *>(demo.get())->model();
+    EXPECT_EQ(shown->rowCount(), 256);
+    EXPECT_EQ(shown->columnCount(), 256);
+    EXPECT_EQ(shown->headerData(255, Qt::Horizontal).toString(), QStringLiteral("IV"));
+    bool ok = false;
+    shown->data(shown->index(100, 200)).toString().toDouble(&ok);
+    EXPECT_TRUE(ok);
 }
