@@ -66,4 +66,9 @@ void ToolTabwidget::start_animation()
     animation->start();
 }
 
+ToolTabBar::ToolTabBar(QWidget *parent) : QTabBar(parent)
+{
+    setFixedHeight(30);
+}
+
 }  // namespace tvn::sheet

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -36,6 +37,13 @@ public slots:
 
 private:
     std::optional<int> m_expanded;
+};
+
+// A tab bar of fixed height 30, for a ribbon with taller tabs (the ribbon keeps its own at 25).
+class ToolTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    explicit ToolTabBar(QWidget *parent = nullptr);
 };
 
 }  // namespace tvn::sheet

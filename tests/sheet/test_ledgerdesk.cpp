@@ -685,6 +685,12 @@ TEST(ToolRibbon, FoldsAndOpensAndShowsTheSheetSize)
     folded.start_animation();
     EXPECT_FALSE(folded.expandedHeight());
     EXPECT_EQ(folded.animation->endValue().toInt(), 95);
+
+    // the taller tab bar holds its height whatever its tabs want
+    sheet::ToolTabBar bar;
+    bar.addTab(QStringLiteral("Data"));
+    bar.resize(200, 80);
+    EXPECT_EQ(bar.height(), 30);
 }
 
 // Records the rectangle each drop indicator is drawn in.
