@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QTextDocument>
 
 #include "base/pyrepr.h"
 #include "sheet/celleditors.h"
@@ -19,6 +20,13 @@
 Q_LOGGING_CATEGORY(lcSheetModels, "tvn.sheet.models")
 
 namespace tvn {
+
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
 
 namespace {
 
@@ -131,8 +139,9 @@ QVariant Gridsource::data(const QModelIndex &index, int role) const
     const qsizetype row = m_offset + index.row();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return sheetclip::displayText(column, row);
+    case Qt::ToolTipRole:
+        return plainToolTip(sheetclip::displayText(column, row));
     case Qt::EditRole:
         // the full value, so an edit does not round what it leaves alone
         return sheetclip::copyText(column, row);
@@ -215,7 +224,8 @@ QVariant HeadeTBModel::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
     case Qt::ToolTipRole: {
         const int r = headerRow(index.row());
-        return r < 0 ? QString() : m_rows[size_t(r)][index.column()];
+        const QString text = r < 0 ? QString() : m_rows[size_t(r)][index.column()];
+        return role == Qt::ToolTipRole ? plainToolTip(text) : text;
     }
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
@@ -275,8 +285,10 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_names.size())
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::EditRole)
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_names[index.row()];
+    if (role == Qt::ToolTipRole)
+        return plainToolTip(m_names[index.row()]);
     return {};
 }
 

@@ -18,6 +18,11 @@
 
 namespace tvn {
 
+// A tool tip renders text that looks like markup (and loads the images it names); texts of cells
+// and sheets come from other people's files, so such a text is handed over escaped, as the plain
+// text it is. Other texts pass unchanged.
+QString plainToolTip(const QString &text);
+
 class Gridsource : public QAbstractTableModel {
     Q_OBJECT
 public:

@@ -28,7 +28,8 @@ QVariant Testmodel::data(const QModelIndex &index, int role) const
         return {};
     if (!index.isValid() || index.row() >= df.rowCount() || index.column() >= df.columnCount())
         return {};
-    return pyStr(df.at(index.row(), index.column()));
+    const QString text = pyStr(df.at(index.row(), index.column()));
+    return role == Qt::ToolTipRole ? plainToolTip(text) : text;
 }
 
 Qt::ItemFlags Testmodel::flags(const QModelIndex &index) const

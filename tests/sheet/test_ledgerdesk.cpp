@@ -771,3 +771,36 @@ TEST(SheetModels, TestmodelShowsAFrameWholeAsPlainText)
     shown->data(shown->index(100, 200)).toString().toDouble(&ok);
     EXPECT_TRUE(ok);
 }
+
+TEST(SheetModels, ToolTipsShowMarkupAsText)
+{
+    // Qt renders a tip that looks like markup; whatever the text, the tip must read as the text
+    const QString texts[] = {QStringLiteral("plain"), QStringLiteral("a < b"), QStringLiteral("<b>bold</b>"),
+                             QStringLiteral("<img src='/etc/hostname'>"), QStringLiteral("<p>two  spaces</p> & more")};
+    std::vector<QVariant> cells;
+    for (const QString &t : texts)
+        cells.push_back(t);
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert(QStringLiteral("S"),
+                 std::make_shared<Sheetgrid>(SheetData(
+                     Frame({Column::fromObjects(std::move(cells))}, QVariantList{QStringLiteral("<i>n</i>")}))));
+    book->updateViewsheet(QStringLiteral("S"));
+    Gridsource grid(book);
+    HeadeTBModel header(book);
+    for (int r = 0; r < int(std::size(texts)); ++r) {
+        const QString tip = grid.data(grid.index(r, 0), Qt::ToolTipRole).toString();
+        EXPECT_EQ(grid.data(grid.index(r, 0), Qt::DisplayRole).toString(), texts[r]);
+        if (!Qt::mightBeRichText(tip)) {
+            EXPECT_EQ(tip, texts[r]);
+            continue;
+        }
+        QTextDocument shown;
+        shown.setHtml(tip);
+        EXPECT_EQ(shown.toPlainText(), texts[r]) << tip.toStdString();
+    }
+    const QString nameTip = header.data(header.index(0, 0), Qt::ToolTipRole).toString();
+    QTextDocument shown;
+    shown.setHtml(nameTip);
+    EXPECT_EQ(shown.toPlainText(), QStringLiteral("<i>n</i>"));
+    EXPECT_EQ(header.data(header.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("<i>n</i>"));
+}
