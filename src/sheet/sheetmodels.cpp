@@ -513,9 +513,13 @@ QWidget *HeaderviewDelegate::createEditor(QWidget *parent, const QStyleOptionVie
 void HeaderviewDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const QString text = index.data(Qt::EditRole).toString();
-    if (auto *box = qobject_cast<QComboBox *>(editor))
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        // a type recorded outside the list ("float32", "datetime64[ns]") is offered as it is, so
+        // closing the editor unchanged converts nothing
+        if (!text.isEmpty() && box->findText(text) < 0)
+            box->addItem(text);
         box->setCurrentText(text);
-    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor))
         line->setText(text);
 }
 

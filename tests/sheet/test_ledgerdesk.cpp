@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCommonStyle>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -803,4 +804,35 @@ TEST(SheetModels, ToolTipsShowMarkupAsText)
     shown.setHtml(nameTip);
     EXPECT_EQ(shown.toPlainText(), QStringLiteral("<i>n</i>"));
     EXPECT_EQ(header.data(header.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("<i>n</i>"));
+}
+
+TEST(SheetModels, TypeEditorKeepsATypeRecordedOutsideItsList)
+{
+    auto book = std::make_shared<TvnTbModel>();
+    book->insert(QStringLiteral("S"),
+                 std::make_shared<Sheetgrid>(
+                     SheetData(Frame({Column::fromDoubles(std::vector<double>{1, 2}),
+                                      Column::fromDoubles(std::vector<double>{3, 4})},
+                                     QVariantList{QStringLiteral("a"), QStringLiteral("b")})),
+                     HeaderData(QList<QVariantList>{{"a", "b"}, {"None", "None"}, {"", ""}, {"float32", "float64"}})));
+    book->updateViewsheet(QStringLiteral("S"));
+    HeadeTBModel ht(book);
+    HeaderviewDelegate delegate;
+    QSignalSpy types(&delegate, &HeaderviewDelegate::updatetypesignal);
+    QWidget parent;
+    for (const int col : {0, 1}) {
+        std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, {}, ht.index(2, col)));
+        delegate.setEditorData(editor.get(), ht.index(2, col));
+        auto *box = qobject_cast<QComboBox *>(editor.get());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->currentText(), ht.data(ht.index(2, col)).toString());
+        delegate.setModelData(editor.get(), &ht, ht.index(2, col));
+    }
+    EXPECT_EQ(types.count(), 0);  // opened and closed unchanged: nothing to convert
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, {}, ht.index(2, 0)));
+    delegate.setEditorData(editor.get(), ht.index(2, 0));
+    qobject_cast<QComboBox *>(editor.get())->setCurrentText(QStringLiteral("int64"));
+    delegate.setModelData(editor.get(), &ht, ht.index(2, 0));
+    ASSERT_EQ(types.count(), 1);
+    EXPECT_EQ(types[0][0].toList(), (QVariantList{0, "float32", "int64"}));
 }
