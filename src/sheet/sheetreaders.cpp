@@ -38,7 +38,10 @@ std::shared_ptr<Sheetgrid> keyedSheet(Frame frame)
 
 std::shared_ptr<TvnTbModel> readcsv(const QString &filename)
 {
-    Frame frame = io::readTextTable(filename, io::TextTableOptions{});
+    // comma-separated, the first line the names, and no comment character: "#" is a cell's text
+    io::TextTableOptions options;
+    options.comment.clear();
+    Frame frame = io::readTextTable(filename, options);
     if (frame.rowCount() * frame.columnCount() == 0)
         return nullptr;
     auto book = std::make_shared<TvnTbModel>();

@@ -67,6 +67,18 @@ TEST(SheetReaders, CsvKeysColumnsAndKeepsNamesAndTypes)
     EXPECT_EQ(types.mid(0, 3), (QStringList{"float64", "int64", "object"}));
 }
 
+TEST(SheetReaders, CsvCellsKeepHashesAndQuotedCommas)
+{
+    QTemporaryDir dir;
+    const auto book = sheet::readcsv(writeText(dir, "tags.csv", "tag,n\n#1,2\n\"a, b\",3\n"));
+    ASSERT_TRUE(book);
+    const Frame &data = book->viewdf().data();
+    ASSERT_EQ(data.rowCount(), 2);
+    EXPECT_EQ(data.at(0, 0).toString(), QStringLiteral("#1"));
+    EXPECT_EQ(data.at(1, 0).toString(), QStringLiteral("a, b"));
+    EXPECT_EQ(data.at(1, 1).toLongLong(), 3);
+}
+
 TEST(SheetReaders, CsvWithoutCellsGivesNoWorkbook)
 {
     QTemporaryDir dir;
