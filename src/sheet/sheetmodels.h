@@ -146,6 +146,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+
+signals:
+    // declared like the grids' delegates; a rename reaches the window through the model instead
+    void editeredSignal(const QVariantList &valueinfo);
 };
 
 // The data grid's delegate. It paints a missing cell as a grey field and an empty text as a tan
