@@ -1,5 +1,6 @@
 #include "trace/cutworker.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <QLoggingCategory>
@@ -44,7 +45,10 @@ WorkerCutsignal::WorkerCutsignal(const Dict &parmZip, SignalCutter cutter, bool 
         throw TypeError(QStringLiteral("prepareParm must be a dictionary, not None"));
     // The worker's own copy gains the rate; the caller's record stays as it was.
     m_parm.prepareparm = *prepare;
-    m_parm.prepareparm.insert(QStringLiteral("fs"), m_parm.fs);
+    // The pre-filter takes the rate as a whole number of samples per second, as the window's rates are.
+    const double fs = m_parm.fs;
+    m_parm.prepareparm.insert(QStringLiteral("fs"),
+                              std::trunc(fs) == fs && std::abs(fs) < 9.0e18 ? QVariant(qlonglong(fs)) : QVariant(fs));
     m_parm.savesignal = savesignal;
     if (!m_cutter)
         throw ValueError(QStringLiteral("no event cutter was given"));

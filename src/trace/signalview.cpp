@@ -30,6 +30,14 @@ qsizetype clampRow(double v, qsizetype rows)
 
 }  // namespace
 
+QFont viewerFont()
+{
+    QFont f;
+    f.setPixelSize(10);
+    f.setBold(true);
+    return f;
+}
+
 Cavas2DSignalview::Cavas2DSignalview(const Frame &data, const Sheetgrid &sheet) : QWidget(nullptr)
 {
     setWindowTitle(QStringLiteral("BaseForm"));

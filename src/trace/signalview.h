@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 
+#include <QFont>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -15,6 +16,9 @@
 #include "shell/workbench.h"
 
 namespace tvn::trace {
+
+// The events viewer's base font: bold, 10 px. The level line's label enlarges it.
+QFont viewerFont();
 
 class Cavas2DSignalview : public QWidget, public shell::SignalViewWindow {
     Q_OBJECT
@@ -52,7 +56,7 @@ public:
     Dict tag;
     QVariantMap info;
     fastview::TracePlot *pw = nullptr;
-    QFont font;
+    QFont font = viewerFont();
     std::optional<Frame> fitdata;
     Frame signal;
     QString model;

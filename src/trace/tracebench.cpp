@@ -695,9 +695,11 @@ void Tracebench::superlesTimeFreq()
     QVariantList rows;
     for (const auto &row : image)
         rows << QVariant::fromValue(QList<double>(row.begin(), row.end()));
+    // The chart draws "y" in its upper panel, over the same time axis as the map.
     emitChart(QStringLiteral("timefreq"), QStringLiteral("_timefreq"), QStringLiteral("TimeFreq"),
               {{QStringLiteral("image"), rows},
                {QStringLiteral("extent"), QVariantList{extent[0], extent[1], extent[2], extent[3]}},
+               {QStringLiteral("y"), QVariant::fromValue(QList<double>(x.begin(), x.end()))},
                {QStringLiteral("fs"), double(channel.fs())}});
 }
 
@@ -875,7 +877,7 @@ void Tracebench::runsignalExtraction(bool flag, const std::optional<Dict> &parmI
                                : QStringLiteral("In progress ..."));
 }
 
-Job *Tracebench::startExtraction(Dict parm, SampleArray data)
+WorkerExtraction *Tracebench::startExtraction(Dict parm, SampleArray data)
 {
     QString filename;
     try {
@@ -891,30 +893,20 @@ Job *Tracebench::startExtraction(Dict parm, SampleArray data)
         readNumber(parm, "fs"),
         readNumber(parm, "initialTime"),
         range};
-    Job *job = startJob(
-        QStringLiteral("event extraction"),
-        [parm, data, source](JobContext &ctx) mutable {
-            parm.insert(QStringLiteral("data"), QVariant::fromValue(data));
-            toolbox::SignalExtraction engine(parm, data.view().visit([](auto s) { return toolbox::TraceView(s); }));
-            QObject::connect(&engine, &toolbox::SignalExtraction::_progresssignal,
-                             [&ctx](int v) { ctx.setProgress(v); });
-            const toolbox::ExtractionResult result = engine.runanalysis();
-            ctx.checkCancelled();
-            return QVariant::fromValue(extractionWorkbook(result, data.view(), source));
-        },
-        this);
-    connect(job, &Job::progressChanged, this, &Tracebench::updateprogress);
-    connect(job, &Job::ended, this, [this](Job::Status s, const QVariant &result, const QString &reason) {
-        m_extraction = nullptr;
-        guarded(QStringLiteral("Vazizude"), [&] {
-            if (s == Job::Status::Cancelled)
-                return;
-            extractionCallback(s == Job::Status::Finished,
-                               s == Job::Status::Finished ? QStringLiteral("Success") : reason,
-                               result.value<std::shared_ptr<TvnTbModel>>());
-        });
-    });
-    return job;
+    auto *worker = new WorkerExtraction(std::move(parm), std::move(data), std::move(source), this);
+    connect(worker, &WorkerExtraction::_progress, this, &Tracebench::updateprogress);
+    connect(worker, &WorkerExtraction::_triger, this,
+            [this, worker](bool ok, const QString &msg, const std::shared_ptr<TvnTbModel> &results) {
+                worker->deleteLater();
+                m_extraction = nullptr;
+                guarded(QStringLiteral("Vazizude"), [&] {
+                    // A run cancelled with the window has no one to tell.
+                    if (!worker->wasCancelled())
+                        extractionCallback(ok, msg, results);
+                });
+            });
+    worker->start();
+    return worker;
 }
 
 void Tracebench::extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results)

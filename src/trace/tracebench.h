@@ -14,6 +14,7 @@
 #include "fastview/polylineroi.h"
 #include "fastview/rectroi.h"
 #include "trace/cutworker.h"
+#include "trace/extractworker.h"
 #include "trace/traceops.h"
 #include "trace/tracewindow.h"
 
@@ -139,7 +140,7 @@ private:
     void alert(const QString &text);
     void noticeText(const QString &title, const QString &text);
     Preview currentKey(const Dict &parm);
-    Job *startExtraction(Dict parm, SampleArray data);
+    WorkerExtraction *startExtraction(Dict parm, SampleArray data);
     void extractionCallback(bool flag, const QString &msg, const std::shared_ptr<TvnTbModel> &results);
     void cutcallback(bool flag, const QVariantList &signalindex, const QString &msg);
     void manualcallback(bool flag, const QVariantList &signalindex, const QString &msg, const Dict &run);
@@ -149,7 +150,7 @@ private:
     QPointer<Job> m_writer;  // the running sample-writing job
     QPointer<ModelessDialog> m_busyDialog;
     bool m_applyremove = true;
-    QPointer<Job> m_extraction;
+    QPointer<WorkerExtraction> m_extraction;
     QPointer<WorkerCutsignal> m_cutting;
     QPointer<QDialog> waitdia;
 };

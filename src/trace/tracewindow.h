@@ -158,6 +158,9 @@ signals:
     void manualSignal(const QVariantMap &info, const QVariantMap &data);
     void sigVisualanalysis(const QVariantMap &figure);
     void transdatasignal(const QVariantMap &info, const std::shared_ptr<tvn::TvnTbModel> &workbook);
+    // Current-voltage results for listeners outside the window; the window itself sends its
+    // current-voltage figures through sigVisualanalysis.
+    void sigIVcurve(const QVariantMap &figure);
 
 protected:
     // Connects every action of the table to its slot on the final class. Call it once at the end

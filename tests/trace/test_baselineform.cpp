@@ -4,12 +4,15 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include "baseline/tvnbaseline.h"
 #include "trace/baselineform.h"
@@ -170,4 +173,139 @@ TEST(BaselineForm, RangesStepsAndDefaults)
             continue;
         EXPECT_TRUE(name.contains("_" + page + "_")) << name.toStdString() << " on " << page.toStdString();
     }
+}
+
+namespace {
+
+// The widgets a user reaches with Tab, in focus-chain order, grouped by the page (or top-area
+// dialog) they stand on.
+QMap<QString, QStringList> focusOrderByPage(QDialog &dialog)
+{
+    QMap<QString, QStringList> out;
+    QWidget *w = &dialog;
+    do {
+        w = w->nextInFocusChain();
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->parentWidget() || qobject_cast<QTabWidget *>(w) ||
+            w->objectName().isEmpty() || w->objectName().startsWith("qt_"))
+            continue;
+        const bool top = w->parentWidget() == &dialog;
+        if (top || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) ||
+            qobject_cast<QAbstractButton *>(w))
+            out[top ? QString("(top)") : w->parentWidget()->objectName()] << w->objectName();
+    } while (w != &dialog);
+    return out;
+}
+
+}  // namespace
+
+TEST(BaselineForm, TabWalksEachPageInItsCreationOrder)
+{
+    Form f;
+    const QMap<QString, QStringList> order = focusOrderByPage(f.dialog);
+    const struct {
+        const char *page;
+        QStringList widgets;
+    } cases[] = {
+        {"(top)",
+         {"comboBox", "comboBox_2", "radioButton", "radioButton_2", "lineEdit_segment", "radioButton_4",
+          "radioButton_3"}},
+        {"modpoly",
+         {"checkBox_modpoly_use_original", "spinBox_modpoly_maxiter", "checkBox_modpoly_mask_initial_peaks"}},
+        {"imodpoly",
+         {"checkBox_imodpoly_mask_initial_peaks", "checkBox_imodpoly_use_original", "spinBox_imodpoly_maxiter",
+          "doubleSpinBox_imodpoly_num_std"}},
+        {"loess", {"checkBox_loess_use_original", "doubleSpinBox_loess_fraction", "doubleSpinBox_loess_scale"}},
+        {"goldindec", {"doubleSpinBox_peak_ratio", "comboBox_goldindec_costfunction", "spinBox_goldindec_maxiter"}},
+        {"asls", {"spinBox_asls_diff_order", "doubleSpinBox_asls_p"}},
+        {"psalsa", {"spinBox_psalsa_diff_order", "doubleSpinBox_psalsa_p"}},
+        {"morphological", {"spinBox_mor_increment", "spinBox_mor_half_window", "spinBox_mor_max_hits"}},
+        {"mpls", {"doubleSpinBox_mpls_p", "spinBox_mpls_diff_order", "spinBox_mpls_max_iter", "spinBox_mpls_lam"}},
+        {"mpspline",
+         {"spinBox_mpspline_lam", "spinBox_mpspline_half_window", "spinBox_mpspline_spline_degree",
+          "doubleSpinBox_mpspline_p", "doubleSpinBox_mpspline_lam_smooth", "spinBox_mpspline_num_knots",
+          "spinBox_mpspline_diff_order"}},
+        {"jbcd",
+         {"doubleSpinBox_jbcd_alpha", "doubleSpinBox_jbcd_gamma", "spinBox_jbcd_half_window", "spinBox_jbcd_diff_order",
+          "doubleSpinBox_jbcd_beta", "spinBox_jbcd_max_iter"}},
+        {"pspline_derpsalsa",
+         {"doubleSpinBox_pspline_derpsalsa_p", "spinBox_pspline_derpsalsa_num_smooths",
+          "spinBox_pspline_derpsalsa_smooth_half_window"}},
+        {"snip", {"spinBox_snip_max_half_window", "comboBox_snip_filter_order", "checkBox_snip_decreasing"}},
+        {"swima",
+         {"spinBox_swima_max_half_window", "spinBox_swima_smooth_half_window", "spinBox_swima_min_half_window"}},
+        {"ria", {"comboBox_ria_side", "spinBox_ria_half_window", "doubleSpinBox_ria_width_scale"}},
+        {"dietrich",
+         {"spinBox_dietrich_interp_half_window", "spinBox_dietrich_poly_order", "spinBox_dietrich_smooth_half_window",
+          "spinBox_dietrich_num_std", "spinBox_dietrich_max_iter"}},
+        {"std_distribution",
+         {"spinBox_std_fill_half_window", "spinBox_std_interp_half_window", "spinBox_std_half_window"}},
+        {"cwt_br",
+         {"spinBox_cwt_br_max_iter", "spinBox_cwt_br_poly_order", "doubleSpinBox_cwt_br_num_std",
+          "checkBox_cwt_br_symmetric"}},
+        {"fabc", {"spinBox_fabc_diff_order", "spinBox_fabc_lam", "doubleSpinBox_fabc_num_std"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(order.value(c.page), c.widgets) << c.page;
+}
+
+TEST(BaselineForm, EachLabelNamesTheParameterOfTheWidgetBesideIt)
+{
+    Form f;
+    // Widget names that spell their parameter differently; the label carries the parameter's name.
+    const QMap<QString, QString> spelled = {{"maxiter", "max_iter"}, {"costfunction", "cost_function"}};
+    int labelled = 0;
+    for (QGridLayout *grid : f.dialog.findChildren<QGridLayout *>()) {
+        QWidget *page = grid->parentWidget();
+        if (!page || page == &f.dialog)
+            continue;
+        for (int i = 0; i < grid->count(); ++i) {
+            auto *label = qobject_cast<QLabel *>(grid->itemAt(i)->widget());
+            if (!label)
+                continue;
+            int row, col, rs, cs;
+            grid->getItemPosition(i, &row, &col, &rs, &cs);
+            // A label spanning rows titles the widget that starts within its span.
+            QString widget;
+            for (int r = row; r < row + rs && widget.isEmpty(); ++r) {
+                QLayoutItem *beside = grid->itemAtPosition(r, col + 1);
+                int wr, wc, wrs, wcs;
+                if (beside && beside->widget()) {
+                    grid->getItemPosition(grid->indexOf(beside->widget()), &wr, &wc, &wrs, &wcs);
+                    if (wr == r)
+                        widget = beside->widget()->objectName();
+                }
+            }
+            QString parameter = label->text();
+            for (auto it = spelled.begin(); it != spelled.end(); ++it)
+                if (widget.endsWith("_" + it.key()) && label->text() == it.value())
+                    parameter = it.key();
+            EXPECT_TRUE(widget.endsWith("_" + parameter))
+                << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\" beside "
+                << widget.toStdString();
+            EXPECT_EQ(label->alignment(), Qt::AlignCenter) << label->objectName().toStdString();
+            ++labelled;
+        }
+    }
+    EXPECT_EQ(labelled, 103) << "every parameter label of the family and method pages";
+    for (QCheckBox *box : f.dialog.findChildren<QCheckBox *>())
+        EXPECT_TRUE(box->objectName().endsWith("_" + box->text())) << box->objectName().toStdString();
+
+    const QMap<QWidget *, QString> common = {{f.ui.label, "method type"},
+                                             {f.ui.label_2, "func"},
+                                             {f.ui.label_15, "Data Range"},
+                                             {f.ui.radioButton, "between curose"},
+                                             {f.ui.radioButton_2, "Full Trace"},
+                                             {f.ui.label_17, "segmentation"},
+                                             {f.ui.label_16, "Apply"},
+                                             {f.ui.radioButton_3, "subtract baseline"},
+                                             {f.ui.radioButton_4, "keep baseline"}};
+    for (auto it = common.begin(); it != common.end(); ++it)
+        EXPECT_EQ(it.key()->property("text").toString(), it.value()) << it.key()->objectName().toStdString();
+
+    // Page titles are the page names, except the aspls page "tab".
+    for (QTabWidget *tabs : f.dialog.findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i) {
+            const QString name = tabs->widget(i)->objectName();
+            EXPECT_EQ(tabs->tabText(i), name == "tab" ? QString("aspls") : name);
+        }
 }

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "trace/cutworker.h"
+#include "trace/extractworker.h"
 
 using namespace tvn;
 using namespace tvn::trace;
@@ -41,6 +42,13 @@ TEST(WorkerCutsignal, RunsOnCopiesAndReportsOnce)
     WorkerCutsignal worker(parmZip(prepare), findEvents, false);
     EXPECT_FALSE(prepare.contains("fs")) << "the caller's record stays as it was";
     EXPECT_EQ(worker.parameters().prepareparm.value("fs").toDouble(), 10000);
+    // A whole rate handed over as a float reaches the pre-filter as the integer it reads.
+    QVariantMap prepare2;
+    Dict floatRate = parmZip(prepare2);
+    floatRate.insert("fs", 20000.0);
+    const QVariant rate = WorkerCutsignal(floatRate, findEvents).parameters().prepareparm.value("fs");
+    EXPECT_EQ(rate.metaType(), QMetaType::fromType<qlonglong>());
+    EXPECT_EQ(rate.toLongLong(), 20000);
     EXPECT_EQ(worker.parameters().initialTime, 1.5);
     EXPECT_TRUE(worker.parameters().is_up);
     EXPECT_FALSE(worker.parameters().savesignal);
@@ -118,4 +126,22 @@ TEST(WorkerCutsignal, TheTraceIsCopiedIn)
     WorkerCutsignal worker(p, findEvents);
     trace.f64()[0] = 99;
     EXPECT_EQ(worker.parameters().data[0], 1.0);
+}
+
+TEST(WorkerExtraction, ARecordTheEngineRefusesEndsInOneFailureWithoutAWorkbook)
+{
+    // No thresholds: the engine cannot run, and the report must not read as a success.
+    WorkerExtraction worker(Dict{{"model", "singleStepOriginal"}}, SampleArray(std::vector<double>(1000, 100.0)),
+                            ExtractionSource{"singleStepOriginal", "pA", "f", "f_Sweep0_Channel0", 10000, 0, {0, -1}});
+    QSignalSpy done(&worker, &WorkerExtraction::_triger);
+    worker.start();
+    worker.start();
+    ASSERT_TRUE(done.wait(10000));
+    QTest::qWait(20);
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_FALSE(done[0][0].toBool());
+    EXPECT_NE(done[0][1].toString(), "Success");
+    EXPECT_FALSE(done[0][1].toString().isEmpty());
+    EXPECT_FALSE(done[0][2].value<std::shared_ptr<TvnTbModel>>());
+    EXPECT_FALSE(worker.wasCancelled());
 }

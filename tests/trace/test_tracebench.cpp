@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include <QDir>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <matio.h>
 #include <sndfile.h>
 
 #include "base/errors.h"
@@ -397,6 +399,57 @@ TEST(Tracebench, ManualCuttingHandsOverEventsOrReportsItsFailure)
     EXPECT_EQ(b->statusbar->currentMessage(), "Manual analysis failed!..Idle...");
 }
 
+TEST(Tracebench, CuttingWithTheEventCutterWritesOneMatFilePerEvent)
+{
+    // Open pore at 100 pA with three blockades to 60 pA of 2 ms each, at 10 kHz.
+    Bench b(recording({{"S1", {"C1"}}}, 10000, 30000, [](std::size_t i) {
+        const std::size_t k = i % 10000;
+        return (k >= 5000 && k < 5020 ? 60.0 : 100.0) + 0.01 * double(i % 3);
+    }));
+    QTemporaryDir dir;
+    const Dict parm{{"model", "cutsignal"},
+                    {"spanchoiceform", false},
+                    {"stepThrehold", 80.0},
+                    {"baseLine", 100.0},
+                    {"fluctuation", 5.0},
+                    {"is_up", false},
+                    {"prepareParm", QVariantMap{{"waveletChecked", false},
+                                                {"filterChecked", false},
+                                                {"filterNum", "5k Hz"},
+                                                {"savgolfilterchecked", false},
+                                                {"window_length", 11},
+                                                {"polyorder", 3}}}};
+    b->extractDialog = [&](const std::optional<Dict> &, std::pair<double, double>) { return std::optional(parm); };
+    b->existingDirectory = [&] { return dir.path(); };
+    b->openParmDialog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.messages.isEmpty(); }, 20000));
+    EXPECT_EQ(b.messages[0], "Notice: Success");
+    EXPECT_EQ(b->statusbar->currentMessage(), "Signal Cutting finished!..Idle...");
+    const QStringList files = QDir(dir.path()).entryList({"*.mat"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{"data0.mat", "data1.mat", "data2.mat"}));
+    for (int k = 0; k < 3; ++k) {
+        mat_t *m = Mat_Open(QFile::encodeName(dir.filePath(files[k])).constData(), MAT_ACC_RDONLY);
+        ASSERT_TRUE(m);
+        matvar_t *v = Mat_VarRead(m, "d0");
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->rank, 2);
+        ASSERT_EQ(v->dims[1], 2u) << "time in ms and raw current";
+        const std::size_t rows = v->dims[0];
+        const double *d = static_cast<const double *>(v->data);
+        // The blockade with its 100 samples of open pore on each side, at its own time.
+        EXPECT_GT(rows, 200u);
+        EXPECT_LT(rows, 260u);
+        EXPECT_NEAR(d[0], (10000.0 * k + 4900) / 10.0, 1.0);
+        EXPECT_NEAR(d[rows], 100.0, 0.1);
+        double low = 1e9;
+        for (std::size_t i = 0; i < rows; ++i)
+            low = std::min(low, d[rows + i]);
+        EXPECT_NEAR(low, 60.0, 0.1);
+        Mat_VarFree(v);
+        Mat_Close(m);
+    }
+}
+
 TEST(Tracebench, ExtractionResultsKeepModelAndRateAndNameTheirRange)
 {
     // Open pore at 100 pA with three blockades to 60 pA of 2 ms each, at 10 kHz.
@@ -467,6 +520,12 @@ TEST(Tracebench, SuperletMapOfTheRangeGoesOutAsATimeFrequencyChart)
     const QVariantList extent = content.value("extent").toList();
     EXPECT_DOUBLE_EQ(extent[1].toDouble(), 0.2);
     EXPECT_DOUBLE_EQ(extent[3].toDouble(), 5000);
+    // The upper panel's trace: the range's own samples, readable as the list the chart takes.
+    const QVariantList y = content.value("y").toList();
+    ASSERT_EQ(y.size(), 4000);
+    EXPECT_DOUBLE_EQ(y[0].toDouble(), std::sin(2 * 3.14159265358979 * 1000 * 4000.0 / 20000));
+    EXPECT_DOUBLE_EQ(y[3999].toDouble(), std::sin(2 * 3.14159265358979 * 1000 * 7999.0 / 20000));
+    EXPECT_DOUBLE_EQ(content.value("fs").toDouble(), 20000);
 }
 
 TEST(Tracebench, ShowTraceDrawsTheCursorRangeInItsOwnWindow)

@@ -242,6 +242,84 @@ FAMILIES = [
 FAMILY_LABELS = {"label_3": (None, (100, BIG)), "label_38": (None, (100, BIG)), "label_102": ((0, 0), (100, BIG)),
                  "label_104": ((0, 0), (100, BIG)), "label_100": ((0, 0), (100, BIG)), "label_101": ((0, 0), (100, BIG))}
 
+# The top area: grid -> (top_item arguments after the depth, keywords) per widget, in cell order.
+TOP = [
+    ("gridLayout", [
+        (("QLabel", "label", (0, 0), (0, 25), (150, 25), "method type"), {"centred": True}),
+        (("QComboBox", "comboBox", (0, 1), (0, 25), (150, 25)), {}),
+        (("QLabel", "label_2", (1, 0), (0, 25), (150, 25), "func"), {"centred": True}),
+        (("QComboBox", "comboBox_2", (1, 1), (0, 25), (150, 25)), {}),
+    ]),
+    ("gridLayout_2", [
+        (("QLabel", "label_15", (0, 0), None, (80, BIG), "Data Range"), {"centred": True}),
+        (("QRadioButton", "radioButton", (0, 1), (0, 25), (120, 25), "between curose"), {"group": "buttonGroup"}),
+        (("QRadioButton", "radioButton_2", (0, 2), (0, 25), (120, 25), "Full Trace"),
+         {"checked": True, "group": "buttonGroup"}),
+    ]),
+    ("gridLayout_10", [
+        (("QLabel", "label_17", (0, 0), (0, 25), (BIG, 25), "segmentation"), {}),
+        (("QLineEdit", "lineEdit_segment", (0, 1), (0, 25), (BIG, 25)), {}),
+    ]),
+    ("gridLayout_59", [
+        (("QLabel", "label_16", (0, 0), (0, 25), (80, 25), "Apply"), {"centred": True}),
+        (("QRadioButton", "radioButton_3", (0, 1), None, None, "subtract baseline"), {"checked": True}),
+        (("QRadioButton", "radioButton_4", (0, 2), None, None, "keep baseline"), {}),
+    ]),
+]
+
+# Creation order inside a grid, which is also the keyboard focus order (the form sets no tab order).
+# A label left out stands just before its widget; a spacer left out comes last. Grids not listed
+# keep their rows' order.
+ORDER = {
+    "gridLayout": ["label_2", "comboBox", "label", "comboBox_2"],
+    "gridLayout_2": ["radioButton", "radioButton_2", "label_15"],
+    "gridLayout_59": ["label_16", "radioButton_4", "radioButton_3"],
+    "gridLayout_4": ["label_4", "checkBox_modpoly_use_original", "spinBox_modpoly_maxiter",
+                     "checkBox_modpoly_mask_initial_peaks"],
+    "gridLayout_5": ["checkBox_imodpoly_mask_initial_peaks", "checkBox_imodpoly_use_original", "label_5",
+                     "spinBox_imodpoly_maxiter", "label_6", "verticalSpacer_15", "doubleSpinBox_imodpoly_num_std"],
+    "gridLayout_7": ["checkBox_loess_use_original", "label_10", "doubleSpinBox_loess_fraction", "label_9",
+                     "doubleSpinBox_loess_scale"],
+    "gridLayout_18": ["label_11", "doubleSpinBox_quantile", "spinBox_quant_maxiter", "label_12"],
+    "gridLayout_16": ["doubleSpinBox_peak_ratio", "label_37", "comboBox_goldindec_costfunction",
+                      "spinBox_goldindec_maxiter", "label_13", "label_14"],
+    "gridLayout_19": ["label_41", "label_40", "spinBox_asls_diff_order", "doubleSpinBox_asls_p"],
+    "gridLayout_22": ["spinBox_arpls_diff_order", "label_44"],
+    "gridLayout_25": ["spinBox_aspls_diff_order", "label_47"],
+    "gridLayout_26": ["spinBox_psalsa_diff_order", "doubleSpinBox_psalsa_p", "label_49", "label_48"],
+    "gridLayout_27": ["spinBox_derpsalsa_diff_order", "doubleSpinBox_derpsalsa_p", "label_51", "label_52", "label_50",
+                      "spinBox_derpsalsa_num_smooths"],
+    "gridLayout_28": ["spinBox_mor_increment", "label_53", "label_54", "label_55", "spinBox_mor_half_window",
+                      "spinBox_mor_max_hits"],
+    "gridLayout_29": ["doubleSpinBox_mpls_p", "label_59", "spinBox_mpls_diff_order", "label_57",
+                      "spinBox_mpls_max_iter", "spinBox_mpls_lam", "label_58", "label_56"],
+    "gridLayout_31": ["label_70", "spinBox_amormol_half_window", "verticalSpacer_31", "spinBox_amormol_max_iter",
+                      "label_91"],
+    "gridLayout_42": ["label_92", "verticalSpacer_34", "spinBox_mwmw_half_window"],
+    "gridLayout_58": ["spinBox_tophat_half_window", "label_93"],
+    "gridLayout_32": ["label_74", "verticalSpacer_35", "spinBox_mpspline_lam", "spinBox_mpspline_half_window",
+                      "label_75", "spinBox_mpspline_spline_degree", "label_78", "doubleSpinBox_mpspline_p", "label_76",
+                      "label_94", "doubleSpinBox_mpspline_lam_smooth", "label_77", "spinBox_mpspline_num_knots",
+                      "label_79", "spinBox_mpspline_diff_order"],
+    "gridLayout_35": ["label_95", "doubleSpinBox_jbcd_alpha", "doubleSpinBox_jbcd_gamma", "verticalSpacer_36",
+                      "label_97", "spinBox_jbcd_half_window", "label_162", "label_98", "spinBox_jbcd_diff_order",
+                      "label_96", "doubleSpinBox_jbcd_beta", "label_99", "spinBox_jbcd_max_iter"],
+    "gridLayout_38": ["spinBox_snip_max_half_window", "comboBox_snip_filter_order", "checkBox_snip_decreasing"],
+    "gridLayout_39": ["spinBox_swima_max_half_window", "spinBox_swima_smooth_half_window",
+                      "spinBox_swima_min_half_window"],
+    "gridLayout_41": ["comboBox_ria_side", "spinBox_ria_half_window", "doubleSpinBox_ria_width_scale"],
+    "gridLayout_8": ["spinBox_dietrich_interp_half_window", "spinBox_dietrich_poly_order",
+                     "spinBox_dietrich_smooth_half_window", "spinBox_dietrich_num_std", "spinBox_dietrich_max_iter"],
+    "gridLayout_11": ["spinBox_golotvin_sections", "spinBox_golotvin_half_window", "spinBox_golotvin_num_std",
+                      "spinBox_golotvin_interp_half_window"],
+    "gridLayout_12": ["spinBox_std_fill_half_window", "spinBox_std_interp_half_window", "spinBox_std_half_window"],
+    "gridLayout_13": ["spinBox_fastchrom_interp_half_window", "spinBox_fastchrom_half_window",
+                      "spinBox_fastchrom_min_fwhm", "spinBox_fastchrom_max_iter"],
+    "gridLayout_14": ["spinBox_cwt_br_max_iter", "verticalSpacer_12", "spinBox_cwt_br_poly_order",
+                      "doubleSpinBox_cwt_br_num_std", "checkBox_cwt_br_symmetric"],
+    "gridLayout_15": ["spinBox_fabc_diff_order", "spinBox_fabc_lam", "doubleSpinBox_fabc_num_std"],
+}
+
 out = []
 
 
@@ -292,6 +370,46 @@ def label(depth, name, text, cell, lsizes, overrides):
     prop(depth + 2, "alignment", "set", "Qt::AlignCenter")
     w("</widget>", depth + 1)
     w("</item>", depth)
+
+
+def captured(fn, *args, **kwargs):
+    """The lines fn writes, taken out of the output."""
+    global out
+    kept, out = out, []
+    fn(*args, **kwargs)
+    lines, out = out, kept
+    return lines
+
+
+def emit_ordered(grid, items):
+    """Writes the (name, lines, label of) items of one grid in its creation order."""
+    names = [n for n, _, _ in items]
+    given = ORDER.get(grid)
+    if given is None:
+        order = names
+    else:
+        assert len(set(given)) == len(given) and set(given) <= set(names), grid
+        order = []
+        for n in given:
+            order += [m for m, _, owner in items if owner == n and m not in given]
+            order.append(n)
+        order += [n for n in names if n not in order]
+    assert sorted(order) == sorted(names), grid
+    lines = {n: l for n, l, _ in items}
+    for n in order:
+        out.extend(lines[n])
+
+
+def row_items(depth, rowlist, lsizes, wsizes, overrides):
+    """(name, lines, widget it titles) of every label and widget of the rows, in row order."""
+    items = []
+    for row in rowlist:
+        name, lab, labcell, param, cell = row[0], row[7], row[8], row[9], row[6]
+        if lab:
+            items.append((lab, captured(label, depth, lab, param, labcell or (cell[0], cell[1] - 1), lsizes,
+                                        overrides), name))
+        items.append((name, captured(rows, depth, [row[:7] + (None,) + row[8:]], lsizes, wsizes, overrides), None))
+    return items
 
 
 def rows(depth, rowlist, lsizes, wsizes, overrides):
@@ -353,8 +471,9 @@ def method_page(depth, page):
             w("<item>", d + 1)
             d += 2
         w(f'<layout class="QGridLayout" name="{layout[-1]}">', d)
-        rows(d + 1, rowlist, lsizes, wsizes, overrides)
-        spacer(d + 1, sp)
+        items = row_items(d + 1, rowlist, lsizes, wsizes, overrides)
+        items.append((sp[0], captured(spacer, d + 1, sp), None))
+        emit_ordered(layout[-1], items)
         w("</layout>", d)
         if layout[0] == "vbox":
             w("</item>", depth + 2)
@@ -374,7 +493,7 @@ def family_page(depth, fam):
     if grid:
         w("<item>", depth + 2)
         w(f'<layout class="QGridLayout" name="{grid}">', depth + 3)
-        rows(depth + 4, frows, COMMON, COMMON, FAMILY_LABELS)
+        emit_ordered(grid, row_items(depth + 4, frows, COMMON, COMMON, FAMILY_LABELS))
         w("</layout>", depth + 3)
         w("</item>", depth + 2)
     w("<item>", depth + 2)
@@ -422,35 +541,12 @@ def main():
     prop(2, "windowTitle", "string", "Dialog")
     w('<layout class="QVBoxLayout" name="verticalLayout">', 2)
     # the top area
-    w("<item>", 3)
-    w('<layout class="QGridLayout" name="gridLayout">', 4)
-    top_item(5, "QLabel", "label", (0, 0), (0, 25), (150, 25), "method type", centred=True)
-    top_item(5, "QComboBox", "comboBox", (0, 1), (0, 25), (150, 25))
-    top_item(5, "QLabel", "label_2", (1, 0), (0, 25), (150, 25), "func", centred=True)
-    top_item(5, "QComboBox", "comboBox_2", (1, 1), (0, 25), (150, 25))
-    w("</layout>", 4)
-    w("</item>", 3)
-    w("<item>", 3)
-    w('<layout class="QGridLayout" name="gridLayout_2">', 4)
-    top_item(5, "QLabel", "label_15", (0, 0), None, (80, BIG), "Data Range", centred=True)
-    top_item(5, "QRadioButton", "radioButton", (0, 1), (0, 25), (120, 25), "between curose", group="buttonGroup")
-    top_item(5, "QRadioButton", "radioButton_2", (0, 2), (0, 25), (120, 25), "Full Trace", checked=True,
-             group="buttonGroup")
-    w("</layout>", 4)
-    w("</item>", 3)
-    w("<item>", 3)
-    w('<layout class="QGridLayout" name="gridLayout_10">', 4)
-    top_item(5, "QLabel", "label_17", (0, 0), (0, 25), (BIG, 25), "segmentation")
-    top_item(5, "QLineEdit", "lineEdit_segment", (0, 1), (0, 25), (BIG, 25))
-    w("</layout>", 4)
-    w("</item>", 3)
-    w("<item>", 3)
-    w('<layout class="QGridLayout" name="gridLayout_59">', 4)
-    top_item(5, "QLabel", "label_16", (0, 0), (0, 25), (80, 25), "Apply", centred=True)
-    top_item(5, "QRadioButton", "radioButton_3", (0, 1), None, None, "subtract baseline", checked=True)
-    top_item(5, "QRadioButton", "radioButton_4", (0, 2), None, None, "keep baseline")
-    w("</layout>", 4)
-    w("</item>", 3)
+    for grid, widgets in TOP:
+        w("<item>", 3)
+        w(f'<layout class="QGridLayout" name="{grid}">', 4)
+        emit_ordered(grid, [(a[1], captured(top_item, 5, *a, **k), None) for a, k in widgets])
+        w("</layout>", 4)
+        w("</item>", 3)
     w("<item>", 3)
     w('<widget class="QTabWidget" name="tabWidget">', 4)
     prop(5, "currentIndex", "number", 0)
