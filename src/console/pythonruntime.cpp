@@ -186,6 +186,7 @@ void PythonRuntime::drain(bool job)
             qCWarning(lcConsole).noquote() << "a console task failed:" << e.what();
         }
         m_running = 0;
+        m_interruptFor = 0;
         // An interrupt that arrived as the task ended must not hit the next one.
         PyThreadState_SetAsyncExc(m_runningThread, nullptr);
         PyErr_Clear();
@@ -239,14 +240,33 @@ void PythonRuntime::initialise()
     PyEval_SaveThread();
 }
 
+int PythonRuntime::raisePendingInterrupt(void *)
+{
+    // Runs between two bytecodes of the interpreter's first thread, lock held.
+    PythonRuntime &rt = instance();
+    TaskId id = rt.m_interruptFor.load();
+    if (id == 0 || rt.m_running.load() != id || rt.m_runningThread.load() != PyThread_get_thread_ident() ||
+        !rt.m_interruptFor.compare_exchange_strong(id, 0))
+        return 0;
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
+    return -1;
+}
+
 void PythonRuntime::interrupt(TaskId id)
 {
     if (id == 0 || m_running.load() != id)
         return;
-    // A pool thread takes the lock for the moment it needs; the caller (the GUI) never waits.
+    m_interruptFor = id;
+    // Two ways in, whichever comes first delivers it once. The interpreter runs pending calls on
+    // the thread it was started on, without needing a free pool thread: with a pool of one that
+    // thread is the one running the code.
+    Py_AddPendingCall(&PythonRuntime::raisePendingInterrupt, nullptr);
+    // Otherwise a pool thread takes the lock for the moment it needs; the caller (the GUI) never
+    // waits.
     Executor::post([this, id] {
         const PyGILState_STATE state = PyGILState_Ensure();
-        if (m_running.load() == id)
+        TaskId expected = id;
+        if (m_running.load() == id && m_interruptFor.compare_exchange_strong(expected, 0))
             PyThreadState_SetAsyncExc(m_runningThread.load(), PyExc_KeyboardInterrupt);
         PyGILState_Release(state);
     });

@@ -44,7 +44,8 @@ public:
     void help();
 
     // Raises KeyboardInterrupt in the task `id` if it is running (within one switch interval
-    // for Python code; a long C call is stopped only when it returns). Never blocks the caller.
+    // for Python code, also when every pool thread is busy with the code itself; a long C call is
+    // stopped only when it returns). Never blocks the caller.
     void interrupt(TaskId id);
     bool isRunning(TaskId id) const { return m_running.load() == id; }
 
@@ -72,6 +73,8 @@ private:
     bool m_stopping = false;
     TaskId m_nextId = 1;
     std::atomic<TaskId> m_running{0};
+    std::atomic<TaskId> m_interruptFor{0};  // an interrupt not yet delivered
+    static int raisePendingInterrupt(void *);
     std::atomic<unsigned long> m_runningThread{0};
     bool m_initialised = false;
     QString m_failure;

@@ -2,6 +2,7 @@
 // waiting job works through the interpreter's queue itself.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,4 +31,28 @@ TEST(ConsoleOnOneThread, ScriptFromAJobDoesNotWaitForAFreeThread)
     EXPECT_EQ(finished, 1);
     console.waitUntilIdle();
     EXPECT_TRUE(console.toPlainText().contains(QStringLiteral("from the job\n")));
+}
+
+TEST(ConsoleOnOneThread, CtrlCStopsALoopThatHoldsTheOnlyThread)
+{
+    // The pool was fixed at one thread by the test above (or is fixed here when run alone).
+    Executor::configure(1);
+    ASSERT_EQ(Executor::threadCount(), 1u);
+    QtConsoleWidget console(nullptr, ConsoleNamespace{});
+    console.setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.isReady(); }, 60000));
+    QTest::keyClicks(&console, QStringLiteral("while True: pass"));
+    QTest::keyClick(&console, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::qWait(300);
+    ASSERT_TRUE(console.isBusy());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::keyClick(&console, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !console.isBusy(); }, 5000)) << "the loop still holds the thread";
+    EXPECT_LT(elapsed.elapsed(), 1000);
+    EXPECT_TRUE(console.toPlainText().contains(QStringLiteral("KeyboardInterrupt")));
+    QTest::keyClicks(&console, QStringLiteral("print('alive')"));
+    QTest::keyClick(&console, Qt::Key_Return);
+    console.waitUntilIdle();
+    EXPECT_TRUE(console.toPlainText().contains(QStringLiteral("alive\n")));
 }
