@@ -143,6 +143,16 @@ void PythonRuntime::shutDown()
     dropped.clear();
 }
 
+bool PythonRuntime::setRequiredPackages(const QStringList &packages)
+{
+    std::lock_guard drainer(m_drainLock);
+    if (m_initialised)
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_required = packages;
+    return true;
+}
+
 void PythonRuntime::help()
 {
     drain(false);
@@ -217,13 +227,18 @@ void PythonRuntime::initialise()
         return;
     }
     try {
-        for (const char *package : {"IPython", "numpy", "pandas", "matplotlib"}) {
+        QStringList required;
+        {
+            std::lock_guard lock(m_mutex);
+            required = m_required;
+        }
+        for (const QString &package : required) {
             try {
-                py::module_::import(package);
+                py::module_::import(package.toStdString().c_str());
             } catch (const py::error_already_set &e) {
                 m_failure = QCoreApplication::translate(
                                 "tvn::console", "The console needs the Python package %1, which is not installed (%2).")
-                                .arg(QLatin1String(package), QString::fromUtf8(e.what()));
+                                .arg(package, QString::fromUtf8(e.what()));
                 break;
             }
         }

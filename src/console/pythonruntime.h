@@ -18,6 +18,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace tvn::console {
 
@@ -52,6 +53,9 @@ public:
     // Empty once the interpreter, IPython, numpy, pandas and matplotlib are usable; otherwise
     // what is missing. Only meaningful inside a task.
     QString unavailableReason() const { return m_failure; }
+    // The packages the console cannot work without, checked once as the interpreter starts;
+    // false (and no change) once it has started.
+    bool setRequiredPackages(const QStringList &packages);
 
     // Where figures shown from the console go (set by the widget layer, called on the GUI
     // thread with the figure number and its picture).
@@ -77,6 +81,8 @@ private:
     static int raisePendingInterrupt(void *);
     std::atomic<unsigned long> m_runningThread{0};
     bool m_initialised = false;
+    QStringList m_required{QStringLiteral("IPython"), QStringLiteral("numpy"), QStringLiteral("pandas"),
+                           QStringLiteral("matplotlib")};
     QString m_failure;
     FigurePresenter m_presenter;
 };
