@@ -1,11 +1,18 @@
 #include "console/bridge.h"
 
+#include <QBuffer>
 #include <QPointer>
+
+#include <pybind11/numpy.h>
 
 #include "base/errors.h"
 #include "console/consolewidget.h"
 #include "console/convert.h"
 #include "core/workbook.h"
+#include "plot/axes.h"
+#include "plot/collections.h"
+#include "plot/figure.h"
+#include "plot/lines.h"
 
 namespace py = pybind11;
 
@@ -75,6 +82,167 @@ template <class T> const T &required(const T &fn, const char *name)
     return fn;
 }
 
+// A chart as scripts see it. It holds the chart's address, not the chart: every call finds the
+// chart again on the GUI thread (which owns it) and reads it as it is now, so a closed chart
+// raises instead of leaving a dangling object, and nothing is copied until a script asks.
+struct ChartRef {
+    QPointer<Tarvena> window;
+    QString address;
+};
+
+plot::Figure &chartFigure(const ChartRef &ref)
+{
+    plot::Figure *fig = alive(ref.window).loadfigtoip(ref.address);
+    if (!fig)
+        throw ValueError(QStringLiteral("the chart %1 is no longer open").arg(ref.address));
+    return *fig;
+}
+
+plot::Axes &chartAxes(const ChartRef &ref, std::size_t index)
+{
+    const std::vector<plot::Axes *> axes = chartFigure(ref).axes();
+    if (index >= axes.size())
+        throw py::index_error("the chart has no axes " + std::to_string(index) + " any more");
+    return *axes[index];
+}
+
+py::array_t<double> numbers(std::vector<double> values)
+{
+    py::array_t<double> out(py::ssize_t(values.size()));
+    std::copy(values.begin(), values.end(), out.mutable_data());
+    return out;
+}
+
+struct ChartAxesRef {
+    ChartRef chart;
+    std::size_t index;
+};
+struct ChartArtistRef {
+    ChartAxesRef axes;
+    std::size_t index;
+};
+
+template <class T> std::shared_ptr<T> childOf(const ChartArtistRef &ref, std::vector<std::shared_ptr<T>> all)
+{
+    if (ref.index >= all.size())
+        throw py::index_error("the axes has no item " + std::to_string(ref.index) + " any more");
+    return all[ref.index];
+}
+
+// The chart's face for Python, registered once in the interpreter (which is never finalised).
+void registerChartClasses()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    py::module_ m = py::module_::import("_tarvena_native");
+    auto onGui = [](auto fn) { return onGuiThread(fn); };
+    py::class_<ChartArtistRef>(m, "ChartLine")
+        .def("get_xdata",
+             [onGui](const ChartArtistRef &r) {
+                 return numbers(
+                     onGui([&] { return childOf(r, chartAxes(r.axes.chart, r.axes.index).lines())->xdata(); }));
+             })
+        .def("get_ydata",
+             [onGui](const ChartArtistRef &r) {
+                 return numbers(
+                     onGui([&] { return childOf(r, chartAxes(r.axes.chart, r.axes.index).lines())->ydata(); }));
+             })
+        .def("get_label", [onGui](const ChartArtistRef &r) {
+            return onGui([&] { return childOf(r, chartAxes(r.axes.chart, r.axes.index).lines())->label(); })
+                .toStdString();
+        });
+    py::class_<ChartAxesRef>(m, "ChartAxes")
+        .def("get_title",
+             [onGui](const ChartAxesRef &r) {
+                 return onGui([&] { return chartAxes(r.chart, r.index).titleText(); }).toStdString();
+             })
+        .def("get_xlabel",
+             [onGui](const ChartAxesRef &r) {
+                 return onGui([&] { return chartAxes(r.chart, r.index).xlabel(); }).toStdString();
+             })
+        .def("get_ylabel",
+             [onGui](const ChartAxesRef &r) {
+                 return onGui([&] { return chartAxes(r.chart, r.index).ylabel(); }).toStdString();
+             })
+        .def("get_xlim",
+             [onGui](const ChartAxesRef &r) { return onGui([&] { return chartAxes(r.chart, r.index).xlim(); }); })
+        .def("get_ylim",
+             [onGui](const ChartAxesRef &r) { return onGui([&] { return chartAxes(r.chart, r.index).ylim(); }); })
+        .def_property_readonly("lines",
+                               [onGui](const ChartAxesRef &r) {
+                                   const std::size_t n =
+                                       onGui([&] { return chartAxes(r.chart, r.index).lines().size(); });
+                                   py::list out;
+                                   for (std::size_t i = 0; i < n; ++i)
+                                       out.append(py::cast(ChartArtistRef{r, i}));
+                                   return out;
+                               })
+        .def("get_offsets", [onGui](const ChartAxesRef &r) {
+            // The points of the axes' scatter plots, as an n x 2 array of x, y.
+            const std::vector<double> xy = onGui([&] {
+                std::vector<double> out;
+                for (const auto &c : chartAxes(r.chart, r.index).collections())
+                    if (const auto *points = dynamic_cast<const plot::PathCollection *>(c.get()))
+                        for (const QPointF &p : points->offsets())
+                            out.insert(out.end(), {p.x(), p.y()});
+                return out;
+            });
+            py::array_t<double> out({py::ssize_t(xy.size() / 2), py::ssize_t(2)});
+            std::copy(xy.begin(), xy.end(), out.mutable_data());
+            return out;
+        });
+    py::class_<ChartRef>(m, "ChartFigure")
+        .def_property_readonly("number",
+                               [onGui](const ChartRef &r) { return onGui([&] { return chartFigure(r).number(); }); })
+        .def_property_readonly("dpi",
+                               [onGui](const ChartRef &r) { return onGui([&] { return chartFigure(r).dpi(); }); })
+        .def("get_size_inches",
+             [onGui](const ChartRef &r) {
+                 const QSizeF size = onGui([&] { return chartFigure(r).sizeInches(); });
+                 return py::make_tuple(size.width(), size.height());
+             })
+        .def_property_readonly("axes",
+                               [onGui](const ChartRef &r) {
+                                   const std::size_t n = onGui([&] { return chartFigure(r).axes().size(); });
+                                   py::list out;
+                                   for (std::size_t i = 0; i < n; ++i)
+                                       out.append(py::cast(ChartAxesRef{r, i}));
+                                   return out;
+                               })
+        .def(
+            "savefig",
+            [onGui](const ChartRef &r, py::object fname, py::object format, py::object dpi, bool transparent) {
+                plot::SaveOptions o;
+                if (!format.is_none())
+                    o.format = text(format, "format");
+                if (!dpi.is_none())
+                    o.dpi = dpi.cast<double>();
+                o.transparent = transparent;
+                if (py::hasattr(fname, "write")) {
+                    // A file object: the bytes (or the SVG text) go to its write().
+                    if (o.format.isEmpty())
+                        o.format = QStringLiteral("png");
+                    const QByteArray bytes = onGui([&] { return chartFigure(r).saveToBuffer(o); });
+                    fname.attr("write")(py::bytes(bytes.constData(), std::size_t(bytes.size())));
+                    return;
+                }
+                const QString path = text(py::module_::import("os").attr("fspath")(fname), "fname");
+                onGui([&] { chartFigure(r).savefig(path, o); });
+            },
+            py::arg("fname"), py::arg("format") = py::none(), py::arg("dpi") = py::none(),
+            py::arg("transparent") = false)
+        .def("_repr_png_",
+             [onGui](const ChartRef &r) {
+                 plot::SaveOptions o;
+                 o.format = QStringLiteral("png");
+                 const QByteArray bytes = onGui([&] { return chartFigure(r).saveToBuffer(o); });
+                 return py::bytes(bytes.constData(), std::size_t(bytes.size()));
+             })
+        .def("__repr__", [](const ChartRef &r) { return "<ChartFigure " + r.address.toStdString() + ">"; });
+}
+
 }  // namespace
 
 ConsoleCallable mainWindowCallable(Tarvena &target, const QString &operation)
@@ -118,8 +286,8 @@ ConsoleCallable mainWindowCallable(Tarvena &target, const QString &operation)
             const bool found = onGuiThread([&] { return alive(window).loadfigtoip(address) != nullptr; });
             if (!found)
                 return py::none();
-            // Charts are drawn by the workbench's own engine, which has no Python face.
-            throw py::type_error("the figures of charts cannot be handed to Python; export the chart instead");
+            registerChartClasses();
+            return py::cast(ChartRef{window, address});
         };
     }
     if (operation == QLatin1String("addDataTablefromIpython") ||

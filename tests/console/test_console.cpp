@@ -22,6 +22,10 @@
 #include "console/consolewidget.h"
 #include "console/convert.h"
 #include "console/runners.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
+#include "plot/lines.h"
+#include "shell/chartentry.h"
 
 inline void PrintTo(const QString &text, std::ostream *os)
 {
@@ -564,4 +568,83 @@ TEST(Console, MainWindowDockAndBridge)
               QStringLiteral("False True\n"));
     window.closeipython();
     EXPECT_EQ(window.findChild<QtConsoleWidget *>(), nullptr);
+}
+
+namespace {
+
+// A chart window over a figure of our engine: one axes with a titled line and three points.
+class LineChart : public QWidget, public shell::ChartWindow {
+public:
+    plot::Figure figure{QSizeF(4, 3), 50};
+    LineChart()
+    {
+        setProperty("widgettype", "figure");
+        setAttribute(Qt::WA_DeleteOnClose);
+        tag.insert("figtype", "Line");
+        plot::Axes *ax = figure.addSubplot(1, 1, 1);
+        ax->plot({0, 1, 2, 3}, {10, 11, 13, 16})->setLabel(QStringLiteral("current"));
+        ax->scatter({0.5, 1.5}, {12, 14});
+        ax->setTitle(QStringLiteral("run 1"));
+        ax->setXlabel(QStringLiteral("time (s)"));
+    }
+    QWidget *figureWidget() override { return this; }
+    void savefig(const QString &, double, bool) override {}
+    void exporttvnfig(const QString &) override {}
+    void getsavefigIO(h5::File &, const h5::Group &) override {}
+    void loadfig(h5::File &, const h5::Group &) override {}
+    plot::Figure *fig() override { return &figure; }
+};
+
+}  // namespace
+
+TEST(Console, ChartFiguresReachPythonWithTheirPictureAndData)
+{
+    Tarvena window;
+    window.setDialogs(std::make_unique<QuietDialogs>());
+    window.setConsoleFactory(consoleFactory(window));
+    window.project.isnamed = true;
+    auto *chart = new LineChart;
+    chart->info.insert(QStringLiteral("itemname"), QStringLiteral("chart1"));
+    shell::showChartWindow(window, std::unique_ptr<shell::ChartWindow>(chart));
+    const QString address = chart->info.value(QStringLiteral("rootitem")).toString() + QStringLiteral(",Figure,chart1");
+
+    window.startipythgon();
+    auto *console = window.findChild<QtConsoleWidget *>();
+    ASSERT_NE(console, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->isReady(); }, 60000));
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    EXPECT_EQ(
+        runAndRead(*console, QStringLiteral("f = getfig('%1')\n"
+                                            "ax = f.axes[0]\n"
+                                            "line = ax.lines[0]\n"
+                                            "print(len(f.axes), ax.get_title(), ax.get_xlabel(), line.get_label())\n"
+                                            "print(line.get_xdata().tolist(), line.get_ydata().sum())\n"
+                                            "print(ax.get_offsets().tolist())\n"
+                                            "print(f.get_size_inches(), f.dpi)\n"
+                                            "print(f._repr_png_()[:4])\n"
+                                            "import io; b = io.BytesIO(); f.savefig(b, format='svg')\n"
+                                            "print(b.getvalue()[:5])\n"
+                                            "f.savefig(%2)")
+                                 .arg(address, QStringLiteral("r'%1'").arg(png))),
+        QStringLiteral("1 run 1 time (s) current\n"
+                       "[0.0, 1.0, 2.0, 3.0] 50.0\n"
+                       "[[0.5, 12.0], [1.5, 14.0]]\n"
+                       "(4.0, 3.0) 50.0\n"
+                       "b'\\x89PNG'\n"
+                       "b'<?xml'\n"));
+    QImage written(png);
+    EXPECT_EQ(written.size(), QSize(200, 150)) << "the chart's own size and resolution";
+
+    // The object follows the chart: a change shows at the next call, a closed chart raises.
+    chart->figure.axes()[0]->lines()[0]->setLabel(QStringLiteral("renamed"));
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print(line.get_label())")), QStringLiteral("renamed\n"));
+    chart->close();
+    QTest::qWait(50);
+    const QString afterClose = runAndRead(*console, QStringLiteral("f.axes"));
+    EXPECT_TRUE(afterClose.contains(QStringLiteral("ValueError"))) << afterClose.toStdString();
+    EXPECT_TRUE(afterClose.contains(QStringLiteral("no longer open"))) << afterClose.toStdString();
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("print(getfig('%1'.replace('Figure', 'Table')))").arg(address)),
+              QStringLiteral("None\n"));
+    window.closeipython();
 }
