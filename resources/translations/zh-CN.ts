@@ -2987,4 +2987,11 @@
         <translation>计算</translation>
     </message>
 </context>
+<context>
+    <name>tvn::console::QtConsoleWidget</name>
+    <message>
+        <source>(a picture that could not be read)</source>
+        <translation>（无法读取的图片）</translation>
+    </message>
+</context>
 </TS>

@@ -1,14 +1,17 @@
 #include "console/consolewidget.h"
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QEventLoop>
 #include <QFont>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -149,6 +152,17 @@ void InputHighlighter::highlightBlock(const QString &text)
     applyRules(text, std::max(0, m_inputStart() - currentBlock().position()));
 }
 
+QSizeF ConsoleImageObject::intrinsicSize(QTextDocument *, int, const QTextFormat &format)
+{
+    return format.property(ImageProperty).value<QImage>().size();
+}
+
+void ConsoleImageObject::drawObject(QPainter *painter, const QRectF &rect, QTextDocument *, int,
+                                    const QTextFormat &format)
+{
+    painter->drawImage(rect, format.property(ImageProperty).value<QImage>());
+}
+
 QtConsoleWidget::QtConsoleWidget(QWidget *parent, std::optional<ConsoleNamespace> names, const QString &name,
                                  const std::optional<QString> &customBanner)
     : QPlainTextEdit(parent), objectname(name), m_names(std::move(names)), m_kernel(std::make_shared<ConsoleKernel>()),
@@ -172,6 +186,7 @@ QtConsoleWidget::QtConsoleWidget(QWidget *parent, std::optional<ConsoleNamespace
             c->append(text, stream);
     });
     installFigureWindows();
+    document()->documentLayout()->registerHandler(ConsoleImageObject::Type, new ConsoleImageObject(this));
     m_highlighter = new InputHighlighter(document(), [this] { return m_promptShown ? m_inputPos : INT_MAX; });
     startKernel(customBanner);
 }
@@ -457,6 +472,10 @@ QTextCharFormat QtConsoleWidget::formatFor(const QString &stream, const AnsiStyl
 
 void QtConsoleWidget::appendOutput(const QString &text, const QString &stream)
 {
+    if (stream == QLatin1String("image/png")) {
+        insertImages(text);
+        return;
+    }
     if (stream == QLatin1String("out-prompt")) {
         // "Out[n]: " in red with a bold number, on a line of its own start.
         const qsizetype open = text.indexOf(QLatin1Char('['));
@@ -506,6 +525,39 @@ void QtConsoleWidget::insertAtPrompt(const QString &text, const QTextCharFormat 
     m_inputPos = qMax(m_promptPos, m_inputPos + int(text.size()) - removed);
     if (atBottom)
         bar->setValue(bar->maximum());
+}
+
+void QtConsoleWidget::insertImages(const QString &base64Lines)
+{
+    // One picture per line; a picture wider than the text area is shown scaled to fit it.
+    const int widest = std::max(64, viewport()->width() - 2 * int(document()->documentMargin()) - 8);
+    for (const QString &line : base64Lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QImage image = QImage::fromData(QByteArray::fromBase64(line.toLatin1()), "PNG");
+        if (image.isNull()) {
+            insertAtPrompt(tr("(a picture that could not be read)") + QLatin1Char('\n'),
+                           formatFor(QStringLiteral("stderr"), {}));
+            continue;
+        }
+        if (image.width() > widest)
+            image = image.scaledToWidth(widest, Qt::SmoothTransformation);
+        QTextCharFormat picture;
+        picture.setObjectType(ConsoleImageObject::Type);
+        picture.setProperty(ConsoleImageObject::ImageProperty, image);
+        insertAtPrompt(QString(QChar::ObjectReplacementCharacter), picture);
+        insertAtPrompt(QStringLiteral("\n"), formatFor(QStringLiteral("stdout"), {}));
+    }
+}
+
+QList<QImage> QtConsoleWidget::images() const
+{
+    QList<QImage> out;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.objectType() == ConsoleImageObject::Type)
+                out << f.property(ConsoleImageObject::ImageProperty).value<QImage>();
+        }
+    return out;
 }
 
 void QtConsoleWidget::showPrompt()

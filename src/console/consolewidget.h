@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
+#include <QTextObjectInterface>
 
 #include "assistant/scriptpad.h"
 #include "console/ansitext.h"
@@ -32,6 +33,20 @@ protected:
 
 private:
     std::function<int()> m_inputStart;
+};
+
+// Pictures inside the text area (display() output, inline figures): one object character each,
+// drawn at its picture's size.
+class ConsoleImageObject : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    static constexpr int Type = QTextFormat::UserObject + 1;
+    static constexpr int ImageProperty = QTextFormat::UserProperty + 1;
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument *doc, int pos, const QTextFormat &format) override;
+    void drawObject(QPainter *painter, const QRectF &rect, QTextDocument *doc, int pos,
+                    const QTextFormat &format) override;
 };
 
 // The Python side of one console (tarvena_console.Console); released under the interpreter lock.
@@ -86,6 +101,9 @@ public:
     // The variable listing (the console's `ld`), written as the output of a run.
     void prinfinfo();
 
+    // The pictures the text area shows, in order.
+    QList<QImage> images() const;
+
     // Replaces the unexecuted input (focus goes to the console).
     void setInput(const QString &text);
     QString input() const;
@@ -123,6 +141,7 @@ private:
     void appendOutput(const QString &text, const QString &stream);
     void flushOutput();
     void insertAtPrompt(const QString &text, const QTextCharFormat &format);
+    void insertImages(const QString &base64Lines);
     void showPrompt();
     void removePrompt();
     void executeInput();

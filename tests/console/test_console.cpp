@@ -496,6 +496,56 @@ TEST(Console, ShownFiguresOpenInAWindowOfOurs)
     window->close();
 }
 
+TEST(Console, PicturesAndInlineFiguresShowInTheConsole)
+{
+    auto console = startConsole();
+    auto figureWindows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->windowTitle().startsWith(QLatin1String("Figure ")) && w->isVisible();
+        return n;
+    };
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowTitle().startsWith(QLatin1String("Figure ")))
+            w->close();
+    console->clear();
+    console->run_code(QStringLiteral("from IPython.display import display, Image\n"
+                                     "import io\n"
+                                     "b = io.BytesIO()\n"
+                                     "fig = plt.figure(figsize=(2, 1), dpi=50)\n"
+                                     "fig.savefig(b, format='png')\n"
+                                     "plt.close(fig)\n"
+                                     "display(Image(data=b.getvalue()))\n"
+                                     "display('text stays text')"));
+    console->waitUntilIdle();
+    ASSERT_EQ(console->images().size(), 1);
+    EXPECT_EQ(console->images()[0].size(), QSize(100, 50));
+    EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("'text stays text'")));
+
+    // Inline figures are drawn into the console at the end of the cell, in no window.
+    console->run_code(QStringLiteral("%matplotlib inline"));
+    console->run_code(QStringLiteral("plt.figure(figsize=(3, 2), dpi=40); plt.plot([1, 3, 2])"));
+    console->waitUntilIdle();
+    QTest::qWait(100);
+    ASSERT_EQ(console->images().size(), 2);
+    EXPECT_GT(console->images()[1].width(), 60);
+    EXPECT_EQ(figureWindows(), 0);
+
+    // Any other choice comes back to the workbench's windows; no second GUI toolkit is loaded.
+    EXPECT_EQ(runAndRead(*console, QStringLiteral("%matplotlib qt\n"
+                                                  "import matplotlib, sys\n"
+                                                  "print(matplotlib.get_backend())\n"
+                                                  "print([m for m in ('PyQt5', 'PySide2', 'PyQt6', 'PySide6') "
+                                                  "if m in sys.modules])")),
+              QStringLiteral("module://tarvena_console.backend\n[]\n"));
+    console->run_code(QStringLiteral("plt.figure(); plt.plot([1, 2]); plt.show()"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return figureWindows() == 1; }, 5000));
+    EXPECT_EQ(console->images().size(), 0) << "the text area was cleared by runAndRead, nothing new was drawn";
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowTitle().startsWith(QLatin1String("Figure ")))
+            w->close();
+}
+
 namespace {
 
 class QuietDialogs : public shell::UserDialogs {

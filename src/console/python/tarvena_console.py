@@ -40,6 +40,10 @@ class Sink(io.TextIOBase):
     def write_prompt(self, text):
         _native.emit(self._cid, text, 'out-prompt')
 
+    def write_image(self, png):
+        import base64
+        _native.emit(self._cid, base64.b64encode(png).decode('ascii') + '\n', 'image/png')
+
 
 class _NoInput(io.TextIOBase):
     # input() must not wait on the terminal the workbench was started from: it ends at once.
@@ -124,6 +128,7 @@ def prinfinfo(shell, init_var):
 
 def _shell_class():
     from IPython.core.displayhook import DisplayHook
+    from IPython.core.displaypub import DisplayPublisher
     from IPython.core.interactiveshell import InteractiveShell
     from traitlets import Type
 
@@ -134,8 +139,38 @@ def _shell_class():
                 text = 'Out[{}]: '.format(self.shell.execution_count)
                 getattr(sys.stdout, 'write_prompt', sys.stdout.write)(text)
 
+    class ConsolePublisher(DisplayPublisher):
+        # Pictures go into the console itself; everything else is shown as text.
+        def publish(self, data, metadata=None, source=None, *, transient=None, update=False, **kwargs):
+            png = data.get('image/png')
+            write_image = getattr(sys.stdout, 'write_image', None)
+            if png is not None and write_image is not None:
+                if isinstance(png, str):
+                    import base64
+                    png = base64.b64decode(png)
+                write_image(png)
+                return
+            super().publish(data, metadata, source, transient=transient, update=update, **kwargs)
+
     class ConsoleShell(InteractiveShell):
         displayhook_class = Type(ConsoleDisplayHook)
+        display_pub_class = Type(ConsolePublisher)
+
+        def enable_gui(self, gui=None):
+            # The workbench's own event loop serves every window; there is no other to start.
+            pass
+
+        def enable_matplotlib(self, gui=None):
+            # "inline" draws into the console; any other choice takes our back end, which shows
+            # figures in windows of the workbench (a GUI toolkit of its own is never loaded).
+            if gui == 'inline':
+                return super().enable_matplotlib(gui)
+            from matplotlib_inline.backend_inline import configure_inline_support
+            from IPython.core import pylabtools as pt
+            backend = 'module://tarvena_console.backend'
+            pt.activate_matplotlib(backend)
+            configure_inline_support(self, backend)
+            return 'tarvena', backend
 
         def _showtraceback(self, etype, evalue, stb):
             text = self.InteractiveTB.stb2text(stb) + '\n'
