@@ -2,15 +2,19 @@
 // replaced in place when the figure is shown again; closing it closes the figure in Python.
 #include "console/consolewidget.h"
 
+#include <cmath>
 #include <map>
+#include <vector>
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "base/errorboundary.h"
 
@@ -44,8 +48,82 @@ public:
     }
     void setImage(const QImage &image)
     {
+        // A new size (a first picture, a changed figure) sizes the window; a pan keeps the user's.
+        const bool resized = m_label->pixmap().size() != image.size();
         m_label->setPixmap(QPixmap::fromImage(image));
-        resize(image.size());
+        if (resized)
+            resize(image.size());
+        m_waiting = false;
+    }
+
+protected:
+    // Dragging with the left button pans the axes under the pointer, the wheel zooms about it.
+    // Each step is drawn by the plotting library and comes back as a new picture; while one is on
+    // its way, further moves are gathered into the next step.
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        m_dragging = true;
+        m_last = event->position();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (m_dragging && !m_waiting)
+            panTo(event->position());
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (!m_dragging || event->button() != Qt::LeftButton)
+            return QWidget::mouseReleaseEvent(event);
+        m_dragging = false;
+        if (event->position() != m_last)
+            panTo(event->position());
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const double steps = event->angleDelta().y() / 120.0;
+        if (steps == 0)
+            return;
+        const QPointF at = picturePoint(event->position());
+        const double factor = std::pow(0.8, steps);
+        call("zoom_figure", {at.x(), at.y(), factor});
+    }
+
+private:
+    // Window position -> pixel of the picture (the label centres it).
+    QPointF picturePoint(QPointF p) const
+    {
+        const QSize image = m_label->pixmap().size();
+        return p - QPointF((m_label->width() - image.width()) / 2.0, (m_label->height() - image.height()) / 2.0) -
+               m_label->pos();
+    }
+    void panTo(QPointF p)
+    {
+        const QPointF from = picturePoint(m_last), to = picturePoint(p);
+        m_last = p;
+        call("pan_figure", {from.x(), from.y(), to.x(), to.y()});
+    }
+    // Python objects are made only inside the task, under the interpreter lock.
+    void call(const char *function, std::vector<double> values)
+    {
+        m_waiting = true;
+        const std::string name = function;
+        const int number = m_number;
+        PythonRuntime::instance().submit({[name, number, values] {
+                                              try {
+                                                  py::object fn =
+                                                      py::module_::import("tarvena_console").attr(name.c_str());
+                                                  py::tuple args(values.size() + 1);
+                                                  args[0] = py::int_(number);
+                                                  for (std::size_t i = 0; i < values.size(); ++i)
+                                                      args[i + 1] = py::float_(values[i]);
+                                                  fn(*args);
+                                              } catch (const py::error_already_set &) {
+                                                  reportCurrentException(QStringLiteral("Figure view"));
+                                              }
+                                          },
+                                          {}});
     }
 
 protected:
@@ -62,6 +140,8 @@ protected:
     }
 
 private:
+    bool m_dragging = false, m_waiting = false;
+    QPointF m_last;
     void save()
     {
         const QString path =

@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "base/errors.h"
 #include "base/executor.h"
@@ -493,6 +495,34 @@ TEST(Console, ShownFiguresOpenInAWindowOfOurs)
         5000));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->size(), QSize(640, 480));
+
+    // Dragging pans the axes under the pointer with it, the wheel zooms about the pointer.
+    auto limits = [&] {
+        return runAndRead(*console, QStringLiteral("ax = plt.figure(1).axes[0]\n"
+                                                   "print(['%.3f' % v for v in ax.get_xlim() + ax.get_ylim()])"));
+    };
+    console->run_code(QStringLiteral("plt.figure(1).axes[0].set_xlim(0, 4); plt.figure(1).axes[0].set_ylim(0, 4); "
+                                     "plt.figure(1).canvas.manager.show()"));
+    const QString before = limits();
+    const QRect box(80, 58, 496, 370);  // the default axes box of a 640 x 480 figure, in window pixels
+    const QPoint centre = box.center();
+    QTest::mousePress(window, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(window, centre + QPoint(124, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centre + QPoint(124, -185));
+    // A quarter of the box to the right and half of it up: the view moves left by 1, down by 2.
+    const QStringList panned = limits().remove(QRegularExpression("[\\[\\]'\n ]")).split(',');
+    ASSERT_EQ(panned.size(), 4) << before.toStdString();
+    EXPECT_NEAR(panned[0].toDouble(), -1.0, 0.02);
+    EXPECT_NEAR(panned[1].toDouble(), 3.0, 0.02);
+    EXPECT_NEAR(panned[2].toDouble(), -2.0, 0.03);
+    EXPECT_NEAR(panned[3].toDouble(), 2.0, 0.03);
+    QWheelEvent wheel(QPointF(centre), window->mapToGlobal(QPointF(centre)), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
+    const QStringList zoomed = limits().remove(QRegularExpression("[\\[\\]'\n ]")).split(',');
+    ASSERT_EQ(zoomed.size(), 4);
+    EXPECT_NEAR(zoomed[1].toDouble() - zoomed[0].toDouble(), 4 * 0.8, 0.03) << "one notch in: 80 % of the width";
+    EXPECT_NEAR(zoomed[0].toDouble() + zoomed[1].toDouble(), 2.0, 0.05) << "about the pointer, the view's centre";
     window->close();
 }
 

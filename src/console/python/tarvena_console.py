@@ -319,6 +319,49 @@ def _show_changed_figures():
             manager.show()
 
 
+def _navigable_axes(num, x, y):
+    # The figure `num` and its axes under the picture's pixel (x, y), top-left origin.
+    import matplotlib.pyplot as plt
+    if not plt.fignum_exists(num):
+        return None, None, 0
+    fig = plt.figure(num)
+    height = fig.canvas.get_width_height(physical=True)[1]
+    for ax in reversed(fig.axes):
+        if ax.get_navigate() and ax.bbox.contains(x, height - y):
+            return fig, ax, height
+    return fig, None, height
+
+
+def _set_view(fig, ax, x0, y0, x1, y1):
+    # New limits from a box in display pixels: through the axes' own transform, so log scales
+    # and inverted axes move as the picture does.
+    (xmin, ymin), (xmax, ymax) = ax.transData.inverted().transform([(x0, y0), (x1, y1)])
+    ax.set_xlim(xmin, xmax)
+    ax.set_ylim(ymin, ymax)
+    fig.canvas.manager.show()
+
+
+def pan_figure(num, x0, y0, x1, y1):
+    """Moves the view of the axes under (x0, y0) with the pointer, to (x1, y1)."""
+    fig, ax, height = _navigable_axes(num, x0, y0)
+    if ax is None:
+        return
+    dx, dy = x1 - x0, (height - y1) - (height - y0)
+    box = ax.bbox
+    _set_view(fig, ax, box.x0 - dx, box.y0 - dy, box.x1 - dx, box.y1 - dy)
+
+
+def zoom_figure(num, x, y, factor):
+    """Zooms the axes under (x, y) about that point; factor < 1 zooms in."""
+    fig, ax, height = _navigable_axes(num, x, y)
+    if ax is None or not factor > 0:
+        return
+    px, py = x, height - y
+    box = ax.bbox
+    _set_view(fig, ax, px + (box.x0 - px) * factor, py + (box.y0 - py) * factor,
+              px + (box.x1 - px) * factor, py + (box.y1 - py) * factor)
+
+
 def setup():
     import multiprocessing
     # Workers must start the system interpreter, never a second workbench.
