@@ -5,8 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QApplication>
 
@@ -71,10 +74,29 @@ struct Window {
     ~Window() { delete w; }
 };
 
+// Resident memory of the process in bytes.
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE));
+}
+
 void BM_OpenRecording(benchmark::State &state)
 {
     bigRecording();
     Window window;
+    // What opening adds to the recording's own samples (backup copy, pyramid, view), as a share of
+    // the samples: about 1 for a deep backup copy, the pyramid's few percent on top.
+    const double before = residentBytes();
+    window.w->setmodel(bigRecording());
+    window.w->pw->replot(QCustomPlot::rpImmediateRefresh);
+    state.counters["added_memory_per_sample_memory"] =
+        (residentBytes() - before) / (double(samples()) * double(sizeof(double)));
     for (auto _ : state) {
         window.w->setmodel(bigRecording());
         window.w->pw->replot(QCustomPlot::rpImmediateRefresh);
