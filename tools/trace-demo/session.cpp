@@ -9,8 +9,10 @@
 #include <QKeyEvent>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTest>
 
 #include "app/wiring.h"
+#include "console/consolewidget.h"
 #include "shell/userdialogs.h"
 #include "shell/workbench.h"
 #include "trace/processdialogs.h"
@@ -95,6 +97,10 @@ int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &fold
     dialogs->folder = folder;
     w->setDialogs(std::move(dialogs));
     app::Wiring wiring(*w);
+    // The fitted-signal view asks for its reference sheet: the session takes the first.
+    w->windows.referenceSheet = [](QWidget *, const QStringList &sheets) {
+        return sheets.isEmpty() ? std::nullopt : std::optional<QString>(sheets.first());
+    };
     w->resize(1580, 980);
     w->move(0, 0);
     w->show();
@@ -222,6 +228,44 @@ int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &fold
     bench->tomusic();
     bench->exportdata();
     lap("WAV and MAT exports");
+
+    // The time-frequency map of 20 ms, with the trace it was made from above it.
+    bench->cv1->setValue(20.0);
+    bench->cv2->setValue(20.02);
+    bench->superlesTimeFreq();
+    lap("time-frequency chart");
+    shot("time-frequency");
+    QString chartAddress;
+    for (const auto &[folderName, kinds] : w->projecttree->project)
+        for (const auto &[kind, items] : kinds)
+            if (kind == QLatin1String("Figure"))
+                for (const auto &[name, item] : items)
+                    if (name.contains(QLatin1String("timefreq")))
+                        chartAddress = QStringList{folderName, kind, name}.join(QLatin1Char(','));
+    std::printf("  chart: %s\n", qPrintable(chartAddress));
+
+    // A console session typed as a user would: the chart's data and picture, then an inline plot.
+    w->startipythgon();
+    if (auto *console = w->findChild<console::QtConsoleWidget *>()) {
+        waitFor([&] { return console->isReady(); }, 60000);
+        console->setFocus();
+        auto type = [&](const QString &line) {
+            QTest::keyClicks(console, line, Qt::NoModifier, 15);
+            QTest::keyClick(console, Qt::Key_Return);
+            console->waitUntilIdle();
+            settle(200);
+        };
+        type(QStringLiteral("f = getfig('%1')").arg(chartAddress));
+        type(QStringLiteral("f, [ax.get_ylabel() for ax in f.axes]"));
+        type(QStringLiteral("y = [ax for ax in f.axes if ax.lines][0].lines[0].get_ydata(); y.size, y.mean()"));
+        type(QStringLiteral("display(f)"));
+        type(QStringLiteral("%matplotlib inline"));
+        type(QStringLiteral("plt.figure(figsize=(4, 2)); plt.plot(np.diff(y)[:500])"));
+        shot("console");
+    } else {
+        std::printf("  no console opened\n");
+    }
+    lap("console session");
 
     w->saveproject();
     lap("save the project");
