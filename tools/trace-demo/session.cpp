@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/wiring.h"
 #include "console/consolewidget.h"
@@ -262,6 +263,34 @@ int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &fold
         type(QStringLiteral("%matplotlib inline"));
         type(QStringLiteral("plt.figure(figsize=(4, 2)); plt.plot(np.diff(y)[:500])"));
         shot("console");
+        // Back to the workbench's figure windows: drag the view to the right, zoom in one notch.
+        type(QStringLiteral("%matplotlib"));
+        type(QStringLiteral("plt.figure(); plt.plot(y); plt.title('trace'); plt.show()"));
+        QWidget *figure = nullptr;
+        waitFor(
+            [&] {
+                for (QWidget *top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && top->windowTitle().startsWith(QLatin1String("Figure ")))
+                        figure = top;
+                return figure != nullptr;
+            },
+            5000);
+        if (figure) {
+            figure->move(700, 200);
+            settle(300);
+            const QPoint centre(328, 243);
+            QTest::mousePress(figure, Qt::LeftButton, {}, centre);
+            QTest::mouseMove(figure, centre + QPoint(120, 0), 20);
+            QTest::mouseRelease(figure, Qt::LeftButton, {}, centre + QPoint(120, 40), 20);
+            settle(300);
+            QWheelEvent wheel(QPointF(centre), figure->mapToGlobal(QPointF(centre)), {}, QPoint(0, 120), Qt::NoButton,
+                              {}, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(figure, &wheel);
+            settle(300);
+            type(QStringLiteral("plt.gca().get_xlim()"));
+            shot("console-figure-panned");
+            figure->close();
+        }
     } else {
         std::printf("  no console opened\n");
     }
