@@ -116,7 +116,7 @@ TEST(ChartEntry, LineChartOfSelectedColumnsSurvivesSaveAndReopen)
     auto back = std::dynamic_pointer_cast<chart::Xycurve>(reopened[0]->settings().getartist("ax0", "line0"));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->line()->ydata(), curve->line()->ydata());
-    EXPECT_EQ(back->plotparm().value("color").toString(), "red");
+    EXPECT_EQ(back->plotparm().value("linecolor").toString(), "#ff0000ff");
     EXPECT_EQ(reopened[0]->settings().axesItem("ax0").ax->xlabel(), "time");
 
     // closing a chart removes its item, once

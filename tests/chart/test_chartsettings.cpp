@@ -244,7 +244,7 @@ TEST(ChartPaste, SettingsGoOnlyBetweenChartsOfTheSameShape)
 
     EXPECT_TRUE(b.s.pasteallparm(copy));
     EXPECT_EQ(b.ax("ax1")->titleText(), "from a");
-    EXPECT_EQ(b.s.getartist("ax0", "line0")->plotparm().value("color").toString(), "red");
+    EXPECT_EQ(b.s.getartist("ax0", "line0")->plotparm().value("linecolor").toString(), "#ff0000ff");
     EXPECT_EQ(b.s.getartist("ax1", "line0")->plotparm().value("linewidth").toDouble(), 1.5);
     EXPECT_EQ(b.fig->facecolor().toString(), "#ff0000ff");
 }

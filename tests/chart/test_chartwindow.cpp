@@ -47,7 +47,7 @@ QString describe(Fig2DCore &w)
         plot::Axes *ax = a.value()->ax;
         QStringList els;
         for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
-            els << e.key() + "=" + e.value()->plotparm().value("color").toString() + "/" +
+            els << e.key() + "=" + e.value()->plotparm().value("linecolor").toString() + "/" +
                        QString::number(e.value()->plotparm().value("linewidth").toDouble());
         out << QStringLiteral("%1[%2] title=%3 lines=%4 figaxes=%5")
                    .arg(a.key(), els.join(","), ax->titleText())

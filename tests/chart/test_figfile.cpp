@@ -81,7 +81,12 @@ TEST(ChartFigureFile, PythonReadsTheLayoutAndTypes)
     EXPECT_EQ(twin["values"].toObject()["xshare"].toString(), "ax0");
     EXPECT_EQ(twin["types"].toObject()["axesparm"].toString(), "NoneType");
     EXPECT_EQ(out["/fig/ax0/line0"].toObject()["values"].toObject()["artisttype"].toString(), "Line2d");
-    EXPECT_EQ(out["/fig/ax0/line0/x"].toArray(), (QJsonArray{0.0, 1.0, 2.0, 3.0}));
+    const QJsonObject line0 = out["/fig/ax0/line0"].toObject();
+    EXPECT_EQ(line0["types"].toObject()["artistinfo"].toString(), "dict");
+    const QJsonObject xy = out["/fig/ax0/line0/xydata"].toObject();
+    EXPECT_EQ(xy["columns"].toArray(), (QJsonArray{0, 1}));
+    EXPECT_EQ(xy["x"].toArray(), (QJsonArray{0.0, 1.0, 2.0, 3.0}));
+    EXPECT_EQ(xy["y"].toArray(), (QJsonArray{1.0, 4.0, 9.0, 16.0}));
 }
 
 TEST(ChartFigureFile, ReadsBackIntoAnEmptyChart)

@@ -3,6 +3,7 @@
 import json
 import sys
 
+import pandas as pd
 import tables
 
 
@@ -27,5 +28,6 @@ with tables.open_file(sys.argv[1]) as f:
         out[node._v_pathname] = {"order": names,
                                  "values": {n: plain(attrs[n]) for n in names},
                                  "types": {n: type(attrs[n]).__name__ for n in names}}
-    out["/fig/ax0/line0/x"] = f.get_node("/fig/ax0/line0/x").read().tolist()
+xy = pd.read_hdf(sys.argv[1], "/fig/ax0/line0/xydata")
+out["/fig/ax0/line0/xydata"] = {"columns": [int(c) for c in xy.columns], "x": xy[0].tolist(), "y": xy[1].tolist()}
 print(json.dumps(out))
