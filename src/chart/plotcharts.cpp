@@ -1,5 +1,7 @@
 #include "chart/plotcharts.h"
 
+#include "chart/elementeditors.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -129,11 +131,11 @@ void curvechart(Plotchart &c, const PlotInput &in)
     oneAxes(c);
     plot::Axes *ax = c.axesOf("ax0");
     for (size_t i = 0; i < p.size(); ++i) {
-        auto curve =
-            Xycurve::create(ax, p.x[i].v, p.y[i].v, {p.x[i].name, p.y[i].name}, QStringLiteral("line%1").arg(i));
+        auto curve = Xycurve::create(ax, p.x[i].v, p.y[i].v, {p.x[i].name, p.y[i].name},
+                                     QStringLiteral("line%1").arg(i), {p.x[i].unit, p.y[i].unit});
         // the legend names the column
         if (!p.y[i].name.isEmpty())
-            curve->line()->setLabel(p.y[i].name);
+            curve->relabel(p.y[i].name);
         ax->setXlabel(p.x[i].label());
         ax->setYlabel(p.y[i].label());
         c.addElement("ax0", curve->name(), curve);
@@ -192,7 +194,8 @@ void lineyoffset(Plotchart &c, const PlotInput &in)
             y[i] = (p.y[k].v[i] - lo) / (hi - lo) + double(k) * step;
             sum += y[i];
         }
-        auto curve = Xycurve::create(ax, p.x[k].v, y, {p.x[k].name, p.y[k].name}, QStringLiteral("line%1").arg(k));
+        auto curve = Xycurve::create(ax, p.x[k].v, y, {p.x[k].name, p.y[k].name}, QStringLiteral("line%1").arg(k),
+                                     {p.x[k].unit, p.y[k].unit});
         ax->setXlabel(p.x[k].label());
         c.addElement("ax0", curve->name(), curve);
         const double mean = y.empty() ? NAN : sum / double(y.size());
@@ -334,7 +337,7 @@ void spectrogram(Plotchart &c, const PlotInput &in)
         std::vector<double> t(tf.y.size());
         for (size_t i = 0; i < t.size(); ++i)
             t[i] = double(i) / tf.fs;
-        auto curve = Xycurve::create(upper, std::move(t), tf.y, {"time", "signal (a.u.)"}, "line0");
+        auto curve = Xycurve::create(upper, std::move(t), tf.y, {"time", "signal (a.u.)"}, "line0", {"s", ""});
         upper->setXlabel("time/s");
         upper->setYlabel("signal (a.u.)");
         c.addElement("ax0", "line0", curve);
@@ -766,6 +769,7 @@ Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, d
         tag.insert("fitenabled", *cls.fitenabled);
     tag.insert("figlabel", cls.figlabel);
     setWindowIcon(QIcon(QStringLiteral(":/blue/%1_blue.svg").arg(cls.icon)));
+    setEditorHost(std::make_shared<ElementEditorHost>());
 }
 
 void Plotchart::plot(const PlotInput &input)

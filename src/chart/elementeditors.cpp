@@ -1,0 +1,555 @@
+#include "chart/elementeditors.h"
+
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "plot/colors.h"
+
+namespace tvn::chart {
+
+namespace {
+
+QString codeText(const QVariant &code)
+{
+    return code.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(code.toString()) : code.toString();
+}
+
+// Position of a code in a list; a marker 3 (int) is not the marker "3" (text).
+int indexOfCode(const QVariantList &codes, const QVariant &value)
+{
+    const bool text = value.typeId() == QMetaType::QString;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const bool codeText = codes[i].typeId() == QMetaType::QString;
+        if (text != codeText)
+            continue;
+        if (text ? codes[i].toString() == value.toString() : codes[i].toInt() == value.toInt())
+            return int(i);
+    }
+    return -1;
+}
+
+void selectCode(QComboBox *box, const QVariant &value)
+{
+    QVariantList codes;
+    for (int i = 0; i < box->count(); ++i)
+        codes << box->itemData(i);
+    const int at = indexOfCode(codes, value);
+    if (at < 0)
+        throw ValueError(QStringLiteral("%1 is not in list").arg(codeText(value)));
+    box->setCurrentIndex(at);
+}
+
+void selectText(QComboBox *box, const QString &text)
+{
+    const int at = box->findText(text);
+    if (at < 0)
+        throw ValueError(QStringLiteral("'%1' is not in list").arg(text));
+    box->setCurrentIndex(at);
+}
+
+QComboBox *codeBox(QWidget *owner, const QStringList &codes, const QStringList &shown = {})
+{
+    auto *box = new QComboBox(owner);
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        box->addItem(shown.value(i, codes[i]), codes[i]);
+    return box;
+}
+
+QComboBox *markerBox(QWidget *owner)
+{
+    auto *box = new QComboBox(owner);
+    for (const auto &[code, name] : markerTable())
+        box->addItem(name, code);
+    return box;
+}
+
+QDoubleSpinBox *spin(QWidget *owner, double hi = 1000)
+{
+    auto *s = new QDoubleSpinBox(owner);
+    s->setRange(0, hi);
+    s->setDecimals(2);
+    s->setSingleStep(0.5);
+    return s;
+}
+
+double number(const Dict &rec, const char *key)
+{
+    return requireNumber(requiredValue(rec, key), key);
+}
+
+Dict group(const Dict &rec, const char *key)
+{
+    const auto g = recordArg(requiredValue(rec, key), key);
+    if (!g)
+        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
+    return *g;
+}
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ElementEditors", text);
+}
+
+}  // namespace
+
+// ---- code lists ----
+
+const std::vector<std::pair<QVariant, QString>> &markerTable()
+{
+    static const std::vector<std::pair<QVariant, QString>> table = [] {
+        std::vector<std::pair<QVariant, QString>> t;
+        const char *codes[][2] = {{".", "point"},
+                                  {",", "pixel"},
+                                  {"o", "circle"},
+                                  {"v", "triangle_down"},
+                                  {"^", "triangle_up"},
+                                  {"<", "triangle_left"},
+                                  {">", "triangle_right"},
+                                  {"1", "tri_down"},
+                                  {"2", "tri_up"},
+                                  {"3", "tri_left"},
+                                  {"4", "tri_right"},
+                                  {"8", "octagon"},
+                                  {"s", "square"},
+                                  {"p", "pentagon"},
+                                  {"*", "star"},
+                                  {"h", "hexagon1"},
+                                  {"H", "hexagon2"},
+                                  {"+", "plus"},
+                                  {"x", "x"},
+                                  {"D", "diamond"},
+                                  {"d", "thin_diamond"},
+                                  {"|", "vline"},
+                                  {"_", "hline"},
+                                  {"P", "plus_filled"},
+                                  {"X", "x_filled"}};
+        for (const auto &c : codes)
+            t.emplace_back(QVariant(QString::fromLatin1(c[0])), QString::fromLatin1(c[1]));
+        const char *numbered[] = {"tickleft",      "tickright",      "tickup",      "tickdown",
+                                  "caretleft",     "caretright",     "caretup",     "caretdown",
+                                  "caretleftbase", "caretrightbase", "caretupbase", "caretdownbase"};
+        for (int i = 0; i < 12; ++i)
+            t.emplace_back(QVariant(i), QString::fromLatin1(numbered[i]));
+        t.emplace_back(QVariant(QStringLiteral("None")), QStringLiteral("nothing"));
+        return t;
+    }();
+    return table;
+}
+
+const QStringList &lineStyleCodes()
+{
+    static const QStringList codes = {"-", "--", "-.", ":", "None"};
+    return codes;
+}
+
+const QStringList &drawStyleCodes()
+{
+    static const QStringList codes = {"default", "steps-mid", "steps-pre", "steps-post", "steps"};
+    return codes;
+}
+
+const QStringList &fillStyleCodes()
+{
+    static const QStringList codes = {"full", "left", "right", "bottom", "top", "none"};
+    return codes;
+}
+
+namespace {
+const QStringList &lineStyleNames()
+{
+    static const QStringList names = {"Solid", "dashed", "Dash_dot", "Dotted", "None"};
+    return names;
+}
+}  // namespace
+
+// ---- colour field ----
+
+ColourField::ColourField(QWidget *parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_pick(new QPushButton(this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_edit, 1);
+    row->addWidget(m_pick);
+    m_pick->setFixedWidth(28);
+    connect(m_pick, &QPushButton::clicked, this, [this] {
+        QColor start;
+        if (plot::isColorLike(m_edit->text()))
+            start = plot::toRgba(m_edit->text()).toQColor();
+        const QColor c = QColorDialog::getColor(start, this, QString(), QColorDialog::ShowAlphaChannel);
+        if (c.isValid())
+            setColour(plot::toHex(plot::Rgba{c.redF(), c.greenF(), c.blueF(), c.alphaF()}, true));
+    });
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        const QString fill = plot::isColorLike(text) ? plot::toHex(text, true).left(7) : QStringLiteral("transparent");
+        m_pick->setStyleSheet(QStringLiteral("background-color: %1;").arg(fill));
+    });
+}
+
+void ColourField::setColour(const QVariant &colour)
+{
+    // a colour reported as a tuple is shown (and read back) as hexadecimal text
+    m_edit->setText(colour.typeId() == QMetaType::QVariantList ? plot::toHex(colour, true) : colour.toString());
+}
+
+QString ColourField::colour() const
+{
+    return m_edit->text();
+}
+
+// ---- line controls ----
+
+void LineControls::build(QWidget *owner, QFormLayout *form)
+{
+    label = new QLineEdit(owner);
+    width = spin(owner);
+    style = codeBox(owner, lineStyleCodes(), lineStyleNames());
+    drawstyle = codeBox(owner, drawStyleCodes());
+    color = new ColourField(owner);
+    marker = markerBox(owner);
+    markersize = spin(owner);
+    edgewidth = spin(owner);
+    edgecolor = new ColourField(owner);
+    facecolor = new ColourField(owner);
+    fillstyle = codeBox(owner, fillStyleCodes());
+    form->addRow(tr("Label"), label);
+    form->addRow(tr("Line width"), width);
+    form->addRow(tr("Line style"), style);
+    form->addRow(tr("Draw style"), drawstyle);
+    form->addRow(tr("Line colour"), color);
+    form->addRow(tr("Marker"), marker);
+    form->addRow(tr("Marker size"), markersize);
+    form->addRow(tr("Marker edge width"), edgewidth);
+    form->addRow(tr("Marker edge colour"), edgecolor);
+    form->addRow(tr("Marker face colour"), facecolor);
+    form->addRow(tr("Fill style"), fillstyle);
+}
+
+void LineControls::write(const Dict &rec)
+{
+    label->setText(readText(rec, "linelabel"));
+    width->setValue(number(rec, "linewidth"));
+    selectCode(style, requiredValue(rec, "linestyle"));
+    selectCode(drawstyle, requiredValue(rec, "drawstyle"));
+    color->setColour(requiredValue(rec, "linecolor"));
+    selectCode(marker, requiredValue(rec, "markerstyle"));
+    markersize->setValue(number(rec, "markersize"));
+    edgewidth->setValue(number(rec, "markeredgewidth"));
+    edgecolor->setColour(requiredValue(rec, "markeredgecolor"));
+    facecolor->setColour(requiredValue(rec, "markerfacecolor"));
+    selectText(fillstyle, readText(rec, "fillstyle"));
+}
+
+Dict LineControls::read() const
+{
+    Dict out;
+    out.insert("linelabel", label->text());
+    out.insert("linewidth", width->value());
+    out.insert("linestyle", style->currentData());
+    out.insert("drawstyle", drawstyle->currentData());
+    out.insert("linecolor", color->colour());
+    out.insert("markerstyle", marker->currentData());
+    out.insert("markersize", markersize->value());
+    out.insert("markeredgewidth", edgewidth->value());
+    out.insert("markeredgecolor", edgecolor->colour());
+    out.insert("markerfacecolor", facecolor->colour());
+    out.insert("fillstyle", fillstyle->currentText());
+    return out;
+}
+
+// ---- editors ----
+
+Traceform::Traceform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
+{
+    m_parm = parm;
+    m_c.build(this, new QFormLayout(this));
+}
+
+void Traceform::writesetting()
+{
+    m_c.write(m_parm);
+}
+
+Dict Traceform::readsetting() const
+{
+    return m_c.read();
+}
+
+Shadedtraceform::Shadedtraceform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
+{
+    m_parm = parm;
+    auto *box = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    box->addLayout(form);
+    m_c.build(this, form);
+    auto *grid = new QGridLayout;
+    box->addLayout(grid);
+    m_band = new ColourField(this);
+    grid->addWidget(new QLabel(tr("Band colour"), this), 0, 0);
+    grid->addWidget(m_band, 0, 1);
+}
+
+void Shadedtraceform::writesetting()
+{
+    m_c.write(group(m_parm, "lineparm"));
+    const Dict fill = group(m_parm, "fillparm");
+    const bool exist = requiredValue(fill, "exist").toBool();
+    m_band->setColour(requiredValue(group(fill, "pgparm"), "fc"));
+    // a line without a band has no band colour to edit
+    m_band->setEnabled(exist);
+}
+
+Dict Shadedtraceform::readsetting() const
+{
+    const bool exist = requiredValue(group(m_parm, "fillparm"), "exist").toBool();
+    Dict pg;
+    if (exist) {
+        pg.insert("fc", m_band->colour());
+        pg.insert("alpha", plot::toRgba(m_band->colour()).a);
+    } else {
+        pg.insert("alpha", 0.2);
+        pg.insert("fc", m_c.color->colour());
+    }
+    Dict fill;
+    fill.insert("exist", exist);
+    fill.insert("pgparm", pg.toVariant());
+    Dict out;
+    out.insert("lineparm", m_c.read().toVariant());
+    out.insert("fillparm", fill.toVariant());
+    return out;
+}
+
+Stalkform::Stalkform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
+{
+    m_parm = parm;
+    auto *form = new QFormLayout(this);
+    label = new QLineEdit(this);
+    marker = markerBox(this);
+    markersize = spin(this);
+    edgewidth = spin(this);
+    edgecolor = new ColourField(this);
+    facecolor = new ColourField(this);
+    fillstyle = codeBox(this, fillStyleCodes());
+    stemwidth = spin(this);
+    stemstyle = codeBox(this, lineStyleCodes(), lineStyleNames());
+    stemcolor = new ColourField(this);
+    basewidth = spin(this);
+    basestyle = codeBox(this, lineStyleCodes(), lineStyleNames());
+    basecolor = new ColourField(this);
+    form->addRow(tr("Label"), label);
+    form->addRow(tr("Marker"), marker);
+    form->addRow(tr("Marker size"), markersize);
+    form->addRow(tr("Marker edge width"), edgewidth);
+    form->addRow(tr("Marker edge colour"), edgecolor);
+    form->addRow(tr("Marker face colour"), facecolor);
+    form->addRow(tr("Fill style"), fillstyle);
+    form->addRow(tr("Stem width"), stemwidth);
+    form->addRow(tr("Stem style"), stemstyle);
+    form->addRow(tr("Stem colour"), stemcolor);
+    form->addRow(tr("Base line width"), basewidth);
+    form->addRow(tr("Base line style"), basestyle);
+    form->addRow(tr("Base line colour"), basecolor);
+}
+
+void Stalkform::writesetting()
+{
+    label->setText(readText(m_parm, "label"));
+    const Dict m = group(m_parm, "markerparm");
+    selectCode(marker, requiredValue(m, "markerstyle"));
+    markersize->setValue(number(m, "markersize"));
+    edgewidth->setValue(number(m, "markeredgewidth"));
+    edgecolor->setColour(requiredValue(m, "markeredgecolor"));
+    facecolor->setColour(requiredValue(m, "markerfacecolor"));
+    selectText(fillstyle, readText(m, "fillstyle"));
+    const Dict s = group(m_parm, "stemlineparm");
+    stemwidth->setValue(number(s, "linewidth"));
+    selectCode(stemstyle, requiredValue(s, "linestyle"));
+    stemcolor->setColour(requiredValue(s, "linecolor"));
+    const Dict h = group(m_parm, "hlineparm");
+    basewidth->setValue(number(h, "linewidth"));
+    selectCode(basestyle, requiredValue(h, "linestyle"));
+    basecolor->setColour(requiredValue(h, "linecolor"));
+}
+
+Dict Stalkform::readsetting() const
+{
+    Dict m;
+    m.insert("markerstyle", marker->currentData());
+    m.insert("markersize", markersize->value());
+    m.insert("markeredgewidth", edgewidth->value());
+    m.insert("markeredgecolor", edgecolor->colour());
+    m.insert("markerfacecolor", facecolor->colour());
+    m.insert("fillstyle", fillstyle->currentText());
+    auto stroke = [](QDoubleSpinBox *w, QComboBox *style, ColourField *c) {
+        Dict d;
+        d.insert("linewidth", w->value());
+        d.insert("linestyle", style->currentData());
+        d.insert("linecolor", c->colour());
+        return d.toVariant();
+    };
+    Dict out;
+    out.insert("label", label->text());
+    out.insert("markerparm", m.toVariant());
+    out.insert("stemlineparm", stroke(stemwidth, stemstyle, stemcolor));
+    out.insert("hlineparm", stroke(basewidth, basestyle, basecolor));
+    return out;
+}
+
+Dotform::Dotform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
+{
+    m_parm = parm;
+    auto *form = new QFormLayout(this);
+    label = new QLineEdit(this);
+    marker = markerBox(this);
+    markersize = spin(this);
+    edgewidth = spin(this);
+    edgecolor = new ColourField(this);
+    facecolor = new ColourField(this);
+    fillstyle = codeBox(this, fillStyleCodes());
+    form->addRow(tr("Label"), label);
+    form->addRow(tr("Marker"), marker);
+    form->addRow(tr("Marker size"), markersize);
+    form->addRow(tr("Marker edge width"), edgewidth);
+    form->addRow(tr("Marker edge colour"), edgecolor);
+    form->addRow(tr("Marker face colour"), facecolor);
+    form->addRow(tr("Fill style"), fillstyle);
+}
+
+void Dotform::writesetting()
+{
+    label->setText(readText(m_parm, "linelabel"));
+    selectCode(marker, requiredValue(m_parm, "markerstyle"));
+    markersize->setValue(number(m_parm, "markersize"));
+    edgewidth->setValue(number(m_parm, "markeredgewidth"));
+    edgecolor->setColour(requiredValue(m_parm, "markeredgecolor"));
+    facecolor->setColour(requiredValue(m_parm, "markerfacecolor"));
+    selectText(fillstyle, readText(m_parm, "fillstyle"));
+}
+
+Dict Dotform::readsetting() const
+{
+    Dict out;
+    out.insert("linelabel", label->text());
+    out.insert("markerstyle", marker->currentData());
+    out.insert("markersize", markersize->value());
+    out.insert("markeredgewidth", edgewidth->value());
+    out.insert("markeredgecolor", edgecolor->colour());
+    out.insert("markerfacecolor", facecolor->colour());
+    out.insert("fillstyle", fillstyle->currentText());
+    return out;
+}
+
+// ---- registry and host ----
+
+const std::vector<EditorKind> &artristwholefigtreeer()
+{
+    static const std::vector<EditorKind> kinds = {
+        {"Line2d",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Traceform>(p, w); }},
+        {"Line2d_fill",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<Shadedtraceform>(p, w);
+         }},
+        {"stem",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Stalkform>(p, w); }},
+        {"scatter",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Dotform>(p, w); }},
+    };
+    return kinds;
+}
+
+std::unique_ptr<ElementEditor> makeEditor(const QString &artisttype, const Dict &parm, QWidget *parent)
+{
+    for (const EditorKind &k : artristwholefigtreeer())
+        if (k.artisttype == artisttype)
+            return k.make(parm, parent);
+    throw KeyError(QStringLiteral("'%1'").arg(artisttype));
+}
+
+ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent) : QDialog(parent)
+{
+    std::unique_ptr<ElementEditor> editor = makeEditor(artype, settingparm, this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    auto *vbox = new QVBoxLayout(this);
+    m_editor = editor.release();
+    vbox->addWidget(m_editor);
+    auto *buttons = new QHBoxLayout;
+    m_ok = new QPushButton(QCoreApplication::translate("ElementEditors", "OK"), this);
+    m_apply = new QPushButton(QCoreApplication::translate("ElementEditors", "Apply"), this);
+    m_cancel = new QPushButton(QCoreApplication::translate("ElementEditors", "Cancel"), this);
+    buttons->addStretch(1);
+    for (QPushButton *b : {m_ok, m_apply, m_cancel})
+        buttons->addWidget(b);
+    vbox->addLayout(buttons);
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &ArtistParmSetter::accept);
+    connect(m_apply, &QPushButton::clicked, this, &ArtistParmSetter::apply);
+    connect(m_cancel, &QPushButton::clicked, this, &ArtistParmSetter::reject);
+}
+
+void ArtistParmSetter::accept()
+{
+    emit parmSignal(readsetting(), true);
+    QDialog::accept();
+}
+
+void ArtistParmSetter::apply()
+{
+    emit parmSignal(readsetting(), false);
+}
+
+bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms)
+{
+    if (artisttype == QLatin1String("Line2d") || artisttype == QLatin1String("stem"))
+        return !pyEqual(parms.toVariant(), stored.toVariant());
+    return true;
+}
+
+ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std::function<void(const Dict &)> apply)
+{
+    auto *dialog = new ArtistParmSetter(element.plotparm(), element.artisttype(), parent);
+    dialog->setWindowTitle(element.name() + QCoreApplication::translate("Fig2DCore", " Parameter Setting"));
+    // The dialog may outlive the element (it is modal to the window only), so it keeps the
+    // record it last sent rather than a reference to the element.
+    auto stored = std::make_shared<Dict>(element.plotparm());
+    QObject::connect(dialog, &ArtistParmSetter::parmSignal, dialog,
+                     [kind = element.artisttype(), stored, apply](const Dict &parm, bool) {
+                         if (!applyset(kind, *stored, parm))
+                             return;
+                         *stored = parm;
+                         apply(parm);
+                     });
+    try {
+        dialog->writesetting();
+    } catch (...) {
+        delete dialog;
+        throw;
+    }
+    dialog->show();
+    return dialog;
+}
+
+std::unique_ptr<ElementEditor> getuiparmsetter(const ChartElement &element, QWidget *parent)
+{
+    std::unique_ptr<ElementEditor> editor = makeEditor(element.artisttype(), element.plotparm(), parent);
+    editor->writesetting();
+    return editor;
+}
+
+void ElementEditorHost::editElement(QWidget *parent, const ChartElement &element,
+                                    std::function<void(const Dict &)> apply)
+{
+    setterwidget(element, parent, std::move(apply));
+}
+
+}  // namespace tvn::chart

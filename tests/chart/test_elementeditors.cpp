@@ -1,0 +1,233 @@
+// The element editors: each fills its controls from its kind's record and reads the same record
+// back; the OK / Apply / Cancel host; what an edit does to an element in a chart window.
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chart/chartcore.h"
+#include "chart/dataelement.h"
+#include "chart/elementeditors.h"
+#include "chartfixture.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+using namespace tvn::chart::testing;
+
+namespace {
+
+// An element of a kind drawn from three points (with an error column for the band).
+ElementPtr drawnElement(ChartFixture &f, const QString &kind)
+{
+    if (kind == "Line2d")
+        return f.curve("ax0", {0, 1, 2}, {1, 3, 2});
+    auto el = std::dynamic_pointer_cast<Dataelement>(makeElement(kind));
+    Dataelement::Columns cols = {{"x", {0, 1, 2}}, {"y", {1, 3, 2}}};
+    if (kind == "Line2d_fill")
+        cols.push_back({"yerr", {0.5, 0.5, 0.5}});
+    el->create(f.ax(), cols, {"X", "Y"});
+    return el;
+}
+
+const QStringList kEditedKinds = {"Line2d", "Line2d_fill", "stem", "scatter"};
+
+}  // namespace
+
+TEST(ElementEditors, EachEditorGivesBackTheRecordItWasFilledWith)
+{
+    for (const QString &kind : kEditedKinds) {
+        SCOPED_TRACE(kind.toStdString());
+        ChartFixture f;
+        const ElementPtr el = drawnElement(f, kind);
+        const Dict rec = el->plotparm();
+        auto editor = makeEditor(kind, rec);
+        editor->writesetting();
+        const Dict back = editor->readsetting();
+        const QStringList diff = recordDifferences(back, rec);
+        EXPECT_TRUE(diff.isEmpty()) << diff.join("; ").toStdString();
+        EXPECT_EQ(back.keys(), rec.keys());
+        // and the element takes it
+        el->setPlotparm(back);
+    }
+}
+
+TEST(ElementEditors, ControlsEditTheRecord)
+{
+    ChartFixture f;
+    auto c = f.curve("ax0", {0, 1}, {1, 0});
+    Traceform form(c->plotparm());
+    form.writesetting();
+    const LineControls &w = form.controls();
+    EXPECT_EQ(w.style->currentText(), "Solid");
+    w.width->setValue(3.5);
+    w.style->setCurrentIndex(w.style->findText("Dotted"));
+    w.marker->setCurrentIndex(w.marker->findText("caretdown"));
+    w.color->edit()->setText("#00ff0080");
+    const Dict rec = form.readsetting();
+    EXPECT_EQ(rec.value("linewidth").toDouble(), 3.5);
+    EXPECT_EQ(rec.value("linestyle").toString(), ":");
+    // the numbered markers stay numbers: 7 is not the text "7"
+    EXPECT_EQ(rec.value("markerstyle").typeId(), QMetaType::Int);
+    EXPECT_EQ(rec.value("markerstyle").toInt(), 7);
+    c->setPlotparm(rec);
+    EXPECT_EQ(c->line()->linestyle(), ":");
+    EXPECT_EQ(c->detectsetupter().value("linecolor").toString(), "#00ff0080");
+
+    // a band's alpha is the alpha of its colour; a line without a band keeps its line colour
+    for (const bool band : {true, false}) {
+        SCOPED_TRACE(band);
+        auto el = std::dynamic_pointer_cast<Dataelement>(makeElement("Line2d_fill"));
+        Dataelement::Columns cols = {{"x", {0, 1}}, {"y", {1, 0}}};
+        if (band)
+            cols.push_back({"yerr", {0.1, 0.1}});
+        el->create(f.ax(), cols, {"X", "Y"});
+        Shadedtraceform shaded(el->plotparm());
+        shaded.writesetting();
+        EXPECT_EQ(shaded.bandColour()->isEnabled(), band);
+        shaded.bandColour()->edit()->setText("#ff000040");
+        shaded.controls().color->edit()->setText("#0000ffff");
+        const Dict pg = shaded.readsetting().dict("fillparm").dict("pgparm");
+        EXPECT_EQ(pg.keys(), band ? QStringList({"fc", "alpha"}) : QStringList({"alpha", "fc"}));
+        EXPECT_NEAR(pg.value("alpha").toDouble(), band ? 64 / 255.0 : 0.2, 1e-9);
+        EXPECT_EQ(pg.value("fc").toString(), band ? "#ff000040" : "#0000ffff");
+    }
+}
+
+TEST(ElementEditors, RecordsTheEditorCannotShowFailWithoutADialog)
+{
+    ChartFixture f;
+    auto c = f.curve("ax0", {0, 1}, {1, 0});
+    const Dict good = c->plotparm();
+    const struct {
+        const char *why;
+        QString kind;
+        Dict rec;
+    } cases[] = {
+        {"style not in the list", "Line2d",
+         [&] {
+             Dict d = good;
+             d.insert("linestyle", "wiggly");
+             return d;
+         }()},
+        {"marker 3 as a number is another marker than '3'", "scatter",
+         [&] {
+             Dict d = markerRecord(*c->line());
+             d.insert("markerstyle", 13);
+             return d;
+         }()},
+        {"missing key", "Line2d",
+         [&] {
+             Dict d = good;
+             d.remove("drawstyle");
+             return d;
+         }()},
+        {"band without its fill record", "Line2d_fill", Dict{{"lineparm", good.toVariant()}}},
+        {"stem without its base line", "stem", Dict{{"label", "s"}}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.why);
+        auto editor = makeEditor(k.kind, k.rec);
+        EXPECT_ANY_THROW(editor->writesetting());
+    }
+    EXPECT_THROW(makeEditor("hist", good), KeyError);
+    EXPECT_THROW(ArtistParmSetter(good, "hist"), KeyError);
+}
+
+TEST(ElementEditors, HostSendsOnApplyAndOkAndNothingOnCancel)
+{
+    ChartFixture f;
+    auto c = f.curve("ax0", {0, 1}, {1, 0});
+    QWidget owner;
+    QList<std::pair<Dict, bool>> sent;
+    {
+        auto *host = new ArtistParmSetter(c->plotparm(), "Line2d", &owner);
+        QObject::connect(host, &ArtistParmSetter::parmSignal, [&](const Dict &d, bool ok) { sent.append({d, ok}); });
+        host->writesetting();
+        host->show();
+        EXPECT_TRUE(host->testAttribute(Qt::WA_DeleteOnClose));
+        EXPECT_EQ(host->windowModality(), Qt::WindowModal);
+        host->applyButton()->click();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_FALSE(sent[0].second);
+        EXPECT_TRUE(host->isVisible());
+        host->cancelButton()->click();
+        EXPECT_EQ(sent.size(), 1);
+    }
+    QPointer<ArtistParmSetter> host = new ArtistParmSetter(c->plotparm(), "Line2d", &owner);
+    QObject::connect(host, &ArtistParmSetter::parmSignal, [&](const Dict &d, bool ok) { sent.append({d, ok}); });
+    host->writesetting();
+    host->show();
+    host->okButton()->click();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_TRUE(sent[1].second);
+    EXPECT_TRUE(pyEqual(sent[1].first.toVariant(), c->plotparm().toVariant()));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.isNull());
+}
+
+TEST(ElementEditors, UnchangedLinesAndStemsAreNotAppliedAgain)
+{
+    const Dict stored{{"linelabel", "a"}, {"linewidth", 1.5}};
+    Dict changed = stored;
+    changed.insert("linewidth", 2.0);
+    for (const QString &kind : kEditedKinds) {
+        SCOPED_TRACE(kind.toStdString());
+        const bool skips = kind == "Line2d" || kind == "stem";
+        EXPECT_EQ(applyset(kind, stored, stored), !skips);
+        EXPECT_TRUE(applyset(kind, stored, changed));
+    }
+
+    ChartFixture f;
+    auto c = f.curve("ax0", {0, 1}, {1, 0});
+    QWidget owner;
+    QList<Dict> applied;
+    ArtistParmSetter *host = setterwidget(*c, &owner, [&](const Dict &d) {
+        applied.append(d);
+        c->setPlotparm(d);
+    });
+    EXPECT_EQ(host->windowTitle(), "line0 Parameter Setting");
+    EXPECT_TRUE(host->isVisible());
+    host->applyButton()->click();
+    EXPECT_TRUE(applied.isEmpty());
+    static_cast<Traceform *>(host->setwidget())->controls().width->setValue(4);
+    host->applyButton()->click();
+    ASSERT_EQ(applied.size(), 1);
+    EXPECT_EQ(c->line()->linewidth(), 4.0);
+    // OK after that Apply, nothing changed since: nothing more is applied
+    host->okButton()->click();
+    EXPECT_EQ(applied.size(), 1);
+}
+
+TEST(ElementEditors, DoubleClickInTheTreeEditsTheElementAsOneUndoStep)
+{
+    auto w = std::make_unique<Fig2DCore>();
+    w->setEditorHost(std::make_shared<ElementEditorHost>());
+    w->buildgridspec(1, 1);
+    auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
+    w->settings().addartist("ax0", "line0", c);
+    w->treeInit();
+    w->show();
+    QTreeWidgetItem *item = nullptr;
+    for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
+        if ((*it)->text(0) == "line0")
+            item = *it;
+    ASSERT_TRUE(item);
+    emit w->tree()->itemDoubleClicked(item, 0);
+    ArtistParmSetter *host = w->findChild<ArtistParmSetter *>();
+    ASSERT_TRUE(host);
+    EXPECT_TRUE(host->isVisible());
+    const Dict before = c->plotparm();
+    auto *form = static_cast<Traceform *>(host->setwidget());
+    form->controls().style->setCurrentIndex(form->controls().style->findText("dashed"));
+    host->okButton()->click();
+    EXPECT_EQ(c->line()->linestyle(), "--");
+    EXPECT_EQ(w->undoStack().count(), 1);
+    w->undoStack().undo();
+    EXPECT_TRUE(pyEqual(c->plotparm().toVariant(), before.toVariant()));
+    EXPECT_EQ(c->line()->linestyle(), "-");
+}
