@@ -13,6 +13,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chart/elementtemplate.h"
 #include "plot/colors.h"
 
 namespace tvn::chart {
@@ -522,9 +523,11 @@ ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std
     // The dialog may outlive the element (it is modal to the window only), so it keeps the
     // record it last sent rather than a reference to the element.
     auto stored = std::make_shared<Dict>(element.plotparm());
+    // the template shares the curve's kind but takes every record it is sent
+    const bool everyRecord = dynamic_cast<const Elementtemplate *>(&element) != nullptr;
     QObject::connect(dialog, &ArtistParmSetter::parmSignal, dialog,
-                     [kind = element.artisttype(), stored, apply](const Dict &parm, bool) {
-                         if (!applyset(kind, *stored, parm))
+                     [kind = element.artisttype(), everyRecord, stored, apply](const Dict &parm, bool) {
+                         if (!everyRecord && !applyset(kind, *stored, parm))
                              return;
                          *stored = parm;
                          apply(parm);
