@@ -420,12 +420,8 @@ void barplot(Plotchart &c, const PlotInput &in)
     o.insert("xnames", xnames);
     o.insert("ynames", ynames);
     oneAxes(c);
+    // the element labels the category axis with the X name and the value axis "Value"
     element<Barsartist>(c, "ax0", "barpatch1", std::move(data), QStringList{x[0].name} + ynames, {}, o);
-    plot::Axes *ax = c.axesOf("ax0");
-    const bool vertical = o.value("orientation") == "vertical";
-    (vertical ? ax->setXlabel(x[0].label()) : ax->setYlabel(x[0].label()));
-    if (y.size() == 1)
-        (vertical ? ax->setYlabel(y[0].label()) : ax->setXlabel(y[0].label()));
     c.addaxparm("ax0");
 }
 

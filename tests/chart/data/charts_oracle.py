@@ -132,29 +132,36 @@ elif kind == "marginal":
         hist(ha, Y[i], "horizontal")
         ha.tick_params(axis="y", labelleft=False)
 elif kind == "bar":
+    # numeric positions: each group at its x value, the bar width from the first x step
     ax = one()
     horizontal = spec["orientation"] == "horizontal"
     stacked = spec.get("stacked", False)
-    n, k = len(X[0]), len(Y)
-    w = 0.8 if stacked else 0.8 / k
-    bottom = np.zeros(n)
-    for j in range(k):
-        pos = np.arange(n) if stacked else np.arange(n) - 0.4 + w * (j + 0.5)
-        kw = {}
+    x, g = X[0], len(Y)
+    step = abs(x[1] - x[0])
+    w = step if stacked else step / g
+    first = x - w / 2 - (g / 2 - 1) * w
+    base = np.zeros(len(x))
+    for j in range(g):
+        site = x if stacked else first + w * j
+        kw = {"linewidth": 0, "error_kw": {"lw": 1, "capsize": 1, "capthick": 1}}
         if j < len(E):
             kw["xerr" if horizontal else "yerr"] = E[j]
+        if stacked:
+            kw["left" if horizontal else "bottom"] = base
         if horizontal:
-            ax.barh(pos, Y[j], height=w, left=bottom if stacked else None, capsize=3, **kw)
+            ax.barh(site, Y[j], height=w, **kw)
         else:
-            ax.bar(pos, Y[j], width=w, bottom=bottom if stacked else None, capsize=3, **kw)
-        bottom = bottom + Y[j]
-    ticks = [repr(float(v)) for v in X[0]]
+            ax.bar(site, Y[j], width=w, **kw)
+        base = base + Y[j]
+    xname = xl.split("/")[0]
     if horizontal:
-        ax.set_yticks(np.arange(n), ticks)
-        ax.set_ylabel(xl)
+        ax.set_ylabel(xname)
+        ax.set_xlabel("Value")
+        ax.invert_yaxis()
     else:
-        ax.set_xticks(np.arange(n), ticks)
-        ax.set_xlabel(xl)
+        ax.set_xlabel(xname)
+        ax.set_ylabel("Value")
+    ax.margins(0.05)
 elif kind == "scatter":
     ax = one()
     for i in range(len(Y)):
