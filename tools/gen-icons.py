@@ -35,6 +35,7 @@ G = {
     "Wedgechart": '<circle cx="12" cy="12" r="9"/><path d="M12 3v9l7 5"/>',
     "linetwin": '<path d="M4 3v17h16V3"/><path d="M6 15l4-5 4 3 4-7"/>',
     "stackedpanels": '<rect x="3" y="3" width="18" height="8"/><rect x="3" y="13" width="18" height="8"/><path d="M5 9l4-3 4 2 6-3M5 19l4-3 4 2 6-3"/>',
+    "lineerror": axes + '<path d="M5 14l5-5 4 3 6-6"/><path d="M5 11l5-5 4 3 6-6M5 17l5-5 4 3 6-6" stroke-dasharray="2 2"/>',
     "linefill": axes + '<path d="M5 12l5-4 4 3 6-5v6l-6 4-4-2-5 4z"/>',
     "linehist": axes + '<path d="M5 12l4-5 4 3 5-6"/><path d="M6 20v-4h3v4M10 20v-6h3v6M14 20v-3h3v3"/>',
     "regplot": axes + '<path d="M5 18L20 6"/><circle cx="8" cy="13" r="1"/><circle cx="12" cy="12" r="1"/><circle cx="15" cy="8" r="1"/><circle cx="17" cy="11" r="1"/>',

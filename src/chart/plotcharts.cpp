@@ -456,6 +456,42 @@ std::vector<Col> sharedSide(const PlotInput &in, const QString &role, const Pair
     return out;
 }
 
+// A distribution as bars and, over the same axes, a line (the curve fitted to it): the first
+// X/Y pair gives the bars, the second the line; further columns are not drawn.
+void fittedcounts(Plotchart &c, const PlotInput &in)
+{
+    const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
+    if (x.size() < 2 || y.size() < 2)
+        throw ValueError(QStringLiteral("a histogram with its line needs two X and two Y columns (bars, then line), "
+                                        "not %1 and %2")
+                             .arg(x.size())
+                             .arg(y.size()));
+    for (size_t i = 0; i < 2; ++i)
+        if (x[i].v.size() != y[i].v.size())
+            throw ValueError(QStringLiteral("Y column '%1' holds %2 values where X column '%3' holds %4")
+                                 .arg(y[i].name)
+                                 .arg(y[i].v.size())
+                                 .arg(x[i].name)
+                                 .arg(x[i].v.size()));
+    if (x[0].v.size() < 2)
+        throw ValueError(QStringLiteral("the bars need at least two X values for their width"));
+    oneAxes(c);
+    Dict o;
+    o.insert("orientation", "vertical");
+    o.insert("stacked", false);
+    o.insert("xnames", QStringList{x[0].name});
+    o.insert("ynames", QStringList{y[0].name});
+    element<Barsartist>(c, "ax0", "barpatch1", {{"x", x[0].v}, {"y", y[0].v}}, {x[0].name, y[0].name}, {}, o);
+    plot::Axes *ax = c.axesOf("ax0");
+    auto line =
+        Xycurve::create(ax, x[1].v, y[1].v, {x[1].name, y[1].name}, c.freeName("ax0", "line1"), {x[1].unit, y[1].unit});
+    // the line's labels replace the bars'
+    ax->setXlabel(line->xlabel());
+    ax->setYlabel(line->ylabel());
+    c.addElement("ax0", line->name(), line);
+    c.addaxparm("ax0");
+}
+
 void scattering(Plotchart &c, const PlotInput &in)
 {
     const Pairs p = pairsOf(in);
@@ -721,6 +757,7 @@ std::vector<ChartClass> buildClasses()
         {"Scatterkdecountchart", "Scatterkdehist", "ScatterDist", "schist", false, scatterkdehist, marginsRelayout},
         {"Dotsmargins", "Dotsmargins", "ScatterDist", "schist", false, dotsmargins, marginsRelayout},
         {"Confidenceconfidenceoval", "ConfidenceEllipse", "Correlation", "corrplot", false, confidenceellipse},
+        {"Fittedcounts", "Histfitline1ax", "Histfit", "bar", true, fittedcounts},
     };
     std::set<QString> seen;
     for (const ChartClass &r : rows) {

@@ -744,12 +744,12 @@ void Tracebench::allpointhist()
     const TvnChannel &channel = model->viewdata();
     const auto sheet =
         histogramSheet(channel.data().doubles(span->first, span->size()), channel.chname(), pyStr(channel.unit()));
-    // The histogram chart draws column A as both its bar and its line abscissa.
+    // The histogram chart draws the first X/Y pair as bars and the second as the line over them.
     const TvnSeriers a = seriesOf(*sheet, 0), b = seriesOf(*sheet, 1);
     emitChart(
         QStringLiteral("allpointhist"), QStringLiteral("_allhist"), QStringLiteral("Histfitline1ax"),
         {{QStringLiteral("data"), QVariantMap{{QStringLiteral("X"), QVariant::fromValue(QList<TvnSeriers>{a, a})},
-                                              {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{b})}}}});
+                                              {QStringLiteral("Y"), QVariant::fromValue(QList<TvnSeriers>{b, b})}}}});
 }
 
 void Tracebench::ivcurve()

@@ -299,6 +299,14 @@ std::vector<KindCase> kindCases()
          oracle("ellipse", abc2),
          // the engine builds an ellipse's outline from other curve pieces than the library
          1e-4},
+        {"Histfitline1ax",
+         [] {
+             return PlotInput{data({{"X", {cols().A(), cols().A()}}, {"Y", {cols().B(), cols().C(), cols().D()}}}), {}};
+         },
+         {},
+         {"ax0"},
+         {"ax0/barpatch1:barpatchsets", "ax0/line1:Line2d"},
+         oracle("histfit", QJsonObject{{"X", QJsonArray{arr(k.a), arr(k.a)}}, {"Y", QJsonArray{arr(k.b), arr(k.c)}}})},
     };
 }
 
@@ -478,6 +486,10 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
         {"Curvechart1ax", data({{"X", {series("T", "", {1, 2, 3})}}, {"Y", {k.B()}}}),
          "X column 'T' holds 3 values where Y column 'I1' holds 10"},
         {"TimeFreq", data({{"X", {k.A()}}, {"Y", {k.B()}}}), "the time-frequency chart takes (ampls, extent, y, fs)"},
+        {"Histfitline1ax", data({{"X", {k.A(), k.A()}}, {"Y", {k.B()}}}),
+         "a histogram with its line needs two X and two Y columns (bars, then line), not 2 and 1"},
+        {"Histfitline1ax", data({{"X", {k.A(), k.A()}}, {"Y", {k.B(), series("S", "", {1, 2})}}}),
+         "Y column 'S' holds 2 values where X column 'Time' holds 10"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.figtype);
@@ -493,7 +505,7 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
         EXPECT_TRUE(direct->settings().axs.isEmpty()) << "checked before the first axes";
     }
     // a key the tables have no class for, and one they do not know
-    Visual2D none({}, "Histfitline1ax");
+    Visual2D none({}, "Hist2d");
     EXPECT_FALSE(none.figobj());
     EXPECT_EQ(none.draw(), (std::pair<bool, QString>{false, "Unsupported Fig!"}));
     EXPECT_THROW(Visual2D({}, "nosuchkind"), KeyError);

@@ -2,6 +2,7 @@
 // their roles, an empty selection gets the chart's message, and the recording view's plot data
 // open charts through the installed factory (kinds without a class answer null).
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -127,6 +128,25 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     QVariantMap bad = tf;
     bad.insert("fs", 0.0);
     EXPECT_THROW(kinds.visual2D("TimeFreq", Dict(), bad), ValueError);
-    // the histogram kind has no class in this build
-    EXPECT_EQ(kinds.visual2D("Histfitline1ax", Dict(), psd), nullptr);
+    // the recording view's histogram: bars of the first pair, the line of the second over them
+    const TvnSeriers edges = series("Current", "X", {1, 2, 3}), density = series("Density", "Y", {0.2, 0.5, 0.3});
+    const QVariantMap hist{{"X", QVariant::fromValue(QList<TvnSeriers>{edges, edges})},
+                           {"Y", QVariant::fromValue(QList<TvnSeriers>{density, density})}};
+    std::unique_ptr<shell::ChartWindow> fitted(kinds.visual2D("Histfitline1ax", Dict(), hist));
+    ASSERT_TRUE(fitted);
+    auto *histchart = dynamic_cast<chart::Plotchart *>(fitted.get());
+    EXPECT_EQ(histchart->settings().axesItem("ax0").elements.keys(), (QStringList{"barpatch1", "line1"}));
+    EXPECT_EQ(histchart->tag.value("fitenabled"), QVariant(true));
+    EXPECT_EQ(histchart->windowTitle(), QStringLiteral("Histfit%1").arg(histchart->fig()->number()));
+    histchart->closewithoutconfirm = true;
+    // one Y column cannot give both: refused with the chart's message
+    QVariantMap half = hist;
+    half.insert("Y", QVariant::fromValue(QList<TvnSeriers>{density}));
+    EXPECT_THROW(kinds.visual2D("Histfitline1ax", Dict(), half), ValueError);
+    // a kind without a class in this build
+    EXPECT_EQ(kinds.visual2D("Hist2d", Dict(), psd), nullptr);
+
+    // every chart class's window icon is a resource
+    for (const chart::ChartClass &c : chart::chartClasses())
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/blue/%1_blue.svg").arg(c.icon))) << c.icon.toStdString();
 }

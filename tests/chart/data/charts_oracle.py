@@ -203,6 +203,14 @@ elif kind in ("kdemargins", "dotmargins"):
             ax.set_ylabel(ylab[i])
         hist(top, X[i], "vertical")
         hist(right, Y[i], "horizontal")
+elif kind == "histfit":
+    # bars of the first pair at their x values, the line of the second pair over them
+    ax = one()
+    ax.bar(X[0], Y[0], width=abs(X[0][1] - X[0][0]), linewidth=0)
+    ax.margins(0.05)
+    ax.plot(X[1], Y[1])
+    ax.set_xlabel(xl)
+    ax.set_ylabel(ylab[1])
 elif kind == "ellipse":
     ax = one()
     for i in range(len(Y)):
