@@ -756,7 +756,8 @@ std::vector<ChartClass> buildClasses()
         {"Scatteringkde", "Scatteringkde", "ScatterKDE", "scdensity", false, scatteringkde},
         {"Scatterkdecountchart", "Scatterkdehist", "ScatterDist", "schist", false, scatterkdehist, marginsRelayout},
         {"Dotsmargins", "Dotsmargins", "ScatterDist", "schist", false, dotsmargins, marginsRelayout},
-        {"Confidenceconfidenceoval", "ConfidenceEllipse", "Correlation", "corrplot", false, confidenceellipse},
+        {"Confidenceconfidenceoval", "ConfidenceEllipse", "Correlation", "corrplot", false, confidenceellipse, nullptr,
+         true},
         {"Fittedcounts", "Histfitline1ax", "Histfit", "bar", true, fittedcounts},
     };
     std::set<QString> seen;
@@ -803,6 +804,20 @@ Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, d
     tag.insert("figlabel", cls.figlabel);
     setWindowIcon(QIcon(QStringLiteral(":/blue/%1_blue.svg").arg(cls.icon)));
     setEditorHost(std::make_shared<ElementEditorHost>());
+}
+
+void Plotchart::loaddata(const PlotData &data)
+{
+    if (!m_class->keepsSelection)
+        throw TypeError(QStringLiteral("%1 keeps no selection").arg(m_class->className));
+    QList<TvnSeriers> x = data.get("X");
+    const QList<TvnSeriers> y = data.get("Y");
+    if (x.isEmpty() || y.isEmpty())
+        throw ValueError(kNeedXY);
+    while (x.size() < y.size())
+        x.append(x.last());
+    m_loaded = data;
+    m_loaded.set("X", x);
 }
 
 void Plotchart::plot(const PlotInput &input)

@@ -26,6 +26,8 @@ struct ChartClass {
     // What a figure file does not keep of the layout (hidden tick labels of shared panels), put
     // back after a load; null for kinds without.
     std::function<void(Plotchart &)> relayout = nullptr;
+    // Whether the class keeps a selection handed to it before drawing (loaddata).
+    bool keepsSelection = false;
 };
 
 // The classes this build draws; a row without a drawing or a class named twice fails here.
@@ -53,6 +55,10 @@ public:
     void plot(const PlotInput &input);
     void plot(const PlotData &data) { plot(PlotInput{data, std::nullopt}); }
     void loadfig(h5::File &hf, const h5::Group &figgroup) override;
+    // Keeps a selection on the chart (classes that keep one): ValueError without X or Y columns;
+    // the X list is made as long as the Y list with its last column. TypeError for other classes.
+    void loaddata(const PlotData &data);
+    const PlotData &loadedData() const { return m_loaded; }
 
     void setPrompter(std::shared_ptr<ChartPrompter> p) { m_prompter = std::move(p); }
     ChartPrompter &prompter() { return *m_prompter; }
@@ -81,6 +87,7 @@ public:
 private:
     const ChartClass *m_class;
     std::shared_ptr<ChartPrompter> m_prompter;
+    PlotData m_loaded;
 };
 
 // A chart of a kind key of figattrsnew, constructed and empty; null when this build has no class

@@ -718,3 +718,22 @@ TEST(PlotCharts, BandsAreDrawnInTheirLinesColour)
         }
     EXPECT_GT(covered, img.width() * img.height() / 20) << "the band covers a good part of the axes";
 }
+
+TEST(PlotCharts, TheEllipseChartKeepsASelectionHandedToIt)
+{
+    const Columns &k = cols();
+    auto chart = makeChart("ConfidenceEllipse");
+    ASSERT_TRUE(chart);
+    try {
+        chart->loaddata(data({{"X", {}}, {"Y", {k.B()}}}));
+        ADD_FAILURE() << "an empty X list was kept";
+    } catch (const ValueError &e) {
+        EXPECT_STREQ(e.what(), "one X and Y must be selected at least!");
+    }
+    EXPECT_TRUE(chart->loadedData().roles.isEmpty()) << "a refused selection is not kept";
+    chart->loaddata(data({{"X", {k.A()}}, {"Y", {k.B(), k.C()}}}));
+    EXPECT_EQ(chart->loadedData().get("X").size(), 2);
+    chart->plot(chart->loadedData());
+    EXPECT_EQ(elementsOf(chart->settings()), (QStringList{"ax0/ellipse0:ellipse", "ax0/ellipse1:ellipse"}));
+    EXPECT_THROW(makeChart("Curvechart1ax")->loaddata(data({{"X", {k.A()}}, {"Y", {k.B()}}})), TypeError);
+}
