@@ -397,6 +397,14 @@ TEST(PlotCharts, AxesEqualTheLibrarysForTheSameFigure)
             }
             ours.insert("xlabel", ax->xlabel());
             ours.insert("ylabel", ax->ylabel());
+            // where the axes stand in the figure (a colour bar takes its room from its own axes)
+            const plot::Bbox pos = ax->position();
+            const QVariantList bounds{pos.x0, pos.y0, pos.width(), pos.height()},
+                theirs = want.value("position").toList();
+            ASSERT_EQ(theirs.size(), 4);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(bounds[i].toDouble(), theirs[i].toDouble(), 1e-9) << "position " << i;
+            ours.insert("position", theirs);
             const QStringList diff = recordDifferences(ours, want);
             EXPECT_TRUE(diff.isEmpty()) << diff.join("\n").toStdString();
         }

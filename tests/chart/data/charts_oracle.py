@@ -46,7 +46,7 @@ def hist(ax, v, orientation):
 def density(ax, x, y):
     # coloured by row instead of the density estimate: limits and layout are what is compared
     sc = ax.scatter(x, y, c=np.arange(len(x)) / max(len(x) - 1, 1), s=3, cmap="jet_r")
-    fig.colorbar(sc, ax=ax)
+    fig.colorbar(sc, ax=ax, location="right", pad=0.05, fraction=0.1, aspect=20)
     ax.margins(0)
 
 
@@ -237,4 +237,5 @@ if len(sys.argv) > 1:
     # the drawing itself, to look at beside ours
     fig.savefig(sys.argv[1])
 print(json.dumps({name: {"xlim": list(a.get_xlim()), "ylim": list(a.get_ylim()), "xlabel": a.get_xlabel(),
-                         "ylabel": a.get_ylabel()} for name, a in axes.items()}))
+                         "ylabel": a.get_ylabel(), "position": list(a.get_position().bounds)}
+                  for name, a in axes.items()}))
