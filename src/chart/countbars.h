@@ -1,6 +1,10 @@
 #pragma once
-// The histogram element (kind "histpatch"): a density histogram of y (sqrt bins, stacked bar
-// patches of width 0.2 outlines) along option "orientation" in option "initcolor".
+// The histogram element (kind "histpatch"): the histogram of y (weighted by |weight| when the
+// data hold a "weight" column) drawn by the flat record of the histogram's own options: bins,
+// range, density, histtype, facecolor, edgecolor, linewidth, rwidth, orientation, hatch, label
+// (and stacked from the editor). The first drawing records the binned range, so later drawings
+// keep the same bins. Its figure-file group holds the frames "ydata" (and "weightdata") beside
+// "artistinfo" (objtype, name, plotparm, initcolor); groups of the older layout still load.
 #include "chart/dataelement.h"
 
 namespace tvn::chart {
@@ -9,18 +13,30 @@ class Countbars : public Dataelement {
 public:
     Countbars() { m_name = QStringLiteral("histmesh0"); }
     QString artisttype() const override { return QStringLiteral("histpatch"); }
+    // bins (bar centres) and density (bar heights)
     std::vector<FitColumn> fitobjdata() const override;
     const plot::HistResult &hist() const { return m_hist; }
+    // A record equal to the stored one draws nothing; another is drawn afresh, and stored with
+    // the range it was binned over.
+    void setPlotparm(const Dict &parm) override;
+    void save(const h5::Group &group) const override;
+    void load(plot::Axes *ax, const h5::Group &group) override;
+    // The record a fresh element draws with.
+    Dict defaultRecord() const;
 
 protected:
     void draw() override;
-    Dict readRecord() const override;
+    Dict readRecord() const override { return m_drawn; }
     void applyRecord(const Dict &parm) override;
     bool labelsAxes() const override { return false; }
-    QStringList dataKeys() const override { return {"y"}; }
+    QStringList dataKeys() const override { return {"y", "weight"}; }
 
 private:
+    void drawWith(const Dict &parm);
     plot::HistResult m_hist;
+    Dict m_drawn;                   // the record of the bars on the axes, range included
+    std::vector<double> m_weights;  // |weight|
+    bool m_barsShown = false;
 };
 
 }  // namespace tvn::chart

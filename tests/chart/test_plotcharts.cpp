@@ -459,10 +459,11 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
                         EXPECT_EQ(db->data()[i].key, de->data()[i].key);
                         EXPECT_EQ(db->data()[i].values, de->data()[i].values);
                     }
-                    // a stacked area keeps its layer labels; its x name is the axes label's business
+                    // a stacked area keeps its layer labels (its x name is the axes label's
+                    // business) and a histogram no names (its fit data are bins and density)
                     if (de->artisttype() == "stackpolygon")
                         EXPECT_EQ(db->longnames().mid(1), de->longnames().mid(1));
-                    else
+                    else if (de->artisttype() != "histpatch")
                         EXPECT_EQ(db->longnames(), de->longnames());
                 }
             }
