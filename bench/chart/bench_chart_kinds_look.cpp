@@ -7,16 +7,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTreeWidgetItemIterator>
 
 #include "chart/elementeditors.h"
-#include "chart/xycurve.h"
 #include "chart/plotcharts.h"
 #include "chart/visual2d.h"
+#include "chart/xycurve.h"
 
 using namespace tvn;
 
