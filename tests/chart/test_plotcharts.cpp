@@ -332,11 +332,13 @@ std::unique_ptr<Plotchart> drawn(const KindCase &c)
     return ok ? launcher.take() : nullptr;
 }
 
-QString oracleScript()
+// The library's axes of every case, keyed by chart kind: charts_expected.json, which
+// charts_oracle_all.py writes from the cases this file dumps (TVN_WRITE_CHART_CASES=<path>).
+QJsonObject expectedAxes()
 {
-    QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/charts_oracle.py"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return QString::fromUtf8(file.readAll());
+    QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/charts_expected.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "charts_expected.json is missing";
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 QVariantList limits(const plot::Axes *ax, bool x)
@@ -367,16 +369,23 @@ TEST(PlotCharts, EveryKindLaysOutItsAxesAndElements)
 
 TEST(PlotCharts, AxesEqualTheLibrarysForTheSameFigure)
 {
-    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    if (const QByteArray out = qgetenv("TVN_WRITE_CHART_CASES"); !out.isEmpty()) {
+        QJsonObject cases;
+        for (const KindCase &c : kindCases())
+            cases.insert(c.figtype, c.oracle);
+        QFile file(QString::fromLocal8Bit(out));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(cases).toJson());
+        GTEST_SKIP() << "cases written to " << out.constData();
+    }
+    const QJsonObject expected = expectedAxes();
     for (const KindCase &c : kindCases()) {
         SCOPED_TRACE(c.figtype);
         auto chart = drawn(c);
         ASSERT_TRUE(chart);
         chart->fig()->renderImage();
-        const auto result =
-            tvn::testing::runPython(oracleScript(), {}, QJsonDocument(c.oracle).toJson(QJsonDocument::Compact));
-        ASSERT_TRUE(result.ok()) << result.err.toStdString();
-        const QJsonObject theirs = QJsonDocument::fromJson(result.out.toUtf8()).object();
+        ASSERT_TRUE(expected.contains(c.figtype)) << "no expected axes: dump the cases and run charts_oracle_all.py";
+        const QJsonObject theirs = expected.value(c.figtype).toObject();
         const Chartsettings &s = chart->settings();
         ASSERT_EQ(theirs.keys().size(), c.axes.size());
         for (const QString &name : c.axes) {
