@@ -1,7 +1,8 @@
 // Every line, scatter and bar chart kind from 10^6 rows: opening the chart (layout, elements,
 // records and the first drawing) and redrawing it, beside matplotlib building and drawing the
 // same figure. The density kinds take 10^5 rows (their estimate is capped there; the peer colours
-// by the row number instead of estimating) and the bar kinds 10^4 categories (one patch each).
+// by the row number instead of estimating) and the bar kinds, the histogram with its line among
+// them, 10^4 positions (one patch each).
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -102,6 +103,7 @@ const std::vector<Kind> &kinds()
         {"2DScattering1ax", "scatter", kRows},      {"Scatternlabel", "labelled", kRows, false, true},
         {"Scatteringkde", "density", kDensityRows}, {"Scatterkdehist", "kdemargins", kDensityRows},
         {"Dotsmargins", "dotmargins", kRows},       {"ConfidenceEllipse", "ellipse", kRows},
+        {"Histfitline1ax", "histfit", kBarRows},
     };
     return k;
 }
@@ -124,6 +126,9 @@ PlotInput input(const Kind &k)
     PlotData d = plotData(k.rows, k.err, k.label);
     if (QLatin1String(k.figtype) == QLatin1String("Scatterkdehist"))
         d.set("Y", {d.get("Y").front()});
+    // bars of the first pair, the line of the second
+    if (QLatin1String(k.figtype) == QLatin1String("Histfitline1ax"))
+        d.set("X", {d.get("X").front(), d.get("X").front()});
     return {d, std::nullopt};
 }
 
@@ -183,8 +188,14 @@ def marginal():
         ha.hist(y, bins='sqrt', density=True, histtype='barstacked', orientation='horizontal', lw=0.2)
     return fig
 def bar():
-    fig = new(); x, Y, e = cols(NB); ax = fig.add_subplot(1, 1, 1); n = len(x)
-    for j, y in enumerate(Y): ax.bar(np.arange(n) - 0.4 + 0.4 * (j + 0.5), y, width=0.4, yerr=e if j == 0 else None, capsize=3)
+    fig = new(); x, Y, e = cols(NB); ax = fig.add_subplot(1, 1, 1); w = abs(x[1] - x[0]) / len(Y)
+    kw = {'linewidth': 0, 'error_kw': {'lw': 1, 'capsize': 1, 'capthick': 1}}
+    for j, y in enumerate(Y): ax.bar(x - w / 2 + w * j, y, width=w, yerr=e if j == 0 else None, **kw)
+    ax.margins(0.05)
+    return fig
+def histfit():
+    fig = new(); x, Y, e = cols(NB); ax = fig.add_subplot(1, 1, 1)
+    ax.bar(x, Y[0], width=abs(x[1] - x[0]), linewidth=0); ax.margins(0.05); ax.plot(x, Y[1])
     return fig
 def scatter():
     fig = new(); x, Y, e = cols(N); ax = fig.add_subplot(1, 1, 1)
@@ -285,7 +296,7 @@ void BM_Redraw(benchmark::State &state)
 
 }  // namespace
 
-TVN_PEER_BENCHMARK(BM_Open)->DenseRange(0, 15);
-TVN_PEER_BENCHMARK(BM_Redraw)->DenseRange(0, 15);
+TVN_PEER_BENCHMARK(BM_Open)->DenseRange(0, 16);
+TVN_PEER_BENCHMARK(BM_Redraw)->DenseRange(0, 16);
 
 TVN_BENCH_MAIN();
