@@ -1,5 +1,8 @@
 #include "app/wiring.h"
 
+#include <deque>
+#include <mutex>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QMdiArea>
@@ -210,8 +213,13 @@ std::optional<toolbox::ToolboxConsole> toolboxConsole(toolbox::RaridovuVuzuRed &
         return self && self->datalistmodel ? self->datalistmodel->get_filtered_datalist() : QStringList();
     };
     console::ConsoleNamespace names = console::toolboxNamespace(a);
-    // The script to run next, handed to the interpreter as two string objects.
-    auto pending = std::make_shared<std::pair<QString, QString>>();
+    // The scripts queued to run, in the interpreter's order, each handed over as two string
+    // objects; the interpreter takes them on its own thread.
+    struct Pending {
+        std::mutex lock;
+        std::deque<std::pair<QString, QString>> scripts;
+    };
+    auto pending = std::make_shared<Pending>();
     names.append({QStringLiteral("runfile"), [](py::args args, py::kwargs kwargs) -> py::object {
                       if (args.size() < 1)
                           throw py::type_error("runfile() needs the path of a script");
@@ -245,19 +253,65 @@ std::optional<toolbox::ToolboxConsole> toolboxConsole(toolbox::RaridovuVuzuRed &
                       return py::none();
                   }});
     names.append({QStringLiteral("_toolbox_script"), [pending](py::args, py::kwargs) -> py::object {
-                      return py::make_tuple(py::str(pending->first.toStdString()),
-                                            py::str(pending->second.toStdString()));
+                      std::pair<QString, QString> next;
+                      {
+                          const std::lock_guard<std::mutex> hold(pending->lock);
+                          if (pending->scripts.empty())
+                              throw py::value_error("no script is queued");
+                          next = pending->scripts.front();
+                          pending->scripts.pop_front();
+                      }
+                      return py::make_tuple(py::str(next.first.toStdString()), py::str(next.second.toStdString()));
                   }});
     auto *widget = new console::QtConsoleWidget(nullptr, names, QStringLiteral("toolboxconsole"));
     QPointer<console::QtConsoleWidget> guard(widget);
     toolbox::ToolboxConsole c;
     c.widget = widget;
-    c.runfile = [guard, pending](const QString &path, const QString &wdir) {
+    // A fixed text: the path and the folder come from _toolbox_script as string objects.
+    const QString scriptCommand = QStringLiteral("(lambda s: runfile(s[0], wdir=s[1]))(_toolbox_script())");
+    auto queueScript = [pending](const QString &path, const QString &wdir) {
+        const std::lock_guard<std::mutex> hold(pending->lock);
+        pending->scripts.emplace_back(path, wdir);
+    };
+    c.runfile = [guard, queueScript, scriptCommand](const QString &path, const QString &wdir) {
         if (!guard)
             return;
-        *pending = {path, wdir};
-        // A fixed text: the path and the folder come from _toolbox_script as string objects.
-        guard->execute_command(QStringLiteral("runfile(_toolbox_script()[0], wdir=_toolbox_script()[1])"), false);
+        queueScript(path, wdir);
+        guard->execute_command(scriptCommand, false);
+    };
+    // Queued without waiting; `done` once the console has nothing left to run (or is gone).
+    auto background = [guard](const QString &code, std::function<void()> done) {
+        auto called = std::make_shared<bool>(false);
+        auto once = [called, done] {
+            if (!*called) {
+                *called = true;
+                done();
+            }
+        };
+        if (!guard) {
+            once();
+            return;
+        }
+        auto finished = std::make_shared<QMetaObject::Connection>();
+        *finished = QObject::connect(guard, &console::QtConsoleWidget::taskFinished, guard, [guard, finished, once] {
+            if (guard && guard->isBusy())
+                return;
+            QObject::disconnect(*finished);
+            once();
+        });
+        QObject::connect(guard, &QObject::destroyed, [once] { once(); });
+        guard->execute_nonblocking(code);
+    };
+    c.runfileInBackground = [guard, queueScript, scriptCommand, background](const QString &path, const QString &wdir,
+                                                                            std::function<void()> done) {
+        if (guard)
+            queueScript(path, wdir);
+        background(scriptCommand, std::move(done));
+    };
+    c.runCodeInBackground = background;
+    c.stop = [guard] {
+        if (guard)
+            guard->stop_execution();
     };
     c.runCode = [guard](const QString &code) {
         if (guard)

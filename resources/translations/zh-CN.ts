@@ -2994,4 +2994,19 @@
         <translation>（无法读取的图片）</translation>
     </message>
 </context>
+<context>
+    <name>RaridovuVuzuRed</name>
+    <message>
+        <source>Unsaved changes</source>
+        <translation>未保存的更改</translation>
+    </message>
+    <message>
+        <source>The events of this window have changes that are not saved. Save them first?</source>
+        <translation>此窗口的事件有尚未保存的更改。是否先保存？</translation>
+    </message>
+    <message>
+        <source>The console is running code; stop it first.</source>
+        <translation>控制台正在运行代码；请先停止它。</translation>
+    </message>
+</context>
 </TS>

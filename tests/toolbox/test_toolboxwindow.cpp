@@ -4,9 +4,11 @@
 // occupancy figures.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +16,10 @@
 
 #include <qcustomplot.h>
 
+#include "chart/chartcore.h"
+#include "chart/countbars.h"
+#include "chart/plotcharts.h"
+#include "chart/pointcloud.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 #include "fixtures.h"
@@ -22,16 +28,24 @@
 #include "toolbox/modelfile.h"
 #include "toolbox/signalextraction.h"
 #include "toolbox/ui/blockadebench.h"
+#include "toolbox/ui/eventsummaryfig.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
 
 namespace {
 
-// File dialogs answer from a queue; an empty queue is a cancel.
+// File dialogs answer from a queue; an empty queue is a cancel. Questions answer from their own
+// queue; an empty one lets changes go.
 class ScriptedDialogs : public shell::UserDialogs {
 public:
-    QStringList saves, opens;
+    QStringList saves, opens, questions;
+    QList<int> answers;
+    int question(QWidget *, const QString &, const QString &text, int) override
+    {
+        questions << text;
+        return answers.isEmpty() ? int(QMessageBox::Discard) : answers.takeFirst();
+    }
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
     {
         return saves.isEmpty() ? QString() : saves.takeFirst();
@@ -63,9 +77,32 @@ QVariantMap record(NdArray samples, QVariantList pairs, double fs = 10000, const
             {"signal", pairs}};
 }
 
+// The chart windows' close question, answered by the test.
+class ScriptedChartDialogs : public chart::ChartDialogs {
+public:
+    bool answer = true;
+    int asked = 0;
+    bool question(QWidget *, const QString &, const QString &) override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+// The top-level chart windows titled from `prefix` on.
+QList<chart::Fig2DCore *> chartWindows(const QString &prefix)
+{
+    QList<chart::Fig2DCore *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *c = dynamic_cast<chart::Fig2DCore *>(w); c && c->windowTitle().startsWith(prefix))
+            out << c;
+    return out;
+}
+
 struct Host {
     RaridovuVuzuRed w;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+    std::shared_ptr<ScriptedChartDialogs> charts = std::make_shared<ScriptedChartDialogs>();
     QList<std::pair<QString, QString>> notices;
     QList<std::pair<std::shared_ptr<TvnTbModel>, QString>> results;
 
@@ -77,6 +114,7 @@ struct Host {
             results.append({b, n});
         };
         w.figureWindow = [](const QString &, std::shared_ptr<plot::Figure>) -> QWidget * { return nullptr; };
+        w.chartDialogs = charts;
     }
     SignalModel &doc() { return *w.signalmodel; }
     void click(std::initializer_list<std::int64_t> indexes)
@@ -744,18 +782,18 @@ TEST(ToolboxWindow, StatisticsSheetAndStateFiles)
     EXPECT_EQ(files, (QStringList{"Rstate_sig0_s0.mat", "Rstate_sig0_s2.mat", "Tstate_sig0_s1.mat"}));
     x.w.statistics();
     EXPECT_TRUE(QFile::exists(dir.filePath("mkNum.tif")));
-    // the statistics window: the event summary of the events in the list
-    QString title;
-    std::shared_ptr<plot::Figure> drawn;
-    x.w.figureWindow = [&](const QString &t, std::shared_ptr<plot::Figure> f) -> QWidget * {
-        title = t;
-        drawn = std::move(f);
-        return nullptr;
-    };
-    x.w.buildstaticsFigure();
-    ASSERT_TRUE(drawn);
-    EXPECT_EQ(title, QStringLiteral("infofig_%1").arg(drawn->number()));
-    EXPECT_EQ(drawn->axes().size(), 3u);
+
+    // The occupancy sheet is only returned: nothing reaches the project.
+    const qsizetype handed = x.results.size();
+    const std::shared_ptr<Sheetgrid> sheet = x.w.createstaticssheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(x.results.size(), handed);
+    EXPECT_EQ(sheet->data().rowCount(), 1);
+    EXPECT_EQ(sheet->attrinfo().value("model"), "customed");
+    EXPECT_EQ(sheet->htinfo().at(0, 7), "mkSigTimeRatio");
+    EXPECT_EQ(sheet->htinfo().at(2, 5), "ms");
+    x.doc().setFitmode("IDMS");
+    EXPECT_FALSE(x.w.createstaticssheet());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -764,6 +802,7 @@ TEST(ToolboxWindow, StatisticsSheetAndStateFiles)
 TEST(ToolboxWindow, MainWindowInterface)
 {
     auto *w = new RaridovuVuzuRed;
+    w->dialogs = std::make_shared<ScriptedDialogs>();
     shell::ToolboxWindow *box = toolboxWindow(w);
     QString closedId;
     std::shared_ptr<TvnTbModel> got;
@@ -845,11 +884,7 @@ TEST(ToolboxWindow, ConsoleDockRunsScriptsByPath)
 TEST(ToolboxWindow, SpectraOfTheShownEventOpenAFigureOrAJob)
 {
     Host x;
-    QStringList titles;
-    x.w.figureWindow = [&](const QString &title, std::shared_ptr<plot::Figure>) -> QWidget * {
-        titles << title;
-        return nullptr;
-    };
+    auto titles = [&] { return x.w.linecontainer.keys(); };
     std::optional<Dict> answer;
     x.w.hooks.psd = [&](QWidget *, const Dict &c) {
         EXPECT_EQ(c.value("kind"), "psd");
@@ -857,7 +892,7 @@ TEST(ToolboxWindow, SpectraOfTheShownEventOpenAFigureOrAJob)
     };
     x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
     x.w.signalPSD();  // cancelled
-    EXPECT_TRUE(titles.isEmpty());
+    EXPECT_TRUE(titles().isEmpty());
     EXPECT_FALSE(x.w.jobRunning());
     Dict opts;
     opts.insert("window", "hann");
@@ -873,7 +908,360 @@ TEST(ToolboxWindow, SpectraOfTheShownEventOpenAFigureOrAJob)
     parm.insert("spectrumoptions", QVariant::fromValue(opts));
     answer = parm;
     x.w.signalPSD();
-    EXPECT_EQ(titles, QStringList{"signal0_PSD0"});
+    ASSERT_EQ(titles().size(), 1);
+    auto *chart = dynamic_cast<chart::Plotchart *>(x.w.linecontainer.values().front().data());
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->tag.value("figtype"), "Curvechart1ax");
+    EXPECT_EQ(titles().front(), QStringLiteral("signal0_PSD%1").arg(chart->fig()->number()));
+    EXPECT_EQ(chart->windowTitle(), titles().front());
     EXPECT_EQ(x.w.statusbar->currentMessage(), "PSD analysis Finished!");
     EXPECT_FALSE(x.w.jobRunning());
+    // Without a figure asked for, no window; the message all the same.
+    parm.insert("tofigure", false);
+    answer = parm;
+    x.w.statusbar->clearMessage();
+    x.w.signalPSD();
+    EXPECT_EQ(titles().size(), 1);
+    EXPECT_EQ(x.w.statusbar->currentMessage(), "PSD analysis Finished!");
+}
+
+// ---------------------------------------------------------------------------------------------
+// chart windows
+
+TEST(EventSummaryChart, ThreePanelsOfCurrentAndTime)
+{
+    std::vector<Column> cols;
+    cols.push_back(Column::fromDoubles(std::vector<double>{80, 60, 70}));
+    cols.push_back(Column::fromDoubles(std::vector<double>{1.5, 2.5, 4}));
+    cols.push_back(Column::fromDoubles(std::vector<double>{9, 9, 9}));
+    const Frame table(std::move(cols), QVariantList{"Current", "Time", "Baseline"});
+    DediridaDida chart;
+    EXPECT_EQ(chart.tag.value("figtype"), "dediridadida");
+    EXPECT_EQ(chart.tag.value("fitenabled"), false);
+    EXPECT_EQ(chart.tag.value("figlabel"), "nanoporeinfo");
+    EXPECT_TRUE(chart.info.isEmpty());
+    chart._plot(table);
+    const chart::Chartsettings &s = chart.settings();
+    ASSERT_EQ(s.axs.keys(), (QStringList{"ax0", "ax1", "ax2"}));
+    struct Panel {
+        const char *axes, *element;
+        std::vector<double> x, y;
+        QStringList units;
+    };
+    const Panel panels[] = {
+        {"ax0", "sc0", {80, 60, 70}, {1.5, 2.5, 4}, {"pA", "ms"}},  // current across, time up
+        {"ax1", "hist0", {}, {80, 60, 70}, {"pA"}},
+        {"ax2", "hist0", {}, {1.5, 2.5, 4}, {"ms"}},
+    };
+    for (const Panel &p : panels) {
+        EXPECT_EQ(s.axesItem(p.axes).elements.keys(), QStringList{p.element}) << p.axes;
+        auto el = std::dynamic_pointer_cast<chart::Dataelement>(s.getartist(p.axes, p.element));
+        ASSERT_TRUE(el) << p.axes;
+        EXPECT_EQ(el->units(), p.units) << p.axes;
+        ASSERT_TRUE(el->column("y"));
+        EXPECT_EQ(*el->column("y"), p.y) << p.axes;
+        if (!p.x.empty()) {
+            ASSERT_TRUE(el->column("x"));
+            EXPECT_EQ(*el->column("x"), p.x);
+        }
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<chart::Pointcloud>(s.getartist("ax0", "sc0")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<chart::Countbars>(s.getartist("ax2", "hist0")));
+    EXPECT_EQ(chart.fig()->sizeInches(), QSizeF(7.8, 2.8));
+
+    // Without "Time": the three axes exist, nothing is drawn, the caller gets the error.
+    const Frame noTime({Column::fromDoubles(std::vector<double>{1, 2})}, QVariantList{"Current"});
+    DediridaDida broken;
+    EXPECT_THROW(broken._plot(noTime), KeyError);
+    EXPECT_EQ(broken.settings().axs.size(), 3);
+    for (const auto &ax : broken.settings().axs)
+        EXPECT_TRUE(ax.second->elements.isEmpty());
+}
+
+TEST(ToolboxWindow, ChartWindowsAreKeptByTitleUntilTheyClose)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    x.w.buildstaticsFigure();  // no event has a stage table yet: nothing opens
+    EXPECT_TRUE(x.w.linecontainer.isEmpty());
+    x.click({399, 299});
+    x.w.generatesteps();
+    x.w.buildstaticsFigure();
+    x.w.allpointhist();
+    ASSERT_EQ(x.w.linecontainer.size(), 2);
+    const QStringList keys = x.w.linecontainer.keys();
+    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_TRUE(dynamic_cast<DediridaDida *>(x.w.linecontainer.value(keys[0]).data()));
+    for (const QString &key : keys) {
+        auto *c = dynamic_cast<chart::Fig2DCore *>(x.w.linecontainer.value(key).data());
+        ASSERT_TRUE(c);
+        EXPECT_EQ(key, QStringLiteral("infofig_%1").arg(c->fig()->number()));
+        EXPECT_EQ(c->windowTitle(), key);
+        EXPECT_EQ(c->info.value("itemname"), key);
+        EXPECT_TRUE(c->isVisible());
+        EXPECT_FALSE(c->parentWidget());
+    }
+    // Closing asks first; "no" keeps the window and its entry.
+    QPointer<QWidget> first = x.w.linecontainer.value(keys[0]);
+    x.charts->answer = false;
+    first->close();
+    EXPECT_EQ(x.charts->asked, 1);
+    EXPECT_EQ(x.w.linecontainer.size(), 2);
+    x.charts->answer = true;
+    first->close();
+    EXPECT_EQ(x.w.linecontainer.keys(), QStringList{keys[1]});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    // A window retitled after it was recorded still leaves.
+    QWidget *second = x.w.linecontainer.value(keys[1]);
+    second->setWindowTitle("renamed");
+    second->close();
+    EXPECT_TRUE(x.w.linecontainer.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The windows still kept go with the toolbox.
+    QPointer<QWidget> kept;
+    {
+        Host y;
+        y.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+        y.w.allpointhist();
+        ASSERT_EQ(y.w.linecontainer.size(), 1);
+        kept = y.w.linecontainer.values().front();
+    }
+    EXPECT_TRUE(kept.isNull());
+}
+
+TEST(ToolboxWindow, AllPointHistogramOfTheTraceOrTheShownEvent)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    const struct {
+        const char *mode;
+        size_t samples;
+    } cases[] = {{"rawdatamode", 2000}, {"manualmode", 2000}, {"signalmode", 700}};
+    for (const auto &c : cases) {
+        x.w.workmodel = c.mode;
+        x.w.allpointhist();
+        auto *chart = dynamic_cast<chart::Fig2DCore *>(x.w.linecontainer.values().last().data());
+        ASSERT_TRUE(chart) << c.mode;
+        EXPECT_EQ(chart->settings().axs.keys(), QStringList{"ax0"});
+        auto hist = std::dynamic_pointer_cast<chart::Countbars>(chart->settings().getartist("ax0", "hist0"));
+        ASSERT_TRUE(hist) << c.mode;
+        EXPECT_EQ(hist->column("y")->size(), c.samples) << c.mode;
+        EXPECT_EQ(hist->longnames(), QStringList{"current"});
+        EXPECT_EQ(hist->units(), QStringList{"pA"});
+        EXPECT_EQ(hist->options().value("initcolor"), "#1f77b4ff");
+        EXPECT_EQ(hist->options().value("orientation"), "vertical");
+    }
+    EXPECT_EQ(x.w.linecontainer.size(), 3);
+}
+
+TEST(ToolboxWindow, TimeFrequencyWindowsStandOnTheirOwn)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    std::optional<Dict> answer;
+    x.w.hooks.stft = [&](QWidget *, const Dict &) { return answer; };
+    x.w.hooks.superlets = [&](QWidget *, const Dict &) { return answer; };
+    Dict sp;
+    sp.insert("window", "hann");
+    sp.insert("nperseg", 64);
+    sp.insert("detrend", false);
+    Dict parm;
+    parm.insert("input", 0);
+    parm.insert("tofigure", true);
+    parm.insert("tofile", false);
+    parm.insert("folder", QDir::tempPath());
+    parm.insert("suffix", ".npy");
+    parm.insert("stftparm", QVariant::fromValue(sp));
+    answer = parm;
+    x.w.stftallsignal();
+    QList<chart::Fig2DCore *> windows = chartWindows("signal0_timefreq");
+    ASSERT_EQ(windows.size(), 1);
+    auto *stft = dynamic_cast<chart::Plotchart *>(windows.front());
+    ASSERT_TRUE(stft);
+    EXPECT_EQ(stft->windowTitle(), QStringLiteral("signal0_timefreq%1").arg(stft->fig()->number()));
+    EXPECT_EQ(stft->info.value("itemname"), "signal0_timefreq");
+    EXPECT_EQ(stft->info.value("childitem"), "Figure");
+    EXPECT_TRUE(x.w.linecontainer.isEmpty());
+    // The image spans the event window from 0 to its length at the rate, whatever the segments.
+    auto image = std::dynamic_pointer_cast<chart::Dataelement>(stft->settings().getartist("ax1", "image1"));
+    ASSERT_TRUE(image);
+    const QVariantList extent = image->options().value("extent").toList();
+    ASSERT_EQ(extent.size(), 4);
+    EXPECT_DOUBLE_EQ(extent[0].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(extent[1].toDouble(), 700.0 / 10000);
+    EXPECT_DOUBLE_EQ(extent[2].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(extent[3].toDouble(), 5000);
+    stft->closewithoutconfirm = true;
+    stft->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Superlets: the installed transform's image and extent, drawn the same way.
+    std::vector<double> seen;
+    x.w.services.superlets = [&](std::span<const double> seg, double fs, const Dict &params) {
+        seen.assign(seg.begin(), seg.end());
+        EXPECT_EQ(fs, 10000);
+        EXPECT_EQ(params.value("c_1"), 3);
+        return SuperletOutput{{1, 2, 3, 4, 5, 6}, 2, 3, {0, 0.07, 10, 100}};
+    };
+    Dict sl;
+    sl.insert("c_1", 3);
+    parm.insert("superletsparm", QVariant::fromValue(sl));
+    answer = parm;
+    x.w.superletsanalysis();
+    EXPECT_EQ(seen.size(), 700u);
+    windows = chartWindows("signal0_timefreq");
+    ASSERT_EQ(windows.size(), 1);
+    auto sup = std::dynamic_pointer_cast<chart::Dataelement>(windows.front()->settings().getartist("ax1", "image1"));
+    ASSERT_TRUE(sup);
+    EXPECT_EQ(sup->options().value("extent").toList(), (QVariantList{0.0, 0.07, 10.0, 100.0}));
+    EXPECT_TRUE(x.w.linecontainer.isEmpty());
+    windows.front()->closewithoutconfirm = true;
+    windows.front()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chartWindows("signal0_timefreq").isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// unsaved changes
+
+TEST(ToolboxWindow, UnsavedChangesAreAskedAboutBeforeTheyGo)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath("kept.tvnmd");
+    const struct {
+        const char *what;
+        bool edit;
+        QList<int> answers;
+        QStringList saves;
+        bool asked, closes, written;
+    } cases[] = {
+        {"nothing changed", false, {}, {}, false, true, false},
+        {"cancel", true, {QMessageBox::Cancel}, {}, true, false, false},
+        {"discard", true, {QMessageBox::Discard}, {}, true, true, false},
+        {"save", true, {QMessageBox::Save}, {saved}, true, true, true},
+        {"save, chooser cancelled", true, {QMessageBox::Save}, {}, true, false, false},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(saved);
+        auto *w = new RaridovuVuzuRed;
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        w->dialogs = dialogs;
+        w->notice = [](const QString &, const QString &) {};
+        w->initdata(record(stepTrace(), {QVariantList{500, 800}}));
+        EXPECT_FALSE(w->modified) << c.what;
+        if (c.edit) {
+            w->pointdbclicked(399);
+            w->pointdbclicked(299);
+            w->generatesteps();
+            EXPECT_TRUE(w->modified) << c.what;
+        }
+        dialogs->answers = c.answers;
+        dialogs->saves = c.saves;
+        w->show();
+        QPointer<QWidget> guard(w);
+        const bool closed = w->close();
+        EXPECT_EQ(!dialogs->questions.isEmpty(), c.asked) << c.what;
+        EXPECT_EQ(closed, c.closes) << c.what;
+        EXPECT_EQ(QFile::exists(saved), c.written) << c.what;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (guard)
+            delete guard.data();
+    }
+
+    // Loading over changes asks too; a cancel leaves the document and asks for no file.
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    x.w.marksignal();  // nothing selected: no change
+    EXPECT_FALSE(x.w.modified);
+    x.click({399, 299});
+    x.w.generatesteps();
+    SignalModel *before = x.w.document();
+    x.dialogs->answers = {QMessageBox::Cancel};
+    x.dialogs->opens = {saved};
+    x.w.loadmodel();
+    EXPECT_EQ(x.w.document(), before);
+    EXPECT_EQ(x.dialogs->opens, QStringList{saved});  // the chooser was not asked
+    // Saving clears the mark.
+    x.dialogs->saves = {dir.filePath("second.tvnmd")};
+    x.w.savemodel();
+    EXPECT_FALSE(x.w.modified);
+}
+
+// ---------------------------------------------------------------------------------------------
+// code run in the console as the window's job
+
+TEST(ToolboxWindow, ConsoleCodeRunsAsAJobWithStop)
+{
+    QTemporaryDir dir;
+    Host x;
+    std::function<void()> finish;
+    QStringList ran;
+    int stops = 0;
+    x.w.consoleFactory = [&](RaridovuVuzuRed &) -> std::optional<ToolboxConsole> {
+        ToolboxConsole c;
+        c.widget = new QWidget;
+        c.runfile = [&](const QString &p, const QString &) { ran << "now " + p; };
+        c.runCode = [&](const QString &code) { ran << "now " + code; };
+        c.runfileInBackground = [&](const QString &p, const QString &, std::function<void()> done) {
+            ran << "job " + p;
+            finish = std::move(done);
+        };
+        c.runCodeInBackground = [&](const QString &code, std::function<void()> done) {
+            ran << "job " + code;
+            finish = std::move(done);
+        };
+        c.stop = [&] { ++stops; };
+        return c;
+    };
+    QString code = "while True: pass";
+    x.w.assistantFactory = [&](RaridovuVuzuRed &w) -> std::optional<ToolboxAssistant> {
+        return ToolboxAssistant{new QWidget(&w), [&] { return code; }, nullptr};
+    };
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    x.w.show();
+    x.w.startipythgon();
+    x.w.startGPT();
+
+    QAction *batch = x.w.actioncontainer.at(x.w.batchaction.front());
+    const QString script = dir.filePath("job.py");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    x.w.lineEdit_ipcwd_2->setText(script);
+    for (const char *start : {"assistant", "script"}) {
+        ran.clear();
+        finish = nullptr;
+        if (QLatin1String(start) == QLatin1String("assistant"))
+            x.w.run_code_from_gpt();
+        else
+            x.w.runscriptonThread();
+        ASSERT_TRUE(finish) << start;
+        EXPECT_TRUE(x.w.jobRunning()) << start;
+        EXPECT_TRUE(x.w.statusbar->stopbatch->isVisible()) << start;
+        EXPECT_FALSE(batch->isEnabled()) << start;
+        // one job at a time; the console stays while it runs
+        x.w.runscriptonThread();
+        x.w.closeipython();
+        EXPECT_TRUE(x.w.ipythonqt) << start;
+        EXPECT_EQ(ran.size(), 1) << start;
+        x.w.statusbar->stopbatch->click();
+        EXPECT_EQ(stops, 1) << start;
+        finish();
+        EXPECT_FALSE(x.w.jobRunning()) << start;
+        EXPECT_FALSE(x.w.statusbar->stopbatch->isVisible()) << start;
+        EXPECT_TRUE(batch->isEnabled()) << start;
+        stops = 0;
+    }
+    EXPECT_EQ(ran, QStringList{"job " + script});
+
+    // Closing during a run stops it and closes once it has ended.
+    x.w.run_code_from_gpt();
+    ASSERT_TRUE(x.w.jobRunning());
+    EXPECT_FALSE(x.w.close());
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(x.w.isVisible());
+    finish();
+    EXPECT_FALSE(x.w.isVisible());
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "drive.h"
+#include "toolboxdlg/endpointconfig.h"
 #include "toolboxdlg/exportdialogs.h"
 #include "toolboxdlg/toolboxdialogs.h"
 
@@ -306,4 +307,28 @@ TEST(ExportDialogs, HooksStartInTheWorkFolder)
     EXPECT_EQ(raw->value("folder").toString(), QStringLiteral("/wf"));
     drive::rejectNext();
     EXPECT_FALSE(toolboxdlg::runExportRawDialog(nullptr, initial));
+}
+
+// The endpoint settings the module offers are the assistant's: a local server by default, no key
+// in them, and the key field masked.
+TEST(EndpointConfig, DefaultsAddressesAndMaskedKey)
+{
+    const Dict &config = DEFAULT_CONFIG();
+    EXPECT_EQ(config.keys(), (QStringList{"backend", "api_url", "api_key", "model_name"}));
+    EXPECT_EQ(config.value("backend"), "Ollama");
+    EXPECT_EQ(config.value("api_key"), "");
+    EXPECT_EQ(config.value("model_name"), "deepseek-chat");
+    QStringList backends;
+    for (const auto &entry : APIconfigDialog::defaulturl())
+        backends << entry.first;
+    EXPECT_EQ(backends, (QStringList{"ollama", "deepseek", "openai"}));
+    EXPECT_EQ(config.value("api_url").toString(), APIconfigDialog::defaulturl().front().second);
+    const QUrl local(config.value("api_url").toString());
+    EXPECT_TRUE(local.host() == "localhost" || local.host() == "127.0.0.1") << local.toString().toStdString();
+
+    Dict withKey = config;
+    withKey.insert("api_key", "sk-test");
+    APIconfigDialog dialog(nullptr, withKey);
+    EXPECT_EQ(dialog.lineEdit_api->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.currentValue().value("api_key"), "sk-test");
 }

@@ -155,6 +155,11 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_) : RaridovuVuzuRedU
 
 RaridovuVuzuRed::~RaridovuVuzuRed()
 {
+    // The chart windows the toolbox keeps go with it; the others stand on their own.
+    const auto kept = linecontainer;
+    linecontainer = {};
+    for (const auto &item : kept)
+        delete item.second.data();
     // The list model refers to the document; it goes first.
     delete datalistmodel;
     datalistmodel = nullptr;
@@ -274,6 +279,7 @@ void RaridovuVuzuRed::initdata(const QVariantMap &record)
 
 void RaridovuVuzuRed::installDocument(std::shared_ptr<SignalModel> model)
 {
+    modified = false;
     clearplot();
     baselinecurose.clear();
     levelcurose.clear();
@@ -795,6 +801,7 @@ void RaridovuVuzuRed::extractionCallback(bool flag, const QString &msg)
 {
     statusbar->progressbar->hide();
     if (flag) {
+        modified = true;
         // The document got the detector's parameters only now that its run succeeded.
         if (pt1 && pt1->parm().value(QStringLiteral("model")).toString() != QLatin1String("cutsignal") && analysisparm)
             signalmodel->setFitparm(*analysisparm);
@@ -832,6 +839,8 @@ void RaridovuVuzuRed::breakbatch()
 {
     if (pt1)
         pt1->stop();
+    if (m_scriptRunning && ipythonqt && ipythonqt->stop)
+        ipythonqt->stop();
 }
 
 void RaridovuVuzuRed::setEditingEnabled(bool on)
@@ -871,6 +880,11 @@ void RaridovuVuzuRed::closeEvent(QCloseEvent *event)
         m_closing = true;
         breakbatch();
         statusbar->showMessage(tr("Stopping the running job before closing..."));
+        event->ignore();
+        return;
+    }
+    m_closing = false;
+    if (!confirmDiscard()) {
         event->ignore();
         return;
     }

@@ -8,6 +8,7 @@
 // Jobs work on a snapshot of the document and patch it on the GUI thread when they end; while one
 // runs, the actions that would change the document are disabled, so the window never edits what
 // a job is about to replace.
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 
 #include "base/dict.h"
 #include "base/ordereddict.h"
+#include "toolbox/analyses.h"
 #include "toolbox/itemmodels.h"
 #include "toolbox/runbatch.h"
 #include "toolbox/signalmodel.h"
@@ -28,8 +30,9 @@ class QCPGraph;
 class QItemSelection;
 
 namespace tvn {
+class Sheetgrid;
 class TvnTbModel;
-}
+}  // namespace tvn
 namespace tvn::shell {
 class UserDialogs;
 class ToolboxWindow;
@@ -40,6 +43,10 @@ class TraceCurve;
 namespace tvn::plot {
 class Figure;
 }
+namespace tvn::chart {
+class ChartDialogs;
+class Fig2DCore;
+}  // namespace tvn::chart
 
 namespace tvn::toolbox {
 
@@ -72,6 +79,11 @@ struct ToolboxConsole {
     std::function<void(const QString &path, const QString &wdir)> runfile;
     std::function<void(const QString &code)> runCode;
     std::function<void()> close;  // stops the console's kernel
+    // The same two runs queued without waiting: `done` is called on the GUI thread once the
+    // console has nothing left to run. Empty when the console cannot run in the background.
+    std::function<void(const QString &path, const QString &wdir, std::function<void()> done)> runfileInBackground;
+    std::function<void(const QString &code, std::function<void()> done)> runCodeInBackground;
+    std::function<void()> stop;  // interrupts the code running now
 };
 // The assistant panel of the assistant dock; `runButton` sends its current code to the console.
 struct ToolboxAssistant {
@@ -116,8 +128,14 @@ public:
     QPointer<QCPGraph> fitplotitem;
     QList<QPointer<fastview::InfiniteLine>> signaltimeline, signalstepline;
     OrderedDict<QString, BoundaryPoint> temppoint;
-    // Result figures opened by the toolbox, by title.
+    // The chart windows the toolbox keeps (spectra, statistics, histograms), by window title; a
+    // window leaves when it closes, and those still open close with the toolbox.
     OrderedDict<QString, QPointer<QWidget>> linecontainer;
+    // Modal questions of the chart windows the toolbox opens (close confirmation); the chart's
+    // own message boxes when null.
+    std::shared_ptr<chart::ChartDialogs> chartDialogs;
+    // Whether the document holds changes not yet saved to a model file.
+    bool modified = false;
 
     // ---- what the window reaches outside itself ----
     ToolboxDialogHooks hooks;
@@ -127,8 +145,8 @@ public:
     BatchServices services = BatchServices::standard();
     // Where result workbooks go besides the applytable signal (the main window's receiver).
     std::function<void(const std::shared_ptr<TvnTbModel> &, const QString &, const Dict &)> resultSink;
-    // Shows a result figure in a window of its own (the figure engine's canvas by default) and
-    // records it in linecontainer under its title.
+    // Shows a plain figure (the recurrence plot) in a window of its own; the figure engine's
+    // canvas by default. The toolbox does not keep it.
     std::function<QWidget *(const QString &title, std::shared_ptr<plot::Figure> figure)> figureWindow;
     std::function<std::optional<ToolboxConsole>(RaridovuVuzuRed &)> consoleFactory;
     std::function<std::optional<ToolboxAssistant>(RaridovuVuzuRed &)> assistantFactory;
@@ -190,7 +208,6 @@ public Q_SLOTS:
     void loadmodel();
     void exportTableResult();
     void exportRawData();
-    void createstaticssheet();
     void buildstaticsFigure();
     void exportRTstate();
     void allpointhist();
@@ -207,11 +224,29 @@ public Q_SLOTS:
     void getipyfile();
     void runpythonscript();
     void run_code_from_gpt();
+    void runscriptonThread();
     void closeipython();
     void restartipython() {}
 
+    // ---- result windows ----
+    void deletefig(const tvn::Dict &info, const QString &title);
+    void denoise() {}
+
 public:
     void tableapply(const Frame &data);
+    // The occupancy sheet of the marked stages; null outside the two fit modes that mark stages.
+    // The caller decides where it goes.
+    std::shared_ptr<Sheetgrid> createstaticssheet() const;
+    // The power spectrum in a line chart, kept in linecontainer.
+    void addcurvechart(const PsdPlotData &datapool);
+    // A time-frequency chart of the event on display (the image over the event's raw samples);
+    // not kept by the toolbox once shown.
+    void addstftplot(const QString &key, const StftTriple &result);
+    // Whether a script or the assistant's code runs in the console as the window's job.
+    bool scriptRunning() const { return m_scriptRunning; }
+    // Asks whether unsaved changes may go (saving them first when the user says so); true when
+    // the caller may go on.
+    bool confirmDiscard();
     // The bar chart of marked-row counts, written to mkNum.tif in the work folder.
     std::shared_ptr<plot::Figure> statistics();
     std::optional<Frame> staticsTable() const;  // null outside the two fit modes that mark stages
@@ -220,7 +255,7 @@ public:
     static std::vector<double> timeMapdata(const std::vector<double> &times, const NdArray &window, double start,
                                            double stop);
     std::pair<double, double> getmask() const;
-    bool jobRunning() const { return !pt1.isNull(); }
+    bool jobRunning() const { return !pt1.isNull() || m_scriptRunning; }
     // Runs one job of a new RunBatch in the slot; false (with a status message) while one runs.
     bool startBatch(const Dict &parm, void (RunBatch::*operation)(), bool withReport);
 
@@ -247,6 +282,12 @@ private:
     std::vector<double> windowRaw() const;
     std::optional<Dict> askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context);
     void showFigure(const QString &title, std::shared_ptr<plot::Figure> figure);
+    // Titles and shows a chart as a window of its own (deleted when closed); `keep` records it in
+    // linecontainer until it closes.
+    chart::Fig2DCore *openChart(std::unique_ptr<chart::Fig2DCore> chart, const QString &title, bool keep);
+    void timeFreqWindow(const QString &itemname, std::vector<std::vector<double>> image, std::array<double, 4> extent);
+    // Runs console code as the window's job: batch actions off and Stop shown until it ends.
+    bool startScriptJob(const std::function<void(std::function<void()>)> &start);
     void currentEventSpectral(const char *kind, const Dict &parm);
     void spectral(const char *kind, const ToolboxDialogHooks::RecordDialog &dialog, void (RunBatch::*op)());
 
@@ -260,6 +301,7 @@ private:
     std::shared_ptr<SignalModel> m_jobModel;  // kept alive while its job runs
     std::vector<double> m_rawDoubles;         // the trace as doubles when stored otherwise
     bool m_closing = false;
+    bool m_scriptRunning = false;
     int m_resultCounter = 0;
     QString m_lastResultName;
 };

@@ -253,6 +253,7 @@ void RaridovuVuzuRed::updatefitdata()
     }
     ensureOwnFit();
     signalmodel->setCurrentfitdata(fit);
+    modified = true;
     if (fitplotitem) {
         auto data = fitplotitem->data();
         qsizetype i = 0;
@@ -369,6 +370,7 @@ void RaridovuVuzuRed::generatesteps()
     ensureOwnFit();
     signalmodel->setCurrentfitdata(fit);
     ev.setSignal(table);
+    modified = true;
     tbmodel->updatedata(table);
     updatestatus();
     updateplot();
@@ -442,6 +444,7 @@ void RaridovuVuzuRed::addsignal()
     }
     const QString key = signalmodel->addsignal(SignalArray::make(s, e, 0));
     signalmodel->event(key).setName(key.mid(6).toLongLong());
+    modified = true;
     datalistmodel->resetmodel();
     updatestatus();
     const double span[2] = {start, end};
@@ -477,6 +480,7 @@ void RaridovuVuzuRed::marksignal()
     for (int r : rows)
         if (r >= 0 && r < table->rowCount())
             table->setAt(r, table->columnPosition(QStringLiteral("marker")), 1.0);
+    modified = true;
     tbmodel->updatedata(table);
 }
 
@@ -485,8 +489,10 @@ void RaridovuVuzuRed::unmarksignal()
     if (!signalmodel || !signalmodel->currentindex() || !signalmodel->events().contains(*signalmodel->currentindex()))
         return;
     const std::shared_ptr<Frame> table = signalmodel->currentTable();
-    if (table)
+    if (table) {
         std::ranges::fill(col(*table, "marker"), 0.0);
+        modified = true;
+    }
     tbmodel->updatedata(table);
 }
 
@@ -495,8 +501,10 @@ void RaridovuVuzuRed::unmarksignalall()
     if (!signalmodel)
         return;
     for (const auto &item : signalmodel->events())
-        if (const std::shared_ptr<Frame> &t = item.second.signal())
+        if (const std::shared_ptr<Frame> &t = item.second.signal()) {
             std::ranges::fill(col(*t, "marker"), 0.0);
+            modified = true;
+        }
     if (signalmodel->currentindex() && signalmodel->events().contains(*signalmodel->currentindex()))
         tbmodel->updatedata(signalmodel->currentTable());
 }
@@ -508,6 +516,7 @@ void RaridovuVuzuRed::deletesignal()
     const int row = currentsignalindex();
     if (!signalmodel->deletesignal())
         return;
+    modified = true;
     datalistmodel->resetmodel();
     updatestatus();
     // The event that took the deleted one's place is shown, so nothing deleted stays on screen.
@@ -527,6 +536,7 @@ void RaridovuVuzuRed::resetsignal()
     if (signalmodel->fitmode() != QLatin1String("singleStepAdept2"))
         ensureOwnFit();
     signalmodel->resetsignal();
+    modified = true;
     datalistmodel->resetmodel();
     tbmodel->updatedata(signalmodel->currentTable());
     updateplot();
@@ -538,6 +548,7 @@ void RaridovuVuzuRed::resetallsignal()
     if (!signalmodel)
         return;
     signalmodel->resetyallsignal();
+    modified = true;
     datalistmodel->resetmodel();
     tbmodel->updatedata({});
     signalmodel->setFitmode(QStringLiteral("manual"));
@@ -550,6 +561,7 @@ void RaridovuVuzuRed::deleteallsignal()
     if (!signalmodel)
         return;
     signalmodel->clearEvents();
+    modified = true;
     signalmodel->resetfitdata();
     datalistmodel->resetmodel();
     clearplot();

@@ -11,17 +11,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QTime>
 
 #include "base/dictread.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "chart/chartcore.h"
+#include "chart/countbars.h"
+#include "chart/plotcharts.h"
+#include "chart/visual2d.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 #include "plot/axes.h"
 #include "plot/canvas.h"
 #include "plot/containers.h"
-#include "plot/eventsummary.h"
 #include "plot/figure.h"
 #include "plot/gridspec.h"
 #include "plot/image.h"
@@ -32,6 +36,7 @@
 #include "toolbox/modelfile.h"
 #include "toolbox/ui/blockadebench.h"
 #include "toolbox/ui/blockadebench_text.h"
+#include "toolbox/ui/eventsummaryfig.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
@@ -78,13 +83,32 @@ void RaridovuVuzuRed::savemodel()
     }
     QApplication::restoreOverrideCursor();
     savefilename = path;
+    modified = false;
     showNotice(tr("Notice"), QStringLiteral("Model save finished!"));
     updatewindowTitle();
+}
+
+bool RaridovuVuzuRed::confirmDiscard()
+{
+    if (!signalmodel || !modified)
+        return true;
+    const int answer = dialogs->question(
+        this, tr("Unsaved changes"), tr("The events of this window have changes that are not saved. Save them first?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    savemodel();
+    // a cancelled or failed save keeps the changes, so the caller stops
+    return !modified;
 }
 
 void RaridovuVuzuRed::loadmodel()
 {
     qCDebug(lcToolbox) << "Loading";
+    if (!confirmDiscard())
+        return;
     const QString path = dialogs->openFileName(this, QCoreApplication::translate("Vazizude Analysis", "Open Model"),
                                                QString(), kModelFilter);
     if (path.isEmpty())
@@ -111,6 +135,7 @@ void RaridovuVuzuRed::loadmodel()
         return;
     qCDebug(lcToolbox).noquote() << "Modle version:" + model->version;
     installDocument(std::shared_ptr<SignalModel>(std::move(model)));
+    modified = false;
     savefilename = path;
     workfolder = folderOf(path);
     updatewindowTitle();
@@ -306,13 +331,13 @@ std::optional<Frame> RaridovuVuzuRed::staticsTable() const
     return Frame(std::move(columns), labels);
 }
 
-void RaridovuVuzuRed::createstaticssheet()
+std::shared_ptr<Sheetgrid> RaridovuVuzuRed::createstaticssheet() const
 {
-    if (!requireDocument())
-        return;
+    if (!signalmodel)
+        return nullptr;
     const std::optional<Frame> table = staticsTable();
     if (!table)
-        return;
+        return nullptr;
     static const QStringList names{"signalindex",    "num_mksignal", "mkSigINstart",   "mkSigINend",
                                    "bothstrtandend", "mkSigTimeSum", "unmkSigTimeSum", "mkSigTimeRatio"};
     QList<QVariantList> header;
@@ -331,13 +356,7 @@ void RaridovuVuzuRed::createstaticssheet()
     attr.insert(QStringLiteral("filename"), QString());
     attr.insert(QStringLiteral("Range"), QVariantList{0, -1});
     attr.insert(QStringLiteral("comments"), QStringLiteral("manual analysis result"));
-    auto sheet = std::make_shared<Sheetgrid>(SheetData(*table), HeaderData(header), attr);
-    auto book = std::make_shared<TvnTbModel>();
-    book->addsheet(QStringLiteral("statistics"), sheet);
-    const QString name = signalmodel->filename + QStringLiteral("_statistics");
-    emit applytable(book.get(), name, info);
-    if (resultSink)
-        resultSink(book, name, info);
+    return std::make_shared<Sheetgrid>(SheetData(*table), HeaderData(header), attr);
 }
 
 std::shared_ptr<plot::Figure> RaridovuVuzuRed::statistics()
@@ -385,18 +404,12 @@ void RaridovuVuzuRed::buildstaticsFigure()
         statusbar->showMessage(tr("No event has a stage table yet."), 5000);
         return;
     }
-    const auto column = [&](const char *name) {
-        const Column &c = table.column(QVariant(QString::fromLatin1(name)));
-        std::vector<double> out(std::size_t(c.size()));
-        for (qsizetype i = 0; i < c.size(); ++i)
-            out[std::size_t(i)] = c.at(i).toDouble();
-        return out;
-    };
-    const std::vector<double> current = column("Current");
-    const std::vector<double> time = column("Time");
-    auto fig = std::make_shared<plot::Figure>();
-    plot::eventSummaryFigure(*fig, current, time);
-    showFigure(QStringLiteral("infofig_%1").arg(fig->number()), fig);
+    auto chart = std::make_unique<DediridaDida>();
+    chart->_plot(table);
+    const QString key = QStringLiteral("infofig_%1").arg(chart->fig()->number());
+    chart->info = Dict();
+    chart->info.insert(QStringLiteral("itemname"), key);
+    openChart(std::move(chart), key, true);
 }
 
 void RaridovuVuzuRed::exportRTstate()
@@ -449,45 +462,130 @@ void RaridovuVuzuRed::allpointhist()
 {
     if (!requireDocument())
         return;
-    const std::vector<double> v = workmodel == QLatin1String("signalmode") && signalmodel->currentindex()
-                                      ? toDoubles(signalmodel->currentrawdata())
-                                      : std::vector<double>(rawdata().begin(), rawdata().end());
+    // The histogram element keeps its values (they go into a figure file with it): one copy of
+    // the samples, moved in.
+    std::vector<double> v = workmodel == QLatin1String("signalmode") && signalmodel->currentindex()
+                                ? toDoubles(signalmodel->currentrawdata())
+                                : std::vector<double>(rawdata().begin(), rawdata().end());
     if (v.empty())
         return;
-    auto fig = std::make_shared<plot::Figure>();
-    plot::Axes *ax = fig->addSubplot(1, 1, 1);
-    const auto [mn, mx] = std::minmax_element(v.begin(), v.end());
-    const int bins = 100;
-    std::vector<double> centres(bins), counts(bins, 0);
-    const double w = (*mx - *mn) / bins;
-    for (int i = 0; i < bins; ++i)
-        centres[size_t(i)] = *mn + (i + 0.5) * w;
-    for (double x : v) {
-        const int k = w > 0 ? std::min(bins - 1, int((x - *mn) / w)) : 0;
-        counts[size_t(k)] += 1;
+    auto chart = std::make_unique<chart::Fig2DCore>();
+    chart->tag.insert(QStringLiteral("figtype"), QStringLiteral("1DHist"));
+    chart->buildgridspec(1, 1, 1);
+    chart::Chartsettings &s = chart->settings();
+    auto element = std::make_shared<chart::Countbars>();
+    element->setName(QStringLiteral("hist0"));
+    Dict options;
+    options.insert(QStringLiteral("orientation"), QStringLiteral("vertical"));
+    options.insert(QStringLiteral("initcolor"), QStringLiteral("#1f77b4ff"));
+    element->create(s.axesItem(QStringLiteral("ax0")).ax, {{QStringLiteral("y"), std::move(v)}},
+                    {QStringLiteral("current")}, {signalmodel->unit}, options);
+    s.addartist(QStringLiteral("ax0"), QStringLiteral("hist0"), element);
+    s.get_axparm(QStringLiteral("ax0"), false);
+    chart->getchartopts();
+    chart->treeInit();
+    const QString key = QStringLiteral("infofig_%1").arg(chart->fig()->number());
+    chart->info = Dict();
+    chart->info.insert(QStringLiteral("itemname"), key);
+    openChart(std::move(chart), key, true);
+}
+
+chart::Fig2DCore *RaridovuVuzuRed::openChart(std::unique_ptr<chart::Fig2DCore> chart, const QString &title, bool keep)
+{
+    chart::Fig2DCore *w = chart.release();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    if (chartDialogs)
+        w->setDialogs(chartDialogs);
+    w->setWindowTitle(title);
+    w->show();
+    if (keep) {
+        QPointer<RaridovuVuzuRed> self(this);
+        QPointer<QWidget> window(w);
+        w->closeSignal = [self, window](const Dict &info, const QString &closedTitle) {
+            if (!self)
+                return;
+            self->deletefig(info, closedTitle);
+            // A window retitled after it was recorded is found by itself.
+            for (const QString &key : self->linecontainer.keys())
+                if (self->linecontainer.value(key) == window)
+                    self->linecontainer.remove(key);
+        };
+        linecontainer.insert(title, w);
     }
-    plot::BarOptions bo;
-    bo.width = {w > 0 ? w : 1.0};
-    ax->bar(centres, counts, bo);
-    ax->setXlabel(QStringLiteral("current (%1)").arg(signalmodel->unit));
-    showFigure(QStringLiteral("infofig_%1").arg(linecontainer.size()), fig);
+    return w;
+}
+
+void RaridovuVuzuRed::deletefig(const Dict &, const QString &title)
+{
+    linecontainer.remove(title);
+}
+
+void RaridovuVuzuRed::addcurvechart(const PsdPlotData &datapool)
+{
+    std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("Curvechart1ax"));
+    chart::PlotData data;
+    data.set(QStringLiteral("X"), datapool.X);
+    data.set(QStringLiteral("Y"), datapool.Y);
+    chart->plot(data);
+    const QString title = signalmodel->currentindex().value_or(QString()) + QStringLiteral("_PSD") +
+                          QString::number(chart->fig()->number());
+    openChart(std::move(chart), title, true);
+}
+
+void RaridovuVuzuRed::addstftplot(const QString &, const StftTriple &result)
+{
+    const std::size_t rows = result.freqs.size(), cols = result.times.size();
+    if (rows == 0 || cols == 0 || result.amp.size() != rows * cols)
+        throw ValueError(QStringLiteral("the short-time transform gave an image of %1 values for %2 x %3")
+                             .arg(result.amp.size())
+                             .arg(rows)
+                             .arg(cols));
+    std::vector<std::vector<double>> image(rows);
+    for (std::size_t r = 0; r < rows; ++r)
+        image[r].assign(result.amp.begin() + std::ptrdiff_t(r * cols),
+                        result.amp.begin() + std::ptrdiff_t((r + 1) * cols));
+    // The image spans the event from 0 to its end, whatever the segment times.
+    const std::array<double, 4> extent{0, double(result.stretch.size()) / fs(), result.freqs.front(),
+                                       result.freqs.back()};
+    timeFreqWindow(signalmodel->currentindex().value_or(QString()) + QStringLiteral("_timefreq"), std::move(image),
+                   extent);
+}
+
+void RaridovuVuzuRed::timeFreqWindow(const QString &itemname, std::vector<std::vector<double>> image,
+                                     std::array<double, 4> extent)
+{
+    Dict item = info;
+    item.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
+    item.insert(QStringLiteral("itemname"), itemname);
+    chart::Visual2D launcher(item, QStringLiteral("TimeFreq"));
+    chart::TimeFreqData data;
+    data.ampls = std::move(image);
+    data.extent = extent;
+    data.y = toDoubles(signalmodel->currentrawdata());
+    data.fs = fs();
+    launcher.loaddata(chart::PlotInput{{}, std::move(data)});
+    const auto [ok, message] = launcher.draw();
+    if (!ok) {
+        // the launcher has closed its chart and reported the error
+        statusbar->showMessage(message, 5000);
+        return;
+    }
+    std::unique_ptr<chart::Plotchart> chart = launcher.take();
+    const QString title = itemname + QString::number(chart->fig()->number());
+    openChart(std::move(chart), title, false);
 }
 
 void RaridovuVuzuRed::showFigure(const QString &title, std::shared_ptr<plot::Figure> figure)
 {
-    QWidget *w = nullptr;
     if (figureWindow) {
-        w = figureWindow(title, std::move(figure));
+        figureWindow(title, std::move(figure));
     } else {
         auto *canvas = new plot::FigureCanvas(std::move(figure));
         canvas->setAttribute(Qt::WA_DeleteOnClose);
         canvas->setWindowTitle(title);
         canvas->show();
         canvas->drawIdle();
-        w = canvas;
     }
-    if (w)
-        linecontainer.insert(title, w);
 }
 
 std::optional<Dict> RaridovuVuzuRed::askDialog(const ToolboxDialogHooks::RecordDialog &slot, const Dict &context)
@@ -532,49 +630,22 @@ void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
     const QString key = *signalmodel->currentindex();
     const QString k = QString::fromLatin1(kind);
     const double rate = fs();
-    auto fig = std::make_shared<plot::Figure>();
     if (k == QLatin1String("psd")) {
-        const std::optional<PsdPlotData> data = psdanalysis(*signalmodel, parm);
-        if (data) {
-            plot::Axes *ax = fig->addSubplot(1, 1, 1);
-            for (qsizetype i = 0; i < data->X.size() && i < data->Y.size(); ++i) {
-                const Column x = data->X.at(i).values(), y = data->Y.at(i).values();
-                std::vector<double> xs, ys;
-                for (qsizetype r = 0; r < x.size() && r < y.size(); ++r) {
-                    xs.push_back(x.number(r));
-                    ys.push_back(y.number(r));
-                }
-                ax->plot(xs, ys);
-            }
-            ax->setXscale(QStringLiteral("log"));
-            ax->setYscale(QStringLiteral("log"));
-            ax->setXlabel(QStringLiteral("Frequency (Hz)"));
-            ax->setTitle(key);
-            showFigure(key + QStringLiteral("_PSD%1").arg(linecontainer.size()), fig);
-        }
+        if (const std::optional<PsdPlotData> data = psdanalysis(*signalmodel, parm))
+            addcurvechart(*data);
         statusbar->showMessage(tr("PSD analysis Finished!"));
         return;
     }
     if (k == QLatin1String("stft")) {
-        const std::optional<StftTriple> r = stftanalysis(*signalmodel, parm);
-        if (!r || r->freqs.empty() || r->times.empty())
-            return;
-        plot::Axes *ax = fig->addSubplot(1, 1, 1);
-        plot::ImshowOptions o;
-        o.origin = QStringLiteral("lower");
-        o.aspect = QStringLiteral("auto");
-        o.cmap = QStringLiteral("jet");
-        o.extent = std::array<double, 4>{0, double(r->stretch.size()) / rate, r->freqs.front(), r->freqs.back()};
-        ax->imshow(r->amp, int(r->freqs.size()), int(r->times.size()), o);
-        ax->setXlabel(QStringLiteral("time (s)"));
-        ax->setYlabel(QStringLiteral("Frequency (Hz)"));
-        showFigure(r->key + QStringLiteral("_timefreq%1").arg(linecontainer.size()), fig);
+        if (const std::optional<StftTriple> r = stftanalysis(*signalmodel, parm))
+            addstftplot(r->key, *r);
         return;
     }
     if (k == QLatin1String("recurrence")) {
         const std::optional<RecurrenceTriple> r = rcplot(*signalmodel, parm);
         if (!r || r->pixel <= 0)
             return;
+        auto fig = std::make_shared<plot::Figure>();
         // Two axes, heights 1 : 3.
         auto grid = std::make_shared<plot::GridSpec>(2, 1, fig.get(), plot::GridLayoutParams{}, std::vector<double>{},
                                                      std::vector<double>{1, 3});
@@ -595,26 +666,24 @@ void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
         bottom->imshow(img, int(r->pixel), int(r->pixel), o);
         bottom->setXlabel(QStringLiteral("time index"));
         bottom->setYlabel(QStringLiteral("time index"));
-        showFigure(r->key + QStringLiteral("_rcplot%1").arg(linecontainer.size()), fig);
+        // a plain figure window under the figure's own title; the toolbox does not keep it
+        showFigure(QStringLiteral("Figure %1").arg(fig->number()), fig);
         return;
     }
-    // Superlets: the transform of the detrended event, drawn with the raw event's extent.
+    // Superlets: the transform of the detrended event, drawn over the raw event.
     if (!services.superlets) {
         statusbar->showMessage(tr("The superlet transform is not installed."), 5000);
         return;
     }
     const std::vector<double> seg = detrendsignal(*signalmodel, key);
     const SuperletOutput out = services.superlets(seg, rate, parm.dict(QStringLiteral("superletsparm")));
-    if (out.rows <= 0 || out.cols <= 0)
-        return;
-    plot::Axes *ax = fig->addSubplot(1, 1, 1);
-    plot::ImshowOptions o;
-    o.origin = QStringLiteral("lower");
-    o.aspect = QStringLiteral("auto");
-    o.cmap = QStringLiteral("jet");
-    o.extent = out.extent;
-    ax->imshow(out.amp, out.rows, out.cols, o);
-    showFigure(key + QStringLiteral("_timefreq%1").arg(linecontainer.size()), fig);
+    if (out.rows <= 0 || out.cols <= 0 || out.amp.size() != std::size_t(out.rows) * std::size_t(out.cols))
+        throw ValueError(QStringLiteral("the superlet transform gave no image"));
+    std::vector<std::vector<double>> image(std::size_t(out.rows));
+    for (std::size_t r = 0; r < image.size(); ++r)
+        image[r].assign(out.amp.begin() + std::ptrdiff_t(r * std::size_t(out.cols)),
+                        out.amp.begin() + std::ptrdiff_t((r + 1) * std::size_t(out.cols)));
+    timeFreqWindow(key + QStringLiteral("_timefreq"), std::move(image), out.extent);
 }
 
 void RaridovuVuzuRed::stftallsignal()
@@ -695,23 +764,66 @@ void RaridovuVuzuRed::getipyfile()
         lineEdit_ipcwd_2->setText(path);
 }
 
-void RaridovuVuzuRed::runpythonscript()
+namespace {
+// The script of the path field, asked for when the field names none; the path and its folder as
+// the scripting language names it ("" for a bare file name).
+std::pair<QString, QString> scriptOf(RaridovuVuzuRed &w)
 {
-    const QString first = lineEdit_ipcwd_2->text();
+    const QString first = w.lineEdit_ipcwd_2->text();
     const QString lower = first.toLower();
     if (!QFileInfo(first).isFile() ||
         !(lower.endsWith(QStringLiteral(".py")) || lower.endsWith(QStringLiteral(".pyw"))))
-        getipyfile();
-    const QString path = lineEdit_ipcwd_2->text();
-    // The folder as the scripting language names it: "" for a bare file name.
+        w.getipyfile();
+    const QString path = w.lineEdit_ipcwd_2->text();
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const QString wdir = slash < 0 ? QString() : path.left(slash);
+    return {path, slash < 0 ? QString() : path.left(slash)};
+}
+}  // namespace
+
+void RaridovuVuzuRed::runpythonscript()
+{
+    const auto [path, wdir] = scriptOf(*this);
     if (!ipythonqt) {
         showNotice(tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
     qCDebug(lcToolbox).noquote() << QStringLiteral("runfile('%1', wdir='%2')").arg(path, wdir);
     ipythonqt->runfile(path, wdir);
+}
+
+void RaridovuVuzuRed::runscriptonThread()
+{
+    const auto [path, wdir] = scriptOf(*this);
+    if (!ipythonqt) {
+        showNotice(tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
+        return;
+    }
+    if (!ipythonqt->runfileInBackground) {
+        ipythonqt->runfile(path, wdir);
+        return;
+    }
+    qCDebug(lcToolbox).noquote() << QStringLiteral("runfile('%1', wdir='%2')").arg(path, wdir);
+    const auto run = ipythonqt->runfileInBackground;
+    startScriptJob([run, path = path, wdir = wdir](std::function<void()> done) { run(path, wdir, std::move(done)); });
+}
+
+bool RaridovuVuzuRed::startScriptJob(const std::function<void(std::function<void()>)> &start)
+{
+    if (jobRunning()) {
+        statusbar->showMessage(tr("A job is running; wait for it or stop it first."), 5000);
+        return false;
+    }
+    m_scriptRunning = true;
+    statusbar->stopbatch->show();
+    forbidbatchaction();
+    QPointer<RaridovuVuzuRed> self(this);
+    start([self] {
+        if (!self || !self->m_scriptRunning)
+            return;
+        self->m_scriptRunning = false;
+        self->batchfinshed();
+    });
+    return true;
 }
 
 void RaridovuVuzuRed::run_code_from_gpt()
@@ -723,6 +835,11 @@ void RaridovuVuzuRed::run_code_from_gpt()
         showNotice(tr("Warning"), QStringLiteral("Please open the ipython tool firstly!"));
         return;
     }
+    // In the background with Stop shown, so code that never ends cannot hold the window.
+    if (const auto run = ipythonqt->runCodeInBackground) {
+        startScriptJob([run, code](std::function<void()> done) { run(code, std::move(done)); });
+        return;
+    }
     ipythonqt->runCode(code);
 }
 
@@ -730,6 +847,10 @@ void RaridovuVuzuRed::closeipython()
 {
     if (!ipythonqt)
         return;
+    if (m_scriptRunning) {
+        statusbar->showMessage(tr("The console is running code; stop it first."), 5000);
+        return;
+    }
     if (ipythonqt->close)
         ipythonqt->close();
     verticalLayout_ipython->removeWidget(ipythonqt->widget);
