@@ -1,6 +1,7 @@
 #include "toolbox/itemmodels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <set>
 
@@ -9,7 +10,10 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include "base/executor.h"
 #include "base/pyrepr.h"
+#include "expr/expression.h"
+#include "frame/buffer.h"
 #include "frame/ops_eval.h"
 
 Q_LOGGING_CATEGORY(lcToolboxLists, "tvn.toolbox.lists")
@@ -20,6 +24,84 @@ QColor markedColor()
 {
     return QColor(QStringLiteral("#ffe4b5ff"));
 }
+
+namespace {
+
+// The result columns a query reads and the event labels, gathered from the events' tables without
+// joining whole tables (a filter reads two or three of their seventeen columns). Null when a table
+// is not of the usual shape (other columns, other types) or the query names no column of them;
+// the caller then joins the whole tables.
+std::optional<Frame> queryColumns(const SignalModel &model, const QString &query)
+{
+    QStringList names = expr::Expression::parse(query).columnNames();
+    const QString label = QStringLiteral("signalLabel");
+    if (!names.contains(label))
+        names.append(label);
+    std::vector<const Frame *> tables;
+    tables.reserve(std::size_t(model.events().size()));
+    for (const auto &item : model.events())
+        if (const std::shared_ptr<Frame> &t = item.second.signal())
+            tables.push_back(t.get());
+    if (tables.empty())
+        return std::nullopt;
+    const Frame &first = *tables.front();
+    std::vector<qsizetype> positions;
+    std::vector<QVariant> wanted;
+    for (const QString &name : names) {
+        wanted.emplace_back(name);
+        const qsizetype c = first.columnPosition(name);
+        // a name that is no column (a constant) or a column of another type: the general path
+        if (c < 0 || first.column(c).dtype() != DType::Float64)
+            return std::nullopt;
+        positions.push_back(c);
+    }
+    const Index &labels = first.columns();
+    const std::optional<Column> labelStore =
+        labels.nlevels() == 1 && !labels.isRange() ? std::optional<Column>(labels.level(0)) : std::nullopt;
+    std::vector<qsizetype> offsets(tables.size() + 1, 0);
+    std::atomic<bool> same = true;
+    parallelFor(tables.size(), 1024, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e && same.load(std::memory_order_relaxed); ++i) {
+            const Frame &t = *tables[i];
+            // Only the columns read must sit where the first table has them: tables made from one
+            // template share their label storage, others are looked at in those places alone.
+            const Index &own = t.columns();
+            const bool shared =
+                labelStore && own.nlevels() == 1 && !own.isRange() && own.level(0).sharesStorageWith(*labelStore);
+            bool ok = own.nlevels() == 1;
+            for (std::size_t k = 0; k < positions.size() && ok; ++k)
+                ok = positions[k] < t.columnCount() && t.column(positions[k]).dtype() == DType::Float64 &&
+                     (shared || own.at(positions[k]) == wanted[k]);
+            if (!ok)
+                same = false;
+            offsets[i + 1] = t.rowCount();
+        }
+    });
+    if (!same)
+        return std::nullopt;
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        offsets[i + 1] += offsets[i];
+    const qsizetype rows = offsets.back();
+    std::vector<ColumnVector<double>> values;
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        values.push_back(uninitialisedCells<double>(rows));
+    parallelFor(tables.size(), 1024, [&](std::size_t b, std::size_t e) {
+        for (std::size_t i = b; i < e; ++i)
+            for (std::size_t k = 0; k < positions.size(); ++k) {
+                const auto src = tables[i]->column(positions[k]).doubles();
+                std::copy(src.begin(), src.end(), values[k].data() + offsets[i]);
+            }
+    });
+    std::vector<Column> columns;
+    QVariantList keys;
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        columns.push_back(Column::fromDoubles(std::move(values[k])));
+        keys << names[qsizetype(k)];
+    }
+    return Frame(std::move(columns), keys);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Eventgrid
@@ -199,8 +281,10 @@ bool ManualListModel::apply_filter(const QString &query)
         return false;
     }
     try {
-        const Frame table = m_model->builtresult(0);
-        const Frame rows = ops::query(table, query);
+        std::optional<Frame> table = queryColumns(*m_model, query);
+        if (!table)
+            table = m_model->builtresult(0);
+        const Frame rows = ops::query(*table, query);
         const Column &labels = rows.column(QVariant(QStringLiteral("signalLabel")));
         std::vector<std::int64_t> numbers;
         numbers.reserve(std::size_t(labels.size()));

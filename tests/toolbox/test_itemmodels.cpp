@@ -165,6 +165,70 @@ TEST(ManualListModel, QueryFilter)
     EXPECT_FALSE(none.apply_filter("Time > 0"));
 }
 
+// The filter reads only the columns it names; tables of another layout (columns elsewhere, other
+// types, extra columns) must select the same events as the whole joined table would.
+TEST(ManualListModel, QueryFilterOverTablesOfMixedLayout)
+{
+    auto m = std::make_unique<SignalModel>();
+    m->setFs(1000);
+    m->setRawdata(tvn::testing::rampTrace(5000));
+    auto layout = [](std::shared_ptr<Frame> t, const char *how) {
+        std::vector<Column> cols;
+        QVariantList names;
+        for (qsizetype c = 0; c < t->columnCount(); ++c) {
+            const QVariant name = t->columns().at(c);
+            Column col = t->column(c);
+            if (QLatin1String(how) == QLatin1String("int") && name == "Time") {
+                std::vector<std::int64_t> v;
+                for (qsizetype r = 0; r < col.size(); ++r)
+                    v.push_back(std::int64_t(col.number(r)));
+                col = Column::fromInt64(v);
+            }
+            cols.push_back(col);
+            names << name;
+        }
+        if (QLatin1String(how) == QLatin1String("reversed")) {
+            std::reverse(cols.begin(), cols.end());
+            std::reverse(names.begin(), names.end());
+        }
+        if (QLatin1String(how) == QLatin1String("extra")) {
+            cols.push_back(Column::fromDoubles(std::vector<double>(size_t(t->rowCount()), 0.0)));
+            names << "note";
+        }
+        return std::make_shared<Frame>(std::move(cols), names);
+    };
+    const struct {
+        int label;
+        std::vector<double> times;
+        const char *how;
+    } events[] = {{1, {1, 4, 6}, "same"}, {2, {5}, "reversed"}, {3, {7}, "int"}, {4, {8}, "extra"}, {5, {2}, "same"}};
+    for (const auto &e : events) {
+        m->putEvent(eventKey(e.label), SignalArray::make(100 * e.label, 100 * e.label + 50, e.label));
+        m->event(eventKey(e.label))
+            .setSignal(layout(stageTable(e.label, e.times, double(e.times.size()), 100.0 * e.label), e.how));
+    }
+    ManualListModel list(m.get());
+    const struct {
+        const char *query;
+        QStringList rows;
+    } cases[] = {
+        {"Time > 4.5", {"signal1", "signal2", "signal3", "signal4"}},
+        {"Time > 6.5 and Current > 0", {"signal3", "signal4"}},
+        {"Time < 3", {"signal1", "signal5"}},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(list.apply_filter(c.query)) << c.query;
+        EXPECT_EQ(list.get_filtered_datalist(), c.rows) << c.query;
+    }
+    // Without the odd tables the same queries take the narrow path and agree.
+    for (int label : {2, 3})
+        m->event(eventKey(label)).setSignal(stageTable(label, {label == 2 ? 5.0 : 7.0}, 1, 100.0 * label));
+    for (const auto &c : cases) {
+        EXPECT_TRUE(list.apply_filter(c.query)) << c.query;
+        EXPECT_EQ(list.get_filtered_datalist(), c.rows) << c.query;
+    }
+}
+
 TEST(FilterListModel, QueryText)
 {
     FilterListModel f;
