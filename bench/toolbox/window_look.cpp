@@ -3,7 +3,9 @@
 // `--shots FOLDER` runs a scripted session and saves a screenshot of the window after each step:
 // open, step through events with the arrow key, the whole trace with level lines, a detector run,
 // step lines in edit mode and a dragged level, marks and a filter, the model saved and loaded
-// into a second window, a result sheet handed over. Without it the window stays open.
+// into a second window, a result sheet handed over, and the chart windows: the spectrum and the
+// short-time transform of the shown event, the event summary and the all-point histograms of the
+// event and of the whole trace. Without it the window stays open.
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -19,6 +21,7 @@
 
 #include <qcustomplot.h>
 
+#include "chart/chartcore.h"
 #include "core/workbook.h"
 #include "shell/userdialogs.h"
 #include "toolbox/signalextraction.h"
@@ -51,6 +54,12 @@ NdArray recording(QVariantList &pairs)
     return a;
 }
 
+// Chart windows close without asking.
+class ChartAnswers : public chart::ChartDialogs {
+public:
+    bool question(QWidget *, const QString &, const QString &) override { return true; }
+};
+
 class Dialogs : public shell::UserDialogs {
 public:
     QString path;
@@ -78,6 +87,7 @@ int main(int argc, char **argv)
     dialogs->path = QDir::temp().filePath(QStringLiteral("window_look.tvnmd"));
     auto *w = new RaridovuVuzuRed;
     w->dialogs = dialogs;
+    w->chartDialogs = std::make_shared<ChartAnswers>();
     w->workfolder = QDir::tempPath();
     Dict extraction = defaultExtractionRecord(QStringLiteral("singleStepOriginal"));
     {
@@ -95,6 +105,20 @@ int main(int argc, char **argv)
     }
     w->hooks.extract = [extraction](QWidget *, const Dict &) -> std::optional<Dict> { return extraction; };
     w->hooks.query = [](QWidget *, const Dict &) -> std::optional<QString> { return QStringLiteral("Current < 65"); };
+    w->hooks.stft = [](QWidget *, const Dict &) -> std::optional<Dict> {
+        Dict opts;
+        opts.insert(QStringLiteral("window"), QStringLiteral("hann"));
+        opts.insert(QStringLiteral("nperseg"), 32);
+        opts.insert(QStringLiteral("detrend"), false);
+        Dict parm;
+        parm.insert(QStringLiteral("input"), 0);
+        parm.insert(QStringLiteral("tofigure"), true);
+        parm.insert(QStringLiteral("tofile"), false);
+        parm.insert(QStringLiteral("folder"), QDir::tempPath());
+        parm.insert(QStringLiteral("suffix"), QStringLiteral(".npy"));
+        parm.insert(QStringLiteral("stftparm"), QVariant::fromValue(opts));
+        return parm;
+    };
     w->hooks.psd = [](QWidget *, const Dict &) -> std::optional<Dict> {
         Dict opts;
         opts.insert(QStringLiteral("window"), QStringLiteral("hann"));
@@ -207,14 +231,44 @@ int main(int argc, char **argv)
             std::printf("dialog cancelled: job running %d\n", int(w->jobRunning()));
         },
         [&] {
-            w->actioncontainer.at(QStringLiteral("actionPSD"))->trigger();
-            if (!w->linecontainer.isEmpty()) {
-                QWidget *figure = w->linecontainer.values().last();
+            // The chart windows of the shown event, of all events and of the whole trace.
+            auto chartShot = [&](const char *what, QWidget *figure) {
+                if (!figure)
+                    return;
                 QApplication::processEvents();
-                figure->grab().save(QDir(shots).filePath(QStringLiteral("%1_psd.png").arg(++shot, 2, 10, QChar('0'))));
-                std::printf("shot %d: psd\n", shot);
-                figure->close();
-            }
+                figure->grab().save(
+                    QDir(shots).filePath(QStringLiteral("%1_%2.png").arg(++shot, 2, 10, QChar('0')).arg(what)));
+                std::printf("shot %d: %s \"%s\"\n", shot, what, qPrintable(figure->windowTitle()));
+            };
+            auto last = [&]() -> QWidget * {
+                return w->linecontainer.isEmpty() ? nullptr : w->linecontainer.values().last().data();
+            };
+            w->actioncontainer.at(QStringLiteral("actionPSD"))->trigger();
+            chartShot("psd", last());
+            w->actioncontainer.at(QStringLiteral("actionSTFT"))->trigger();
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->windowTitle().contains(QStringLiteral("_timefreq")))
+                    chartShot("stft", top);
+            clock.restart();
+            w->actioncontainer.at(QStringLiteral("actionInfoFig"))->trigger();
+            std::printf("event summary of %lld events in %lld ms\n", (long long)pairs.size(),
+                        (long long)clock.elapsed());
+            chartShot("infofig", last());
+            const QString mode = w->workmodel;
+            w->workmodel = QStringLiteral("signalmode");
+            w->actioncontainer.at(QStringLiteral("actionHistFig"))->trigger();
+            chartShot("hist_event", last());
+            w->workmodel = QStringLiteral("rawdatamode");
+            clock.restart();
+            w->actioncontainer.at(QStringLiteral("actionHistFig"))->trigger();
+            std::printf("histogram of the whole trace in %lld ms\n", (long long)clock.elapsed());
+            chartShot("hist_trace", last());
+            w->workmodel = mode;
+            std::printf("kept chart windows: %s\n", qPrintable(w->linecontainer.keys().join(QStringLiteral(", "))));
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *c = dynamic_cast<chart::Fig2DCore *>(top); c && c->isVisible())
+                    c->close();
+            std::printf("kept after closing: %lld\n", (long long)w->linecontainer.size());
         },
         [&] {
             clock.restart();

@@ -478,8 +478,10 @@ void RaridovuVuzuRed::allpointhist()
     Dict options;
     options.insert(QStringLiteral("orientation"), QStringLiteral("vertical"));
     options.insert(QStringLiteral("initcolor"), QStringLiteral("#1f77b4ff"));
-    element->create(s.axesItem(QStringLiteral("ax0")).ax, {{QStringLiteral("y"), std::move(v)}},
-                    {QStringLiteral("current")}, {signalmodel->unit}, options);
+    chart::Dataelement::Columns columns;
+    columns.push_back({QStringLiteral("y"), std::move(v)});  // moved: a braced list would copy
+    element->create(s.axesItem(QStringLiteral("ax0")).ax, std::move(columns), {QStringLiteral("current")},
+                    {signalmodel->unit}, options);
     s.addartist(QStringLiteral("ax0"), QStringLiteral("hist0"), element);
     s.get_axparm(QStringLiteral("ax0"), false);
     chart->getchartopts();
@@ -497,6 +499,9 @@ chart::Fig2DCore *RaridovuVuzuRed::openChart(std::unique_ptr<chart::Fig2DCore> c
     if (chartDialogs)
         w->setDialogs(chartDialogs);
     w->setWindowTitle(title);
+    // Room for the whole canvas unless the chart sized its window itself.
+    if (!w->testAttribute(Qt::WA_Resized))
+        w->resize(w->sizeHint().expandedTo(QSize(800, 600)));
     w->show();
     if (keep) {
         QPointer<RaridovuVuzuRed> self(this);
