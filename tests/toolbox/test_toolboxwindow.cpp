@@ -1236,7 +1236,7 @@ TEST(ToolboxWindow, ConsoleCodeRunsAsAJobWithStop)
         if (QLatin1String(start) == QLatin1String("assistant"))
             x.w.run_code_from_gpt();
         else
-            x.w.runscriptonThread();
+            x.w.ipythonrunfile_2->click();  // "RunScript Batch"
         ASSERT_TRUE(finish) << start;
         EXPECT_TRUE(x.w.jobRunning()) << start;
         EXPECT_TRUE(x.w.statusbar->stopbatch->isVisible()) << start;

@@ -127,6 +127,9 @@ RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_) : RaridovuVuzuRedU
             [this] { guarded(QStringLiteral("run script"), [&] { runpythonscript(); }); });
     connect(ipy_cwd, &QAbstractButton::clicked, this,
             [this] { guarded(QStringLiteral("script"), [&] { getipyfile(); }); });
+    // The batch run of a script: in the background as the window's job, with Stop.
+    connect(ipythonrunfile_2, &QAbstractButton::clicked, this,
+            [this] { guarded(QStringLiteral("run script"), [&] { runscriptonThread(); }); });
 
     dockWidget->hide();
     dockWidget_GPT->hide();

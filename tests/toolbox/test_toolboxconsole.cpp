@@ -1,0 +1,91 @@
+// The toolbox window as the program wires it, with the real console: a script run as the
+// window's job reads the document through the console's names and runs in its own folder, and
+// code that never ends is stopped from the window's Stop button.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/wiring.h"
+#include "console/consolewidget.h"
+#include "shell/userdialogs.h"
+#include "toolbox/ui/blockadebench.h"
+
+using namespace tvn;
+using namespace tvn::toolbox;
+
+namespace {
+
+class Discarding : public shell::UserDialogs {
+public:
+    int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Discard; }
+    int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
+    int warning(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
+};
+
+}  // namespace
+
+TEST(ToolboxConsole, ScriptsAndAssistantCodeRunAsTheWindowsJob)
+{
+    shell::WindowKinds kinds = app::windowKinds();
+    ASSERT_TRUE(kinds.toolbox);
+    shell::ToolboxWindow *box = kinds.toolbox({});
+    auto *w = qobject_cast<RaridovuVuzuRed *>(box->widget());
+    ASSERT_TRUE(w);
+    w->dialogs = std::make_shared<Discarding>();
+    w->notice = [](const QString &, const QString &) {};
+    NdArray samples = NdArray::allocate(DType::Float64, {2000});
+    for (double &v : samples.mutableSpan<double>())
+        v = 100;
+    w->initdata({{"rawdata", QVariant::fromValue(samples)},
+                 {"fs", 10000.0},
+                 {"filename", "t"},
+                 {"unit", "pA"},
+                 {"attrinfo", QVariantMap{}},
+                 {"signal", QVariantList{}}});
+    w->show();
+    w->startipythgon();
+    ASSERT_TRUE(w->ipythonqt);
+    auto *console = qobject_cast<console::QtConsoleWidget *>(w->ipythonqt->widget);
+    ASSERT_TRUE(console);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console->isReady() || !console->unavailableReason().isEmpty(); }, 60000));
+    ASSERT_EQ(console->unavailableReason(), QString());
+
+    // A script whose name has a quote: it reaches the interpreter as a name, never as code.
+    QTemporaryDir dir;
+    const QString script = dir.filePath("it's.py");
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("import os\nopen('seen.txt', 'w').write(os.getcwd() + '|' + str(len(getrawdata()[1])))\n");
+    f.close();
+    w->lineEdit_ipcwd_2->setText(script);
+    w->ipythonrunfile_2->click();
+    EXPECT_TRUE(w->jobRunning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->jobRunning(); }, 30000));
+    QFile seen(dir.filePath("seen.txt"));
+    ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(seen.readAll()), QDir(dir.path()).canonicalPath() + "|2000");
+
+    // The assistant's endless loop: Stop ends it and the console goes on.
+    QString code = "while True:\n    pass\n";
+    w->assistantFactory = [&](RaridovuVuzuRed &win) -> std::optional<ToolboxAssistant> {
+        return ToolboxAssistant{new QWidget(&win), [&] { return code; }, nullptr};
+    };
+    w->startGPT();
+    w->run_code_from_gpt();
+    ASSERT_TRUE(w->jobRunning());
+    QTest::qWait(300);
+    EXPECT_TRUE(w->jobRunning());
+    w->statusbar->stopbatch->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->jobRunning(); }, 30000));
+    const QString after = dir.filePath("after.txt");  // a temporary folder's name has no quote
+    code = QStringLiteral("open(r'%1', 'w').write('ok')").arg(after);
+    w->run_code_from_gpt();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->jobRunning(); }, 30000));
+    EXPECT_TRUE(QFile::exists(after));
+    w->close();
+}
