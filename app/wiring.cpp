@@ -30,6 +30,7 @@
 #include "shell/chartentry.h"
 #include "shell/processmonitor.h"
 #include "toolbox/ui/blockadebench.h"
+#include "toolbox/ui/eventsummaryfig.h"
 #include "toolboxdlg/extractdialog.h"
 #include "toolboxdlg/toolboxdialogs.h"
 #include "tools/smalltools.h"
@@ -365,6 +366,9 @@ shell::WindowKinds windowKinds()
             kinds.figattrsnew.insert(k.figtype, [figtype = k.figtype]() -> shell::ChartWindow * {
                 return chart::makeChart(figtype).release();
             });
+    // the toolbox's event summary, rebuilt from a stored figure like the chart kinds above
+    kinds.figattrsnew.insert(QStringLiteral("dediridadida"),
+                             []() -> shell::ChartWindow * { return new toolbox::DediridaDida; });
     kinds.visual2D = drawFromPlotData;
     kinds.signalview = [](const Frame &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);

@@ -1,6 +1,7 @@
 // The toolbox window as the program wires it, with the real console: a script run as the
 // window's job reads the document through the console's names and runs in its own folder, and
-// code that never ends is stopped from the window's Stop button.
+// code that never ends is stopped from the window's Stop button. And the event summary chart
+// rebuilt from a figure file through the program's chart kinds.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -11,9 +12,13 @@
 #include <QTest>
 
 #include "app/wiring.h"
+#include "chart/dataelement.h"
+#include "chart/figfile.h"
 #include "console/consolewidget.h"
+#include "h5/pytables.h"
 #include "shell/userdialogs.h"
 #include "toolbox/ui/blockadebench.h"
+#include "toolbox/ui/eventsummaryfig.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
@@ -88,4 +93,39 @@ TEST(ToolboxConsole, ScriptsAndAssistantCodeRunAsTheWindowsJob)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->jobRunning(); }, 30000));
     EXPECT_TRUE(QFile::exists(after));
     w->close();
+}
+
+TEST(ToolboxCharts, AStoredEventSummaryIsRebuiltThroughItsKind)
+{
+    std::vector<Column> cols;
+    cols.push_back(Column::fromDoubles(std::vector<double>{80, 60, 70, 65}));
+    cols.push_back(Column::fromDoubles(std::vector<double>{1.5, 2.5, 4, 3}));
+    DediridaDida summary;
+    summary._plot(Frame(std::move(cols), QVariantList{"Current", "Time"}));
+    summary.info.insert("itemname", "infofig_1");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("summary.tvnfig");
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        h5::writeAttribute(file.root().id(), "version", h5::PyValue(chart::figversion()));
+        chart::writeFigureGroup(summary.settings(), summary.tag, summary.info, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    const shell::WindowKinds kinds = app::windowKinds();
+    ASSERT_TRUE(kinds.figattrsnew.contains("dediridadida"));
+    std::unique_ptr<shell::ChartWindow> back(kinds.figattrsnew.value("dediridadida")());
+    auto *rebuilt = dynamic_cast<DediridaDida *>(back.get());
+    ASSERT_TRUE(rebuilt);
+    h5::File file = h5::File::openRead(path);
+    rebuilt->loadfig(file, file.root().openGroup("fig"));
+    EXPECT_TRUE(rebuilt->loadProblems().isEmpty()) << rebuilt->loadProblems().join("; ").toStdString();
+    EXPECT_EQ(rebuilt->data().columnCount(), 0) << "a rebuilt summary keeps no table";
+    const chart::Chartsettings &s = rebuilt->settings();
+    ASSERT_EQ(s.axs.keys(), (QStringList{"ax0", "ax1", "ax2"}));
+    for (const auto &[ax, element] : {std::pair{"ax0", "sc0"}, std::pair{"ax1", "hist0"}, std::pair{"ax2", "hist0"}}) {
+        auto a = std::dynamic_pointer_cast<chart::Dataelement>(summary.settings().getartist(ax, element));
+        auto b = std::dynamic_pointer_cast<chart::Dataelement>(s.getartist(ax, element));
+        ASSERT_TRUE(a && b) << ax;
+        EXPECT_EQ(*b->column("y"), *a->column("y")) << ax;
+    }
 }
