@@ -1121,6 +1121,29 @@ TEST(ToolboxWindow, TimeFrequencyWindowsStandOnTheirOwn)
     windows.front()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(chartWindows("signal0_timefreq").isEmpty());
+
+    // The window's own transform takes the superlet dialog's settings as they come.
+    x.w.services = BatchServices::standard();
+    Dict settings;
+    settings.insert("ds", 100);
+    settings.insert("endfs", 2000);
+    settings.insert("basenorm", false);
+    settings.insert("adaptive", true);
+    settings.insert("order_max", 3);
+    settings.insert("order_min", 1);
+    settings.insert("c_1", 3);
+    parm.insert("superletsparm", QVariant::fromValue(settings));
+    answer = parm;
+    x.w.superletsanalysis();
+    windows = chartWindows("signal0_timefreq");
+    ASSERT_EQ(windows.size(), 1);
+    auto own = std::dynamic_pointer_cast<chart::Dataelement>(windows.front()->settings().getartist("ax1", "image1"));
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->data().empty());
+    EXPECT_EQ(own->options().value("extent").toList().value(3).toDouble(), 2000);
+    windows.front()->closewithoutconfirm = true;
+    windows.front()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // ---------------------------------------------------------------------------------------------
