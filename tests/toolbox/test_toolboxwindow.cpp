@@ -23,6 +23,9 @@
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 #include "fixtures.h"
+#include "plot/axes.h"
+#include "plot/figure.h"
+#include "plot/lines.h"
 #include "shell/userdialogs.h"
 #include "shell/workbench.h"
 #include "toolbox/modelfile.h"
@@ -1121,6 +1124,28 @@ TEST(ToolboxWindow, TimeFrequencyWindowsStandOnTheirOwn)
     windows.front()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(chartWindows("signal0_timefreq").isEmpty());
+
+    // The recurrence plot: a plain figure under its own number, not kept; the samples as dots up
+    // to the last one's time.
+    QString plainTitle;
+    std::shared_ptr<plot::Figure> plain;
+    x.w.figureWindow = [&](const QString &t, std::shared_ptr<plot::Figure> f) -> QWidget * {
+        plainTitle = t;
+        plain = std::move(f);
+        return nullptr;
+    };
+    x.w.hooks.recurrence = [&](QWidget *, const Dict &) { return answer; };
+    Dict pixels;
+    pixels.insert("pixel", "64");
+    parm.insert("plotparm", QVariant::fromValue(pixels));
+    answer = parm;
+    x.w.rcplotallsignal();
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plainTitle, QStringLiteral("Figure %1").arg(plain->number()));
+    ASSERT_EQ(plain->axes().size(), 2u);
+    EXPECT_EQ(plain->axes().front()->xlim(), (std::pair<double, double>{0, 699.0 / 10000}));
+    EXPECT_EQ(plain->axes().front()->lines().front()->linestyle(), "None");
+    EXPECT_TRUE(x.w.linecontainer.isEmpty());
 
     // The window's own transform takes the superlet dialog's settings as they come.
     x.w.services = BatchServices::standard();

@@ -242,8 +242,6 @@ public:
     // A time-frequency chart of the event on display (the image over the event's raw samples);
     // not kept by the toolbox once shown.
     void addstftplot(const QString &key, const StftTriple &result);
-    // Whether a script or the assistant's code runs in the console as the window's job.
-    bool scriptRunning() const { return m_scriptRunning; }
     // Asks whether unsaved changes may go (saving them first when the user says so); true when
     // the caller may go on.
     bool confirmDiscard();

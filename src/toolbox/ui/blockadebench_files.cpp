@@ -658,7 +658,12 @@ void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
         std::vector<double> t(r->stretch.size());
         for (size_t i = 0; i < t.size(); ++i)
             t[i] = double(i) / rate;
-        top->plot(t, r->stretch);
+        // the samples as dots, the axis ending at the last one
+        const auto dots = top->plot(t, r->stretch);
+        dots->setLinestyle(QStringLiteral("none"));
+        dots->setMarker(QStringLiteral("."));
+        dots->setMarkersize(1);
+        top->setXlim(0.0, t.empty() ? 0.0 : t.back());
         top->setXlabel(QStringLiteral("time (s)"));
         top->setYlabel(QStringLiteral("Current (%1)").arg(signalmodel->unit));
         top->setTitle(QStringLiteral("Origin Data"));
@@ -671,6 +676,7 @@ void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
         bottom->imshow(img, int(r->pixel), int(r->pixel), o);
         bottom->setXlabel(QStringLiteral("time index"));
         bottom->setYlabel(QStringLiteral("time index"));
+        fig->tightLayout();
         // a plain figure window under the figure's own title; the toolbox does not keep it
         showFigure(QStringLiteral("Figure %1").arg(fig->number()), fig);
         return;
