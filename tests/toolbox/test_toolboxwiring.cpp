@@ -1,7 +1,8 @@
 // The toolbox window as the program wires it, with the real console: a script run as the
 // window's job reads the document through the console's names and runs in its own folder, and
 // code that never ends is stopped from the window's Stop button. And the event summary chart
-// rebuilt from a figure file through the program's chart kinds.
+// rebuilt from a figure file through the program's chart kinds, and a result of a toolbox opened
+// without a project folder kept in the project.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,7 +17,9 @@
 #include "chart/figfile.h"
 #include "console/consolewidget.h"
 #include "h5/pytables.h"
+#include "project/projecttree.h"
 #include "shell/userdialogs.h"
+#include "shell/workbench.h"
 #include "toolbox/ui/blockadebench.h"
 #include "toolbox/ui/eventsummaryfig.h"
 
@@ -128,4 +131,41 @@ TEST(ToolboxCharts, AStoredEventSummaryIsRebuiltThroughItsKind)
         ASSERT_TRUE(a && b) << ax;
         EXPECT_EQ(*b->column("y"), *a->column("y")) << ax;
     }
+}
+
+TEST(ToolboxResults, AResultOfAToolboxOpenedWithoutAFolderIsKept)
+{
+    Tarvena main;
+    auto answers = std::make_unique<Discarding>();
+    main.setDialogs(std::move(answers));
+    const app::Wiring wiring(main);
+    NdArray samples = NdArray::allocate(DType::Float64, {2000});
+    auto s = samples.mutableSpan<double>();
+    for (std::int64_t i = 0; i < 2000; ++i)
+        s[size_t(i)] = (i >= 600 && i < 700) ? 60.0 : 100.0;
+    // a toolbox record without "rootitem"
+    main.nanoporeanalysis({{"rawdata", QVariant::fromValue(samples)},
+                           {"fs", 10000.0},
+                           {"filename", "trace01"},
+                           {"unit", "pA"},
+                           {"attrinfo", QVariantMap{}},
+                           {"signal", QVariantList{QVariantList{500, 800}}}},
+                          {});
+    ASSERT_EQ(main.windows.nptbContain.size(), 1);
+    auto *w = qobject_cast<RaridovuVuzuRed *>(main.windows.nptbContain.first()->widget());
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->info.contains("rootitem"));
+    w->dialogs = std::make_shared<Discarding>();
+    w->notice = [](const QString &, const QString &) {};
+    w->pointdbclicked(399);
+    w->pointdbclicked(299);
+    w->generatesteps();
+    w->tableapply(w->builtresult());
+    QStringList stored;
+    for (auto folder = main.projecttree->project.begin(); folder != main.projecttree->project.end(); ++folder)
+        for (const QString &name : folder.value()["Table"].keys())
+            stored << folder.key() + "/" + name;
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.front().contains("/trace01_")) << stored.front().toStdString();
+    w->close();
 }
