@@ -55,23 +55,17 @@ std::optional<Frame> queryColumns(const SignalModel &model, const QString &query
             return std::nullopt;
         positions.push_back(c);
     }
-    const Index &labels = first.columns();
-    const std::optional<Column> labelStore =
-        labels.nlevels() == 1 && !labels.isRange() ? std::optional<Column>(labels.level(0)) : std::nullopt;
     std::vector<qsizetype> offsets(tables.size() + 1, 0);
     std::atomic<bool> same = true;
     parallelFor(tables.size(), 1024, [&](std::size_t b, std::size_t e) {
         for (std::size_t i = b; i < e && same.load(std::memory_order_relaxed); ++i) {
             const Frame &t = *tables[i];
-            // Only the columns read must sit where the first table has them: tables made from one
-            // template share their label storage, others are looked at in those places alone.
+            // Only the columns read must sit where the first table has them, as float columns.
             const Index &own = t.columns();
-            const bool shared =
-                labelStore && own.nlevels() == 1 && !own.isRange() && own.level(0).sharesStorageWith(*labelStore);
             bool ok = own.nlevels() == 1;
             for (std::size_t k = 0; k < positions.size() && ok; ++k)
                 ok = positions[k] < t.columnCount() && t.column(positions[k]).dtype() == DType::Float64 &&
-                     (shared || own.at(positions[k]) == wanted[k]);
+                     own.at(positions[k]) == wanted[k];
             if (!ok)
                 same = false;
             offsets[i + 1] = t.rowCount();
