@@ -2,6 +2,10 @@
 // cancels, the sheet chooser, and the playback dialog's time texts, slider arithmetic and player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <tuple>
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QStatusBar>
@@ -104,6 +108,90 @@ TEST(ParameterDialogs, RecordsForDefaultsChangesAndCancels)
     Sheetchoiceform empty({});
     answer(empty, true);
     EXPECT_EQ(empty.getValue(), QString());
+}
+
+TEST(ParameterDialogs, ClusteringFormLayoutCellsAndFocusOrder)
+{
+    Partitionformpramget dialog;
+    EXPECT_EQ(dialog.size(), QSize(240, 240));
+    EXPECT_EQ(dialog.minimumSize(), QSize(240, 240));
+    EXPECT_EQ(dialog.maximumSize(), QSize(240, 240));
+    ASSERT_EQ(dialog.layout(), dialog.gridLayout_2);
+    int row = -1, column = -1, rows = 0, columns = 0;
+    auto cell = [&](QGridLayout *grid, QLayoutItem *item) {
+        grid->getItemPosition(grid->indexOf(item), &row, &column, &rows, &columns);
+        return std::array{row, column, rows, columns};
+    };
+    using Cell = std::array<int, 4>;
+    const auto nested = std::find_if(dialog.gridLayout_2->children().begin(), dialog.gridLayout_2->children().end(),
+                                     [&](QObject *o) { return o == dialog.gridLayout; });
+    ASSERT_NE(nested, dialog.gridLayout_2->children().end());  // owned by the outer grid
+    EXPECT_EQ(cell(dialog.gridLayout_2, dialog.gridLayout), (Cell{0, 0, 1, 1}));
+    EXPECT_EQ(cell(dialog.gridLayout_2, dialog.gridLayout_2->itemAt(dialog.gridLayout_2->indexOf(dialog.buttonBox))),
+              (Cell{1, 0, 1, 1}));
+    EXPECT_TRUE(dialog.buttonBox->centerButtons());
+
+    // Creation order, cells and the 25-pixel rows; the check box alone spans both columns.
+    const std::tuple<QWidget *, Cell, bool> widgets[] = {
+        {dialog.minsam, {4, 1, 1, 1}, true},         {dialog.label, {0, 0, 1, 1}, true},
+        {dialog.label_3, {3, 0, 1, 1}, true},        {dialog.label_4, {4, 0, 1, 1}, true},
+        {dialog.checkBox_norm, {1, 0, 1, 2}, false}, {dialog.eps, {3, 1, 1, 1}, true},
+        {dialog.label_2, {2, 0, 1, 1}, true},        {dialog.ncluster, {2, 1, 1, 1}, true},
+        {dialog.comboBox_method, {0, 1, 1, 1}, true}};
+    QList<QWidget *> created;
+    for (QObject *child : dialog.children())
+        if (auto *w = qobject_cast<QWidget *>(child))
+            created.append(w);
+    ASSERT_EQ(created.size(), 10);
+    for (int i = 0; i < 9; ++i) {
+        const auto &[widget, expected, fixed] = widgets[i];
+        EXPECT_EQ(created[i], widget) << i;
+        EXPECT_EQ(cell(dialog.gridLayout, dialog.gridLayout->itemAt(dialog.gridLayout->indexOf(widget))), expected)
+            << widget->objectName().toStdString();
+        EXPECT_EQ(widget->minimumSize(), fixed ? QSize(0, 25) : QSize(0, 0)) << widget->objectName().toStdString();
+        EXPECT_EQ(widget->maximumSize(), fixed ? QSize(QWIDGETSIZE_MAX, 25) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
+            << widget->objectName().toStdString();
+    }
+    EXPECT_EQ(created[9], dialog.buttonBox);
+    // Without a tab order the focus follows creation: labels take none, and a spin box's own
+    // editor is part of the box.
+    QWidget *focus = dialog.minsam;
+    for (QWidget *next : {static_cast<QWidget *>(dialog.checkBox_norm), static_cast<QWidget *>(dialog.eps),
+                          static_cast<QWidget *>(dialog.ncluster), static_cast<QWidget *>(dialog.comboBox_method)}) {
+        do
+            focus = focus->nextInFocusChain();
+        while (focus->focusPolicy() == Qt::NoFocus || focus->objectName().startsWith("qt_"));
+        EXPECT_EQ(focus, next) << next->objectName().toStdString();
+    }
+
+    // Ranges: the cluster count keeps the spin box's own top of 99.
+    const std::tuple<QSpinBox *, int, int, int> spins[] = {{dialog.ncluster, 2, 99, 2}, {dialog.minsam, 1, 100, 5}};
+    for (const auto &[spin, low, high, start] : spins) {
+        EXPECT_EQ(spin->minimum(), low);
+        EXPECT_EQ(spin->maximum(), high);
+        EXPECT_EQ(spin->value(), start);
+    }
+    EXPECT_EQ(dialog.eps->minimum(), 0.0);
+    EXPECT_EQ(dialog.eps->maximum(), 100.0);
+    EXPECT_EQ(dialog.eps->decimals(), 2);
+    dialog.eps->stepUp();
+    EXPECT_EQ(dialog.eps->value(), 1.5);
+
+    // A second translation pass keeps the state; a named dialog keeps its name.
+    dialog.comboBox_method->setCurrentIndex(1);
+    dialog.checkBox_norm->setChecked(false);
+    dialog.retranslateUi(&dialog);
+    EXPECT_EQ(dialog.comboBox_method->currentIndex(), 1);
+    EXPECT_FALSE(dialog.checkBox_norm->isChecked());
+    EXPECT_EQ(dialog.eps->value(), 1.5);
+    EXPECT_EQ(dialog.comboBox_method->itemText(0), "Kmeans");
+    EXPECT_EQ(dialog.comboBox_method->itemText(1), "DBSCAN");
+    EXPECT_EQ(dialog.objectName(), "Dialog");
+    QDialog named;
+    named.setObjectName("mine");
+    partitionform::Ui_Dialog form;
+    form.setupUi(&named);
+    EXPECT_EQ(named.objectName(), "mine");
 }
 
 TEST(Playback, TimeTextsSliderAndPlayer)
