@@ -1,6 +1,8 @@
 #include "clusterui/groupingwindow.h"
 
 #include <mutex>
+#include <span>
+#include <vector>
 
 #include <QIcon>
 #include <QTabBar>
@@ -11,6 +13,7 @@
 #include "datasets/legacyrandom.h"
 #include "frame/ops_reshape.h"
 #include "plot/canvas.h"
+#include "plot/figure.h"
 
 namespace tvn::clusterui {
 
@@ -40,6 +43,18 @@ const std::vector<std::pair<QString, Reader>> &readerTable()
     return table;
 }
 
+// A column's values as numbers, converted as float() converts them (ValueError for a text that
+// is no number); TypeError for dates and categories, which are no positions.
+std::vector<double> columnNumbers(const TvnSeriers &column)
+{
+    const Column &values = column.data().values;
+    if (values.dtype() == DType::DateTime64 || values.dtype() == DType::Category)
+        throw TypeError(QStringLiteral("cannot cluster a column of type %1").arg(values.dtypeName()));
+    const Column f = values.dtype() == DType::Float64 ? values : values.astype(DType::Float64);
+    const std::span<const double> v = f.doubles();
+    return std::vector<double>(v.begin(), v.end());
+}
+
 qlonglong val(const QSpinBox *box)
 {
     return qlonglong(box->value());
@@ -57,18 +72,18 @@ ClusterWidget::ClusterWidget(QWidget *parent, const Dict &info) : QDialog(parent
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::NonModal);
     tabWidget->tabBar()->hide();
-    figure = plot::figure(QSizeF(6.4, 4.0));
-    figwidget = new plot::FigureCanvas(figure, widget_3);
-    figwidget->setResizeFigure(true);
-    figwidget->setWindowTitle(QStringLiteral("ScatterN%1").arg(figure->number()));
+    figwidget = chart::makeChart(QStringLiteral("Scatternlabel"), widget_3).release();
+    if (!figwidget)
+        throw Error(QStringLiteral("this build has no labelled scatter chart"));
+    figwidget->info = Dict();
+    prompter = std::make_shared<chart::DialogPrompter>();
+    figwidget->setWindowTitle(figwidget->tag.value("figlabel").toString() +
+                              QString::number(figwidget->fig()->number()));
     verticalLayout_5->addWidget(figwidget);
     connect(comboBox_model, &QComboBox::currentIndexChanged, this, &ClusterWidget::updateui);
 }
 
-ClusterWidget::~ClusterWidget()
-{
-    plot::closeFigure(figure->number());
-}
+ClusterWidget::~ClusterWidget() = default;
 
 void ClusterWidget::updateui(int index)
 {
@@ -76,13 +91,22 @@ void ClusterWidget::updateui(int index)
         tabWidget->setCurrentIndex(index);
 }
 
-void ClusterWidget::updateplot(const ScatterData &data)
+void ClusterWidget::updateplot(const chart::PlotData &data)
 {
     struct Redraw {
-        plot::FigureCanvas *canvas;
-        ~Redraw() { canvas->drawIdle(); }  // also the emptied chart of a failed drawing
+        chart::Plotchart *chart;
+        ~Redraw()
+        {
+            chart->treeInit();
+            chart->canvas()->drawIdle();  // also the emptied chart of a failed drawing
+        }
     } redraw{figwidget};
-    plotLabelledScatter(*figure, data);
+    // The steps and records of the last drawing name its axes; they go before the figure does.
+    figwidget->undoStack().clear();
+    figwidget->settings().clear();
+    figwidget->fig()->clear();
+    figwidget->setPrompter(prompter);
+    figwidget->plot(data);
 }
 
 Dict ClusterWidget::getclusterparm(const QString &method) const
@@ -231,12 +255,9 @@ TvnSeriers Clustering::chosen(const QComboBox *choice) const
 
 void Clustering::updatedata(const std::optional<Series> &labels)
 {
-    ScatterData next;
-    next.X << chosen(comboBox_xdata);
-    next.Y << chosen(comboBox_ydata);
-    if (labels)
-        next.label << TvnSeriers(*labels, QVariantList{"label", "label", "", "int64"});
-    currentdata = next;
+    currentdata = chart::labelledScatterData(
+        chosen(comboBox_xdata), chosen(comboBox_ydata),
+        labels ? std::optional(TvnSeriers(*labels, QVariantList{"label", "label", "", "int64"})) : std::nullopt);
     pbt_record->setEnabled(false);
     updateplot(currentdata);
 }

@@ -12,15 +12,10 @@
 
 #include "base/dict.h"
 #include "base/executor.h"
+#include "chart/plotcharts.h"
 #include "clusterui/groupingform.h"
-#include "clusterui/taggeddots.h"
 #include "core/sheetgrid.h"
-#include "plot/figure.h"
 #include "shell/workbench.h"
-
-namespace tvn::plot {
-class FigureCanvas;
-}
 
 namespace tvn::clusterui {
 
@@ -32,8 +27,10 @@ public:
 
     // Shows the method page `index`; an index without a page changes nothing.
     void updateui(int index);
-    // Clears the chart and draws `data` (see plotLabelledScatter); the failure goes to the caller.
-    void updateplot(const ScatterData &data);
+    // Clears the chart and draws `data` ("X", "Y" and "label" columns) as a labelled scatter; more
+    // than one X/Y pair asks `prompter` for the number of grid columns. The failure goes to the
+    // caller and leaves the chart empty.
+    void updateplot(const chart::PlotData &data);
     // A new parameter map of the method's page; KeyError for a key that names no page (the case
     // counts).
     Dict getclusterparm(const QString &method) const;
@@ -49,8 +46,8 @@ public:
     Dict MeanShiftparm() const;
 
     Dict info;
-    plot::FigurePtr figure;
-    plot::FigureCanvas *figwidget = nullptr;
+    chart::Plotchart *figwidget = nullptr;  // the labelled-scatter chart, a child of widget_3
+    std::shared_ptr<chart::ChartPrompter> prompter;
 };
 
 class Clustering : public ClusterWidget, public shell::ClusterTool {
@@ -78,7 +75,7 @@ public:
 
     std::shared_ptr<Sheetgrid> data;
     int fitcounts = 0;
-    ScatterData currentdata;
+    chart::PlotData currentdata;
     struct FitResult {
         bool record = false;
         Series data;  // the labels, on the row labels the run read

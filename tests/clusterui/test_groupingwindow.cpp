@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "base/errors.h"
+#include "chart/dataelement.h"
 #include "cluster/groupingengine.h"
 #include "clusterui/groupingwindow.h"
 #include "plot/axes.h"
@@ -254,10 +255,96 @@ TEST(ClusterPanel, ReadersMatchTheEngineTable)
     panel.MBK_batch_size->setValue(300);
     EXPECT_EQ(panel.kmeansparm().value("n_init").toLongLong(), 3);
     EXPECT_EQ(panel.MiniBatchKMeansparm().value("batch_size").toLongLong(), 300);
+}
 
-    ScatterData empty;
+namespace {
+
+// Answers the chart's question for grid columns and counts how often it was asked.
+struct CountingPrompter : chart::ChartPrompter {
+    std::optional<int> answer;
+    int asked = 0;
+    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &, int) override
+    {
+        return std::nullopt;
+    }
+    std::optional<int> getInt(QWidget *, const QString &, const QString &, int, int, int) override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+TvnSeriers numbers(const std::vector<double> &v, const QString &name, DType type = DType::Float64)
+{
+    Column c = Column::fromDoubles(std::span<const double>(v));
+    if (type != DType::Float64)
+        c = c.astype(type);
+    return TvnSeriers(Series(c, Index(), name), QVariantList{name, name, "", c.dtypeName()});
+}
+
+// "ax0" -> ["label_-1", ...] with the number of points of each element.
+std::vector<std::pair<QString, std::size_t>> groupsOf(const chart::Plotchart &chart, const QString &ax)
+{
+    std::vector<std::pair<QString, std::size_t>> out;
+    const chart::AxesItem &item = chart.settings().axesItem(ax);
+    for (const QString &name : item.elements.keys()) {
+        auto el = std::dynamic_pointer_cast<chart::Dataelement>(item.elements.value(name));
+        out.emplace_back(name, el ? el->data().front().values.size() : 0);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The window's plot is the labelled-scatter chart: one group per label value in ascending order,
+// one axes per X/Y pair, the grid columns asked for only when there is more than one pair, and a
+// failed drawing leaves the chart empty, not the previous drawing.
+TEST(ClusterPanel, LabelledChartGroupsPairsAndFailures)
+{
+    ClusterWidget panel;
+    panel.setAttribute(Qt::WA_DeleteOnClose, false);
+    auto prompter = std::make_shared<CountingPrompter>();
+    panel.prompter = prompter;
+    EXPECT_EQ(panel.figwidget->tag.value("figtype").toString(), "Scatternlabel");
+    EXPECT_EQ(panel.figwidget->parentWidget(), panel.widget_3);
+    const int number = panel.figwidget->fig()->number();
+
+    const std::vector<double> x{0, 1, 2, 3, 4, 5}, y{5, 4, 3, 2, 1, 0}, code{2, 0, 2, -1, 0, 2};
+    panel.updateplot(
+        chart::labelledScatterData(numbers(x, "dwell"), numbers(y, "blockade"), numbers(code, "label", DType::Int64)));
+    EXPECT_EQ(prompter->asked, 0);
+    EXPECT_EQ(panel.figwidget->settings().axs.keys(), QStringList{"ax0"});
+    EXPECT_EQ(groupsOf(*panel.figwidget, "ax0"),
+              (std::vector<std::pair<QString, std::size_t>>{{"label_-1", 1}, {"label_0", 2}, {"label_2", 3}}));
+
+    // a redraw replaces the groups (no stale "label_2" left over, the figure number kept)
+    panel.updateplot(chart::labelledScatterData(numbers(x, "dwell"), numbers(y, "blockade"), std::nullopt));
+    EXPECT_EQ(panel.figwidget->fig()->axes().size(), 1u);
+    EXPECT_EQ(groupsOf(*panel.figwidget, "ax0").size(), 1u);
+    EXPECT_EQ(panel.figwidget->fig()->number(), number);
+
+    // three pairs, the grid columns as answered; a cancelled question falls back to two
+    chart::PlotData three;
+    three.set("X", {numbers(x, "a"), numbers(x, "b"), numbers(x, "c")});
+    three.set("Y", {numbers(y, "d"), numbers(y, "e"), numbers(y, "f")});
+    three.set("label",
+              {numbers(code, "l", DType::Int64), numbers(code, "l", DType::Int64), numbers(code, "l", DType::Int64)});
+    const std::tuple<std::optional<int>, int, int> answers[] = {{3, 1, 3}, {1, 3, 1}, {std::nullopt, 2, 2}};
+    for (const auto &[answer, rows, cols] : answers) {
+        prompter->answer = answer;
+        const int before = prompter->asked;
+        panel.updateplot(three);
+        EXPECT_EQ(prompter->asked, before + 1);
+        EXPECT_EQ(panel.figwidget->settings().axgs(), std::pair(rows, cols)) << answer.value_or(-1);
+        EXPECT_EQ(panel.figwidget->settings().axs.size(), 3);
+        for (const QString &ax : panel.figwidget->settings().axs.keys())
+            EXPECT_EQ(groupsOf(*panel.figwidget, ax).size(), 3u) << ax.toStdString();
+    }
+
+    chart::PlotData empty;
     EXPECT_THROW(panel.updateplot(empty), ValueError);
-    EXPECT_TRUE(panel.figure->axes().empty());
+    EXPECT_TRUE(panel.figwidget->fig()->axes().empty());
+    EXPECT_TRUE(panel.figwidget->settings().axs.isEmpty());
 }
 
 TEST(Clustering, FitRecordAndApply)
@@ -294,8 +381,8 @@ TEST(Clustering, FitRecordAndApply)
         EXPECT_EQ(labels[std::size_t(i)], labels[i < 30 ? 0 : 59]) << i;
     EXPECT_NE(labels[0], labels[59]);
     EXPECT_TRUE(w.pbt_record->isEnabled());
-    ASSERT_EQ(w.currentdata.label.size(), 1);
-    EXPECT_EQ(w.figure->axes().size(), 1u);
+    ASSERT_EQ(w.currentdata.get("label").size(), 1);
+    EXPECT_EQ(w.figwidget->fig()->axes().size(), 1u);
 
     w.pbt_record->click();
     ASSERT_TRUE(w.record);
@@ -315,7 +402,7 @@ TEST(Clustering, FitRecordAndApply)
     // a second run on other columns joins the same sheet
     w.comboBox_ydata->setCurrentIndex(2);
     EXPECT_FALSE(w.pbt_record->isEnabled());  // a column change needs a new run
-    EXPECT_TRUE(w.currentdata.label.isEmpty());
+    EXPECT_TRUE(w.currentdata.get("label").isEmpty());
     w.comboBox_model->setCurrentText("DBSCAN");
     ASSERT_TRUE(fit(w));
     EXPECT_EQ(logLines(w).at(2), "start fitting: 2; method: DBSCAN");
