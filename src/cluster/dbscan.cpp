@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -117,6 +118,173 @@ std::size_t findRoot(std::vector<std::size_t> &parent, std::size_t i)
     return i;
 }
 
+// The union-find the pieces of a parallel loop share: a root only ever changes from itself to a
+// smaller root, and halving only moves a pointer up its own path, so every reader sees a valid
+// forest.
+class SharedForest {
+public:
+    explicit SharedForest(std::size_t n) : m_parent(n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            m_parent[i].store(i, std::memory_order_relaxed);
+    }
+    std::size_t find(std::size_t i)
+    {
+        for (;;) {
+            std::size_t up = m_parent[i].load(std::memory_order_relaxed);
+            if (up == i)
+                return i;
+            const std::size_t next = m_parent[up].load(std::memory_order_relaxed);
+            if (next != up)
+                m_parent[i].compare_exchange_weak(up, next, std::memory_order_relaxed);
+            i = next;
+        }
+    }
+    void unite(std::size_t a, std::size_t b)
+    {
+        for (;;) {
+            a = find(a);
+            b = find(b);
+            if (a == b)
+                return;
+            if (a < b)
+                std::swap(a, b);
+            std::size_t expected = a;
+            if (m_parent[a].compare_exchange_strong(expected, b, std::memory_order_acq_rel))
+                return;
+        }
+    }
+
+private:
+    std::vector<std::atomic<std::size_t>> m_parent;
+};
+
+// More columns than the grid has: the rows are copied in cell order (candidates are read in one
+// run instead of scattered over the matrix), every cell gets its box over all columns so a whole
+// cell farther than the radius is skipped, and the core rows are joined in parallel.
+std::vector<int> dbscanWide(const Samples &x, const Grid &grid, double eps2, std::size_t need)
+{
+    const std::size_t n = x.rows, d = x.cols, cells = grid.start.size() - 1;
+    std::vector<double> xs(n * d), lo(cells * d), hi(cells * d);
+    parallelFor(cells, 64, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            double *l = lo.data() + c * d, *h = hi.data() + c * d;
+            for (std::size_t s = grid.start[c]; s < grid.start[c + 1]; ++s) {
+                const double *from = x.values.data() + grid.rows[s] * d;
+                std::copy(from, from + d, xs.data() + s * d);
+                for (std::size_t k = 0; k < d; ++k) {
+                    l[k] = s == grid.start[c] ? from[k] : std::min(l[k], from[k]);
+                    h[k] = s == grid.start[c] ? from[k] : std::max(h[k], from[k]);
+                }
+            }
+        }
+    });
+    const auto row = [&](std::size_t s) { return xs.data() + s * d; };
+    const auto close = [&](const double *p, const double *q) {
+        double t = 0;
+        std::size_t k = 0;
+        for (; k + 4 <= d; k += 4) {
+            const double t0 = p[k] - q[k], t1 = p[k + 1] - q[k + 1], t2 = p[k + 2] - q[k + 2], t3 = p[k + 3] - q[k + 3];
+            t += t0 * t0 + t1 * t1 + t2 * t2 + t3 * t3;
+            if (t > eps2)
+                return false;
+        }
+        for (; k < d; ++k)
+            t += (p[k] - q[k]) * (p[k] - q[k]);
+        return t <= eps2;
+    };
+    const auto reaches = [&](const double *p, std::size_t cell) {
+        const double *l = lo.data() + cell * d, *h = hi.data() + cell * d;
+        double t = 0;
+        for (std::size_t k = 0; k < d; ++k) {
+            const double g = std::max({l[k] - p[k], p[k] - h[k], 0.0});
+            t += g * g;
+            if (t > eps2)
+                return false;
+        }
+        return true;
+    };
+
+    // core rows (in cell order), counting only up to min_samples
+    std::vector<std::uint8_t> core(n, 0);
+    parallelFor(cells, 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            if (cancelRequested())
+                throw JobCancelled();
+            for (std::size_t s = grid.start[c]; s < grid.start[c + 1]; ++s) {
+                const double *p = row(s);
+                std::size_t count = 0;
+                for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1] && count < need; ++q) {
+                    const std::size_t cell = grid.near[q];
+                    if (!reaches(p, cell))
+                        continue;
+                    for (std::size_t t = grid.start[cell]; t < grid.start[cell + 1] && count < need; ++t)
+                        count += close(p, row(t));
+                }
+                core[s] = count >= need;
+            }
+        }
+    });
+
+    // each pair of core neighbours once: the later row of the own cell, or any row of a later cell
+    SharedForest forest(n);
+    parallelFor(cells, 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            if (cancelRequested())
+                throw JobCancelled();
+            for (std::size_t s = grid.start[c]; s < grid.start[c + 1]; ++s) {
+                if (!core[s])
+                    continue;
+                const double *p = row(s);
+                for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1]; ++q) {
+                    const std::size_t cell = grid.near[q];
+                    if (cell < c || !reaches(p, cell))
+                        continue;
+                    for (std::size_t t = cell == c ? s + 1 : grid.start[cell]; t < grid.start[cell + 1]; ++t)
+                        if (core[t] && forest.find(s) != forest.find(t) && close(p, row(t)))
+                            forest.unite(s, t);
+                }
+            }
+        }
+    });
+
+    // numbered as a row-order expansion numbers them: by the first core row of each cluster
+    std::vector<std::size_t> at(n);
+    for (std::size_t s = 0; s < n; ++s)
+        at[grid.rows[s]] = s;
+    std::vector<int> sorted(n, -1), number(n, -1);
+    int next = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        if (const std::size_t s = at[i]; core[s]) {
+            const std::size_t root = forest.find(s);
+            if (number[root] < 0)
+                number[root] = next++;
+            sorted[s] = number[root];
+        }
+    // a border row joins the first cluster that reaches it: the lowest number among its core
+    // neighbours
+    std::vector<int> labels(n, -1);
+    parallelFor(cells, 16, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c)
+            for (std::size_t s = grid.start[c]; s < grid.start[c + 1]; ++s) {
+                int best = sorted[s];
+                if (!core[s]) {
+                    const double *p = row(s);
+                    for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1]; ++q) {
+                        const std::size_t cell = grid.near[q];
+                        if (!reaches(p, cell))
+                            continue;
+                        for (std::size_t t = grid.start[cell]; t < grid.start[cell + 1]; ++t)
+                            if (core[t] && (best < 0 || sorted[t] < best) && close(p, row(t)))
+                                best = sorted[t];
+                    }
+                }
+                labels[grid.rows[s]] = best;
+            }
+    });
+    return labels;
+}
+
 }  // namespace
 
 std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
@@ -136,6 +304,8 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
     const double eps2 = options.eps * options.eps;
     const std::size_t need = options.minSamples;
     const Grid grid(x, options.eps);
+    if (!grid.exact)
+        return dbscanWide(x, grid, eps2, need);
     const std::size_t cells = grid.start.size() - 1;
 
     // core rows: counting stops at min_samples, so dense regions cost little, and no neighbour
@@ -148,14 +318,14 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
             const std::size_t own = grid.start[c + 1] - grid.start[c];
             for (std::size_t r = grid.start[c]; r < grid.start[c + 1]; ++r) {
                 const std::size_t i = grid.rows[r];
-                if (grid.exact && own >= need) {
+                if (own >= need) {
                     core[i] = 1;
                     continue;
                 }
                 std::size_t count = 0;
                 for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1] && count < need; ++q) {
                     const std::size_t cell = grid.near[q];
-                    if (grid.exact && cell == c) {
+                    if (cell == c) {
                         count += own;
                         continue;
                     }
@@ -171,7 +341,7 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
     std::vector<std::size_t> parent(n);
     for (std::size_t i = 0; i < n; ++i)
         parent[i] = i;
-    if (grid.exact) {
+    {
         // the core rows of one cell form one cluster; two cells join when any pair of their core
         // rows are neighbours. Nearer cells go first, so most farther pairs are joined already.
         std::vector<std::size_t> first(cells, n);
@@ -224,25 +394,6 @@ std::vector<int> dbscan(const Samples &x, const DbscanOptions &options)
                         parent[std::max(ra, rb)] = std::min(ra, rb);
                 }
             }
-    } else {
-        for (std::size_t c = 0; c < cells; ++c) {
-            if (cancelRequested())
-                throw JobCancelled();
-            for (std::size_t r = grid.start[c]; r < grid.start[c + 1]; ++r) {
-                const std::size_t i = grid.rows[r];
-                if (!core[i])
-                    continue;
-                for (std::size_t q = grid.nstart[c]; q < grid.nstart[c + 1]; ++q)
-                    for (std::size_t s = grid.start[grid.near[q]]; s < grid.start[grid.near[q] + 1]; ++s) {
-                        const std::size_t j = grid.rows[s];
-                        if (!core[j])
-                            continue;
-                        const std::size_t ri = findRoot(parent, i), rj = findRoot(parent, j);
-                        if (ri != rj && within(x, i, j, eps2))
-                            parent[std::max(ri, rj)] = std::min(ri, rj);
-                    }
-            }
-        }
     }
 
     // numbered as a row-order expansion numbers them: by the first core row of each cluster

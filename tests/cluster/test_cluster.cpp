@@ -2,6 +2,7 @@
 // partitions, labels, scaled values) and the invariants every k-means result must keep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -85,6 +86,19 @@ TEST(ClusterOracle, MatchesScikitLearn)
     std::vector<double> noisy = blobs({{0, 0}, {5, 5}}, 80, 1.0, 3);
     for (std::size_t i = 0; i < 12; ++i)
         noisy.insert(noisy.end(), {-6.0 + 1.3 * double(i), 9.0 - 1.7 * double(i % 5)});
+    // six columns (more than the grid spans), groups close enough to share border rows
+    std::vector<double> wide;
+    {
+        const std::vector<std::pair<double, double>> centres{{0, 0}, {2.2, 0.4}, {1, 2.5}};
+        const std::vector<double> a = blobs(centres, 200, 1.2, 5), b = blobs(centres, 200, 1.2, 6),
+                                  c = blobs(centres, 200, 1.2, 7);
+        for (std::size_t i = 0; i < a.size(); i += 2)
+            wide.insert(wide.end(), {a[i], a[i + 1], b[i], b[i + 1], c[i], c[i + 1]});
+        for (std::size_t i = 0; i < 20; ++i)  // scattered rows, mostly noise
+            wide.insert(wide.end(), {-4.0 + 0.7 * double(i), 5.0 - 0.5 * double(i % 7), 3.0 * std::sin(double(i)),
+                                     2.0 * std::cos(double(i)), double(i % 4), -double(i % 3)});
+    }
+    const std::vector<std::pair<double, int>> wideRuns{{0.6, 5}, {0.8, 10}, {0.5, 3}, {1.0, 30}};
     const char *script = R"(
 import json, sys
 import numpy as np
@@ -99,12 +113,18 @@ for name, k in [('three', 3), ('five', 5)]:
 out['scaled'] = StandardScaler().fit_transform(np.array(d['mixed']).reshape(-1, 3)).ravel().tolist()
 Xn = StandardScaler().fit_transform(np.array(d['noisy']).reshape(-1, 2))
 out['dbscan'] = DBSCAN(eps=0.2, min_samples=10).fit(Xn).labels_.tolist()
+W = StandardScaler().fit_transform(np.array(d['wide']).reshape(-1, 6))
+out['wide'] = [DBSCAN(eps=e, min_samples=m).fit(W).labels_.tolist() for e, m in [(0.6, 5), (0.8, 10), (0.5, 3), (1.0, 30)]]
 print(json.dumps(out))
 )";
     QString error;
-    const QJsonObject ref = tvn::testing::runJsonOracle(
-        script, {{"three", toJson(three)}, {"five", toJson(five)}, {"mixed", toJson(mixed)}, {"noisy", toJson(noisy)}},
-        &error);
+    const QJsonObject ref = tvn::testing::runJsonOracle(script,
+                                                        {{"three", toJson(three)},
+                                                         {"five", toJson(five)},
+                                                         {"mixed", toJson(mixed)},
+                                                         {"noisy", toJson(noisy)},
+                                                         {"wide", toJson(wide)}},
+                                                        &error);
     ASSERT_FALSE(ref.isEmpty()) << error.toStdString();
 
     for (const auto &[name, data, k] : {std::tuple{"three", &three, 3}, std::tuple{"five", &five, 5}}) {
@@ -128,6 +148,19 @@ print(json.dumps(out))
     db.eps = 0.2;
     db.minSamples = 10;
     EXPECT_EQ(dbscan(view(unit), db), intsOf(ref.value("dbscan")));
+
+    // the very labels in more columns, border rows and noise included
+    const std::vector<double> wideUnit = standardScale(view(wide, 6));
+    const QJsonArray wideWant = ref.value("wide").toArray();
+    ASSERT_EQ(wideWant.size(), qsizetype(wideRuns.size()));
+    for (std::size_t r = 0; r < wideRuns.size(); ++r) {
+        const std::vector<int> want = intsOf(wideWant[qsizetype(r)]);
+        const std::vector<int> got =
+            dbscan(view(wideUnit, 6), DbscanOptions{wideRuns[r].first, std::size_t(wideRuns[r].second)});
+        EXPECT_EQ(got, want) << "eps " << wideRuns[r].first;
+        const auto [lo, hi] = std::minmax_element(want.begin(), want.end());
+        EXPECT_TRUE(*lo == -1 && *hi >= 1) << "eps " << wideRuns[r].first;  // noise and several groups
+    }
 }
 
 TEST(KMeans, KeepsItsInvariants)
