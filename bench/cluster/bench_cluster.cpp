@@ -1,8 +1,7 @@
 // Each clustering method of the engine on three groups in 2 and in 10 columns, beside
 // scikit-learn's estimator with the same parameters on the same scaled data, at 10^4 and 10^5
-// rows. The methods whose work grows with the square of the rows (OPTICS, mean shift, HDBSCAN)
-// refuse 10^5 rows and run at 10^4; spectral clustering (dense affinity, cubic eigen
-// decomposition) at 2000. HDBSCAN has no peer on the system.
+// rows. Spectral clustering (dense affinity, cubic eigen decomposition) runs at 2000 rows.
+// HDBSCAN has no peer on the system.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -51,9 +50,9 @@ const std::vector<Method> &methods()
          "BayesianGaussianMixture(n_components=3, random_state=0)",
          tvn::Dict{{"n_components", 3LL}},
          {kSmall, kLarge}},
-        {"OPTICS", "OPTICS(min_samples=5)", tvn::Dict{{"min_samples", 5LL}, {"eps", 0.5}}, {kSmall}},
-        {"MeanShift", "MeanShift()", tvn::Dict{}, {kSmall}},
-        {"HDBSCAN", nullptr, tvn::Dict{{"min_cluster_size", 5LL}}, {kSmall}},
+        {"OPTICS", "OPTICS(min_samples=5)", tvn::Dict{{"min_samples", 5LL}, {"eps", 0.5}}, {kSmall, kLarge}},
+        {"MeanShift", "MeanShift()", tvn::Dict{}, {kSmall, kLarge}},
+        {"HDBSCAN", nullptr, tvn::Dict{{"min_cluster_size", 5LL}}, {kSmall, kLarge}},
         {"SpectralClustering",
          "SpectralClustering(n_clusters=3, random_state=0)",
          tvn::Dict{{"n_clusters", 3LL}},

@@ -22,7 +22,9 @@ namespace {
 // Methods whose memory or time grows with the square of the rows refuse larger inputs up front,
 // rather than dying of an allocation deep inside the fit.
 constexpr std::size_t kSpectralRows = 20000;
-constexpr std::size_t kQuadraticRows = 50000;  // MeanShift, OPTICS
+// MeanShift, OPTICS, HDBSCAN: memory grows with the rows only, time with their square; past a
+// million rows a run would take hours.
+constexpr std::size_t kQuadraticRows = 1'000'000;
 
 // The dense affinity and the temporary of its normalisation: two n x n matrices of doubles.
 constexpr double kSpectralMatrices = 2;

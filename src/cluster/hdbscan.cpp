@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "cluster/rowscan.h"
 
 namespace tvn::cluster {
 
@@ -39,7 +40,7 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     const double *v = x.values.data();
 
     std::vector<double> core(n);
-    parallelFor(n, 256, [&](std::size_t begin, std::size_t end) {
+    blockedRows(n, 8192, 256, [&](std::size_t begin, std::size_t end) {
         std::vector<double> dist(n);
         for (std::size_t i = begin; i < end; ++i) {
             for (std::size_t j = 0; j < n; ++j)
@@ -64,19 +65,14 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
     for (std::size_t step = 1; step < n; ++step) {
         if (step % 1024 == 0 && cancelRequested())
             throw JobCancelled();
-        std::size_t next = n;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (inTree[j])
-                continue;
-            const double w =
-                std::max({core[current], core[j], distance(v + current * d, v + j * d, d) / options.alpha});
+        const double *at = v + current * d;
+        const std::size_t next = scanStep(n, inTree, best, [&](std::size_t j) {
+            const double w = std::max({core[current], core[j], distance(at, v + j * d, d) / options.alpha});
             if (w < best[j]) {
                 best[j] = w;
                 from[j] = current;
             }
-            if (next == n || best[j] < best[next])
-                next = j;
-        }
+        });
         mst.push_back({from[next], next, best[next]});
         inTree[next] = 1;
         current = next;

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "cluster/rowscan.h"
 
 namespace tvn::cluster {
 
@@ -26,7 +27,7 @@ double estimateBandwidth(const Samples &x, double quantile)
     const std::size_t n = x.rows, d = x.cols;
     const std::size_t k = std::max<std::size_t>(1, std::size_t(double(n) * quantile));
     std::vector<double> farthest(n);
-    parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+    blockedRows(n, 8192, kGrain, [&](std::size_t begin, std::size_t end) {
         std::vector<double> dist(n);
         for (std::size_t i = begin; i < end; ++i) {
             for (std::size_t j = 0; j < n; ++j)

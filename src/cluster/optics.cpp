@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "cluster/rowscan.h"
 
 namespace tvn::cluster {
 
@@ -12,6 +13,8 @@ namespace {
 
 // Rows per piece of the parallel core-distance pass.
 constexpr std::size_t kGrain = 256;
+// Rows between two looks at a cancel.
+constexpr std::size_t kBlock = 8192;
 
 double distance(const double *a, const double *b, std::size_t d, double p)
 {
@@ -40,7 +43,7 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
     const double *v = x.values.data();
     OpticsResult r;
     r.coreDistances.resize(n);
-    parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+    blockedRows(n, kBlock, kGrain, [&](std::size_t begin, std::size_t end) {
         std::vector<double> dist(n);
         for (std::size_t i = begin; i < end; ++i) {
             for (std::size_t j = 0; j < n; ++j)
@@ -54,30 +57,32 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
     r.predecessor.assign(n, -1);
     r.ordering.resize(n);
     std::vector<char> processed(n, 0);
+    // the next row is the unprocessed one of least reachability; each step updates the rest from
+    // the row just taken and finds the next in the same sweep
+    std::size_t point = 0;
     for (std::size_t step = 0; step < n; ++step) {
         if (step % 1024 == 0 && cancelRequested())
             throw JobCancelled();
-        std::size_t point = n;
-        for (std::size_t j = 0; j < n; ++j)
-            if (!processed[j] && (point == n || r.reachability[j] < r.reachability[point]))
-                point = j;
         processed[point] = 1;
         r.ordering[step] = std::int64_t(point);
         const double core = r.coreDistances[point];
-        if (std::isinf(core))
-            continue;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (processed[j])
-                continue;
-            const double dist = distance(v + point * d, v + j * d, d, options.p);
+        const double *from = v + point * d;
+        const auto update = [&](std::size_t j) {
+            const double dist = distance(from, v + j * d, d, options.p);
             if (dist > options.maxEps)
-                continue;
+                return;
             const double reach = round15(std::max(dist, core));
             if (reach < r.reachability[j]) {
                 r.reachability[j] = reach;
                 r.predecessor[j] = std::int64_t(point);
             }
-        }
+        };
+        if (std::isinf(core))
+            point = scanStep(n, processed, r.reachability, [](std::size_t) {});
+        else
+            point = scanStep(n, processed, r.reachability, update);
+        if (point == n)
+            break;
     }
     return r;
 }
