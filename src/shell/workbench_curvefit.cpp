@@ -10,6 +10,21 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 using namespace tvn;
 using namespace tvn::shell;
 
+namespace {
+
+// The chart kinds drawn from counted bins: a fit on one of them is drawn as the histogram with its
+// fitted line. Whole keys, so a kind is never caught by a part of its name.
+bool histogramKind(const QString &figtype)
+{
+    static const QStringList kinds{QStringLiteral("1DHist"),       QStringLiteral("1DHistweighted"),
+                                   QStringLiteral("Dotsmargins"),  QStringLiteral("Columnbinchart"),
+                                   QStringLiteral("Hist2d"),       QStringLiteral("Histfitline1ax"),
+                                   QStringLiteral("Tracemarginal")};
+    return kinds.contains(figtype);
+}
+
+}  // namespace
+
 std::pair<ItemAddress, ProjectItem> Tarvena::itemShownIn(const QMdiSubWindow *sub) const
 {
     for (const auto &[folder, kinds] : projecttree->project)
@@ -88,6 +103,29 @@ void Tarvena::curvefitapply(const CurveFitApply &result)
                               result.info.value(QStringLiteral("childitem")).toString(),
                               result.info.value(QStringLiteral("itemname")).toString()};
     if (result.datasource == QLatin1String("Figure")) {
+        // the data and the fitted curve as a new chart of the source's kind, beside the source
+        Dict record = result.info;
+        record.insert(QStringLiteral("itemname"), address.itemname + QStringLiteral("fitted"));
+        QString figtype = record.take(QStringLiteral("figtype")).toString();
+        if (histogramKind(figtype))
+            figtype = QStringLiteral("Histfitline1ax");
+        const QVariantMap plotdata{{QStringLiteral("X"), QVariant::fromValue(result.plotX)},
+                                   {QStringLiteral("Y"), QVariant::fromValue(result.plotY)}};
+        ChartWindow *chart = nullptr;
+        QString failure = QStringLiteral("Unsupported Fig!");
+        try {
+            chart = windows.visual2D ? windows.visual2D(figtype, record, plotdata) : nullptr;
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        if (chart) {
+            chart->tag.insert(QStringLiteral("figtype"), figtype);
+            chart->info.insert(QStringLiteral("itemname"), chart->figureWidget()->windowTitle());
+            dockChart(chart, resultFolder(address.rootitem));
+        } else {
+            qCCritical(lcWorkbench).noquote() << "Unsupported Fig!" << figtype << failure;
+            dialogs().information(this, translate("Tarvena", "Alert"), failure, QMessageBox::Ok);
+        }
         if (result.workbook)
             transdatatotable(address, result.workbook);
     } else if (result.datasource == QLatin1String("Table")) {

@@ -60,10 +60,19 @@ public:
     OrderedDict<QString, shell::FitSeries> getfittingdata() override { return offered; }
 };
 
+// What the controller asked the chart launcher to draw.
+struct Drawn {
+    QString figtype;
+    Dict info;
+    QVariantMap plotdata;
+};
+
 struct Controller {
     Tarvena w;
     QuietDialogs *dialogs = nullptr;
     std::vector<shell::CurveFitRequest> requests;
+    std::vector<Drawn> drawn;
+    bool drawFails = false;
     Controller()
     {
         auto d = std::make_unique<QuietDialogs>();
@@ -74,6 +83,16 @@ struct Controller {
         kinds.curvefit = [this](QWidget *parent, const shell::CurveFitRequest &r) {
             requests.push_back(r);
             return makeCurveFitTool(parent, r);
+        };
+        kinds.visual2D = [this](const QString &figtype, const Dict &info,
+                                const QVariantMap &plotdata) -> shell::ChartWindow * {
+            drawn.push_back({figtype, info, plotdata});
+            if (drawFails)
+                return nullptr;
+            auto *chart = new FakeChart;
+            chart->info = info;
+            chart->setWindowTitle(QStringLiteral("Drawn%1").arg(drawn.size()));
+            return chart;
         };
         w.setWindowKinds(kinds);
     }
@@ -155,4 +174,77 @@ TEST(CurveFitController, ChartWithoutFitDataOpensNothingAndAChartFitAddsAWorkboo
     EXPECT_EQ(workbook->datalist(), QStringList({"sheet1"}));
     EXPECT_TRUE(workbook->tvnlog.contains("## Fitting Report (ax1_line0)"));
     delete tool;
+}
+
+// Apply on a fit from a chart draws data and fitted curve as a new chart, filed under the new
+// chart's own title; a histogram kind (by its whole key) becomes the histogram with a fitted line;
+// a chart that cannot be drawn says so and the result workbook is still filed.
+TEST(CurveFitController, ChartFitIsDrawnAsANewChartOfTheSourceKind)
+{
+    struct Case {
+        const char *source;
+        const char *drawnAs;
+    };
+    const Case cases[] = {{"Curvechart1ax", "Curvechart1ax"},
+                          {"1DHist", "Histfitline1ax"},
+                          {"Tracemarginal", "Histfitline1ax"},
+                          {"Hist2d", "Histfitline1ax"},
+                          {"2DScattering1ax", "2DScattering1ax"}};
+    for (const bool fails : {false, true})
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.source) + (fails ? " (not drawn)" : ""));
+            Controller c;
+            c.drawFails = fails;
+            auto *chart = new FakeChart;
+            chart->tag.insert("figtype", k.source);
+            chart->info = Dict{{"rootitem", "Folder1"}, {"childitem", "Figure"}, {"itemname", "fig1"}};
+            chart->offered.insert("ax0_line0", shell::FitSeries{"x", "y", range(6), {1, 3, 5, 7, 9, 11}});
+            QMdiSubWindow *sub = c.w.mdiMain->addSubWindow(chart);
+            sub->show();
+            auto record = std::make_shared<FigureRecord>();
+            record->formID = sub;
+            record->widgetID = chart;
+            record->widgetGuard = chart;
+            c.w.treeWidget_PE->setCurrentItem(c.w.treeRoot["Folder1"].subtree["Figure"]);
+            c.w.projecttree->addFigureItem(record, QStringLiteral("fig1"));
+            c.w.mdiMain->setActiveSubWindow(sub);
+            c.w.curvefitting();
+            auto *tool = qobject_cast<NonlinearFitting *>(c.w.fitobj.data());
+            ASSERT_TRUE(tool);
+            tool->comboBox_model->setCurrentText("Linear");
+            ASSERT_TRUE(runFit(*tool));
+            const auto tablesBefore = c.w.projecttree->project.at("Folder1").at("Table").keys().size();
+            tool->pbt_apply->click();
+
+            ASSERT_EQ(c.drawn.size(), 1u);
+            const Drawn &d = c.drawn.front();
+            EXPECT_EQ(d.figtype, k.drawnAs);
+            EXPECT_EQ(d.info.value("itemname").toString(), "fig1fitted");
+            EXPECT_FALSE(d.info.contains("figtype"));
+            const auto xs = d.plotdata.value("X").value<QList<TvnSeriers>>(),
+                       ys = d.plotdata.value("Y").value<QList<TvnSeriers>>();
+            ASSERT_EQ(xs.size(), 2);
+            ASSERT_EQ(ys.size(), 2);
+            EXPECT_EQ(ys[0].shape(), 6);  // the data, then the fitted curve
+            const auto fitted = ys[1].values().astype(DType::Float64).doubles();
+            ASSERT_EQ(fitted.size(), 6u);
+            for (std::size_t i = 0; i < 6; ++i)
+                EXPECT_NEAR(fitted[i], 2.0 * double(i) + 1, 1e-9) << i;
+
+            const auto figures = c.w.projecttree->project.at("Folder1").at("Figure").keys();
+            if (fails) {
+                EXPECT_EQ(figures, QStringList{"fig1"});
+                EXPECT_TRUE(c.dialogs->shown.contains("Alert"));
+            } else {
+                EXPECT_EQ(figures, (QStringList{"fig1", "Drawn1"}));
+                const auto drawnChart = c.w.projecttree->findItem({"Folder1", "Figure", "Drawn1"}).figure();
+                ASSERT_TRUE(drawnChart);
+                auto *window = dynamic_cast<FakeChart *>(drawnChart->window());
+                ASSERT_TRUE(window);
+                EXPECT_EQ(window->info.value("itemname").toString(), "Drawn1");
+                EXPECT_EQ(window->tag.value("figtype").toString(), k.drawnAs);
+            }
+            EXPECT_EQ(c.w.projecttree->project.at("Folder1").at("Table").keys().size(), tablesBefore + 1);
+            delete tool;
+        }
 }

@@ -1,12 +1,16 @@
-// The installed curve-fitting pieces: the tool factory, and the step that files a fitted sheet
-// through a real sheet window's undo history.
+// The installed curve-fitting pieces: the tool factory, the step that files a fitted sheet
+// through a real sheet window's undo history, and a fit on a chart drawn as a new chart.
 #include <gtest/gtest.h>
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QUndoStack>
 
 #include "app/wiring.h"
+#include "chart/plotcharts.h"
 #include "fittingtest.h"
 #include "sheet/ledgerdesk.h"
+#include "shell/userdialogs.h"
 
 using namespace tvn;
 
@@ -26,4 +30,83 @@ TEST(CurveFitWiring, FittedSheetIsOneUndoableStepOfTheSheetWindow)
     EXPECT_EQ(desk.undoStack->count(), before + 1);
     desk.undoStack->undo();
     EXPECT_FALSE(workbook->datalist().contains("Sheet1_fit0"));
+}
+
+namespace {
+
+class QuietDialogs : public shell::UserDialogs {
+public:
+    int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
+    int warning(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
+    int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::No; }
+};
+
+TvnSeriers column(const QString &name, const std::vector<double> &v)
+{
+    return TvnSeriers(Series(Column::fromDoubles(std::span<const double>(v)), Index(), name),
+                      QVariantList{name, "None", "", "float64"});
+}
+
+}  // namespace
+
+// With the installed kinds: a fit on a line chart's curve, applied, draws a new line chart holding
+// the data and the fitted curve, filed as a Figure item under its own title, with the result
+// workbook beside it. The tool is opened on the chart's data as the controller opens it.
+TEST(CurveFitWiring, ChartFitDrawsDataAndFittedCurveAsANewChart)
+{
+    Tarvena w;
+    w.setDialogs(std::make_unique<QuietDialogs>());
+    w.setWindowKinds(app::windowKinds());
+    std::vector<double> x = fitting::testing::range(20), y(20);
+    for (std::size_t i = 0; i < 20; ++i)
+        y[i] = 0.5 * x[i] - 2 + (i % 2 ? 0.01 : -0.01);
+    w.genepsdfig(QVariantMap{{"rootitem", "Folder1"}},
+                 QVariantMap{{"X", QVariant::fromValue(QList<TvnSeriers>{column("t", x)})},
+                             {"Y", QVariant::fromValue(QList<TvnSeriers>{column("v", y)})}});
+    ASSERT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys(), QStringList{"Folder1Figurepsd"});
+    const auto source = w.projecttree->findItem({"Folder1", "Figure", "Folder1Figurepsd"}).figure();
+    ASSERT_TRUE(source);
+    auto *sourceChart = dynamic_cast<chart::Plotchart *>(source->window());
+    ASSERT_TRUE(sourceChart);
+
+    shell::CurveFitRequest request;
+    for (const auto &[key, columns] : sourceChart->getfittingdata())
+        request.figobjs.insert(key,
+                               shell::FitSeries{columns[0].name, columns[1].name, columns[0].data, columns[1].data});
+    ASSERT_EQ(request.figobjs.size(), 1);
+    request.info = sourceChart->info;
+    request.info.insert("figname", sourceChart->windowTitle());
+    request.info.insert("figtype", sourceChart->tag.value("figtype"));
+    request.tag = sourceChart->tag;
+    std::unique_ptr<shell::CurveFitTool> tool(w.windows.curvefit(&w, request));
+    ASSERT_TRUE(tool);
+    tool->applysignal = [&w](const shell::CurveFitApply &result) { w.curvefitapply(result); };
+    auto *fit = qobject_cast<fitting::NonlinearFitting *>(tool->widget());
+    ASSERT_TRUE(fit);
+    fit->comboBox_model->setCurrentText("Linear");
+    ASSERT_TRUE(fitting::testing::runFit(*fit));
+    const qsizetype tables = w.projecttree->project.at("Folder1").at("Table").keys().size();
+    fit->pbt_apply->click();
+
+    const QStringList figures = w.projecttree->project.at("Folder1").at("Figure").keys();
+    ASSERT_EQ(figures.size(), 2);
+    const QString title = figures.last();
+    auto *chart =
+        dynamic_cast<chart::Plotchart *>(w.projecttree->findItem({"Folder1", "Figure", title}).figure()->window());
+    ASSERT_TRUE(chart);
+    EXPECT_NE(chart, sourceChart);
+    EXPECT_EQ(chart->tag.value("figtype").toString(), "Curvechart1ax");
+    EXPECT_EQ(chart->figureWidget()->windowTitle(), title);
+    EXPECT_EQ(chart->info.value("itemname").toString(), title);
+    const auto &elements = chart->settings().axesItem("ax0").elements;
+    ASSERT_EQ(elements.size(), 2);
+    const std::vector<chart::FitColumn> data = elements.values().first()->fitobjdata(),
+                                        fitted = elements.values().last()->fitobjdata();
+    ASSERT_EQ(data.size(), 2u);
+    ASSERT_EQ(fitted.size(), 2u);
+    EXPECT_EQ(data[1].data, y);
+    ASSERT_EQ(fitted[1].data.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i)
+        EXPECT_NEAR(fitted[1].data[i], 0.5 * x[i] - 2, 0.01) << i;
+    EXPECT_EQ(w.projecttree->project.at("Folder1").at("Table").keys().size(), tables + 1);
 }
