@@ -12,6 +12,7 @@
 #include "cluster/groupingengine.h"
 #include "datasets/legacyrandom.h"
 #include "frame/ops_reshape.h"
+#include "plot/axes.h"
 #include "plot/canvas.h"
 #include "plot/figure.h"
 
@@ -107,6 +108,10 @@ void ClusterWidget::updateplot(const chart::PlotData &data)
     figwidget->fig()->clear();
     figwidget->setPrompter(prompter);
     figwidget->plot(data);
+    // the groups are told apart by colour alone: each axes gets a legend of its labels
+    if (!data.get("label").isEmpty())
+        for (const QString &ax : figwidget->settings().axs.keys())
+            figwidget->axesOf(ax)->legend();
 }
 
 Dict ClusterWidget::getclusterparm(const QString &method) const

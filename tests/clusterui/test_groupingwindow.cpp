@@ -316,6 +316,7 @@ TEST(ClusterPanel, LabelledChartGroupsPairsAndFailures)
     EXPECT_EQ(panel.figwidget->settings().axs.keys(), QStringList{"ax0"});
     EXPECT_EQ(groupsOf(*panel.figwidget, "ax0"),
               (std::vector<std::pair<QString, std::size_t>>{{"label_-1", 1}, {"label_0", 2}, {"label_2", 3}}));
+    EXPECT_TRUE(panel.figwidget->axesOf("ax0")->getLegend());
 
     // a redraw replaces the groups (no stale "label_2" left over, the figure number kept)
     panel.updateplot(chart::labelledScatterData(numbers(x, "dwell"), numbers(y, "blockade"), std::nullopt));
