@@ -28,7 +28,7 @@ template <class F> void blockedRows(std::size_t n, std::size_t block, std::size_
 template <class Visit>
 std::size_t scanStep(std::size_t n, const std::vector<char> &taken, const std::vector<double> &key, Visit &&visit)
 {
-    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(Executor::threadCount(), n / 2048));
+    const std::size_t pieces = std::max<std::size_t>(1, std::min<std::size_t>(Executor::threadCount(), n / 16384));
     const std::size_t grain = (n + pieces - 1) / pieces;
     std::vector<std::size_t> least(pieces, n);
     parallelFor(n, grain, [&](std::size_t begin, std::size_t end) {
