@@ -41,13 +41,9 @@ std::vector<std::int64_t> hdbscan(const Samples &x, const HdbscanOptions &option
 
     std::vector<double> core(n);
     blockedRows(n, 8192, 256, [&](std::size_t begin, std::size_t end) {
-        std::vector<double> dist(n);
-        for (std::size_t i = begin; i < end; ++i) {
-            for (std::size_t j = 0; j < n; ++j)
-                dist[j] = distance(v + i * d, v + j * d, d);
-            std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(k - 1), dist.end());
-            core[i] = dist[k - 1];
-        }
+        std::vector<double> scratch;
+        for (std::size_t i = begin; i < end; ++i)
+            core[i] = std::sqrt(kthSquaredDistance(v, n, d, i, k, scratch));
     });
 
     // Prim's tree over the mutual reachability, from row 0

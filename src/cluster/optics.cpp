@@ -44,12 +44,18 @@ OpticsResult optics(const Samples &x, const OpticsOptions &options)
     OpticsResult r;
     r.coreDistances.resize(n);
     blockedRows(n, kBlock, kGrain, [&](std::size_t begin, std::size_t end) {
-        std::vector<double> dist(n);
+        std::vector<double> dist;
         for (std::size_t i = begin; i < end; ++i) {
-            for (std::size_t j = 0; j < n; ++j)
-                dist[j] = distance(v + i * d, v + j * d, d, options.p);
-            std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(options.minSamples - 1), dist.end());
-            const double core = dist[options.minSamples - 1];
+            double core = 0;
+            if (options.p == 2) {
+                core = std::sqrt(kthSquaredDistance(v, n, d, i, options.minSamples, dist));
+            } else {
+                dist.resize(n);
+                for (std::size_t j = 0; j < n; ++j)
+                    dist[j] = distance(v + i * d, v + j * d, d, options.p);
+                std::nth_element(dist.begin(), dist.begin() + std::ptrdiff_t(options.minSamples - 1), dist.end());
+                core = dist[options.minSamples - 1];
+            }
             r.coreDistances[i] = core > options.maxEps ? std::numeric_limits<double>::infinity() : round15(core);
         }
     });

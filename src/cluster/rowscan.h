@@ -1,13 +1,15 @@
 #pragma once
-// The two loops the quadratic methods (OPTICS, HDBSCAN, mean shift) share: a pass over every row
-// in blocks, so a cancel is seen between blocks on the job's own thread, and one step of a
-// Prim-like ordering, which updates every row not yet taken and picks the next in one parallel
-// sweep.
+// The loops the quadratic methods (OPTICS, HDBSCAN, mean shift) share: a pass over every row in
+// blocks, so a cancel is seen between blocks on the job's own thread; the k-th nearest distance of
+// a row; and one step of a Prim-like ordering, which updates every row not yet taken and picks the
+// next in one parallel sweep.
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 #include <vector>
 
 #include "base/executor.h"
+#include "cluster/kmeans.h"
 
 namespace tvn::cluster {
 
@@ -20,6 +22,35 @@ template <class F> void blockedRows(std::size_t n, std::size_t block, std::size_
         const std::size_t last = std::min(n, first + block);
         parallelFor(last - first, grain, [&](std::size_t begin, std::size_t end) { body(first + begin, first + end); });
     }
+}
+
+// The k-th smallest squared distance from row i of the n x d rows `v` to every row, itself (0)
+// included; k >= 1. For the usual small k a short sorted list, so no buffer of n is written and
+// sorted; `scratch` serves larger k.
+inline double kthSquaredDistance(const double *v, std::size_t n, std::size_t d, std::size_t i, std::size_t k,
+                                 std::vector<double> &scratch)
+{
+    const double *p = v + i * d;
+    constexpr std::size_t kShort = 64;
+    if (k > kShort) {
+        scratch.resize(n);
+        for (std::size_t j = 0; j < n; ++j)
+            scratch[j] = squaredDistance(p, v + j * d, d);
+        std::nth_element(scratch.begin(), scratch.begin() + std::ptrdiff_t(k - 1), scratch.end());
+        return scratch[k - 1];
+    }
+    double best[kShort];
+    std::size_t have = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double s = squaredDistance(p, v + j * d, d);
+        if (have == k && !(s < best[k - 1]))
+            continue;
+        std::size_t at = have < k ? have++ : k - 1;
+        for (; at > 0 && best[at - 1] > s; --at)
+            best[at] = best[at - 1];
+        best[at] = s;
+    }
+    return best[k - 1];
 }
 
 // visit(j) for every j with !taken[j], then the untaken row of least key[j] after the visits (the

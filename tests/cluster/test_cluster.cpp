@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "cluster/dbscan.h"
 #include "cluster/kmeans.h"
+#include "cluster/rowscan.h"
 #include "cluster/scaling.h"
 #include "dsp_oracle.h"
 
@@ -226,4 +227,23 @@ TEST(KMeans, RefusesBadInput)
     EXPECT_THROW(kmeans(Samples{}, options), tvn::ValueError);
     EXPECT_THROW(dbscan(view(two), DbscanOptions{0.0, 5}), tvn::ValueError);
     EXPECT_THROW(StandardScaler::fit(Samples{}), tvn::ValueError);
+}
+
+// The k-th nearest distance (the row itself counted) equals the k-th of all distances sorted, on
+// both sides of the short list, ties included.
+TEST(RowScan, KthNearestDistanceMatchesASortedScan)
+{
+    std::vector<double> rows = blobs({{0, 0}, {1, 1}}, 150, 2.0, 9);
+    rows.insert(rows.end(), {0.5, 0.5, 0.5, 0.5, 0.5, 0.5});  // repeated rows: tied distances
+    const std::size_t n = rows.size() / 2;
+    std::vector<double> scratch;
+    for (const std::size_t k :
+         {std::size_t(1), std::size_t(2), std::size_t(5), std::size_t(64), std::size_t(65), std::size_t(200), n})
+        for (const std::size_t i : {std::size_t(0), std::size_t(17), n - 1}) {
+            std::vector<double> all(n);
+            for (std::size_t j = 0; j < n; ++j)
+                all[j] = squaredDistance(&rows[2 * i], &rows[2 * j], 2);
+            std::sort(all.begin(), all.end());
+            EXPECT_EQ(kthSquaredDistance(rows.data(), n, 2, i, k, scratch), all[k - 1]) << "k " << k << " row " << i;
+        }
 }
