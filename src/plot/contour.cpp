@@ -84,11 +84,45 @@ std::vector<Polyline> contourLines(std::span<const double> x, std::span<const do
         int64_t *l = &link[2 * e];
         (l[0] == kNone ? l[0] : l[1]) = int64_t(f);
     };
+    // A cell with one masked corner keeps the triangle of the other three; its diagonal gets an
+    // edge id of its own (ne + k) past the grid's edges, where a line through it ends.
+    struct Diagonal {
+        int r, c, masked;
+    };
+    std::vector<Diagonal> diagonals;
+    const int cr[4] = {0, 0, 1, 1}, cc[4] = {0, 1, 1, 0};
     for (int r = 0; r + 1 < rows; ++r)
         for (int c = 0; c + 1 < cols; ++c) {
             const double z0 = zi(r, c), z1 = zi(r, c + 1), z2 = zi(r + 1, c + 1), z3 = zi(r + 1, c);
-            if (std::isnan(z0) || std::isnan(z1) || std::isnan(z2) || std::isnan(z3))
+            const int nanMask =
+                int(std::isnan(z0)) | int(std::isnan(z1)) << 1 | int(std::isnan(z2)) << 2 | int(std::isnan(z3)) << 3;
+            if (nanMask != 0) {
+                const int m = nanMask == 1 ? 0 : nanMask == 2 ? 1 : nanMask == 4 ? 2 : nanMask == 8 ? 3 : -1;
+                if (m < 0)
+                    continue;  // two or more masked corners: nothing left to contour
+                // triangle a, b, cn; edges e_a (a-b), e_b (b-cn) and the diagonal cn-a
+                const int a = (m + 1) % 4, b = (m + 2) % 4, cn = (m + 3) % 4;
+                const double za = zi(r + cr[a], c + cc[a]), zb = zi(r + cr[b], c + cc[b]),
+                             zc = zi(r + cr[cn], c + cc[cn]);
+                std::size_t ends[2];
+                int n = 0;
+                if ((za > level) != (zb > level))
+                    ends[n++] = g.cellEdge(r, c, a);
+                if ((zb > level) != (zc > level))
+                    ends[n++] = g.cellEdge(r, c, b);
+                if ((zc > level) != (za > level)) {
+                    const std::size_t d = ne + diagonals.size();
+                    diagonals.push_back({r, c, m});
+                    link.push_back(kNone);
+                    link.push_back(kNone);
+                    ends[n++] = d;
+                }
+                if (n == 2) {
+                    addLink(ends[0], ends[1]);
+                    addLink(ends[1], ends[0]);
+                }
                 continue;
+            }
             int k = (z0 > level) | (z1 > level) << 1 | (z2 > level) << 2 | (z3 > level) << 3;
             if (k == 0 || k == 15)
                 continue;
@@ -108,6 +142,13 @@ std::vector<Polyline> contourLines(std::span<const double> x, std::span<const do
                 addLink(f, e);
             }
         }
+    const std::size_t nall = ne + diagonals.size();
+    point.resize(nall);
+    for (std::size_t k = 0; k < diagonals.size(); ++k) {
+        const Diagonal &d = diagonals[k];
+        const int a = (d.masked + 1) % 4, cn = (d.masked + 3) % 4;
+        point[ne + k] = crossing(d.r + cr[cn], d.c + cc[cn], d.r + cr[a], d.c + cc[a]);
+    }
     // crossing points of the linked edges
     for (std::size_t e = 0; e < ne; ++e) {
         if (link[2 * e] == kNone)
@@ -125,31 +166,35 @@ std::vector<Polyline> contourLines(std::span<const double> x, std::span<const do
     struct Shared {
         int r = -1, c = -1, le = -1, lf = -1;
     };
-    auto cellsOf = [&](std::size_t e, int out4[4]) {  // (r, c, local) of up to two cells
+    // (cell, local edge) of up to two cells; local edge 4 is a cell's diagonal
+    auto cellsOf = [&](std::size_t e, std::pair<long long, int> out2[2]) {
         int n = 0;
-        if (e < g.nh()) {
+        if (e >= ne) {
+            const Diagonal &d = diagonals[e - ne];
+            out2[n++] = {(long long)d.r * cols + d.c, 4};
+        } else if (e < g.nh()) {
             const int r = int(e / std::size_t(cols - 1)), c = int(e % std::size_t(cols - 1));
             if (r + 1 < rows)
-                out4[n++] = (r * cols + c) * 4 + 0;
+                out2[n++] = {(long long)r * cols + c, 0};
             if (r > 0)
-                out4[n++] = ((r - 1) * cols + c) * 4 + 2;
+                out2[n++] = {(long long)(r - 1) * cols + c, 2};
         } else {
             const std::size_t k = e - g.nh();
             const int r = int(k / std::size_t(cols)), c = int(k % std::size_t(cols));
             if (c + 1 < cols)
-                out4[n++] = (r * cols + c) * 4 + 3;
+                out2[n++] = {(long long)r * cols + c, 3};
             if (c > 0)
-                out4[n++] = (r * cols + c - 1) * 4 + 1;
+                out2[n++] = {(long long)r * cols + c - 1, 1};
         }
         return n;
     };
     auto shared = [&](std::size_t e, std::size_t f) {
-        int ce[2], cf[2];
+        std::pair<long long, int> ce[2], cf[2];
         const int ne2 = cellsOf(e, ce), nf2 = cellsOf(f, cf);
         for (int i = 0; i < ne2; ++i)
             for (int j = 0; j < nf2; ++j)
-                if (ce[i] / 4 == cf[j] / 4)
-                    return Shared{ce[i] / 4 / cols, ce[i] / 4 % cols, ce[i] % 4, cf[j] % 4};
+                if (ce[i].first == cf[j].first)
+                    return Shared{int(ce[i].first / cols), int(ce[i].first % cols), ce[i].second, cf[j].second};
         return Shared{};
     };
     // Orients a chain so that higher values lie on its left, and starts a loop where it leaves
@@ -161,17 +206,16 @@ std::vector<Polyline> contourLines(std::span<const double> x, std::span<const do
         if (s0.r < 0)
             return;
         static constexpr int kCorner[4][4] = {{-1, 1, -1, 0}, {1, -1, 2, -1}, {-1, 2, -1, 3}, {0, -1, 3, -1}};
-        const int cr[4] = {0, 0, 1, 1}, cc[4] = {0, 1, 1, 0};
         const QPointF p = point[edges[0]], q = point[edges[1]];
         auto cross = [&](int k) {
             const std::size_t i = std::size_t(s0.r + cr[k]) * cols + (s0.c + cc[k]);
             return (q.x() - p.x()) * (y[i] - p.y()) - (q.y() - p.y()) * (x[i] - p.x());
         };
-        int k = kCorner[s0.le][s0.lf];
-        if (k < 0) {
-            k = 0;
-            for (int j = 1; j < 4; ++j)
-                if (std::abs(cross(j)) > std::abs(cross(k)))
+        int k = s0.le < 4 && s0.lf < 4 ? kCorner[s0.le][s0.lf] : -1;
+        if (k < 0) {  // the unmasked corner farthest from the segment
+            k = -1;
+            for (int j = 0; j < 4; ++j)
+                if (!std::isnan(zi(s0.r + cr[j], s0.c + cc[j])) && (k < 0 || std::abs(cross(j)) > std::abs(cross(k))))
                     k = j;
         }
         const bool above = zi(s0.r + cr[k], s0.c + cc[k]) > level;
@@ -198,7 +242,7 @@ std::vector<Polyline> contourLines(std::span<const double> x, std::span<const do
         rot.push_back(rot.front());
         edges = std::move(rot);
     };
-    std::vector<char> used(ne, 0);
+    std::vector<char> used(nall, 0);
     auto walk = [&](std::size_t start) {
         std::vector<std::size_t> chain{start};
         used[start] = 1;
@@ -237,7 +281,7 @@ std::vector<Polyline> contourLines(std::span<const double> x, std::span<const do
         out.push_back(std::move(line));
     };
     // open lines start at an end (an edge with one neighbour), then the loops
-    for (std::size_t e = 0; e < ne; ++e)
+    for (std::size_t e = 0; e < nall; ++e)
         if (!used[e] && link[2 * e] != kNone && link[2 * e + 1] == kNone)
             walk(e);
     for (std::size_t e = 0; e < ne; ++e)
@@ -308,11 +352,40 @@ std::vector<std::vector<Polyline>> allBands(std::span<const double> x, std::span
                 mine[std::size_t(runBand)].push_back(std::move(p));
                 runStart = -1;
             };
+            auto clipToBands = [&](const std::vector<V> &poly) {
+                double lo = INFINITY, hi = -INFINITY;
+                for (const V &v : poly) {
+                    lo = std::min(lo, v.z);
+                    hi = std::max(hi, v.z);
+                }
+                for (int b = std::max(bandOf(lo), 0); b <= std::min(bandOf(hi), nb - 1); ++b) {
+                    clip(poly, bounds[std::size_t(b)], 1.0, once);
+                    if (once.size() < 3)
+                        continue;
+                    clip(once, bounds[std::size_t(b) + 1], -1.0, twice);
+                    if (twice.size() < 3)
+                        continue;
+                    Polyline p;
+                    p.reserve(twice.size());
+                    for (const V &v : twice)
+                        p.emplace_back(v.x, v.y);
+                    mine[std::size_t(b)].push_back(std::move(p));
+                }
+            };
             for (int c = 0; c + 1 < cols; ++c) {
                 const std::size_t i0 = std::size_t(r) * cols + c, i1 = i0 + 1, i3 = i0 + cols, i2 = i3 + 1;
                 const double z0 = z[i0], z1 = z[i1], z2 = z[i2], z3 = z[i3];
-                if (std::isnan(z0) || std::isnan(z1) || std::isnan(z2) || std::isnan(z3)) {
+                const int nans = int(std::isnan(z0)) + int(std::isnan(z1)) + int(std::isnan(z2)) + int(std::isnan(z3));
+                if (nans > 0) {
                     closeRun(c);
+                    if (nans > 1)
+                        continue;
+                    // one masked corner: the triangle of the other three is clipped like a cell
+                    cell.clear();
+                    for (std::size_t i : {i0, i1, i2, i3})
+                        if (!std::isnan(z[i]))
+                            cell.push_back({x[i], y[i], z[i]});
+                    clipToBands(cell);
                     continue;
                 }
                 const int b0 = bandOf(std::min({z0, z1, z2, z3})), b1 = bandOf(std::max({z0, z1, z2, z3}));
@@ -327,19 +400,7 @@ std::vector<std::vector<Polyline>> allBands(std::span<const double> x, std::span
                 }
                 closeRun(c);
                 cell = {{x[i0], y[i0], z0}, {x[i1], y[i1], z1}, {x[i2], y[i2], z2}, {x[i3], y[i3], z3}};
-                for (int b = std::max(b0, 0); b <= std::min(b1, nb - 1); ++b) {
-                    clip(cell, bounds[std::size_t(b)], 1.0, once);
-                    if (once.size() < 3)
-                        continue;
-                    clip(once, bounds[std::size_t(b) + 1], -1.0, twice);
-                    if (twice.size() < 3)
-                        continue;
-                    Polyline p;
-                    p.reserve(twice.size());
-                    for (const V &v : twice)
-                        p.emplace_back(v.x, v.y);
-                    mine[std::size_t(b)].push_back(std::move(p));
-                }
+                clipToBands(cell);
             }
             closeRun(cols - 1);
         }
@@ -565,7 +626,7 @@ struct ContourBuilder {
         if (!(zmin <= zmax))
             throw ValueError(logscale ? QStringLiteral("z has no positive values for a log scale")
                                       : QStringLiteral("z has no finite values"));
-        // on a log scale values <= 0 are left out like NaN (a copy only when there are any)
+        // on a log scale values <= 0 are masked like NaN (a copy only when there are any)
         std::vector<double> masked;
         if (logscale && std::any_of(z.begin(), z.end(), [](double v) { return v <= 0; })) {
             masked.assign(z.begin(), z.end());

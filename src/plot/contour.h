@@ -23,10 +23,12 @@ namespace tvn::plot {
 using Polyline = std::vector<QPointF>;
 
 // The polylines where z crosses `level` on a rows x cols grid of vertices (x, y as z, row-major).
-// Cells with a NaN corner are left out. Closed loops end on their first point.
+// NaN marks a masked value: a cell with one masked corner still has the triangle of the other
+// three contoured, a cell with more is left out. Closed loops end on their first point.
 std::vector<Polyline> contourLines(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                                    int rows, int cols, double level);
-// The polygons of lo < z <= hi (without holes: they tile the band, so their areas add up).
+// The polygons of lo < z <= hi (without holes: they tile the band, so their areas add up),
+// masked corners as for the lines.
 std::vector<Polyline> contourBand(std::span<const double> x, std::span<const double> y, std::span<const double> z,
                                   int rows, int cols, double lo, double hi);
 // The levels an automatic contour draws for data between zmin and zmax: the nice-steps locator
@@ -83,7 +85,7 @@ using ContourSetPtr = std::shared_ptr<ContourSet>;
 struct ContourOptions {
     int nlevels = 7;  // automatic levels when no explicit levels are given
     // Picks the automatic levels (else the nice-steps locator). A LogLocator or a LogNorm makes
-    // the set logarithmic: values <= 0 are left out, levels come from a LogLocator, filled bands
+    // the set logarithmic: values <= 0 are masked, levels come from a LogLocator, filled bands
     // take geometric midpoints and the colours a LogNorm.
     LocatorPtr locator;
     std::vector<double> levels;  // increasing

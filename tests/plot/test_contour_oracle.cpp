@@ -1,8 +1,9 @@
 // Contours against Debian's matplotlib on a known field: automatic and explicit levels, the
 // values coloured and their colours, the crossing points of every line, the area of every band,
-// the view, and where clabel puts its labels.
+// the view, and where clabel puts its labels; masked corners from committed reference data.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <QFile>
 #include <QImage>
@@ -564,5 +565,86 @@ TEST(ContourOracle, LogContoursAsTheLibraryMakesThem)
             for (std::size_t i = 0; i < cs->levels().size(); ++i)
                 if (cs->levels()[i] >= 1)
                     EXPECT_EQ(qsizetype(cs->allsegs()[i].size()), r["npaths"][qsizetype(i)].toInt()) << what;
+    }
+}
+
+namespace {
+
+std::vector<double> nullsAsNan(const QJsonValue &v)
+{
+    std::vector<double> out;
+    for (const QJsonValue &x : v.toArray())
+        out.push_back(x.isNull() ? std::numeric_limits<double>::quiet_NaN() : x.toDouble());
+    return out;
+}
+
+}  // namespace
+
+// Masked values (NaN, and values <= 0 on a log scale) drop only the cells' corners they sit on:
+// a cell with one masked corner is contoured over the triangle of the other three, one with two
+// or more is left out. The reference (data/contour_masked.py) gives every path's vertices in
+// order and every band's area.
+TEST(ContourOracle, MaskedCornersKeepTheTriangleOfTheOtherThree)
+{
+    rc().resetToDefaults();
+    QFile f(QStringLiteral(TVN_TEST_DATA_DIR "/contour_masked.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject ref = QJsonDocument::fromJson(f.readAll()).object();
+    const std::vector<double> x = numbers(ref["x"]), y = numbers(ref["y"]);
+    const int rows = int(y.size()), cols = int(x.size());
+    ContourOptions logLocator;
+    logLocator.locator = std::make_shared<LogLocator>();
+    ContourOptions logNorm;
+    logNorm.norm = std::make_shared<LogNorm>();
+    logNorm.levels = {0.3, 1, 3, 10, 30};
+    ContourOptions nanLines;
+    nanLines.levels = {-0.6, -0.3, 0.0, 0.3, 0.6};
+    ContourOptions nanBands;
+    nanBands.levels = {-0.9, -0.6, -0.3, 0.0, 0.3, 0.6, 0.9};
+    const std::vector<std::pair<const char *, ContourOptions>> cases = {{"log lines", logLocator},
+                                                                        {"log lines norm", logNorm},
+                                                                        {"log filled", logLocator},
+                                                                        {"nan lines", nanLines},
+                                                                        {"nan filled", nanBands}};
+    for (const auto &[name, o] : cases) {
+        const std::string what = name;
+        const QJsonObject r = ref[name].toObject();
+        ASSERT_FALSE(r.isEmpty()) << what;
+        const bool filled = r["filled"].toBool();
+        const std::vector<double> z = nullsAsNan(ref[r["field"].toString()]);
+        Figure fig;
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        const MeshGrid grid{x, y, 0, 0};
+        const ContourSetPtr cs = filled ? ax->contourf(z, rows, cols, grid, o) : ax->contour(z, rows, cols, grid, o);
+        const std::vector<double> want = numbers(r["levels"]);
+        ASSERT_EQ(cs->levels().size(), want.size()) << what;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            EXPECT_NEAR(cs->levels()[i], want[i], 1e-12 * std::abs(want[i]) + 1e-15) << what << " level " << i;
+        const QJsonArray per = r[filled ? "areas" : "paths"].toArray();
+        ASSERT_EQ(qsizetype(cs->allsegs().size()), per.size()) << what;
+        for (std::size_t i = 0; i < cs->allsegs().size(); ++i) {
+            const std::string at = what + " level " + std::to_string(i);
+            const std::vector<Polyline> &mine = cs->allsegs()[i];
+            if (filled) {
+                EXPECT_NEAR(area(mine), per[qsizetype(i)].toDouble(), 1e-9) << at;
+                continue;
+            }
+            // each reference path is one of ours, vertex by vertex and in the same direction
+            const QJsonArray paths = per[qsizetype(i)].toArray();
+            ASSERT_EQ(qsizetype(mine.size()), paths.size()) << at;
+            for (const QJsonValue &pv : paths) {
+                const std::vector<double> w = numbers(pv);
+                ASSERT_GE(w.size(), 4u) << at;
+                const auto same = std::find_if(mine.begin(), mine.end(), [&](const Polyline &p) {
+                    return std::abs(p[0].x() - w[0]) < 1e-9 && std::abs(p[0].y() - w[1]) < 1e-9 &&
+                           std::abs(p[1].x() - w[2]) < 1e-9 && std::abs(p[1].y() - w[3]) < 1e-9;
+                });
+                ASSERT_NE(same, mine.end()) << at << ": no path starts at " << w[0] << ", " << w[1];
+                std::vector<double> got;
+                for (const QPointF &q : *same)
+                    got.insert(got.end(), {q.x(), q.y()});
+                expectNumbers(got, pv, 1e-9, at + " path vertices");
+            }
+        }
     }
 }
