@@ -161,6 +161,10 @@ const ContourSet *asContourSet(const ScalarMappable *m)
 
 void Colorbar::checkOptions(const ColorbarOptions &o)
 {
+    if (o.spacing != QLatin1String("uniform") && o.spacing != QLatin1String("proportional"))
+        throw ValueError(QStringLiteral("'%1' is not a valid value for spacing; supported values are 'uniform', "
+                                        "'proportional'")
+                             .arg(o.spacing));
     static const QStringList extends = {"neither", "both", "min", "max"};
     if (!o.extend.isEmpty() && !extends.contains(o.extend))
         throw ValueError(QStringLiteral("'%1' is not a valid value for extend; supported values are 'neither', "
@@ -190,7 +194,7 @@ Colorbar::Colorbar(Figure *fig, std::shared_ptr<Axes> cax, std::shared_ptr<Scala
                    std::vector<std::pair<Axes *, Bbox>> parents, const ColorbarOptions &o)
     : m_fig(fig), m_cax(std::move(cax)), m_mappable(std::move(mappable)), m_parents(std::move(parents)),
       m_location(o.location.isEmpty() ? QStringLiteral("right") : o.location), m_aspect(o.aspect),
-      m_extendRect(o.extendrect)
+      m_extendRect(o.extendrect), m_proportional(o.spacing == QLatin1String("proportional")), m_spacing(o.spacing)
 {
     checkOptions(o);
     const ContourSet *cs = asContourSet(m_mappable.get());
@@ -377,6 +381,8 @@ void Colorbar::resetScale()
     ScalePtr scale;
     if (cs && std::dynamic_pointer_cast<LogNorm>(norm)) {
         scale = makeScale(QStringLiteral("log"));
+    } else if ((cs || bn) && m_proportional) {
+        scale = makeScale(QStringLiteral("linear"));
     } else if (cs || bn) {
         // the scale shares the edges, so it follows them and may outlive this bar in its axes
         const auto edges = m_scaleEdges;
@@ -454,7 +460,7 @@ void Colorbar::updateNormal()
         const double b = m_boundaries[i];
         if (byBoundaries) {
             y.push_back(b);
-            yscaled.push_back(forwardBoundaries(b));
+            yscaled.push_back(m_proportional ? b : forwardBoundaries(b));
         } else {
             y.push_back(norm->map(b));
             yscaled.push_back(y.back());

@@ -9,8 +9,8 @@
 // BoundaryNorm's boundaries, or a contour set's levels (its bands' colours; a line set draws its
 // lines across the bar instead). The long axis takes the norm's scale: log for LogNorm, symlog
 // for SymLogNorm, linear for a plain Normalize, the norm's own function otherwise (a power or
-// two-slope bar shows the map evenly); boundaries are spaced evenly whatever their values, with
-// ticks on them. Open ends ("extend") add a triangle or rectangle beyond each open end, a
+// two-slope bar shows the map evenly); boundaries are spaced evenly whatever their values, or in
+// proportion to them, with ticks on them. Open ends ("extend") add a triangle or rectangle beyond each open end, a
 // fraction of the inner length, and the bar shrinks to keep its outer length.
 #include <memory>
 #include <optional>
@@ -30,13 +30,17 @@ std::pair<Bbox, Bbox> colorbarSplit(const Bbox &parent, const QString &location,
 struct ColorbarOptions {
     QString location = QStringLiteral("right");
     double fraction = 0.15;     // of the parent's size along the bar's side
-    std::optional<double> pad;  // between parent and bar; default 0.05 (0.10 "left", 0.15 "bottom")
+    std::optional<double> pad;  // between parent and bar; default 0.05 (0.10 "left", 0.15 "bottom" but under
+                                // constrained layout)
     double shrink = 1.0;        // of the bar's length
     double aspect = 20;         // long / short side
     QString label;
     QString extend;           // "neither", "both", "min", "max"; empty: the norm's or contour set's
     QVariant extendfrac;      // invalid: 0.05 of the inner length; "auto"; a number; two numbers
     bool extendrect = false;  // rectangles instead of triangles
+    // Cells between boundaries (a BoundaryNorm, a contour set's levels): "uniform" spaces them
+    // evenly, "proportional" by their values on a linear long axis.
+    QString spacing = QStringLiteral("uniform");
 };
 
 class ColorbarSolids;
@@ -68,6 +72,7 @@ public:
     void updateNormal();
 
     QString extend() const { return m_extend; }
+    QString spacing() const { return m_spacing; }
     bool extendLower() const { return m_extend == "both" || m_extend == "min"; }
     bool extendUpper() const { return m_extend == "both" || m_extend == "max"; }
     // The cells' edges (the open ends' one beyond each end included) and the value each cell
@@ -95,6 +100,10 @@ public:
     // Starts following the mappable (Figure::colorbar calls it once).
     void connect();
     void setGeometry(double fraction, double pad, double shrink, QPointF anchor);
+    double fraction() const { return m_fraction; }
+    double pad() const { return m_pad; }  // a fraction of the parent's size across the bar
+    double shrink() const { return m_shrink; }
+    QPointF anchor() const { return m_anchor; }
     // After the grid moved the parents back into their cells: takes the bar's room again.
     void relayout();
     // The figure is cleared or destroyed: the bar stops following and remove() does nothing.
@@ -117,6 +126,8 @@ private:
     QString m_extend;
     std::optional<std::pair<double, double>> m_extendFrac;  // unset: "auto"
     bool m_extendRect = false;
+    bool m_proportional = false;
+    QString m_spacing;
     std::vector<double> m_boundaries, m_values, m_y;
     std::shared_ptr<std::vector<double>> m_scaleEdges = std::make_shared<std::vector<double>>();
     double m_vmin = 0, m_vmax = 1;

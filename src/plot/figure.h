@@ -113,12 +113,19 @@ public:
     void setTightLayout(bool b)
     {
         m_tightOnDraw = b;
+        if (b)
+            m_constrained = false;
         markStale();
     }
-    // Constrained layout is not offered: true is refused with a ValueError that says so
-    // (tight_layout places decorated axes instead); false and unset are accepted.
+    // Constrained layout, done on every drawing: the axes of the figure's grid are placed so that
+    // their decorations, colour bars and the super title and labels fit, with the pads of the rc
+    // parameters "figure.constrained_layout.*" (h_pad, w_pad in inches; hspace, wspace as
+    // fractions of the figure). Unset takes "figure.constrained_layout.use"; it replaces tight
+    // layout. Axes outside the first grid keep their places.
     void setConstrainedLayout(std::optional<bool> b);
     bool constrainedLayout() const { return m_constrained; }
+    // One constrained layout now (the drawing calls it).
+    void doConstrainedLayout();
 
     void draw(Renderer &r);
     // A raster of the whole figure at the given dpi (the figure dpi when unset).
@@ -177,6 +184,8 @@ private:
     std::vector<std::shared_ptr<Axes>> m_axes;
     std::vector<TextPtr> m_texts;
     TextPtr m_suptitle, m_supxlabel, m_supylabel;
+    // the super texts placed by default (constrained layout moves them to its pads)
+    bool m_suptitleAuto = false, m_supxlabelAuto = false, m_supylabelAuto = false;
     TransformPtr m_transFigure, m_dpiScale;
     bool m_tightOnDraw = false;
     bool m_constrained = false;

@@ -63,7 +63,9 @@ TEST(Colorbar, RefusedArgumentsChangeNothing)
     ColorbarOptions big;
     big.fraction = 0.9;
     big.pad = 0.2;
-    for (const ColorbarOptions &o : {where, big}) {
+    ColorbarOptions spaced;
+    spaced.spacing = "even";
+    for (const ColorbarOptions &o : {where, big, spaced}) {
         EXPECT_THROW(fig.colorbar(im, ax, o), ValueError);
         EXPECT_EQ(fig.axes().size(), 1u);
         EXPECT_EQ(ax->position(true), before);
@@ -71,8 +73,17 @@ TEST(Colorbar, RefusedArgumentsChangeNothing)
     // a mappable on no axes and no axes given
     auto loose = std::make_shared<AxesImage>(nullptr, nullptr);
     EXPECT_THROW(fig.colorbar(loose, nullptr), ValueError);
-    EXPECT_THROW(fig.setConstrainedLayout(true), ValueError);
+    // one layout engine at a time; unset follows the rc parameter
+    fig.setConstrainedLayout(true);
+    EXPECT_TRUE(fig.constrainedLayout());
+    fig.setTightLayout(true);
     EXPECT_FALSE(fig.constrainedLayout());
+    fig.setTightLayout(false);
+    rc().set("figure.constrained_layout.use", true);
+    fig.setConstrainedLayout(std::nullopt);
+    EXPECT_TRUE(fig.constrainedLayout());
+    EXPECT_FALSE(fig.tightLayoutOnDraw());
+    rc().resetToDefaults();
     SaveOptions odd;
     odd.format = "png";
     odd.bboxInches = "loose";

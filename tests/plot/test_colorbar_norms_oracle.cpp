@@ -1,7 +1,8 @@
 // Colour bars of discrete and non-linear norms and of contour sets against Debian's matplotlib:
 // where the bar sits with its extensions, the long axis' ticks, the cells' edges on screen and
 // their colours, the extension shapes and colours, the outline, and the lines a line-contour set
-// draws across its bar. Each case is built by both engines from one table.
+// draws across its bar, with the cells spaced evenly or in proportion to their values. Each case
+// is built by both engines from one table.
 #include <cmath>
 
 #include <QImage>
@@ -30,6 +31,7 @@ struct Case {
     bool extendrect;
     const char *location;
     const char *normExtend;  // a BoundaryNorm's own extend
+    const char *spacing;
 };
 
 std::vector<double> kBounds = {-2, -1, 0, 0.5, 3, 6};
@@ -39,20 +41,30 @@ std::vector<double> kLevels = {-2, -1, 0, 0.5, 1, 2, 4};
 const std::vector<Case> &cases()
 {
     static const std::vector<Case> table = {
-        {"boundary, extend from the norm", "image", "boundary", "", {}, false, "right", "both"},
-        {"boundary, max as a rectangle", "image", "boundary", "max", {}, true, "right", "neither"},
-        {"boundary, many bins: minor ticks", "image", "boundary-many", "", {}, false, "right", "neither"},
-        {"two-slope", "image", "twoslope", "neither", {}, false, "right", ""},
-        {"two-slope, both, auto lengths", "image", "twoslope", "both", QStringLiteral("auto"), false, "right", ""},
-        {"two-slope, horizontal rectangles", "image", "twoslope", "both", {}, true, "bottom", ""},
-        {"power", "image", "power", "neither", {}, false, "right", ""},
-        {"power, min", "image", "power", "min", 0.1, false, "left", ""},
-        {"log, both of two lengths", "image", "log", "both", QVariantList{0.1, 0.2}, false, "right", ""},
-        {"linear, max on top", "image", "linear", "max", {}, false, "top", ""},
-        {"filled contours, both", "contourf", "linear", "", {}, false, "right", "both"},
-        {"filled contours, max, auto", "contourf", "linear", "", QStringLiteral("auto"), false, "right", "max"},
-        {"line contours, both", "contour", "linear", "", {}, false, "right", "both"},
-        {"line contours, horizontal", "contour", "linear", "", {}, false, "bottom", "neither"},
+        {"boundary, extend from the norm", "image", "boundary", "", {}, false, "right", "both", "uniform"},
+        {"boundary, max as a rectangle", "image", "boundary", "max", {}, true, "right", "neither", "uniform"},
+        {"boundary, many bins: minor ticks", "image", "boundary-many", "", {}, false, "right", "neither", "uniform"},
+        {"two-slope", "image", "twoslope", "neither", {}, false, "right", "", "uniform"},
+        {"two-slope, both, auto lengths", "image", "twoslope", "both", QStringLiteral("auto"), false, "right", "",
+         "uniform"},
+        {"two-slope, horizontal rectangles", "image", "twoslope", "both", {}, true, "bottom", "", "uniform"},
+        {"power", "image", "power", "neither", {}, false, "right", "", "uniform"},
+        {"power, min", "image", "power", "min", 0.1, false, "left", "", "uniform"},
+        {"log, both of two lengths", "image", "log", "both", QVariantList{0.1, 0.2}, false, "right", "", "uniform"},
+        {"linear, max on top", "image", "linear", "max", {}, false, "top", "", "uniform"},
+        {"filled contours, both", "contourf", "linear", "", {}, false, "right", "both", "uniform"},
+        {"filled contours, max, auto", "contourf", "linear", "", QStringLiteral("auto"), false, "right", "max",
+         "uniform"},
+        {"line contours, both", "contour", "linear", "", {}, false, "right", "both", "uniform"},
+        {"line contours, horizontal", "contour", "linear", "", {}, false, "bottom", "neither", "uniform"},
+        {"proportional, auto ends", "image", "boundary", "both", QStringLiteral("auto"), false, "right", "neither",
+         "proportional"},
+        {"proportional, many bins", "image", "boundary-many", "", {}, false, "right", "neither", "proportional"},
+        {"proportional, bottom, rectangle", "image", "boundary", "max", {}, true, "bottom", "neither", "proportional"},
+        {"proportional contourf, auto", "contourf", "linear", "", QStringLiteral("auto"), false, "right", "both",
+         "proportional"},
+        {"proportional line contours", "contour", "linear", "", {}, false, "left", "neither", "proportional"},
+        {"proportional colour map: no cells", "image", "twoslope", "both", {}, false, "right", "", "proportional"},
     };
     return table;
 }
@@ -81,6 +93,7 @@ for c in cases:
         kw["extendfrac"] = c["extendfrac"]
     if c["extendrect"]:
         kw["extendrect"] = True
+    kw["spacing"] = c["spacing"]
     if c["kind"] == "image":
         norm = {"boundary": lambda: mc.BoundaryNorm(bounds, 256, extend=c["normExtend"]),
                 "boundary-many": lambda: mc.BoundaryNorm(many, 256),
@@ -130,6 +143,7 @@ QJsonArray caseTable()
         o["extendrect"] = c.extendrect;
         o["location"] = c.location;
         o["normExtend"] = c.normExtend;
+        o["spacing"] = c.spacing;
         a.append(o);
     }
     return a;
@@ -192,6 +206,7 @@ Built build(const Case &c)
     co.extend = c.extend;
     co.extendfrac = c.extendfrac;
     co.extendrect = c.extendrect;
+    co.spacing = c.spacing;
     b.cb = b.fig->colorbar(m, ax, co);
     b.fig->renderImage();
     return b;
@@ -306,7 +321,7 @@ TEST(ColorbarNormsOracle, OpenEndsShowTheUnderAndOverColours)
 {
     rc().resetToDefaults();
     for (const char *norm : {"power", "twoslope", "linear", "log"}) {
-        const Case c{"ends", "image", norm, "both", {}, false, "right", ""};
+        const Case c{"ends", "image", norm, "both", {}, false, "right", "", "uniform"};
         Built b = build(c);
         const auto ext = b.cb->extensionPatches();
         ASSERT_EQ(ext.size(), 2u) << norm;
@@ -386,10 +401,10 @@ TEST(ColorbarNormsOracle, BarsDrawnAsTheReferenceDrawsThem)
     const auto r = tvn::testing::runPython(kDrawScript, {dir.path()});
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     const Case drawn[] = {
-        {"two-slope, both", "image", "twoslope", "both", {}, false, "right", ""},
-        {"filled contours, both", "contourf", "linear", "", {}, false, "right", "both"},
-        {"line contours, both", "contour", "linear", "", {}, false, "right", "both"},
-        {"boundary, max rectangle, bottom", "image", "boundary", "", {}, true, "bottom", "max"},
+        {"two-slope, both", "image", "twoslope", "both", {}, false, "right", "", "uniform"},
+        {"filled contours, both", "contourf", "linear", "", {}, false, "right", "both", "uniform"},
+        {"line contours, both", "contour", "linear", "", {}, false, "right", "both", "uniform"},
+        {"boundary, max rectangle, bottom", "image", "boundary", "", {}, true, "bottom", "max", "uniform"},
     };
     for (int i = 0; i < 4; ++i) {
         const Case &c = drawn[i];
@@ -414,6 +429,7 @@ TEST(ColorbarNormsOracle, BarsDrawnAsTheReferenceDrawsThem)
         co.location = c.location;
         co.extend = c.extend;
         co.extendrect = c.extendrect;
+        co.spacing = c.spacing;
         auto cb = fig.colorbar(m, ax, co);
         const QImage ours = fig.renderImage();
         const QImage theirs(dir.filePath(QStringLiteral("%1.png").arg(i)));

@@ -1,6 +1,9 @@
 // Axes positions (subplots, subplots_adjust, grid ratios, tight_layout) and the ticks an axes
-// chooses for its data (autoscale, margins, scales, categories) against Debian's matplotlib.
+// chooses for its data (autoscale, margins, scales, categories), and constrained layout with
+// colour bars and super texts, against Debian's matplotlib.
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "oracle.h"
+#include "plot/colorbar.h"
 #include "plot/figure.h"
+#include "plot/image.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
 
@@ -318,4 +323,163 @@ print(json.dumps(out))
     EXPECT_EQ(ax->xaxis().labelpad(), ref["labelpad"].toDouble());
     ax->setAspect("equal");
     EXPECT_EQ(ax->aspect().toDouble(), ref["aspect_equal"].toDouble());
+}
+
+namespace {
+
+// Figures laid out by constrained layout in both engines: grids with titles, labels and tick
+// labels, super title and labels, width ratios, spanning axes, colour bars on every side.
+const char *kConstrainedScript = R"PY(
+import json
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+img = np.arange(120.0).reshape(10, 12)
+def decorate(ax, i):
+    ax.plot([0, 1, 2], [i, 10 * i + 5, 3])
+    ax.set_title("Panel %d" % i)
+    ax.set_xlabel("time (s)")
+    ax.set_ylabel("current (pA)")
+out = {}
+def done(name, fig):
+    fig.canvas.draw()
+    out[name] = [list(a.get_position().bounds) for a in fig.axes]
+    plt.close(fig)
+fig = plt.figure(layout="constrained")
+for i, a in enumerate(fig.subplots(2, 2).flat):
+    decorate(a, i)
+done("grid", fig)
+fig = plt.figure(figsize=(8, 5), layout="constrained")
+gs = fig.add_gridspec(2, 3, width_ratios=[1, 2, 1])
+for i, a in enumerate([fig.add_subplot(gs[r, c]) for r in range(2) for c in range(3)]):
+    a.plot([0, 1000], [0, 1e4 * i])
+fig.suptitle("Event summary")
+fig.supxlabel("dwell time (ms)")
+fig.supylabel("blockade")
+done("super texts", fig)
+fig = plt.figure(figsize=(7, 3), layout="constrained")
+for i, a in enumerate(fig.subplots(1, 2)):
+    im = a.imshow(img * (i + 1), aspect="auto")
+    a.set_title("map %d" % i)
+    fig.colorbar(im, ax=a, label="counts")
+done("bars", fig)
+fig = plt.figure(figsize=(6, 5), layout="constrained")
+axs = fig.subplots(2, 2)
+for i, a in enumerate(axs.flat):
+    decorate(a, i)
+im = axs[0, 0].imshow(img, aspect="auto")
+fig.colorbar(im, ax=axs[0, 0], location="bottom")
+im = axs[1, 1].imshow(img, aspect="auto")
+fig.colorbar(im, ax=axs[1, 1], location="left", extend="both")
+im = axs[0, 1].imshow(img, aspect="auto")
+fig.colorbar(im, ax=axs[0, 1], location="top", shrink=0.6)
+done("bars on each side", fig)
+fig = plt.figure(figsize=(6, 4.5), layout="constrained")
+gs = fig.add_gridspec(2, 2)
+a = fig.add_subplot(gs[0, :])
+decorate(a, 0)
+b = fig.add_subplot(gs[1, 0])
+b.plot([0, 1], [0, 123456])
+b.set_ylabel("a long label")
+c = fig.add_subplot(gs[1, 1])
+decorate(c, 2)
+done("span", fig)
+print(json.dumps(out))
+)PY";
+
+void decorate(Axes *ax, int i)
+{
+    ax->plot({0, 1, 2}, {double(i), 10.0 * i + 5, 3});
+    ax->setTitle(QStringLiteral("Panel %1").arg(i));
+    ax->setXlabel(QStringLiteral("time (s)"));
+    ax->setYlabel(QStringLiteral("current (pA)"));
+}
+
+std::shared_ptr<ScalarMappable> image(Axes *ax, double scale)
+{
+    std::vector<double> z(120);
+    for (std::size_t i = 0; i < z.size(); ++i)
+        z[i] = double(i) * scale;
+    ImshowOptions o;
+    o.aspect = QStringLiteral("auto");
+    return ax->imshow(z, 10, 12, o);
+}
+
+}  // namespace
+
+TEST(LayoutOracle, ConstrainedLayoutPlacesAxesAndBarsAsTheLibrary)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const QJsonObject ref = runScript(kConstrainedScript);
+    using Build = std::function<void(Figure &)>;
+    const std::vector<std::tuple<const char *, QSizeF, Build>> cases = {
+        {"grid", QSizeF(6.4, 4.8),
+         [](Figure &f) {
+             const auto axs = f.subplots(2, 2);
+             for (std::size_t i = 0; i < axs.size(); ++i)
+                 decorate(axs[i], int(i));
+         }},
+        {"super texts", QSizeF(8, 5),
+         [](Figure &f) {
+             const auto gs = f.addGridspec(2, 3, {}, {1, 2, 1});
+             for (int i = 0; i < 6; ++i)
+                 f.addSubplot(gs->cell(i / 3, i % 3))->plot({0, 1000}, {0, 1e4 * i});
+             f.suptitle(QStringLiteral("Event summary"));
+             f.supxlabel(QStringLiteral("dwell time (ms)"));
+             f.supylabel(QStringLiteral("blockade"));
+         }},
+        {"bars", QSizeF(7, 3),
+         [](Figure &f) {
+             const auto axs = f.subplots(1, 2);
+             for (std::size_t i = 0; i < axs.size(); ++i) {
+                 const auto im = image(axs[i], double(i + 1));
+                 axs[i]->setTitle(QStringLiteral("map %1").arg(i));
+                 ColorbarOptions o;
+                 o.label = QStringLiteral("counts");
+                 f.colorbar(im, axs[i], o);
+             }
+         }},
+        {"bars on each side", QSizeF(6, 5),
+         [](Figure &f) {
+             const auto axs = f.subplots(2, 2);
+             for (std::size_t i = 0; i < axs.size(); ++i)
+                 decorate(axs[i], int(i));
+             ColorbarOptions bottom, left, top;
+             bottom.location = QStringLiteral("bottom");
+             left.location = QStringLiteral("left");
+             left.extend = QStringLiteral("both");
+             top.location = QStringLiteral("top");
+             top.shrink = 0.6;
+             f.colorbar(image(axs[0], 1), axs[0], bottom);
+             f.colorbar(image(axs[3], 1), axs[3], left);
+             f.colorbar(image(axs[1], 1), axs[1], top);
+         }},
+        {"span", QSizeF(6, 4.5),
+         [](Figure &f) {
+             const auto gs = f.addGridspec(2, 2);
+             decorate(f.addSubplot(gs->span(0, 1, 0, 2)), 0);
+             Axes *b = f.addSubplot(gs->cell(1, 0));
+             b->plot({0, 1}, {0, 123456});
+             b->setYlabel(QStringLiteral("a long label"));
+             decorate(f.addSubplot(gs->cell(1, 1)), 2);
+         }},
+    };
+    for (const auto &[name, size, build] : cases) {
+        const QJsonArray want = ref[name].toArray();
+        Figure fig(size, 100.0);
+        fig.setConstrainedLayout(true);
+        build(fig);
+        fig.renderImage();
+        const std::vector<Axes *> axes = fig.axes();
+        ASSERT_EQ(qsizetype(axes.size()), want.size()) << name;
+        // text extents differ by a fraction of a pixel between the engines' font metrics; a
+        // 12 pt line with a descender measures 2 px taller here, which the super texts' margins
+        // show
+        const double px = std::string(name) == "super texts" ? 2.5 : 1.5;
+        const double tol = px / (100.0 * std::min(size.width(), size.height()));
+        for (std::size_t i = 0; i < axes.size(); ++i)
+            expectBounds(axes[i], want[qsizetype(i)], tol, std::string(name) + " axes " + std::to_string(i));
+    }
 }
