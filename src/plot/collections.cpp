@@ -243,6 +243,14 @@ void LineCollection::draw(Renderer &r)
     const TransformPtr t = transform();
     std::vector<double> xs, ys;
     Bbox ext = Bbox::null();
+    // runs of segments of one look share the painter's set-up
+    std::optional<GraphicsContext> open;
+    auto sameLook = [](const GraphicsContext &a, const GraphicsContext &b) {
+        return a.color == b.color && a.linewidth == b.linewidth && a.dashes == b.dashes &&
+               a.dashOffset == b.dashOffset && a.join == b.join && a.antialiased == b.antialiased && a.cap == b.cap &&
+               a.clip.has_value() == b.clip.has_value() && (!a.clip || *a.clip == *b.clip);
+    };
+    m_display.reserve(m_segments.size());
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         const Segment &s = m_segments[i];
         xs.resize(s.size());
@@ -266,10 +274,16 @@ void LineCollection::draw(Renderer &r)
         gc.dashes = dashPattern(m_linestyles[int(i % std::size_t(m_linestyles.size()))], gc.linewidth);
         gc.antialiased = m_antialiased;
         gc.cap = Qt::FlatCap;
-        if (gc.linewidth > 0 && gc.color.alpha() > 0)
+        if (gc.linewidth > 0 && gc.color.alpha() > 0) {
+            if (!open || !sameLook(*open, gc)) {
+                r.beginLines(gc);
+                open = gc;
+            }
             r.drawPolyline(xs.data(), ys.data(), s.size(), gc);
+        }
         m_display.push_back(std::move(disp));
     }
+    r.endLines();
     m_extent = ext;
 }
 

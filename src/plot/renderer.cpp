@@ -628,11 +628,16 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
     // the affine map is applied point by point, so long lines are never copied
     const double ma = m.m11(), mb = m.m12(), mc = m.m21(), md = m.m22(), me = m.dx(), mf = m.dy();
     double bx0 = std::numeric_limits<double>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
-    m_p->save();
-    applyClip(gc);
-    m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
-    m_p->setPen(makePen(gc));
-    m_p->setBrush(Qt::NoBrush);
+    // inside beginLines the painter is already set up, but for lines long enough to be stroked
+    // in layers
+    const bool setUp = !m_lines || n >= 2 * kBandVertices;
+    if (setUp) {
+        m_p->save();
+        applyClip(gc);
+        m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
+        m_p->setPen(makePen(gc));
+        m_p->setBrush(Qt::NoBrush);
+    }
     // Long lines are simplified as the reference library does: a vertex that stays within a
     // ninth of a device pixel of the line being extended is merged into it, so the simplified
     // path covers the same pixels (and vector output keeps every visible detail).
@@ -695,8 +700,29 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
     if (pieces)
         strokePieces(verts, gc);
     flush();
-    m_p->restore();
+    if (setUp)
+        m_p->restore();
     return bx1 >= bx0 ? Bbox{bx0, by0, bx1, by1} : Bbox::null();
+}
+
+void Renderer::beginLines(const GraphicsContext &gc)
+{
+    if (m_lines)
+        endLines();
+    m_p->save();
+    applyClip(gc);
+    m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
+    m_p->setPen(makePen(gc));
+    m_p->setBrush(Qt::NoBrush);
+    m_lines = true;
+}
+
+void Renderer::endLines()
+{
+    if (!m_lines)
+        return;
+    m_p->restore();
+    m_lines = false;
 }
 
 // Strokes runs of device points (NaN points separate runs) in short overlapping pieces. Long

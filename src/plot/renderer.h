@@ -68,6 +68,11 @@ public:
     void drawPolyline(const double *x, const double *y, std::size_t n, const GraphicsContext &gc);
     // The same through an affine map applied on the fly; returns the display box of the points.
     Bbox drawPolyline(const double *x, const double *y, std::size_t n, const QTransform &m, const GraphicsContext &gc);
+    // Lines of one look drawn one after another (a collection's segments): the painter is set up
+    // once between the two calls, each line is still stroked on its own. Only drawPolyline with
+    // this look may come between them.
+    void beginLines(const GraphicsContext &gc);
+    void endLines();
     // A closed or open path in display coordinates (y up), filled when fill is valid.
     void drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill = QColor());
     // The same marker (a path in points around (0,0), y up) at every display point.
@@ -89,6 +94,7 @@ private:
     double m_w, m_h, m_dpi;
     bool m_vector;
     bool m_snapping = false;
+    bool m_lines = false;  // between beginLines and endLines
 };
 
 // The display box of text anchored at (x, y), measured for a device of the given dpi.
