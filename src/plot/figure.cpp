@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include <QBuffer>
+#include <QDebug>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPageSize>
@@ -916,6 +917,7 @@ void Figure::doConstrainedLayout()
 {
     std::shared_ptr<GridSpec> gs;
     std::vector<Axes *> axs;
+    bool otherGrid = false;
     for (const auto &ax : m_axes) {
         const auto spec = ax->subplotSpec();
         if (!spec || !ax->inLayout())
@@ -924,9 +926,14 @@ void Figure::doConstrainedLayout()
             gs = spec->gridspec();
         if (spec->gridspec() == gs)
             axs.push_back(ax.get());
+        else
+            otherGrid = true;
     }
     if (!gs)
         return;  // nothing on a grid: nothing to lay out
+    if (otherGrid)
+        qWarning("constrained layout places the axes of the figure's first grid only; axes on other grids keep "
+                 "their places");
     const int rows = gs->nrows(), cols = gs->ncols();
     std::vector<double> wr = gs->widthRatios(), hr = gs->heightRatios();
     if (wr.size() != std::size_t(cols))
@@ -1109,8 +1116,12 @@ void Figure::doConstrainedLayout()
             sumH += hr[i];
         }
         const double kw = (x1 - x0 - fixedW) / sumW, kh = (y1 - y0 - fixedH) / sumH;
-        if (!(kw > 0) || !(kh > 0))
-            return;  // the decorations leave the axes no room: the layout stays as it was
+        if (!(kw > 0) || !(kh > 0)) {
+            // the decorations leave the axes no room: the layout stays as it was
+            qWarning("constrained layout not applied because axes sizes collapsed to zero; try making the figure "
+                     "larger or the axes decorations smaller");
+            return;
+        }
         double x = x0;
         for (int c = 0; c < cols; ++c) {
             const std::size_t i = std::size_t(c);

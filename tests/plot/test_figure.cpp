@@ -466,3 +466,43 @@ TEST(LogScale, SwitchingToLogKeepsTheAxisUpright)
         EXPECT_GT(hi, 850.0);
     }
 }
+
+// Constrained layout leaves what it cannot place alone: a grid whose decorations leave no room
+// keeps its subplot positions, axes of a second grid keep theirs; a grid that fits is placed
+// anew on each drawing, after a resize too.
+TEST(ConstrainedLayout, CollapsedGridsAndOtherGridsKeepTheirPlaces)
+{
+    rc().resetToDefaults();
+    Figure tiny(QSizeF(1.0, 0.6), 100.0);
+    tiny.setConstrainedLayout(true);
+    const auto cells = tiny.subplots(3, 3);
+    for (Axes *a : cells) {
+        a->setTitle(QStringLiteral("a long panel title"));
+        a->setYlabel(QStringLiteral("current (pA)"));
+    }
+    std::vector<Bbox> before;
+    for (Axes *a : cells)
+        before.push_back(a->position(true));
+    tiny.renderImage();
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(cells[i]->position(true), before[i]) << i;
+
+    Figure fig(QSizeF(6, 4), 100.0);
+    fig.setConstrainedLayout(true);
+    Axes *placed = fig.addSubplot(1, 2, 1);
+    placed->setTitle(QStringLiteral("placed"));
+    const auto other = fig.addGridspec(3, 3);
+    Axes *kept = fig.addSubplot(other->cell(2, 2));
+    const Bbox keptBefore = kept->position(true), placedBefore = placed->position(true);
+    fig.renderImage();
+    EXPECT_EQ(kept->position(true), keptBefore);
+    const Bbox first = placed->position(true);
+    EXPECT_NE(first, placedBefore);
+    // the grid's outer pads: w_pad and h_pad from the figure's edges, decorations inside them
+    const Bbox tight = placed->tightBbox(100.0);
+    EXPECT_NEAR(tight.x0, rc().number("figure.constrained_layout.w_pad") * 100.0, 1.0);
+    EXPECT_NEAR(400 - tight.y1, rc().number("figure.constrained_layout.h_pad") * 100.0, 1.0);
+    fig.setSizeInches(8, 4);
+    fig.renderImage();
+    EXPECT_GT(placed->position(true).width(), first.width());
+}
