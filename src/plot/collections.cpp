@@ -251,6 +251,14 @@ void LineCollection::draw(Renderer &r)
                a.clip.has_value() == b.clip.has_value() && (!a.clip || *a.clip == *b.clip);
     };
     m_display.reserve(m_segments.size());
+    // short opaque lines of one look are gathered and stroked together in bands
+    std::vector<QPointF> runs;
+    GraphicsContext runLook;
+    auto strokeRuns = [&] {
+        if (!runs.empty())
+            r.strokeLines(runs, runLook);
+        runs.clear();
+    };
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         const Segment &s = m_segments[i];
         xs.resize(s.size());
@@ -275,14 +283,25 @@ void LineCollection::draw(Renderer &r)
         gc.antialiased = m_antialiased;
         gc.cap = Qt::FlatCap;
         if (gc.linewidth > 0 && gc.color.alpha() > 0) {
-            if (!open || !sameLook(*open, gc)) {
-                r.beginLines(gc);
-                open = gc;
+            if (!runs.empty() && !sameLook(runLook, gc))
+                strokeRuns();
+            if (runs.empty())
+                runLook = gc;
+            if (!r.appendLine(xs.data(), ys.data(), s.size(), gc, runs)) {
+                strokeRuns();
+                if (!open || !sameLook(*open, gc)) {
+                    r.beginLines(gc);
+                    open = gc;
+                }
+                r.drawPolyline(xs.data(), ys.data(), s.size(), gc);
+            } else if (open) {
+                r.endLines();  // the painter's set-up ends before batched lines are stroked
+                open.reset();
             }
-            r.drawPolyline(xs.data(), ys.data(), s.size(), gc);
         }
         m_display.push_back(std::move(disp));
     }
+    strokeRuns();
     r.endLines();
     m_extent = ext;
 }

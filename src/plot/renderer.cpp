@@ -717,6 +717,54 @@ void Renderer::beginLines(const GraphicsContext &gc)
     m_lines = true;
 }
 
+bool Renderer::linesBatchable(const GraphicsContext &gc) const
+{
+    return !m_vector && gc.color.alpha() == 255 && gc.dashes.empty() && gc.linewidth > 0 &&
+           m_p->transform().isIdentity();
+}
+
+bool Renderer::appendLine(const double *x, const double *y, std::size_t n, const GraphicsContext &gc,
+                          std::vector<QPointF> &runs) const
+{
+    if (n >= kSimplifyMinPoints || !linesBatchable(gc))
+        return false;
+    // the same points drawPolyline strokes: axis-aligned short lines snapped to the pixel grid
+    bool aligned = n >= 2;
+    for (std::size_t i = 1; i < n && aligned; ++i)
+        aligned = std::fabs(x[i] - x[i - 1]) < 1e-9 || std::fabs(y[i] - y[i - 1]) < 1e-9;
+    const long w = std::max(1L, std::lround(pointsToPixels(gc.linewidth)));
+    auto snap = [&](double v) { return w % 2 ? std::floor(v) + 0.5 : std::round(v); };
+    if (!runs.empty() && !std::isnan(runs.back().x()))
+        runs.emplace_back(std::nan(""), std::nan(""));
+    for (std::size_t i = 0; i < n; ++i) {
+        double px = x[i], py = y[i];
+        if (!std::isfinite(px) || !std::isfinite(py)) {
+            if (!runs.empty() && !std::isnan(runs.back().x()))
+                runs.emplace_back(std::nan(""), std::nan(""));
+            continue;
+        }
+        if (aligned) {
+            px = snap(px);
+            py = m_h - snap(m_h - py);
+        }
+        runs.emplace_back(px, m_h - py);
+    }
+    return true;
+}
+
+void Renderer::strokeLines(const std::vector<QPointF> &runs, const GraphicsContext &gc)
+{
+    if (runs.empty())
+        return;
+    m_p->save();
+    applyClip(gc);
+    m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
+    m_p->setPen(makePen(gc));
+    m_p->setBrush(Qt::NoBrush);
+    strokePieces(runs, gc);
+    m_p->restore();
+}
+
 void Renderer::endLines()
 {
     if (!m_lines)

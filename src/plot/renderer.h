@@ -73,6 +73,14 @@ public:
     // this look may come between them.
     void beginLines(const GraphicsContext &gc);
     void endLines();
+    // Many short lines of one opaque, solid look on raster output: appendLine adds a line's
+    // device points (snapped as drawPolyline snaps them) to `runs`, NaN-separated, or returns
+    // false when drawPolyline must draw it; strokeLines strokes them all, each line on its own and
+    // in order, in bands on the executor.
+    bool linesBatchable(const GraphicsContext &gc) const;
+    bool appendLine(const double *x, const double *y, std::size_t n, const GraphicsContext &gc,
+                    std::vector<QPointF> &runs) const;
+    void strokeLines(const std::vector<QPointF> &runs, const GraphicsContext &gc);
     // A closed or open path in display coordinates (y up), filled when fill is valid.
     void drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill = QColor());
     // The same marker (a path in points around (0,0), y up) at every display point.

@@ -1,5 +1,8 @@
 // Line collections drawn and read back: per-segment colours, widths and styles cycling over the
 // segments, colours mapped from values, picking, and refused colours that change nothing.
+#include <cmath>
+#include <cstdint>
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -112,4 +115,68 @@ TEST(LineCollection, ValuesColourTheSegmentsAndChangesMarkStale)
     ASSERT_EQ(ec.size(), 2u);
     EXPECT_EQ(ec[0], (Rgba{0, 0, 0, 1}));
     EXPECT_EQ(ec[1], (Rgba{1, 1, 1, 1}));
+}
+
+// Many opaque segments of one look are stroked together in bands; the drawing is that of the
+// segments stroked one after the other: vertical stems (snapped), slanted and overlapping lines,
+// a broken (NaN) segment, and a second look in the middle of the run keeping its place in the
+// drawing order.
+TEST(LineCollection, ManySegmentsDrawAsSegmentsOneByOne)
+{
+    rc().resetToDefaults();
+    std::vector<LineCollection::Segment> segs;
+    std::uint64_t s = 11;
+    auto next = [&] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(s >> 11) / double(1ULL << 53);
+    };
+    for (int i = 0; i < 12000; ++i) {
+        const double x = 10 * next(), y = 10 * next();
+        if (i % 3 == 0)
+            segs.push_back({{x, 0}, {x, y}});
+        else if (i % 3 == 1)
+            segs.push_back({{x, y}, {x + next() - 0.5, y + next() - 0.5}});
+        else
+            segs.push_back({{x, y}, {std::nan(""), 1}, {x + 0.3, y - 0.2}, {x + 0.6, y}});
+    }
+    QVariantList colors;
+    for (std::size_t i = 0; i < segs.size(); ++i)
+        colors << (i == segs.size() / 2 ? QStringLiteral("C1") : QStringLiteral("C0"));
+    auto draw = [&](bool together) {
+        LineFigure f;
+        if (together) {
+            auto lc = std::make_shared<LineCollection>(segs);
+            lc->setEdgecolor(QVariant(colors));
+            lc->setLinewidths({1.5});
+            lc->setTransform(f.ax->transData());
+            f.ax->addArtist(lc, false);
+        } else {
+            for (std::size_t i = 0; i < segs.size(); ++i) {
+                auto lc = std::make_shared<LineCollection>(std::vector<LineCollection::Segment>{segs[i]});
+                lc->setEdgecolor(colors[qsizetype(i)]);
+                lc->setLinewidths({1.5});
+                lc->setTransform(f.ax->transData());
+                f.ax->addArtist(lc, false);
+            }
+        }
+        return f.fig.renderImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage together = draw(true), alone = draw(false);
+    ASSERT_EQ(together.size(), alone.size());
+    int worst = 0;
+    std::size_t inked = 0, off = 0;
+    for (int y = 0; y < together.height(); ++y)
+        for (int x = 0; x < together.width(); ++x) {
+            const QRgb a = together.pixel(x, y), b = alone.pixel(x, y);
+            const int d =
+                std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            worst = std::max(worst, d);
+            off += d > 1;
+            inked += b != qRgb(255, 255, 255);
+        }
+    EXPECT_GT(inked, std::size_t(together.width() * together.height() / 4)) << "the figure is drawn";
+    // layers laid over each other round a little differently from blending straight onto the
+    // figure: a few levels at most, on few pixels
+    EXPECT_LE(worst, 6);
+    EXPECT_LT(off, inked / 100) << off << " of " << inked << " pixels";
 }
