@@ -25,6 +25,8 @@
 #include "core/sheetundo.h"
 #include "h5/pytables.h"
 #include "plot/legend.h"
+#include "shell/tvntheme.h"
+#include "widgets/chromekit.h"
 
 Q_LOGGING_CATEGORY(lcChartcore, "chartcore")
 
@@ -50,35 +52,70 @@ QString safeGroupName(const QString &title)
     return out.isEmpty() || out == "." || out == ".." ? QStringLiteral("figure") : out;
 }
 
-// The action rows of the window: object name, text, slot, where it goes.
+// One row of an action table: object name, text, whether it checks, the operation it runs and
+// its icon's base name (none: no icon).
 struct ActionRow {
     const char *object;
     const char *text;
+    bool checkable;
     const char *slot;
-    const char *place;  // "fig": canvas menu, "tree": tree menu, "bar": tool bar
+    const char *icon;
 };
 
-const std::vector<ActionRow> &actionTable()
+// The canvas menu.
+const std::vector<ActionRow> &figTable()
 {
     static const std::vector<ActionRow> rows = {
-        {"actioncopytoAi", QT_TRANSLATE_NOOP("Fig2DCore", "Copy To Ai"), "copytoAi", "fig"},
-        {"actioncopyasbitmap", QT_TRANSLATE_NOOP("Fig2DCore", "Copy as Bitmap"), "copyasbitmap", "fig"},
-        {"actionrefreash", QT_TRANSLATE_NOOP("Fig2DCore", "refreash"), "reset", "fig"},
-        {"actioncopyallchartopts", QT_TRANSLATE_NOOP("Fig2DCore", "copy all setup"), "copyallchartopts", "fig"},
-        {"actionpasteallsetup", QT_TRANSLATE_NOOP("Fig2DCore", "paste all setup"), "pasteallfigsetup", "fig"},
-        {"actionexporttvnfig", QT_TRANSLATE_NOOP("Fig2DCore", "export fig"), "exportfig", "fig"},
-        {"actionaddinfline", QT_TRANSLATE_NOOP("Fig2DCore", "Add infinity line"), "addinfline", "fig"},
-        {"actionaddinfspan", QT_TRANSLATE_NOOP("Fig2DCore", "Add infinity span"), "addinfspan", "fig"},
-        {"actionSetup", QT_TRANSLATE_NOOP("Fig2DCore", "Plot Setup"), "openParmSetDialog", "fig bar"},
-        {"actionautoscale", QT_TRANSLATE_NOOP("Fig2DCore", "autoscale"), "autoscale", "bar"},
-        {"actionExpandAall", QT_TRANSLATE_NOOP("Fig2DCore", "ExpandAall"), "expandall", "tree"},
-        {"actionCollapseAll", QT_TRANSLATE_NOOP("Fig2DCore", "CollapseAll"), "collapseAll", "tree"},
-        {"actiondeleteartist", QT_TRANSLATE_NOOP("Fig2DCore", "delete artist"), "clickdeleteartist", "tree"},
-        {"actiondeleteaxes", QT_TRANSLATE_NOOP("Fig2DCore", "delete Axes"), "clickdeleteaxes", "tree"},
-        {"actiontwinxaxis", QT_TRANSLATE_NOOP("Fig2DCore", "Add twin Xaxis"), "add_twinxaxis", "tree"},
-        {"actiontwinyaxis", QT_TRANSLATE_NOOP("Fig2DCore", "Add twin Yaxis"), "add_twinyaxis", "tree"},
+        {"actioncopytoAi", QT_TRANSLATE_NOOP("Fig2DCore", "Copy To Ai"), false, "copytoAi", nullptr},
+        {"actioncopyasbitmap", QT_TRANSLATE_NOOP("Fig2DCore", "Copy as Bitmap"), false, "copyasbitmap", nullptr},
+        {"actionrefreash", QT_TRANSLATE_NOOP("Fig2DCore", "refreash"), false, "reset", "reflash"},
+        {"actioncopyallchartopts", QT_TRANSLATE_NOOP("Fig2DCore", "copy all setup"), false, "copyallchartopts",
+         nullptr},
+        {"actionpasteallsetup", QT_TRANSLATE_NOOP("Fig2DCore", "paste all setup"), false, "pasteallfigsetup", nullptr},
+        {"actionexporttvnfig", QT_TRANSLATE_NOOP("Fig2DCore", "export fig"), false, "exportfig", nullptr},
+        {"actionaddinfline", QT_TRANSLATE_NOOP("Fig2DCore", "Add infinity line"), false, "addinfline", nullptr},
+        {"actionaddinfspan", QT_TRANSLATE_NOOP("Fig2DCore", "Add infinity span"), false, "addinfspan", nullptr},
     };
     return rows;
+}
+
+// The tool bar: the tool bar's operation of the name, else the window's.
+const std::vector<ActionRow> &toolbarTable()
+{
+    static const std::vector<ActionRow> rows = {
+        {"Home", QT_TRANSLATE_NOOP("Fig2DCore", "Reset original view"), false, "home", "fighome"},
+        {"Back", QT_TRANSLATE_NOOP("Fig2DCore", "Back to previous view"), false, "back", "figbackward"},
+        {"Forward", QT_TRANSLATE_NOOP("Fig2DCore", "Forward to next view"), false, "forward", "figforward"},
+        {"Pan", QT_TRANSLATE_NOOP("Fig2DCore", "Left button pans, Right button zooms"), true, "pan", "figpan"},
+        {"Zoom", QT_TRANSLATE_NOOP("Fig2DCore", "Zoom to rectangl"), true, "zoom", "figzoom"},
+        {"Subplots", QT_TRANSLATE_NOOP("Fig2DCore", "Configure subplot"), false, "configure_subplots", "figsp"},
+        {"actionSetup", QT_TRANSLATE_NOOP("Fig2DCore", "Plot Setup"), false, "openParmSetDialog", "figset"},
+        {"actionsave_figure", QT_TRANSLATE_NOOP("Fig2DCore", "Figure Save"), false, "save_figure", "save-file-option"},
+        {"actionautoscale", QT_TRANSLATE_NOOP("Fig2DCore", "autoscale"), false, "autoscale", "scale"},
+    };
+    return rows;
+}
+
+// The tree menu; the twin rows show the twin-axes icons.
+const std::vector<ActionRow> &treeTable()
+{
+    static const std::vector<ActionRow> rows = {
+        {"actionExpandAall", QT_TRANSLATE_NOOP("Fig2DCore", "ExpandAall"), false, "expandall", "expand"},
+        {"actionCollapseAll", QT_TRANSLATE_NOOP("Fig2DCore", "CollapseAll"), false, "collapseAll", "collapse"},
+        {"actiondeleteartist", QT_TRANSLATE_NOOP("Fig2DCore", "delete artist"), false, "clickdeleteartist", "delete"},
+        {"actiondeleteaxes", QT_TRANSLATE_NOOP("Fig2DCore", "delete Axes"), false, "clickdeleteaxes", "delete"},
+        {"actiontwinxaxis", QT_TRANSLATE_NOOP("Fig2DCore", "Add twin Xaxis"), false, "add_twinxaxis", "twinx"},
+        {"actiontwinyaxis", QT_TRANSLATE_NOOP("Fig2DCore", "Add twin Yaxis"), false, "add_twinyaxis", "twiny"},
+    };
+    return rows;
+}
+
+// The slot `name()` of an object, or an invalid method.
+QMetaMethod slotOf(const QObject *object, const char *name)
+{
+    const QMetaObject *meta = object->metaObject();
+    const int index = meta->indexOfSlot(QByteArray(name) + "()");
+    return index < 0 ? QMetaMethod() : meta->method(index);
 }
 
 // Undo state of a chart edit: the edit and its reverse, run by turns.
@@ -242,7 +279,7 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
     // the window shows the figure at its size in logical pixels whatever the figure dpi
     const QSizeF in = m_fig->sizeInches();
     m_canvas->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
-    m_toolbar = new plot::NavigationToolbar(m_canvas, this);
+    m_toolbar = new FigToolbar(m_canvas, this);
     m_tree = new ChartTree(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_canvas);
@@ -271,11 +308,18 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
     connect(m_tree, &ChartTree::elementDropped, this, [this](const QString &payload, const QString &target) {
         guarded("drop", [&] { dropElement(payload, target); });
     });
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &) {
-        if (m_treemenu)
-            m_treemenu->exec(QCursor::pos());
-    });
-    bindActions();
+    skinstyle = shell::tvntheme().icostyle();
+    m_figmenu = new QMenu(m_canvas);
+    m_figmenu->setObjectName("figmenu");
+    addfigction();
+    addtoolbaraction();
+    m_figmenu->addAction(actioncontainer.value("actionSetup"));
+    m_toolbar->addAction(actioncontainer.value("actionrefreash"));
+    m_toolbar->addlocallabel();
+    m_treemenu = new QMenu(m_tree);
+    m_treemenu->setObjectName("treemenu");
+    addtreeaction();
+    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &) { figtreecustomMenu(); });
 }
 
 Fig2DCore::~Fig2DCore()
@@ -284,31 +328,60 @@ Fig2DCore::~Fig2DCore()
     plot::closeFigure(m_fig->number());
 }
 
-void Fig2DCore::bindActions()
+QAction *Fig2DCore::buildAction(const char *object, const char *textEn, bool checkable, const char *slot,
+                                const char *iconName, QObject *parent, QObject *receiver)
 {
-    m_figmenu = new QMenu(this);
-    m_treemenu = new QMenu(this);
-    m_figmenu->setObjectName("figmenu");
-    m_treemenu->setObjectName("treemenu");
-    const QMetaObject *meta = metaObject();
-    for (const ActionRow &row : actionTable()) {
-        const int index = meta->indexOfSlot(QByteArray(row.slot) + "()");
-        if (index < 0)
-            throw KeyError(QStringLiteral("'%1'").arg(QString::fromLatin1(row.slot)));
-        const QMetaMethod method = meta->method(index);
-        auto *action = new QAction(tr(row.text), this);
-        action->setObjectName(QString::fromLatin1(row.object));
-        connect(action, &QAction::triggered, this, [this, method, where = QString::fromLatin1(row.text)] {
-            guarded(where, [&] { method.invoke(this, Qt::DirectConnection); });
-        });
-        const QString place = QString::fromLatin1(row.place);
-        if (place.contains("fig"))
-            m_figmenu->addAction(action);
-        if (place.contains("tree"))
-            m_treemenu->addAction(action);
-        if (place.contains("bar"))
-            m_toolbar->addAction(action);
+    const ActionRow row{object, textEn, checkable, slot, iconName};
+    auto *action = new ::TVNAction(parent);
+    const QString text = tr(row.text);
+    action->setObjectName(QString::fromLatin1(row.object));
+    action->setToolTip(text);
+    action->setCheckable(row.checkable);
+    action->setText(text);
+    QMetaMethod method = slotOf(receiver, row.slot);
+    if (!method.isValid() && receiver != this) {
+        receiver = this;
+        method = slotOf(this, row.slot);
     }
+    if (!method.isValid()) {
+        delete action;
+        throw KeyError(QStringLiteral("'%1'").arg(QString::fromLatin1(row.slot)));
+    }
+    connect(action, &QAction::triggered, receiver, [receiver, method, where = text] {
+        guarded(where, [&] { method.invoke(receiver, Qt::DirectConnection); });
+    });
+    if (row.icon) {
+        // the style word names both the resource folder and the file's suffix
+        const QString path = QStringLiteral(":/%1/%2_%1.svg").arg(skinstyle, QString::fromLatin1(row.icon));
+        QIcon icon;
+        icon.addFile(path, QSize(), QIcon::Normal, QIcon::Off);
+        action->setIcon(icon);
+    }
+    actioncontainer.insert(action->objectName(), action);
+    return action;
+}
+
+void Fig2DCore::addfigction()
+{
+    for (const ActionRow &row : figTable())
+        m_figmenu->addAction(buildAction(row.object, row.text, row.checkable, row.slot, row.icon, this, this));
+}
+
+void Fig2DCore::addtoolbaraction()
+{
+    for (const ActionRow &row : toolbarTable()) {
+        // held by the window's registry, not by a parent, like the tool bar's own
+        QAction *action = buildAction(row.object, row.text, row.checkable, row.slot, row.icon, nullptr, m_toolbar);
+        m_ownedActions.emplace_back(action);
+        m_toolbar->addAction(action);
+        m_toolbar->barActions().insert(action->objectName(), action);
+    }
+}
+
+void Fig2DCore::addtreeaction()
+{
+    for (const ActionRow &row : treeTable())
+        m_treemenu->addAction(buildAction(row.object, row.text, row.checkable, row.slot, row.icon, this, this));
 }
 
 void Fig2DCore::report(const QString &where, const std::exception &e)
@@ -937,7 +1010,7 @@ void Fig2DCore::keyPressEvent(QKeyEvent *e)
 void Fig2DCore::canvasMenu(const QPoint &pos)
 {
     // pan and zoom own the right button
-    if (!m_toolbar->mode().isEmpty())
+    if (actioncontainer.value("Pan")->isChecked() || actioncontainer.value("Zoom")->isChecked())
         return;
     const QPointF display = m_canvas->toDisplay(pos);
     plot::Axes *ax = m_canvas->axesAt(display.x(), display.y());
@@ -1011,9 +1084,117 @@ void Fig2DCore::addinfspan()
     addGuide("span");
 }
 
+Dict Fig2DCore::dialogParm()
+{
+    m_settings.updateallaxlim();
+    Dict axesparm;
+    Dict artists;
+    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
+        axesparm.insert(a.key(), getaxparm(a.key()).toVariant());
+        // element names repeat across axes, so the key carries the axes (whose names have no "/")
+        for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e) {
+            Dict entry;
+            entry.insert("artristtype", e.value()->artisttype());
+            entry.insert("axname", a.key());
+            entry.insert("parm", e.value()->plotparm().toVariant());
+            artists.insert(a.key() + QLatin1Char('/') + e.key(), entry.toVariant());
+        }
+    }
+    Dict parm;
+    parm.insert("chartopts", getchartopts().toVariant());
+    parm.insert("axesparm", axesparm.toVariant());
+    parm.insert("artristparm", artists.toVariant());
+    return parm;
+}
+
+void Fig2DCore::buildsetup()
+{
+    if (m_parmsetdialog)
+        return;
+    m_parmsetdialog = new FigWholefigtreeer(this, dialogParm(), m_settings.isgrid());
+    m_parmsetdialog->setWindowTitle(tr("Figure Options"));
+    connect(m_parmsetdialog, &FigWholefigtreeer::parmSignal, this,
+            [this](const Dict &parm, bool) { guarded("Figure Options", [&] { applyWholeParm(parm); }); });
+}
+
 void Fig2DCore::openParmSetDialog()
 {
-    m_editors->editCanvas(this, getchartopts(), m_settings.isgrid(), [this](const Dict &rec) { applyChartopts(rec); });
+    if (m_parmsetdialog)
+        m_parmsetdialog->rebuild(dialogParm());
+    else
+        buildsetup();
+    m_parmsetdialog->show();
+}
+
+bool Fig2DCore::applyWholeParm(const Dict &parm)
+{
+    // what differs from what is drawn, with the record to go back to
+    struct Change {
+        std::function<void()> forward, backward;
+    };
+    std::vector<Change> changes;
+    const Dict chartopts = parm.dict("chartopts");
+    if (!chartopts.isEmpty() && chartopts != getchartopts()) {
+        const Dict live = m_settings.getfigureparm();
+        const Dict stored = m_settings.chartopts;
+        changes.push_back({[this, chartopts] { m_settings.setChartopts(chartopts); },
+                           [this, live, stored] {
+                               m_settings.setChartopts(live);
+                               m_settings.chartopts = stored;
+                           }});
+    }
+    const Dict axesparm = parm.dict("axesparm");
+    for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
+        if (!m_settings.axs.contains(it.key()) || !Dict::isDict(it.value()))
+            continue;  // the axes went away while the dialog was open
+        const Dict record = it.value().value<Dict>();
+        const Dict old = getaxparm(it.key());
+        if (record == old)
+            continue;
+        const QString name = it.key();
+        changes.push_back({[this, record, name] { m_settings.axsetter(record, name); },
+                           [this, old, name] { m_settings.axsetter(old, name); }});
+    }
+    const Dict artists = parm.dict("artristparm");
+    for (auto it = artists.begin(); it != artists.end(); ++it) {
+        const Dict entry = it.value().value<Dict>();
+        const QString axname = entry.value("axname").toString();
+        const QString objname = it.key().section(QLatin1Char('/'), 1);
+        if (!m_settings.axs.contains(axname) || !m_settings.axesItem(axname).elements.contains(objname))
+            continue;
+        const ElementPtr el = m_settings.getartist(axname, objname);
+        const Dict record = entry.dict("parm");
+        const Dict old = el->plotparm();
+        if (record == old)
+            continue;
+        changes.push_back({[el, record] { el->setPlotparm(record); }, [el, old] { el->setPlotparm(old); }});
+    }
+    if (changes.empty())
+        return false;
+    auto runAll = [changes] {
+        std::size_t done = 0;
+        try {
+            for (; done < changes.size(); ++done)
+                changes[done].forward();
+        } catch (...) {
+            // a refused record takes back the parts applied before it
+            while (done > 0)
+                changes[--done].backward();
+            throw;
+        }
+    };
+    auto undoAll = [changes] {
+        for (auto c = changes.rbegin(); c != changes.rend(); ++c)
+            c->backward();
+    };
+    const bool ok = push(tr("Figure Options"), runAll, undoAll);
+    m_fig->markStale();
+    return ok;
+}
+
+void Fig2DCore::figtreecustomMenu()
+{
+    m_treemenu->exec(QCursor::pos());
 }
 
 void Fig2DCore::autoscale()

@@ -15,9 +15,10 @@
 #include <QWidget>
 
 #include "chart/chartsettings.h"
+#include "chart/figdialog.h"
+#include "chart/figtoolbar.h"
 #include "chart/xycurve.h"
 #include "plot/canvas.h"
-#include "plot/navigationtoolbar.h"
 #include "shell/workbench.h"
 
 class QScrollArea;
@@ -87,7 +88,11 @@ public:
     Chartsettings &settings() { return m_settings; }
     QUndoStack &undoStack() { return m_undo; }
     plot::FigureCanvas *canvas() const { return m_canvas; }
-    plot::NavigationToolbar *toolbar() const { return m_toolbar; }
+    FigToolbar *toolbar() const { return m_toolbar; }
+    QMenu *figmenu() const { return m_figmenu; }
+    QMenu *treemenu() const { return m_treemenu; }
+    // The settings dialog once "Plot Setup" has made it; null before.
+    FigWholefigtreeer *parmsetdialog() const { return m_parmsetdialog; }
     ChartTree *tree() const { return m_tree; }
     void setEditorHost(std::shared_ptr<EditorHost> host) { m_editors = std::move(host); }
     void setDialogs(std::shared_ptr<ChartDialogs> dialogs) { m_dialogs = std::move(dialogs); }
@@ -159,6 +164,20 @@ public:
     QStringList loadProblems() const { return m_loadProblems; }
 
     bool closewithoutconfirm = false;
+    // Every action of the canvas menu, the tool bar and the tree menu by object name.
+    QMap<QString, QAction *> actioncontainer;
+    // The icon style the actions were made in (the resource folder and the icons' suffix).
+    QString skinstyle;
+
+    // The settings dialog, made without showing it.
+    void buildsetup();
+    // The parameters the settings dialog shows: chartopts, axesparm, and artristparm keyed
+    // "axes/element".
+    Dict dialogParm();
+    // What the settings dialog hands back: the figure record, each axes record and each element
+    // record that differs from what is drawn, applied as one step; false when nothing changed
+    // or a record was refused (then nothing of it stays applied).
+    bool applyWholeParm(const Dict &parm);
 
 public slots:
     // Bound by name from the action tables (a missing slot fails construction).
@@ -178,6 +197,7 @@ public slots:
     void clickdeleteaxes();
     void add_twinxaxis();
     void add_twinyaxis();
+    void figtreecustomMenu();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -186,7 +206,11 @@ protected:
 private:
     class Step;
     bool push(const QString &text, std::function<void()> redo, std::function<void()> undo);
-    void bindActions();
+    void addfigction();
+    void addtoolbaraction();
+    void addtreeaction();
+    QAction *buildAction(const char *object, const char *textEn, bool checkable, const char *slot, const char *iconName,
+                         QObject *parent, QObject *receiver);
     void onItemDoubleClicked(QTreeWidgetItem *item, int column);
     void onPick(const plot::PickEvent &e);
     void onKey(const plot::MouseEvent &e);
@@ -207,11 +231,13 @@ private:
     Chartsettings m_settings;
     QUndoStack m_undo;
     plot::FigureCanvas *m_canvas = nullptr;
-    plot::NavigationToolbar *m_toolbar = nullptr;
+    FigToolbar *m_toolbar = nullptr;
     ChartTree *m_tree = nullptr;
     QScrollArea *m_scroll = nullptr;
     QMenu *m_figmenu = nullptr;
     QMenu *m_treemenu = nullptr;
+    std::vector<std::unique_ptr<QAction>> m_ownedActions;  // the tool bar's, which have no parent
+    QPointer<FigWholefigtreeer> m_parmsetdialog;
     std::shared_ptr<EditorHost> m_editors;
     std::shared_ptr<ChartDialogs> m_dialogs;
     ElementPtr m_copied;                   // the element waiting to be pasted

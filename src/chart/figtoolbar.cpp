@@ -1,0 +1,74 @@
+#include "chart/figtoolbar.h"
+
+#include <QWidgetAction>
+
+namespace tvn::chart {
+
+FigToolbar::FigToolbar(plot::FigureCanvas *canvas, QWidget *parent) : plot::NavigationToolbar(canvas, parent)
+{
+    // the chart's table rows replace the built-in buttons, which would show every command twice
+    for (auto &[name, action] : actions())
+        action->setVisible(false);
+}
+
+void FigToolbar::addlocallabel()
+{
+    QLabel *label = locLabel();
+    if (!label)
+        return;
+    for (QAction *a : QToolBar::actions()) {
+        if (widgetForAction(a) == label) {
+            removeAction(a);
+            addAction(a);
+            label->show();
+            return;
+        }
+    }
+}
+
+void FigToolbar::home()
+{
+    NavigationToolbar::home();
+}
+
+void FigToolbar::back()
+{
+    NavigationToolbar::back();
+}
+
+void FigToolbar::forward()
+{
+    NavigationToolbar::forward();
+}
+
+void FigToolbar::pan()
+{
+    NavigationToolbar::pan();
+    syncModes();
+}
+
+void FigToolbar::zoom()
+{
+    NavigationToolbar::zoom();
+    syncModes();
+}
+
+void FigToolbar::configure_subplots()
+{
+    configureSubplots();
+}
+
+void FigToolbar::save_figure()
+{
+    saveFigure();
+}
+
+void FigToolbar::syncModes()
+{
+    if (QAction *a = m_barActions.value(QStringLiteral("Pan")))
+        a->setChecked(mode() == QLatin1String("pan/zoom"));
+    if (QAction *a = m_barActions.value(QStringLiteral("Zoom")))
+        a->setChecked(mode() == QLatin1String("zoom rect"));
+}
+
+}  // namespace tvn::chart
