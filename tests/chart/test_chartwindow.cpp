@@ -452,3 +452,176 @@ TEST(ChartWindow, ClipboardHoldsTheFigureAsVectorTextAndBitmap)
     const QImage image = QGuiApplication::clipboard()->image();
     EXPECT_EQ(image.size(), QSize(2834, 2362));  // 12 x 10 cm at 600 dpi
 }
+
+namespace {
+
+// The leaf of a record page at a dotted path ("xaxisparm.xlim.0").
+QTreeWidgetItem *leaf(RecordPage *page, const QString &path)
+{
+    for (QTreeWidgetItemIterator it(page); *it; ++it) {
+        QStringList parts;
+        for (QTreeWidgetItem *i = *it; i; i = i->parent())
+            parts.prepend(i->text(0));
+        if (parts.join('.') == path)
+            return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ChartWindow, ActionTablesRegisterEveryActionOnceWithTheStyleIcons)
+{
+    auto w = twoAxesChart();
+    const QStringList expected = {"actioncopytoAi",
+                                  "actioncopyasbitmap",
+                                  "actionrefreash",
+                                  "actioncopyallchartopts",
+                                  "actionpasteallsetup",
+                                  "actionexporttvnfig",
+                                  "actionaddinfline",
+                                  "actionaddinfspan",
+                                  "Home",
+                                  "Back",
+                                  "Forward",
+                                  "Pan",
+                                  "Zoom",
+                                  "Subplots",
+                                  "actionSetup",
+                                  "actionsave_figure",
+                                  "actionautoscale",
+                                  "actionExpandAall",
+                                  "actionCollapseAll",
+                                  "actiondeleteartist",
+                                  "actiondeleteaxes",
+                                  "actiontwinxaxis",
+                                  "actiontwinyaxis"};
+    QStringList names = w->actioncontainer.keys();
+    QStringList sorted = expected;
+    names.sort();
+    sorted.sort();
+    EXPECT_EQ(names, sorted);
+    QStringList bar = w->toolbar()->barActions().keys();
+    bar.sort();
+    EXPECT_EQ(bar, (QStringList{"Back", "Forward", "Home", "Pan", "Subplots", "Zoom", "actionSetup", "actionautoscale",
+                                "actionsave_figure"}));
+    // the two shared actions are one object in both places; the tree menu holds its six
+    QAction *setup = w->actioncontainer.value("actionSetup");
+    QAction *refresh = w->actioncontainer.value("actionrefreash");
+    EXPECT_EQ(w->figmenu()->actions().last(), setup);
+    EXPECT_TRUE(w->toolbar()->QWidget::actions().contains(setup));
+    EXPECT_TRUE(w->toolbar()->QWidget::actions().contains(refresh));
+    EXPECT_EQ(w->treemenu()->actions().size(), 6);
+    EXPECT_EQ(setup->toolTip(), "Plot Setup");
+    EXPECT_EQ(setup->font().pointSize(), 10);
+    // every icon comes from the style folder with the style suffix, and exists there
+    for (const QString &name :
+         {"Home", "Zoom", "actionSetup", "actionautoscale", "actionrefreash", "actionExpandAall", "actiontwinxaxis"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(w->actioncontainer.value(name)->icon().pixmap(16).isNull());
+    }
+    EXPECT_TRUE(w->actioncontainer.value("actioncopytoAi")->icon().isNull());
+    EXPECT_FALSE(QIcon(QStringLiteral(":/%1/fighome_%1.svg").arg(w->skinstyle)).pixmap(16).isNull());
+}
+
+TEST(ChartWindow, PanAndZoomActionsFollowTheNavigationModeAndToolbarRowsFallBackToTheWindow)
+{
+    auto w = twoAxesChart();
+    QAction *pan = w->actioncontainer.value("Pan");
+    QAction *zoom = w->actioncontainer.value("Zoom");
+    pan->trigger();
+    EXPECT_EQ(w->toolbar()->mode(), "pan/zoom");
+    EXPECT_TRUE(pan->isChecked());
+    zoom->trigger();
+    EXPECT_EQ(w->toolbar()->mode(), "zoom rect");
+    EXPECT_FALSE(pan->isChecked());
+    EXPECT_TRUE(zoom->isChecked());
+    zoom->trigger();
+    EXPECT_EQ(w->toolbar()->mode(), "");
+    EXPECT_FALSE(zoom->isChecked());
+
+    // the tool bar has no autoscale: the row runs the window's, which brings the data back into
+    // view and writes the limits into the axes records that exist; a record not taken stays None
+    plot::Axes *ax = w->settings().axesItem("ax0").ax;
+    w->getaxparm("ax0");
+    ax->setXlim(10, 20);
+    ax->setYlim(-5, -4);
+    w->actioncontainer.value("actionautoscale")->trigger();
+    const auto [x0, x1] = ax->xlim();
+    const auto [y0, y1] = ax->ylim();
+    EXPECT_LE(x0, 0.0);
+    EXPECT_GE(x1, 2.0);
+    EXPECT_LE(y0, 0.0);
+    EXPECT_GE(y1, 4.0);
+    const Dict rec = w->settings().axesparm.value("ax0").value<Dict>();
+    EXPECT_EQ(rec.dict("xaxisparm").value("xlim").toList(), (QVariantList{x0, x1}));
+    EXPECT_EQ(rec.dict("yaxisparm").value("ylim").toList(), (QVariantList{y0, y1}));
+    EXPECT_TRUE(isNone(w->settings().axesparm.value("ax1")));
+}
+
+TEST(ChartWindow, SettingsDialogIsOneDialogThatShowsTheChartAsItIsNow)
+{
+    auto w = twoAxesChart();
+    QAction *setup = w->actioncontainer.value("actionSetup");
+    setup->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "Figure Options");
+    EXPECT_TRUE(dialog->isVisible());
+    QTreeWidgetItem *lim = leaf(dialog->page("ax0"), "xaxisparm.xlim.1");
+    ASSERT_TRUE(lim);
+    EXPECT_NE(lim->text(1), "7");
+    // a zoom in between: the same dialog, showing the new limits
+    w->settings().axesItem("ax0").ax->setXlim(3, 7);
+    setup->trigger();
+    EXPECT_EQ(w->parmsetdialog(), dialog);
+    EXPECT_EQ(w->findChildren<FigWholefigtreeer *>().size(), 1);
+    EXPECT_EQ(leaf(dialog->page("ax0"), "xaxisparm.xlim.1")->text(1), "7");
+    EXPECT_TRUE(dialog->page("ax0/line0"));
+    EXPECT_TRUE(w->undoStack().count() == 0);
+}
+
+TEST(ChartWindow, SettingsDialogAppliesWhatChangedAsOneStepAndRefusesBadEntries)
+{
+    auto w = twoAxesChart();
+    // an element of the same name in the other axes is a page of its own
+    auto c = Xycurve::create(w->settings().axesItem("ax1").ax, {0, 1}, {1, 0}, {"X", "Y"});
+    w->settings().addartist("ax1", "line0", c);
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    ASSERT_TRUE(dialog->page("ax0/line0") && dialog->page("ax1/line0"));
+    const ElementPtr first = w->settings().getartist("ax0", "line0");
+    const ElementPtr second = w->settings().getartist("ax1", "line0");
+    const double widthBefore = first->plotparm().value("linewidth").toDouble();
+
+    // nothing edited: Apply changes nothing and leaves no step
+    dialog->apply();
+    EXPECT_EQ(w->undoStack().count(), 0);
+
+    leaf(dialog->page("ax1/line0"), "linewidth")->setText(1, "3.5");
+    leaf(dialog->page("ax0"), "xaxisparm.xlim.0")->setText(1, "-1");
+    dialog->apply();
+    EXPECT_EQ(w->undoStack().count(), 1);
+    EXPECT_DOUBLE_EQ(second->plotparm().value("linewidth").toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(first->plotparm().value("linewidth").toDouble(), widthBefore);
+    EXPECT_DOUBLE_EQ(w->settings().axesItem("ax0").ax->xlim().first, -1.0);
+    w->undoStack().undo();
+    EXPECT_DOUBLE_EQ(second->plotparm().value("linewidth").toDouble(), widthBefore);
+    EXPECT_NE(w->settings().axesItem("ax0").ax->xlim().first, -1.0);
+
+    // a number that does not read: said by name, nothing handed on, the dialog stays open
+    int handedOn = 0;
+    QObject::connect(dialog, &FigWholefigtreeer::parmSignal, [&] { ++handedOn; });
+    w->actioncontainer.value("actionSetup")->trigger();
+    leaf(dialog->page("ax0/line0"), "linewidth")->setText(1, "wide");
+    EXPECT_THROW(dialog->readsetting(), ValueError);
+    dialog->accept();
+    EXPECT_EQ(handedOn, 0);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(w->undoStack().count(), 1);
+    leaf(dialog->page("ax0/line0"), "linewidth")->setText(1, "2");
+    dialog->accept();
+    EXPECT_EQ(handedOn, 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_DOUBLE_EQ(first->plotparm().value("linewidth").toDouble(), 2.0);
+}
