@@ -324,6 +324,11 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
 
 Fig2DCore::~Fig2DCore()
 {
+    // the box edits a member and reports to this window: it goes first
+    if (m_textbox) {
+        m_textbox->disconnect(this);
+        delete m_textbox.data();
+    }
     m_undo.clear();
     plot::closeFigure(m_fig->number());
 }
@@ -806,17 +811,76 @@ void Fig2DCore::onPick(const plot::PickEvent &e)
 
 void Fig2DCore::onPress(const plot::MouseEvent &e)
 {
-    // picks of this press ran before it
+    // picks of this press ran before it; an ordinary line's pick starts no drag
     const bool picked = std::exchange(m_pressPicked, false);
-    if (e.button == 1 && e.dblclick && !picked) {
+    if (e.button != 1 || !e.dblclick)
+        return;
+    if (!picked || !m_drag) {
         const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
         addtextandnote(f.x(), f.y());
+    } else if (m_drag->axes.isEmpty() && !m_textbox) {
+        opentextbox(m_drag->element, e);
     }
+}
+
+// The caption a text box edits, seen as the box's text element.
+class Fig2DCore::CaptionText : public tvn::TextElement {
+public:
+    explicit CaptionText(CaptionPtr caption) : caption(std::move(caption)) {}
+    QString get_text() const override { return caption->plotparm().value("text").toString(); }
+    CaptionPtr caption;
+};
+
+void Fig2DCore::opentextbox(const QString &name, const plot::MouseEvent &e)
+{
+    const CaptionPtr *found = m_settings.text.find(name);
+    if (!found)
+        return;
+    const CaptionPtr caption = *found;
+    const Dict before = caption->plotparm();
+    m_textElement = std::make_unique<CaptionText>(caption);
+    // the box's top left goes to the text's bottom left as seen from the pointer; offsets in
+    // widget pixels, which are the cursor's units whatever the figure's dpi
+    const plot::Bbox extent = caption->artist()->windowExtent();
+    const QPointF pointer = m_canvas->toWidget(QPointF(e.x, e.y));
+    const QPointF corner = m_canvas->toWidget(QPointF(extent.x0, extent.y0));
+    const QPoint at =
+        QCursor::pos() - QPoint(int(std::lround(pointer.x() - corner.x())), int(std::lround(corner.y() - pointer.y())));
+    auto *box = new TVNTextBox(this, m_textElement.get());
+    box->setObjectName("textbox");
+    m_textbox = box;
+    connect(box, &TVNTextBox::finished, this, [this, caption, before, name](tvn::TextElement *, const QString &text) {
+        guarded("text", [&] { updatetext(name, caption, before, text); });
+    });
+    // closed by the window system without a result: back to idle, the text stays as it was
+    connect(box, &QObject::destroyed, this, [this] {
+        m_drag.reset();
+        m_textElement.reset();
+    });
+    box->move(at);
+    box->show();
+}
+
+void Fig2DCore::updatetext(const QString &name, const CaptionPtr &caption, const Dict &before, const QString &text)
+{
+    m_drag.reset();
+    caption->updatetext(text);
+    const Dict after = caption->plotparm();
+    if (!pyEqual(after.toVariant(), before.toVariant()))
+        push(
+            tr("Text of %1").arg(name), [caption, after] { caption->setPlotparm(after); },
+            [caption, before] { caption->setPlotparm(before); });
+    m_fig->markStale();
+    m_canvas->drawIdle();
 }
 
 void Fig2DCore::onMove(const plot::MouseEvent &e)
 {
+    if (e.dblclick)
+        return;
     m_currentAxes = e.inaxes ? m_settings.axesName(e.inaxes) : QString();
+    if (m_textbox)
+        return;  // the text stays where it is while its box is open
     if (m_drag && m_drag->axes.isEmpty()) {
         // a figure text goes anywhere on the figure
         if (const CaptionPtr *t = m_settings.text.find(m_drag->element)) {
@@ -836,6 +900,8 @@ void Fig2DCore::onMove(const plot::MouseEvent &e)
 
 void Fig2DCore::onRelease(const plot::MouseEvent &e)
 {
+    if (m_textbox)
+        return;
     if (e.button == 1)
         updatelegend();
     if (!m_drag)

@@ -20,6 +20,7 @@
 #include "chart/xycurve.h"
 #include "plot/canvas.h"
 #include "shell/workbench.h"
+#include "widgets/chromekit.h"
 
 class QScrollArea;
 class QMenu;
@@ -91,6 +92,8 @@ public:
     FigToolbar *toolbar() const { return m_toolbar; }
     QMenu *figmenu() const { return m_figmenu; }
     QMenu *treemenu() const { return m_treemenu; }
+    // The in-place text box while one is open.
+    TVNTextBox *textbox() const { return m_textbox; }
     // The settings dialog once "Plot Setup" has made it; null before.
     FigWholefigtreeer *parmsetdialog() const { return m_parmsetdialog; }
     ChartTree *tree() const { return m_tree; }
@@ -218,6 +221,8 @@ private:
     void onPress(const plot::MouseEvent &e);
     void onRelease(const plot::MouseEvent &e);
     void updatelegend();
+    void opentextbox(const QString &name, const plot::MouseEvent &e);
+    void updatetext(const QString &name, const CaptionPtr &caption, const Dict &before, const QString &text);
     void canvasMenu(const QPoint &pos);
     void report(const QString &where, const std::exception &e);
     QString addTwinNow(const QString &axobname, const QString &letter, const QString &name);
@@ -248,7 +253,10 @@ private:
     };
     std::optional<Drag> m_drag;  // a reference line, span or figure text under the left button
     QString m_pickedText;        // the figure text picked on the canvas
-    bool m_pressPicked = false;  // the press under way picked something
+    class CaptionText;
+    std::unique_ptr<CaptionText> m_textElement;  // what the open text box edits
+    QPointer<TVNTextBox> m_textbox;              // the in-place text box while it is open
+    bool m_pressPicked = false;                  // the press under way picked something
     QString m_currentAxes;
     int m_nextline = 1, m_nextspan = 1;
     QStringList m_loadProblems;

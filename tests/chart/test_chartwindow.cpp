@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -624,4 +625,63 @@ TEST(ChartWindow, SettingsDialogAppliesWhatChangedAsOneStepAndRefusesBadEntries)
     EXPECT_EQ(handedOn, 1);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_DOUBLE_EQ(first->plotparm().value("linewidth").toDouble(), 2.0);
+}
+
+TEST(ChartWindow, DoubleClickEditsAFigureTextInPlaceAndElsewhereAddsOne)
+{
+    auto w = twoAxesChart();
+    auto host = std::make_shared<TextHost>();
+    w->setEditorHost(host);
+    host->text.clear();  // the new-text dialog is cancelled whenever it is asked
+    const QString name = w->addFigureText(Dict{{"text", "old words"}, {"eventsite", QVariantList{0.3, 0.6}}});
+    w->undoStack().clear();
+    w->resize(800, 600);
+    w->show();
+    plot::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    const CaptionPtr caption = w->settings().text.at(name);
+    const plot::Bbox box = caption->artist()->windowExtent();
+    const QPoint at = canvas->toWidget(QPointF((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2)).toPoint();
+
+    // a double click on an ordinary curve asks for a new text like one on empty space
+    const QPointF onCurve = w->settings().axesItem("ax0").ax->transData()->map(QPointF(1, 1));
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, canvas->toWidget(onCurve).toPoint());
+    EXPECT_EQ(host->seen.size(), 1);
+    EXPECT_FALSE(w->textbox());
+
+    QCursor::setPos(canvas->mapToGlobal(at));
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, at);
+    EXPECT_EQ(host->seen.size(), 1);
+    TVNTextBox *textbox = w->textbox();
+    ASSERT_TRUE(textbox);
+    EXPECT_EQ(textbox->edit->toPlainText(), "old words");
+    ASSERT_EQ(QCursor::pos(), canvas->mapToGlobal(at));
+    // its left edge at the text's left edge
+    const QPoint left = canvas->mapToGlobal(canvas->toWidget(QPointF(box.x0, box.y0)).toPoint());
+    EXPECT_NEAR(textbox->pos().x(), left.x(), 1);
+    // while the box is open the text does not follow the pointer
+    const QPoint away = canvas->toWidget(w->fig()->transFigure()->map(QPointF(0.8, 0.2))).toPoint();
+    QTest::mouseMove(canvas, away);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, away);
+    EXPECT_TRUE(pyEqual(caption->plotparm().value("eventsite"), QVariantList{0.3, 0.6}));
+
+    // leaving the box writes the string as one step; then the window is idle again
+    textbox->edit->setPlainText("new words");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(textbox, &leave);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w->textbox());
+    EXPECT_EQ(caption->plotparm().value("text").toString(), "new words");
+    EXPECT_EQ(w->undoStack().count(), 1);
+    QTest::mouseMove(canvas, away);
+    EXPECT_TRUE(pyEqual(caption->plotparm().value("eventsite"), QVariantList{0.3, 0.6}));
+    w->undoStack().undo();
+    EXPECT_EQ(caption->plotparm().value("text").toString(), "old words");
+
+    // a box still open when the window goes is closed with it
+    ASSERT_TRUE(canvas->draw());
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(w->textbox());
+    w->closewithoutconfirm = true;
+    w.reset();
 }
