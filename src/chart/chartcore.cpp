@@ -213,17 +213,54 @@ void ChartTree::startDrag(Qt::DropActions)
     drag->exec(Qt::CopyAction);
 }
 
+void ChartTree::highlight(QTreeWidgetItem *item)
+{
+    if (m_highlighted == item)
+        return;
+    if (m_highlighted)
+        m_highlighted->setData(0, Qt::BackgroundRole, QVariant());
+    m_highlighted = item;
+    if (item)
+        item->setBackground(0, QBrush(Qt::red));
+}
+
+void ChartTree::dragEnterEvent(QDragEnterEvent *e)
+{
+    // element payloads are plain text, which the item view's own check would refuse
+    if (e->mimeData()->hasText())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
 void ChartTree::dragMoveEvent(QDragMoveEvent *e)
 {
-    const QTreeWidgetItem *over = itemAt(e->position().toPoint());
+    QTreeWidgetItem *over = itemAt(e->position().toPoint());
+    // the node a drop would land on is shown red and current; only that one, so the colour
+    // always says where the element goes
+    if (e->mimeData()->hasText() && over && over->text(0) != QLatin1String("Figure")) {
+        highlight(over);
+        clearSelection();
+        over->setSelected(true);
+        setCurrentItem(over);
+    } else {
+        highlight(nullptr);
+    }
     if (e->mimeData()->hasText() && over && !over->data(0, AxesRole).toString().isEmpty())
         e->acceptProposedAction();
     else
         e->ignore();
 }
 
+void ChartTree::dragLeaveEvent(QDragLeaveEvent *e)
+{
+    highlight(nullptr);
+    QTreeWidget::dragLeaveEvent(e);
+}
+
 void ChartTree::dropEvent(QDropEvent *e)
 {
+    highlight(nullptr);
     const QTreeWidgetItem *over = itemAt(e->position().toPoint());
     if (!e->mimeData()->hasText() || !over) {
         qCInfo(lcChartcore) << "not accepted drag source";
@@ -692,6 +729,7 @@ QString Fig2DCore::dropElement(const QString &payload, const QString &target)
 void Fig2DCore::treeInit()
 {
     const Selection before = selection();
+    m_tree->highlight(nullptr);
     m_tree->clear();
     auto *root = new QTreeWidgetItem(m_tree, {QStringLiteral("Figure")});
     QTreeWidgetItem *current = root;

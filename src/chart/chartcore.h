@@ -65,14 +65,23 @@ public:
     explicit ChartTree(QWidget *parent = nullptr);
     // The payload of an element node; empty for other nodes.
     static QString payloadOf(const QTreeWidgetItem *item);
+    // The node shown red under a drag; null when none is.
+    QTreeWidgetItem *highlighted() const { return m_highlighted; }
+    // Shows `item` red in place of the one before (null: none).
+    void highlight(QTreeWidgetItem *item);
 
 signals:
     void elementDropped(const QString &payload, const QString &targetAxes);
 
 protected:
     void startDrag(Qt::DropActions supported) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
     void dropEvent(QDropEvent *e) override;
+
+private:
+    QTreeWidgetItem *m_highlighted = nullptr;  // the node shown red while a drag is over it
 };
 
 class Fig2DCore : public QWidget, public shell::ChartWindow {

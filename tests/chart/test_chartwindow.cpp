@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -684,4 +685,68 @@ TEST(ChartWindow, DoubleClickEditsAFigureTextInPlaceAndElsewhereAddsOne)
     ASSERT_TRUE(w->textbox());
     w->closewithoutconfirm = true;
     w.reset();
+}
+
+TEST(ChartWindow, DragOverTheTreeShowsOnlyTheNodeUnderThePointerRed)
+{
+    auto w = twoAxesChart();
+    w->resize(800, 600);
+    w->show();
+    ChartTree *tree = w->tree();
+    w->expandall();
+    auto nodeAt = [&](const QString &text) {
+        return tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    auto centre = [&](QTreeWidgetItem *item) { return QPointF(tree->visualItemRect(item).center()); };
+    auto isRed = [](QTreeWidgetItem *item) { return item->background(0).color() == QColor(Qt::red); };
+    QMimeData text;
+    text.setText("ax0,line0");
+    QMimeData image;
+    image.setImageData(QImage(2, 2, QImage::Format_RGB32));
+    auto move = [&](QTreeWidgetItem *over, QMimeData *mime) {
+        const QPoint at = over ? centre(over).toPoint() : QPoint(5, tree->viewport()->height() - 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent e(at, Qt::CopyAction, mime, Qt::LeftButton, {});
+        QApplication::sendEvent(tree->viewport(), &e);
+        return e.isAccepted();
+    };
+    QTreeWidgetItem *ax0 = nodeAt("ax0");
+    QTreeWidgetItem *ax1 = nodeAt("ax1");
+    QTreeWidgetItem *line = nodeAt("line0");
+    ASSERT_TRUE(ax0 && ax1 && line);
+    ASSERT_EQ(tree->itemAt(centre(ax0).toPoint()), ax0);
+    EXPECT_TRUE(move(ax0, &text));
+    EXPECT_TRUE(isRed(ax0));
+    EXPECT_EQ(tree->currentItem(), ax0);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{ax0});
+    // on to the element, then the other axes: the red goes along
+    move(line, &text);
+    EXPECT_TRUE(isRed(line));
+    EXPECT_FALSE(isRed(ax0));
+    EXPECT_TRUE(move(ax1, &text));
+    EXPECT_TRUE(isRed(ax1));
+    EXPECT_FALSE(isRed(line));
+    EXPECT_EQ(tree->highlighted(), ax1);
+    // over the figure node or empty space nothing is red, and the current node stays
+    move(nodeAt("Figure"), &text);
+    EXPECT_EQ(tree->highlighted(), nullptr);
+    EXPECT_EQ(tree->currentItem(), ax1);
+    // a drag without text is not taken and paints nothing
+    EXPECT_FALSE(move(ax0, &image));
+    EXPECT_FALSE(isRed(ax0));
+    // leaving the tree takes the colour away
+    move(ax0, &text);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(tree->viewport(), &leave);
+    EXPECT_FALSE(isRed(ax0));
+    // a drop clears it too, and the rebuild after the paste leaves nothing dangling
+    move(ax1, &text);
+    QDropEvent drop(centre(ax1), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &drop);
+    EXPECT_EQ(tree->highlighted(), nullptr);
+    EXPECT_EQ(w->settings().axesItem("ax1").elements.keys(), QStringList{"line0"});
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        EXPECT_FALSE(isRed(*it)) << (*it)->text(0).toStdString();
+    w->closewithoutconfirm = true;
 }
