@@ -930,9 +930,13 @@ void Fig2DCore::onMove(const plot::MouseEvent &e)
     if (!m_drag || !e.xdata || !e.ydata || m_currentAxes != m_drag->axes)
         return;  // a guide follows the mouse only inside its own axes
     const ElementPtr el = m_settings.getartist(m_drag->axes, m_drag->element);
-    if (auto *line = dynamic_cast<Guiderule *>(el.get()))
-        line->updatepos(*e.xdata, *e.ydata);
-    else if (auto *band = dynamic_cast<Guideband *>(el.get()))
+    if (auto *line = dynamic_cast<Guiderule *>(el.get())) {
+        // a line drawn in axes fractions follows the pointer in them; a two-point line keeps
+        // data points, in which it is drawn
+        const QPointF p = line->inAxesFractions() ? e.inaxes->transAxes()->inverted()->map(QPointF(e.x, e.y))
+                                                  : QPointF(*e.xdata, *e.ydata);
+        line->updatepos(p.x(), p.y());
+    } else if (auto *band = dynamic_cast<Guideband *>(el.get()))
         band->updatepos(*e.xdata, *e.ydata);
 }
 

@@ -86,10 +86,22 @@ void Guiderule::draw()
 {
     const auto [x, y] = pairOf(m_parm, "xy1");
     const QString type = linetype();
-    std::shared_ptr<plot::Line2D> line = type == "VLine" ? m_ax->axvline(x)
-                                         : type == "HLine"
-                                             ? m_ax->axhline(y)
-                                             : m_ax->axline(QPointF(x, y), std::nullopt, readNumber(m_parm, "slope"));
+    std::shared_ptr<plot::Line2D> line;
+    if (type == "VLine") {
+        line = m_ax->axvline(x);
+    } else if (type == "HLine") {
+        line = m_ax->axhline(y);
+    } else if (m_parm.value("by").toString() == "coord") {
+        // two points are data points whatever the coordinates of a slope would be
+        const auto [x2, y2] = pairOf(m_parm, "xy2");
+        line = m_ax->axline(QPointF(x, y), QPointF(x2, y2));
+    } else if (m_parm.value("tansform").toString() == "axes") {
+        // the slope is relative to the axes box: a second point one axes width along
+        const double slope = readNumber(m_parm, "slope");
+        line = m_ax->axline(QPointF(x, y), QPointF(x + 1, y + slope), std::nullopt, m_ax->transAxes());
+    } else {
+        line = m_ax->axline(QPointF(x, y), std::nullopt, readNumber(m_parm, "slope"));
+    }
     line->setColor(m_parm.value("color"));
     line->setLinewidth(m_parm.value("linewidth").toDouble());
     line->setLinestyle(m_parm.value("linestyle").toString());
@@ -109,8 +121,19 @@ void Guiderule::setPlotparm(const Dict &parm)
     if (type != "VLine" && type != "HLine" && type != "slopeline")
         throw ValueError(QStringLiteral("linetype must be 'VLine', 'HLine' or 'slopeline', not '%1'").arg(type));
     pairOf(next, "xy1");
-    if (type == "slopeline")
-        readNumber(next, "slope");
+    if (type == "slopeline") {
+        // records without "by" or "tansform" are lines through a point with a slope in data
+        const QVariant by = next.value("by", QStringLiteral("slope"));
+        const QVariant frame = next.value("tansform", QStringLiteral("data"));
+        if (by != QStringLiteral("slope") && by != QStringLiteral("coord"))
+            throw ValueError(QStringLiteral("by must be 'slope' or 'coord', not '%1'").arg(by.toString()));
+        if (frame != QStringLiteral("axes") && frame != QStringLiteral("data"))
+            throw ValueError(QStringLiteral("tansform must be 'axes' or 'data', not '%1'").arg(frame.toString()));
+        if (by == QStringLiteral("coord"))
+            pairOf(next, "xy2");
+        else
+            readNumber(next, "slope");
+    }
     checkLook(next);
     m_parm = next;
     draw();
@@ -155,6 +178,12 @@ void Guiderule::load(plot::Axes *ax, const h5::Group &group)
     m_ax = ax;
     m_name = name;
     setPlotparm(merged(defaultRecord(ax), parm));
+}
+
+bool Guiderule::inAxesFractions() const
+{
+    return linetype() == "slopeline" && m_parm.value("by").toString() != "coord" &&
+           m_parm.value("tansform").toString() == "axes";
 }
 
 void Guiderule::updatepos(double xdata, double ydata)

@@ -2,7 +2,9 @@
 // Reference lines (kind "InfLine": vertical, horizontal or sloped through a point) and reference
 // spans (kind "InfSpan": a vertical or horizontal band) that the user adds to an axes and drags.
 // Their record: linetype "VLine" | "HLine" | "slopeline", xy1 [x, y], slope, color, linewidth,
-// linestyle (lines); spantype "VSpan" | "HSpan", range [a, b], color, alpha (spans).
+// linestyle (lines; a sloped line may also say by "slope" | "coord", with xy2 [x, y] for "coord",
+// and tansform "axes" | "data", the coordinates of xy1 and the slope); spantype "VSpan" | "HSpan", range [a, b], color,
+// alpha (spans).
 #include "chart/chartelement.h"
 #include "plot/lines.h"
 #include "plot/patches.h"
@@ -27,8 +29,11 @@ public:
     void load(plot::Axes *ax, const h5::Group &group) override;
     std::vector<plot::ArtistPtr> artists() const override { return {m_line}; }
     const std::shared_ptr<plot::Line2D> &line() const { return m_line; }
-    // Moves the line to the mouse's data position: x only for a vertical line, y only for a
-    // horizontal one, the point the line passes through for a sloped one.
+    // A sloped line through a point and a slope in axes fractions.
+    bool inAxesFractions() const;
+    // Moves the line to the mouse's position: x only for a vertical line, y only for a
+    // horizontal one, the point the line passes through for a sloped one (in axes fractions
+    // when the line's tansform is "axes", else data).
     void updatepos(double xdata, double ydata);
 
 private:

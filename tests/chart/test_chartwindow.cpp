@@ -750,3 +750,103 @@ TEST(ChartWindow, DragOverTheTreeShowsOnlyTheNodeUnderThePointerRed)
         EXPECT_FALSE(isRed(*it)) << (*it)->text(0).toStdString();
     w->closewithoutconfirm = true;
 }
+
+namespace {
+
+// Answers the reference-line dialog with a fixed record.
+class LineHost : public EditorHost {
+public:
+    Dict record;
+    std::optional<Dict> guideParameters(QWidget *, const QString &, const Dict &initial) override
+    {
+        Dict r = initial;
+        for (auto it = record.begin(); it != record.end(); ++it)
+            r.insert(it.key(), it.value());
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST(ChartWindow, SlopedLinesAreDrawnAndDraggedInTheirOwnCoordinates)
+{
+    struct Case {
+        const char *what;
+        Dict record;
+        bool fractions;  // xy1 follows the pointer in axes fractions
+    };
+    const std::vector<Case> cases = {
+        {"slope in axes fractions",
+         Dict{{"linetype", "slopeline"},
+              {"by", "slope"},
+              {"tansform", "axes"},
+              {"xy1", QVariantList{0.2, 0.2}},
+              {"slope", 1.0}},
+         true},
+        {"slope in data",
+         Dict{{"linetype", "slopeline"},
+              {"by", "slope"},
+              {"tansform", "data"},
+              {"xy1", QVariantList{0.5, 1.0}},
+              {"slope", 2.0}},
+         false},
+        {"two data points, axes asked for",
+         Dict{{"linetype", "slopeline"},
+              {"by", "coord"},
+              {"tansform", "axes"},
+              {"xy1", QVariantList{0.5, 1.0}},
+              {"xy2", QVariantList{1.5, 3.0}}},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = twoAxesChart();
+        auto host = std::make_shared<LineHost>();
+        host->record = c.record;
+        w->setEditorHost(host);
+        plot::Axes *ax = w->settings().axesItem("ax0").ax;
+        ax->setXlim(0, 2);
+        ax->setYlim(0, 4);
+        ASSERT_EQ(w->addGuide("line", "ax0"), "infline1");
+        w->resize(800, 600);
+        w->show();
+        plot::FigureCanvas *canvas = w->canvas();
+        ASSERT_TRUE(canvas->draw());
+        const auto line = std::dynamic_pointer_cast<Guiderule>(w->settings().getartist("ax0", "infline1"));
+        const QVariantList xy1 = line->plotparm().value("xy1").toList();
+        const QPointF start = c.fractions ? ax->transAxes()->map(QPointF(xy1[0].toDouble(), xy1[1].toDouble()))
+                                          : ax->transData()->map(QPointF(xy1[0].toDouble(), xy1[1].toDouble()));
+        // the middle of the axes box is data (1, 2) and fractions (0.5, 0.5)
+        const QPointF middle = ax->transAxes()->map(QPointF(0.5, 0.5));
+        QTest::mousePress(canvas, Qt::LeftButton, {}, canvas->toWidget(start).toPoint());
+        QTest::mouseMove(canvas, canvas->toWidget(middle).toPoint());
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, canvas->toWidget(middle).toPoint());
+        const QVariantList moved = line->plotparm().value("xy1").toList();
+        const double tol = c.fractions ? 0.01 : 0.03;
+        EXPECT_NEAR(moved[0].toDouble(), c.fractions ? 0.5 : 1.0, tol);
+        EXPECT_NEAR(moved[1].toDouble(), c.fractions ? 0.5 : 2.0, 2 * tol);
+        if (c.record.contains("xy2"))
+            EXPECT_TRUE(pyEqual(line->plotparm().value("xy2"), c.record.value("xy2")));
+        // stored and read back, the line is drawn the same way
+        QTemporaryDir dir;
+        w->info.insert("itemname", "s");
+        w->exporttvnfig(dir.filePath("s.tvnfig"));
+        h5::File file = h5::File::openRead(dir.filePath("s.tvnfig"));
+        Fig2DCore back;
+        back.loadfig(file, file.root().openGroup("s"));
+        EXPECT_TRUE(pyEqual(back.settings().getartist("ax0", "infline1")->plotparm().toVariant(),
+                            line->plotparm().toVariant()));
+        w->closewithoutconfirm = true;
+    }
+    // a sloped line in coordinates it does not know is refused whole
+    auto w = twoAxesChart();
+    ASSERT_EQ(w->addGuide("line", "ax0"), "infline1");
+    const ElementPtr line = w->settings().getartist("ax0", "infline1");
+    const Dict before = line->plotparm();
+    for (const Dict &bad :
+         {Dict{{"linetype", "slopeline"}, {"tansform", "polar"}}, Dict{{"linetype", "slopeline"}, {"by", "angle"}},
+          Dict{{"linetype", "slopeline"}, {"by", "coord"}}}) {
+        EXPECT_ANY_THROW(line->setPlotparm(bad));
+        EXPECT_TRUE(pyEqual(line->plotparm().toVariant(), before.toVariant()));
+    }
+}
