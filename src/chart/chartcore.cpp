@@ -19,6 +19,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "chart/arrowcallout.h"
 #include "chart/densitydots.h"
 #include "chart/figfile.h"
 #include "chart/guides.h"
@@ -481,6 +482,8 @@ QString Fig2DCore::addartist(const QString &axobname, const QString &objname, El
         [this, axobname, name] { m_settings.deleteartist(axobname, *name); });
     if (ok)
         selectElement(axobname, *name);
+    else if (obj)
+        obj->remove();  // drawn already, never registered
     return ok ? *name : QString();
 }
 
@@ -841,7 +844,7 @@ void Fig2DCore::onPick(const plot::PickEvent &e)
                     m_pickedText.clear();
                     selectElement(a.key(), el.key());
                     const QString kind = el.value()->artisttype();
-                    if (kind == "InfLine" || kind == "InfSpan")
+                    if (kind == "InfLine" || kind == "InfSpan" || kind == "TextNote")
                         m_drag = Drag{a.key(), el.key(), el.value()->plotparm()};
                     return;
                 }
@@ -856,39 +859,59 @@ void Fig2DCore::onPress(const plot::MouseEvent &e)
     if (!picked || !m_drag) {
         const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
         addtextandnote(f.x(), f.y());
-    } else if (m_drag->axes.isEmpty() && !m_textbox) {
-        opentextbox(m_drag->element, e);
+    } else if (!m_textbox) {
+        opentextbox(m_drag->axes, m_drag->element, e);
     }
 }
 
-// The caption a text box edits, seen as the box's text element.
-class Fig2DCore::CaptionText : public tvn::TextElement {
+// What a text box edits: a figure text or a note, read and written through its record.
+class Fig2DCore::BoxText : public tvn::TextElement {
 public:
-    explicit CaptionText(CaptionPtr caption) : caption(std::move(caption)) {}
-    QString get_text() const override { return caption->plotparm().value("text").toString(); }
-    CaptionPtr caption;
+    std::function<QString()> read;
+    std::function<void(const QString &)> write;
+    std::function<Dict()> record;
+    std::function<void(const Dict &)> apply;
+    plot::TextPtr artist;
+    QString get_text() const override { return read(); }
 };
 
-void Fig2DCore::opentextbox(const QString &name, const plot::MouseEvent &e)
+void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const plot::MouseEvent &e)
 {
-    const CaptionPtr *found = m_settings.text.find(name);
-    if (!found)
-        return;
-    const CaptionPtr caption = *found;
-    const Dict before = caption->plotparm();
-    m_textElement = std::make_unique<CaptionText>(caption);
+    auto target = std::make_shared<BoxText>();
+    if (axobname.isEmpty()) {
+        const CaptionPtr *found = m_settings.text.find(name);
+        if (!found)
+            return;
+        const CaptionPtr caption = *found;
+        target->read = [caption] { return caption->plotparm().value("text").toString(); };
+        target->write = [caption](const QString &t) { caption->updatetext(t); };
+        target->record = [caption] { return caption->plotparm(); };
+        target->apply = [caption](const Dict &r) { caption->setPlotparm(r); };
+        target->artist = caption->artist();
+    } else {
+        auto note = std::dynamic_pointer_cast<Arrowcallout>(m_settings.getartist(axobname, name));
+        if (!note)
+            return;  // a reference line or span has no text
+        target->read = [note] { return note->text(); };
+        target->write = [note](const QString &t) { note->updatetext(t); };
+        target->record = [note] { return note->plotparm(); };
+        target->apply = [note](const Dict &r) { note->setPlotparm(r); };
+        target->artist = note->artist();
+    }
+    const Dict before = target->record();
+    m_textElement = target;
     // the box's top left goes to the text's bottom left as seen from the pointer; offsets in
     // widget pixels, which are the cursor's units whatever the figure's dpi
-    const plot::Bbox extent = caption->artist()->windowExtent();
+    const plot::Bbox extent = target->artist->windowExtent();
     const QPointF pointer = m_canvas->toWidget(QPointF(e.x, e.y));
     const QPointF corner = m_canvas->toWidget(QPointF(extent.x0, extent.y0));
     const QPoint at =
         QCursor::pos() - QPoint(int(std::lround(pointer.x() - corner.x())), int(std::lround(corner.y() - pointer.y())));
-    auto *box = new TVNTextBox(this, m_textElement.get());
+    auto *box = new TVNTextBox(this, target.get());
     box->setObjectName("textbox");
     m_textbox = box;
-    connect(box, &TVNTextBox::finished, this, [this, caption, before, name](tvn::TextElement *, const QString &text) {
-        guarded("text", [&] { updatetext(name, caption, before, text); });
+    connect(box, &TVNTextBox::finished, this, [this, target, before, name](tvn::TextElement *, const QString &text) {
+        guarded("text", [&] { updatetext(name, *target, before, text); });
     });
     // closed by the window system without a result: back to idle, the text stays as it was
     connect(box, &QObject::destroyed, this, [this] {
@@ -899,15 +922,15 @@ void Fig2DCore::opentextbox(const QString &name, const plot::MouseEvent &e)
     box->show();
 }
 
-void Fig2DCore::updatetext(const QString &name, const CaptionPtr &caption, const Dict &before, const QString &text)
+void Fig2DCore::updatetext(const QString &name, const BoxText &target, const Dict &before, const QString &text)
 {
     m_drag.reset();
-    caption->updatetext(text);
-    const Dict after = caption->plotparm();
+    target.write(text);
+    const Dict after = target.record();
     if (!pyEqual(after.toVariant(), before.toVariant()))
         push(
-            tr("Text of %1").arg(name), [caption, after] { caption->setPlotparm(after); },
-            [caption, before] { caption->setPlotparm(before); });
+            tr("Text of %1").arg(name), [apply = target.apply, after] { apply(after); },
+            [apply = target.apply, before] { apply(before); });
     m_fig->markStale();
     m_canvas->drawIdle();
 }
@@ -930,7 +953,11 @@ void Fig2DCore::onMove(const plot::MouseEvent &e)
     if (!m_drag || !e.xdata || !e.ydata || m_currentAxes != m_drag->axes)
         return;  // a guide follows the mouse only inside its own axes
     const ElementPtr el = m_settings.getartist(m_drag->axes, m_drag->element);
-    if (auto *line = dynamic_cast<Guiderule *>(el.get())) {
+    if (auto *note = dynamic_cast<Arrowcallout *>(el.get())) {
+        // a note stands in figure fractions but moves only while the pointer is in its axes
+        const QPointF f = m_fig->transFigure()->inverted()->map(QPointF(e.x, e.y));
+        note->updatepos(f.x(), f.y());
+    } else if (auto *line = dynamic_cast<Guiderule *>(el.get())) {
         // a line drawn in axes fractions follows the pointer in them; a two-point line keeps
         // data points, in which it is drawn
         const QPointF p = line->inAxesFractions() ? e.inaxes->transAxes()->inverted()->map(QPointF(e.x, e.y))
@@ -1020,14 +1047,25 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
     }
 }
 
-QString Fig2DCore::addFigureText(const Dict &record)
+QString Fig2DCore::freeTextName(const QString &axobname) const
 {
+    // a note's name is free in its axes too, so its label stays the key it is found under
+    auto taken = [&](const QString &name) {
+        return name.isEmpty() || m_settings.text.contains(name) ||
+               (!axobname.isEmpty() && m_settings.axesItem(axobname).elements.contains(name));
+    };
     QString name;
-    for (int tries = 0; tries < 1000 && (name.isEmpty() || m_settings.text.contains(name)); ++tries)
+    for (int tries = 0; tries < 1000 && taken(name); ++tries)
         name = QStringLiteral("text%1").arg(QRandomGenerator::global()->bounded(101));
     // all 101 names may be taken: go on past them
-    for (int n = 101; m_settings.text.contains(name); ++n)
+    for (int n = 101; taken(name); ++n)
         name = QStringLiteral("text%1").arg(n);
+    return name;
+}
+
+QString Fig2DCore::addFigureText(const Dict &record)
+{
+    const QString name = freeTextName();
     auto caption = std::make_shared<CaptionPtr>();
     const bool ok = push(
         tr("Add %1").arg(name),
@@ -1076,12 +1114,19 @@ QString Fig2DCore::addtextandnote(double fx, double fy)
     m_fig->markStale();
     if (!rec)
         return {};
-    if (rec->value("model").toString() != "text") {
-        // notes (texts with an arrow in an axes) are not drawn by this version
-        qCInfo(lcChartcore) << "only figure texts can be added";
+    if (rec->value("model").toString() == "text")
+        return addFigureText(*rec);
+    // a note belongs to the axes under the mouse; outside every axes there is none to take it
+    if (m_currentAxes.isEmpty() || !m_settings.axs.contains(m_currentAxes))
+        return {};
+    try {
+        const QString name = freeTextName(m_currentAxes);
+        auto note = Arrowcallout::create(m_settings.axesItem(m_currentAxes).ax, *rec, name);
+        return addartist(m_currentAxes, name, note);
+    } catch (const std::exception &e) {
+        qCWarning(lcChartcore).noquote() << "note:" << e.what();
         return {};
     }
-    return addFigureText(*rec);
 }
 
 void Fig2DCore::onKey(const plot::MouseEvent &e)

@@ -230,8 +230,10 @@ private:
     void onPress(const plot::MouseEvent &e);
     void onRelease(const plot::MouseEvent &e);
     void updatelegend();
-    void opentextbox(const QString &name, const plot::MouseEvent &e);
-    void updatetext(const QString &name, const CaptionPtr &caption, const Dict &before, const QString &text);
+    QString freeTextName(const QString &axobname = {}) const;
+    class BoxText;
+    void opentextbox(const QString &axobname, const QString &name, const plot::MouseEvent &e);
+    void updatetext(const QString &name, const BoxText &target, const Dict &before, const QString &text);
     void canvasMenu(const QPoint &pos);
     void report(const QString &where, const std::exception &e);
     QString addTwinNow(const QString &axobname, const QString &letter, const QString &name);
@@ -260,12 +262,11 @@ private:
         QString axes, element;
         Dict before;
     };
-    std::optional<Drag> m_drag;  // a reference line, span or figure text under the left button
-    QString m_pickedText;        // the figure text picked on the canvas
-    class CaptionText;
-    std::unique_ptr<CaptionText> m_textElement;  // what the open text box edits
-    QPointer<TVNTextBox> m_textbox;              // the in-place text box while it is open
-    bool m_pressPicked = false;                  // the press under way picked something
+    std::optional<Drag> m_drag;              // a reference line, span or figure text under the left button
+    QString m_pickedText;                    // the figure text picked on the canvas
+    std::shared_ptr<BoxText> m_textElement;  // what the open text box edits
+    QPointer<TVNTextBox> m_textbox;          // the in-place text box while it is open
+    bool m_pressPicked = false;              // the press under way picked something
     QString m_currentAxes;
     int m_nextline = 1, m_nextspan = 1;
     QStringList m_loadProblems;

@@ -1,4 +1,5 @@
 #include "base/errors.h"
+#include "chart/arrowcallout.h"
 #include "chart/bandedcurve.h"
 #include "chart/barsartist.h"
 #include "chart/chartelement.h"
@@ -29,6 +30,7 @@ const std::vector<ElementKind> &elementCatalogue()
         {QStringLiteral("barpatchsets"), [] { return std::make_shared<Barsartist>(); }},
         {QStringLiteral("quadmesh"), [] { return std::make_shared<Rasterimage>(); }},
         {QStringLiteral("stackpolygon"), [] { return std::make_shared<Layeredarea>(); }},
+        {QStringLiteral("TextNote"), [] { return std::make_shared<Arrowcallout>(); }},
     };
     return rows;
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "chart/arrowcallout.h"
 #include "chart/chartcore.h"
 #include "chart/guides.h"
 #include "h5/pytables.h"
@@ -849,4 +850,159 @@ TEST(ChartWindow, SlopedLinesAreDrawnAndDraggedInTheirOwnCoordinates)
         EXPECT_ANY_THROW(line->setPlotparm(bad));
         EXPECT_TRUE(pyEqual(line->plotparm().toVariant(), before.toVariant()));
     }
+}
+
+namespace {
+
+// Answers the text dialog with a note of the given text.
+class NoteHost : public EditorHost {
+public:
+    QString text = "peak";
+    std::optional<Dict> textParameters(QWidget *, const Dict &initial) override
+    {
+        const QVariantList site = initial.value("eventsite").toList();
+        return Arrowcallout::defaultRecord(site[0].toDouble(), site[1].toDouble(), text);
+    }
+};
+
+}  // namespace
+
+TEST(ChartWindow, NotesAreAddedInTheirAxesDraggedEditedDeletedAndStored)
+{
+    QTemporaryDir dir;
+    auto w = twoAxesChart();
+    w->setEditorHost(std::make_shared<NoteHost>());
+    w->resize(800, 600);
+    w->show();
+    plot::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    plot::Axes *ax0 = w->settings().axesItem("ax0").ax;
+    plot::Axes *ax1 = w->settings().axesItem("ax1").ax;
+    auto widgetAt = [&](plot::Axes *a, double fx, double fy) {
+        return canvas->toWidget(a->transAxes()->map(QPointF(fx, fy))).toPoint();
+    };
+    // outside every axes a note has nowhere to go
+    QTest::mouseMove(canvas, canvas->toWidget(w->fig()->transFigure()->map(QPointF(0.01, 0.01))).toPoint());
+    EXPECT_EQ(w->addtextandnote(0.01, 0.01), "");
+    EXPECT_EQ(w->undoStack().count(), 0);
+
+    // a double click in ax0 adds one there, named like a text and in the tree
+    const QPoint spot = widgetAt(ax0, 0.8, 0.2);
+    QTest::mouseMove(canvas, spot);
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, spot);
+    ASSERT_EQ(w->settings().axesItem("ax0").elements.size(), 2);
+    const QString name = w->settings().axesItem("ax0").elements.keys().last();
+    EXPECT_TRUE(name.startsWith("text"));
+    EXPECT_EQ(w->selection().childitem, name);
+    const auto note = std::dynamic_pointer_cast<Arrowcallout>(w->settings().getartist("ax0", name));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->artist()->label(), name);
+    const QPointF placed = w->fig()->transFigure()->inverted()->map(canvas->toDisplay(spot));
+    const QVariantList xy = note->plotparm().dict("value").value("xy").toList();
+    EXPECT_NEAR(xy[0].toDouble(), placed.x(), 1e-9);
+    EXPECT_NEAR(xy[1].toDouble(), placed.y(), 1e-9);
+
+    // dragged inside its axes it follows in figure fractions; over the other axes it stays
+    ASSERT_TRUE(canvas->draw());
+    const plot::Bbox box = note->artist()->windowExtent();
+    const QPoint on = canvas->toWidget(QPointF((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2)).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, on);
+    const QPoint to = widgetAt(ax0, 0.5, 0.5);
+    QTest::mouseMove(canvas, to);
+    const QPointF there = w->fig()->transFigure()->inverted()->map(canvas->toDisplay(to));
+    QTest::mouseMove(canvas, widgetAt(ax1, 0.5, 0.5));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, widgetAt(ax1, 0.5, 0.5));
+    const QVariantList moved = note->plotparm().dict("value").value("xy").toList();
+    EXPECT_NEAR(moved[0].toDouble(), there.x(), 1e-9);
+    EXPECT_NEAR(moved[1].toDouble(), there.y(), 1e-9);
+    // the arrow tip stays where it was
+    EXPECT_TRUE(pyEqual(note->plotparm().dict("value").value("xytext"), QVariantList{placed.x(), placed.y()}));
+
+    // a double click on it edits its text in place
+    ASSERT_TRUE(canvas->draw());
+    const plot::Bbox b2 = note->artist()->windowExtent();
+    const QPoint on2 = canvas->toWidget(QPointF((b2.x0 + b2.x1) / 2, (b2.y0 + b2.y1) / 2)).toPoint();
+    QTest::mouseDClick(canvas, Qt::LeftButton, {}, on2);
+    ASSERT_TRUE(w->textbox());
+    EXPECT_EQ(w->textbox()->edit->toPlainText(), "peak");
+    w->textbox()->edit->setPlainText("second peak");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w->textbox(), &leave);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(note->text(), "second peak");
+    EXPECT_EQ(note->artist()->text(), "second peak");
+
+    // stored and read back as it is
+    w->info.insert("itemname", "n");
+    w->exporttvnfig(dir.filePath("n.tvnfig"));
+    h5::File file = h5::File::openRead(dir.filePath("n.tvnfig"));
+    Fig2DCore back;
+    back.loadfig(file, file.root().openGroup("n"));
+    const auto reread = std::dynamic_pointer_cast<Arrowcallout>(back.settings().getartist("ax0", name));
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(pyEqual(reread->plotparm().toVariant(), note->plotparm().toVariant()));
+    EXPECT_EQ(reread->artist()->text(), "second peak");
+
+    // Delete while the button holds it removes it from its own axes, wherever the pointer went
+    ASSERT_TRUE(canvas->draw());
+    const plot::Bbox b3 = note->artist()->windowExtent();
+    QTest::mousePress(canvas, Qt::LeftButton, {},
+                      canvas->toWidget(QPointF((b3.x0 + b3.x1) / 2, (b3.y0 + b3.y1) / 2)).toPoint());
+    QTest::mouseMove(canvas, widgetAt(ax1, 0.5, 0.5));
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_FALSE(w->settings().axesItem("ax0").elements.contains(name));
+    w->undoStack().undo();
+    EXPECT_TRUE(w->settings().axesItem("ax0").elements.contains(name));
+    // copied onto the other axes under its own name, at the same place
+    EXPECT_EQ(w->copyElementTo("ax0", name, "ax1"), name);
+    EXPECT_TRUE(pyEqual(w->settings().getartist("ax1", name)->plotparm().toVariant(), note->plotparm().toVariant()));
+    w->closewithoutconfirm = true;
+}
+
+TEST(ChartWindow, NoteRecordsAreCheckedWholeBeforeAnythingIsDrawn)
+{
+    auto w = twoAxesChart();
+    plot::Axes *ax = w->settings().axesItem("ax0").ax;
+    const Dict good = Arrowcallout::defaultRecord(0.2, 0.8, "n");
+    auto withValue = [&](const char *key, const QVariant &v) {
+        Dict rec = good;
+        Dict value = rec.dict("value");
+        if (v.isValid())
+            value.insert(key, v);
+        else
+            value.remove(key);
+        rec.insert("value", value.toVariant());
+        return rec;
+    };
+    const std::vector<std::pair<const char *, Dict>> bad = {
+        {"no value", Dict{{"model", "annotation"}}},
+        {"no arrow", withValue("arrowprops", QVariant())},
+        {"text position short", withValue("xy", QVariantList{0.5})},
+        {"bad colour", withValue("color", "not-a-colour")},
+        {"bad alignment", withValue("ha", "middle")},
+        {"font not a dictionary", withValue("fontdict", 12)},
+        {"bad box style", withValue("bbox", Dict{{"boxstyle", "cloud"}}.toVariant())},
+    };
+    const std::size_t before = ax->texts().size();
+    for (const auto &[what, rec] : bad) {
+        SCOPED_TRACE(what);
+        EXPECT_ANY_THROW(Arrowcallout::create(ax, rec, "n"));
+        EXPECT_EQ(ax->texts().size(), before);
+    }
+    // a good one stands in figure fractions whatever the limits; a box is drawn only when asked
+    const auto note = Arrowcallout::create(ax, good, "n");
+    EXPECT_FALSE(note->artist()->bbox());
+    const auto boxed =
+        Arrowcallout::create(ax, withValue("bbox", Dict{{"boxstyle", "round"}, {"fc", "yellow"}}.toVariant()), "m");
+    ASSERT_TRUE(boxed->artist()->bbox());
+    EXPECT_EQ(boxed->artist()->bbox()->boxstyle, "round");
+    EXPECT_EQ(note->artist()->xyann(), QPointF(0.2, 0.8));
+    ax->setXlim(100, 200);
+    EXPECT_EQ(note->artist()->xyann(), QPointF(0.2, 0.8));
+    EXPECT_EQ(note->artist()->xycoords(), "figure fraction");
+    EXPECT_EQ(ax->texts().size(), before + 2);
+    // a refused record leaves the drawn note as it was
+    EXPECT_ANY_THROW(note->setPlotparm(withValue("va", "sideways")));
+    EXPECT_TRUE(pyEqual(note->plotparm().toVariant(), good.toVariant()));
+    EXPECT_EQ(ax->texts().size(), before + 2);
 }
