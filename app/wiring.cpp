@@ -16,6 +16,7 @@
 #include "camera/camerawindow.h"
 #include "chart/chartcore.h"
 #include "chart/chartkinds.h"
+#include "chart/figexportdialog.h"
 #include "chart/plotcharts.h"
 #include "chart/visual2d.h"
 #include "clusterui/groupingwindow.h"
@@ -346,6 +347,7 @@ shell::WindowKinds windowKinds()
         tools::Sheetchoiceform dialog(sheets, parent);
         return dialog.getValue();
     };
+    kinds.figureExport = [](const QString &path) { return chart::Sheetoutput(path).getValue(); };
     kinds.curvefit = fitting::makeCurveFitTool;
     kinds.addFitSheet = [](shell::SheetWindow &window, const QString &name, const Sheetgrid &fitted,
                            const QString &report) {
