@@ -2692,6 +2692,38 @@
         <source>Text</source>
         <translation>文本</translation>
     </message>
+    <message>
+        <source>Reset original view</source>
+        <translation>重置原始视图</translation>
+    </message>
+    <message>
+        <source>Back to previous view</source>
+        <translation>返回上一视图</translation>
+    </message>
+    <message>
+        <source>Forward to next view</source>
+        <translation>前进到下一视图</translation>
+    </message>
+    <message>
+        <source>Left button pans, Right button zooms</source>
+        <translation>左键平移，右键缩放</translation>
+    </message>
+    <message>
+        <source>Zoom to rectangl</source>
+        <translation>矩形缩放</translation>
+    </message>
+    <message>
+        <source>Configure subplot</source>
+        <translation>配置子图</translation>
+    </message>
+    <message>
+        <source>Figure Save</source>
+        <translation>保存图像</translation>
+    </message>
+    <message>
+        <source>Text of %1</source>
+        <translation>%1 的文本</translation>
+    </message>
 </context>
 <context>
     <name>Tracebench</name>
@@ -3007,6 +3039,68 @@
     <message>
         <source>The console is running code; stop it first.</source>
         <translation>控制台正在运行代码；请先停止它。</translation>
+    </message>
+</context>
+<context>
+    <name>FigWholefigtreeer</name>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>值</translation>
+    </message>
+    <message>
+        <source>Figure Options</source>
+        <translation>图形选项</translation>
+    </message>
+    <message>
+        <source>%1: '%2' is not a whole number</source>
+        <translation>%1：'%2' 不是整数</translation>
+    </message>
+    <message>
+        <source>%1: '%2' is not a number</source>
+        <translation>%1：'%2' 不是数字</translation>
+    </message>
+</context>
+<context>
+    <name>Sheetoutput</name>
+    <message>
+        <source>Export Figures</source>
+        <translation>导出图形</translation>
+    </message>
+    <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
+        <source>Export Folder</source>
+        <translation>导出文件夹</translation>
+    </message>
+    <message>
+        <source>item name</source>
+        <translation>项目名称</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>文件夹</translation>
+    </message>
+    <message>
+        <source>File Name</source>
+        <translation>文件名</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>DPI</source>
+        <translation>DPI</translation>
+    </message>
+    <message>
+        <source>Transparent</source>
+        <translation>透明</translation>
     </message>
 </context>
 </TS>
