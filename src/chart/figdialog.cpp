@@ -35,7 +35,7 @@ QString shownText(const QVariant &v)
     case PyKind::None:
         return QStringLiteral("None");
     case PyKind::Float:
-        return QLocale::c().toString(v.toDouble(), 'g', 17);
+        return QLocale::c().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
     default:
         return v.toString();
     }
