@@ -23,9 +23,11 @@
 #include "chart/densitydots.h"
 #include "chart/figfile.h"
 #include "chart/guides.h"
+#include "config/prefstore.h"
 #include "core/sheetundo.h"
 #include "h5/pytables.h"
 #include "plot/legend.h"
+#include "plot/rcparams.h"
 #include "shell/tvntheme.h"
 #include "widgets/chromekit.h"
 
@@ -299,15 +301,93 @@ private:
     QPointer<Fig2DCore> m_window;
 };
 
+namespace {
+
+void flattenInto(const QVariant &items, QVariantList &out)
+{
+    auto member = [&](const QVariant &m) {
+        const PyKind k = pyKind(m);
+        if (k == PyKind::List || k == PyKind::Dict)
+            flattenInto(m, out);
+        else
+            out.append(m);
+    };
+    if (Dict::isDict(items)) {
+        for (const QString &key : items.value<Dict>().keys())
+            out.append(key);
+        return;
+    }
+    for (const QVariant &m : items.toList())
+        member(m);
+}
+
+}  // namespace
+
+QVariantList flatten(const QVariant &items)
+{
+    const PyKind k = pyKind(items);
+    if (k != PyKind::List && k != PyKind::Dict)
+        throw TypeError(QStringLiteral("'%1' object is not iterable").arg(pyTypeName(items)));
+    QVariantList out;
+    flattenInto(items, out);
+    return out;
+}
+
 std::optional<Chartsettings::Copy> &copiedSettings()
 {
     static std::optional<Chartsettings::Copy> held;
     return held;
 }
 
+void Fig2DCore::defautrcparm()
+{
+    // fonts stay fonts in vector output, so the files edit as text elsewhere
+    plot::rc().set(QStringLiteral("pdf.fonttype"), 42);
+    plot::rc().set(QStringLiteral("ps.fonttype"), 42);
+    plot::rc().set(QStringLiteral("svg.fonttype"), QStringLiteral("none"));
+}
+
+void Fig2DCore::applyPlotSettings()
+{
+    QString style = QStringLiteral("default");
+    QString rcpath;
+    if (IniSection *mpl = baseconfig()[QStringLiteral("matplotlib")]) {
+        style = mpl->get(QStringLiteral("pltstyle"), style).toString();
+        rcpath = mpl->get(QStringLiteral("mplrcpath")).toString();
+    }
+    // a style is about looks: where figures are saved stays as the session set it
+    const QVariant savedir = plot::rc().value(QStringLiteral("savefig.directory"));
+    try {
+        plot::rc().useStyle(style);
+    } catch (const std::exception &e) {
+        qCWarning(lcChartcore).noquote() << "style" << style << ":" << e.what();
+    }
+    plot::rc().set(QStringLiteral("savefig.directory"), savedir);
+    if (!rcpath.isEmpty()) {
+        try {
+            for (const QString &problem : plot::rc().readRcFile(rcpath, false))
+                qCWarning(lcChartcore).noquote() << problem;
+        } catch (const std::exception &e) {
+            qCWarning(lcChartcore).noquote() << e.what();
+        }
+    }
+    defautrcparm();
+}
+
+namespace {
+
+// The figure of a new chart, made after the process-wide settings it starts from.
+plot::FigurePtr newChartFigure(std::pair<double, double> figsizeCm, double dpi)
+{
+    Fig2DCore::applyPlotSettings();
+    return plot::figure(QSizeF(figsizeCm.first / 2.54, figsizeCm.second / 2.54), dpi);
+}
+
+}  // namespace
+
 Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, double dpi)
-    : QWidget(parent), m_fig(plot::figure(QSizeF(figsizeCm.first / 2.54, figsizeCm.second / 2.54), dpi)),
-      m_settings(m_fig), m_editors(std::make_shared<EditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
+    : QWidget(parent), m_fig(newChartFigure(figsizeCm, dpi)), m_settings(m_fig),
+      m_editors(std::make_shared<EditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
 {
     setProperty("widgettype", QString::fromLatin1(widgettype));
     m_fig->setTightLayout(false);
@@ -1035,7 +1115,7 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
     const AxesItem &item = m_settings.axesItem(axes);
     QString name;
     do
-        name = line ? QStringLiteral("infline%1").arg(m_nextline++) : QStringLiteral("infspan%1").arg(m_nextspan++);
+        name = line ? m_nextline.next() : m_nextspan.next();
     while (item.elements.contains(name));
     try {
         ElementPtr el =

@@ -29,6 +29,26 @@ namespace tvn::chart {
 
 class Fig2DCore;
 
+// An endless run of names made one after another: prefix + 1, prefix + 2, ... Each run counts on
+// its own and does not check whether a name is in use.
+class NameRun {
+public:
+    explicit NameRun(QString prefix) : m_prefix(std::move(prefix)) {}
+    QString next() { return m_prefix + QString::number(m_count++); }
+
+private:
+    QString m_prefix;
+    qlonglong m_count = 1;
+};
+inline NameRun geneItemname(const QString &item = QStringLiteral("vline"))
+{
+    return NameRun(item);
+}
+
+// The atoms of a nested collection, depth first in order: lists are descended into to any depth,
+// a dictionary gives its keys, texts are atoms. TypeError when `items` itself is no collection.
+QVariantList flatten(const QVariant &items);
+
 // Where the chart window gets its editors from; the element editors come later, so the default
 // host has none and says so.
 class EditorHost {
@@ -93,6 +113,14 @@ public:
 
     static constexpr const char *widgettype = "figure";
     static constexpr const char *figobjtype = "2D";
+    static constexpr const char *figbackend = "mpl";
+
+    // The process-wide plotting settings a new chart starts from: the configured style
+    // ("matplotlib"/"pltstyle"), the configured rc file ("mplrcpath") over it, then the output
+    // font types of defautrcparm. A style or file that fails is logged and construction goes on.
+    static void applyPlotSettings();
+    // Fonts kept as fonts in PDF, PostScript (type 42) and SVG output.
+    static void defautrcparm();
 
     // ---- the parts ----
     Chartsettings &settings() { return m_settings; }
@@ -268,7 +296,7 @@ private:
     QPointer<TVNTextBox> m_textbox;          // the in-place text box while it is open
     bool m_pressPicked = false;              // the press under way picked something
     QString m_currentAxes;
-    int m_nextline = 1, m_nextspan = 1;
+    NameRun m_nextline = geneItemname("infline"), m_nextspan = geneItemname("infspan");
     QStringList m_loadProblems;
     bool m_closed = false;
 };

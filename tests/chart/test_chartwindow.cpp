@@ -15,7 +15,9 @@
 #include "chart/arrowcallout.h"
 #include "chart/chartcore.h"
 #include "chart/guides.h"
+#include "config/prefstore.h"
 #include "h5/pytables.h"
+#include "plot/rcparams.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -1005,4 +1007,79 @@ TEST(ChartWindow, NoteRecordsAreCheckedWholeBeforeAnythingIsDrawn)
     EXPECT_ANY_THROW(note->setPlotparm(withValue("va", "sideways")));
     EXPECT_TRUE(pyEqual(note->plotparm().toVariant(), good.toVariant()));
     EXPECT_EQ(ax->texts().size(), before + 2);
+}
+
+TEST(ChartWindow, NameRunsCountOnTheirOwnAndFlattenDescendsToAtoms)
+{
+    NameRun spans = geneItemname("infspan");
+    EXPECT_EQ(spans.next(), "infspan1");
+    EXPECT_EQ(spans.next(), "infspan2");
+    NameRun other = geneItemname("infspan");
+    EXPECT_EQ(other.next(), "infspan1");  // a run of its own
+    EXPECT_EQ(spans.next(), "infspan3");
+    EXPECT_EQ(geneItemname().next(), "vline1");
+    NameRun digits = geneItemname("ax2");
+    EXPECT_EQ(digits.next(), "ax21");  // the prefix is not parsed
+
+    struct Case {
+        const char *what;
+        QVariant in;
+        QVariantList out;
+    };
+    const std::vector<Case> cases = {
+        {"nested lists and a text", QVariantList{1, QVariantList{2, QVariantList{3, 4}}, "ab"},
+         QVariantList{1, 2, 3, 4, "ab"}},
+        {"empty", QVariantList{}, QVariantList{}},
+        {"only empty lists", QVariantList{QVariantList{}, QVariantList{QVariantList{}}}, QVariantList{}},
+        {"a dictionary gives its keys", QVariantList{Dict{{"a", 1}, {"b", QVariantList{2}}}.toVariant(), 3},
+         QVariantList{"a", "b", 3}},
+        {"texts of a text list are atoms", QVariant(QStringList{"xy", "z"}), QVariantList{"xy", "z"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(pyEqual(flatten(c.in), c.out)) << flatten(c.in).size();
+    }
+    EXPECT_THROW(flatten(7), TypeError);
+}
+
+TEST(ChartWindow, EveryNewChartStartsFromTheConfiguredStyleAndRcFileWithFontsKept)
+{
+    QTemporaryDir dir;
+    const QString rcfile = dir.filePath("chart.rc");
+    {
+        QFile f(rcfile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("lines.linewidth : 3.25\npdf.fonttype : 3\nnot.a.key : 1\n");
+    }
+    IniSection *mpl = baseconfig()[QStringLiteral("matplotlib")];
+    ASSERT_TRUE(mpl);
+    const QVariant style = mpl->get("pltstyle"), path = mpl->get("mplrcpath");
+    plot::rc().set("savefig.directory", dir.path());
+    plot::rc().set("font.size", 17.0);
+    mpl->set("pltstyle", "default");
+    mpl->set("mplrcpath", rcfile);
+    {
+        Fig2DCore w;
+        // the style put the rest back, the file goes over it, the font types over both
+        EXPECT_DOUBLE_EQ(plot::rc().value("font.size").toDouble(), 10.0);
+        EXPECT_DOUBLE_EQ(plot::rc().value("lines.linewidth").toDouble(), 3.25);
+        EXPECT_EQ(plot::rc().value("pdf.fonttype").toInt(), 42);
+        EXPECT_EQ(plot::rc().value("ps.fonttype").toInt(), 42);
+        EXPECT_EQ(plot::rc().value("svg.fonttype").toString(), "none");
+        EXPECT_EQ(plot::rc().value("savefig.directory").toString(), dir.path());
+        w.buildgridspec();
+        EXPECT_DOUBLE_EQ(w.settings().axesItem("ax0").ax->plot({0, 1}, {0, 1})->linewidth(), 3.25);
+    }
+    // a style that does not exist and a file that cannot be read leave the window usable
+    mpl->set("pltstyle", "no-such-style");
+    mpl->set("mplrcpath", dir.filePath("missing.rc"));
+    {
+        Fig2DCore w;
+        w.buildgridspec();
+        EXPECT_EQ(w.settings().axs.size(), 1);
+        EXPECT_EQ(plot::rc().value("pdf.fonttype").toInt(), 42);
+    }
+    mpl->set("pltstyle", style);
+    mpl->set("mplrcpath", path);
+    plot::rc().resetToDefaults();
 }
