@@ -1112,11 +1112,11 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
     if (!parm)
         return {};
     // one endless sequence per window, past the names the axes holds
-    const AxesItem &item = m_settings.axesItem(axes);
+    const QStringList taken = m_settings.ax_artistlist(axes);
     QString name;
     do
         name = line ? m_nextline.next() : m_nextspan.next();
-    while (item.elements.contains(name));
+    while (taken.contains(name));
     try {
         ElementPtr el =
             line ? ElementPtr(Guiderule::create(ax, *parm, name)) : ElementPtr(Guideband::create(ax, *parm, name));

@@ -354,6 +354,11 @@ AxesItem &Chartsettings::axesItem(const QString &axobname) const
     return *axs.at(axobname);
 }
 
+QStringList Chartsettings::ax_artistlist(const QString &axobname) const
+{
+    return axesItem(axobname).elements.keys();
+}
+
 ElementPtr Chartsettings::getartist(const QString &axobname, const QString &objname) const
 {
     return axesItem(axobname).elements.at(objname);
@@ -824,6 +829,15 @@ Dict Chartsettings::getfigureparm() const
         p.insert("supxlabel", textRecord(*fig->supxlabelText()));
     if (fig->supylabelText())
         p.insert("supylabel", textRecord(*fig->supylabelText()));
+    const Dict layout = subplotsparm();
+    for (auto it = layout.begin(); it != layout.end(); ++it)
+        p.insert(it.key(), it.value());
+    return p;
+}
+
+Dict Chartsettings::subplotsparm() const
+{
+    Dict p;
     // a chart laid out by hand reads as such; applying its record must not re-lay it out
     p.insert("autolayout", chartopts.value("autolayout", false).toBool());
     const plot::SubplotParams &sp = fig->subplotpars();

@@ -66,6 +66,8 @@ public:
     void deleteaxes(const QString &axobname);
     AxesItem &axesItem(const QString &axobname) const;  // KeyError "'name'"
     ElementPtr getartist(const QString &axobname, const QString &objname) const;
+    // The element names of an axes in registration order (KeyError for an unknown axes).
+    QStringList ax_artistlist(const QString &axobname) const;
     // An element of another axes of the same kind, or null.
     ElementPtr get_sameartist(const QString &artisttype) const;
     std::set<QString> get_artisttype() const;
@@ -95,6 +97,8 @@ public:
 
     // ---- figure record ----
     Dict getfigureparm() const;
+    // The layout part of the figure record: autolayout, top, bottom, left, right, hspace, wspace.
+    Dict subplotsparm() const;
     void setChartopts(const Dict &parm);
 
     // ---- settings paste ----

@@ -25,6 +25,9 @@ TEST(ChartRegistry, NamesAreFreedAndTakenInOrder)
     EXPECT_EQ(f.s.addartist("ax1", "line0", Xycurve::create(f.ax("ax1"), {0}, {0}, {})), "line0");
     EXPECT_EQ(f.s.axesItem("ax0").elements.keys(), (QStringList{"line0", "line1"}));
     EXPECT_EQ(f.s.getartist("ax0", "line1")->name(), "line1");
+    EXPECT_EQ(f.s.ax_artistlist("ax0"), (QStringList{"line0", "line1"}));
+    EXPECT_EQ(f.s.ax_artistlist("ax2"), QStringList{});
+    EXPECT_THROW(f.s.ax_artistlist("ax9"), KeyError);
 
     const auto twin = f.s.add_twinax("ax0", "x");
     EXPECT_EQ(twin, (std::pair<bool, QString>{true, "ax0_twinx"}));
@@ -222,6 +225,19 @@ TEST(ChartFigureRecord, ReadsSizeInCentimetresAndKeepsTheHandLayout)
     EXPECT_THROW(f.s.setChartopts(rec), ValueError);
     EXPECT_DOUBLE_EQ(f.fig->subplotpars().left, 0.125);
     EXPECT_NEAR(f.fig->sizeInches().width(), 12 / 2.54, 1e-12);
+
+    // the layout part alone, as the figure holds it
+    f.fig->subplotsAdjust(0.2, 0.15, 0.85, 0.9, 0.3, 0.25);
+    const Dict layout = f.s.subplotsparm();
+    EXPECT_EQ(layout.keys(), (QStringList{"autolayout", "top", "bottom", "left", "right", "hspace", "wspace"}));
+    EXPECT_TRUE(pyEqual(layout.toVariant(), Dict{{"autolayout", false},
+                                                 {"top", 0.9},
+                                                 {"bottom", 0.15},
+                                                 {"left", 0.2},
+                                                 {"right", 0.85},
+                                                 {"hspace", 0.25},
+                                                 {"wspace", 0.3}}
+                                                .toVariant()));
 }
 
 TEST(ChartPaste, SettingsGoOnlyBetweenChartsOfTheSameShape)
