@@ -244,6 +244,11 @@ QStringList tvnformatter()
             "LogFormatterExponent", "FuncFormatter",        "FixedFormatter"};
 }
 
+QStringList tvnfuncformater()
+{
+    return {QStringLiteral("Scale Factor")};
+}
+
 QString scaledTickLabel(double x, double factor, const QString &prefix, const QString &suffix)
 {
     return prefix + pyFloatRepr(x * factor) + suffix;

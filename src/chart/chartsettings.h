@@ -127,6 +127,9 @@ public:
 QStringList tvnlocator();
 QStringList tvnformatter();
 
+// The names of the label functions a "FuncFormatter" axis record may name in its "func".
+QStringList tvnfuncformater();
+
 // Tick labels scaled by a factor with a prefix and suffix: prefix + repr(x * factor) + suffix.
 QString scaledTickLabel(double x, double factor, const QString &prefix = {}, const QString &suffix = {});
 
