@@ -7,6 +7,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/executor.h"
+#include "chart/chartutils.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -83,6 +84,26 @@ Dict firstRecord(double sizescale, double vmin, double vmax)
     p.insert("aspect", 20);
     p.insert("barvis", true);
     return p;
+}
+
+// The record's keys in the order it keeps them; keys of older files come after.
+Dict inRecordOrder(const Dict &p)
+{
+    static const QStringList order = {
+        "s",        "cmap",         "marker",        "norm",           "alpha",        "ishc",
+        "location", "pad",          "fraction",      "aspect",         "clim",         "legend",
+        "ylabel",   "fontname_yl",  "fontstyle_yl",  "fontweight_yl",  "fontsize_yl",  "fontcolor_yl",
+        "pad_yl",   "blloc",        "barvis",        "length_yt",      "width_yt",     "color_yt",
+        "pad_yt",   "fontname_ytl", "fontstyle_ytl", "fontweight_ytl", "fontsize_ytl", "color_ytl",
+        "ylocator", "ylctvalue",    "yfmt",          "yfmtvalue"};
+    Dict out;
+    for (const QString &k : order)
+        if (const QVariant *v = p.find(k))
+            out.insert(k, *v);
+    for (auto it = p.begin(); it != p.end(); ++it)
+        if (!out.contains(it.key()))
+            out.insert(it.key(), it.value());
+    return out;
 }
 
 void checkRecord(const Dict &p)
@@ -186,6 +207,13 @@ void Densitydots::draw(const Dict &parm)
     m_scatter = sc;
     m_scatter->setPicker(5.0);
     m_removed = false;
+    if (const QVariant *legend = parm.find("legend"))
+        m_scatter->setLabel(legend->toString());
+    if (const QVariant *clim = parm.find("clim")) {
+        const QVariantList l = clim->toList();
+        auto limit = [](const QVariant &v) { return isNone(v) ? std::optional<double>() : v.toDouble(); };
+        m_scatter->setClim(limit(l.value(0)), limit(l.value(1)));
+    }
     if (parm.value("barvis", true).toBool()) {
         plot::ColorbarOptions bo;
         bo.location = parm.value("location", "right").toString();
@@ -193,8 +221,20 @@ void Densitydots::draw(const Dict &parm)
         bo.fraction = parm.value("fraction", 0.1).toDouble();
         bo.aspect = parm.value("aspect", 20).toDouble();
         m_bar = m_ax->figure()->colorbar(m_scatter, m_ax, bo);
+        utils::setcolorbarparm(*m_bar, parm);
     }
-    m_parm = parm;
+    // what is drawn, read back over what was asked; a hidden bar keeps its last keys
+    Dict record = parm;
+    const Dict drawn = utils::getcolumnbinchartparm(*m_scatter, m_bar.get());
+    for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+        // the locator's and formatter's parameters are what the editor set, not all the bar's
+        const bool params = it.key() == "ylctvalue" || it.key() == "yfmtvalue";
+        if (params && !record.contains(it.key()))
+            record.insert(it.key(), Dict().toVariant());
+        else if (!params && (m_bar || it.key() == "legend" || it.key() == "barvis" || it.key() == "clim"))
+            record.insert(it.key(), it.value());
+    }
+    m_parm = inRecordOrder(record);
 }
 
 void Densitydots::setPlotparm(const Dict &parm)
@@ -203,7 +243,17 @@ void Densitydots::setPlotparm(const Dict &parm)
     for (auto it = parm.begin(); it != parm.end(); ++it)
         next.insert(it.key(), it.value());
     checkRecord(next);
-    draw(next);
+    // limits left as they were follow the norm, which may have changed
+    if (pyEqual(next.value("clim"), m_parm.value("clim")))
+        next.remove("clim");
+    const Dict before = m_parm;
+    try {
+        draw(next);
+    } catch (...) {
+        // the bar refused part of the record: the element goes back to what it was
+        draw(before);
+        throw;
+    }
 }
 
 void Densitydots::setName(const QString &name)

@@ -2,6 +2,7 @@
 // record, the colour bar, and its group of the figure file.
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -141,4 +142,72 @@ TEST(Densitydots, FileGroupKeepsPointsColoursAndRecord)
     EXPECT_EQ(loaded->plotparm().value("alpha").toDouble(), 0.5);
     const ElementPtr copy = loaded->copy(back.axesItem("ax0").ax);
     EXPECT_EQ(copy->name(), "sckde0");
+}
+
+TEST(Densitydots, RecordHoldsTheBarAndLimitsAndAppliesThemBack)
+{
+    QTemporaryDir dir;
+    ChartFixture f;
+    auto d = Densitydots::create(f.ax(), {{0, 1, 2, 3, 4}, {0, 1, 0, 1, 5}, {}, {}}, {"X", "Y"});
+    const Dict rec = d->plotparm();
+    EXPECT_EQ(
+        rec.keys(),
+        (QStringList{"s",        "cmap",         "marker",        "norm",           "alpha",        "ishc",
+                     "location", "pad",          "fraction",      "aspect",         "clim",         "legend",
+                     "ylabel",   "fontname_yl",  "fontstyle_yl",  "fontweight_yl",  "fontsize_yl",  "fontcolor_yl",
+                     "pad_yl",   "blloc",        "barvis",        "length_yt",      "width_yt",     "color_yt",
+                     "pad_yt",   "fontname_ytl", "fontstyle_ytl", "fontweight_ytl", "fontsize_ytl", "color_ytl",
+                     "ylocator", "ylctvalue",    "yfmt",          "yfmtvalue"}));
+    // the entries matplotlib reads off the same scatter and bar
+    QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/densitybar_record.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Dict theirs = fromJson(QJsonDocument::fromJson(file.readAll()).object()).value<Dict>();
+    Dict ours;
+    for (const QString &key : theirs.keys())
+        ours.insert(key, rec.value(key));
+    EXPECT_EQ(recordDifferences(ours, theirs), QStringList{});
+
+    // read, applied and read again: the same record
+    d->setPlotparm(rec);
+    EXPECT_TRUE(pyEqual(d->plotparm().toVariant(), rec.toVariant()));
+
+    // edits reach the drawing: limits, the legend text, the bar's label and its ticks
+    d->setPlotparm(
+        Dict{{"clim", QVariantList{0.2, 0.8}}, {"legend", "dense"}, {"ylabel", "Density"}, {"fontsize_ytl", 14.0}});
+    EXPECT_EQ(d->artists().front()->label(), "dense");
+    ASSERT_TRUE(d->colorbar());
+    EXPECT_EQ(d->colorbar()->ax()->yaxis().label().text(), "Density");
+    EXPECT_TRUE(pyEqual(d->plotparm().value("clim"), QVariantList{0.2, 0.8}));
+    EXPECT_DOUBLE_EQ(d->plotparm().value("fontsize_ytl").toDouble(), 14.0);
+    // a new norm with the limits left alone: the norm decides them
+    Dict norm = d->plotparm().dict("norm");
+    norm.insert("value", Dict{{"vmax", 0.9}, {"vmin", 0.1}}.toVariant());
+    d->setPlotparm(Dict{{"norm", norm.toVariant()}});
+    EXPECT_TRUE(pyEqual(d->plotparm().value("clim"), QVariantList{0.1, 0.9}));
+    // a hidden bar keeps its entries for when it is shown again
+    d->setPlotparm(Dict{{"barvis", false}});
+    EXPECT_EQ(d->plotparm().value("ylabel").toString(), "Density");
+    d->setPlotparm(Dict{{"barvis", true}});
+    EXPECT_EQ(d->colorbar()->ax()->yaxis().label().text(), "Density");
+    // a locator the bar does not know is refused and the drawing stays
+    const Dict before = d->plotparm();
+    EXPECT_ANY_THROW(d->setPlotparm(Dict{{"ylocator", "NoLocator"}}));
+    EXPECT_TRUE(pyEqual(d->plotparm().toVariant(), before.toVariant()));
+    ASSERT_TRUE(d->colorbar());
+    EXPECT_EQ(d->colorbar()->ax()->yaxis().label().text(), "Density");
+
+    // the figure file keeps the new entries
+    f.s.addartist("ax0", "sckde0", d);
+    const QString path = dir.filePath("d.tvnfig");
+    {
+        h5::File out = h5::createPyTablesFile(path);
+        Dict tag;
+        tag.insert("figtype", "Scatteringkde");
+        writeFigureGroup(f.s, tag, {}, h5::createPyGroup(out.root(), "fig"));
+        out.commit();
+    }
+    h5::File in = h5::File::openRead(path);
+    Chartsettings back(std::make_shared<plot::Figure>());
+    EXPECT_TRUE(readFigureGroup(back, in.root().openGroup("fig")).isEmpty());
+    EXPECT_EQ(recordDifferences(back.getartist("ax0", "sckde0")->plotparm(), d->plotparm()), QStringList{});
 }
