@@ -444,17 +444,27 @@ bool Chartsettings::isgrid() const
 
 // ---- axes records ----
 
-Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool face, bool xaxis, bool yaxis)
+Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool face, bool xaxis, bool yaxis, bool zaxis)
 {
     const AxesItem &item = axesItem(axobname);
-    if (autoParts && item.twinedax) {
-        // a twin draws only its own axis; the face and the shared axis belong to its base
-        face = false;
-        if (item.twinedax->second == "x")
+    if (autoParts) {
+        // a twin draws only its own axis and an axis shared with another belongs to that one:
+        // the face and the shared axes are recorded where they live
+        auto joined = [&](const std::vector<plot::Axes *> &group) {
+            return group.size() > 1 && group.front() != item.ax;
+        };
+        const QString twin = item.twinedax ? item.twinedax->second : QString();
+        if (twin == "x")
+            face = xaxis = false;
+        if (joined(item.ax->sharedX()))
             xaxis = false;
-        else
+        if (twin == "y")
+            face = yaxis = false;
+        if (joined(item.ax->sharedY()))
             yaxis = false;
     }
+    if (zaxis && item.axtype == "3d")
+        throw ValueError(QStringLiteral("three-dimensional axes are not drawn by this version"));
     Dict rec;
     rec.insert("type", item.axtype);
     if (face)
@@ -465,6 +475,17 @@ Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool fac
         rec.insert("yaxisparm", get_axisparm(item.ax, false).toVariant());
     axesparm.insert(axobname, rec.toVariant());
     return rec;
+}
+
+void Chartsettings::addaxparm(const QString &axobname, const std::optional<Dict> &parm, bool autoParts, bool face,
+                              bool xaxis, bool yaxis, bool zaxis)
+{
+    if (parm) {
+        axesItem(axobname);  // KeyError before anything is stored
+        axesparm.insert(axobname, parm->toVariant());
+    } else {
+        get_axparm(axobname, autoParts, face, xaxis, yaxis, zaxis);
+    }
 }
 
 void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)

@@ -84,10 +84,14 @@ public:
     bool isgrid() const;
 
     // ---- axes records ----
-    // {"type", "faceparm", "xaxisparm", "yaxisparm"}; with `autoParts` a twin leaves out the
-    // parts its base owns. Stores and returns it.
+    // {"type", "faceparm", "xaxisparm", "yaxisparm"}; stores and returns it. With `autoParts` the parts an axes shares
+    // are left out: an x twin keeps only its y axis, a y twin only its x axis, an axes sharing another's x (y) axis has
+    // no x (y) part. `zaxis` adds nothing to a 2-D axes (3-D axes are refused: ValueError).
     Dict get_axparm(const QString &axobname, bool autoParts = false, bool face = true, bool xaxis = true,
-                    bool yaxis = true);
+                    bool yaxis = true, bool zaxis = false);
+    // Stores `parm` as the axes' record, or, without one, the record read with the switches.
+    void addaxparm(const QString &axobname, const std::optional<Dict> &parm = std::nullopt, bool autoParts = false,
+                   bool face = true, bool xaxis = true, bool yaxis = true, bool zaxis = false);
     // Applies a new axes record (only the parts that differ from the stored one) and stores it.
     void axsetter(const Dict &newparm, const QString &axobname);
     Dict get_axfaceparm(const QString &axobname) const;

@@ -82,6 +82,33 @@ TEST(ChartRecords, TwinRecordLeavesOutWhatItsBaseOwns)
     EXPECT_EQ(f.s.get_axparm("ax0_twinx", true).keys(), (QStringList{"type", "yaxisparm"}));
     EXPECT_EQ(f.s.get_axparm("ax0_twiny", true).keys(), (QStringList{"type", "xaxisparm"}));
     EXPECT_EQ(f.s.get_axparm("ax0", true).keys(), (QStringList{"type", "faceparm", "xaxisparm", "yaxisparm"}));
+    // without the switch even a twin reads whole
+    EXPECT_EQ(f.s.get_axparm("ax0_twinx").keys(), (QStringList{"type", "faceparm", "xaxisparm", "yaxisparm"}));
+}
+
+TEST(ChartRecords, SharedAxesAreRecordedWhereTheyLiveAndStoredRecordsAreKept)
+{
+    ChartFixture f(1, 3);
+    f.ax("ax1")->sharex(f.ax("ax0"));
+    f.ax("ax2")->sharey(f.ax("ax0"));
+    EXPECT_EQ(f.s.get_axparm("ax1", true).keys(), (QStringList{"type", "faceparm", "yaxisparm"}));
+    EXPECT_EQ(f.s.get_axparm("ax2", true).keys(), (QStringList{"type", "faceparm", "xaxisparm"}));
+    // the one the others share with keeps all its parts
+    EXPECT_EQ(f.s.get_axparm("ax0", true).keys(), (QStringList{"type", "faceparm", "xaxisparm", "yaxisparm"}));
+    // a z part is only for 3-D axes
+    EXPECT_EQ(f.s.get_axparm("ax0", false, true, true, true, true).keys(),
+              (QStringList{"type", "faceparm", "xaxisparm", "yaxisparm"}));
+
+    // a record handed in is stored as it is; none reads one with the switches
+    const Dict mine{{"type", "default"}, {"faceparm", Dict{{"title", "kept"}}.toVariant()}};
+    f.s.addaxparm("ax1", mine);
+    EXPECT_TRUE(pyEqual(f.s.axesparm.value("ax1"), mine.toVariant()));
+    f.s.addaxparm("ax2", std::nullopt, true);
+    EXPECT_EQ(f.s.axesparm.value("ax2").value<Dict>().keys(), (QStringList{"type", "faceparm", "xaxisparm"}));
+    f.s.addaxparm("ax2", std::nullopt, false, false, false, true);
+    EXPECT_EQ(f.s.axesparm.value("ax2").value<Dict>().keys(), (QStringList{"type", "yaxisparm"}));
+    EXPECT_THROW(f.s.addaxparm("ax9", mine), KeyError);
+    EXPECT_FALSE(f.s.axesparm.contains("ax9"));
 }
 
 TEST(ChartRecords, FaceRecordHasItsKeysInOrder)
