@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -1000,6 +1001,9 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const 
     });
     box->move(at);
     box->show();
+    // typing goes to the box at once
+    box->activateWindow();
+    box->edit->setFocus();
 }
 
 void Fig2DCore::updatetext(const QString &name, const BoxText &target, const Dict &before, const QString &text)
