@@ -391,6 +391,7 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
       m_editors(std::make_shared<EditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
 {
     setProperty("widgettype", QString::fromLatin1(widgettype));
+    tag.insert("widgettype", QString::fromLatin1(widgettype));
     m_fig->setTightLayout(false);
     m_canvas = new plot::FigureCanvas(m_fig);
     m_canvas->setResizeFigure(false);

@@ -122,6 +122,12 @@ public:
     // Fonts kept as fonts in PDF, PostScript (type 42) and SVG output.
     static void defautrcparm();
 
+    // ---- the chart's item: entries of info and tag ----
+    QString rootitem() const { return info.value("rootitem").toString(); }
+    QString childitem() const { return info.value("childitem").toString(); }
+    QString itemname() const { return info.value("itemname").toString(); }
+    QString figtype() const { return tag.value("figtype").toString(); }
+
     // ---- the parts ----
     Chartsettings &settings() { return m_settings; }
     QUndoStack &undoStack() { return m_undo; }

@@ -1083,3 +1083,20 @@ TEST(ChartWindow, EveryNewChartStartsFromTheConfiguredStyleAndRcFileWithFontsKep
     mpl->set("mplrcpath", path);
     plot::rc().resetToDefaults();
 }
+
+TEST(ChartWindow, ItsItemAndKindAreReadFromInfoAndTag)
+{
+    Fig2DCore w;
+    EXPECT_EQ(w.tag.value("widgettype").toString(), "figure");
+    EXPECT_EQ(w.property("widgettype").toString(), "figure");
+    EXPECT_STREQ(Fig2DCore::figobjtype, "2D");
+    EXPECT_STREQ(Fig2DCore::figbackend, "mpl");
+    w.info.insert("rootitem", "Run1");
+    w.info.insert("childitem", "Figure");
+    w.setItemname("trace");
+    w.tag.insert("figtype", "Curvechart1ax");
+    EXPECT_EQ(w.rootitem(), "Run1");
+    EXPECT_EQ(w.childitem(), "Figure");
+    EXPECT_EQ(w.itemname(), "trace");
+    EXPECT_EQ(w.figtype(), "Curvechart1ax");
+}
