@@ -860,7 +860,17 @@ void Fig2DCore::selectElement(const QString &axobname, const QString &objname)
         }
 }
 
-OrderedDict<QString, std::vector<FitColumn>> Fig2DCore::getfittingdata() const
+OrderedDict<QString, shell::FitSeries> Fig2DCore::getfittingdata()
+{
+    OrderedDict<QString, shell::FitSeries> out;
+    for (auto &[key, columns] : fittingColumns())
+        if (columns.size() >= 2)
+            out.insert(key, shell::FitSeries{columns[0].name, columns[1].name, std::move(columns[0].data),
+                                             std::move(columns[1].data)});
+    return out;
+}
+
+OrderedDict<QString, std::vector<FitColumn>> Fig2DCore::fittingColumns() const
 {
     OrderedDict<QString, std::vector<FitColumn>> out;
     for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)

@@ -190,7 +190,9 @@ public:
 
     // ---- data for a curve fit: "axes_element" -> the element's columns (elements without any
     // are left out) ----
-    OrderedDict<QString, std::vector<FitColumn>> getfittingdata() const;
+    OrderedDict<QString, std::vector<FitColumn>> fittingColumns() const;
+    // The same as the curve-fitting tool takes it: each element's first two columns as x and y.
+    OrderedDict<QString, shell::FitSeries> getfittingdata() override;
 
     // ---- records ----
     Dict getaxparm(const QString &axobname);

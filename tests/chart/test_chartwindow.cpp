@@ -344,7 +344,7 @@ TEST(ChartWindow, GuidesAndFitDataGoThroughTheFigureFile)
     EXPECT_EQ(back.addGuide("line", "ax1"), "infline3");
 
     // only the curve offers fit data: x then y under their column names
-    const auto fit = w->getfittingdata();
+    const auto fit = w->fittingColumns();
     ASSERT_EQ(fit.keys(), QStringList{"ax0_line0"});
     ASSERT_EQ(fit.at("ax0_line0").size(), 2u);
     EXPECT_EQ(fit.at("ax0_line0")[0].name, "X");

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         return 1;
     // the tool on the chart's curve, as the controller hands it over
     shell::CurveFitRequest request;
-    for (const auto &[key, columns] : chart->getfittingdata())
+    for (const auto &[key, columns] : chart->fittingColumns())
         request.figobjs.insert(key,
                                shell::FitSeries{columns[0].name, columns[1].name, columns[0].data, columns[1].data});
     request.info = chart->info;

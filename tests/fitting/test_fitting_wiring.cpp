@@ -51,7 +51,7 @@ TvnSeriers column(const QString &name, const std::vector<double> &v)
 
 // With the installed kinds: a fit on a line chart's curve, applied, draws a new line chart holding
 // the data and the fitted curve, filed as a Figure item under its own title, with the result
-// workbook beside it. The tool is opened on the chart's data as the controller opens it.
+// workbook beside it. The controller opens the tool on the chart in view.
 TEST(CurveFitWiring, ChartFitDrawsDataAndFittedCurveAsANewChart)
 {
     Tarvena w;
@@ -69,20 +69,11 @@ TEST(CurveFitWiring, ChartFitDrawsDataAndFittedCurveAsANewChart)
     auto *sourceChart = dynamic_cast<chart::Plotchart *>(source->window());
     ASSERT_TRUE(sourceChart);
 
-    shell::CurveFitRequest request;
-    for (const auto &[key, columns] : sourceChart->getfittingdata())
-        request.figobjs.insert(key,
-                               shell::FitSeries{columns[0].name, columns[1].name, columns[0].data, columns[1].data});
-    ASSERT_EQ(request.figobjs.size(), 1);
-    request.info = sourceChart->info;
-    request.info.insert("figname", sourceChart->windowTitle());
-    request.info.insert("figtype", sourceChart->tag.value("figtype"));
-    request.tag = sourceChart->tag;
-    std::unique_ptr<shell::CurveFitTool> tool(w.windows.curvefit(&w, request));
-    ASSERT_TRUE(tool);
-    tool->applysignal = [&w](const shell::CurveFitApply &result) { w.curvefitapply(result); };
-    auto *fit = qobject_cast<fitting::NonlinearFitting *>(tool->widget());
-    ASSERT_TRUE(fit);
+    // the controller opens the tool on the chart in view
+    w.mdiMain->setActiveSubWindow(source->formID);
+    w.curvefitting();
+    auto *fit = qobject_cast<fitting::NonlinearFitting *>(w.fitobj.data());
+    ASSERT_TRUE(fit) << "the tool opens on a real chart";
     fit->comboBox_model->setCurrentText("Linear");
     ASSERT_TRUE(fitting::testing::runFit(*fit));
     const qsizetype tables = w.projecttree->project.at("Folder1").at("Table").keys().size();
