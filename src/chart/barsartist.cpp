@@ -6,6 +6,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chart/dataelement.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -15,35 +16,6 @@
 namespace tvn::chart {
 
 namespace {
-
-h5::PyValue tupleOf(const QStringList &items)
-{
-    h5::PyList out;
-    for (const QString &s : items)
-        out.push_back(h5::PyValue(s));
-    return h5::PyValue::tuple(std::move(out));
-}
-
-QStringList textsOf(const QVariant &v)
-{
-    QStringList out;
-    for (const QVariant &x : v.toList())
-        out << x.toString();
-    return out;
-}
-
-h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows)
-{
-    h5::FrameData f;
-    f.columns = h5::Axis::range(cols.size());
-    f.index = h5::Axis::range(rows);
-    for (const std::vector<double> *c : cols) {
-        h5::ColumnData cd;
-        cd.f64 = *c;
-        f.data.push_back(std::move(cd));
-    }
-    return f;
-}
 
 std::vector<std::vector<double>> columnsOf(const h5::FrameData &f, const QString &what)
 {

@@ -6,6 +6,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chart/dataelement.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -90,13 +91,7 @@ plot::HistOptions optionsOf(const Dict &parm)
 
 h5::FrameData frameOf(const std::vector<double> &v)
 {
-    h5::FrameData f;
-    f.columns = h5::Axis::range(1);
-    f.index = h5::Axis::range(v.size());
-    h5::ColumnData cd;
-    cd.f64 = v;
-    f.data.push_back(std::move(cd));
-    return f;
+    return chart::frameOf(std::vector<const std::vector<double> *>{&v}, v.size());
 }
 
 std::vector<double> columnOf(const h5::Group &group, const QString &key, const QString &name)

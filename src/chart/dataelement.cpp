@@ -18,22 +18,6 @@ namespace tvn::chart {
 
 namespace {
 
-h5::PyValue tupleOf(const QStringList &items)
-{
-    h5::PyList out;
-    for (const QString &s : items)
-        out.push_back(h5::PyValue(s));
-    return h5::PyValue::tuple(std::move(out));
-}
-
-QStringList textsOf(const QVariant &v)
-{
-    QStringList out;
-    for (const QVariant &x : v.toList())
-        out << x.toString();
-    return out;
-}
-
 // Removing what is already off its axes is no fault here (undo and remove may meet).
 void takeOffQuietly(const plot::ArtistPtr &a)
 {
@@ -336,6 +320,37 @@ void applyLineRecord(plot::Line2D &line, const Dict &parm)
 void applyMarkerRecord(plot::Line2D &line, const Dict &parm)
 {
     applyKeys(line, parm, markerKeys(), true);
+}
+
+// ---- figure-file pieces the element groups share ----
+
+h5::PyValue tupleOf(const QStringList &items)
+{
+    h5::PyList out;
+    for (const QString &s : items)
+        out.push_back(h5::PyValue(s));
+    return h5::PyValue::tuple(std::move(out));
+}
+
+QStringList textsOf(const QVariant &v)
+{
+    QStringList out;
+    for (const QVariant &x : v.toList())
+        out << x.toString();
+    return out;
+}
+
+h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows)
+{
+    h5::FrameData f;
+    f.columns = h5::Axis::range(cols.size());
+    f.index = h5::Axis::range(rows);
+    for (const std::vector<double> *c : cols) {
+        h5::ColumnData cd;
+        cd.f64 = *c;
+        f.data.push_back(std::move(cd));
+    }
+    return f;
 }
 
 }  // namespace tvn::chart

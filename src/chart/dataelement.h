@@ -21,6 +21,10 @@
 namespace tvn::plot {
 class Colorbar;
 }
+namespace tvn::h5 {
+class PyValue;
+struct FrameData;
+}  // namespace tvn::h5
 
 namespace tvn::chart {
 
@@ -90,6 +94,12 @@ private:
 
 // Colour as "#rrggbbaa".
 QString hexAlpha(const QVariant &color);
+
+// Figure-file pieces the element groups share: a tuple of texts, the texts of a list value, and
+// a frame of equal-length float columns with the columns and rows numbered from 0.
+h5::PyValue tupleOf(const QStringList &items);
+QStringList textsOf(const QVariant &v);
+h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows);
 
 }  // namespace tvn::chart
 

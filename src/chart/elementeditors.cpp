@@ -14,6 +14,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "chart/elementtemplate.h"
+#include "chart/glyphoutlines.h"
 #include "plot/colors.h"
 
 namespace tvn::chart {
@@ -107,41 +108,12 @@ QString tr(const char *text)
 
 const std::vector<std::pair<QVariant, QString>> &markerTable()
 {
+    // the outline table's symbols, its spellings of "no marker" offered once, as "None"
     static const std::vector<std::pair<QVariant, QString>> table = [] {
         std::vector<std::pair<QVariant, QString>> t;
-        const char *codes[][2] = {{".", "point"},
-                                  {",", "pixel"},
-                                  {"o", "circle"},
-                                  {"v", "triangle_down"},
-                                  {"^", "triangle_up"},
-                                  {"<", "triangle_left"},
-                                  {">", "triangle_right"},
-                                  {"1", "tri_down"},
-                                  {"2", "tri_up"},
-                                  {"3", "tri_left"},
-                                  {"4", "tri_right"},
-                                  {"8", "octagon"},
-                                  {"s", "square"},
-                                  {"p", "pentagon"},
-                                  {"*", "star"},
-                                  {"h", "hexagon1"},
-                                  {"H", "hexagon2"},
-                                  {"+", "plus"},
-                                  {"x", "x"},
-                                  {"D", "diamond"},
-                                  {"d", "thin_diamond"},
-                                  {"|", "vline"},
-                                  {"_", "hline"},
-                                  {"P", "plus_filled"},
-                                  {"X", "x_filled"}};
-        for (const auto &c : codes)
-            t.emplace_back(QVariant(QString::fromLatin1(c[0])), QString::fromLatin1(c[1]));
-        const char *numbered[] = {"tickleft",      "tickright",      "tickup",      "tickdown",
-                                  "caretleft",     "caretright",     "caretup",     "caretdown",
-                                  "caretleftbase", "caretrightbase", "caretupbase", "caretdownbase"};
-        for (int i = 0; i < 12; ++i)
-            t.emplace_back(QVariant(i), QString::fromLatin1(numbered[i]));
-        t.emplace_back(QVariant(QStringLiteral("None")), QStringLiteral("nothing"));
+        for (const MarkerSymbol &m : markerSymbols())
+            if (m.name != QLatin1String("nothing") || m.symbol == QVariant(QStringLiteral("None")))
+                t.emplace_back(m.symbol, m.name);
         return t;
     }();
     return table;

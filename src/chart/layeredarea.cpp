@@ -4,6 +4,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chart/dataelement.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -20,19 +21,6 @@ QVariant firstColour(QVariant c)
         c.toList().first().typeId() == QMetaType::QVariantList)
         c = c.toList().first();
     return c;
-}
-
-h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows)
-{
-    h5::FrameData f;
-    f.columns = h5::Axis::range(cols.size());
-    f.index = h5::Axis::range(rows);
-    for (const std::vector<double> *c : cols) {
-        h5::ColumnData cd;
-        cd.f64 = *c;
-        f.data.push_back(std::move(cd));
-    }
-    return f;
 }
 
 QVariantList listOf(const Dict &parm, const char *key, size_t layers)

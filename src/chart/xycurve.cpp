@@ -35,14 +35,6 @@ std::vector<double> readValues(const h5::Group &group, const QString &name)
     return h5::readFloat64(ds.id());
 }
 
-QStringList textsOf(const QVariant &v)
-{
-    QStringList out;
-    for (const QVariant &x : v.toList())
-        out << x.toString();
-    return out;
-}
-
 }  // namespace
 
 std::shared_ptr<Xycurve> Xycurve::create(plot::Axes *ax, std::vector<double> x, std::vector<double> y,
