@@ -181,24 +181,26 @@ QString ColourField::colour() const
 
 // ---- line controls ----
 
-void LineControls::build(QWidget *owner, QFormLayout *form)
+void LineControls::build(QWidget *owner, QFormLayout *form, bool withLine)
 {
     label = new QLineEdit(owner);
-    width = spin(owner);
-    style = codeBox(owner, lineStyleCodes(), lineStyleNames());
-    drawstyle = codeBox(owner, drawStyleCodes());
-    color = new ColourField(owner);
+    form->addRow(tr("Label"), label);
+    if (withLine) {
+        width = spin(owner);
+        style = codeBox(owner, lineStyleCodes(), lineStyleNames());
+        drawstyle = codeBox(owner, drawStyleCodes());
+        color = new ColourField(owner);
+        form->addRow(tr("Line width"), width);
+        form->addRow(tr("Line style"), style);
+        form->addRow(tr("Draw style"), drawstyle);
+        form->addRow(tr("Line colour"), color);
+    }
     marker = markerBox(owner);
     markersize = spin(owner);
     edgewidth = spin(owner);
     edgecolor = new ColourField(owner);
     facecolor = new ColourField(owner);
     fillstyle = codeBox(owner, fillStyleCodes());
-    form->addRow(tr("Label"), label);
-    form->addRow(tr("Line width"), width);
-    form->addRow(tr("Line style"), style);
-    form->addRow(tr("Draw style"), drawstyle);
-    form->addRow(tr("Line colour"), color);
     form->addRow(tr("Marker"), marker);
     form->addRow(tr("Marker size"), markersize);
     form->addRow(tr("Marker edge width"), edgewidth);
@@ -210,10 +212,12 @@ void LineControls::build(QWidget *owner, QFormLayout *form)
 void LineControls::write(const Dict &rec)
 {
     label->setText(readText(rec, "linelabel"));
-    width->setValue(number(rec, "linewidth"));
-    selectCode(style, requiredValue(rec, "linestyle"));
-    selectCode(drawstyle, requiredValue(rec, "drawstyle"));
-    color->setColour(requiredValue(rec, "linecolor"));
+    if (width) {
+        width->setValue(number(rec, "linewidth"));
+        selectCode(style, requiredValue(rec, "linestyle"));
+        selectCode(drawstyle, requiredValue(rec, "drawstyle"));
+        color->setColour(requiredValue(rec, "linecolor"));
+    }
     selectCode(marker, requiredValue(rec, "markerstyle"));
     markersize->setValue(number(rec, "markersize"));
     edgewidth->setValue(number(rec, "markeredgewidth"));
@@ -226,10 +230,12 @@ Dict LineControls::read() const
 {
     Dict out;
     out.insert("linelabel", label->text());
-    out.insert("linewidth", width->value());
-    out.insert("linestyle", style->currentData());
-    out.insert("drawstyle", drawstyle->currentData());
-    out.insert("linecolor", color->colour());
+    if (width) {
+        out.insert("linewidth", width->value());
+        out.insert("linestyle", style->currentData());
+        out.insert("drawstyle", drawstyle->currentData());
+        out.insert("linecolor", color->colour());
+    }
     out.insert("markerstyle", marker->currentData());
     out.insert("markersize", markersize->value());
     out.insert("markeredgewidth", edgewidth->value());
@@ -380,45 +386,17 @@ Dict Stalkform::readsetting() const
 Dotform::Dotform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {
     m_parm = parm;
-    auto *form = new QFormLayout(this);
-    label = new QLineEdit(this);
-    marker = markerBox(this);
-    markersize = spin(this);
-    edgewidth = spin(this);
-    edgecolor = new ColourField(this);
-    facecolor = new ColourField(this);
-    fillstyle = codeBox(this, fillStyleCodes());
-    form->addRow(tr("Label"), label);
-    form->addRow(tr("Marker"), marker);
-    form->addRow(tr("Marker size"), markersize);
-    form->addRow(tr("Marker edge width"), edgewidth);
-    form->addRow(tr("Marker edge colour"), edgecolor);
-    form->addRow(tr("Marker face colour"), facecolor);
-    form->addRow(tr("Fill style"), fillstyle);
+    m_c.build(this, new QFormLayout(this), false);
 }
 
 void Dotform::writesetting()
 {
-    label->setText(readText(m_parm, "linelabel"));
-    selectCode(marker, requiredValue(m_parm, "markerstyle"));
-    markersize->setValue(number(m_parm, "markersize"));
-    edgewidth->setValue(number(m_parm, "markeredgewidth"));
-    edgecolor->setColour(requiredValue(m_parm, "markeredgecolor"));
-    facecolor->setColour(requiredValue(m_parm, "markerfacecolor"));
-    selectText(fillstyle, readText(m_parm, "fillstyle"));
+    m_c.write(m_parm);
 }
 
 Dict Dotform::readsetting() const
 {
-    Dict out;
-    out.insert("linelabel", label->text());
-    out.insert("markerstyle", marker->currentData());
-    out.insert("markersize", markersize->value());
-    out.insert("markeredgewidth", edgewidth->value());
-    out.insert("markeredgecolor", edgecolor->colour());
-    out.insert("markerfacecolor", facecolor->colour());
-    out.insert("fillstyle", fillstyle->currentText());
-    return out;
+    return m_c.read();
 }
 
 // ---- registry and host ----

@@ -51,16 +51,18 @@ protected:
 };
 
 // The line controls the line and band editors share (the eleven-key line record).
+// Without `withLine` only the label and the marker rows (a marker cloud's record); the line's
+// four fields are then null.
 struct LineControls {
     QLineEdit *label;
-    QDoubleSpinBox *width;
-    QComboBox *style, *drawstyle;
-    ColourField *color;
+    QDoubleSpinBox *width = nullptr;
+    QComboBox *style = nullptr, *drawstyle = nullptr;
+    ColourField *color = nullptr;
     QComboBox *marker;
     QDoubleSpinBox *markersize, *edgewidth;
     ColourField *edgecolor, *facecolor;
     QComboBox *fillstyle;
-    void build(QWidget *owner, QFormLayout *form);
+    void build(QWidget *owner, QFormLayout *form, bool withLine = true);
     void write(const Dict &rec);
     Dict read() const;
 };
@@ -114,11 +116,10 @@ public:
     explicit Dotform(const Dict &parm, QWidget *parent = nullptr);
     void writesetting() override;
     Dict readsetting() const override;
+    const LineControls &controls() const { return m_c; }
 
-    QLineEdit *label;
-    QComboBox *marker, *fillstyle;
-    QDoubleSpinBox *markersize, *edgewidth;
-    ColourField *edgecolor, *facecolor;
+private:
+    LineControls m_c;
 };
 
 // The marker codes the editors offer (with their names) and the style code lists.
