@@ -17,6 +17,10 @@ class ColumnData : public QSharedData {
 public:
     DType type = DType::Float64;
     ColumnVector<double> f;
+    // Float64 cells kept in a block shared by many columns (a long table split into views):
+    // read in place; the first write copies them into f.
+    std::shared_ptr<const ColumnVector<double>> block;
+    size_t blockOffset = 0, blockSize = 0;
     ColumnVector<int64_t> i;  // int64 and datetime64 cells
     ColumnVector<uint8_t> b;
     std::vector<QVariant> o;
@@ -27,7 +31,7 @@ public:
     {
         switch (type) {
         case DType::Float64:
-            return qsizetype(f.size());
+            return qsizetype(block ? blockSize : f.size());
         case DType::Int64:
         case DType::DateTime64:
             return qsizetype(i.size());
@@ -41,6 +45,19 @@ public:
             break;
         }
         return 0;
+    }
+    std::span<const double> doubles() const
+    {
+        return block ? std::span<const double>(block->data() + blockOffset, blockSize) : std::span<const double>(f);
+    }
+    std::span<double> writableDoubles()
+    {
+        if (block) {
+            const auto cells = doubles();
+            f.assign(cells.begin(), cells.end());
+            block.reset();
+        }
+        return f;
     }
 };
 
@@ -167,6 +184,21 @@ Column Column::fromDoubles(ColumnVector<double> values)
     auto *data = new ColumnData;
     data->type = DType::Float64;
     data->f = std::move(values);
+    return Column(data);
+}
+
+Column Column::doublesView(std::shared_ptr<const ColumnVector<double>> block, size_t offset, size_t count)
+{
+    if (!block || offset > block->size() || count > block->size() - offset)
+        throw IndexError(QStringLiteral("the view [%1, %2) lies outside its block of %3 cells")
+                             .arg(offset)
+                             .arg(offset + count)
+                             .arg(block ? block->size() : 0));
+    auto *data = new ColumnData;
+    data->type = DType::Float64;
+    data->block = std::move(block);
+    data->blockOffset = offset;
+    data->blockSize = count;
     return Column(data);
 }
 
@@ -315,7 +347,7 @@ std::span<const double> Column::doubles() const
     const ColumnData *p = d.constData();
     if (p->type != DType::Float64)
         wrongType(p->type, "float64");
-    return p->f;
+    return p->doubles();
 }
 std::span<const int64_t> Column::int64s() const
 {
@@ -364,7 +396,7 @@ std::span<double> Column::mutableDoubles()
 {
     if (d.constData()->type != DType::Float64)
         wrongType(d.constData()->type, "float64");
-    return d->f;
+    return d->writableDoubles();
 }
 std::span<int64_t> Column::mutableInt64s()
 {
@@ -405,7 +437,7 @@ QVariant Column::at(qsizetype row) const
     const auto r = size_t(row);
     switch (p->type) {
     case DType::Float64:
-        return p->f[r];
+        return p->doubles()[r];
     case DType::Int64:
         return qlonglong(p->i[r]);
     case DType::Bool:
@@ -428,7 +460,7 @@ double Column::number(qsizetype row) const
     const auto r = size_t(row);
     switch (p->type) {
     case DType::Float64:
-        return p->f[r];
+        return p->doubles()[r];
     case DType::Int64:
         return double(p->i[r]);
     case DType::Bool:
@@ -454,7 +486,7 @@ bool Column::isNull(qsizetype row) const
     const auto r = size_t(row);
     switch (p->type) {
     case DType::Float64:
-        return std::isnan(p->f[r]);
+        return std::isnan(p->doubles()[r]);
     case DType::Int64:
     case DType::Bool:
         return false;
@@ -476,8 +508,9 @@ std::vector<uint8_t> Column::isna() const
     std::vector<uint8_t> out(size_t(n), 0);
     const ColumnData *p = d.constData();
     if (p->type == DType::Float64) {
+        const auto cells = p->doubles();
         for (size_t k = 0; k < out.size(); ++k)
-            out[k] = std::isnan(p->f[k]);
+            out[k] = std::isnan(cells[k]);
     } else if (p->type != DType::Int64 && p->type != DType::Bool) {
         for (qsizetype k = 0; k < n; ++k)
             out[size_t(k)] = isNull(k);
@@ -508,7 +541,7 @@ void Column::set(qsizetype row, const QVariant &value)
     switch (d.constData()->type) {
     case DType::Float64:
         if (k == PyKind::Float || k == PyKind::Int || k == PyKind::None) {
-            d->f[r] = k == PyKind::None ? kNaN : value.toDouble();
+            d->writableDoubles()[r] = k == PyKind::None ? kNaN : value.toDouble();
             return;
         }
         break;
@@ -523,7 +556,7 @@ void Column::set(qsizetype row, const QVariant &value)
         }
         if (k == PyKind::Float || k == PyKind::None) {
             detachTo(DType::Float64);
-            d->f[r] = k == PyKind::None ? kNaN : value.toDouble();
+            d->writableDoubles()[r] = k == PyKind::None ? kNaN : value.toDouble();
             return;
         }
         break;
@@ -751,7 +784,7 @@ namespace {
 
 // Cells of src at rows, missing where a row is -1; long takes are gathered by several threads.
 template <typename T>
-ColumnVector<T> gathered(const ColumnVector<T> &src, std::span<const qsizetype> rows, bool anyMissing, T missing)
+ColumnVector<T> gathered(std::span<const T> src, std::span<const qsizetype> rows, bool anyMissing, T missing)
 {
     ColumnVector<T> out = uninitialisedCells<T>(rows.size());
     T *dst = out.data();
@@ -819,14 +852,14 @@ Column Column::take(std::span<const qsizetype> rows, RowBounds bounds) const
     const size_t m = rows.size();
     switch (s->type) {
     case DType::Float64:
-        out->f = gathered(s->f, rows, anyMissing, kNaN);
+        out->f = gathered(s->doubles(), rows, anyMissing, kNaN);
         break;
     case DType::Int64:
     case DType::DateTime64:
-        out->i = gathered(s->i, rows, anyMissing, kNaT);
+        out->i = gathered(std::span<const int64_t>(s->i), rows, anyMissing, kNaT);
         break;
     case DType::Bool:
-        out->b = gathered(s->b, rows, false, uint8_t(0));
+        out->b = gathered(std::span<const uint8_t>(s->b), rows, false, uint8_t(0));
         break;
     case DType::Object:
         out->o.resize(m);
@@ -834,7 +867,7 @@ Column Column::take(std::span<const qsizetype> rows, RowBounds bounds) const
             out->o[k] = rows[k] < 0 ? QVariant(kNaN) : s->o[size_t(rows[k])];
         break;
     case DType::Category:
-        out->c = gathered(s->c, rows, anyMissing, int32_t(-1));
+        out->c = gathered(std::span<const int32_t>(s->c), rows, anyMissing, int32_t(-1));
         break;
     default:
         break;
@@ -856,7 +889,7 @@ Column Column::slice(qsizetype start, qsizetype count) const
     const auto a = size_t(start), e = size_t(start + count);
     switch (p->type) {
     case DType::Float64:
-        out->f.assign(p->f.begin() + a, p->f.begin() + e);
+        out->f.assign(p->doubles().begin() + a, p->doubles().begin() + e);
         break;
     case DType::Int64:
     case DType::DateTime64:
@@ -879,7 +912,8 @@ Column Column::slice(qsizetype start, qsizetype count) const
 
 namespace {
 
-template <typename V> V filtered(const V &src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
+template <typename V>
+V filtered(std::span<const typename V::value_type> src, std::span<const uint8_t> mask, const detail::MaskPlan &plan)
 {
     using T = typename V::value_type;
     const size_t kept = plan.kept();
@@ -926,20 +960,20 @@ Column Column::filter(std::span<const uint8_t> mask, const detail::MaskPlan &pla
     out->cats = p->cats;
     switch (p->type) {
     case DType::Float64:
-        out->f = filtered(p->f, mask, plan);
+        out->f = filtered<ColumnVector<double>>(p->doubles(), mask, plan);
         break;
     case DType::Int64:
     case DType::DateTime64:
-        out->i = filtered(p->i, mask, plan);
+        out->i = filtered<ColumnVector<int64_t>>(p->i, mask, plan);
         break;
     case DType::Bool:
-        out->b = filtered(p->b, mask, plan);
+        out->b = filtered<ColumnVector<uint8_t>>(p->b, mask, plan);
         break;
     case DType::Object:
-        out->o = filtered(p->o, mask, plan);
+        out->o = filtered<std::vector<QVariant>>(p->o, mask, plan);
         break;
     case DType::Category:
-        out->c = filtered(p->c, mask, plan);
+        out->c = filtered<ColumnVector<int32_t>>(p->c, mask, plan);
         break;
     default:
         break;
@@ -973,7 +1007,7 @@ Column Column::concat(std::span<const Column> parts)
     for (const Column &part : parts) {
         const Column c = part.astype(type);
         const ColumnData *p = c.d.constData();
-        out->f.insert(out->f.end(), p->f.begin(), p->f.end());
+        out->f.insert(out->f.end(), p->doubles().begin(), p->doubles().end());
         out->i.insert(out->i.end(), p->i.begin(), p->i.end());
         out->b.insert(out->b.end(), p->b.begin(), p->b.end());
         out->o.insert(out->o.end(), p->o.begin(), p->o.end());

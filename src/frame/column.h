@@ -54,6 +54,9 @@ public:
     // a span is copied.
     static Column fromDoubles(ColumnVector<double> values);
     static Column fromDoubles(std::span<const double> values);
+    // A float64 column reading cells [offset, offset + count) of a block that many columns share
+    // (no copy; the first write copies the cells out). IndexError when the range leaves the block.
+    static Column doublesView(std::shared_ptr<const ColumnVector<double>> block, size_t offset, size_t count);
     static Column fromInt64(ColumnVector<int64_t> values);
     static Column fromInt64(std::span<const int64_t> values);
     static Column fromBools(ColumnVector<uint8_t> values);  // non-zero cells become 1

@@ -1,7 +1,9 @@
 #include "toolbox/modelfile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "base/executor.h"
@@ -282,41 +284,76 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
     const std::vector<std::int64_t> info = h5::readInt64(is);
     const size_t rows = size_t(rdims[0]), events = size_t(idims[0]), width = size_t(idims[1]);
 
-    // Rows grouped by their event label in one pass, so loading stays linear in the rows.
+    // Rows grouped by their event label (a counting sort, so loading stays linear in the rows and
+    // a label's rows keep their order). Each event's table reads its stretch of one block per
+    // column: no small allocation per cell column.
     constexpr int kLabel = 13;
-    std::unordered_map<double, std::vector<qsizetype>> byLabel;
-    for (size_t r = 0; r < rows; ++r)
-        byLabel[res[r * kResultColumnCount + kLabel]].push_back(qsizetype(r));
+    std::unordered_map<double, std::uint32_t> groupOf;
+    groupOf.reserve(events);
+    std::vector<std::uint32_t> eventGroup(events);
+    for (size_t i = 0; i < events; ++i)
+        eventGroup[i] = groupOf.try_emplace(double(info[i * width]), std::uint32_t(groupOf.size())).first->second;
+    const size_t groups = groupOf.size();
+    constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> rowGroup(rows);
+    std::vector<size_t> groupStart(groups + 1, 0);
+    for (size_t r = 0; r < rows; ++r) {
+        const auto it = groupOf.find(res[r * kResultColumnCount + kLabel]);
+        rowGroup[r] = it == groupOf.end() ? kNoGroup : it->second;
+        if (it != groupOf.end())
+            ++groupStart[it->second + 1];
+    }
+    for (size_t g = 0; g < groups; ++g)
+        groupStart[g + 1] += groupStart[g];
+    std::vector<size_t> order(groupStart[groups]);
+    {
+        std::vector<size_t> next(groupStart.begin(), groupStart.end() - 1);
+        for (size_t r = 0; r < rows; ++r)
+            if (rowGroup[r] != kNoGroup)
+                order[next[rowGroup[r]]++] = r;
+    }
     QVariantList labels;
     for (const QString &name : model.infohead().first)
         labels.append(name);
     const Index columnLabels = Index::fromValues(labels);
 
-    // Per-event tables are independent: they are built on the executor, then stored in order.
-    std::vector<std::shared_ptr<Frame>> tables(events);
-    parallelFor(events, 256, [&](size_t from, size_t to) {
+    // Records are independent: they are built on the executor, then stored in order. Each chunk
+    // of events has its own blocks, so threads never share a block's reference count.
+    std::vector<SignalArray> records(events);
+    std::vector<QString> keys(events);
+    parallelFor(events, 1024, [&](size_t from, size_t to) {
+        size_t cells = 0;
+        for (size_t i = from; i < to; ++i)
+            cells += groupStart[eventGroup[i] + 1] - groupStart[eventGroup[i]];
+        std::array<std::shared_ptr<const ColumnVector<double>>, kResultColumnCount> blocks;
+        for (int c = 0; c < kResultColumnCount; ++c) {
+            ColumnVector<double> block = uninitialisedCells<double>(cells);
+            size_t k = 0;
+            for (size_t i = from; i < to; ++i)
+                for (size_t o = groupStart[eventGroup[i]]; o < groupStart[eventGroup[i] + 1]; ++o)
+                    block[k++] = res[order[o] * kResultColumnCount + size_t(c)];
+            blocks[size_t(c)] = std::make_shared<const ColumnVector<double>>(std::move(block));
+        }
+        size_t offset = 0;
         for (size_t i = from; i < to; ++i) {
-            const auto it = byLabel.find(double(info[i * width]));
-            if (it == byLabel.end())
-                continue;
-            const auto &picked = it->second;
-            std::vector<Column> columns;
-            columns.reserve(kResultColumnCount);
-            for (int c = 0; c < kResultColumnCount; ++c) {
-                ColumnVector<double> v = uninitialisedCells<double>(picked.size());
-                for (size_t k = 0; k < picked.size(); ++k)
-                    v[k] = res[size_t(picked[k]) * kResultColumnCount + size_t(c)];
-                columns.push_back(Column::fromDoubles(std::move(v)));
+            const std::int64_t n = info[i * width];
+            const size_t count = groupStart[eventGroup[i] + 1] - groupStart[eventGroup[i]];
+            std::shared_ptr<Frame> table;
+            if (count > 0) {
+                std::vector<Column> columns;
+                columns.reserve(kResultColumnCount);
+                for (int c = 0; c < kResultColumnCount; ++c)
+                    columns.push_back(Column::doublesView(blocks[size_t(c)], offset, count));
+                table = std::make_shared<Frame>(std::move(columns), columnLabels, Index::range(qsizetype(count)));
+                offset += count;
             }
-            tables[i] =
-                std::make_shared<Frame>(std::move(columns), columnLabels, Index::range(qsizetype(picked.size())));
+            const bool checked = width == 4 && info[i * width + 3] != 0;
+            records[i] = SignalArray::make(info[i * width + 1], info[i * width + 2], n, std::move(table), checked);
+            keys[i] = eventKey(n);
         }
     });
-    for (size_t i = 0; i < events; ++i) {
-        const std::int64_t n = info[i * width];
-        const bool checked = width == 4 && info[i * width + 3] != 0;
-        model.putEvent(eventKey(n), SignalArray::make(info[i * width + 1], info[i * width + 2], n, tables[i], checked));
-    }
+    for (size_t i = 0; i < events; ++i)
+        model.putEvent(keys[i], std::move(records[i]));
 }
 
 std::unique_ptr<SignalModel> loadModelFile(const QString &path)

@@ -153,7 +153,7 @@ std::array<std::int64_t, 4> SignalArray::get_infotable() const
 
 QString eventKey(std::int64_t number)
 {
-    return QStringLiteral("signal%1").arg(number);
+    return QStringLiteral("signal") + QString::number(number);
 }
 
 Window eventWindow(std::int64_t start, std::int64_t stop, std::int64_t context, std::int64_t length)
@@ -260,6 +260,20 @@ SignalModel::SignalModel() : version(programVersion()), attrinfo(std::make_share
     attrinfo->insert(QStringLiteral("filename"), QString());
     attrinfo->insert(QStringLiteral("comments"), QString());
     attrinfo->insert(QStringLiteral("Range"), QVariantList{0, -1});
+}
+
+// Releasing 10^5 records with their tables is millions of frees: they are spread over the
+// executor (records shared with clones only drop a reference).
+SignalModel::~SignalModel()
+{
+    std::vector<SignalArray *> records;
+    records.reserve(size_t(m_events.size()));
+    for (auto &item : m_events)
+        records.push_back(&item.second);
+    parallelFor(records.size(), 4096, [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            *records[i] = SignalArray();
+    });
 }
 
 std::int64_t SignalModel::fs() const

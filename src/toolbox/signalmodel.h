@@ -102,6 +102,7 @@ using StageMasks = std::vector<std::vector<std::uint8_t>>;
 class SignalModel {
 public:
     SignalModel();
+    ~SignalModel();
 
     // ---- fields ----
     QString version;  // the program version when the model was made
