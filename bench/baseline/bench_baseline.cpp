@@ -27,6 +27,7 @@ tvn::bench::Peer::Statements peerStatements()
         "snip=snip(y, 10)",
         "mor=mor(y, 50)",
         "pspline_asls=pspline_asls(x, y, 1e4, 0.01)",
+        "window=window(y)",
     };
     tvn::bench::Peer::Statements out;
     for (std::int64_t n : {kShort, kLong})
@@ -135,6 +136,22 @@ def mor(y, half_window):
     average = 0.5 * (grey_dilation(grey_erosion(y, size), size) + grey_erosion(grey_dilation(y, size), size))
     return np.minimum(opening, average)
 
+def window(y, max_hits=3, tol=1e-6):
+    # the half-window search with one grey opening per candidate window
+    best, hits, opening = 1, 0, grey_opening(y, 3)
+    for hw in range(2, (y.size - 1) // 2):
+        nxt = grey_opening(y, 2 * hw + 1)
+        if rel(opening, nxt) < tol:
+            if hits == 0:
+                best = hw - 1
+            hits += 1
+            if hits >= max_hits:
+                break
+        else:
+            hits = 0
+        opening = nxt
+    return max(best, 1)
+
 def pspline_asls(x, y, lam, p, num_knots=100, degree=3, max_iter=50, tol=1e-3):
     inner = np.linspace(x.min(), x.max(), num_knots); dx = inner[1] - inner[0]
     t = np.concatenate([inner[0] - dx * np.arange(degree, 0, -1), inner, inner[-1] + dx * np.arange(1, degree + 1)])
@@ -175,7 +192,8 @@ void runMethod(benchmark::State &state, const char *family, const char *method, 
         kScipy.report(state, key);
 }
 
-// The half-window search alone: one grey opening per candidate window.
+// The half-window search alone (linear in the samples after the signal's component tree; the
+// peer opens the trace once per candidate window).
 void optimizeWindow(benchmark::State &state)
 {
     const Trace &t = trace(std::size_t(state.range(0)));
@@ -183,6 +201,7 @@ void optimizeWindow(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(hw = morphological::optimize_window(t.y));
     state.counters["half_window"] = double(hw);
+    kScipy.report(state, QStringLiteral("window/%1").arg(state.range(0)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and penalised fits anchored at the minima between flat stretches of an opening.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -47,16 +48,13 @@ double piecewiseRelativeDifference(CSpan oldValues, CSpan newValues)
 
 }  // namespace
 
-std::size_t optimize_window(CSpan y, long long increment, long long maxHits, double windowTol, long long maxHalfWindow,
-                            long long minHalfWindow)
+namespace {
+
+// The search with one opening per candidate window (two alive at a time, in reused buffers): for
+// short signals and for candidates wider than the mirrored signal.
+std::size_t directWindowSearch(CSpan y, long long increment, long long maxHits, double windowTol,
+                               long long maxHalfWindow, long long minHalfWindow)
 {
-    const long long n = (long long)y.size();
-    if (maxHalfWindow < 0)
-        maxHalfWindow = (n - 1) / 2;
-    if (minHalfWindow < 0)
-        minHalfWindow = 1;
-    if (increment < 1)
-        valueError("increment must be greater than 0");
     // Two openings alive at a time, in reused buffers. With a step of one the erosion of the next
     // window is the three-point minimum of the current one (the windows of i - 1 and i + 1 cover
     // the wider window of i; the mirrored ends repeat the edge values), one vectorisable pass
@@ -94,6 +92,166 @@ std::size_t optimize_window(CSpan y, long long increment, long long maxHits, dou
         opening.swap(next);
     }
     return std::size_t(std::max(best, 1LL));
+}
+
+// The same search over the component tree of the mirrored signal, O(n) after the tree.
+//
+// A flat opening of width w is, at sample i, the highest level t at which the run of samples >= t
+// around i holds w samples or more. In the min-rooted Cartesian tree every node is such a run (its
+// subtree's interval) at its own value, so the opening at i is the value of the nearest ancestor
+// of i (i included) whose interval holds w samples or more. Widening the window from w0 to w1
+// drops the nodes of lengths [w0, w1): every sample whose nearest kept node is dropped falls to the
+// value of the nearest node still kept, and nothing else changes. Each node is dropped once, so
+// the differences of all successive openings cost one pass over the nodes in order of length.
+// Candidates of w samples see only samples within w - 1 of the data, so the data mirrored by
+// `margin` >= the widest candidate - 1 on both sides gives the openings of the mirrored data.
+std::size_t treeWindowSearch(CSpan y, long long increment, long long maxHits, double windowTol, long long maxHalfWindow,
+                             long long minHalfWindow, std::size_t margin)
+{
+    using U = std::uint32_t;
+    constexpr U kNone = std::numeric_limits<U>::max();
+    const std::size_t n = y.size(), total = n + 2 * margin;
+    auto value = [&](std::size_t j) {
+        const std::ptrdiff_t k = std::ptrdiff_t(j) - std::ptrdiff_t(margin);
+        if (k < 0)
+            return y[std::size_t(-k - 1)];
+        if (k >= std::ptrdiff_t(n))
+            return y[2 * n - 1 - std::size_t(k)];
+        return y[std::size_t(k)];
+    };
+    Vec ext(total);
+    for (std::size_t j = 0; j < total; ++j)
+        ext[j] = value(j);
+
+    // Cartesian tree by a stack: equal values nest to the right, so a node's interval runs from
+    // after the last sample <= it to before the next sample < it.
+    std::vector<U> parent(total, kNone), lo(total), hi(total), stack;
+    stack.reserve(1024);
+    for (std::size_t j = 0; j < total; ++j) {
+        U last = kNone;
+        while (!stack.empty() && ext[stack.back()] > ext[j]) {
+            last = stack.back();
+            stack.pop_back();
+        }
+        if (last != kNone)
+            parent[last] = U(j);
+        if (!stack.empty())
+            parent[j] = stack.back();
+        stack.push_back(U(j));
+    }
+    // Intervals: a node's low end is after the stack entry below it when it was pushed, its high
+    // end before the sample that popped it.
+    stack.clear();
+    for (std::size_t j = 0; j < total; ++j) {
+        while (!stack.empty() && ext[stack.back()] > ext[j]) {
+            hi[stack.back()] = U(j - 1);
+            stack.pop_back();
+        }
+        lo[j] = stack.empty() ? 0 : stack.back() + 1;
+        stack.push_back(U(j));
+    }
+    for (U j : stack)
+        hi[j] = U(total - 1);
+
+    // Nodes holding data samples, by length (a counting sort); the others change no opening.
+    auto length = [&](std::size_t a) { return std::size_t(hi[a] - lo[a] + 1); };
+    auto count = [&](std::size_t a) {
+        const std::size_t a0 = std::max<std::size_t>(lo[a], margin), a1 = std::min<std::size_t>(hi[a], margin + n - 1);
+        return a1 >= a0 ? U(a1 - a0 + 1) : U(0);
+    };
+    std::vector<U> byLength;
+    {
+        std::vector<U> start(total + 2, 0);
+        for (std::size_t a = 0; a < total; ++a)
+            if (count(a) > 0)
+                ++start[length(a) + 1];
+        for (std::size_t k = 1; k < start.size(); ++k)
+            start[k] += start[k - 1];
+        byLength.resize(start.back());
+        for (std::size_t a = 0; a < total; ++a)
+            if (count(a) > 0)
+                byLength[start[length(a)]++] = U(a);
+    }
+
+    // The opening of the first window: each data sample takes the value of its nearest node kept.
+    std::size_t w0 = std::size_t(2 * minHalfWindow + 1);
+    Vec target(total);
+    for (std::size_t k = byLength.size(); k-- > 0;) {
+        const U a = byLength[k];
+        target[a] = length(a) >= w0 || parent[a] == kNone ? ext[a] : target[parent[a]];
+    }
+    long double squares = 0.0L;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = target[margin + i];
+        squares += (long double)(v * v);
+    }
+
+    std::vector<U> own(total, 0);
+    std::size_t next = 0;
+    while (next < byLength.size() && length(byLength[next]) < w0)
+        ++next;
+    long long hits = 0;
+    long long best = minHalfWindow;
+    for (long long hw = minHalfWindow + increment; hw < maxHalfWindow; hw += increment) {
+        const std::size_t w1 = std::size_t(2 * hw + 1);
+        std::size_t end = next;
+        while (end < byLength.size() && length(byLength[end]) < w1)
+            ++end;
+        // Samples each dropped node holds itself: its own minus those of its dropped children
+        // (children are shorter, so they come first).
+        for (std::size_t k = next; k < end; ++k) {
+            const U a = byLength[k];
+            own[a] += count(a);
+            const U p = parent[a];
+            if (p != kNone && length(p) < w1)
+                own[p] -= count(a);
+        }
+        // Parents first: where each dropped node's samples fall to.
+        long double change = 0.0L, squareChange = 0.0L;
+        for (std::size_t k = end; k-- > next;) {
+            const U a = byLength[k];
+            const U p = parent[a];
+            const double to = length(p) >= w1 ? ext[p] : target[p];
+            target[a] = to;
+            const double d = ext[a] - to;
+            change += (long double)own[a] * (long double)(d * d);
+            squareChange += (long double)own[a] * ((long double)(to * to) - (long double)(ext[a] * ext[a]));
+        }
+        const double den = std::max(std::sqrt(double(std::max(squares, 0.0L))), std::numeric_limits<double>::min());
+        squares += squareChange;
+        next = end;
+        w0 = w1;
+        if (std::sqrt(double(change)) / den < windowTol) {
+            if (hits == 0)
+                best = hw - increment;  // the first window within tolerance
+            if (++hits >= maxHits)
+                break;
+        } else if (hits) {
+            hits = 0;
+        }
+    }
+    return std::size_t(std::max(best, 1LL));
+}
+
+}  // namespace
+
+std::size_t optimize_window(CSpan y, long long increment, long long maxHits, double windowTol, long long maxHalfWindow,
+                            long long minHalfWindow)
+{
+    const long long n = (long long)y.size();
+    if (maxHalfWindow < 0)
+        maxHalfWindow = (n - 1) / 2;
+    if (minHalfWindow < 0)
+        minHalfWindow = 1;
+    if (increment < 1)
+        valueError("increment must be greater than 0");
+    // The widest candidate is the last one below maxHalfWindow; the tree needs it no wider than
+    // the data (one mirror image on each side) and the node numbers in 32 bits.
+    const long long widest = maxHalfWindow - 1 - (maxHalfWindow - 1 - minHalfWindow) % increment;
+    const long long margin = 2 * std::max(widest, minHalfWindow);
+    if (n < 64 || margin > n || (long long)n + 2 * margin >= (1LL << 32) - 1)
+        return directWindowSearch(y, increment, maxHits, windowTol, maxHalfWindow, minHalfWindow);
+    return treeWindowSearch(y, increment, maxHits, windowTol, maxHalfWindow, minHalfWindow, std::size_t(margin));
 }
 
 namespace {

@@ -127,14 +127,15 @@ TEST(BaselineKernels, MovingExtremesMatchDirectWindowScan)
     }
 }
 
-// The window search grows the erosion step by step; it must pick the windows the plain search
-// with a fresh opening per candidate picks, also when the candidates run past the data length.
+// The window search (over the signal's component tree once the signal is long enough) must pick
+// the windows the plain search with a fresh opening per candidate picks: for plateaus of equal
+// samples, ramps, smallest windows above one and candidates running past the data length.
 TEST(BaselineKernels, WindowSearchMatchesFreshOpenings)
 {
-    auto plain = [](const Vec &y, long long inc, long long maxHw) {
-        long long hits = 0, best = 1;
-        Vec opening = greyOpening(y, 1);
-        for (long long hw = 1 + inc; hw < maxHw; hw += inc) {
+    auto plain = [](const Vec &y, long long inc, long long maxHw, long long minHw) {
+        long long hits = 0, best = minHw;
+        Vec opening = greyOpening(y, std::size_t(minHw));
+        for (long long hw = minHw + inc; hw < maxHw; hw += inc) {
             const Vec next = greyOpening(y, std::size_t(hw));
             if (relativeDifference(opening, next) < 1e-6) {
                 if (hits == 0)
@@ -146,20 +147,37 @@ TEST(BaselineKernels, WindowSearchMatchesFreshOpenings)
             }
             opening = next;
         }
-        return std::size_t(best);
+        return std::size_t(std::max(best, 1LL));
     };
     std::mt19937 rng(11);
     std::normal_distribution<double> noise(0.0, 0.3);
-    for (std::size_t n : {2u, 9u, 400u, 3000u}) {
+    enum Shape { Blocks, Plateaus, Ramp };
+    const struct {
+        std::size_t n;
+        Shape shape;
+    } cases[] = {{2, Blocks},  {9, Blocks},      {400, Blocks},  {3000, Blocks},
+                 {3000, Ramp}, {5000, Plateaus}, {70001, Blocks}};
+    for (const auto &c : cases) {
+        const std::size_t n = c.n;
         Vec y(n);
-        for (std::size_t i = 0; i < n; ++i)
-            y[i] = 5 + std::sin(double(i) / 40.0) + noise(rng) + ((i / 150) % 4 == 1 ? 4.0 : 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double block = (i / 150) % 4 == 1 ? 4.0 : 0.0;
+            y[i] = 5 + std::sin(double(i) / 40.0) + noise(rng) + block;
+            if (c.shape == Plateaus)
+                y[i] = std::round(y[i]);  // long runs of equal samples: ties in the tree
+            else if (c.shape == Ramp)
+                y[i] = double(i) * 1e-3 + ((i / 90) % 5 == 2 ? 3.0 : 0.0) + 0.01 * noise(rng);
+        }
         for (long long inc : {1LL, 3LL})
-            for (long long maxHw : {-1LL, 2 * (long long)n + 5}) {
-                const long long limit = maxHw < 0 ? ((long long)n - 1) / 2 : maxHw;
-                EXPECT_EQ(morphological::optimize_window(y, inc, 3, 1e-6, maxHw), plain(y, inc, limit))
-                    << "n " << n << " step " << inc << " max " << maxHw;
-            }
+            for (long long maxHw : {-1LL, 2 * (long long)n + 5})
+                for (long long minHw : {1LL, 4LL}) {
+                    if (n > 10000 && (inc != 1 || minHw != 1))
+                        continue;  // the plain search is slow on long data
+                    const long long limit = maxHw < 0 ? ((long long)n - 1) / 2 : maxHw;
+                    EXPECT_EQ(morphological::optimize_window(y, inc, 3, 1e-6, maxHw, minHw),
+                              plain(y, inc, limit, minHw))
+                        << "n " << n << " shape " << c.shape << " step " << inc << " max " << maxHw << " min " << minHw;
+                }
     }
 }
 
