@@ -1,6 +1,9 @@
 // Event extraction on a long trace beside an array-library front end: 10^8 samples at 250 kHz,
 // baseline 100 with uniform noise of +-1 and a blockade of depth 50 and 500 samples every 10^4
 // samples (10^4 events). The front end (extremes, candidates, groups) and whole detector runs.
+// The clustering detector runs on the first 10^7 samples (10^3 events) beside the same clustering
+// (median filter, k-means of ten starts) of each event's samples by SciPy and scikit-learn.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +26,11 @@ constexpr std::int64_t kPeriod = 10000, kEventLength = 500;
 std::int64_t samples()
 {
     return tvn::bench::scaled(100'000'000, 100'000);
+}
+
+std::int64_t kmeansEvents()
+{
+    return std::max<std::int64_t>(1, samples() / kPeriod / 10);
 }
 
 const std::vector<double> &trace()
@@ -60,16 +68,27 @@ def front(x, fl, th):
     ct, cv = ext[cand], v[cand]
     edges = np.diff(np.concatenate(([0], (cv <= th).astype(np.int8), [0])))
     return ct[np.nonzero(edges == 1)[0]], ct[np.nonzero(edges == -1)[0] - 1]
+def clustered(x, events):
+    from scipy.signal import medfilt
+    from sklearn.cluster import KMeans
+    out = []
+    for e in range(events):
+        s = e * %2 + %2 // 2 - 20
+        seg = x[s:s + %3 + 40]
+        rows = np.column_stack([np.arange(s, s + len(seg)) / 250000, medfilt(seg, 51)])
+        out.append(KMeans(2, n_init=10, random_state=0).fit(rows).labels_)
+    return out
 )";
 
 // Registered before main runs the peers.
-tvn::bench::Peer g_peer({"numpy"},
+tvn::bench::Peer g_peer({"numpy", "scipy", "sklearn"},
                         QString::fromLatin1(kSetup)
                             .replace(QLatin1String("%%"), QLatin1String("%"))
                             .arg(samples())
                             .arg(kPeriod)
                             .arg(kEventLength),
-                        {{"front", "front(x, 10.0, 75.0)"}});
+                        {{"front", "front(x, 10.0, 75.0)"},
+                         {"kmeans", QStringLiteral("clustered(x, %1)").arg(kmeansEvents())}});
 
 tvn::Dict record(const QString &model)
 {
@@ -117,9 +136,26 @@ void BM_Detector(benchmark::State &state, const char *model)
         benchmark::Counter(double(x.size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+void BM_Kmeans(benchmark::State &state)
+{
+    const auto &x = trace();
+    const std::span<const double> part(x.data(), std::size_t(kmeansEvents() * kPeriod));
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        tvn::Dict r = record(QStringLiteral("multistepKmeans"));
+        tvn::toolbox::SignalExtraction engine(r, part);
+        rows = std::size_t(engine.runanalysis().result.rowCount());
+    }
+    state.counters["events"] = double(rows);
+    state.counters["events_per_s"] =
+        benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    g_peer.report(state, "kmeans");
+}
+
 }  // namespace
 
 TVN_PEER_BENCHMARK(BM_FrontEnd);
+TVN_PEER_BENCHMARK(BM_Kmeans);
 BENCHMARK_CAPTURE(BM_Detector, singleStepOriginal, "singleStepOriginal")
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)

@@ -190,11 +190,32 @@ std::vector<double> medianFilter(std::span<const double> x, long long kernelSize
     const long long n = (long long)x.size();
     const long long h = kernelSize / 2;
     std::vector<double> y(static_cast<size_t>(n)), w(static_cast<size_t>(kernelSize));
-    for (long long i = 0; i < n; ++i) {
-        for (long long j = 0; j < kernelSize; ++j) {
-            const long long m = i - h + j;
-            w[size_t(j)] = (m < 0 || m >= n) ? 0.0 : x[size_t(m)];
+    auto at = [&](long long m) { return (m < 0 || m >= n) ? 0.0 : x[size_t(m)]; };
+    // The window kept sorted while it slides: one value out and one in per sample, in place of a
+    // selection over the whole window. NaN has no place in an order, so such data take the
+    // selection per window.
+    if (std::none_of(x.begin(), x.end(), [](double v) { return std::isnan(v); })) {
+        for (long long j = 0; j < kernelSize; ++j)
+            w[size_t(j)] = at(j - h);
+        std::sort(w.begin(), w.end());
+        for (long long i = 0; i < n; ++i) {
+            if (i > 0) {
+                const double out = at(i - 1 - h), in = at(i + h);
+                auto gone = std::lower_bound(w.begin(), w.end(), out);
+                auto place = std::lower_bound(w.begin(), w.end(), in);
+                if (place <= gone)
+                    std::move_backward(place, gone, gone + 1);  // shift right over the gap
+                else
+                    std::move(gone + 1, place--, gone);  // shift left over the gap
+                *place = in;
+            }
+            y[size_t(i)] = w[size_t(h)];
         }
+        return y;
+    }
+    for (long long i = 0; i < n; ++i) {
+        for (long long j = 0; j < kernelSize; ++j)
+            w[size_t(j)] = at(i - h + j);
         std::nth_element(w.begin(), w.begin() + h, w.end());
         y[size_t(i)] = w[size_t(h)];
     }

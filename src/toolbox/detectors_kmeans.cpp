@@ -3,8 +3,10 @@
 // level, measured as the mean of its raw samples. One wide row per event, six columns per cluster.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
 #include "toolbox/signalextraction_detail.h"
@@ -12,6 +14,16 @@
 namespace tvn::toolbox::detail {
 
 namespace {
+
+// One event's clustering: what the rows and the fitted trace take from it.
+struct ClusteredEvent {
+    std::optional<LevelClusters> clusters;
+    std::vector<double> values;  // per cluster: current, current / base, depth, depth / base, ms, std (zeros if empty)
+    double timesum = 0;
+};
+
+// Events whose clusterings run side by side before their rows are written in order.
+constexpr std::size_t kClusterWindow = 256;
 
 template <class TD, class TS>
 DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
@@ -30,71 +42,116 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, c
         out.fit[2 * i + 1] = -1;
     }
     const ExtremeWalk<TS> walk{smooth};
-    std::vector<double> buf, scratch, rows, level;
-    std::int64_t vartualendpoint = 0;
-    double prevInitial = 0, prevTimesum = 0;
-    bool first = true;
-    const std::size_t G = groups.size();
-    for (std::size_t k = 0; k < G; ++k) {
-        control.report(progressPercent(k, G));
-        control.checkStop();
-        const CandidateGroup &g = groups[k];
-        const std::int64_t startpoint = eventStart(walk, g.first, bl, tol, false);
-        const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
-        buf.assign(data.begin() + baseusedvalue, data.begin() + std::max(baseusedvalue, startpoint + 1));
-        const double temp_base = meanOf(buf);
-        const double temp_base_std = pstdOf(buf, scratch);
-        if (!std::isnan(temp_base))
-            for (std::int64_t i = baseusedvalue; i <= startpoint; ++i)
-                out.fit[2 * std::size_t(i)] = temp_base;
-        const auto [endpoint, stop] = blockadeEnd(walk, g.last, th, bl, temp_base, tol, [](std::int64_t, double) {});
-        vartualendpoint = stop;
 
+    // The bounds of each event depend on where the previous one stopped, and they read only the
+    // smoothed trace: one cheap pass in order.
+    struct Bounds {
+        std::int64_t startpoint, baseusedvalue, endpoint;
+        double base, baseStd;
+    };
+    std::vector<Bounds> bounds;
+    bounds.reserve(groups.size());
+    {
+        std::vector<double> buf, scratch;
+        std::int64_t vartualendpoint = 0;
+        for (const CandidateGroup &g : groups) {
+            const std::int64_t startpoint = eventStart(walk, g.first, bl, tol, false);
+            const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
+            buf.assign(data.begin() + baseusedvalue, data.begin() + std::max(baseusedvalue, startpoint + 1));
+            const double temp_base = meanOf(buf);
+            const double temp_base_std = pstdOf(buf, scratch);
+            const auto [endpoint, stop] =
+                blockadeEnd(walk, g.last, th, bl, temp_base, tol, [](std::int64_t, double) {});
+            vartualendpoint = stop;
+            bounds.push_back({startpoint, baseusedvalue, endpoint, temp_base, temp_base_std});
+        }
+    }
+
+    // The clusterings are independent and take nearly all the time: they run on the executor a
+    // window of events at a time; rows and the fitted trace are then written in event order.
+    auto cluster = [&](std::size_t k, std::vector<double> &rows, std::vector<double> &level,
+                       std::vector<double> &scratch) {
+        const CandidateGroup &g = groups[k];
+        const Bounds &e = bounds[k];
+        ClusteredEvent r;
         // (time in s, raw current) of every sample from the group's first extreme to the event's end
-        const std::size_t n = std::size_t(endpoint - g.first + 1);
+        const std::size_t n = std::size_t(e.endpoint - g.first + 1);
         rows.resize(2 * n);
         for (std::size_t i = 0; i < n; ++i) {
             rows[2 * i] = double(g.first + std::int64_t(i)) / fs;
             rows[2 * i + 1] = double(data[std::size_t(g.first) + i]);
         }
-        const std::optional<LevelClusters> clusters =
-            signal_cluster(rows, p.fs, p.clusterNum, p.kernel_size, p.fluctuation, p.seed);
-        if (!clusters)
-            continue;  // no level split for this event: no row
-        const std::vector<int> &labels = clusters->labels;
-        for (std::size_t i = 0; i < n; ++i)
-            out.fit[2 * (std::size_t(g.first) + i) + 1] = labels[i];
-
-        const std::size_t at = out.rows.size();
-        out.rows.insert(out.rows.end(), {temp_base, temp_base_std});
-        double timesum = 0;
+        r.clusters = signal_cluster(rows, p.fs, p.clusterNum, p.kernel_size, p.fluctuation, p.seed);
+        if (!r.clusters)
+            return r;
+        const std::vector<int> &labels = r.clusters->labels;
+        r.values.reserve(6 * nc);
         for (std::size_t c = 0; c < nc; ++c) {
             level.clear();
             for (std::size_t i = 0; i < n; ++i)
                 if (labels[i] == int(c))
                     level.push_back(double(data[std::size_t(g.first) + i]));
             if (level.empty()) {
-                out.rows.insert(out.rows.end(), 6, 0.0);
+                r.values.insert(r.values.end(), 6, 0.0);
                 continue;
             }
             const double current = meanOf(level);
             const double ms = double(level.size()) / fs * 1000;
-            timesum += ms;
-            for (std::size_t i = 0; i < n; ++i)
-                if (labels[i] == int(c))
-                    out.fit[2 * (std::size_t(g.first) + i)] = current;
-            out.rows.insert(out.rows.end(), {current, current / temp_base, temp_base - current,
-                                             (temp_base - current) / temp_base, ms, pstdOf(level, scratch)});
+            r.timesum += ms;
+            r.values.insert(r.values.end(), {current, current / e.base, e.base - current, (e.base - current) / e.base,
+                                             ms, pstdOf(level, scratch)});
         }
-        const double initial = double(startpoint) / fs * 1000 + p.initialTime;
-        out.rows.insert(out.rows.end(), {timesum, initial, first ? 0.0 : initial - prevInitial - prevTimesum});
-        if (out.rows.size() - at != out.width)
-            throw ValueError(QStringLiteral("a clustered event gave %1 values for %2 columns")
-                                 .arg(out.rows.size() - at)
-                                 .arg(out.width));
-        prevInitial = initial;
-        prevTimesum = timesum;
-        first = false;
+        return r;
+    };
+
+    double prevInitial = 0, prevTimesum = 0;
+    bool first = true;
+    const std::size_t G = groups.size();
+    std::vector<ClusteredEvent> window;
+    for (std::size_t w0 = 0; w0 < G; w0 += kClusterWindow) {
+        control.checkStop();
+        const std::size_t w1 = std::min(G, w0 + kClusterWindow);
+        window.assign(w1 - w0, {});
+        parallelFor(w1 - w0, 1, [&](std::size_t from, std::size_t to) {
+            std::vector<double> rows, level, scratch;
+            for (std::size_t k = from; k < to; ++k)
+                window[k] = cluster(w0 + k, rows, level, scratch);
+        });
+        for (std::size_t k = w0; k < w1; ++k) {
+            control.report(progressPercent(k, G));
+            const CandidateGroup &g = groups[k];
+            const Bounds &e = bounds[k];
+            if (!std::isnan(e.base))
+                for (std::int64_t i = e.baseusedvalue; i <= e.startpoint; ++i)
+                    out.fit[2 * std::size_t(i)] = e.base;
+            const ClusteredEvent &r = window[k - w0];
+            if (!r.clusters)
+                continue;  // no level split for this event: no row
+            const std::vector<int> &labels = r.clusters->labels;
+            const std::size_t n = std::size_t(e.endpoint - g.first + 1);
+            for (std::size_t i = 0; i < n; ++i)
+                out.fit[2 * (std::size_t(g.first) + i) + 1] = labels[i];
+            const std::size_t at = out.rows.size();
+            out.rows.insert(out.rows.end(), {e.base, e.baseStd});
+            out.rows.insert(out.rows.end(), r.values.begin(), r.values.end());
+            for (std::size_t c = 0; c < nc; ++c) {
+                if (r.values[6 * c + 4] == 0)
+                    continue;  // an empty cluster
+                const double current = r.values[6 * c];
+                for (std::size_t i = 0; i < n; ++i)
+                    if (labels[i] == int(c))
+                        out.fit[2 * (std::size_t(g.first) + i)] = current;
+            }
+            const double initial = double(e.startpoint) / fs * 1000 + p.initialTime;
+            out.rows.insert(out.rows.end(), {r.timesum, initial, first ? 0.0 : initial - prevInitial - prevTimesum});
+            if (out.rows.size() - at != out.width)
+                throw ValueError(QStringLiteral("a clustered event gave %1 values for %2 columns")
+                                     .arg(out.rows.size() - at)
+                                     .arg(out.width));
+            prevInitial = initial;
+            prevTimesum = r.timesum;
+            first = false;
+        }
     }
     return out;
 }

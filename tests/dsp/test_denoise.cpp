@@ -66,7 +66,8 @@ TEST(Smoothing, SavgolAndMedfiltMatchReference)
         mine.push_back(savgolFilter(std::span<const double>(x).first(size_t(c.n)), c.window, c.poly, c.deriv, c.delta,
                                     savgolModeFromName(c.mode)));
     }
-    for (const auto &[n, k] : std::vector<std::pair<int, int>>{{200, 1}, {200, 3}, {200, 11}, {5, 7}}) {
+    for (const auto &[n, k] :
+         std::vector<std::pair<int, int>>{{200, 1}, {200, 3}, {200, 11}, {5, 7}, {200, 51}, {30, 51}}) {
         jc.append(QJsonObject{{"kind", "medfilt"}, {"n", n}, {"k", k}});
         mine.push_back(medianFilter(std::span<const double>(x).first(size_t(n)), k));
     }
