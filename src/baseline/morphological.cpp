@@ -105,8 +105,14 @@ std::size_t directWindowSearch(CSpan y, long long increment, long long maxHits, 
 // the differences of all successive openings cost one pass over the nodes in order of length.
 // Candidates of w samples see only samples within w - 1 of the data, so the data mirrored by
 // `margin` >= the widest candidate - 1 on both sides gives the openings of the mirrored data.
-std::size_t treeWindowSearch(CSpan y, long long increment, long long maxHits, double windowTol, long long maxHalfWindow,
-                             long long minHalfWindow, std::size_t margin)
+// Candidates stop below maxHalfWindow; `finished` tells whether the hits ended the search first.
+struct TreeSearch {
+    std::size_t best = 1;
+    bool finished = false;
+};
+
+TreeSearch treeWindowSearch(CSpan y, long long increment, long long maxHits, double windowTol, long long maxHalfWindow,
+                            long long minHalfWindow, std::size_t margin)
 {
     using U = std::uint32_t;
     constexpr U kNone = std::numeric_limits<U>::max();
@@ -119,9 +125,8 @@ std::size_t treeWindowSearch(CSpan y, long long increment, long long maxHits, do
             return y[2 * n - 1 - std::size_t(k)];
         return y[std::size_t(k)];
     };
-    Vec ext(total);
-    for (std::size_t j = 0; j < total; ++j)
-        ext[j] = value(j);
+    // Samples of the mirrored data are looked up where needed: no copy of the data.
+    auto ext = [&](std::size_t j) { return value(j); };
 
     // Cartesian tree by a stack: equal values nest to the right, so a node's interval runs from
     // after the last sample <= it to before the next sample < it.
@@ -129,7 +134,7 @@ std::size_t treeWindowSearch(CSpan y, long long increment, long long maxHits, do
     stack.reserve(1024);
     for (std::size_t j = 0; j < total; ++j) {
         U last = kNone;
-        while (!stack.empty() && ext[stack.back()] > ext[j]) {
+        while (!stack.empty() && ext(stack.back()) > ext(j)) {
             last = stack.back();
             stack.pop_back();
         }
@@ -143,7 +148,7 @@ std::size_t treeWindowSearch(CSpan y, long long increment, long long maxHits, do
     // end before the sample that popped it.
     stack.clear();
     for (std::size_t j = 0; j < total; ++j) {
-        while (!stack.empty() && ext[stack.back()] > ext[j]) {
+        while (!stack.empty() && ext(stack.back()) > ext(j)) {
             hi[stack.back()] = U(j - 1);
             stack.pop_back();
         }
@@ -178,7 +183,7 @@ std::size_t treeWindowSearch(CSpan y, long long increment, long long maxHits, do
     Vec target(total);
     for (std::size_t k = byLength.size(); k-- > 0;) {
         const U a = byLength[k];
-        target[a] = length(a) >= w0 || parent[a] == kNone ? ext[a] : target[parent[a]];
+        target[a] = length(a) >= w0 || parent[a] == kNone ? ext(a) : target[parent[a]];
     }
     long double squares = 0.0L;
     for (std::size_t i = 0; i < n; ++i) {
@@ -211,11 +216,11 @@ std::size_t treeWindowSearch(CSpan y, long long increment, long long maxHits, do
         for (std::size_t k = end; k-- > next;) {
             const U a = byLength[k];
             const U p = parent[a];
-            const double to = length(p) >= w1 ? ext[p] : target[p];
+            const double to = length(p) >= w1 ? ext(p) : target[p];
             target[a] = to;
-            const double d = ext[a] - to;
+            const double d = ext(a) - to;
             change += (long double)own[a] * (long double)(d * d);
-            squareChange += (long double)own[a] * ((long double)(to * to) - (long double)(ext[a] * ext[a]));
+            squareChange += (long double)own[a] * ((long double)(to * to) - (long double)(ext(a) * ext(a)));
         }
         const double den = std::max(std::sqrt(double(std::max(squares, 0.0L))), std::numeric_limits<double>::min());
         squares += squareChange;
@@ -225,12 +230,12 @@ std::size_t treeWindowSearch(CSpan y, long long increment, long long maxHits, do
             if (hits == 0)
                 best = hw - increment;  // the first window within tolerance
             if (++hits >= maxHits)
-                break;
+                return {std::size_t(std::max(best, 1LL)), true};
         } else if (hits) {
             hits = 0;
         }
     }
-    return std::size_t(std::max(best, 1LL));
+    return {std::size_t(std::max(best, 1LL)), false};
 }
 
 }  // namespace
@@ -245,13 +250,22 @@ std::size_t optimize_window(CSpan y, long long increment, long long maxHits, dou
         minHalfWindow = 1;
     if (increment < 1)
         valueError("increment must be greater than 0");
-    // The widest candidate is the last one below maxHalfWindow; the tree needs it no wider than
-    // the data (one mirror image on each side) and the node numbers in 32 bits.
-    const long long widest = maxHalfWindow - 1 - (maxHalfWindow - 1 - minHalfWindow) % increment;
-    const long long margin = 2 * std::max(widest, minHalfWindow);
-    if (n < 64 || margin > n || (long long)n + 2 * margin >= (1LL << 32) - 1)
-        return directWindowSearch(y, increment, maxHits, windowTol, maxHalfWindow, minHalfWindow);
-    return treeWindowSearch(y, increment, maxHits, windowTol, maxHalfWindow, minHalfWindow, std::size_t(margin));
+    // The search usually ends long before the widest candidate: the tree is built for candidates
+    // below a cap, with a margin for the widest of them, and again for a doubled cap when the
+    // candidates below it did not end the search (same decisions, as they see the same
+    // openings). The margin must stay within one mirror image and the node numbers in 32 bits.
+    long long cap = std::min(maxHalfWindow, minHalfWindow + 256 * increment);
+    for (;;) {
+        const long long widest = std::max(minHalfWindow, cap - 1 - (cap - 1 - minHalfWindow) % increment);
+        const long long margin = 2 * widest;
+        if (n < 64 || margin > n || n + 2 * margin >= (1LL << 32) - 1)
+            return directWindowSearch(y, increment, maxHits, windowTol, maxHalfWindow, minHalfWindow);
+        const TreeSearch r =
+            treeWindowSearch(y, increment, maxHits, windowTol, cap, minHalfWindow, std::size_t(margin));
+        if (r.finished || cap >= maxHalfWindow)
+            return r.best;
+        cap = std::min(maxHalfWindow, minHalfWindow + 2 * (cap - minHalfWindow));
+    }
 }
 
 namespace {

@@ -129,7 +129,8 @@ TEST(BaselineKernels, MovingExtremesMatchDirectWindowScan)
 
 // The window search (over the signal's component tree once the signal is long enough) must pick
 // the windows the plain search with a fresh opening per candidate picks: for plateaus of equal
-// samples, ramps, smallest windows above one and candidates running past the data length.
+// samples, ramps, windows wide enough to rebuild the tree for more candidates (events in a noisy drift), smallest
+// windows above one and candidates running past the data length.
 TEST(BaselineKernels, WindowSearchMatchesFreshOpenings)
 {
     auto plain = [](const Vec &y, long long inc, long long maxHw, long long minHw) {
@@ -151,12 +152,12 @@ TEST(BaselineKernels, WindowSearchMatchesFreshOpenings)
     };
     std::mt19937 rng(11);
     std::normal_distribution<double> noise(0.0, 0.3);
-    enum Shape { Blocks, Plateaus, Ramp };
+    enum Shape { Blocks, Plateaus, Ramp, Events };
     const struct {
         std::size_t n;
         Shape shape;
-    } cases[] = {{2, Blocks},  {9, Blocks},      {400, Blocks},  {3000, Blocks},
-                 {3000, Ramp}, {5000, Plateaus}, {70001, Blocks}};
+    } cases[] = {{2, Blocks},  {9, Blocks},      {400, Blocks},    {3000, Blocks},
+                 {3000, Ramp}, {5000, Plateaus}, {100000, Events}, {70001, Blocks}};
     for (const auto &c : cases) {
         const std::size_t n = c.n;
         Vec y(n);
@@ -165,6 +166,8 @@ TEST(BaselineKernels, WindowSearchMatchesFreshOpenings)
             y[i] = 5 + std::sin(double(i) / 40.0) + noise(rng) + block;
             if (c.shape == Plateaus)
                 y[i] = std::round(y[i]);  // long runs of equal samples: ties in the tree
+            else if (c.shape == Events)   // windows past the first search cap
+                y[i] = 120 - 8e-5 * double(i) + 5 * noise(rng) - ((i / 2000) % 7 == 3 ? 40.0 : 0.0);
             else if (c.shape == Ramp)
                 y[i] = double(i) * 1e-3 + ((i / 90) % 5 == 2 ? 3.0 : 0.0) + 0.01 * noise(rng);
         }
