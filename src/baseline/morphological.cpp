@@ -254,7 +254,7 @@ std::size_t optimize_window(CSpan y, long long increment, long long maxHits, dou
     // below a cap, with a margin for the widest of them, and again for a doubled cap when the
     // candidates below it did not end the search (same decisions, as they see the same
     // openings). The margin must stay within one mirror image and the node numbers in 32 bits.
-    long long cap = std::min(maxHalfWindow, minHalfWindow + 256 * increment);
+    long long cap = std::min(maxHalfWindow, minHalfWindow + std::max(64 * increment, n / 1024));
     for (;;) {
         const long long widest = std::max(minHalfWindow, cap - 1 - (cap - 1 - minHalfWindow) % increment);
         const long long margin = 2 * widest;
