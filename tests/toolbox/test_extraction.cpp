@@ -824,6 +824,42 @@ TEST(KmeansSteps, LevelsByClusteringTheRawSamples)
     EXPECT_EQ(none.header.columns().at(22).toString(), "W");
 }
 
+// Events are clustered side by side in windows and written in order: across window borders each
+// row holds its own event's levels, start and gap, and the label trace its own clusters.
+TEST(KmeansSteps, ManyEventsKeepTheirOrderAcrossWindows)
+{
+    std::vector<std::pair<std::size_t, double>> changes;
+    const std::size_t events = 600;
+    for (std::size_t e = 0; e < events; ++e) {
+        // levels and lengths that repeat with periods prime to any window length
+        changes.emplace_back(1000 + 1500 * e, 40.0 + 15.0 * double(e % 3));
+        changes.emplace_back(1000 + 1500 * e + 200 + 20 * (e % 5), 20.0);
+        changes.emplace_back(1000 + 1500 * e + 500, 100.0);
+    }
+    const auto x = edges(1000 + 1500 * events + 1000, 100, changes);
+    const ExtractionResult r = run(record("multistepKmeans"), x);
+    ASSERT_EQ(r.result.rowCount(), qsizetype(events));
+    for (qsizetype i = 0; i < qsizetype(events); ++i) {
+        std::vector<double> levels{r.result.at(i, 2).toDouble(), r.result.at(i, 8).toDouble()};
+        std::sort(levels.begin(), levels.end());
+        ASSERT_NEAR(levels[0], 20, 1.0) << i;
+        ASSERT_NEAR(levels[1], 40.0 + 15.0 * double(i % 3), 1.0) << i;
+        const bool firstHigh = r.result.at(i, 2).toDouble() > r.result.at(i, 8).toDouble();
+        ASSERT_NEAR(r.result.at(i, firstHigh ? 6 : 12).toDouble(), 2.0 + 0.2 * double(i % 5), 0.15) << i;
+        ASSERT_NEAR(r.result.at(i, 15).toDouble(), 10.0 + 15.0 * double(i), 0.1) << i;
+        if (i > 0)
+            ASSERT_NEAR(r.result.at(i, 16).toDouble(),
+                        r.result.at(i, 15).toDouble() - r.result.at(i - 1, 15).toDouble() -
+                            r.result.at(i - 1, 14).toDouble(),
+                        1e-9);
+        const std::size_t first = 1000 + 1500 * std::size_t(i) + 100, second = first + 350;
+        ASSERT_GE(r.fit[2 * first + 1], 0) << i;
+        ASSERT_NE(r.fit[2 * first + 1], r.fit[2 * second + 1]) << i;
+        ASSERT_NEAR(r.fit[2 * second], levels[0], 1e-9) << i;
+        ASSERT_EQ(r.fit[2 * (first + 1200) + 1], -1) << i;  // between events
+    }
+}
+
 // Events are fitted side by side in windows and committed in order: across window borders the
 // rows keep their order, labels and gaps, and every event's traces are its own.
 TEST(FittedDetectors, ManyEventsCommitInOrder)
