@@ -114,21 +114,27 @@ def lorentz(n):
                                  return args;
                              });
 
-void BM_gaussianGuessAndFit(benchmark::State &state)
+// A library peak model guessed from the data, then fitted; `key` names the peer's row.
+void peakGuessAndFit(benchmark::State &state, const char *model, const char *key)
 {
     const std::int64_t n = state.range(0);
     const Data &d = data(std::size_t(n));
     const Vec x = peakX(d);
-    const LibraryModel &entry = *libraryModel("Gaussian");
-    const Model model = entry.make({}, 1);
+    const LibraryModel &entry = *libraryModel(model);
+    const Model fitted = entry.make({}, 1);
     ModelResult r;
     for (auto _ : state) {
-        r = fitModel(model, d.peak, entry.guess(d.peak, x, {}, 1), x);
+        r = fitModel(fitted, d.peak, entry.guess(d.peak, x, {}, 1), x);
         benchmark::DoNotOptimize(r.chisqr);
     }
     state.counters["nfev"] = r.nfev;
     state.counters["success"] = r.success;
-    kPeer.report(state, QStringLiteral("gaussian/%1").arg(n));
+    kPeer.report(state, QStringLiteral("%1/%2").arg(QLatin1String(key)).arg(n));
+}
+
+void BM_gaussianGuessAndFit(benchmark::State &state)
+{
+    peakGuessAndFit(state, "Gaussian", "gaussian");
 }
 TVN_PEER_BENCHMARK(BM_gaussianGuessAndFit)->ArgsProduct({kSizes});
 
@@ -173,37 +179,13 @@ TVN_PEER_BENCHMARK(BM_formulaFit)->ArgsProduct({kSizes});
 
 void BM_pseudoVoigtGuessAndFit(benchmark::State &state)
 {
-    const std::int64_t n = state.range(0);
-    const Data &d = data(std::size_t(n));
-    const Vec x = peakX(d);
-    const LibraryModel &entry = *libraryModel("PseudoVoigt");
-    const Model model = entry.make({}, 1);
-    ModelResult r;
-    for (auto _ : state) {
-        r = fitModel(model, d.peak, entry.guess(d.peak, x, {}, 1), x);
-        benchmark::DoNotOptimize(r.chisqr);
-    }
-    state.counters["nfev"] = r.nfev;
-    state.counters["success"] = r.success;
-    kPeer.report(state, QStringLiteral("pvoigt/%1").arg(n));
+    peakGuessAndFit(state, "PseudoVoigt", "pvoigt");
 }
 TVN_PEER_BENCHMARK(BM_pseudoVoigtGuessAndFit)->ArgsProduct({kSizes});
 
 void BM_lorentzianGuessAndFit(benchmark::State &state)
 {
-    const std::int64_t n = state.range(0);
-    const Data &d = data(std::size_t(n));
-    const Vec x = peakX(d);
-    const LibraryModel &entry = *libraryModel("Lorentzian");
-    const Model model = entry.make({}, 1);
-    ModelResult r;
-    for (auto _ : state) {
-        r = fitModel(model, d.peak, entry.guess(d.peak, x, {}, 1), x);
-        benchmark::DoNotOptimize(r.chisqr);
-    }
-    state.counters["nfev"] = r.nfev;
-    state.counters["success"] = r.success;
-    kPeer.report(state, QStringLiteral("lorentz/%1").arg(n));
+    peakGuessAndFit(state, "Lorentzian", "lorentz");
 }
 TVN_PEER_BENCHMARK(BM_lorentzianGuessAndFit)->ArgsProduct({kSizes});
 

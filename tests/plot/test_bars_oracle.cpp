@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "imageink.h"
+
 #include "oracle.h"
 #include "plot/axes.h"
 #include "plot/collections.h"
@@ -18,6 +20,9 @@
 #include "plot/figure.h"
 
 using namespace tvn::plot;
+
+using tvn::plottest::Ink;
+using tvn::plottest::inkIn;
 
 namespace {
 
@@ -384,36 +389,6 @@ ax.hist(np.array(c["data"]), bins=20, histtype="step", linewidth=1.5, label="dwe
 fig.savefig(out)
 print(json.dumps(list(ax.get_position().extents)))
 )PY";
-
-struct Ink {
-    double share = 0, r = 0, g = 0, b = 0;
-};
-
-// Inked (visibly off white) pixels inside a box and their mean colour.
-Ink inkIn(const QImage &src, const QRect &box)
-{
-    const QImage img = src.convertToFormat(QImage::Format_RGB32);
-    Ink k;
-    std::size_t inked = 0, total = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            ++total;
-            if (qRed(p) + qGreen(p) + qBlue(p) > 3 * 245)
-                continue;
-            ++inked;
-            k.r += qRed(p);
-            k.g += qGreen(p);
-            k.b += qBlue(p);
-        }
-    k.share = total ? double(inked) / double(total) : 0;
-    if (inked) {
-        k.r /= double(inked);
-        k.g /= double(inked);
-        k.b /= double(inked);
-    }
-    return k;
-}
 
 }  // namespace
 

@@ -12,12 +12,17 @@
 
 #include <gtest/gtest.h>
 
+#include "imageink.h"
+
 #include "oracle.h"
 #include "plot/colorbar.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
 
 using namespace tvn::plot;
+
+using tvn::plottest::Ink;
+using tvn::plottest::inkIn;
 
 namespace {
 
@@ -122,35 +127,6 @@ svg = buf.getvalue().decode()
 head = svg[svg.index("<svg"):svg.index(">", svg.index("<svg"))]
 print(json.dumps({"cax": list(cb.ax.get_position().bounds), "svg_head": head}))
 )PY";
-
-struct Ink {
-    double share = 0, r = 0, g = 0, b = 0;
-};
-
-Ink inkIn(const QImage &src, const QRect &box)
-{
-    const QImage img = src.convertToFormat(QImage::Format_RGB32);
-    Ink k;
-    double inked = 0, total = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            ++total;
-            if (qRed(p) + qGreen(p) + qBlue(p) > 3 * 245)
-                continue;
-            ++inked;
-            k.r += qRed(p);
-            k.g += qGreen(p);
-            k.b += qBlue(p);
-        }
-    k.share = total ? inked / total : 0;
-    if (inked) {
-        k.r /= inked;
-        k.g /= inked;
-        k.b /= inked;
-    }
-    return k;
-}
 
 // The pixel box of an axes in an image of the figure.
 QRect pixelBox(const Axes &ax, const QImage &img)

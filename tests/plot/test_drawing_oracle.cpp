@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "imageink.h"
+
 #include "oracle.h"
 #include "plot/figure.h"
 #include "plot/fonts.h"
@@ -25,6 +27,9 @@
 #include "plot/text.h"
 
 using namespace tvn::plot;
+
+using tvn::plottest::Ink;
+using tvn::plottest::inkIn;
 
 namespace {
 
@@ -45,37 +50,6 @@ std::vector<double> noisyTrace(std::size_t n)
 QByteArray rawDoubles(const std::vector<double> &v)
 {
     return QByteArray(reinterpret_cast<const char *>(v.data()), qsizetype(v.size() * sizeof(double)));
-}
-
-struct Ink {
-    double share = 0;  // inked pixels / pixels
-    double r = 0, g = 0, b = 0;
-};
-
-// Inked pixels (visibly off white) inside the box, in image pixels, and their mean colour.
-Ink inkIn(const QImage &src, const QRect &box)
-{
-    const QImage img = src.convertToFormat(QImage::Format_RGB32);
-    Ink k;
-    std::size_t inked = 0, total = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            ++total;
-            if (qRed(p) + qGreen(p) + qBlue(p) > 3 * 245)
-                continue;
-            ++inked;
-            k.r += qRed(p);
-            k.g += qGreen(p);
-            k.b += qBlue(p);
-        }
-    k.share = total ? double(inked) / double(total) : 0;
-    if (inked) {
-        k.r /= double(inked);
-        k.g /= double(inked);
-        k.b /= double(inked);
-    }
-    return k;
 }
 
 // The axes interior in image pixels, a few pixels inside the spines.
