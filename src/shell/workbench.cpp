@@ -400,19 +400,10 @@ void Tarvena::launchChart(const QString &table, const QString &sourceKind, const
                                   QMessageBox::Ok);
     };
     const PlotEntrance &entrance = windows.plot;
-    if (!entrance.row || !entrance.data || !entrance.draw) {
-        // a build without chart kinds still checks the source, then says it cannot draw
-        if (!custom) {
-            if (!mdiMain->activeSubWindow())
-                return noWindow();
-            if (activeKind(mdiMain) != sourceKind)
-                return;
-        }
-        unsupportedFig();
-        return;
-    }
-    const std::optional<PlotRow> row = entrance.row(table, action);
-    if (!row)
+    // a build without chart kinds has no rows: it still checks the source, then says it cannot draw
+    const bool wired = entrance.row && entrance.data && entrance.draw;
+    std::optional<PlotRow> row;
+    if (wired && !(row = entrance.row(table, action)))
         return;
     Dict info;
     std::any data;
@@ -425,6 +416,8 @@ void Tarvena::launchChart(const QString &table, const QString &sourceKind, const
             return noWindow();
         if (activeKind(mdiMain) != sourceKind)
             return;
+        if (!wired)
+            return unsupportedFig();
         const ItemAddress shown = itemShownIn(sub).first;
         info.insert(QStringLiteral("rootitem"), shown.rootitem);
         info.insert(QStringLiteral("itemname"), shown.itemname);
@@ -438,6 +431,8 @@ void Tarvena::launchChart(const QString &table, const QString &sourceKind, const
             return;
         }
     }
+    if (!wired)
+        return unsupportedFig();
     info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
     PlotDrawn drawn;
     try {
