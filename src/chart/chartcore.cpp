@@ -6,7 +6,6 @@
 #include <QDrag>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -22,7 +21,9 @@
 #include "base/errors.h"
 #include "chart/arrowcallout.h"
 #include "chart/densitydots.h"
+#include "chart/figeditors.h"
 #include "chart/figfile.h"
+#include "chart/figtextdialog.h"
 #include "chart/guides.h"
 #include "config/prefstore.h"
 #include "core/sheetundo.h"
@@ -40,11 +41,6 @@ namespace {
 
 constexpr int PayloadRole = Qt::UserRole + 1;
 constexpr int AxesRole = Qt::UserRole + 2;
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Fig2DCore", text);
-}
 
 // A figure group name: no path separators or control characters, not empty, of bounded length.
 QString safeGroupName(const QString &title)
@@ -160,15 +156,8 @@ std::optional<Dict> EditorHost::guideParameters(QWidget *, const QString &, cons
 
 std::optional<Dict> EditorHost::textParameters(QWidget *parent, const Dict &initial)
 {
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(parent, tr("Text Editer"), tr("Text"), QLineEdit::Normal, QString(), &ok);
-    if (!ok || text.isEmpty())
-        return std::nullopt;
-    Dict rec = initial;
-    rec.insert("model", "text");
-    rec.insert("text", text);
-    return rec;
+    FigTextDialog dialog(initial, parent);
+    return dialog.getValue();
 }
 
 bool ChartDialogs::question(QWidget *parent, const QString &title, const QString &text)
@@ -388,7 +377,7 @@ plot::FigurePtr newChartFigure(std::pair<double, double> figsizeCm, double dpi)
 
 Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, double dpi)
     : QWidget(parent), m_fig(newChartFigure(figsizeCm, dpi)), m_settings(m_fig),
-      m_editors(std::make_shared<EditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
+      m_editors(std::make_shared<FigEditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
 {
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
@@ -421,8 +410,9 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
                          [this](const plot::MouseEvent &e) { guarded("move", [&] { onMove(e); }); });
     m_canvas->mplConnect("button_release_event",
                          [this](const plot::MouseEvent &e) { guarded("release", [&] { onRelease(e); }); });
-    m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_canvas, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) { canvasMenu(p); });
+    // the figure menu opens from the right-button press itself (figcustomMenu), so Qt's own
+    // context-menu request must not open a second one
+    m_canvas->setContextMenuPolicy(Qt::PreventContextMenu);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item, int col) { guarded("tree", [&] { onItemDoubleClicked(item, col); }); });
     connect(m_tree, &ChartTree::elementDropped, this, [this](const QString &payload, const QString &target) {
@@ -946,6 +936,10 @@ void Fig2DCore::onPress(const plot::MouseEvent &e)
 {
     // picks of this press ran before it; an ordinary line's pick starts no drag
     const bool picked = std::exchange(m_pressPicked, false);
+    if (e.button == 3 && !e.dblclick) {
+        figcustomMenu(e);
+        return;
+    }
     if (e.button != 1 || !e.dblclick)
         return;
     if (!picked || !m_drag) {
@@ -1255,14 +1249,13 @@ void Fig2DCore::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-void Fig2DCore::canvasMenu(const QPoint &pos)
+void Fig2DCore::figcustomMenu(const plot::MouseEvent &e)
 {
     // pan and zoom own the right button
     if (actioncontainer.value("Pan")->isChecked() || actioncontainer.value("Zoom")->isChecked())
         return;
-    const QPointF display = m_canvas->toDisplay(pos);
-    plot::Axes *ax = m_canvas->axesAt(display.x(), display.y());
-    m_currentAxes = ax ? m_settings.axesName(ax) : QString();
+    // the menu's entries act on the axes it was opened over
+    m_currentAxes = e.inaxes ? m_settings.axesName(e.inaxes) : QString();
     m_figmenu->exec(QCursor::pos());
 }
 

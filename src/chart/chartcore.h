@@ -270,7 +270,9 @@ private:
     class BoxText;
     void opentextbox(const QString &axobname, const QString &name, const plot::MouseEvent &e);
     void updatetext(const QString &name, const BoxText &target, const Dict &before, const QString &text);
-    void canvasMenu(const QPoint &pos);
+    // The figure menu at the cursor, for a single right-button press (not while panning or
+    // zooming).
+    void figcustomMenu(const plot::MouseEvent &e);
     void report(const QString &where, const std::exception &e);
     QString addTwinNow(const QString &axobname, const QString &letter, const QString &name);
     // An axes rebuilt from a record of it (undo of its removal).

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "base/errors.h"
+#include "chart/figeditors.h"
 
 namespace tvn::chart {
 
@@ -127,6 +128,22 @@ RecordPage *makePage(const QVariant &record, QWidget *parent)
     return new RecordPage(Dict::isDict(record) ? record.value<Dict>() : Dict(), parent);
 }
 
+// An element's page: the editor of its kind, filled; the generic page for a kind without one or
+// a record the editor cannot show (the record is still there to edit).
+QWidget *makeElementPage(const QString &kind, const QVariant &record, QWidget *parent)
+{
+    const Dict parm = Dict::isDict(record) ? record.value<Dict>() : Dict();
+    if (hasFigEditor(kind)) {
+        try {
+            std::unique_ptr<ElementEditor> editor = makeFigEditor(kind, parm, parent);
+            editor->writesetting();
+            return editor.release();
+        } catch (const std::exception &) {
+        }
+    }
+    return makePage(record, parent);
+}
+
 }  // namespace
 
 RecordPage::RecordPage(const Dict &record, QWidget *parent) : QTreeWidget(parent), m_record(record)
@@ -188,10 +205,12 @@ void FigWholefigtreeer::rebuild(const Dict &parm)
         m_pages->removeWidget(w);
         delete w;
     }
-    auto addNode = [this](QTreeWidgetItem *parent, const QString &text, const QString &node, const QVariant &record) {
+    auto addNode = [this](QTreeWidgetItem *parent, const QString &text, const QString &node, const QVariant &record,
+                          const QString &kind = {}) {
         auto *item = parent ? new QTreeWidgetItem(parent, QStringList{text}) : new QTreeWidgetItem(m_tree, {text});
         item->setData(0, NodeRole, node);
-        item->setData(0, ValueRole, m_pages->addWidget(makePage(record, m_pages)));
+        QWidget *page = kind.isEmpty() ? makePage(record, m_pages) : makeElementPage(kind, record, m_pages);
+        item->setData(0, ValueRole, m_pages->addWidget(page));
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         return item;
     };
@@ -205,7 +224,8 @@ void FigWholefigtreeer::rebuild(const Dict &parm)
     for (auto it = artists.begin(); it != artists.end(); ++it) {
         const Dict entry = it.value().value<Dict>();
         QTreeWidgetItem *under = axesNodes.value(entry.value("axname").toString(), root);
-        addNode(under, it.key().section(QLatin1Char('/'), 1), it.key(), entry.value("parm"));
+        addNode(under, it.key().section(QLatin1Char('/'), 1), it.key(), entry.value("parm"),
+                entry.value("artristtype").toString());
     }
     m_tree->expandAll();
     QTreeWidgetItem *select = root;
@@ -215,12 +235,22 @@ void FigWholefigtreeer::rebuild(const Dict &parm)
     m_tree->setCurrentItem(select);
 }
 
-RecordPage *FigWholefigtreeer::page(const QString &node) const
+QWidget *FigWholefigtreeer::pageWidget(const QString &node) const
 {
     for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
         if ((*it)->data(0, NodeRole).toString() == node)
-            return qobject_cast<RecordPage *>(m_pages->widget((*it)->data(0, ValueRole).toInt()));
+            return m_pages->widget((*it)->data(0, ValueRole).toInt());
     return nullptr;
+}
+
+RecordPage *FigWholefigtreeer::page(const QString &node) const
+{
+    return qobject_cast<RecordPage *>(pageWidget(node));
+}
+
+ElementEditor *FigWholefigtreeer::editorPage(const QString &node) const
+{
+    return qobject_cast<ElementEditor *>(pageWidget(node));
 }
 
 Dict FigWholefigtreeer::readsetting() const
@@ -236,7 +266,8 @@ Dict FigWholefigtreeer::readsetting() const
     const Dict inArtists = m_parm.dict("artristparm");
     for (auto it = inArtists.begin(); it != inArtists.end(); ++it) {
         Dict entry = it.value().value<Dict>();
-        entry.insert("parm", page(it.key())->record().toVariant());
+        const ElementEditor *editor = editorPage(it.key());
+        entry.insert("parm", (editor ? editor->readsetting() : page(it.key())->record()).toVariant());
         artists.insert(it.key(), entry.toVariant());
     }
     out.insert("artristparm", artists.toVariant());

@@ -1,6 +1,7 @@
 #pragma once
 // The whole-figure settings dialog of a chart window: a tree of the figure, its axes and their
-// elements on the left, one page per node on the right showing that node's record. OK and Apply
+// elements on the left, one page per node on the right showing that node's record (an element
+// of a kind with an editor gets that editor as its page). OK and Apply
 // read every page back and hand the whole parameter dictionary on; a value that does not read as
 // its type is reported and nothing is handed on.
 #include <QDialog>
@@ -11,6 +12,8 @@
 class QStackedWidget;
 
 namespace tvn::chart {
+
+class ElementEditor;
 
 // One record as an editable tree: nested dictionaries and lists are branches, numbers, texts and
 // truth values are leaves edited in the second column (truth values by their check box). None and
@@ -41,8 +44,11 @@ public:
     Dict readsetting() const;
     bool isgrid() const { return m_isgrid; }
     QTreeWidget *figtree() const { return m_tree; }
-    // The page of a tree node ("Figure", an axes name, or "axes/element").
-    RecordPage *page(const QString &node) const;
+    // The page of a tree node ("Figure", an axes name, or "axes/element"): the generic page, or
+    // for an element whose kind has an editor, that editor.
+    QWidget *pageWidget(const QString &node) const;
+    RecordPage *page(const QString &node) const;           // null for an editor page
+    ElementEditor *editorPage(const QString &node) const;  // null for a generic page
 
     void accept() override;
     void apply();

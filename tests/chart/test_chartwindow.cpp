@@ -3,17 +3,23 @@
 // closing asks through the dialog seam, and a written figure file opens in a new window.
 #include <QApplication>
 #include <QClipboard>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
 #include "chart/arrowcallout.h"
 #include "chart/chartcore.h"
+#include "chart/elementeditors.h"
+#include "chart/figtextdialog.h"
 #include "chart/guides.h"
 #include "config/prefstore.h"
 #include "h5/pytables.h"
@@ -582,7 +588,7 @@ TEST(ChartWindow, SettingsDialogIsOneDialogThatShowsTheChartAsItIsNow)
     EXPECT_EQ(w->parmsetdialog(), dialog);
     EXPECT_EQ(w->findChildren<FigWholefigtreeer *>().size(), 1);
     EXPECT_EQ(leaf(dialog->page("ax0"), "xaxisparm.xlim.1")->text(1), "7");
-    EXPECT_TRUE(dialog->page("ax0/line0"));
+    EXPECT_TRUE(dialog->pageWidget("ax0/line0"));
     EXPECT_TRUE(w->undoStack().count() == 0);
 }
 
@@ -592,9 +598,16 @@ TEST(ChartWindow, SettingsDialogAppliesWhatChangedAsOneStepAndRefusesBadEntries)
     // an element of the same name in the other axes is a page of its own
     auto c = Xycurve::create(w->settings().axesItem("ax1").ax, {0, 1}, {1, 0}, {"X", "Y"});
     w->settings().addartist("ax1", "line0", c);
+    // a kind without an editor keeps the generic page
+    ASSERT_EQ(w->addGuide("line", "ax1"), "infline1");
+    w->undoStack().clear();
     w->actioncontainer.value("actionSetup")->trigger();
     FigWholefigtreeer *dialog = w->parmsetdialog();
-    ASSERT_TRUE(dialog->page("ax0/line0") && dialog->page("ax1/line0"));
+    EXPECT_TRUE(dialog->page("ax1/infline1"));
+    EXPECT_FALSE(dialog->editorPage("ax1/infline1"));
+    auto *firstPage = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
+    auto *secondPage = qobject_cast<Traceform *>(dialog->editorPage("ax1/line0"));
+    ASSERT_TRUE(firstPage && secondPage);
     const ElementPtr first = w->settings().getartist("ax0", "line0");
     const ElementPtr second = w->settings().getartist("ax1", "line0");
     const double widthBefore = first->plotparm().value("linewidth").toDouble();
@@ -603,7 +616,7 @@ TEST(ChartWindow, SettingsDialogAppliesWhatChangedAsOneStepAndRefusesBadEntries)
     dialog->apply();
     EXPECT_EQ(w->undoStack().count(), 0);
 
-    leaf(dialog->page("ax1/line0"), "linewidth")->setText(1, "3.5");
+    secondPage->controls().width->setValue(3.5);
     leaf(dialog->page("ax0"), "xaxisparm.xlim.0")->setText(1, "-1");
     dialog->apply();
     EXPECT_EQ(w->undoStack().count(), 1);
@@ -618,17 +631,21 @@ TEST(ChartWindow, SettingsDialogAppliesWhatChangedAsOneStepAndRefusesBadEntries)
     int handedOn = 0;
     QObject::connect(dialog, &FigWholefigtreeer::parmSignal, [&] { ++handedOn; });
     w->actioncontainer.value("actionSetup")->trigger();
-    leaf(dialog->page("ax0/line0"), "linewidth")->setText(1, "wide");
+    firstPage = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
+    ASSERT_TRUE(firstPage);
+    firstPage->controls().width->setValue(2);
+    leaf(dialog->page("ax0"), "xaxisparm.xlim.0")->setText(1, "wide");
     EXPECT_THROW(dialog->readsetting(), ValueError);
     dialog->accept();
     EXPECT_EQ(handedOn, 0);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(w->undoStack().count(), 1);
-    leaf(dialog->page("ax0/line0"), "linewidth")->setText(1, "2");
+    leaf(dialog->page("ax0"), "xaxisparm.xlim.0")->setText(1, "-2");
     dialog->accept();
     EXPECT_EQ(handedOn, 1);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_DOUBLE_EQ(first->plotparm().value("linewidth").toDouble(), 2.0);
+    EXPECT_DOUBLE_EQ(w->settings().axesItem("ax0").ax->xlim().first, -2.0);
 }
 
 TEST(ChartWindow, DoubleClickEditsAFigureTextInPlaceAndElsewhereAddsOne)
@@ -1099,4 +1116,145 @@ TEST(ChartWindow, ItsItemAndKindAreReadFromInfoAndTag)
     EXPECT_EQ(w.childitem(), "Figure");
     EXPECT_EQ(w.itemname(), "trace");
     EXPECT_EQ(w.figtype(), "Curvechart1ax");
+}
+
+namespace {
+
+// What one right-button event on the canvas opens: the entries of the menu, empty when none.
+QStringList menuOpenedBy(QWidget *canvas, QEvent::Type type, QPoint at)
+{
+    QStringList entries;
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        looked = true;
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *a : menu->actions())
+                entries << a->text();
+            menu->close();
+        }
+    });
+    QMouseEvent e(type, at, canvas->mapToGlobal(at), Qt::RightButton, Qt::RightButton, {});
+    QApplication::sendEvent(canvas, &e);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, canvas->mapToGlobal(at), Qt::RightButton, Qt::NoButton, {});
+    QApplication::sendEvent(canvas, &up);
+    while (!looked)
+        QCoreApplication::processEvents();
+    return entries;
+}
+
+}  // namespace
+
+TEST(ChartWindow, CanvasMenuOpensOnASingleRightPressOverTheAxesItActsOn)
+{
+    auto w = twoAxesChart();
+    w->resize(800, 600);
+    w->show();
+    plot::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    const QPoint inAx1 =
+        canvas->toWidget(w->settings().axesItem("ax1").ax->transAxes()->map(QPointF(0.5, 0.5))).toPoint();
+    const QStringList entries = menuOpenedBy(canvas, QEvent::MouseButtonPress, inAx1);
+    ASSERT_EQ(entries.size(), 9);
+    EXPECT_EQ(entries.last(), "Plot Setup");
+    // its entries act on the axes it was opened over
+    EXPECT_EQ(w->currentAxes(), "ax1");
+    EXPECT_EQ(w->addGuide("line"), "infline1");
+    EXPECT_TRUE(w->settings().axesItem("ax1").elements.contains("infline1"));
+
+    // Qt's own context-menu request opens nothing more
+    QContextMenuEvent request(QContextMenuEvent::Mouse, inAx1, canvas->mapToGlobal(inAx1));
+    QApplication::sendEvent(canvas, &request);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+
+    // a double click's press, and any press while panning or zooming, opens nothing
+    EXPECT_TRUE(menuOpenedBy(canvas, QEvent::MouseButtonDblClick, inAx1).isEmpty());
+    for (const char *mode : {"Pan", "Zoom"}) {
+        w->actioncontainer.value(mode)->trigger();
+        EXPECT_TRUE(menuOpenedBy(canvas, QEvent::MouseButtonPress, inAx1).isEmpty()) << mode;
+        w->actioncontainer.value(mode)->trigger();
+    }
+    EXPECT_EQ(menuOpenedBy(canvas, QEvent::MouseButtonPress, inAx1).size(), 9);
+    w->closewithoutconfirm = true;
+}
+
+TEST(ChartWindow, TextDialogMakesAFigureTextOrANoteWhereTheDoubleClickWas)
+{
+    struct Case {
+        bool note;
+        const char *words;
+    };
+    for (const Case &c : {Case{false, "run 7"}, Case{true, "peak"}}) {
+        auto w = twoAxesChart();
+        w->resize(800, 600);
+        w->show();
+        plot::FigureCanvas *canvas = w->canvas();
+        ASSERT_TRUE(canvas->draw());
+        plot::Axes *ax0 = w->settings().axesItem("ax0").ax;
+        const QPoint spot = canvas->toWidget(ax0->transAxes()->map(QPointF(0.8, 0.2))).toPoint();
+        const QPointF site = w->fig()->transFigure()->inverted()->map(canvas->toDisplay(spot));
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<FigTextDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->windowTitle(), "Text Editer");
+            EXPECT_FALSE(dialog->okButton->isEnabled());  // nothing to draw yet
+            (c.note ? dialog->rbnote : dialog->rbtext)->setChecked(true);
+            dialog->lineEdittext->setText(c.words);
+            dialog->okButton->click();
+            answered = true;
+        });
+        QTest::mouseMove(canvas, spot);
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, spot);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(w->undoStack().count(), 1);
+        if (c.note) {
+            EXPECT_TRUE(w->settings().text.isEmpty());
+            ASSERT_EQ(w->settings().axesItem("ax0").elements.size(), 2);
+            const QString name = w->settings().axesItem("ax0").elements.keys().last();
+            const auto note = std::dynamic_pointer_cast<Arrowcallout>(w->settings().getartist("ax0", name));
+            ASSERT_TRUE(note);
+            EXPECT_EQ(note->text(), c.words);
+            EXPECT_EQ(w->selection().childitem, name);
+            const QVariantList xy = note->plotparm().dict("value").value("xy").toList();
+            EXPECT_NEAR(xy[0].toDouble(), site.x(), 1e-9);
+            EXPECT_NEAR(xy[1].toDouble(), site.y(), 1e-9);
+        } else {
+            ASSERT_EQ(w->settings().text.size(), 1);
+            const CaptionPtr caption = w->settings().text.values().first();
+            EXPECT_EQ(caption->plotparm().value("text").toString(), c.words);
+            const QVariantList at = caption->plotparm().value("eventsite").toList();
+            EXPECT_NEAR(at[0].toDouble(), site.x(), 1e-9);
+            EXPECT_EQ(w->settings().axesItem("ax0").elements.size(), 1);
+        }
+        w->closewithoutconfirm = true;
+    }
+}
+
+TEST(ChartWindow, ChartsTheCoreBuildsOpenTheElementEditorsFromTheTree)
+{
+    auto w = curvechart({0, 1, 2}, {{0, 1, 4}}, "X", {"Y"});
+    w->treeInit();
+    w->expandall();
+    const QString curve = w->settings().ax_artistlist("ax0").first();
+    w->selectElement("ax0", curve);
+    QTreeWidgetItem *node = w->tree()->currentItem();
+    ASSERT_TRUE(node);
+    emit w->tree()->itemDoubleClicked(node, 0);
+    ArtistParmSetter *setter = w->findChild<ArtistParmSetter *>();
+    ASSERT_TRUE(setter);
+    auto *form = qobject_cast<Traceform *>(setter->setwidget());
+    ASSERT_TRUE(form);
+    form->controls().width->setValue(4);
+    setter->applyButton()->click();
+    EXPECT_DOUBLE_EQ(w->settings().getartist("ax0", curve)->plotparm().value("linewidth").toDouble(), 4.0);
+    EXPECT_EQ(w->undoStack().count(), 1);
+    setter->close();
+
+    // a reference line has no editor: nothing opens and nothing fails
+    ASSERT_FALSE(w->addGuide("line", "ax0").isEmpty());
+    w->selectElement("ax0", "infline1");
+    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w->findChild<ArtistParmSetter *>());
+    w->closewithoutconfirm = true;
 }
