@@ -26,6 +26,7 @@
 #include "chart/figtextdialog.h"
 #include "chart/guides.h"
 #include "config/prefstore.h"
+#include "config/sharedparams.h"
 #include "core/sheetundo.h"
 #include "h5/pytables.h"
 #include "plot/legend.h"
@@ -199,6 +200,8 @@ void ChartTree::startDrag(Qt::DropActions)
     const QString payload = payloadOf(currentItem());
     if (payload.isEmpty())
         return;  // only element nodes are dragged
+    // the window takes the element first, so a drop in another chart finds it
+    emit startcopyrtist(recordOf(currentItem()));
     auto *mime = new QMimeData;
     mime->setText(payload);
     auto *drag = new QDrag(this);
@@ -261,7 +264,33 @@ void ChartTree::dropEvent(QDropEvent *e)
         return;
     }
     e->acceptProposedAction();
-    emit elementDropped(e->mimeData()->text(), over->data(0, AxesRole).toString());
+    acceptDrop(e->source(), e->mimeData()->text(), over);
+}
+
+Dict ChartTree::recordOf(const QTreeWidgetItem *item)
+{
+    if (!item)
+        return {};
+    const QString axes = item->data(0, AxesRole).toString();
+    if (axes.isEmpty())
+        return {};
+    const QString payload = payloadOf(item);
+    const QVariant element = payload.isEmpty() ? QVariant() : QVariant(payload.section(QLatin1Char(','), 1));
+    return Dict{{"rootitem", axes}, {"childitem", element}};
+}
+
+void ChartTree::acceptDrop(QObject *source, const QString &payload, const QTreeWidgetItem *over)
+{
+    const QString target = over ? over->data(0, AxesRole).toString() : QString();
+    if (!source || source == this) {
+        emit elementDropped(payload, target);
+        return;
+    }
+    if (!qobject_cast<ChartTree *>(source) || target.isEmpty()) {
+        qCInfo(lcChartcore) << "not accepted drag source";
+        return;
+    }
+    emit stopcopyrtist(recordOf(over));
 }
 
 // ---- the window ----
@@ -418,6 +447,10 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
     connect(m_tree, &ChartTree::elementDropped, this, [this](const QString &payload, const QString &target) {
         guarded("drop", [&] { dropElement(payload, target); });
     });
+    connect(m_tree, &ChartTree::startcopyrtist, this,
+            [this](const Dict &item) { guarded("drag", [&] { copyartist(item); }); });
+    connect(m_tree, &ChartTree::stopcopyrtist, this,
+            [this](const Dict &aimax) { guarded("drop", [&] { pasteartist(aimax); }); });
     skinstyle = shell::tvntheme().icostyle();
     m_figmenu = new QMenu(m_canvas);
     m_figmenu->setObjectName("figmenu");
@@ -440,6 +473,10 @@ Fig2DCore::~Fig2DCore()
         delete m_textbox.data();
     }
     m_undo.clear();
+    // an element taken for pasting points into this figure's axes, which go now
+    if (const auto *held = std::any_cast<CopiedElement>(&copyobject().copyfunc()))
+        if (held->element && !m_settings.axesName(held->element->ax()).isEmpty())
+            copyobject().setCopyfunc(std::any());
     plot::closeFigure(m_fig->number());
 }
 
@@ -731,9 +768,18 @@ bool Fig2DCore::applyChartopts(const Dict &record)
 QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname, const QString &target)
 {
     try {
-        const ElementPtr el = m_settings.getartist(axobname, objname);
+        return copyInto(m_settings.getartist(axobname, objname), m_settings.axesItem(axobname).axtype, target);
+    } catch (const std::exception &e) {
+        report(tr("paste artist"), e);
+        return {};
+    }
+}
+
+QString Fig2DCore::copyInto(const ElementPtr &el, const QString &fromAxtype, const QString &target)
+{
+    try {
         const AxesItem &to = m_settings.axesItem(target);
-        if (to.axtype != m_settings.axesItem(axobname).axtype) {
+        if (to.axtype != fromAxtype) {
             qCInfo(lcChartcore) << "can't paste artist to different ax type'";
             return {};
         }
@@ -741,7 +787,7 @@ QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname
         auto name = std::make_shared<QString>();
         auto position = std::make_shared<qsizetype>(-1);
         const bool ok = push(
-            tr("Copy %1 to %2").arg(objname, target),
+            tr("Copy %1 to %2").arg(el->name(), target),
             [this, el, target, copy, name, position] {
                 if (!*copy) {
                     *copy = el->copy(m_settings.axesItem(target).ax);
@@ -764,19 +810,34 @@ QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname
 
 void Fig2DCore::copyartist(const QString &axobname, const QString &objname)
 {
-    m_copied = m_settings.getartist(axobname, objname);
+    const AxesItem &from = m_settings.axesItem(axobname);
+    copyobject().setCopyfunc(CopiedElement{m_settings.getartist(axobname, objname), from.axtype});
+}
+
+void Fig2DCore::copyartist(const Dict &item)
+{
+    const QString axes = item.value("rootitem").toString();
+    const QString element = item.value("childitem").toString();
+    if (!m_settings.axs.contains(axes) || !m_settings.axesItem(axes).elements.contains(element))
+        return;
+    copyartist(axes, element);
 }
 
 QString Fig2DCore::pasteartist(const QString &target)
 {
-    if (!m_copied)
+    const auto *held = std::any_cast<CopiedElement>(&copyobject().copyfunc());
+    if (!held || !held->element || !m_settings.axs.contains(target))
         return {};
-    const QString from = m_settings.axesName(m_copied->ax());
-    if (from.isEmpty())
-        return {};
-    const QString name = copyElementTo(from, m_copied->name(), target);
-    m_copied.reset();
+    const CopiedElement copied = *held;
+    const QString name = copyInto(copied.element, copied.axtype, target);
+    copyobject().setCopyfunc(std::any());
     return name;
+}
+
+QString Fig2DCore::pasteartist(const Dict &aimax)
+{
+    const QString root = aimax.value("rootitem").toString();
+    return pasteartist(root == QLatin1String("Figure") ? aimax.value("childitem").toString() : root);
 }
 
 QString Fig2DCore::dropElement(const QString &payload, const QString &target)

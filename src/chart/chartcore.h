@@ -90,8 +90,20 @@ public:
     // Shows `item` red in place of the one before (null: none).
     void highlight(QTreeWidgetItem *item);
 
+    // A drop of `payload` from `source` over `over`: from this tree (or from no tree of this
+    // process, as a synthetic drop) the payload names the element here (elementDropped); from
+    // another chart's tree the element taken at its drag start is pasted (stopcopyrtist with the
+    // node's record). Any other source is refused.
+    void acceptDrop(QObject *source, const QString &payload, const QTreeWidgetItem *over);
+    // {"rootitem": axes, "childitem": element or None} of a node; empty for the figure node.
+    static Dict recordOf(const QTreeWidgetItem *item);
+
 signals:
     void elementDropped(const QString &payload, const QString &targetAxes);
+    // The record of the element whose drag starts, before the drag runs.
+    void startcopyrtist(const tvn::Dict &item);
+    // The record of the node an element from another chart was dropped on.
+    void stopcopyrtist(const tvn::Dict &aimax);
 
 protected:
     void startDrag(Qt::DropActions supported) override;
@@ -161,8 +173,14 @@ public:
     QString copyElementTo(const QString &axobname, const QString &objname, const QString &target);
 
     // ---- copy and paste of elements (drag and drop in the tree uses the same path) ----
+    // Takes an element as the one to paste, here and in every other chart window (the
+    // process-wide element holder).
     void copyartist(const QString &axobname, const QString &objname);
+    void copyartist(const Dict &item);  // {"rootitem": axes, "childitem": element}
+    // Pastes the element taken last, from whichever chart it came, onto an axes of this one
+    // (axes kinds must match); the holder is emptied. The copy's name, empty when none.
     QString pasteartist(const QString &target);
+    QString pasteartist(const Dict &aimax);  // the axes is "rootitem", or "childitem" under "Figure"
     // The drop of "axes,element" onto an axes node (the tree's drop calls this).
     QString dropElement(const QString &payload, const QString &target);
 
@@ -275,6 +293,7 @@ private:
     void figcustomMenu(const plot::MouseEvent &e);
     void report(const QString &where, const std::exception &e);
     QString addTwinNow(const QString &axobname, const QString &letter, const QString &name);
+    QString copyInto(const ElementPtr &el, const QString &fromAxtype, const QString &target);
     // An axes rebuilt from a record of it (undo of its removal).
     struct AxesSnapshot;
     AxesSnapshot snapshotAxes(const QString &axobname);
@@ -294,7 +313,6 @@ private:
     QPointer<FigWholefigtreeer> m_parmsetdialog;
     std::shared_ptr<EditorHost> m_editors;
     std::shared_ptr<ChartDialogs> m_dialogs;
-    ElementPtr m_copied;                   // the element waiting to be pasted
     std::pair<QString, QString> m_picked;  // axes, element picked on the canvas (Delete acts on it)
     struct Drag {
         QString axes, element;
@@ -309,6 +327,13 @@ private:
     NameRun m_nextline = geneItemname("infline"), m_nextspan = geneItemname("infspan");
     QStringList m_loadProblems;
     bool m_closed = false;
+};
+
+// The element copied last in any chart window, with the kind of the axes it was drawn in; held by
+// the process-wide element holder, so it outlives its window.
+struct CopiedElement {
+    ElementPtr element;
+    QString axtype;
 };
 
 // The settings of a chart copied for a later paste: values, not the window (closing the source

@@ -1258,3 +1258,45 @@ TEST(ChartWindow, ChartsTheCoreBuildsOpenTheElementEditorsFromTheTree)
     EXPECT_FALSE(w->findChild<ArtistParmSetter *>());
     w->closewithoutconfirm = true;
 }
+
+TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
+{
+    auto a = twoAxesChart();
+    auto b = std::make_unique<Fig2DCore>();
+    b->buildgridspec(1, 2);
+    // the same names as in the source chart, other data: a drop must not copy this one
+    b->settings().addartist("ax0", "line0",
+                            Xycurve::create(b->settings().axesItem("ax0").ax, {0, 1}, {7, 8}, {"X", "Y"}));
+    b->treeInit();
+    b->expandall();
+    auto yOf = [](const ElementPtr &el) { return el->fitobjdata().at(1).data; };
+    const std::vector<double> sourceY{0, 1, 4};
+    auto node = [](Fig2DCore &w, const QString &text) {
+        return w.tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    };
+    // the drag start in the source takes its element for every chart
+    emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
+    QWidget stranger;
+    b->tree()->acceptDrop(&stranger, "ax0,line0", node(*b, "ax1"));
+    EXPECT_TRUE(b->settings().axesItem("ax1").elements.isEmpty());  // not from a chart tree
+    b->tree()->acceptDrop(a->tree(), "ax0,line0", node(*b, "ax1"));
+    ASSERT_EQ(b->settings().ax_artistlist("ax1"), QStringList{"line0"});
+    EXPECT_EQ(yOf(b->settings().getartist("ax1", "line0")), sourceY);
+    EXPECT_EQ(b->undoStack().count(), 1);
+    EXPECT_EQ(b->selection().childitem, "line0");
+    // the holder is emptied by the paste
+    b->tree()->acceptDrop(a->tree(), "ax0,line0", node(*b, "ax1"));
+    EXPECT_EQ(b->settings().ax_artistlist("ax1").size(), 1);
+    // a drop on an axes node without elements names the axes under the figure
+    emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
+    EXPECT_EQ(b->pasteartist(Dict{{"rootitem", "Figure"}, {"childitem", "ax0"}}), "line1");
+    EXPECT_EQ(yOf(b->settings().getartist("ax0", "line1")), sourceY);
+
+    // an element taken from a chart that closed is not pasted from its dead axes
+    emit a->tree()->startcopyrtist(Dict{{"rootitem", "ax0"}, {"childitem", "line0"}});
+    a->closewithoutconfirm = true;
+    a.reset();
+    EXPECT_EQ(b->pasteartist("ax1"), "");
+    EXPECT_EQ(b->settings().ax_artistlist("ax1").size(), 1);
+    b->closewithoutconfirm = true;
+}
