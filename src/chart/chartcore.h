@@ -139,6 +139,9 @@ public:
     QString childitem() const { return info.value("childitem").toString(); }
     QString itemname() const { return info.value("itemname").toString(); }
     QString figtype() const { return tag.value("figtype").toString(); }
+    // The settings store's parameter map, read and replaced whole (Chartsettings::setParm).
+    Dict parm() const { return m_settings.parm(); }
+    void setParm(const Dict &parm) { m_settings.setParm(parm); }
 
     // ---- the parts ----
     Chartsettings &settings() { return m_settings; }

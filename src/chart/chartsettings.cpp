@@ -1,6 +1,7 @@
 #include "chart/chartsettings.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 
 #include "base/dictread.h"
 #include "base/errors.h"
@@ -426,7 +427,47 @@ void Chartsettings::clear()
     axesparm = {};
     text = {};
     chartopts = {};
+    artristparm = {};
+    initdrawparm = {};
     gs.reset();
+}
+
+Dict Chartsettings::parm() const
+{
+    Dict axes;
+    for (auto it = axesparm.begin(); it != axesparm.end(); ++it)
+        axes.insert(it.key(), it.value());
+    Dict p;
+    p.insert("chartopts", chartopts.toVariant());
+    p.insert("axesparm", axes.toVariant());
+    p.insert("artristparm", artristparm.toVariant());
+    p.insert("initdrawparm", initdrawparm.toVariant());
+    return p;
+}
+
+void Chartsettings::setParm(const Dict &parm)
+{
+    for (const char *key : {"chartopts", "axesparm", "artristparm", "initdrawparm"})
+        if (!Dict::isDict(parm.value(key)))
+            throw ValueError(QStringLiteral("parameter map: '%1' is not a record").arg(QLatin1String(key)));
+    const Dict axes = parm.dict("axesparm");
+    QStringList names = axes.keys(), registered = axs.keys();
+    if (names.size() != registered.size() ||
+        QSet<QString>(names.begin(), names.end()) != QSet<QString>(registered.begin(), registered.end()))
+        throw ValueError(QStringLiteral("parameter map: axesparm names %1 are not the axes %2")
+                             .arg(names.join(QLatin1String(", ")), registered.join(QLatin1String(", "))));
+    for (auto it = axes.begin(); it != axes.end(); ++it)
+        if (!isNone(it.value()) && !Dict::isDict(it.value()))
+            throw ValueError(
+                QStringLiteral("parameter map: the record of '%1' is neither a record nor None").arg(it.key()));
+    chartopts = parm.dict("chartopts");
+    // registration order, whatever order the map came in
+    OrderedDict<QString, QVariant> records;
+    for (const QString &name : registered)
+        records.insert(name, axes.value(name));
+    axesparm = std::move(records);
+    artristparm = parm.dict("artristparm");
+    initdrawparm = parm.dict("initdrawparm");
 }
 
 // ---- grid ----
@@ -815,6 +856,19 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
     }
 }
 
+Dict Chartsettings::get_zaxisparm(plot::Axes *ax) const
+{
+    const QString name = axesName(ax);
+    if (!name.isEmpty() && axesItem(name).axtype == QLatin1String("3d"))
+        throw ValueError(QStringLiteral("three-dimensional axes are not drawn by this version"));
+    throw ValueError(QStringLiteral("a two-dimensional axes has no z axis"));
+}
+
+void Chartsettings::setzaxisparm(plot::Axes *ax, const Dict &)
+{
+    get_zaxisparm(ax);
+}
+
 // ---- figure record ----
 
 Dict Chartsettings::getfigureparm() const
@@ -874,6 +928,20 @@ Dict Chartsettings::subplotsparm() const
     p.insert("hspace", sp.hspace);
     p.insert("wspace", sp.wspace);
     return p;
+}
+
+void Chartsettings::setSubplotsparm(const Dict &parm)
+{
+    static const QStringList layoutKeys = {"autolayout", "top", "bottom", "left", "right", "hspace", "wspace"};
+    for (auto it = parm.begin(); it != parm.end(); ++it)
+        if (!layoutKeys.contains(it.key()))
+            throw ValueError(QStringLiteral("'%1' is not a layout key").arg(it.key()));
+    setChartopts(parm);
+}
+
+bool Chartsettings::pasteallaxesparm(const Copy &source) const
+{
+    return source.grid == axgs();
 }
 
 void Chartsettings::setChartopts(const Dict &parm)

@@ -48,6 +48,18 @@ public:
     OrderedDict<QString, AxesItemPtr> axs;
     // Figure texts by name.
     OrderedDict<QString, CaptionPtr> text;
+    // Element records in the whole-figure editor's shape, and the records a chart kind starts
+    // from; both are carried in the parameter map and never written by the store itself.
+    Dict artristparm, initdrawparm;
+
+    // The parameter map: {"chartopts": figure record, "axesparm": {axes: record or None},
+    // "artristparm", "initdrawparm"}, built from the members above in registration order.
+    Dict parm() const;
+    // Replaces the stored records with a parameter map, as it is (nothing is drawn). ValueError,
+    // changing nothing, for a map without the four entries, entries that are not records, or an
+    // "axesparm" whose names are not the registered axes or whose records are neither records
+    // nor None.
+    void setParm(const Dict &parm);
 
     // ---- registry ----
     // Registers an axes under the first free name from `name` on; returns the name used.
@@ -98,11 +110,19 @@ public:
     void setaxfaceparm(plot::Axes *ax, const Dict &parm);
     Dict get_axisparm(plot::Axes *ax, bool x) const;
     void setaxisparm(plot::Axes *ax, bool x, const Dict &parm);
+    // The z axis record: only three-dimensional axes have one, and this version draws none, so
+    // both refuse (ValueError, nothing changed): a 2-D axes has no z axis; a 3-D one is not drawn.
+    Dict get_zaxisparm(plot::Axes *ax) const;
+    void setzaxisparm(plot::Axes *ax, const Dict &parm);
 
     // ---- figure record ----
     Dict getfigureparm() const;
     // The layout part of the figure record: autolayout, top, bottom, left, right, hspace, wspace.
     Dict subplotsparm() const;
+    // Applies a layout record (the keys of subplotsparm, any of them) as the figure record's
+    // layout part and merges it into the stored figure record. Nothing changes on ValueError (a
+    // key that is not a layout key) or TypeError (a value of the wrong kind).
+    void setSubplotsparm(const Dict &parm);
     void setChartopts(const Dict &parm);
 
     // ---- settings paste ----
@@ -125,6 +145,9 @@ public:
     bool pasteallparm(const Copy &source);
     // The figure record of another store; only keys this store's record has.
     void pastecanvasparm(const Dict &sourceChartopts, std::pair<int, int> sourceGrid);
+    // The axes records of another store on their own: they travel with pasteallparm, so this
+    // changes nothing; true when the two grids have the same shape.
+    bool pasteallaxesparm(const Copy &source) const;
 };
 
 // The locator and formatter class names the axis records use, in the editor's order.

@@ -267,6 +267,108 @@ TEST(ChartFigureRecord, ReadsSizeInCentimetresAndKeepsTheHandLayout)
                                                 .toVariant()));
 }
 
+TEST(ChartFigureRecord, LayoutSetterTakesOnlyLayoutKeys)
+{
+    ChartFixture f;
+    f.curve("ax0", {0, 1}, {0, 1});
+    f.s.setSubplotsparm(Dict{{"left", 0.2}, {"top", 0.85}});
+    EXPECT_DOUBLE_EQ(f.fig->subplotpars().left, 0.2);
+    EXPECT_DOUBLE_EQ(f.fig->subplotpars().top, 0.85);
+    EXPECT_DOUBLE_EQ(f.s.subplotsparm().value("left").toDouble(), 0.2);
+    EXPECT_DOUBLE_EQ(f.s.chartopts.value("top").toDouble(), 0.85);
+    const QSizeF size = f.fig->sizeInches();
+    for (const Dict &bad : {Dict{{"left", 0.3}, {"figsize", QVariantList{30.0, 30.0}}}, Dict{{"left", "wide"}}}) {
+        EXPECT_ANY_THROW(f.s.setSubplotsparm(bad));
+        EXPECT_DOUBLE_EQ(f.fig->subplotpars().left, 0.2);
+        EXPECT_EQ(f.fig->sizeInches(), size);
+        EXPECT_DOUBLE_EQ(f.s.chartopts.value("left").toDouble(), 0.2);
+    }
+}
+
+TEST(ChartRegistry, ParameterMapHoldsFourRecordsAndIsReplacedWhole)
+{
+    ChartFixture f(1, 2);
+    f.curve("ax0", {0, 1}, {0, 1});
+    Dict p = f.s.parm();
+    EXPECT_EQ(p.keys(), (QStringList{"chartopts", "axesparm", "artristparm", "initdrawparm"}));
+    EXPECT_EQ(p.dict("axesparm").keys(), (QStringList{"ax0", "ax1"}));
+    EXPECT_TRUE(isNone(p.dict("axesparm").value("ax1")));
+    const Dict ax0 = f.s.get_axparm("ax0");
+    EXPECT_EQ(f.s.parm().dict("axesparm").dict("ax0"), ax0);
+
+    // replaced whole; the axes records in registration order whatever the map's order
+    Dict next;
+    next.insert("chartopts", Dict{{"left", 0.2}}.toVariant());
+    next.insert("axesparm", Dict{{"ax1", ax0.toVariant()}, {"ax0", QVariant()}}.toVariant());
+    next.insert("artristparm", Dict().toVariant());
+    next.insert("initdrawparm", Dict{{"figtype", "line"}}.toVariant());
+    f.s.setParm(next);
+    p = f.s.parm();
+    EXPECT_EQ(f.s.axesparm.keys(), (QStringList{"ax0", "ax1"}));
+    EXPECT_TRUE(isNone(f.s.axesparm.value("ax0")));
+    EXPECT_EQ(f.s.axesparm.value("ax1").value<Dict>(), ax0);
+    EXPECT_EQ(p.dict("initdrawparm").value("figtype").toString(), "line");
+    EXPECT_DOUBLE_EQ(f.s.chartopts.value("left").toDouble(), 0.2);
+
+    // a map that does not fit the registry changes nothing
+    struct Bad {
+        const char *what;
+        std::function<void(Dict &)> spoil;
+    };
+    const std::vector<Bad> bad = {
+        {"no initdrawparm", [](Dict &d) { d.remove("initdrawparm"); }},
+        {"chartopts not a record", [](Dict &d) { d.insert("chartopts", 3); }},
+        {"an axes missing",
+         [](Dict &d) {
+             d.insert("axesparm", Dict{{"ax0", QVariant()}}.toVariant());
+         }},
+        {"an axes not registered",
+         [](Dict &d) {
+             d.insert("axesparm", Dict{{"ax0", QVariant()}, {"ax9", QVariant()}}.toVariant());
+         }},
+        {"a record of the wrong kind",
+         [](Dict &d) {
+             d.insert("axesparm", Dict{{"ax0", 1}, {"ax1", QVariant()}}.toVariant());
+         }},
+    };
+    for (const Bad &b : bad) {
+        Dict d = next;
+        d.insert("initdrawparm", Dict{{"figtype", "other"}}.toVariant());
+        b.spoil(d);
+        EXPECT_THROW(f.s.setParm(d), ValueError) << b.what;
+        EXPECT_EQ(f.s.parm(), p) << b.what;
+    }
+
+    f.s.clear();
+    p = f.s.parm();
+    for (const char *key : {"chartopts", "axesparm", "artristparm", "initdrawparm"})
+        EXPECT_TRUE(p.dict(key).isEmpty()) << key;
+}
+
+TEST(ChartRecords, ZAxisRecordsAreRefusedWithTheReason)
+{
+    ChartFixture f(1, 2);
+    f.s.axesItem("ax1").axtype = "3d";  // as a figure file of a 3-D chart registers it
+    struct Case {
+        const char *axes, *message;
+    };
+    for (const Case &c : {Case{"ax0", "a two-dimensional axes has no z axis"},
+                          Case{"ax1", "three-dimensional axes are not drawn by this version"}}) {
+        plot::Axes *ax = f.ax(c.axes);
+        const auto limits = ax->xlim();
+        for (int writer = 0; writer < 2; ++writer) {
+            try {
+                writer ? f.s.setzaxisparm(ax, Dict{{"zlabel", "z"}}) : void(f.s.get_zaxisparm(ax));
+                ADD_FAILURE() << c.axes << " gave a z record";
+            } catch (const ValueError &e) {
+                EXPECT_STREQ(e.what(), c.message);
+            }
+        }
+        EXPECT_EQ(ax->xlim(), limits);
+        EXPECT_TRUE(isNone(f.s.axesparm.value(c.axes)));
+    }
+}
+
 TEST(ChartPaste, SettingsGoOnlyBetweenChartsOfTheSameShape)
 {
     ChartFixture a(1, 2), b(1, 2), c;
@@ -284,6 +386,10 @@ TEST(ChartPaste, SettingsGoOnlyBetweenChartsOfTheSameShape)
 
     EXPECT_FALSE(c.s.pasteallparm(copy));
     EXPECT_EQ(c.fig->facecolor().toString(), "white");
+    // the axes records alone do not travel: only the grids are compared
+    EXPECT_FALSE(c.s.pasteallaxesparm(copy));
+    EXPECT_TRUE(b.s.pasteallaxesparm(copy));
+    EXPECT_EQ(b.ax("ax1")->titleText(), "");
 
     EXPECT_TRUE(b.s.pasteallparm(copy));
     EXPECT_EQ(b.ax("ax1")->titleText(), "from a");
