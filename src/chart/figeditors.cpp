@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "base/errors.h"
+#include "chart/figdensityeditor.h"
 
 namespace tvn::chart {
 
@@ -19,7 +20,10 @@ struct ExtraKind {
 // Kinds whose editors live beside the chart core (none of them is in the registry).
 const std::vector<ExtraKind> &extraKinds()
 {
-    static const std::vector<ExtraKind> kinds = {};
+    static const std::vector<ExtraKind> kinds = {
+        {"scatterkde2",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<SCEditer2>(p, w); }},
+    };
     return kinds;
 }
 

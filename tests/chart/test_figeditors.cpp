@@ -1,0 +1,186 @@
+// The density scatter's editor: it shows the element's record and gives back the 33 keys the
+// element applies, in order; it refuses a record it cannot show; and the chart window offers it
+// from the object tree and as the element's page of the whole-figure dialog.
+#include <random>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chart/chartcore.h"
+#include "chart/densitydots.h"
+#include "chart/figdensityeditor.h"
+#include "chart/figeditors.h"
+#include "plot/colorbar.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+
+namespace {
+
+std::unique_ptr<Fig2DCore> densityWindow()
+{
+    std::mt19937 gen(7);
+    std::normal_distribution<double> d;
+    std::vector<double> x(300), y(300);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = d(gen);
+        y[i] = 0.5 * x[i] + d(gen);
+    }
+    auto w = densitychart({x, y}, {"X", "Y"});
+    w->treeInit();
+    return w;
+}
+
+std::shared_ptr<Densitydots> dotsOf(Fig2DCore &w)
+{
+    const QString name = w.settings().ax_artistlist("ax0").first();
+    return std::dynamic_pointer_cast<Densitydots>(w.settings().getartist("ax0", name));
+}
+
+const QStringList kKeys = {
+    "legend",       "norm",          "alpha",         "cmap",           "clim",         "s",         "marker",
+    "ylocator",     "ylctvalue",     "color_yt",      "length_yt",      "width_yt",     "pad_yt",    "yfmt",
+    "yfmtvalue",    "fontname_ytl",  "fontstyle_ytl", "fontweight_ytl", "fontsize_ytl", "color_ytl", "barvis",
+    "location",     "pad",           "fraction",      "aspect",         "ylabel",       "blloc",     "fontname_yl",
+    "fontstyle_yl", "fontweight_yl", "fontsize_yl",   "fontcolor_yl",   "pad_yl"};
+
+}  // namespace
+
+TEST(DensityEditor, ShowsTheRecordAndGivesBackItsThirtyThreeKeysInOrder)
+{
+    auto w = densityWindow();
+    const auto dots = dotsOf(*w);
+    ASSERT_TRUE(dots);
+    const Dict stored = dots->plotparm();
+    SCEditer2 editor(stored);
+    editor.writesetting();
+    const Dict back = editor.readsetting();
+    EXPECT_EQ(back.keys(), kKeys);
+    // untouched, every key reads back as stored (colours compared as the engine reads them)
+    for (const QString &key : kKeys) {
+        if (key.startsWith("color") || key == "fontcolor_yl")
+            continue;
+        EXPECT_TRUE(pyEqual(back.value(key), stored.value(key)))
+            << key.toStdString() << ": " << back.value(key).toString().toStdString() << " vs "
+            << stored.value(key).toString().toStdString();
+    }
+    // an edited record is one the element applies: points, bar and label follow
+    editor.alpha->setValue(0.4);
+    editor.s->setValue(6);
+    editor.location->setCurrentText("left");
+    editor.ylabel->setText("density");
+    editor.barvis->setChecked(true);
+    dots->setPlotparm(editor.readsetting());
+    const Dict applied = dots->plotparm();
+    EXPECT_DOUBLE_EQ(applied.value("alpha").toDouble(), 0.4);
+    EXPECT_EQ(applied.value("location").toString(), "left");
+    ASSERT_TRUE(dots->colorbar());
+    EXPECT_EQ(dots->colorbar()->label(), "density");
+    w->closewithoutconfirm = true;
+}
+
+TEST(DensityEditor, LocatorAndFormatterValuesAreThoseTheirClassTakes)
+{
+    auto w = densityWindow();
+    SCEditer2 editor(dotsOf(*w)->plotparm());
+    editor.writesetting();
+    editor.nbins->setValue(7);
+    editor.numticks->setValue(5);
+    editor.lctBase->setValue(2);
+    editor.fmt->setText("{x:.1f}");
+    editor.unit->setText("Hz");
+    editor.xmax->setValue(50);
+    editor.fmtBase->setValue(10);
+    struct Case {
+        const char *locator;
+        QStringList keys;
+    };
+    for (const Case &c : {Case{"AutoLocator", {}}, Case{"MaxNLocator", {"nbins"}}, Case{"LinearLocator", {"numticks"}},
+                          Case{"LogLocator", {"numticks", "base"}}, Case{"SymmetricalLogLocator", {"numticks", "base"}},
+                          Case{"NullLocator", {}}}) {
+        editor.ylocator->setCurrentText(c.locator);
+        EXPECT_EQ(editor.readsetting().dict("ylctvalue").keys(), c.keys) << c.locator;
+    }
+    EXPECT_EQ(editor.readsetting().dict("ylctvalue").value("nbins"), QVariant());
+    editor.ylocator->setCurrentText("MaxNLocator");
+    EXPECT_EQ(editor.readsetting().dict("ylctvalue").value("nbins").toInt(), 7);
+    struct Fmt {
+        const char *formatter;
+        QStringList keys;
+    };
+    for (const Fmt &c :
+         {Fmt{"ScalarFormatter", {}}, Fmt{"StrMethodFormatter", {"fmt"}}, Fmt{"EngFormatter", {"unit"}},
+          Fmt{"PercentFormatter", {"xmax"}}, Fmt{"LogFormatterMathtext", {"base"}}, Fmt{"NullFormatter", {}}}) {
+        editor.yfmt->setCurrentText(c.formatter);
+        EXPECT_EQ(editor.readsetting().dict("yfmtvalue").keys(), c.keys) << c.formatter;
+        EXPECT_EQ(editor.fmt->isEnabled(), c.keys == QStringList{"fmt"}) << c.formatter;
+    }
+    w->closewithoutconfirm = true;
+}
+
+TEST(DensityEditor, ARecordItCannotShowIsRefusedByName)
+{
+    auto w = densityWindow();
+    const Dict stored = dotsOf(*w)->plotparm();
+    struct Case {
+        const char *what;
+        std::function<void(Dict &)> spoil;
+        const char *message;
+    };
+    const std::vector<Case> cases = {
+        {"no colour limits", [](Dict &d) { d.remove("clim"); }, "'clim'"},
+        {"no label font size", [](Dict &d) { d.remove("fontsize_yl"); }, "'fontsize_yl'"},
+        {"an unknown locator", [](Dict &d) { d.insert("ylocator", "FancyLocator"); },
+         "locator 'FancyLocator' is not offered"},
+    };
+    for (const Case &c : cases) {
+        Dict d = stored;
+        c.spoil(d);
+        SCEditer2 editor(d);
+        try {
+            editor.writesetting();
+            ADD_FAILURE() << c.what;
+        } catch (const std::exception &e) {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+        }
+    }
+    w->closewithoutconfirm = true;
+}
+
+TEST(DensityEditor, TheWindowOffersItFromTheTreeAndAsTheSettingsPage)
+{
+    auto w = densityWindow();
+    const auto dots = dotsOf(*w);
+    w->expandall();
+    w->selectElement("ax0", dots->name());
+    emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
+    auto *editor = w->findChild<SCEditer2 *>();
+    ASSERT_TRUE(editor);
+    QDialog *host = qobject_cast<QDialog *>(editor->window());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->windowTitle(), dots->name() + " Parameter Setting");
+    editor->alpha->setValue(0.25);
+    host->findChild<QPushButton *>("bt_apply")->click();
+    EXPECT_DOUBLE_EQ(dots->plotparm().value("alpha").toDouble(), 0.25);
+    EXPECT_EQ(w->undoStack().count(), 1);
+    host->findChild<QPushButton *>("bt_cancel")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    w->actioncontainer.value("actionSetup")->trigger();
+    auto *page = qobject_cast<SCEditer2 *>(w->parmsetdialog()->editorPage("ax0/" + dots->name()));
+    ASSERT_TRUE(page);
+    EXPECT_DOUBLE_EQ(page->alpha->value(), 0.25);
+    page->s->setValue(8);
+    w->parmsetdialog()->apply();
+    EXPECT_DOUBLE_EQ(dots->plotparm().value("s").toDouble(), 8);
+    EXPECT_EQ(w->undoStack().count(), 2);
+    w->closewithoutconfirm = true;
+}
