@@ -1,7 +1,10 @@
 #include "chart/figtextdialog.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -44,8 +47,28 @@ FigTextDialog::FigTextDialog(const Dict &textparm, QWidget *parent) : QDialog(pa
     mode->addWidget(rbtext);
     mode->addWidget(rbnote);
     mode->addStretch(1);
+    const QVariantList site = m_textparm.value("eventsite").toList();
     auto *form = new QFormLayout;
     form->addRow(dtr("Text"), lineEdittext);
+    auto *arrowRow = new QWidget(this);
+    auto *arrowLayout = new QHBoxLayout(arrowRow);
+    arrowLayout->setContentsMargins(0, 0, 0, 0);
+    for (QDoubleSpinBox **box : {&arrowX, &arrowY}) {
+        *box = new QDoubleSpinBox(arrowRow);
+        (*box)->setRange(0, 1);
+        (*box)->setDecimals(3);
+        (*box)->setSingleStep(0.01);
+        arrowLayout->addWidget(*box);
+    }
+    arrowX->setObjectName("arrowX");
+    arrowY->setObjectName("arrowY");
+    if (site.size() == 2) {
+        arrowX->setValue(std::max(0.0, site[0].toDouble() - 0.05));
+        arrowY->setValue(std::max(0.0, site[1].toDouble() - 0.05));
+    }
+    form->addRow(dtr("Arrow points to"), arrowRow);
+    arrowRow->setEnabled(false);
+    connect(rbnote, &QRadioButton::toggled, arrowRow, &QWidget::setEnabled);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(mode);
     layout->addLayout(form);
@@ -59,8 +82,13 @@ Dict FigTextDialog::record() const
     const double fx = site.size() == 2 ? site[0].toDouble() : 0.5;
     const double fy = site.size() == 2 ? site[1].toDouble() : 0.5;
     const QString text = lineEdittext->text();
-    if (rbnote->isChecked())
-        return Arrowcallout::defaultRecord(fx, fy, text);
+    if (rbnote->isChecked()) {
+        Dict rec = Arrowcallout::defaultRecord(fx, fy, text);
+        Dict value = rec.dict("value");
+        value.insert("xytext", QVariantList{arrowX->value(), arrowY->value()});
+        rec.insert("value", value.toVariant());
+        return rec;
+    }
     Dict rec = m_textparm;
     rec.insert("model", "text");
     rec.insert("eventsite", QVariantList{fx, fy});

@@ -1200,6 +1200,8 @@ TEST(ChartWindow, TextDialogMakesAFigureTextOrANoteWhereTheDoubleClickWas)
             EXPECT_FALSE(dialog->okButton->isEnabled());  // nothing to draw yet
             (c.note ? dialog->rbnote : dialog->rbtext)->setChecked(true);
             dialog->lineEdittext->setText(c.words);
+            dialog->arrowX->setValue(0.1);
+            dialog->arrowY->setValue(0.2);
             dialog->okButton->click();
             answered = true;
         });
@@ -1218,6 +1220,7 @@ TEST(ChartWindow, TextDialogMakesAFigureTextOrANoteWhereTheDoubleClickWas)
             const QVariantList xy = note->plotparm().dict("value").value("xy").toList();
             EXPECT_NEAR(xy[0].toDouble(), site.x(), 1e-9);
             EXPECT_NEAR(xy[1].toDouble(), site.y(), 1e-9);
+            EXPECT_TRUE(pyEqual(note->plotparm().dict("value").value("xytext"), QVariantList{0.1, 0.2}));
         } else {
             ASSERT_EQ(w->settings().text.size(), 1);
             const CaptionPtr caption = w->settings().text.values().first();
