@@ -3103,4 +3103,190 @@
         <translation>透明</translation>
     </message>
 </context>
+<context>
+    <name>FigTextDialog</name>
+    <message>
+        <source>Text Editer</source>
+        <translation>文本编辑器</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>Annotations</source>
+        <translation>注释</translation>
+    </message>
+    <message>
+        <source>Arrow points to</source>
+        <translation>箭头指向</translation>
+    </message>
+</context>
+<context>
+    <name>SCEditer2</name>
+    <message>
+        <source>Points</source>
+        <translation>散点</translation>
+    </message>
+    <message>
+        <source>Legend</source>
+        <translation>图例</translation>
+    </message>
+    <message>
+        <source>Alpha</source>
+        <translation>透明度</translation>
+    </message>
+    <message>
+        <source>Colour map</source>
+        <translation>颜色映射</translation>
+    </message>
+    <message>
+        <source>Colours</source>
+        <translation>颜色数</translation>
+    </message>
+    <message>
+        <source>Lower colour limit</source>
+        <translation>颜色下限</translation>
+    </message>
+    <message>
+        <source>Upper colour limit</source>
+        <translation>颜色上限</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>大小</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>标记</translation>
+    </message>
+    <message>
+        <source>Norm</source>
+        <translation>归一化</translation>
+    </message>
+    <message>
+        <source>Colour bar ticks</source>
+        <translation>颜色条刻度</translation>
+    </message>
+    <message>
+        <source>Locator</source>
+        <translation>定位器</translation>
+    </message>
+    <message>
+        <source>Bins</source>
+        <translation>分箱数</translation>
+    </message>
+    <message>
+        <source>Ticks</source>
+        <translation>刻度数</translation>
+    </message>
+    <message>
+        <source>Locator base</source>
+        <translation>定位器底数</translation>
+    </message>
+    <message>
+        <source>Tick colour</source>
+        <translation>刻度颜色</translation>
+    </message>
+    <message>
+        <source>Tick length</source>
+        <translation>刻度长度</translation>
+    </message>
+    <message>
+        <source>Tick width</source>
+        <translation>刻度宽度</translation>
+    </message>
+    <message>
+        <source>Tick pad</source>
+        <translation>刻度间距</translation>
+    </message>
+    <message>
+        <source>Formatter</source>
+        <translation>格式化器</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>格式</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>单位</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>Formatter base</source>
+        <translation>格式化器底数</translation>
+    </message>
+    <message>
+        <source>Tick label</source>
+        <translation>刻度标签</translation>
+    </message>
+    <message>
+        <source> font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source> style</source>
+        <translation>样式</translation>
+    </message>
+    <message>
+        <source> weight</source>
+        <translation>粗细</translation>
+    </message>
+    <message>
+        <source> size</source>
+        <translation>字号</translation>
+    </message>
+    <message>
+        <source>Tick label colour</source>
+        <translation>刻度标签颜色</translation>
+    </message>
+    <message>
+        <source>Colour bar</source>
+        <translation>颜色条</translation>
+    </message>
+    <message>
+        <source>Visible</source>
+        <translation>显示</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Pad</source>
+        <translation>间距</translation>
+    </message>
+    <message>
+        <source>Fraction</source>
+        <translation>占比</translation>
+    </message>
+    <message>
+        <source>Aspect</source>
+        <translation>长宽比</translation>
+    </message>
+    <message>
+        <source>Colour bar label</source>
+        <translation>颜色条标签</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Label position</source>
+        <translation>标签位置</translation>
+    </message>
+    <message>
+        <source>Label colour</source>
+        <translation>标签颜色</translation>
+    </message>
+    <message>
+        <source>Label pad</source>
+        <translation>标签间距</translation>
+    </message>
+</context>
 </TS>

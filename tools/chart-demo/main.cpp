@@ -1,5 +1,5 @@
-// A chart window of four axes on a 2 x 2 grid: a long curve, two histograms and an image, with
-// the current theme's style sheet.
+// A chart window of four axes on a 2 x 2 grid: a long curve, a histogram, a weighted histogram
+// and an image, with the current theme's style sheet.
 #include <cmath>
 #include <random>
 
@@ -42,7 +42,8 @@ int main(int argc, char **argv)
     hist->create(s.axesItem("ax1").ax, {{"y", normals(1000, false)}}, {"x"});
     s.addartist("ax1", "hist2d", hist);
     auto weighted = std::make_shared<Countbars>();
-    weighted->create(s.axesItem("ax2").ax, {{"y", normals(1000, true)}}, {"|x|"});
+    // weighted by the magnitudes of another normal sample
+    weighted->create(s.axesItem("ax2").ax, {{"y", normals(1000, false)}, {"weight", normals(1000, true)}}, {"x"});
     s.addartist("ax2", "hist2d", weighted);
     Dataelement::Columns z;
     for (int c = 0; c < 100; ++c)
