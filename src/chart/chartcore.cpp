@@ -1467,7 +1467,12 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
         const ElementPtr el = m_settings.getartist(axname, objname);
         const Dict record = entry.dict("parm");
         const Dict old = el->plotparm();
-        if (record == old)
+        // an editor page gives back its own keys in its own order: unchanged when each of them
+        // holds what is stored
+        bool same = true;
+        for (auto k = record.begin(); k != record.end() && same; ++k)
+            same = old.contains(k.key()) && pyEqual(k.value(), old.value(k.key()));
+        if (same)
             continue;
         changes.push_back({[el, record] { el->setPlotparm(record); }, [el, old] { el->setPlotparm(old); }});
     }

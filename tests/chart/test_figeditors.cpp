@@ -178,6 +178,9 @@ TEST(DensityEditor, TheWindowOffersItFromTheTreeAndAsTheSettingsPage)
     auto *page = qobject_cast<SCEditer2 *>(w->parmsetdialog()->editorPage("ax0/" + dots->name()));
     ASSERT_TRUE(page);
     EXPECT_DOUBLE_EQ(page->alpha->value(), 0.25);
+    // nothing edited: the page's record is what is stored, so Apply leaves no step
+    w->parmsetdialog()->apply();
+    EXPECT_EQ(w->undoStack().count(), 1);
     page->s->setValue(8);
     w->parmsetdialog()->apply();
     EXPECT_DOUBLE_EQ(dots->plotparm().value("s").toDouble(), 8);
