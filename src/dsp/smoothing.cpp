@@ -7,6 +7,7 @@
 #include <Eigen/Dense>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "dsp/spectral.h"
 
 namespace tvn::dsp {
@@ -181,6 +182,58 @@ std::vector<double> savgolFilter(std::span<const double> x, long long windowLeng
         fitEdge(x, n - L, n, n - half, n, polyorder, deriv, delta, y);
     }
     return y;
+}
+
+void savgolFilterInPlace(std::span<double> x, long long windowLength, long long polyorder, std::size_t block)
+{
+    const std::vector<double> c = savgolCoeffs(windowLength, polyorder);
+    const long long n = (long long)x.size(), L = windowLength;
+    if (L > n)
+        throw ValueError("If mode is 'interp', window_length must be less than or equal to the size of x.");
+    const long long B = (long long)std::max<std::size_t>(block, 1);
+    if (n < 2 * B + L) {
+        const std::vector<double> y = savgolFilter(x, L, polyorder);
+        std::copy(y.begin(), y.end(), x.begin());
+        return;
+    }
+    // The interior [half, n - half) is one dot product per sample, as in the whole form; both ends
+    // are the polynomial fits over the first and last windows, which the whole form writes last.
+    const long long shift = L % 2 == 1 ? L / 2 : L / 2 - 1, half = L / 2;
+    const long long left = shift, right = L - 1 - shift;
+    std::vector<double> head(x.begin(), x.begin() + L), tail(x.end() - L, x.end());
+    std::vector<double> yHead(static_cast<size_t>(L)), yTail(static_cast<size_t>(L));
+    fitEdge(head, 0, L, 0, half, polyorder, 0, 1.0, yHead);
+    fitEdge(tail, 0, L, L - half, L, polyorder, 0, 1.0, yTail);
+
+    const long long lo = half, hi = n - half;
+    const long long blocks = (hi - lo + B - 1) / B;
+    // Each block's halos are kept before any block is written, so the blocks run side by side.
+    std::vector<double> halos(static_cast<size_t>(blocks * (left + right)));
+    for (long long b = 0; b < blocks; ++b) {
+        const long long s = lo + b * B, e = std::min(hi, s + B);
+        double *h = halos.data() + b * (left + right);
+        std::copy(x.begin() + (s - left), x.begin() + s, h);
+        std::copy(x.begin() + e, x.begin() + (e + right), h + left);
+    }
+    tvn::parallelFor(size_t(blocks), 1, [&](size_t b0, size_t b1) {
+        std::vector<double> w;
+        for (size_t b = b0; b < b1; ++b) {
+            const long long s = lo + (long long)b * B, e = std::min(hi, s + B);
+            const double *h = halos.data() + (long long)b * (left + right);
+            w.assign(h, h + left);
+            w.insert(w.end(), x.begin() + s, x.begin() + e);
+            w.insert(w.end(), h + left, h + left + right);
+            for (long long i = s; i < e; ++i) {
+                const double *v = w.data() + (i - s);  // x[i - shift] of the original
+                double acc = 0.0;
+                for (long long j = 0; j < L; ++j)
+                    acc += c[size_t(L - 1 - j)] * v[j];
+                x[size_t(i)] = acc;
+            }
+        }
+    });
+    std::copy(yHead.begin(), yHead.begin() + half, x.begin());
+    std::copy(yTail.begin() + (L - half), yTail.end(), x.end() - half);
 }
 
 std::vector<double> medianFilter(std::span<const double> x, long long kernelSize)

@@ -1,6 +1,7 @@
 #pragma once
 // Smoothing kernels: Savitzky-Golay filtering (coefficients, edge modes and polynomial edge
 // fits), zero-padded median filtering and LOWESS with robustness iterations.
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,12 @@ std::vector<double> savgolCoeffs(long long windowLength, long long polyorder, lo
 std::vector<double> savgolFilter(std::span<const double> x, long long windowLength, long long polyorder,
                                  long long deriv = 0, double delta = 1.0, SavgolMode mode = SavgolMode::Interp,
                                  double cval = 0.0);
+
+// savgolFilter in mode "interp" (no derivative) over x in place, in blocks of `block` samples with
+// halos of the window's reach: work memory is bounded by the block, and the numbers are those of
+// the whole-trace form to the last bit.
+void savgolFilterInPlace(std::span<double> x, long long windowLength, long long polyorder,
+                         std::size_t block = std::size_t(1) << 18);
 
 // Median over an odd window centred on each sample; samples beyond the ends count as zeros.
 std::vector<double> medianFilter(std::span<const double> x, long long kernelSize = 3);

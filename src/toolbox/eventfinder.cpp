@@ -15,6 +15,7 @@
 #include "dsp/smoothing.h"
 #include "dsp/spectral.h"
 #include "dsp/wavelet.h"
+#include "dsp/waveletblocks.h"
 #include "toolbox/arrayfiles.h"
 
 namespace tvn::toolbox {
@@ -72,7 +73,8 @@ std::vector<double> wavelet_denoising(std::span<const double> data)
     return dsp::waverec(coeffs, w, mode);
 }
 
-std::vector<double> butter_lowpass_filter(std::span<const double> data, std::int64_t cutoff, std::int64_t fs, int order)
+namespace {
+dsp::SosMatrix lowpassSections(std::int64_t cutoff, std::int64_t fs, int order)
 {
     const double wn = double(cutoff) / (0.5 * double(fs));
     if (!(wn > 0 && wn < 1))
@@ -80,7 +82,53 @@ std::vector<double> butter_lowpass_filter(std::span<const double> data, std::int
     const double band[1] = {wn};
     // The same filter as the transfer-function form, in sections: that form loses its poles to
     // rounding at low cut-offs and diverges.
-    return dsp::sosfilt(dsp::butterSos(order, band, dsp::BandType::Lowpass), data);
+    return dsp::butterSos(order, band, dsp::BandType::Lowpass);
+}
+
+const int &lowpassCutoff(const PrepareParm &parm)
+{
+    const int *cutoff = cutofffreq().find(parm.filterNum);
+    if (!cutoff)
+        throw KeyError(QStringLiteral("'%1'").arg(parm.filterNum));
+    return *cutoff;
+}
+
+template <class T>
+void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::span<double> out, std::size_t block)
+{
+    if (out.size() != data.size())
+        throw ValueError(QStringLiteral("the pre-filter output differs in length from the trace"));
+    // Checked before any work, as the whole form fails before its later stages run.
+    const dsp::SosMatrix sos = parm.filterChecked ? lowpassSections(lowpassCutoff(parm), parm.fs, 5) : dsp::SosMatrix{};
+    if (parm.waveletChecked) {
+        dsp::WaveletBlocking b;
+        b.block = block;
+        b.deepCap = std::max<std::size_t>(block / 4, 1);
+        dsp::waveletDropFinest(data, dsp::wavelet(QStringLiteral("db4")), 2, out, b);
+    } else {
+        std::copy(data.begin(), data.end(), out.begin());
+    }
+    // The causal low-pass filters in place: each sample is read before its output is written.
+    if (parm.filterChecked)
+        dsp::sosfilt(sos, out, out);
+    if (parm.savgolfilterchecked)
+        dsp::savgolFilterInPlace(out, parm.window_length, parm.polyorder, block);
+}
+}  // namespace
+
+std::vector<double> butter_lowpass_filter(std::span<const double> data, std::int64_t cutoff, std::int64_t fs, int order)
+{
+    return dsp::sosfilt(lowpassSections(cutoff, fs, order), data);
+}
+
+void predenoiseInto(std::span<const double> data, const PrepareParm &parm, std::span<double> out, std::size_t block)
+{
+    predenoiseBlocked(data, parm, out, block);
+}
+
+void predenoiseInto(std::span<const float> data, const PrepareParm &parm, std::span<double> out, std::size_t block)
+{
+    predenoiseBlocked(data, parm, out, block);
 }
 
 std::vector<double> predenoise(std::span<const double> data, const PrepareParm &parm)

@@ -34,6 +34,13 @@ struct PrepareParm {
 
 // A new trace of data's length: the stages that are switched on, in order.
 std::vector<double> predenoise(std::span<const double> data, const PrepareParm &parm);
+// predenoise into out (data's length) with the same numbers: the trace is read in place, the
+// stages run in blocks or in place, so beside out only work arrays bounded by the block size are
+// held. `block` sets the blocks' length (a test knob; the default suits long traces).
+void predenoiseInto(std::span<const double> data, const PrepareParm &parm, std::span<double> out,
+                    std::size_t block = std::size_t(1) << 18);
+void predenoiseInto(std::span<const float> data, const PrepareParm &parm, std::span<double> out,
+                    std::size_t block = std::size_t(1) << 18);
 // db4, symmetric extension, deepest level; the two finest bands zeroed. One sample longer for
 // odd lengths from 15 on.
 std::vector<double> wavelet_denoising(std::span<const double> data);
