@@ -72,19 +72,20 @@ std::int64_t returnScan(std::span<const T> data, std::int64_t start, std::int64_
 }
 
 template <class TD, class TS>
-DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
-                     ExtractionControl &control)
+DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, std::vector<double> &fit,
+                     const ExtractParams &p, ExtractionControl &control)
 {
     const bool up = p.is_up;
     const std::int64_t N = std::int64_t(data.size());
     const double fs = double(p.fs), th = p.stepThrehold, endTh = p.end_th;
     DetectorRows out;
-    out.fit.assign(smooth.begin(), smooth.end());
 
     std::vector<std::int64_t> re_time;
     std::vector<double> re_value;
     candidatesOf(smooth, p.fluctuation, re_time, re_value);
     mergeCloseExtremes(re_time, re_value, p.fluctuation);
+    // smooth is read no more: the fitted trace that holds it takes the levels directly
+    out.fit = std::move(fit);
     std::vector<std::size_t> t1;
     for (std::size_t k = 0; k < re_value.size(); ++k)
         if (up ? re_value[k] > th : re_value[k] < th)
@@ -173,7 +174,9 @@ DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, const
 
 DetectorRows faradayStep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothed(trace, p.prepareparm, [&](auto data, auto smooth) { return faraday(data, smooth, p, control); });
+    return onSmoothedFit(trace, p.prepareparm, [&](auto data, auto smooth, std::vector<double> &fit) {
+        return faraday(data, smooth, fit, p, control);
+    });
 }
 
 }  // namespace tvn::toolbox::detail

@@ -11,19 +11,16 @@ namespace tvn::toolbox::detail {
 namespace {
 
 template <class TD, class TS>
-DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
-                       ExtractionControl &control)
+DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, std::vector<double> &fit,
+                       const ExtractParams &p, ExtractionControl &control)
 {
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const double fl2 = p.fluctuation2 == 0 ? p.fluctuation : p.fluctuation2;
     const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, false);
 
     DetectorRows out;
-    out.fit.assign(smooth.begin(), smooth.end());
-    auto fillIncl = [&](std::int64_t a, std::int64_t b, double v) {  // [a, b] inclusive
-        if (!std::isnan(v) && a <= b)
-            std::fill(out.fit.begin() + a, out.fit.begin() + b + 1, v);
-    };
+    FillLog fills;
+    auto fillIncl = [&](std::int64_t a, std::int64_t b, double v) { fills.add(a, b + 1, v); };  // [a, b]
     const ExtremeWalk<TS> walk{smooth};
     ClipLog clip;
     std::vector<double> buf, scratch, S;
@@ -151,6 +148,8 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, con
         prevInitial = initial;
         timderecord = dwell * 1000;
     }
+    fills.apply(fit);
+    out.fit = std::move(fit);
     return out;
 }
 
@@ -158,8 +157,9 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, con
 
 DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothed(trace, p.prepareparm,
-                      [&](auto data, auto smooth) { return multiStep(data, smooth, p, control); });
+    return onSmoothedFit(trace, p.prepareparm, [&](auto data, auto smooth, std::vector<double> &fit) {
+        return multiStep(data, smooth, fit, p, control);
+    });
 }
 
 }  // namespace tvn::toolbox::detail

@@ -13,21 +13,17 @@ namespace {
 enum class Variant { Original, Reduced };
 
 template <class TD, class TS>
-DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
-                        ExtractionControl &control, Variant variant)
+DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, std::vector<double> &fit,
+                        const ExtractParams &p, ExtractionControl &control, Variant variant)
 {
     const bool up = p.is_up;
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const std::vector<CandidateGroup> groups = findCandidateGroups(smooth, p.fluctuation, th, up);
 
     DetectorRows out;
-    out.fit.resize(smooth.size());
-    std::copy(smooth.begin(), smooth.end(), out.fit.begin());
     out.rows.reserve(groups.size() * out.width);
-    auto fill = [&](std::int64_t a, std::int64_t b, double v) {  // [a, b); never writes a missing level
-        if (!std::isnan(v) && a < b)
-            std::fill(out.fit.begin() + a, out.fit.begin() + b, v);
-    };
+    FillLog fills;
+    auto fill = [&](std::int64_t a, std::int64_t b, double v) { fills.add(a, b, v); };  // [a, b)
 
     const ExtremeWalk<TS> walk{smooth};
     ClipLog clip;
@@ -120,13 +116,16 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, co
                                 0.0};
         out.rows.insert(out.rows.end(), std::begin(row), std::end(row));
     }
+    fills.apply(fit);
+    out.fit = std::move(fit);
     return out;
 }
 
 DetectorRows run(const TraceView &trace, const ExtractParams &p, ExtractionControl &control, Variant variant)
 {
-    return onSmoothed(trace, p.prepareparm,
-                      [&](auto data, auto smooth) { return singleStep(data, smooth, p, control, variant); });
+    return onSmoothedFit(trace, p.prepareparm, [&](auto data, auto smooth, std::vector<double> &fit) {
+        return singleStep(data, smooth, fit, p, control, variant);
+    });
 }
 
 }  // namespace

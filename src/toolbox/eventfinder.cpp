@@ -103,7 +103,8 @@ void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::sp
     if (parm.waveletChecked) {
         dsp::WaveletBlocking b;
         b.block = block;
-        b.deepCap = std::max<std::size_t>(block / 4, 1);
+        // the kept deep level: a thousandth of the trace, so that halos stay short beside a block
+        b.deepCap = std::max<std::size_t>({block / 4, data.size() >> 10, 1});
         dsp::waveletDropFinest(data, dsp::wavelet(QStringLiteral("db4")), 2, out, b);
     } else {
         std::copy(data.begin(), data.end(), out.begin());

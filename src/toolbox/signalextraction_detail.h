@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the detectors share: lazy walks over the extremes of the filtered trace, the clip log that
 // stands in for a copy of the trace, and the means the results are compared with.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,7 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "dsp/linearfilter.h"
 #include "dsp/spectral.h"
+#include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
 
 namespace tvn::toolbox::detail {
@@ -84,25 +87,66 @@ EventEnd blockadeEnd(const ExtremeWalk<TS> &walk, std::int64_t last, double th, 
     return e;
 }
 
+inline bool anyPrefilter(const PrepareParm &f)
+{
+    return f.waveletChecked || f.filterChecked || f.savgolfilterchecked;
+}
+
 // body(data, smooth) over the trace's own element type. With every pre-filter off the extremes are
-// those of the trace itself (no copy); otherwise of the filtered trace in double precision.
+// those of the trace itself (no copy); otherwise of the filtered trace in double precision, built
+// in blocks with no other copy of the trace.
 template <class F> DetectorRows onSmoothed(const TraceView &trace, const PrepareParm &f, F &&body)
 {
     return std::visit(
         [&](auto data) -> DetectorRows {
-            if (!f.waveletChecked && !f.filterChecked && !f.savgolfilterchecked)
+            if (!anyPrefilter(f))
                 return body(data, data);
-            std::vector<double> smooth;
-            if constexpr (std::is_same_v<decltype(data), std::span<const double>>) {
-                smooth = predenoise(data, f);
-            } else {
-                const std::vector<double> wide(data.begin(), data.end());
-                smooth = predenoise(wide, f);
-            }
+            std::vector<double> smooth = dsp::filterOutput(data.size());
+            predenoiseInto(data, f, smooth);
             return body(data, std::span<const double>(smooth));
         },
         trace);
 }
+
+// For detectors whose fitted trace starts as the smoothed trace: body(data, smooth, fit), where
+// fit holds the smoothed trace (as doubles) and, with a pre-filter on, smooth reads fit itself, so
+// the filtered trace costs no memory beyond the output. Such a detector writes into fit only
+// through a FillLog applied once it no longer reads smooth.
+template <class F> DetectorRows onSmoothedFit(const TraceView &trace, const PrepareParm &f, F &&body)
+{
+    return std::visit(
+        [&](auto data) -> DetectorRows {
+            std::vector<double> fit = dsp::filterOutput(data.size());
+            if (!anyPrefilter(f)) {
+                std::copy(data.begin(), data.end(), fit.begin());
+                return body(data, data, fit);
+            }
+            predenoiseInto(data, f, fit);
+            return body(data, std::span<const double>(fit.data(), fit.size()), fit);
+        },
+        trace);
+}
+
+// Level writes into a fitted trace that still holds the smoothed trace the detector reads: kept
+// in order and applied at the end, which leaves what writing them at once would.
+struct FillLog {
+    struct Fill {
+        std::int64_t a, b;  // [a, b)
+        double v;
+    };
+    std::vector<Fill> fills;
+    // A missing level is never written.
+    void add(std::int64_t a, std::int64_t b, double v)
+    {
+        if (!std::isnan(v) && a < b)
+            fills.push_back({a, b, v});
+    }
+    void apply(std::vector<double> &fit) const
+    {
+        for (const Fill &f : fills)
+            std::fill(fit.begin() + f.a, fit.begin() + f.b, f.v);
+    }
+};
 
 // Clipping writes into the engine's working copy of the trace; the log of clipped spans gives the
 // same reads without copying the trace.

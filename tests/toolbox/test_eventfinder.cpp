@@ -3,6 +3,7 @@
 // blocks and the cutting of events to MATLAB files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include <QDir>
@@ -139,6 +140,63 @@ TEST(Predenoise, SwitchesAndErrors)
     EXPECT_THROW(predenoise(x, lp), ValueError) << "cut-off at the Nyquist frequency";
     lp.filterNum = "7k Hz";
     EXPECT_THROW(predenoise(x, lp), KeyError);
+}
+
+// The blocked chain against the whole one, to the last bit, for every stage the dialog offers and
+// their combinations, on traces of several blocks with blockades across the block edges.
+TEST(Predenoise, BlocksGiveTheWholeTraceNumbers)
+{
+    struct Case {
+        bool wavelet, filter, savgol;
+        std::size_t n, block;
+    };
+    const Case cases[] = {
+        {true, false, false, 30011, 2048},
+        {false, true, false, 30011, 2048},
+        {false, false, true, 30011, 2048},
+        {true, true, true, 30011, 2048},
+        {true, false, true, 20000, 1000},
+        {false, true, true, 20000, 1000},
+        {false, false, false, 5000, 1024},
+        {true, true, true, 5000, 8192},  // shorter than two blocks
+        // the default block on a trace long enough for the low-pass's own parallel pass
+        {true, true, true, (std::size_t(1) << 19) + 4321, std::size_t(1) << 18},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.wavelet << c.filter << c.savgol << " n=" << c.n << " block=" << c.block);
+        std::vector<std::pair<size_t, size_t>> events;
+        for (std::size_t at = c.block; at + 200 < c.n; at += c.block)
+            events.push_back({at - 90, at + 110});
+        const auto x = blockades(c.n, events);
+        PrepareParm p;
+        p.waveletChecked = c.wavelet;
+        p.filterChecked = c.filter;
+        p.filterNum = QStringLiteral("5k Hz");
+        p.fs = 250000;
+        p.savgolfilterchecked = c.savgol;
+        p.window_length = 21;
+        p.polyorder = 3;
+        const std::vector<double> whole = predenoise(x, p);
+        std::vector<double> blocked(c.n, std::nan(""));
+        predenoiseInto(x, p, blocked, c.block);
+        ASSERT_EQ(blocked.size(), whole.size());
+        EXPECT_EQ(std::memcmp(blocked.data(), whole.data(), whole.size() * sizeof(double)), 0);
+        // float traces give what their widened copy gives
+        const std::vector<float> xf(x.begin(), x.end());
+        const std::vector<double> wide(xf.begin(), xf.end());
+        std::vector<double> blocked32(c.n);
+        predenoiseInto(std::span<const float>(xf), p, blocked32, c.block);
+        EXPECT_TRUE(blocked32 == predenoise(wide, p));
+    }
+    // the whole form's errors, before anything is written
+    PrepareParm bad;
+    bad.filterChecked = true;
+    bad.filterNum = QStringLiteral("7k Hz");
+    const auto x = blockades(3000, {});
+    std::vector<double> out(3000, -1.0), shortOut(2999);
+    EXPECT_THROW(predenoiseInto(x, bad, out, 1000), KeyError);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](double v) { return v == -1.0; }));
+    EXPECT_THROW(predenoiseInto(x, PrepareParm{}, shortOut), ValueError);
 }
 
 TEST(NoiseAndPowers, Values)

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "base/errors.h"
+#include "dsp/smoothing.h"
 #include "dsp/spectral.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
@@ -146,16 +147,22 @@ TEST(ExtractionRecord, RunsThatDoNotFitInMemoryAreRefused)
     const ExtractParams single = ExtractParams::fromRecord(plain, 1000);
     Dict fitted = record("singleStepAdept2");
     const ExtractParams twoState = ExtractParams::fromRecord(fitted, 1000);
-    Dict smoothed = record("singleStepOriginal");
-    Dict prepare = smoothed.value("prepareParm").value<Dict>();
-    prepare["filterChecked"] = true;
-    smoothed["prepareParm"] = QVariant::fromValue(prepare);
-    const ExtractParams filtered = ExtractParams::fromRecord(smoothed, 1000);
+    auto withLowpass = [](Dict r) {
+        Dict prepare = r.value("prepareParm").value<Dict>();
+        prepare["filterChecked"] = true;
+        r["prepareParm"] = QVariant::fromValue(prepare);
+        return ExtractParams::fromRecord(r, 1000);
+    };
+    const ExtractParams filtered = withLowpass(record("singleStepOriginal"));
+    const ExtractParams filteredTwoState = withLowpass(record("singleStepAdept2"));
     const std::size_t n = 1'000'000'000;
     // the fitted trace alone: 8 bytes per sample and fitted value
     EXPECT_GE(extractionBytes(n, single), 8 * std::uint64_t(n));
     EXPECT_GE(extractionBytes(n, twoState), extractionBytes(n, single) + 8 * std::uint64_t(n));
-    EXPECT_GE(extractionBytes(n, filtered), extractionBytes(n, single) + 8 * std::uint64_t(n));
+    // a filtered trace of its own where the fitted trace cannot hold it; bounded work otherwise
+    EXPECT_GE(extractionBytes(n, filteredTwoState), extractionBytes(n, twoState) + 8 * std::uint64_t(n));
+    EXPECT_GT(extractionBytes(n, filtered), extractionBytes(n, single));
+    EXPECT_LT(extractionBytes(n, filtered), extractionBytes(n, single) + (std::uint64_t(1) << 30));
     EXPECT_NO_THROW(checkExtractionMemory(n, single, extractionBytes(n, single)));
     try {
         checkExtractionMemory(n, twoState, std::uint64_t(4) << 30);
@@ -322,6 +329,68 @@ TEST(SingleStep, OverlappingGroupIsDroppedAndTheFitKeepsLevels)
         ASSERT_EQ(r.fit[i], 50) << i;
     for (double v : r.fit)
         ASSERT_FALSE(std::isnan(v));
+}
+
+// With a pre-filter on, the detectors whose fitted trace starts as the filtered trace read the
+// filtered trace from the fitted trace itself; their level writes must not reach what later events
+// read. A Savitzky-Golay window of one sample is an exact identity, so every such detector must
+// give, rows and fit, what it gives with the filters off. Here group 1's walk back stops at the 88
+// band (within a third of fluctuation of baseLine 90), while event 0 writes its level over it.
+TEST(SingleStep, FilteredTraceInTheFitGivesTheUnfilteredResults)
+{
+    ASSERT_EQ(dsp::savgolCoeffs(1, 0), std::vector<double>{1.0});
+    const auto x = steps(3000, 100, {{1000, 1500, 50}, {1500, 1600, 88}, {1600, 1800, 40}, {2300, 2500, 60}});
+    for (const char *model : {"singleStepOriginal", "singleStepReduced", "multistepstvn", "faradayStep"}) {
+        SCOPED_TRACE(model);
+        Dict off = record(model);
+        off["baseLine"] = 90.0;
+        Dict identity = off;
+        Dict prepare = identity.value("prepareParm").value<Dict>();
+        prepare["savgolfilterchecked"] = true;
+        prepare["window_length"] = 1;
+        prepare["polyorder"] = 0;
+        identity["prepareParm"] = QVariant::fromValue(prepare);
+        const ExtractionResult a = run(off, x), b = run(identity, x);
+        ASSERT_EQ(a.result.rowCount(), b.result.rowCount());
+        for (qsizetype i = 0; i < a.result.rowCount(); ++i)
+            for (qsizetype c = 0; c < a.result.columnCount(); ++c)
+                EXPECT_EQ(b.result.at(i, c).toDouble(), a.result.at(i, c).toDouble()) << i << "," << c;
+        EXPECT_TRUE(b.fit == a.fit);
+    }
+}
+
+// The default pre-filters (wavelet and Savitzky-Golay) over a trace of several filter blocks:
+// blockades straddling the block edges are found where they are, and the fitted trace keeps the
+// whole-trace filter's numbers between events.
+TEST(SingleStep, DefaultPrefiltersOverSeveralBlocks)
+{
+    const std::size_t n = 3 * (std::size_t(1) << 18) + 1000;
+    std::vector<std::tuple<std::size_t, std::size_t, double>> spans;
+    for (std::size_t k = 1; k <= 3; ++k)
+        spans.push_back({k * (std::size_t(1) << 18) - 300, k * (std::size_t(1) << 18) + 500, 50.0});
+    std::vector<double> x = steps(n, 100, spans);
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (double &v : x)
+        v += noise(gen);
+    Dict r = record("singleStepOriginal");
+    Dict prepare = defaultExtractionRecord("singleStepOriginal").value("prepareParm").value<Dict>();
+    r["prepareParm"] = QVariant::fromValue(prepare);
+    r["fluctuation"] = 20.0;
+    const ExtractionResult res = run(r, x);
+    ASSERT_EQ(res.result.rowCount(), 3);
+    const double fs = 100000;
+    for (qsizetype k = 0; k < 3; ++k) {
+        const auto [a, b, v] = spans[std::size_t(k)];
+        // the smoothing widens a step by a few samples on either side
+        EXPECT_NEAR(cell(res, k, "InitialTime"), double(a) / fs * 1000, 0.15) << k;
+        EXPECT_NEAR(cell(res, k, "Time"), double(b - a) / fs * 1000, 0.3) << k;
+        EXPECT_NEAR(cell(res, k, "Current"), v, 1.0) << k;
+    }
+    const std::vector<double> smooth = predenoise(x, ExtractParams::fromRecord(r, n).prepareparm);
+    ASSERT_EQ(res.fit.size(), n);
+    for (std::size_t i : {std::size_t(10), std::size_t(1) << 17, (std::size_t(1) << 18) + 5000, n - 10})
+        EXPECT_EQ(res.fit[i], smooth[i]) << i;
 }
 
 TEST(SingleStep, PolaritiesAndVariants)
