@@ -22,30 +22,32 @@ Q_LOGGING_CATEGORY(lcAdept, "tvn.eventfinder.fit")
 // The two traces of a fitted detector, interleaved per sample: the fitted curve and the second
 // trace (the two-level trace or the fit's copy of the samples).
 struct TwoTraces {
-    std::vector<double> &fit;
+    SharedFit &fit;
+    std::int64_t n;
     void fillFirst(std::int64_t a, std::int64_t b, double v)  // [a, b] inclusive, never a missing level
     {
-        if (std::isnan(v))
-            return;
-        for (std::int64_t i = a; i <= b; ++i)
-            fit[std::size_t(2 * i)] = v;
+        if (!std::isnan(v))
+            fit.fill(a, b + 1, 0, v);
     }
     void write(std::int64_t at, std::span<const double> first, std::span<const double> second)
     {
-        const std::size_t room = fit.size() / 2 - std::size_t(at);
-        for (std::size_t i = 0; i < std::min({first.size(), second.size(), room}); ++i) {
-            fit[2 * (std::size_t(at) + i)] = first[i];
-            fit[2 * (std::size_t(at) + i) + 1] = second[i];
-        }
+        const std::size_t room = std::size_t(n - at);
+        const std::size_t m = std::min({first.size(), second.size(), room});
+        fit.put(at, 0, first.first(m));
+        fit.put(at, 1, second.first(m));
     }
 };
 
-template <class TS> std::vector<double> interleavedTwice(std::span<const TS> smooth)
+// For each group, the lowest sample that the start searches of it and of every later group read:
+// below it, the filtered trace is read no more once those groups are measured.
+template <class TS>
+std::vector<std::int64_t> laterReach(const ExtremeWalk<TS> &walk, const std::vector<CandidateGroup> &groups, double bl,
+                                     double tol, bool up)
 {
-    std::vector<double> fit(2 * smooth.size());
-    for (std::size_t i = 0; i < smooth.size(); ++i)
-        fit[2 * i] = fit[2 * i + 1] = double(smooth[i]);
-    return fit;
+    std::vector<std::int64_t> reach(groups.size() + 1, std::int64_t(walk.x.size()));
+    for (std::size_t k = groups.size(); k-- > 0;)
+        reach[k] = std::min(reach[k + 1], startSearchReach(walk, groups[k].first, bl, tol, up));
+    return reach;
 }
 
 // One event measured and waiting for its fit. Events are measured in order (each depends on the
@@ -89,18 +91,20 @@ struct PendingFit {
 // Commits the fits in event order and keeps the gap to the previous fitted event.
 class FitCommitter {
 public:
-    FitCommitter(DetectorRows &out, const ExtractionControl &control, double fs)
-        : m_out(out), m_traces{out.fit}, m_control(control), m_dt(1.0 / fs)
+    FitCommitter(DetectorRows &out, SharedFit &fit, std::int64_t n, const ExtractionControl &control, double fs)
+        : m_out(out), m_fit(fit), m_traces{fit, n}, m_control(control), m_dt(1.0 / fs)
     {
     }
-    void add(PendingFit &&event)
+    // `reach`: the lowest filtered sample the events not yet added will read.
+    void add(PendingFit &&event, std::int64_t reach)
     {
         m_pending.push_back(std::move(event));
         if (m_pending.size() >= kWindow)
-            flush();
+            flush(reach);
     }
-    void flush()
+    void flush(std::int64_t reach)
     {
+        m_fit.release(reach);
         tvn::parallelFor(m_pending.size(), 1, [&](std::size_t a, std::size_t b) {
             for (std::size_t i = a; i < b; ++i)
                 m_pending[i].run(m_dt);
@@ -174,6 +178,7 @@ private:
     }
 
     DetectorRows &m_out;
+    SharedFit &m_fit;
     TwoTraces m_traces;
     const ExtractionControl &m_control;
     double m_dt;
@@ -183,8 +188,8 @@ private:
 };
 
 template <class TD, class TS>
-DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
-                              ExtractionControl &control)
+DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smooth, SharedFit &fit,
+                              const ExtractParams &p, ExtractionControl &control)
 {
     const bool up = p.is_up;
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
@@ -193,9 +198,9 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
 
     DetectorRows out;
     out.fitColumns = 2;
-    out.fit = interleavedTwice(smooth);
-    FitCommitter fits(out, control, fs);
+    FitCommitter fits(out, fit, N, control, fs);
     const ExtremeWalk<TS> walk{smooth};
+    const std::vector<std::int64_t> reach = laterReach(walk, groups, bl, tol, up);
     ClipLog clip;
     clip.up = up;
     std::vector<double> buf, scratch;
@@ -243,15 +248,15 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
         // the spread of the event's own samples, before any clipping
         buf.assign(data.begin() + g.first, data.begin() + endpoint + 1);
         e.signalRMS = pstdOf(buf, scratch);
-        fits.add(std::move(e));
+        fits.add(std::move(e), reach[k + 1]);
     }
-    fits.flush();
+    fits.flush(N);
     return out;
 }
 
 template <class TD, class TS>
-DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
-                             ExtractionControl &control)
+DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smooth, SharedFit &fit,
+                             const ExtractParams &p, ExtractionControl &control)
 {
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
     const double fl2 = p.fluctuation2;
@@ -260,9 +265,9 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
 
     DetectorRows out;
     out.fitColumns = 2;
-    out.fit = interleavedTwice(smooth);
-    FitCommitter fits(out, control, fs);
+    FitCommitter fits(out, fit, N, control, fs);
     const ExtremeWalk<TS> walk{smooth};
+    const std::vector<std::int64_t> reach = laterReach(walk, groups, bl, tol, false);
     ClipLog clip;
     std::vector<double> buf, scratch, S;
     std::vector<std::int64_t> E;  // the extreme of every value of S, so level ends stay aligned
@@ -378,9 +383,9 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
             e.estart = off;
             e.eend = vartualendpoint - endpoint;
         }
-        fits.add(std::move(e));
+        fits.add(std::move(e), reach[k + 1]);
     }
-    fits.flush();
+    fits.flush(N);
     return out;
 }
 
@@ -388,14 +393,16 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
 
 DetectorRows singleStepAdept2(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothed(trace, p.prepareparm,
-                      [&](auto data, auto smooth) { return singleStepFitted(data, smooth, p, control); });
+    return onSmoothedShared(trace, p.prepareparm, true, 0.0, [&](auto data, auto smooth, SharedFit &fit) {
+        return singleStepFitted(data, smooth, fit, p, control);
+    });
 }
 
 DetectorRows multistepsadept(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothed(trace, p.prepareparm,
-                      [&](auto data, auto smooth) { return multiStepFitted(data, smooth, p, control); });
+    return onSmoothedShared(trace, p.prepareparm, true, 0.0, [&](auto data, auto smooth, SharedFit &fit) {
+        return multiStepFitted(data, smooth, fit, p, control);
+    });
 }
 
 }  // namespace tvn::toolbox::detail

@@ -26,7 +26,7 @@ struct ClusteredEvent {
 constexpr std::size_t kClusterWindow = 256;
 
 template <class TD, class TS>
-DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p,
+DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, SharedFit &fit, const ExtractParams &p,
                          ExtractionControl &control)
 {
     const double th = p.stepThrehold, bl = p.baseLine, tol = p.fluctuation / 3, fs = double(p.fs);
@@ -36,11 +36,6 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, c
     DetectorRows out;
     out.width = 2 + 6 * nc + 3;
     out.fitColumns = 2;  // the levels, and each sample's cluster (-1 outside clustered events)
-    out.fit.resize(2 * smooth.size());
-    for (std::size_t i = 0; i < smooth.size(); ++i) {
-        out.fit[2 * i] = double(smooth[i]);
-        out.fit[2 * i + 1] = -1;
-    }
     const ExtremeWalk<TS> walk{smooth};
 
     // The bounds of each event depend on where the previous one stopped, and they read only the
@@ -66,6 +61,10 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, c
             bounds.push_back({startpoint, baseusedvalue, endpoint, temp_base, temp_base_std});
         }
     }
+
+    // The filtered trace is read no more: the fitted trace lays itself out over it.
+    fit.finish();
+    std::span<double> fitted = fit.buffer();
 
     // The clusterings are independent and take nearly all the time: they run on the executor a
     // window of events at a time; rows and the fitted trace are then written in event order.
@@ -123,14 +122,14 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, c
             const Bounds &e = bounds[k];
             if (!std::isnan(e.base))
                 for (std::int64_t i = e.baseusedvalue; i <= e.startpoint; ++i)
-                    out.fit[2 * std::size_t(i)] = e.base;
+                    fitted[2 * std::size_t(i)] = e.base;
             const ClusteredEvent &r = window[k - w0];
             if (!r.clusters)
                 continue;  // no level split for this event: no row
             const std::vector<int> &labels = r.clusters->labels;
             const std::size_t n = std::size_t(e.endpoint - g.first + 1);
             for (std::size_t i = 0; i < n; ++i)
-                out.fit[2 * (std::size_t(g.first) + i) + 1] = labels[i];
+                fitted[2 * (std::size_t(g.first) + i) + 1] = labels[i];
             const std::size_t at = out.rows.size();
             out.rows.insert(out.rows.end(), {e.base, e.baseStd});
             out.rows.insert(out.rows.end(), r.values.begin(), r.values.end());
@@ -140,7 +139,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, c
                 const double current = r.values[6 * c];
                 for (std::size_t i = 0; i < n; ++i)
                     if (labels[i] == int(c))
-                        out.fit[2 * (std::size_t(g.first) + i)] = current;
+                        fitted[2 * (std::size_t(g.first) + i)] = current;
             }
             const double initial = double(e.startpoint) / fs * 1000 + p.initialTime;
             out.rows.insert(out.rows.end(), {r.timesum, initial, first ? 0.0 : initial - prevInitial - prevTimesum});
@@ -160,8 +159,9 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, c
 
 DetectorRows multistepsKmeans(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothed(trace, p.prepareparm,
-                      [&](auto data, auto smooth) { return kmeansSteps(data, smooth, p, control); });
+    return onSmoothedShared(trace, p.prepareparm, false, -1.0, [&](auto data, auto smooth, SharedFit &fit) {
+        return kmeansSteps(data, smooth, fit, p, control);
+    });
 }
 
 }  // namespace tvn::toolbox::detail

@@ -148,6 +148,116 @@ struct FillLog {
     }
 };
 
+// The two-column fitted trace (interleaved, 2N values) of the detectors that write it while they
+// still read the filtered trace. With a pre-filter on, the filtered trace lives in the buffer's
+// upper half until the detector is done with it: writing sample i's pair overwrites filtered
+// samples 2i - N and 2i + 1 - N, never later than i, so every write below the detector's read
+// limit is safe. Pairs are laid out (the second column: the filtered value or a constant) as the
+// limit moves up; writes at or above it wait, in order, until it passes them.
+class SharedFit {
+public:
+    // fit: 2n values; aliased: the filtered trace is in fit[n, 2n), otherwise fit is laid out.
+    SharedFit(std::vector<double> &fit, std::size_t n, bool aliased, bool secondIsSmooth, double second)
+        : m_fit(fit), m_n(std::int64_t(n)), m_done(aliased ? 0 : std::int64_t(n)),
+          m_limit(aliased ? 0 : std::int64_t(n)), m_secondIsSmooth(secondIsSmooth), m_second(second)
+    {
+    }
+    std::span<const double> smoothHalf() const { return {m_fit.data() + m_n, std::size_t(m_n)}; }
+
+    // No read of the filtered trace below `limit` follows.
+    void release(std::int64_t limit)
+    {
+        limit = std::clamp<std::int64_t>(limit, 0, m_n);
+        if (limit <= m_limit)
+            return;
+        for (std::int64_t i = m_done; i < limit; ++i) {
+            const double v = m_fit[std::size_t(m_n + i)];
+            m_fit[2 * std::size_t(i)] = v;
+            m_fit[2 * std::size_t(i) + 1] = m_secondIsSmooth ? v : m_second;
+        }
+        m_done = m_limit = limit;
+        std::vector<Held> held;
+        held.swap(m_held);
+        for (Held &h : held)
+            put(h.at, h.col, h.values);
+    }
+    void finish() { release(m_n); }
+    // The laid-out pairs, to write directly once finished.
+    std::span<double> buffer() { return m_fit; }
+
+    // Column col (0 or 1) of samples [at, at + values.size()).
+    void put(std::int64_t at, int col, std::span<const double> values)
+    {
+        const std::int64_t end = std::min<std::int64_t>(at + std::int64_t(values.size()), m_n);
+        const std::int64_t now = std::clamp(m_limit, at, std::max(at, end));
+        for (std::int64_t i = at; i < now; ++i)
+            m_fit[2 * std::size_t(i) + std::size_t(col)] = values[std::size_t(i - at)];
+        if (now < end)
+            m_held.push_back({now, col, std::vector<double>(values.begin() + (now - at), values.begin() + (end - at))});
+    }
+    void fill(std::int64_t a, std::int64_t b, int col, double v)  // [a, b)
+    {
+        b = std::min(b, m_n);
+        if (a >= b)
+            return;
+        const std::int64_t now = std::clamp(m_limit, a, b);
+        for (std::int64_t i = a; i < now; ++i)
+            m_fit[2 * std::size_t(i) + std::size_t(col)] = v;
+        if (now < b)
+            m_held.push_back({now, col, std::vector<double>(std::size_t(b - now), v)});
+    }
+
+private:
+    struct Held {
+        std::int64_t at;
+        int col;
+        std::vector<double> values;
+    };
+    std::vector<double> &m_fit;
+    std::int64_t m_n, m_done, m_limit;
+    bool m_secondIsSmooth;
+    double m_second;
+    std::vector<Held> m_held;
+};
+
+// body(data, smooth, fit) for the two-column detectors; fit lays itself out once finished.
+template <class F>
+DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, bool secondIsSmooth, double second,
+                              F &&body)
+{
+    return std::visit(
+        [&](auto data) -> DetectorRows {
+            const std::size_t n = data.size();
+            std::vector<double> buffer = dsp::filterOutput(2 * n);
+            if (!anyPrefilter(f)) {
+                for (std::size_t i = 0; i < n; ++i) {
+                    buffer[2 * i] = double(data[i]);
+                    buffer[2 * i + 1] = secondIsSmooth ? double(data[i]) : second;
+                }
+                SharedFit fit(buffer, n, false, secondIsSmooth, second);
+                DetectorRows out = body(data, data, fit);
+                out.fit = std::move(buffer);
+                return out;
+            }
+            predenoiseInto(data, f, std::span<double>(buffer.data() + n, n));
+            SharedFit fit(buffer, n, true, secondIsSmooth, second);
+            DetectorRows out = body(data, fit.smoothHalf(), fit);
+            fit.finish();
+            out.fit = std::move(buffer);
+            return out;
+        },
+        trace);
+}
+
+// The lowest sample a group's event start search reads: one before the start, or the trace's
+// first sample when the search ran out of extremes.
+template <class TS>
+std::int64_t startSearchReach(const ExtremeWalk<TS> &walk, std::int64_t first, double bl, double tol, bool up)
+{
+    const std::int64_t sp = eventStart(walk, first, bl, tol, up);
+    return walk.prev(sp) < 0 ? 0 : sp - 1;
+}
+
 // Clipping writes into the engine's working copy of the trace; the log of clipped spans gives the
 // same reads without copying the trace.
 struct ClipLog {

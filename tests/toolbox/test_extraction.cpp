@@ -954,3 +954,39 @@ TEST(FittedDetectors, ManyEventsCommitInOrder)
         ASSERT_NEAR(r.fit[2 * mid + 1], cell(r, i, "Current"), 1e-9) << i;
     }
 }
+
+// The two-column detectors hold the filtered trace in the upper half of their fitted trace while
+// they write the lower half; writes that reach past where later events still read wait. With an
+// exact identity as the pre-filter they must give, rows and fit, what they give with the filters
+// off, over more events than one commit window and with each event's fit segment reaching into
+// the next event.
+TEST(FittedDetectors, FilteredTraceInTheFitGivesTheUnfilteredResults)
+{
+    std::vector<std::pair<std::size_t, double>> changes;
+    const std::size_t events = 300, period = 480;
+    for (std::size_t e = 0; e < events; ++e) {
+        const std::size_t at = 1000 + period * e;
+        changes.emplace_back(at, 40.0 + 15.0 * double(e % 3));
+        changes.emplace_back(at + 150 + 20 * (e % 5), 20.0);
+        changes.emplace_back(at + 400, 100.0);
+    }
+    const auto x = edges(1000 + period * events + 1000, 100, changes);
+    for (const char *model : {"singleStepAdept2", "multistepsadept", "multistepKmeans"}) {
+        SCOPED_TRACE(model);
+        Dict off = record(model);
+        Dict identity = off;
+        Dict prepare = identity.value("prepareParm").value<Dict>();
+        prepare["savgolfilterchecked"] = true;
+        prepare["window_length"] = 1;
+        prepare["polyorder"] = 0;
+        identity["prepareParm"] = QVariant::fromValue(prepare);
+        const ExtractionResult a = run(off, x), b = run(identity, x);
+        ASSERT_GE(a.result.rowCount(), qsizetype(events));
+        ASSERT_EQ(a.result.rowCount(), b.result.rowCount());
+        for (qsizetype i = 0; i < a.result.rowCount(); ++i)
+            for (qsizetype c = 0; c < a.result.columnCount(); ++c)
+                ASSERT_EQ(b.result.at(i, c).toDouble(), a.result.at(i, c).toDouble()) << i << "," << c;
+        ASSERT_EQ(a.fit.size(), 2 * x.size());
+        EXPECT_TRUE(b.fit == a.fit);
+    }
+}
