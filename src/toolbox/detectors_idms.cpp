@@ -54,7 +54,8 @@ namespace tvn::toolbox::detail {
 namespace {
 
 template <class TD, class TS>
-DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, const ExtractParams &p)
+DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, std::vector<double> &fit,
+                        const ExtractParams &p)
 {
     const double fl = p.fluctuation, fs = double(p.fs);
     const std::int64_t N = std::int64_t(data.size());
@@ -83,7 +84,9 @@ DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, co
 
     DetectorRows out;
     out.width = 8;
-    out.fit.assign(std::size_t(N), 0.0);
+    // smooth is read no more: the buffer that may hold it becomes the level trace
+    out.fit = std::move(fit);
+    std::fill(out.fit.begin(), out.fit.end(), 0.0);
     std::int64_t j = 0;
     for (std::size_t i = 0; i < L; ++i) {
         std::fill(out.fit.begin() + j, out.fit.begin() + bound[i] + 1, level[i]);
@@ -119,7 +122,9 @@ DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, co
 DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
     control.checkStop();
-    return onSmoothed(trace, p.prepareparm, [&](auto data, auto smooth) { return idmsLevels(data, smooth, p); });
+    return onSmoothedFit(trace, p.prepareparm, [&](auto data, auto smooth, std::vector<double> &fit) {
+        return idmsLevels(data, smooth, fit, p);
+    });
 }
 
 }  // namespace tvn::toolbox::detail

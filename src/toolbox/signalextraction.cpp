@@ -227,15 +227,15 @@ const std::vector<DetectorEntry> &detectorTable()
 {
     // Rows without a detector are models not built yet: an engine for them cannot be made.
     static const std::vector<DetectorEntry> table = {
-        {QStringLiteral("singleStepOriginal"), detail::singleStepOriginal, false, 1, true},
-        {QStringLiteral("singleStepReduced"), detail::singleStepReduced, false, 1, true},
-        {QStringLiteral("singleStepAdept2"), detail::singleStepAdept2, false, 2, false},
-        {QStringLiteral("multistepstvn"), detail::multistepstvn, true, 1, true},
-        {QStringLiteral("multistepsadept"), detail::multistepsadept, true, 2, false},
-        {QStringLiteral("IDMS"), detail::individualMultistep, false, 1, false},
-        {QStringLiteral("faradayStep"), detail::faradayStep, false, 1, true},
-        {QStringLiteral("multistepKmeans"), detail::multistepsKmeans, true, 2, false},
-        {QStringLiteral("extremejump"), detail::extremejump, false, 1, false},
+        {QStringLiteral("singleStepOriginal"), detail::singleStepOriginal, false},
+        {QStringLiteral("singleStepReduced"), detail::singleStepReduced, false},
+        {QStringLiteral("singleStepAdept2"), detail::singleStepAdept2, false, 2},
+        {QStringLiteral("multistepstvn"), detail::multistepstvn, true},
+        {QStringLiteral("multistepsadept"), detail::multistepsadept, true, 2},
+        {QStringLiteral("IDMS"), detail::individualMultistep, false},
+        {QStringLiteral("faradayStep"), detail::faradayStep, false},
+        {QStringLiteral("multistepKmeans"), detail::multistepsKmeans, true, 2},
+        {QStringLiteral("extremejump"), detail::extremejump, false},
     };
     return table;
 }
@@ -273,12 +273,8 @@ std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p)
     const std::uint64_t samples = n;
     std::uint64_t doubles = samples * std::uint64_t(e->fitColumns);
     std::uint64_t work = 0;
-    if (detail::anyPrefilter(p.prepareparm)) {
-        if (!e->filterInFit)
-            doubles += samples;  // the smoothed trace
-        // per thread a block's levels and halos; the wavelet's kept deep level
+    if (detail::anyPrefilter(p.prepareparm))  // per thread a block's levels and halos; the kept deep level
         work = std::uint64_t(Executor::threadCount()) * 8 * 8 * (std::uint64_t(1) << 18) + samples / 1024 * 16;
-    }
     // candidate extremes: a time and a value each, far fewer than the samples on real traces
     const std::uint64_t candidates = samples / 4 * 16;
     return doubles * 8 + work + candidates + (std::uint64_t(64) << 20);

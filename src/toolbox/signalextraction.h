@@ -100,8 +100,7 @@ struct DetectorEntry {
     QString key;  // the record's "model", compared exactly
     DetectorFn fn = nullptr;
     bool blockadesOnly = false;
-    int fitColumns = 1;        // values per sample of its fitted trace
-    bool filterInFit = false;  // the pre-filtered trace lives in the fitted trace: no copy of its own
+    int fitColumns = 1;  // values per sample of its fitted trace
 };
 
 // The nine models in their matching order. Construction fails when a row lacks its detector.
@@ -118,8 +117,8 @@ struct ExtractionResult {
 };
 
 // Bytes a run over n samples holds at its peak besides the trace itself, an estimate from above:
-// the fitted trace, the pre-filtered copy (unless the fitted trace holds it) with the blocked
-// filters' work arrays, the candidate extremes.
+// the fitted trace (which also holds the pre-filtered trace while the detector reads it), the
+// blocked filters' work arrays, the candidate extremes.
 std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p);
 // Refuses, before any work, a run that would not fit into `available` bytes (by default what the
 // system can still hand out; no check where it cannot tell), with a message giving both sizes.

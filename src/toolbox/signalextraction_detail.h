@@ -92,22 +92,6 @@ inline bool anyPrefilter(const PrepareParm &f)
     return f.waveletChecked || f.filterChecked || f.savgolfilterchecked;
 }
 
-// body(data, smooth) over the trace's own element type. With every pre-filter off the extremes are
-// those of the trace itself (no copy); otherwise of the filtered trace in double precision, built
-// in blocks with no other copy of the trace.
-template <class F> DetectorRows onSmoothed(const TraceView &trace, const PrepareParm &f, F &&body)
-{
-    return std::visit(
-        [&](auto data) -> DetectorRows {
-            if (!anyPrefilter(f))
-                return body(data, data);
-            std::vector<double> smooth = dsp::filterOutput(data.size());
-            predenoiseInto(data, f, smooth);
-            return body(data, std::span<const double>(smooth));
-        },
-        trace);
-}
-
 // For detectors whose fitted trace starts as the smoothed trace: body(data, smooth, fit), where
 // fit holds the smoothed trace (as doubles) and, with a pre-filter on, smooth reads fit itself, so
 // the filtered trace costs no memory beyond the output. Such a detector writes into fit only

@@ -159,10 +159,11 @@ TEST(ExtractionRecord, RunsThatDoNotFitInMemoryAreRefused)
     // the fitted trace alone: 8 bytes per sample and fitted value
     EXPECT_GE(extractionBytes(n, single), 8 * std::uint64_t(n));
     EXPECT_GE(extractionBytes(n, twoState), extractionBytes(n, single) + 8 * std::uint64_t(n));
-    // a filtered trace of its own where the fitted trace cannot hold it; bounded work otherwise
-    EXPECT_GE(extractionBytes(n, filteredTwoState), extractionBytes(n, twoState) + 8 * std::uint64_t(n));
-    EXPECT_GT(extractionBytes(n, filtered), extractionBytes(n, single));
-    EXPECT_LT(extractionBytes(n, filtered), extractionBytes(n, single) + (std::uint64_t(1) << 30));
+    // the filtered trace lives in the fitted trace: a pre-filter adds only its bounded work arrays
+    for (const auto &[plainRun, filteredRun] : {std::pair{single, filtered}, std::pair{twoState, filteredTwoState}}) {
+        EXPECT_GT(extractionBytes(n, filteredRun), extractionBytes(n, plainRun));
+        EXPECT_LT(extractionBytes(n, filteredRun), extractionBytes(n, plainRun) + (std::uint64_t(1) << 30));
+    }
     EXPECT_NO_THROW(checkExtractionMemory(n, single, extractionBytes(n, single)));
     try {
         checkExtractionMemory(n, twoState, std::uint64_t(4) << 30);
@@ -340,7 +341,7 @@ TEST(SingleStep, FilteredTraceInTheFitGivesTheUnfilteredResults)
 {
     ASSERT_EQ(dsp::savgolCoeffs(1, 0), std::vector<double>{1.0});
     const auto x = steps(3000, 100, {{1000, 1500, 50}, {1500, 1600, 88}, {1600, 1800, 40}, {2300, 2500, 60}});
-    for (const char *model : {"singleStepOriginal", "singleStepReduced", "multistepstvn", "faradayStep"}) {
+    for (const char *model : {"singleStepOriginal", "singleStepReduced", "multistepstvn", "faradayStep", "IDMS"}) {
         SCOPED_TRACE(model);
         Dict off = record(model);
         off["baseLine"] = 90.0;
