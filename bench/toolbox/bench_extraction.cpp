@@ -2,13 +2,16 @@
 // baseline 100 with uniform noise of +-1 and a blockade of depth 50 and 500 samples every 10^4
 // samples (10^4 events). The front end (extremes, candidates, groups) and whole detector runs.
 // The clustering detector runs on the first 10^7 samples (10^3 events) beside the same clustering
-// (median filter, k-means of ten starts) of each event's samples by SciPy and scikit-learn.
+// (median filter, k-means of ten starts) of each event's samples by SciPy and scikit-learn. The
+// default pre-filter chain (wavelet smoothing, Savitzky-Golay) in blocks beside its whole-trace
+// form and the wavelet and signal libraries.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "base/dict.h"
 #include "peer.h"
+#include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
 
 namespace {
@@ -78,6 +81,13 @@ def clustered(x, events):
         rows = np.column_stack([np.arange(s, s + len(seg)) / 250000, medfilt(seg, 51)])
         out.append(KMeans(2, n_init=10, random_state=0).fit(rows).labels_)
     return out
+def pre(x):
+    import pywt
+    from scipy.signal import savgol_filter
+    co = pywt.wavedec(x, 'db4')
+    co[-1] *= 0
+    co[-2] *= 0
+    return savgol_filter(pywt.waverec(co, 'db4')[:len(x)], 21, 3)
 )";
 
 // Registered before main runs the peers.
@@ -88,7 +98,8 @@ tvn::bench::Peer g_peer({"numpy", "scipy", "sklearn"},
                             .arg(kPeriod)
                             .arg(kEventLength),
                         {{"front", "front(x, 10.0, 75.0)"},
-                         {"kmeans", QStringLiteral("clustered(x, %1)").arg(kmeansEvents())}});
+                         {"kmeans", QStringLiteral("clustered(x, %1)").arg(kmeansEvents())},
+                         {"prefilter", "pre(x)"}});
 
 tvn::Dict record(const QString &model)
 {
@@ -152,9 +163,42 @@ void BM_Kmeans(benchmark::State &state)
     g_peer.report(state, "kmeans");
 }
 
+// The dialog's default pre-filters; `blocked`: into one output buffer in blocks, otherwise the
+// whole-trace form with its copies.
+void BM_Prefilter(benchmark::State &state, bool blocked)
+{
+    const auto &x = trace();
+    tvn::toolbox::PrepareParm p;
+    p.waveletChecked = true;
+    p.savgolfilterchecked = true;
+    p.window_length = 21;
+    p.polyorder = 3;
+    p.fs = 250000;
+    std::vector<double> out(x.size());
+    for (auto _ : state) {
+        if (blocked)
+            tvn::toolbox::predenoiseInto(x, p, out);
+        else
+            out = tvn::toolbox::predenoise(x, p);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["Msamples_per_s"] =
+        benchmark::Counter(double(x.size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    if (blocked)
+        g_peer.report(state, "prefilter");
+}
+
 }  // namespace
 
 TVN_PEER_BENCHMARK(BM_FrontEnd);
+BENCHMARK_CAPTURE(BM_Prefilter, blocked, true)
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Prefilter, whole, false)
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 TVN_PEER_BENCHMARK(BM_Kmeans);
 BENCHMARK_CAPTURE(BM_Detector, singleStepOriginal, "singleStepOriginal")
     ->Iterations(tvn::bench::rounds())
