@@ -184,7 +184,8 @@ std::vector<double> savgolFilter(std::span<const double> x, long long windowLeng
     return y;
 }
 
-void savgolFilterInPlace(std::span<double> x, long long windowLength, long long polyorder, std::size_t block)
+void savgolFilterInPlace(std::span<double> x, long long windowLength, long long polyorder, std::size_t block,
+                         const std::function<void()> &checkpoint)
 {
     const std::vector<double> c = savgolCoeffs(windowLength, polyorder);
     const long long n = (long long)x.size(), L = windowLength;
@@ -218,6 +219,8 @@ void savgolFilterInPlace(std::span<double> x, long long windowLength, long long 
     tvn::parallelFor(size_t(blocks), 1, [&](size_t b0, size_t b1) {
         std::vector<double> w;
         for (size_t b = b0; b < b1; ++b) {
+            if (checkpoint)
+                checkpoint();
             const long long s = lo + (long long)b * B, e = std::min(hi, s + B);
             const double *h = halos.data() + (long long)b * (left + right);
             w.assign(h, h + left);

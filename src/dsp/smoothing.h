@@ -2,6 +2,7 @@
 // Smoothing kernels: Savitzky-Golay filtering (coefficients, edge modes and polynomial edge
 // fits), zero-padded median filtering and LOWESS with robustness iterations.
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -23,9 +24,10 @@ std::vector<double> savgolFilter(std::span<const double> x, long long windowLeng
 
 // savgolFilter in mode "interp" (no derivative) over x in place, in blocks of `block` samples with
 // halos of the window's reach: work memory is bounded by the block, and the numbers are those of
-// the whole-trace form to the last bit.
+// the whole-trace form to the last bit. `checkpoint` runs before each block (on any thread) and
+// may throw to stop.
 void savgolFilterInPlace(std::span<double> x, long long windowLength, long long polyorder,
-                         std::size_t block = std::size_t(1) << 18);
+                         std::size_t block = std::size_t(1) << 18, const std::function<void()> &checkpoint = {});
 
 // Median over an odd window centred on each sample; samples beyond the ends count as zeros.
 std::vector<double> medianFilter(std::span<const double> x, long long kernelSize = 3);

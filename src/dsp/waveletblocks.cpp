@@ -154,6 +154,8 @@ void dropFinest(std::span<const T> x, const Wavelet &w, int dropped, std::span<d
             wk.A.resize(std::size_t(K + 1));
             wk.cA.resize(std::size_t(K + 1));
             for (std::size_t c = c0; c < c1; ++c) {
+                if (bk.checkpoint)
+                    bk.checkpoint();
                 const ll p = ll(c) * chunk, q = std::min(len[std::size_t(K)], p + chunk);
                 wk.A[std::size_t(K)] = {p, q};
                 for (ll j = K; j >= 1; --j)
@@ -184,6 +186,8 @@ void dropFinest(std::span<const T> x, const Wavelet &w, int dropped, std::span<d
         std::vector<Range> R(std::size_t(K + 1));
         std::vector<std::vector<double>> D(std::size_t(K + 1));
         for (std::size_t b = b0; b < b1; ++b) {
+            if (bk.checkpoint)
+                bk.checkpoint();
             R[0] = {ll(b) * B, std::min(N, ll(b + 1) * B)};
             for (ll j = 1; j <= K; ++j)
                 R[std::size_t(j)] = readsAbove(R[std::size_t(j - 1)], F);

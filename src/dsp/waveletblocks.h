@@ -3,6 +3,7 @@
 // allows (symmetric extension), the finest detail bands set to zero and the reconstruction, with
 // work memory bounded by the block size instead of the trace's length.
 #include <cstddef>
+#include <functional>
 #include <span>
 
 #include "dsp/wavelet.h"
@@ -12,6 +13,7 @@ namespace tvn::dsp {
 struct WaveletBlocking {
     std::size_t block = std::size_t(1) << 18;    // output samples per block of the second pass
     std::size_t deepCap = std::size_t(1) << 16;  // longest approximation kept whole between the passes
+    std::function<void()> checkpoint;            // called before each block, on any thread; may throw to stop
 };
 
 // The first x.size() samples of waverec(wavedec(x) with the `dropped` finest detail bands zeroed),

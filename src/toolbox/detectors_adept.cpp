@@ -393,14 +393,14 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
 
 DetectorRows singleStepAdept2(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedShared(trace, p.prepareparm, true, 0.0, [&](auto data, auto smooth, SharedFit &fit) {
+    return onSmoothedShared(trace, p.prepareparm, control, true, 0.0, [&](auto data, auto smooth, SharedFit &fit) {
         return singleStepFitted(data, smooth, fit, p, control);
     });
 }
 
 DetectorRows multistepsadept(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedShared(trace, p.prepareparm, true, 0.0, [&](auto data, auto smooth, SharedFit &fit) {
+    return onSmoothedShared(trace, p.prepareparm, control, true, 0.0, [&](auto data, auto smooth, SharedFit &fit) {
         return multiStepFitted(data, smooth, fit, p, control);
     });
 }

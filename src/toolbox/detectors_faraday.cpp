@@ -174,7 +174,7 @@ DetectorRows faraday(std::span<const TD> data, std::span<const TS> smooth, std::
 
 DetectorRows faradayStep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedFit(trace, p.prepareparm, [&](auto data, auto smooth, std::vector<double> &fit) {
+    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, std::vector<double> &fit) {
         return faraday(data, smooth, fit, p, control);
     });
 }

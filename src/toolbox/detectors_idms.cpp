@@ -122,7 +122,7 @@ DetectorRows idmsLevels(std::span<const TD> data, std::span<const TS> smooth, st
 DetectorRows individualMultistep(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
     control.checkStop();
-    return onSmoothedFit(trace, p.prepareparm, [&](auto data, auto smooth, std::vector<double> &fit) {
+    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, std::vector<double> &fit) {
         return idmsLevels(data, smooth, fit, p);
     });
 }

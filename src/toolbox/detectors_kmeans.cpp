@@ -159,7 +159,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, S
 
 DetectorRows multistepsKmeans(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedShared(trace, p.prepareparm, false, -1.0, [&](auto data, auto smooth, SharedFit &fit) {
+    return onSmoothedShared(trace, p.prepareparm, control, false, -1.0, [&](auto data, auto smooth, SharedFit &fit) {
         return kmeansSteps(data, smooth, fit, p, control);
     });
 }

@@ -157,7 +157,7 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, std
 
 DetectorRows multistepstvn(const TraceView &trace, const ExtractParams &p, ExtractionControl &control)
 {
-    return onSmoothedFit(trace, p.prepareparm, [&](auto data, auto smooth, std::vector<double> &fit) {
+    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, std::vector<double> &fit) {
         return multiStep(data, smooth, fit, p, control);
     });
 }

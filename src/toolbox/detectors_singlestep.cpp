@@ -123,7 +123,7 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, st
 
 DetectorRows run(const TraceView &trace, const ExtractParams &p, ExtractionControl &control, Variant variant)
 {
-    return onSmoothedFit(trace, p.prepareparm, [&](auto data, auto smooth, std::vector<double> &fit) {
+    return onSmoothedFit(trace, p.prepareparm, control, [&](auto data, auto smooth, std::vector<double> &fit) {
         return singleStep(data, smooth, fit, p, control, variant);
     });
 }

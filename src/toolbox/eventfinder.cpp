@@ -94,7 +94,8 @@ const int &lowpassCutoff(const PrepareParm &parm)
 }
 
 template <class T>
-void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::span<double> out, std::size_t block)
+void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::span<double> out, std::size_t block,
+                       const std::function<void()> &checkpoint)
 {
     if (out.size() != data.size())
         throw ValueError(QStringLiteral("the pre-filter output differs in length from the trace"));
@@ -103,6 +104,7 @@ void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::sp
     if (parm.waveletChecked) {
         dsp::WaveletBlocking b;
         b.block = block;
+        b.checkpoint = checkpoint;
         // the kept deep level: a thousandth of the trace, so that halos stay short beside a block
         b.deepCap = std::max<std::size_t>({block / 4, data.size() >> 10, 1});
         dsp::waveletDropFinest(data, dsp::wavelet(QStringLiteral("db4")), 2, out, b);
@@ -110,10 +112,13 @@ void predenoiseBlocked(std::span<const T> data, const PrepareParm &parm, std::sp
         std::copy(data.begin(), data.end(), out.begin());
     }
     // The causal low-pass filters in place: each sample is read before its output is written.
-    if (parm.filterChecked)
+    if (parm.filterChecked) {
+        if (checkpoint)
+            checkpoint();
         dsp::sosfilt(sos, out, out);
+    }
     if (parm.savgolfilterchecked)
-        dsp::savgolFilterInPlace(out, parm.window_length, parm.polyorder, block);
+        dsp::savgolFilterInPlace(out, parm.window_length, parm.polyorder, block, checkpoint);
 }
 }  // namespace
 
@@ -122,14 +127,16 @@ std::vector<double> butter_lowpass_filter(std::span<const double> data, std::int
     return dsp::sosfilt(lowpassSections(cutoff, fs, order), data);
 }
 
-void predenoiseInto(std::span<const double> data, const PrepareParm &parm, std::span<double> out, std::size_t block)
+void predenoiseInto(std::span<const double> data, const PrepareParm &parm, std::span<double> out, std::size_t block,
+                    const std::function<void()> &checkpoint)
 {
-    predenoiseBlocked(data, parm, out, block);
+    predenoiseBlocked(data, parm, out, block, checkpoint);
 }
 
-void predenoiseInto(std::span<const float> data, const PrepareParm &parm, std::span<double> out, std::size_t block)
+void predenoiseInto(std::span<const float> data, const PrepareParm &parm, std::span<double> out, std::size_t block,
+                    const std::function<void()> &checkpoint)
 {
-    predenoiseBlocked(data, parm, out, block);
+    predenoiseBlocked(data, parm, out, block, checkpoint);
 }
 
 std::vector<double> predenoise(std::span<const double> data, const PrepareParm &parm)

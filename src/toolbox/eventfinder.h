@@ -4,6 +4,7 @@
 // level clustering, the Markov chain of levels, level blocks and the cutting of events to files.
 // All functions are stateless and may run on any thread.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -36,11 +37,12 @@ struct PrepareParm {
 std::vector<double> predenoise(std::span<const double> data, const PrepareParm &parm);
 // predenoise into out (data's length) with the same numbers: the trace is read in place, the
 // stages run in blocks or in place, so beside out only work arrays bounded by the block size are
-// held. `block` sets the blocks' length (a test knob; the default suits long traces).
+// held. `block` sets the blocks' length (a test knob; the default suits long traces);
+// `checkpoint` runs before each block, on any thread, and may throw to stop the filtering.
 void predenoiseInto(std::span<const double> data, const PrepareParm &parm, std::span<double> out,
-                    std::size_t block = std::size_t(1) << 18);
+                    std::size_t block = std::size_t(1) << 18, const std::function<void()> &checkpoint = {});
 void predenoiseInto(std::span<const float> data, const PrepareParm &parm, std::span<double> out,
-                    std::size_t block = std::size_t(1) << 18);
+                    std::size_t block = std::size_t(1) << 18, const std::function<void()> &checkpoint = {});
 // db4, symmetric extension, deepest level; the two finest bands zeroed. One sample longer for
 // odd lengths from 15 on.
 std::vector<double> wavelet_denoising(std::span<const double> data);

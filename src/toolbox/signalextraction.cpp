@@ -274,7 +274,7 @@ std::uint64_t extractionBytes(std::size_t n, const ExtractParams &p)
     std::uint64_t doubles = samples * std::uint64_t(e->fitColumns);
     std::uint64_t work = 0;
     if (detail::anyPrefilter(p.prepareparm))  // per thread a block's levels and halos; the kept deep level
-        work = std::uint64_t(Executor::threadCount()) * 8 * 8 * (std::uint64_t(1) << 18) + samples / 1024 * 16;
+        work = std::uint64_t(Executor::threadCount()) * 8 * 8 * detail::kFilterBlock + samples / 1024 * 16;
     // candidate extremes: a time and a value each, far fewer than the samples on real traces
     const std::uint64_t candidates = samples / 4 * 16;
     return doubles * 8 + work + candidates + (std::uint64_t(64) << 20);

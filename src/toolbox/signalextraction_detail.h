@@ -87,6 +87,9 @@ EventEnd blockadeEnd(const ExtremeWalk<TS> &walk, std::int64_t last, double th, 
     return e;
 }
 
+// Samples per block of the pre-filters; a stop request is honoured between blocks.
+constexpr std::size_t kFilterBlock = std::size_t(1) << 18;
+
 inline bool anyPrefilter(const PrepareParm &f)
 {
     return f.waveletChecked || f.filterChecked || f.savgolfilterchecked;
@@ -96,7 +99,8 @@ inline bool anyPrefilter(const PrepareParm &f)
 // fit holds the smoothed trace (as doubles) and, with a pre-filter on, smooth reads fit itself, so
 // the filtered trace costs no memory beyond the output. Such a detector writes into fit only
 // through a FillLog applied once it no longer reads smooth.
-template <class F> DetectorRows onSmoothedFit(const TraceView &trace, const PrepareParm &f, F &&body)
+template <class F>
+DetectorRows onSmoothedFit(const TraceView &trace, const PrepareParm &f, const ExtractionControl &control, F &&body)
 {
     return std::visit(
         [&](auto data) -> DetectorRows {
@@ -105,7 +109,7 @@ template <class F> DetectorRows onSmoothedFit(const TraceView &trace, const Prep
                 std::copy(data.begin(), data.end(), fit.begin());
                 return body(data, data, fit);
             }
-            predenoiseInto(data, f, fit);
+            predenoiseInto(data, f, fit, kFilterBlock, [&control] { control.checkStop(); });
             return body(data, std::span<const double>(fit.data(), fit.size()), fit);
         },
         trace);
@@ -206,8 +210,8 @@ private:
 
 // body(data, smooth, fit) for the two-column detectors; fit lays itself out once finished.
 template <class F>
-DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, bool secondIsSmooth, double second,
-                              F &&body)
+DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, const ExtractionControl &control,
+                              bool secondIsSmooth, double second, F &&body)
 {
     return std::visit(
         [&](auto data) -> DetectorRows {
@@ -223,7 +227,8 @@ DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, bool
                 out.fit = std::move(buffer);
                 return out;
             }
-            predenoiseInto(data, f, std::span<double>(buffer.data() + n, n));
+            predenoiseInto(data, f, std::span<double>(buffer.data() + n, n), kFilterBlock,
+                           [&control] { control.checkStop(); });
             SharedFit fit(buffer, n, true, secondIsSmooth, second);
             DetectorRows out = body(data, fit.smoothHalf(), fit);
             fit.finish();

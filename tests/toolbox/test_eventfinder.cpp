@@ -3,6 +3,7 @@
 // blocks and the cutting of events to MATLAB files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
 
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "dsp_oracle.h"
 #include "toolbox/eventfinder.h"
 
@@ -187,6 +189,24 @@ TEST(Predenoise, BlocksGiveTheWholeTraceNumbers)
         std::vector<double> blocked32(c.n);
         predenoiseInto(std::span<const float>(xf), p, blocked32, c.block);
         EXPECT_TRUE(blocked32 == predenoise(wide, p));
+    }
+    // a stop between blocks ends the filtering there, for the wavelet and Savitzky-Golay stages
+    // (the low-pass runs as one pass, which stops on its job's cancel)
+    for (int stage : {0, 2}) {
+        PrepareParm p;
+        p.waveletChecked = stage == 0;
+        p.savgolfilterchecked = stage == 2;
+        p.fs = 250000;
+        p.window_length = 21;
+        const auto x = blockades(40000, {});
+        std::vector<double> out(x.size());
+        std::atomic<int> calls{0};
+        auto stopAtThird = [&calls] {
+            if (++calls >= 3)
+                throw JobCancelled();
+        };
+        EXPECT_THROW(predenoiseInto(x, p, out, 1000, stopAtThird), JobCancelled) << stage;
+        EXPECT_LT(calls.load(), 40) << stage;  // not one call per block of the trace
     }
     // the whole form's errors, before anything is written
     PrepareParm bad;
