@@ -666,18 +666,30 @@ void Colorbar::setGeometry(double fraction, double pad, double shrink, QPointF a
     m_anchor = anchor;
 }
 
+Bbox shrinkInto(const Bbox &box, const Bbox &from, const Bbox &to)
+{
+    const double sx = from.width() > 0 ? to.width() / from.width() : 1.0;
+    const double sy = from.height() > 0 ? to.height() / from.height() : 1.0;
+    return {to.x0 + (box.x0 - from.x0) * sx, to.y0 + (box.y0 - from.y0) * sy, to.x0 + (box.x1 - from.x0) * sx,
+            to.y0 + (box.y1 - from.y0) * sy};
+}
+
 void Colorbar::relayout()
 {
     if (m_removed || m_parents.empty())
         return;
-    auto &[ax, box] = m_parents.front();
-    if (!ax->subplotSpec())
-        return;
-    // the parent was just placed in its cell: that is the box to split
-    const Bbox pb = ax->position(true);
+    for (const auto &[ax, box] : m_parents)
+        if (!ax->subplotSpec())
+            return;
+    // the parents were just placed in their cells: the box around them is the one to split
+    Bbox pb = Bbox::null();
+    for (auto &[ax, box] : m_parents) {
+        box = ax->position(true);
+        pb = pb.unite(box);
+    }
     const auto [keep, bar] = colorbarSplit(pb, m_location, m_fraction, m_pad, m_shrink, m_anchor);
-    box = pb;
-    ax->setPosition(keep);
+    for (const auto &[ax, box] : m_parents)
+        ax->setPosition(shrinkInto(box, pb, keep));
     m_cax->setPosition(bar);
 }
 

@@ -26,6 +26,8 @@ class Figure;
 // shrunk along its length and placed by `anchor`.
 std::pair<Bbox, Bbox> colorbarSplit(const Bbox &parent, const QString &location, double fraction, double pad,
                                     double shrink, QPointF anchor);
+// `box` carried from the frame `from` into the frame `to` (a parent of a bar over several axes).
+Bbox shrinkInto(const Bbox &box, const Bbox &from, const Bbox &to);
 
 struct ColorbarOptions {
     QString location = QStringLiteral("right");

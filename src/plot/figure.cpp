@@ -1,6 +1,7 @@
 #include "plot/figure.h"
 
 #include "plot/colorbar.h"
+#include "plot/constrainedlayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -853,9 +854,22 @@ std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappa
         throw ValueError(QStringLiteral("Unable to determine Axes to steal space for Colorbar. Either provide the "
                                         "*cax* argument to use as the Axes for the Colorbar, provide the *ax* "
                                         "argument to steal space from it, or add *mappable* to an Axes."));
-    const std::shared_ptr<Axes> parent = axesPtr(ax);
-    if (!parent)
-        throw ValueError(QStringLiteral("The axes is not in this figure"));
+    return colorbar(std::move(mappable), std::vector<Axes *>{ax}, o);
+}
+
+std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappable, const std::vector<Axes *> &axs,
+                                           const ColorbarOptions &o)
+{
+    if (!mappable)
+        throw ValueError(QStringLiteral("colorbar needs a mappable"));
+    if (axs.empty())
+        throw ValueError(QStringLiteral("colorbar needs at least one axes to take its room from"));
+    for (std::size_t i = 0; i < axs.size(); ++i) {
+        if (!axs[i] || !axesPtr(axs[i]))
+            throw ValueError(QStringLiteral("The axes is not in this figure"));
+        if (std::find(axs.begin(), axs.begin() + std::ptrdiff_t(i), axs[i]) != axs.begin() + std::ptrdiff_t(i))
+            throw ValueError(QStringLiteral("the axes of a colorbar must be distinct"));
+    }
     const QString loc = o.location.isEmpty() ? QStringLiteral("right") : o.location;
     struct Settings {
         const char *name;
@@ -881,11 +895,18 @@ std::shared_ptr<Colorbar> Figure::colorbar(std::shared_ptr<ScalarMappable> mappa
                                         "and a positive aspect"));
     Colorbar::checkOptions(o);
 
-    const Bbox pb = parent->position(true);
+    // the box around all parents is split; each parent keeps its place in what is left
+    Bbox pb = Bbox::null();
+    std::vector<std::pair<Axes *, Bbox>> parents;
+    for (Axes *a : axs) {
+        pb = pb.unite(a->position(true));
+        parents.emplace_back(a, a->position(true));
+    }
     const auto [keep, bar] = colorbarSplit(pb, loc, fraction, pad, shrink, st->anchor);
-    const std::vector<std::pair<Axes *, Bbox>> parents = {{ax, pb}};
-    ax->setPosition(keep);
-    ax->setAnchor(st->panchor);
+    for (const auto &[a, box] : parents) {
+        a->setPosition(shrinkInto(box, pb, keep));
+        a->setAnchor(st->panchor);
+    }
     Axes *cax = addAxes(bar);
     cax->setAnchor(st->anchor);
     ColorbarOptions placed = o;
@@ -908,282 +929,61 @@ void Figure::forgetColorbar(const Colorbar *cb)
 void Figure::setConstrainedLayout(std::optional<bool> b)
 {
     m_constrained = b.value_or(rc().flag("figure.constrained_layout.use"));
+    m_compressed = false;
     if (m_constrained)
         m_tightOnDraw = false;
     markStale();
 }
 
+void Figure::setLayoutEngine(const QString &layout)
+{
+    static const QStringList names = {"constrained", "compressed", "tight", "none"};
+    if (!names.contains(layout))
+        throw ValueError(
+            QStringLiteral("Invalid value for 'layout': '%1'; supported values are 'constrained', 'compressed', "
+                           "'tight' and 'none'")
+                .arg(layout));
+    m_constrained = layout == QLatin1String("constrained") || layout == QLatin1String("compressed");
+    m_compressed = layout == QLatin1String("compressed");
+    m_tightOnDraw = layout == QLatin1String("tight");
+    markStale();
+}
+
+QString Figure::layoutEngine() const
+{
+    if (m_constrained)
+        return m_compressed ? QStringLiteral("compressed") : QStringLiteral("constrained");
+    return m_tightOnDraw ? QStringLiteral("tight") : QStringLiteral("none");
+}
+
+void Figure::setConstrainedLayoutPads(std::optional<double> wPad, std::optional<double> hPad,
+                                      std::optional<double> wspace, std::optional<double> hspace)
+{
+    const std::optional<double> given[4] = {wPad, hPad, wspace, hspace};
+    static const char *const names[4] = {"w_pad", "h_pad", "wspace", "hspace"};
+    for (int i = 0; i < 4; ++i)
+        if (given[i] && !(std::isfinite(*given[i]) && *given[i] >= 0))
+            throw ValueError(QStringLiteral("%1 must be a finite number >= 0, not %2").arg(names[i]).arg(*given[i]));
+    for (int i = 0; i < 4; ++i)
+        if (given[i])
+            m_pads[i] = given[i];
+    markStale();
+}
+
+std::array<double, 4> Figure::constrainedLayoutPads() const
+{
+    static const char *const keys[4] = {"figure.constrained_layout.w_pad", "figure.constrained_layout.h_pad",
+                                        "figure.constrained_layout.wspace", "figure.constrained_layout.hspace"};
+    std::array<double, 4> out{};
+    for (int i = 0; i < 4; ++i)
+        out[std::size_t(i)] = m_pads[i].value_or(rc().number(keys[i]));
+    return out;
+}
+
 void Figure::doConstrainedLayout()
 {
-    std::shared_ptr<GridSpec> gs;
-    std::vector<Axes *> axs;
-    bool otherGrid = false;
-    for (const auto &ax : m_axes) {
-        const auto spec = ax->subplotSpec();
-        if (!spec || !ax->inLayout())
-            continue;
-        if (!gs)
-            gs = spec->gridspec();
-        if (spec->gridspec() == gs)
-            axs.push_back(ax.get());
-        else
-            otherGrid = true;
-    }
-    if (!gs)
-        return;  // nothing on a grid: nothing to lay out
-    if (otherGrid)
-        qWarning("constrained layout places the axes of the figure's first grid only; axes on other grids keep "
-                 "their places");
-    const int rows = gs->nrows(), cols = gs->ncols();
-    std::vector<double> wr = gs->widthRatios(), hr = gs->heightRatios();
-    if (wr.size() != std::size_t(cols))
-        wr.assign(std::size_t(cols), 1.0);
-    if (hr.size() != std::size_t(rows))
-        hr.assign(std::size_t(rows), 1.0);
-    const double W = widthPx(), H = heightPx();
-    const double wPad = rc().number("figure.constrained_layout.w_pad") / m_size.width();
-    const double hPad = rc().number("figure.constrained_layout.h_pad") / m_size.height();
-    const GridLayoutParams gp = gs->layoutParams();
-    const double wspace = gp.wspace.value_or(rc().number("figure.constrained_layout.wspace")) / 2;
-    const double hspace = gp.hspace.value_or(rc().number("figure.constrained_layout.hspace")) / 2;
-    auto toFigure = [&](const Bbox &b) { return Bbox{b.x0 / W, b.y0 / H, b.x1 / W, b.y1 / H}; };
-
-    // The grid: per column its left/right edges and margins (decorations, then pads and colour
-    // bars), per row (from the top) the same; the solved edges of one pass feed the next.
-    struct Margins {
-        std::vector<double> left, leftcb, right, rightcb, top, topcb, bottom, bottomcb;
-    };
-    Margins m;
-    std::vector<double> lefts(std::size_t(cols), 0.0), rights(std::size_t(cols), 0.0);
-    std::vector<double> tops(std::size_t(rows), 0.0), bottoms(std::size_t(rows), 0.0);
-    auto reset = [&] {
-        for (auto *v : {&m.left, &m.leftcb, &m.right, &m.rightcb})
-            v->assign(std::size_t(cols), 0.0);
-        for (auto *v : {&m.top, &m.topcb, &m.bottom, &m.bottomcb})
-            v->assign(std::size_t(rows), 0.0);
-    };
-    reset();
-    Margins solved = m;
-    auto raise = [](std::vector<double> &v, int i, double x) { v[std::size_t(i)] = std::max(v[std::size_t(i)], x); };
-    auto innerBox = [&](const Margins &mm, std::pair<int, int> rs, std::pair<int, int> cs) {
-        const std::size_t c0 = std::size_t(cs.first), c1 = std::size_t(cs.second - 1);
-        const std::size_t r0 = std::size_t(rs.first), r1 = std::size_t(rs.second - 1);
-        return Bbox{lefts[c0] + mm.left[c0] + mm.leftcb[c0], bottoms[r1] + mm.bottom[r1] + mm.bottomcb[r1],
-                    rights[c1] - mm.right[c1] - mm.rightcb[c1], tops[r0] - mm.top[r0] - mm.topcb[r0]};
-    };
-    auto cbBox = [&](const Margins &mm, std::pair<int, int> rs, std::pair<int, int> cs) {
-        const std::size_t c0 = std::size_t(cs.first), c1 = std::size_t(cs.second - 1);
-        const std::size_t r0 = std::size_t(rs.first), r1 = std::size_t(rs.second - 1);
-        return Bbox{lefts[c0] + mm.leftcb[c0], bottoms[r1] + mm.bottomcb[r1], rights[c1] - mm.rightcb[c1],
-                    tops[r0] - mm.topcb[r0]};
-    };
-    auto barsOf = [&](const Axes *ax) {
-        std::vector<Colorbar *> out;
-        for (const auto &cb : m_colorbars)
-            if (!cb->removed() && !cb->parents().empty() && cb->parents().front().first == ax)
-                out.push_back(cb.get());
-        return out;
-    };
-    auto barPad = [&](Colorbar *cb, const Axes *parent) {
-        const auto spec = parent->subplotSpec();
-        const Bbox outer = innerBox(solved, spec->rowspan(), spec->colspan());
-        return cb->pad() * (cb->orientation() == QLatin1String("vertical") ? outer.width() : outer.height());
-    };
-    for (int pass = 0; pass < 2; ++pass) {
-        double figLeft = 0, figBottom = 0, figTop = 0;
-        // margins from each axes' decorations and colour bars
-        for (Axes *ax : axs) {
-            const auto spec = ax->subplotSpec();
-            const auto [r0, r1] = spec->rowspan();
-            const auto [c0, c1] = spec->colspan();
-            double left = 0, right = 0, top = 0, bottom = 0;
-            double leftcb = wPad, rightcb = wPad, topcb = hPad, bottomcb = hPad;
-            if (wspace / cols > wPad) {
-                if (c0 > 0)
-                    leftcb = wspace / cols;
-                if (c1 < cols)
-                    rightcb = wspace / cols;
-            }
-            if (hspace / rows > hPad) {
-                if (r1 < rows)
-                    bottomcb = hspace / rows;
-                if (r0 > 0)
-                    topcb = hspace / rows;
-            }
-            const Bbox pos = ax->position(true);
-            const Bbox bb = toFigure(ax->tightBbox(m_dpi));
-            left += pos.x0 - bb.x0;
-            right += bb.x1 - pos.x1;
-            bottom += pos.y0 - bb.y0;
-            top += bb.y1 - pos.y1;
-            for (Colorbar *cb : barsOf(ax)) {
-                const double pad = barPad(cb, ax);
-                const Bbox cbb = toFigure(cb->ax()->tightBbox(m_dpi));
-                const QString loc = cb->location();
-                if (loc == QLatin1String("right"))
-                    rightcb += cbb.width() + pad;
-                else if (loc == QLatin1String("left"))
-                    leftcb += cbb.width() + pad;
-                else if (loc == QLatin1String("top"))
-                    topcb += cbb.height() + pad;
-                else
-                    bottomcb += cbb.height() + pad;
-                // a bar longer than its parent's decorations widens them
-                if (loc == QLatin1String("top") || loc == QLatin1String("bottom")) {
-                    if (cbb.x0 < bb.x0)
-                        left += bb.x0 - cbb.x0;
-                    if (cbb.x1 > bb.x1)
-                        right += cbb.x1 - bb.x1;
-                } else {
-                    if (cbb.y0 < bb.y0)
-                        bottom += bb.y0 - cbb.y0;
-                    if (cbb.y1 > bb.y1)
-                        top += cbb.y1 - bb.y1;
-                }
-            }
-            raise(m.left, c0, left);
-            raise(m.leftcb, c0, leftcb);
-            raise(m.right, c1 - 1, right);
-            raise(m.rightcb, c1 - 1, rightcb);
-            raise(m.top, r0, top);
-            raise(m.topcb, r0, topcb);
-            raise(m.bottom, r1 - 1, bottom);
-            raise(m.bottomcb, r1 - 1, bottomcb);
-        }
-        // the super title and labels take the figure's own margins, at the pads from its edges
-        auto extent = [&](const TextPtr &t) { return toFigure(t->windowExtent(m_dpi)); };
-        auto shown = [](const TextPtr &t) { return t && t->inLayout() && t->visible() && !t->text().isEmpty(); };
-        if (shown(m_suptitle) && m_suptitleAuto) {
-            m_suptitle->setPosition(m_suptitle->position().x(), 1 - hPad);
-            figTop = std::max(figTop, extent(m_suptitle).height() + 2 * hPad);
-        }
-        if (shown(m_supxlabel) && m_supxlabelAuto) {
-            m_supxlabel->setPosition(m_supxlabel->position().x(), hPad);
-            figBottom = std::max(figBottom, extent(m_supxlabel).height() + 2 * hPad);
-        }
-        if (shown(m_supylabel) && m_supylabelAuto) {
-            m_supylabel->setPosition(wPad, m_supylabel->position().y());
-            figLeft = std::max(figLeft, extent(m_supylabel).width() + 2 * wPad);
-        }
-        // an axes over several cells: the margins inside its span match the largest there, so
-        // that the cells line up with their neighbours
-        auto spanMax = [](const std::vector<double> &a, const std::vector<double> &b, int from, int to) {
-            double v = 0;
-            for (int i = from; i < to; ++i)
-                v = std::max(v, a[std::size_t(i)] + b[std::size_t(i)]);
-            return v;
-        };
-        double subL = 0, subR = 0, subT = 0, subB = 0;
-        for (Axes *ax : axs) {
-            const auto [r0, r1] = ax->subplotSpec()->rowspan();
-            const auto [c0, c1] = ax->subplotSpec()->colspan();
-            if (c1 - c0 > 1) {
-                subL = std::max(subL, spanMax(m.left, m.leftcb, c0 + 1, c1));
-                subR = std::max(subR, spanMax(m.right, m.rightcb, c0, c1 - 1));
-            }
-            if (r1 - r0 > 1) {
-                subT = std::max(subT, spanMax(m.top, m.topcb, r0 + 1, r1));
-                subB = std::max(subB, spanMax(m.bottom, m.bottomcb, r0, r1 - 1));
-            }
-        }
-        for (Axes *ax : axs) {
-            const auto [r0, r1] = ax->subplotSpec()->rowspan();
-            const auto [c0, c1] = ax->subplotSpec()->colspan();
-            if (c1 - c0 > 1) {
-                for (int i = c0 + 1; i < c1; ++i)
-                    raise(m.left, i, subL);
-                for (int i = c0; i < c1 - 1; ++i)
-                    raise(m.right, i, subR);
-            }
-            if (r1 - r0 > 1) {
-                for (int i = r0 + 1; i < r1; ++i)
-                    raise(m.top, i, subT);
-                for (int i = r0; i < r1 - 1; ++i)
-                    raise(m.bottom, i, subB);
-            }
-        }
-        // solve: the cells tile the figure inside its margins, inner sizes in the grid's ratios
-        const double x0 = figLeft, x1 = 1.0, y0 = figBottom, y1 = 1.0 - figTop;
-        double fixedW = 0, fixedH = 0, sumW = 0, sumH = 0;
-        for (int c = 0; c < cols; ++c) {
-            const std::size_t i = std::size_t(c);
-            fixedW += m.left[i] + m.leftcb[i] + m.right[i] + m.rightcb[i];
-            sumW += wr[i];
-        }
-        for (int r = 0; r < rows; ++r) {
-            const std::size_t i = std::size_t(r);
-            fixedH += m.top[i] + m.topcb[i] + m.bottom[i] + m.bottomcb[i];
-            sumH += hr[i];
-        }
-        const double kw = (x1 - x0 - fixedW) / sumW, kh = (y1 - y0 - fixedH) / sumH;
-        if (!(kw > 0) || !(kh > 0)) {
-            // the decorations leave the axes no room: the layout stays as it was
-            qWarning("constrained layout not applied because axes sizes collapsed to zero; try making the figure "
-                     "larger or the axes decorations smaller");
-            return;
-        }
-        double x = x0;
-        for (int c = 0; c < cols; ++c) {
-            const std::size_t i = std::size_t(c);
-            lefts[i] = x;
-            x += m.left[i] + m.leftcb[i] + wr[i] * kw + m.right[i] + m.rightcb[i];
-            rights[i] = x;
-        }
-        double y = y1;
-        for (int r = 0; r < rows; ++r) {
-            const std::size_t i = std::size_t(r);
-            tops[i] = y;
-            y -= m.top[i] + m.topcb[i] + hr[i] * kh + m.bottom[i] + m.bottomcb[i];
-            bottoms[i] = y;
-        }
-        solved = m;
-        // place the axes, then their bars beyond their decorations, outwards in order
-        for (Axes *ax : axs) {
-            const auto spec = ax->subplotSpec();
-            ax->setPosition(innerBox(m, spec->rowspan(), spec->colspan()));
-            double offset[4] = {0, 0, 0, 0};  // left, right, bottom, top
-            const std::vector<Colorbar *> bars = barsOf(ax);
-            for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
-                Colorbar *cb = *it;
-                const Bbox parent = cbBox(m, spec->rowspan(), spec->colspan());
-                const Bbox pb = innerBox(m, spec->rowspan(), spec->colspan());
-                const Bbox cbpos = cb->ax()->position(true);
-                const Bbox cbb = toFigure(cb->ax()->tightBbox(m_dpi));
-                const double pad = barPad(cb, ax);
-                const QString loc = cb->location();
-                const QPointF a = cb->anchor();
-                Bbox bar;
-                if (loc == QLatin1String("left") || loc == QLatin1String("right")) {
-                    const double w = pb.width() * cb->fraction(), h = pb.height() * cb->shrink();
-                    const double bx = pb.x0 + a.x() * (pb.width() - w), by = pb.y0 + a.y() * (pb.height() - h);
-                    double dx;
-                    if (loc == QLatin1String("right")) {
-                        dx = parent.x1 - bx + offset[1] + pad + (cbpos.x0 - cbb.x0);
-                        offset[1] += cbb.width() + pad;
-                    } else {
-                        dx = parent.x0 - bx - cbb.width() - pad + (cbpos.x0 - cbb.x0) - offset[0];
-                        offset[0] += cbb.width() + pad;
-                    }
-                    bar = {bx + dx, by, bx + dx + w, by + h};
-                } else {
-                    const double w = pb.width() * cb->shrink(), h = pb.height() * cb->fraction();
-                    const double bx = pb.x0 + a.x() * (pb.width() - w), by = pb.y0 + a.y() * (pb.height() - h);
-                    double dy;
-                    if (loc == QLatin1String("top")) {
-                        dy = parent.y1 - by + offset[3] + pad + (cbpos.y0 - cbb.y0);
-                        offset[3] += cbb.height() + pad;
-                    } else {
-                        dy = parent.y0 - by - cbb.height() - pad + (cbpos.y0 - cbb.y0) - offset[2];
-                        offset[2] += cbb.height() + pad;
-                    }
-                    bar = {bx, by + dy, bx + w, by + dy + h};
-                }
-                cb->ax()->setPosition(bar);
-                cb->ax()->setAnchor(a);
-            }
-        }
-        reset();
-    }
+    const auto p = constrainedLayoutPads();
+    tvn::plot::constrainedLayout(*this, LayoutPads{p[0], p[1], p[2], p[3]}, m_compressed);
 }
 
 Bbox Figure::tightBboxInches(std::optional<double> dpi)

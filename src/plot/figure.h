@@ -11,6 +11,7 @@
 // the same figure throws ThreadError, and a stale mark that reaches a canvas from another thread
 // is logged and its redraw queued to the GUI thread. Safe from any thread: the figure registry
 // (figure(), closeFigure(), figureNumbers()), the rc parameters (locked) and setStaleCallback.
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -37,6 +38,7 @@ class ScalarMappable;
 
 class Figure;
 using FigurePtr = std::shared_ptr<Figure>;
+struct LayoutPads;
 
 // A figure used from two threads at once (see the thread rule above).
 class ThreadError : public Error {
@@ -113,17 +115,31 @@ public:
     void setTightLayout(bool b)
     {
         m_tightOnDraw = b;
-        if (b)
+        if (b) {
             m_constrained = false;
+            m_compressed = false;
+        }
         markStale();
     }
-    // Constrained layout, done on every drawing: the axes of the figure's grid are placed so that
-    // their decorations, colour bars and the super title and labels fit, with the pads of the rc
-    // parameters "figure.constrained_layout.*" (h_pad, w_pad in inches; hspace, wspace as
-    // fractions of the figure). Unset takes "figure.constrained_layout.use"; it replaces tight
-    // layout. Axes outside the first grid keep their places.
+    // Constrained layout, done on every drawing: the axes of the figure's grids (nested grids
+    // included) are placed so that their decorations, colour bars and the super title and labels
+    // fit, with the pads of setConstrainedLayoutPads or else the rc parameters
+    // "figure.constrained_layout.*" (h_pad, w_pad in inches; hspace, wspace as fractions of the
+    // figure). Unset takes "figure.constrained_layout.use"; it replaces tight layout. Every grid
+    // fills the figure: grids meant to share it are nested in the cells of one grid.
     void setConstrainedLayout(std::optional<bool> b);
     bool constrainedLayout() const { return m_constrained; }
+    // The layout done at each drawing by name: "constrained", "compressed" (constrained, then
+    // fixed-aspect axes such as images moved together), "tight" or "none". ValueError for other
+    // names.
+    void setLayoutEngine(const QString &layout);
+    QString layoutEngine() const;
+    // The pads and spaces of constrained layout for this figure (inches; fractions of the
+    // figure); unset ones follow the rc parameters. ValueError for negative or non-finite values.
+    void setConstrainedLayoutPads(std::optional<double> wPad = {}, std::optional<double> hPad = {},
+                                  std::optional<double> wspace = {}, std::optional<double> hspace = {});
+    // (w_pad, h_pad, wspace, hspace) in effect.
+    std::array<double, 4> constrainedLayoutPads() const;
     // One constrained layout now (the drawing calls it).
     void doConstrainedLayout();
 
@@ -143,6 +159,11 @@ public:
     std::shared_ptr<Colorbar> colorbar(std::shared_ptr<ScalarMappable> mappable, Axes *ax,
                                        const ColorbarOptions &options);
     std::shared_ptr<Colorbar> colorbar(std::shared_ptr<ScalarMappable> mappable, Axes *ax = nullptr);
+    // One bar for several axes: it takes its room from the box around all of them, which shrink
+    // together; the first one is the bar's parent in a layout. ValueError as above, and for an
+    // empty list or axes of another figure.
+    std::shared_ptr<Colorbar> colorbar(std::shared_ptr<ScalarMappable> mappable, const std::vector<Axes *> &axes,
+                                       const ColorbarOptions &options);
     const std::vector<std::shared_ptr<Colorbar>> &colorbars() const { return m_colorbars; }
     void forgetColorbar(const Colorbar *cb);
 
@@ -172,6 +193,7 @@ public:
 
 private:
     friend FigurePtr figure(std::optional<QSizeF>, std::optional<double>);
+    friend bool constrainedLayout(Figure &fig, const LayoutPads &pads, bool compress);
     class DrawScope;
     void drawContents(Renderer &r);
     TextPtr makeSupText(TextPtr &slot, const QString &t, double x, double y, const QString &ha, const QString &va,
@@ -189,6 +211,8 @@ private:
     TransformPtr m_transFigure, m_dpiScale;
     bool m_tightOnDraw = false;
     bool m_constrained = false;
+    bool m_compressed = false;        // with m_constrained
+    std::optional<double> m_pads[4];  // w_pad, h_pad, wspace, hspace; unset: rc
     bool m_stale = true;
     int m_drawDepth = 0;  // marks made while drawing (layout) need no redraw
     std::atomic<std::thread::id> m_drawingThread{};

@@ -88,6 +88,17 @@ void GridSpec::update(const GridLayoutParams &p)
 SubplotParams GridSpec::subplotParams(const Figure *fig) const
 {
     SubplotParams p = fig ? fig->subplotpars() : SubplotParams::fromRc();
+    if (m_parentSpec) {
+        // a nested grid fills its cell; only the spacing is its own
+        const Bbox cell = fig ? m_parentSpec->position(*fig) : Bbox{p.left, p.bottom, p.right, p.top};
+        p.left = cell.x0;
+        p.right = cell.x1;
+        p.bottom = cell.y0;
+        p.top = cell.y1;
+        p.wspace = m_params.wspace.value_or(p.wspace);
+        p.hspace = m_params.hspace.value_or(p.hspace);
+        return p;
+    }
     p.left = m_params.left.value_or(p.left);
     p.right = m_params.right.value_or(p.right);
     p.bottom = m_params.bottom.value_or(p.bottom);
@@ -153,6 +164,19 @@ std::shared_ptr<SubplotSpec> GridSpec::span(int r0, int r1, int c0, int c1)
         throw IndexError(
             QStringLiteral("index out of bounds for the columns of GridSpec with %1 columns").arg(m_ncols));
     return std::make_shared<SubplotSpec>(shared_from_this(), r0 * m_ncols + c0, (r1 - 1) * m_ncols + (c1 - 1));
+}
+
+std::shared_ptr<GridSpec> SubplotSpec::subgridspec(int nrows, int ncols, GridLayoutParams params,
+                                                   std::vector<double> widthRatios,
+                                                   std::vector<double> heightRatios) const
+{
+    GridLayoutParams own;
+    own.wspace = params.wspace;
+    own.hspace = params.hspace;
+    auto gs =
+        std::make_shared<GridSpec>(nrows, ncols, m_gs->figure(), own, std::move(widthRatios), std::move(heightRatios));
+    gs->m_parentSpec = std::make_shared<SubplotSpec>(m_gs, m_num1, m_num2);
+    return gs;
 }
 
 std::pair<int, int> SubplotSpec::rowspan() const

@@ -1,6 +1,8 @@
 #pragma once
 // Grid specifications: a rows x columns grid with width/height ratios and spacing inside the
-// figure's subplot parameters (or its own), and the cells or cell ranges that axes occupy.
+// figure's subplot parameters (or its own), and the cells or cell ranges that axes occupy. A
+// grid may sit inside a cell of another grid (SubplotSpec::subgridspec): it then fills that
+// cell's box.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +48,8 @@ public:
     };
     Positions gridPositions(const Figure *fig) const;
     Figure *figure() const { return m_figure; }
+    // The cell this grid is nested in (null for a grid of the figure).
+    std::shared_ptr<SubplotSpec> parentSpec() const { return m_parentSpec; }
 
     // gs[index] (flat, row-major; negative counts from the end), gs[r0:r1, c0:c1].
     std::shared_ptr<SubplotSpec> cell(int index);
@@ -53,8 +57,10 @@ public:
     std::shared_ptr<SubplotSpec> span(int row0, int row1, int col0, int col1);
 
 private:
+    friend class SubplotSpec;
     int m_nrows, m_ncols;
     Figure *m_figure;
+    std::shared_ptr<SubplotSpec> m_parentSpec;
     GridLayoutParams m_params;
     std::vector<double> m_widthRatios, m_heightRatios;
 };
@@ -69,6 +75,11 @@ public:
     std::pair<int, int> rowspan() const;
     std::pair<int, int> colspan() const;
     Bbox position(const Figure &fig) const;
+    // A grid inside this cell (or cell range). Only wspace and hspace of `params` apply: the
+    // edges are the cell's. ValueError as for a grid of the figure.
+    std::shared_ptr<GridSpec> subgridspec(int nrows, int ncols, GridLayoutParams params = {},
+                                          std::vector<double> widthRatios = {},
+                                          std::vector<double> heightRatios = {}) const;
 
 private:
     std::shared_ptr<GridSpec> m_gs;
