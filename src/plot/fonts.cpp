@@ -1,7 +1,20 @@
 #include "plot/fonts.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QFile>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
+#include <QPaintDevice>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
 
 #include "base/errors.h"
 #include "plot/rcparams.h"
@@ -150,9 +163,170 @@ QStringList availableFontFamilies()
     return l;
 }
 
+namespace {
+
+struct FontKey {
+    QString family;
+    bool bold;
+    bool italic;
+    bool operator<(const FontKey &o) const
+    {
+        return std::tie(family, bold, italic) < std::tie(o.family, o.bold, o.italic);
+    }
+};
+
+std::mutex g_fileMutex;
+std::map<FontKey, QString> g_addedFiles;  // fonts the program registered itself
+std::map<FontKey, QString> g_files;       // resolved: "" when no file was found
+
+FontKey keyOf(const QFont &f)
+{
+    return {f.family().toLower(), f.weight() >= QFont::DemiBold, f.style() != QFont::StyleNormal};
+}
+
+// The font file Qt draws `font` from: the program's own fonts first, then fontconfig (where Qt
+// looks up system fonts).
+QString fontFile(const QFont &font)
+{
+    const FontKey key = keyOf(font);
+    std::lock_guard lock(g_fileMutex);
+    if (const auto it = g_files.find(key); it != g_files.end())
+        return it->second;
+    QString path;
+    if (const auto it = g_addedFiles.find(key); it != g_addedFiles.end())
+        path = it->second;
+    if (path.isEmpty()) {
+        FcPattern *pat = FcPatternCreate();
+        const QByteArray fam = font.family().toUtf8();
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(fam.constData()));
+        FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(int(font.weight())));
+        FcPatternAddInteger(pat, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern *match = FcFontMatch(nullptr, pat, &result)) {
+            FcChar8 *file = nullptr, *family = nullptr;
+            // a substitute family would measure another font than Qt draws
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+                QString::fromUtf8(reinterpret_cast<const char *>(family)).toLower() == key.family)
+                path = QString::fromUtf8(reinterpret_cast<const char *>(file));
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pat);
+    }
+    g_files[key] = path;
+    return path;
+}
+
+// FreeType objects belong to one thread: each thread opens its own.
+struct FreeType {
+    FT_Library lib = nullptr;
+    std::map<QString, FT_Face> faces;
+    std::map<std::tuple<QString, double, int, QString>, std::optional<std::pair<double, double>>> boxes;
+    FreeType()
+    {
+        if (FT_Init_FreeType(&lib) != 0)
+            lib = nullptr;
+    }
+    ~FreeType()
+    {
+        for (auto &[path, face] : faces)
+            if (face)
+                FT_Done_Face(face);
+        if (lib)
+            FT_Done_FreeType(lib);
+    }
+    FreeType(const FreeType &) = delete;
+    FreeType &operator=(const FreeType &) = delete;
+    FT_Face face(const QString &path)
+    {
+        if (const auto it = faces.find(path); it != faces.end())
+            return it->second;
+        FT_Face f = nullptr;
+        if (!lib || FT_New_Face(lib, QFile::encodeName(path).constData(), 0, &f) != 0)
+            f = nullptr;
+        return faces[path] = f;
+    }
+};
+
+// (top, bottom) of the hinted glyph boxes about the baseline, y up; nullopt without ink.
+std::optional<std::pair<double, double>> hintedVertical(FT_Face face, const QString &text, double points, int dpi)
+{
+    // the library's sizing: horizontal resolution eight times finer, scaled back by a transform,
+    // so the hinter works on the vertical grid only
+    constexpr int kHintingFactor = 8;
+    if (FT_Set_Char_Size(face, FT_F26Dot6(points * 64), 0, FT_UInt(dpi * kHintingFactor), FT_UInt(dpi)) != 0)
+        return std::nullopt;
+    FT_Matrix m = {65536 / kHintingFactor, 0, 0, 65536};
+    FT_Set_Transform(face, &m, nullptr);
+    FT_Pos top = 0, bottom = 0;
+    bool any = false;
+    for (const uint cp : text.toUcs4()) {
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, cp), FT_LOAD_FORCE_AUTOHINT) != 0)
+            continue;
+        FT_Glyph g = nullptr;
+        if (FT_Get_Glyph(face->glyph, &g) != 0)
+            continue;
+        FT_BBox bb;
+        FT_Glyph_Get_CBox(g, FT_GLYPH_BBOX_SUBPIXELS, &bb);
+        FT_Done_Glyph(g);
+        if (bb.yMax <= bb.yMin && bb.xMax <= bb.xMin)
+            continue;  // a space
+        top = any ? std::max(top, bb.yMax) : bb.yMax;
+        bottom = any ? std::min(bottom, bb.yMin) : bb.yMin;
+        any = true;
+    }
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (!any)
+        return std::nullopt;
+    return std::pair{double(top) / 64.0, double(bottom) / 64.0};
+}
+
+}  // namespace
+
+QRectF hintedInkBox(const QString &text, const QFont &font, QPaintDevice *device)
+{
+    const QRectF qt = QFontMetricsF(font, device).tightBoundingRect(text);
+    const int idpi = device->logicalDpiY();
+    const QString path = fontFile(font);
+    if (path.isEmpty() || qt.isEmpty())
+        return qt;
+    thread_local FreeType ft;
+    const auto key = std::tuple{path, font.pointSizeF(), idpi, text};
+    auto it = ft.boxes.find(key);
+    if (it == ft.boxes.end()) {
+        if (ft.boxes.size() > 4096)
+            ft.boxes.clear();  // tick labels repeat; anything else is measured again
+        FT_Face face = ft.face(path);
+        it = ft.boxes.emplace(key, face ? hintedVertical(face, text, font.pointSizeF(), idpi) : std::nullopt).first;
+    }
+    if (!it->second)
+        return qt;
+    const auto [top, bottom] = *it->second;
+    return QRectF(qt.left(), -top, qt.width(), top - bottom);
+}
+
 bool addFontFile(const QString &path)
 {
-    return QFontDatabase::addApplicationFont(path) >= 0;
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0)
+        return false;
+    // remember which family and style the file holds, for measuring with the hinter
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0)
+        return true;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, QFile::encodeName(path).constData(), 0, &face) == 0) {
+        std::lock_guard lock(g_fileMutex);
+        if (face->family_name)
+            g_addedFiles[{QString::fromUtf8(face->family_name).toLower(), (face->style_flags & FT_STYLE_FLAG_BOLD) != 0,
+                          (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0}] = path;
+        g_files.clear();
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return true;
 }
 
 }  // namespace tvn::plot

@@ -2,9 +2,12 @@
 // Font properties as charts set and read them (family list, style, weight name or number, size
 // name or points), resolved to a QFont through QFontDatabase with fallbacks for missing families.
 #include <QFont>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+class QPaintDevice;
 
 namespace tvn::plot {
 
@@ -34,6 +37,14 @@ private:
     QVariant m_weight;
     QVariant m_size;
 };
+
+// The ink box of a line of plain text as the plotting library measures it, in pixels at the
+// device's dpi about the baseline (top negative above it, as QFontMetricsF::tightBoundingRect):
+// the glyphs' outlines through FreeType's auto-hinter, which puts the font's heights on the pixel
+// grid, so a 12 pt "lp" at 100 dpi is 15 px tall, not the 16-17 px of the plain outlines. Falls
+// back to Qt's box when the font's file is not known. Only the vertical extent follows the
+// hinter; the horizontal one is Qt's.
+QRectF hintedInkBox(const QString &text, const QFont &font, QPaintDevice *device);
 
 // Families the font database knows, sorted.
 QStringList availableFontFamilies();

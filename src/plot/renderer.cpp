@@ -324,17 +324,17 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
     const double em = base.pointSizeF() * device->logicalDpiY() / 72.0;
     // Heights follow the ink of the text and of "lp" (a tall letter and a descender), so that
     // lines of one font have one height whatever their letters.
-    const QRectF lp = fm.tightBoundingRect(QStringLiteral("lp"));
+    const QRectF lp = hintedInkBox(QStringLiteral("lp"), base, device);
     const double lpAscent = -lp.top(), lpDescent = lp.bottom();
     (void)lineHeight;
     for (const QString &text : lines) {
         Line line;
         double inkAscent = 0, inkDescent = 0;
         double x = 0;
-        auto addRun = [&](const QString &t, const QFont &f, double rise) {
+        auto addRun = [&](const QString &t, const QFont &f, double rise, bool plain = false) {
             const QFontMetricsF m(f, device);
             line.runs.push_back({t, f, x, rise});
-            const QRectF ink = m.tightBoundingRect(t);
+            const QRectF ink = plain ? hintedInkBox(t, f, device) : m.tightBoundingRect(t);
             if (!ink.isEmpty()) {
                 inkAscent = std::max(inkAscent, rise - ink.top());
                 inkDescent = std::max(inkDescent, ink.bottom() - rise);
@@ -344,7 +344,7 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
         for (const Piece &p : splitMath(text)) {
             if (!p.math) {
                 if (!p.text.isEmpty())
-                    addRun(p.text, base, 0);
+                    addRun(p.text, base, 0, true);
                 continue;
             }
             std::vector<MathAtom> atoms;
@@ -380,7 +380,9 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
     for (int i = n - 1; i >= 0; --i) {
         baselines[i] = baseline;
         if (i > 0)
-            baseline += std::max(lpAscent * linespacing, laid[i - 1].descent + laid[i].ascent);
+            // the line above sits on its descent plus a line spacing of the taller of this line's
+            // ascent and that of "lp"
+            baseline += laid[i - 1].descent + linespacing * std::max(lpAscent, laid[i].ascent);
     }
     lay.height = baselines[0] + laid[0].ascent;
     for (int i = 0; i < n; ++i) {

@@ -468,9 +468,9 @@ TEST(LogScale, SwitchingToLogKeepsTheAxisUpright)
 }
 
 // Constrained layout leaves what it cannot place alone: a grid whose decorations leave no room
-// keeps its subplot positions, axes of a second grid keep theirs; a grid that fits is placed
-// anew on each drawing, after a resize too.
-TEST(ConstrainedLayout, CollapsedGridsAndOtherGridsKeepTheirPlaces)
+// keeps its subplot positions; a second grid is laid out over the whole figure as the first; a
+// grid that fits is placed anew on each drawing, after a resize too.
+TEST(ConstrainedLayout, CollapsedGridsKeepTheirPlacesOtherGridsFillTheFigure)
 {
     rc().resetToDefaults();
     Figure tiny(QSizeF(1.0, 0.6), 100.0);
@@ -495,7 +495,11 @@ TEST(ConstrainedLayout, CollapsedGridsAndOtherGridsKeepTheirPlaces)
     Axes *kept = fig.addSubplot(other->cell(2, 2));
     const Bbox keptBefore = kept->position(true), placedBefore = placed->position(true);
     fig.renderImage();
-    EXPECT_EQ(kept->position(true), keptBefore);
+    // the last cell of the second grid reaches the figure's lower right corner, inside the pads
+    EXPECT_NE(kept->position(true), keptBefore);
+    const Bbox keptTight = kept->tightBbox(100.0);
+    EXPECT_NEAR(600 - keptTight.x1, rc().number("figure.constrained_layout.w_pad") * 100.0, 1.0);
+    EXPECT_NEAR(keptTight.y0, rc().number("figure.constrained_layout.h_pad") * 100.0, 1.0);
     const Bbox first = placed->position(true);
     EXPECT_NE(first, placedBefore);
     // the grid's outer pads: w_pad and h_pad from the figure's edges, decorations inside them

@@ -474,11 +474,8 @@ TEST(LayoutOracle, ConstrainedLayoutPlacesAxesAndBarsAsTheLibrary)
         fig.renderImage();
         const std::vector<Axes *> axes = fig.axes();
         ASSERT_EQ(qsizetype(axes.size()), want.size()) << name;
-        // text extents differ by a fraction of a pixel between the engines' font metrics; a
-        // 12 pt line with a descender measures 2 px taller here, which the super texts' margins
-        // show
-        const double px = std::string(name) == "super texts" ? 2.5 : 1.5;
-        const double tol = px / (100.0 * std::min(size.width(), size.height()));
+        // text extents differ by a fraction of a pixel between the engines' font metrics
+        const double tol = 1.5 / (100.0 * std::min(size.width(), size.height()));
         for (std::size_t i = 0; i < axes.size(); ++i)
             expectBounds(axes[i], want[qsizetype(i)], tol, std::string(name) + " axes " + std::to_string(i));
     }
