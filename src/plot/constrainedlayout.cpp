@@ -162,7 +162,6 @@ bool constrainedLayout(Figure &fig, const LayoutPads &pads, bool compress)
     auto toFigure = [&](const Bbox &b) { return Bbox{b.x0 / W, b.y0 / H, b.x1 / W, b.y1 / H}; };
     const double wPad = pads.wPad / fig.sizeInches().width(), hPad = pads.hPad / fig.sizeInches().height();
 
-    // a bar belongs to the grid of its first parent and spans all its parents' cells
     auto gridOfAxes = [&](const Axes *ax) -> const Placed * {
         for (const Placed &p : placed)
             if (p.ax == ax)
@@ -182,20 +181,19 @@ bool constrainedLayout(Figure &fig, const LayoutPads &pads, bool compress)
         int grid = -1;
         Span span{};
     };
+    // a bar lives on its first parent's grid (none when that one is not laid out); parents on
+    // other grids add nothing to its span
     auto barPlace = [&](const Colorbar *cb) {
         BarPlace b;
-        for (const auto &[parent, box] : cb->parents()) {
-            const Placed *p = gridOfAxes(parent);
-            if (!p)
-                continue;
-            if (b.grid < 0) {
-                b.grid = p->grid;
-                b.span = p->span;
-            } else {
+        const Placed *first = gridOfAxes(cb->parents().front().first);
+        if (!first)
+            return b;
+        b.grid = first->grid;
+        b.span = first->span;
+        for (const auto &[parent, box] : cb->parents())
+            if (const Placed *p = gridOfAxes(parent); p && p->grid == first->grid)
                 b.span = {std::min(b.span.r0, p->span.r0), std::max(b.span.r1, p->span.r1),
                           std::min(b.span.c0, p->span.c0), std::max(b.span.c1, p->span.c1)};
-            }
-        }
         return b;
     };
     auto barPad = [&](const Colorbar *cb, const BarPlace &b) {
@@ -225,6 +223,8 @@ bool constrainedLayout(Figure &fig, const LayoutPads &pads, bool compress)
                 if (cb->parents().front().first != p.ax)
                     continue;
                 const BarPlace b = barPlace(cb);
+                if (b.grid < 0)
+                    continue;
                 const Grid &bg = grids[std::size_t(b.grid)];
                 const Bbox parent = bg.barBox(b.span), pb = bg.innerBox(b.span);
                 const Bbox cbpos = cb->ax()->position(true);
@@ -293,6 +293,8 @@ bool constrainedLayout(Figure &fig, const LayoutPads &pads, bool compress)
             top += bb.y1 - pos.y1;
             for (Colorbar *cb : bars(p.ax)) {
                 const BarPlace b = barPlace(cb);
+                if (b.grid != p.grid)
+                    continue;
                 const double pad = barPad(cb, b);
                 const Bbox cbb = toFigure(cb->ax()->tightBbox(dpi));
                 const QString loc = cb->location();
@@ -421,7 +423,8 @@ bool constrainedLayout(Figure &fig, const LayoutPads &pads, bool compress)
                         extraH[std::size_t(r)] = std::max(extraH[std::size_t(r)], dh);
             }
             if (!oneGrid) {
-                qWarning("compressed layout needs all axes on one grid; the axes keep the constrained layout");
+                if (pass == 0)
+                    qWarning("compressed layout needs all axes on one grid; the axes keep the constrained layout");
             } else {
                 const double w = std::accumulate(extraW.begin(), extraW.end(), 0.0) / 2;
                 const double h = std::accumulate(extraH.begin(), extraH.end(), 0.0) / 2;

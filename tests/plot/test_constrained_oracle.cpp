@@ -251,4 +251,11 @@ TEST(ConstrainedOracle, RefusalsChangeNothing)
     plain.renderImage();
     EXPECT_DOUBLE_EQ(a->position(true).x0, pa->position(true).x0);
     EXPECT_DOUBLE_EQ(b->position(true).y1, pb->position(true).y1);
+
+    // a bar over axes of two grids lives on its first parent's grid, beside it and as long
+    const auto cb = plain.colorbar(image(pa, 1), {pa, pb}, ColorbarOptions{});
+    plain.renderImage();
+    EXPECT_GT(cb->ax()->position(true).x0, pa->position(true).x1);
+    EXPECT_NEAR(cb->ax()->position(true).y0, pa->position(true).y0, 1e-9);
+    EXPECT_NEAR(cb->ax()->position(true).y1, pa->position(true).y1, 1e-9);
 }
