@@ -140,6 +140,21 @@ const std::vector<std::tuple<const char *, QSizeF, QString, Build>> &cases()
              for (int i = 0; i < 4; ++i)
                  f.addSubplot(inner->cell(i / 2, i % 2))->plot({0, 1}, {0, std::pow(10.0, i)});
          }},
+        {"no layout", QSizeF(6, 4), "none",
+         [](Figure &f) {
+             GridLayoutParams outer, nested;
+             outer.wspace = 0.3;
+             nested.hspace = 0.5;
+             const auto gs = f.addGridspec(1, 2, outer);
+             f.addSubplot(gs->cell(0, 0));
+             const auto inner = gs->cell(0, 1)->subgridspec(2, 1, nested);
+             Axes *b = f.addSubplot(inner->cell(0));
+             Axes *c = f.addSubplot(inner->cell(1));
+             ColorbarOptions o;
+             o.location = QStringLiteral("left");
+             o.shrink = 0.9;
+             f.colorbar(image(b, 1), {b, c}, o);
+         }},
     };
     return table;
 }
@@ -147,7 +162,7 @@ const std::vector<std::tuple<const char *, QSizeF, QString, Build>> &cases()
 }  // namespace
 
 // Every axes and bar of each figure where the reference puts it, within 1.5 px (the text
-// extents of the two engines differ by a fraction of a pixel).
+// extents of the two engines differ by a fraction of a pixel); the last figure has no layout.
 TEST(ConstrainedOracle, AxesAndBarsSitWhereTheReferencePutsThem)
 {
     rc().resetToDefaults();

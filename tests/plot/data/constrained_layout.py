@@ -105,4 +105,16 @@ for i in range(4):
     a.plot([0, 1], [0, 10 ** i])
 done("span and nested", fig)
 
+# without a layout: a nested grid fills its cell with its own spacing, and a bar for two panels
+# shrinks both
+fig = plt.figure(figsize=(6, 4))
+gs = fig.add_gridspec(1, 2, wspace=0.3)
+a = fig.add_subplot(gs[0, 0])
+inner = gs[0, 1].subgridspec(2, 1, hspace=0.5)
+b = fig.add_subplot(inner[0])
+c = fig.add_subplot(inner[1])
+im = b.imshow(img, aspect="auto")
+fig.colorbar(im, ax=[b, c], location="left", shrink=0.9)
+done("no layout", fig)
+
 print(json.dumps(out, indent=1))
