@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <QString>
@@ -62,6 +63,7 @@ struct Result {
 };
 
 struct Node;
+class Program;
 
 // A parsed expression, optionally an assignment "name = expression". Parsing needs no columns;
 // `evaluate` checks names and types against the source before it computes anything.
@@ -91,10 +93,34 @@ public:
     void evaluateInto(const ColumnSource &source, DType type, void *out) const;
 
 private:
+    friend class Program;
     QString m_text;
     QString m_target;
     std::shared_ptr<const Node> m_root;
     bool m_formula = false;
+};
+
+// A formula of one column compiled for fits: a flat list of steps run over short runs of points
+// (no tree walk per run), the value and, on request, its derivatives by the bound numbers carried
+// along step by step (forward mode). Values are those of Expression::evaluateInto up to the vector
+// exp (within 4 ulp). Only float arithmetic and the float functions compile; comparisons, logic,
+// modulo or integer arithmetic on the column stay with evaluateInto.
+class Program {
+public:
+    // The program of `e` over the column `variable` with `parameters` bound in that order (a
+    // parameter shadows a named constant, as in evaluation); nullopt when a part does not compile.
+    static std::optional<Program> compile(const Expression &e, const QString &variable, const QStringList &parameters);
+
+    std::size_t parameterCount() const;
+    // out[i] = the value at x[i] for the parameters p. Any number of threads at once.
+    void evaluate(std::span<const double> x, std::span<const double> p, std::span<double> out) const;
+    // jac[i + k * x.size()] = d value(x[i]) / d p[k].
+    void derivative(std::span<const double> x, std::span<const double> p, std::span<double> jac) const;
+
+    struct Impl;
+
+private:
+    std::shared_ptr<const Impl> m_impl;
 };
 
 // The names of the functions a sheet expression may call, in the engine's order.

@@ -1,7 +1,9 @@
 #include "fit/formula.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include "base/errors.h"
@@ -103,6 +105,25 @@ private:
     std::span<const double> m_p;
 };
 
+// Forward differences of a compiled formula over x with the solver's step, column by column.
+void differences(const expr::Program &program, std::span<const double> x, std::span<const double> p,
+                 std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double step = std::sqrt(std::numeric_limits<double>::epsilon());
+    std::vector<double> base(n), q(p.begin(), p.end());
+    program.evaluate(x, p, base);
+    for (std::size_t j = 0; j < p.size(); ++j) {
+        const double h = p[j] != 0 ? step * std::fabs(p[j]) : step;
+        q[j] = p[j] + h;
+        double *col = jac.data() + j * n;
+        program.evaluate(x, q, std::span<double>(col, n));
+        q[j] = p[j];
+        for (std::size_t i = 0; i < n; ++i)
+            col[i] = (col[i] - base[i]) / h;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> formulaNames(const std::string &text)
@@ -158,6 +179,26 @@ Model expressionModel(const std::string &text)
             throw ValueError("the formula gives truth values, not numbers: " + text);
     } catch (const expr::ExprError &err) {
         throw ValueError(std::string(err.what()));
+    }
+    QStringList parameterNames;
+    for (const QString &n : *qnames)
+        parameterNames << n;
+    if (std::optional<expr::Program> compiled = expr::Program::compile(e, QStringLiteral("x"), parameterNames)) {
+        auto program = std::make_shared<const expr::Program>(std::move(*compiled));
+        return Model(
+            "_eval", names,
+            [program](std::span<const double> x, std::span<const double> p, std::span<double> out) {
+                program->evaluate(x, p, out);
+            },
+            [program](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+                program->derivative(x, p, jac);
+                // a derivative that is not finite where the formula is (x**b at x = 0) leaves the
+                // block to differences, which stay finite there
+                if (std::all_of(jac.begin(), jac.begin() + std::ptrdiff_t(x.size() * p.size()),
+                                [](double v) { return std::isfinite(v); }))
+                    return;
+                differences(*program, x, p, jac);
+            });
     }
     auto shared = std::make_shared<const expr::Expression>(e);
     return Model("_eval", names,

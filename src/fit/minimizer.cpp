@@ -9,9 +9,21 @@ namespace tvn::fit {
 
 namespace {
 
+// x * 0 is 0 for every finite x and NaN otherwise; eight lanes let the compiler vectorise the scan
+// of the residuals, which runs once per evaluation.
 bool allFinite(std::span<const double> v)
 {
-    return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
+    double lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 8 <= v.size(); i += 8)
+        for (std::size_t l = 0; l < 8; ++l)
+            lane[l] += v[i + l] * 0.0;
+    double s = 0;
+    for (; i < v.size(); ++i)
+        s += v[i] * 0.0;
+    for (double l : lane)
+        s += l;
+    return s == 0;
 }
 
 // The residual seen by the solver: internal values to parameters, the caller's objective, the
@@ -83,19 +95,22 @@ struct Problem {
         if (tvn::cancelRequested())
             throw JobCancelled();
         setValues(internal);
-        Vec g(vars.size());
-        bool scaled = false;
+        // only the columns of bounded parameters need the chain rule's factor
+        std::vector<std::pair<std::size_t, double>> g;
         for (std::size_t k = 0; k < vars.size(); ++k)
-            scaled |= (g[k] = params.at(vars[k]).scaleGradient(internal[k])) != 1.0;
+            if (const double s = params.at(vars[k]).scaleGradient(internal[k]); s != 1.0)
+                g.emplace_back(k, s);
         Rows at = rows.jacobian(params);
-        if (!scaled)
+        if (g.empty())
             return at;
         return [at = std::move(at), g = std::move(g)](std::size_t begin, std::size_t end, std::span<double> out) {
             at(begin, end, out);
             const std::size_t len = end - begin;
-            for (std::size_t k = 0; k < g.size(); ++k)
+            for (const auto &[k, s] : g) {
+                double *col = out.data() + k * len;
                 for (std::size_t i = 0; i < len; ++i)
-                    out[k * len + i] *= g[k];
+                    col[i] *= s;
+            }
         };
     }
 

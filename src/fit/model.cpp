@@ -54,6 +54,32 @@ std::string listText(const std::vector<std::string> &names)
     return out + "]";
 }
 
+// Model values to residuals in place, (model - data) * weight; false when a model value is not
+// finite. Separate loops per case and a lane-wise test (x * 0 is NaN only for NaN and infinity) keep
+// it vectorised: it runs on every point of every evaluation.
+bool toResiduals(std::span<double> r, const double *y, const double *w)
+{
+    const std::size_t n = r.size();
+    double lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (std::size_t l = 0; l < 8; ++l)
+            lane[l] += r[i + l] * 0.0;
+    double s = 0;
+    for (; i < n; ++i)
+        s += r[i] * 0.0;
+    for (double l : lane)
+        s += l;
+    if (w) {
+        for (std::size_t k = 0; k < n; ++k)
+            r[k] = (r[k] - y[k]) * w[k];
+    } else {
+        for (std::size_t k = 0; k < n; ++k)
+            r[k] -= y[k];
+    }
+    return s == 0;
+}
+
 }  // namespace
 
 struct Model::Part {
@@ -278,14 +304,8 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
         model.eval(p, xs, r);
         std::atomic<bool> finite = true;
         parallelFor(m, grainFor(m), [&](std::size_t begin, std::size_t end) {
-            bool ok = true;
-            for (std::size_t i = begin; i < end; ++i) {
-                ok &= std::isfinite(r[i]);
-                r[i] -= ys[i];
-                if (!ws.empty())
-                    r[i] *= ws[i];
-            }
-            if (!ok)
+            if (!toResiduals(r.subspan(begin, end - begin), ys.data() + begin,
+                             ws.empty() ? nullptr : ws.data() + begin))
                 finite.store(false, std::memory_order_relaxed);
         });
         if (!finite.load() && policy == NanPolicy::Raise)
@@ -350,14 +370,8 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
         return [bound, &xs, &ys, &ws, policy](std::size_t begin, std::size_t end, std::span<double> r) {
             const std::size_t len = end - begin;
             bound->eval(std::span<const double>(xs).subspan(begin, len), r.first(len));
-            bool ok = true;
-            for (std::size_t i = 0; i < len; ++i) {
-                ok &= std::isfinite(r[i]);
-                r[i] -= ys[begin + i];
-                if (!ws.empty())
-                    r[i] *= ws[begin + i];
-            }
-            if (!ok && policy == NanPolicy::Raise)
+            if (!toResiduals(r.first(len), ys.data() + begin, ws.empty() ? nullptr : ws.data() + begin) &&
+                policy == NanPolicy::Raise)
                 throw ValueError(kModelNaN);
         };
     };

@@ -294,31 +294,45 @@ Parameters guessPeak(std::span<const double> y, std::span<const double> x, const
 {
     if (x.empty() || x.size() != y.size())
         throw ValueError("peak guess needs x and y of equal, non-zero length");
-    std::vector<std::size_t> order(x.size());
-    std::iota(order.begin(), order.end(), 0);
-    // sampled data is nearly always in order already: sorting 10^6 indices would cost more than the fit
-    if (!std::is_sorted(x.begin(), x.end()))
+    // sampled data is nearly always in order already: sorting 10^6 indices would cost more than the
+    // fit, and reading through an index list costs nearly as much as the fit's passes
+    std::vector<std::size_t> order;
+    if (!std::is_sorted(x.begin(), x.end())) {
+        order.resize(x.size());
+        std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
-    double maxy = y[order[0]], miny = maxy;
+    }
+    const auto at = [&](std::size_t k) { return order.empty() ? k : order[k]; };
+    const std::size_t count = x.size();
+    double maxy = y[at(0)], miny = maxy;
     std::size_t argmax = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const double v = y[order[k]];
+    for (std::size_t k = 0; k < count; ++k) {
+        const double v = y[at(k)];
         if (v > maxy) {
             maxy = v;
             argmax = k;
         }
         miny = std::min(miny, v);
     }
-    const double minx = x[order.front()], maxx = x[order.back()];
-    double cen = x[order[argmax]], sig = (maxx - minx) / 6.0;
+    const double minx = x[at(0)], maxx = x[at(count - 1)];
+    double cen = x[at(argmax)], sig = (maxx - minx) / 6.0;
     const double height = (maxy - miny) * 3.0;
-    std::vector<double> half;
-    for (std::size_t k : order)
-        if (y[k] > (maxy + miny) / 2.0)
-            half.push_back(x[k]);
-    if (half.size() > 2) {
-        sig = (half.back() - half.front()) / 2.0;
-        cen = std::accumulate(half.begin(), half.end(), 0.0) / double(half.size());
+    // the points above half height: their count, first, last and sum in x order
+    const double level = (maxy + miny) / 2.0;
+    std::size_t above = 0;
+    double first = 0, last = 0, sum = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = at(k);
+        if (y[i] > level) {
+            if (above++ == 0)
+                first = x[i];
+            last = x[i];
+            sum += x[i];
+        }
+    }
+    if (above > 2) {
+        sig = (last - first) / 2.0;
+        cen = sum / double(above);
     }
     Parameters p;
     p.add(prefix + "amplitude", height * sig * ampscale);

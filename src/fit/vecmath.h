@@ -1,11 +1,10 @@
 #pragma once
-// exp over a whole array: four or eight values at a time through the C library's vector exp where the
-// processor has AVX2 or AVX-512 (within 4 ulp of the scalar exp, as numpy's SIMD exp), the scalar exp
-// elsewhere. `out` may alias `in`.
-#include <span>
+// The fit kernels' exp over whole arrays: the expression engine's vector exp (expr/vecmath.h), so
+// typed formulas and the built-in models round alike.
+#include "expr/vecmath.h"
 
 namespace tvn::fit {
 
-void expInto(std::span<const double> in, std::span<double> out);
+using expr::expInto;
 
 }  // namespace tvn::fit

@@ -1,4 +1,4 @@
-#include "fit/vecmath.h"
+#include "expr/vecmath.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@ extern "C" __m512d _ZGVeN8v_exp(__m512d);
 #define TVN_VECTOR_EXP 1
 #endif
 
-namespace tvn::fit {
+namespace tvn::expr {
 
 namespace {
 
@@ -55,4 +55,4 @@ void expInto(std::span<const double> in, std::span<double> out)
         out[i] = std::exp(in[i]);
 }
 
-}  // namespace tvn::fit
+}  // namespace tvn::expr
