@@ -268,6 +268,104 @@ TEST(Expression, LongColumnsAcrossBlocks)
 }
 
 // The same expressions through the data-frame library's eval with the numexpr engine.
+// x as the one column and bound numbers, as the fit formulas see them.
+class Formula : public ColumnSource {
+public:
+    Formula(const std::vector<double> &x, const QStringList &names, const std::vector<double> &p)
+        : m_x(x), m_names(names), m_p(p)
+    {
+    }
+    std::optional<ColumnView> column(const QString &name) const override
+    {
+        if (name != "x")
+            return std::nullopt;
+        ColumnView v;
+        v.size = m_x.size();
+        v.f64 = m_x.data();
+        return v;
+    }
+    std::size_t rowCount() const override { return m_x.size(); }
+    std::optional<double> scalar(const QString &name) const override
+    {
+        const qsizetype k = m_names.indexOf(name);
+        return k >= 0 ? std::optional<double>(m_p[std::size_t(k)]) : std::nullopt;
+    }
+
+private:
+    const std::vector<double> &m_x;
+    QStringList m_names;
+    const std::vector<double> &m_p;
+};
+
+// Compiled formulas give the values of evaluation (exp within a few ulp) and, by forward mode,
+// the derivatives central differences give, for every kind of step; runs longer than one block
+// of the program's buffers and a parameter used nowhere are included.
+TEST(Program, ValuesAndDerivativesMatchEvaluationAndDifferences)
+{
+    const QStringList names{"a", "b", "c"};
+    const std::vector<double> p{0.7, 1.3, -0.4};
+    std::vector<double> x;
+    for (int i = 0; i < 700; ++i)
+        x.push_back(0.05 + 0.9 * i / 699.0);  // inside every function's domain
+    const char *formulas[] = {
+        "a*exp(-x/b) + c",
+        "a*x**2 - b*x**c + 2**3",
+        "(a - x)/(b + x) * -c",
+        "sin(a*x) + cos(b*x) + sqrt(2) * tanh(c*x)",
+        "log(a + x) + log10(b*x) + sqrt(a*x) + expm1(c*x) + log1p(b*x)",
+        "sinh(a*x) + cosh(c*x) + arctan(b*x) + arcsinh(c*x)",
+        "arcsin(a*x/2) + arccos(b*x/3) + arctanh(c*x) + arccosh(1 + b*x)",
+        "abs(c - x) + arctan2(a*x, b) + max(a, x) + min(x*b, c + 1) + pi*e",
+        "a + b*x",  // c is read nowhere: its column is zero
+    };
+    for (const char *text : formulas) {
+        SCOPED_TRACE(text);
+        const Expression e = Expression::parse(text, Expression::Grammar::Formula);
+        const std::optional<Program> program = Program::compile(e, "x", names);
+        ASSERT_TRUE(program.has_value());
+        ASSERT_EQ(program->parameterCount(), 3u);
+        std::vector<double> want(x.size()), got(x.size()), jac(x.size() * 3);
+        e.evaluateInto(Formula(x, names, p), DType::Float64, want.data());
+        program->evaluate(x, p, got);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1e-14 * (1 + std::fabs(want[i]))) << i;
+        program->derivative(x, p, jac);
+        for (std::size_t k = 0; k < 3; ++k) {
+            std::vector<double> up(x.size()), down(x.size()), q = p;
+            const double h = 1e-6;
+            q[k] = p[k] + h;
+            e.evaluateInto(Formula(x, names, q), DType::Float64, up.data());
+            q[k] = p[k] - h;
+            e.evaluateInto(Formula(x, names, q), DType::Float64, down.data());
+            for (std::size_t i = 0; i < x.size(); i += 7) {
+                const double d = (up[i] - down[i]) / (2 * h);
+                EXPECT_NEAR(jac[i + k * x.size()], d, 1e-6 * (1 + std::fabs(d))) << names[k].toStdString() << " " << i;
+            }
+        }
+    }
+}
+
+// What does not compile is left to evaluation: truth values, modulo, integer arithmetic on a
+// column, the column alone, and no column at all.
+TEST(Program, RefusesWhatOnlyEvaluationComputes)
+{
+    const QStringList names{"a"};
+    for (const char *text : {"a*x + (x > 1)", "x % a", "x", "a*2", "a*x + A*2"}) {
+        const Expression e = Expression::parse(text, Expression::Grammar::Formula);
+        EXPECT_FALSE(Program::compile(e, "x", names).has_value()) << text;
+    }
+    // a parameter shadows the named constant, as in evaluation
+    const Expression e = Expression::parse("pi*x", Expression::Grammar::Formula);
+    const std::optional<Program> program = Program::compile(e, "x", {"pi"});
+    ASSERT_TRUE(program.has_value());
+    const std::vector<double> x{2.0}, p{10.0};
+    std::vector<double> out(1), jac(1);
+    program->evaluate(x, p, out);
+    program->derivative(x, p, jac);
+    EXPECT_EQ(out[0], 20.0);
+    EXPECT_EQ(jac[0], 2.0);
+}
+
 TEST(ExpressionOracle, MatchesPandasEval)
 {
     TVN_REQUIRE_PYTHON_MODULES("pandas", "numexpr");

@@ -81,6 +81,56 @@ TEST(FitFormula, BoundedTypedFitMatchesTheReference)
     EXPECT_NEAR(*r.params["b"].stderror, 0.00333125, 1e-8);
 }
 
+// Typed formulas carry their derivatives: the analytic fit reaches the difference fit's values,
+// errors and statistics in fewer evaluations, and where the derivative is not finite (x**b at
+// x = 0) while the formula is, the fit still converges as with differences. A formula the program
+// does not compile (a comparison) keeps differences.
+TEST(FitFormula, TypedFitsUseForwardDerivatives)
+{
+    struct Case {
+        const char *text;
+        double from;
+        Vec start;
+        bool analytic;
+    };
+    const Case cases[] = {
+        {"y0 + a*exp(-x/t)", 0.0, {1.0, 2.0, 1.0}, true},
+        {"a*x**b + c", 0.0, {1.0, 1.0, 0.0}, true},
+        {"a*sin(b*x) + max(c, 0.1*x)", 0.1, {1.2, 0.9, 0.2}, true},
+        {"a*exp(-x/t) + (x > 1)*c", 0.0, {2.0, 1.0, 0.5}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const Model m = expressionModel(c.text);
+        EXPECT_TRUE(m.hasDerivative() == c.analytic);
+        const Vec x = tvn::fit::testing::linspace(c.from, 4, 60);
+        const Parameters truth = m.makeParams(c.start);
+        Parameters moved = truth;
+        for (Parameter &q : moved)
+            q.value = q.value * 1.1 + 0.05;
+        Vec y = m.eval(truth, x);
+        const Vec u = tvn::fit::testing::noise(x.size(), 3);
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] += 0.01 * u[i];
+        FitOptions differences;
+        differences.useDerivative = false;
+        const ModelResult d = fitModel(m, y, moved, x, {}, differences);
+        const ModelResult a = fitModel(m, y, moved, x);
+        ASSERT_TRUE(d.success);
+        ASSERT_TRUE(a.success);
+        if (c.analytic)
+            EXPECT_LT(a.nfev, d.nfev);
+        else
+            EXPECT_EQ(a.nfev, d.nfev);
+        // both stop within the solver's tolerances of the same minimum
+        EXPECT_NEAR(a.chisqr, d.chisqr, 1e-9 * d.chisqr);
+        for (const Parameter &q : d.params) {
+            EXPECT_NEAR(a.params.value(q.name), q.value, 1e-2 * *q.stderror) << q.name;
+            EXPECT_NEAR(*a.params[q.name].stderror, *q.stderror, 1e-3 * *q.stderror) << q.name;
+        }
+    }
+}
+
 TEST(FitFormula, DerivedParametersFollowTheirFormula)
 {
     Parameters p;
