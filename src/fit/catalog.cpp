@@ -251,12 +251,14 @@ const std::vector<Kernel> &kernels()
          [](std::span<const double> x, const double *p, std::span<double> jac) {
              const std::size_t n = x.size();
              const std::span<double> e = jac.subspan(n, n);
+             // reciprocals once per call: a division per point costs more than the exp
+             const double rate = 1 / p[2], slope = p[1] / (p[2] * p[2]);
              for (std::size_t i = 0; i < n; ++i)
-                 e[i] = -x[i] / p[2];
+                 e[i] = -x[i] * rate;
              expInto(e, e);
              for (std::size_t i = 0; i < n; ++i) {
                  jac[i] = 1;
-                 jac[i + 2 * n] = p[1] * e[i] * x[i] / (p[2] * p[2]);
+                 jac[i + 2 * n] = slope * e[i] * x[i];
              }
          }},
         {"expdec2",

@@ -490,7 +490,7 @@ constexpr std::size_t kQrBlock = 8192;
 // Blocks handed to a thread at once in the passes by rows: every helper woken costs a wake-up,
 // and on a busy machine one that is descheduled holding a piece makes the pass wait for it.
 // The sums stay per block, so the results do not depend on it.
-constexpr std::size_t kBlocksPerPiece = 1;
+constexpr std::size_t kBlocksPerPiece = 2;
 
 // R1 into r (n x n) and the first n entries of Q1' f into c.
 void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
@@ -550,13 +550,26 @@ private:
 // (squared) has lost too many digits to the squaring: the factor then comes from Householder QR.
 constexpr double kGramFloor = 1e-6;
 
+// The lower triangle of the Gram matrix of one block's [J f] (len rows, w columns), each entry one
+// vectorised dot product.
+void gramOf(const Eigen::MatrixXd &a, std::size_t len, std::size_t w, Eigen::MatrixXd &g)
+{
+    g.setZero(Eigen::Index(w), Eigen::Index(w));
+    for (std::size_t j = 0; j < w; ++j) {
+        const double *aj = a.data() + j * len;
+        for (std::size_t i = j; i < w; ++i)
+            g(Eigen::Index(i), Eigen::Index(j)) = dotRange(a.data() + i * len, aj, 0, len);
+    }
+}
+
 // blockedFactor with the Jacobian made block by block in the thread's scratch, so the long
 // Jacobian is never stored. Each block's rows are evaluated (or differenced against f) and reduced
 // to the Gram matrix of [J f], summed in block order; its Cholesky factor is R1 and Q1' f. A
 // Jacobian too ill-conditioned for that is factored by blocks of Householder QR as blockedFactor
 // does.
+// `ready`, when given, holds the blocks' Gram matrices already made at x (see residualGramRows).
 void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec &f, double step, std::size_t n,
-                       Matrix &r, Vec &c)
+                       Matrix &r, Vec &c, std::vector<Eigen::MatrixXd> *ready = nullptr)
 {
     const std::size_t m = f.size(), w = n + 1;
     const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
@@ -594,15 +607,6 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
     };
     const auto width = Eigen::Index(w);
 
-    // the lower triangle of a block's Gram matrix, each entry one vectorised dot product
-    const auto gramOf = [w](const Eigen::MatrixXd &a, std::size_t len, Eigen::MatrixXd &g) {
-        g.setZero(Eigen::Index(w), Eigen::Index(w));
-        for (std::size_t j = 0; j < w; ++j) {
-            const double *aj = a.data() + j * len;
-            for (std::size_t i = j; i < w; ++i)
-                g(Eigen::Index(i), Eigen::Index(j)) = dotRange(a.data() + i * len, aj, 0, len);
-        }
-    };
     // a block's triangular factor into its rows of `stacked`
     const auto triangleOf = [w](Eigen::MatrixXd &a, std::size_t len, std::size_t b, Eigen::MatrixXd &stacked) {
         const auto top = Eigen::Index(std::min(len, w));
@@ -616,18 +620,22 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
     };
     // One block (every short problem) is made once and kept for QR should its Gram matrix fail.
     std::optional<BlockScratch> single;
-    std::vector<Eigen::MatrixXd> grams(blocks);
-    if (blocks == 1) {
+    std::vector<Eigen::MatrixXd> grams;
+    if (ready && ready->size() == blocks && blocks > 1) {
+        grams.swap(*ready);
+    } else if (blocks == 1) {
+        grams.resize(1);
         single.emplace(Eigen::Index(m), width);
         fill(0, m, single->matrix());
-        gramOf(single->matrix(), m, grams[0]);
+        gramOf(single->matrix(), m, w, grams[0]);
     } else {
+        grams.resize(blocks);
         parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
             for (std::size_t b = b0; b < b1; ++b) {
                 const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
                 BlockScratch scratch(Eigen::Index(len), width);
                 fill(begin, len, scratch.matrix());
-                gramOf(scratch.matrix(), len, grams[b]);
+                gramOf(scratch.matrix(), len, w, grams[b]);
             }
         });
     }
@@ -707,6 +715,42 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
     return safe.load() ? std::sqrt(s2) : enormScaled(m, out.data());
 }
 
+// residualRows with the caller's Jacobian made in the same pass: each block's residuals, then its
+// Jacobian rows beside them, reduced to the Gram matrix of [J f] as blockedFactorRows reduces it
+// (the same blocks, values and sums), so that an accepted step finds the next factor's Gram
+// matrices made and the long data is read once per step instead of twice.
+double residualGramRows(const LmRows &rows, std::span<const double> x, std::span<double> out, std::size_t n,
+                        std::vector<Eigen::MatrixXd> &grams)
+{
+    static_assert(kBlock == kQrBlock, "the residuals' blocks are the factor's blocks");
+    const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock, w = n + 1;
+    const Rows at = rows.residuals(x);
+    const Rows jac = rows.jacobian(x);
+    const double agiant = kRgiant / double(m);
+    std::vector<double> sums(pieces);
+    grams.resize(pieces);
+    std::atomic<bool> safe = true;
+    parallelFor(pieces, kBlocksPerPiece, [&](std::size_t p0, std::size_t p1) {
+        for (std::size_t p = p0; p < p1; ++p) {
+            const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
+            at(begin, end, out.subspan(begin, len));
+            bool outside = false;
+            sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
+            if (outside)
+                safe.store(false, std::memory_order_relaxed);
+            BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
+            Eigen::MatrixXd &a = scratch.matrix();
+            jac(begin, end, std::span<double>(a.data(), len * n));
+            std::copy_n(out.data() + begin, len, a.data() + n * len);
+            gramOf(a, len, w, grams[p]);
+        }
+    });
+    double s2 = 0;
+    for (double v : sums)
+        s2 += v;
+    return safe.load() ? std::sqrt(s2) : enormScaled(m, out.data());
+}
+
 }  // namespace
 
 LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings,
@@ -732,14 +776,23 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     const bool byRows = (blocked || rows.anyLength) && rows && (differences || rows.jacobian);
     // the steps work with an n x n factor, not with the Jacobian itself
     const bool factored = blocked || byRows;
+    // Long fits with the caller's Jacobian make it with every evaluation: most trial points are
+    // accepted, and then the factor's Gram matrices are ready (`gramsAt` those of the last trial,
+    // `grams` those of x).
+    const bool fused = byRows && !differences && m > kQrBlock;
+    std::vector<Eigen::MatrixXd> grams, gramsAt;
+    bool gramsReady = false;
     // the residuals at x into f, and their norm
-    const auto evaluate = [&](std::span<const double> at, Vec &f) {
+    const auto evaluate = [&](std::span<const double> at, Vec &f, std::vector<Eigen::MatrixXd> &g) {
+        if (fused)
+            return residualGramRows(rows, at, f, at.size(), g);
         if (byRows)
             return residualRows(rows, at, f);
         residuals(at, f);
         return enorm(m, f.data());
     };
-    double fnorm = evaluate(x, fvec);
+    double fnorm = evaluate(x, fvec, grams);
+    gramsReady = fused;
     out.nfev = 1;
     // a non-finite sum of squares gives no direction to improve on: stop before spending the
     // evaluation limit on it
@@ -759,7 +812,8 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     int info = 0;
     for (int iter = 1; info == 0;) {
         if (byRows) {
-            blockedFactorRows(rows, x, fvec, step, n, small, c);
+            blockedFactorRows(rows, x, fvec, step, n, small, c, gramsReady ? &grams : nullptr);
+            gramsReady = false;
             if (differences)
                 out.nfev += int(n);
             else
@@ -849,7 +903,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
             const double pnorm = enorm(n, wa3.data());
             if (iter == 1)
                 delta = std::min(delta, pnorm);
-            const double fnorm1 = evaluate(trial, wa4);
+            const double fnorm1 = evaluate(trial, wa4, gramsAt);
             ++out.nfev;
             double actred = -1;
             if (0.1 * fnorm1 < fnorm)
@@ -882,6 +936,8 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
                 for (std::size_t j = 0; j < n; ++j)
                     wa2[j] = diag[j] * x[j];
                 fvec.swap(wa4);  // wa4 is scratch from here on
+                grams.swap(gramsAt);
+                gramsReady = fused;
                 xnorm = enorm(n, wa2.data());
                 fnorm = fnorm1;
                 ++iter;

@@ -141,17 +141,20 @@ Model gaussianModel(const std::string &prefix, int)
             const double s = p[2], h = 1 / std::max(tiny, s2pi * s), d = std::max(tiny, 2 * (s * s));
             // the floors hold a term constant: it no longer moves with sigma
             const bool freeH = s2pi * s > tiny, freeD = 2 * (s * s) > tiny;
+            // reciprocals once per call: divisions per point cost more than the exp
+            const double invD = 1 / d, byCenter = 2 * invD, byH = freeH ? -1 / s : 0.0;
+            const double byD = freeD ? 4 * s * invD * invD : 0.0;
             const std::size_t n = x.size();
             for (std::size_t i = 0; i < n; ++i) {
                 const double u = x[i] - p[1];
-                jac[i] = -(u * u) / d;
+                jac[i] = -(u * u) * invD;
             }
             expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
             for (std::size_t i = 0; i < n; ++i) {
                 const double u = x[i] - p[1], e = jac[i], f = p[0] * h * e;
                 jac[i] = h * e;
-                jac[i + n] = f * 2 * u / d;
-                jac[i + 2 * n] = (freeH ? -f / s : 0.0) + (freeD ? f * (u * u) * 4 * s / (d * d) : 0.0);
+                jac[i + n] = f * u * byCenter;
+                jac[i + 2 * n] = f * byH + f * (u * u) * byD;
             }
         },
         prefix);
@@ -171,12 +174,15 @@ Model lorentzianModel(const std::string &prefix, int)
         [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
             const double s = std::max(tiny, p[2]), d = std::max(tiny, std::numbers::pi * p[2]);
             const bool freeS = p[2] > tiny, freeD = std::numbers::pi * p[2] > tiny;
+            // one division per point (1 / b); the rest by reciprocals made once
+            const double invS = 1 / s, invD = 1 / d, bySigma = freeS ? 2 * invS : 0.0;
+            const double byD = freeD ? 1 / p[2] : 0.0;
             const std::size_t n = x.size();
             for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], q = u / s, b = 1 + q * q, f = (p[0] / b) / d;
-                jac[i] = 1 / (b * d);
-                jac[i + n] = f * 2 * q / (s * b);
-                jac[i + 2 * n] = (freeS ? f * 2 * q * q / (s * b) : 0.0) - (freeD ? f / p[2] : 0.0);
+                const double u = x[i] - p[1], q = u * invS, ib = 1 / (1 + q * q), f = p[0] * ib * invD;
+                jac[i] = ib * invD;
+                jac[i + n] = f * 2 * q * ib * invS;
+                jac[i + 2 * n] = f * q * q * ib * bySigma - f * byD;
             }
         },
         prefix);
@@ -210,20 +216,23 @@ Model pseudoVoigtModel(const std::string &prefix, int)
             const bool freeGh = s2pi * sg > tiny, freeGd = 2 * (sg * sg) > tiny;
             const double ls = std::max(tiny, s), ld = std::max(tiny, std::numbers::pi * s);
             const bool freeLs = s > tiny, freeLd = std::numbers::pi * s > tiny;
+            // one division per point (1 / b); the rest by reciprocals made once
+            const double invGd = 1 / gd, invLs = 1 / ls, invLd = 1 / ld;
+            const double byGh = freeGh ? -1 / sg : 0.0, byGd = freeGd ? 4 * sg * invGd * invGd : 0.0;
+            const double byLs = freeLs ? 2 * invLs : 0.0, byLd = freeLd ? 1 / s : 0.0;
             const std::size_t n = x.size();
             for (std::size_t i = 0; i < n; ++i) {
                 const double u = x[i] - p[1];
-                jac[i] = -(u * u) / gd;
+                jac[i] = -(u * u) * invGd;
             }
             expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
             for (std::size_t i = 0; i < n; ++i) {
                 const double u = x[i] - p[1], e = jac[i], g = a * gh * e;
-                const double q = u / ls, b = 1 + q * q, l = (a / b) / ld;
-                const double dgs =
-                    ((freeGh ? -g / sg : 0.0) + (freeGd ? g * (u * u) * 4 * sg / (gd * gd) : 0.0)) * toGauss;
-                const double dls = (freeLs ? l * 2 * q * q / (ls * b) : 0.0) - (freeLd ? l / s : 0.0);
-                jac[i] = (1 - fr) * gh * e + fr / (b * ld);
-                jac[i + n] = (1 - fr) * g * 2 * u / gd + fr * l * 2 * q / (ls * b);
+                const double q = u * invLs, ib = 1 / (1 + q * q), l = a * ib * invLd;
+                const double dgs = (g * byGh + g * (u * u) * byGd) * toGauss;
+                const double dls = l * q * q * ib * byLs - l * byLd;
+                jac[i] = (1 - fr) * gh * e + fr * ib * invLd;
+                jac[i + n] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
                 jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
                 jac[i + 3 * n] = l - g;
             }
