@@ -1,7 +1,7 @@
 // Ready-made models fitted to 10^3 to 10^6 points: the Gaussian, pseudo-Voigt and Lorentzian peaks
 // from their guessed start values and the one-phase exponential decay from its table start values,
-// with analytic derivatives, and the decay typed as a formula, beside the reference fitting
-// library's fit of the same models and data.
+// with analytic derivatives, and the decay typed as a formula (compiled, with forward-mode
+// derivatives), beside the reference fitting library's fit of the same models and data.
 #include <cmath>
 #include <vector>
 
@@ -156,7 +156,7 @@ void BM_expdec1Fit(benchmark::State &state)
 }
 TVN_PEER_BENCHMARK(BM_expdec1Fit)->ArgsProduct({kSizes});
 
-// The decay typed as a formula: the expression engine evaluates it, differences give the Jacobian.
+// The decay typed as a formula: the compiled program evaluates it and carries its derivatives.
 void BM_formulaFit(benchmark::State &state)
 {
     const std::int64_t n = state.range(0);
