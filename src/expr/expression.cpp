@@ -1736,6 +1736,12 @@ void Program::derivative(std::span<const double> x, std::span<const double> p, s
     m_impl->runAll(x, p, nullptr, jac.data());
 }
 
+void Program::evaluateWithDerivative(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                                     std::span<double> jac) const
+{
+    m_impl->runAll(x, p, out.data(), jac.data());
+}
+
 QStringList constantNames()
 {
     QStringList names;

@@ -116,6 +116,9 @@ public:
     void evaluate(std::span<const double> x, std::span<const double> p, std::span<double> out) const;
     // jac[i + k * x.size()] = d value(x[i]) / d p[k].
     void derivative(std::span<const double> x, std::span<const double> p, std::span<double> jac) const;
+    // Both in one pass; the same numbers as the two calls.
+    void evaluateWithDerivative(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                                std::span<double> jac) const;
 
     struct Impl;
 

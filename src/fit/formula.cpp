@@ -198,6 +198,14 @@ Model expressionModel(const std::string &text)
                                 [](double v) { return std::isfinite(v); }))
                     return;
                 differences(*program, x, p, jac);
+            },
+            {},
+            [program](std::span<const double> x, std::span<const double> p, std::span<double> out,
+                      std::span<double> jac) {
+                program->evaluateWithDerivative(x, p, out, jac);
+                if (!std::all_of(jac.begin(), jac.begin() + std::ptrdiff_t(x.size() * p.size()),
+                                 [](double v) { return std::isfinite(v); }))
+                    differences(*program, x, p, jac);
             });
     }
     auto shared = std::make_shared<const expr::Expression>(e);

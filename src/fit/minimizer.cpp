@@ -114,6 +114,30 @@ struct Problem {
         };
     }
 
+    RowsBoth bothRows(const RowObjective &rows, std::span<const double> internal)
+    {
+        if (tvn::cancelRequested())
+            throw JobCancelled();
+        setValues(internal);
+        std::vector<std::pair<std::size_t, double>> g;
+        for (std::size_t k = 0; k < vars.size(); ++k)
+            if (const double s = params.at(vars[k]).scaleGradient(internal[k]); s != 1.0)
+                g.emplace_back(k, s);
+        return [at = rows.both(params), g = std::move(g), raise = policy == NanPolicy::Raise](
+                   std::size_t begin, std::size_t end, std::span<double> out, std::span<double> jac) {
+            at(begin, end, out, jac);
+            const std::size_t len = end - begin;
+            if (raise && !allFinite(out.first(len)))
+                throw ValueError("The residuals contain NaN or infinite values: set bounds on the parameters, or "
+                                 "leave the points out");
+            for (const auto &[k, s] : g) {
+                double *col = jac.data() + k * len;
+                for (std::size_t i = 0; i < len; ++i)
+                    col[i] *= s;
+            }
+        };
+    }
+
     void jacobianAt(std::span<const double> internal, std::span<double> jac)
     {
         if (tvn::cancelRequested())
@@ -272,6 +296,8 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
             rows.anyLength = rowObjective.anyLength;
             if (jacobian)
                 rows.jacobian = [&](std::span<const double> x) { return problem.jacobianRows(rowObjective, x); };
+            if (jacobian && rowObjective.jacobian && rowObjective.both)
+                rows.both = [&](std::span<const double> x) { return problem.bothRows(rowObjective, x); };
         }
         lm = levenbergMarquardt(residual, solverM, start, settings, jac, rows);
     }

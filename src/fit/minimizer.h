@@ -31,6 +31,8 @@ using ObjectiveRows = std::function<Rows(const Parameters &params)>;
 struct RowObjective {
     ObjectiveRows residuals;
     ObjectiveRows jacobian;  // empty: differences
+    // optional with `jacobian`: residual and Jacobian rows in one call (the same values)
+    std::function<RowsBoth(const Parameters &params)> both;
     bool anyLength = false;  // by rows for short problems too (see LmRows)
 };
 

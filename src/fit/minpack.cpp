@@ -724,8 +724,9 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
 {
     static_assert(kBlock == kQrBlock, "the residuals' blocks are the factor's blocks");
     const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock, w = n + 1;
-    const Rows at = rows.residuals(x);
-    const Rows jac = rows.jacobian(x);
+    const RowsBoth both = rows.both ? rows.both(x) : RowsBoth{};
+    const Rows at = both ? Rows{} : rows.residuals(x);
+    const Rows jac = both ? Rows{} : rows.jacobian(x);
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     grams.resize(pieces);
@@ -733,14 +734,18 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
     parallelFor(pieces, kBlocksPerPiece, [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
-            at(begin, end, out.subspan(begin, len));
+            BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
+            Eigen::MatrixXd &a = scratch.matrix();
+            if (both) {
+                both(begin, end, out.subspan(begin, len), std::span<double>(a.data(), len * n));
+            } else {
+                at(begin, end, out.subspan(begin, len));
+                jac(begin, end, std::span<double>(a.data(), len * n));
+            }
             bool outside = false;
             sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
             if (outside)
                 safe.store(false, std::memory_order_relaxed);
-            BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
-            Eigen::MatrixXd &a = scratch.matrix();
-            jac(begin, end, std::span<double>(a.data(), len * n));
             std::copy_n(out.data() + begin, len, a.data() + n * len);
             gramOf(a, len, w, grams[p]);
         }

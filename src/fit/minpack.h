@@ -23,12 +23,17 @@ using JacobianFn = std::function<void(std::span<const double> x, std::span<doubl
 using Rows = std::function<void(std::size_t begin, std::size_t end, std::span<double> out)>;
 // The evaluator of rows at the parameters x; made on the solver's thread.
 using RowsAt = std::function<Rows(std::span<const double> x)>;
+// Rows [begin, end) of the residuals into `out` and of the Jacobian into `jac` in one call, for
+// models whose value and derivative share their work.
+using RowsBoth = std::function<void(std::size_t begin, std::size_t end, std::span<double> out, std::span<double> jac)>;
+using RowsBothAt = std::function<RowsBoth(std::span<const double> x)>;
 
 // Residuals and Jacobian by rows. Long problems then evaluate, difference and factor the
 // Jacobian block by block in one parallel pass, and never hold it whole.
 struct LmRows {
     RowsAt residuals;
     RowsAt jacobian;  // empty: forward differences of the residuals' rows
+    RowsBothAt both;  // optional with `jacobian`: both at once, the same values as the two apart
     // By rows at any length, not only for long problems: short ones are then factored from the
     // Gram matrix too (fewer passes; roundings differ from the whole-Jacobian path).
     bool anyLength = false;

@@ -85,11 +85,12 @@ bool toResiduals(std::span<double> r, const double *y, const double *w)
 struct Model::Part {
     Function f;
     Derivative df;
+    Both both;
     std::vector<std::string> names;  // prefixed
     std::size_t offset = 0;          // first column in the model's parameter list
 };
 
-Model::Model(std::string name, std::vector<std::string> names, Function f, Derivative df, std::string prefix)
+Model::Model(std::string name, std::vector<std::string> names, Function f, Derivative df, std::string prefix, Both both)
     : m_name(std::move(name))
 {
     if (!f)
@@ -97,6 +98,8 @@ Model::Model(std::string name, std::vector<std::string> names, Function f, Deriv
     Part part;
     part.f = std::move(f);
     part.df = std::move(df);
+    if (part.df)
+        part.both = std::move(both);
     for (const std::string &n : names)
         part.names.push_back(prefix + n);
     m_names = part.names;
@@ -134,6 +137,11 @@ const std::vector<std::string> &Model::paramNames() const
 bool Model::hasDerivative() const
 {
     return std::all_of(m_parts->begin(), m_parts->end(), [](const Part &p) { return bool(p.df); });
+}
+
+bool Model::hasBoth() const
+{
+    return std::all_of(m_parts->begin(), m_parts->end(), [](const Part &p) { return bool(p.both); });
 }
 
 Parameters Model::makeParams(std::span<const double> values) const
@@ -221,6 +229,27 @@ void Model::Bound::derivative(std::span<const double> x, std::span<double> jac) 
             for (std::size_t i = 0; i < n; ++i)
                 col[i] = (col[i] - base[i]) / h;
         }
+    }
+}
+
+void Model::Bound::evalWithDerivative(std::span<const double> x, std::span<double> out, std::span<double> jac) const
+{
+    const std::size_t n = x.size();
+    const std::vector<Part> &parts = *m_parts;
+    if (!std::all_of(parts.begin(), parts.end(), [](const Part &p) { return bool(p.both); })) {
+        eval(x, out);
+        derivative(x, jac);
+        return;
+    }
+    parts[0].both(x, m_values[0], out, jac.subspan(parts[0].offset * n, parts[0].names.size() * n));
+    if (parts.size() == 1)
+        return;
+    Scratch scratch(n);
+    const std::span<double> tmp = scratch.span();
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        parts[k].both(x, m_values[k], tmp, jac.subspan(parts[k].offset * n, parts[k].names.size() * n));
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] += tmp[i];
     }
 }
 
@@ -403,6 +432,26 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
                     for (std::size_t i = 0; i < len; ++i)
                         dst[i] = ws.empty() ? src[i] : src[i] * ws[begin + i];
                 }
+            };
+        };
+
+    // value and derivative in one call, where every part shares their work
+    if (analytic && direct && model.hasBoth())
+        rows.both = [&](const Parameters &p) -> RowsBoth {
+            auto bound = std::make_shared<const Model::Bound>(model.bind(p));
+            const std::size_t np = model.paramNames().size();
+            return [bound, &xs, &ys, &ws, policy, np](std::size_t begin, std::size_t end, std::span<double> r,
+                                                      std::span<double> jac) {
+                const std::size_t len = end - begin;
+                bound->evalWithDerivative(std::span<const double>(xs).subspan(begin, len), r.first(len),
+                                          jac.first(len * np));
+                const double *w = ws.empty() ? nullptr : ws.data() + begin;
+                if (!toResiduals(r.first(len), ys.data() + begin, w) && policy == NanPolicy::Raise)
+                    throw ValueError(kModelNaN);
+                if (w)
+                    for (std::size_t k = 0; k < np; ++k)
+                        for (std::size_t i = 0; i < len; ++i)
+                            jac[k * len + i] *= w[i];
             };
         };
 

@@ -24,8 +24,14 @@ public:
     // jac[i + k * x.size()] = d f(x[i]; p) / d p[k] (column-major, all parameters of the model).
     using Derivative = std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> jac)>;
 
-    // `names` are the parameters without prefix; `prefix` is put in front of each.
-    Model(std::string name, std::vector<std::string> names, Function f, Derivative df = {}, std::string prefix = {});
+    // out as Function and jac as Derivative in one call, sharing their work; the same values as the two.
+    using Both = std::function<void(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                                    std::span<double> jac)>;
+
+    // `names` are the parameters without prefix; `prefix` is put in front of each. `both` is optional
+    // with `df`.
+    Model(std::string name, std::vector<std::string> names, Function f, Derivative df = {}, std::string prefix = {},
+          Both both = {});
 
     // The sum of both models; their parameter names must differ (ValueError).
     Model operator+(const Model &other) const;
@@ -34,6 +40,8 @@ public:
     // Prefixed parameter names, in order (a sum: the left model's first).
     const std::vector<std::string> &paramNames() const;
     bool hasDerivative() const;
+    // Every part has its value and derivative in one call.
+    bool hasBoth() const;
 
     // The model at fixed parameter values, for pieces of x on any thread at once.
     class Bound {
@@ -41,6 +49,8 @@ public:
         // out[i] = f(x[i]); jac column-major with x.size() rows over paramNames(), as derivative().
         void eval(std::span<const double> x, std::span<double> out) const;
         void derivative(std::span<const double> x, std::span<double> jac) const;
+        // eval and derivative at once (through each part's Both where it has one)
+        void evalWithDerivative(std::span<const double> x, std::span<double> out, std::span<double> jac) const;
 
     private:
         friend class Model;

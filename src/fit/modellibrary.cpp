@@ -147,7 +147,7 @@ Model gaussianModel(const std::string &prefix, int)
             const std::size_t n = x.size();
             for (std::size_t i = 0; i < n; ++i) {
                 const double u = x[i] - p[1];
-                jac[i] = -(u * u) * invD;
+                jac[i] = -(u * u) / d;  // the value's exponent, so both below give the same numbers
             }
             expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
             for (std::size_t i = 0; i < n; ++i) {
@@ -157,7 +157,28 @@ Model gaussianModel(const std::string &prefix, int)
                 jac[i + 2 * n] = f * byH + f * (u * u) * byD;
             }
         },
-        prefix);
+        prefix,
+        // value and derivative from one exp
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out, std::span<double> jac) {
+            const double s = p[2], hv = p[0] / std::max(tiny, s2pi * p[2]), d = std::max(tiny, 2 * (s * s));
+            const double h = 1 / std::max(tiny, s2pi * s);
+            const bool freeH = s2pi * s > tiny, freeD = 2 * (s * s) > tiny;
+            const double invD = 1 / d, byCenter = 2 * invD, byH = freeH ? -1 / s : 0.0;
+            const double byD = freeD ? 4 * s * invD * invD : 0.0;
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1];
+                out[i] = -(u * u) / d;
+            }
+            expInto(out.first(n), out.first(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1], e = out[i], f = p[0] * h * e;
+                jac[i] = h * e;
+                jac[i + n] = f * u * byCenter;
+                jac[i + 2 * n] = f * byH + f * (u * u) * byD;
+                out[i] = e * hv;
+            }
+        });
 }
 
 Model lorentzianModel(const std::string &prefix, int)
@@ -223,7 +244,7 @@ Model pseudoVoigtModel(const std::string &prefix, int)
             const std::size_t n = x.size();
             for (std::size_t i = 0; i < n; ++i) {
                 const double u = x[i] - p[1];
-                jac[i] = -(u * u) * invGd;
+                jac[i] = -(u * u) / gd;  // the value's exponent, so both below give the same numbers
             }
             expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
             for (std::size_t i = 0; i < n; ++i) {
@@ -237,7 +258,37 @@ Model pseudoVoigtModel(const std::string &prefix, int)
                 jac[i + 3 * n] = l - g;
             }
         },
-        prefix);
+        prefix,
+        // value and derivative from one exp
+        [](std::span<const double> x, std::span<const double> p, std::span<double> out, std::span<double> jac) {
+            const double s = p[2], sg = s * toGauss, fr = p[3], a = p[0];
+            const double ghv = p[0] / std::max(tiny, s2pi * sg);
+            const double gh = 1 / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
+            const bool freeGh = s2pi * sg > tiny, freeGd = 2 * (sg * sg) > tiny;
+            const double ls = std::max(tiny, s), ld = std::max(tiny, std::numbers::pi * s);
+            const bool freeLs = s > tiny, freeLd = std::numbers::pi * s > tiny;
+            const double invGd = 1 / gd, invLs = 1 / ls, invLd = 1 / ld;
+            const double byGh = freeGh ? -1 / sg : 0.0, byGd = freeGd ? 4 * sg * invGd * invGd : 0.0;
+            const double byLs = freeLs ? 2 * invLs : 0.0, byLd = freeLd ? 1 / s : 0.0;
+            const std::size_t n = x.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1];
+                out[i] = -(u * u) / gd;
+            }
+            expInto(out.first(n), out.first(n));
+            for (std::size_t i = 0; i < n; ++i) {
+                const double u = x[i] - p[1], e = out[i], g = a * gh * e;
+                const double q = u * invLs, ib = 1 / (1 + q * q), l = a * ib * invLd;
+                const double dgs = (g * byGh + g * (u * u) * byGd) * toGauss;
+                const double dls = l * q * q * ib * byLs - l * byLd;
+                jac[i] = (1 - fr) * gh * e + fr * ib * invLd;
+                jac[i + n] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
+                jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
+                jac[i + 3 * n] = l - g;
+                const double qv = u / ls;
+                out[i] = (1 - fr) * (ghv * e) + fr * ((p[0] / (1 + qv * qv)) / ld);
+            }
+        });
 }
 
 // A linear ramp from 0 to amplitude, half way at center, sigma wide.

@@ -330,6 +330,10 @@ TEST(Program, ValuesAndDerivativesMatchEvaluationAndDifferences)
         for (std::size_t i = 0; i < x.size(); ++i)
             EXPECT_NEAR(got[i], want[i], 1e-14 * (1 + std::fabs(want[i]))) << i;
         program->derivative(x, p, jac);
+        std::vector<double> once(x.size()), onceJac(jac.size());
+        program->evaluateWithDerivative(x, p, once, onceJac);
+        EXPECT_EQ(once, got);  // one pass gives the numbers of the two
+        EXPECT_EQ(onceJac, jac);
         for (std::size_t k = 0; k < 3; ++k) {
             std::vector<double> up(x.size()), down(x.size()), q = p;
             const double h = 1e-6;

@@ -290,6 +290,14 @@ TEST(ModelLibrary, DerivativesAndGuesses)
             for (std::size_t i = 0; i < x.size(); ++i)
                 EXPECT_NEAR(jac[i + k * x.size()], (fh[i] - fl[i]) / (2 * h), 1e-6) << m.paramNames()[k];
         }
+        // value and derivative at once are the numbers of the two calls, to the bit
+        const Model::Bound bound = m.bind(p);
+        Vec value(x.size()), once(x.size()), onceJac(jac.size()), apart(jac.size());
+        bound.eval(x, value);
+        bound.derivative(x, apart);
+        bound.evalWithDerivative(x, once, onceJac);
+        EXPECT_EQ(once, value);
+        EXPECT_EQ(onceJac, apart);
         // a guess names every parameter of the model
         const Vec xs = linspace(0.5, 5, 30);
         const Parameters g = entry.guess(m.eval(p, xs), xs, "p_", 2);
@@ -314,4 +322,46 @@ TEST(ModelLibrary, DerivativesAndGuesses)
     EXPECT_EQ(g["height"].expr, "0.3989423*amplitude/max(1e-15, sigma)");
     EXPECT_DOUBLE_EQ(g.value("fwhm"), 2.3548200 * g.value("sigma"));
     EXPECT_EQ(g["sigma"].min, 0.0);
+}
+
+// Long weighted fits with a bounded width make the Jacobian in the residual pass, from one call
+// per block for value and derivative: the fit equals, to the bit, the fit of the same model whose
+// value and derivative are two calls.
+TEST(ModelLibrary, LongFitsWithValueAndDerivativeAtOnceEqualTheTwoApart)
+{
+    using tvn::fit::testing::linspace;
+    for (const char *name : {"Gaussian", "PseudoVoigt"}) {
+        SCOPED_TRACE(name);
+        const LibraryModel &entry = *libraryModel(name);
+        const Model once = entry.make({}, 0);
+        ASSERT_TRUE(once.hasBoth());
+        const auto at = [once](std::span<const double> p) {
+            return once.bind(once.makeParams(std::vector<double>(p.begin(), p.end())));
+        };
+        const Model apart(
+            "apart", once.paramNames(),
+            [at](std::span<const double> x, std::span<const double> p, std::span<double> out) { at(p).eval(x, out); },
+            [at](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
+                at(p).derivative(x, jac);
+            });
+        ASSERT_FALSE(apart.hasBoth());
+        const Vec x = linspace(-5, 5, 30001), u = tvn::fit::testing::noise(x.size(), 7);
+        Vec y = once.eval(
+            once.makeParams(entry.name == std::string("Gaussian") ? Vec{3.0, 0.4, 0.7} : Vec{3.0, 0.4, 0.7, 0.3}), x);
+        Vec w(x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            y[i] += 0.05 * u[i];
+            w[i] = 1.0 / (1.0 + 0.5 * double(i % 3));
+        }
+        const Parameters start = entry.guess(y, x, {}, 0);
+        ASSERT_TRUE(start["sigma"].min == 0.0);
+        const ModelResult a = fitModel(once, y, start, x, w), b = fitModel(apart, y, start, x, w);
+        ASSERT_TRUE(a.success);
+        EXPECT_EQ(a.nfev, b.nfev);
+        EXPECT_EQ(a.chisqr, b.chisqr);
+        for (const std::string &p : once.paramNames()) {
+            EXPECT_EQ(a.params.value(p), b.params.value(p)) << p;
+            EXPECT_EQ(*a.params[p].stderror, *b.params[p].stderror) << p;
+        }
+    }
 }

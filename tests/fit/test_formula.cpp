@@ -103,6 +103,7 @@ TEST(FitFormula, TypedFitsUseForwardDerivatives)
         SCOPED_TRACE(c.text);
         const Model m = expressionModel(c.text);
         EXPECT_TRUE(m.hasDerivative() == c.analytic);
+        EXPECT_TRUE(m.hasBoth() == c.analytic);
         const Vec x = tvn::fit::testing::linspace(c.from, 4, 60);
         const Parameters truth = m.makeParams(c.start);
         Parameters moved = truth;
