@@ -490,7 +490,7 @@ constexpr std::size_t kQrBlock = 8192;
 // Blocks handed to a thread at once in the passes by rows: every helper woken costs a wake-up,
 // and on a busy machine one that is descheduled holding a piece makes the pass wait for it.
 // The sums stay per block, so the results do not depend on it.
-constexpr std::size_t kBlocksPerPiece = 2;
+constexpr std::size_t kBlocksPerPiece = 4;
 
 // R1 into r (n x n) and the first n entries of Q1' f into c.
 void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
