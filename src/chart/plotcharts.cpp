@@ -17,6 +17,7 @@
 #include "chart/barsartist.h"
 #include "chart/chartkinds.h"
 #include "chart/countbars.h"
+#include "chart/countchart.h"
 #include "chart/densitydots.h"
 #include "chart/layeredarea.h"
 #include "chart/lollipops.h"
@@ -759,6 +760,7 @@ std::vector<ChartClass> buildClasses()
         {"Confidenceconfidenceoval", "ConfidenceEllipse", "Correlation", "corrplot", false, confidenceellipse, nullptr,
          true},
         {"Fittedcounts", "Histfitline1ax", "Histfit", "bar", true, fittedcounts},
+        {"Countchart", "1DHist", "Hist", "histogram", true, countchart},
     };
     std::set<QString> seen;
     for (const ChartClass &r : rows) {
@@ -879,15 +881,16 @@ void Plotchart::hideTickLabels(plot::Axes *ax, bool x)
     ax->tickParams(x ? "x" : "y", "both", p);
 }
 
-std::pair<int, int> Plotchart::setaxesgrid(int nums)
+std::pair<int, int> Plotchart::setaxesgrid(int nums, int minimum)
 {
     if (nums <= 1)
         return {1, 1};
     // at least one column: a zero or negative answer would lose or break panels
-    const int cols = prompter()
-                         .getInt(this, QCoreApplication::translate("Plotchart", "Set columns"),
-                                 QCoreApplication::translate("Plotchart", "Enter colum num:"), 2, 1, nums)
-                         .value_or(2);
+    const int cols =
+        prompter()
+            .getInt(this, QCoreApplication::translate("Plotchart", "Set columns"),
+                    QCoreApplication::translate("Plotchart", "Enter colum num:"), 2, std::max(minimum, 0), nums)
+            .value_or(2);
     if (cols <= 0)
         return {1, 1};
     return {(nums + cols - 1) / cols, cols};

@@ -78,8 +78,9 @@ public:
     void addaxparm(const QString &axobname, bool face = true, bool xaxis = true, bool yaxis = true);
     // Hides the tick labels of one axis (major and minor) for good.
     static void hideTickLabels(plot::Axes *ax, bool x);
-    // (rows, cols) for `nums` panels: asks for the columns when more than one.
-    std::pair<int, int> setaxesgrid(int nums);
+    // (rows, cols) for `nums` panels: asks for the columns when more than one, at least `minimum`
+    // (an answer of 0 gives one cell for all).
+    std::pair<int, int> setaxesgrid(int nums, int minimum = 1);
 
     const Chartsettings &settings() const { return const_cast<Plotchart *>(this)->Fig2DCore::settings(); }
     using Fig2DCore::settings;

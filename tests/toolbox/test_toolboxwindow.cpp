@@ -1050,7 +1050,7 @@ TEST(ToolboxWindow, AllPointHistogramOfTheTraceOrTheShownEvent)
         EXPECT_EQ(chart->settings().axs.keys(), QStringList{"ax0"});
         auto hist = std::dynamic_pointer_cast<chart::Countbars>(chart->settings().getartist("ax0", "hist0"));
         ASSERT_TRUE(hist) << c.mode;
-        EXPECT_EQ(hist->column("y")->size(), c.samples) << c.mode;
+        EXPECT_EQ(size_t(hist->sampleCount()), c.samples) << c.mode;
         EXPECT_EQ(hist->longnames(), QStringList{"current"});
         EXPECT_EQ(hist->units(), QStringList{"pA"});
         EXPECT_EQ(hist->options().value("initcolor"), "#1f77b4ff");

@@ -19,6 +19,7 @@
 #include "base/errors.h"
 #include "chart/chartcore.h"
 #include "chart/countbars.h"
+#include "chart/countchart.h"
 #include "chart/plotcharts.h"
 #include "chart/visual2d.h"
 #include "core/sheetgrid.h"
@@ -462,28 +463,17 @@ void RaridovuVuzuRed::allpointhist()
 {
     if (!requireDocument())
         return;
-    // The histogram element keeps its values (they go into a figure file with it): one copy of
-    // the samples, moved in.
-    std::vector<double> v = workmodel == QLatin1String("signalmode") && signalmodel->currentindex()
-                                ? toDoubles(signalmodel->currentrawdata())
-                                : std::vector<double>(rawdata().begin(), rawdata().end());
-    if (v.empty())
+    // The histogram holds the model's own array: no copy of the samples.
+    const NdArray v = workmodel == QLatin1String("signalmode") && signalmodel->currentindex()
+                          ? signalmodel->currentrawdata()
+                          : signalmodel->rawdata();
+    if (v.isNull() || v.size() == 0)
         return;
-    auto chart = std::make_unique<chart::Fig2DCore>();
-    chart->tag.insert(QStringLiteral("figtype"), QStringLiteral("1DHist"));
+    std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("1DHist"));
     chart->buildgridspec(1, 1, 1);
-    chart::Chartsettings &s = chart->settings();
-    auto element = std::make_shared<chart::Countbars>();
-    element->setName(QStringLiteral("hist0"));
-    Dict options;
-    options.insert(QStringLiteral("orientation"), QStringLiteral("vertical"));
-    options.insert(QStringLiteral("initcolor"), QStringLiteral("#1f77b4ff"));
-    chart::Dataelement::Columns columns;
-    columns.push_back({QStringLiteral("y"), std::move(v)});  // moved: a braced list would copy
-    element->create(s.axesItem(QStringLiteral("ax0")).ax, std::move(columns), {QStringLiteral("current")},
-                    {signalmodel->unit}, options);
-    s.addartist(QStringLiteral("ax0"), QStringLiteral("hist0"), element);
-    s.get_axparm(QStringLiteral("ax0"), false);
+    chart::creatartist(*chart, QStringLiteral("hist0"), v, QStringLiteral("ax0"), QStringLiteral("current"),
+                       signalmodel->unit, QStringLiteral("#1f77b4ff"));
+    chart->addaxparm(QStringLiteral("ax0"));
     chart->getchartopts();
     chart->treeInit();
     const QString key = QStringLiteral("infofig_%1").arg(chart->fig()->number());
