@@ -93,7 +93,7 @@ TimeFreqData timefreq()
 // Answers the chart's questions from a script; an invalid entry is Cancel.
 class ScriptedPrompter : public ChartPrompter {
 public:
-    explicit ScriptedPrompter(QVariantList answers) : m_answers(std::move(answers)) {}
+    explicit ScriptedPrompter(QVariantList answers, int lowest = 1) : m_answers(std::move(answers)), m_lowest(lowest) {}
     QStringList asked;
     std::optional<QString> getItem(QWidget *, const QString &title, const QString &, const QStringList &, int) override
     {
@@ -104,13 +104,15 @@ public:
     std::optional<int> getInt(QWidget *, const QString &title, const QString &, int, int minimum, int maximum) override
     {
         asked << title;
-        EXPECT_GE(minimum, 1) << "a grid of no columns loses panels";
+        // only the histogram chart takes 0 columns (one cell for all); none takes fewer
+        EXPECT_EQ(minimum, m_lowest) << "a grid of no columns loses panels";
         const QVariant a = m_answers.isEmpty() ? QVariant() : m_answers.takeFirst();
         return a.isValid() ? std::optional<int>(std::clamp(a.toInt(), minimum, maximum)) : std::nullopt;
     }
 
 private:
     QVariantList m_answers;
+    int m_lowest;
 };
 
 struct KindCase {
@@ -307,6 +309,15 @@ std::vector<KindCase> kindCases()
          {"ax0"},
          {"ax0/barpatch1:barpatchsets", "ax0/line1:Line2d"},
          oracle("histfit", QJsonObject{{"X", QJsonArray{arr(k.a), arr(k.a)}}, {"Y", QJsonArray{arr(k.b), arr(k.c)}}})},
+        // three columns in one cell (the answer 0): overlaid, the last column's name on x
+        {"1DHist",
+         [] {
+             return PlotInput{data({{"Y", {cols().B(), cols().C(), cols().D()}}}), {}};
+         },
+         {0},
+         {"ax0"},
+         {"ax0/hist0:histpatch", "ax0/hist1:histpatch", "ax0/hist2:histpatch"},
+         oracle("counts", with(abc, "grid", QJsonArray{1, 1}))},
     };
 }
 
@@ -325,7 +336,8 @@ std::unique_ptr<Plotchart> drawn(const KindCase &c)
     EXPECT_TRUE(launcher.figobj()) << c.figtype;
     if (!launcher.figobj())
         return nullptr;
-    launcher.figobj()->setPrompter(std::make_shared<ScriptedPrompter>(c.answers));
+    launcher.figobj()->setPrompter(
+        std::make_shared<ScriptedPrompter>(c.answers, QLatin1String(c.figtype) == QLatin1String("1DHist") ? 0 : 1));
     launcher.loaddata(c.input());
     const auto [ok, text] = launcher.draw();
     EXPECT_TRUE(ok) << text.toStdString();
@@ -460,7 +472,14 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
                 ASSERT_TRUE(other) << el.key().toStdString();
                 const QStringList diff = recordDifferences(other->plotparm(), el.value()->plotparm());
                 EXPECT_TRUE(diff.isEmpty()) << el.key().toStdString() << ": " << diff.join("; ").toStdString();
-                if (auto de = std::dynamic_pointer_cast<Dataelement>(el.value())) {
+                if (auto hist = std::dynamic_pointer_cast<Countbars>(el.value()); hist && hist->data().empty()) {
+                    // samples held as the caller's array come back as a column: the same bars
+                    auto again = std::dynamic_pointer_cast<Countbars>(other);
+                    ASSERT_TRUE(again);
+                    EXPECT_EQ(again->sampleCount(), hist->sampleCount());
+                    EXPECT_EQ(again->hist().bins, hist->hist().bins);
+                    EXPECT_EQ(again->hist().n, hist->hist().n);
+                } else if (auto de = std::dynamic_pointer_cast<Dataelement>(el.value())) {
                     auto db = std::dynamic_pointer_cast<Dataelement>(other);
                     ASSERT_TRUE(db);
                     ASSERT_EQ(db->data().size(), de->data().size());

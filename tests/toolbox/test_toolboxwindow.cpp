@@ -1055,6 +1055,13 @@ TEST(ToolboxWindow, AllPointHistogramOfTheTraceOrTheShownEvent)
         EXPECT_EQ(hist->units(), QStringList{"pA"});
         EXPECT_EQ(hist->options().value("initcolor"), "#1f77b4ff");
         EXPECT_EQ(hist->options().value("orientation"), "vertical");
+        // the histogram chart kind, so a figure file of it reopens as one
+        auto *kind = dynamic_cast<chart::Plotchart *>(chart);
+        ASSERT_TRUE(kind) << c.mode;
+        EXPECT_EQ(kind->chartClass().className, "Countchart");
+        EXPECT_EQ(kind->tag.value("figtype"), "1DHist");
+        EXPECT_EQ(kind->axesOf("ax0")->xlabel(), "current/pA");
+        EXPECT_EQ(kind->axesOf("ax0")->ylabel(), "Density");
     }
     EXPECT_EQ(x.w.linecontainer.size(), 3);
 }

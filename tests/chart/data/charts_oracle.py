@@ -229,6 +229,23 @@ elif kind == "ellipse":
         ax.autoscale_view()
         ax.set_xlabel(xl)
         ax.set_ylabel(ylab[i])
+elif kind == "counts":
+    # one density histogram per column; a single cell overlays them in translucent colours
+    rows, cols = spec["grid"]
+    gs = fig.add_gridspec(rows, cols)
+    made = []
+    for i in range(min(len(Y), rows * cols)):
+        a = fig.add_subplot(gs[i // cols, i % cols])
+        axes["ax%d" % (i // cols * cols + i % cols)] = a
+        made.append(a)
+    tableau = list(matplotlib.colors.TABLEAU_COLORS.values())
+    for i in range(len(Y)):
+        a = made[min(i, len(made) - 1)]
+        c = tableau[i % 10] + "7d" if rows == cols == 1 else "#1f77b4ff"
+        a.hist(Y[i], bins="sqrt", density=True, histtype="barstacked", facecolor=c, edgecolor=c, lw=0.2, rwidth=1,
+               orientation="vertical", label="hist%d" % i)
+        a.set_xlabel(ylab[i])
+        a.set_ylabel("Density")
 else:
     raise SystemExit("unknown kind " + kind)
 
