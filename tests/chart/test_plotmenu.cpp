@@ -99,6 +99,19 @@ TEST(PlotMenu, EntriesDrawFromTheSelectionByRole)
     EXPECT_EQ(*el->column("yerr"), (std::vector<double>{0.1, 0.3, 0.4}));
     EXPECT_EQ(w.projecttree->project.at("Folder1").at("Figure").keys().size(), 1);
     band->closewithoutconfirm = true;
+
+    // the histogram of one selected column, whatever its role, in one cell without a question
+    desk->htview->selectionModel()->clearSelection();
+    desk->htview->selectionModel()->select(desk->htview->model()->index(0, 3),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    w.actionContainer["actionCountchart"]->trigger();
+    ASSERT_EQ(charts(w).size(), 2u) << dialogs->texts.join("\n").toStdString();
+    chart::Plotchart *hist = charts(w).back();
+    EXPECT_EQ(hist->tag.value("figtype").toString(), "1DHist");
+    EXPECT_EQ(hist->windowTitle(), QStringLiteral("Hist%1").arg(hist->fig()->number()));
+    EXPECT_EQ(hist->settings().axesItem("ax0").elements.keys(), QStringList{"hist0"});
+    EXPECT_EQ(hist->axesOf("ax0")->ylabel(), "Density");
+    hist->closewithoutconfirm = true;
 }
 
 TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
