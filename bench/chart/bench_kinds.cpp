@@ -2,13 +2,16 @@
 // records and the first drawing) and redrawing it, beside matplotlib building and drawing the
 // same figure. The density kinds take 10^5 rows (their estimate is capped there; the peer colours
 // by the row number instead of estimating) and the bar kinds, the histogram with its line among
-// them, 10^4 positions (one patch each).
+// them, 10^4 positions (one patch each). The histogram chart takes 10^6 rows of a sheet column;
+// the toolbox's all-point histogram 10^8 float32 samples of a recording, held without a copy,
+// beside numpy.histogram and matplotlib's drawing of its bars.
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include <QApplication>
 
+#include "chart/countchart.h"
 #include "chart/plotcharts.h"
 #include "peer.h"
 
@@ -20,6 +23,7 @@ namespace {
 const std::int64_t kRows = tvn::bench::scaled(1000000, 10000);
 const std::int64_t kDensityRows = tvn::bench::scaled(100000, 2000);
 const std::int64_t kBarRows = tvn::bench::scaled(10000, 100);
+const std::int64_t kTraceSamples = tvn::bench::scaled(100000000, 100000);
 
 QApplication &app()
 {
@@ -103,7 +107,7 @@ const std::vector<Kind> &kinds()
         {"2DScattering1ax", "scatter", kRows},      {"Scatternlabel", "labelled", kRows, false, true},
         {"Scatteringkde", "density", kDensityRows}, {"Scatterkdehist", "kdemargins", kDensityRows},
         {"Dotsmargins", "dotmargins", kRows},       {"ConfidenceEllipse", "ellipse", kRows},
-        {"Histfitline1ax", "histfit", kBarRows},
+        {"Histfitline1ax", "histfit", kBarRows},    {"1DHist", "counts", kRows},
     };
     return k;
 }
@@ -124,7 +128,8 @@ PlotInput input(const Kind &k)
         return {{}, tf};
     }
     PlotData d = plotData(k.rows, k.err, k.label);
-    if (QLatin1String(k.figtype) == QLatin1String("Scatterkdehist"))
+    if (QLatin1String(k.figtype) == QLatin1String("Scatterkdehist") ||
+        QLatin1String(k.figtype) == QLatin1String("1DHist"))
         d.set("Y", {d.get("Y").front()});
     // bars of the first pair, the line of the second
     if (QLatin1String(k.figtype) == QLatin1String("Histfitline1ax"))
@@ -223,6 +228,10 @@ def margins_of(n, dens):
     return fig
 def kdemargins(): return margins_of(ND, True)
 def dotmargins(): return margins_of(N, False)
+def counts():
+    fig = new(); x, Y, e = cols(N); ax = fig.add_subplot(1, 1, 1)
+    ax.hist(Y[0], bins='sqrt', density=True, histtype='barstacked', facecolor='#1f77b47d', edgecolor='#1f77b47d', lw=0.2)
+    return fig
 def ellipse():
     fig = new(); x, Y, e = cols(N); ax = fig.add_subplot(1, 1, 1)
     for i, y in enumerate(Y):
@@ -263,6 +272,28 @@ tvn::bench::Peer::Statements peerStatements()
 
 const tvn::bench::Peer kPeer({"matplotlib", "numpy"}, peerSetup(), peerStatements());
 
+// The all-point histogram's peer: numpy bins the samples, matplotlib draws the bars.
+QString tracePeerSetup()
+{
+    return QStringLiteral(R"(
+import numpy as np
+import matplotlib
+matplotlib.use('Agg')
+import matplotlib.pyplot as plt
+NT = %1
+rng = np.random.default_rng(7)
+TRACE = (100 + 8 * (rng.random(NT, dtype=np.float32) - 0.5)).astype(np.float32)
+def trace():
+    n, edges = np.histogram(TRACE, bins='sqrt', density=True)
+    fig = plt.figure(figsize=(12 / 2.54, 10 / 2.54), dpi=100); ax = fig.add_subplot(1, 1, 1)
+    ax.bar(edges[:-1], n, width=np.diff(edges), align='edge', color='#1f77b4ff', ec='#1f77b4ff', lw=0.2)
+    fig.canvas.draw(); plt.close(fig)
+)")
+        .arg(kTraceSamples);
+}
+
+const tvn::bench::Peer kTracePeer({"matplotlib", "numpy"}, tracePeerSetup(), {{"trace", "trace()"}});
+
 void BM_Open(benchmark::State &state)
 {
     app();
@@ -294,9 +325,36 @@ void BM_Redraw(benchmark::State &state)
     kPeer.report(state, QStringLiteral("redraw_%1").arg(k.peer));
 }
 
+// The all-point histogram as the toolbox opens it: the recording's float32 array shared with the
+// histogram, counted on every core, the chart drawn once.
+void BM_TraceHistogram(benchmark::State &state)
+{
+    app();
+    NdArray trace = NdArray::allocate(DType::Float32, {kTraceSamples});
+    {
+        auto v = trace.mutableSpan<float>();
+        uint64_t s = 7;
+        for (float &x : v) {
+            s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+            x = float(100 + 8 * (double(s >> 11) / double(1ULL << 53) - 0.5));
+        }
+    }
+    state.SetLabel(QStringLiteral("%1 float32 samples").arg(kTraceSamples).toStdString());
+    for (auto _ : state) {
+        auto chart = makeChart("1DHist");
+        chart->buildgridspec(1, 1, 1);
+        creatartist(*chart, "hist0", trace, "ax0", "current", "pA", "#1f77b4ff");
+        chart->addaxparm("ax0");
+        chart->getchartopts();
+        benchmark::DoNotOptimize(chart->canvas()->draw());
+    }
+    kTracePeer.report(state, QStringLiteral("trace"));
+}
+
 }  // namespace
 
-TVN_PEER_BENCHMARK(BM_Open)->DenseRange(0, 16);
-TVN_PEER_BENCHMARK(BM_Redraw)->DenseRange(0, 16);
+TVN_PEER_BENCHMARK(BM_Open)->DenseRange(0, 17);
+TVN_PEER_BENCHMARK(BM_Redraw)->DenseRange(0, 17);
+TVN_PEER_BENCHMARK(BM_TraceHistogram);
 
 TVN_BENCH_MAIN();

@@ -95,6 +95,33 @@ std::vector<Col> sideCols(const PlotInput &in, const QString &role, const Pairs 
     return out;
 }
 
+std::int64_t &budget()
+{
+    static std::int64_t bytes = std::int64_t(4) << 30;
+    return bytes;
+}
+
+// Refuses a chart whose columns, read and then copied `copies` times into the chart's own
+// arrays, would take more than the budget.
+void checkBudget(const PlotInput &in, int copies)
+{
+    std::int64_t cells = 0;
+    for (auto it = in.data.roles.begin(); it != in.data.roles.end(); ++it)
+        for (const TvnSeriers &s : it.value())
+            cells += std::int64_t(s.shape());
+    if (in.timefreq) {
+        for (const auto &row : in.timefreq->ampls)
+            cells += std::int64_t(row.size());
+        cells += std::int64_t(in.timefreq->y.size());
+    }
+    const double bytes = double(cells) * 8.0 * double(1 + copies);
+    if (bytes > double(budget()))
+        throw ValueError(QStringLiteral("the chart needs about %1 MB for its data, more than the %2 MB one chart may "
+                                        "take: select fewer rows or columns")
+                             .arg(std::ceil(bytes / 1048576.0))
+                             .arg(double(budget()) / 1048576.0));
+}
+
 void checkPanels(size_t n)
 {
     if (n > size_t(kMaxChartPanels))
@@ -161,6 +188,7 @@ void lollipopchart(Plotchart &c, const PlotInput &in)
 
 void lineyoffset(Plotchart &c, const PlotInput &in)
 {
+    checkBudget(in, 2);  // the normalised curves and the lines' own copies
     const Pairs p = pairsOf(in);
     // range per column with numpy's NaN propagation; the step is twice the largest finite range
     // of the normalised curves (1 for any column that varies), 2 when none is finite
@@ -212,6 +240,7 @@ void lineyoffset(Plotchart &c, const PlotInput &in)
 
 void layerchart(Plotchart &c, const PlotInput &in)
 {
+    checkBudget(in, 2);  // the element's columns and its stacked n x k layers
     const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
     if (x.empty() || y.size() < 2)
         throw ValueError(QStringLiteral("one X and more than two Y column must be selected at least!"));
@@ -316,6 +345,7 @@ void stackedpanels(Plotchart &c, const PlotInput &in)
 
 void spectrogram(Plotchart &c, const PlotInput &in)
 {
+    checkBudget(in, 2);  // the time axis and the image's columns
     if (!in.timefreq)
         throw ValueError(QStringLiteral("the time-frequency chart takes (ampls, extent, y, fs)"));
     const TimeFreqData &tf = *in.timefreq;
@@ -389,6 +419,7 @@ void tracemarginal(Plotchart &c, const PlotInput &in)
 
 void barplot(Plotchart &c, const PlotInput &in)
 {
+    checkBudget(in, 2);  // the element's columns and the bars' stacked bases
     const std::vector<Col> x = colsOf(in, "X"), y = colsOf(in, "Y");
     if (x.empty() || y.empty())
         throw ValueError(kNeedXY);
@@ -773,6 +804,16 @@ std::vector<ChartClass> buildClasses()
 }
 
 }  // namespace
+
+std::int64_t chartMemoryBudget()
+{
+    return budget();
+}
+
+void setChartMemoryBudget(std::int64_t bytes)
+{
+    budget() = std::max<std::int64_t>(bytes, 0);
+}
 
 const std::vector<ChartClass> &chartClasses()
 {

@@ -43,6 +43,12 @@ const ChartClass *chartClassForKind(const QString &figtype);
 constexpr int kMaxChartPanels = 64;
 constexpr int kMaxLabelGroups = 256;
 
+// The most bytes the data of one chart of the line, bar, layer or time-frequency kinds may take
+// (the columns read and the arrays the chart makes of them): a larger selection is refused with a
+// message before anything is read, instead of failing inside an allocation. 4 GiB by default.
+std::int64_t chartMemoryBudget();
+void setChartMemoryBudget(std::int64_t bytes);
+
 class Plotchart : public Fig2DCore {
     Q_OBJECT
 public:

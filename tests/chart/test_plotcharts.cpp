@@ -778,3 +778,33 @@ TEST(PlotCharts, TheEllipseChartKeepsASelectionHandedToIt)
     EXPECT_EQ(elementsOf(chart->settings()), (QStringList{"ax0/ellipse0:ellipse", "ax0/ellipse1:ellipse"}));
     EXPECT_THROW(makeChart("Curvechart1ax")->loaddata(data({{"X", {k.A()}}, {"Y", {k.B()}}})), TypeError);
 }
+
+TEST(PlotCharts, KindsThatCopyTheirColumnsRefuseDataBeyondTheBudget)
+{
+    const Columns &k = cols();
+    const std::vector<std::pair<const char *, PlotInput>> rows = {
+        {"BarPlot1ax", PlotInput{data({{"X", {k.A()}}, {"Y", {k.B(), k.C()}}}), {}}},
+        {"LineYoffset", PlotInput{data({{"X", {k.A()}}, {"Y", {k.B(), k.C()}}}), {}}},
+        {"Layerchart", PlotInput{data({{"X", {k.A()}}, {"Y", {k.B(), k.C()}}}), {}}},
+        {"TimeFreq", PlotInput{{}, timefreq()}},
+    };
+    const std::int64_t saved = chartMemoryBudget();
+    // 3 columns of 10 rows, read and copied twice: 720 bytes
+    setChartMemoryBudget(700);
+    for (const auto &[kind, in] : rows) {
+        SCOPED_TRACE(kind);
+        auto chart = makeChart(kind);
+        try {
+            chart->plot(in);
+            ADD_FAILURE() << "drawn beyond the budget";
+        } catch (const ValueError &e) {
+            EXPECT_TRUE(QString(e.what()).contains("MB one chart may take: select fewer rows or columns")) << e.what();
+        }
+        EXPECT_TRUE(chart->settings().axs.isEmpty()) << "refused before any axes";
+    }
+    setChartMemoryBudget(saved);
+    for (const auto &[kind, in] : rows) {
+        auto chart = makeChart(kind);
+        EXPECT_NO_THROW(chart->plot(in)) << kind;
+    }
+}
