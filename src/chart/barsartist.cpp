@@ -391,4 +391,31 @@ void Barsartist::load(plot::Axes *ax, const h5::Group &group)
     }
 }
 
+double Barsartist::zorder() const
+{
+    for (const plot::BarContainerPtr &c : m_bars)
+        if (!c->patches().empty())
+            return c->patches().front()->zorder();
+    return 1;
+}
+
+void Barsartist::setZorder(double num)
+{
+    if (!std::isfinite(num))
+        throw ValueError(QStringLiteral("zorder must be a finite number, not %1").arg(num));
+    for (size_t j = 0; j < m_bars.size(); ++j) {
+        for (const auto &p : m_bars[j]->patches())
+            p->setZorder(num);
+        if (const plot::ErrorbarContainerPtr &e = m_bars[j]->errorbar()) {
+            for (const auto &l : e->caplines())
+                l->setZorder(num);
+            for (const auto &l : e->barlinecols())
+                l->setZorder(num);
+        }
+        if (j < m_labels.size())
+            for (const auto &t : m_labels[j])
+                t->setZorder(num);
+    }
+}
+
 }  // namespace tvn::chart

@@ -37,6 +37,10 @@ public:
     void remove() override;
     // The entry every bar set's record starts from.
     static Dict initparm();
+    // The drawing order of the bars (that of the first bar; 1 before any is drawn), and setting
+    // it on every drawn part: bars, their error bars and value labels.
+    double zorder() const;
+    void setZorder(double num);
 
 protected:
     void draw() override;

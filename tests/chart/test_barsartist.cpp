@@ -269,3 +269,32 @@ TEST(BarElement, GroupRoundTripAndTheOlderLayout)
         EXPECT_TRUE(pyEqual(loaded.plotparm().toVariant(), rec.toVariant()));
     }
 }
+
+TEST(BarElement, DrawingOrderReachesEveryPart)
+{
+    ChartFixture f;
+    auto el = bars(f.ax(), {0, 1, 2}, {{1, 2, 3}, {2, 1, 2}}, {{0.1, 0.2, 0.3}}, "vertical", false);
+    Dict rec = el->plotparm();
+    Dict entry = rec.dict("rect1");
+    Dict labels = entry.dict("barlabelparm");
+    labels.insert("exist", true);
+    entry.insert("barlabelparm", labels.toVariant());
+    rec.insert("rect1", entry.toVariant());
+    el->setPlotparm(rec);
+    ASSERT_FALSE(el->barLabels(1).empty());
+    EXPECT_EQ(el->zorder(), 1.0) << "the library's order of patches";
+    el->setZorder(3.5);
+    EXPECT_EQ(el->zorder(), 3.5);
+    for (const auto &c : el->bars()) {
+        for (const auto &p : c->patches())
+            EXPECT_EQ(p->zorder(), 3.5);
+        if (c->errorbar()) {
+            for (const auto &l : c->errorbar()->barlinecols())
+                EXPECT_EQ(l->zorder(), 3.5);
+        }
+    }
+    for (const auto &t : el->barLabels(1))
+        EXPECT_EQ(t->zorder(), 3.5);
+    EXPECT_THROW(el->setZorder(NAN), ValueError);
+    EXPECT_EQ(el->zorder(), 3.5);
+}
