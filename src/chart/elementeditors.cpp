@@ -1,5 +1,7 @@
 #include "chart/elementeditors.h"
 
+#include "chart/bareditors.h"
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -414,6 +416,14 @@ const std::vector<EditorKind> &artristwholefigtreeer()
          [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Stalkform>(p, w); }},
         {"scatter",
          [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Dotform>(p, w); }},
+        {"histpatch",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<Binstackform>(p, w);
+         }},
+        {"barpatchsets",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<BarPatchSetsEditer>(p, w);
+         }},
     };
     return kinds;
 }

@@ -1,0 +1,498 @@
+#include "chart/bareditors.h"
+
+#include <cmath>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "plot/pyformat.h"
+
+Q_LOGGING_CATEGORY(lcBarEditors, "tvn.bareditors")
+
+namespace tvn::chart {
+
+namespace {
+
+QString tr(const char *context, const char *text)
+{
+    return QCoreApplication::translate(context, text);
+}
+
+const QStringList &lineStyleNames()
+{
+    static const QStringList names = {"Solid", "dashed", "Dash_dot", "Dotted", "None"};
+    return names;
+}
+
+Dict sub(const Dict &rec, const char *key)
+{
+    const auto d = recordArg(requiredValue(rec, key), key);
+    if (!d)
+        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
+    return *d;
+}
+
+double number(const Dict &rec, const char *key)
+{
+    return requireNumber(requiredValue(rec, key), key);
+}
+
+// By text: a value no item shows leaves the box as it is; none and "" pick the first item.
+void selectText(QComboBox *box, const QVariant &value)
+{
+    const QString text = isNone(value) ? QString() : value.toString();
+    const int at = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at >= 0)
+        box->setCurrentIndex(at);
+}
+
+// By code (the item data); a code not in the list leaves the box as it is.
+void selectCode(QComboBox *box, const QVariant &code)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemData(i).typeId() == code.typeId() && box->itemData(i) == code) {
+            box->setCurrentIndex(i);
+            return;
+        }
+}
+
+QComboBox *textBox(QWidget *owner, const QStringList &items)
+{
+    auto *box = new QComboBox(owner);
+    box->addItems(items);
+    return box;
+}
+
+QComboBox *codeBox(QWidget *owner, const QStringList &codes, const QStringList &names)
+{
+    auto *box = new QComboBox(owner);
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        box->addItem(names.value(i, codes[i]), codes[i]);
+    return box;
+}
+
+QDoubleSpinBox *spin(QWidget *owner, double lo, double hi, int decimals)
+{
+    auto *s = new QDoubleSpinBox(owner);
+    s->setRange(lo, hi);
+    s->setDecimals(decimals);
+    return s;
+}
+
+QWidget *row(QWidget *owner, std::initializer_list<QWidget *> widgets)
+{
+    auto *w = new QWidget(owner);
+    auto *h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *x : widgets)
+        h->addWidget(x);
+    return w;
+}
+
+// The error bars of one bar set: {errorline: {linewidth, linestyle, linecolor}, errormarker:
+// {markerstyle, markersize, markeredgewidth, markeredgecolor, markerfacecolor, fillstyle}}.
+class ErrorbarsPage : public ElementEditor {
+public:
+    ErrorbarsPage(const Dict &parm, QWidget *parent) : ElementEditor(parent)
+    {
+        m_parm = parm;
+        auto *form = new QFormLayout(this);
+        linewidth = spin(this, 0, 1000, 2);
+        linestyle = codeBox(this, lineStyleCodes(), lineStyleNames());
+        linecolor = new ColourField(this);
+        marker = new QComboBox(this);
+        for (const auto &[code, name] : markerTable())
+            marker->addItem(name, code);
+        markersize = spin(this, 0, 1000, 2);
+        edgewidth = spin(this, 0, 1000, 2);
+        edgecolor = new ColourField(this);
+        facecolor = new ColourField(this);
+        fillstyle = codeBox(this, fillStyleCodes(), fillStyleCodes());
+        const char *ctx = "ErrorbarsPage";
+        form->addRow(tr(ctx, "linewidth"), linewidth);
+        form->addRow(tr(ctx, "linestyle"), linestyle);
+        form->addRow(tr(ctx, "color"), linecolor);
+        form->addRow(tr(ctx, "cap marker"), marker);
+        form->addRow(tr(ctx, "size"), markersize);
+        form->addRow(tr(ctx, "edgewidth"), edgewidth);
+        form->addRow(tr(ctx, "edgecolor"), edgecolor);
+        form->addRow(tr(ctx, "facecolor"), facecolor);
+        form->addRow(tr(ctx, "fillstyle"), fillstyle);
+    }
+    void writesetting() override
+    {
+        const Dict line = sub(m_parm, "errorline"), cap = sub(m_parm, "errormarker");
+        // the lines of error bars report one width per line: they share the first
+        QVariant width = requiredValue(line, "linewidth");
+        if (width.typeId() == QMetaType::QVariantList && !width.toList().isEmpty())
+            width = width.toList().first();
+        linewidth->setValue(requireNumber(width, "linewidth"));
+        selectCode(linestyle, requiredValue(line, "linestyle"));
+        linecolor->setColour(requiredValue(line, "linecolor"));
+        // a cap the list does not name is kept as it is drawn
+        const QVariant code = requiredValue(cap, "markerstyle");
+        selectCode(marker, code);
+        if (marker->currentData() != code) {
+            marker->addItem(code.toString(), code);
+            marker->setCurrentIndex(marker->count() - 1);
+        }
+        markersize->setValue(number(cap, "markersize"));
+        edgewidth->setValue(number(cap, "markeredgewidth"));
+        edgecolor->setColour(requiredValue(cap, "markeredgecolor"));
+        facecolor->setColour(requiredValue(cap, "markerfacecolor"));
+        selectCode(fillstyle, requiredValue(cap, "fillstyle"));
+    }
+    Dict readsetting() const override
+    {
+        Dict line, cap;
+        line.insert("linewidth", linewidth->value());
+        line.insert("linestyle", linestyle->currentData());
+        line.insert("linecolor", linecolor->colour());
+        cap.insert("markerstyle", marker->currentData());
+        cap.insert("markersize", markersize->value());
+        cap.insert("markeredgewidth", edgewidth->value());
+        cap.insert("markeredgecolor", edgecolor->colour());
+        cap.insert("markerfacecolor", facecolor->colour());
+        cap.insert("fillstyle", fillstyle->currentData());
+        Dict out;
+        out.insert("errorline", line.toVariant());
+        out.insert("errormarker", cap.toVariant());
+        return out;
+    }
+
+    QDoubleSpinBox *linewidth, *markersize, *edgewidth;
+    QComboBox *linestyle, *marker, *fillstyle;
+    ColourField *linecolor, *edgecolor, *facecolor;
+};
+
+}  // namespace
+
+const QStringList &hatchStyles()
+{
+    static const QStringList styles = {"",   "/",   "\\", "|",   "-",  "+",  "x",  "o",  "O",  ".", "*",
+                                       "/o", "\\|", "|*", "-\\", "+o", "x*", "o-", "O|", "O.", "*-"};
+    return styles;
+}
+
+// ---- font ----
+
+FontField::FontField(QWidget *parent) : QWidget(parent)
+{
+    family = new QLineEdit(this);
+    style = textBox(this, {"normal", "italic", "oblique"});
+    weight = textBox(this, {"normal", "bold", "light", "heavy"});
+    size = spin(this, 0, 1000, 1);
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : std::initializer_list<QWidget *>{family, style, weight, size})
+        h->addWidget(w);
+}
+
+void FontField::setfont(const Dict &font)
+{
+    family->setText(readText(font, "family"));
+    selectText(style, requiredValue(font, "style"));
+    selectText(weight, requiredValue(font, "weight"));
+    size->setValue(number(font, "size"));
+}
+
+Dict FontField::font() const
+{
+    Dict d;
+    d.insert("family", family->text());
+    d.insert("style", style->currentText());
+    d.insert("weight", weight->currentText());
+    d.insert("size", size->value());
+    return d;
+}
+
+// ---- histogram ----
+
+Binstackform::Binstackform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
+{
+    const char *ctx = "BinstackformForm";
+    setObjectName(QStringLiteral("BinstackformForm"));
+    setWindowTitle(tr(ctx, "Form"));
+    m_parm = parm;
+    auto *form = new QFormLayout(this);
+    form->setObjectName(QStringLiteral("formLayout"));
+    histlabeledit = new QLineEdit(this);
+    bincheck = new QCheckBox(tr(ctx, "Auto"), this);
+    binstg = textBox(this, {"auto", "fd", "doane", "scott", "stone", "rice", "sturges", "sqrt"});
+    binnum = new QSpinBox(this);
+    binnum->setRange(1, 5000);
+    binnum->setValue(1);
+    binwidth = spin(this, -1, 1e33, 6);
+    binwidth->setReadOnly(true);
+    binwidth->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    binwidth->setValue(-1);
+    binmin = spin(this, -1e52, 1e39, 3);
+    binmax = spin(this, -1e43, 1e39, 3);
+    edgewidth = spin(this, 0, 100, 1);
+    rwSlider = new QSlider(Qt::Horizontal, this);
+    rwSlider->setRange(0, 10);
+    rwSlider->setPageStep(1);
+    rwSlider->setValue(10);
+    rwSlider->setTracking(false);
+    egcolor = new ColourField(this);
+    fccolor = new ColourField(this);
+    density = new QCheckBox(tr(ctx, "True"), this);
+    comboBox = textBox(this, hatchStyles());
+    histtype = textBox(this, {"bar", "barstacked", "step", "stepfilled"});
+    comboBox_fs = textBox(this, {"vertical", "horizontal"});
+    pbt_applytoall = new QPushButton(tr(ctx, "Applied to all hist"), this);
+    auto *bins = new QLabel(tr(ctx, "Bins"), this);
+    QFont bold = bins->font();
+    bold.setBold(true);
+    bins->setFont(bold);
+    form->addRow(tr(ctx, "legend"), histlabeledit);
+    form->addRow(bins, row(this, {bincheck, binstg}));
+    form->addRow(tr(ctx, "binNum"), row(this, {binnum, new QLabel(tr(ctx, "Bin Width"), this), binwidth}));
+    form->addRow(tr(ctx, "Range"),
+                 row(this, {new QLabel(tr(ctx, "From"), this), binmin, new QLabel(tr(ctx, "To"), this), binmax}));
+    form->addRow(tr(ctx, "edgewidth"), edgewidth);
+    form->addRow(tr(ctx, "gapRatio"), rwSlider);
+    form->addRow(tr(ctx, "edgecolor"), egcolor);
+    form->addRow(tr(ctx, "facecolor"), fccolor);
+    form->addRow(tr(ctx, "Density"), density);
+    form->addRow(tr(ctx, "Hatch"), comboBox);
+    form->addRow(tr(ctx, "HistType"), histtype);
+    form->addRow(tr(ctx, "Orientation"), comboBox_fs);
+    form->addRow(pbt_applytoall);
+    connect(pbt_applytoall, &QPushButton::clicked, this, &Binstackform::applytoall);
+    connect(binnum, &QSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
+    connect(binmax, &QDoubleSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
+    connect(binmin, &QDoubleSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
+    connect(bincheck, &QCheckBox::stateChanged, this, &Binstackform::updatebinwidth);
+}
+
+void Binstackform::updatebinwidth()
+{
+    // the spin box clamps to its range: below -1 shows -1
+    binwidth->setValue(bincheck->isChecked() ? -1.0 : (binmax->value() - binmin->value()) / double(binnum->value()));
+}
+
+void Binstackform::writesetting()
+{
+    histlabeledit->setText(requiredValue(m_parm, "label").toString());
+    const QVariant bins = requiredValue(m_parm, "bins");
+    if (bins.typeId() == QMetaType::QString) {
+        bincheck->setChecked(true);
+        selectText(binstg, bins);
+    } else {
+        bincheck->setChecked(false);
+        binnum->setValue(int(std::lround(std::clamp(requireNumber(bins, "bins"), 1.0, 5000.0))));
+    }
+    const QVariantList range = requireList(requiredValue(m_parm, "range"), "range");
+    if (range.size() != 2)
+        throw ValueError(QStringLiteral("range must hold two numbers, not %1").arg(range.size()));
+    binmin->setValue(requireNumber(range[0], "range"));
+    binmax->setValue(requireNumber(range[1], "range"));
+    edgewidth->setValue(number(m_parm, "linewidth"));
+    rwSlider->setValue(int(std::lround(number(m_parm, "rwidth") * 10)));
+    egcolor->setColour(requiredValue(m_parm, "edgecolor"));
+    fccolor->setColour(requiredValue(m_parm, "facecolor"));
+    density->setChecked(requiredValue(m_parm, "density").toBool());
+    selectText(comboBox, m_parm.value("hatch"));
+    selectText(histtype, requiredValue(m_parm, "histtype"));
+    selectText(comboBox_fs, requiredValue(m_parm, "orientation"));
+    updatebinwidth();
+}
+
+Dict Binstackform::readsetting() const
+{
+    Dict d;
+    d.insert("bins", bincheck->isChecked() ? QVariant(binstg->currentText()) : QVariant(binnum->value()));
+    d.insert("range", QVariantList{binmin->value(), binmax->value()});
+    d.insert("density", density->isChecked());
+    d.insert("histtype", histtype->currentText());
+    d.insert("facecolor", fccolor->colour());
+    d.insert("edgecolor", egcolor->colour());
+    d.insert("linewidth", edgewidth->value());
+    d.insert("label", histlabeledit->text());
+    d.insert("stacked", false);
+    d.insert("hatch", comboBox->currentText());
+    d.insert("orientation", comboBox_fs->currentText());
+    d.insert("rwidth", rwSlider->value() / 10.0);
+    return d;
+}
+
+void Binstackform::applytoall()
+{
+    emit applyall(objectName(), readsetting());
+}
+
+// ---- one bar set ----
+
+Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(parent)
+{
+    const char *ctx = "columngroupsForm";
+    setObjectName(QStringLiteral("columngroupsForm"));
+    m_parm = parm;
+    auto *form = new QFormLayout(this);
+    form->setObjectName(QStringLiteral("formLayout_2"));
+    barlabel = new QLineEdit(this);
+    barlw = spin(this, 0, 1000, 2);
+    barls = codeBox(this, lineStyleCodes(), lineStyleNames());
+    barec = new ColourField(this);
+    barfc = new ColourField(this);
+    barhatch = textBox(this, hatchStyles());
+    checkBox = new QCheckBox(tr(ctx, "fill"), this);
+    barwidth = spin(this, 0, 1e12, 4);
+    blshow = new QCheckBox(tr(ctx, "show"), this);
+    bltype = textBox(this, {"edge", "center"});
+    blfont = new FontField(this);
+    blcolor = new ColourField(this);
+    blpad = spin(this, 0, 1000, 2);
+    fmt = new QLineEdit(this);
+    pbt_applytoall = new QPushButton(tr(ctx, "Applied to all bars"), this);
+    form->addRow(tr(ctx, "barLabel"), barlabel);                      // 0
+    form->addRow(tr(ctx, "linewidth"), barlw);                        // 1
+    form->addRow(tr(ctx, "linestyle"), barls);                        // 2
+    form->addRow(tr(ctx, "edgecolor"), barec);                        // 3
+    form->addRow(tr(ctx, "facecolor"), barfc);                        // 4
+    form->addRow(tr(ctx, "Hatch"), row(this, {barhatch, checkBox}));  // 5
+    form->addRow(tr(ctx, "width"), barwidth);                         // 6
+    form->addRow(tr(ctx, "value labels"), blshow);                    // 7
+    form->addRow(tr(ctx, "label type"), bltype);                      // 8
+    form->addRow(tr(ctx, "font"), blfont);                            // 9
+    form->addRow(tr(ctx, "color"), blcolor);                          // 10
+    form->addRow(tr(ctx, "padding"), blpad);                          // 11
+    form->addRow(tr(ctx, "fmt"), fmt);                                // 12
+    form->addRow(pbt_applytoall);
+    connect(pbt_applytoall, &QPushButton::clicked, this, &Columngroups::applytoall);
+    connect(fmt, &QLineEdit::editingFinished, this, &Columngroups::checkstringvalid);
+}
+
+void Columngroups::writesetting()
+{
+    const Dict bar = sub(m_parm, "barparm");
+    barlabel->setText(requiredValue(bar, "label").toString());
+    barlw->setValue(number(bar, "linewidth"));
+    // the drawn style name ("solid") is no code: the list stays where it is
+    selectCode(barls, requiredValue(bar, "linestyle"));
+    barec->setColour(requiredValue(bar, "egcolor"));
+    barfc->setColour(requiredValue(bar, "fccolor"));
+    selectText(barhatch, requiredValue(bar, "hatch"));
+    checkBox->setChecked(requiredValue(bar, "fill").toBool());
+    if (bar.contains("width"))
+        barwidth->setValue(number(bar, "width"));
+    const Dict lab = sub(m_parm, "barlabelparm");
+    blshow->setChecked(requiredValue(lab, "exist").toBool());
+    selectText(bltype, requiredValue(lab, "label_type"));
+    blpad->setValue(number(lab, "padding"));
+    blfont->setfont(sub(lab, "fontdict"));
+    blcolor->setColour(requiredValue(lab, "color"));
+    fmt->setText(readText(lab, "fmt"));
+}
+
+Dict Columngroups::readsetting() const
+{
+    Dict bar;
+    bar.insert("label", barlabel->text());
+    bar.insert("linewidth", barlw->value());
+    bar.insert("linestyle", barls->currentData());
+    bar.insert("fccolor", barfc->colour());
+    bar.insert("egcolor", barec->colour());
+    bar.insert("hatch", barhatch->currentText());
+    bar.insert("fill", checkBox->isChecked());
+    bar.insert("width", barwidth->value());
+    Dict lab;
+    lab.insert("exist", blshow->isChecked());
+    lab.insert("label_type", bltype->currentText());
+    lab.insert("padding", blpad->value());
+    lab.insert("color", blcolor->colour());
+    lab.insert("fontdict", blfont->font().toVariant());
+    lab.insert("fmt", fmt->text());
+    Dict d;
+    d.insert("barparm", bar.toVariant());
+    d.insert("barlabelparm", lab.toVariant());
+    return d;
+}
+
+void Columngroups::applytoall()
+{
+    emit applyall(objectName(), readsetting());
+}
+
+void Columngroups::checkstringvalid()
+{
+    const QString t = fmt->text();
+    for (const double v : {5.0, 0.25, -5.0, -0.25}) {
+        try {
+            qCDebug(lcBarEditors).noquote() << plot::percentFormat(t, v);
+        } catch (const std::exception &) {
+            fmt->undo();
+            return;
+        }
+    }
+}
+
+// ---- all bar sets ----
+
+BarPatchSetsEditer::BarPatchSetsEditer(const Dict &parm, QWidget *parent) : ElementEditor(parent), m_work(parm)
+{
+    m_parm = parm;
+    tabwidget = new QTabWidget(this);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(tabwidget);
+    for (auto it = m_work.begin(); it != m_work.end(); ++it) {
+        const QByteArray key = it.key().toUtf8();
+        const auto entry = recordArg(it.value(), key.constData());
+        if (!entry)
+            throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(it.key()));
+        auto *bars = new Columngroups(*entry, nullptr);
+        bars->writesetting();
+        columnforms[it.key()] = bars;
+        tabwidget->addTab(bars, it.key());
+        if (entry->contains("errorparm")) {
+            auto *err = new ErrorbarsPage(sub(*entry, "errorparm"), nullptr);
+            err->writesetting();
+            errtraceforms[it.key()] = err;
+            tabwidget->addTab(err, it.key() + QStringLiteral("err"));
+        }
+    }
+}
+
+Dict BarPatchSetsEditer::readsetting() const
+{
+    for (const QString &name : m_work.keys()) {
+        const QByteArray key = name.toUtf8();
+        Dict entry = *recordArg(m_work.value(name), key.constData());
+        const Dict bars = columnforms.at(name)->readsetting();
+        entry.insert("barparm", bars.value("barparm"));
+        entry.insert("barlabelparm", bars.value("barlabelparm"));
+        if (const auto e = errtraceforms.find(name); e != errtraceforms.end()) {
+            Dict err = sub(entry, "errorparm");
+            const Dict page = e->second->readsetting();
+            err.insert("exist", true);
+            err.insert("errorline", page.value("errorline"));
+            err.insert("errormarker", page.value("errormarker"));
+            entry.insert("errorparm", err.toVariant());
+        }
+        m_work.insert(name, entry.toVariant());
+    }
+    return m_work;
+}
+
+void BarPatchSetsEditer::applytoall()
+{
+    emit applyall(readsetting());
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,101 @@
+#pragma once
+// The editors of the histogram and bar elements: `Binstackform` (kind "histpatch") shows the flat
+// histogram record and reads back the twelve keys the histogram draws with; `Columngroups` one
+// bar set's {barparm, barlabelparm}; `BarPatchSetsEditer` (kind "barpatchsets") a tab per bar set
+// and, for a set with error bars, a tab of its error bars after it. Values a list does not hold
+// leave that list on its current entry (reading back then gives that entry), as numbers outside a
+// box's range are clamped by the box.
+#include <map>
+
+#include "chart/elementeditors.h"
+
+class QCheckBox;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+
+namespace tvn::chart {
+
+// The hatch patterns offered (entry 0, no hatch, shows as an empty item).
+const QStringList &hatchStyles();
+
+// A font record {family, style, weight, size} in four fields.
+class FontField : public QWidget {
+    Q_OBJECT
+public:
+    explicit FontField(QWidget *parent = nullptr);
+    void setfont(const Dict &font);
+    Dict font() const;
+
+    QLineEdit *family;
+    QComboBox *style, *weight;
+    QDoubleSpinBox *size;
+};
+
+class Binstackform : public ElementEditor {
+    Q_OBJECT
+public:
+    explicit Binstackform(const Dict &parm, QWidget *parent = nullptr);
+    void writesetting() override;
+    Dict readsetting() const override;
+    void updatebinwidth();
+    void applytoall();
+
+    QLineEdit *histlabeledit;
+    QCheckBox *bincheck, *density;
+    QComboBox *binstg, *comboBox, *histtype, *comboBox_fs;
+    QSpinBox *binnum;
+    QDoubleSpinBox *binwidth, *binmin, *binmax, *edgewidth;
+    QSlider *rwSlider;
+    ColourField *egcolor, *fccolor;
+    QPushButton *pbt_applytoall;
+
+signals:
+    void applyall(const QString &name, const tvn::Dict &parm);
+};
+
+class Columngroups : public ElementEditor {
+    Q_OBJECT
+public:
+    explicit Columngroups(const Dict &parm, QWidget *parent = nullptr);
+    void writesetting() override;
+    Dict readsetting() const override;
+    void applytoall();
+    // Takes back the last edit of the number template when it cannot format the test numbers
+    // 5, 0.25, -5 and -0.25 each on its own.
+    void checkstringvalid();
+
+    QLineEdit *barlabel, *fmt;
+    QDoubleSpinBox *barlw, *barwidth, *blpad;
+    QComboBox *barls, *barhatch, *bltype;
+    QCheckBox *checkBox, *blshow;
+    ColourField *barec, *barfc, *blcolor;
+    FontField *blfont;
+    QPushButton *pbt_applytoall;
+
+signals:
+    void applyall(const QString &name, const tvn::Dict &parm);
+};
+
+class BarPatchSetsEditer : public ElementEditor {
+    Q_OBJECT
+public:
+    explicit BarPatchSetsEditer(const Dict &parm, QWidget *parent = nullptr);
+    // The tabs are filled while they are built: nothing to do.
+    void writesetting() override {}
+    // Every tab's edits merged into the working copy; a copy of it.
+    Dict readsetting() const override;
+    void applytoall();
+
+    QTabWidget *tabwidget;
+    std::map<QString, Columngroups *> columnforms;
+    std::map<QString, ElementEditor *> errtraceforms;
+
+signals:
+    void applyall(const tvn::Dict &parm);
+
+private:
+    mutable Dict m_work;
+};
+
+}  // namespace tvn::chart
