@@ -27,9 +27,9 @@ namespace tvn::chart {
 
 namespace {
 
-QString tr(const char *context, const char *text)
+QString uiText(const char *context, const char *source)
 {
-    return QCoreApplication::translate(context, text);
+    return QCoreApplication::translate(context, source);
 }
 
 const QStringList &lineStyleNames()
@@ -123,15 +123,15 @@ public:
         facecolor = new ColourField(this);
         fillstyle = codeBox(this, fillStyleCodes(), fillStyleCodes());
         const char *ctx = "ErrorbarsPage";
-        form->addRow(tr(ctx, "linewidth"), linewidth);
-        form->addRow(tr(ctx, "linestyle"), linestyle);
-        form->addRow(tr(ctx, "color"), linecolor);
-        form->addRow(tr(ctx, "cap marker"), marker);
-        form->addRow(tr(ctx, "size"), markersize);
-        form->addRow(tr(ctx, "edgewidth"), edgewidth);
-        form->addRow(tr(ctx, "edgecolor"), edgecolor);
-        form->addRow(tr(ctx, "facecolor"), facecolor);
-        form->addRow(tr(ctx, "fillstyle"), fillstyle);
+        form->addRow(uiText(ctx, "linewidth"), linewidth);
+        form->addRow(uiText(ctx, "linestyle"), linestyle);
+        form->addRow(uiText(ctx, "color"), linecolor);
+        form->addRow(uiText(ctx, "cap marker"), marker);
+        form->addRow(uiText(ctx, "size"), markersize);
+        form->addRow(uiText(ctx, "edgewidth"), edgewidth);
+        form->addRow(uiText(ctx, "edgecolor"), edgecolor);
+        form->addRow(uiText(ctx, "facecolor"), facecolor);
+        form->addRow(uiText(ctx, "fillstyle"), fillstyle);
     }
     void writesetting() override
     {
@@ -226,12 +226,12 @@ Binstackform::Binstackform(const Dict &parm, QWidget *parent) : ElementEditor(pa
 {
     const char *ctx = "BinstackformForm";
     setObjectName(QStringLiteral("BinstackformForm"));
-    setWindowTitle(tr(ctx, "Form"));
+    setWindowTitle(uiText(ctx, "Form"));
     m_parm = parm;
     auto *form = new QFormLayout(this);
     form->setObjectName(QStringLiteral("formLayout"));
     histlabeledit = new QLineEdit(this);
-    bincheck = new QCheckBox(tr(ctx, "Auto"), this);
+    bincheck = new QCheckBox(uiText(ctx, "Auto"), this);
     binstg = textBox(this, {"auto", "fd", "doane", "scott", "stone", "rice", "sturges", "sqrt"});
     binnum = new QSpinBox(this);
     binnum->setRange(1, 5000);
@@ -250,28 +250,28 @@ Binstackform::Binstackform(const Dict &parm, QWidget *parent) : ElementEditor(pa
     rwSlider->setTracking(false);
     egcolor = new ColourField(this);
     fccolor = new ColourField(this);
-    density = new QCheckBox(tr(ctx, "True"), this);
+    density = new QCheckBox(uiText(ctx, "True"), this);
     comboBox = textBox(this, hatchStyles());
     histtype = textBox(this, {"bar", "barstacked", "step", "stepfilled"});
     comboBox_fs = textBox(this, {"vertical", "horizontal"});
-    pbt_applytoall = new QPushButton(tr(ctx, "Applied to all hist"), this);
-    auto *bins = new QLabel(tr(ctx, "Bins"), this);
+    pbt_applytoall = new QPushButton(uiText(ctx, "Applied to all hist"), this);
+    auto *bins = new QLabel(uiText(ctx, "Bins"), this);
     QFont bold = bins->font();
     bold.setBold(true);
     bins->setFont(bold);
-    form->addRow(tr(ctx, "legend"), histlabeledit);
+    form->addRow(uiText(ctx, "legend"), histlabeledit);
     form->addRow(bins, row(this, {bincheck, binstg}));
-    form->addRow(tr(ctx, "binNum"), row(this, {binnum, new QLabel(tr(ctx, "Bin Width"), this), binwidth}));
-    form->addRow(tr(ctx, "Range"),
-                 row(this, {new QLabel(tr(ctx, "From"), this), binmin, new QLabel(tr(ctx, "To"), this), binmax}));
-    form->addRow(tr(ctx, "edgewidth"), edgewidth);
-    form->addRow(tr(ctx, "gapRatio"), rwSlider);
-    form->addRow(tr(ctx, "edgecolor"), egcolor);
-    form->addRow(tr(ctx, "facecolor"), fccolor);
-    form->addRow(tr(ctx, "Density"), density);
-    form->addRow(tr(ctx, "Hatch"), comboBox);
-    form->addRow(tr(ctx, "HistType"), histtype);
-    form->addRow(tr(ctx, "Orientation"), comboBox_fs);
+    form->addRow(uiText(ctx, "binNum"), row(this, {binnum, new QLabel(uiText(ctx, "Bin Width"), this), binwidth}));
+    form->addRow(uiText(ctx, "Range"), row(this, {new QLabel(uiText(ctx, "From"), this), binmin,
+                                                  new QLabel(uiText(ctx, "To"), this), binmax}));
+    form->addRow(uiText(ctx, "edgewidth"), edgewidth);
+    form->addRow(uiText(ctx, "gapRatio"), rwSlider);
+    form->addRow(uiText(ctx, "edgecolor"), egcolor);
+    form->addRow(uiText(ctx, "facecolor"), fccolor);
+    form->addRow(uiText(ctx, "Density"), density);
+    form->addRow(uiText(ctx, "Hatch"), comboBox);
+    form->addRow(uiText(ctx, "HistType"), histtype);
+    form->addRow(uiText(ctx, "Orientation"), comboBox_fs);
     form->addRow(pbt_applytoall);
     connect(pbt_applytoall, &QPushButton::clicked, this, &Binstackform::applytoall);
     connect(binnum, &QSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
@@ -351,28 +351,28 @@ Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(pa
     barec = new ColourField(this);
     barfc = new ColourField(this);
     barhatch = textBox(this, hatchStyles());
-    checkBox = new QCheckBox(tr(ctx, "fill"), this);
+    checkBox = new QCheckBox(uiText(ctx, "fill"), this);
     barwidth = spin(this, 0, 1e12, 4);
-    blshow = new QCheckBox(tr(ctx, "show"), this);
+    blshow = new QCheckBox(uiText(ctx, "show"), this);
     bltype = textBox(this, {"edge", "center"});
     blfont = new FontField(this);
     blcolor = new ColourField(this);
     blpad = spin(this, 0, 1000, 2);
     fmt = new QLineEdit(this);
-    pbt_applytoall = new QPushButton(tr(ctx, "Applied to all bars"), this);
-    form->addRow(tr(ctx, "barLabel"), barlabel);                      // 0
-    form->addRow(tr(ctx, "linewidth"), barlw);                        // 1
-    form->addRow(tr(ctx, "linestyle"), barls);                        // 2
-    form->addRow(tr(ctx, "edgecolor"), barec);                        // 3
-    form->addRow(tr(ctx, "facecolor"), barfc);                        // 4
-    form->addRow(tr(ctx, "Hatch"), row(this, {barhatch, checkBox}));  // 5
-    form->addRow(tr(ctx, "width"), barwidth);                         // 6
-    form->addRow(tr(ctx, "value labels"), blshow);                    // 7
-    form->addRow(tr(ctx, "label type"), bltype);                      // 8
-    form->addRow(tr(ctx, "font"), blfont);                            // 9
-    form->addRow(tr(ctx, "color"), blcolor);                          // 10
-    form->addRow(tr(ctx, "padding"), blpad);                          // 11
-    form->addRow(tr(ctx, "fmt"), fmt);                                // 12
+    pbt_applytoall = new QPushButton(uiText(ctx, "Applied to all bars"), this);
+    form->addRow(uiText(ctx, "barLabel"), barlabel);                      // 0
+    form->addRow(uiText(ctx, "linewidth"), barlw);                        // 1
+    form->addRow(uiText(ctx, "linestyle"), barls);                        // 2
+    form->addRow(uiText(ctx, "edgecolor"), barec);                        // 3
+    form->addRow(uiText(ctx, "facecolor"), barfc);                        // 4
+    form->addRow(uiText(ctx, "Hatch"), row(this, {barhatch, checkBox}));  // 5
+    form->addRow(uiText(ctx, "width"), barwidth);                         // 6
+    form->addRow(uiText(ctx, "value labels"), blshow);                    // 7
+    form->addRow(uiText(ctx, "label type"), bltype);                      // 8
+    form->addRow(uiText(ctx, "font"), blfont);                            // 9
+    form->addRow(uiText(ctx, "color"), blcolor);                          // 10
+    form->addRow(uiText(ctx, "padding"), blpad);                          // 11
+    form->addRow(uiText(ctx, "fmt"), fmt);                                // 12
     form->addRow(pbt_applytoall);
     connect(pbt_applytoall, &QPushButton::clicked, this, &Columngroups::applytoall);
     connect(fmt, &QLineEdit::editingFinished, this, &Columngroups::checkstringvalid);
