@@ -251,3 +251,26 @@ TEST(BarEditors, TheSetEditorHasATabPerSetAndItsErrorBars)
     EXPECT_EQ(empty.tabwidget->count(), 0);
     EXPECT_TRUE(empty.readsetting().isEmpty());
 }
+
+TEST(BarEditors, TheElementsOpenTheirEditorsInTheHostDialog)
+{
+    ChartFixture f, g;
+    auto hist = drawnHistogram(f.ax());
+    hist->setName("hist0");
+    auto bars = twoSets(g.ax());
+    for (const std::pair<ChartElement *, const char *> &e :
+         {std::pair<ChartElement *, const char *>{hist.get(), "Binstackform"}, {bars.get(), "BarPatchSetsEditer"}}) {
+        SCOPED_TRACE(e.second);
+        std::vector<Dict> sent;
+        ArtistParmSetter *dialog = setterwidget(*e.first, nullptr, [&](const Dict &p) { sent.push_back(p); });
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(QString(dialog->setwidget()->metaObject()->className()), QString("tvn::chart::") + e.second);
+        EXPECT_EQ(dialog->windowTitle(), e.first->name() + " Parameter Setting");
+        dialog->applyButton()->click();
+        ASSERT_EQ(sent.size(), 1u);
+        // what the editor sends, the element draws
+        EXPECT_NO_THROW(e.first->setPlotparm(sent.front()));
+        dialog->close();
+    }
+    EXPECT_EQ(hist->plotparm().value("stacked"), false);
+}
