@@ -846,7 +846,6 @@ Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, d
         tag.insert("fitenabled", *cls.fitenabled);
     tag.insert("figlabel", cls.figlabel);
     setWindowIcon(QIcon(QStringLiteral(":/blue/%1_blue.svg").arg(cls.icon)));
-    setEditorHost(std::make_shared<ElementEditorHost>());
 }
 
 void Plotchart::loaddata(const PlotData &data)

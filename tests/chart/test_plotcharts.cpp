@@ -16,6 +16,7 @@
 
 #include "chart/bandedcurve.h"
 #include "chart/countbars.h"
+#include "chart/figdensityeditor.h"
 #include "chart/figfile.h"
 #include "chart/lollipops.h"
 #include "chart/pointcloud.h"
@@ -807,4 +808,25 @@ TEST(PlotCharts, KindsThatCopyTheirColumnsRefuseDataBeyondTheBudget)
         auto chart = makeChart(kind);
         EXPECT_NO_THROW(chart->plot(in)) << kind;
     }
+}
+
+// A plot-kind chart opens an element's editor from its object tree with the same lookup as
+// the charts the core builds, so the density scatter's own editor opens instead of a key error.
+TEST(PlotCharts, TheTreeOpensTheDensityScatterEditor)
+{
+    const Columns &k = cols();
+    Visual2D launcher({}, "Scatterkdehist");
+    ASSERT_TRUE(launcher.figobj());
+    launcher.loaddata(data({{"X", {k.A()}}, {"Y", {k.B()}}}));
+    const auto [ok, text] = launcher.draw();
+    ASSERT_TRUE(ok) << text.toStdString();
+    auto chart = launcher.take();
+    chart->treeInit();
+    chart->expandall();
+    chart->selectElement("ax0", "sckde0");
+    emit chart->tree()->itemDoubleClicked(chart->tree()->currentItem(), 0);
+    auto *editor = chart->findChild<SCEditer2 *>();
+    ASSERT_TRUE(editor);
+    qobject_cast<QWidget *>(editor->window())->close();
+    chart->closewithoutconfirm = true;
 }
