@@ -448,6 +448,7 @@ void PolyCollection::setEdgecolor(const QVariant &c)
 void PolyCollection::draw(Renderer &r)
 {
     m_display.clear();
+    m_unpathed.clear();
     if (!m_visible)
         return;
     const auto fcs = facecolors();
@@ -455,8 +456,8 @@ void PolyCollection::draw(Renderer &r)
     for (const QVariant &c : m_ec)
         ecs.push_back(toRgba(c));
     Bbox ext = Bbox::null();
+    std::vector<double> xs, ys;
     for (std::size_t i = 0; i < m_polys.size(); ++i) {
-        QPainterPath p = mapPath(polyPath(m_polys[i], true), transform());
         GraphicsContext gc;
         if (m_clipOn && m_axes)
             gc.clip = m_axes->windowBox();
@@ -466,7 +467,35 @@ void PolyCollection::draw(Renderer &r)
         gc.color = ec.toQColor();
         gc.linewidth = ec.a > 0 && !m_linewidths.empty() ? m_linewidths[i % m_linewidths.size()] : 0;
         gc.dashes = dashPattern(m_linestyle, gc.linewidth);
-        r.drawPath(snapToPixels(p, r, gc.linewidth), gc, fcs.empty() ? QColor() : fcs[i % fcs.size()].toQColor());
+        const QColor fc = fcs.empty() ? QColor() : fcs[i % fcs.size()].toQColor();
+        const std::vector<QPointF> &poly = m_polys[i];
+        // A large fill without an edge goes to the image without a path: building one costs more
+        // than filling it.
+        if (gc.linewidth == 0 && r.fillsPolygon(poly.size(), gc, fc)) {
+            xs.resize(poly.size());
+            ys.resize(poly.size());
+            for (std::size_t k = 0; k < poly.size(); ++k) {
+                xs[k] = poly[k].x();
+                ys[k] = poly[k].y();
+            }
+            transform()->mapMany(xs.data(), ys.data(), poly.size());
+            r.fillPolygon(xs.data(), ys.data(), poly.size(), gc, fc);
+            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            for (std::size_t k = 0; k < poly.size(); ++k) {
+                if (!std::isfinite(xs[k]) || !std::isfinite(ys[k]))
+                    continue;
+                x0 = std::min(x0, xs[k]);
+                x1 = std::max(x1, xs[k]);
+                y0 = std::min(y0, ys[k]);
+                y1 = std::max(y1, ys[k]);
+            }
+            if (x0 <= x1)
+                ext = ext.unite({x0, y0, x1, y1});
+            m_unpathed.push_back(i);
+            continue;
+        }
+        QPainterPath p = mapPath(polyPath(poly, true), transform());
+        r.drawPath(snapToPixels(p, r, gc.linewidth), gc, fc);
         const QRectF b = p.boundingRect();
         ext = ext.unite({b.left(), b.top(), b.right(), b.bottom()});
         m_display.push_back(std::move(p));
@@ -479,6 +508,36 @@ bool PolyCollection::contains(double x, double y, double) const
     for (const QPainterPath &p : m_display)
         if (p.contains(QPointF(x, y)))
             return true;
+    // Large fills keep no display copy: their vertices are mapped here, and the point is inside
+    // by the even-odd rule, as a path's contains() answers.
+    const TransformPtr t = transform();
+    for (std::size_t i : m_unpathed) {
+        if (i >= m_polys.size())
+            continue;
+        bool inside = false;
+        QPointF prev;
+        bool havePrev = false;
+        QPointF first;
+        auto cross = [&](QPointF a, QPointF b) {
+            if ((a.y() > y) != (b.y() > y) && x < a.x() + (y - a.y()) * (b.x() - a.x()) / (b.y() - a.y()))
+                inside = !inside;
+        };
+        for (const QPointF &d : m_polys[i]) {
+            const QPointF q = t->map(d);
+            if (!std::isfinite(q.x()) || !std::isfinite(q.y()))
+                continue;
+            if (havePrev)
+                cross(prev, q);
+            else
+                first = q;
+            prev = q;
+            havePrev = true;
+        }
+        if (havePrev)
+            cross(prev, first);
+        if (inside)
+            return true;
+    }
     return false;
 }
 

@@ -339,6 +339,7 @@ private:
     std::vector<double> m_linewidths;
     QString m_linestyle = "-";
     std::vector<QPainterPath> m_display;
+    std::vector<std::size_t> m_unpathed;  // polygons filled without a path at the last drawing
 };
 
 }  // namespace tvn::plot

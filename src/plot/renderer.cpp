@@ -10,6 +10,7 @@
 #include <QImage>
 
 #include "base/executor.h"
+#include "plot/fillraster.h"
 #include "plot/hatch.h"
 
 namespace tvn::plot {
@@ -858,14 +859,94 @@ void Renderer::strokePieces(const std::vector<QPointF> &v, const GraphicsContext
             m_p->drawImage(l.origin, l.image);
 }
 
+namespace {
+
+// Fills of at least this many path elements on an image go through our own scanline fill.
+constexpr int kOwnFillMinElements = 4096;
+
+// The whole-pixel box the painter clips a fill to: its raster engine rounds the clip rectangle's
+// edges to the nearest pixel boundaries.
+QRect clipPixels(const QRectF &r)
+{
+    auto edge = [](double v) { return int(std::floor(v + 0.5)); };
+    return QRect(QPoint(edge(r.left()), edge(r.top())), QPoint(edge(r.right()) - 1, edge(r.bottom()) - 1));
+}
+
+}  // namespace
+
+QImage *Renderer::ownFillTarget(std::size_t n, const GraphicsContext &gc, const QColor &fill, QRect &clip) const
+{
+    if (m_vector || !gc.antialiased || n < kOwnFillMinElements || !fill.isValid() || fill.alpha() == 0)
+        return nullptr;
+    auto *img = dynamic_cast<QImage *>(m_p->device());
+    // a shared image would be copied by the first write, away from the painter's pixels
+    if (!img || img->format() != QImage::Format_ARGB32_Premultiplied || img->devicePixelRatio() != 1 ||
+        !img->isDetached() || !m_p->worldTransform().isIdentity() || m_p->opacity() != 1.0 ||
+        m_p->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    clip = img->rect();
+    if (gc.clip)
+        clip &= clipPixels(
+            QRectF(QPointF(gc.clip->xmin(), m_h - gc.clip->ymax()), QPointF(gc.clip->xmax(), m_h - gc.clip->ymin())));
+    return img;
+}
+
+bool Renderer::fillOnImage(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill) const
+{
+    QRect clip;
+    QImage *img = ownFillTarget(std::size_t(path.elementCount()), gc, fill, clip);
+    if (!img)
+        return false;
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i)
+        if (path.elementAt(i).type == QPainterPath::CurveToElement)
+            return false;  // curves stay with the painter, which flattens them
+    if (clip.isEmpty())
+        return true;
+    PolygonFill f(clip);
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo())
+            f.moveTo(e.x, m_h - e.y);
+        else
+            f.lineTo(e.x, m_h - e.y);
+    }
+    f.fill(*img, qPremultiply(fill.rgba()), path.fillRule() == Qt::WindingFill ? FillRule::NonZero : FillRule::EvenOdd);
+    return true;
+}
+
+bool Renderer::fillsPolygon(std::size_t n, const GraphicsContext &gc, const QColor &fill) const
+{
+    QRect clip;
+    return ownFillTarget(n, gc, fill, clip) != nullptr;
+}
+
+void Renderer::fillPolygon(const double *x, const double *y, std::size_t n, const GraphicsContext &gc,
+                           const QColor &fill, Qt::FillRule rule)
+{
+    QRect clip;
+    QImage *img = ownFillTarget(n, gc, fill, clip);
+    if (!img || clip.isEmpty())
+        return;
+    PolygonFill f(clip);
+    f.addPolygon(x, y, n, QTransform(1, 0, 0, -1, 0, m_h));
+    f.fill(*img, qPremultiply(fill.rgba()), rule == Qt::WindingFill ? FillRule::NonZero : FillRule::EvenOdd);
+}
+
 void Renderer::drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill)
 {
     m_p->save();
     applyClip(gc);
     m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
+    const bool filled = fill.isValid() && fill.alpha() > 0 && fillOnImage(path, gc, fill);
+    const bool stroked = gc.linewidth > 0 && gc.color.alpha() > 0;
+    if (filled && gc.hatch.isEmpty() && !stroked) {
+        m_p->restore();
+        return;  // the device copy of a large path is not needed
+    }
     QTransform flip(1, 0, 0, -1, 0, m_h);
     const QPainterPath p = flip.map(path);
-    if (fill.isValid() && fill.alpha() > 0)
+    if (fill.isValid() && fill.alpha() > 0 && !filled)
         m_p->fillPath(p, fill);
     if (!gc.hatch.isEmpty())
         drawHatch(*m_p, p, gc.hatch, gc.color, m_dpi, pointsToPixels(gc.hatchLinewidth));

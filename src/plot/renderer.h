@@ -83,6 +83,13 @@ public:
     void strokeLines(const std::vector<QPointF> &runs, const GraphicsContext &gc);
     // A closed or open path in display coordinates (y up), filled when fill is valid.
     void drawPath(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill = QColor());
+    // Large polygons filled on raster output without a path: fillsPolygon says whether
+    // fillPolygon draws a closed polygon of n display points (y up; non-finite points are
+    // skipped) with this look and fill, straight into the image by our own scanline fill, clipped
+    // by gc.clip; where it does not, draw a path.
+    bool fillsPolygon(std::size_t n, const GraphicsContext &gc, const QColor &fill) const;
+    void fillPolygon(const double *x, const double *y, std::size_t n, const GraphicsContext &gc, const QColor &fill,
+                     Qt::FillRule rule = Qt::OddEvenFill);
     // The same marker (a path in points around (0,0), y up) at every display point.
     void drawMarkers(const QPainterPath &marker, const double *x, const double *y, std::size_t n,
                      const GraphicsContext &gc, const QColor &fill, const QPainterPath &fillPart = {});
@@ -95,6 +102,12 @@ public:
     void drawImage(const Bbox &b, const QImage &img, const GraphicsContext &gc);
 
 private:
+    // Fills a large path straight into an image device with our own rasteriser; false when the
+    // painter must fill it.
+    bool fillOnImage(const QPainterPath &path, const GraphicsContext &gc, const QColor &fill) const;
+    // The image our own fill draws n vertices into, and the pixels it may touch; null when the
+    // painter must fill them.
+    QImage *ownFillTarget(std::size_t n, const GraphicsContext &gc, const QColor &fill, QRect &clip) const;
     QPen makePen(const GraphicsContext &gc) const;
     void strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc);
     void applyClip(const GraphicsContext &gc);

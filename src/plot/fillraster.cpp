@@ -1,0 +1,341 @@
+#include "plot/fillraster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "base/executor.h"
+
+namespace tvn::plot {
+
+namespace {
+
+// Edges sorted into bands per chunk on the executor, and vertices turned into edges per chunk.
+constexpr std::size_t kChunkEdges = 1 << 16;
+
+// x * a / 255 on each channel, rounded as the painter rounds it.
+inline QRgb byteMul(QRgb x, unsigned a)
+{
+    unsigned t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
+}
+
+// Adds a piece of an edge within one pixel row (x0 to x1, dy of signed height) to the row's
+// cells. A piece inside cell i covers the part of the row to its right: the fraction 1 - xm of
+// cell i (xm its mean x within the cell) and every cell after it; `row` holds the differences, so
+// that its running sum is each pixel's signed covered area.
+inline void addToRow(float *row, double x0, double x1, double dy, int w, int &minX)
+{
+    if (x0 > x1)
+        std::swap(x0, x1);
+    x0 = std::clamp(x0, 0.0, double(w));
+    x1 = std::clamp(x1, 0.0, double(w));
+    const int i0 = int(x0), i1 = int(x1);
+    if (i0 == i1) {
+        const double xm = 0.5 * (x0 + x1) - i0;
+        row[i0] += float(dy * (1 - xm));
+        row[i0 + 1] += float(dy * xm);
+    } else {
+        // the height is shared between the cells in proportion to the width crossed in each
+        const double k = dy / (x1 - x0);
+        double xs = x0;
+        for (int i = i0; i <= i1; ++i) {
+            const double xe = i == i1 ? x1 : double(i + 1);
+            const double d = (xe - xs) * k, xm = 0.5 * (xs + xe) - i;
+            row[i] += float(d * (1 - xm));
+            row[i + 1] += float(d * xm);
+            xs = xe;
+        }
+    }
+    minX = std::min(minX, i0);
+}
+
+// Coverage 0..255 of a pixel from its signed covered area, truncated as the painter's
+// rasteriser truncates it.
+inline unsigned coverage(float s, FillRule rule)
+{
+    float v = std::fabs(s);
+    if (rule == FillRule::EvenOdd) {
+        v -= 2.0f * std::floor(v * 0.5f);
+        if (v > 1.0f)
+            v = 2.0f - v;
+    }
+    return v >= 1.0f ? 255u : unsigned(v * 256.0f);
+}
+
+}  // namespace
+
+PolygonFill::PolygonFill(const QRect &clip) : m_clip(clip), m_w(clip.width()), m_h(clip.height()) {}
+
+void PolygonFill::moveTo(double x, double y)
+{
+    close();
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    m_startX = m_lastX = x - m_clip.left();
+    m_startY = m_lastY = y - m_clip.top();
+    m_open = true;
+}
+
+void PolygonFill::lineTo(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    if (!m_open) {
+        moveTo(x, y);
+        return;
+    }
+    x -= m_clip.left();
+    y -= m_clip.top();
+    addEdge(m_lastX, m_lastY, x, y, m_edges);
+    m_lastX = x;
+    m_lastY = y;
+}
+
+void PolygonFill::close()
+{
+    if (!m_open)
+        return;
+    addEdge(m_lastX, m_lastY, m_startX, m_startY, m_edges);
+    m_lastX = m_startX;
+    m_lastY = m_startY;
+}
+
+void PolygonFill::keep(double x0, double y0, double x1, double y1, std::vector<Edge> &out) const
+{
+    const Edge e{float(x0), float(y0), float(x1), float(y1)};
+    if (e.y0 != e.y1)
+        out.push_back(e);
+}
+
+void PolygonFill::addPolygon(const double *x, const double *y, std::size_t n, const QTransform &toDevice)
+{
+    close();
+    m_open = false;
+    const double a = toDevice.m11(), b = toDevice.m12(), c = toDevice.m21(), d = toDevice.m22();
+    const double e = toDevice.dx() - m_clip.left(), f = toDevice.dy() - m_clip.top();
+    auto at = [&](std::size_t i, double &px, double &py) {
+        px = a * x[i] + c * y[i] + e;
+        py = b * x[i] + d * y[i] + f;
+        return std::isfinite(px) && std::isfinite(py);
+    };
+    // each chunk makes the edges ending at its finite vertices, from the finite vertex before
+    // (which may lie in an earlier chunk); the first vertex's edge closes the outline
+    const std::size_t chunks = std::min<std::size_t>(n / kChunkEdges + 1, 4 * tvn::Executor::threadCount());
+    std::vector<std::vector<Edge>> parts(chunks);
+    std::size_t first = 0;
+    double fx = 0, fy = 0;
+    while (first < n && !at(first, fx, fy))
+        ++first;
+    if (first == n)
+        return;
+    tvn::parallelFor(chunks, 1, [&](std::size_t c0, std::size_t c1) {
+        for (std::size_t ch = c0; ch < c1; ++ch) {
+            const std::size_t i0 = std::max(first + 1, ch * n / chunks), i1 = (ch + 1) * n / chunks;
+            if (i0 >= i1)
+                continue;
+            std::vector<Edge> &out = parts[ch];
+            out.reserve(i1 - i0);
+            double lx = 0, ly = 0;
+            std::size_t k = i0;
+            while (!at(--k, lx, ly)) {
+            }
+            for (std::size_t i = i0; i < i1; ++i) {
+                double px, py;
+                if (!at(i, px, py))
+                    continue;
+                addEdge(lx, ly, px, py, out);
+                lx = px;
+                ly = py;
+            }
+        }
+    });
+    std::size_t last = n - 1;
+    double lx = 0, ly = 0;
+    while (!at(last, lx, ly))
+        --last;
+    std::size_t total = m_edges.size();
+    for (const auto &p : parts)
+        total += p.size();
+    m_edges.reserve(total + 3);
+    for (const auto &p : parts)
+        m_edges.insert(m_edges.end(), p.begin(), p.end());
+    addEdge(lx, ly, fx, fy, m_edges);
+}
+
+// Edges are cut to the clip once, here: rows above and below it never show; a part left of it
+// still covers everything to its right, so it becomes a vertical edge on the clip's left side;
+// a part right of it covers nothing inside.
+void PolygonFill::addEdge(double x0, double y0, double x1, double y1, std::vector<Edge> &out) const
+{
+    if (y0 == y1)
+        return;  // a horizontal edge covers no area
+    if (x0 >= 0 && x1 >= 0 && x0 <= m_w && x1 <= m_w && y0 >= 0 && y1 >= 0 && y0 <= m_h && y1 <= m_h) {
+        keep(x0, y0, x1, y1, out);
+        return;
+    }
+    if ((y0 <= 0 && y1 <= 0) || (y0 >= m_h && y1 >= m_h) || (x0 >= m_w && x1 >= m_w))
+        return;
+    const double dx = x1 - x0, dy = y1 - y0;
+    auto at = [&](double t, double &x, double &y) {
+        if (t <= 0) {
+            x = x0;
+            y = y0;
+        } else if (t >= 1) {
+            x = x1;
+            y = y1;
+        } else {
+            x = x0 + dx * t;
+            y = y0 + dy * t;
+        }
+    };
+    // the part within the clip's rows
+    const double ta = -y0 / dy, tb = (m_h - y0) / dy;
+    const double t0 = std::max(0.0, std::min(ta, tb)), t1 = std::min(1.0, std::max(ta, tb));
+    if (!(t0 < t1))
+        return;
+    // and its pieces left of, within and right of the clip's columns
+    double ts[4] = {t0, t1, t1, t1};
+    int k = 1;
+    if (dx != 0)
+        for (double edge : {0.0, m_w}) {
+            const double t = (edge - x0) / dx;
+            if (t > t0 && t < t1)
+                ts[k++] = t;
+        }
+    if (k == 3 && ts[1] > ts[2])
+        std::swap(ts[1], ts[2]);
+    ts[k++] = t1;
+    for (int i = 0; i + 1 < k; ++i) {
+        if (!(ts[i] < ts[i + 1]))
+            continue;
+        double xa, ya, xb, yb;
+        at(ts[i], xa, ya);
+        at(ts[i + 1], xb, yb);
+        ya = std::clamp(ya, 0.0, m_h);
+        yb = std::clamp(yb, 0.0, m_h);
+        const double xm = x0 + dx * 0.5 * (ts[i] + ts[i + 1]);
+        if (xm >= m_w)
+            continue;
+        if (xm <= 0)
+            keep(0, ya, 0, yb, out);
+        else
+            keep(std::clamp(xa, 0.0, m_w), ya, std::clamp(xb, 0.0, m_w), yb, out);
+    }
+}
+
+void PolygonFill::fill(QImage &target, QRgb color, FillRule rule)
+{
+    close();
+    m_open = false;
+    const int w = m_clip.width(), h = m_clip.height();
+    if (m_edges.empty() || w <= 0 || h <= 0 || qAlpha(color) == 0 ||
+        target.format() != QImage::Format_ARGB32_Premultiplied || !target.rect().contains(m_clip))
+        return;
+    // Bands of a few rows each, several per pool thread: the edges of a noisy outline crowd into
+    // a few rows, and small bands share those rows out.
+    const int rows = std::clamp(h / int(4 * tvn::Executor::threadCount()), 4, 64);
+    const std::size_t bands = std::size_t((h + rows - 1) / rows);
+    auto bandsOf = [&](const Edge &e) {
+        const float lo = std::min(e.y0, e.y1), hi = std::max(e.y0, e.y1);
+        const int first = std::min(int(lo), h - 1) / rows;
+        const int last = std::clamp(int(std::ceil(hi)) - 1, first * rows, h - 1) / rows;
+        return std::pair{std::size_t(first), std::size_t(last)};
+    };
+    // The edges of each band, in drawing order: a counting sort, in chunks of edges on the
+    // executor, each chunk writing its own stretch of every band's list.
+    const std::size_t count = m_edges.size();
+    const std::size_t chunks = std::min<std::size_t>(count / kChunkEdges + 1, 4 * tvn::Executor::threadCount());
+    std::vector<std::size_t> offsets(chunks * bands, 0);  // chunk-major: [chunk][band]
+    auto chunkRange = [&](std::size_t c) { return std::pair{c * count / chunks, (c + 1) * count / chunks}; };
+    tvn::parallelFor(chunks, 1, [&](std::size_t c0, std::size_t c1) {
+        for (std::size_t c = c0; c < c1; ++c) {
+            std::size_t *n = offsets.data() + c * bands;
+            const auto [e0, e1] = chunkRange(c);
+            for (std::size_t i = e0; i < e1; ++i) {
+                const auto [b0, b1] = bandsOf(m_edges[i]);
+                for (std::size_t b = b0; b <= b1; ++b)
+                    ++n[b];
+            }
+        }
+    });
+    std::vector<std::size_t> start(bands + 1, 0);
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < bands; ++b) {
+        start[b] = total;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            const std::size_t n = offsets[c * bands + b];
+            offsets[c * bands + b] = total;
+            total += n;
+        }
+    }
+    start[bands] = total;
+    std::vector<std::uint32_t> order(total);
+    tvn::parallelFor(chunks, 1, [&](std::size_t c0, std::size_t c1) {
+        for (std::size_t c = c0; c < c1; ++c) {
+            std::size_t *next = offsets.data() + c * bands;
+            const auto [e0, e1] = chunkRange(c);
+            for (std::size_t i = e0; i < e1; ++i) {
+                const auto [b0, b1] = bandsOf(m_edges[i]);
+                for (std::size_t b = b0; b <= b1; ++b)
+                    order[next[b]++] = std::uint32_t(i);
+            }
+        }
+    });
+    uchar *bits = target.bits();  // detaches here, once, not in the bands
+    const qsizetype bpl = target.bytesPerLine();
+    const bool opaque = qAlpha(color) == 255;
+    const std::size_t stride = std::size_t(w) + 2;
+    tvn::parallelFor(bands, 1, [&](std::size_t bBegin, std::size_t bEnd) {
+        std::vector<float> acc;
+        std::vector<int> minX;
+        for (std::size_t b = bBegin; b < bEnd; ++b) {
+            if (start[b] == start[b + 1])
+                continue;
+            const int top = int(b) * rows, bottom = std::min(h, top + rows);
+            acc.assign(stride * std::size_t(bottom - top), 0.0f);
+            minX.assign(std::size_t(bottom - top), w);
+            for (std::size_t o = start[b]; o < start[b + 1]; ++o) {
+                const Edge &e = m_edges[order[o]];
+                double xa = e.x0, ya = e.y0, xb = e.x1, yb = e.y1, dir = 1;
+                if (ya > yb) {
+                    std::swap(xa, xb);
+                    std::swap(ya, yb);
+                    dir = -1;
+                }
+                const double slope = (xb - xa) / (yb - ya);
+                const int r0 = std::max(int(ya), top), r1 = std::min(int(std::ceil(yb)), bottom);
+                // down the rows, each piece starting where the one above ended
+                double y0 = std::max(ya, double(r0)), x0 = xa + (y0 - ya) * slope;
+                float *row = acc.data() + std::size_t(r0 - top) * stride;
+                int *mx = minX.data() + (r0 - top);
+                for (int r = r0; r < r1; ++r, row += stride, ++mx) {
+                    const double y1 = std::min(yb, double(r + 1)), x1 = xa + (y1 - ya) * slope;
+                    addToRow(row, x0, x1, (y1 - y0) * dir, w, *mx);
+                    x0 = x1;
+                    y0 = y1;
+                }
+            }
+            for (int r = top; r < bottom; ++r) {
+                const float *row = acc.data() + std::size_t(r - top) * stride;
+                QRgb *dst = reinterpret_cast<QRgb *>(bits + qsizetype(m_clip.top() + r) * bpl) + m_clip.left();
+                float s = 0;
+                for (int x = minX[std::size_t(r - top)]; x < w; ++x) {
+                    s += row[x];
+                    const unsigned c = coverage(s, rule);
+                    if (c == 0)
+                        continue;
+                    const QRgb src = c == 255 ? color : byteMul(color, c);
+                    dst[x] = opaque && c == 255 ? src : src + byteMul(dst[x], 255 - qAlpha(src));
+                }
+            }
+        }
+    });
+}
+
+}  // namespace tvn::plot

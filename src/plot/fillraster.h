@@ -1,0 +1,54 @@
+#pragma once
+// Antialiased filling of large polygons straight into an image. QPainter's fill slows down badly
+// with the number of edges crossing a scan line, and a band under a noisy trace of 10^6 samples
+// has thousands per pixel column; this fill costs one cell update per edge and row it crosses.
+// Coverage is the exact area of each pixel cell inside the outline (linear, no gamma), as the
+// painter's own antialiasing gives it, so the pixels match the painter's within rounding.
+#include <cstddef>
+#include <vector>
+
+#include <QImage>
+#include <QRect>
+#include <QRgb>
+#include <QTransform>
+
+namespace tvn::plot {
+
+enum class FillRule { NonZero, EvenOdd };
+
+class PolygonFill {
+public:
+    // Only what falls inside `clip` (device pixels, y down) is kept and later filled.
+    explicit PolygonFill(const QRect &clip);
+
+    // Outlines in device pixels, y down. Each one closes itself: close() (or the next moveTo)
+    // joins its last vertex to its first. Non-finite vertices are skipped.
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void close();
+
+    // One whole closed outline through points mapped by `toDevice` (to device pixels, y down),
+    // turned into edges in chunks on the executor.
+    void addPolygon(const double *x, const double *y, std::size_t n, const QTransform &toDevice);
+
+    std::size_t edgeCount() const { return m_edges.size(); }
+
+    // Blends the premultiplied `color` over `target` (Format_ARGB32_Premultiplied) by coverage,
+    // in bands of rows on the executor. The clip must lie within the target.
+    void fill(QImage &target, QRgb color, FillRule rule);
+
+private:
+    struct Edge {
+        float x0, y0, x1, y1;  // relative to the clip's top-left corner, in drawing order
+    };
+    void addEdge(double x0, double y0, double x1, double y1, std::vector<Edge> &out) const;
+    void keep(double x0, double y0, double x1, double y1, std::vector<Edge> &out) const;
+
+    QRect m_clip;
+    double m_w, m_h;
+    std::vector<Edge> m_edges;
+    bool m_open = false;
+    double m_startX = 0, m_startY = 0, m_lastX = 0, m_lastY = 0;
+};
+
+}  // namespace tvn::plot

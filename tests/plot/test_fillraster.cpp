@@ -1,0 +1,398 @@
+// The scanline fill against the painter's own fill of the same outlines: pixel by pixel within
+// antialiasing noise, and by ink share and mean colour, for self-intersecting and holed outlines
+// under both fill rules, clipped to a box with fractional edges and to the image.
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include "imageink.h"
+
+#include "plot/fillraster.h"
+#include "plot/renderer.h"
+
+using namespace tvn::plot;
+
+namespace {
+
+using Outline = std::vector<QPointF>;
+
+// Device pixels, y down.
+Outline star(double cx, double cy, double r)
+{
+    Outline o;
+    for (int k = 0; k < 5; ++k) {
+        const double a = -M_PI / 2 + k * 4 * M_PI / 5;
+        o.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    return o;
+}
+
+Outline rect(double x0, double y0, double x1, double y1, bool clockwise)
+{
+    if (clockwise)
+        return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+}
+
+Outline circle(double cx, double cy, double r, int n)
+{
+    Outline o;
+    for (int k = 0; k < n; ++k)
+        o.emplace_back(cx + r * std::cos(2 * M_PI * k / n), cy + r * std::sin(2 * M_PI * k / n));
+    return o;
+}
+
+// The band under a noisy trace, as fill_between makes it: thousands of edges per pixel column.
+Outline noisyBand(double x0, double x1, double base, double level, double amp, int n)
+{
+    Outline o;
+    std::uint64_t s = 11;
+    o.emplace_back(x0, base);
+    for (int i = 0; i < n; ++i) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double u = double(s >> 11) / double(1ULL << 53) - 0.5;
+        o.emplace_back(x0 + (x1 - x0) * i / (n - 1), level + amp * u);
+    }
+    o.emplace_back(x1, base);
+    return o;
+}
+
+// Each edge cut into `pieces` collinear ones: the same area with many more edges.
+Outline subdivided(const Outline &o, int pieces)
+{
+    Outline out;
+    for (std::size_t i = 0; i < o.size(); ++i) {
+        const QPointF a = o[i], b = o[(i + 1) % o.size()];
+        for (int k = 0; k < pieces; ++k)
+            out.push_back(a + (b - a) * (double(k) / pieces));
+    }
+    return out;
+}
+
+QPainterPath toPath(const std::vector<Outline> &outlines, Qt::FillRule rule)
+{
+    QPainterPath p;
+    p.setFillRule(rule);
+    for (const Outline &o : outlines) {
+        p.moveTo(o[0]);
+        for (std::size_t i = 1; i < o.size(); ++i)
+            p.lineTo(o[i]);
+        p.closeSubpath();
+    }
+    return p;
+}
+
+QImage blank(QColor background)
+{
+    QImage img(160, 120, QImage::Format_ARGB32_Premultiplied);
+    img.fill(background);
+    return img;
+}
+
+struct Difference {
+    int worst = 0;     // largest channel difference
+    double off = 0;    // share of pixels differing by more than 2 levels in a channel
+    double inked = 0;  // share of pixels that either fill touched
+};
+
+Difference compare(const QImage &a, const QImage &b, QRgb background)
+{
+    Difference d;
+    int off = 0, inked = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int diff = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            d.worst = std::max(d.worst, diff);
+            off += diff > 2;
+            inked += p != background || q != background;
+        }
+    d.off = double(off) / (a.width() * a.height());
+    d.inked = double(inked) / (a.width() * a.height());
+    return d;
+}
+
+struct Case {
+    const char *name;
+    std::vector<Outline> outlines;
+    Qt::FillRule rule;
+    QColor color;
+    QColor background;
+    QRectF clip;  // empty: the whole image
+    // Hundreds of edges per pixel: the painter rounds vertices to a fixed grid, which moves each
+    // pixel's coverage by a few per cent there, so only ink share and mean colour are compared
+    // (the area test below checks our coverage against the exact area).
+    bool dense = false;
+};
+
+std::vector<Case> cases()
+{
+    const QColor blue(31, 119, 180), orange(255, 127, 14, 150);
+    const QRectF axes(20.3, 10.6, 110.4, 90.5);
+    return {
+        // the pentagram's middle winds twice: filled under non-zero, a hole under even-odd
+        {"star non-zero", {star(80, 62, 55)}, Qt::WindingFill, blue, Qt::white, {}},
+        {"star even-odd", {star(80, 62, 55)}, Qt::OddEvenFill, blue, Qt::white, {}},
+        // a hole wound the other way is empty under both rules; wound the same way only under
+        // even-odd
+        {"hole opposite non-zero",
+         {rect(10.5, 8.25, 150.5, 110.75, true), rect(40.2, 30.7, 120.9, 90.1, false)},
+         Qt::WindingFill,
+         blue,
+         Qt::white,
+         {}},
+        {"hole same non-zero",
+         {rect(10.5, 8.25, 150.5, 110.75, true), rect(40.2, 30.7, 120.9, 90.1, true)},
+         Qt::WindingFill,
+         blue,
+         Qt::white,
+         {}},
+        {"hole same even-odd",
+         {rect(10.5, 8.25, 150.5, 110.75, true), circle(80.3, 60.6, 30.2, 90)},
+         Qt::OddEvenFill,
+         blue,
+         Qt::white,
+         {}},
+        // a translucent fill blends with what is under it
+        {"translucent on grey", {circle(70.4, 55.5, 48.7, 200)}, Qt::WindingFill, orange, QColor(200, 210, 220), {}},
+        // outlines reaching past the clip box and past the image on every side
+        {"clipped to axes", {star(75, 55, 90), circle(150, 110, 40, 64)}, Qt::OddEvenFill, blue, Qt::white, axes},
+        {"past the image",
+         {rect(-30.5, -20.25, 190.75, 60.5, true), star(100, 100, 80)},
+         Qt::WindingFill,
+         orange,
+         Qt::white,
+         {}},
+        {"noisy band", {noisyBand(20.3, 130.7, 100.6, 50.2, 30, 20000)}, Qt::OddEvenFill, blue, Qt::white, axes, true},
+    };
+}
+
+void painterFill(QImage &img, const QPainterPath &path, const QColor &color, const QRectF &clip)
+{
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (!clip.isEmpty())
+        p.setClipRect(clip);
+    p.fillPath(path, color);
+}
+
+TEST(PolygonFill, MatchesThePaintersFill)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        const QPainterPath path = toPath(c.outlines, c.rule);
+        QImage theirs = blank(c.background), ours = blank(c.background);
+        painterFill(theirs, path, c.color, c.clip);
+
+        QRect clip = ours.rect();
+        if (!c.clip.isEmpty())
+            clip &=
+                QRect(QPoint(int(std::floor(c.clip.left() + 0.5)), int(std::floor(c.clip.top() + 0.5))),
+                      QPoint(int(std::floor(c.clip.right() + 0.5)) - 1, int(std::floor(c.clip.bottom() + 0.5)) - 1));
+        PolygonFill f(clip);
+        for (const Outline &o : c.outlines) {
+            f.moveTo(o[0].x(), o[0].y());
+            for (std::size_t i = 1; i < o.size(); ++i)
+                f.lineTo(o[i].x(), o[i].y());
+            f.close();
+        }
+        f.fill(ours, qPremultiply(c.color.rgba()), c.rule == Qt::WindingFill ? FillRule::NonZero : FillRule::EvenOdd);
+
+        const Difference d = compare(ours, theirs, c.background.rgba());
+        EXPECT_GT(d.inked, 0.05);
+        if (!c.dense) {
+            EXPECT_LE(d.worst, 6);
+            EXPECT_LT(d.off, 0.002);
+        }
+        const tvn::plottest::Ink a = tvn::plottest::inkIn(ours, ours.rect()),
+                                 b = tvn::plottest::inkIn(theirs, theirs.rect());
+        EXPECT_NEAR(a.share, b.share, 0.002);
+        EXPECT_NEAR(a.r, b.r, 0.5);
+        EXPECT_NEAR(a.g, b.g, 0.5);
+        EXPECT_NEAR(a.b, b.b, 0.5);
+    }
+}
+
+// Through the renderer: a large path (here the same outlines cut into many collinear edges) is
+// filled by our rasteriser, with the renderer's clip and y-up display coordinates, and gives
+// the painter's pixels.
+TEST(PolygonFill, LargePathsThroughTheRenderer)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        std::vector<Outline> many;
+        for (const Outline &o : c.outlines)
+            many.push_back(subdivided(o, 1 + 5000 / int(o.size())));
+        const QPainterPath device = toPath(many, c.rule);
+        QImage theirs = blank(c.background), ours = blank(c.background);
+        painterFill(theirs, device, c.color, c.clip);
+
+        QPainter p(&ours);
+        Renderer r(&p, ours.width(), ours.height(), 100);
+        GraphicsContext gc;
+        gc.linewidth = 0;
+        if (!c.clip.isEmpty())
+            gc.clip =
+                Bbox{c.clip.left(), ours.height() - c.clip.bottom(), c.clip.right(), ours.height() - c.clip.top()};
+        r.drawPath(QTransform(1, 0, 0, -1, 0, ours.height()).map(device), gc, c.color);
+        p.end();
+
+        const Difference d = compare(ours, theirs, c.background.rgba());
+        EXPECT_GT(d.inked, 0.05);
+        if (!c.dense) {
+            EXPECT_LE(d.worst, 6);
+            EXPECT_LT(d.off, 0.002);
+        }
+        const tvn::plottest::Ink a = tvn::plottest::inkIn(ours, ours.rect()),
+                                 b = tvn::plottest::inkIn(theirs, theirs.rect());
+        EXPECT_NEAR(a.share, b.share, 0.002);
+        EXPECT_NEAR(a.r + a.g + a.b, b.r + b.g + b.b, 1.5);
+    }
+}
+
+// A polygon handed over as display points (the way a large fill_between band arrives) is cut
+// into edges in chunks on the executor, skipping non-finite points; it gives exactly the pixels
+// of the same outline drawn as a path, which is cut into edges one vertex after another.
+TEST(PolygonFill, PointsInChunksGiveThePathsPixels)
+{
+    const QColor blue(31, 119, 180, 200);
+    const Outline band = noisyBand(-10.5, 150.7, 100.6, 50.2, 60, 300000);
+    QPainterPath device;
+    device.moveTo(band[0]);
+    for (std::size_t i = 1; i < band.size(); ++i)
+        device.lineTo(band[i]);
+    QImage viaPath = blank(Qt::white), viaPoints = blank(Qt::white);
+    const Bbox axes{20.3, 12.2, 140.6, 105.9};
+    GraphicsContext gc;
+    gc.linewidth = 0;
+    gc.clip = axes;
+    {
+        QPainter p(&viaPath);
+        Renderer r(&p, viaPath.width(), viaPath.height(), 100);
+        r.drawPath(QTransform(1, 0, 0, -1, 0, viaPath.height()).map(device), gc, blue);
+    }
+    std::vector<double> x, y;
+    for (std::size_t i = 0; i < band.size(); ++i) {
+        if (i % 1000 == 3) {  // a gap, and one at a chunk's start
+            x.push_back(NAN);
+            y.push_back(1);
+        }
+        x.push_back(band[i].x());
+        y.push_back(viaPoints.height() - band[i].y());
+    }
+    x.insert(x.begin(), INFINITY);
+    y.insert(y.begin(), 0);
+    {
+        QPainter p(&viaPoints);
+        Renderer r(&p, viaPoints.width(), viaPoints.height(), 100);
+        ASSERT_TRUE(r.fillsPolygon(x.size(), gc, blue));
+        r.fillPolygon(x.data(), y.data(), x.size(), gc, blue);
+    }
+    const Difference d = compare(viaPoints, viaPath, QColor(Qt::white).rgba());
+    EXPECT_GT(d.inked, 0.2);
+    EXPECT_EQ(d.worst, 0);
+}
+
+// Where the fill cannot touch the image, nothing changes; edges exactly on the clip's sides and
+// outlines of no area leave no trace.
+TEST(PolygonFill, EdgeCases)
+{
+    const QColor blue(31, 119, 180);
+    struct Row {
+        const char *name;
+        std::vector<Outline> outlines;
+        QRect clip;
+    };
+    const std::vector<Row> rows = {
+        {"outside the clip", {rect(100, 80, 150, 110, true)}, QRect(0, 0, 50, 40)},
+        {"left of the clip, no area",
+         {{{-50, 10}, {-10, 10}, {-10, 100}, {-50, 10}, {-50, 100}}},
+         QRect(0, 0, 160, 120)},
+        {"a line back on itself", {{{10, 10}, {100, 90}, {10, 10}}}, QRect(0, 0, 160, 120)},
+        {"non-finite vertices only", {{{NAN, 1}, {INFINITY, 5}, {3, NAN}}}, QRect(0, 0, 160, 120)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage img = blank(Qt::white);
+        PolygonFill f(row.clip);
+        for (const Outline &o : row.outlines) {
+            f.moveTo(o[0].x(), o[0].y());
+            for (std::size_t i = 1; i < o.size(); ++i)
+                f.lineTo(o[i].x(), o[i].y());
+        }
+        f.fill(img, qPremultiply(blue.rgba()), FillRule::NonZero);
+        EXPECT_EQ(compare(img, blank(Qt::white), QColor(Qt::white).rgba()).worst, 0);
+    }
+    // a rectangle left of the clip and past it on the right covers the clip's rows fully
+    QImage img = blank(Qt::white);
+    PolygonFill f(QRect(10, 20, 100, 50));
+    for (const QPointF &q : rect(-40, 0, 400, 200, true))
+        f.lineTo(q.x(), q.y());
+    f.fill(img, qPremultiply(blue.rgba()), FillRule::NonZero);
+    EXPECT_EQ(img.pixel(10, 20), blue.rgba());
+    EXPECT_EQ(img.pixel(109, 69), blue.rgba());
+    EXPECT_EQ(img.pixel(9, 20), QColor(Qt::white).rgba());
+    EXPECT_EQ(img.pixel(110, 69), QColor(Qt::white).rgba());
+    EXPECT_EQ(img.pixel(50, 70), QColor(Qt::white).rgba());
+}
+
+// The coverage summed over the image is the outline's exact area: each pixel's coverage is
+// truncated to 1/256 and stored in 1/255 steps, so it errs by less than 1/255 per partly covered
+// pixel. (The painter's fill of the noisy band is off by about 8 pixels of area here.)
+TEST(PolygonFill, CoverageAddsUpToTheArea)
+{
+    auto area = [](const Outline &o) {
+        double a = 0;
+        for (std::size_t i = 0; i < o.size(); ++i) {
+            const QPointF p = o[i], q = o[(i + 1) % o.size()];
+            a += p.x() * q.y() - q.x() * p.y();
+        }
+        return std::abs(a) / 2;
+    };
+    const Outline band = noisyBand(20.3, 130.7, 100.6, 50.2, 30, 20000);
+    const Outline outer = rect(10.5, 8.25, 150.5, 110.75, true), hole = circle(80.3, 60.6, 30.2, 90);
+    const Outline thin = noisyBand(5.5, 154.5, 117.3, 116.9, 0.3, 50000);
+    struct Row {
+        const char *name;
+        std::vector<Outline> outlines;
+        FillRule rule;
+        double area;
+    };
+    const std::vector<Row> rows = {
+        {"noisy band", {band}, FillRule::EvenOdd, area(band)},
+        {"noisy band non-zero", {band}, FillRule::NonZero, area(band)},
+        {"holed", {outer, hole}, FillRule::EvenOdd, area(outer) - area(hole)},
+        {"a sliver thinner than a pixel", {thin}, FillRule::NonZero, area(thin)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage img(160, 120, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        PolygonFill f(img.rect());
+        for (const Outline &o : row.outlines) {
+            f.moveTo(o[0].x(), o[0].y());
+            for (std::size_t i = 1; i < o.size(); ++i)
+                f.lineTo(o[i].x(), o[i].y());
+        }
+        f.fill(img, qRgb(0, 0, 255), row.rule);
+        double covered = 0;
+        int partial = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int a = qAlpha(img.pixel(x, y));
+                covered += a / 255.0;
+                partial += a > 0 && a < 255;
+            }
+        EXPECT_GT(partial, 100);
+        EXPECT_NEAR(covered, row.area, partial / 255.0);
+    }
+}
+
+}  // namespace
