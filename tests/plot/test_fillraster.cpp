@@ -13,7 +13,9 @@
 
 #include "imageink.h"
 
+#include "plot/figure.h"
 #include "plot/fillraster.h"
+#include "plot/patches.h"
 #include "plot/renderer.h"
 
 using namespace tvn::plot;
@@ -298,6 +300,51 @@ TEST(PolygonFill, PointsInChunksGiveThePathsPixels)
     const Difference d = compare(viaPoints, viaPath, QColor(Qt::white).rgba());
     EXPECT_GT(d.inked, 0.2);
     EXPECT_EQ(d.worst, 0);
+}
+
+// A fill_between band of many points in a figure, drawn by our fill, against the same figure
+// drawn on an image the painter must fill (not premultiplied): the same ink inside the axes,
+// nothing past them (the noise reaches above the top), and the band picked where it lies.
+TEST(PolygonFill, FillBetweenBandInAFigure)
+{
+    Figure fig;
+    Axes *axes = fig.addSubplot(1, 1, 1);
+    const std::size_t n = 100000;
+    std::vector<double> x(n), y(n);
+    std::uint64_t s = 5;
+    for (std::size_t i = 0; i < n; ++i) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        x[i] = double(i) / double(n - 1);
+        y[i] = 1.0 + 0.3 * (double(s >> 11) / double(1ULL << 53) - 0.5);
+    }
+    auto band = axes->fillBetween(x, y);
+    axes->setXlim(-0.1, 1.1);
+    axes->setYlim(0, 1.05);
+    const QImage ours = fig.renderImage(100);
+    // picked from the band's own vertices (it keeps no display path)
+    const TransformPtr t = axes->transData();
+    const QPointF in = t->map({0.5, 0.4}), over = t->map({0.5, 1.3}), left = t->map({-0.05, 0.4});
+    EXPECT_TRUE(band->contains(in.x(), in.y(), 0));
+    EXPECT_FALSE(band->contains(over.x(), over.y(), 0));
+    EXPECT_FALSE(band->contains(left.x(), left.y(), 0));
+    QImage theirs(ours.size(), QImage::Format_ARGB32);
+    theirs.fill(Qt::white);
+    {
+        QPainter p(&theirs);
+        Renderer r(&p, theirs.width(), theirs.height(), 100);
+        fig.draw(r);
+    }
+    const Bbox wb = axes->windowBox();
+    const QRect box(QPoint(int(wb.xmin()) - 3, int(ours.height() - wb.ymax()) - 3),
+                    QPoint(int(wb.xmax()) + 3, int(ours.height() - wb.ymin()) + 3));
+    const tvn::plottest::Ink a = tvn::plottest::inkIn(ours, box), b = tvn::plottest::inkIn(theirs, box);
+    EXPECT_GT(a.share, 0.5);
+    EXPECT_NEAR(a.share, b.share, 0.003);
+    EXPECT_NEAR(a.r, b.r, 1);
+    EXPECT_NEAR(a.g, b.g, 1);
+    EXPECT_NEAR(a.b, b.b, 1);
+    const QRect above(box.left() + 5, 0, box.width() - 10, box.top() - 1);
+    EXPECT_EQ(tvn::plottest::inkIn(ours, above).share, 0);
 }
 
 // Where the fill cannot touch the image, nothing changes; edges exactly on the clip's sides and
