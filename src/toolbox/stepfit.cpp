@@ -1,8 +1,10 @@
 #include "toolbox/stepfit.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <QLoggingCategory>
@@ -25,7 +27,490 @@ void noteUnconverged(const char *what, const fit::MinimizerResult &r)
                          << "evaluations:" << QString::fromStdString(r.lmdifMessage);
 }
 
-double heavisideOf(double x)
+// ---------------------------------------------------------------------------------------------
+// A small dense Levenberg-Marquardt for the step fits: MINPACK's trust-region steps (the same
+// step bound, scaling, acceptance and convergence tests as the shared solver), but fed by an
+// evaluator that returns the sum of squares with the Gram matrix J'J and the gradient J'f summed
+// in the same pass over the samples. The Jacobian is never stored, the factor comes from a
+// pivoted Cholesky of J'J, and every buffer lives in a per-thread workspace, so an iteration
+// neither allocates nor touches more than the samples once.
+
+// Below this squared ratio of a pivot to its column's norm the Gram matrix has lost too many
+// digits; the fit is then run by the shared solver, which factors the Jacobian itself.
+constexpr double kGramFloor = 1e-10;
+// At most this much of a column left after the ones before it is rounding alone.
+constexpr double kGramZero = 1e-13;
+
+struct LmWork {
+    std::vector<double> G, Gt, g, gt, S, r, qtf, diag, acnorm, x, xt, p, sdiag, wa1, wa2, wa3;
+    std::vector<double> jac, f;  // the Jacobian and residuals, only when the Gram matrix fails
+    std::vector<int> ipvt;
+    void resize(size_t n)
+    {
+        for (auto *v : {&G, &Gt, &S, &r})
+            v->assign(n * n, 0.0);
+        for (auto *v : {&g, &gt, &qtf, &diag, &acnorm, &x, &xt, &p, &sdiag, &wa1, &wa2, &wa3})
+            v->assign(n, 0.0);
+        ipvt.assign(n, 0);
+    }
+};
+
+LmWork &lmWork()
+{
+    thread_local LmWork w;
+    return w;
+}
+
+double enorm(const double *v, size_t n)
+{
+    double s = 0;
+    for (size_t i = 0; i < n; ++i)
+        s += v[i] * v[i];
+    return std::sqrt(s);
+}
+
+struct LmOutcome {
+    int info = 0;  // MINPACK's codes: 1-4 converged, 5 evaluations spent, 6-8 tolerances too small
+    int nfev = 0;
+    bool converged() const { return info >= 1 && info <= 4; }
+};
+
+// R (column-major, upper triangle, columns in pivot order ipvt) with R'R = P'GP, and
+// qtf = R^-T P'g; false when a pivot falls below the floor.
+bool gramFactor(size_t n, const double *G, const double *g, LmWork &w)
+{
+    double *S = w.S.data(), *r = w.r.data();
+    std::copy(G, G + n * n, S);
+    for (size_t j = 0; j < n; ++j) {
+        w.ipvt[j] = int(j);
+        w.acnorm[j] = std::sqrt(G[j * n + j]);
+    }
+    std::fill(r, r + n * n, 0.0);
+    size_t rank = n;
+    for (size_t k = 0; k < n; ++k) {
+        // The largest remaining column that keeps enough digits, as column pivoting would take
+        // it. Columns left with nothing but rounding (two derivatives that are non-zero on one
+        // sample only, say) are dependent and go last; anything between needs the QR of J.
+        const auto remaining = [&](size_t j) { return S[j * n + j]; };
+        const auto norm2 = [&](size_t j) { return w.acnorm[size_t(w.ipvt[j])] * w.acnorm[size_t(w.ipvt[j])]; };
+        size_t kmax = n;
+        bool grey = false;
+        for (size_t j = k; j < n; ++j) {
+            const double d = remaining(j), c = norm2(j);
+            if (!std::isfinite(d) || !std::isfinite(c))
+                return false;
+            if (d >= kGramFloor * c && d > 0) {
+                if (kmax == n || d > remaining(kmax))
+                    kmax = j;
+            } else if (d > kGramZero * c) {
+                grey = true;
+            }
+        }
+        if (kmax == n) {
+            if (grey)
+                return false;
+            rank = k;
+            break;
+        }
+        if (kmax != k) {
+            for (size_t i = 0; i < n; ++i)
+                std::swap(S[i * n + k], S[i * n + kmax]);
+            for (size_t i = 0; i < n; ++i)
+                std::swap(S[k * n + i], S[kmax * n + i]);
+            std::swap(w.ipvt[k], w.ipvt[kmax]);
+            for (size_t i = 0; i < k; ++i)
+                std::swap(r[i + k * n], r[i + kmax * n]);
+        }
+        const double d = S[k * n + k];
+        const double rkk = std::sqrt(d);
+        r[k + k * n] = rkk;
+        for (size_t j = k + 1; j < n; ++j)
+            r[k + j * n] = S[k * n + j] / rkk;
+        for (size_t i = k + 1; i < n; ++i)
+            for (size_t j = k + 1; j < n; ++j)
+                S[i * n + j] -= r[k + i * n] * r[k + j * n];
+    }
+    // R' qtf = P' g over the leading non-singular part; below it R is zero and Q'f is not needed.
+    std::fill(w.qtf.begin(), w.qtf.end(), 0.0);
+    for (size_t j = 0; j < rank; ++j) {
+        double s = g[size_t(w.ipvt[j])];
+        for (size_t i = 0; i < j; ++i)
+            s -= r[i + j * n] * w.qtf[i];
+        w.qtf[j] = s / r[j + j * n];
+        if (!std::isfinite(w.qtf[j]))
+            return false;
+    }
+    return true;
+}
+
+// The factor from the Jacobian itself, for the iterations whose Gram matrix has lost too many
+// digits (a time constant far below the sample interval leaves its two columns proportional):
+// Householder QR with column pivoting of J (m x n, column-major, overwritten), and qtf = Q'f
+// (f overwritten).
+void qrFactor(size_t m, size_t n, double *a, double *f, LmWork &w)
+{
+    constexpr double epsmch = std::numeric_limits<double>::epsilon();
+    double *rdiag = w.wa1.data(), *wa = w.wa2.data(), *r = w.r.data();
+    for (size_t j = 0; j < n; ++j) {
+        w.acnorm[j] = enorm(a + j * m, m);
+        rdiag[j] = wa[j] = w.acnorm[j];
+        w.ipvt[j] = int(j);
+    }
+    for (size_t j = 0; j < n; ++j) {
+        size_t kmax = j;
+        for (size_t k = j; k < n; ++k)
+            if (rdiag[k] > rdiag[kmax])
+                kmax = k;
+        if (kmax != j) {
+            std::swap_ranges(a + j * m, a + j * m + m, a + kmax * m);
+            rdiag[kmax] = rdiag[j];
+            wa[kmax] = wa[j];
+            std::swap(w.ipvt[j], w.ipvt[kmax]);
+        }
+        double *aj = a + j * m;
+        double ajnorm = enorm(aj + j, m - j);
+        if (ajnorm != 0) {
+            if (aj[j] < 0)
+                ajnorm = -ajnorm;
+            for (size_t i = j; i < m; ++i)
+                aj[i] /= ajnorm;
+            aj[j] += 1;
+            for (size_t k = j + 1; k < n; ++k) {
+                double *ak = a + k * m, s = 0;
+                for (size_t i = j; i < m; ++i)
+                    s += aj[i] * ak[i];
+                const double t = s / aj[j];
+                for (size_t i = j; i < m; ++i)
+                    ak[i] -= t * aj[i];
+                if (rdiag[k] != 0) {
+                    const double q = ak[j] / rdiag[k];
+                    rdiag[k] *= std::sqrt(std::max(0.0, 1 - q * q));
+                    if (0.05 * (rdiag[k] / wa[k]) * (rdiag[k] / wa[k]) <= epsmch) {
+                        rdiag[k] = enorm(ak + j + 1, m - j - 1);
+                        wa[k] = rdiag[k];
+                    }
+                }
+            }
+            double s = 0;
+            for (size_t i = j; i < m; ++i)
+                s += aj[i] * f[i];
+            const double t = -s / aj[j];
+            for (size_t i = j; i < m; ++i)
+                f[i] += aj[i] * t;
+        }
+        rdiag[j] = -ajnorm;
+    }
+    for (size_t j = 0; j < n; ++j) {
+        for (size_t i = 0; i < j; ++i)
+            r[i + j * n] = a[i + j * m];
+        for (size_t i = j; i < n; ++i)
+            r[i + j * n] = 0;
+        r[j + j * n] = rdiag[j];
+        w.qtf[j] = f[j];
+    }
+}
+
+// x minimising |R z - qtb|^2 + |D z|^2 (z in the original order), by Givens rotations of the
+// diagonal into R; the strict lower triangle of r receives the rotated factor, sdiag its diagonal.
+void qrsolv(size_t n, double *r, const int *ipvt, const double *diag, const double *qtb, double *x, double *sdiag,
+            double *wa)
+{
+    for (size_t j = 0; j < n; ++j) {
+        for (size_t i = j; i < n; ++i)
+            r[i + j * n] = r[j + i * n];
+        x[j] = r[j + j * n];
+        wa[j] = qtb[j];
+    }
+    for (size_t j = 0; j < n; ++j) {
+        const size_t l = size_t(ipvt[j]);
+        if (diag[l] != 0) {
+            for (size_t k = j; k < n; ++k)
+                sdiag[k] = 0;
+            sdiag[j] = diag[l];
+            double qtbpj = 0;
+            for (size_t k = j; k < n; ++k) {
+                if (sdiag[k] == 0)
+                    continue;
+                double s, c;
+                if (std::abs(r[k + k * n]) < std::abs(sdiag[k])) {
+                    const double cot = r[k + k * n] / sdiag[k];
+                    s = 0.5 / std::sqrt(0.25 + 0.25 * cot * cot);
+                    c = s * cot;
+                } else {
+                    const double tn = sdiag[k] / r[k + k * n];
+                    c = 0.5 / std::sqrt(0.25 + 0.25 * tn * tn);
+                    s = c * tn;
+                }
+                r[k + k * n] = c * r[k + k * n] + s * sdiag[k];
+                const double temp = c * wa[k] + s * qtbpj;
+                qtbpj = -s * wa[k] + c * qtbpj;
+                wa[k] = temp;
+                for (size_t i = k + 1; i < n; ++i) {
+                    const double t = c * r[i + k * n] + s * sdiag[i];
+                    sdiag[i] = -s * r[i + k * n] + c * sdiag[i];
+                    r[i + k * n] = t;
+                }
+            }
+        }
+        sdiag[j] = r[j + j * n];
+        r[j + j * n] = x[j];
+    }
+    size_t nsing = n;
+    for (size_t j = 0; j < n; ++j) {
+        if (sdiag[j] == 0 && nsing == n)
+            nsing = j;
+        if (nsing < n)
+            wa[j] = 0;
+    }
+    for (size_t k = nsing; k-- > 0;) {
+        double s = 0;
+        for (size_t i = k + 1; i < nsing; ++i)
+            s += r[i + k * n] * wa[i];
+        wa[k] = (wa[k] - s) / sdiag[k];
+    }
+    for (size_t j = 0; j < n; ++j)
+        x[size_t(ipvt[j])] = wa[j];
+}
+
+// The Levenberg-Marquardt parameter for the trust radius delta, and the step x it gives.
+void lmpar(size_t n, double *r, const int *ipvt, const double *diag, const double *qtb, double delta, double &par,
+           double *x, double *sdiag, double *wa1, double *wa2)
+{
+    const double dwarf = std::numeric_limits<double>::min();
+    // The Gauss-Newton direction; a rank-deficient R gives its least-squares solution in the
+    // leading non-singular part.
+    size_t nsing = n;
+    for (size_t j = 0; j < n; ++j) {
+        wa1[j] = qtb[j];
+        if (r[j + j * n] == 0 && nsing == n)
+            nsing = j;
+        if (nsing < n)
+            wa1[j] = 0;
+    }
+    for (size_t k = nsing; k-- > 0;) {
+        wa1[k] /= r[k + k * n];
+        const double t = wa1[k];
+        for (size_t i = 0; i < k; ++i)
+            wa1[i] -= r[i + k * n] * t;
+    }
+    for (size_t j = 0; j < n; ++j)
+        x[size_t(ipvt[j])] = wa1[j];
+    for (size_t j = 0; j < n; ++j)
+        wa2[j] = diag[j] * x[j];
+    double dxnorm = enorm(wa2, n), fp = dxnorm - delta;
+    if (fp <= 0.1 * delta) {
+        par = 0;
+        return;
+    }
+    double parl = 0;
+    if (nsing >= n) {
+        for (size_t j = 0; j < n; ++j) {
+            const size_t l = size_t(ipvt[j]);
+            wa1[j] = diag[l] * (wa2[l] / dxnorm);
+        }
+        for (size_t j = 0; j < n; ++j) {
+            double s = 0;
+            for (size_t i = 0; i < j; ++i)
+                s += r[i + j * n] * wa1[i];
+            wa1[j] = (wa1[j] - s) / r[j + j * n];
+        }
+        const double t = enorm(wa1, n);
+        parl = fp / delta / t / t;
+    }
+    for (size_t j = 0; j < n; ++j) {
+        double s = 0;
+        for (size_t i = 0; i <= j; ++i)
+            s += r[i + j * n] * qtb[i];
+        wa1[j] = s / diag[size_t(ipvt[j])];
+    }
+    const double gnorm = enorm(wa1, n);
+    double paru = gnorm / delta;
+    if (paru == 0)
+        paru = dwarf / std::min(delta, 0.1);
+    par = std::max(par, parl);
+    par = std::min(par, paru);
+    if (par == 0)
+        par = gnorm / dxnorm;
+    for (int iter = 1;; ++iter) {
+        if (par == 0)
+            par = std::max(dwarf, 0.001 * paru);
+        const double sp = std::sqrt(par);
+        for (size_t j = 0; j < n; ++j)
+            wa1[j] = sp * diag[j];
+        qrsolv(n, r, ipvt, wa1, qtb, x, sdiag, wa2);
+        for (size_t j = 0; j < n; ++j)
+            wa2[j] = diag[j] * x[j];
+        dxnorm = enorm(wa2, n);
+        const double prev = fp;
+        fp = dxnorm - delta;
+        if (std::abs(fp) <= 0.1 * delta || (parl == 0 && fp <= prev && prev < 0) || iter == 10)
+            return;
+        for (size_t j = 0; j < n; ++j) {
+            const size_t l = size_t(ipvt[j]);
+            wa1[j] = diag[l] * (wa2[l] / dxnorm);
+        }
+        for (size_t j = 0; j < n; ++j) {
+            wa1[j] /= sdiag[j];
+            const double t = wa1[j];
+            for (size_t i = j + 1; i < n; ++i)
+                wa1[i] -= r[i + j * n] * t;
+        }
+        const double t = enorm(wa1, n), parc = fp / delta / t / t;
+        if (fp > 0)
+            parl = std::max(parl, par);
+        if (fp < 0)
+            paru = std::min(paru, par);
+        par = std::max(parl, par + parc);
+    }
+}
+
+// Minimises over x (n values, updated in place) the sum of squares of m residuals.
+// `eval.gram(x, G, g)` returns the sum of squares at x and writes J'J (n x n, both triangles) and
+// J'f; `eval.jacobian(x, J, f)` writes J (column-major) and the residuals.
+template <class Eval>
+LmOutcome smallLm(Eval &&eval, size_t m, size_t n, double *x0, double ftol, double xtol, int maxfev)
+{
+    LmOutcome out;
+    if (n == 0 || m < n || maxfev <= 0)
+        return out;
+    constexpr double epsmch = std::numeric_limits<double>::epsilon();
+    constexpr double factor = 100;
+    LmWork &w = lmWork();
+    w.resize(n);
+    double *x = w.x.data(), *xt = w.xt.data(), *diag = w.diag.data(), *p = w.p.data();
+    std::copy(x0, x0 + n, x);
+    double fnorm = std::sqrt(eval.gram(x, w.G.data(), w.g.data()));
+    out.nfev = 1;
+    double par = 0, delta = 0, xnorm = 0;
+    for (int iter = 1;; ++iter) {
+        if (!gramFactor(n, w.G.data(), w.g.data(), w)) {
+            w.jac.resize(m * n);
+            w.f.resize(m);
+            eval.jacobian(x, w.jac.data(), w.f.data());
+            qrFactor(m, n, w.jac.data(), w.f.data(), w);
+        }
+        const double *acnorm = w.acnorm.data();
+        if (iter == 1) {
+            for (size_t j = 0; j < n; ++j)
+                diag[j] = acnorm[j] == 0 ? 1.0 : acnorm[j];
+            for (size_t j = 0; j < n; ++j)
+                w.wa3[j] = diag[j] * x[j];
+            xnorm = enorm(w.wa3.data(), n);
+            delta = factor * xnorm;
+            if (delta == 0)
+                delta = factor;
+        }
+        // The largest cosine between f and a column of J (J'f over the column norms).
+        double gnorm = 0;
+        if (fnorm != 0)
+            for (size_t j = 0; j < n; ++j)
+                if (acnorm[j] != 0) {
+                    const double c = std::abs(w.g[j] / fnorm / acnorm[j]);
+                    if (!(gnorm >= c))
+                        gnorm = c;
+                }
+        if (gnorm <= 0) {
+            out.info = 4;
+            break;
+        }
+        for (size_t j = 0; j < n; ++j)
+            diag[j] = std::max(diag[j], acnorm[j]);
+        for (;;) {
+            lmpar(n, w.r.data(), w.ipvt.data(), diag, w.qtf.data(), delta, par, p, w.sdiag.data(), w.wa1.data(),
+                  w.wa2.data());
+            for (size_t j = 0; j < n; ++j) {
+                p[j] = -p[j];
+                xt[j] = x[j] + p[j];
+                w.wa3[j] = diag[j] * p[j];
+            }
+            const double pnorm = enorm(w.wa3.data(), n);
+            if (iter == 1)
+                delta = std::min(delta, pnorm);
+            const double fnorm1 = std::sqrt(eval.gram(xt, w.Gt.data(), w.gt.data()));
+            ++out.nfev;
+            double actred = -1;
+            if (0.1 * fnorm1 < fnorm)
+                actred = 1 - (fnorm1 / fnorm) * (fnorm1 / fnorm);
+            // |J p| = |R P'p|
+            std::fill(w.wa3.begin(), w.wa3.end(), 0.0);
+            for (size_t j = 0; j < n; ++j) {
+                const double t = p[size_t(w.ipvt[j])];
+                for (size_t i = 0; i <= j; ++i)
+                    w.wa3[i] += w.r[i + j * n] * t;
+            }
+            const double temp1 = enorm(w.wa3.data(), n) / fnorm, temp2 = std::sqrt(par) * pnorm / fnorm;
+            const double prered = temp1 * temp1 + temp2 * temp2 / 0.5, dirder = -(temp1 * temp1 + temp2 * temp2);
+            const double ratio = prered != 0 ? actred / prered : 0;
+            if (ratio <= 0.25) {
+                double temp = actred >= 0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
+                if (0.1 * fnorm1 >= fnorm || temp < 0.1)
+                    temp = 0.1;
+                delta = temp * std::min(delta, pnorm / 0.1);
+                par /= temp;
+            } else if (par == 0 || ratio >= 0.75) {
+                delta = pnorm / 0.5;
+                par *= 0.5;
+            }
+            if (ratio >= 1e-4) {
+                std::copy(xt, xt + n, x);
+                for (size_t j = 0; j < n; ++j)
+                    w.wa3[j] = diag[j] * x[j];
+                xnorm = enorm(w.wa3.data(), n);
+                fnorm = fnorm1;
+                std::swap(w.G, w.Gt);
+                std::swap(w.g, w.gt);
+            }
+            if (std::abs(actred) <= ftol && prered <= ftol && 0.5 * ratio <= 1)
+                out.info = 1;
+            if (delta <= xtol * xnorm)
+                out.info = out.info == 1 ? 3 : 2;
+            if (out.info == 0) {
+                if (out.nfev >= maxfev)
+                    out.info = 5;
+                else if (std::abs(actred) <= epsmch && prered <= epsmch && 0.5 * ratio <= 1)
+                    out.info = 6;
+                else if (delta <= epsmch * xnorm)
+                    out.info = 7;
+                else if (gnorm <= epsmch)
+                    out.info = 8;
+            }
+            if (out.info != 0) {
+                std::copy(x, x + n, x0);
+                return out;
+            }
+            if (ratio >= 1e-4)
+                break;
+        }
+    }
+    std::copy(x, x + n, x0);
+    return out;
+}
+
+const char *lmText(int info)
+{
+    switch (info) {
+    case 0:
+        return "improper input parameters (fewer samples than parameters)";
+    case 5:
+        return "the number of evaluations reached its limit";
+    case 6:
+        return "ftol is too small: no further reduction in the sum of squares is possible";
+    case 7:
+        return "xtol is too small: no further improvement in the approximate solution is possible";
+    case 8:
+        return "gtol is too small: the residuals are orthogonal to the Jacobian to machine precision";
+    default:
+        return "converged";
+    }
+}
+
+void noteUnconverged(const char *what, const LmOutcome &r)
+{
+    ++g_unconverged;
+    qCWarning(lcStepFit) << what << "stopped without converging after" << r.nfev << "evaluations:" << lmText(r.info);
+}
+
+[[gnu::always_inline]] inline double heavisideOf(double x)
 {
     return x < 0 ? 0.0 : x == 0 ? 0.5 : x > 0 ? 1.0 : x;
 }
@@ -52,7 +537,7 @@ struct Step {
     double h, rise, decay;
 };
 
-Step stepAt(double t, double mu, double tau)
+[[gnu::always_inline]] inline Step stepAt(double t, double mu, double tau)
 {
     const double h = heavisideOf(t - mu);
     if (h == 0)
@@ -62,6 +547,162 @@ Step stepAt(double t, double mu, double tau)
         return {h, h == 1 ? 1.0 : h * (1 - std::exp(-x)), 0};
     const double e = std::exp(-x), r = 1 - e;
     return {h, std::isnan(r) ? 0.0 : h * r, e};
+}
+
+bool allFinite(const double *v, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+// Copies the upper triangle of an n x n matrix into its lower one.
+void mirrorUpper(double *G, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j)
+            G[j * n + i] = G[i * n + j];
+}
+
+// The two-state residuals (mu1, mu2, a, b, tau1, tau2) at v: their sum of squares, J'J and J'f.
+double twoStateGram(std::span<const double> data, double sign, double dt, const double *v, double *G, double *g)
+{
+    const double mu1 = v[0], mu2 = v[1], a = v[2], b = v[3], tau1 = v[4], tau2 = v[5];
+    // Where neither step is in transit only the a and b columns are non-zero, for finite values
+    // and non-zero time constants (a zero one makes the derivatives 0/0, kept as they are).
+    const bool settledRows = allFinite(v, 6) && tau1 != 0 && tau2 != 0;
+    double A[6][6] = {}, f[6] = {}, ss = 0, saa = 0, sab = 0, sbb = 0, sfa = 0, sfb = 0;
+    for (size_t k = 0; k < data.size(); ++k) {
+        const double t = double(k) * dt;
+        const Step s1 = stepAt(t, mu1, tau1), s2 = stepAt(t, mu2, tau2);
+        const double c = s2.rise - s1.rise, r = a * c + b - sign * data[k];
+        ss += r * r;
+        if (settledRows && s1.decay == 0 && s2.decay == 0) {
+            saa += c * c;
+            sab += c;
+            sbb += 1;
+            sfa += c * r;
+            sfb += r;
+            continue;
+        }
+        const double e1 = s1.decay, e2 = s2.decay, h1 = s1.h, h2 = s2.h;
+        const double j[6] = {std::isfinite(e1) ? a * h1 * e1 / tau1 : 0.0,
+                             std::isfinite(e2) ? -a * h2 * e2 / tau2 : 0.0,
+                             c,
+                             1,
+                             std::isfinite(e1) ? a * h1 * e1 * (t - mu1) / (tau1 * tau1) : 0.0,
+                             std::isfinite(e2) ? -a * h2 * e2 * (t - mu2) / (tau2 * tau2) : 0.0};
+        for (int i = 0; i < 6; ++i) {
+            f[i] += j[i] * r;
+            for (int l = i; l < 6; ++l)
+                A[i][l] += j[i] * j[l];
+        }
+    }
+    A[2][2] += saa;
+    A[2][3] += sab;
+    A[3][3] += sbb;
+    f[2] += sfa;
+    f[3] += sfb;
+    for (int i = 0; i < 6; ++i) {
+        g[i] = f[i];
+        for (int l = i; l < 6; ++l)
+            G[i * 6 + l] = A[i][l];
+    }
+    mirrorUpper(G, 6);
+    return ss;
+}
+
+// The multi-state residuals (b, then a, mu, tau of each step) at v, as twoStateGram. Each row
+// adds only its non-zero Jacobian entries: a step is flat outside its transit.
+double multiStateGram(std::span<const double> edat, std::span<const double> ts, int steps, const double *v, double *G,
+                      double *g, std::vector<int> &nzIndex, std::vector<double> &nzValue)
+{
+    const size_t p = size_t(1 + 3 * steps);
+    bool sparse = allFinite(v, p);
+    for (int i = 0; i < steps; ++i)
+        sparse = sparse && v[3 + 3 * i] != 0;
+    std::fill(G, G + p * p, 0.0);
+    std::fill(g, g + p, 0.0);
+    nzIndex.resize(p);
+    nzValue.resize(p);
+    int *idx = nzIndex.data();
+    double *val = nzValue.data(), ss = 0;
+    for (size_t k = 0; k < edat.size(); ++k) {
+        const double t = ts[k];
+        double r = v[0] - edat[k];
+        size_t cnt = 0;
+        idx[cnt] = 0;
+        val[cnt++] = 1;
+        for (int i = 0; i < steps; ++i) {
+            const double a = v[1 + 3 * i], mu = v[2 + 3 * i], tau = v[3 + 3 * i];
+            const Step st = stepAt(t, mu, tau);
+            r += a * st.rise;
+            const double e = st.decay, h = st.h;
+            const int col = 1 + 3 * i;
+            if (!sparse || st.rise != 0) {
+                idx[cnt] = col;
+                val[cnt++] = st.rise;
+            }
+            if (!sparse || e != 0) {
+                idx[cnt] = col + 1;
+                val[cnt++] = std::isfinite(e) ? -a * h * e / tau : 0.0;
+                idx[cnt] = col + 2;
+                val[cnt++] = std::isfinite(e) ? a * h * e * (mu - t) / (tau * tau) : 0.0;
+            }
+        }
+        ss += r * r;
+        for (size_t q = 0; q < cnt; ++q) {
+            const double vq = val[q];
+            double *row = G + size_t(idx[q]) * p;
+            g[idx[q]] += vq * r;
+            for (size_t u = q; u < cnt; ++u)
+                row[idx[u]] += vq * val[u];
+        }
+    }
+    mirrorUpper(G, p);
+    return ss;
+}
+
+// The two-state Jacobian (column-major, the order of twoStateGram) and residuals at v.
+void twoStateJacobian(std::span<const double> data, double sign, double dt, const double *v, double *J, double *f)
+{
+    const double mu1 = v[0], mu2 = v[1], a = v[2], b = v[3], tau1 = v[4], tau2 = v[5];
+    const size_t m = data.size();
+    for (size_t k = 0; k < m; ++k) {
+        const double t = double(k) * dt;
+        const Step s1 = stepAt(t, mu1, tau1), s2 = stepAt(t, mu2, tau2);
+        const double c = s2.rise - s1.rise, e1 = s1.decay, e2 = s2.decay, h1 = s1.h, h2 = s2.h;
+        f[k] = a * c + b - sign * data[k];
+        J[k] = std::isfinite(e1) ? a * h1 * e1 / tau1 : 0.0;
+        J[m + k] = std::isfinite(e2) ? -a * h2 * e2 / tau2 : 0.0;
+        J[2 * m + k] = c;
+        J[3 * m + k] = 1;
+        J[4 * m + k] = std::isfinite(e1) ? a * h1 * e1 * (t - mu1) / (tau1 * tau1) : 0.0;
+        J[5 * m + k] = std::isfinite(e2) ? -a * h2 * e2 * (t - mu2) / (tau2 * tau2) : 0.0;
+    }
+}
+
+// The multi-state Jacobian (column-major, the order of multiStateGram) and residuals at v.
+void multiStateJacobian(std::span<const double> edat, std::span<const double> ts, int steps, const double *v, double *J,
+                        double *f)
+{
+    const size_t m = edat.size();
+    for (size_t k = 0; k < m; ++k) {
+        f[k] = v[0] - edat[k];
+        J[k] = 1;
+    }
+    for (int i = 0; i < steps; ++i) {
+        const double a = v[1 + 3 * i], mu = v[2 + 3 * i], tau = v[3 + 3 * i];
+        double *da = J + size_t(1 + 3 * i) * m, *dmu = da + m, *dtau = dmu + m;
+        for (size_t k = 0; k < m; ++k) {
+            const Step st = stepAt(ts[k], mu, tau);
+            f[k] += a * st.rise;
+            da[k] = st.rise;
+            dmu[k] = std::isfinite(st.decay) ? -a * st.h * st.decay / tau : 0.0;
+            dtau[k] = std::isfinite(st.decay) ? a * st.h * st.decay * (mu - ts[k]) / (tau * tau) : 0.0;
+        }
+    }
 }
 
 double polarity(std::span<const double> data)
@@ -193,6 +834,40 @@ MultiStateResult Adept::fit(bool bounded)
         edat[i] = sign * m_data[i];
     m_ts = timeAxis(m_data.size(), m_dt);
     const int n = nStates();
+    if (!bounded) {
+        std::vector<double> x(size_t(1 + 3 * n));
+        x[0] = m_i0;
+        for (int i = 0; i < n; ++i) {
+            x[size_t(1 + 3 * i)] = m_a0[size_t(i)];
+            x[size_t(2 + 3 * i)] = m_mu0[size_t(i)];
+            x[size_t(3 + 3 * i)] = m_dt;
+        }
+        thread_local std::vector<int> nzIndex;
+        thread_local std::vector<double> nzValue;
+        struct {
+            std::span<const double> edat, ts;
+            int steps;
+            std::vector<int> &nzIndex;
+            std::vector<double> &nzValue;
+            double gram(const double *v, double *G, double *g) const
+            {
+                return multiStateGram(edat, ts, steps, v, G, g, nzIndex, nzValue);
+            }
+            void jacobian(const double *v, double *J, double *f) const { multiStateJacobian(edat, ts, steps, v, J, f); }
+        } eval{edat, m_ts, n, nzIndex, nzValue};
+        const LmOutcome lm = smallLm(eval, edat.size(), x.size(), x.data(), 1e-7, 1e-7, 50000);
+        {
+            if (!lm.converged())
+                noteUnconverged("multi-state fit", lm);
+            std::vector<double> a(static_cast<size_t>(n)), mu(static_cast<size_t>(n)), tau(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) {
+                a[size_t(i)] = x[size_t(1 + 3 * i)];
+                mu[size_t(i)] = x[size_t(2 + 3 * i)];
+                tau[size_t(i)] = x[size_t(3 + 3 * i)];
+            }
+            return recordevent(x[0], a, mu, tau);
+        }
+    }
     const auto [lo, hi] = std::minmax_element(m_data.begin(), m_data.end());
     const double range = m_data.empty() ? 0.0 : *hi - *lo, span = double(m_data.size()) * m_dt;
 
@@ -319,68 +994,26 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
 {
     const size_t n = data.size();
     const double sign = polarity(data);
-    std::vector<double> edat(n);
-    for (size_t i = 0; i < n; ++i)
-        edat[i] = sign * data[i];
-    const std::vector<double> ts = timeAxis(n, dt);
-
-    fit::Parameters params;
-    params.add("mu1", double(estart) * dt);
-    params.add("mu2", double(std::int64_t(n) - estart - eend) * dt);
-    params.add("a", deltaI);
-    params.add("b", i0);
-    params.add("tau1", dt);
-    params.add("tau2", dt);
-    const auto values = [](const fit::Parameters &p) {
-        return std::array<double, 6>{p.at(0).value, p.at(1).value, p.at(2).value,
-                                     p.at(3).value, p.at(4).value, p.at(5).value};
-    };
-    // rows [begin, end) of the residuals and of the Jacobian (column-major, end - begin rows)
-    const auto residualRows = [&](const std::array<double, 6> &v, size_t begin, size_t end, std::span<double> out) {
-        const auto [mu1, mu2, a, b, tau1, tau2] = v;
-        for (size_t k = begin; k < end; ++k)
-            out[k - begin] = a * (rise(ts[k], mu2, tau2) - rise(ts[k], mu1, tau1)) + b - edat[k];
-    };
-    const auto jacobianRows = [&](const std::array<double, 6> &v, size_t begin, size_t end, std::span<double> jac) {
-        const auto [mu1, mu2, a, b, tau1, tau2] = v;
-        const size_t len = end - begin;
-        double *dmu1 = jac.data() - begin, *dmu2 = dmu1 + len, *da = dmu2 + len, *db = da + len, *dtau1 = db + len,
-               *dtau2 = dtau1 + len;
-        for (size_t k = begin; k < end; ++k) {
-            const double t = ts[k];
-            const Step s1 = stepAt(t, mu1, tau1), s2 = stepAt(t, mu2, tau2);
-            const double h1 = s1.h, h2 = s2.h, e1 = s1.decay, e2 = s2.decay;
-            da[k] = s2.rise - s1.rise;
-            db[k] = 1;
-            dmu1[k] = std::isfinite(e1) ? a * h1 * e1 / tau1 : 0.0;
-            dtau1[k] = std::isfinite(e1) ? a * h1 * e1 * (t - mu1) / (tau1 * tau1) : 0.0;
-            dmu2[k] = std::isfinite(e2) ? -a * h2 * e2 / tau2 : 0.0;
-            dtau2[k] = std::isfinite(e2) ? -a * h2 * e2 * (t - mu2) / (tau2 * tau2) : 0.0;
-        }
-    };
-    const auto objective = [&](const fit::Parameters &p, std::span<double> out) { residualRows(values(p), 0, n, out); };
-    const auto jacobian = [&](const fit::Parameters &p, std::span<double> jac) { jacobianRows(values(p), 0, n, jac); };
-    // By rows the solver factors the Jacobian from its Gram matrix in one pass per step.
-    fit::RowObjective rows;
-    rows.anyLength = true;
-    rows.residuals = [&](const fit::Parameters &p) -> fit::Rows {
-        return [&, v = values(p)](size_t b, size_t e, std::span<double> out) { residualRows(v, b, e, out); };
-    };
-    rows.jacobian = [&](const fit::Parameters &p) -> fit::Rows {
-        return [&, v = values(p)](size_t b, size_t e, std::span<double> jac) { jacobianRows(v, b, e, jac); };
-    };
-    fit::LeastSquaresOptions o;
-    o.xtol = o.ftol = 1e-7;
-    o.maxNfev = 50000;
-    o.nanPolicy = fit::NanPolicy::Propagate;
-    const fit::MinimizerResult r = fit::leastsq(objective, n, params, o, jacobian, rows);
-    if (!r.success)
-        noteUnconverged("two-state fit", r);
-    const auto [mu1, mu2, a, b, tau1, tau2] = values(r.params);
+    std::array<double, 6> x{double(estart) * dt, double(std::int64_t(n) - estart - eend) * dt, deltaI, i0, dt, dt};
+    struct {
+        std::span<const double> data;
+        double sign, dt;
+        double gram(const double *v, double *G, double *g) const { return twoStateGram(data, sign, dt, v, G, g); }
+        void jacobian(const double *v, double *J, double *f) const { twoStateJacobian(data, sign, dt, v, J, f); }
+    } eval{data, sign, dt};
+    const LmOutcome lm = smallLm(eval, n, 6, x.data(), 1e-7, 1e-7, 50000);
+    const bool converged = lm.converged();
+    if (!converged)
+        noteUnconverged("two-state fit", lm);
+    const auto [mu1, mu2, a, b, tau1, tau2] = x;
     TwoStateResult out =
         twoStateRecord(data, dt, b, a, mu1, mu2, tau1, tau2, inittime, signalRMS, temp_base_std, progressindex);
-    out.s2 = eventfinderFunc(ts, tau1, tau2, mu1, mu2, a, b);
-    out.converged = r.success;
+    out.s2.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const double t = double(k) * dt;
+        out.s2[k] = a * (-rise(t, mu1, tau1) + rise(t, mu2, tau2)) + b;
+    }
+    out.converged = converged;
     return out;
 }
 
