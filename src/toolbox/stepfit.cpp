@@ -565,45 +565,96 @@ void mirrorUpper(double *G, size_t n)
             G[j * n + i] = G[i * n + j];
 }
 
+struct Transit {
+    size_t begin, end;
+};
+
+struct MultiStateScratch {
+    std::vector<int> nzIndex;
+    std::vector<double> nzValue;
+    std::vector<Transit> transits;
+    std::vector<size_t> bounds;
+};
+
+// The first row in [0, m) at which a predicate monotone in the row turns true (m when never),
+// searched from a guess.
+template <class Pred> size_t firstRow(size_t m, double guess, Pred pred)
+{
+    size_t k = !(guess > 0) ? 0 : guess >= double(m) ? m : size_t(guess);
+    while (k > 0 && pred(k - 1))
+        --k;
+    while (k < m && !pred(k))
+        ++k;
+    return k;
+}
+
+// Rows [begin, end) in which a step (finite mu, tau > 0) is in transit: before begin it has not
+// started, from end on it is complete. Rows are classified with stepAt's own expressions.
+Transit transitRows(size_t m, double dt, double mu, double tau)
+{
+    const size_t begin = firstRow(m, mu / dt, [&](size_t k) { return double(k) * dt - mu >= 0; });
+    const size_t end = firstRow(m, (mu + 38 * tau) / dt, [&](size_t k) { return (double(k) * dt - mu) / tau > 38; });
+    return {begin, std::max(begin, end)};
+}
+
 // The two-state residuals (mu1, mu2, a, b, tau1, tau2) at v: their sum of squares, J'J and J'f.
 double twoStateGram(std::span<const double> data, double sign, double dt, const double *v, double *G, double *g)
 {
     const double mu1 = v[0], mu2 = v[1], a = v[2], b = v[3], tau1 = v[4], tau2 = v[5];
-    // Where neither step is in transit only the a and b columns are non-zero, for finite values
-    // and non-zero time constants (a zero one makes the derivatives 0/0, kept as they are).
-    const bool settledRows = allFinite(v, 6) && tau1 != 0 && tau2 != 0;
-    double A[6][6] = {}, f[6] = {}, ss = 0, saa = 0, sab = 0, sbb = 0, sfa = 0, sfb = 0;
-    for (size_t k = 0; k < data.size(); ++k) {
-        const double t = double(k) * dt;
-        const Step s1 = stepAt(t, mu1, tau1), s2 = stepAt(t, mu2, tau2);
-        const double c = s2.rise - s1.rise, r = a * c + b - sign * data[k];
-        ss += r * r;
-        if (settledRows && s1.decay == 0 && s2.decay == 0) {
-            saa += c * c;
-            sab += c;
-            sbb += 1;
-            sfa += c * r;
-            sfb += r;
-            continue;
+    const size_t m = data.size();
+    double A[6][6] = {}, f[6] = {}, ss = 0;
+    const auto rows = [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const double t = double(k) * dt;
+            const Step s1 = stepAt(t, mu1, tau1), s2 = stepAt(t, mu2, tau2);
+            const double c = s2.rise - s1.rise, r = a * c + b - sign * data[k];
+            const double e1 = s1.decay, e2 = s2.decay, h1 = s1.h, h2 = s2.h;
+            const double j[6] = {std::isfinite(e1) ? a * h1 * e1 / tau1 : 0.0,
+                                 std::isfinite(e2) ? -a * h2 * e2 / tau2 : 0.0,
+                                 c,
+                                 1,
+                                 std::isfinite(e1) ? a * h1 * e1 * (t - mu1) / (tau1 * tau1) : 0.0,
+                                 std::isfinite(e2) ? -a * h2 * e2 * (t - mu2) / (tau2 * tau2) : 0.0};
+            ss += r * r;
+            for (int i = 0; i < 6; ++i) {
+                f[i] += j[i] * r;
+                for (int l = i; l < 6; ++l)
+                    A[i][l] += j[i] * j[l];
+            }
         }
-        const double e1 = s1.decay, e2 = s2.decay, h1 = s1.h, h2 = s2.h;
-        const double j[6] = {std::isfinite(e1) ? a * h1 * e1 / tau1 : 0.0,
-                             std::isfinite(e2) ? -a * h2 * e2 / tau2 : 0.0,
-                             c,
-                             1,
-                             std::isfinite(e1) ? a * h1 * e1 * (t - mu1) / (tau1 * tau1) : 0.0,
-                             std::isfinite(e2) ? -a * h2 * e2 * (t - mu2) / (tau2 * tau2) : 0.0};
-        for (int i = 0; i < 6; ++i) {
-            f[i] += j[i] * r;
-            for (int l = i; l < 6; ++l)
-                A[i][l] += j[i] * j[l];
+    };
+    // Outside the transits only the a and b columns are non-zero and constant, for finite values
+    // and positive time constants (a zero one makes the derivatives 0/0, kept as they are).
+    if (allFinite(v, 6) && tau1 > 0 && tau2 > 0) {
+        const Transit tr[2] = {transitRows(m, dt, mu1, tau1), transitRows(m, dt, mu2, tau2)};
+        std::array<size_t, 6> bounds{0, m, tr[0].begin, tr[0].end, tr[1].begin, tr[1].end};
+        std::sort(bounds.begin(), bounds.end());
+        const size_t nb = size_t(std::unique(bounds.begin(), bounds.end()) - bounds.begin());
+        for (size_t s = 0; s + 1 < nb; ++s) {
+            const size_t p = bounds[s], q = bounds[s + 1];
+            const bool in1 = p >= tr[0].begin && p < tr[0].end, in2 = p >= tr[1].begin && p < tr[1].end;
+            if (in1 || in2) {
+                rows(p, q);
+                continue;
+            }
+            const double c = (p >= tr[1].end ? 1.0 : 0.0) - (p >= tr[0].end ? 1.0 : 0.0), level = a * c + b;
+            double sr = 0, srr = 0;
+            for (size_t k = p; k < q; ++k) {
+                const double r = level - sign * data[k];
+                sr += r;
+                srr += r * r;
+            }
+            const double len = double(q - p);
+            ss += srr;
+            A[2][2] += c * c * len;
+            A[2][3] += c * len;
+            A[3][3] += len;
+            f[2] += c * sr;
+            f[3] += sr;
         }
+    } else {
+        rows(0, m);
     }
-    A[2][2] += saa;
-    A[2][3] += sab;
-    A[3][3] += sbb;
-    f[2] += sfa;
-    f[3] += sfb;
     for (int i = 0; i < 6; ++i) {
         g[i] = f[i];
         for (int l = i; l < 6; ++l)
@@ -614,51 +665,104 @@ double twoStateGram(std::span<const double> data, double sign, double dt, const 
 }
 
 // The multi-state residuals (b, then a, mu, tau of each step) at v, as twoStateGram. Each row
-// adds only its non-zero Jacobian entries: a step is flat outside its transit.
-double multiStateGram(std::span<const double> edat, std::span<const double> ts, int steps, const double *v, double *G,
-                      double *g, std::vector<int> &nzIndex, std::vector<double> &nzValue)
+// adds only its non-zero Jacobian entries, and rows where no step is in transit add one constant
+// pattern per stretch.
+double multiStateGram(std::span<const double> edat, std::span<const double> ts, double dt, int steps, const double *v,
+                      double *G, double *g, MultiStateScratch &w)
 {
-    const size_t p = size_t(1 + 3 * steps);
-    bool sparse = allFinite(v, p);
-    for (int i = 0; i < steps; ++i)
-        sparse = sparse && v[3 + 3 * i] != 0;
+    const size_t p = size_t(1 + 3 * steps), m = edat.size(), ns = size_t(steps);
+    bool segments = allFinite(v, p);
+    for (size_t i = 0; i < ns; ++i)
+        segments = segments && v[3 + 3 * i] > 0;
     std::fill(G, G + p * p, 0.0);
     std::fill(g, g + p, 0.0);
-    nzIndex.resize(p);
-    nzValue.resize(p);
-    int *idx = nzIndex.data();
-    double *val = nzValue.data(), ss = 0;
-    for (size_t k = 0; k < edat.size(); ++k) {
-        const double t = ts[k];
-        double r = v[0] - edat[k];
-        size_t cnt = 0;
-        idx[cnt] = 0;
-        val[cnt++] = 1;
-        for (int i = 0; i < steps; ++i) {
-            const double a = v[1 + 3 * i], mu = v[2 + 3 * i], tau = v[3 + 3 * i];
-            const Step st = stepAt(t, mu, tau);
-            r += a * st.rise;
-            const double e = st.decay, h = st.h;
-            const int col = 1 + 3 * i;
-            if (!sparse || st.rise != 0) {
-                idx[cnt] = col;
-                val[cnt++] = st.rise;
-            }
-            if (!sparse || e != 0) {
-                idx[cnt] = col + 1;
-                val[cnt++] = std::isfinite(e) ? -a * h * e / tau : 0.0;
-                idx[cnt] = col + 2;
-                val[cnt++] = std::isfinite(e) ? a * h * e * (mu - t) / (tau * tau) : 0.0;
-            }
-        }
-        ss += r * r;
+    w.nzIndex.resize(p);
+    w.nzValue.resize(p);
+    w.transits.resize(ns);
+    w.bounds.resize(2 * ns + 2);
+    int *idx = w.nzIndex.data();
+    double *val = w.nzValue.data(), ss = 0;
+    const auto accumulate = [&](size_t cnt, double r, double weight) {
         for (size_t q = 0; q < cnt; ++q) {
             const double vq = val[q];
             double *row = G + size_t(idx[q]) * p;
             g[idx[q]] += vq * r;
             for (size_t u = q; u < cnt; ++u)
-                row[idx[u]] += vq * val[u];
+                row[idx[u]] += vq * val[u] * weight;
         }
+    };
+    const auto rowsFrom = [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            const double t = ts[k];
+            double r = v[0] - edat[k];
+            size_t cnt = 0;
+            idx[cnt] = 0;
+            val[cnt++] = 1;
+            for (int i = 0; i < steps; ++i) {
+                const double a = v[1 + 3 * i], mu = v[2 + 3 * i], tau = v[3 + 3 * i];
+                const Step st = stepAt(t, mu, tau);
+                r += a * st.rise;
+                const double e = st.decay, h = st.h;
+                const int col = 1 + 3 * i;
+                if (!segments || st.rise != 0) {
+                    idx[cnt] = col;
+                    val[cnt++] = st.rise;
+                }
+                if (!segments || e != 0) {
+                    idx[cnt] = col + 1;
+                    val[cnt++] = std::isfinite(e) ? -a * h * e / tau : 0.0;
+                    idx[cnt] = col + 2;
+                    val[cnt++] = std::isfinite(e) ? a * h * e * (mu - t) / (tau * tau) : 0.0;
+                }
+            }
+            ss += r * r;
+            accumulate(cnt, r, 1);
+        }
+    };
+    if (segments) {
+        Transit *tr = w.transits.data();
+        for (size_t i = 0; i < ns; ++i)
+            tr[i] = transitRows(m, dt, v[2 + 3 * i], v[3 + 3 * i]);
+        size_t *bd = w.bounds.data(), nb = 0;
+        bd[nb++] = 0;
+        bd[nb++] = m;
+        for (size_t i = 0; i < ns; ++i) {
+            bd[nb++] = tr[i].begin;
+            bd[nb++] = tr[i].end;
+        }
+        std::sort(bd, bd + nb);
+        nb = size_t(std::unique(bd, bd + nb) - bd);
+        for (size_t s = 0; s + 1 < nb; ++s) {
+            const size_t lo = bd[s], hi = bd[s + 1];
+            bool transit = false;
+            for (size_t i = 0; i < ns && !transit; ++i)
+                transit = lo >= tr[i].begin && lo < tr[i].end;
+            if (transit) {
+                rowsFrom(lo, hi);
+                continue;
+            }
+            // Every step is flat here: 0 before it, 1 after.
+            size_t cnt = 0;
+            idx[cnt] = 0;
+            val[cnt++] = 1;
+            for (size_t i = 0; i < ns; ++i)
+                if (lo >= tr[i].end) {
+                    idx[cnt] = int(1 + 3 * i);
+                    val[cnt++] = 1;
+                }
+            double sr = 0;
+            for (size_t k = lo; k < hi; ++k) {
+                double r = v[0] - edat[k];
+                for (size_t i = 0; i < ns; ++i)
+                    if (lo >= tr[i].end)
+                        r += v[1 + 3 * i];
+                sr += r;
+                ss += r * r;
+            }
+            accumulate(cnt, sr, double(hi - lo));
+        }
+    } else {
+        rowsFrom(0, m);
     }
     mirrorUpper(G, p);
     return ss;
@@ -842,19 +946,18 @@ MultiStateResult Adept::fit(bool bounded)
             x[size_t(2 + 3 * i)] = m_mu0[size_t(i)];
             x[size_t(3 + 3 * i)] = m_dt;
         }
-        thread_local std::vector<int> nzIndex;
-        thread_local std::vector<double> nzValue;
+        thread_local MultiStateScratch scratch;
         struct {
             std::span<const double> edat, ts;
+            double dt;
             int steps;
-            std::vector<int> &nzIndex;
-            std::vector<double> &nzValue;
+            MultiStateScratch &scratch;
             double gram(const double *v, double *G, double *g) const
             {
-                return multiStateGram(edat, ts, steps, v, G, g, nzIndex, nzValue);
+                return multiStateGram(edat, ts, dt, steps, v, G, g, scratch);
             }
             void jacobian(const double *v, double *J, double *f) const { multiStateJacobian(edat, ts, steps, v, J, f); }
-        } eval{edat, m_ts, n, nzIndex, nzValue};
+        } eval{edat, m_ts, m_dt, n, scratch};
         const LmOutcome lm = smallLm(eval, edat.size(), x.size(), x.data(), 1e-7, 1e-7, 50000);
         {
             if (!lm.converged())
