@@ -77,8 +77,9 @@ struct LmOutcome {
 
 // R (column-major, upper triangle, columns in pivot order ipvt) with R'R = P'GP, and
 // qtf = R^-T P'g; false when a pivot falls below the floor.
-bool gramFactor(size_t n, const double *G, const double *g, LmWork &w)
+template <size_t N> bool gramFactor(size_t nr, const double *G, const double *g, LmWork &w)
 {
+    const size_t n = N ? N : nr;
     double *S = w.S.data(), *r = w.r.data();
     std::copy(G, G + n * n, S);
     for (size_t j = 0; j < n; ++j) {
@@ -212,9 +213,11 @@ void qrFactor(size_t m, size_t n, double *a, double *f, LmWork &w)
 
 // x minimising |R z - qtb|^2 + |D z|^2 (z in the original order), by Givens rotations of the
 // diagonal into R; the strict lower triangle of r receives the rotated factor, sdiag its diagonal.
-void qrsolv(size_t n, double *r, const int *ipvt, const double *diag, const double *qtb, double *x, double *sdiag,
+template <size_t N>
+void qrsolv(size_t nr, double *r, const int *ipvt, const double *diag, const double *qtb, double *x, double *sdiag,
             double *wa)
 {
+    const size_t n = N ? N : nr;
     for (size_t j = 0; j < n; ++j) {
         for (size_t i = j; i < n; ++i)
             r[i + j * n] = r[j + i * n];
@@ -273,9 +276,11 @@ void qrsolv(size_t n, double *r, const int *ipvt, const double *diag, const doub
 }
 
 // The Levenberg-Marquardt parameter for the trust radius delta, and the step x it gives.
-void lmpar(size_t n, double *r, const int *ipvt, const double *diag, const double *qtb, double delta, double &par,
+template <size_t N>
+void lmpar(size_t nr, double *r, const int *ipvt, const double *diag, const double *qtb, double delta, double &par,
            double *x, double *sdiag, double *wa1, double *wa2)
 {
+    const size_t n = N ? N : nr;
     const double dwarf = std::numeric_limits<double>::min();
     // The Gauss-Newton direction; a rank-deficient R gives its least-squares solution in the
     // leading non-singular part.
@@ -337,7 +342,7 @@ void lmpar(size_t n, double *r, const int *ipvt, const double *diag, const doubl
         const double sp = std::sqrt(par);
         for (size_t j = 0; j < n; ++j)
             wa1[j] = sp * diag[j];
-        qrsolv(n, r, ipvt, wa1, qtb, x, sdiag, wa2);
+        qrsolv<N>(n, r, ipvt, wa1, qtb, x, sdiag, wa2);
         for (size_t j = 0; j < n; ++j)
             wa2[j] = diag[j] * x[j];
         dxnorm = enorm(wa2, n);
@@ -364,12 +369,14 @@ void lmpar(size_t n, double *r, const int *ipvt, const double *diag, const doubl
     }
 }
 
-// Minimises over x (n values, updated in place) the sum of squares of m residuals.
+// Minimises over x (n values, updated in place; N: n when known at compile time, else 0) the sum
+// of squares of m residuals.
 // `eval.gram(x, G, g)` returns the sum of squares at x and writes J'J (n x n, both triangles) and
 // J'f; `eval.jacobian(x, J, f)` writes J (column-major) and the residuals.
-template <class Eval>
-LmOutcome smallLm(Eval &&eval, size_t m, size_t n, double *x0, double ftol, double xtol, int maxfev)
+template <size_t N, class Eval>
+LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, double xtol, int maxfev)
 {
+    const size_t n = N ? N : nr;
     LmOutcome out;
     if (n == 0 || m < n || maxfev <= 0)
         return out;
@@ -383,7 +390,7 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t n, double *x0, double ftol, doub
     out.nfev = 1;
     double par = 0, delta = 0, xnorm = 0;
     for (int iter = 1;; ++iter) {
-        if (!gramFactor(n, w.G.data(), w.g.data(), w)) {
+        if (!gramFactor<N>(n, w.G.data(), w.g.data(), w)) {
             w.jac.resize(m * n);
             w.f.resize(m);
             eval.jacobian(x, w.jac.data(), w.f.data());
@@ -416,8 +423,8 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t n, double *x0, double ftol, doub
         for (size_t j = 0; j < n; ++j)
             diag[j] = std::max(diag[j], acnorm[j]);
         for (;;) {
-            lmpar(n, w.r.data(), w.ipvt.data(), diag, w.qtf.data(), delta, par, p, w.sdiag.data(), w.wa1.data(),
-                  w.wa2.data());
+            lmpar<N>(n, w.r.data(), w.ipvt.data(), diag, w.qtf.data(), delta, par, p, w.sdiag.data(), w.wa1.data(),
+                     w.wa2.data());
             for (size_t j = 0; j < n; ++j) {
                 p[j] = -p[j];
                 xt[j] = x[j] + p[j];
@@ -958,7 +965,7 @@ MultiStateResult Adept::fit(bool bounded)
             }
             void jacobian(const double *v, double *J, double *f) const { multiStateJacobian(edat, ts, steps, v, J, f); }
         } eval{edat, m_ts, m_dt, n, scratch};
-        const LmOutcome lm = smallLm(eval, edat.size(), x.size(), x.data(), 1e-7, 1e-7, 50000);
+        const LmOutcome lm = smallLm<0>(eval, edat.size(), x.size(), x.data(), 1e-7, 1e-7, 50000);
         {
             if (!lm.converged())
                 noteUnconverged("multi-state fit", lm);
@@ -1104,7 +1111,7 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
         double gram(const double *v, double *G, double *g) const { return twoStateGram(data, sign, dt, v, G, g); }
         void jacobian(const double *v, double *J, double *f) const { twoStateJacobian(data, sign, dt, v, J, f); }
     } eval{data, sign, dt};
-    const LmOutcome lm = smallLm(eval, n, 6, x.data(), 1e-7, 1e-7, 50000);
+    const LmOutcome lm = smallLm<6>(eval, n, 6, x.data(), 1e-7, 1e-7, 50000);
     const bool converged = lm.converged();
     if (!converged)
         noteUnconverged("two-state fit", lm);
