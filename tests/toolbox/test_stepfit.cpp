@@ -245,3 +245,53 @@ TEST(GradientFit, FollowsTheStepRuleWithoutNaN)
     EXPECT_NEAR(e.rs[6], 100 * kDt * 1000, 1e-3);
     EXPECT_NEAR(e.s2[150], exact[150], 1e-3);
 }
+
+TEST(TwoStateFit, SharpStepsMatchReferenceLevels)
+{
+    TVN_REQUIRE_PYTHON_MODULES("lmfit", "numpy");
+    // Steps from one sample to the next drive both time constants far below the sample interval:
+    // the derivatives by mu and by tau of a step are then non-zero on one sample only, which
+    // leaves the Jacobian without full rank for much of the fit.
+    for (const size_t n : {100u, 1000u}) {
+        SCOPED_TRACE(n);
+        const auto noise = testSignal(n, 5 + n);
+        std::vector<double> y(n);
+        for (size_t i = 0; i < n; ++i)
+            y[i] = 100 + 0.5 * noise[i] - (i > n / 3 && i <= 2 * n / 3 ? 40 : 0);
+        const auto estart = std::int64_t(n / 3), eend = std::int64_t(n - n / 3 - 2 * n / 3);
+        const TwoStateResult r = fit_adept2(y, kDt, 101, estart, eend, 35, 0, 0, 0, 0);
+        const QString code = QString::fromLatin1(kModels) + R"(
+import sys, json, lmfit
+d = json.load(sys.stdin)
+y = np.array(d['y']); dt = 1e-5; n = len(y)
+ts = np.arange(n) * dt
+p = lmfit.Parameters()
+p.add('mu1', (n // 3) * dt); p.add('mu2', (n - (n // 3) - d['eend']) * dt); p.add('a', 35); p.add('b', 101)
+p.add('tau1', dt); p.add('tau2', dt)
+def obj(p, t, data):
+    v = p.valuesdict()
+    return two(t, v['tau1'], v['tau2'], v['mu1'], v['mu2'], v['a'], v['b']) - data
+r = lmfit.Minimizer(obj, p, fcn_args=(ts, y), nan_policy='propagate').leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
+print(json.dumps(dict(r.params.valuesdict(), success=bool(r.success), chisqr=r.chisqr)))
+)";
+        QString err;
+        const QJsonObject ref = runJsonOracle(code, {{"y", toJson(y)}, {"eend", double(eend)}}, &err);
+        ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
+        ASSERT_TRUE(ref["success"].toBool());
+        EXPECT_TRUE(r.converged);
+        // Along the step times the sum of squares moves in jumps of one sample, so the two fits
+        // may settle in neighbouring minima: nearly as good a fit, with nearly the same levels.
+        double chisqr = 0;
+        for (size_t i = 0; i < n; ++i)
+            chisqr += (r.s2[i] - y[i]) * (r.s2[i] - y[i]);
+        EXPECT_LE(chisqr, ref["chisqr"].toDouble() * 1.01);
+        const double b = ref["b"].toDouble(), a = ref["a"].toDouble();
+        EXPECT_NEAR(r.rs[0], b, 1e-4 * b);
+        EXPECT_NEAR(r.rs[2], b - a, 1e-4 * b);
+        // Within a sample the step time is free once the step is sharp.
+        EXPECT_NEAR(r.rs[9], ref["mu1"].toDouble() * 1000, kDt * 1000);
+        EXPECT_NEAR(r.rs[6], (ref["mu2"].toDouble() - ref["mu1"].toDouble()) * 1000, 2 * kDt * 1000);
+        EXPECT_LT(r.rs[10], kDt * 1000);
+        EXPECT_LT(r.rs[11], kDt * 1000);
+    }
+}
