@@ -97,6 +97,13 @@ public:
     bool empty() const { return isEmpty(); }
     bool contains(const Key &key) const { return m_index.contains(key); }
 
+    // Room for n entries, so that filling a large dictionary neither rehashes nor moves entries.
+    void reserve(qsizetype n)
+    {
+        m_index.reserve(n);
+        m_slots.reserve(size_t(n));
+    }
+
     // d[key] = value: a new key goes last, an existing key keeps its place.
     T &insert(const Key &key, T value)
     {

@@ -288,21 +288,50 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
     // a label's rows keep their order). Each event's table reads its stretch of one block per
     // column: no small allocation per cell column.
     constexpr int kLabel = 13;
-    std::unordered_map<double, std::uint32_t> groupOf;
-    groupOf.reserve(events);
-    std::vector<std::uint32_t> eventGroup(events);
-    for (size_t i = 0; i < events; ++i)
-        eventGroup[i] = groupOf.try_emplace(double(info[i * width]), std::uint32_t(groupOf.size())).first->second;
-    const size_t groups = groupOf.size();
     constexpr std::uint32_t kNoGroup = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> rowGroup(rows);
-    std::vector<size_t> groupStart(groups + 1, 0);
-    for (size_t r = 0; r < rows; ++r) {
-        const auto it = groupOf.find(res[r * kResultColumnCount + kLabel]);
-        rowGroup[r] = it == groupOf.end() ? kNoGroup : it->second;
-        if (it != groupOf.end())
-            ++groupStart[it->second + 1];
+    std::vector<std::uint32_t> eventGroup(events), rowGroup(rows);
+    size_t groups = 0;
+    // Event names are whole numbers, nearly always a compact range: a table indexed by the name
+    // then finds a row's group without hashing. Anything else goes through a hash map.
+    std::int64_t lo = 0, hi = -1;
+    for (size_t i = 0; i < events; ++i) {
+        const std::int64_t n = info[i * width];
+        lo = i == 0 ? n : std::min(lo, n);
+        hi = i == 0 ? n : std::max(hi, n);
     }
+    // Within 2^53 every name is exactly a double, so matching by value and by name agree.
+    constexpr std::int64_t kExact = std::int64_t(1) << 53;
+    const bool dense =
+        events > 0 && lo >= -kExact && hi <= kExact && std::uint64_t(hi - lo) < 4 * std::uint64_t(events) + 1024;
+    if (dense) {
+        std::vector<std::uint32_t> groupOfName(size_t(hi - lo) + 1, kNoGroup);
+        for (size_t i = 0; i < events; ++i) {
+            std::uint32_t &slot = groupOfName[size_t(info[i * width] - lo)];
+            if (slot == kNoGroup)
+                slot = std::uint32_t(groups++);
+            eventGroup[i] = slot;
+        }
+        // A label matches a name when it equals it exactly as a double, as the hash map compares.
+        for (size_t r = 0; r < rows; ++r) {
+            const double label = res[r * kResultColumnCount + kLabel];
+            const bool inRange = label >= double(lo) && label <= double(hi) && label == std::floor(label);
+            rowGroup[r] = inRange ? groupOfName[size_t(std::int64_t(label) - lo)] : kNoGroup;
+        }
+    } else {
+        std::unordered_map<double, std::uint32_t> groupOf;
+        groupOf.reserve(events);
+        for (size_t i = 0; i < events; ++i)
+            eventGroup[i] = groupOf.try_emplace(double(info[i * width]), std::uint32_t(groupOf.size())).first->second;
+        groups = groupOf.size();
+        for (size_t r = 0; r < rows; ++r) {
+            const auto it = groupOf.find(res[r * kResultColumnCount + kLabel]);
+            rowGroup[r] = it == groupOf.end() ? kNoGroup : it->second;
+        }
+    }
+    std::vector<size_t> groupStart(groups + 1, 0);
+    for (size_t r = 0; r < rows; ++r)
+        if (rowGroup[r] != kNoGroup)
+            ++groupStart[rowGroup[r] + 1];
     for (size_t g = 0; g < groups; ++g)
         groupStart[g + 1] += groupStart[g];
     std::vector<size_t> order(groupStart[groups]);
@@ -315,13 +344,13 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
     QVariantList labels;
     for (const QString &name : model.infohead().first)
         labels.append(name);
-    const Index columnLabels = Index::fromValues(labels);
 
     // Records are independent: they are built on the executor, then stored in order. Each chunk
-    // of events has its own blocks, so threads never share a block's reference count.
+    // of events has its own blocks and column labels, so threads never share a reference count.
     std::vector<SignalArray> records(events);
     std::vector<QString> keys(events);
     parallelFor(events, 1024, [&](size_t from, size_t to) {
+        const Index columnLabels = Index::fromValues(labels);
         size_t cells = 0;
         for (size_t i = from; i < to; ++i)
             cells += groupStart[eventGroup[i] + 1] - groupStart[eventGroup[i]];
@@ -352,6 +381,7 @@ void loadmodelv2(SignalModel &model, const h5::File &file)
             keys[i] = eventKey(n);
         }
     });
+    model.reserveEvents(qsizetype(events));
     for (size_t i = 0; i < events; ++i)
         model.putEvent(keys[i], std::move(records[i]));
 }

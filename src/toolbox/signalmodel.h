@@ -145,6 +145,7 @@ public:
     using Events = OrderedDict<QString, SignalArray>;
     const Events &events() const { return m_events; }
     void putEvent(const QString &key, SignalArray event) { m_events.insert(key, std::move(event)); }
+    void reserveEvents(qsizetype n) { m_events.reserve(n); }
     void clearEvents() { m_events.clear(); }
     SignalArray event(const QString &key) const;  // KeyError for an unknown key
 
