@@ -236,16 +236,21 @@ h.close()
 
 // Result rows in any order, for more events than one loading chunk holds: each event gets its own
 // rows in file order, and the tables (stretches of shared blocks) stay independent when written.
+// Names close together and names far apart (found by a table and by hashing) group alike; labels
+// that name no event (a fraction among the names, one past them, NaN) belong to none.
 TEST(ModelFile, ShuffledResultRowsSplitIntoIndependentTables)
 {
     TVN_REQUIRE_PYTHON_MODULES("tables", "numpy");
-    QTemporaryDir dir;
-    const QString path = dir.filePath("shuffled.tvnmd");
-    const auto r = tvn::testing::runPython(R"(
+    for (const std::int64_t spacing : {std::int64_t(2), std::int64_t(1000000007)}) {
+        SCOPED_TRACE(spacing);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("shuffled.tvnmd");
+        const auto r = tvn::testing::runPython(R"(
 import sys, tables, numpy as np
-events = 2500
-names = np.arange(events)[::-1] * 2
-labels = np.concatenate([np.repeat(n, n % 3) for n in names] + [np.array([7.0, -1.0, np.nan])])
+events, spacing = 2500, int(sys.argv[2])
+names = np.arange(events)[::-1] * spacing
+stray = np.array([7.0, -1.0, np.nan, spacing + 0.5, names.max() + 1.0])
+labels = np.concatenate([np.repeat(n, n % 3) for n in names] + [stray])
 labels = labels[np.random.default_rng(5).permutation(len(labels))]
 res = np.zeros((len(labels), 17))
 res[:, 13] = labels
@@ -262,44 +267,47 @@ with tables.open_file(sys.argv[1], 'w') as h:
     info = np.stack([names, names, names + 1, names % 2], axis=1).astype(np.int64)
     h.create_array(r, 'infotable', info)
 )",
-                                           {path});
-    ASSERT_TRUE(r.ok()) << r.err.toStdString();
-    auto m = loadModelFile(path);
-    ASSERT_EQ(m->size(), 2500);
-    EXPECT_EQ(m->datalist().first(), "signal4998");
-    int fitted = 0;
-    for (const auto &[key, ev] : m->events()) {
-        const std::int64_t n = ev.name();
-        ASSERT_EQ(key, eventKey(n));
-        EXPECT_EQ(ev.checked(), n % 2);
-        if (n % 3 == 0) {
-            EXPECT_EQ(ev.signal(), nullptr) << key.toStdString();
-            continue;
-        }
-        ++fitted;
-        const auto t = ev.signal();
-        ASSERT_TRUE(t) << key.toStdString();
-        ASSERT_EQ(t->rowCount(), n % 3) << key.toStdString();
-        const auto fileRows = t->column(0).doubles();
-        for (qsizetype row = 0; row < t->rowCount(); ++row) {
-            if (row > 0) {
-                EXPECT_LT(fileRows[size_t(row - 1)], fileRows[size_t(row)]) << "rows keep the file's order";
+                                               {path, QString::number(spacing)});
+        ASSERT_TRUE(r.ok()) << r.err.toStdString();
+        auto m = loadModelFile(path);
+        ASSERT_EQ(m->size(), 2500);
+        EXPECT_EQ(m->datalist().first(), eventKey(2499 * spacing));
+        int fitted = 0;
+        for (const auto &[key, ev] : m->events()) {
+            const std::int64_t n = ev.name();
+            ASSERT_EQ(key, eventKey(n));
+            EXPECT_EQ(ev.checked(), n % 2);
+            if (n % 3 == 0) {
+                EXPECT_EQ(ev.signal(), nullptr) << key.toStdString();
+                continue;
             }
-            EXPECT_EQ(t->at(row, 13).toDouble(), double(n));
-            for (int c : {1, 12, 16})
-                EXPECT_EQ(t->at(row, c).toDouble(), double(n) * 100 + c) << key.toStdString();
+            ++fitted;
+            const auto t = ev.signal();
+            ASSERT_TRUE(t) << key.toStdString();
+            ASSERT_EQ(t->rowCount(), n % 3) << key.toStdString();
+            const auto fileRows = t->column(0).doubles();
+            for (qsizetype row = 0; row < t->rowCount(); ++row) {
+                if (row > 0) {
+                    EXPECT_LT(fileRows[size_t(row - 1)], fileRows[size_t(row)]) << "rows keep the file's order";
+                }
+                EXPECT_EQ(t->at(row, 13).toDouble(), double(n));
+                for (int c : {1, 12, 16})
+                    EXPECT_EQ(t->at(row, c).toDouble(), double(n) * 100 + c) << key.toStdString();
+            }
         }
-    }
-    EXPECT_EQ(fitted, 1666);
+        EXPECT_EQ(fitted, 1666);
 
-    // Neighbours in one block: a write to one table changes neither the next event's table nor an
-    // earlier copy of itself.
-    const auto a = m->event("signal4994").signal(), b = m->event("signal4996").signal();
-    const Frame before = *a;
-    a->column(1).mutableDoubles()[0] = -1.0;
-    EXPECT_EQ(a->at(0, 1).toDouble(), -1.0);
-    EXPECT_EQ(before.at(0, 1).toDouble(), 499401.0);
-    EXPECT_EQ(b->at(0, 1).toDouble(), 499601.0);
+        // Neighbours in one block: a write to one table changes neither the next event's table
+        // nor an earlier copy of itself.
+        const std::int64_t na = 2497 * spacing, nb = 2498 * spacing;
+        const auto a = m->event(eventKey(na)).signal(), b = m->event(eventKey(nb)).signal();
+        ASSERT_TRUE(a && b);
+        const Frame before = *a;
+        a->column(1).mutableDoubles()[0] = -1.0;
+        EXPECT_EQ(a->at(0, 1).toDouble(), -1.0);
+        EXPECT_EQ(before.at(0, 1).toDouble(), double(na) * 100 + 1);
+        EXPECT_EQ(b->at(0, 1).toDouble(), double(nb) * 100 + 1);
+    }
 }
 
 TEST(ModelFile, FailedSaveKeepsTheOldFile)
