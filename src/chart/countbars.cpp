@@ -14,6 +14,7 @@
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
+#include "plot/hist.h"
 #include "plot/rcparams.h"
 
 namespace tvn::chart {
@@ -231,21 +232,8 @@ std::vector<double> countsOf(const NdArray &a, const std::vector<double> &edges,
                              const std::vector<double> &weights)
 {
     const std::size_t nb = edges.size() - 1, n = std::size_t(a.size());
-    const double first = edges.front(), last = edges.back(), denom = last - first;
-    auto binOf = [&](double v) -> std::size_t {
-        if (uniform) {
-            auto i = std::size_t((v - first) / denom * double(nb));
-            if (i == nb)
-                --i;
-            if (v < edges[i])
-                --i;
-            else if (v >= edges[i + 1] && i != nb - 1)
-                ++i;
-            return i;
-        }
-        const auto it = std::upper_bound(edges.begin(), edges.end(), v);
-        return std::min<std::size_t>(std::size_t(it - edges.begin()) - 1, nb - 1);
-    };
+    const double first = edges.front(), last = edges.back();
+    auto binOf = [&](double v) { return plot::histogramBin(v, edges, uniform); };
     const std::size_t maxPieces = std::max<std::size_t>(1, kMaxPartialBins / nb);
     const std::size_t grain = std::max(kGrain, (n + maxPieces - 1) / maxPieces);
     std::vector<std::vector<double>> parts((n + grain - 1) / grain);

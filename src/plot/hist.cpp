@@ -342,24 +342,8 @@ std::vector<double> histogramCounts(Values x, const std::vector<double> &edges, 
         throw ValueError(QStringLiteral("weights should have the same shape as a."));
     const std::size_t nb = edges.size() - 1;
     const double first = edges.front(), last = edges.back();
-    const double denom = last - first;
     const bool weighted = !weights.empty();
-    // The bin of a value inside [first, last].
-    auto binOf = [&](double v) -> std::size_t {
-        if (uniform) {
-            // numpy's direct index, corrected against the edges for rounding
-            auto i = std::size_t((v - first) / denom * double(nb));
-            if (i == nb)
-                --i;
-            if (v < edges[i])
-                --i;
-            else if (v >= edges[i + 1] && i != nb - 1)
-                ++i;
-            return i;
-        }
-        const auto it = std::upper_bound(edges.begin(), edges.end(), v);
-        return std::min<std::size_t>(std::size_t(it - edges.begin()) - 1, nb - 1);
-    };
+    auto binOf = [&](double v) { return histogramBin(v, edges, uniform); };
     // partial histograms of many bins take larger pieces, so that all of them stay within a
     // bounded amount of memory however many values there are
     const std::size_t maxPieces = std::max<std::size_t>(1, kMaxPartialBins / nb);

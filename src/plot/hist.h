@@ -4,6 +4,8 @@
 // of one or several data sets. Counting is one parallel pass over the caller's values (no copy):
 // each piece of the executor fills its own partial histogram. The quantiles of "fd" and "auto" are
 // found by passes of the same kind, so no rule copies the values either.
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <utility>
@@ -45,6 +47,26 @@ std::vector<double> histogramBinEdges(const std::vector<Values> &data, const Bin
 // out. `uniform` says the edges were made by linspace, which takes numpy's direct index path.
 std::vector<double> histogramCounts(Values x, const std::vector<double> &edges, Values weights = {},
                                     bool uniform = false);
+
+// The bin of a value inside [edges.front(), edges.back()] by the rule above: with uniform edges
+// numpy's direct index, corrected against the edges for rounding; otherwise a search.
+inline std::size_t histogramBin(double v, const std::vector<double> &edges, bool uniform)
+{
+    const std::size_t nb = edges.size() - 1;
+    if (uniform) {
+        const double first = edges.front();
+        auto i = std::size_t((v - first) / (edges.back() - first) * double(nb));
+        if (i == nb)
+            --i;
+        if (v < edges[i])
+            --i;
+        else if (v >= edges[i + 1] && i != nb - 1)
+            ++i;
+        return i;
+    }
+    const auto it = std::upper_bound(edges.begin(), edges.end(), v);
+    return std::min<std::size_t>(std::size_t(it - edges.begin()) - 1, nb - 1);
+}
 
 struct Histogram {
     std::vector<double> counts;
