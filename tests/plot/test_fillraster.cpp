@@ -185,6 +185,23 @@ void painterFill(QImage &img, const QPainterPath &path, const QColor &color, con
     p.fillPath(path, color);
 }
 
+// Our fill against the painter's: pixel for pixel where edges are few, the same ink share
+// everywhere; gives both inks for the colour checks.
+std::pair<tvn::plottest::Ink, tvn::plottest::Ink> expectLikePainter(const QImage &ours, const QImage &theirs,
+                                                                    const Case &c)
+{
+    const Difference d = compare(ours, theirs, c.background.rgba());
+    EXPECT_GT(d.inked, 0.05);
+    if (!c.dense) {
+        EXPECT_LE(d.worst, 6);
+        EXPECT_LT(d.off, 0.002);
+    }
+    const tvn::plottest::Ink a = tvn::plottest::inkIn(ours, ours.rect()),
+                             b = tvn::plottest::inkIn(theirs, theirs.rect());
+    EXPECT_NEAR(a.share, b.share, 0.002);
+    return {a, b};
+}
+
 TEST(PolygonFill, MatchesThePaintersFill)
 {
     for (const Case &c : cases()) {
@@ -207,15 +224,7 @@ TEST(PolygonFill, MatchesThePaintersFill)
         }
         f.fill(ours, qPremultiply(c.color.rgba()), c.rule == Qt::WindingFill ? FillRule::NonZero : FillRule::EvenOdd);
 
-        const Difference d = compare(ours, theirs, c.background.rgba());
-        EXPECT_GT(d.inked, 0.05);
-        if (!c.dense) {
-            EXPECT_LE(d.worst, 6);
-            EXPECT_LT(d.off, 0.002);
-        }
-        const tvn::plottest::Ink a = tvn::plottest::inkIn(ours, ours.rect()),
-                                 b = tvn::plottest::inkIn(theirs, theirs.rect());
-        EXPECT_NEAR(a.share, b.share, 0.002);
+        const auto [a, b] = expectLikePainter(ours, theirs, c);
         EXPECT_NEAR(a.r, b.r, 0.5);
         EXPECT_NEAR(a.g, b.g, 0.5);
         EXPECT_NEAR(a.b, b.b, 0.5);
@@ -246,15 +255,7 @@ TEST(PolygonFill, LargePathsThroughTheRenderer)
         r.drawPath(QTransform(1, 0, 0, -1, 0, ours.height()).map(device), gc, c.color);
         p.end();
 
-        const Difference d = compare(ours, theirs, c.background.rgba());
-        EXPECT_GT(d.inked, 0.05);
-        if (!c.dense) {
-            EXPECT_LE(d.worst, 6);
-            EXPECT_LT(d.off, 0.002);
-        }
-        const tvn::plottest::Ink a = tvn::plottest::inkIn(ours, ours.rect()),
-                                 b = tvn::plottest::inkIn(theirs, theirs.rect());
-        EXPECT_NEAR(a.share, b.share, 0.002);
+        const auto [a, b] = expectLikePainter(ours, theirs, c);
         EXPECT_NEAR(a.r + a.g + a.b, b.r + b.g + b.b, 1.5);
     }
 }
