@@ -337,6 +337,22 @@ TEST(SingleStep, OverlappingGroupIsDroppedAndTheFitKeepsLevels)
 // read. A Savitzky-Golay window of one sample is an exact identity, so every such detector must
 // give, rows and fit, what it gives with the filters off. Here group 1's walk back stops at the 88
 // band (within a third of fluctuation of baseLine 90), while event 0 writes its level over it.
+namespace {
+
+// The record with a pre-filter that changes nothing (Savitzky-Golay of window 1), so the
+// filtered trace takes its place in the fitted trace without changing a number.
+Dict withIdentityPrefilter(Dict record)
+{
+    Dict prepare = record.value("prepareParm").value<Dict>();
+    prepare["savgolfilterchecked"] = true;
+    prepare["window_length"] = 1;
+    prepare["polyorder"] = 0;
+    record["prepareParm"] = QVariant::fromValue(prepare);
+    return record;
+}
+
+}  // namespace
+
 TEST(SingleStep, FilteredTraceInTheFitGivesTheUnfilteredResults)
 {
     ASSERT_EQ(dsp::savgolCoeffs(1, 0), std::vector<double>{1.0});
@@ -345,12 +361,7 @@ TEST(SingleStep, FilteredTraceInTheFitGivesTheUnfilteredResults)
         SCOPED_TRACE(model);
         Dict off = record(model);
         off["baseLine"] = 90.0;
-        Dict identity = off;
-        Dict prepare = identity.value("prepareParm").value<Dict>();
-        prepare["savgolfilterchecked"] = true;
-        prepare["window_length"] = 1;
-        prepare["polyorder"] = 0;
-        identity["prepareParm"] = QVariant::fromValue(prepare);
+        const Dict identity = withIdentityPrefilter(off);
         const ExtractionResult a = run(off, x), b = run(identity, x);
         ASSERT_EQ(a.result.rowCount(), b.result.rowCount());
         for (qsizetype i = 0; i < a.result.rowCount(); ++i)
@@ -975,12 +986,7 @@ TEST(FittedDetectors, FilteredTraceInTheFitGivesTheUnfilteredResults)
     for (const char *model : {"singleStepAdept2", "multistepsadept", "multistepKmeans"}) {
         SCOPED_TRACE(model);
         Dict off = record(model);
-        Dict identity = off;
-        Dict prepare = identity.value("prepareParm").value<Dict>();
-        prepare["savgolfilterchecked"] = true;
-        prepare["window_length"] = 1;
-        prepare["polyorder"] = 0;
-        identity["prepareParm"] = QVariant::fromValue(prepare);
+        const Dict identity = withIdentityPrefilter(off);
         const ExtractionResult a = run(off, x), b = run(identity, x);
         ASSERT_GE(a.result.rowCount(), qsizetype(events));
         ASSERT_EQ(a.result.rowCount(), b.result.rowCount());
