@@ -1,15 +1,32 @@
 #pragma once
 // The image element (kind "quadmesh"): the z columns as an image (origin lower, aspect auto,
 // option "extent"), jet colours over min..max, with a colour bar "Value" beside its axes.
+//
+// Record: "cmap" {name, lut}, "norm" {normtype, value}, "alpha", the bar's placement "location",
+// "pad", "fraction", "aspect", then what the drawn image and bar read back ("legend", "barvis",
+// "clim" and the bar's label and tick keys, chartutils.h). Applying a record removes the bar and,
+// while "barvis" holds, makes a new one. Its figure-file group holds the frame "zdata" (rows by
+// columns) beside "artistinfo" (objtype, name, plotparm, axobname and, for a placed image, extent);
+// groups of the older column layout still load.
 #include "chart/dataelement.h"
+#include "plot/colorbar.h"
+#include "plot/norms.h"
 
 namespace tvn::chart {
+
+// The norm kinds a record names, built from its "value" entries: "Normalize", "LogNorm",
+// "SymLogNorm", "PowerNorm", "CenteredNorm", "TwoSlopeNorm", "BoundaryNorm". KeyError for
+// another name, TypeError/ValueError for entries the kind cannot take.
+plot::NormalizePtr basenormalize(const QString &normtype, const Dict &value);
 
 class Rasterimage : public Dataelement {
 public:
     Rasterimage() { m_name = QStringLiteral("image1"); }
     QString artisttype() const override { return QStringLiteral("quadmesh"); }
     std::shared_ptr<plot::AxesImage> image() const { return m_image; }
+    std::shared_ptr<plot::Colorbar> colorbar() const { return m_colorbar; }
+    void save(const h5::Group &group) const override;
+    void load(plot::Axes *ax, const h5::Group &group) override;
 
 protected:
     void draw() override;
@@ -19,6 +36,7 @@ protected:
     QStringList dataKeys() const override { return {"z"}; }
 
 private:
+    plot::ColorbarOptions m_barOptions;
     std::shared_ptr<plot::AxesImage> m_image;
 };
 
