@@ -8,9 +8,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "base/dictread.h"
@@ -181,6 +183,49 @@ QString ColourField::colour() const
     return m_edit->text();
 }
 
+ColourListField::ColourListField(QWidget *parent) : QWidget(parent), m_rows(new QVBoxLayout(this))
+{
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(2);
+}
+
+void ColourListField::setColours(const QVariantList &colours)
+{
+    while (m_fields.size() > size_t(colours.size())) {
+        delete m_fields.back();
+        m_fields.pop_back();
+    }
+    while (m_fields.size() < size_t(colours.size())) {
+        m_fields.push_back(new ColourField(this));
+        m_rows->addWidget(m_fields.back());
+    }
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        m_fields[size_t(i)]->setColour(colours[i]);
+}
+
+QVariantList ColourListField::colours() const
+{
+    QVariantList out;
+    for (const ColourField *f : m_fields)
+        out << f->colour();
+    return out;
+}
+
+// ---- editor base ----
+
+void ElementEditor::applytoall()
+{
+    emit applyall(objectName(), readsetting());
+}
+
+void ElementEditor::addApplyAllButton(QFormLayout *layout, const QString &text)
+{
+    m_applyAll = new QPushButton(text, this);
+    m_applyAll->setObjectName(QStringLiteral("pbt_applytoall"));
+    layout->addRow(m_applyAll);
+    connect(m_applyAll, &QPushButton::clicked, this, [this] { applytoall(); });
+}
+
 // ---- line controls ----
 
 void LineControls::build(QWidget *owner, QFormLayout *form, bool withLine)
@@ -252,7 +297,9 @@ Dict LineControls::read() const
 Traceform::Traceform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {
     m_parm = parm;
-    m_c.build(this, new QFormLayout(this));
+    auto *form = new QFormLayout(this);
+    m_c.build(this, form);
+    addApplyAllButton(form, tr("Applied to all Lines"));
 }
 
 void Traceform::writesetting()
@@ -272,6 +319,7 @@ Shadedtraceform::Shadedtraceform(const Dict &parm, QWidget *parent) : ElementEdi
     auto *form = new QFormLayout;
     box->addLayout(form);
     m_c.build(this, form);
+    addApplyAllButton(form, tr("Apply to all"));
     auto *grid = new QGridLayout;
     box->addLayout(grid);
     m_band = new ColourField(this);
@@ -339,6 +387,7 @@ Stalkform::Stalkform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
     form->addRow(tr("Base line width"), basewidth);
     form->addRow(tr("Base line style"), basestyle);
     form->addRow(tr("Base line colour"), basecolor);
+    addApplyAllButton(form, tr("Apply to all"));
 }
 
 void Stalkform::writesetting()
@@ -388,7 +437,12 @@ Dict Stalkform::readsetting() const
 Dotform::Dotform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {
     m_parm = parm;
-    m_c.build(this, new QFormLayout(this), false);
+    auto *form = new QFormLayout(this);
+    m_c.build(this, form, false);
+    // each marker shown as it draws
+    for (int i = 0; i < m_c.marker->count(); ++i)
+        m_c.marker->setItemIcon(i, QIcon(QStringLiteral(":/marker/%1.svg").arg(m_c.marker->itemText(i))));
+    addApplyAllButton(form, tr("Apply to all"));
 }
 
 void Dotform::writesetting()
@@ -399,6 +453,66 @@ void Dotform::writesetting()
 Dict Dotform::readsetting() const
 {
     return m_c.read();
+}
+
+KDEOutlineform::KDEOutlineform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
+{
+    m_parm = parm;
+    auto *form = new QFormLayout(this);
+    label = new QLineEdit(this);
+    label->setToolTip(tr("One label per layer, separated by commas"));
+    fc = new ColourListField(this);
+    edgewidth = spin(this, 100);
+    ec = new ColourListField(this);
+    bwMethod = codeBox(this, {"scott", "silverman"});
+    num = new QSpinBox(this);
+    // the points of each density outline are computed and drawn at once
+    num->setRange(2, 100000);
+    form->addRow(tr("Label"), label);
+    form->addRow(tr("Face colour"), fc);
+    form->addRow(tr("Edge width"), edgewidth);
+    form->addRow(tr("Edge colour"), ec);
+    bwLabel = new QLabel(tr("Bandwidth"), this);
+    numLabel = new QLabel(tr("Points"), this);
+    form->addRow(bwLabel, bwMethod);
+    form->addRow(numLabel, num);
+}
+
+void KDEOutlineform::writesetting()
+{
+    QStringList labels;
+    for (const QVariant &v : requireList(requiredValue(m_parm, "label"), "label"))
+        labels << v.toString();
+    label->setText(labels.join(QLatin1Char(',')));
+    fc->setColours(requireList(requiredValue(m_parm, "fc"), "fc"));
+    edgewidth->setValue(number(m_parm, "edgewidth"));
+    ec->setColours(requireList(requiredValue(m_parm, "ec"), "ec"));
+    const bool density = m_parm.contains(QStringLiteral("bw_method"));
+    for (QWidget *w : std::initializer_list<QWidget *>{bwLabel, bwMethod, numLabel, num})
+        w->setVisible(density);
+    if (density) {
+        selectText(bwMethod, readText(m_parm, "bw_method"));
+        num->setValue(int(requireInteger(requiredValue(m_parm, "num"), "num")));
+    }
+}
+
+Dict KDEOutlineform::readsetting() const
+{
+    QVariantList labels;
+    for (const QString &s : label->text().split(QLatin1Char(',')))
+        labels << s;
+    const QVariantList faces = fc->colours();
+    Dict out;
+    out.insert("label", labels);
+    out.insert("fc", faces);
+    out.insert("edgewidth", edgewidth->value());
+    out.insert("ec", ec->colours());
+    out.insert("alpha", faces.isEmpty() ? 1.0 : plot::toRgba(faces.front()).a);
+    if (m_parm.contains(QStringLiteral("bw_method"))) {
+        out.insert("bw_method", bwMethod->currentText());
+        out.insert("num", num->value());
+    }
+    return out;
 }
 
 // ---- registry and host ----
@@ -423,6 +537,14 @@ const std::vector<EditorKind> &artristwholefigtreeer()
         {"barpatchsets",
          [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
              return std::make_unique<BarPatchSetsEditer>(p, w);
+         }},
+        {"stackpolygon",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<KDEOutlineform>(p, w);
+         }},
+        {"kdePolygon",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<KDEOutlineform>(p, w);
          }},
     };
     return kinds;
@@ -471,7 +593,8 @@ void ArtistParmSetter::apply()
 
 bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms)
 {
-    if (artisttype == QLatin1String("Line2d") || artisttype == QLatin1String("stem"))
+    if (artisttype == QLatin1String("Line2d") || artisttype == QLatin1String("stem") ||
+        artisttype == QLatin1String("stackpolygon"))
         return !pyEqual(parms.toVariant(), stored.toVariant());
     return true;
 }

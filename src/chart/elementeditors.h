@@ -16,7 +16,9 @@ class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
 class QLineEdit;
+class QLabel;
 class QPushButton;
+class QSpinBox;
 class QVBoxLayout;
 
 namespace tvn::chart {
@@ -35,6 +37,20 @@ private:
     QPushButton *m_pick;
 };
 
+// One colour field per entry of a colour list (a layer each).
+class ColourListField : public QWidget {
+    Q_OBJECT
+public:
+    explicit ColourListField(QWidget *parent = nullptr);
+    void setColours(const QVariantList &colours);
+    QVariantList colours() const;
+    const std::vector<ColourField *> &fields() const { return m_fields; }
+
+private:
+    QVBoxLayout *m_rows;
+    std::vector<ColourField *> m_fields;
+};
+
 class ElementEditor : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +61,28 @@ public:
     // A new record from the controls, in the record's key order.
     virtual Dict readsetting() const = 0;
     const Dict &settingparm() const { return m_parm; }
+    // Replaces the record the controls are filled from (a host that shares one edit among
+    // several elements of a kind puts the shared record here, then calls writesetting).
+    void setSettingparm(const Dict &parm) { m_parm = parm; }
+    // The apply-to-all button; null on editors without one.
+    QPushButton *applyToAllButton() const { return m_applyAll; }
+
+public slots:
+    // Emits applyall with the editor's object name and the edited record.
+    void applytoall();
+
+signals:
+    // A record meant for every element of this kind; nothing in the editor applies it.
+    void applyall(const QString &objectName, const tvn::Dict &parm);
 
 protected:
+    // Adds the apply-to-all button, connected to applytoall, to `layout`.
+    void addApplyAllButton(QFormLayout *layout, const QString &text);
+
     Dict m_parm;
+
+private:
+    QPushButton *m_applyAll = nullptr;
 };
 
 // The line controls the line and band editors share (the eleven-key line record).
@@ -122,6 +157,25 @@ private:
     LineControls m_c;
 };
 
+// Kinds "stackpolygon" and "kdePolygon": the layer labels as one comma-separated text, a fill
+// colour per layer, one edge width, an edge colour per layer, and (only for a record holding
+// "bw_method") the bandwidth rule and the number of points. The read record's "alpha" is that of
+// the first fill colour.
+class KDEOutlineform : public ElementEditor {
+    Q_OBJECT
+public:
+    explicit KDEOutlineform(const Dict &parm, QWidget *parent = nullptr);
+    void writesetting() override;
+    Dict readsetting() const override;
+
+    QLineEdit *label;
+    ColourListField *fc, *ec;
+    QDoubleSpinBox *edgewidth;
+    QComboBox *bwMethod;
+    QSpinBox *num;
+    QLabel *bwLabel, *numLabel;
+};
+
 // The marker codes the editors offer (with their names) and the style code lists.
 const std::vector<std::pair<QVariant, QString>> &markerTable();
 const QStringList &lineStyleCodes();
@@ -163,8 +217,8 @@ private:
     QPushButton *m_ok, *m_apply, *m_cancel;
 };
 
-// Whether an edited record goes to the element: the line and stem kinds skip a record equal to
-// the stored one (no re-apply, no redraw); the others take every record.
+// Whether an edited record goes to the element: the line, stem and stacked-area kinds skip a
+// record equal to the stored one (no re-apply, no redraw); the others take every record.
 bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms);
 // Builds, titles ("<name> Parameter Setting"), connects, fills and shows the host of an element;
 // `apply` gets every record applyset lets through. The dialog is returned (it deletes itself).

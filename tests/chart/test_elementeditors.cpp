@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include "chart/chartcore.h"
 #include "chart/dataelement.h"
 #include "chart/elementeditors.h"
+#include "chart/layeredarea.h"
 #include "chartfixture.h"
 
 using namespace tvn;
@@ -30,11 +35,16 @@ ElementPtr drawnElement(ChartFixture &f, const QString &kind)
     Dataelement::Columns cols = {{"x", {0, 1, 2}}, {"y", {1, 3, 2}}};
     if (kind == "Line2d_fill")
         cols.push_back({"yerr", {0.5, 0.5, 0.5}});
-    el->create(f.ax(), cols, {"X", "Y"});
+    QStringList names{"X", "Y"};
+    if (kind == "stackpolygon") {
+        cols.push_back({"y", {2, 0, 1}});
+        names = QStringList{"X", "low", "high"};
+    }
+    el->create(f.ax(), cols, names);
     return el;
 }
 
-const QStringList kEditedKinds = {"Line2d", "Line2d_fill", "stem", "scatter"};
+const QStringList kEditedKinds = {"Line2d", "Line2d_fill", "stem", "scatter", "stackpolygon"};
 
 }  // namespace
 
@@ -50,7 +60,13 @@ TEST(ElementEditors, EachEditorGivesBackTheRecordItWasFilledWith)
         const Dict back = editor->readsetting();
         const QStringList diff = recordDifferences(back, rec);
         EXPECT_TRUE(diff.isEmpty()) << diff.join("; ").toStdString();
-        EXPECT_EQ(back.keys(), rec.keys());
+        // the layer editor reads its keys in its own order (labels first); the others in the record's
+        QStringList keys = back.keys(), want = rec.keys();
+        if (kind == "stackpolygon") {
+            keys.sort();
+            want.sort();
+        }
+        EXPECT_EQ(keys, want);
         // and the element takes it
         el->setPlotparm(back);
     }
@@ -95,6 +111,104 @@ TEST(ElementEditors, ControlsEditTheRecord)
         EXPECT_EQ(pg.keys(), band ? QStringList({"fc", "alpha"}) : QStringList({"alpha", "fc"}));
         EXPECT_NEAR(pg.value("alpha").toDouble(), band ? 64 / 255.0 : 0.2, 1e-9);
         EXPECT_EQ(pg.value("fc").toString(), band ? "#ff000040" : "#0000ffff");
+    }
+}
+
+TEST(ElementEditors, LayerEditorEditsLayersAndShowsTheDensityRowsOnlyForADensityRecord)
+{
+    ChartFixture f;
+    const ElementPtr el = drawnElement(f, "stackpolygon");
+    KDEOutlineform form(el->plotparm());
+    form.show();
+    form.writesetting();
+    EXPECT_EQ(form.label->text(), "low,high");
+    ASSERT_EQ(form.fc->fields().size(), 2u);
+    ASSERT_EQ(form.ec->fields().size(), 2u);
+    EXPECT_FALSE(form.bwMethod->isVisible());
+    EXPECT_FALSE(form.num->isVisible());
+    form.label->setText("floor,roof");
+    form.fc->fields()[1]->edit()->setText("#00ff0080");
+    form.edgewidth->setValue(2.5);
+    const Dict rec = form.readsetting();
+    EXPECT_EQ(rec.keys(), (QStringList{"label", "fc", "edgewidth", "ec", "alpha"}));
+    // the opacity is the first fill colour's
+    EXPECT_NEAR(rec.value("alpha").toDouble(), 0.8, 1e-9);
+    el->setPlotparm(rec);
+    const auto &layers = static_cast<Layeredarea &>(*el).layers();
+    EXPECT_EQ(layers[1]->label(), "roof");
+    EXPECT_EQ(layers[0]->get("linewidth").toList().value(0).toDouble(), 2.5);
+
+    // a density outline's record brings its bandwidth rule and number of points
+    Dict density = rec;
+    density.insert("bw_method", "silverman");
+    density.insert("num", 300);
+    KDEOutlineform kde(density);
+    kde.show();
+    kde.writesetting();
+    EXPECT_TRUE(kde.bwMethod->isVisible());
+    EXPECT_EQ(kde.bwMethod->currentText(), "silverman");
+    kde.num->setValue(120);
+    const Dict back = kde.readsetting();
+    EXPECT_EQ(back.keys(), (QStringList{"label", "fc", "edgewidth", "ec", "alpha", "bw_method", "num"}));
+    EXPECT_EQ(back.value("num").toInt(), 120);
+    density.insert("bw_method", "median");
+    KDEOutlineform wrong(density);
+    EXPECT_ANY_THROW(wrong.writesetting());
+}
+
+TEST(ElementEditors, ApplyToAllSendsTheEditorsNameAndRecordAndNothingListensInTheHost)
+{
+    for (const QString &kind : kEditedKinds) {
+        SCOPED_TRACE(kind.toStdString());
+        ChartFixture f;
+        const ElementPtr el = drawnElement(f, kind);
+        auto editor = makeEditor(kind, el->plotparm());
+        editor->setObjectName("ax0/" + el->name());
+        editor->writesetting();
+        QList<std::pair<QString, Dict>> sent;
+        QObject::connect(editor.get(), &ElementEditor::applyall, [&](const QString &name, const Dict &rec) {
+            sent.append({name, rec});
+        });
+        if (kind == "stackpolygon") {
+            EXPECT_EQ(editor->applyToAllButton(), nullptr);
+            continue;
+        }
+        ASSERT_NE(editor->applyToAllButton(), nullptr);
+        editor->applyToAllButton()->click();
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent[0].first, "ax0/" + el->name());
+        EXPECT_TRUE(pyEqual(sent[0].second.toVariant(), editor->readsetting().toVariant()));
+    }
+    // in the host dialog the button sends nothing anywhere: no record reaches the element
+    ChartFixture f;
+    auto c = f.curve("ax0", {0, 1}, {1, 0});
+    QWidget owner;
+    int applied = 0;
+    ArtistParmSetter *host = setterwidget(*c, &owner, [&](const Dict &) { ++applied; });
+    static_cast<Traceform *>(host->setwidget())->controls().width->setValue(4);
+    host->setwidget()->applyToAllButton()->click();
+    EXPECT_EQ(applied, 0);
+    host->close();
+}
+
+TEST(ElementEditors, ScatterMarkerListShowsEveryMarkerAsItDraws)
+{
+    ChartFixture f;
+    const ElementPtr el = drawnElement(f, "scatter");
+    Dotform form(el->plotparm());
+    const QComboBox *markers = form.controls().marker;
+    ASSERT_EQ(markers->count(), int(markerTable().size()));
+    for (int i = 0; i < markers->count(); ++i) {
+        SCOPED_TRACE(markers->itemText(i).toStdString());
+        const QIcon icon = markers->itemIcon(i);
+        ASSERT_FALSE(icon.isNull());
+        // drawn, not an empty square: "nothing" alone shows no ink
+        const QImage shot = icon.pixmap(24, 24).toImage();
+        bool ink = false;
+        for (int y = 0; y < shot.height() && !ink; ++y)
+            for (int x = 0; x < shot.width() && !ink; ++x)
+                ink = qAlpha(shot.pixel(x, y)) > 0;
+        EXPECT_EQ(ink, markers->itemText(i) != "nothing");
     }
 }
 
@@ -177,7 +291,7 @@ TEST(ElementEditors, UnchangedLinesAndStemsAreNotAppliedAgain)
     changed.insert("linewidth", 2.0);
     for (const QString &kind : kEditedKinds) {
         SCOPED_TRACE(kind.toStdString());
-        const bool skips = kind == "Line2d" || kind == "stem";
+        const bool skips = kind == "Line2d" || kind == "stem" || kind == "stackpolygon";
         EXPECT_EQ(applyset(kind, stored, stored), !skips);
         EXPECT_TRUE(applyset(kind, stored, changed));
     }
