@@ -169,6 +169,15 @@ shell::ChartWindow *drawFromPlotData(const QString &figtype, const Dict &info, c
     return launcher.take().release();
 }
 
+// The event summary drawn by the chart launcher: the data are the events' result table.
+void drawEventSummary(chart::Fig2DCore &window, const std::any &data)
+{
+    const auto *table = std::any_cast<Frame>(&data);
+    if (!table)
+        throw ValueError(QStringLiteral("the event summary is drawn from an event table"));
+    dynamic_cast<toolbox::DediridaDida &>(window)._plot(*table);
+}
+
 }  // namespace
 
 // The toolbox's console: the window's eight data names, each reading the document the window
@@ -371,6 +380,12 @@ shell::WindowKinds windowKinds()
     // the toolbox's event summary, rebuilt from a stored figure like the chart kinds above
     kinds.figattrsnew.insert(QStringLiteral("dediridadida"),
                              []() -> shell::ChartWindow * { return new toolbox::DediridaDida; });
+    // and drawn by the chart launcher from an event table under the same key
+    static const bool summaryLaunch =
+        (chart::installLauncherKind({QStringLiteral("dediridadida"),
+                                     [] { return std::make_unique<toolbox::DediridaDida>(); }, drawEventSummary}),
+         true);
+    (void)summaryLaunch;
     kinds.visual2D = drawFromPlotData;
     kinds.signalview = [](const Frame &fit, const Sheetgrid &events) -> shell::SignalViewWindow * {
         return new trace::Cavas2DSignalview(fit, events);

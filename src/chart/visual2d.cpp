@@ -1,5 +1,7 @@
 #include "chart/visual2d.h"
 
+#include <deque>
+
 #include <QLoggingCategory>
 
 #include "base/errors.h"
@@ -8,11 +10,51 @@ Q_LOGGING_CATEGORY(lcLauncher, "tvn.chartlauncher")
 
 namespace tvn::chart {
 
-Visual2D::Visual2D(const Dict &info, const QString &figtype, const QString &)
-    : m_figtype(figtype), m_chart(makeChart(figtype))
+namespace {
+
+// deque: rows keep their address while others are added
+std::deque<LauncherKind> &launcherKinds()
 {
+    static std::deque<LauncherKind> rows;
+    return rows;
+}
+
+}  // namespace
+
+void installLauncherKind(LauncherKind row)
+{
+    if (row.figtype.isEmpty() || !row.make || !row.draw)
+        throw ValueError(QStringLiteral("launcher kind '%1' lacks its key, maker or drawing").arg(row.figtype));
+    if (findLauncherKind(row.figtype))
+        throw ValueError(QStringLiteral("launcher kind '%1' is installed twice").arg(row.figtype));
+    launcherKinds().push_back(std::move(row));
+}
+
+const LauncherKind *findLauncherKind(const QString &figtype)
+{
+    for (const LauncherKind &k : launcherKinds())
+        if (k.figtype == figtype)
+            return &k;
+    return nullptr;
+}
+
+Visual2D::Visual2D(const Dict &info, const QString &figtype, const QString &) : m_figtype(figtype)
+{
+    m_chart = makeChart(figtype);  // KeyError for a key the kind table lacks
+    if (!m_chart && (m_row = findLauncherKind(figtype))) {
+        m_chart = m_row->make();
+        if (m_chart)
+            m_chart->tag.insert("figtype", figtype);
+    }
     if (m_chart)
         m_chart->info = info;
+}
+
+std::unique_ptr<Plotchart> Visual2D::take()
+{
+    if (!figobj())
+        return nullptr;
+    return std::unique_ptr<Plotchart>(static_cast<Plotchart *>(m_chart.release()));
 }
 
 std::pair<bool, QString> Visual2D::draw()
@@ -20,7 +62,10 @@ std::pair<bool, QString> Visual2D::draw()
     if (!m_chart)
         return {false, QStringLiteral("Unsupported Fig!")};
     try {
-        m_chart->plot(m_data.value_or(PlotInput{}));
+        if (m_row)
+            m_row->draw(*m_chart, m_record);
+        else
+            figobj()->plot(m_data.value_or(PlotInput{}));
         m_chart->setWindowTitle(m_chart->tag.value("figlabel").toString() + QString::number(m_chart->fig()->number()));
         return {true, QString()};
     } catch (const std::exception &e) {

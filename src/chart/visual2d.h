@@ -2,6 +2,12 @@
 // The chart launcher: makes the chart of a kind key, hands it the caller's item record, keeps the
 // data until draw(), draws and titles it (window label + figure number), and answers
 // (true, "") with the chart to take, or (false, message) after closing the chart unasked.
+//
+// Kinds whose window class lives in a higher layer (the toolbox's event summary) reach the
+// launcher through a row that layer's composition root installs: how to make the window and how
+// to draw it from the data the caller loads.
+#include <any>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -10,23 +16,42 @@
 
 namespace tvn::chart {
 
+struct LauncherKind {
+    QString figtype;
+    std::function<std::unique_ptr<Fig2DCore>()> make;
+    // Draws the made window from the loaded data; throws what the drawing cannot take.
+    std::function<void(Fig2DCore &, const std::any &)> draw;
+};
+// Installs a row; ValueError for a row without a key, maker or drawing, or a key installed twice.
+void installLauncherKind(LauncherKind row);
+// The installed row of a key, or null.
+const LauncherKind *findLauncherKind(const QString &figtype);
+
 class Visual2D {
 public:
-    // KeyError for a key figattrsnew has not; a key whose class this build lacks leaves
-    // figobj() null (draw then answers "Unsupported Fig!").
+    // KeyError for a key figattrsnew has not; a key whose class this build lacks (and no
+    // installed row draws) leaves window() null (draw then answers "Unsupported Fig!").
     Visual2D(const Dict &info, const QString &figtype, const QString &style = QStringLiteral("default"));
 
-    Plotchart *figobj() const { return m_chart.get(); }
+    // The chart of a kind of the chart tables; null for an installed kind.
+    Plotchart *figobj() const { return dynamic_cast<Plotchart *>(m_chart.get()); }
+    Fig2DCore *window() const { return m_chart.get(); }
     void loaddata(PlotInput data) { m_data = std::move(data); }
     void loaddata(const PlotData &data) { m_data = PlotInput{data, std::nullopt}; }
+    // The data of an installed kind (its row says what it takes).
+    void loaddata(std::any data) { m_record = std::move(data); }
     std::pair<bool, QString> draw();
-    // The drawn chart (after a successful draw); the caller owns it from then on.
-    std::unique_ptr<Plotchart> take() { return std::move(m_chart); }
+    // The drawn chart (after a successful draw); the caller owns it from then on. take() gives
+    // null for an installed kind, takeWindow() any kind.
+    std::unique_ptr<Plotchart> take();
+    std::unique_ptr<Fig2DCore> takeWindow() { return std::move(m_chart); }
 
 private:
     QString m_figtype;
-    std::unique_ptr<Plotchart> m_chart;
+    const LauncherKind *m_row = nullptr;
+    std::unique_ptr<Fig2DCore> m_chart;
     std::optional<PlotInput> m_data;
+    std::any m_record;
 };
 
 }  // namespace tvn::chart

@@ -928,6 +928,26 @@ TEST(ToolboxWindow, SpectraOfTheShownEventOpenAFigureOrAJob)
     EXPECT_EQ(x.w.statusbar->currentMessage(), "PSD analysis Finished!");
 }
 
+TEST(ToolboxWindow, ASpectrumChartThatCannotBeDrawnLeavesAMessageAndNoWindow)
+{
+    Host x;
+    x.w.initdata(record(stepTrace(), {QVariantList{500, 800}}));
+    // frequencies and powers of unequal length: the chart refuses them
+    PsdPlotData bad;
+    bad.X.append(TvnSeriers(QVariantList{0.0, 1.0, 2.0}, QVariantList{"Frequency", "X", "Hz"}));
+    bad.Y.append(TvnSeriers(QVariantList{1.0, 2.0}, QVariantList{"PSD", "Y", ""}));
+    const int before = int(QApplication::topLevelWidgets().size());
+    EXPECT_FALSE(x.w.addcurvechart(bad));
+    EXPECT_TRUE(x.w.linecontainer.isEmpty());
+    EXPECT_TRUE(x.w.statusbar->currentMessage().startsWith("The spectrum could not be drawn"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    int shown = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        shown += dynamic_cast<chart::Fig2DCore *>(w) && w->isVisible();
+    EXPECT_EQ(shown, 0);
+    EXPECT_LE(int(QApplication::topLevelWidgets().size()), before);
+}
+
 // ---------------------------------------------------------------------------------------------
 // chart windows
 

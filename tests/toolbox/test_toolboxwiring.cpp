@@ -13,8 +13,10 @@
 #include <QTest>
 
 #include "app/wiring.h"
+#include "base/errors.h"
 #include "chart/dataelement.h"
 #include "chart/figfile.h"
+#include "chart/visual2d.h"
 #include "console/consolewidget.h"
 #include "h5/pytables.h"
 #include "project/projecttree.h"
@@ -131,6 +133,44 @@ TEST(ToolboxCharts, AStoredEventSummaryIsRebuiltThroughItsKind)
         ASSERT_TRUE(a && b) << ax;
         EXPECT_EQ(*b->column("y"), *a->column("y")) << ax;
     }
+}
+
+TEST(ToolboxCharts, TheChartLauncherDrawsTheEventSummaryByItsKey)
+{
+    (void)app::windowKinds();  // the program's composition installs the launcher's rows
+    std::vector<Column> cols;
+    cols.push_back(Column::fromDoubles(std::vector<double>{80, 60, 70}));
+    cols.push_back(Column::fromDoubles(std::vector<double>{1.5, 2.5, 4}));
+    Dict info;
+    info.insert("itemname", "infofig");
+    chart::Visual2D launcher(info, "dediridadida");
+    ASSERT_TRUE(launcher.window());
+    EXPECT_EQ(launcher.figobj(), nullptr);
+    launcher.loaddata(std::any(Frame(std::move(cols), QVariantList{"Current", "Time"})));
+    const auto [ok, message] = launcher.draw();
+    ASSERT_TRUE(ok) << message.toStdString();
+    std::unique_ptr<chart::Fig2DCore> window = launcher.takeWindow();
+    auto *summary = dynamic_cast<DediridaDida *>(window.get());
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->windowTitle(), QStringLiteral("nanoporeinfo%1").arg(summary->fig()->number()));
+    EXPECT_EQ(summary->info.value("itemname"), "infofig");
+    EXPECT_EQ(summary->tag.value("figtype"), "dediridadida");
+    EXPECT_EQ(summary->settings().axesItem("ax0").elements.keys(), QStringList{"sc0"});
+
+    // data the summary cannot take, or none: the launcher closes the window and says why
+    for (const std::any &bad :
+         {std::any(), std::any(Frame({Column::fromDoubles(std::vector<double>{1})}, QVariantList{"Current"}))}) {
+        chart::Visual2D again({}, "dediridadida");
+        again.loaddata(bad);
+        const auto [drawn, why] = again.draw();
+        EXPECT_FALSE(drawn);
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(again.window(), nullptr);
+    }
+    // a key installed twice is refused
+    EXPECT_THROW(chart::installLauncherKind({"dediridadida", [] { return std::make_unique<DediridaDida>(); },
+                                             [](chart::Fig2DCore &, const std::any &) {}}),
+                 ValueError);
 }
 
 TEST(ToolboxResults, AResultOfAToolboxOpenedWithoutAFolderIsKept)

@@ -237,8 +237,9 @@ public:
     // The occupancy sheet of the marked stages; null outside the two fit modes that mark stages.
     // The caller decides where it goes.
     std::shared_ptr<Sheetgrid> createstaticssheet() const;
-    // The power spectrum in a line chart, kept in linecontainer.
-    void addcurvechart(const PsdPlotData &datapool);
+    // The power spectrum in a line chart, kept in linecontainer; false (with a message in the
+    // status bar) when the chart could not be drawn.
+    bool addcurvechart(const PsdPlotData &datapool);
     // A time-frequency chart of the event on display (the image over the event's raw samples);
     // not kept by the toolbox once shown.
     void addstftplot(const QString &key, const StftTriple &result);

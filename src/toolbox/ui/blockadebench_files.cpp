@@ -406,7 +406,15 @@ void RaridovuVuzuRed::buildstaticsFigure()
         return;
     }
     auto chart = std::make_unique<DediridaDida>();
-    chart->_plot(table);
+    try {
+        chart->_plot(table);
+    } catch (const std::exception &e) {
+        chart->closewithoutconfirm = true;
+        chart->close();
+        qCWarning(lcToolbox).noquote() << "event summary not drawn:" << e.what();
+        statusbar->showMessage(tr("The event summary could not be drawn: %1").arg(QString::fromUtf8(e.what())), 8000);
+        return;
+    }
     const QString key = QStringLiteral("infofig_%1").arg(chart->fig()->number());
     chart->info = Dict();
     chart->info.insert(QStringLiteral("itemname"), key);
@@ -515,16 +523,26 @@ void RaridovuVuzuRed::deletefig(const Dict &, const QString &title)
     linecontainer.remove(title);
 }
 
-void RaridovuVuzuRed::addcurvechart(const PsdPlotData &datapool)
+bool RaridovuVuzuRed::addcurvechart(const PsdPlotData &datapool)
 {
     std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("Curvechart1ax"));
     chart::PlotData data;
     data.set(QStringLiteral("X"), datapool.X);
     data.set(QStringLiteral("Y"), datapool.Y);
-    chart->plot(data);
+    // a failure must not leave this slot: the half-drawn chart goes, as the launcher's would
+    try {
+        chart->plot(data);
+    } catch (const std::exception &e) {
+        chart->closewithoutconfirm = true;
+        chart->close();
+        qCWarning(lcToolbox).noquote() << "spectrum chart not drawn:" << e.what();
+        statusbar->showMessage(tr("The spectrum could not be drawn: %1").arg(QString::fromUtf8(e.what())), 8000);
+        return false;
+    }
     const QString title = signalmodel->currentindex().value_or(QString()) + QStringLiteral("_PSD") +
                           QString::number(chart->fig()->number());
     openChart(std::move(chart), title, true);
+    return true;
 }
 
 void RaridovuVuzuRed::addstftplot(const QString &, const StftTriple &result)
@@ -626,8 +644,8 @@ void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
     const QString k = QString::fromLatin1(kind);
     const double rate = fs();
     if (k == QLatin1String("psd")) {
-        if (const std::optional<PsdPlotData> data = psdanalysis(*signalmodel, parm))
-            addcurvechart(*data);
+        if (const std::optional<PsdPlotData> data = psdanalysis(*signalmodel, parm); data && !addcurvechart(*data))
+            return;
         statusbar->showMessage(tr("PSD analysis Finished!"));
         return;
     }
