@@ -4,7 +4,9 @@
 #include <span>
 #include <vector>
 
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QTabBar>
 
 #include "base/errors.h"
@@ -61,6 +63,22 @@ qlonglong val(const QSpinBox *box)
     return qlonglong(box->value());
 }
 
+// Captions wider than the width the form fixes for them are cut with an ellipsis and keep their
+// whole text as a tooltip.
+void fitCaptions(QWidget *form)
+{
+    for (QLabel *label : form->findChildren<QLabel *>()) {
+        const int room = label->maximumWidth() - 2 * label->margin() - 2 * label->frameWidth();
+        if (label->maximumWidth() >= QWIDGETSIZE_MAX || label->text().isEmpty())
+            continue;
+        const QFontMetrics metrics(label->font());
+        if (metrics.horizontalAdvance(label->text()) <= room)
+            continue;
+        label->setToolTip(label->text());
+        label->setText(metrics.elidedText(label->text(), Qt::ElideRight, room));
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -68,6 +86,7 @@ qlonglong val(const QSpinBox *box)
 ClusterWidget::ClusterWidget(QWidget *parent, const Dict &info) : QDialog(parent), info(info)
 {
     setupUi(this);
+    fitCaptions(this);
     setWindowIcon(QIcon(QStringLiteral(":/blue/scatter_blue.svg")));
     resize(1024, 768);
     setAttribute(Qt::WA_DeleteOnClose);

@@ -426,6 +426,36 @@ TEST(Clustering, FitRecordAndApply)
 }
 
 // Labels stand beside the rows they were computed for, whatever the sheet's row labels.
+TEST(Clustering, CaptionsFitTheWidthTheFormFixes)
+{
+    Clustering w(nullptr, twoGroups(), kInfo);
+    groupingpage::Ui_Groupingpage form;
+    QDialog plain;
+    form.setupUi(&plain);
+    for (QLabel *label : w.findChildren<QLabel *>()) {
+        if (label->maximumWidth() >= QWIDGETSIZE_MAX || label->objectName().isEmpty())
+            continue;
+        const QLabel *original = plain.findChild<QLabel *>(label->objectName());
+        if (!original)
+            continue;
+        SCOPED_TRACE(label->objectName().toStdString());
+        // the width stays the form's; the text shown fits it
+        EXPECT_EQ(label->maximumWidth(), original->maximumWidth());
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->maximumWidth());
+        if (label->text() != original->text()) {
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+            EXPECT_EQ(label->toolTip(), original->text());
+        }
+    }
+    // "cluster_method" does not fit its 90 pixels in the form's font
+    const QLabel *method = w.findChild<QLabel *>("label_29");
+    ASSERT_TRUE(method);
+    if (QFontMetrics(method->font()).horizontalAdvance("cluster_method") > 90)
+        EXPECT_EQ(method->toolTip(), "cluster_method");
+    else
+        EXPECT_EQ(method->text(), "cluster_method");
+}
+
 TEST(Clustering, LabelsFollowTheRowLabels)
 {
     std::vector<qint64> rows;
