@@ -385,57 +385,92 @@ marginY, myorder = twin_page(margin, 1, mx_order,
                              lambda order: my_order, lambda r: r if r < 2 else r + 2)
 
 # --- texts -----------------------------------------------------------------------------------
+# The form's own texts; uic passes each through translate() in the context
+# "AxesMarginalEditerForm", which the catalogue leaves without entries (the form stays English).
 T = {
-    "label_1": "Title", "label": "Title Font", "label_2": "Title Color", "label_38": "Face Color",
-    "label_3": "Spines", "label_4": "Line Width", "label_5": "Color", "label_6": "Legend", "legendshow": "Show",
-    "label_7": "Location", "label_15": "Columns", "label_30": "Frame", "frameonShow": "Show",
-    "label_31": "Font", "label_136": "Color", "label_8": "Grid", "gridshow": "Show", "label_27": "Line Width",
-    "label_28": "Line Style", "label_29": "Color",
+    "label_1": "Title:", "label": "Font", "label_2": "Color", "label_38": "FaceColor", "label_3": "Splines:",
+    "label_4": "LineWidth", "label_5": "LineColor", "label_6": "Legend:", "legendshow": "Show", "label_7": "Loc",
+    "label_15": "ncol", "label_30": "Frameon", "frameonShow": "Show", "label_31": "Font", "label_136": "Color",
+    "label_8": "Grid:", "gridshow": "Show", "label_27": "LineWidth", "label_28": "LineStyle", "label_29": "LineColor",
     "comboBox_legendloc.items": ["best", "upper right", "upper left", "lower left", "lower right", "right",
                                  "center left", "center right", "lower center", "upper center", "center",
-                                 "custom"],
+                                 "customed"],
 }
-AXIS_T = ["Label", "Label Font", "Label Color", "Label Pad", "Limits", "Min", "Max", "Ticks", "Position",
-          "Direction", "Tick Color", "Width", "Major Locator", "Number", "Base", "Length", "Pad",
-          "Minor Locator", "Number", "Base", "Formatter", "Format", "Unit", "Max", "Font", "Color", "Rotation"]
-for col in (0, 1):
-    names = [r[col] for r in axis if r[2] in ("QLabel",)]
-    for name, caption in zip(names, AXIS_T):
+# The axis block, four times: (text, or (x block text, y block text)), xaxis, yaxis, marginX, marginY.
+AXIS_T = [
+    (("Xlabel:", "Ylabel:"), "label_72", "label_70", "label_118", "label_130"),
+    ("Font", "label_73", "label_71", "label_119", "label_145"),
+    ("Color", "label_135", "label_133", "label_143", "label_146"),
+    ("Pad", "label_137", "label_134", "label_144", "label_156"),
+    (("Xlim:", "Ylim:"), "label_26", "label_25", "label_120", "label_157"),
+    ("From", "label_39", "label_32", "label_121", "label_158"),
+    ("To", "label_41", "label_33", "label_122", "label_159"),
+    ("Tick style\uff1a", "label_51", "label_34", "label_123", "label_160"),
+    ("Position", "label_12", "label_11", "label_124", "label_161"),
+    ("Width", "splinesLabel_15", "splinesLabel_13", "splinesLabel_22", "splinesLabel_25"),
+    ("Style", "splinesLabel_11", "splinesLabel_10", "splinesLabel_23", "splinesLabel_26"),
+    ("Color", "label_52", "label_35", "label_125", "label_162"),
+    (("xMajorLocator:", "yMajorLocator:"), "label_53", "label_36", "label_126", "label_163"),
+    ("Base", "label_54", "label_37", "label_127", "label_164"),
+    ("Num", "label_55", "label_40", "label_128", "label_165"),
+    ("Pad", "label_56", "label_42", "label_129", "label_166"),
+    ("Length", "splinesLabel_16", "splinesLabel_14", "splinesLabel_24", "splinesLabel_27"),
+    (("xMinorLocator:", "yMinorLocator:"), "label_57", "label_43", None, None),
+    ("Num", "label_60", "label_46", None, None),
+    ("Base", "label_61", "label_47", None, None),
+    (("Xticks fmt:", "Yticks fmt:"), "label_58", "label_44", "label_131", "label_168"),
+    ("labelFont", "label_59", "label_45", "label_132", "label_169"),
+    ("labelColor", "label_149", "label_148", "label_152", "label_170"),
+    ("Unit", "label_62", "label_48", "label_153", "label_173"),
+    ("fmt", "label_63", "label_49", "label_147", "label_174"),
+    ("Vmax", "label_9", "label_13", "label_154", "label_175"),
+    ("LabelRotation", "label_64", "label_50", "label_155", "label_176"),
+]
+for caption, *names in AXIS_T:
+    for col, name in enumerate(names):
+        if name:
+            # x blocks: the main x axis and the marginal y axes' x axis
+            T[name] = caption if isinstance(caption, str) else caption[0 if col in (0, 3) else 1]
+# The face colour, spine and grid blocks of the two marginal pages: text, marginX, marginY.
+MARGIN_T = [
+    ("Facecolor:", "label_10", "label_14"),
+    ("Splines:", "label_223", "label_167"),
+    ("\u2193", "checkBox_mxspBottom", "checkBox_myspBottom"),
+    ("\u2192", "checkBox_mxspRight", "checkBox_myspRight"),
+    ("\u2190", "checkBox_mxspleft", "checkBox_myspleft"),
+    ("\u2191", "checkBox_mxspTop", "checkBox_myspTop"),
+    ("LineWidth", "label_224", "label_171"),
+    ("LineColor", "label_225", "label_172"),
+    ("Grid:", "label_182", "label_177"),
+    ("Show", "mxgridshow", "mygridshow"),
+    ("LineWidth", "label_181", "label_178"),
+    ("LineStyle", "label_180", "label_179"),
+    ("Linecolor", "label_16", "label_17"),
+]
+for caption, *names in MARGIN_T:
+    for name in names:
         T[name] = caption
 T["xlabelloc.items"] = T["myxlabelloc.items"] = ["left", "center", "right"]
-T["ylabelloc.items"] = T["mxylabelloc.items"] = ["bottom", "center", "top"]
+T["ylabelloc.items"] = T["mxylabelloc.items"] = ["top", "center", "bottom"]
 T["xtickpos.items"] = T["myxtickpos.items"] = ["bottom", "top"]
 T["ytickpos.items"] = T["mxytickpos.items"] = ["left", "right"]
 for n in ("xtickstyle", "ytickstyle", "mxytickstyle", "myxtickstyle"):
     T[n + ".items"] = ["in", "out", "inout"]
-MARGIN_T = ["Face Color", "Spines", "Width", "Color", "Grid", "Width", "Style", "Color", "Label", "Label Font",
-            "Label Color", "Label Pad", "Limits", "Min", "Max", "Ticks", "Position", "Direction", "Tick Color",
-            "Width", "Major Locator", "Number", "Base", "Length", "Pad", "Formatter", "Format", "Unit", "Max",
-            "Font", "Color", "Rotation"]
-for col in (0, 1):
-    names = [r[col] for r in margin if r[2] == "QLabel"]
-    assert len(names) == len(MARGIN_T), (len(names), len(MARGIN_T))
-    for name, caption in zip(names, MARGIN_T):
-        T[name] = caption
-    for r in margin:
-        n = r[col]
-        if r[2] == "QCheckBox" and "sp" in n:
-            T[n] = {"left": "Left", "Right": "Right", "Bottom": "Bottom", "Top": "Top"}[n.split("sp")[-1]]
-        if n.endswith("postype"):
-            T[n + ".items"] = ["outward", "data", "axes"]
-T["mxgridshow"] = T["mygridshow"] = "Show"
+for side in ("bottom", "left", "top", "right"):
+    for page in ("mx", "my"):
+        T[page + side + "postype.items"] = ["outward", "data", "axes"]
 
 # --- the form --------------------------------------------------------------------------------
 PAGES = [  # page, title, vertical layout, spacing, scroll area, plain shadow, contents, geometry, form
-    ("frame", "General", frame, frame_order, "verticalLayout_4", 0, "scrollArea", True, "scrollAreaWidgetContents",
+    ("frame", "Frame", frame, frame_order, "verticalLayout_4", 0, "scrollArea", True, "scrollAreaWidgetContents",
      (0, 0, 494, 625), "formLayout_3"),
-    ("xaxis", "X Axis", xaxis, xorder, "verticalLayout_2", 0, "scrollArea_2", False, "scrollAreaWidgetContents_4",
+    ("xaxis", "Xaxis", xaxis, xorder, "verticalLayout_2", 0, "scrollArea_2", False, "scrollAreaWidgetContents_4",
      (0, 0, 477, 627), "formLayout_5"),
-    ("yaxis", "Y Axis", yaxis, yorder, "verticalLayout_3", 0, "scrollArea_3", False, "scrollAreaWidgetContents_3",
+    ("yaxis", "Yaxis", yaxis, yorder, "verticalLayout_3", 0, "scrollArea_3", False, "scrollAreaWidgetContents_3",
      (0, 0, 477, 627), "formLayout_4"),
-    ("marginX", "Margin X", marginX, mxorder, "verticalLayout_11", 0, "scrollArea_7", False,
+    ("marginX", "marginX", marginX, mxorder, "verticalLayout_11", 0, "scrollArea_7", False,
      "scrollAreaWidgetContents_7", (0, -133, 477, 758), "formLayout_9"),
-    ("marginY", "Margin Y", marginY, myorder, "verticalLayout", None, "scrollArea_8", False,
+    ("marginY", "marginY", marginY, myorder, "verticalLayout", None, "scrollArea_8", False,
      "scrollAreaWidgetContents_8", (0, 0, 477, 770), "formLayout_10"),
 ]
 for *_, objects, order, _vl, _sp, _sa, _pl, _c, _g, _f in [(p[0], p[1], p[2], p[3], *p[4:]) for p in PAGES]:
@@ -445,7 +480,7 @@ L = ['<?xml version="1.0" encoding="UTF-8"?>', '<ui version="4.0">', " <class>Ax
      ' <widget class="QWidget" name="AxesMarginalEditerForm">',
      '  <property name="geometry"><rect><x>0</x><y>0</y><width>500</width><height>650</height></rect></property>',
      "  " + size("minimumSize", 460, 500), "  " + size("maximumSize", 500, 650),
-     "  " + text("windowTitle", "Marginal Axes"),
+     "  " + text("windowTitle", "Form"),
      '  <layout class="QHBoxLayout" name="horizontalLayout">', "   " + num("spacing", 0)]
 L += ["   " + num(m, 0) for m in ("leftMargin", "topMargin", "rightMargin", "bottomMargin")]
 L += ["   <item>", '    <widget class="QTabWidget" name="tabWidget">', "     " + num("currentIndex", 3)]

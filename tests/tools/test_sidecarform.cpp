@@ -2,6 +2,10 @@
 // values of its number boxes, the option boxes and the shared section look.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
 #include "tools/toolforms.h"
 
 using namespace tvn;
@@ -143,4 +147,86 @@ TEST(SidecarForm, BoxesStartAndStopWhereTheEditorExpects)
     EXPECT_EQ(nextFocus(form.xlpad), form.xlimmin);
     EXPECT_EQ(nextFocus(form.xtldeg), form.xlabeledit);
     EXPECT_EQ(nextFocus(form.myspWidth), form.myxlabeledit);
+}
+
+TEST(SidecarForm, TextsListsAndPageTitles)
+{
+    QWidget root;
+    sidecarform::Ui_AxesMarginalEditerForm form;
+    form.setupUi(&root);
+    EXPECT_EQ(root.windowTitle(), "Form");
+    const QStringList titles{"Frame", "Xaxis", "Yaxis", "marginX", "marginY"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(form.tabWidget->tabText(i), titles[i]);
+    // every label and check box carries its text
+    for (QLabel *l : root.findChildren<QLabel *>())
+        EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString();
+    for (QCheckBox *b : root.findChildren<QCheckBox *>())
+        EXPECT_FALSE(b->text().isEmpty()) << b->objectName().toStdString();
+    // the axis block: x blocks (xaxis, marginY) and y blocks (yaxis, marginX) differ only in the letter
+    const struct {
+        QLabel *label;
+        const char *text;
+    } texts[] = {
+        {form.label_1, "Title:"},
+        {form.label_38, "FaceColor"},
+        {form.label_15, "ncol"},
+        {form.label_29, "LineColor"},
+        {form.label_72, "Xlabel:"},
+        {form.label_70, "Ylabel:"},
+        {form.label_118, "Ylabel:"},
+        {form.label_130, "Xlabel:"},
+        {form.label_51, "Tick style\uff1a"},
+        {form.label_160, "Tick style\uff1a"},
+        {form.label_57, "xMinorLocator:"},
+        {form.label_43, "yMinorLocator:"},
+        {form.label_168, "Xticks fmt:"},
+        {form.splinesLabel_27, "Length"},
+        {form.label_176, "LabelRotation"},
+        {form.label_10, "Facecolor:"},
+        {form.label_16, "Linecolor"},
+        {form.label_177, "Grid:"},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(t.label->text(), QString::fromUtf8(t.text)) << t.label->objectName().toStdString();
+    const struct {
+        QCheckBox *box;
+        const char *text;
+    } boxes[] = {
+        {form.checkBox_mxspBottom, "\u2193"}, {form.checkBox_myspRight, "\u2192"}, {form.checkBox_mxspleft, "\u2190"},
+        {form.checkBox_myspTop, "\u2191"},    {form.mygridshow, "Show"},           {form.legendshow, "Show"}};
+    for (const auto &b : boxes)
+        EXPECT_EQ(b.box->text(), QString::fromUtf8(b.text)) << b.box->objectName().toStdString();
+
+    // the lists hold exactly these entries; the label location lists show "center", the others item 0
+    const QStringList tick{"in", "out", "inout"}, place{"outward", "data", "axes"};
+    const std::vector<std::pair<QComboBox *, QStringList>> lists = {
+        {form.comboBox_legendloc,
+         {"best", "upper right", "upper left", "lower left", "lower right", "right", "center left", "center right",
+          "lower center", "upper center", "center", "customed"}},
+        {form.xtickstyle, tick},
+        {form.myxtickstyle, tick},
+        {form.xtickpos, {"bottom", "top"}},
+        {form.mxytickpos, {"left", "right"}},
+        {form.xlabelloc, {"left", "center", "right"}},
+        {form.myxlabelloc, {"left", "center", "right"}},
+        {form.ylabelloc, {"top", "center", "bottom"}},
+        {form.mxylabelloc, {"top", "center", "bottom"}},
+        {form.mxbottompostype, place},
+        {form.myrightpostype, place},
+    };
+    for (const auto &[box, items] : lists) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        QStringList got;
+        for (int i = 0; i < box->count(); ++i)
+            got << box->itemText(i);
+        EXPECT_EQ(got, items);
+        EXPECT_EQ(box->currentText(), box->objectName().endsWith("labelloc") ? "center" : items.front());
+    }
+    // texts set again leave the entries and the page where they were
+    form.myxlabelloc->setCurrentIndex(2);
+    form.retranslateUi(&root);
+    EXPECT_EQ(form.myxlabelloc->currentIndex(), 2);
+    EXPECT_EQ(form.tabWidget->currentIndex(), 3);
+    EXPECT_EQ(form.comboBox_legendloc->count(), 12);
 }
