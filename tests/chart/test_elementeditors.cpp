@@ -295,6 +295,9 @@ TEST(ElementEditors, UnchangedLinesAndStemsAreNotAppliedAgain)
         EXPECT_EQ(applyset(kind, stored, stored), !skips);
         EXPECT_TRUE(applyset(kind, stored, changed));
     }
+    // an image compares by content too, whatever objects hold the values
+    EXPECT_FALSE(applyset("quadmesh", stored, Dict{{"linelabel", "a"}, {"linewidth", 1.5}}));
+    EXPECT_TRUE(applyset("quadmesh", stored, changed));
 
     ChartFixture f;
     auto c = f.curve("ax0", {0, 1}, {1, 0});
