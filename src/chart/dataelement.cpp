@@ -62,6 +62,7 @@ void Dataelement::create(plot::Axes *ax, Columns data, QStringList longnames, QS
         if (m_longnames.size() > 1)
             ax->setYlabel(axisLabel(m_longnames.value(1), m_units.value(1)));
     }
+    dressAxes();
     m_parm = readRecord();
 }
 

@@ -73,6 +73,8 @@ protected:
     virtual void applyRecord(const Dict &parm) = 0;
     // Whether create() sets the axes labels from the long names.
     virtual bool labelsAxes() const { return true; }
+    // What create() alone (not a reload or copy) does to the axes beyond the labels.
+    virtual void dressAxes() {}
     // The name of the frame node in the figure-file group.
     virtual QString dataNode() const { return QStringLiteral("xydata"); }
     // The data labels a stored group may carry; empty: any.

@@ -123,6 +123,12 @@ void Rasterimage::draw()
     m_barOptions.fraction = 0.1;
     m_barOptions.aspect = 20;
     m_colorbar = m_ax->figure()->colorbar(m_image, m_ax, m_barOptions);
+}
+
+void Rasterimage::dressAxes()
+{
+    m_ax->setXlabel(QStringLiteral("xpixel"));
+    m_ax->setYlabel(QStringLiteral("ypixel"));
     m_ax->setMargins(0, 0);
 }
 

@@ -33,6 +33,9 @@ protected:
     Dict readRecord() const override;
     void applyRecord(const Dict &parm) override;
     bool labelsAxes() const override { return false; }
+    // A new image labels its axes in pixels and fills them without margins; a stored one keeps
+    // what its axes stored.
+    void dressAxes() override;
     QStringList dataKeys() const override { return {"z"}; }
 
 private:

@@ -259,9 +259,14 @@ TEST(ImageElement, GroupRoundTripAndTheOlderLayout)
     EXPECT_EQ(z.cols(), 3u);
     EXPECT_EQ(z.data[2].f64, (std::vector<double>{3, 6}));
 
+    // a new image labels its axes in pixels; a stored one leaves its axes as they were stored
+    EXPECT_EQ(f.ax()->xlabel(), "xpixel");
+    EXPECT_EQ(f.ax()->ylabel(), "ypixel");
+    EXPECT_EQ(f.ax()->margins(), (std::pair<double, double>{0, 0}));
     ChartFixture back;
     Rasterimage loaded;
     loaded.load(back.ax(), g);
+    EXPECT_EQ(back.ax()->xlabel(), "");
     EXPECT_TRUE(pyEqual(loaded.plotparm().toVariant(), rec.toVariant()));
     EXPECT_EQ(loaded.image()->cmap()->name(), "viridis");
     EXPECT_EQ(loaded.image()->cmap()->N(), 16);
