@@ -170,6 +170,7 @@ void Rasterimage::applyRecord(const Dict &parm)
     const double alpha = readNumber(parm, "alpha");
     if (!(alpha >= 0 && alpha <= 1))
         throw ValueError(QStringLiteral("alpha (%1) is outside 0-1 range").arg(alpha));
+    // the norm carries the colour limits; "clim" is the editors' copy of them
     const bool barvis = requireBool(requiredValue(parm, "barvis"), "barvis");
     const plot::ColorbarOptions bar = barvis ? barOptionsOf(parm) : m_barOptions;
     if (m_colorbar && !m_colorbar->removed())
@@ -180,11 +181,6 @@ void Rasterimage::applyRecord(const Dict &parm)
     m_image->setAlpha(alpha);
     if (const QVariant *legend = parm.find("legend"))
         m_image->setLabel(legend->toString());
-    if (const QVariant *clim = parm.find("clim"); clim && clim->toList().size() == 2) {
-        const QVariantList l = clim->toList();
-        auto end = [](const QVariant &v) { return isNone(v) ? std::optional<double>() : v.toDouble(); };
-        m_image->setClim(end(l[0]), end(l[1]));
-    }
     m_barOptions = bar;
     if (!barvis)
         return;

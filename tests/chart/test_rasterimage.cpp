@@ -133,8 +133,6 @@ TEST(ImageElement, DrawnAndChangedAsTheLibraryDrawsThem)
         const Dict change = fromJson(c["change"]).value<Dict>();
         for (auto k = change.begin(); k != change.end(); ++k)
             next.insert(k.key(), k.value());
-        if (change.contains("norm"))
-            next.remove("clim");  // limits follow the new norm
         el->setPlotparm(next);
         EXPECT_TRUE(pyEqual(el->plotparm().toVariant(), next.toVariant()));
         expectState(f, *el, c["changed"].toObject());
@@ -209,9 +207,7 @@ TEST(ImageElement, ARecordIsTakenWholeOrNotAtAll)
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.type);
-        Dict r = with("norm", normOf(k.type, k.value));
-        r.remove("clim");
-        el->setPlotparm(r);
+        el->setPlotparm(with("norm", normOf(k.type, k.value)));
         EXPECT_EQ(el->image()->norm()->className(), k.type);
     }
 }
