@@ -92,6 +92,8 @@ using Gradient = void (*)(double x, const double *p, double *g);
 // spend their time in: the exponentials then go through the vector exp.
 using SpanValue = void (*)(std::span<const double> x, const double *p, std::span<double> out);
 using SpanGradient = void (*)(std::span<const double> x, const double *p, std::span<double> jac);
+// Both at once where they share their exponentials; the same numbers as the two apart.
+using SpanBoth = void (*)(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac);
 
 struct Kernel {
     const char *name;
@@ -101,6 +103,7 @@ struct Kernel {
     Gradient df;
     SpanValue fv = nullptr;
     SpanGradient dfv = nullptr;
+    SpanBoth bothv = nullptr;
 };
 
 double factorial(double x)
@@ -114,6 +117,46 @@ void betaCheck(const double *p)
 {
     if (p[4] == 1.0 || p[5] == 1.0)
         throw ValueError("float division by zero");
+}
+
+// the one-phase decay over pieces of x, the exponentials through the vector exp
+TVN_FIT_WIDE void expdec1Value(std::span<const double> x, const double *p, std::span<double> out)
+{
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = -x[i] / p[2];
+    expInto(out.first(n), out.first(n));
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = p[0] + p[1] * out[i];
+}
+
+TVN_FIT_WIDE void expdec1Gradient(std::span<const double> x, const double *p, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const std::span<double> e = jac.subspan(n, n);
+    const double slope = p[1] / (p[2] * p[2]);
+    for (std::size_t i = 0; i < n; ++i)
+        e[i] = -x[i] / p[2];  // the value's exponent, so both below give the same numbers
+    expInto(e, e);
+    for (std::size_t i = 0; i < n; ++i) {
+        jac[i] = 1;
+        jac[i + 2 * n] = slope * e[i] * x[i];
+    }
+}
+
+TVN_FIT_WIDE void expdec1Both(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const std::span<double> e = jac.subspan(n, n);
+    const double slope = p[1] / (p[2] * p[2]);
+    for (std::size_t i = 0; i < n; ++i)
+        e[i] = -x[i] / p[2];
+    expInto(e, e);
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = p[0] + p[1] * e[i];
+        jac[i] = 1;
+        jac[i + 2 * n] = slope * e[i] * x[i];
+    }
 }
 
 const std::vector<Kernel> &kernels()
@@ -240,27 +283,9 @@ const std::vector<Kernel> &kernels()
              g[1] = e;
              g[2] = p[1] * e * x / (p[2] * p[2]);
          },
-         [](std::span<const double> x, const double *p, std::span<double> out) {
-             const std::size_t n = x.size();
-             for (std::size_t i = 0; i < n; ++i)
-                 out[i] = -x[i] / p[2];
-             expInto(out.first(n), out.first(n));
-             for (std::size_t i = 0; i < n; ++i)
-                 out[i] = p[0] + p[1] * out[i];
-         },
-         [](std::span<const double> x, const double *p, std::span<double> jac) {
-             const std::size_t n = x.size();
-             const std::span<double> e = jac.subspan(n, n);
-             // reciprocals once per call: a division per point costs more than the exp
-             const double rate = 1 / p[2], slope = p[1] / (p[2] * p[2]);
-             for (std::size_t i = 0; i < n; ++i)
-                 e[i] = -x[i] * rate;
-             expInto(e, e);
-             for (std::size_t i = 0; i < n; ++i) {
-                 jac[i] = 1;
-                 jac[i + 2 * n] = slope * e[i] * x[i];
-             }
-         }},
+         expdec1Value,
+         expdec1Gradient,
+         expdec1Both},
         {"expdec2",
          {"y0", "A1", "t1", "A2", "t2"},
          {},
@@ -430,7 +455,7 @@ void applyGuards(const Kernel &k, std::span<const double> p, double *q, double *
 
 Function fromKernel(const Kernel &k)
 {
-    if (!k.f || !k.df || k.args.empty() || k.args.size() > kMaxArgs)
+    if (!k.f || !k.df || k.args.empty() || k.args.size() > kMaxArgs || (k.bothv && !(k.fv && k.dfv)))
         throw ValueError(std::string("catalogue function '") + k.name + "' is incomplete");
     const Kernel *kp = &k;
     Function fn;
@@ -463,6 +488,17 @@ Function fromKernel(const Kernel &k)
                 jac[i + j * n] = slope[j] == 1.0 ? g[j] : 0.0;
         }
     };
+    if (kp->bothv)
+        fn.both = [kp](std::span<const double> x, std::span<const double> p, std::span<double> out,
+                       std::span<double> jac) {
+            std::array<double, kMaxArgs> q{}, slope{};
+            applyGuards(*kp, p, q.data(), slope.data());
+            const std::size_t n = x.size(), np = p.size();
+            kp->bothv(x, q.data(), out, jac);
+            for (std::size_t j = 0; j < np; ++j)
+                if (slope[j] != 1.0)
+                    std::fill_n(jac.data() + j * n, n, 0.0);
+        };
     return fn;
 }
 
@@ -574,7 +610,7 @@ const BuiltinModel *builtinModel(const std::string &name)
 
 Model makeModel(const Function &fn, const std::string &prefix)
 {
-    return Model(fn.name, fn.args, fn.f, fn.df, prefix);
+    return Model(fn.name, fn.args, fn.f, fn.df, prefix, fn.both);
 }
 
 Model makeModel(const BuiltinModel &entry, const std::string &prefix)

@@ -42,6 +42,7 @@ struct Function {
     std::vector<std::string> args;
     Model::Function f;
     Model::Derivative df;
+    Model::Both both;  // empty where value and derivative share nothing
 };
 
 // The 21 model functions, each with its derivative (construction fails on a row without either).

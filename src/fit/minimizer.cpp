@@ -58,8 +58,7 @@ struct Problem {
         if (policy != NanPolicy::Omit) {
             objective(params, out);
             if (policy == NanPolicy::Raise && !allFinite(out))
-                throw ValueError("The residuals contain NaN or infinite values: set bounds on the parameters, or "
-                                 "leave the points out");
+                nonFiniteResiduals();
             return;
         }
         buffer.resize(full);
@@ -80,13 +79,12 @@ struct Problem {
             throw JobCancelled();
         setValues(internal);
         Rows at = rows.residuals(params);
-        if (policy != NanPolicy::Raise)
+        if (policy != NanPolicy::Raise || rows.checksFinite)
             return at;
         return [at = std::move(at)](std::size_t begin, std::size_t end, std::span<double> out) {
             at(begin, end, out);
             if (!allFinite(out.first(end - begin)))
-                throw ValueError("The residuals contain NaN or infinite values: set bounds on the parameters, or "
-                                 "leave the points out");
+                nonFiniteResiduals();
         };
     }
 
@@ -123,13 +121,12 @@ struct Problem {
         for (std::size_t k = 0; k < vars.size(); ++k)
             if (const double s = params.at(vars[k]).scaleGradient(internal[k]); s != 1.0)
                 g.emplace_back(k, s);
-        return [at = rows.both(params), g = std::move(g), raise = policy == NanPolicy::Raise](
+        return [at = rows.both(params), g = std::move(g), raise = policy == NanPolicy::Raise && !rows.checksFinite](
                    std::size_t begin, std::size_t end, std::span<double> out, std::span<double> jac) {
             at(begin, end, out, jac);
             const std::size_t len = end - begin;
             if (raise && !allFinite(out.first(len)))
-                throw ValueError("The residuals contain NaN or infinite values: set bounds on the parameters, or "
-                                 "leave the points out");
+                nonFiniteResiduals();
             for (const auto &[k, s] : g) {
                 double *col = jac.data() + k * len;
                 for (std::size_t i = 0; i < len; ++i)
@@ -199,6 +196,12 @@ std::optional<double> constrainedError(Parameters &params, const std::vector<std
 }
 
 }  // namespace
+
+void nonFiniteResiduals()
+{
+    throw ValueError("The residuals contain NaN or infinite values: set bounds on the parameters, or leave the points "
+                     "out");
+}
 
 void computeStatistics(MinimizerResult &r)
 {

@@ -34,7 +34,12 @@ struct RowObjective {
     // optional with `jacobian`: residual and Jacobian rows in one call (the same values)
     std::function<RowsBoth(const Parameters &params)> both;
     bool anyLength = false;  // by rows for short problems too (see LmRows)
+    // The rows throw nonFiniteResiduals() themselves under NanPolicy::Raise (saves a second scan).
+    bool checksFinite = false;
 };
+
+// The error of non-finite residuals under NanPolicy::Raise.
+[[noreturn]] void nonFiniteResiduals();
 
 struct LeastSquaresOptions {
     double ftol = 1.49012e-8;

@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numeric>
 #include <set>
 
 #include "base/executor.h"
+#include "fit/vecmath.h"
 
 namespace tvn::fit {
 
 namespace {
 
-// Points per piece of a parallel evaluation. Below kParallelFrom points waking the pool costs
-// more than it saves, so shorter data runs on the calling thread.
-constexpr std::size_t kGrain = 4096, kParallelFrom = 1 << 15;
+// Points per piece of a parallel evaluation: pieces as large as the solver's (four blocks of 8192
+// rows), since every piece may wake a pool thread. Below kParallelFrom points waking the pool
+// costs more than it saves, so shorter data runs on the calling thread.
+constexpr std::size_t kGrain = 1 << 15, kParallelFrom = 1 << 15;
 
 std::size_t grainFor(std::size_t n)
 {
@@ -54,30 +58,42 @@ std::string listText(const std::vector<std::string> &names)
     return out + "]";
 }
 
-// Model values to residuals in place, (model - data) * weight; false when a model value is not
-// finite. Separate loops per case and a lane-wise test (x * 0 is NaN only for NaN and infinity) keep
-// it vectorised: it runs on every point of every evaluation.
-bool toResiduals(std::span<double> r, const double *y, const double *w)
+enum class Finite { Yes, NotResidual, NotModel };
+
+// Model values to residuals in place, (model - data) * weight, saying whether the model values and
+// the residuals are finite. One pass whose tests are integer ORs (free to reorder) and separate
+// loops per case keep it vectorised: it runs on every point of every evaluation.
+TVN_FIT_WIDE Finite toResiduals(std::span<double> r, const double *y, const double *w)
 {
+    constexpr double big = std::numeric_limits<double>::max();
     const std::size_t n = r.size();
-    double lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8)
-        for (std::size_t l = 0; l < 8; ++l)
-            lane[l] += r[i + l] * 0.0;
-    double s = 0;
-    for (; i < n; ++i)
-        s += r[i] * 0.0;
-    for (double l : lane)
-        s += l;
+    double *v = r.data();
+    std::uint64_t model = 0, res = 0;  // NaN fails every comparison, infinity the bound
     if (w) {
-        for (std::size_t k = 0; k < n; ++k)
-            r[k] = (r[k] - y[k]) * w[k];
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = (v[i] - y[i]) * w[i];
+            model |= !(std::fabs(v[i]) <= big);
+            res |= !(std::fabs(d) <= big);
+            v[i] = d;
+        }
     } else {
-        for (std::size_t k = 0; k < n; ++k)
-            r[k] -= y[k];
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = v[i] - y[i];
+            model |= !(std::fabs(v[i]) <= big);
+            res |= !(std::fabs(d) <= big);
+            v[i] = d;
+        }
     }
-    return s == 0;
+    return model ? Finite::NotModel : (res ? Finite::NotResidual : Finite::Yes);
+}
+
+// Rows of residuals under NanPolicy::Raise: the error for what is not finite.
+void raiseUnlessFinite(Finite f)
+{
+    if (f == Finite::NotModel)
+        throw ValueError(kModelNaN);
+    if (f == Finite::NotResidual)
+        nonFiniteResiduals();
 }
 
 }  // namespace
@@ -333,8 +349,8 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
         model.eval(p, xs, r);
         std::atomic<bool> finite = true;
         parallelFor(m, grainFor(m), [&](std::size_t begin, std::size_t end) {
-            if (!toResiduals(r.subspan(begin, end - begin), ys.data() + begin,
-                             ws.empty() ? nullptr : ws.data() + begin))
+            if (toResiduals(r.subspan(begin, end - begin), ys.data() + begin,
+                            ws.empty() ? nullptr : ws.data() + begin) == Finite::NotModel)
                 finite.store(false, std::memory_order_relaxed);
         });
         if (!finite.load() && policy == NanPolicy::Raise)
@@ -394,14 +410,16 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
 
     // The same by rows, for the solver's one pass per evaluation over long data.
     RowObjective rows;
+    rows.checksFinite = true;
     rows.residuals = [&](const Parameters &p) -> Rows {
         auto bound = std::make_shared<const Model::Bound>(model.bind(p));
         return [bound, &xs, &ys, &ws, policy](std::size_t begin, std::size_t end, std::span<double> r) {
             const std::size_t len = end - begin;
             bound->eval(std::span<const double>(xs).subspan(begin, len), r.first(len));
-            if (!toResiduals(r.first(len), ys.data() + begin, ws.empty() ? nullptr : ws.data() + begin) &&
-                policy == NanPolicy::Raise)
-                throw ValueError(kModelNaN);
+            const Finite finite =
+                toResiduals(r.first(len), ys.data() + begin, ws.empty() ? nullptr : ws.data() + begin);
+            if (policy == NanPolicy::Raise)
+                raiseUnlessFinite(finite);
         };
     };
     if (analytic)
@@ -446,8 +464,9 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
                 bound->evalWithDerivative(std::span<const double>(xs).subspan(begin, len), r.first(len),
                                           jac.first(len * np));
                 const double *w = ws.empty() ? nullptr : ws.data() + begin;
-                if (!toResiduals(r.first(len), ys.data() + begin, w) && policy == NanPolicy::Raise)
-                    throw ValueError(kModelNaN);
+                const Finite finite = toResiduals(r.first(len), ys.data() + begin, w);
+                if (policy == NanPolicy::Raise)
+                    raiseUnlessFinite(finite);
                 if (w)
                     for (std::size_t k = 0; k < np; ++k)
                         for (std::size_t i = 0; i < len; ++i)

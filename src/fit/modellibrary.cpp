@@ -122,173 +122,210 @@ Model exponentialModel(const std::string &prefix, int)
         prefix);
 }
 
+TVN_FIT_WIDE void gaussianValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const double h = p[0] / std::max(tiny, s2pi * p[2]), d = std::max(tiny, 2 * (p[2] * p[2]));
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1];
+        out[i] = -(u * u) / d;
+    }
+    expInto(out.first(n), out.first(n));
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] *= h;
+}
+
+TVN_FIT_WIDE void gaussianDerivative(std::span<const double> x, std::span<const double> p, std::span<double> jac)
+{
+    const double s = p[2], h = 1 / std::max(tiny, s2pi * s), d = std::max(tiny, 2 * (s * s));
+    // the floors hold a term constant: it no longer moves with sigma
+    const bool freeH = s2pi * s > tiny, freeD = 2 * (s * s) > tiny;
+    // reciprocals once per call: divisions per point cost more than the exp
+    const double invD = 1 / d, byCenter = 2 * invD, byH = freeH ? -1 / s : 0.0;
+    const double byD = freeD ? 4 * s * invD * invD : 0.0;
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1];
+        jac[i] = -(u * u) / d;  // the value's exponent, so both below give the same numbers
+    }
+    expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1], e = jac[i], f = p[0] * h * e;
+        jac[i] = h * e;
+        jac[i + n] = f * u * byCenter;
+        jac[i + 2 * n] = f * byH + f * (u * u) * byD;
+    }
+}
+
+TVN_FIT_WIDE void gaussianBoth(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                               std::span<double> jac)
+{
+    const double s = p[2], hv = p[0] / std::max(tiny, s2pi * p[2]), d = std::max(tiny, 2 * (s * s));
+    const double h = 1 / std::max(tiny, s2pi * s);
+    const bool freeH = s2pi * s > tiny, freeD = 2 * (s * s) > tiny;
+    const double invD = 1 / d, byCenter = 2 * invD, byH = freeH ? -1 / s : 0.0;
+    const double byD = freeD ? 4 * s * invD * invD : 0.0;
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1];
+        out[i] = -(u * u) / d;
+    }
+    expInto(out.first(n), out.first(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1], e = out[i], f = p[0] * h * e;
+        jac[i] = h * e;
+        jac[i + n] = f * u * byCenter;
+        jac[i + 2 * n] = f * byH + f * (u * u) * byD;
+        out[i] = e * hv;
+    }
+}
+
 Model gaussianModel(const std::string &prefix, int)
 {
-    return Model(
-        "gaussian", {"amplitude", "center", "sigma"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            const double h = p[0] / std::max(tiny, s2pi * p[2]), d = std::max(tiny, 2 * (p[2] * p[2]));
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1];
-                out[i] = -(u * u) / d;
-            }
-            expInto(out.first(n), out.first(n));
-            for (std::size_t i = 0; i < n; ++i)
-                out[i] *= h;
-        },
-        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
-            const double s = p[2], h = 1 / std::max(tiny, s2pi * s), d = std::max(tiny, 2 * (s * s));
-            // the floors hold a term constant: it no longer moves with sigma
-            const bool freeH = s2pi * s > tiny, freeD = 2 * (s * s) > tiny;
-            // reciprocals once per call: divisions per point cost more than the exp
-            const double invD = 1 / d, byCenter = 2 * invD, byH = freeH ? -1 / s : 0.0;
-            const double byD = freeD ? 4 * s * invD * invD : 0.0;
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1];
-                jac[i] = -(u * u) / d;  // the value's exponent, so both below give the same numbers
-            }
-            expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], e = jac[i], f = p[0] * h * e;
-                jac[i] = h * e;
-                jac[i + n] = f * u * byCenter;
-                jac[i + 2 * n] = f * byH + f * (u * u) * byD;
-            }
-        },
-        prefix,
-        // value and derivative from one exp
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out, std::span<double> jac) {
-            const double s = p[2], hv = p[0] / std::max(tiny, s2pi * p[2]), d = std::max(tiny, 2 * (s * s));
-            const double h = 1 / std::max(tiny, s2pi * s);
-            const bool freeH = s2pi * s > tiny, freeD = 2 * (s * s) > tiny;
-            const double invD = 1 / d, byCenter = 2 * invD, byH = freeH ? -1 / s : 0.0;
-            const double byD = freeD ? 4 * s * invD * invD : 0.0;
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1];
-                out[i] = -(u * u) / d;
-            }
-            expInto(out.first(n), out.first(n));
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], e = out[i], f = p[0] * h * e;
-                jac[i] = h * e;
-                jac[i + n] = f * u * byCenter;
-                jac[i + 2 * n] = f * byH + f * (u * u) * byD;
-                out[i] = e * hv;
-            }
-        });
+    return Model("gaussian", {"amplitude", "center", "sigma"}, gaussianValue, gaussianDerivative, prefix,
+                 // value and derivative from one exp
+                 gaussianBoth);
+}
+
+TVN_FIT_WIDE void lorentzianValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const double s = std::max(tiny, p[2]), d = std::max(tiny, std::numbers::pi * p[2]);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double q = (x[i] - p[1]) / s;
+        out[i] = (p[0] / (1 + q * q)) / d;
+    }
+}
+
+TVN_FIT_WIDE void lorentzianDerivative(std::span<const double> x, std::span<const double> p, std::span<double> jac)
+{
+    const double s = std::max(tiny, p[2]), d = std::max(tiny, std::numbers::pi * p[2]);
+    const bool freeS = p[2] > tiny, freeD = std::numbers::pi * p[2] > tiny;
+    // one division per point (1 / b); the rest by reciprocals made once
+    const double invS = 1 / s, invD = 1 / d, bySigma = freeS ? 2 * invS : 0.0;
+    const double byD = freeD ? 1 / p[2] : 0.0;
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1], q = u * invS, ib = 1 / (1 + q * q), f = p[0] * ib * invD;
+        jac[i] = ib * invD;
+        jac[i + n] = f * 2 * q * ib * invS;
+        jac[i + 2 * n] = f * q * q * ib * bySigma - f * byD;
+    }
+}
+
+TVN_FIT_WIDE void lorentzianBoth(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                                 std::span<double> jac)
+{
+    const double s = std::max(tiny, p[2]), d = std::max(tiny, std::numbers::pi * p[2]);
+    const bool freeS = p[2] > tiny, freeD = std::numbers::pi * p[2] > tiny;
+    const double invS = 1 / s, invD = 1 / d, bySigma = freeS ? 2 * invS : 0.0;
+    const double byD = freeD ? 1 / p[2] : 0.0;
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1], q = u * invS, ib = 1 / (1 + q * q), f = p[0] * ib * invD;
+        const double qv = u / s;
+        out[i] = (p[0] / (1 + qv * qv)) / d;
+        jac[i] = ib * invD;
+        jac[i + n] = f * 2 * q * ib * invS;
+        jac[i + 2 * n] = f * q * q * ib * bySigma - f * byD;
+    }
 }
 
 Model lorentzianModel(const std::string &prefix, int)
 {
-    return Model(
-        "lorentzian", {"amplitude", "center", "sigma"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            const double s = std::max(tiny, p[2]), d = std::max(tiny, std::numbers::pi * p[2]);
-            for (std::size_t i = 0; i < x.size(); ++i) {
-                const double q = (x[i] - p[1]) / s;
-                out[i] = (p[0] / (1 + q * q)) / d;
-            }
-        },
-        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
-            const double s = std::max(tiny, p[2]), d = std::max(tiny, std::numbers::pi * p[2]);
-            const bool freeS = p[2] > tiny, freeD = std::numbers::pi * p[2] > tiny;
-            // one division per point (1 / b); the rest by reciprocals made once
-            const double invS = 1 / s, invD = 1 / d, bySigma = freeS ? 2 * invS : 0.0;
-            const double byD = freeD ? 1 / p[2] : 0.0;
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], q = u * invS, ib = 1 / (1 + q * q), f = p[0] * ib * invD;
-                jac[i] = ib * invD;
-                jac[i + n] = f * 2 * q * ib * invS;
-                jac[i + 2 * n] = f * q * q * ib * bySigma - f * byD;
-            }
-        },
-        prefix);
+    return Model("lorentzian", {"amplitude", "center", "sigma"}, lorentzianValue, lorentzianDerivative, prefix,
+                 // value and derivative in one pass over x, each computed as in its own call
+                 lorentzianBoth);
+}
+
+// sigma of the Gaussian whose full width at half maximum is 2 sigma
+const double toGauss = 1.0 / std::sqrt(2 * std::numbers::ln2);
+
+TVN_FIT_WIDE void pseudoVoigtValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const double sg = p[2] * toGauss, fr = p[3];
+    const double gh = p[0] / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
+    const double ls = std::max(tiny, p[2]), ld = std::max(tiny, std::numbers::pi * p[2]);
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1];
+        out[i] = -(u * u) / gd;
+    }
+    expInto(out.first(n), out.first(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1], q = u / ls;
+        out[i] = (1 - fr) * (gh * out[i]) + fr * ((p[0] / (1 + q * q)) / ld);
+    }
+}
+
+TVN_FIT_WIDE void pseudoVoigtDerivative(std::span<const double> x, std::span<const double> p, std::span<double> jac)
+{
+    const double s = p[2], sg = s * toGauss, fr = p[3], a = p[0];
+    const double gh = 1 / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
+    const bool freeGh = s2pi * sg > tiny, freeGd = 2 * (sg * sg) > tiny;
+    const double ls = std::max(tiny, s), ld = std::max(tiny, std::numbers::pi * s);
+    const bool freeLs = s > tiny, freeLd = std::numbers::pi * s > tiny;
+    // one division per point (1 / b); the rest by reciprocals made once
+    const double invGd = 1 / gd, invLs = 1 / ls, invLd = 1 / ld;
+    const double byGh = freeGh ? -1 / sg : 0.0, byGd = freeGd ? 4 * sg * invGd * invGd : 0.0;
+    const double byLs = freeLs ? 2 * invLs : 0.0, byLd = freeLd ? 1 / s : 0.0;
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1];
+        jac[i] = -(u * u) / gd;  // the value's exponent, so both below give the same numbers
+    }
+    expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1], e = jac[i], g = a * gh * e;
+        const double q = u * invLs, ib = 1 / (1 + q * q), l = a * ib * invLd;
+        const double dgs = (g * byGh + g * (u * u) * byGd) * toGauss;
+        const double dls = l * q * q * ib * byLs - l * byLd;
+        jac[i] = (1 - fr) * gh * e + fr * ib * invLd;
+        jac[i + n] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
+        jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
+        jac[i + 3 * n] = l - g;
+    }
+}
+
+TVN_FIT_WIDE void pseudoVoigtBoth(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                                  std::span<double> jac)
+{
+    const double s = p[2], sg = s * toGauss, fr = p[3], a = p[0];
+    const double ghv = p[0] / std::max(tiny, s2pi * sg);
+    const double gh = 1 / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
+    const bool freeGh = s2pi * sg > tiny, freeGd = 2 * (sg * sg) > tiny;
+    const double ls = std::max(tiny, s), ld = std::max(tiny, std::numbers::pi * s);
+    const bool freeLs = s > tiny, freeLd = std::numbers::pi * s > tiny;
+    const double invGd = 1 / gd, invLs = 1 / ls, invLd = 1 / ld;
+    const double byGh = freeGh ? -1 / sg : 0.0, byGd = freeGd ? 4 * sg * invGd * invGd : 0.0;
+    const double byLs = freeLs ? 2 * invLs : 0.0, byLd = freeLd ? 1 / s : 0.0;
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1];
+        out[i] = -(u * u) / gd;
+    }
+    expInto(out.first(n), out.first(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = x[i] - p[1], e = out[i], g = a * gh * e;
+        const double q = u * invLs, ib = 1 / (1 + q * q), l = a * ib * invLd;
+        const double dgs = (g * byGh + g * (u * u) * byGd) * toGauss;
+        const double dls = l * q * q * ib * byLs - l * byLd;
+        jac[i] = (1 - fr) * gh * e + fr * ib * invLd;
+        jac[i + n] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
+        jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
+        jac[i + 3 * n] = l - g;
+        const double qv = u / ls;
+        out[i] = (1 - fr) * (ghv * e) + fr * ((p[0] / (1 + qv * qv)) / ld);
+    }
 }
 
 // (1 - fraction) of a Gaussian and fraction of a Lorentzian of the same area, centre and full
 // width at half maximum (2 sigma).
 Model pseudoVoigtModel(const std::string &prefix, int)
 {
-    static const double toGauss = 1.0 / std::sqrt(2 * std::numbers::ln2);
-    return Model(
-        "pvoigt", {"amplitude", "center", "sigma", "fraction"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            const double sg = p[2] * toGauss, fr = p[3];
-            const double gh = p[0] / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
-            const double ls = std::max(tiny, p[2]), ld = std::max(tiny, std::numbers::pi * p[2]);
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1];
-                out[i] = -(u * u) / gd;
-            }
-            expInto(out.first(n), out.first(n));
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], q = u / ls;
-                out[i] = (1 - fr) * (gh * out[i]) + fr * ((p[0] / (1 + q * q)) / ld);
-            }
-        },
-        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
-            const double s = p[2], sg = s * toGauss, fr = p[3], a = p[0];
-            const double gh = 1 / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
-            const bool freeGh = s2pi * sg > tiny, freeGd = 2 * (sg * sg) > tiny;
-            const double ls = std::max(tiny, s), ld = std::max(tiny, std::numbers::pi * s);
-            const bool freeLs = s > tiny, freeLd = std::numbers::pi * s > tiny;
-            // one division per point (1 / b); the rest by reciprocals made once
-            const double invGd = 1 / gd, invLs = 1 / ls, invLd = 1 / ld;
-            const double byGh = freeGh ? -1 / sg : 0.0, byGd = freeGd ? 4 * sg * invGd * invGd : 0.0;
-            const double byLs = freeLs ? 2 * invLs : 0.0, byLd = freeLd ? 1 / s : 0.0;
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1];
-                jac[i] = -(u * u) / gd;  // the value's exponent, so both below give the same numbers
-            }
-            expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], e = jac[i], g = a * gh * e;
-                const double q = u * invLs, ib = 1 / (1 + q * q), l = a * ib * invLd;
-                const double dgs = (g * byGh + g * (u * u) * byGd) * toGauss;
-                const double dls = l * q * q * ib * byLs - l * byLd;
-                jac[i] = (1 - fr) * gh * e + fr * ib * invLd;
-                jac[i + n] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
-                jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
-                jac[i + 3 * n] = l - g;
-            }
-        },
-        prefix,
-        // value and derivative from one exp
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out, std::span<double> jac) {
-            const double s = p[2], sg = s * toGauss, fr = p[3], a = p[0];
-            const double ghv = p[0] / std::max(tiny, s2pi * sg);
-            const double gh = 1 / std::max(tiny, s2pi * sg), gd = std::max(tiny, 2 * (sg * sg));
-            const bool freeGh = s2pi * sg > tiny, freeGd = 2 * (sg * sg) > tiny;
-            const double ls = std::max(tiny, s), ld = std::max(tiny, std::numbers::pi * s);
-            const bool freeLs = s > tiny, freeLd = std::numbers::pi * s > tiny;
-            const double invGd = 1 / gd, invLs = 1 / ls, invLd = 1 / ld;
-            const double byGh = freeGh ? -1 / sg : 0.0, byGd = freeGd ? 4 * sg * invGd * invGd : 0.0;
-            const double byLs = freeLs ? 2 * invLs : 0.0, byLd = freeLd ? 1 / s : 0.0;
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1];
-                out[i] = -(u * u) / gd;
-            }
-            expInto(out.first(n), out.first(n));
-            for (std::size_t i = 0; i < n; ++i) {
-                const double u = x[i] - p[1], e = out[i], g = a * gh * e;
-                const double q = u * invLs, ib = 1 / (1 + q * q), l = a * ib * invLd;
-                const double dgs = (g * byGh + g * (u * u) * byGd) * toGauss;
-                const double dls = l * q * q * ib * byLs - l * byLd;
-                jac[i] = (1 - fr) * gh * e + fr * ib * invLd;
-                jac[i + n] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
-                jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
-                jac[i + 3 * n] = l - g;
-                const double qv = u / ls;
-                out[i] = (1 - fr) * (ghv * e) + fr * ((p[0] / (1 + qv * qv)) / ld);
-            }
-        });
+    return Model("pvoigt", {"amplitude", "center", "sigma", "fraction"}, pseudoVoigtValue, pseudoVoigtDerivative,
+                 prefix,
+                 // value and derivative from one exp
+                 pseudoVoigtBoth);
 }
 
 // A linear ramp from 0 to amplitude, half way at center, sigma wide.
