@@ -2,7 +2,9 @@
 // against differences; the number format, report layout and confidence band of fit results.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
@@ -200,6 +202,25 @@ TEST(Catalog, GuardedAndUnguardedTrouble)
     Vec jac(3);
     function("expdec1").df(Vec{1.0}, Vec{1.0, 2.0, 0.0}, jac);
     EXPECT_EQ(jac[2], 0.0);
+    // value and derivative from one call are the two calls' numbers to the bit, a held guard included
+    ASSERT_TRUE(function("expdec1").both);
+    const Vec xs = {-1.0, 0.0, 0.3, 1.7, 2.9, 4.4, 5.0, 6.1, 7.5, 9.9};
+    for (const Vec &p : {Vec{0.5, 2.0, 1.7}, Vec{0.5, 2.0, -0.9}, Vec{1.0, 2.0, 0.0}}) {
+        for (const Function &fn : functions()) {
+            if (!fn.both)
+                continue;
+            SCOPED_TRACE(fn.name);
+            ASSERT_EQ(p.size(), fn.args.size());
+            Vec value(xs.size()), apart(xs.size() * p.size()), once(xs.size()), onceJac(apart.size());
+            fn.f(xs, p, value);
+            fn.df(xs, p, apart);
+            fn.both(xs, p, once, onceJac);
+            for (std::size_t i = 0; i < xs.size(); ++i)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(once[i]), std::bit_cast<std::uint64_t>(value[i])) << i;
+            for (std::size_t i = 0; i < apart.size(); ++i)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(onceJac[i]), std::bit_cast<std::uint64_t>(apart[i])) << i;
+        }
+    }
     // beta's coefficient divides plain numbers: a width of 1 is refused
     EXPECT_THROW(evalFn("beta", {1}, {0, 8, 1, 15, 1, 4}), tvn::ValueError);
     EXPECT_THROW(evalFn("beta", {1}, {0, 8, 1, 15, 3, 1}), tvn::ValueError);

@@ -168,6 +168,44 @@ TEST(FitModel, NonFiniteResidualsFollowThePolicy)
     EXPECT_FALSE(spread.errorbars);
 }
 
+// Raised non-finite values name their source, on short data and on long data fitted by rows
+// (where the model's residual pass checks them itself).
+TEST(FitModel, RaisedNonFiniteValuesNameTheirSource)
+{
+    using tvn::fit::testing::linspace;
+    const Model m = decayModel();
+    const std::string dataText = "The residuals contain NaN", modelText = "The model function generated NaN";
+    struct Case {
+        const char *what;
+        std::size_t n;
+        bool badData, badWeight, badModel;
+        std::string expected;
+    };
+    const Case cases[] = {{"data, short", 50, true, false, false, dataText},
+                          {"data, long", 50000, true, false, false, dataText},
+                          {"weight, long", 50000, false, true, false, dataText},
+                          {"model, short", 50, false, false, true, modelText},
+                          {"model, long", 50000, false, false, true, modelText}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vec x = linspace(0, 10, c.n);
+        Vec y = m.eval(decayStart(), x), w(c.n, 1.0);
+        if (c.badData)
+            y[c.n - 3] = std::numeric_limits<double>::infinity();
+        if (c.badWeight)
+            w[c.n / 2] = std::nan("");
+        Parameters start = decayStart();
+        if (c.badModel)
+            start.at(0).value = std::numeric_limits<double>::infinity();
+        try {
+            fitModel(m, y, start, x, w);
+            ADD_FAILURE() << "no error";
+        } catch (const tvn::ValueError &e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
+        }
+    }
+}
+
 TEST(FitModel, EvaluationLimitEndsTheFitAsAFailure)
 {
     const Data d = decayData();
