@@ -387,6 +387,40 @@ void addPeakHints(Parameters &p, const std::string &prefix, double fwhm, double 
 }
 
 // Start values of a peak: centre and half width from the points above half height.
+// The largest and smallest of y (y[0] not NaN; NaNs skipped), each as its first occurrence gives it
+// (of -0 and 0, the one met first), and the index of the largest: the values and index of a scan
+// keeping the first strictly larger and smaller value. Four running extremes per side leave no chain
+// of one comparison per point.
+TVN_FIT_WIDE std::size_t firstExtremes(std::span<const double> y, double &maxy, double &miny)
+{
+    const std::size_t n = y.size();
+    double hi[4] = {y[0], y[0], y[0], y[0]}, lo[4] = {y[0], y[0], y[0], y[0]};
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (std::size_t l = 0; l < 4; ++l) {
+            const double v = y[k + l];
+            hi[l] = v > hi[l] ? v : hi[l];
+            lo[l] = v < lo[l] ? v : lo[l];
+        }
+    for (; k < n; ++k) {
+        hi[0] = y[k] > hi[0] ? y[k] : hi[0];
+        lo[0] = y[k] < lo[0] ? y[k] : lo[0];
+    }
+    double top = hi[0], bottom = lo[0];
+    for (std::size_t l = 1; l < 4; ++l) {
+        top = hi[l] > top ? hi[l] : top;
+        bottom = lo[l] < bottom ? lo[l] : bottom;
+    }
+    std::size_t argmax = 0, argmin = 0;
+    while (!(y[argmax] == top))
+        ++argmax;
+    while (!(y[argmin] == bottom))
+        ++argmin;
+    maxy = y[argmax];
+    miny = y[argmin];
+    return argmax;
+}
+
 Parameters guessPeak(std::span<const double> y, std::span<const double> x, const std::string &prefix, double ampscale)
 {
     if (x.empty() || x.size() != y.size())
@@ -403,13 +437,17 @@ Parameters guessPeak(std::span<const double> y, std::span<const double> x, const
     const std::size_t count = x.size();
     double maxy = y[at(0)], miny = maxy;
     std::size_t argmax = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double v = y[at(k)];
-        if (v > maxy) {
-            maxy = v;
-            argmax = k;
+    if (order.empty() && !std::isnan(maxy)) {
+        argmax = firstExtremes(y, maxy, miny);
+    } else {
+        for (std::size_t k = 0; k < count; ++k) {
+            const double v = y[at(k)];
+            if (v > maxy) {
+                maxy = v;
+                argmax = k;
+            }
+            miny = std::min(miny, v);
         }
-        miny = std::min(miny, v);
     }
     const double minx = x[at(0)], maxx = x[at(count - 1)];
     double cen = x[at(argmax)], sig = (maxx - minx) / 6.0;

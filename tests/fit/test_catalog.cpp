@@ -345,6 +345,32 @@ TEST(ModelLibrary, DerivativesAndGuesses)
     EXPECT_EQ(g["sigma"].min, 0.0);
 }
 
+// Data in x order is guessed from without an index list: the same start values as the same points
+// given in reverse (sorted through one), with tied extremes, signed zeros and a NaN among them.
+TEST(ModelLibrary, PeakGuessesInAndOutOfOrderAgree)
+{
+    const double nan = std::nan("");
+    const std::vector<Vec> ys = {{0.0, 1.0, 3.0, 2.0, 3.0, 0.5, -1.0, 0.2, -1.0},
+                                 {-0.0, 0.0, -0.0, 0.0, 0.0, -0.0, 0.0, -0.0, 0.0},
+                                 {0.0, -0.0, 2.0, nan, 5.0, 1.0, -0.0, 0.0, -2.0, 5.0, -2.0},
+                                 {1.0, 4.0, 4.0, 4.0, 0.0}};
+    for (const char *name : {"Gaussian", "Lorentzian", "PseudoVoigt"})
+        for (const Vec &y : ys) {
+            SCOPED_TRACE(std::string(name) + " of " + std::to_string(y.size()) + " points");
+            Vec x(y.size());
+            for (std::size_t i = 0; i < x.size(); ++i)
+                x[i] = 0.5 * double(i) - 1.0;
+            const Vec rx(x.rbegin(), x.rend()), ry(y.rbegin(), y.rend());
+            const LibraryModel &entry = *libraryModel(name);
+            const Parameters inOrder = entry.guess(y, x, {}, 0), reversed = entry.guess(ry, rx, {}, 0);
+            ASSERT_EQ(inOrder.size(), reversed.size());
+            for (std::size_t k = 0; k < inOrder.size(); ++k)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(inOrder.at(k).value),
+                          std::bit_cast<std::uint64_t>(reversed.at(k).value))
+                    << inOrder.at(k).name;
+        }
+}
+
 // Long weighted fits with a bounded width make the Jacobian in the residual pass, from one call
 // per block for value and derivative: the fit equals, to the bit, the fit of the same model whose
 // value and derivative are two calls.
