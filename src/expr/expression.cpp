@@ -1385,6 +1385,14 @@ void fnPartial(Fn fn, const double *a, const double *v, double *out, std::size_t
 
 }  // namespace
 
+// The program's loops over runs also compiled for AVX2 and picked at load time: the same IEEE
+// operations in the same order (no fused multiply-add), so the numbers do not depend on the machine.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define TVN_PROGRAM_WIDE __attribute__((target_clones("avx2", "default")))
+#else
+#define TVN_PROGRAM_WIDE
+#endif
+
 struct Program::Impl {
     std::vector<ProgramStep> steps;
     std::size_t parameters = 0;
@@ -1479,8 +1487,8 @@ struct Program::Impl {
     // One run of n points. `at` holds where each buffer lives: scratch rows of kRun values, the
     // column itself for the column's value, the caller's output for the last step. Steps that do
     // not vary are computed once per call (`scalars`, n = 1) and broadcast over their rows.
-    void run(std::size_t n, std::span<const double> p, bool derivatives, double *const *at, double *ca, double *cb,
-             bool scalars) const
+    TVN_PROGRAM_WIDE void run(std::size_t n, std::span<const double> p, bool derivatives, double *const *at, double *ca,
+                              double *cb, bool scalars) const
     {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const ProgramStep &s = steps[i];
