@@ -88,16 +88,23 @@ struct Problem {
         };
     }
 
-    Rows jacobianRows(const RowObjective &rows, std::span<const double> internal)
+    // Sets the parameters for a Jacobian pass and gives the chain rule's factor of each bounded
+    // parameter's column (the others need none).
+    std::vector<std::pair<std::size_t, double>> enterRows(std::span<const double> internal)
     {
         if (tvn::cancelRequested())
             throw JobCancelled();
         setValues(internal);
-        // only the columns of bounded parameters need the chain rule's factor
         std::vector<std::pair<std::size_t, double>> g;
         for (std::size_t k = 0; k < vars.size(); ++k)
             if (const double s = params.at(vars[k]).scaleGradient(internal[k]); s != 1.0)
                 g.emplace_back(k, s);
+        return g;
+    }
+
+    Rows jacobianRows(const RowObjective &rows, std::span<const double> internal)
+    {
+        auto g = enterRows(internal);
         Rows at = rows.jacobian(params);
         if (g.empty())
             return at;
@@ -114,13 +121,7 @@ struct Problem {
 
     RowsBoth bothRows(const RowObjective &rows, std::span<const double> internal)
     {
-        if (tvn::cancelRequested())
-            throw JobCancelled();
-        setValues(internal);
-        std::vector<std::pair<std::size_t, double>> g;
-        for (std::size_t k = 0; k < vars.size(); ++k)
-            if (const double s = params.at(vars[k]).scaleGradient(internal[k]); s != 1.0)
-                g.emplace_back(k, s);
+        auto g = enterRows(internal);
         return [at = rows.both(params), g = std::move(g), raise = policy == NanPolicy::Raise && !rows.checksFinite](
                    std::size_t begin, std::size_t end, std::span<double> out, std::span<double> jac) {
             at(begin, end, out, jac);
