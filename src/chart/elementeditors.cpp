@@ -534,6 +534,10 @@ const std::vector<EditorKind> &artristwholefigtreeer()
          [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
              return std::make_unique<Binstackform>(p, w);
          }},
+        {"barpatch",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<Columngroups>(p, w);
+         }},
         {"barpatchsets",
          [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
              return std::make_unique<BarPatchSetsEditer>(p, w);

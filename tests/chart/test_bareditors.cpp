@@ -227,6 +227,8 @@ TEST(BarEditors, TheSetEditorHasATabPerSetAndItsErrorBars)
     auto editor = makeEditor("barpatchsets", rec);
     auto *ed = dynamic_cast<BarPatchSetsEditer *>(editor.get());
     ASSERT_TRUE(ed);
+    // one container's own kind opens its form alone
+    EXPECT_TRUE(dynamic_cast<Columngroups *>(makeEditor("barpatch", rec.dict("rect1")).get()));
     QStringList tabs;
     for (int i = 0; i < ed->tabwidget->count(); ++i)
         tabs << ed->tabwidget->tabText(i);
