@@ -216,5 +216,14 @@ BENCHMARK_CAPTURE(BM_Detector, extremejump, "extremejump")
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// the other fitting detectors, over the whole trace: events per second from `events` and the time
+BENCHMARK_CAPTURE(BM_Detector, multistepstvn, "multistepstvn")
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Detector, multistepsadept, "multistepsadept")
+    ->Iterations(tvn::bench::rounds())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 TVN_BENCH_MAIN()
