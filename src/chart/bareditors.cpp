@@ -254,7 +254,6 @@ Binstackform::Binstackform(const Dict &parm, QWidget *parent) : ElementEditor(pa
     comboBox = textBox(this, hatchStyles());
     histtype = textBox(this, {"bar", "barstacked", "step", "stepfilled"});
     comboBox_fs = textBox(this, {"vertical", "horizontal"});
-    pbt_applytoall = new QPushButton(uiText(ctx, "Applied to all hist"), this);
     auto *bins = new QLabel(uiText(ctx, "Bins"), this);
     QFont bold = bins->font();
     bold.setBold(true);
@@ -272,8 +271,7 @@ Binstackform::Binstackform(const Dict &parm, QWidget *parent) : ElementEditor(pa
     form->addRow(uiText(ctx, "Hatch"), comboBox);
     form->addRow(uiText(ctx, "HistType"), histtype);
     form->addRow(uiText(ctx, "Orientation"), comboBox_fs);
-    form->addRow(pbt_applytoall);
-    connect(pbt_applytoall, &QPushButton::clicked, this, &Binstackform::applytoall);
+    addApplyAllButton(form, uiText(ctx, "Applied to all hist"));
     connect(binnum, &QSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
     connect(binmax, &QDoubleSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
     connect(binmin, &QDoubleSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
@@ -331,11 +329,6 @@ Dict Binstackform::readsetting() const
     return d;
 }
 
-void Binstackform::applytoall()
-{
-    emit applyall(objectName(), readsetting());
-}
-
 // ---- one bar set ----
 
 Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(parent)
@@ -359,7 +352,6 @@ Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(pa
     blcolor = new ColourField(this);
     blpad = spin(this, 0, 1000, 2);
     fmt = new QLineEdit(this);
-    pbt_applytoall = new QPushButton(uiText(ctx, "Applied to all bars"), this);
     form->addRow(uiText(ctx, "barLabel"), barlabel);                      // 0
     form->addRow(uiText(ctx, "linewidth"), barlw);                        // 1
     form->addRow(uiText(ctx, "linestyle"), barls);                        // 2
@@ -373,8 +365,7 @@ Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(pa
     form->addRow(uiText(ctx, "color"), blcolor);                          // 10
     form->addRow(uiText(ctx, "padding"), blpad);                          // 11
     form->addRow(uiText(ctx, "fmt"), fmt);                                // 12
-    form->addRow(pbt_applytoall);
-    connect(pbt_applytoall, &QPushButton::clicked, this, &Columngroups::applytoall);
+    addApplyAllButton(form, uiText(ctx, "Applied to all bars"));
     connect(fmt, &QLineEdit::editingFinished, this, &Columngroups::checkstringvalid);
 }
 
@@ -422,11 +413,6 @@ Dict Columngroups::readsetting() const
     d.insert("barparm", bar.toVariant());
     d.insert("barlabelparm", lab.toVariant());
     return d;
-}
-
-void Columngroups::applytoall()
-{
-    emit applyall(objectName(), readsetting());
 }
 
 void Columngroups::checkstringvalid()

@@ -39,7 +39,6 @@ public:
     void writesetting() override;
     Dict readsetting() const override;
     void updatebinwidth();
-    void applytoall();
 
     QLineEdit *histlabeledit;
     QCheckBox *bincheck, *density;
@@ -48,10 +47,6 @@ public:
     QDoubleSpinBox *binwidth, *binmin, *binmax, *edgewidth;
     QSlider *rwSlider;
     ColourField *egcolor, *fccolor;
-    QPushButton *pbt_applytoall;
-
-signals:
-    void applyall(const QString &name, const tvn::Dict &parm);
 };
 
 class Columngroups : public ElementEditor {
@@ -60,7 +55,6 @@ public:
     explicit Columngroups(const Dict &parm, QWidget *parent = nullptr);
     void writesetting() override;
     Dict readsetting() const override;
-    void applytoall();
     // Takes back the last edit of the number template when it cannot format the test numbers
     // 5, 0.25, -5 and -0.25 each on its own.
     void checkstringvalid();
@@ -71,10 +65,6 @@ public:
     QCheckBox *checkBox, *blshow;
     ColourField *barec, *barfc, *blcolor;
     FontField *blfont;
-    QPushButton *pbt_applytoall;
-
-signals:
-    void applyall(const QString &name, const tvn::Dict &parm);
 };
 
 class BarPatchSetsEditer : public ElementEditor {

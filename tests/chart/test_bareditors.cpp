@@ -125,7 +125,7 @@ TEST(HistogramEditor, ShowsTheRecordAndReadsBackTheTwelveKeys)
     EXPECT_DOUBLE_EQ(back.value("rwidth").toDouble(), 0.3);
     // apply to all sends the editor's name and the same record
     QSignalSpy spy(&ed, &Binstackform::applyall);
-    ed.pbt_applytoall->click();
+    ed.applyToAllButton()->click();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), "BinstackformForm");
     EXPECT_TRUE(pyEqual(spy.at(0).at(1).value<Dict>().toVariant(), back.toVariant()));
