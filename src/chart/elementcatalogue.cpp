@@ -5,11 +5,15 @@
 #include "chart/chartelement.h"
 #include "chart/countbars.h"
 #include "chart/densitydots.h"
+#include "chart/densityridge.h"
+#include "chart/fiddleshape.h"
 #include "chart/guides.h"
 #include "chart/layeredarea.h"
 #include "chart/lollipops.h"
 #include "chart/pointcloud.h"
+#include "chart/quartilebox.h"
 #include "chart/rasterimage.h"
+#include "chart/sectorwheel.h"
 #include "chart/tvnellipse.h"
 #include "chart/xycurve.h"
 
@@ -31,6 +35,10 @@ const std::vector<ElementKind> &elementCatalogue()
         {QStringLiteral("quadmesh"), [] { return std::make_shared<Rasterimage>(); }},
         {QStringLiteral("stackpolygon"), [] { return std::make_shared<Layeredarea>(); }},
         {QStringLiteral("TextNote"), [] { return std::make_shared<Arrowcallout>(); }},
+        {QStringLiteral("box"), [] { return std::make_shared<QuartileboxPatch>(); }},
+        {QStringLiteral("violin"), [] { return std::make_shared<Fiddleshape>(); }},
+        {QStringLiteral("kdePolygon"), [] { return std::make_shared<Densityridges>(); }},
+        {QStringLiteral("pie"), [] { return std::make_shared<Sectorwheel>(); }},
     };
     return rows;
 }

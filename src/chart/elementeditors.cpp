@@ -598,7 +598,8 @@ void ArtistParmSetter::apply()
 bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms)
 {
     if (artisttype == QLatin1String("Line2d") || artisttype == QLatin1String("stem") ||
-        artisttype == QLatin1String("stackpolygon") || artisttype == QLatin1String("quadmesh"))
+        artisttype == QLatin1String("stackpolygon") || artisttype == QLatin1String("quadmesh") ||
+        artisttype == QLatin1String("violin") || artisttype == QLatin1String("pie"))
         return !pyEqual(parms.toVariant(), stored.toVariant());
     return true;
 }

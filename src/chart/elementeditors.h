@@ -217,8 +217,8 @@ private:
     QPushButton *m_ok, *m_apply, *m_cancel;
 };
 
-// Whether an edited record goes to the element: the line, stem, stacked-area and image kinds skip
-// a record equal to the stored one (no re-apply, no redraw); the others take every record.
+// Whether an edited record goes to the element: the line, stem, stacked-area, image, violin and pie
+// kinds skip a record equal to the stored one (no re-apply, no redraw); the others take every record.
 bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms);
 // Builds, titles ("<name> Parameter Setting"), connects, fills and shows the host of an element;
 // `apply` gets every record applyset lets through. The dialog is returned (it deletes itself).
