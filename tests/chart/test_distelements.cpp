@@ -782,3 +782,45 @@ TEST(DistElements, CatalogueAndEditorLink)
     EXPECT_EQ(kde.el->plotparm().value("ec").toList().value(0).toString(), "none");
     dialog->close();
 }
+
+TEST(DistElements, AChartOfAllFourSurvivesItsFigureFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("four.tvnfig");
+    ChartFixture f(2, 2);
+    QStringList axes;
+    for (int i = 0; i < 4; ++i) {
+        Drawn d = drawnKind(kKinds[i]);
+        const QString ax = QStringLiteral("ax%1").arg(i);
+        f.s.addartist(ax, d.el->name(), d.el->copy(f.ax(ax)));
+        // a copy labels nothing; the axes record of the file carries the labels
+        f.ax(ax)->setXlabel(kKinds[i] + " values");
+        f.s.get_axparm(ax);
+        axes << ax;
+    }
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+        Dict tag, info;
+        tag.insert("figtype", "Curvechart1ax");
+        info.insert("itemname", "fig");
+        writeFigureGroup(f.s, tag, info, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    auto fig = std::make_shared<plot::Figure>(QSizeF(6, 5), 100);
+    Chartsettings back(fig);
+    h5::File file = h5::File::openRead(path);
+    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(kKinds[i].toStdString());
+        const AxesItem &want = f.s.axesItem(axes[i]), &got = back.axesItem(axes[i]);
+        ASSERT_EQ(got.elements.size(), 1u);
+        const ElementPtr a = want.elements.values().front(), b = got.elements.values().front();
+        EXPECT_EQ(b->artisttype(), kKinds[i]);
+        EXPECT_EQ(got.elements.keys(), want.elements.keys());
+        EXPECT_TRUE(pyEqual(b->plotparm().toVariant(), a->plotparm().toVariant()));
+        EXPECT_EQ(b->artists().size(), a->artists().size());
+        EXPECT_EQ(got.ax->xlabel(), kKinds[i] + " values");
+    }
+}
