@@ -151,14 +151,14 @@ Dict Fiddleshape::readRecord() const
     QVariantList faces;
     for (const auto &b : m_parts.bodies)
         faces << hexAlpha(firstOf(b->get("facecolor")));
-    // one outline colour for the body: the record has room for no other
+    // one outline colour for the bodies, or none at all (an outline set to "none")
     const QVariantList edges = m_parts.bodies.front()->get("edgecolor").toList();
-    if (edges.size() != 1)
+    if (edges.size() > 1)
         throw ValueError(QStringLiteral("a violin body carries %1 outline colours, not one").arg(edges.size()));
     Dict out;
     out.insert("pygonfc", faces);
     out.insert("edgewidth", firstOf(m_parts.bodies.front()->get("linewidth")));
-    out.insert("edgecolor", hexAlpha(edges.front()));
+    out.insert("edgecolor", edges.isEmpty() ? QVariant(QStringLiteral("none")) : QVariant(hexAlpha(edges.front())));
     out.insert("qlinewidth", m_parts.whiskers.front()->get("linewidth"));
     out.insert("qlinecolor", hexAlpha(m_parts.whiskers.front()->get("color")));
     out.insert("clinewidth", m_parts.bars.front()->get("linewidth"));

@@ -422,10 +422,16 @@ TEST(DistElements, EditedRecordsReachTheParts)
     violin.create(f.ax(), z, {"a", "b", "c"});
     Dict v = violin.plotparm();
     v.insert("pygonfc", QVariantList{"#00ff0080", "red", "blue", "surplus is ignored"});
+    v.insert("edgecolor", "none");
     violin.setPlotparm(v);
     EXPECT_NEAR(violin.artist().bodies[0]->alpha().value_or(1), 128.0 / 255, 1e-12);
     EXPECT_EQ(hexAlpha(violin.artist().bodies[1]->get("facecolor").toList().value(0)), "#ff0000ff");
     EXPECT_EQ(violin.plotparm().value("pygonfc").toList().size(), 4);
+    // bodies without an outline still read back (a copy or a reload reads them)
+    ChartFixture other;
+    const auto copy = violin.copy(other.ax());
+    EXPECT_EQ(copy->plotparm().value("edgecolor").toString(), "none");
+    EXPECT_TRUE(std::static_pointer_cast<Fiddleshape>(copy)->artist().bodies[2]->get("edgecolor").toList().isEmpty());
 
     Sectorwheel pie;
     pie.create(f.ax(), {"a", "b", "c"}, {1, 1, 2}, pieStart());
