@@ -572,6 +572,12 @@ void Fig2DCore::buildgridspec(int rows, int cols, int num)
     treeInit();
 }
 
+void Fig2DCore::combainaxeslim(const plot::Axes *ax1, const plot::Axes *ax2) const
+{
+    [[maybe_unused]] const auto x1 = ax1->xlim(), y1 = ax1->ylim();
+    [[maybe_unused]] const auto x2 = ax2->xlim(), y2 = ax2->ylim();
+}
+
 // ---- edits ----
 
 QString Fig2DCore::addartist(const QString &axobname, const QString &objname, ElementPtr obj)
@@ -656,18 +662,7 @@ void Fig2DCore::restoreAxes(const AxesSnapshot &s)
     m_settings.addaxs(ax, s.name, s.axtype, s.gsindexing);
     m_settings.axesItem(s.name).twinedax = s.twinedax;
     // back to its place in the list
-    OrderedDict<QString, AxesItemPtr> axs;
-    OrderedDict<QString, QVariant> parms;
-    const QStringList names = m_settings.axs.keys();
-    QStringList order = names;
-    order.removeAll(s.name);
-    order.insert(std::min<qsizetype>(s.position, order.size()), s.name);
-    for (const QString &n : order) {
-        axs.insert(n, m_settings.axs.at(n));
-        parms.insert(n, m_settings.axesparm.value(n));
-    }
-    m_settings.axs = std::move(axs);
-    m_settings.axesparm = std::move(parms);
+    m_settings.moveaxes(s.name, s.position);
     for (const ElementPtr &el : s.elements) {
         ElementPtr again = el->copy(ax);
         m_settings.addartist(s.name, el->name(), again);
@@ -722,7 +717,7 @@ QString Fig2DCore::addTwin(const QString &axobname, const QString &letter)
 bool Fig2DCore::applyAxesRecord(const Dict &record, const QString &axobname)
 {
     try {
-        QVariant old = m_settings.axesparm.value(axobname);
+        QVariant old = m_settings.axesparm(axobname);
         if (isNone(old))
             old = m_settings.get_axparm(axobname, true).toVariant();
         const Dict oldRec = old.value<Dict>();
@@ -756,12 +751,12 @@ bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objna
 bool Fig2DCore::applyChartopts(const Dict &record)
 {
     const Dict live = m_settings.getfigureparm();
-    const Dict stored = m_settings.chartopts;
+    const Dict stored = m_settings.chartopts();
     return push(
         tr("Figure settings"), [this, record] { m_settings.setChartopts(record); },
         [this, live, stored] {
             m_settings.setChartopts(live);
-            m_settings.chartopts = stored;
+            m_settings.storeChartopts(stored);
         });
 }
 
@@ -936,14 +931,15 @@ OrderedDict<QString, std::vector<FitColumn>> Fig2DCore::fittingColumns() const
 Dict Fig2DCore::getaxparm(const QString &axobname)
 {
     m_settings.updateaxlim(axobname);
-    const QVariant stored = m_settings.axesparm.value(axobname);
+    const QVariant stored = m_settings.axesparm(axobname);
     return isNone(stored) ? m_settings.get_axparm(axobname, true) : stored.value<Dict>();
 }
 
 Dict Fig2DCore::getchartopts()
 {
     Dict rec = m_settings.getfigureparm();
-    for (auto it = m_settings.chartopts.begin(); it != m_settings.chartopts.end(); ++it)
+    const Dict &stored = m_settings.chartopts();
+    for (auto it = stored.begin(); it != stored.end(); ++it)
         if (!rec.contains(it.key()))
             rec.insert(it.key(), it.value());
     return rec;
@@ -1155,7 +1151,7 @@ void Fig2DCore::updatelegend()
         if (!lg)
             continue;
         const QVariant loc = lg->texts().empty() ? QVariant(0) : lg->loc();
-        QVariant &stored = m_settings.axesparm[a.key()];
+        const QVariant stored = m_settings.axesparm(a.key());
         // a legend dragged before any record was taken starts one
         Dict rec = isNone(stored) ? m_settings.get_axparm(a.key(), true) : stored.value<Dict>();
         if (!Dict::isDict(rec.value("faceparm")))
@@ -1166,7 +1162,7 @@ void Fig2DCore::updatelegend()
                                      ? loc
                                      : QVariant(plot::legendLocCode(loc)));
         rec.insert("faceparm", face.toVariant());
-        m_settings.axesparm.insert(a.key(), rec.toVariant());
+        m_settings.storeAxesparm(a.key(), rec.toVariant());
     }
 }
 
@@ -1340,7 +1336,7 @@ void Fig2DCore::reset()
 void Fig2DCore::copyallchartopts()
 {
     for (const QString &name : m_settings.axs.keys())
-        if (isNone(m_settings.axesparm.value(name)))
+        if (isNone(m_settings.axesparm(name)))
             m_settings.get_axparm(name, true);
     m_settings.updateallaxlim();
     Chartsettings::Copy c = m_settings.copyparm();
@@ -1358,16 +1354,16 @@ void Fig2DCore::pasteallfigsetup()
     if (qsizetype(incoming.axes.size()) != m_settings.axs.size())
         return;
     for (const QString &name : m_settings.axs.keys())
-        if (isNone(m_settings.axesparm.value(name)))
+        if (isNone(m_settings.axesparm(name)))
             m_settings.get_axparm(name, true);
     Chartsettings::Copy before = m_settings.copyparm();
     before.chartopts = getchartopts();
-    const Dict stored = m_settings.chartopts;
+    const Dict stored = m_settings.chartopts();
     push(
         tr("paste all setup"), [this, incoming] { m_settings.pasteallparm(incoming); },
         [this, before, stored] {
             m_settings.pasteallparm(before);
-            m_settings.chartopts = stored;
+            m_settings.storeChartopts(stored);
         });
 }
 
@@ -1438,11 +1434,11 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
     const Dict chartopts = parm.dict("chartopts");
     if (!chartopts.isEmpty() && chartopts != getchartopts()) {
         const Dict live = m_settings.getfigureparm();
-        const Dict stored = m_settings.chartopts;
+        const Dict stored = m_settings.chartopts();
         changes.push_back({[this, chartopts] { m_settings.setChartopts(chartopts); },
                            [this, live, stored] {
                                m_settings.setChartopts(live);
-                               m_settings.chartopts = stored;
+                               m_settings.storeChartopts(stored);
                            }});
     }
     const Dict axesparm = parm.dict("axesparm");

@@ -161,6 +161,9 @@ public:
     // ---- construction ----
     // A rows x cols grid with one axes per cell (the first `num` cells when num > 0): "ax0", ...
     void buildgridspec(int rows = 1, int cols = 1, int num = 0);
+    // Reads the x and y limits of two axes and changes nothing: charts that want the two ranges
+    // joined do it themselves.
+    void combainaxeslim(const plot::Axes *ax1, const plot::Axes *ax2) const;
 
     // ---- undoable edits (false when the edit did not take place; the reason is reported) ----
     // Registers a drawn element; returns the name it got (empty on failure).

@@ -3,7 +3,6 @@
 // axes, reads and applies its settings record, copies itself into another axes and writes and
 // reads its group of a figure file. Elements are shared (the registry, the tree and a pending
 // copy refer to the same object), so a removed element lives on in an undo step.
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,14 +64,8 @@ protected:
 };
 using ElementPtr = std::shared_ptr<ChartElement>;
 
-// One row of the element catalogue: the kind and how to make an empty element of it.
-struct ElementKind {
-    QString artisttype;
-    std::function<ElementPtr()> make;
-};
-// The element kinds this build draws, in table order.
-const std::vector<ElementKind> &elementCatalogue();
-// An empty element of a kind; KeyError "'kind'" for a kind the catalogue has not.
+// An empty element of a kind, for a reader to load (elementcatalogue.h has the table); KeyError
+// "'kind'" for a kind the catalogue has not.
 ElementPtr makeElement(const QString &artisttype);
 
 }  // namespace tvn::chart

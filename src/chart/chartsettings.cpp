@@ -269,6 +269,85 @@ Chartsettings::Chartsettings(plot::FigurePtr f) : fig(std::move(f))
     axAdditional.insert("frameon", true);
 }
 
+// ---- the parameter map ----
+
+Dict Chartsettings::freshParm()
+{
+    Dict p;
+    for (const char *key : {"chartopts", "axesparm", "artristparm", "initdrawparm"})
+        p.insert(QLatin1String(key), Dict().toVariant());
+    return p;
+}
+
+// The four parts always hold a Dict (the constructor, clear and setParm see to it), so they are
+// read and written in place rather than copied out and back.
+const Dict &Chartsettings::part(const char *key) const
+{
+    const QVariant *v = m_parm.find(QLatin1String(key));
+    Q_ASSERT(v && Dict::isDict(*v));
+    return *static_cast<const Dict *>(v->constData());
+}
+
+Dict &Chartsettings::part(const char *key)
+{
+    QVariant *v = m_parm.find(QLatin1String(key));
+    Q_ASSERT(v && Dict::isDict(*v));
+    return *static_cast<Dict *>(v->data());
+}
+
+const QVariant &Chartsettings::axesparm(const QString &axobname) const
+{
+    return axesparm().at(axobname);
+}
+
+void Chartsettings::storeChartopts(const Dict &record)
+{
+    part("chartopts") = record;
+}
+
+void Chartsettings::storeAxesparm(const QString &axobname, const QVariant &record)
+{
+    axesItem(axobname);  // KeyError before anything is stored
+    if (!isNone(record) && !Dict::isDict(record))
+        throw ValueError(QStringLiteral("the record of '%1' is neither a record nor None").arg(axobname));
+    part("axesparm").insert(axobname, record);
+}
+
+void Chartsettings::moveaxes(const QString &axobname, qsizetype position)
+{
+    axesItem(axobname);
+    QStringList order = axs.keys();
+    order.removeAll(axobname);
+    order.insert(std::clamp<qsizetype>(position, 0, order.size()), axobname);
+    OrderedDict<QString, AxesItemPtr> moved;
+    Dict records;
+    const Dict &old = axesparm();
+    for (const QString &n : order) {
+        moved.insert(n, axs.at(n));
+        records.insert(n, old.value(n));
+    }
+    axs = std::move(moved);
+    part("axesparm") = std::move(records);
+}
+
+void Chartsettings::renameaxes(const QString &axobname, const QString &newname)
+{
+    if (axobname == newname)
+        return;
+    axesItem(axobname);
+    if (axs.contains(newname))
+        throw ValueError(QStringLiteral("an axes named '%1' exists").arg(newname));
+    const qsizetype position = axs.keys().indexOf(axobname);
+    const QVariant record = axesparm(axobname);
+    AxesItemPtr item = axs.take(axobname);
+    part("axesparm").remove(axobname);
+    item->obname = newname;
+    item->ax->setProperty("obname", newname);
+    axs.insert(newname, item);
+    part("axesparm").insert(newname, record);
+    moveaxes(newname, position);
+}
+
 // ---- registry ----
 
 QString Chartsettings::addaxs(plot::Axes *ax, const QString &name, const QString &axtype, const Dict &gsindexing)
@@ -283,7 +362,7 @@ QString Chartsettings::addaxs(plot::Axes *ax, const QString &name, const QString
     item->gsindexing = gsindexing;
     ax->setProperty("obname", obname);
     axs.insert(obname, item);
-    axesparm.insert(obname, QVariant());
+    part("axesparm").insert(obname, QVariant());
     return obname;
 }
 
@@ -350,7 +429,7 @@ void Chartsettings::deleteaxes(const QString &axobname)
         it.value()->remove();
     plot::Axes *ax = item.ax;
     axs.remove(axobname);
-    axesparm.remove(axobname);
+    part("axesparm").remove(axobname);
     fig->delaxes(ax);
     fig->markStale();
 }
@@ -399,7 +478,7 @@ QString Chartsettings::axesName(const plot::Axes *ax) const
 void Chartsettings::updateaxlim(const QString &axobname)
 {
     const AxesItem &item = axesItem(axobname);
-    QVariant &stored = axesparm[axobname];
+    QVariant &stored = part("axesparm")[axobname];
     if (isNone(stored))
         return;
     Dict rec = stored.value<Dict>();
@@ -424,25 +503,9 @@ void Chartsettings::updateallaxlim()
 void Chartsettings::clear()
 {
     axs = {};
-    axesparm = {};
     text = {};
-    chartopts = {};
-    artristparm = {};
-    initdrawparm = {};
+    m_parm = freshParm();
     gs.reset();
-}
-
-Dict Chartsettings::parm() const
-{
-    Dict axes;
-    for (auto it = axesparm.begin(); it != axesparm.end(); ++it)
-        axes.insert(it.key(), it.value());
-    Dict p;
-    p.insert("chartopts", chartopts.toVariant());
-    p.insert("axesparm", axes.toVariant());
-    p.insert("artristparm", artristparm.toVariant());
-    p.insert("initdrawparm", initdrawparm.toVariant());
-    return p;
 }
 
 void Chartsettings::setParm(const Dict &parm)
@@ -460,14 +523,16 @@ void Chartsettings::setParm(const Dict &parm)
         if (!isNone(it.value()) && !Dict::isDict(it.value()))
             throw ValueError(
                 QStringLiteral("parameter map: the record of '%1' is neither a record nor None").arg(it.key()));
-    chartopts = parm.dict("chartopts");
     // registration order, whatever order the map came in
-    OrderedDict<QString, QVariant> records;
+    Dict records;
     for (const QString &name : registered)
         records.insert(name, axes.value(name));
-    axesparm = std::move(records);
-    artristparm = parm.dict("artristparm");
-    initdrawparm = parm.dict("initdrawparm");
+    Dict next;
+    next.insert("chartopts", parm.value("chartopts"));
+    next.insert("axesparm", records.toVariant());
+    next.insert("artristparm", parm.value("artristparm"));
+    next.insert("initdrawparm", parm.value("initdrawparm"));
+    m_parm = std::move(next);
 }
 
 // ---- grid ----
@@ -514,7 +579,7 @@ Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool fac
         rec.insert("xaxisparm", get_axisparm(item.ax, true).toVariant());
     if (yaxis)
         rec.insert("yaxisparm", get_axisparm(item.ax, false).toVariant());
-    axesparm.insert(axobname, rec.toVariant());
+    part("axesparm").insert(axobname, rec.toVariant());
     return rec;
 }
 
@@ -522,8 +587,7 @@ void Chartsettings::addaxparm(const QString &axobname, const std::optional<Dict>
                               bool xaxis, bool yaxis, bool zaxis)
 {
     if (parm) {
-        axesItem(axobname);  // KeyError before anything is stored
-        axesparm.insert(axobname, parm->toVariant());
+        storeAxesparm(axobname, parm->toVariant());
     } else {
         get_axparm(axobname, autoParts, face, xaxis, yaxis, zaxis);
     }
@@ -532,7 +596,7 @@ void Chartsettings::addaxparm(const QString &axobname, const std::optional<Dict>
 void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
 {
     const AxesItem &item = axesItem(axobname);
-    const QVariant old = axesparm.value(axobname);
+    const QVariant old = axesparm(axobname);
     const Dict oldRec = isNone(old) ? Dict() : old.value<Dict>();
     // every part checked before any is applied
     if (Dict::isDict(newparm.value("faceparm")))
@@ -551,7 +615,7 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
     if (Dict::isDict(newparm.value("yaxisparm")) &&
         (fresh || !sameRecord(newparm.value("yaxisparm"), oldRec.value("yaxisparm"))))
         setaxisparm(item.ax, false, newparm.dict("yaxisparm"));
-    axesparm.insert(axobname, newparm.toVariant());
+    part("axesparm").insert(axobname, newparm.toVariant());
     fig->markStale();
 }
 
@@ -919,7 +983,7 @@ Dict Chartsettings::subplotsparm() const
 {
     Dict p;
     // a chart laid out by hand reads as such; applying its record must not re-lay it out
-    p.insert("autolayout", chartopts.value("autolayout", false).toBool());
+    p.insert("autolayout", chartopts().value("autolayout", false).toBool());
     const plot::SubplotParams &sp = fig->subplotpars();
     p.insert("top", sp.top);
     p.insert("bottom", sp.bottom);
@@ -1026,7 +1090,7 @@ void Chartsettings::setChartopts(const Dict &parm)
         fig->alignXlabels();
     if (parm.value("alignedy").toBool())
         fig->alignYlabels();
-    if (parm.value("autolayout", chartopts.value("autolayout", false)).toBool()) {
+    if (parm.value("autolayout", chartopts().value("autolayout", false)).toBool()) {
         fig->tightLayout();
     } else {
         auto opt = [&](const char *k) -> std::optional<double> {
@@ -1036,8 +1100,9 @@ void Chartsettings::setChartopts(const Dict &parm)
         };
         fig->subplotsAdjust(opt("left"), opt("bottom"), opt("right"), opt("top"), opt("wspace"), opt("hspace"));
     }
+    Dict &stored = part("chartopts");
     for (auto it = parm.begin(); it != parm.end(); ++it)
-        chartopts.insert(it.key(), it.value());
+        stored.insert(it.key(), it.value());
     fig->markStale();
 }
 
@@ -1047,11 +1112,11 @@ Chartsettings::Copy Chartsettings::copyparm() const
 {
     Copy c;
     c.grid = axgs();
-    c.chartopts = chartopts;
+    c.chartopts = chartopts();
     for (auto it = axs.begin(); it != axs.end(); ++it) {
         Copy::Axes a;
         a.axtype = it.value()->axtype;
-        a.record = axesparm.value(it.key());
+        a.record = axesparm().value(it.key());
         for (auto e = it.value()->elements.begin(); e != it.value()->elements.end(); ++e)
             a.elements.emplace_back(e.value()->artisttype(), e.value()->plotparm());
         c.axes.push_back(std::move(a));
@@ -1092,8 +1157,9 @@ void Chartsettings::pastecanvasparm(const Dict &sourceChartopts, std::pair<int, 
     }
     // only what this chart's record already holds
     Dict fitting;
+    const Dict &mine = chartopts();
     for (auto it = rec.begin(); it != rec.end(); ++it)
-        if (chartopts.isEmpty() || chartopts.contains(it.key()))
+        if (mine.isEmpty() || mine.contains(it.key()))
             fitting.insert(it.key(), it.value());
     if (!fitting.isEmpty())
         setChartopts(fitting);

@@ -41,25 +41,34 @@ public:
 
     plot::FigurePtr fig;
     Dict axAdditional;  // {"frameon": true}
-    Dict chartopts;     // the whole-figure record as last applied
-    // Axes name -> its axes record (a Dict) or None when none was taken yet.
-    OrderedDict<QString, QVariant> axesparm;
     std::shared_ptr<plot::GridSpec> gs;
     OrderedDict<QString, AxesItemPtr> axs;
     // Figure texts by name.
     OrderedDict<QString, CaptionPtr> text;
-    // Element records in the whole-figure editor's shape, and the records a chart kind starts
-    // from; both are carried in the parameter map and never written by the store itself.
-    Dict artristparm, initdrawparm;
 
-    // The parameter map: {"chartopts": figure record, "axesparm": {axes: record or None},
-    // "artristparm", "initdrawparm"}, built from the members above in registration order.
-    Dict parm() const;
+    // The parameter map, the one place the records live: {"chartopts": the figure record as last
+    // applied, "axesparm": {axes name: its axes record, or None until one is taken} in
+    // registration order, "artristparm": element records in the whole-figure editor's shape,
+    // "initdrawparm": the records a chart kind starts from}. The store never writes the last two.
+    const Dict &parm() const { return m_parm; }
     // Replaces the stored records with a parameter map, as it is (nothing is drawn). ValueError,
     // changing nothing, for a map without the four entries, entries that are not records, or an
     // "axesparm" whose names are not the registered axes or whose records are neither records
     // nor None.
     void setParm(const Dict &parm);
+    // The parts of the map. The references stay valid until the map is next written.
+    const Dict &chartopts() const { return part("chartopts"); }
+    const Dict &axesparm() const { return part("axesparm"); }
+    // The record of one axes (a Dict) or None; KeyError for an axes without an entry.
+    const QVariant &axesparm(const QString &axobname) const;
+    // Writers of the parts: the stored figure record, and the stored record (Dict or None) of a
+    // registered axes (KeyError for another name).
+    void storeChartopts(const Dict &record);
+    void storeAxesparm(const QString &axobname, const QVariant &record);
+    // Moves a registered axes, with its record, to a place in registration order.
+    void moveaxes(const QString &axobname, qsizetype position);
+    // Registers a registered axes under another free name, with its record.
+    void renameaxes(const QString &axobname, const QString &newname);
 
     // ---- registry ----
     // Registers an axes under the first free name from `name` on; returns the name used.
@@ -148,6 +157,12 @@ public:
     // The axes records of another store on their own: they travel with pasteallparm, so this
     // changes nothing; true when the two grids have the same shape.
     bool pasteallaxesparm(const Copy &source) const;
+
+private:
+    const Dict &part(const char *key) const;
+    Dict &part(const char *key);
+    static Dict freshParm();
+    Dict m_parm = freshParm();
 };
 
 // The locator and formatter class names the axis records use, in the editor's order.

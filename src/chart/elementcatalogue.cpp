@@ -1,8 +1,11 @@
+#include "chart/elementcatalogue.h"
+
+#include <stdexcept>
+
 #include "base/errors.h"
 #include "chart/arrowcallout.h"
 #include "chart/bandedcurve.h"
 #include "chart/barsartist.h"
-#include "chart/chartelement.h"
 #include "chart/countbars.h"
 #include "chart/densitydots.h"
 #include "chart/densityridge.h"
@@ -19,36 +22,270 @@
 
 namespace tvn::chart {
 
-const std::vector<ElementKind> &elementCatalogue()
+namespace {
+
+using Source = Artistobj::Source;
+
+template <class E> ElementPtr make()
 {
-    static const std::vector<ElementKind> rows = {
-        {QStringLiteral("Line2d"), [] { return std::make_shared<Xycurve>(); }},
-        {QStringLiteral("scatterkde2"), [] { return std::make_shared<Densitydots>(); }},
-        {QStringLiteral("InfLine"), [] { return std::make_shared<Guiderule>(); }},
-        {QStringLiteral("InfSpan"), [] { return std::make_shared<Guideband>(); }},
-        {QStringLiteral("Line2d_fill"), [] { return std::make_shared<Xycurvefill>(); }},
-        {QStringLiteral("stem"), [] { return std::make_shared<Lollipops>(); }},
-        {QStringLiteral("scatter"), [] { return std::make_shared<Pointcloud>(); }},
-        {QStringLiteral("ellipse"), [] { return std::make_shared<TvnEllipse>(); }},
-        {QStringLiteral("histpatch"), [] { return std::make_shared<Countbars>(); }},
-        {QStringLiteral("barpatchsets"), [] { return std::make_shared<Barsartist>(); }},
-        {QStringLiteral("quadmesh"), [] { return std::make_shared<Rasterimage>(); }},
-        {QStringLiteral("stackpolygon"), [] { return std::make_shared<Layeredarea>(); }},
-        {QStringLiteral("TextNote"), [] { return std::make_shared<Arrowcallout>(); }},
-        {QStringLiteral("box"), [] { return std::make_shared<QuartileboxPatch>(); }},
-        {QStringLiteral("violin"), [] { return std::make_shared<Fiddleshape>(); }},
-        {QStringLiteral("kdePolygon"), [] { return std::make_shared<Densityridges>(); }},
-        {QStringLiteral("pie"), [] { return std::make_shared<Sectorwheel>(); }},
+    return std::make_shared<E>();
+}
+
+// The column under `key`, moved out of the input (checked present before any build runs).
+std::vector<double> take(Dataelement::Columns &data, const QString &key)
+{
+    for (Dataelement::Column &c : data)
+        if (c.key == key)
+            return std::move(c.values);
+    return {};
+}
+
+std::optional<std::vector<double>> takeOptional(Dataelement::Columns &data, const QString &key)
+{
+    for (Dataelement::Column &c : data)
+        if (c.key == key)
+            return std::move(c.values);
+    return std::nullopt;
+}
+
+// The kinds over columns: named first, so the drawn artists carry the name from the start.
+template <class E> ElementPtr drawn(ElementInput in)
+{
+    auto el = std::make_shared<E>();
+    if (!in.name.isEmpty())
+        el->setName(in.name);
+    el->create(in.ax, std::move(in.plotdata), std::move(in.longnames), std::move(in.units), in.options);
+    return el;
+}
+
+ElementPtr curve(ElementInput in)
+{
+    std::vector<double> x = take(in.plotdata, "x"), y = take(in.plotdata, "y");
+    return Xycurve::create(in.ax, std::move(x), std::move(y), in.longnames,
+                           in.name.isEmpty() ? QStringLiteral("line0") : in.name, in.units);
+}
+
+ElementPtr densityCloud(ElementInput in)
+{
+    Densitydots::Data d;
+    d.x = take(in.plotdata, "x");
+    d.y = take(in.plotdata, "y");
+    d.color = takeOptional(in.plotdata, "color");
+    d.size = takeOptional(in.plotdata, "size");
+    return Densitydots::create(in.ax, std::move(d), in.longnames,
+                               in.name.isEmpty() ? QStringLiteral("sckde0") : in.name);
+}
+
+// The distribution kinds take their samples as one vector per "z" column.
+std::vector<std::vector<double>> samples(Dataelement::Columns &data)
+{
+    std::vector<std::vector<double>> z;
+    for (Dataelement::Column &c : data)
+        if (c.key == QLatin1String("z"))
+            z.push_back(std::move(c.values));
+    return z;
+}
+
+template <class E> std::shared_ptr<E> named(const QString &name)
+{
+    auto el = std::make_shared<E>();
+    if (!name.isEmpty())
+        el->setName(name);
+    return el;
+}
+
+ElementPtr boxes(ElementInput in)
+{
+    auto el = named<QuartileboxPatch>(in.name);
+    el->create(in.ax, samples(in.plotdata), in.longnames, in.options);
+    return el;
+}
+
+ElementPtr violins(ElementInput in)
+{
+    auto el = named<Fiddleshape>(in.name);
+    el->create(in.ax, samples(in.plotdata), in.longnames);
+    return el;
+}
+
+ElementPtr densityPolygons(ElementInput in)
+{
+    auto el = named<Densityridges>(in.name);
+    el->create(in.ax, samples(in.plotdata), in.longnames, in.units);
+    return el;
+}
+
+// The wedges' labels are the long names: the columns hold numbers only.
+ElementPtr wedges(ElementInput in)
+{
+    auto el = named<Sectorwheel>(in.name);
+    el->create(in.ax, in.longnames, take(in.plotdata, "y"), in.options);
+    return el;
+}
+
+const QStringList xy = {QStringLiteral("x"), QStringLiteral("y")};
+
+OrderedDict<QString, Artistobj::Row> buildTable()
+{
+    const std::vector<Artistobj::Row> rows = {
+        {"barpatchsets", make<Barsartist>, drawn<Barsartist>, Source::Data, xy},
+        {"box", make<QuartileboxPatch>, boxes, Source::Data, {"z"}},
+        {"ellipse", make<TvnEllipse>, drawn<TvnEllipse>, Source::Data, xy},
+        {"Line2d", make<Xycurve>, curve, Source::Data, xy},
+        {"histpatch", make<Countbars>, drawn<Countbars>, Source::Data, {"y"}},
+        {"quadmesh", make<Rasterimage>, drawn<Rasterimage>, Source::Data, {"z"}},
+        {"kdePolygon", make<Densityridges>, densityPolygons, Source::Data, {"z"}},
+        {"Line2d_fill", make<Xycurvefill>, drawn<Xycurvefill>, Source::Data, xy},
+        {"pie", make<Sectorwheel>, wedges, Source::Data, {"y"}},
+        {"scatterkde2", make<Densitydots>, densityCloud, Source::Data, xy},
+        {"scatter", make<Pointcloud>, drawn<Pointcloud>, Source::Data, xy},
+        {"stackpolygon", make<Layeredarea>, drawn<Layeredarea>, Source::Data, xy},
+        {"stem", make<Lollipops>, drawn<Lollipops>, Source::Data, xy},
+        {"violin", make<Fiddleshape>, violins, Source::Data, {"z"}},
+        {"InfLine", make<Guiderule>, nullptr, Source::Annotation, {}},
+        {"InfSpan", make<Guideband>, nullptr, Source::Annotation, {}},
+        {"TextNote", make<Arrowcallout>, nullptr, Source::Annotation, {}},
     };
-    return rows;
+    OrderedDict<QString, Artistobj::Row> table;
+    for (const Artistobj::Row &row : rows) {
+        const std::string kind = row.kind.toStdString();
+        if (row.kind.isEmpty() || !row.make)
+            throw std::logic_error("element catalogue: the row of '" + kind + "' has no kind or no maker");
+        if (bool(row.build) != (row.source == Source::Data))
+            throw std::logic_error("element catalogue: '" + kind +
+                                   "' must have a factory exactly when drawn from data");
+        if (table.contains(row.kind))
+            throw std::logic_error("element catalogue: '" + kind + "' is listed twice");
+        if (row.make()->artisttype() != row.kind)
+            throw std::logic_error("element catalogue: the class of '" + kind + "' names another kind");
+        table.insert(row.kind, row);
+    }
+    return table;
+}
+
+}  // namespace
+
+const OrderedDict<QString, Artistobj::Row> &Artistobj::obj()
+{
+    static const OrderedDict<QString, Row> table = buildTable();
+    return table;
+}
+
+const Artistobj::Row &Artistobj::get(const QString &kind)
+{
+    const Row *row = obj().find(kind);
+    if (!row)
+        throw KeyError(QStringLiteral("'%1'").arg(kind));
+    return *row;
+}
+
+ElementPtr Artistobj::create(const QString &kind, ElementInput in)
+{
+    const Row &row = get(kind);
+    if (row.source != Source::Data)
+        throw ValueError(QStringLiteral("'%1' elements are placed on a chart, not built from data").arg(kind));
+    if (!in.ax)
+        throw ValueError(QStringLiteral("a '%1' element needs the axes to draw on").arg(kind));
+    for (const QString &key : row.needs)
+        if (std::none_of(in.plotdata.begin(), in.plotdata.end(),
+                         [&](const Dataelement::Column &c) { return c.key == key; }))
+            throw ValueError(QStringLiteral("the data of a '%1' element have no '%2' column").arg(kind, key));
+    return row.build(std::move(in));
+}
+
+ElementPtr Artistobj::createbox(Columns plotdata, plot::Axes *ax, const QStringList &longnames, const QString &name,
+                                const Dict &initparm)
+{
+    return create("box", {std::move(plotdata), ax, longnames, {}, name, initparm});
+}
+
+ElementPtr Artistobj::createbarpatch(Columns plotdata, plot::Axes *ax, const QStringList &xnames,
+                                     const QStringList &ynames, const QString &name, bool stacked,
+                                     const QString &orientation)
+{
+    Dict o;
+    o.insert("stacked", stacked);
+    o.insert("orientation", orientation);
+    o.insert("xnames", xnames);
+    o.insert("ynames", ynames);
+    // the category axis is named by the x names, the bar sets by the y names
+    return create("barpatchsets",
+                  {std::move(plotdata), ax, QStringList{xnames.value(0)} + ynames, {}, name, std::move(o)});
+}
+
+ElementPtr Artistobj::createllipse(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                   const QStringList &units, const QString &name)
+{
+    return create("ellipse", {std::move(plotdata), ax, longnames, units, name, {}});
+}
+
+ElementPtr Artistobj::createline2d(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                   const QStringList &units, const QString &name)
+{
+    return create("Line2d", {std::move(plotdata), ax, longnames, units, name, {}});
+}
+
+ElementPtr Artistobj::createhistpatch(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                      const QStringList &units, const QString &orientation, const QString &name)
+{
+    return create("histpatch", {std::move(plotdata), ax, longnames, units, name, Dict{{"orientation", orientation}}});
+}
+
+ElementPtr Artistobj::createimshow(Columns plotdata, plot::Axes *ax, const QString &name)
+{
+    return create("quadmesh", {std::move(plotdata), ax, {}, {}, name, {}});
+}
+
+ElementPtr Artistobj::createkde(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                const QStringList &units, const QString &name)
+{
+    return create("kdePolygon", {std::move(plotdata), ax, longnames, units, name, {}});
+}
+
+ElementPtr Artistobj::createerrorband(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                      const QStringList &units, const QString &name)
+{
+    return create("Line2d_fill", {std::move(plotdata), ax, longnames, units, name, {}});
+}
+
+ElementPtr Artistobj::createpie(Columns plotdata, plot::Axes *ax, const QStringList &labels, const Dict &initparm,
+                                const QString &name)
+{
+    return create("pie", {std::move(plotdata), ax, labels, {}, name, initparm});
+}
+
+ElementPtr Artistobj::createkdescatter(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                       const QStringList &units, const QString &name)
+{
+    return create("scatterkde2", {std::move(plotdata), ax, longnames, units, name, {}});
+}
+
+ElementPtr Artistobj::createscatter(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                    const QStringList &units, const QString &name)
+{
+    return create("scatter", {std::move(plotdata), ax, longnames, units, name, {}});
+}
+
+ElementPtr Artistobj::createstack(Columns plotdata, plot::Axes *ax, const QStringList &ynames, const QString &name)
+{
+    return create("stackpolygon", {std::move(plotdata), ax, ynames, {}, name, {}});
+}
+
+ElementPtr Artistobj::createstem(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                 const QStringList &units, const QString &linefmt, const QString &name)
+{
+    return create("stem", {std::move(plotdata), ax, longnames, units, name, Dict{{"linefmt", linefmt}}});
+}
+
+ElementPtr Artistobj::createviolin(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                   const QString &name)
+{
+    return create("violin", {std::move(plotdata), ax, longnames, {}, name, {}});
 }
 
 ElementPtr makeElement(const QString &artisttype)
 {
-    for (const ElementKind &row : elementCatalogue())
-        if (row.artisttype == artisttype)
-            return row.make();
-    throw KeyError(QStringLiteral("'%1'").arg(artisttype));
+    return Artistobj::get(artisttype).make();
 }
 
 }  // namespace tvn::chart

@@ -72,7 +72,7 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
     write(group, "charttypes", h5::fromVariant(info.toVariant()));
     // the live figure record over what was applied, so the chart reopens at its size and layout
     Dict chartopts = settings.getfigureparm();
-    for (auto it = settings.chartopts.begin(); it != settings.chartopts.end(); ++it)
+    for (auto it = settings.chartopts().begin(); it != settings.chartopts().end(); ++it)
         if (!chartopts.contains(it.key()))
             chartopts.insert(it.key(), it.value());
     write(group, "chartopts", h5::fromVariant(chartopts.toVariant()));
@@ -95,7 +95,7 @@ void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict
         const AxesItem &item = *it.value();
         const h5::Group axg = h5::createPyGroup(group, it.key());
         write(axg, "axtype", h5::PyValue(item.axtype));
-        write(axg, "axesparm", h5::fromVariant(settings.axesparm.value(it.key())));
+        write(axg, "axesparm", h5::fromVariant(settings.axesparm(it.key())));
         write(axg, "gsindexing", gsindexingValue(item.gsindexing));
         QVariant xshare, yshare;
         if (item.twinedax) {
@@ -211,12 +211,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
             const auto added = settings.add_twinax(p.twin[0].toString(), p.twin[1].toString());
             if (added.second != p.name) {
                 // a twin stored under a name of its own keeps it
-                AxesItemPtr item = settings.axs.take(added.second);
-                settings.axesparm.remove(added.second);
-                item->obname = p.name;
-                item->ax->setProperty("obname", p.name);
-                settings.axs.insert(p.name, item);
-                settings.axesparm.insert(p.name, QVariant());
+                settings.renameaxes(added.second, p.name);
             }
         } else {
             const auto r = span(p.gsi.value("row"), p.name), c = span(p.gsi.value("col"), p.name);

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "chart/chartkinds.h"
+#include "chart/elementcatalogue.h"
 #include "chart/glyphoutlines.h"
 #include "chartfixture.h"
 #include "plot/lines.h"
@@ -49,7 +50,7 @@ TEST(ChartRegistry, RemovalsCheckNamesFirstAndKeepTheLastAxes)
     EXPECT_TRUE(f.ax()->lines().empty());
     f.s.deleteaxes("ax1");
     EXPECT_EQ(f.fig->axes().size(), 1u);
-    EXPECT_FALSE(f.s.axesparm.contains("ax1"));
+    EXPECT_FALSE(f.s.axesparm().contains("ax1"));
     try {
         f.s.deleteaxes("ax0");
         FAIL() << "the last axes went";
@@ -64,12 +65,12 @@ TEST(ChartRegistry, LimitsGoOnlyIntoRecordsAlreadyTaken)
     ChartFixture f;
     f.curve("ax0", {0, 10}, {0, 5});
     f.s.updateaxlim("ax0");
-    EXPECT_TRUE(isNone(f.s.axesparm.value("ax0")));
+    EXPECT_TRUE(isNone(f.s.axesparm().value("ax0")));
     f.s.get_axparm("ax0", false, false, true, false);  // x part only
     f.ax()->setXlim(2.0, 3.0);
     f.ax()->setYlim(-1.0, 1.0);
     f.s.updateaxlim("ax0");
-    const Dict rec = f.s.axesparm.value("ax0").value<Dict>();
+    const Dict rec = f.s.axesparm().value("ax0").value<Dict>();
     EXPECT_TRUE(pyEqual(rec.dict("xaxisparm").value("xlim"), QVariantList{2.0, 3.0}));
     EXPECT_FALSE(rec.contains("yaxisparm"));
 }
@@ -102,13 +103,13 @@ TEST(ChartRecords, SharedAxesAreRecordedWhereTheyLiveAndStoredRecordsAreKept)
     // a record handed in is stored as it is; none reads one with the switches
     const Dict mine{{"type", "default"}, {"faceparm", Dict{{"title", "kept"}}.toVariant()}};
     f.s.addaxparm("ax1", mine);
-    EXPECT_TRUE(pyEqual(f.s.axesparm.value("ax1"), mine.toVariant()));
+    EXPECT_TRUE(pyEqual(f.s.axesparm().value("ax1"), mine.toVariant()));
     f.s.addaxparm("ax2", std::nullopt, true);
-    EXPECT_EQ(f.s.axesparm.value("ax2").value<Dict>().keys(), (QStringList{"type", "faceparm", "xaxisparm"}));
+    EXPECT_EQ(f.s.axesparm().value("ax2").value<Dict>().keys(), (QStringList{"type", "faceparm", "xaxisparm"}));
     f.s.addaxparm("ax2", std::nullopt, false, false, false, true);
-    EXPECT_EQ(f.s.axesparm.value("ax2").value<Dict>().keys(), (QStringList{"type", "yaxisparm"}));
+    EXPECT_EQ(f.s.axesparm().value("ax2").value<Dict>().keys(), (QStringList{"type", "yaxisparm"}));
     EXPECT_THROW(f.s.addaxparm("ax9", mine), KeyError);
-    EXPECT_FALSE(f.s.axesparm.contains("ax9"));
+    EXPECT_FALSE(f.s.axesparm().contains("ax9"));
 }
 
 TEST(ChartRecords, FaceRecordHasItsKeysInOrder)
@@ -158,7 +159,7 @@ TEST(ChartRecords, ABadRecordChangesNothing)
         EXPECT_EQ(f.ax()->titleText(), "");
         EXPECT_EQ(f.ax()->xlabel(), "");
         EXPECT_EQ(f.ax()->ylabel(), "");
-        EXPECT_TRUE(pyEqual(f.s.axesparm.value("ax0"), stored.toVariant()));
+        EXPECT_TRUE(pyEqual(f.s.axesparm().value("ax0"), stored.toVariant()));
     }
 }
 
@@ -275,13 +276,13 @@ TEST(ChartFigureRecord, LayoutSetterTakesOnlyLayoutKeys)
     EXPECT_DOUBLE_EQ(f.fig->subplotpars().left, 0.2);
     EXPECT_DOUBLE_EQ(f.fig->subplotpars().top, 0.85);
     EXPECT_DOUBLE_EQ(f.s.subplotsparm().value("left").toDouble(), 0.2);
-    EXPECT_DOUBLE_EQ(f.s.chartopts.value("top").toDouble(), 0.85);
+    EXPECT_DOUBLE_EQ(f.s.chartopts().value("top").toDouble(), 0.85);
     const QSizeF size = f.fig->sizeInches();
     for (const Dict &bad : {Dict{{"left", 0.3}, {"figsize", QVariantList{30.0, 30.0}}}, Dict{{"left", "wide"}}}) {
         EXPECT_ANY_THROW(f.s.setSubplotsparm(bad));
         EXPECT_DOUBLE_EQ(f.fig->subplotpars().left, 0.2);
         EXPECT_EQ(f.fig->sizeInches(), size);
-        EXPECT_DOUBLE_EQ(f.s.chartopts.value("left").toDouble(), 0.2);
+        EXPECT_DOUBLE_EQ(f.s.chartopts().value("left").toDouble(), 0.2);
     }
 }
 
@@ -304,11 +305,11 @@ TEST(ChartRegistry, ParameterMapHoldsFourRecordsAndIsReplacedWhole)
     next.insert("initdrawparm", Dict{{"figtype", "line"}}.toVariant());
     f.s.setParm(next);
     p = f.s.parm();
-    EXPECT_EQ(f.s.axesparm.keys(), (QStringList{"ax0", "ax1"}));
-    EXPECT_TRUE(isNone(f.s.axesparm.value("ax0")));
-    EXPECT_EQ(f.s.axesparm.value("ax1").value<Dict>(), ax0);
+    EXPECT_EQ(f.s.axesparm().keys(), (QStringList{"ax0", "ax1"}));
+    EXPECT_TRUE(isNone(f.s.axesparm().value("ax0")));
+    EXPECT_EQ(f.s.axesparm().value("ax1").value<Dict>(), ax0);
     EXPECT_EQ(p.dict("initdrawparm").value("figtype").toString(), "line");
-    EXPECT_DOUBLE_EQ(f.s.chartopts.value("left").toDouble(), 0.2);
+    EXPECT_DOUBLE_EQ(f.s.chartopts().value("left").toDouble(), 0.2);
 
     // a map that does not fit the registry changes nothing
     struct Bad {
@@ -345,6 +346,55 @@ TEST(ChartRegistry, ParameterMapHoldsFourRecordsAndIsReplacedWhole)
         EXPECT_TRUE(p.dict(key).isEmpty()) << key;
 }
 
+TEST(ChartRegistry, EveryRecordIsKeptInTheParameterMap)
+{
+    ChartFixture f(1, 2);
+    f.curve("ax0", {0, 1, 2}, {0, 1, 4});
+    f.curve("ax1", {0, 1}, {3, 1});
+    // what the writers store is what the map holds, under the axes' names
+    Dict rec = f.s.get_axparm("ax0");
+    Dict face = rec.dict("faceparm");
+    face.insert("title", "first");
+    rec.insert("faceparm", face.toVariant());
+    f.s.axsetter(rec, "ax0");
+    f.s.setChartopts(Dict{{"left", 0.2}, {"facecolor", "#ffeeddff"}});
+    f.ax()->setXlim(-1, 5);
+    f.s.updateaxlim("ax0");
+    const Dict p = f.s.parm();
+    EXPECT_EQ(p.dict("axesparm").dict("ax0").dict("faceparm").value("title").toString(), "first");
+    EXPECT_EQ(p.dict("axesparm").dict("ax0").dict("xaxisparm").value("xlim").toList(), (QVariantList{-1.0, 5.0}));
+    EXPECT_TRUE(isNone(p.dict("axesparm").value("ax1")));
+    EXPECT_DOUBLE_EQ(p.dict("chartopts").value("left").toDouble(), 0.2);
+    EXPECT_EQ(f.s.chartopts(), p.dict("chartopts"));
+
+    // read -> apply -> read: the records applied again draw the same and read the same
+    f.s.axsetter(p.dict("axesparm").dict("ax0"), "ax0");
+    f.s.setChartopts(p.dict("chartopts"));
+    f.s.setParm(f.s.parm());
+    EXPECT_EQ(f.s.parm(), p);
+    EXPECT_EQ(recordDifferences(f.s.get_axparm("ax0"), p.dict("axesparm").dict("ax0")), QStringList{});
+
+    // a record stored by hand must be a record or None, for a registered axes
+    EXPECT_THROW(f.s.storeAxesparm("ax9", QVariant()), KeyError);
+    EXPECT_THROW(f.s.storeAxesparm("ax1", 3), ValueError);
+    EXPECT_EQ(f.s.parm(), p);
+
+    // moving and renaming an axes carry its record along; the map follows registration order
+    f.s.moveaxes("ax0", 1);
+    EXPECT_EQ(f.s.axs.keys(), (QStringList{"ax1", "ax0"}));
+    EXPECT_EQ(f.s.axesparm().keys(), (QStringList{"ax1", "ax0"}));
+    f.s.renameaxes("ax0", "main");
+    EXPECT_EQ(f.s.axesparm().keys(), (QStringList{"ax1", "main"}));
+    EXPECT_TRUE(pyEqual(f.s.axesparm("main"), p.dict("axesparm").value("ax0")));
+    EXPECT_EQ(f.s.axesItem("main").ax->property("obname").toString(), "main");
+    EXPECT_THROW(f.s.renameaxes("main", "ax1"), ValueError);
+    EXPECT_EQ(f.s.axesparm().keys(), (QStringList{"ax1", "main"}));
+
+    // deleting an axes drops its record
+    f.s.deleteaxes("ax1");
+    EXPECT_EQ(f.s.axesparm().keys(), QStringList{"main"});
+}
+
 TEST(ChartRecords, ZAxisRecordsAreRefusedWithTheReason)
 {
     ChartFixture f(1, 2);
@@ -365,7 +415,7 @@ TEST(ChartRecords, ZAxisRecordsAreRefusedWithTheReason)
             }
         }
         EXPECT_EQ(ax->xlim(), limits);
-        EXPECT_TRUE(isNone(f.s.axesparm.value(c.axes)));
+        EXPECT_TRUE(isNone(f.s.axesparm().value(c.axes)));
     }
 }
 
@@ -436,8 +486,8 @@ TEST(ChartKinds, TablesHoldEveryKindOnce)
         EXPECT_EQ(kinds.contains("1DHist"), set == "colData") << set.toStdString();
 
     // the element catalogue makes each kind it lists, and names none it lacks
-    for (const ElementKind &k : elementCatalogue())
-        EXPECT_EQ(makeElement(k.artisttype)->artisttype(), k.artisttype);
+    for (const QString &kind : Artistobj::obj().keys())
+        EXPECT_EQ(makeElement(kind)->artisttype(), kind);
     EXPECT_THROW(makeElement("line2d"), KeyError);
 }
 

@@ -136,6 +136,21 @@ TEST(ChartWindow, EveryEditIsOneStepThatUndoAndRedoReplay)
     }
 }
 
+TEST(ChartWindow, ReadingTwoAxesLimitsJoinsNothing)
+{
+    auto w = twoAxesChart();
+    plot::Axes *a = w->settings().axesItem("ax0").ax, *b = w->settings().axesItem("ax1").ax;
+    a->setXlim(0, 2);
+    b->setYlim(-5, 5);
+    const Dict parm = w->parm();
+    w->combainaxeslim(a, b);
+    EXPECT_EQ(a->xlim(), (std::pair<double, double>{0, 2}));
+    EXPECT_EQ(b->ylim(), (std::pair<double, double>{-5, 5}));
+    EXPECT_NE(a->ylim(), b->ylim());
+    EXPECT_EQ(w->parm(), parm);
+    EXPECT_EQ(w->undoStack().count(), 0);
+}
+
 TEST(ChartWindow, FailingEditsLeaveNoStepAndSayWhy)
 {
     auto w = twoAxesChart();
@@ -564,10 +579,10 @@ TEST(ChartWindow, PanAndZoomActionsFollowTheNavigationModeAndToolbarRowsFallBack
     EXPECT_GE(x1, 2.0);
     EXPECT_LE(y0, 0.0);
     EXPECT_GE(y1, 4.0);
-    const Dict rec = w->settings().axesparm.value("ax0").value<Dict>();
+    const Dict rec = w->settings().axesparm().value("ax0").value<Dict>();
     EXPECT_EQ(rec.dict("xaxisparm").value("xlim").toList(), (QVariantList{x0, x1}));
     EXPECT_EQ(rec.dict("yaxisparm").value("ylim").toList(), (QVariantList{y0, y1}));
-    EXPECT_TRUE(isNone(w->settings().axesparm.value("ax1")));
+    EXPECT_TRUE(isNone(w->settings().axesparm().value("ax1")));
 }
 
 TEST(ChartWindow, SettingsDialogIsOneDialogThatShowsTheChartAsItIsNow)

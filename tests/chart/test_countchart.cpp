@@ -117,7 +117,7 @@ TEST(Countchart, ColumnsAndAnswerGiveTheGridAndTheColours)
         EXPECT_EQ(lastEl->plotparm().value("label").toString(), last);
         // every axes is recorded, and each carries the name of its (last) column
         for (const QString &ax : r.axes)
-            EXPECT_TRUE(Dict::isDict(s.axesparm.value(ax))) << ax.toStdString();
+            EXPECT_TRUE(Dict::isDict(s.axesparm().value(ax))) << ax.toStdString();
         EXPECT_EQ(s.axesItem(r.lastAxes).ax->xlabel(), QStringLiteral("I%1/pA").arg(r.columns - 1));
         EXPECT_EQ(s.axesItem(r.lastAxes).ax->ylabel(), "Density");
     }

@@ -106,14 +106,14 @@ TEST(ChartFigureFile, ReadsBackIntoAnEmptyChart)
     plot::Axes *ax0 = back.axesItem("ax0").ax, *twin = back.axesItem("ax0_twinx").ax;
     EXPECT_EQ(twin->twinOf(), ax0);
     EXPECT_EQ(back.axesItem("ax0_twinx").twinedax, (std::pair<QString, QString>{"ax0", "x"}));
-    EXPECT_TRUE(isNone(back.axesparm.value("ax0_twinx")));
+    EXPECT_TRUE(isNone(back.axesparm().value("ax0_twinx")));
     EXPECT_EQ(ax0->titleText(), "curves");
     const auto line = std::dynamic_pointer_cast<Xycurve>(back.getartist("ax0", "line0"));
     ASSERT_TRUE(line);
     EXPECT_EQ(line->line()->ydata(), (std::vector<double>{1, 4, 9, 16}));
     EXPECT_TRUE(pyEqual(line->plotparm().toVariant(), f.s.getartist("ax0", "line0")->plotparm().toVariant()));
     // the stored record describes what was loaded
-    const QStringList diff = recordDifferences(back.get_axparm("ax0"), f.s.axesparm.value("ax0").value<Dict>());
+    const QStringList diff = recordDifferences(back.get_axparm("ax0"), f.s.axesparm().value("ax0").value<Dict>());
     EXPECT_TRUE(diff.isEmpty()) << diff.join("\n").toStdString();
     EXPECT_NEAR(fig->sizeInches().width(), 12 / 2.54, 1e-12);
     // attributes in the order the format gives them (PyTables lists them sorted)

@@ -375,7 +375,7 @@ TEST(PlotCharts, EveryKindLaysOutItsAxesAndElements)
         EXPECT_EQ(chart->windowTitle(), chart->chartClass().figlabel + QString::number(chart->fig()->number()));
         // every axes carries its record, and the chart draws
         for (const QString &ax : c.axes)
-            EXPECT_TRUE(Dict::isDict(s.axesparm.value(ax))) << ax.toStdString();
+            EXPECT_TRUE(Dict::isDict(s.axesparm().value(ax))) << ax.toStdString();
         EXPECT_FALSE(chart->fig()->renderImage().isNull());
     }
 }
@@ -586,7 +586,7 @@ TEST(PlotCharts, PromptsDecideTheLayoutAndAreAskedOnce)
     ASSERT_TRUE(line1);
     EXPECT_EQ(line1->plotparm().dict("lineparm").value("linecolor").toString(), "#ff7f0eff");
     // a twin y records its own x axis, not the shared y
-    const Dict rec = twin->settings().axesparm.value("ax1").value<Dict>();
+    const Dict rec = twin->settings().axesparm().value("ax1").value<Dict>();
     EXPECT_TRUE(rec.contains("xaxisparm"));
     EXPECT_FALSE(rec.contains("yaxisparm"));
     EXPECT_FALSE(rec.contains("faceparm"));

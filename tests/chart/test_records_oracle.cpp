@@ -94,7 +94,7 @@ TEST(ChartRecordsOracle, ReadApplyReadIsStableAndLeavesTheDrawingAlone)
         const QImage before = f.fig->renderImage();
         const Dict first = f.s.get_axparm("ax0");
         // applied as a fresh record: every part goes through its setter
-        f.s.axesparm.insert("ax0", QVariant());
+        f.s.storeAxesparm("ax0", QVariant());
         f.s.axsetter(first, "ax0");
         const QImage after = f.fig->renderImage();
         const Dict second = f.s.get_axparm("ax0");

@@ -1,0 +1,218 @@
+// The element catalogue: every data kind is built by its factory, draws, saves and loads back;
+// the table refuses what it cannot build and leaves the axes untouched then.
+#include <cmath>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chart/elementcatalogue.h"
+#include "chartfixture.h"
+#include "h5/pytables.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+using namespace tvn::chart::testing;
+
+namespace {
+
+using Columns = Dataelement::Columns;
+
+std::vector<double> ramp(size_t n, double scale = 1, double phase = 0)
+{
+    std::vector<double> v(n);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = scale * std::sin(0.7 * double(i) + phase) + 0.1 * double(i);
+    return v;
+}
+
+struct Case {
+    QString kind, name;  // the name the factory gives without one
+    std::function<ElementPtr(plot::Axes *)> build;
+};
+
+std::vector<Case> cases()
+{
+    const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6, 7};
+    return {
+        {"barpatchsets", "barpatch1",
+         [x](plot::Axes *ax) {
+             return Artistobj::createbarpatch({{"x", x}, {"y", ramp(8, 1, 2)}, {"y", ramp(8)}}, ax, {"t"}, {"a", "b"});
+         }},
+        {"ellipse", "ellipse1",
+         [](plot::Axes *ax) {
+             return Artistobj::createllipse({{"x", ramp(30)}, {"y", ramp(30, 2, 1)}}, ax, {"x", "y"}, {"s", "V"},
+                                            "ellipse1");
+         }},
+        {"Line2d", "line0",
+         [x](plot::Axes *ax) {
+             return Artistobj::createline2d({{"x", x}, {"y", ramp(8)}}, ax, {"time", "current"}, {"s", "nA"});
+         }},
+        {"histpatch", "hist0",
+         [](plot::Axes *ax) {
+             return Artistobj::createhistpatch({{"y", ramp(500, 3)}}, ax, {"dwell"}, {"ms"});
+         }},
+        {"quadmesh", "image1",
+         [](plot::Axes *ax) {
+             return Artistobj::createimshow({{"z", ramp(5)}, {"z", ramp(5, 2)}, {"z", ramp(5, 3)}}, ax);
+         }},
+        {"Line2d_fill", "errfill0",
+         [x](plot::Axes *ax) {
+             return Artistobj::createerrorband({{"x", x}, {"y", ramp(8)}, {"yerr", std::vector<double>(8, 0.2)}}, ax,
+                                               {"x", "y"}, {"", ""});
+         }},
+        {"scatterkde2", "sckde0",
+         [](plot::Axes *ax) {
+             return Artistobj::createkdescatter({{"x", ramp(60)}, {"y", ramp(60, 2, 0.5)}}, ax, {"x", "y"}, {"", ""});
+         }},
+        {"scatter", "sc0",
+         [x](plot::Axes *ax) {
+             return Artistobj::createscatter({{"x", x}, {"y", ramp(8)}}, ax, {"x", "y"}, {"", ""});
+         }},
+        {"stackpolygon", "stack0",
+         [x](plot::Axes *ax) {
+             return Artistobj::createstack(
+                 {{"x", x}, {"y", std::vector<double>(8, 1)}, {"y", std::vector<double>(8, 2)}}, ax, {"low", "high"});
+         }},
+        {"stem", "stem",
+         [x](plot::Axes *ax) {
+             return Artistobj::createstem({{"x", x}, {"y", ramp(8)}}, ax, {"x", "y"}, {"", ""}, "C1-");
+         }},
+    };
+}
+
+}  // namespace
+
+TEST(ElementCatalogue, EveryDataKindBuildsDrawsSavesAndLoads)
+{
+    QTemporaryDir dir;
+    const std::vector<Case> all = cases();
+    // every kind drawn from data has a case here, so a new row cannot go untested
+    QStringList dataKinds;
+    for (auto it = Artistobj::obj().begin(); it != Artistobj::obj().end(); ++it)
+        if (it.value().source == Artistobj::Source::Data)
+            dataKinds << it.key();
+    QStringList covered;
+    for (const Case &c : all)
+        covered << c.kind;
+    EXPECT_EQ(covered, dataKinds);
+
+    for (const Case &c : all) {
+        SCOPED_TRACE(c.kind.toStdString());
+        ChartFixture f;
+        const size_t before = f.ax()->children().size();
+        const ElementPtr el = c.build(f.ax());
+        ASSERT_TRUE(el);
+        EXPECT_EQ(el->artisttype(), c.kind);
+        EXPECT_EQ(el->name(), c.name);
+        EXPECT_EQ(el->ax(), f.ax());
+        // drawn, but known to no chart until its caller registers it
+        EXPECT_FALSE(el->artists().empty());
+        EXPECT_GT(f.ax()->children().size(), before);
+        EXPECT_TRUE(f.s.ax_artistlist("ax0").isEmpty());
+        EXPECT_FALSE(f.fig->saveToBuffer({}).isEmpty());
+
+        const QString path = dir.filePath(c.kind + ".h5");
+        {
+            h5::File file = h5::createPyTablesFile(path);
+            el->save(h5::createPyGroup(file.root(), "el"));
+            file.commit();
+        }
+        h5::File file = h5::File::openRead(path);
+        ChartFixture back;
+        const ElementPtr loaded = Artistobj::get(c.kind).make();
+        loaded->load(back.ax(), file.root().openGroup("el"));
+        EXPECT_EQ(loaded->artisttype(), c.kind);
+        EXPECT_EQ(loaded->name(), c.name);
+        EXPECT_EQ(recordDifferences(loaded->plotparm(), el->plotparm()), QStringList{});
+        EXPECT_EQ(loaded->artists().size(), el->artists().size());
+        EXPECT_FALSE(back.fig->saveToBuffer({}).isEmpty());
+    }
+}
+
+TEST(ElementCatalogue, KindsAreExactAndEachRowMakesItsOwnKind)
+{
+    QStringList kinds;
+    for (auto it = Artistobj::obj().begin(); it != Artistobj::obj().end(); ++it) {
+        kinds << it.key();
+        const Artistobj::Row &row = artistobj.get(it.key());
+        EXPECT_EQ(row.make()->artisttype(), it.key());
+        EXPECT_EQ(bool(row.build), row.source == Artistobj::Source::Data) << it.key().toStdString();
+    }
+    for (const char *annotation : {"InfLine", "InfSpan", "TextNote"})
+        EXPECT_EQ(Artistobj::get(annotation).source, Artistobj::Source::Annotation) << annotation;
+    for (const char *wrong : {"line2d", "scatterkde", "FigText ", ""})
+        EXPECT_THROW(Artistobj::get(wrong), KeyError) << wrong;
+    try {
+        makeElement("line2d");
+        ADD_FAILURE() << "made an element of an unknown kind";
+    } catch (const KeyError &e) {
+        EXPECT_STREQ(e.what(), "'line2d'");  // the reader names the kind it could not make
+    }
+}
+
+TEST(ElementCatalogue, FactoriesRefuseWhatTheyCannotBuildAndDrawNothing)
+{
+    ChartFixture f;
+    const size_t before = f.ax()->children().size();
+    struct Bad {
+        const char *what;
+        std::function<void()> call;
+    };
+    const std::vector<Bad> refused = {
+        {"an annotation kind",
+         [&] {
+             Artistobj::create("InfLine", {{}, f.ax(), {}, {}, "infline1", {}});
+         }},
+        {"no axes",
+         [&] {
+             Artistobj::createline2d({{"x", {0, 1}}, {"y", {0, 1}}}, nullptr, {}, {});
+         }},
+        {"a curve without y",
+         [&] {
+             Artistobj::createline2d({{"x", {0, 1}}}, f.ax(), {}, {});
+         }},
+        {"a histogram without y",
+         [&] {
+             Artistobj::createhistpatch({{"x", {0, 1}}}, f.ax(), {}, {});
+         }},
+        {"an image without z",
+         [&] {
+             Artistobj::createimshow({{"y", {0, 1}}}, f.ax());
+         }},
+        {"columns of unequal length",
+         [&] {
+             Artistobj::createscatter({{"x", {0, 1, 2}}, {"y", {0, 1}}}, f.ax(), {}, {});
+         }},
+    };
+    for (const Bad &b : refused) {
+        EXPECT_THROW(b.call(), ValueError) << b.what;
+        EXPECT_EQ(f.ax()->children().size(), before) << b.what;
+    }
+    EXPECT_THROW(Artistobj::create("nokind", {}), KeyError);
+}
+
+TEST(ElementCatalogue, FactoriesPassTheirOwnArguments)
+{
+    ChartFixture f;
+    // the stack's layers take the y names; the named curve keeps its name
+    auto stack = std::dynamic_pointer_cast<Dataelement>(
+        Artistobj::createstack({{"x", {0, 1}}, {"y", {1, 2}}, {"y", {2, 1}}}, f.ax(), {"low", "high"}, "layers"));
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->longnames(), (QStringList{"low", "high"}));
+    EXPECT_EQ(stack->name(), "layers");
+    // the histogram's orientation and the bars' layout options reach the element
+    auto hist = std::dynamic_pointer_cast<Dataelement>(
+        Artistobj::createhistpatch({{"y", ramp(100)}}, f.ax(), {"y"}, {""}, "horizontal", "h"));
+    EXPECT_EQ(hist->options().value("orientation").toString(), "horizontal");
+    EXPECT_EQ(hist->plotparm().value("orientation").toString(), "horizontal");
+    auto bars = std::dynamic_pointer_cast<Dataelement>(Artistobj::createbarpatch(
+        {{"x", {0, 1, 2}}, {"y", {1, 2, 3}}, {"y", {3, 2, 1}}}, f.ax(), {"day"}, {"a", "b"}, "bars", true));
+    EXPECT_TRUE(bars->options().value("stacked").toBool());
+    EXPECT_EQ(bars->options().value("ynames").toStringList(), (QStringList{"a", "b"}));
+    EXPECT_EQ(bars->longnames(), (QStringList{"day", "a", "b"}));
+    auto stem = std::dynamic_pointer_cast<Dataelement>(
+        Artistobj::createstem({{"x", {0, 1}}, {"y", {1, 2}}}, f.ax(), {"x", "y"}, {"", ""}, "C2--"));
+    EXPECT_EQ(stem->options().value("linefmt").toString(), "C2--");
+}
