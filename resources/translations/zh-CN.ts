@@ -3289,4 +3289,65 @@
         <translation>标签间距</translation>
     </message>
 </context>
+<context>
+    <name>Dialog</name>
+    <message>
+        <source>Cmap Normalization</source>
+        <translation>颜色映射归一化</translation>
+    </message>
+    <message>
+        <source>NormType</source>
+        <translation>归一化类型</translation>
+    </message>
+    <message>
+        <source>vcenter</source>
+        <translation>中心值</translation>
+    </message>
+    <message>
+        <source>Vmax</source>
+        <translation>最大值</translation>
+    </message>
+    <message>
+        <source>halfrange</source>
+        <translation>半幅</translation>
+    </message>
+    <message>
+        <source>gamma</source>
+        <translation>伽马</translation>
+    </message>
+    <message>
+        <source>ncolors</source>
+        <translation>颜色数</translation>
+    </message>
+    <message>
+        <source>Vmin</source>
+        <translation>最小值</translation>
+    </message>
+    <message>
+        <source>boundaries</source>
+        <translation>边界</translation>
+    </message>
+</context>
+<context>
+    <name>Uniformscalingchooser</name>
+    <message>
+        <source>Alert</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>Please check the normrange set</source>
+        <translation>请检查边界设置</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a norm type: choose one from the list</source>
+        <translation>“%1”不是归一化类型：请从列表中选择一种</translation>
+    </message>
+</context>
+<context>
+    <name>SCEditer2</name>
+    <message>
+        <source>Norm...</source>
+        <translation>归一化...</translation>
+    </message>
+</context>
 </TS>

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "chart/chartutils.h"
+#include "chart/scalingchooser.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -106,6 +107,16 @@ Dict inRecordOrder(const Dict &p)
     return out;
 }
 
+// The norm a record names (any of the norm kinds, checked as the norm chooser checks it);
+// a record without one maps 0..1, the range of estimated densities.
+plot::NormalizePtr normOf(const Dict &p)
+{
+    const Dict norm = p.dict("norm");
+    if (norm.isEmpty())
+        return std::make_shared<plot::Normalize>(0.0, 1.0);
+    return usableNorm(norm.value("normtype").toString(), norm.dict("value"));
+}
+
 void checkRecord(const Dict &p)
 {
     if (const QVariant *s = p.find("s"); s && requireNumber(*s, "s") <= 0)
@@ -125,9 +136,7 @@ void checkRecord(const Dict &p)
             requireNumber(*v, k);
     if (const QVariant *b = p.find("barvis"))
         requireBool(*b, "barvis");
-    const Dict norm = p.dict("norm");
-    if (!norm.isEmpty() && norm.value("normtype").toString() != "Normalize")
-        throw ValueError(QStringLiteral("unknown normtype '%1'").arg(norm.value("normtype").toString()));
+    normOf(p);
 }
 
 }  // namespace
@@ -177,8 +186,6 @@ std::shared_ptr<Densitydots> Densitydots::create(plot::Axes *ax, Data data, cons
 void Densitydots::draw(const Dict &parm)
 {
     const std::vector<double> &c = *m_data.color;
-    const Dict value = parm.dict("norm").dict("value");
-    const double vmin = value.value("vmin", 0.0).toDouble(), vmax = value.value("vmax", 1.0).toDouble();
     plot::ScatterOptions o;
     o.cValues = c;
     // marker areas: the scale times each point's size, or the scale alone
@@ -190,7 +197,7 @@ void Densitydots::draw(const Dict &parm)
     } else {
         o.s = {s};
     }
-    o.norm = std::make_shared<plot::Normalize>(vmin, vmax);
+    o.norm = normOf(parm);
     o.cmapObject = plot::getCmap(parm.dict("cmap").value("name", "jet_r").toString(),
                                  int(parm.dict("cmap").value("lut", 256).toLongLong()));
     o.marker = parm.value("marker", "o");

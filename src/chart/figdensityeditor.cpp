@@ -8,12 +8,16 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "base/errorboundary.h"
 #include "base/errors.h"
+#include "chart/scalingchooser.h"
 
 namespace tvn::chart {
 
@@ -143,6 +147,10 @@ SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ElementEditor(parent)
         marker->addItem(label, code);
     normtype = new QLineEdit(inner);
     normtype->setReadOnly(true);
+    norm_pbt = new QPushButton(etr("Norm..."), inner);
+    auto *normRow = new QHBoxLayout;
+    normRow->addWidget(normtype, 1);
+    normRow->addWidget(norm_pbt);
     form->addRow(etr("Legend"), legend);
     form->addRow(etr("Alpha"), alpha);
     form->addRow(etr("Colour map"), cmapName);
@@ -151,7 +159,7 @@ SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ElementEditor(parent)
     form->addRow(etr("Upper colour limit"), climHigh);
     form->addRow(etr("Size"), s);
     form->addRow(etr("Marker"), marker);
-    form->addRow(etr("Norm"), normtype);
+    form->addRow(etr("Norm"), normRow);
 
     group(inner, column, etr("Colour bar ticks"), form);
     ylocator = choices(inner, locators());
@@ -216,9 +224,21 @@ SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ElementEditor(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
+    connect(norm_pbt, &QPushButton::clicked, this, &SCEditer2::getnormparm);
     connect(ylocator, &QComboBox::currentTextChanged, this, &SCEditer2::enableValueFields);
     connect(yfmt, &QComboBox::currentTextChanged, this, &SCEditer2::enableValueFields);
     enableValueFields();
+}
+
+void SCEditer2::getnormparm()
+{
+    guarded("Norm", [this] {
+        Uniformscalingchooser chooser(m_norm, this);
+        if (const std::optional<Dict> chosen = chooser.getValue()) {
+            m_norm = *chosen;
+            normtype->setText(m_norm.value("normtype").toString());
+        }
+    });
 }
 
 void SCEditer2::enableValueFields()

@@ -2,10 +2,12 @@
 // The editor of the density scatter (kind "scatterkde2"): the points (legend, opacity, colour
 // map, colour limits, size, marker), the colour bar's ticks and tick labels, its place and its
 // label. It reads the element's flat record and gives back a new record of the 33 keys the
-// element applies, in their fixed order; the norm is kept as it was given.
+// element applies, in their fixed order. The norm button chooses the norm (scalingchooser.h);
+// the record holds the norm chosen last, or the one given while none was.
 #include "chart/elementeditors.h"
 
 class QCheckBox;
+class QPushButton;
 class QSpinBox;
 
 namespace tvn::chart {
@@ -31,6 +33,12 @@ public:
     Dict readsetting() const override;
     const Dict &normparm() const { return m_norm; }
 
+public slots:
+    // Opens the norm chooser on the norm in use; a chosen norm replaces it and shows its kind,
+    // a cancelled chooser changes nothing.
+    void getnormparm();
+
+public:
     // The locator and formatter names offered, in the editor's order.
     static const QStringList &locators();
     static const QStringList &formatters();
@@ -40,7 +48,8 @@ public:
         *fraction, *aspect, *padYl;
     QSpinBox *lut, *nbins, *numticks;
     QComboBox *marker, *ylocator, *yfmt, *location, *blloc;
-    QLineEdit *normtype;  // shown only: the norm is kept as given
+    QLineEdit *normtype;  // the kind of the norm in use, read-only: the button changes it
+    QPushButton *norm_pbt;
     ColourField *colorYt, *colorYtl, *fontcolorYl;
     QCheckBox *barvis;
     FontControls tickFont, labelFont;

@@ -1,0 +1,63 @@
+#pragma once
+// The colour-normalisation chooser: picks one of the seven norm kinds the engine draws and its
+// parameters, and gives back the norm record {"normtype": kind, "value": {its parameters}} the
+// colour-mapped elements build their norm from (basenormalize). The record it is given is only
+// read, so Cancel needs no undo. OK is refused, with the reason shown and the dialog left open,
+// while the fields do not make a norm the engine can draw with.
+#include <optional>
+
+#include <QDialog>
+
+#include "base/dict.h"
+#include "chart/normform.h"
+#include "plot/norms.h"
+
+namespace tvn::chart {
+
+// The norm kinds of a norm record, in the chooser's order.
+const QStringList &normtypes();
+
+// The norm a record's kind and "value" make (basenormalize), tried on its own limits so that a
+// norm which cannot map values (limits out of order, a log limit at or below 0) is refused here,
+// not at the next drawing. KeyError / TypeError / ValueError with the norm's own message.
+plot::NormalizePtr usableNorm(const QString &normtype, const Dict &value);
+
+class Uniformscalingchooser : public QDialog, public scalingform::Ui_Dialog {
+    Q_OBJECT
+public:
+    // Shows `normparm`: its kind chosen and the fields that kind takes filled from its "value"
+    // and enabled. KeyError "'key'" / TypeError for a "value" without a number that kind needs.
+    explicit Uniformscalingchooser(const Dict &normparm, QWidget *parent = nullptr);
+
+    // Disables every parameter field.
+    void disenableall();
+    // The given record into the fields.
+    void initui();
+    // The record the fields give for the chosen kind; nullopt when the boundaries do not read as
+    // comma-separated numbers.
+    std::optional<Dict> getparm() const;
+    // Runs the dialog; the chosen record, or nullopt when it was cancelled.
+    std::optional<Dict> getValue();
+    // Why the fields make no usable norm (empty when they do): unreadable boundaries, a kind
+    // that is not one of the seven, or parameters the norm refuses (limits out of order ...).
+    QString refusal() const;
+    const QString &normtype() const { return m_normtype; }
+    const Dict &normparm() const { return m_normparm; }
+
+public slots:
+    // The chosen kind's fields enabled; every field keeps its value (they are shared by kinds).
+    void updatui();
+    // Closes with the record only when refusal() is empty; otherwise says why and stays open.
+    void accept() override;
+
+protected:
+    // Shows a refusal (a message box; a test replaces it).
+    virtual void alert(const QString &title, const QString &text);
+
+private:
+    void enableFor(const QString &kind);
+    Dict m_normparm;
+    QString m_normtype;
+};
+
+}  // namespace tvn::chart
