@@ -67,7 +67,8 @@ public:
     void storeAxesparm(const QString &axobname, const QVariant &record);
     // Moves a registered axes, with its record, to a place in registration order.
     void moveaxes(const QString &axobname, qsizetype position);
-    // Registers a registered axes under another free name, with its record.
+    // Gives a registered axes a name not in use, keeping its place and record (ValueError for a
+    // name in use).
     void renameaxes(const QString &axobname, const QString &newname);
 
     // ---- registry ----
