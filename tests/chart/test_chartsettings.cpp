@@ -219,6 +219,17 @@ TEST(ChartRecords, ScaleFactorFormatterLabelsTicks)
     rec.insert("xaxisparm", x.toVariant());
     f.s.axsetter(rec, "ax0");
     EXPECT_EQ(f.ax()->xaxis().majorFormatter()->format(0.5, 0), "<500.0 ms");
+
+    // a factor applied to another axes leaves this one's labels as its record says
+    ChartFixture other;
+    other.curve("ax0", {0, 1}, {0, 1});
+    parm.insert("scalfactor", 2.0);
+    fmt.insert("parm", parm.toVariant());
+    x.insert("xfmtvalue", fmt.toVariant());
+    rec.insert("xaxisparm", x.toVariant());
+    other.s.axsetter(rec, "ax0");
+    EXPECT_EQ(other.ax()->xaxis().majorFormatter()->format(0.5, 0), "<1.0 ms");
+    EXPECT_EQ(f.ax()->xaxis().majorFormatter()->format(0.5, 0), "<500.0 ms");
 }
 
 TEST(ChartRecords, TickLabelScalerWritesPythonFloats)
