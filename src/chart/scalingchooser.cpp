@@ -76,6 +76,9 @@ Uniformscalingchooser::Uniformscalingchooser(const Dict &normparm, QWidget *pare
     initui();
     // connected last, so filling and the first choice do not re-enable anything
     connect(comboBox_normype, &QComboBox::currentIndexChanged, this, &Uniformscalingchooser::updatui);
+    // a record of a kind the list lacks shows the first entry: picking that entry again must
+    // still make it the chosen kind
+    connect(comboBox_normype, &QComboBox::activated, this, &Uniformscalingchooser::updatui);
 }
 
 void Uniformscalingchooser::disenableall()

@@ -179,6 +179,13 @@ TEST(NormChooser, SwitchingKindsKeepsTheFieldsAndTheGivenRecord)
     EXPECT_NE(odd.result(), QDialog::Accepted);
     ASSERT_EQ(odd.alerts.size(), 1);
     EXPECT_TRUE(odd.alerts[0].contains("FuncNorm"));
+    // the user picks the entry shown: it becomes the kind
+    emit odd.comboBox_normype->activated(0);
+    EXPECT_EQ(odd.normtype(), "Normalize");
+    EXPECT_EQ(enabledFields(odd), (QStringList{"vmin", "vmax"}));
+    odd.accept();
+    EXPECT_EQ(odd.result(), QDialog::Accepted);
+    EXPECT_EQ(*odd.getparm(), normRecord("Normalize", {{"vmax", 1.0}, {"vmin", 0.0}}));
 }
 
 TEST(NormChooser, BadValuesAreRefusedWithTheReasonAndTheDialogStaysOpen)
