@@ -159,6 +159,30 @@ TEST(ChartFigureFile, SpansAndOrderOfAGrid)
     EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "ax2"}));
 }
 
+TEST(ChartFigureFile, RecordsComeBackUnderTheNamesTheyWereStoredUnder)
+{
+    QTemporaryDir dir;
+    ChartFixture f;
+    buildChart(f);
+    // a twin renamed by hand keeps that name, its place and its record through the file
+    f.s.renameaxes("ax0_twinx", "right");
+    f.s.get_axparm("right", true);
+    const QString path = dir.filePath("r.tvnfig");
+    writeFile(path, f.s);
+    Chartsettings back(std::make_shared<plot::Figure>(QSizeF(4, 3), 100));
+    h5::File file = h5::File::openRead(path);
+    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    EXPECT_EQ(back.axs.keys(), (QStringList{"ax0", "right"}));
+    EXPECT_EQ(back.parm().dict("axesparm").keys(), back.axs.keys());
+    EXPECT_EQ(back.axesItem("right").twinedax, (std::pair<QString, QString>{"ax0", "x"}));
+    EXPECT_EQ(back.axesItem("right").ax->twinOf(), back.axesItem("ax0").ax);
+    for (const char *name : {"ax0", "right"}) {
+        const QStringList diff = recordDifferences(back.axesparm(name).value<Dict>(), f.s.axesparm(name).value<Dict>());
+        EXPECT_TRUE(diff.isEmpty()) << name << ": " << diff.join("\n").toStdString();
+    }
+}
+
 TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselves)
 {
     QTemporaryDir dir;
