@@ -277,8 +277,7 @@ ElementPtr Artistobj::createstem(Columns plotdata, plot::Axes *ax, const QString
     return create("stem", {std::move(plotdata), ax, longnames, units, name, Dict{{"linefmt", linefmt}}});
 }
 
-ElementPtr Artistobj::createviolin(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
-                                   const QString &name)
+ElementPtr Artistobj::createviolin(Columns plotdata, plot::Axes *ax, const QStringList &longnames, const QString &name)
 {
     return create("violin", {std::move(plotdata), ax, longnames, {}, name, {}});
 }

@@ -32,13 +32,33 @@ struct Case {
     std::function<ElementPtr(plot::Axes *)> build;
 };
 
+Dict pieStart()
+{
+    Dict d;
+    d.insert("explode", QVariant());
+    d.insert("autopct", "%1.1f%%");
+    d.insert("pctdistance", 0.6);
+    d.insert("shadow", false);
+    d.insert("normalize", true);
+    d.insert("labeldistance", 1.1);
+    d.insert("startangle", 90);
+    d.insert("radius", 1);
+    return d;
+}
+
 std::vector<Case> cases()
 {
     const std::vector<double> x = {0, 1, 2, 3, 4, 5, 6, 7};
+    const Columns z = {{"z", ramp(60)}, {"z", ramp(60, 2, 1)}, {"z", ramp(60, 0.5, 2)}};
     return {
         {"barpatchsets", "barpatch1",
          [x](plot::Axes *ax) {
              return Artistobj::createbarpatch({{"x", x}, {"y", ramp(8, 1, 2)}, {"y", ramp(8)}}, ax, {"t"}, {"a", "b"});
+         }},
+        {"box", "box1",
+         [z](plot::Axes *ax) {
+             return Artistobj::createbox(z, ax, {"a", "b", "c"}, QStringLiteral("box1"),
+                                         Dict{{"notch", false}, {"showmeans", true}, {"vert", true}});
          }},
         {"ellipse", "ellipse1",
          [](plot::Axes *ax) {
@@ -57,10 +77,18 @@ std::vector<Case> cases()
          [](plot::Axes *ax) {
              return Artistobj::createimshow({{"z", ramp(5)}, {"z", ramp(5, 2)}, {"z", ramp(5, 3)}}, ax);
          }},
+        {"kdePolygon", "kde1",
+         [z](plot::Axes *ax) {
+             return Artistobj::createkde(z, ax, {"a", "b", "c"}, {"pA", "pA", "pA"});
+         }},
         {"Line2d_fill", "errfill0",
          [x](plot::Axes *ax) {
              return Artistobj::createerrorband({{"x", x}, {"y", ramp(8)}, {"yerr", std::vector<double>(8, 0.2)}}, ax,
                                                {"x", "y"}, {"", ""});
+         }},
+        {"pie", "pie0",
+         [](plot::Axes *ax) {
+             return Artistobj::createpie({{"y", {1, 2, 3}}}, ax, {"x", "y", "z"}, pieStart());
          }},
         {"scatterkde2", "sckde0",
          [](plot::Axes *ax) {
@@ -78,6 +106,10 @@ std::vector<Case> cases()
         {"stem", "stem",
          [x](plot::Axes *ax) {
              return Artistobj::createstem({{"x", x}, {"y", ramp(8)}}, ax, {"x", "y"}, {"", ""}, "C1-");
+         }},
+        {"violin", "violin0",
+         [z](plot::Axes *ax) {
+             return Artistobj::createviolin(z, ax, {"a", "b", "c"});
          }},
     };
 }
@@ -180,6 +212,14 @@ TEST(ElementCatalogue, FactoriesRefuseWhatTheyCannotBuildAndDrawNothing)
         {"an image without z",
          [&] {
              Artistobj::createimshow({{"y", {0, 1}}}, f.ax());
+         }},
+        {"a pie without values",
+         [&] {
+             Artistobj::createpie({{"x", {1, 2}}}, f.ax(), {"a", "b"}, pieStart());
+         }},
+        {"violins without samples",
+         [&] {
+             Artistobj::createviolin({{"y", {1, 2}}}, f.ax(), {});
          }},
         {"columns of unequal length",
          [&] {
