@@ -14,6 +14,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "h5/frame.h"
 
 namespace tvn::h5 {
 
@@ -42,6 +43,20 @@ enum class Global {
     TimeDelta,
     TimeZone,
     Decimal,
+    // The pickled form of a pandas data frame (admitted only when a reader asks for frames).
+    Reconstructor,   // copyreg._reconstructor: protocols 0 and 1 make the frame through it
+    ObjectType,      // builtins.object, its second argument
+    Slice,           // builtins.slice: a block's column positions
+    EmptyBytes,      // builtins.bytes(): protocols 0-2 write the data of an empty array so
+    FromBuffer,      // numpy.core.numeric._frombuffer: numeric arrays in protocol 5
+    DataFrameType,   // pandas.core.frame.DataFrame
+    BlockManager,    // pandas.core.internals.managers.BlockManager
+    UnpickleBlock,   // pandas._libs.internals._unpickle_block
+    NewIndex,        // pandas.core.indexes.base._new_Index
+    IndexType,       // Index (object labels)
+    RangeIndexType,  // RangeIndex
+    Int64IndexType,  // Int64Index
+    Float64IndexType,
 };
 
 // Integers wider than 64 bits, given as little-endian two's complement, in decimal: a cell keeps
@@ -96,7 +111,22 @@ struct Entry {
 struct Node {
     // Delta and Zone: a datetime.timedelta and datetime.timezone, kept apart from plain text so a
     // zoned datetime can use the offset; as cells they read as their text.
-    enum Kind { List, Tuple, Dict, GlobalRef, Dtype, Array, Delta, Zone } kind = List;
+    // Slice, Block, Index, Manager and Frame: the parts of a pickled data frame.
+    enum Kind {
+        List,
+        Tuple,
+        Dict,
+        GlobalRef,
+        Dtype,
+        Array,
+        Delta,
+        Zone,
+        Slice,
+        Block,
+        Index,
+        Manager,
+        Frame
+    } kind = List;
     std::vector<Entry> items;  // list / tuple items, dict keys and values interleaved
     Global global = Global::None;
     QString dtypeName;  // Dtype: "f8", "O8", "U5" ...
@@ -110,6 +140,16 @@ struct Node {
     QString text;        // Delta, Zone: str() of the value
     int64_t micros = 0;  // Delta: the whole difference in microseconds
     QString offset;      // Zone: the UTC offset as a datetime prints it ("+02:00")
+    // Slice: start, stop, step. Block: its column positions, the values array node.
+    // Index: the labels. Manager and Frame: the frame.
+    struct Pandas {
+        int64_t start = 0, stop = 0, step = 1;
+        std::vector<int64_t> placement;
+        std::shared_ptr<Node> values;
+        Axis axis;
+        std::unique_ptr<FrameData> frame;
+    };
+    std::unique_ptr<Pandas> pd;
 };
 
 bool isKind(const Entry &e, Node::Kind k)
@@ -132,8 +172,9 @@ struct Machine {
     std::vector<bool> memoSet;
     std::unordered_map<uint32_t, Entry> memo;
     int64_t sizeLimit;
+    Admit admit;
 
-    explicit Machine(const QByteArray &data) : in(data), sizeLimit(4 * int64_t(data.size()) + 1024) {}
+    Machine(const QByteArray &data, Admit a) : in(data), sizeLimit(4 * int64_t(data.size()) + 1024), admit(a) {}
 
     int64_t remaining() const { return in.size() - pos; }
     const char *take(int64_t n)
@@ -385,6 +426,38 @@ struct Machine {
         }
         if (module == QLatin1String("decimal") && name == QLatin1String("Decimal"))
             return Global::Decimal;
+        if (admit == Admit::Frames) {
+            // Python 3 writes the Python 2 module names in protocols 0-2.
+            const bool builtins = module == QLatin1String("builtins") || module == QLatin1String("__builtin__");
+            static const std::pair<const char *, const char *> pandasNames[] = {
+                {"pandas.core.frame", "DataFrame"},
+                {"pandas.core.internals.managers", "BlockManager"},
+                {"pandas._libs.internals", "_unpickle_block"},
+                {"pandas.core.indexes.base", "_new_Index"},
+                {"pandas.core.indexes.base", "Index"},
+                {"pandas.core.indexes.range", "RangeIndex"},
+                {"pandas.core.indexes.numeric", "Int64Index"},
+                {"pandas.core.indexes.numeric", "Float64Index"},
+            };
+            static const Global pandasGlobals[] = {
+                Global::DataFrameType, Global::BlockManager,   Global::UnpickleBlock,  Global::NewIndex,
+                Global::IndexType,     Global::RangeIndexType, Global::Int64IndexType, Global::Float64IndexType};
+            for (size_t i = 0; i < std::size(pandasNames); ++i)
+                if (module == QLatin1String(pandasNames[i].first) && name == QLatin1String(pandasNames[i].second))
+                    return pandasGlobals[i];
+            if ((module == QLatin1String("copyreg") || module == QLatin1String("copy_reg")) &&
+                name == QLatin1String("_reconstructor"))
+                return Global::Reconstructor;
+            if (builtins && name == QLatin1String("object"))
+                return Global::ObjectType;
+            if (builtins && name == QLatin1String("slice"))
+                return Global::Slice;
+            if (builtins && name == QLatin1String("bytes"))
+                return Global::EmptyBytes;
+            if ((module == QLatin1String("numpy.core.numeric") || module == QLatin1String("numpy._core.numeric")) &&
+                name == QLatin1String("_frombuffer"))
+                return Global::FromBuffer;
+        }
         throw PickleRefused(
             QStringLiteral("refused pickle: the global '%1.%2' is not allowed").arg(module.left(80), name.left(80)));
     }
@@ -537,9 +610,366 @@ struct Machine {
             pushScalar(t);
             return;
         }
+        case Global::EmptyBytes:
+            if (!a.empty())
+                refuse(QStringLiteral("builtins.bytes is only allowed without arguments"));
+            pushScalar(QByteArray());
+            return;
+        case Global::Reconstructor:
+        case Global::Slice:
+        case Global::FromBuffer:
+        case Global::BlockManager:
+        case Global::UnpickleBlock:
+        case Global::NewIndex:
+            push(pandasCall(callableEntry.node->global, a));
+            return;
         default:
             refuse(QStringLiteral("a call of a type object"));
         }
+    }
+
+    // ---- the parts of a pickled data frame ----
+
+    static bool isGlobal(const Entry &e, Global g) { return isKind(e, Node::GlobalRef) && e.node->global == g; }
+
+    NodePtr pandasNode(Node::Kind kind)
+    {
+        auto n = newNode();
+        n->kind = kind;
+        n->pd = std::make_unique<Node::Pandas>();
+        return n;
+    }
+
+    static int64_t intArg(const Entry &e, const char *what)
+    {
+        const PyValue &v = scalarOf(e, what);
+        if (!v.isInt())
+            refuse(QStringLiteral("%1 is not an integer").arg(QLatin1String(what)));
+        return v.toInt();
+    }
+
+    // A built numpy array of the given dimensions, or a refusal naming `what`.
+    static const PyArray &arrayArg(const Entry &e, size_t dims, const char *what)
+    {
+        if (!isKind(e, Node::Array) || !e.node->built || !e.node->array)
+            refuse(QStringLiteral("%1 is not a numpy array").arg(QLatin1String(what)));
+        const PyArray &a = *e.node->array;
+        if (a.shape.size() != dims)
+            refuse(
+                QStringLiteral("%1 has %2 dimensions, not %3").arg(QLatin1String(what)).arg(a.shape.size()).arg(dims));
+        return a;
+    }
+
+    NodePtr pandasCall(Global g, const std::vector<Entry> &a)
+    {
+        switch (g) {
+        case Global::Reconstructor: {
+            // copyreg._reconstructor(DataFrame, object, None): an empty frame that BUILD fills.
+            if (a.size() != 3 || !isGlobal(a[0], Global::DataFrameType) || !isGlobal(a[1], Global::ObjectType) ||
+                a[2].node || !a[2].value.isNone())
+                refuse(QStringLiteral("copyreg._reconstructor is only allowed for pandas.DataFrame"));
+            return pandasNode(Node::Frame);
+        }
+        case Global::Slice: {
+            if (a.size() != 3)
+                refuse(QStringLiteral("bad slice arguments"));
+            auto n = pandasNode(Node::Slice);
+            n->pd->start = intArg(a[0], "the slice start");
+            n->pd->stop = intArg(a[1], "the slice stop");
+            n->pd->step = intArg(a[2], "the slice step");
+            if (n->pd->start < 0 || n->pd->stop < n->pd->start || n->pd->step < 1)
+                refuse(QStringLiteral("a slice that is not a forward range of positions"));
+            return n;
+        }
+        case Global::FromBuffer: {
+            // _frombuffer(buffer, dtype, shape, order)
+            if (a.size() != 4 || !isKind(a[1], Node::Dtype) || !a[1].node->built || !isKind(a[2], Node::Tuple))
+                refuse(QStringLiteral("bad numpy _frombuffer arguments"));
+            auto n = newNode();
+            n->kind = Node::Array;
+            n->array = std::make_unique<PyArray>();
+            PyArray &arr = *n->array;
+            arr.dtype = dtypeString(*a[1].node);
+            if (arr.kind() == 'O')
+                refuse(QStringLiteral("an object array from a buffer"));
+            const QString order = scalarOf(a[3], "the array order").toStr();
+            if (order != QLatin1String("C") && order != QLatin1String("F"))
+                refuse(QStringLiteral("bad numpy array order"));
+            arr.fortranOrder = order == QLatin1String("F");
+            arr.shape = dimensions(*a[2].node);
+            const PyValue &raw = scalarOf(a[0], "the array buffer");
+            arr.data = raw.toBytes();
+            const int sz = arr.itemSize();
+            if (sz <= 0 || arr.data.size() != arr.size() * sz)
+                refuse(QStringLiteral("array data does not match its shape"));
+            n->built = true;
+            return n;
+        }
+        case Global::UnpickleBlock: {
+            // _unpickle_block(values, placement, ndim): values hold one row per column placed.
+            if (a.size() != 3)
+                refuse(QStringLiteral("bad _unpickle_block arguments"));
+            const PyArray &values = arrayArg(a[0], 2, "a block's values");
+            static const QStringList blockTypes = {QStringLiteral("<f8"), QStringLiteral("<i8"), QStringLiteral("|b1"),
+                                                   QStringLiteral("|O8")};
+            if (!blockTypes.contains(values.dtype))
+                refuse(QStringLiteral("a data frame block of dtype '%1'").arg(values.dtype.left(20)));
+            if (intArg(a[2], "the block dimensions") != 2)
+                refuse(QStringLiteral("a data frame block that is not two-dimensional"));
+            auto n = pandasNode(Node::Block);
+            std::vector<int64_t> &place = n->pd->placement;
+            const int64_t count = values.shape[0];
+            if (isKind(a[1], Node::Slice)) {
+                const Node::Pandas &sl = *a[1].node->pd;
+                // The slice must name exactly one position per row of values (checked before the walk).
+                const int64_t span = sl.stop - sl.start;
+                if (span / sl.step + (span % sl.step ? 1 : 0) != count)
+                    refuse(QStringLiteral("a block's positions do not match its values"));
+                for (int64_t p = sl.start; p < sl.stop; p += sl.step)
+                    place.push_back(p);
+            } else {
+                const PyArray &pos = arrayArg(a[1], 1, "a block's positions");
+                if (pos.kind() != 'i' || pos.itemSize() != 8 || pos.bigEndian() || pos.shape[0] != count)
+                    refuse(QStringLiteral("a block's positions do not match its values"));
+                place.resize(size_t(count));
+                std::memcpy(place.data(), pos.data.constData(), size_t(count) * 8);
+            }
+            n->pd->values = a[0].node;
+            n->size = values.size() + 1;
+            return n;
+        }
+        case Global::NewIndex:
+            return newIndex(a);
+        case Global::BlockManager:
+            return blockManager(a);
+        default:
+            refuse(QStringLiteral("a call of a type object"));
+        }
+    }
+
+    std::vector<int64_t> dimensions(const Node &shape) const
+    {
+        std::vector<int64_t> dims;
+        int64_t count = 1;
+        for (const auto &d : shape.items) {
+            const int64_t v = intArg(d, "an array dimension");
+            if (v < 0 || (v > 0 && count > std::numeric_limits<int64_t>::max() / v))
+                refuse(QStringLiteral("bad array dimension"));
+            count *= v;
+            dims.push_back(v);
+        }
+        if (count > in.size())
+            refuse(QStringLiteral("the array announces more elements than the stream holds"));
+        return dims;
+    }
+
+    // _new_Index(cls, {'data': array, 'name': None}) and _new_Index(RangeIndex, {'name', 'start',
+    // 'stop', 'step'}). Index names are dropped: the store's frames carry none.
+    NodePtr newIndex(const std::vector<Entry> &a)
+    {
+        if (a.size() != 2 || !isKind(a[0], Node::GlobalRef) || !isKind(a[1], Node::Dict))
+            refuse(QStringLiteral("bad _new_Index arguments"));
+        const Global cls = a[0].node->global;
+        if (cls != Global::IndexType && cls != Global::RangeIndexType && cls != Global::Int64IndexType &&
+            cls != Global::Float64IndexType)
+            refuse(QStringLiteral("_new_Index of a class other than Index, RangeIndex, Int64Index or Float64Index"));
+        const auto &items = a[1].node->items;
+        const Entry *data = nullptr, *start = nullptr, *stop = nullptr, *step = nullptr;
+        for (size_t i = 0; i + 1 < items.size(); i += 2) {
+            const QString key = scalarOf(items[i], "an index field").isStr() ? items[i].value.toStr() : QString();
+            const Entry &v = items[i + 1];
+            if (key == QLatin1String("name")) {
+                if (v.node || (!v.value.isNone() && !v.value.isStr()))
+                    refuse(QStringLiteral("an index name other than text or None"));
+            } else if (key == QLatin1String("data") && cls != Global::RangeIndexType) {
+                data = &v;
+            } else if (cls == Global::RangeIndexType && key == QLatin1String("start")) {
+                start = &v;
+            } else if (cls == Global::RangeIndexType && key == QLatin1String("stop")) {
+                stop = &v;
+            } else if (cls == Global::RangeIndexType && key == QLatin1String("step")) {
+                step = &v;
+            } else {
+                refuse(QStringLiteral("an index with the field '%1'").arg(key.left(40)));
+            }
+        }
+        auto n = pandasNode(Node::Index);
+        Axis &axis = n->pd->axis;
+        if (cls == Global::RangeIndexType) {
+            if (!start || !stop || !step)
+                refuse(QStringLiteral("a RangeIndex without start, stop and step"));
+            const int64_t b = intArg(*start, "the range start"), e = intArg(*stop, "the range stop"),
+                          st = intArg(*step, "the range step");
+            if (st == 0 || std::abs(b) > (int64_t(1) << 62) || std::abs(e) > (int64_t(1) << 62) ||
+                std::abs(st) > (int64_t(1) << 62))
+                refuse(QStringLiteral("bad RangeIndex arguments"));
+            const int64_t span = st > 0 ? e - b : b - e, mag = std::abs(st);
+            const int64_t length = span <= 0 ? 0 : span / mag + (span % mag ? 1 : 0);
+            // A range holds no data of its own: its length is bounded by the stream like any value.
+            if (length > sizeLimit)
+                refuse(QStringLiteral("a RangeIndex of %1 labels, far beyond the size of the stream").arg(length));
+            axis.isInt = true;
+            axis.ints.resize(size_t(length));
+            for (int64_t i = 0; i < length; ++i)
+                axis.ints[size_t(i)] = b + i * st;
+            n->size = length + 1;
+            return n;
+        }
+        if (!data)
+            refuse(QStringLiteral("an index without data"));
+        const PyArray &arr = arrayArg(*data, 1, "the index data");
+        const int64_t count = arr.shape[0];
+        const bool objects = arr.dtype == QLatin1String("|O8");
+        if ((cls == Global::IndexType && !objects && arr.dtype != QLatin1String("<i8") &&
+             arr.dtype != QLatin1String("<f8")) ||
+            (cls == Global::Int64IndexType && arr.dtype != QLatin1String("<i8")) ||
+            (cls == Global::Float64IndexType && arr.dtype != QLatin1String("<f8")))
+            refuse(QStringLiteral("index data of dtype '%1'").arg(arr.dtype.left(20)));
+        if (objects) {
+            bool allInt = true;
+            for (const PyValue &v : arr.objects) {
+                if (!v.isStr() && !v.isInt() && !v.isFloat())
+                    refuse(QStringLiteral("an index label other than text or a number"));
+                allInt = allInt && v.isInt();
+            }
+            axis.isInt = allInt && count > 0;
+            if (axis.isInt)
+                for (const PyValue &v : arr.objects)
+                    axis.ints.push_back(v.toInt());
+            else
+                axis.labels = arr.objects;
+        } else if (arr.kind() == 'i') {
+            axis.isInt = true;
+            axis.ints.resize(size_t(count));
+            std::memcpy(axis.ints.data(), arr.data.constData(), size_t(count) * 8);
+        } else {
+            axis.isInt = false;
+            axis.labels.reserve(size_t(count));
+            for (int64_t i = 0; i < count; ++i)
+                axis.labels.push_back(arr.element(i));
+        }
+        n->size = count + 1;
+        return n;
+    }
+
+    // BlockManager(blocks, [columns, index]): every column placed by exactly one block, every
+    // block as long as the index.
+    NodePtr blockManager(const std::vector<Entry> &a)
+    {
+        if (a.size() != 2 || !isKind(a[0], Node::Tuple) || !isKind(a[1], Node::List) || a[1].node->items.size() != 2 ||
+            !isKind(a[1].node->items[0], Node::Index) || !isKind(a[1].node->items[1], Node::Index))
+            refuse(QStringLiteral("bad BlockManager arguments"));
+        auto n = pandasNode(Node::Manager);
+        n->pd->frame = std::make_unique<FrameData>();
+        FrameData &f = *n->pd->frame;
+        f.columns = a[1].node->items[0].node->pd->axis;
+        f.index = a[1].node->items[1].node->pd->axis;
+        const size_t cols = f.columns.size(), rows = f.index.size();
+        if (double(cols) * double(rows) > double(sizeLimit))
+            refuse(QStringLiteral("a data frame far larger than the stream"));
+        f.data.resize(cols);
+        std::vector<bool> placed(cols, false);
+        for (const Entry &b : a[0].node->items) {
+            if (!isKind(b, Node::Block))
+                refuse(QStringLiteral("a BlockManager block that is not a pandas block"));
+            const Node::Pandas &blk = *b.node->pd;
+            const PyArray &v = *blk.values->array;
+            const size_t k = size_t(v.shape[0]);
+            if (size_t(v.shape[1]) != rows)
+                refuse(QStringLiteral("a block of %1 rows in a frame of %2").arg(v.shape[1]).arg(rows));
+            for (size_t j = 0; j < k; ++j) {
+                const int64_t c = blk.placement[j];
+                if (c < 0 || size_t(c) >= cols || placed[size_t(c)])
+                    refuse(QStringLiteral("a block places a column outside the frame or twice"));
+                placed[size_t(c)] = true;
+                f.data[size_t(c)] = blockColumn(v, j, k, rows);
+            }
+        }
+        if (std::find(placed.begin(), placed.end(), false) != placed.end())
+            refuse(QStringLiteral("a data frame column that no block holds"));
+        n->size = int64_t(cols * rows) + 1;
+        return n;
+    }
+
+    // Column j of a (k x rows) block, in whichever memory order the block was stored.
+    static ColumnData blockColumn(const PyArray &v, size_t j, size_t k, size_t rows)
+    {
+        ColumnData c;
+        const auto at = [&](size_t r) { return v.fortranOrder ? r * k + j : j * rows + r; };
+        switch (v.kind()) {
+        case 'f':
+            c.dtype = DType::Float64;
+            c.f64.resize(rows);
+            if (!v.fortranOrder)
+                std::memcpy(c.f64.data(), v.data.constData() + j * rows * 8, rows * 8);
+            else
+                for (size_t r = 0; r < rows; ++r)
+                    std::memcpy(&c.f64[r], v.data.constData() + at(r) * 8, 8);
+            break;
+        case 'i':
+            c.dtype = DType::Int64;
+            c.i64.resize(rows);
+            if (!v.fortranOrder)
+                std::memcpy(c.i64.data(), v.data.constData() + j * rows * 8, rows * 8);
+            else
+                for (size_t r = 0; r < rows; ++r)
+                    std::memcpy(&c.i64[r], v.data.constData() + at(r) * 8, 8);
+            break;
+        case 'b':
+            c.dtype = DType::Bool;
+            c.b.resize(rows);
+            for (size_t r = 0; r < rows; ++r)
+                c.b[r] = v.data[qsizetype(at(r))] != 0 ? 1 : 0;
+            break;
+        default:
+            // Object arrays keep their cells in C order whatever the memory order.
+            c.dtype = DType::Object;
+            c.obj.reserve(rows);
+            for (size_t r = 0; r < rows; ++r) {
+                const PyValue &cell = v.objects[j * rows + r];
+                const auto kind = cell.kind();
+                if (kind != PyValue::Kind::None && kind != PyValue::Kind::Bool && kind != PyValue::Kind::Int &&
+                    kind != PyValue::Kind::Float && kind != PyValue::Kind::Str)
+                    refuse(QStringLiteral("a data frame cell other than text, a number or None"));
+                c.obj.push_back(cell);
+            }
+        }
+        return c;
+    }
+
+    // The state of a DataFrame: {'_mgr': BlockManager, '_typ': 'dataframe', '_metadata': [...],
+    // 'attrs': {...}, '_flags': {...}}. Metadata, attributes and flags carry nothing the store keeps.
+    void buildFrame(Node &obj, const Entry &state)
+    {
+        if (!isKind(state, Node::Dict))
+            refuse(QStringLiteral("the state of a data frame is not a dictionary"));
+        const auto &items = state.node->items;
+        for (size_t i = 0; i + 1 < items.size(); i += 2) {
+            const QString key = scalarOf(items[i], "a data frame field").isStr() ? items[i].value.toStr() : QString();
+            const Entry &v = items[i + 1];
+            if (key == QLatin1String("_mgr")) {
+                if (!isKind(v, Node::Manager) || !v.node->pd->frame)
+                    refuse(QStringLiteral("a data frame whose manager is not a BlockManager"));
+                obj.pd->frame = std::make_unique<FrameData>(*v.node->pd->frame);
+                obj.size = v.node->size;
+            } else if (key == QLatin1String("_typ")) {
+                if (v.node || !v.value.isStr() || v.value.toStr() != QLatin1String("dataframe"))
+                    refuse(QStringLiteral("a data frame whose type is not 'dataframe'"));
+            } else if (key == QLatin1String("_metadata")) {
+                if (!isKind(v, Node::List))
+                    refuse(QStringLiteral("a data frame whose metadata is not a list"));
+            } else if (key == QLatin1String("attrs") || key == QLatin1String("_flags")) {
+                if (!isKind(v, Node::Dict))
+                    refuse(QStringLiteral("a data frame whose %1 are not a dictionary").arg(key));
+            } else {
+                refuse(QStringLiteral("a data frame with the field '%1'").arg(key.left(40)));
+            }
+        }
+        if (!obj.pd->frame)
+            refuse(QStringLiteral("a data frame without its blocks"));
+        if (obj.size > sizeLimit)
+            refuse(QStringLiteral("the value expands far beyond the size of the stream"));
+        obj.built = true;
     }
 
     // datetime, date and time from the packed state Python pickles: (bytes,) without a time zone.
@@ -599,6 +1029,10 @@ struct Machine {
         Node &obj = *top().node;
         if (obj.frozen || obj.built)
             refuse(QStringLiteral("BUILD on a finished object"));
+        if (obj.kind == Node::Frame) {
+            buildFrame(obj, stateEntry);
+            return;
+        }
         if (!isKind(stateEntry, Node::Tuple))
             refuse(QStringLiteral("object state is not a tuple"));
         const auto &s = stateEntry.node->items;
@@ -691,6 +1125,15 @@ struct Machine {
         case Node::Delta:
         case Node::Zone:
             return PyValue(n.text);
+        case Node::Frame:
+            if (!n.built || !n.pd->frame)
+                refuse(QStringLiteral("a data frame without its blocks"));
+            return PyValue::frame(*n.pd->frame);
+        case Node::Slice:
+        case Node::Block:
+        case Node::Index:
+        case Node::Manager:
+            refuse(QStringLiteral("a part of a data frame used as data"));
         default:
             refuse(QStringLiteral("a numpy type object used as data"));
         }
@@ -752,6 +1195,8 @@ struct Machine {
                     r.node->array.reset();
                     return PyValue::array(std::move(a));
                 }
+                if (isKind(r, Node::Frame) && r.node->built && r.node->pd->frame)
+                    return PyValue::frame(std::move(*r.node->pd->frame));
                 return toValue(r, 0);
             }
             case 0x80: {  // PROTO
@@ -1014,9 +1459,21 @@ struct Machine {
             case 'b':
                 build();
                 break;
+            case 0x81:  // NEWOBJ
+                if (admit == Admit::Frames) {
+                    // Protocols 2-5 make a frame as DataFrame.__new__(DataFrame); BUILD fills it.
+                    Entry args = pop();
+                    Entry cls = pop();
+                    if (isGlobal(cls, Global::DataFrameType) && isKind(args, Node::Tuple) && args.node->items.empty()) {
+                        push(pandasNode(Node::Frame));
+                        break;
+                    }
+                    throw PickleRefused(
+                        QStringLiteral("refused pickle: NEWOBJ of a class other than pandas.DataFrame"));
+                }
+                [[fallthrough]];
             case 'i':   // INST
             case 'o':   // OBJ
-            case 0x81:  // NEWOBJ
             case 0x92:  // NEWOBJ_EX
             case 0x82:  // EXT1
             case 0x83:  // EXT2
@@ -1058,6 +1515,155 @@ QByteArray rawUnicodeEscapeEncode(const QString &s)
         }
     }
     return out;
+}
+
+void writeText(QByteArray &out, const PyValue &v, int &memo, int depth);
+
+// A numpy array in protocol 0, as numpy reduces it: _reconstruct(ndarray, (0,), b'b') and the
+// state (1, shape, dtype, fortran, data), the data raw bytes or, for objects, the list of cells.
+void writeArrayText(QByteArray &out, const QString &dtype, const std::vector<int64_t> &shape, const PyValue &data,
+                    int &memo, int depth)
+{
+    out += "cnumpy.core.multiarray\n_reconstruct\n(cnumpy\nndarray\n(I0\nt";
+    writeText(out, QByteArray("b"), memo, depth + 1);
+    out += "tR(I1\n(";
+    for (int64_t d : shape)
+        out += 'I' + QByteArray::number(qlonglong(d)) + '\n';
+    out += "tcnumpy\ndtype\n(";
+    writeText(out, dtype.mid(1), memo, depth + 1);
+    out += "I00\nI01\ntR(I3\n";
+    writeText(out, dtype.left(1), memo, depth + 1);
+    out += "NNNI-1\nI-1\n";
+    out += dtype == QLatin1String("|O8") ? "I63\n" : "I0\n";  // numpy's flags of an object dtype
+    out += "tbI00\n";
+    writeText(out, data, memo, depth + 1);
+    out += "tb";
+}
+
+// One column's cells as raw little-endian bytes (numeric kinds) or a list of cells (objects).
+PyValue columnPayload(const ColumnData &c, QString &dtype)
+{
+    switch (c.dtype) {
+    case DType::Float64:
+        dtype = QStringLiteral("<f8");
+        return QByteArray(reinterpret_cast<const char *>(c.f64.data()), qsizetype(c.f64.size() * 8));
+    case DType::Int64:
+        dtype = QStringLiteral("<i8");
+        return QByteArray(reinterpret_cast<const char *>(c.i64.data()), qsizetype(c.i64.size() * 8));
+    case DType::Bool:
+        dtype = QStringLiteral("|b1");
+        return QByteArray(reinterpret_cast<const char *>(c.b.data()), qsizetype(c.b.size()));
+    case DType::Object:
+        dtype = QStringLiteral("|O8");
+        return PyValue::list(c.obj);
+    default:
+        throw TypeError(
+            QStringLiteral("a data frame column of dtype %1 is not stored in a pickle").arg(dtypeName(c.dtype)));
+    }
+}
+
+// _new_Index of the index class pandas itself would make for these labels.
+void writeIndexText(QByteArray &out, const Axis &axis, int &memo, int depth)
+{
+    out += "cpandas.core.indexes.base\n_new_Index\n(";
+    const size_t n = axis.size();
+    if (axis.isInt) {
+        bool range = true;
+        for (size_t i = 0; i < n && range; ++i)
+            range = axis.ints[i] == int64_t(i);
+        if (range) {
+            out += "cpandas.core.indexes.range\nRangeIndex\n(d";
+            writeText(out, QStringLiteral("name"), memo, depth + 1);
+            out += "Ns";
+            writeText(out, QStringLiteral("start"), memo, depth + 1);
+            out += "I0\ns";
+            writeText(out, QStringLiteral("stop"), memo, depth + 1);
+            out += 'I' + QByteArray::number(qulonglong(n)) + "\ns";
+            writeText(out, QStringLiteral("step"), memo, depth + 1);
+            out += "I1\nstR";
+            return;
+        }
+        out += "cpandas.core.indexes.numeric\nInt64Index\n(d";
+        writeText(out, QStringLiteral("data"), memo, depth + 1);
+        writeArrayText(out, QStringLiteral("<i8"), {int64_t(n)},
+                       QByteArray(reinterpret_cast<const char *>(axis.ints.data()), qsizetype(n * 8)), memo, depth);
+    } else {
+        const bool floats =
+            n > 0 && std::all_of(axis.labels.begin(), axis.labels.end(), [](const PyValue &v) { return v.isFloat(); });
+        if (floats) {
+            std::vector<double> values;
+            for (const PyValue &v : axis.labels)
+                values.push_back(v.toFloat());
+            out += "cpandas.core.indexes.numeric\nFloat64Index\n(d";
+            writeText(out, QStringLiteral("data"), memo, depth + 1);
+            writeArrayText(out, QStringLiteral("<f8"), {int64_t(n)},
+                           QByteArray(reinterpret_cast<const char *>(values.data()), qsizetype(n * 8)), memo, depth);
+        } else {
+            out += "cpandas.core.indexes.base\nIndex\n(d";
+            writeText(out, QStringLiteral("data"), memo, depth + 1);
+            writeArrayText(out, QStringLiteral("|O8"), {int64_t(n)}, PyValue::list(axis.labels), memo, depth);
+        }
+    }
+    out += 's';
+    writeText(out, QStringLiteral("name"), memo, depth + 1);
+    out += "NstR";
+}
+
+// A data frame as pandas pickles it in protocol 0: copyreg._reconstructor(DataFrame, object,
+// None) with the state {'_mgr': BlockManager(blocks, [columns, index]), ...}; one block per run of
+// neighbouring columns of one dtype, as pandas accepts any split into blocks.
+void writeFrameText(QByteArray &out, const FrameData &f, int &memo, int depth)
+{
+    if (f.columns.size() != f.data.size())
+        throw ValueError(QStringLiteral("a frame needs one label per column"));
+    for (const ColumnData &c : f.data)
+        if (c.size() != f.rows())
+            throw ValueError(QStringLiteral("a frame column of %1 values for %2 rows").arg(c.size()).arg(f.rows()));
+    out += "ccopy_reg\n_reconstructor\n(cpandas.core.frame\nDataFrame\nc__builtin__\nobject\nNtR(d";
+    writeText(out, QStringLiteral("_mgr"), memo, depth + 1);
+    out += "cpandas.core.internals.managers\nBlockManager\n((";
+    const size_t rows = f.rows();
+    for (size_t c0 = 0; c0 < f.cols();) {
+        size_t c1 = c0 + 1;
+        while (c1 < f.cols() && f.data[c1].dtype == f.data[c0].dtype)
+            ++c1;
+        QString dtype;
+        PyValue payload;
+        if (f.data[c0].dtype == DType::Object) {
+            PyList cells;
+            cells.reserve((c1 - c0) * rows);
+            for (size_t c = c0; c < c1; ++c)
+                cells.insert(cells.end(), f.data[c].obj.begin(), f.data[c].obj.end());
+            columnPayload(f.data[c0], dtype);
+            payload = PyValue::list(std::move(cells));
+        } else {
+            QByteArray bytes;
+            for (size_t c = c0; c < c1; ++c)
+                bytes += columnPayload(f.data[c], dtype).toBytes();
+            payload = bytes;
+        }
+        out += "cpandas._libs.internals\n_unpickle_block\n(";
+        writeArrayText(out, dtype, {int64_t(c1 - c0), int64_t(rows)}, payload, memo, depth);
+        out += "c__builtin__\nslice\n(I" + QByteArray::number(qulonglong(c0)) + "\nI" +
+               QByteArray::number(qulonglong(c1)) + "\nI1\ntRI2\ntR";
+        c0 = c1;
+    }
+    out += "t(l";
+    writeIndexText(out, f.columns, memo, depth);
+    out += 'a';
+    writeIndexText(out, f.index, memo, depth);
+    out += "atRs";
+    writeText(out, QStringLiteral("_typ"), memo, depth + 1);
+    writeText(out, QStringLiteral("dataframe"), memo, depth + 1);
+    out += 's';
+    writeText(out, QStringLiteral("_metadata"), memo, depth + 1);
+    out += "(ls";
+    writeText(out, QStringLiteral("attrs"), memo, depth + 1);
+    out += "(ds";
+    writeText(out, QStringLiteral("_flags"), memo, depth + 1);
+    out += "(d";
+    writeText(out, QStringLiteral("allows_duplicate_labels"), memo, depth + 1);
+    out += "I01\nssb";
 }
 
 void writeText(QByteArray &out, const PyValue &v, int &memo, int depth)
@@ -1124,6 +1730,9 @@ void writeText(QByteArray &out, const PyValue &v, int &memo, int depth)
         break;
     case PyValue::Kind::Array:
         throw TypeError(QStringLiteral("numpy arrays are not stored as text pickles"));
+    case PyValue::Kind::Frame:
+        writeFrameText(out, v.frame(), memo, depth);
+        break;
     }
 }
 
@@ -1332,14 +1941,16 @@ void writeBinary(QByteArray &out, const PyValue &v, int depth)
     case PyValue::Kind::Array:
         binArray(out, v.ndarray(), depth);
         break;
+    case PyValue::Kind::Frame:
+        throw TypeError(QStringLiteral("data frames are stored as text pickles"));
     }
 }
 
 }  // namespace
 
-PyValue unpickle(const QByteArray &data)
+PyValue unpickle(const QByteArray &data, Admit admit)
 {
-    Machine m(data);
+    Machine m(data, admit);
     return m.run();
 }
 

@@ -241,7 +241,7 @@ bool hasAttribute(hid_t loc, const QString &name)
     return e > 0;
 }
 
-PyValue readAttribute(hid_t loc, const QString &name)
+PyValue readAttribute(hid_t loc, const QString &name, Admit admit)
 {
     if (!hasAttribute(loc, name))
         throw KeyError(QStringLiteral("no attribute '%1'").arg(name));
@@ -286,7 +286,7 @@ PyValue readAttribute(hid_t loc, const QString &name)
         }
         if (H5Tget_cset(type) == H5T_CSET_ASCII && looksPickled(bytes)) {
             try {
-                return unpickle(bytes);
+                return unpickle(bytes, admit);
             } catch (const PickleRefused &) {
                 throw;
             } catch (const FormatError &) {

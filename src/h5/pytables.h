@@ -14,6 +14,7 @@
 #include "base/dtype.h"
 #include "base/ndarray.h"
 #include "h5/hdf5.h"
+#include "h5/pickle.h"
 #include "h5/pyvalue.h"
 
 namespace tvn::h5 {
@@ -22,8 +23,9 @@ namespace tvn::h5 {
 QStringList attributeNames(hid_t loc);  // in creation order when tracked
 bool hasAttribute(hid_t loc, const QString &name);
 // Reads an attribute the way PyTables returns it. ASCII strings ending in "." are decoded as
-// pickles; a pickle that refers to anything outside the data whitelist raises FormatError.
-PyValue readAttribute(hid_t loc, const QString &name);
+// pickles; a pickle that refers to anything outside the data whitelist (and, with Admit::Frames,
+// the reconstructors of data frames) raises FormatError.
+PyValue readAttribute(hid_t loc, const QString &name, Admit admit = Admit::Data);
 // Writes (or replaces) an attribute as PyTables would store the Python value.
 void writeAttribute(hid_t loc, const QString &name, const PyValue &value);
 // An ASCII string attribute (PyTables' own CLASS/VERSION/TITLE on leaves).

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "h5/frame.h"
 
 namespace tvn::h5 {
 
@@ -189,6 +190,13 @@ PyValue PyValue::array(PyArray a)
     return v;
 }
 
+PyValue PyValue::frame(FrameData f)
+{
+    PyValue v;
+    v.m_v = std::make_shared<const FrameData>(std::move(f));
+    return v;
+}
+
 PyValue::Kind PyValue::kind() const
 {
     switch (m_v.index()) {
@@ -208,8 +216,10 @@ PyValue::Kind PyValue::kind() const
         return std::get<6>(m_v)->tuple ? Kind::Tuple : Kind::List;
     case 7:
         return Kind::Dict;
-    default:
+    case 8:
         return Kind::Array;
+    default:
+        return Kind::Frame;
     }
 }
 
@@ -277,6 +287,13 @@ const PyArray &PyValue::ndarray() const
     throw TypeError(QStringLiteral("expected an array, got %1").arg(repr()));
 }
 
+const FrameData &PyValue::frame() const
+{
+    if (auto f = std::get_if<9>(&m_v))
+        return **f;
+    throw TypeError(QStringLiteral("expected a data frame, got %1").arg(repr()));
+}
+
 PyArray PyValue::takeArray()
 {
     auto *a = std::get_if<8>(&m_v);
@@ -342,6 +359,23 @@ bool PyValue::operator==(const PyValue &o) const
         return x.dtype == y.dtype && x.shape == y.shape && x.fortranOrder == y.fortranOrder && x.objects == y.objects &&
                x.data == y.data;
     }
+    case Kind::Frame: {
+        const FrameData &x = frame(), &y = o.frame();
+        if (!(x.columns == y.columns) || !(x.index == y.index) || x.data.size() != y.data.size())
+            return false;
+        for (size_t c = 0; c < x.data.size(); ++c) {
+            if (x.data[c].dtype != y.data[c].dtype || x.data[c].size() != y.data[c].size())
+                return false;
+            // As DataFrame.equals: missing values in the same places are equal.
+            for (size_t r = 0; r < x.data[c].size(); ++r) {
+                const PyValue u = x.data[c].cell(r), w = y.data[c].cell(r);
+                const bool bothNaN = u.isFloat() && w.isFloat() && std::isnan(u.toFloat()) && std::isnan(w.toFloat());
+                if (!bothNaN && u != w)
+                    return false;
+            }
+        }
+        return true;
+    }
     default:
         return false;
     }
@@ -386,6 +420,8 @@ QString PyValue::repr() const
             dims << QString::number(d);
         return QStringLiteral("array(shape=(%1), dtype='%2')").arg(dims.join(QStringLiteral(", ")), a.dtype);
     }
+    case Kind::Frame:
+        return QStringLiteral("DataFrame(%1 rows x %2 columns)").arg(frame().rows()).arg(frame().cols());
     }
     return {};
 }

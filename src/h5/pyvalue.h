@@ -1,7 +1,7 @@
 #pragma once
 // A Python data value as the store formats carry it in pickles and attributes: None, bool, int,
-// float, str, bytes, list, tuple, dict and numpy arrays. Containers are shared and immutable once
-// built, so copies are cheap and a decoded value can never refer to itself.
+// float, str, bytes, list, tuple, dict, numpy arrays and (where a reader admits them) data frames. Containers are
+// shared and immutable once built, so copies are cheap and a decoded value can never refer to itself.
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -16,6 +16,7 @@
 namespace tvn::h5 {
 
 class PyValue;
+struct FrameData;  // h5/frame.h
 using PyList = std::vector<PyValue>;
 using PyDictItems = std::vector<std::pair<PyValue, PyValue>>;
 
@@ -40,7 +41,7 @@ struct PyArray {
 
 class PyValue {
 public:
-    enum class Kind { None, Bool, Int, Float, Str, Bytes, List, Tuple, Dict, Array };
+    enum class Kind { None, Bool, Int, Float, Str, Bytes, List, Tuple, Dict, Array, Frame };
 
     PyValue() = default;
     PyValue(std::nullptr_t) {}
@@ -56,6 +57,7 @@ public:
     static PyValue tuple(PyList items);
     static PyValue dict(PyDictItems items);
     static PyValue array(PyArray a);
+    static PyValue frame(FrameData f);
 
     Kind kind() const;
     bool isNone() const { return kind() == Kind::None; }
@@ -72,13 +74,15 @@ public:
     const PyList &items() const;  // list or tuple
     const PyDictItems &dictItems() const;
     const PyArray &ndarray() const;
+    const FrameData &frame() const;
     // The array itself, moved out when this value is its only holder (copied otherwise).
     PyArray takeArray();
 
     // The value under a text key of a dict; nullptr when absent.
     const PyValue *get(const QString &key) const;
 
-    // Python equality for data values (1 == 1.0 == True; dict order ignored; nan != nan).
+    // Python equality for data values (1 == 1.0 == True; dict order ignored; nan != nan, but frames
+    // compare as DataFrame.equals does: NaN cells in the same places are equal).
     bool operator==(const PyValue &o) const;
     bool operator!=(const PyValue &o) const { return !(*this == o); }
 
@@ -91,7 +95,8 @@ private:
         PyList items;
     };
     using Storage = std::variant<std::monostate, bool, int64_t, double, QString, QByteArray, std::shared_ptr<const Seq>,
-                                 std::shared_ptr<const PyDictItems>, std::shared_ptr<const PyArray>>;
+                                 std::shared_ptr<const PyDictItems>, std::shared_ptr<const PyArray>,
+                                 std::shared_ptr<const FrameData>>;
     Storage m_v;
 };
 

@@ -76,6 +76,9 @@ QVariant toVariant(const PyValue &v)
         int64_t flat = 0;
         return arrayToVariant(a, 0, flat);
     }
+    case PyValue::Kind::Frame:
+        // Frames are read only where a table type takes them (the toolbox's per-stage tables).
+        throw TypeError(QStringLiteral("a data frame has no plain value form"));
     }
     return {};
 }

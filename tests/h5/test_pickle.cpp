@@ -2,16 +2,20 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
+#include "h5/frame.h"
 #include "h5/pickle.h"
 #include "oracle.h"
 
 using namespace tvn::h5;
+using tvn::DType;
 
 namespace {
 
@@ -331,4 +335,257 @@ print(json.dumps({'want': [str(v) for v in values],
                         "datetime\x8c\x09"
                         "timedelta\x93K\x00J\x80Q\x01\x00K\x00\x87R.")
                     .contains("timedelta"));
+}
+
+// ---- pandas data frames (admitted only where a reader asks for them) ----
+
+namespace {
+
+FrameData mixedFrame()
+{
+    FrameData f;
+    f.columns = Axis::of({PyValue("x"), PyValue("n"), PyValue("ok"), PyValue("label"), PyValue("y")});
+    f.index.isInt = true;
+    f.index.ints = {10, 20, 30};
+    ColumnData x{DType::Float64};
+    x.f64 = {1.5, std::nan(""), -0.0};
+    ColumnData n{DType::Int64};
+    n.i64 = {INT64_MIN, 0, 7};
+    ColumnData ok{DType::Bool};
+    ok.b = {1, 0, 1};
+    ColumnData label{DType::Object};
+    label.obj = {PyValue(QString::fromUtf8("文\\\n")), PyValue(), PyValue(2.5)};
+    ColumnData y{DType::Float64};
+    y.f64 = {1e300, 2, 3};
+    f.data = {x, n, ok, label, y};
+    return f;
+}
+
+QString frameJson(const FrameData &f)
+{
+    // Python-comparable form: NaN and None both as null.
+    QJsonArray cols, index, data;
+    for (size_t c = 0; c < f.cols(); ++c)
+        cols.append(f.columns.at(c).isStr() ? QJsonValue(f.columns.at(c).toStr())
+                                            : QJsonValue(f.columns.at(c).toFloat()));
+    for (size_t r = 0; r < f.rows(); ++r)
+        index.append(f.index.at(r).toFloat());
+    for (const ColumnData &c : f.data) {
+        QJsonArray cells;
+        for (size_t r = 0; r < c.size(); ++r) {
+            const PyValue v = c.cell(r);
+            cells.append(v.isNone() ? QJsonValue() : v.isStr() ? QJsonValue(v.toStr()) : QJsonValue(v.toFloat()));
+        }
+        data.append(cells);
+    }
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject{{"columns", cols}, {"index", index}, {"data", data}}).toJson(QJsonDocument::Compact));
+}
+
+// Every column as long as the index, one label per column.
+bool consistent(const FrameData &f)
+{
+    return f.columns.size() == f.data.size() &&
+           std::all_of(f.data.begin(), f.data.end(), [&](const ColumnData &c) { return c.size() == f.rows(); });
+}
+
+}  // namespace
+
+TEST(PickleFrames, PandasPicklesOfEveryProtocolReadAsFrames)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "numpy");
+    // Frames as pandas makes them: blocks of every admitted dtype, split and Fortran-ordered
+    // blocks, positions as a slice and as an array, the four index classes, no rows.
+    const QString code = QStringLiteral(R"PY(
+import pickle, json, base64, math, numpy as np, pandas as pd
+frames = [
+    pd.DataFrame({'a': [1.5, float('nan')], 'b': [3, -4], 'c': ['x', None], 'd': [True, False], 'e': [2.0, 1e-300]}),
+    pd.DataFrame(np.arange(6.0).reshape(3, 2), columns=[5, 7], index=[10, 20, 30]),
+    pd.DataFrame({'p': [1.0], 'q': [2.0], 'r': [3], 's': [4.0]}, index=[0.5]),
+    pd.DataFrame({'t': pd.Series([], dtype=float), 'u': pd.Series([], dtype=object)}),
+    pd.DataFrame({'o': ['文', 1, 2.5, None]}, index=pd.RangeIndex(3, 11, 2)),
+]
+frames[2]._consolidate_inplace()
+def cell(v):
+    if v is None or (isinstance(v, float) and math.isnan(v)): return None
+    return v if isinstance(v, str) else float(v)
+out = []
+for f in frames:
+    expect = {'columns': [c if isinstance(c, str) else float(c) for c in f.columns],
+              'index': [float(i) for i in f.index],
+              'data': [[cell(v) for v in f[c].tolist()] for c in f.columns]}
+    dtypes = [str(t) for t in f.dtypes]
+    for p in range(6):
+        out.append({'pickle': base64.b64encode(pickle.dumps(f, protocol=p)).decode(), 'expect': expect,
+                    'dtypes': dtypes, 'protocol': p})
+print(json.dumps(out))
+)PY");
+    const auto r = tvn::testing::runPython(code);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray cases = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(cases.size(), 30);
+    const QMap<QString, DType> dtypes{
+        {"float64", DType::Float64}, {"int64", DType::Int64}, {"bool", DType::Bool}, {"object", DType::Object}};
+    for (const auto &c : cases) {
+        const QJsonObject o = c.toObject();
+        SCOPED_TRACE(QJsonDocument(o.value("expect").toObject()).toJson(QJsonDocument::Compact).toStdString() +
+                     " protocol " + std::to_string(o.value("protocol").toInt()));
+        const QByteArray bytes = QByteArray::fromBase64(o.value("pickle").toString().toLatin1());
+        PyValue v;
+        try {
+            v = unpickle(bytes, Admit::Frames);
+        } catch (const tvn::Error &e) {
+            ADD_FAILURE() << e.message().toStdString();
+            continue;
+        }
+        ASSERT_EQ(v.kind(), PyValue::Kind::Frame);
+        const FrameData &f = v.frame();
+        EXPECT_TRUE(consistent(f));
+        EXPECT_EQ(frameJson(f).toStdString(),
+                  QJsonDocument(o.value("expect").toObject()).toJson(QJsonDocument::Compact).toStdString());
+        const QJsonArray types = o.value("dtypes").toArray();
+        ASSERT_EQ(size_t(types.size()), f.cols());
+        for (size_t k = 0; k < f.cols(); ++k)
+            EXPECT_EQ(f.data[k].dtype, dtypes.value(types[qsizetype(k)].toString(), DType::Category)) << k;
+        // Without the reader's consent the same stream is foreign content.
+        try {
+            unpickle(bytes);
+            ADD_FAILURE() << "a data frame decoded as plain data";
+        } catch (const PickleRefused &e) {
+            EXPECT_TRUE(e.message().contains("is not allowed")) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(PickleFrames, OurFramesReadByPandas)
+{
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "numpy");
+    FrameData floats;
+    floats.columns = Axis::range(2);
+    floats.index.isInt = false;
+    floats.index.labels = {PyValue(0.25), PyValue(-1.0)};
+    ColumnData a{DType::Float64};
+    a.f64 = {1, 2};
+    floats.data = {a, a};
+    FrameData empty;
+    empty.columns = Axis::of({PyValue("only")});
+    empty.data = {ColumnData{DType::Int64}};
+    const FrameData mixed = mixedFrame();
+    const PyValue record =
+        PyValue::dict({{PyValue("signal"), PyValue::frame(mixed)},
+                       {PyValue("others"), PyValue::list({PyValue::frame(floats), PyValue::frame(empty)})},
+                       {PyValue("name"), PyValue(int64_t(3))}});
+    const QByteArray text = pickleText(record);
+    EXPECT_EQ(unpickle(text, Admit::Frames), record);
+    EXPECT_FALSE(text.contains('\0')) << "attributes are stored as NUL-terminated text";
+
+    const QString code = QStringLiteral(R"PY(
+import pickle, sys, json, numpy as np, pandas as pd
+r = pickle.loads(sys.stdin.buffer.read())
+f = r['signal']
+want = pd.DataFrame({'x': [1.5, np.nan, -0.0], 'n': [np.iinfo(np.int64).min, 0, 7], 'ok': [True, False, True],
+                     'label': ['文\\\n', None, 2.5], 'y': [1e300, 2.0, 3.0]}, index=pd.Index([10, 20, 30]))
+pd.testing.assert_frame_equal(f, want)
+g, e = r['others']
+pd.testing.assert_frame_equal(g, pd.DataFrame([[1.0, 1.0], [2.0, 2.0]], index=[0.25, -1.0]))
+assert type(g.columns).__name__ == 'RangeIndex' and type(g.index).__name__ == 'Float64Index'
+assert list(e.columns) == ['only'] and len(e) == 0 and str(e.dtypes['only']) == 'int64'
+f.loc[10, 'x'] = 9.0  # a frame pandas can work with, not a read-only view
+print(json.dumps({'ok': True, 'blocks': f._mgr.nblocks, 'name': r['name']}))
+)PY");
+    const auto r = tvn::testing::runPython(code, {}, text);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject doc = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    EXPECT_TRUE(doc.value("ok").toBool());
+    EXPECT_EQ(doc.value("name").toInt(), 3);
+}
+
+TEST(PickleFrames, HostileFramePicklesAreRefusedByName)
+{
+    FrameData one;
+    one.columns = Axis::of({PyValue("a")});
+    one.index = Axis::range(2);
+    ColumnData a{DType::Float64};
+    a.f64 = {1, 2};
+    one.data = {a};
+    const QByteArray good = pickleText(PyValue::frame(one));
+    ASSERT_EQ(unpickle(good, Admit::Frames).frame().rows(), 2u);
+    // Each case changes one argument of a good pickle; the message must say what was refused.
+    const struct {
+        const char *from, *to, *why;
+    } cases[] = {
+        {"cpandas.core.frame\nDataFrame\n", "cos\nsystem\n", "'os.system' is not allowed"},
+        {"cpandas.core.frame\nDataFrame\n", "cpandas.core.indexes.base\nIndex\n", "only allowed for pandas.DataFrame"},
+        {"c__builtin__\nobject\nN", "c__builtin__\nobject\nI1\n", "only allowed for pandas.DataFrame"},
+        {"(I1\nI2\nt", "(I1\nI5\nt", "does not match its shape"},
+        {"Vstop\np", "Vstep\np", "without start, stop and step"},
+        {"I2\nsVstep", "I3\nsVstep", "a block of 2 rows in a frame of 3"},
+        {"I2\nsVstep", "I90000000000\nsVstep", "RangeIndex of 90000000000 labels"},
+        {"Vf8\n", "Vu8\n", "dtype '<u8'"},
+        {"Vf8\n", "VO8\n", "object array data does not match its shape"},
+        {"slice\n(I0\n", "slice\n(V0\n", "the slice start is not an integer"},
+        {"slice\n(I0\nI1\n", "slice\n(I1\nI2\n", "outside the frame or twice"},
+        {"slice\n(I0\nI1\n", "slice\n(I0\nI2\n", "positions do not match its values"},
+        {"I1\ntRI2\n", "I1\ntRI3\n", "not two-dimensional"},
+        {"Vdataframe\n", "Vseries\n", "type is not 'dataframe'"},
+        {"V_metadata\n", "V_extra\n", "the field '_extra'"},
+        {"V_mgr\n", "V_mgx\n", "the field '_mgx'"},
+        {"Vname\np", "Vlabel\np", "the field 'label'"},
+        {"_new_Index\n(cpandas.core.indexes.base\nIndex\n", "_new_Index\n(cpandas.core.frame\nDataFrame\n",
+         "other than Index"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        QByteArray bad = good;
+        ASSERT_TRUE(bad.contains(c.from)) << good.toStdString();
+        bad.replace(bad.indexOf(c.from), qsizetype(strlen(c.from)), c.to);
+        try {
+            unpickle(bad, Admit::Frames);
+            ADD_FAILURE() << "accepted";
+        } catch (const tvn::FormatError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.why))) << e.message().toStdString();
+        }
+    }
+    // Every truncation is refused, none decodes.
+    for (qsizetype n = 0; n < good.size(); ++n)
+        EXPECT_THROW(unpickle(good.left(n), Admit::Frames), tvn::FormatError) << n;
+}
+
+TEST(PickleFrames, MutatedFramePicklesNeverCrash)
+{
+    // A bounded number of random edits of frame pickles: each ends in a frame or a refusal.
+    const std::vector<QByteArray> seeds{pickleText(PyValue::frame(mixedFrame())),
+                                        pickleText(PyValue::dict({{PyValue("signal"), PyValue::frame(mixedFrame())}}))};
+    std::mt19937 rng(77);
+    int decoded = 0;
+    for (int run = 0; run < 20000; ++run) {
+        QByteArray s = seeds[size_t(run) % seeds.size()];
+        for (int e = 1 + int(rng() % 3); e > 0 && !s.isEmpty(); --e) {
+            const int pos = int(rng() % uint32_t(s.size()));
+            switch (rng() % 4) {
+            case 0:
+                s[pos] = char(rng());
+                break;
+            case 1:
+                s[pos] = "0123456789IVtdlRb("[rng() % 18];
+                break;
+            case 2:
+                s.insert(pos, char(rng()));
+                break;
+            default:
+                s.remove(pos, 1);
+                break;
+            }
+        }
+        PyValue v;
+        try {
+            v = unpickle(s, Admit::Frames);
+            ++decoded;
+        } catch (const tvn::Error &) {
+            continue;
+        }
+        if (v.kind() == PyValue::Kind::Frame)
+            EXPECT_TRUE(consistent(v.frame()));
+    }
+    EXPECT_LT(decoded, 20000);
 }
