@@ -290,7 +290,10 @@ PyValue readAttribute(hid_t loc, const QString &name, Admit admit)
             } catch (const PickleRefused &) {
                 throw;
             } catch (const FormatError &) {
-                // Not a pickle after all: PyTables also keeps such values as they are.
+                // Not a pickle after all: PyTables also keeps such values as they are. A reader
+                // that admits frames expects a record and wants the reason instead.
+                if (admit == Admit::Frames)
+                    throw;
             }
         }
         return QString::fromUtf8(bytes);

@@ -24,7 +24,8 @@ QStringList attributeNames(hid_t loc);  // in creation order when tracked
 bool hasAttribute(hid_t loc, const QString &name);
 // Reads an attribute the way PyTables returns it. ASCII strings ending in "." are decoded as
 // pickles; a pickle that refers to anything outside the data whitelist (and, with Admit::Frames,
-// the reconstructors of data frames) raises FormatError.
+// the reconstructors of data frames) raises FormatError. With Admit::Frames a text that looks
+// pickled but does not decode raises FormatError too, in place of being returned as text.
 PyValue readAttribute(hid_t loc, const QString &name, Admit admit = Admit::Data);
 // Writes (or replaces) an attribute as PyTables would store the Python value.
 void writeAttribute(hid_t loc, const QString &name, const PyValue &value);

@@ -8,6 +8,7 @@
 
 #include "base/executor.h"
 #include "base/version.h"
+#include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 
@@ -121,6 +122,106 @@ QString textAttr(hid_t loc, const QString &name)
     throw FormatError(QStringLiteral("the attribute %1 is not a text").arg(name));
 }
 
+// ---- per-stage tables in layout 1: pandas frames pickled inside the event records ----
+
+h5::Axis storeAxis(const Index &labels, const char *what)
+{
+    if (labels.isMulti())
+        throw ValueError(QStringLiteral("the %1 of a per-stage table have several levels").arg(QLatin1String(what)));
+    h5::Axis out;
+    const qsizetype n = labels.size();
+    std::vector<h5::PyValue> values;
+    values.reserve(size_t(n));
+    bool ints = true;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariant v = labels.at(i);
+        const h5::PyValue p = h5::fromVariant(v);
+        if (!p.isInt() && !p.isStr() && !p.isFloat())
+            throw ValueError(QStringLiteral("the %1 of a per-stage table hold %2").arg(QLatin1String(what), p.repr()));
+        ints = ints && p.isInt();
+        values.push_back(p);
+    }
+    out.isInt = ints;
+    if (ints)
+        for (const h5::PyValue &p : values)
+            out.ints.push_back(p.toInt());
+    else
+        out.labels = std::move(values);
+    return out;
+}
+
+h5::FrameData storeTable(const Frame &t)
+{
+    h5::FrameData out;
+    out.columns = storeAxis(t.columns(), "column labels");
+    out.index = storeAxis(t.index(), "row labels");
+    for (const Column &c : t.columnList()) {
+        h5::ColumnData d;
+        d.dtype = c.dtype();
+        switch (c.dtype()) {
+        case DType::Float64:
+            d.f64.assign(c.doubles().begin(), c.doubles().end());
+            break;
+        case DType::Int64:
+            d.i64.assign(c.int64s().begin(), c.int64s().end());
+            break;
+        case DType::Bool:
+            d.b.assign(c.bools().begin(), c.bools().end());
+            break;
+        case DType::Object:
+            for (const QVariant &v : c.objects())
+                d.obj.push_back(h5::fromVariant(v));
+            break;
+        default:
+            throw ValueError(
+                QStringLiteral("a per-stage table column of dtype %1 cannot be saved").arg(dtypeName(c.dtype())));
+        }
+        out.data.push_back(std::move(d));
+    }
+    return out;
+}
+
+Index tableAxis(const h5::Axis &a)
+{
+    if (a.isInt) {
+        bool range = true;
+        for (size_t i = 0; i < a.ints.size() && range; ++i)
+            range = a.ints[i] == std::int64_t(i);
+        return range ? Index::range(qsizetype(a.ints.size())) : Index(Column::fromInt64(std::span(a.ints)));
+    }
+    QVariantList values;
+    for (const h5::PyValue &v : a.labels)
+        values.append(h5::toVariant(v));
+    return Index::fromValues(values);
+}
+
+std::shared_ptr<Frame> tableOf(const h5::FrameData &f)
+{
+    std::vector<Column> columns;
+    columns.reserve(f.data.size());
+    for (const h5::ColumnData &c : f.data) {
+        switch (c.dtype) {
+        case DType::Float64:
+            columns.push_back(Column::fromDoubles(std::span(c.f64)));
+            break;
+        case DType::Int64:
+            columns.push_back(Column::fromInt64(std::span(c.i64)));
+            break;
+        case DType::Bool:
+            columns.push_back(Column::fromBools(std::span(c.b)));
+            break;
+        default: {
+            std::vector<QVariant> cells;
+            cells.reserve(c.obj.size());
+            for (const h5::PyValue &v : c.obj)
+                cells.push_back(h5::toVariant(v));
+            columns.push_back(Column::fromObjects(std::move(cells)));
+        }
+        }
+    }
+    return std::make_shared<Frame>(std::move(columns), tableAxis(f.columns), tableAxis(f.index));
+}
+
 // Steps 1-5 shared by both readers.
 h5::Group readRawGroup(SignalModel &model, const h5::File &file)
 {
@@ -211,9 +312,6 @@ void savemodelv2(const SignalModel &model, const QString &path)
 
 void savemodel(const SignalModel &model, const QString &path)
 {
-    for (const auto &item : model.events())
-        if (item.second.signal())
-            throw ValueError(QStringLiteral("a model with fitted events is saved in the current layout"));
     h5::File file = h5::createPyTablesFile(path);
     const h5::Group root = file.root();
     writeRawGroup(model, root);
@@ -223,7 +321,8 @@ void savemodel(const SignalModel &model, const QString &path)
         record.push_back({h5::PyValue("startindex"), h5::PyValue(ev.startindex())});
         record.push_back({h5::PyValue("stopindex"), h5::PyValue(ev.stopindex())});
         record.push_back({h5::PyValue("name"), h5::PyValue(ev.name())});
-        record.push_back({h5::PyValue("signal"), h5::PyValue()});
+        record.push_back(
+            {h5::PyValue("signal"), ev.signal() ? h5::PyValue::frame(storeTable(*ev.signal())) : h5::PyValue()});
         record.push_back({h5::PyValue("checked"), h5::PyValue(ev.checked() != 0)});
         h5::writeAttribute(g.id(), key, h5::PyValue::dict(std::move(record)));
     }
@@ -252,14 +351,29 @@ void loadmodelv1(SignalModel &model, const h5::File &file)
     for (const auto &[n, name] : names) {
         h5::PyValue v;
         try {
-            v = h5::readAttribute(g.id(), name);
+            v = h5::readAttribute(g.id(), name, h5::Admit::Frames);
         } catch (const FormatError &e) {
             throw FormatError(QStringLiteral("unreadable record %1: %2").arg(name, e.message()));
         }
         if (v.kind() != h5::PyValue::Kind::Dict)
             throw TypeError(QStringLiteral("the record %1 is not a dictionary").arg(name));
-        const QVariant record = h5::toVariant(v);
+        // The per-stage table is the one frame a record may hold; it is set apart from the plain
+        // entries.
+        h5::PyDictItems plain;
+        std::shared_ptr<Frame> table;
+        for (const auto &[key, value] : v.dictItems()) {
+            if (value.kind() != h5::PyValue::Kind::Frame) {
+                plain.emplace_back(key, value);
+                continue;
+            }
+            if (!key.isStr() || key.toStr() != QLatin1String("signal"))
+                throw FormatError(QStringLiteral("unreadable record %1: a data frame under %2").arg(name, key.repr()));
+            table = tableOf(value.frame());
+            plain.emplace_back(key, h5::PyValue());
+        }
+        const QVariant record = h5::toVariant(h5::PyValue::dict(std::move(plain)));
         SignalArray ev = SignalArray::fromDict(record.value<Dict>());
+        ev.setSignal(std::move(table));
         ev.setChecked(false);
         model.putEvent(name, std::move(ev));
     }

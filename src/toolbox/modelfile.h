@@ -2,7 +2,8 @@
 // The toolbox model file (.tvnmd): an HDF5 file in PyTables' layout. Group /rawdata holds the raw
 // and the fit trace (uncompressed arrays in the model's element type) and the trace's settings as
 // attributes; layout 2 adds /resdata with the result table (R x 17 float64) and the information
-// table (E x 4 int64), layout 1 keeps each event as a pickled record in an attribute of /signal.
+// table (E x 4 int64), layout 1 keeps each event as a pickled record in an attribute of /signal
+// (the per-stage table inside it pickled as pandas pickles a data frame).
 // Files are written to a temporary file and renamed into place, so a failed save keeps the old
 // file.
 #include <memory>
@@ -17,7 +18,8 @@ namespace tvn::toolbox {
 // Layout 2, the layout the toolbox saves. A model whose events are not fitted yet stores an
 // empty (0 x 17) result table, so marked events survive a save.
 void savemodelv2(const SignalModel &model, const QString &path);
-// Layout 1 (records of events without per-stage tables only; ValueError otherwise).
+// Layout 1: each event's record with its per-stage table as a pandas frame (float, integer, bool
+// and object columns; ValueError for other column types).
 void savemodel(const SignalModel &model, const QString &path);
 
 // Fill `model` from an open file; what was read before a failure stays (load into a fresh model).

@@ -1,6 +1,10 @@
-// The toolbox model file: round trips of both layouts, what PyTables reads from our files, files
-// written by PyTables, the reader choice by version and refused content.
+// The toolbox model file: round trips of both layouts, what PyTables and pandas read from our
+// files, files written by PyTables and pandas, the reader choice by version and refused content.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +14,7 @@
 
 #include "base/errors.h"
 #include "fixtures.h"
+#include "h5/pickle.h"
 #include "h5/pytables.h"
 #include "oracle.h"
 #include "toolbox/modelfile.h"
@@ -26,6 +31,45 @@ QJsonObject pythonJson(const QString &code, const QString &path)
     const auto r = tvn::testing::runPython(code, {path});
     EXPECT_TRUE(r.ok()) << r.err.toStdString();
     return QJsonDocument::fromJson(r.out.toUtf8()).object();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+// A layout-1 file whose records are the given bytes, stored as PyTables stores a pickled value.
+void writeLayoutOne(const QString &path, const std::vector<std::pair<QString, QByteArray>> &records)
+{
+    h5::File f = h5::createPyTablesFile(path);
+    h5::Group raw = h5::createPyGroup(f.root(), "rawdata");
+    const std::vector<double> samples(1000, 1.0);
+    h5::ArraySpec spec;
+    spec.dims = {samples.size()};
+    spec.data = samples.data();
+    h5::writeArray(raw, "rawdata", spec);
+    h5::writeArray(raw, "fitdata", spec);
+    h5::writeAttribute(raw.id(), "version", h5::PyValue("3.0.6"));
+    h5::writeAttribute(raw.id(), "fs", h5::PyValue(int64_t(1000)));
+    h5::writeAttribute(raw.id(), "unit", h5::PyValue("pA"));
+    h5::writeAttribute(raw.id(), "fitmode", h5::PyValue("manual"));
+    h5::Group sig = h5::createPyGroup(f.root(), "signal");
+    for (const auto &[key, bytes] : records)
+        h5::writeAsciiAttribute(sig.id(), key, bytes);
+    f.commit();
+}
+
+// A per-stage table of the kinds a fit in Python leaves: integer and bool columns among the floats.
+std::shared_ptr<Frame> mixedStageTable(std::int64_t label)
+{
+    auto t = stageTable(double(label), {4, 5}, 2, 7, {0, 1});
+    std::vector<Column> columns = t->columnList();
+    columns[13] = Column::fromInt64(std::vector<std::int64_t>{label, label});
+    columns[16] = Column::fromBools(std::vector<std::uint8_t>{0, 1});
+    columns[2] = Column::fromDoubles(std::vector<double>{std::nan(""), -0.0});
+    return std::make_shared<Frame>(std::move(columns), t->columns());
 }
 
 }  // namespace
@@ -144,8 +188,6 @@ with tables.open_file(sys.argv[1]) as h:
     loadmodelv1(v1, h5::File::openRead(c));
     EXPECT_EQ(v1.datalist(), (QStringList{"signal0", "signal1"}));
     EXPECT_EQ(v1.event("signal1").checked(), 0);
-    m->event("signal1").setSignal(stageTable(1, {1}, 1, 1));
-    EXPECT_THROW(savemodel(*m, c), ValueError);
 }
 
 TEST(ModelFile, FilesWrittenByPyTables)
@@ -328,4 +370,172 @@ TEST(ModelFile, FailedSaveKeepsTheOldFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+}
+
+TEST(ModelFile, LayoutOneTablesReadByPandasAndBack)
+{
+    TVN_REQUIRE_PYTHON_MODULES("tables", "pandas");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("v1.tvnmd");
+    auto m = smallModel(3);
+    m->version = "3.0.6";
+    m->event("signal0").setSignal(stageTable(0, {5, 2, 3}, 3, 3));
+    m->event("signal2").setSignal(mixedStageTable(2));
+    m->event("signal2").setChecked(true);
+    savemodel(*m, path);
+
+    const QJsonObject py = pythonJson(R"(
+import sys, json, math, tables, pandas as pd
+with tables.open_file(sys.argv[1]) as h:
+    s = h.root.signal._v_attrs
+    out = {}
+    for k in s._f_list('user'):
+        r = s[k]
+        t = r['signal']
+        out[k] = {'keys': sorted(r), 'checked': bool(r['checked']), 'table': None if t is None else {
+            'columns': list(t.columns), 'index': list(map(int, t.index)), 'dtypes': [str(d) for d in t.dtypes],
+            'cells': [[None if isinstance(v, float) and math.isnan(v) else float(v) for v in row] for row in t.values.tolist()],
+            'negzero': bool(math.copysign(1, t.iloc[1, 2]) < 0) if len(t) > 1 else None}}
+    print(json.dumps(out))
+)",
+                                      path);
+    ASSERT_EQ(py.size(), 3);
+    EXPECT_EQ(py["signal1"]["table"].isNull(), true);
+    EXPECT_EQ(py["signal0"]["keys"].toVariant().toStringList(),
+              (QStringList{"checked", "name", "signal", "startindex", "stopindex"}));
+    const QJsonObject t0 = py["signal0"]["table"].toObject();
+    EXPECT_EQ(t0["columns"].toVariant().toStringList(), resultColumns());
+    EXPECT_EQ(t0["index"].toVariant().toList(), (QVariantList{0, 1, 2}));
+    EXPECT_EQ(t0["cells"].toArray()[1].toArray()[6].toDouble(), 2.0) << "Time of the second stage";
+    const QJsonObject t2 = py["signal2"]["table"].toObject();
+    EXPECT_EQ(t2["dtypes"].toArray()[13].toString(), "int64");
+    EXPECT_EQ(t2["dtypes"].toArray()[16].toString(), "bool");
+    EXPECT_EQ(t2["dtypes"].toArray()[0].toString(), "float64");
+    EXPECT_TRUE(t2["cells"].toArray()[0].toArray()[2].isNull()) << "NaN stays missing";
+    EXPECT_TRUE(t2["negzero"].toBool());
+    EXPECT_TRUE(py["signal2"]["checked"].toBool()) << "the flag is stored, only reading drops it";
+
+    auto back = loadModelFile(path);
+    ASSERT_EQ(back->datalist(), (QStringList{"signal0", "signal1", "signal2"}));
+    EXPECT_EQ(back->event("signal1").signal(), nullptr);
+    EXPECT_EQ(back->event("signal2").checked(), 0);
+    for (const char *key : {"signal0", "signal2"}) {
+        SCOPED_TRACE(key);
+        const auto want = m->event(key).signal(), got = back->event(key).signal();
+        ASSERT_TRUE(got);
+        ASSERT_EQ(got->columnCount(), kResultColumnCount);
+        ASSERT_EQ(got->rowCount(), want->rowCount());
+        EXPECT_TRUE(got->columns().equals(want->columns()));
+        for (int c = 0; c < kResultColumnCount; ++c) {
+            EXPECT_EQ(got->column(c).dtype(), want->column(c).dtype()) << c;
+            for (qsizetype r = 0; r < got->rowCount(); ++r) {
+                const double a = got->at(r, c).toDouble(), b = want->at(r, c).toDouble();
+                EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << r << "," << c;
+            }
+        }
+    }
+    EXPECT_EQ(back->event("signal0").stepsize(), 3);
+    EXPECT_TRUE(std::signbit(back->event("signal2").signal()->at(1, 2).toDouble()));
+}
+
+// A file written by Python (tests/toolbox/data/make_layout1_model.py) reads into the model the
+// script describes, and saving it in the current layout keeps every table.
+TEST(ModelFile, LayoutOneWrittenByPython)
+{
+    const QString sample = QStringLiteral(TVN_TEST_DATA_DIR "/layout1_model.tvnmd");
+    auto m = loadModelFile(sample);
+    EXPECT_EQ(m->fs(), 50000);
+    EXPECT_EQ(m->fitmode(), "multiStep");
+    EXPECT_EQ(m->attrinfo->value("comments").toString(), "older layout");
+    EXPECT_EQ(m->rawdata().dtype(), DType::Float32);
+    EXPECT_EQ(m->datalist(), (QStringList{"signal3", "signal7", "signal12"}));
+    EXPECT_EQ(m->event("signal12").startindex(), 600);
+    EXPECT_EQ(m->event("signal12").checked(), 0);
+    EXPECT_EQ(m->event("signal7").signal(), nullptr);
+    const auto t = m->event("signal12").signal();
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_EQ(t->columns().toList(), QVariantList(resultColumns().begin(), resultColumns().end()));
+    EXPECT_EQ(t->column(13).dtype(), DType::Int64);
+    EXPECT_EQ(t->column(16).dtype(), DType::Bool);
+    EXPECT_EQ(t->at(2, 15).toLongLong(), 2);
+    EXPECT_EQ(t->at(1, 0).toDouble(), 1201.25);  // 100 * 12 + 10 * 0 + 1 + 0.25
+    EXPECT_EQ(t->at(2, 11).toDouble(), 1312.25);
+    EXPECT_TRUE(std::isnan(t->at(0, 12).toDouble()));
+    EXPECT_EQ(m->event("signal12").stepsize(), 3);
+    EXPECT_EQ(m->event("signal3").signal()->at(0, 6).toDouble(), 360.25);
+
+    QTemporaryDir dir;
+    const QString v2 = dir.filePath("v2.tvnmd");
+    savemodelv2(*m, v2);
+    auto again = loadModelFile(v2);
+    EXPECT_EQ(again->resultsize(), 2);
+    EXPECT_EQ(again->event("signal12").signal()->at(1, 16).toDouble(), 1.0);
+    EXPECT_EQ(again->event("signal12").signal()->at(2, 11).toDouble(), 1312.25);
+}
+
+// Broken or hostile records are refused with a message and load no model at all, also when other
+// records of the file are sound.
+TEST(ModelFile, HostileLayoutOneRecordsAreRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray good = readFile(QStringLiteral(TVN_TEST_DATA_DIR "/layout1_record.pickle"));
+    ASSERT_TRUE(good.contains("DataFrame"));
+    {
+        const QString path = dir.filePath("good.tvnmd");
+        writeLayoutOne(path, {{"signal12", good}});
+        EXPECT_EQ(loadModelFile(path)->event("signal12").signal()->rowCount(), 3);
+    }
+    const auto replaced = [&](const char *from, const char *to) {
+        QByteArray b = good;
+        const qsizetype at = b.indexOf(from);
+        EXPECT_GE(at, 0) << from;
+        return b.replace(at, qsizetype(strlen(from)), to);
+    };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *why;
+    } cases[] = {
+        {"unknown global", replaced("cpandas.core.frame\nDataFrame\n", "cposix\nsystem\n"),
+         "'posix.system' is not allowed"},
+        {"a global of the wrong kind", replaced("c__builtin__\nslice\n", "c__builtin__\nobject\n"),
+         "a call of a type object"},
+        {"wrong argument type", replaced("Vstart\n", "Vstep\n"), "without start, stop and step"},
+        {"shape larger than the data", replaced("(I3\nI3\nt", "(I3\nI9\nt"), "does not match its shape"},
+        {"huge declared length", good.left(40) + "X\xff\xff\xff\x7f" + good.mid(40), "longer than the stream"},
+        {"truncated", good.left(good.size() / 2), "the record signal12 is not a dictionary"},
+        {"truncated, yet ending as a pickle ends", good.left(good.size() / 2) + ".", "unreadable record signal12"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("bad.tvnmd");
+        writeLayoutOne(path, {{"signal1", good}, {"signal12", c.bytes}});
+        try {
+            auto m = loadModelFile(path);
+            ADD_FAILURE() << "loaded " << m->size() << " events";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.why))) << e.message().toStdString();
+        }
+    }
+
+    // Random edits of the record: each file loads or is refused with an error, never more.
+    std::mt19937 rng(26);
+    for (int run = 0; run < 150; ++run) {
+        QByteArray b = good;
+        for (int e = 1 + int(rng() % 3); e > 0 && !b.isEmpty(); --e) {
+            const int pos = int(rng() % uint32_t(b.size()));
+            if (rng() % 2)
+                b[pos] = "0123456789IVtdlRb(\n"[rng() % 19];
+            else
+                b.remove(pos, 1 + int(rng() % 8));
+        }
+        const QString path = dir.filePath("fuzz.tvnmd");
+        writeLayoutOne(path, {{"signal12", b}});
+        try {
+            auto m = loadModelFile(path);
+            EXPECT_EQ(m->size(), 1);
+        } catch (const Error &) {
+        }
+    }
 }
