@@ -173,6 +173,16 @@ struct Machine {
     std::unordered_map<uint32_t, Entry> memo;
     int64_t sizeLimit;
     Admit admit;
+    // Cells and labels made for data frames so far: memo references could otherwise rebuild one
+    // large frame many times over from a few bytes each.
+    int64_t frameCells = 0;
+
+    void spendFrameCells(int64_t n)
+    {
+        frameCells += n;
+        if (n < 0 || frameCells > sizeLimit)
+            refuse(QStringLiteral("the data frames expand far beyond the size of the stream"));
+    }
 
     Machine(const QByteArray &data, Admit a) : in(data), sizeLimit(4 * int64_t(data.size()) + 1024), admit(a) {}
 
@@ -800,14 +810,15 @@ struct Machine {
                 refuse(QStringLiteral("a RangeIndex without start, stop and step"));
             const int64_t b = intArg(*start, "the range start"), e = intArg(*stop, "the range stop"),
                           st = intArg(*step, "the range step");
-            if (st == 0 || std::abs(b) > (int64_t(1) << 62) || std::abs(e) > (int64_t(1) << 62) ||
-                std::abs(st) > (int64_t(1) << 62))
+            constexpr int64_t kBound = int64_t(1) << 61;  // e - b cannot overflow
+            if (st == 0 || std::abs(b) > kBound || std::abs(e) > kBound || std::abs(st) > kBound)
                 refuse(QStringLiteral("bad RangeIndex arguments"));
             const int64_t span = st > 0 ? e - b : b - e, mag = std::abs(st);
             const int64_t length = span <= 0 ? 0 : span / mag + (span % mag ? 1 : 0);
             // A range holds no data of its own: its length is bounded by the stream like any value.
             if (length > sizeLimit)
                 refuse(QStringLiteral("a RangeIndex of %1 labels, far beyond the size of the stream").arg(length));
+            spendFrameCells(length);
             axis.isInt = true;
             axis.ints.resize(size_t(length));
             for (int64_t i = 0; i < length; ++i)
@@ -819,6 +830,7 @@ struct Machine {
             refuse(QStringLiteral("an index without data"));
         const PyArray &arr = arrayArg(*data, 1, "the index data");
         const int64_t count = arr.shape[0];
+        spendFrameCells(count);
         const bool objects = arr.dtype == QLatin1String("|O8");
         if ((cls == Global::IndexType && !objects && arr.dtype != QLatin1String("<i8") &&
              arr.dtype != QLatin1String("<f8")) ||
@@ -867,6 +879,7 @@ struct Machine {
         const size_t cols = f.columns.size(), rows = f.index.size();
         if (double(cols) * double(rows) > double(sizeLimit))
             refuse(QStringLiteral("a data frame far larger than the stream"));
+        spendFrameCells(int64_t(cols * rows));
         f.data.resize(cols);
         std::vector<bool> placed(cols, false);
         for (const Entry &b : a[0].node->items) {
@@ -948,9 +961,12 @@ struct Machine {
             const QString key = scalarOf(items[i], "a data frame field").isStr() ? items[i].value.toStr() : QString();
             const Entry &v = items[i + 1];
             if (key == QLatin1String("_mgr")) {
-                if (!isKind(v, Node::Manager) || !v.node->pd->frame)
+                if (!isKind(v, Node::Manager))
                     refuse(QStringLiteral("a data frame whose manager is not a BlockManager"));
-                obj.pd->frame = std::make_unique<FrameData>(*v.node->pd->frame);
+                // pandas never shares a manager between frames: the columns move into this one.
+                if (!v.node->pd->frame)
+                    refuse(QStringLiteral("a BlockManager used by two data frames"));
+                obj.pd->frame = std::move(v.node->pd->frame);
                 obj.size = v.node->size;
             } else if (key == QLatin1String("_typ")) {
                 if (v.node || !v.value.isStr() || v.value.toStr() != QLatin1String("dataframe"))

@@ -546,6 +546,26 @@ TEST(PickleFrames, HostileFramePicklesAreRefusedByName)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.why))) << e.message().toStdString();
         }
     }
+    // References to one frame, or to one frame's blocks, cannot multiply what a few bytes build.
+    FrameData tall = one;
+    tall.index = Axis::range(4000);
+    tall.data[0].f64.assign(4000, 0.5);
+    const QByteArray tallBody = pickleText(PyValue::frame(tall)).chopped(1);
+    const QByteArray copies = "(l" + tallBody + "p900\na" + QByteArray("g900\na").repeated(5000) + ".";
+    QByteArray shared = good.chopped(1);
+    shared.insert(shared.indexOf("atRs") + 3, "p901\n");
+    shared = "(l" + shared +
+             "accopy_reg\n_reconstructor\n(cpandas.core.frame\nDataFrame\nc__builtin__\nobject\nNtR(dV_mgr\n"
+             "g901\nsba.";
+    for (const auto &[bytes, why] : {std::pair{copies, "expands far beyond the size of the stream"},
+                                     std::pair{shared, "a BlockManager used by two data frames"}}) {
+        try {
+            unpickle(bytes, Admit::Frames);
+            ADD_FAILURE() << why;
+        } catch (const tvn::FormatError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(why))) << e.message().toStdString();
+        }
+    }
     // Every truncation is refused, none decodes.
     for (qsizetype n = 0; n < good.size(); ++n)
         EXPECT_THROW(unpickle(good.left(n), Admit::Frames), tvn::FormatError) << n;
