@@ -439,22 +439,22 @@ struct Machine {
         if (admit == Admit::Frames) {
             // Python 3 writes the Python 2 module names in protocols 0-2.
             const bool builtins = module == QLatin1String("builtins") || module == QLatin1String("__builtin__");
-            static const std::pair<const char *, const char *> pandasNames[] = {
-                {"pandas.core.frame", "DataFrame"},
-                {"pandas.core.internals.managers", "BlockManager"},
-                {"pandas._libs.internals", "_unpickle_block"},
-                {"pandas.core.indexes.base", "_new_Index"},
-                {"pandas.core.indexes.base", "Index"},
-                {"pandas.core.indexes.range", "RangeIndex"},
-                {"pandas.core.indexes.numeric", "Int64Index"},
-                {"pandas.core.indexes.numeric", "Float64Index"},
+            static const struct {
+                const char *module, *name;
+                Global global;
+            } pandasNames[] = {
+                {"pandas.core.frame", "DataFrame", Global::DataFrameType},
+                {"pandas.core.internals.managers", "BlockManager", Global::BlockManager},
+                {"pandas._libs.internals", "_unpickle_block", Global::UnpickleBlock},
+                {"pandas.core.indexes.base", "_new_Index", Global::NewIndex},
+                {"pandas.core.indexes.base", "Index", Global::IndexType},
+                {"pandas.core.indexes.range", "RangeIndex", Global::RangeIndexType},
+                {"pandas.core.indexes.numeric", "Int64Index", Global::Int64IndexType},
+                {"pandas.core.indexes.numeric", "Float64Index", Global::Float64IndexType},
             };
-            static const Global pandasGlobals[] = {
-                Global::DataFrameType, Global::BlockManager,   Global::UnpickleBlock,  Global::NewIndex,
-                Global::IndexType,     Global::RangeIndexType, Global::Int64IndexType, Global::Float64IndexType};
-            for (size_t i = 0; i < std::size(pandasNames); ++i)
-                if (module == QLatin1String(pandasNames[i].first) && name == QLatin1String(pandasNames[i].second))
-                    return pandasGlobals[i];
+            for (const auto &row : pandasNames)
+                if (module == QLatin1String(row.module) && name == QLatin1String(row.name))
+                    return row.global;
             if ((module == QLatin1String("copyreg") || module == QLatin1String("copy_reg")) &&
                 name == QLatin1String("_reconstructor"))
                 return Global::Reconstructor;
