@@ -195,6 +195,9 @@ Index tableAxis(const h5::Axis &a)
     return Index::fromValues(values);
 }
 
+// Numeric columns become float64, as every per-stage table of the toolbox is (layout 2 stores
+// nothing else, and editing marks and steps writes floats into them); a fit in Python may leave
+// integer labels and counts and a bool mark.
 std::shared_ptr<Frame> tableOf(const h5::FrameData &f)
 {
     std::vector<Column> columns;
@@ -205,10 +208,10 @@ std::shared_ptr<Frame> tableOf(const h5::FrameData &f)
             columns.push_back(Column::fromDoubles(std::span(c.f64)));
             break;
         case DType::Int64:
-            columns.push_back(Column::fromInt64(std::span(c.i64)));
+            columns.push_back(Column::fromDoubles(std::vector<double>(c.i64.begin(), c.i64.end())));
             break;
         case DType::Bool:
-            columns.push_back(Column::fromBools(std::span(c.b)));
+            columns.push_back(Column::fromDoubles(std::vector<double>(c.b.begin(), c.b.end())));
             break;
         default: {
             std::vector<QVariant> cells;

@@ -427,7 +427,7 @@ with tables.open_file(sys.argv[1]) as h:
         ASSERT_EQ(got->rowCount(), want->rowCount());
         EXPECT_TRUE(got->columns().equals(want->columns()));
         for (int c = 0; c < kResultColumnCount; ++c) {
-            EXPECT_EQ(got->column(c).dtype(), want->column(c).dtype()) << c;
+            EXPECT_EQ(got->column(c).dtype(), DType::Float64) << "read as the toolbox's own tables are: " << c;
             for (qsizetype r = 0; r < got->rowCount(); ++r) {
                 const double a = got->at(r, c).toDouble(), b = want->at(r, c).toDouble();
                 EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << r << "," << c;
@@ -456,9 +456,11 @@ TEST(ModelFile, LayoutOneWrittenByPython)
     ASSERT_TRUE(t);
     ASSERT_EQ(t->rowCount(), 3);
     EXPECT_EQ(t->columns().toList(), QVariantList(resultColumns().begin(), resultColumns().end()));
-    EXPECT_EQ(t->column(13).dtype(), DType::Int64);
-    EXPECT_EQ(t->column(16).dtype(), DType::Bool);
-    EXPECT_EQ(t->at(2, 15).toLongLong(), 2);
+    for (int c = 0; c < kResultColumnCount; ++c)
+        EXPECT_EQ(t->column(c).dtype(), DType::Float64) << "integer and bool columns read as floats: " << c;
+    EXPECT_EQ(t->at(2, 15).toDouble(), 2.0);
+    EXPECT_EQ(t->at(1, 16).toDouble(), 1.0);
+    EXPECT_EQ(t->at(0, 13).toDouble(), 12.0);
     EXPECT_EQ(t->at(1, 0).toDouble(), 1201.25);  // 100 * 12 + 10 * 0 + 1 + 0.25
     EXPECT_EQ(t->at(2, 11).toDouble(), 1312.25);
     EXPECT_TRUE(std::isnan(t->at(0, 12).toDouble()));
