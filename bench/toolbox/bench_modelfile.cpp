@@ -1,5 +1,8 @@
 // The model file of 10^5 events and 10^7 samples loaded beside PyTables reading the same arrays
-// and splitting the result table into one frame per event label, as the toolbox's tables are.
+// and splitting the result table into one frame per event label, as the toolbox's tables are; and
+// the older layout of 2000 events (one pickled record with its per-stage frame per event; PyTables
+// writes such files in time quadratic in the events) loaded
+// beside PyTables and pandas reading every record of the same file.
 #include <memory>
 #include <vector>
 
@@ -75,6 +78,47 @@ void BM_modelLoad(benchmark::State &state)
     kPeer.report(state, QStringLiteral("load"));
 }
 TVN_PEER_BENCHMARK(BM_modelLoad);
+
+constexpr std::int64_t kLayoutOneSamples = 1'000'000;
+constexpr std::int64_t kLayoutOneEvents = 2000;
+
+const char *kLayoutOneSetup = R"(
+import numpy as np, pandas as pd, tables, tempfile, os
+n, events = 1_000_000, 2000
+cols = ['Baseline', 'Baseline_std', 'Current', 'I_I0', 'DeltaI', 'DeltaI_I0', 'Time', 'Charge', 'std',
+        'InitialTime', 'timediff', 'tau1', 'tau2', 'signalLabel', 'stageCount', 'stageindex', 'marker']
+raw = np.full(n, 120, dtype=np.float32)
+path = os.path.join(tempfile.gettempdir(), "bench_modelfile_layout1_peer.h5")
+with tables.open_file(path, "w") as f:
+    g = f.create_group("/", "rawdata"); f.create_array(g, "rawdata", raw); f.create_array(g, "fitdata", raw)
+    s = f.create_group("/", "signal")
+    for e in range(events):
+        t = pd.DataFrame(np.full((1 + e % 3, 17), 1.5), columns=cols); t['signalLabel'] = float(e)
+        s._v_attrs['signal%d' % e] = {'startindex': e * 100 + 50, 'stopindex': e * 100 + 70, 'name': e,
+                                      'signal': t, 'checked': False}
+def load():
+    with tables.open_file(path, "r") as f:
+        a, b = f.root.rawdata.rawdata.read(), f.root.rawdata.fitdata.read()
+        attrs = f.root.signal._v_attrs
+        names = sorted(attrs._f_list('user'), key=lambda k: int(k[6:]))
+        return a, b, [attrs[k] for k in names]
+)";
+
+const tvn::bench::Peer kLayoutOnePeer({"numpy", "pandas", "tables"}, QString::fromLatin1(kLayoutOneSetup),
+                                      {{"load", "load()"}});
+
+void BM_modelLoadLayoutOne(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m1.tvnmd"));
+    auto model = benchModel(tvn::bench::scaled(kLayoutOneSamples, 1000), tvn::bench::scaled(kLayoutOneEvents, 10));
+    model->version = QStringLiteral("3.0.6");
+    savemodel(*model, path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadModelFile(path));
+    kLayoutOnePeer.report(state, QStringLiteral("load"));
+}
+TVN_PEER_BENCHMARK(BM_modelLoadLayoutOne);
 
 }  // namespace
 
