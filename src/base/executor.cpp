@@ -1,8 +1,11 @@
 #include "base/executor.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include <QMetaObject>
 #include <QPointer>
@@ -60,6 +63,8 @@ struct ChunkRun {
     std::mutex errorLock;
     std::exception_ptr error;
 
+    bool open() const { return next.load(std::memory_order_relaxed) < count; }
+
     void work()
     {
         for (;;) {
@@ -80,6 +85,114 @@ struct ChunkRun {
                 done.notify_all();
         }
     }
+};
+
+// The loops that still have chunks to hand out. A helper that has finished its loop watches this
+// for a short while before it goes back to sleep: kernels run loop after loop (a fit evaluates its
+// rows many times in a row), and a helper already awake joins the next one at once instead of
+// being woken through the pool's queue, which costs a system call and a scheduling delay per
+// helper and per loop.
+class Board {
+public:
+    static Board &instance()
+    {
+        // never destroyed: helpers still watching while the pool shuts down at exit use it
+        static Board *const board = new Board;
+        return *board;
+    }
+
+    void publish(const std::shared_ptr<ChunkRun> &run)
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_open.push_back(run);
+        }
+        m_generation.fetch_add(1, std::memory_order_release);
+    }
+    void withdraw(const ChunkRun *run)
+    {
+        std::lock_guard lock(m_lock);
+        std::erase_if(m_open, [run](const std::shared_ptr<ChunkRun> &r) { return r.get() == run; });
+    }
+
+    // Up to `wanted` of the helpers watching the board, counted as taken by the loop just
+    // published (they join it on their own); the loop wakes the rest through the pool.
+    std::size_t claimWatchers(std::size_t wanted)
+    {
+        std::size_t idle = m_watching.load(std::memory_order_acquire);
+        while (idle > 0 &&
+               !m_watching.compare_exchange_weak(idle, idle - std::min(idle, wanted), std::memory_order_acq_rel))
+            ;
+        return std::min(idle, wanted);
+    }
+
+    // What a helper does after its own loop: joins loops published meanwhile, and returns once
+    // none came for kWatch.
+    void watch()
+    {
+        using Clock = std::chrono::steady_clock;
+        m_watching.fetch_add(1, std::memory_order_acq_rel);
+        unsigned seen = m_generation.load(std::memory_order_acquire);
+        auto until = Clock::now() + kWatch;
+        for (;;) {
+            for (int k = 0; k < kPollsPerClockRead; ++k) {
+                const unsigned now = m_generation.load(std::memory_order_acquire);
+                if (now != seen) {
+                    seen = now;
+                    if (std::shared_ptr<ChunkRun> run = take()) {
+                        leave();
+                        run->work();
+                        m_watching.fetch_add(1, std::memory_order_acq_rel);
+                        seen = m_generation.load(std::memory_order_acquire);
+                        until = Clock::now() + kWatch;
+                    }
+                }
+                pause();
+            }
+            if (Clock::now() >= until || g_shuttingDown.load(std::memory_order_relaxed)) {
+                leave();
+                return;
+            }
+            std::this_thread::yield();  // a loaded machine's other threads come first
+        }
+    }
+
+private:
+    // Long enough to bridge the serial steps between the loops of one kernel, short enough that an
+    // idle pool costs next to nothing.
+    static constexpr std::chrono::microseconds kWatch{200};
+    static constexpr int kPollsPerClockRead = 32;
+
+    std::shared_ptr<ChunkRun> take()
+    {
+        std::lock_guard lock(m_lock);
+        for (const std::shared_ptr<ChunkRun> &r : m_open)
+            if (r->open())
+                return r;
+        return nullptr;
+    }
+    // No longer watching, unless a loop has already counted this helper as taken.
+    void leave()
+    {
+        std::size_t idle = m_watching.load(std::memory_order_acquire);
+        while (idle > 0 && !m_watching.compare_exchange_weak(idle, idle - 1, std::memory_order_acq_rel))
+            ;
+    }
+    static void pause()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+    }
+
+    std::mutex m_lock;
+    std::vector<std::shared_ptr<ChunkRun>> m_open;
+    std::atomic<unsigned> m_generation{0};
+    // Helpers watching and not yet counted as taken: never more than there are, so a loop never
+    // waits for help that will not come (it works through its chunks itself either way).
+    std::atomic<std::size_t> m_watching{0};
 };
 
 }  // namespace
@@ -116,10 +229,17 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     run->chunk = chunk;
     run->ctx = ctx;
     Pool &pool = Pool::instance();
+    Board &board = Board::instance();
     const std::size_t helpers = std::min<std::size_t>(count - 1, pool.size);
-    for (std::size_t h = 0; h < helpers; ++h)
-        pool.threads.start([run] { run->work(); });
+    board.publish(run);
+    for (std::size_t h = board.claimWatchers(helpers); h < helpers; ++h)
+        pool.threads.start([run]() mutable {
+            run->work();
+            run.reset();
+            Board::instance().watch();
+        });
     run->work();
+    board.withdraw(run.get());
     // Every chunk is taken by now; wait for those still running elsewhere.
     for (std::size_t d = run->done.load(std::memory_order_acquire); d != count;
          d = run->done.load(std::memory_order_acquire))
