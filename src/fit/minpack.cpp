@@ -550,11 +550,83 @@ private:
 // (squared) has lost too many digits to the squaring: the factor then comes from Householder QR.
 constexpr double kGramFloor = 1e-6;
 
-// The lower triangle of the Gram matrix of one block's [J f] (len rows, w columns), each entry one
-// vectorised dot product.
+// The lower triangle of the Gram matrix of one block's [J f] (len rows, w columns), each entry
+// the sum dotRange gives (the same lanes, order and finish). The entries are carried together
+// through slices of kGramSlice rows, so each slice of the columns is read from memory once and
+// then from the first-level cache, instead of one pass over the block per entry.
+constexpr std::size_t kGramSlice = 512, kGramMaxWidth = 16;
+
+void gramPlain(const double *a, std::size_t len, std::size_t w, double *g)
+{
+    double acc[kGramMaxWidth * (kGramMaxWidth + 1) / 2][8] = {};
+    const std::size_t body = len / 8 * 8;
+    for (std::size_t s = 0; s < body; s += kGramSlice) {
+        const std::size_t e = std::min(body, s + kGramSlice);
+        std::size_t p = 0;
+        for (std::size_t j = 0; j < w; ++j)
+            for (std::size_t i = j; i < w; ++i, ++p) {
+                const double *ai = a + i * len, *aj = a + j * len;
+                double *l = acc[p];
+                for (std::size_t k = s; k < e; k += 8)
+                    for (std::size_t q = 0; q < 8; ++q)
+                        l[q] += ai[k + q] * aj[k + q];
+            }
+    }
+    std::size_t p = 0;
+    for (std::size_t j = 0; j < w; ++j)
+        for (std::size_t i = j; i < w; ++i, ++p) {
+            const double *l = acc[p];
+            double l4[4] = {l[0] + l[4], l[1] + l[5], l[2] + l[6], l[3] + l[7]};
+            g[i + j * w] = finish(l4, a + i * len, a + j * len, body, len);
+        }
+}
+
+#ifdef TVN_AVX2_SUMS
+__attribute__((target("avx2"))) void gramAvx2(const double *a, std::size_t len, std::size_t w, double *g)
+{
+    __m256d acc[kGramMaxWidth * (kGramMaxWidth + 1) / 2][2];
+    const std::size_t pairs = w * (w + 1) / 2;
+    for (std::size_t p = 0; p < pairs; ++p)
+        acc[p][0] = acc[p][1] = _mm256_setzero_pd();
+    const std::size_t body = len / 8 * 8;
+    for (std::size_t s = 0; s < body; s += kGramSlice) {
+        const std::size_t e = std::min(body, s + kGramSlice);
+        std::size_t p = 0;
+        for (std::size_t j = 0; j < w; ++j)
+            for (std::size_t i = j; i < w; ++i, ++p) {
+                const double *ai = a + i * len, *aj = a + j * len;
+                __m256d s0 = acc[p][0], s1 = acc[p][1];
+                for (std::size_t k = s; k < e; k += 8) {
+                    s0 = _mm256_add_pd(s0, _mm256_mul_pd(_mm256_loadu_pd(ai + k), _mm256_loadu_pd(aj + k)));
+                    s1 = _mm256_add_pd(s1, _mm256_mul_pd(_mm256_loadu_pd(ai + k + 4), _mm256_loadu_pd(aj + k + 4)));
+                }
+                acc[p][0] = s0;
+                acc[p][1] = s1;
+            }
+    }
+    std::size_t p = 0;
+    for (std::size_t j = 0; j < w; ++j)
+        for (std::size_t i = j; i < w; ++i, ++p) {
+            double l4[4];
+            _mm256_storeu_pd(l4, _mm256_add_pd(acc[p][0], acc[p][1]));
+            g[i + j * w] = finish(l4, a + i * len, a + j * len, body, len);
+        }
+}
+#endif
+
 void gramOf(const Eigen::MatrixXd &a, std::size_t len, std::size_t w, Eigen::MatrixXd &g)
 {
     g.setZero(Eigen::Index(w), Eigen::Index(w));
+    if (w <= kGramMaxWidth) {
+#ifdef TVN_AVX2_SUMS
+        if (kHasAvx2) {
+            gramAvx2(a.data(), len, w, g.data());
+            return;
+        }
+#endif
+        gramPlain(a.data(), len, w, g.data());
+        return;
+    }
     for (std::size_t j = 0; j < w; ++j) {
         const double *aj = a.data() + j * len;
         for (std::size_t i = j; i < w; ++i)
