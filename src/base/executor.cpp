@@ -22,6 +22,9 @@ std::mutex g_configLock;
 unsigned g_configured = 0;  // 0: the processor count
 bool g_created = false;
 std::atomic<bool> g_shuttingDown{false};
+// Tasks queued on the pool and not yet started: helpers watching for loops give their threads
+// back while any waits, so a job posted meanwhile starts as soon as it would without them.
+std::atomic<int> g_queued{0};
 
 class Pool {
 public:
@@ -65,12 +68,13 @@ struct ChunkRun {
 
     bool open() const { return next.load(std::memory_order_relaxed) < count; }
 
-    void work()
+    // Runs chunks until none is left; false when none was left to begin with.
+    bool work()
     {
-        for (;;) {
+        for (bool first = true;; first = false) {
             const std::size_t c = next.fetch_add(1, std::memory_order_relaxed);
             if (c >= count)
-                return;
+                return !first;
             if (!failed.load(std::memory_order_relaxed)) {
                 try {
                     chunk(ctx, c);
@@ -149,7 +153,8 @@ public:
                 }
                 pause();
             }
-            if (Clock::now() >= until || g_shuttingDown.load(std::memory_order_relaxed)) {
+            if (Clock::now() >= until || g_queued.load(std::memory_order_relaxed) > 0 ||
+                g_shuttingDown.load(std::memory_order_relaxed)) {
                 leave();
                 return;
             }
@@ -213,7 +218,11 @@ unsigned Executor::threadCount()
 
 void Executor::post(std::function<void()> task)
 {
-    Pool::instance().threads.start(std::move(task));
+    ++g_queued;
+    Pool::instance().threads.start([task = std::move(task)] {
+        --g_queued;
+        task();
+    });
 }
 
 void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), void *ctx)
@@ -232,12 +241,17 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     Board &board = Board::instance();
     const std::size_t helpers = std::min<std::size_t>(count - 1, pool.size);
     board.publish(run);
-    for (std::size_t h = board.claimWatchers(helpers); h < helpers; ++h)
+    for (std::size_t h = board.claimWatchers(helpers); h < helpers; ++h) {
+        ++g_queued;
         pool.threads.start([run]() mutable {
-            run->work();
+            --g_queued;
+            // a helper that came too late (the pool was busy) has nothing to watch for either
+            const bool helped = run->work();
             run.reset();
-            Board::instance().watch();
+            if (helped)
+                Board::instance().watch();
         });
+    }
     run->work();
     board.withdraw(run.get());
     // Every chunk is taken by now; wait for those still running elsewhere.

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <numeric>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -165,6 +167,67 @@ TEST(Executor, NestedLoopsFromPoolTasksFinish)
     }
     ASSERT_TRUE(waitFor([&] { return ended == jobs; }));
     EXPECT_EQ(good.load(), jobs);
+}
+
+TEST(Executor, BackToBackLoopsFromSeveralJobsEachRunEveryChunkOnce)
+{
+    // Helpers that finish one loop join the next that is published, whoever published it: loops
+    // from several jobs at once, short and back to back, some failing, must each see every chunk
+    // run exactly once and only their own failure.
+    const int jobs = int(tvn::Executor::threadCount()) + 2, loops = 300;
+    QObject owner;
+    std::atomic<int> good{0};
+    int ended = 0;
+    for (int j = 0; j < jobs; ++j) {
+        Job *job = tvn::startJob(
+            "loops",
+            [&good, j, loops](JobContext &) {
+                bool ok = true;
+                for (int l = 0; l < loops; ++l) {
+                    const std::size_t n = std::size_t(2 + (j * 7 + l) % 40);
+                    std::vector<std::atomic<int>> runs(n);
+                    const bool fail = l % 17 == 5;
+                    try {
+                        tvn::parallelFor(n, 1, [&](std::size_t b, std::size_t e) {
+                            for (std::size_t i = b; i < e; ++i)
+                                ++runs[i];
+                            if (fail && b == 1)
+                                throw tvn::ValueError("loop " + std::to_string(l));
+                        });
+                        ok = ok && !fail;
+                        for (const auto &r : runs)
+                            ok = ok && r.load() == 1;
+                    } catch (const tvn::ValueError &e) {
+                        ok = ok && fail && std::string(e.what()) == "loop " + std::to_string(l);
+                        for (const auto &r : runs)
+                            ok = ok && r.load() <= 1;
+                    }
+                }
+                if (ok)
+                    ++good;
+                return QVariant();
+            },
+            &owner);
+        QObject::connect(job, &Job::ended, [&ended] { ++ended; });
+    }
+    ASSERT_TRUE(waitFor([&] { return ended == jobs; }));
+    EXPECT_EQ(good.load(), jobs);
+}
+
+TEST(Executor, IdleHelpersStopWatchingForWork)
+{
+    // Helpers watch for the next loop only briefly: once the loops stop, the pool must not keep
+    // the processor busy.
+    for (int l = 0; l < 200; ++l) {
+        std::vector<int> v(64);
+        tvn::parallelFor(v.size(), 1, [&](std::size_t b, std::size_t) { v[b] = int(b); });
+    }
+    const auto cpu = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const double before = cpu();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // spinning helpers would burn about 0.4 s each
+    EXPECT_LT(cpu() - before, 0.1);
 }
 
 TEST(Executor, JobEndsOnceQueuedToTheStartingThread)
