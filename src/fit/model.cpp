@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -60,32 +61,83 @@ std::string listText(const std::vector<std::string> &names)
 
 enum class Finite { Yes, NotResidual, NotModel };
 
-// Model values to residuals in place, (model - data) * weight, saying whether the model values and
-// the residuals are finite. One pass whose tests are integer ORs (free to reorder) and separate
-// loops per case keep it vectorised: it runs on every point of every evaluation.
-TVN_FIT_WIDE Finite toResiduals(std::span<double> r, const double *y, const double *w)
+// Model values v to residuals r, (model - data) * weight, saying whether the model values and the
+// residuals are finite; r may be v. One pass whose tests are integer ORs (free to reorder) and
+// separate loops per case keep it vectorised: it runs on every point of every evaluation.
+TVN_FIT_WIDE Finite toResiduals(const double *v, std::span<double> r, const double *y, const double *w)
 {
     constexpr double big = std::numeric_limits<double>::max();
     const std::size_t n = r.size();
-    double *v = r.data();
+    double *out = r.data();
     std::uint64_t model = 0, res = 0;  // NaN fails every comparison, infinity the bound
     if (w) {
         for (std::size_t i = 0; i < n; ++i) {
-            const double d = (v[i] - y[i]) * w[i];
-            model |= !(std::fabs(v[i]) <= big);
+            const double m = v[i], d = (m - y[i]) * w[i];
+            model |= !(std::fabs(m) <= big);
             res |= !(std::fabs(d) <= big);
-            v[i] = d;
+            out[i] = d;
         }
     } else {
         for (std::size_t i = 0; i < n; ++i) {
-            const double d = v[i] - y[i];
-            model |= !(std::fabs(v[i]) <= big);
+            const double m = v[i], d = m - y[i];
+            model |= !(std::fabs(m) <= big);
             res |= !(std::fabs(d) <= big);
-            v[i] = d;
+            out[i] = d;
         }
     }
     return model ? Finite::NotModel : (res ? Finite::NotResidual : Finite::Yes);
 }
+
+Finite toResiduals(std::span<double> r, const double *y, const double *w)
+{
+    return toResiduals(r.data(), r, y, w);
+}
+
+// The model values of a fit's evaluations by rows, kept so that the curves at the start and at the
+// best values need no whole passes of their own: the start's are those of the first evaluation
+// (bound to the start's values, to the bit), the best values' those of the last evaluation when
+// the fit ends on it. Only with an analytic Jacobian, where the solver evaluates one point at a
+// time (difference Jacobians evaluate several at once).
+class KeptValues {
+public:
+    KeptValues(const Model &model, const Parameters &start, std::size_t m) : m_start(model.bind(start)), m_m(m) {}
+
+    // Where the evaluation bound to `bound` leaves its model values; called on the solver's thread
+    // before the evaluation's rows run.
+    double *slotFor(const std::shared_ptr<const Model::Bound> &bound)
+    {
+        if (!m_haveStart && bound->sameValues(m_start)) {
+            m_haveStart = true;
+            m_startValues.resize(m_m);
+            return m_startValues.data();
+        }
+        m_last = bound;
+        m_lastValues.resize(m_m);
+        return m_lastValues.data();
+    }
+    // The model at the start, kept or evaluated.
+    Vec startCurve(const Model &model, const Parameters &start, std::span<const double> x)
+    {
+        return m_haveStart ? m_startValues : model.eval(start, x);
+    }
+    // The model at `best`, kept or evaluated; after startCurve.
+    Vec curveAt(const Model &model, const Parameters &best, std::span<const double> x)
+    {
+        const Model::Bound at = model.bind(best);
+        if (m_last && m_last->sameValues(at))
+            return std::move(m_lastValues);
+        if (m_haveStart && m_start.sameValues(at))
+            return m_startValues;
+        return model.eval(best, x);
+    }
+
+private:
+    Model::Bound m_start;
+    std::size_t m_m;
+    bool m_haveStart = false;
+    Vec m_startValues, m_lastValues;
+    std::shared_ptr<const Model::Bound> m_last;
+};
 
 // Rows of residuals under NanPolicy::Raise: the error for what is not finite.
 void raiseUnlessFinite(Finite f)
@@ -200,6 +252,20 @@ Model::Bound Model::bind(const Parameters &params) const
     for (const Part &part : *m_parts)
         b.m_values.push_back(gather(params, part.names));
     return b;
+}
+
+bool Model::Bound::sameValues(const Bound &other) const
+{
+    if (m_parts != other.m_parts || m_values.size() != other.m_values.size())
+        return false;
+    for (std::size_t k = 0; k < m_values.size(); ++k) {
+        const Vec &a = m_values[k], &b = other.m_values[k];
+        if (a.size() != b.size() || !std::equal(a.begin(), a.end(), b.begin(), [](double u, double v) {
+                return std::bit_cast<std::uint64_t>(u) == std::bit_cast<std::uint64_t>(v);
+            }))
+            return false;
+    }
+    return true;
 }
 
 void Model::Bound::eval(std::span<const double> x, std::span<double> out) const
@@ -409,15 +475,18 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
         };
 
     // The same by rows, for the solver's one pass per evaluation over long data.
+    KeptValues kept(model, params, m);
     RowObjective rows;
     rows.checksFinite = true;
-    rows.residuals = [&](const Parameters &p) -> Rows {
+    rows.residuals = [&, analytic](const Parameters &p) -> Rows {
         auto bound = std::make_shared<const Model::Bound>(model.bind(p));
-        return [bound, &xs, &ys, &ws, policy](std::size_t begin, std::size_t end, std::span<double> r) {
+        double *keep = analytic ? kept.slotFor(bound) : nullptr;
+        return [bound, keep, &xs, &ys, &ws, policy](std::size_t begin, std::size_t end, std::span<double> r) {
             const std::size_t len = end - begin;
-            bound->eval(std::span<const double>(xs).subspan(begin, len), r.first(len));
+            const std::span<double> values = keep ? std::span<double>(keep + begin, len) : r.first(len);
+            bound->eval(std::span<const double>(xs).subspan(begin, len), values);
             const Finite finite =
-                toResiduals(r.first(len), ys.data() + begin, ws.empty() ? nullptr : ws.data() + begin);
+                toResiduals(values.data(), r.first(len), ys.data() + begin, ws.empty() ? nullptr : ws.data() + begin);
             if (policy == NanPolicy::Raise)
                 raiseUnlessFinite(finite);
         };
@@ -458,13 +527,14 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
         rows.both = [&](const Parameters &p) -> RowsBoth {
             auto bound = std::make_shared<const Model::Bound>(model.bind(p));
             const std::size_t np = model.paramNames().size();
-            return [bound, &xs, &ys, &ws, policy, np](std::size_t begin, std::size_t end, std::span<double> r,
-                                                      std::span<double> jac) {
+            double *keep = kept.slotFor(bound);
+            return [bound, keep, &xs, &ys, &ws, policy, np](std::size_t begin, std::size_t end, std::span<double> r,
+                                                            std::span<double> jac) {
                 const std::size_t len = end - begin;
-                bound->evalWithDerivative(std::span<const double>(xs).subspan(begin, len), r.first(len),
-                                          jac.first(len * np));
+                const std::span<double> values(keep + begin, len);
+                bound->evalWithDerivative(std::span<const double>(xs).subspan(begin, len), values, jac.first(len * np));
                 const double *w = ws.empty() ? nullptr : ws.data() + begin;
-                const Finite finite = toResiduals(r.first(len), ys.data() + begin, w);
+                const Finite finite = toResiduals(values.data(), r.first(len), ys.data() + begin, w);
                 if (policy == NanPolicy::Raise)
                     raiseUnlessFinite(finite);
                 if (w)
@@ -474,16 +544,22 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
             };
         };
 
-    out.initFit = model.eval(params, xs);
     static_cast<MinimizerResult &>(out) = leastsq(objective, m, params, options.leastsq, jacobian, rows);
-    out.bestFit = model.eval(out.params, xs);
+    out.initFit = kept.startCurve(model, params, xs);
+    out.bestFit = kept.curveAt(model, out.params, xs);
     if (m > 1 && out.residual.size() > 1) {
         const double mean = std::accumulate(ys.begin(), ys.end(), 0.0) / double(m);
-        double sstot = 0, ssres = 0;
+        double sstot = 0;
         for (double y : ys)
             sstot += (y - mean) * (y - mean);
-        for (double r : out.residual)
-            ssres += r * r;
+        // the sum of squares the statistics summed in the same order, unless it was raised to
+        // their floor
+        double ssres = out.chisqr;
+        if (!(ssres > 1e-250 * double(out.residual.size()))) {
+            ssres = 0;
+            for (double r : out.residual)
+                ssres += r * r;
+        }
         out.rsquared = 1.0 - ssres / std::max(1e-15, sstot);
     }
     return out;

@@ -51,6 +51,8 @@ public:
         void derivative(std::span<const double> x, std::span<double> jac) const;
         // eval and derivative at once (through each part's Both where it has one)
         void evalWithDerivative(std::span<const double> x, std::span<double> out, std::span<double> jac) const;
+        // Bound to the same values, to the bit (the model then gives the same numbers).
+        bool sameValues(const Bound &other) const;
 
     private:
         friend class Model;

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <numeric>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include <QCoreApplication>
@@ -398,5 +403,97 @@ TEST(FitSolver, LongFitsByRowsMatchTheWholeJacobian)
         ASSERT_EQ(cb.size(), n * n);
         for (std::size_t k = 0; k < n * n; ++k)
             EXPECT_NEAR(cb[k], ca[k], 1e-7 * std::fabs(ca[k]) + 1e-300) << k;
+    }
+}
+
+// Long fits keep the curves at the start and at the best values from the solver's own
+// evaluations: they must be, to the bit, the model evaluated there, whether the fit's first
+// evaluation sits on the given start or not (a clamped start), whether it ends on its last
+// evaluation or not, weighted, bounded, summed or with value and derivative in one call; and R²
+// must be the one its sums give.
+TEST(FitModel, LongFitsKeepTheCurvesOfTheirEvaluations)
+{
+    const std::size_t m = 20001;
+    const Vec x = linspace(0.0, 10.0, m), u = noise(m, 3);
+    Vec w(m);
+    for (std::size_t i = 0; i < m; ++i)
+        w[i] = 1.0 / (1.0 + 0.25 * double(i % 4));
+    // counts the points the value function is asked for
+    auto points = std::make_shared<std::atomic<std::size_t>>(0);
+    const Model plain = decayModel();
+    const Model counted(
+        "counted", plain.paramNames(),
+        [plain, points](std::span<const double> xs, std::span<const double> p, std::span<double> out) {
+            *points += xs.size();
+            plain.bind(plain.makeParams(std::vector<double>(p.begin(), p.end()))).eval(xs, out);
+        },
+        [plain](std::span<const double> xs, std::span<const double> p, std::span<double> jac) {
+            plain.bind(plain.makeParams(std::vector<double>(p.begin(), p.end()))).derivative(xs, jac);
+        });
+    const Model sum = gaussianModel("g_") + decayModel("d_");
+    struct Case {
+        const char *name;
+        Model model;
+        Parameters start;
+        bool weighted;
+        int extraPasses;  // whole passes beyond one per evaluation (-1: not counted)
+    };
+    Parameters bounded = decayStart();
+    bounded["tau"].min = 0.1;
+    bounded["tau"].max = 20.0;
+    Parameters clamped = decayStart();
+    clamped["c"].min = 0.2;  // the start 0 lies below: the fit starts from 0.2
+    Parameters sumStart;
+    sumStart.add("g_amplitude", 1.0);
+    sumStart.add("g_center", 4.0);
+    sumStart.add("g_sigma", 1.0, true, 0.0);
+    sumStart.add("d_a", 1.0);
+    sumStart.add("d_tau", 1.0);
+    sumStart.add("d_c", 0.0);
+    Vec decayY = plain.eval(plain.makeParams(std::vector<double>{3.0, 2.0, 0.5}), x);
+    for (std::size_t i = 0; i < m; ++i)
+        decayY[i] += 0.05 * u[i];
+    // started at its own minimum, the fit ends on a trial it rejects: its best values are those of
+    // its first evaluation, not of its last
+    Parameters atMinimum = fitModel(plain, decayY, decayStart(), x).params;
+    const std::vector<Case> cases = {
+        {"plain", counted, decayStart(), false, 0},
+        // a bounded start comes back from its transform an ulp away: its curve is evaluated
+        {"weighted and bounded", counted, bounded, true, 1},
+        {"clamped start", counted, clamped, false, 1},
+        {"at its minimum", counted, atMinimum, false, 0},
+        {"sum", sum, sumStart, true, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Model &model = c.model;
+        Vec y = decayY;
+        if (model.name() != "counted") {
+            y = sum.eval(sum.makeParams(std::vector<double>{2, 5, 0.6, 3, 2, 0.5}), x);
+            for (std::size_t i = 0; i < m; ++i)
+                y[i] += 0.05 * u[i];
+        }
+        *points = 0;
+        const ModelResult r =
+            fitModel(model, y, c.start, x, c.weighted ? std::span<const double>(w) : std::span<const double>{});
+        ASSERT_TRUE(r.success);
+        const std::size_t passes = *points / m;
+        const Vec init = model.eval(c.start, x), best = model.eval(r.params, x);
+        ASSERT_EQ(r.initFit.size(), m);
+        ASSERT_EQ(r.bestFit.size(), m);
+        for (std::size_t i = 0; i < m; ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(r.initFit[i]), std::bit_cast<std::uint64_t>(init[i])) << i;
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(r.bestFit[i]), std::bit_cast<std::uint64_t>(best[i])) << i;
+        }
+        const double mean = std::accumulate(y.begin(), y.end(), 0.0) / double(m);
+        double sstot = 0, ssres = 0;
+        for (double v : y)
+            sstot += (v - mean) * (v - mean);
+        for (double v : r.residual)
+            ssres += v * v;
+        EXPECT_EQ(r.rsquared, 1.0 - ssres / sstot);
+        if (c.extraPasses >= 0) {
+            EXPECT_EQ(passes, std::size_t(r.nfev + c.extraPasses));
+        }
     }
 }
