@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <string_view>
 
 #include "base/errors.h"
 #include "fit/formula.h"
@@ -94,6 +95,10 @@ using SpanValue = void (*)(std::span<const double> x, const double *p, std::span
 using SpanGradient = void (*)(std::span<const double> x, const double *p, std::span<double> jac);
 // Both at once where they share their exponentials; the same numbers as the two apart.
 using SpanBoth = void (*)(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac);
+
+// Value and gradient at one point in one call, sharing their exponentials or powers: the value
+// as Value computes it and g as Gradient does, so the numbers are the two calls'.
+using PointBoth = double (*)(double x, const double *p, double *g);
 
 struct Kernel {
     const char *name;
@@ -436,6 +441,171 @@ const std::vector<Kernel> &kernels()
     return table;
 }
 
+// The functions whose value and derivative share their work at every point, by name. Each
+// computes the value exactly as its row's Value does (the same operations in the same order) and
+// the gradient as its Gradient does. Building the functions checks every name.
+struct SharedRow {
+    const char *name;
+    PointBoth both;
+};
+
+const std::vector<SharedRow> &sharedRows()
+{
+    static const std::vector<SharedRow> table = {
+        {"allometric1",
+         [](double x, const double *p, double *g) {
+             g[0] = std::pow(x, p[1]);
+             g[1] = p[0] * g[0] * std::log(x);
+             return p[0] * g[0];
+         }},
+        {"boltzman",
+         [](double x, const double *p, double *g) {
+             const double d = 1 + std::exp((x - p[2]) / p[3]), s = 1 / d;
+             const double k = (p[0] - p[1]) * s * (1 - s) / p[3];
+             g[0] = s;
+             g[1] = 1 - s;
+             g[2] = k;
+             g[3] = k * (x - p[2]) / p[3];
+             return (p[0] - p[1]) / d + p[1];
+         }},
+        {"hyperbl",
+         [](double x, const double *p, double *g) {
+             const double d = p[1] + x;
+             g[0] = x / d;
+             g[1] = -p[0] * x / (d * d);
+             return p[0] * x / d;
+         }},
+        {"expassoc",
+         [](double x, const double *p, double *g) {
+             const double e1 = std::exp(-x / p[2]), e2 = std::exp(-x / p[4]);
+             g[0] = 1;
+             g[1] = 1 - e1;
+             g[2] = -p[1] * e1 * x / (p[2] * p[2]);
+             g[3] = 1 - e2;
+             g[4] = -p[3] * e2 * x / (p[4] * p[4]);
+             return p[0] + p[1] * (1 - e1) + p[3] * (1 - e2);
+         }},
+        {"expdec2",
+         [](double x, const double *p, double *g) {
+             const double e1 = std::exp(-x / p[2]), e2 = std::exp(-x / p[4]);
+             g[0] = 1;
+             g[1] = e1;
+             g[2] = p[1] * e1 * x / (p[2] * p[2]);
+             g[3] = e2;
+             g[4] = p[3] * e2 * x / (p[4] * p[4]);
+             return p[0] + p[1] * e1 + p[3] * e2;
+         }},
+        {"expdec3",
+         [](double x, const double *p, double *g) {
+             double e[7];
+             g[0] = 1;
+             for (int k = 1; k < 7; k += 2) {
+                 e[k] = std::exp(-x / p[k + 1]);
+                 g[k] = e[k];
+                 g[k + 1] = p[k] * e[k] * x / (p[k + 1] * p[k + 1]);
+             }
+             return p[0] + p[1] * e[1] + p[3] * e[3] + p[5] * e[5];
+         }},
+        {"expdecay1",
+         [](double x, const double *p, double *g) {
+             const double e = std::exp(-(x - p[1]) / p[3]);
+             g[0] = 1;
+             g[1] = p[2] * e / p[3];
+             g[2] = e;
+             g[3] = p[2] * e * (x - p[1]) / (p[3] * p[3]);
+             return p[0] + p[2] * e;
+         }},
+        {"expgrow1",
+         [](double x, const double *p, double *g) {
+             const double e = std::exp((x - p[1]) / p[3]);
+             g[0] = 1;
+             g[1] = -p[2] * e / p[3];
+             g[2] = e;
+             g[3] = -p[2] * e * (x - p[1]) / (p[3] * p[3]);
+             return p[0] + p[2] * e;
+         }},
+        {"expgrow2",
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], e1 = std::exp(u / p[3]), e2 = std::exp(u / p[5]);
+             g[0] = 1;
+             g[1] = -p[2] * e1 / p[3] - p[4] * e2 / p[5];
+             g[2] = e1;
+             g[3] = -p[2] * e1 * u / (p[3] * p[3]);
+             g[4] = e2;
+             g[5] = -p[4] * e2 * u / (p[5] * p[5]);
+             return p[0] + p[2] * e1 + p[4] * e2;
+         }},
+        {"gauss",
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], w = p[2];
+             const double e = std::exp((-2 * (u * u)) / (w * w)), c = 1 / (w * std::sqrt(pi / 2));
+             const double he = p[3] * c * e;
+             g[0] = 1;
+             g[1] = he * 4 * u / (w * w);
+             g[2] = he * (4 * u * u / (w * w * w) - 1 / w);
+             g[3] = c * e;
+             return p[0] + (p[3] / (p[2] * std::sqrt(pi / 2))) * e;
+         }},
+        {"gaussamp",
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], w = p[2];
+             const double e = std::exp(-(u * u) / (2 * (w * w)));
+             g[0] = 1;
+             g[1] = p[3] * e * u / (w * w);
+             g[2] = p[3] * e * u * u / (w * w * w);
+             g[3] = e;
+             return p[0] + p[3] * e;
+         }},
+        {"logistic",
+         [](double x, const double *p, double *g) {
+             const double r = std::pow(x / p[2], p[3]), d = 1 + r;
+             const double k = (p[0] - p[1]) / (d * d);
+             g[0] = 1 / d;
+             g[1] = 1 - 1 / d;
+             g[2] = k * p[3] * r / p[2];
+             g[3] = -k * r * std::log(x / p[2]);
+             return (p[0] - p[1]) / d + p[1];
+         }},
+        {"lognormal",
+         [](double x, const double *p, double *g) {
+             const double w = p[2], l = std::log(x / p[1]);
+             const double e = std::exp(-(l * l) / (2 * (w * w))), c = 1 / (std::sqrt(2 * pi) * w * x);
+             const double he = p[3] * c * e;
+             g[0] = 1;
+             g[1] = he * l / (w * w * p[1]);
+             g[2] = he * (l * l / (w * w * w) - 1 / w);
+             g[3] = c * e;
+             return p[0] + (p[3] / (std::sqrt(2 * pi) * p[2] * x)) * e;
+         }},
+        {"lorentz",
+         [](double x, const double *p, double *g) {
+             const double u = x - p[1], w = p[2];
+             const double d = 4 * (u * u) + w * w, n = (2 * p[3] / pi) * w;
+             g[0] = 1;
+             g[1] = n * 8 * u / (d * d);
+             g[2] = (2 * p[3] / pi) / d - n * 2 * w / (d * d);
+             g[3] = (2 / pi) * w / d;
+             return p[0] + n / d;
+         }},
+        {"poisson",
+         [](double x, const double *p, double *g) {
+             const double v = std::exp(-p[1]) * std::pow(p[1], x) / factorial(x);
+             g[0] = 1;
+             g[1] = v * (x / p[1] - 1);
+             return p[0] + v;
+         }},
+    };
+    return table;
+}
+
+PointBoth sharedBoth(const char *name)
+{
+    for (const SharedRow &row : sharedRows())
+        if (std::string_view(row.name) == name)
+            return row.both;
+    return nullptr;
+}
+
 // Guarded copy of the parameters; `slope` (optional) gets d guarded / d given (0 where the guard
 // holds the value at tiny).
 void applyGuards(const Kernel &k, std::span<const double> p, double *q, double *slope)
@@ -488,6 +658,18 @@ Function fromKernel(const Kernel &k)
                 jac[i + j * n] = slope[j] == 1.0 ? g[j] : 0.0;
         }
     };
+    if (const PointBoth pb = kp->bothv ? nullptr : sharedBoth(k.name))
+        fn.both = [kp, pb](std::span<const double> x, std::span<const double> p, std::span<double> out,
+                           std::span<double> jac) {
+            std::array<double, kMaxArgs> q{}, slope{}, g{};
+            applyGuards(*kp, p, q.data(), slope.data());
+            const std::size_t n = x.size(), np = p.size();
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = pb(x[i], q.data(), g.data());
+                for (std::size_t j = 0; j < np; ++j)
+                    jac[i + j * n] = slope[j] == 1.0 ? g[j] : 0.0;
+            }
+        };
     if (kp->bothv)
         fn.both = [kp](std::span<const double> x, std::span<const double> p, std::span<double> out,
                        std::span<double> jac) {
@@ -510,6 +692,10 @@ const std::vector<Function> &functions()
         std::vector<Function> out;
         for (const Kernel &k : kernels())
             out.push_back(fromKernel(k));
+        for (const SharedRow &row : sharedRows())
+            if (std::none_of(kernels().begin(), kernels().end(),
+                             [&](const Kernel &k) { return std::string_view(k.name) == row.name; }))
+                throw ValueError(std::string("shared value and derivative for no catalogue function: ") + row.name);
         return out;
     }();
     return table;

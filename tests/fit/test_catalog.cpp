@@ -203,22 +203,38 @@ TEST(Catalog, GuardedAndUnguardedTrouble)
     function("expdec1").df(Vec{1.0}, Vec{1.0, 2.0, 0.0}, jac);
     EXPECT_EQ(jac[2], 0.0);
     // value and derivative from one call are the two calls' numbers to the bit, a held guard included
-    ASSERT_TRUE(function("expdec1").both);
+    // (every function that has the one call, at parameters of both signs and with the last one 0,
+    // where guards hold it)
+    for (const char *name : {"expdec1", "expdec2", "gauss", "lorentz", "boltzman", "poisson"})
+        ASSERT_TRUE(function(name).both) << name;
     const Vec xs = {-1.0, 0.0, 0.3, 1.7, 2.9, 4.4, 5.0, 6.1, 7.5, 9.9};
-    for (const Vec &p : {Vec{0.5, 2.0, 1.7}, Vec{0.5, 2.0, -0.9}, Vec{1.0, 2.0, 0.0}}) {
-        for (const Function &fn : functions()) {
-            if (!fn.both)
-                continue;
-            SCOPED_TRACE(fn.name);
-            ASSERT_EQ(p.size(), fn.args.size());
+    const auto parameterSets = [](std::size_t n) {
+        std::vector<Vec> sets(3, Vec(n));
+        for (std::size_t k = 0; k < n; ++k) {
+            sets[0][k] = 0.5 + 0.6 * double(k);
+            sets[1][k] = (k % 2 ? -1.0 : 1.0) * (0.9 + 0.3 * double(k));
+            sets[2][k] = k + 1 == n ? 0.0 : 1.0 + 0.5 * double(k);
+        }
+        if (n == 3)
+            sets.insert(sets.end(), {Vec{0.5, 2.0, 1.7}, Vec{0.5, 2.0, -0.9}, Vec{1.0, 2.0, 0.0}});
+        return sets;
+    };
+    const auto sameBits = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) || (std::isnan(a) && std::isnan(b));
+    };
+    for (const Function &fn : functions()) {
+        if (!fn.both)
+            continue;
+        SCOPED_TRACE(fn.name);
+        for (const Vec &p : parameterSets(fn.args.size())) {
             Vec value(xs.size()), apart(xs.size() * p.size()), once(xs.size()), onceJac(apart.size());
             fn.f(xs, p, value);
             fn.df(xs, p, apart);
             fn.both(xs, p, once, onceJac);
             for (std::size_t i = 0; i < xs.size(); ++i)
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(once[i]), std::bit_cast<std::uint64_t>(value[i])) << i;
+                EXPECT_TRUE(sameBits(once[i], value[i])) << i << ": " << once[i] << " vs " << value[i];
             for (std::size_t i = 0; i < apart.size(); ++i)
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(onceJac[i]), std::bit_cast<std::uint64_t>(apart[i])) << i;
+                EXPECT_TRUE(sameBits(onceJac[i], apart[i])) << i << ": " << onceJac[i] << " vs " << apart[i];
         }
     }
     // beta's coefficient divides plain numbers: a width of 1 is refused
