@@ -1,10 +1,12 @@
 // Ready-made models fitted to 10^3 to 10^6 points: the Gaussian, pseudo-Voigt and Lorentzian peaks
 // from their guessed start values and the one-phase exponential decay from its table start values,
 // with analytic derivatives, and the decay typed as a formula (compiled, with forward-mode
-// derivatives), beside the reference fitting library's fit of the same models and data.
+// derivatives), beside the reference fitting library's fit of the same models and data, its rounds
+// alternating with ours.
 #include <cmath>
 #include <vector>
 
+#include "alternating.h"
 #include "fit/catalog.h"
 #include "fit/fitreport.h"
 #include "fit/formula.h"
@@ -54,9 +56,9 @@ Vec peakX(const Data &d)
     return x;
 }
 
-tvn::bench::Peer::Statements peerStatements()
+tvn::bench::AlternatingPeer::Statements peerStatements()
 {
-    tvn::bench::Peer::Statements out;
+    tvn::bench::AlternatingPeer::Statements out;
     for (const std::int64_t n : kSizes) {
         out.emplace_back(QStringLiteral("gaussian/%1").arg(n), QStringLiteral("gauss(%1)").arg(n));
         out.emplace_back(QStringLiteral("expdec1/%1").arg(n), QStringLiteral("dec(%1)").arg(n));
@@ -67,7 +69,18 @@ tvn::bench::Peer::Statements peerStatements()
     return out;
 }
 
-const tvn::bench::Peer kPeer({"numpy", "scipy", "lmfit"}, QStringLiteral(R"PY(
+QStringList peerArgs()
+{
+    QStringList args;
+    for (const std::int64_t n : kSizes)
+        args << QString::number(n);
+    return args;
+}
+
+// Made on first use and never destroyed: its program ends when our end closes its input.
+tvn::bench::AlternatingPeer &peer()
+{
+    static auto *const p = new tvn::bench::AlternatingPeer({"numpy", "scipy", "lmfit"}, QStringLiteral(R"PY(
 import numpy as np
 import lmfit
 from lmfit.models import GaussianModel
@@ -107,12 +120,9 @@ def lorentz(n):
     xp, yp, x, yd = data[n]
     return lm.fit(yp, lm.guess(yp, x=xp), x=xp)
 )PY"),
-                             peerStatements(), [] {
-                                 QStringList args;
-                                 for (const std::int64_t n : kSizes)
-                                     args << QString::number(n);
-                                 return args;
-                             });
+                                                           peerStatements(), peerArgs());
+    return *p;
+}
 
 // A library peak model guessed from the data, then fitted; `key` names the peer's row.
 void peakGuessAndFit(benchmark::State &state, const char *model, const char *key)
@@ -123,20 +133,19 @@ void peakGuessAndFit(benchmark::State &state, const char *model, const char *key
     const LibraryModel &entry = *libraryModel(model);
     const Model fitted = entry.make({}, 1);
     ModelResult r;
-    for (auto _ : state) {
+    tvn::bench::alternate(state, peer(), QStringLiteral("%1/%2").arg(QLatin1String(key)).arg(n), [&] {
         r = fitModel(fitted, d.peak, entry.guess(d.peak, x, {}, 1), x);
         benchmark::DoNotOptimize(r.chisqr);
-    }
+    });
     state.counters["nfev"] = r.nfev;
     state.counters["success"] = r.success;
-    kPeer.report(state, QStringLiteral("%1/%2").arg(QLatin1String(key)).arg(n));
 }
 
 void BM_gaussianGuessAndFit(benchmark::State &state)
 {
     peakGuessAndFit(state, "Gaussian", "gaussian");
 }
-TVN_PEER_BENCHMARK(BM_gaussianGuessAndFit)->ArgsProduct({kSizes});
+TVN_ALTERNATING_BENCHMARK(BM_gaussianGuessAndFit)->ArgsProduct({kSizes});
 
 void BM_expdec1Fit(benchmark::State &state)
 {
@@ -146,15 +155,14 @@ void BM_expdec1Fit(benchmark::State &state)
     const Model model = catalog::makeModel(entry);
     const Parameters start = catalog::startParameters(entry);
     ModelResult r;
-    for (auto _ : state) {
+    tvn::bench::alternate(state, peer(), QStringLiteral("expdec1/%1").arg(n), [&] {
         r = fitModel(model, d.decay, start, d.x);
         benchmark::DoNotOptimize(r.chisqr);
-    }
+    });
     state.counters["nfev"] = r.nfev;
     state.counters["success"] = r.success;
-    kPeer.report(state, QStringLiteral("expdec1/%1").arg(n));
 }
-TVN_PEER_BENCHMARK(BM_expdec1Fit)->ArgsProduct({kSizes});
+TVN_ALTERNATING_BENCHMARK(BM_expdec1Fit)->ArgsProduct({kSizes});
 
 // The decay typed as a formula: the compiled program evaluates it and carries its derivatives.
 void BM_formulaFit(benchmark::State &state)
@@ -167,27 +175,26 @@ void BM_formulaFit(benchmark::State &state)
     start.add("a", 2);
     start.add("t", 1);
     ModelResult r;
-    for (auto _ : state) {
+    tvn::bench::alternate(state, peer(), QStringLiteral("formula/%1").arg(n), [&] {
         r = fitModel(model, d.decay, start, d.x);
         benchmark::DoNotOptimize(r.chisqr);
-    }
+    });
     state.counters["nfev"] = r.nfev;
     state.counters["success"] = r.success;
-    kPeer.report(state, QStringLiteral("formula/%1").arg(n));
 }
-TVN_PEER_BENCHMARK(BM_formulaFit)->ArgsProduct({kSizes});
+TVN_ALTERNATING_BENCHMARK(BM_formulaFit)->ArgsProduct({kSizes});
 
 void BM_pseudoVoigtGuessAndFit(benchmark::State &state)
 {
     peakGuessAndFit(state, "PseudoVoigt", "pvoigt");
 }
-TVN_PEER_BENCHMARK(BM_pseudoVoigtGuessAndFit)->ArgsProduct({kSizes});
+TVN_ALTERNATING_BENCHMARK(BM_pseudoVoigtGuessAndFit)->ArgsProduct({kSizes});
 
 void BM_lorentzianGuessAndFit(benchmark::State &state)
 {
     peakGuessAndFit(state, "Lorentzian", "lorentz");
 }
-TVN_PEER_BENCHMARK(BM_lorentzianGuessAndFit)->ArgsProduct({kSizes});
+TVN_ALTERNATING_BENCHMARK(BM_lorentzianGuessAndFit)->ArgsProduct({kSizes});
 
 }  // namespace
 
