@@ -115,20 +115,18 @@ public:
         m_lastValues.resize(m_m);
         return m_lastValues.data();
     }
-    // The model at the start, kept or evaluated.
-    Vec startCurve(const Model &model, const Parameters &start, std::span<const double> x)
-    {
-        return m_haveStart ? m_startValues : model.eval(start, x);
-    }
-    // The model at `best`, kept or evaluated; after startCurve.
-    Vec curveAt(const Model &model, const Parameters &best, std::span<const double> x)
+    // The model at the start and at `best` into the result, kept or evaluated.
+    void curves(const Model &model, const Parameters &start, const Parameters &best, std::span<const double> x,
+                ModelResult &out)
     {
         const Model::Bound at = model.bind(best);
         if (m_last && m_last->sameValues(at))
-            return std::move(m_lastValues);
-        if (m_haveStart && m_start.sameValues(at))
-            return m_startValues;
-        return model.eval(best, x);
+            out.bestFit = std::move(m_lastValues);
+        else if (m_haveStart && m_start.sameValues(at))
+            out.bestFit = m_startValues;
+        else
+            out.bestFit = model.eval(best, x);
+        out.initFit = m_haveStart ? std::move(m_startValues) : model.eval(start, x);
     }
 
 private:
@@ -545,8 +543,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
         };
 
     static_cast<MinimizerResult &>(out) = leastsq(objective, m, params, options.leastsq, jacobian, rows);
-    out.initFit = kept.startCurve(model, params, xs);
-    out.bestFit = kept.curveAt(model, out.params, xs);
+    kept.curves(model, params, out.params, xs, out);
     if (m > 1 && out.residual.size() > 1) {
         const double mean = std::accumulate(ys.begin(), ys.end(), 0.0) / double(m);
         double sstot = 0;
