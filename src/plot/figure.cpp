@@ -664,7 +664,8 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
     if (!(d > 0))
         throw ValueError(QStringLiteral("dpi must be positive"));
     if (format == "svg" || format == "pdf") {
-        // vector output measures in points (72 per inch); text stays text
+        // vector output measures in points (72 per inch), text unhinted; text stays text
+        const TextMeasureScope unhinted(format == "svg" ? TextMeasure::Svg : TextMeasure::Pdf);
         const double saved = m_dpi;
         m_dpi = 72.0;
         const double fullH = m_size.height() * 72.0;
@@ -1028,12 +1029,15 @@ void Figure::savefig(QIODevice *device, const SaveOptions &o)
     }
     QVariant dpiRc = rc().value("savefig.dpi");
     const double d = o.dpi.value_or(dpiRc.toString() == "figure" ? m_dpi : dpiRc.toDouble());
-    // Vector output draws at 72 dpi, but text measured at so few pixels per point comes out a
-    // few points taller than its outline; the figure's own dpi measures it closer.
+    // vector output is measured as it draws: at 72 dpi, text unhinted
     const QString lower = fmt.toLower();
-    const double measure = lower == "svg" || lower == "pdf" ? m_dpi : d;
+    const bool vector = lower == "svg" || lower == "pdf";
     const double pad = o.padInches.value_or(rc().number("savefig.pad_inches"));
-    const Bbox t = tightBboxInches(measure).padded(pad);
+    std::optional<TextMeasureScope> unhinted;
+    if (vector)
+        unhinted.emplace(lower == "svg" ? TextMeasure::Svg : TextMeasure::Pdf);
+    const Bbox t = tightBboxInches(vector ? 72.0 : d).padded(pad);
+    unhinted.reset();
     if (!(t.width() > 0 && t.height() > 0))
         throw ValueError(QStringLiteral("the tight box of the figure is empty"));
     m_crop = t;

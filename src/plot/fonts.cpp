@@ -219,11 +219,19 @@ QString fontFile(const QFont &font)
     return path;
 }
 
+thread_local TextMeasure t_measure = TextMeasure::Raster;
+
+// The library sizes its fonts with a horizontal resolution eight times finer, scaled back by a
+// transform, so the hinter works on the vertical grid only.
+constexpr int kHintingFactor = 8;
+
 // FreeType objects belong to one thread: each thread opens its own.
 struct FreeType {
     FT_Library lib = nullptr;
     std::map<QString, FT_Face> faces;
-    std::map<std::tuple<QString, double, int, QString>, std::optional<std::pair<double, double>>> boxes;
+    std::map<FT_Face, std::pair<FT_F26Dot6, FT_UInt>> sizes;  // what each face is set to
+    std::map<std::tuple<QString, double, double, int, QString>, std::optional<GlyphLine>> lines;
+    std::map<std::tuple<QString, double, double, int, uint>, std::optional<GlyphMetrics>> glyphs;
     FreeType()
     {
         if (FT_Init_FreeType(&lib) != 0)
@@ -248,63 +256,194 @@ struct FreeType {
             f = nullptr;
         return faces[path] = f;
     }
+    // Sizes the face as the library does, the size truncated to 1/64 pt.
+    bool setSize(FT_Face f, double points, double dpi)
+    {
+        const auto want = std::pair{FT_F26Dot6(points * 64), FT_UInt(dpi)};
+        if (const auto it = sizes.find(f); it != sizes.end() && it->second == want)
+            return true;
+        if (FT_Set_Char_Size(f, want.first, 0, want.second * kHintingFactor, want.second) != 0) {
+            sizes.erase(f);
+            return false;
+        }
+        FT_Matrix m = {65536 / kHintingFactor, 0, 0, 65536};
+        FT_Set_Transform(f, &m, nullptr);
+        sizes[f] = want;
+        return true;
+    }
+    template <class Map> static void bound(Map &m)
+    {
+        if (m.size() > 4096)
+            m.clear();  // tick labels repeat; anything else is measured again
+    }
 };
 
-// (top, bottom) of the hinted glyph boxes about the baseline, y up; nullopt without ink.
-std::optional<std::pair<double, double>> hintedVertical(FT_Face face, const QString &text, double points, int dpi)
+FreeType &freeType()
 {
-    // the library's sizing: horizontal resolution eight times finer, scaled back by a transform,
-    // so the hinter works on the vertical grid only
-    constexpr int kHintingFactor = 8;
-    if (FT_Set_Char_Size(face, FT_F26Dot6(points * 64), 0, FT_UInt(dpi * kHintingFactor), FT_UInt(dpi)) != 0)
+    thread_local FreeType ft;
+    return ft;
+}
+
+FT_Int32 loadFlags()
+{
+    return t_measure == TextMeasure::Raster ? FT_LOAD_FORCE_AUTOHINT : FT_LOAD_NO_HINTING;
+}
+
+// SVG output measures at 100 pt and scales down.
+double measurePoints(double points)
+{
+    return t_measure == TextMeasure::Svg ? 100.0 : points;
+}
+
+// Kerning as the library reads it: FreeType's default (grid-fitted) mode at the finer horizontal
+// resolution, divided back in integers.
+FT_Pos kerning26(FT_Face f, FT_UInt left, FT_UInt right)
+{
+    if (!FT_HAS_KERNING(f) || !left || !right)
+        return 0;
+    FT_Vector d;
+    if (FT_Get_Kerning(f, left, right, FT_KERNING_DEFAULT, &d) != 0)
+        return 0;
+    return FT_Pos(int(d.x) / kHintingFactor);
+}
+
+std::optional<GlyphLine> layOut(FreeType &ft, FT_Face face, const QString &text, double points, double dpi)
+{
+    if (!ft.setSize(face, points, dpi))
         return std::nullopt;
-    FT_Matrix m = {65536 / kHintingFactor, 0, 0, 65536};
-    FT_Set_Transform(face, &m, nullptr);
-    FT_Pos top = 0, bottom = 0;
-    bool any = false;
+    GlyphLine line;
+    FT_BBox box{32000, 32000, -32000, -32000};
+    FT_Pos pen = 0;
+    FT_UInt previous = 0;
     for (const uint cp : text.toUcs4()) {
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, cp), FT_LOAD_FORCE_AUTOHINT) != 0)
-            continue;
+        const FT_UInt index = FT_Get_Char_Index(face, cp);
+        if (index == 0)
+            return std::nullopt;
+        pen += kerning26(face, previous, index);
+        if (FT_Load_Glyph(face, index, loadFlags()) != 0)
+            return std::nullopt;
         FT_Glyph g = nullptr;
         if (FT_Get_Glyph(face->glyph, &g) != 0)
-            continue;
+            return std::nullopt;
+        FT_Vector at{pen, 0};
+        FT_Glyph_Transform(g, nullptr, &at);
         FT_BBox bb;
+        // a blank's empty outline counts as a box at the origin, as it does for the library
         FT_Glyph_Get_CBox(g, FT_GLYPH_BBOX_SUBPIXELS, &bb);
         FT_Done_Glyph(g);
-        if (bb.yMax <= bb.yMin && bb.xMax <= bb.xMin)
-            continue;  // a space
-        top = any ? std::max(top, bb.yMax) : bb.yMax;
-        bottom = any ? std::min(bottom, bb.yMin) : bb.yMin;
-        any = true;
+        box.xMin = std::min(box.xMin, bb.xMin);
+        box.yMin = std::min(box.yMin, bb.yMin);
+        box.xMax = std::max(box.xMax, bb.xMax);
+        box.yMax = std::max(box.yMax, bb.yMax);
+        line.inked = line.inked || bb.xMax > bb.xMin || bb.yMax > bb.yMin;
+        line.glyphs.push_back(index);
+        line.x.push_back(double(pen) / 64.0);
+        pen += face->glyph->advance.x;
+        previous = index;
     }
-    FT_Set_Transform(face, nullptr, nullptr);
-    if (!any)
-        return std::nullopt;
-    return std::pair{double(top) / 64.0, double(bottom) / 64.0};
+    if (box.xMin > box.xMax)
+        box = FT_BBox{0, 0, 0, 0};
+    line.advance = double(pen) / 64.0;
+    line.left = double(box.xMin) / 64.0;
+    line.right = double(box.xMax) / 64.0;
+    line.bottom = double(box.yMin) / 64.0;
+    line.top = double(box.yMax) / 64.0;
+    return line;
 }
 
 }  // namespace
 
-QRectF hintedInkBox(const QString &text, const QFont &font, QPaintDevice *device)
+TextMeasure textMeasure()
 {
-    const QRectF qt = QFontMetricsF(font, device).tightBoundingRect(text);
-    const int idpi = device->logicalDpiY();
+    return t_measure;
+}
+
+TextMeasureScope::TextMeasureScope(TextMeasure m) : m_saved(t_measure)
+{
+    t_measure = m;
+}
+
+TextMeasureScope::~TextMeasureScope()
+{
+    t_measure = m_saved;
+}
+
+std::optional<GlyphLine> layoutGlyphLine(const QString &text, const QFont &font, double dpi)
+{
     const QString path = fontFile(font);
-    if (path.isEmpty() || qt.isEmpty())
-        return qt;
-    thread_local FreeType ft;
-    const auto key = std::tuple{path, font.pointSizeF(), idpi, text};
-    auto it = ft.boxes.find(key);
-    if (it == ft.boxes.end()) {
-        if (ft.boxes.size() > 4096)
-            ft.boxes.clear();  // tick labels repeat; anything else is measured again
+    if (path.isEmpty() || !(dpi > 0))
+        return std::nullopt;
+    FreeType &ft = freeType();
+    const double points = font.pointSizeF(), at = measurePoints(points);
+    const auto key = std::tuple{path, points, dpi, int(t_measure), text};
+    auto it = ft.lines.find(key);
+    if (it == ft.lines.end()) {
+        FreeType::bound(ft.lines);
         FT_Face face = ft.face(path);
-        it = ft.boxes.emplace(key, face ? hintedVertical(face, text, font.pointSizeF(), idpi) : std::nullopt).first;
+        std::optional<GlyphLine> line = face ? layOut(ft, face, text, at, dpi) : std::nullopt;
+        if (line && at != points) {
+            const double k = points / at;
+            for (double &x : line->x)
+                x *= k;
+            line->advance *= k;
+            line->left *= k;
+            line->right *= k;
+            line->top *= k;
+            line->bottom *= k;
+        }
+        it = ft.lines.emplace(key, std::move(line)).first;
     }
-    if (!it->second)
-        return qt;
-    const auto [top, bottom] = *it->second;
-    return QRectF(qt.left(), -top, qt.width(), top - bottom);
+    return it->second;
+}
+
+std::optional<GlyphMetrics> glyphMetrics(const QFont &font, uint codepoint, double points, double dpi)
+{
+    const QString path = fontFile(font);
+    if (path.isEmpty() || !(dpi > 0))
+        return std::nullopt;
+    FreeType &ft = freeType();
+    const auto key = std::tuple{path, points, dpi, int(t_measure), codepoint};
+    auto it = ft.glyphs.find(key);
+    if (it == ft.glyphs.end()) {
+        FreeType::bound(ft.glyphs);
+        std::optional<GlyphMetrics> m;
+        FT_Face face = ft.face(path);
+        FT_UInt index = face ? FT_Get_Char_Index(face, codepoint) : 0;
+        FT_Glyph g = nullptr;
+        if (index != 0 && ft.setSize(face, points, dpi) && FT_Load_Glyph(face, index, loadFlags()) == 0 &&
+            FT_Get_Glyph(face->glyph, &g) == 0) {
+            FT_BBox bb;
+            FT_Glyph_Get_CBox(g, FT_GLYPH_BBOX_SUBPIXELS, &bb);
+            FT_Done_Glyph(g);
+            const FT_Glyph_Metrics &gm = face->glyph->metrics;
+            GlyphMetrics r;
+            r.index = index;
+            // the library divides the finer horizontal measures back in integers
+            r.advance = double(face->glyph->linearHoriAdvance / kHintingFactor) / 65536.0;
+            r.width = double(gm.width / kHintingFactor) / 64.0;
+            r.height = double(gm.height) / 64.0;
+            r.iceberg = double(gm.horiBearingY) / 64.0;
+            r.xmin = double(bb.xMin) / 64.0;
+            r.ymin = double(bb.yMin) / 64.0;
+            r.xmax = double(bb.xMax) / 64.0;
+            r.ymax = double(bb.yMax) / 64.0;
+            m = r;
+        }
+        it = ft.glyphs.emplace(key, m).first;
+    }
+    return it->second;
+}
+
+double glyphKerning(const QFont &font, quint32 left, quint32 right, double points, double dpi)
+{
+    const QString path = fontFile(font);
+    if (path.isEmpty() || !(dpi > 0))
+        return 0;
+    FreeType &ft = freeType();
+    FT_Face face = ft.face(path);
+    if (!face || !ft.setSize(face, points, dpi))
+        return 0;
+    return double(kerning26(face, left, right)) / 64.0;
 }
 
 bool addFontFile(const QString &path)

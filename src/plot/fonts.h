@@ -1,6 +1,9 @@
 #pragma once
 // Font properties as charts set and read them (family list, style, weight name or number, size
 // name or points), resolved to a QFont through QFontDatabase with fallbacks for missing families.
+#include <optional>
+#include <vector>
+
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -38,13 +41,51 @@ private:
     QVariant m_size;
 };
 
-// The ink box of a line of plain text as the plotting library measures it, in pixels at the
-// device's dpi about the baseline (top negative above it, as QFontMetricsF::tightBoundingRect):
-// the glyphs' outlines through FreeType's auto-hinter, which puts the font's heights on the pixel
-// grid, so a 12 pt "lp" at 100 dpi is 15 px tall, not the 16-17 px of the plain outlines. Falls
-// back to Qt's box when the font's file is not known. Only the vertical extent follows the
-// hinter; the horizontal one is Qt's.
-QRectF hintedInkBox(const QString &text, const QFont &font, QPaintDevice *device);
+// How text is measured on this thread. Raster output measures the outlines through FreeType's
+// auto-hinter at the device dpi; PDF measures them unhinted at 72 dpi; SVG unhinted at 100 pt,
+// scaled to the size (so kerning is rounded on a finer grid).
+enum class TextMeasure { Raster, Pdf, Svg };
+TextMeasure textMeasure();
+// Sets the thread's measure while alive (vector output sets it around its drawing and layout).
+class TextMeasureScope {
+public:
+    explicit TextMeasureScope(TextMeasure m);
+    ~TextMeasureScope();
+    TextMeasureScope(const TextMeasureScope &) = delete;
+    TextMeasureScope &operator=(const TextMeasureScope &) = delete;
+
+private:
+    TextMeasure m_saved;
+};
+
+// A line of plain text laid out as the plotting library lays it out through FreeType: the
+// horizontal resolution eight times finer and scaled back (hinting only moves heights), the
+// advances of the thread's measure, kerning by FreeType's default mode. Pixels at the dpi, y up
+// about the baseline; the pen starts at x = 0. The library's box of the line runs from the pen's
+// start to its end (`advance`) across, and over the ink (a blank's counting as the origin) up and
+// down.
+struct GlyphLine {
+    std::vector<quint32> glyphs;  // glyph indices of the font file
+    std::vector<double> x;        // pen position of each glyph
+    double advance = 0;
+    double left = 0, right = 0, top = 0, bottom = 0;  // the ink
+    bool inked = false;                               // false for blanks
+};
+// nullopt when the font's file is not known or lacks one of the characters (Qt measures then).
+std::optional<GlyphLine> layoutGlyphLine(const QString &text, const QFont &font, double dpi);
+
+// One glyph's metrics as the maths layout reads them, in pixels at (points, dpi) with the
+// thread's hinting: the unhinted advance, the hinted ink width, the height above the baseline
+// (iceberg) and the outline's height, the ink box (y up).
+struct GlyphMetrics {
+    quint32 index = 0;
+    double advance = 0, width = 0, height = 0, iceberg = 0;
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+// nullopt when the file is not known or lacks the character.
+std::optional<GlyphMetrics> glyphMetrics(const QFont &font, uint codepoint, double points, double dpi);
+// FreeType's default kerning between two glyphs of the font's file, in pixels.
+double glyphKerning(const QFont &font, quint32 left, quint32 right, double points, double dpi);
 
 // Families the font database knows, sorted.
 QStringList availableFontFamilies();

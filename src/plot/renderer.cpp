@@ -1,13 +1,17 @@
 #include "plot/renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
+#include <QRawFont>
+#include <QSet>
 
 #include "base/executor.h"
 #include "plot/fillraster.h"
@@ -121,134 +125,6 @@ const QHash<QString, QString> &symbolTable()
     return t;
 }
 
-struct MathAtom {
-    QString text;
-    int style = 0;               // 0 roman, 1 italic, 2 bold
-    double scale = 1, rise = 0;  // rise in em of the base size
-    bool spaced = false;         // a binary operator or relation: room on both sides
-};
-
-// Binary operators and relations, spaced in math as the library spaces them.
-bool isSpacedSymbol(const QString &t, bool &binary)
-{
-    static const QString binaries =
-        QStringLiteral("+\u2212\u00b1\u2213\u00d7\u00b7\u00f7\u2217\u2218\u2219\u2295\u2297\u2229\u222a\u2227\u2228");
-    static const QString relations =
-        QStringLiteral("=<>"
-                       "\u2264\u2265\u2260\u2248\u223c\u2243\u2261\u221d\u226a\u226b\u2192\u2190\u2194\u21d2\u21d0"
-                       "\u21d4\u2208\u2282\u2283\u2286\u2287\u22a5\u2225");
-    if (t.size() != 1)
-        return false;
-    binary = binaries.contains(t[0]);
-    return binary || relations.contains(t[0]);
-}
-
-class MathParser {
-public:
-    explicit MathParser(const QString &s) : m_s(s) {}
-    void parseGroup(int style, double scale, double rise, std::vector<MathAtom> &out, bool untilBrace)
-    {
-        while (m_i < m_s.size()) {
-            const QChar c = m_s[m_i];
-            if (c == '}') {
-                ++m_i;
-                if (untilBrace)
-                    return;
-                continue;
-            }
-            if (c == '^' || c == '_') {
-                ++m_i;
-                const bool sup = c == '^';
-                // the library's shifts for its default maths font, in em of the nucleus
-                parseAtom(style, scale * 0.7, rise + (sup ? 0.383 : -0.164) * scale, out);
-                continue;
-            }
-            parseAtom(style, scale, rise, out);
-        }
-    }
-
-private:
-    void parseAtom(int style, double scale, double rise, std::vector<MathAtom> &out)
-    {
-        if (m_i >= m_s.size())
-            return;
-        const int start = m_i;
-        const QChar c = m_s[m_i];
-        if (c == '{') {
-            ++m_i;
-            parseGroup(style, scale, rise, out, true);
-            return;
-        }
-        if (c == '\\') {
-            ++m_i;
-            QString name;
-            if (m_i < m_s.size() && !m_s[m_i].isLetter()) {
-                name = m_s[m_i++];
-            } else {
-                while (m_i < m_s.size() && m_s[m_i].isLetter())
-                    name += m_s[m_i++];
-            }
-            if (name == "mathdefault" || name == "mathrm" || name == "rm" || name == "text" || name == "mathsf") {
-                groupOrAtom(0, scale, rise, out);
-                return;
-            }
-            if (name == "mathit" || name == "it") {
-                groupOrAtom(1, scale, rise, out);
-                return;
-            }
-            if (name == "mathbf" || name == "bf") {
-                groupOrAtom(2, scale, rise, out);
-                return;
-            }
-            if (name == "frac") {
-                groupOrAtom(style, scale, rise, out);
-                out.push_back({"/", 0, scale, rise});
-                groupOrAtom(style, scale, rise, out);
-                return;
-            }
-            if (name == "left" || name == "right")
-                return;
-            auto it = symbolTable().constFind(name);
-            const QString sym = it != symbolTable().constEnd() ? *it : "\\" + name;
-            // lower-case Greek letters are letters: italic by default, like Latin ones
-            const bool greek = sym.size() == 1 && sym[0].unicode() >= 0x3b1 && sym[0].unicode() <= 0x3d5;
-            push(out, {sym, greek ? (style < 0 ? 1 : style) : 0, scale, rise}, start);
-            return;
-        }
-        ++m_i;
-        if (c == ' ')
-            return;  // spaces in math are ignored
-        if (c == '-') {
-            push(out, {QString(QChar(0x2212)), 0, scale, rise}, start);
-            return;
-        }
-        // Letters are italic by default in math; digits and signs stay upright.
-        const int st = c.isLetter() ? (style < 0 ? 1 : style) : (style == 2 ? 2 : 0);
-        push(out, {QString(c), st, scale, rise}, start);
-    }
-    // A binary operator with nothing before it in its group is a sign and stays unspaced.
-    void push(std::vector<MathAtom> &out, MathAtom a, int start)
-    {
-        bool binary = false;
-        if (isSpacedSymbol(a.text, binary)) {
-            int k = start - 1;
-            while (k >= 0 && m_s[k] == ' ')
-                --k;
-            const QChar prev = k >= 0 ? m_s[k] : QChar();
-            a.spaced =
-                !binary || !(prev.isNull() || prev == '{' || prev == '(' || prev == '[' || prev == '^' || prev == '_');
-        }
-        out.push_back(std::move(a));
-    }
-    void groupOrAtom(int style, double scale, double rise, std::vector<MathAtom> &out)
-    {
-        parseAtom(style, scale, rise, out);
-    }
-
-    const QString &m_s;
-    int m_i = 0;
-};
-
 struct Piece {
     QString text;
     bool math;
@@ -280,15 +156,627 @@ std::vector<Piece> splitMath(const QString &s)
     return out;
 }
 
-QFont styled(const QFont &base, int style, double scale)
+// The maths layout: a small box model after the library's mathtext (characters with their ink
+// width and the rest of their advance as a kern, lists packed horizontally and vertically, scripts
+// shrunk by 0.7), so that widths, heights and descents come out as the library's.
+constexpr double kShrink = 0.7;
+constexpr int kSizeLevels = 6;
+// Script placement in x-heights, as the library sets it for its sans maths fonts.
+constexpr double kScriptSpace = 0.05, kSup1 = 0.7, kSub1 = 0.3, kSub2 = 0.5, kDelta = 0.025, kDeltaSlanted = 0.2;
+
+enum class MathFont { Default, Rm, It, Bf };
+
+struct MathNode {
+    enum Kind { Char, Kern, HList, VList } kind = Kern;
+    double width = 0, height = 0, depth = 0, shift = 0;
+    int size = 0;
+    // a character: the font it was set in (kerning pairs only within one), the face it is drawn
+    // from, its size and its metrics at the size it was set in
+    uint cp = 0;
+    MathFont font = MathFont::It, face = MathFont::Rm;
+    double fontsize = 0, advance = 0;
+    bool slanted = false;
+    std::vector<MathNode> children;
+};
+
+struct MathContext {
+    QFont base;  // the text's own font: non-maths parts of a maths string
+    double dpi = 72;
+    QPaintDevice *device = nullptr;
+};
+
+QFont mathFace(const MathContext &cx, MathFont f, double points)
 {
-    QFont f = base;
-    f.setPointSizeF(base.pointSizeF() * scale);
-    if (style == 1)
-        f.setStyle(QFont::StyleItalic);
-    else if (style == 2)
-        f.setWeight(QFont::Bold);
-    return f;
+    QFont q = f == MathFont::Default ? cx.base : QFont(QStringLiteral("DejaVu Sans"));
+    if (f != MathFont::Default) {
+        q.setHintingPreference(QFont::PreferNoHinting);
+        q.setKerning(true);
+        q.setStyle(f == MathFont::It ? QFont::StyleItalic : QFont::StyleNormal);
+        q.setWeight(f == MathFont::Bf ? QFont::Bold : QFont::Normal);
+    }
+    q.setPointSizeF(points);
+    return q;
+}
+
+// A glyph's metrics; Qt's where FreeType cannot say.
+GlyphMetrics mathMetrics(const MathContext &cx, MathFont face, uint cp, double points)
+{
+    const QFont f = mathFace(cx, face, points);
+    if (const std::optional<GlyphMetrics> m = glyphMetrics(f, cp, points, cx.dpi))
+        return *m;
+    const QString s = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+    const QFontMetricsF fm(f, cx.device);
+    const QRectF ink = fm.tightBoundingRect(s);
+    GlyphMetrics m;
+    m.advance = fm.horizontalAdvance(s);
+    m.width = ink.width();
+    m.iceberg = -ink.top();
+    m.height = ink.height();
+    m.xmin = ink.left();
+    m.xmax = ink.right();
+    m.ymin = -ink.bottom();
+    m.ymax = -ink.top();
+    return m;
+}
+
+MathNode makeKern(double w)
+{
+    MathNode k;
+    k.width = w;
+    return k;
+}
+
+MathNode makeChar(const MathContext &cx, uint cp, MathFont font, double fontsize)
+{
+    MathNode c;
+    c.kind = MathNode::Char;
+    c.cp = cp;
+    c.font = font;
+    c.fontsize = fontsize;
+    // in the italic maths font only letters lean; digits, signs and capital Greek stay upright
+    const QChar q = cp < 0x10000 ? QChar(char16_t(cp)) : QChar();
+    const bool letter = cp >= 0x10000 || q.isLetter();
+    const bool greekCapital = cp >= 0x391 && cp <= 0x3a9;
+    c.face = font == MathFont::It && !(letter && !greekCapital) ? MathFont::Rm : font;
+    c.slanted = c.face == MathFont::It;
+    const GlyphMetrics m = mathMetrics(cx, c.face, cp, fontsize);
+    c.advance = m.advance;
+    c.width = cp == ' ' ? m.advance : m.width;
+    c.height = m.iceberg;
+    c.depth = m.height - m.iceberg;
+    return c;
+}
+
+void hpack(MathNode &h)
+{
+    double x = 0, ht = 0, dp = 0;
+    for (const MathNode &p : h.children) {
+        x += p.width;
+        if (p.kind == MathNode::Char) {
+            ht = std::max(ht, p.height);
+            dp = std::max(dp, p.depth);
+        } else if (p.kind != MathNode::Kern) {
+            ht = std::max(ht, p.height - p.shift);
+            dp = std::max(dp, p.depth + p.shift);
+        }
+    }
+    h.width = x;
+    h.height = ht;
+    h.depth = dp;
+}
+
+// A horizontal list; with kerning, each character is followed by the rest of its advance and the
+// pair kerning with a following character of the same font and size.
+MathNode makeHList(const MathContext &cx, std::vector<MathNode> items, bool kern = true)
+{
+    MathNode h;
+    h.kind = MathNode::HList;
+    if (kern) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const MathNode &c = items[i];
+            h.children.push_back(c);
+            if (c.kind != MathNode::Char)
+                continue;
+            double d = c.advance - c.width;
+            const MathNode *next = i + 1 < items.size() ? &items[i + 1] : nullptr;
+            if (next && next->kind == MathNode::Char && next->font == c.font && next->fontsize == c.fontsize)
+                // the library looks the pair up by character codes in the first character's face
+                d += glyphKerning(mathFace(cx, c.face, c.fontsize), c.cp, next->cp, c.fontsize, cx.dpi);
+            if (d != 0)
+                h.children.push_back(makeKern(d));
+        }
+    } else {
+        h.children = std::move(items);
+    }
+    hpack(h);
+    return h;
+}
+
+MathNode makeVList(std::vector<MathNode> items)
+{
+    MathNode v;
+    v.kind = MathNode::VList;
+    double x = 0, d = 0, w = 0;
+    for (const MathNode &p : items) {
+        if (p.kind == MathNode::Kern) {
+            x += d + p.width;
+            d = 0;
+        } else {
+            x += d + p.height;
+            d = p.depth;
+            w = std::max(w, p.width + p.shift);
+        }
+    }
+    v.width = w;
+    v.depth = d;
+    v.height = x;
+    v.children = std::move(items);
+    return v;
+}
+
+void shrink(MathNode &n)
+{
+    for (MathNode &c : n.children)
+        shrink(c);
+    ++n.size;
+    if (n.size >= kSizeLevels)
+        return;
+    n.width *= kShrink;
+    n.height *= kShrink;
+    n.depth *= kShrink;
+    n.shift *= kShrink;
+    n.fontsize *= kShrink;
+}
+
+// Commands spaced as binary operators, relations and arrows; a binary operator that opens its
+// group is a sign and stays unspaced.
+const QSet<QString> &binaryOperators()
+{
+    static const QSet<QString> s = {
+        "+",      "*",        "-",          "\u2212",  "\\pm",      "\\mp",      "\\times",  "\\div",    "\\ast",
+        "\\star", "\\circ",   "\\bullet",   "\\cdot",  "\\cap",     "\\cup",     "\\uplus",  "\\sqcap",  "\\sqcup",
+        "\\vee",  "\\wedge",  "\\setminus", "\\wr",    "\\diamond", "\\oplus",   "\\ominus", "\\otimes", "\\oslash",
+        "\\odot", "\\dagger", "\\ddagger",  "\\amalg", "\\dotplus", "\\dotminus"};
+    return s;
+}
+
+const QSet<QString> &otherSpaced()
+{
+    static const QSet<QString> s = {"=",
+                                    "<",
+                                    ">",
+                                    ":",
+                                    "\\leq",
+                                    "\\geq",
+                                    "\\equiv",
+                                    "\\models",
+                                    "\\prec",
+                                    "\\succ",
+                                    "\\sim",
+                                    "\\perp",
+                                    "\\preceq",
+                                    "\\succeq",
+                                    "\\simeq",
+                                    "\\mid",
+                                    "\\ll",
+                                    "\\gg",
+                                    "\\asymp",
+                                    "\\parallel",
+                                    "\\subset",
+                                    "\\supset",
+                                    "\\approx",
+                                    "\\subseteq",
+                                    "\\supseteq",
+                                    "\\cong",
+                                    "\\neq",
+                                    "\\doteq",
+                                    "\\in",
+                                    "\\ni",
+                                    "\\propto",
+                                    "\\vdash",
+                                    "\\dashv",
+                                    "\\dots",
+                                    "\\leftarrow",
+                                    "\\rightarrow",
+                                    "\\Leftarrow",
+                                    "\\Rightarrow",
+                                    "\\leftrightarrow",
+                                    "\\Leftrightarrow",
+                                    "\\uparrow",
+                                    "\\downarrow",
+                                    "\\Uparrow",
+                                    "\\Downarrow",
+                                    "\\longleftarrow",
+                                    "\\longrightarrow",
+                                    "\\mapsto",
+                                    "\\nearrow",
+                                    "\\searrow",
+                                    "\\swarrow",
+                                    "\\nwarrow",
+                                    "\\updownarrow",
+                                    "\\leadsto"};
+    return s;
+}
+
+// Space commands in ems of the italic "m".
+const QHash<QString, double> &spaceWidths()
+{
+    static const QHash<QString, double> t = {{"\\,", 0.16667}, {"\\thinspace", 0.16667}, {"\\/", 0.16667},
+                                             {"\\>", 0.22222}, {"\\:", 0.22222},         {"\\;", 0.27778},
+                                             {"\\ ", 0.33333}, {"~", 0.33333},           {"\\enspace", 0.5},
+                                             {"\\quad", 1.0},  {"\\qquad", 2.0},         {"\\!", -0.16667}};
+    return t;
+}
+
+class MathParser {
+public:
+    MathParser(const QString &s, const MathContext &cx, double fontsize) : m_s(s), m_cx(cx), m_size(fontsize) {}
+    // A whole maths run, as one list.
+    MathNode parse()
+    {
+        std::vector<MathNode> items;
+        parseList(MathFont::It, items, false);
+        return makeHList(m_cx, std::move(items));
+    }
+
+private:
+    void parseList(MathFont font, std::vector<MathNode> &out, bool untilBrace)
+    {
+        while (m_i < m_s.size()) {
+            skipSpaces();
+            if (m_i >= m_s.size())
+                break;
+            if (m_s[m_i] == '}') {
+                ++m_i;
+                if (untilBrace)
+                    return;
+                continue;
+            }
+            // a font switch (\rm) holds for the rest of its group
+            if (m_s[m_i] == '\\') {
+                const QString name = peekCommand();
+                if (name == "\\rm" || name == "\\it" || name == "\\bf" || name == "\\sf" || name == "\\cal" ||
+                    name == "\\tt") {
+                    m_i += int(name.size());
+                    font = fontOf(name.mid(1));
+                    continue;
+                }
+            }
+            std::optional<MathNode> nucleus = placeable(font);
+            skipSpaces();
+            std::optional<MathNode> sub, sup;
+            while (m_i < m_s.size() && (m_s[m_i] == '_' || m_s[m_i] == '^')) {
+                const bool up = m_s[m_i] == '^';
+                ++m_i;
+                skipSpaces();
+                std::optional<MathNode> arg = placeable(font);
+                if (!arg)
+                    arg = makeHList(m_cx, {});
+                (up ? sup : sub) = std::move(arg);
+                skipSpaces();
+            }
+            if (!sub && !sup) {
+                if (nucleus)
+                    out.push_back(std::move(*nucleus));
+                continue;
+            }
+            out.push_back(scripts(font, std::move(nucleus), std::move(sub), std::move(sup)));
+        }
+    }
+
+    static MathFont fontOf(const QString &name)
+    {
+        if (name == "it")
+            return MathFont::It;
+        if (name == "bf")
+            return MathFont::Bf;
+        return MathFont::Rm;
+    }
+
+    void skipSpaces()
+    {
+        while (m_i < m_s.size() && m_s[m_i] == ' ')
+            ++m_i;
+    }
+
+    QString peekCommand() const
+    {
+        int j = m_i + 1;
+        if (j < m_s.size() && !m_s[j].isLetter())
+            return m_s.mid(m_i, 2);
+        while (j < m_s.size() && m_s[j].isLetter())
+            ++j;
+        return m_s.mid(m_i, j - m_i);
+    }
+
+    double emWidth() const { return mathMetrics(m_cx, MathFont::It, 'm', m_size).advance; }
+
+    // One item: a group, a command or a character; nothing for commands that draw nothing.
+    std::optional<MathNode> placeable(MathFont font)
+    {
+        if (m_i >= m_s.size())
+            return std::nullopt;
+        const int loc = m_i;
+        const QChar c = m_s[m_i];
+        if (c == '{') {
+            ++m_i;
+            std::vector<MathNode> items;
+            parseList(font, items, true);
+            return makeHList(m_cx, std::move(items));
+        }
+        if (c == '~') {
+            ++m_i;
+            return makeKern(emWidth() * spaceWidths().value("~"));
+        }
+        if (c == '\\') {
+            const QString name = peekCommand();
+            m_i += int(name.size());
+            if (spaceWidths().contains(name))
+                return makeKern(emWidth() * spaceWidths().value(name));
+            const QString bare = name.mid(1);
+            if (bare.startsWith("math") && bare.size() > 4) {
+                skipSpaces();
+                const QString f = bare.mid(4);
+                const MathFont mf = f == "default" ? MathFont::It : fontOf(f);
+                return placeable(mf);
+            }
+            if (bare == "text" || bare == "mathdefault") {
+                skipSpaces();
+                return placeable(MathFont::Rm);
+            }
+            if (bare == "frac" || bare == "dfrac" || bare == "tfrac") {
+                // drawn inline: numerator, slash, denominator
+                skipSpaces();
+                std::optional<MathNode> num = placeable(font);
+                skipSpaces();
+                std::optional<MathNode> den = placeable(font);
+                std::vector<MathNode> items;
+                if (num)
+                    items.push_back(std::move(*num));
+                items.push_back(makeChar(m_cx, '/', font, m_size));
+                if (den)
+                    items.push_back(std::move(*den));
+                return makeHList(m_cx, std::move(items));
+            }
+            if (bare == "left" || bare == "right")
+                return std::nullopt;
+            const auto it = symbolTable().constFind(bare);
+            const QString sym = it != symbolTable().constEnd() ? *it : name;
+            if (sym.isEmpty())
+                return std::nullopt;
+            if (sym.size() > 1 || it == symbolTable().constEnd()) {
+                // an unknown command is shown as written
+                std::vector<MathNode> items;
+                for (const uint u : sym.toUcs4())
+                    items.push_back(makeChar(m_cx, u, font, m_size));
+                return makeHList(m_cx, std::move(items));
+            }
+            return symbol(name, sym.toUcs4().value(0), font, loc);
+        }
+        ++m_i;
+        const uint u = c == '-' ? 0x2212 : c.unicode();
+        return symbol(QString(c), u, font, loc);
+    }
+
+    std::optional<MathNode> symbol(const QString &tex, uint cp, MathFont font, int loc)
+    {
+        MathNode ch = makeChar(m_cx, cp, font, m_size);
+        const bool binary = binaryOperators().contains(tex);
+        if (binary || otherSpaced().contains(tex)) {
+            QChar prev;
+            for (int k = loc - 1; k >= 0 && prev.isNull(); --k)
+                if (m_s[k] != ' ')
+                    prev = m_s[k];
+            if (binary && (prev.isNull() || prev == '{' || prev == '(' || prev == '[' || prev == '<'))
+                return ch;
+            const double room = 0.2 * emWidth();
+            return makeHList(m_cx, {makeKern(room), ch, makeKern(room)});
+        }
+        if (tex == "," || tex == ";" || tex == "." || tex == "!") {
+            QChar prev, next;
+            for (int k = loc - 1; k >= 0 && prev.isNull(); --k)
+                if (m_s[k] != ' ')
+                    prev = m_s[k];
+            for (int k = loc + 1; k < m_s.size() && next.isNull(); ++k)
+                if (m_s[k] != ' ')
+                    next = m_s[k];
+            if ((tex == "," && prev == '{' && next == '}') || (tex == "." && prev.isDigit() && next.isDigit()))
+                return ch;
+            return makeHList(m_cx, {ch, makeKern(0.2 * emWidth())});
+        }
+        return ch;
+    }
+
+    MathNode scripts(MathFont font, std::optional<MathNode> nucleusIn, std::optional<MathNode> sub,
+                     std::optional<MathNode> sup)
+    {
+        const double xHeight =
+            mathMetrics(m_cx, font == MathFont::It || font == MathFont::Default ? MathFont::It : font, 'x', m_size)
+                .iceberg;
+        const double rule = 0.75 / 12.0 * m_size * m_cx.dpi / 72.0;
+        // the script sits at the nucleus's last character's advance, without its kerning
+        MathNode nucleus;
+        const MathNode *last = nullptr;
+        if (!nucleusIn) {
+            nucleus = makeHList(m_cx, {});
+        } else if (nucleusIn->kind == MathNode::HList) {
+            std::vector<MathNode> kids = std::move(nucleusIn->children);
+            if (kids.size() >= 2 && kids.back().kind == MathNode::Kern && kids[kids.size() - 2].kind == MathNode::Char)
+                kids.pop_back();
+            if (!kids.empty() && kids.back().kind == MathNode::Char)
+                kids.back().width = kids.back().advance;
+            nucleus = makeHList(m_cx, std::move(kids), false);
+            if (!nucleus.children.empty())
+                last = &nucleus.children.back();
+        } else {
+            MathNode c = std::move(*nucleusIn);
+            if (c.kind == MathNode::Char)
+                c.width = c.advance;
+            nucleus = makeHList(m_cx, {std::move(c)});
+            last = &nucleus.children.front();
+        }
+        const bool slanted = last && last->kind == MathNode::Char && last->slanted;
+        const double lcHeight = last ? last->height : 0.0;
+        double superkern = kDelta * xHeight, subkern = kDelta * xHeight;
+        if (slanted) {
+            superkern += kDelta * xHeight + kDeltaSlanted * (lcHeight - xHeight * 2.0 / 3.0);
+            subkern = 0;
+        }
+        MathNode x;
+        if (!sup) {
+            x = makeHList(m_cx, {makeKern(subkern), std::move(*sub)});
+            shrink(x);
+            x.shift = kSub1 * xHeight;
+        } else {
+            x = makeHList(m_cx, {makeKern(superkern), std::move(*sup)});
+            shrink(x);
+            double up = kSup1 * xHeight;
+            if (!sub) {
+                x.shift = -up;
+            } else {
+                MathNode y = makeHList(m_cx, {makeKern(subkern), std::move(*sub)});
+                shrink(y);
+                const double down = kSub2 * xHeight;
+                const double clr = 2.0 * rule - ((up - x.depth) - (y.height - down));
+                if (clr > 0)
+                    up += clr;
+                const double gap = (up - x.depth) - (y.height - down);
+                x = makeVList({std::move(x), makeKern(gap), std::move(y)});
+                x.shift = down;
+            }
+        }
+        x.width += kScriptSpace * xHeight;
+        return makeHList(m_cx, {std::move(nucleus), std::move(x)});
+    }
+
+    const QString &m_s;
+    const MathContext &m_cx;
+    double m_size;
+    int m_i = 0;
+};
+
+// A character placed by shipping the box: (x, y) of its pen from the box's top-left, y down.
+struct ShippedGlyph {
+    const MathNode *node;
+    double x, y;
+};
+
+void shipOut(const MathNode &box, double &h, double &v, std::vector<ShippedGlyph> &out)
+{
+    if (box.kind == MathNode::HList) {
+        const double base = v;
+        for (const MathNode &p : box.children) {
+            if (p.kind == MathNode::Char) {
+                out.push_back({&p, h, v});
+                h += p.width;
+            } else if (p.kind == MathNode::Kern) {
+                h += p.width;
+            } else if (p.children.empty()) {
+                h += p.width;
+            } else {
+                const double edge = h;
+                v = base + p.shift;
+                shipOut(p, h, v, out);
+                h = edge + p.width;
+                v = base;
+            }
+        }
+    } else if (box.kind == MathNode::VList) {
+        const double left = h;
+        v -= box.height;
+        for (const MathNode &p : box.children) {
+            if (p.kind == MathNode::Kern) {
+                v += p.width;
+            } else if (p.children.empty()) {
+                v += p.height + p.depth;
+            } else {
+                v += p.height;
+                h = left + p.shift;
+                const double save = v;
+                shipOut(p, h, v, out);
+                v = save + p.depth;
+                h = left;
+            }
+        }
+    }
+}
+
+struct MathLine {
+    double width = 0, height = 0, descent = 0;  // as the library reports the line
+    std::vector<TextRun> runs;                  // x from the box's left, y from the baseline, up
+};
+
+// Lays out a line holding maths: non-maths parts in the text's font, maths after the rules above.
+// Raster output reports the ink box padded by a pixel and drawn as an image hanging from the line
+// box; vector output reports the box itself, rounded up to whole points.
+MathLine layoutMathLine(const QString &text, const FontProperties &fp, QPaintDevice *device)
+{
+    MathContext cx;
+    cx.base = fp.toQFont();
+    cx.device = device;
+    cx.dpi = textMeasure() == TextMeasure::Raster ? device->logicalDpiY() : 72.0;
+    const double size = fp.sizeInPoints();
+    // vector output: SVG measures at 100 pt and scales down
+    const double at = textMeasure() == TextMeasure::Svg ? 100.0 : size;
+    const double k = size / at * device->logicalDpiY() / cx.dpi;
+    std::vector<MathNode> parts;
+    for (const Piece &p : splitMath(text)) {
+        if (p.math) {
+            parts.push_back(MathParser(p.text, cx, at).parse());
+            continue;
+        }
+        std::vector<MathNode> chars;
+        for (const uint u : p.text.toUcs4())
+            chars.push_back(makeChar(cx, u, MathFont::Default, at));
+        parts.push_back(makeHList(cx, std::move(chars)));
+    }
+    const MathNode box = makeHList(cx, std::move(parts));
+    std::vector<ShippedGlyph> glyphs;
+    double h = 0, v = box.height;
+    shipOut(box, h, v, glyphs);
+    MathLine line;
+    auto addRun = [&](const ShippedGlyph &g, double x, double y) {
+        if (g.node->cp == ' ')
+            return;
+        TextRun r;
+        r.text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&g.node->cp), 1);
+        r.font = mathFace(cx, g.node->face, g.node->fontsize * k);
+        r.x = x * k;
+        r.y = y * k;
+        r.pen = {0.0};
+        line.runs.push_back(std::move(r));
+    };
+    if (textMeasure() == TextMeasure::Raster) {
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (const ShippedGlyph &g : glyphs) {
+            const GlyphMetrics m = mathMetrics(cx, g.node->face, g.node->cp, g.node->fontsize);
+            x0 = std::min(x0, g.x + m.xmin);
+            x1 = std::max(x1, g.x + m.xmax);
+            y0 = std::min(y0, g.y - m.ymax);
+            y1 = std::max(y1, g.y - m.ymin);
+        }
+        x0 -= 1;
+        y0 -= 1;
+        x1 += 1;
+        y1 += 1;
+        const double hr = y1 - y0 - box.depth, dr = y1 - y0 - box.height;
+        line.width = x1 - x0;
+        line.height = hr + dr;
+        line.descent = dr;
+        // the image's bottom sits a pixel below the descent, its rows rounded up
+        const double rows = std::ceil(hr + std::max(dr, 0.0));
+        for (const ShippedGlyph &g : glyphs)
+            addRun(g, g.x - x0, rows - dr - 1 - (g.y - y0));
+    } else {
+        const double ch = std::ceil(box.height), cd = std::ceil(box.depth);
+        line.width = std::ceil(box.width) * k;
+        line.height = (ch + cd) * k;
+        line.descent = cd * k;
+        for (const ShippedGlyph &g : glyphs)
+            addRun(g, g.x, ch - g.y);
+        return line;
+    }
+    return line;
 }
 
 }  // namespace
@@ -301,10 +789,15 @@ QString mathToPlain(const QString &s)
             out += p.text;
             continue;
         }
-        std::vector<MathAtom> atoms;
-        MathParser(p.text).parseGroup(-1, 1, 0, atoms, false);
-        for (const MathAtom &a : atoms)
-            out += a.text;
+        MathContext cx;
+        cx.base = FontProperties().toQFont();
+        cx.device = measuringDevice(72);
+        const MathNode box = MathParser(p.text, cx, 10).parse();
+        std::vector<ShippedGlyph> glyphs;
+        double h = 0, v = 0;
+        shipOut(box, h, v, glyphs);
+        for (const ShippedGlyph &g : glyphs)
+            out += QString::fromUcs4(reinterpret_cast<const char32_t *>(&g.node->cp), 1);
     }
     return out;
 }
@@ -314,54 +807,49 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
 {
     TextLayout lay;
     const QFont base = fp.toQFont();
-    const QFontMetricsF fm(base, device);
-    const double lineHeight = fm.height() * linespacing;
     const QStringList lines = s.split('\n');
     struct Line {
         std::vector<TextRun> runs;
         double width = 0, ascent = 0, descent = 0;
     };
     std::vector<Line> laid;
-    const double em = base.pointSizeF() * device->logicalDpiY() / 72.0;
+    const double dpi = textMeasure() == TextMeasure::Raster ? device->logicalDpiY() : 72.0;
+    const double toDevice = device->logicalDpiY() / dpi;
     // Heights follow the ink of the text and of "lp" (a tall letter and a descender), so that
     // lines of one font have one height whatever their letters.
-    const QRectF lp = hintedInkBox(QStringLiteral("lp"), base, device);
-    const double lpAscent = -lp.top(), lpDescent = lp.bottom();
-    (void)lineHeight;
+    const std::optional<GlyphLine> lpLine = layoutGlyphLine(QStringLiteral("lp"), base, dpi);
+    const QRectF lpQt = QFontMetricsF(base, device).tightBoundingRect(QStringLiteral("lp"));
+    const double lpAscent = lpLine ? lpLine->top * toDevice : -lpQt.top();
+    const double lpDescent = lpLine ? -lpLine->bottom * toDevice : lpQt.bottom();
     for (const QString &text : lines) {
         Line line;
         double inkAscent = 0, inkDescent = 0;
-        double x = 0;
-        auto addRun = [&](const QString &t, const QFont &f, double rise, bool plain = false) {
-            const QFontMetricsF m(f, device);
-            line.runs.push_back({t, f, x, rise});
-            const QRectF ink = plain ? hintedInkBox(t, f, device) : m.tightBoundingRect(t);
+        const std::vector<Piece> pieces = splitMath(text);
+        const bool math = std::any_of(pieces.begin(), pieces.end(), [](const Piece &p) { return p.math; });
+        if (math) {
+            MathLine m = layoutMathLine(text, fp, device);
+            line.runs = std::move(m.runs);
+            line.width = m.width;
+            inkAscent = m.height - m.descent;
+            inkDescent = m.descent;
+        } else if (const QString plain = pieces.empty() ? QString() : pieces.front().text; plain.isEmpty()) {
+            line.width = 0;
+        } else if (const std::optional<GlyphLine> g = layoutGlyphLine(plain, base, dpi)) {
+            TextRun r{plain, base, 0, 0, {}};
+            for (const double x : g->x)
+                r.pen.push_back(x * toDevice);
+            line.runs.push_back(std::move(r));
+            line.width = g->advance * toDevice;
+            inkAscent = g->top * toDevice;
+            inkDescent = -g->bottom * toDevice;
+        } else {
+            const QFontMetricsF m(base, device);
+            const QRectF ink = m.tightBoundingRect(plain);
+            line.runs.push_back({plain, base, 0, 0, {}});
+            line.width = m.horizontalAdvance(plain);
             if (!ink.isEmpty()) {
-                inkAscent = std::max(inkAscent, rise - ink.top());
-                inkDescent = std::max(inkDescent, ink.bottom() - rise);
-            }
-            x += m.horizontalAdvance(t);
-        };
-        for (const Piece &p : splitMath(text)) {
-            if (!p.math) {
-                if (!p.text.isEmpty())
-                    addRun(p.text, base, 0, true);
-                continue;
-            }
-            std::vector<MathAtom> atoms;
-            MathParser(p.text).parseGroup(-1, 1, 0, atoms, false);
-            // merge neighbours of one style, scale and rise into runs
-            for (std::size_t k = 0; k < atoms.size();) {
-                MathAtom a = atoms[k++];
-                while (!a.spaced && k < atoms.size() && !atoms[k].spaced && atoms[k].style == a.style &&
-                       atoms[k].scale == a.scale && atoms[k].rise == a.rise)
-                    a.text += atoms[k++].text;
-                const QFont f = styled(base, a.style, a.scale);
-                // operator room: a fifth of the width of "m" on each side
-                const double room = a.spaced ? 0.2 * QFontMetricsF(f, device).horizontalAdvance(QLatin1Char('m')) : 0.0;
-                x += room;
-                addRun(a.text, f, a.rise * em);
-                x += room;
+                inkAscent = -ink.top();
+                inkDescent = ink.bottom();
             }
         }
         // As the library measures a line: its height is that of its ink or of "lp", whichever is
@@ -369,8 +857,7 @@ TextLayout layoutText(const QString &s, const FontProperties &fp, QPaintDevice *
         // above that (a superscript) sticks out of the box, where the library draws it too.
         line.descent = std::max(inkDescent, lpDescent);
         line.ascent = std::max(inkAscent + inkDescent, lpAscent + lpDescent) - line.descent;
-        line.width = x;
-        lay.width = std::max(lay.width, x);
+        lay.width = std::max(lay.width, line.width);
         laid.push_back(std::move(line));
     }
     // Baselines from the bottom: the last line sits on its descent.
@@ -1033,10 +1520,30 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     m_p->translate(x, m_h - y);
     m_p->rotate(-rotation);
     m_p->setPen(color);
-    // Multi-line text is aligned line by line like the box.
+    // Multi-line text is aligned line by line like the box. Raster output draws each glyph at the
+    // pen position the layout gave it, so the ink ends where the box says; vector output keeps
+    // text as text.
     for (const TextRun &r : lay.runs) {
+        const QPointF origin(bx + r.x, -(by + r.y));
+        if (!m_vector && !r.pen.empty()) {
+            QRawFont raw = QRawFont::fromFont(r.font);
+            raw.setPixelSize(r.font.pointSizeF() * dev->logicalDpiY() / 72.0);
+            const QList<quint32> glyphs = raw.glyphIndexesForString(r.text);
+            if (raw.isValid() && std::size_t(glyphs.size()) == r.pen.size()) {
+                QList<QPointF> at;
+                at.reserve(glyphs.size());
+                for (const double x : r.pen)
+                    at.push_back(QPointF(x, 0));
+                QGlyphRun run;
+                run.setRawFont(raw);
+                run.setGlyphIndexes(glyphs);
+                run.setPositions(at);
+                m_p->drawGlyphRun(origin, run);
+                continue;
+            }
+        }
         m_p->setFont(r.font);
-        m_p->drawText(QPointF(bx + r.x, -(by + r.y)), r.text);
+        m_p->drawText(origin, r.text);
     }
     m_p->restore();
     return box;

@@ -32,11 +32,14 @@ struct GraphicsContext {
 };
 
 // One piece of laid-out text: a run of characters in one font, at (x, y) from the text box's
-// bottom-left corner (pixels, y up) to the run's baseline.
+// bottom-left corner (pixels, y up) to the run's baseline. Where the layout placed each glyph
+// itself, `pen` holds the glyphs' pen positions from (x, y), one per character; raster output
+// draws them there.
 struct TextRun {
     QString text;
     QFont font;
     double x = 0, y = 0;
+    std::vector<double> pen;
 };
 
 struct TextLayout {

@@ -1,6 +1,5 @@
-// Text extents against Debian's matplotlib (data/text_extents.py): the height and vertical place
-// of a line follow the hinted outlines of the reference, to the pixel; widths follow the
-// advances, whose kerning differs by up to 2 %.
+// Text extents against Debian's matplotlib: a stored table (data/text_extents.py) and extents
+// measured by the reference at test time, for raster and vector output.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "oracle.h"
 #include "plot/figure.h"
+#include "plot/fonts.h"
 #include "plot/rcparams.h"
+#include "plot/renderer.h"
 
 using namespace tvn::plot;
 
@@ -33,12 +35,103 @@ TEST(TextOracle, WindowExtentsMatchTheReference)
         t->setVa(c["va"].toString());
         const Bbox b = t->windowExtent(dpi);
         const QJsonArray want = c["extent"].toArray();
-        // across the line: exact but for rounding; along it: the advances of two shapers
-        const bool vertical = c["rotation"].toDouble() == 90;
-        const double across = 0.51, along = 0.02 * (vertical ? want[3] : want[2]).toDouble() + 1.0;
-        EXPECT_NEAR(b.x0, want[0].toDouble(), vertical ? across : along) << name << " x0";
-        EXPECT_NEAR(b.y0, want[1].toDouble(), vertical ? along : across) << name << " y0";
-        EXPECT_NEAR(b.width(), want[2].toDouble(), vertical ? across : along) << name << " width";
-        EXPECT_NEAR(b.height(), want[3].toDouble(), vertical ? along : across) << name << " height";
+        // exact but for the rounding of the stored numbers
+        const double tol = 0.02;
+        EXPECT_NEAR(b.x0, want[0].toDouble(), tol) << name << " x0";
+        EXPECT_NEAR(b.y0, want[1].toDouble(), tol) << name << " y0";
+        EXPECT_NEAR(b.width(), want[2].toDouble(), tol) << name << " width";
+        EXPECT_NEAR(b.height(), want[3].toDouble(), tol) << name << " height";
+    }
+}
+
+namespace {
+
+struct Measured {
+    QString text;
+    double size;
+    QString mode;  // a raster dpi, "pdf" or "svg"
+};
+
+// The reference's window extents, measured by the renderer of each output.
+const char *kExtentScript = R"PY(
+import io, json, sys
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+from matplotlib.backends.backend_pdf import PdfFile, RendererPdf
+from matplotlib.backends.backend_svg import RendererSVG
+figs = {}
+def renderer(mode):
+    if mode not in figs:
+        if mode in ("pdf", "svg"):
+            fig = plt.figure(figsize=(4, 3), dpi=72)
+            r = RendererPdf(PdfFile(io.BytesIO()), 72, 216, 288) if mode == "pdf" else RendererSVG(288, 216, io.StringIO())
+        else:
+            fig = plt.figure(figsize=(4, 3), dpi=int(mode))
+            r = fig.canvas.get_renderer()
+        figs[mode] = (fig, r)
+    return figs[mode]
+out = []
+for s, size, mode in json.load(sys.stdin):
+    fig, r = renderer(mode)
+    t = fig.text(0.5, 0.5, s, size=size, ha="left", va="baseline")
+    out.append(list(t.get_window_extent(r).bounds))
+    t.remove()
+print(json.dumps(out))
+)PY";
+
+}  // namespace
+
+// Widths, heights and descents of plain and maths text as each output of the reference measures
+// them: kerning pairs, digits, tick labels, operators with their spacing, scripts, a label mixing
+// text and maths; 8 to 14.4 pt; raster at 100 and 300 dpi, PDF and SVG unhinted at 72 dpi.
+TEST(TextOracle, WidthsHeightsAndDescentsPerOutput)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const QStringList texts = {"AV",
+                               "To",
+                               "Wa",
+                               "Tr",
+                               "0123456789",
+                               "\u22120.5",
+                               "time (s)",
+                               "$10^{-3}$",
+                               "$-2$",
+                               "$I - I_0$",
+                               "$\\mu \\pm \\sigma$",
+                               "$\\Delta I/I_0 = 0.42$",
+                               "$x^2_i$",
+                               "$\\alpha < \\beta,\\ \\Omega$",
+                               "current $I_0$ (pA)"};
+    std::vector<Measured> cases;
+    for (const QString &t : texts)
+        for (const double size : {8.0, 10.0, 12.0, 14.4})
+            for (const char *mode : {"100", "300", "pdf", "svg"})
+                cases.push_back({t, size, QString::fromLatin1(mode)});
+    QJsonArray in;
+    for (const Measured &c : cases)
+        in.push_back(QJsonArray{c.text, c.size, c.mode});
+    const auto r = tvn::testing::runPython(kExtentScript, {}, QJsonDocument(in).toJson());
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray want = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(want.size(), qsizetype(cases.size()));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Measured &c = cases[i];
+        const bool vector = c.mode == "pdf" || c.mode == "svg";
+        const TextMeasureScope measure(c.mode == "pdf"   ? TextMeasure::Pdf
+                                       : c.mode == "svg" ? TextMeasure::Svg
+                                                         : TextMeasure::Raster);
+        const double dpi = vector ? 72.0 : c.mode.toDouble();
+        FontProperties fp;
+        fp.setSize(c.size);
+        const Bbox b = textExtent(0, 0, c.text, fp, dpi, 0, "left", "baseline");
+        const QJsonArray w = want[qsizetype(i)].toArray();
+        SCOPED_TRACE(QStringLiteral("%1 at %2 pt, %3").arg(c.text).arg(c.size).arg(c.mode).toStdString());
+        // the reference anchors at the figure's centre: its box's bottom is the descent below it
+        const double descent = (vector ? 108.0 : 1.5 * dpi) - w[1].toDouble();
+        EXPECT_NEAR(b.width(), w[2].toDouble(), 0.02);
+        EXPECT_NEAR(b.height(), w[3].toDouble(), 0.02);
+        EXPECT_NEAR(-b.y0, descent, 0.02);
     }
 }
