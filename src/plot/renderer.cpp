@@ -1526,7 +1526,10 @@ Bbox Renderer::drawText(double x, double y, const QString &text, const FontPrope
     for (const TextRun &r : lay.runs) {
         const QPointF origin(bx + r.x, -(by + r.y));
         if (!m_vector && !r.pen.empty()) {
-            QRawFont raw = QRawFont::fromFont(r.font);
+            // heights snapped to the pixel grid as the measure's hinter snaps them
+            QFont hinted = r.font;
+            hinted.setHintingPreference(QFont::PreferVerticalHinting);
+            QRawFont raw = QRawFont::fromFont(hinted);
             raw.setPixelSize(r.font.pointSizeF() * dev->logicalDpiY() / 72.0);
             const QList<quint32> glyphs = raw.glyphIndexesForString(r.text);
             if (raw.isValid() && std::size_t(glyphs.size()) == r.pen.size()) {

@@ -135,3 +135,149 @@ TEST(TextOracle, WidthsHeightsAndDescentsPerOutput)
         EXPECT_NEAR(-b.y0, descent, 0.02);
     }
 }
+
+namespace {
+
+struct Placed {
+    QString text;
+    QString ha;
+    double x;  // figure fraction
+};
+
+// Inked columns and rows (darker than mid grey) of each band of rows, left, right, top, bottom.
+QJsonArray inkBands(const QImage &src, int bands)
+{
+    const QImage img = src.convertToFormat(QImage::Format_RGB32);
+    QJsonArray out;
+    for (int b = 0; b < bands; ++b) {
+        int l = img.width(), r = -1, t = img.height(), bo = -1;
+        const int y0 = b * img.height() / bands, y1 = (b + 1) * img.height() / bands;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (qRed(p) + qGreen(p) + qBlue(p) >= 3 * 128)
+                    continue;
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                bo = std::max(bo, y);
+            }
+        out.push_back(QJsonArray{l, r, t, bo});
+    }
+    return out;
+}
+
+const char *kDrawScript = R"PY(
+import io, json, sys
+import numpy as np
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+cases = json.load(sys.stdin)
+out = {}
+for dpi in (100, 300):
+    fig = plt.figure(figsize=(4, 3), dpi=dpi)
+    n = len(cases)
+    for i, (s, ha, x) in enumerate(cases):
+        fig.text(x, 1 - (i + 0.6) / n, s, ha=ha, va="baseline", size=12)
+    fig.canvas.draw()
+    img = np.asarray(fig.canvas.buffer_rgba())[:, :, :3].astype(int).sum(axis=2)
+    bands = []
+    for i in range(n):
+        y0, y1 = i * img.shape[0] // n, (i + 1) * img.shape[0] // n
+        ys, xs = np.nonzero(img[y0:y1] < 3 * 128)
+        bands.append([int(xs.min()), int(xs.max()), int(ys.min()) + y0, int(ys.max()) + y0])
+    out[str(dpi)] = bands
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+
+}  // namespace
+
+// Drawn text ends where the reference draws it: the ink of left, centred and right-aligned plain
+// and maths labels starts and ends in the same pixel columns and rows.
+TEST(TextOracle, DrawnInkSitsWhereTheReferenceDrawsIt)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib", "numpy");
+    rc().resetToDefaults();
+    const std::vector<Placed> cases = {{"Wa To AV Tr", "left", 0.1},
+                                       {"current (pA)", "right", 0.9},
+                                       {"\u22120.5 0123456789", "center", 0.5},
+                                       {"$\\Delta I/I_0 = 0.42$", "right", 0.9},
+                                       {"$\\mu \\pm \\sigma$ and $10^{-3}$", "center", 0.5}};
+    QJsonArray in;
+    for (const Placed &c : cases)
+        in.push_back(QJsonArray{c.text, c.ha, c.x});
+    const auto r = tvn::testing::runPython(kDrawScript, {}, QJsonDocument(in).toJson());
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject ref = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    for (const double dpi : {100.0, 300.0}) {
+        Figure fig(QSizeF(4, 3), dpi);
+        const int n = int(cases.size());
+        for (int i = 0; i < n; ++i) {
+            const TextPtr t = fig.text(cases[i].x, 1 - (i + 0.6) / n, cases[i].text);
+            t->setHa(cases[i].ha);
+            t->setVa("baseline");
+            t->font().setSize(12);
+        }
+        const QImage img = fig.renderImage();
+        const QJsonArray ours = inkBands(img, n);
+        const QJsonArray want = ref[QString::number(int(dpi))].toArray();
+        ASSERT_EQ(want.size(), n);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2 dpi").arg(cases[i].text).arg(dpi).toStdString());
+            const QJsonArray o = ours[i].toArray(), w = want[i].toArray();
+            EXPECT_NEAR(o[0].toInt(), w[0].toInt(), 1) << "left";
+            EXPECT_NEAR(o[1].toInt(), w[1].toInt(), 1) << "right";
+            EXPECT_NEAR(o[2].toInt(), w[2].toInt(), 1) << "top";
+            EXPECT_NEAR(o[3].toInt(), w[3].toInt(), 1) << "bottom";
+        }
+    }
+}
+
+// The margins that follow from maths labels: tight layout around a maths y label, title and tick
+// labels leaves the axes where the reference leaves them, at screen and print resolution.
+TEST(TextOracle, TightLayoutAroundMathsLabels)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    rc().resetToDefaults();
+    const char *code = R"PY(
+import json
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+out = {}
+for dpi in (100, 300):
+    fig, ax = plt.subplots(dpi=dpi)
+    ax.plot([0, 1], [0, 0.5])
+    ax.set_ylabel(r"$\Delta I/I_0$")
+    ax.set_xlabel("time (s)")
+    ax.set_title(r"$I - I_0$ at $\mu \pm \sigma$")
+    fig.tight_layout()
+    fig.canvas.draw()
+    out[str(dpi)] = list(ax.get_position().bounds)
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+    const auto r = tvn::testing::runPython(code);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject ref = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    for (const double dpi : {100.0, 300.0}) {
+        Figure fig(QSizeF(6.4, 4.8), dpi);
+        Axes *ax = fig.addSubplot(1, 1, 1);
+        ax->plot({0, 1}, {0, 0.5});
+        ax->setYlabel(QStringLiteral("$\\Delta I/I_0$"));
+        ax->setXlabel(QStringLiteral("time (s)"));
+        ax->setTitle(QStringLiteral("$I - I_0$ at $\\mu \\pm \\sigma$"));
+        fig.tightLayout();
+        fig.renderImage();
+        const QJsonArray w = ref[QString::number(int(dpi))].toArray();
+        const Bbox p = ax->position();
+        SCOPED_TRACE(std::to_string(dpi) + " dpi");
+        // within a pixel of the figure's size
+        EXPECT_NEAR(p.x0, w[0].toDouble(), 1.0 / (6.4 * dpi));
+        EXPECT_NEAR(p.y0, w[1].toDouble(), 1.0 / (4.8 * dpi));
+        EXPECT_NEAR(p.width(), w[2].toDouble(), 1.0 / (6.4 * dpi));
+        EXPECT_NEAR(p.height(), w[3].toDouble(), 1.0 / (4.8 * dpi));
+    }
+}
