@@ -161,8 +161,8 @@ const std::vector<std::tuple<const char *, QSizeF, QString, Build>> &cases()
 
 }  // namespace
 
-// Every axes and bar of each figure where the reference puts it, within 1.5 px (the text
-// extents of the two engines differ by a fraction of a pixel); the last figure has no layout.
+// Every axes and bar of each figure where the reference puts it, within a hundredth of a pixel
+// (text is measured as the reference measures it); the last figure has no layout.
 TEST(ConstrainedOracle, AxesAndBarsSitWhereTheReferencePutsThem)
 {
     rc().resetToDefaults();
@@ -175,7 +175,7 @@ TEST(ConstrainedOracle, AxesAndBarsSitWhereTheReferencePutsThem)
         fig.renderImage();
         const std::vector<Axes *> axes = fig.axes();
         ASSERT_EQ(qsizetype(axes.size()), want.size()) << name;
-        const double tol = 1.5 / (100.0 * std::min(size.width(), size.height()));
+        const double tol = 0.01 / (100.0 * std::min(size.width(), size.height()));
         for (std::size_t i = 0; i < axes.size(); ++i) {
             const QJsonArray b = want[qsizetype(i)].toArray();
             const Bbox p = axes[i]->position();

@@ -112,7 +112,7 @@ TEST(LayoutOracle, SubplotsGridspecsAndTightLayout)
             expectBounds(g[i], ref["gsupdate"].toArray()[i], 1e-12, "gs.update " + std::to_string(i));
     }
     {
-        // Text metrics of two rasterisers differ by a pixel or so: a loose tolerance.
+        // Text is measured as the library measures it: a hundredth of a pixel.
         Figure fig;
         auto axs = fig.subplots(2, 2);
         for (int i = 0; i < 4; ++i) {
@@ -123,7 +123,7 @@ TEST(LayoutOracle, SubplotsGridspecsAndTightLayout)
         }
         fig.tightLayout();
         for (int i = 0; i < 4; ++i)
-            expectBounds(axs[i], ref["tight"].toArray()[i], 0.012, "tight " + std::to_string(i));
+            expectBounds(axs[i], ref["tight"].toArray()[i], 0.01 / 480.0, "tight " + std::to_string(i));
     }
     {
         Figure fig(QSizeF(5, 4));
@@ -132,7 +132,7 @@ TEST(LayoutOracle, SubplotsGridspecsAndTightLayout)
         ax->setYlabel("long label");
         fig.suptitle("A super title");
         fig.tightLayout();
-        expectBounds(ax, ref["tight1"].toArray()[0], 0.015, "tight with suptitle");
+        expectBounds(ax, ref["tight1"].toArray()[0], 0.01 / 400.0, "tight with suptitle");
     }
 }
 
@@ -474,8 +474,8 @@ TEST(LayoutOracle, ConstrainedLayoutPlacesAxesAndBarsAsTheLibrary)
         fig.renderImage();
         const std::vector<Axes *> axes = fig.axes();
         ASSERT_EQ(qsizetype(axes.size()), want.size()) << name;
-        // text extents differ by a fraction of a pixel between the engines' font metrics
-        const double tol = 1.5 / (100.0 * std::min(size.width(), size.height()));
+        // text extents equal the library's: a hundredth of a pixel
+        const double tol = 0.01 / (100.0 * std::min(size.width(), size.height()));
         for (std::size_t i = 0; i < axes.size(); ++i)
             expectBounds(axes[i], want[qsizetype(i)], tol, std::string(name) + " axes " + std::to_string(i));
     }

@@ -274,10 +274,10 @@ print(json.dumps(out))
         const QJsonArray w = ref[QString::number(int(dpi))].toArray();
         const Bbox p = ax->position();
         SCOPED_TRACE(std::to_string(dpi) + " dpi");
-        // within a pixel of the figure's size
-        EXPECT_NEAR(p.x0, w[0].toDouble(), 1.0 / (6.4 * dpi));
-        EXPECT_NEAR(p.y0, w[1].toDouble(), 1.0 / (4.8 * dpi));
-        EXPECT_NEAR(p.width(), w[2].toDouble(), 1.0 / (6.4 * dpi));
-        EXPECT_NEAR(p.height(), w[3].toDouble(), 1.0 / (4.8 * dpi));
+        // within a hundredth of a pixel
+        EXPECT_NEAR(p.x0, w[0].toDouble(), 0.01 / (6.4 * dpi));
+        EXPECT_NEAR(p.y0, w[1].toDouble(), 0.01 / (4.8 * dpi));
+        EXPECT_NEAR(p.width(), w[2].toDouble(), 0.01 / (6.4 * dpi));
+        EXPECT_NEAR(p.height(), w[3].toDouble(), 0.01 / (4.8 * dpi));
     }
 }
