@@ -498,6 +498,8 @@ private:
             return std::nullopt;
         const int loc = m_i;
         const QChar c = m_s[m_i];
+        if (c == '}' || c == '^' || c == '_')
+            return std::nullopt;  // a script or group end with nothing before it
         if (c == '{') {
             ++m_i;
             std::vector<MathNode> items;

@@ -1,0 +1,115 @@
+// Text layout without the reference: malformed maths is laid out without a crash, maths reads
+// back as plain characters, the measure follows the thread's output, and a right-aligned label's
+// box ends at its anchor.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "plot/fonts.h"
+#include "plot/rcparams.h"
+#include "plot/renderer.h"
+
+using namespace tvn::plot;
+
+namespace {
+
+bool finite(const Bbox &b)
+{
+    return std::isfinite(b.x0) && std::isfinite(b.y0) && std::isfinite(b.x1) && std::isfinite(b.y1);
+}
+
+}  // namespace
+
+TEST(TextLayout, MalformedMathsGetsAFiniteBox)
+{
+    rc().resetToDefaults();
+    const QStringList texts = {"$$",
+                               "$x^$",
+                               "$^2$",
+                               "$_{}$",
+                               "${{$",
+                               "$}$",
+                               "$x^}$",
+                               "$\\frac{a}$",
+                               "$\\unknowncommand$",
+                               "$\\left( x \\right)$",
+                               "$a^{b^{c^{d^{e^{f^{g^{h}}}}}}}$",
+                               "$x_1^2_3$",
+                               "a \\$ b",
+                               "$a$ $",
+                               "   ",
+                               ""};
+    for (const QString &t : texts)
+        for (const TextMeasure m : {TextMeasure::Raster, TextMeasure::Pdf, TextMeasure::Svg}) {
+            const TextMeasureScope scope(m);
+            const Bbox b =
+                textExtent(10, 20, t, FontProperties(), m == TextMeasure::Raster ? 100 : 72, 0, "left", "baseline");
+            EXPECT_TRUE(finite(b)) << t.toStdString();
+            EXPECT_GE(b.width(), 0) << t.toStdString();
+            EXPECT_GE(b.height(), 0) << t.toStdString();
+        }
+}
+
+TEST(TextLayout, MathsReadsBackAsPlainCharacters)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"$\\mu \\pm \\sigma$", "\u03bc\u00b1\u03c3"},
+        {"$I_0$ (pA)", "I0 (pA)"},
+        {"$-2$", "\u22122"},
+        {"$10^{-3}$", "10\u22123"},
+        {"$\\Delta I/I_0 = 0.42$", "\u0394I/I0=0.42"},
+        {"$\\mathrm{d}x$", "dx"},
+        {"costs \\$5", "costs $5"},
+        // a script or a group end with nothing before it is no character
+        {"$^2$", "2"},
+        {"$x^}$", "x"},
+    };
+    for (const auto &[in, want] : cases)
+        EXPECT_EQ(mathToPlain(in), want) << in.toStdString();
+}
+
+// Raster output measures hinted at its dpi, vector output unhinted: the scope switches between
+// them and restores the outer measure, nested or not.
+TEST(TextLayout, MeasureFollowsTheThreadsOutput)
+{
+    rc().resetToDefaults();
+    FontProperties fp;
+    fp.setSize(10);
+    const QString s = QStringLiteral("current (pA)");
+    EXPECT_EQ(textMeasure(), TextMeasure::Raster);
+    const Bbox raster = textExtent(0, 0, s, fp, 72, 0, "left", "baseline");
+    Bbox pdf, svg;
+    {
+        const TextMeasureScope outer(TextMeasure::Pdf);
+        pdf = textExtent(0, 0, s, fp, 72, 0, "left", "baseline");
+        {
+            const TextMeasureScope inner(TextMeasure::Svg);
+            EXPECT_EQ(textMeasure(), TextMeasure::Svg);
+            svg = textExtent(0, 0, s, fp, 72, 0, "left", "baseline");
+        }
+        EXPECT_EQ(textMeasure(), TextMeasure::Pdf);
+    }
+    EXPECT_EQ(textMeasure(), TextMeasure::Raster);
+    // hinted heights sit on whole pixels; unhinted ones need not
+    EXPECT_DOUBLE_EQ(raster.height(), std::round(raster.height()));
+    EXPECT_NE(pdf.height(), raster.height());
+    // the vector measures differ only by where kerning is rounded
+    EXPECT_NEAR(svg.width(), pdf.width(), 0.2);
+    EXPECT_NEAR(svg.height(), pdf.height(), 0.05);
+}
+
+// The box is placed by the alignment: a right-aligned label ends at its anchor, a centred one is
+// split by it, whatever the mix of text and maths.
+TEST(TextLayout, AlignmentPlacesTheBoxAboutTheAnchor)
+{
+    rc().resetToDefaults();
+    for (const QString &t : {QStringLiteral("Wa To"), QStringLiteral("$\\Delta I/I_0$"), QStringLiteral("a $x^2$ b")}) {
+        const Bbox left = textExtent(100, 50, t, FontProperties(), 100, 0, "left", "baseline");
+        const Bbox right = textExtent(100, 50, t, FontProperties(), 100, 0, "right", "baseline");
+        const Bbox centre = textExtent(100, 50, t, FontProperties(), 100, 0, "center", "baseline");
+        EXPECT_DOUBLE_EQ(left.x0, 100) << t.toStdString();
+        EXPECT_DOUBLE_EQ(right.x1, 100) << t.toStdString();
+        EXPECT_NEAR((centre.x0 + centre.x1) / 2, 100, 1e-9) << t.toStdString();
+        EXPECT_NEAR(right.width(), left.width(), 1e-9) << t.toStdString();
+    }
+}
