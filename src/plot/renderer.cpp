@@ -517,12 +517,12 @@ private:
                 return makeKern(emWidth() * spaceWidths().value(name));
             const QString bare = name.mid(1);
             if (bare.startsWith("math") && bare.size() > 4) {
+                // \mathdefault is the text's own font, as tick labels use it
                 skipSpaces();
                 const QString f = bare.mid(4);
-                const MathFont mf = f == "default" ? MathFont::It : fontOf(f);
-                return placeable(mf);
+                return placeable(f == "default" ? MathFont::Default : fontOf(f));
             }
-            if (bare == "text" || bare == "mathdefault") {
+            if (bare == "text") {
                 skipSpaces();
                 return placeable(MathFont::Rm);
             }

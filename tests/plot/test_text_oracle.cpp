@@ -97,6 +97,8 @@ TEST(TextOracle, WidthsHeightsAndDescentsPerOutput)
                                "\u22120.5",
                                "time (s)",
                                "$10^{-3}$",
+                               "$\\mathdefault{10^{-3}}$",
+                               "$\\mathdefault{\u22120.5}$",
                                "$-2$",
                                "$I - I_0$",
                                "$\\mu \\pm \\sigma$",
