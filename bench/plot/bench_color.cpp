@@ -1,9 +1,11 @@
-// Colour benchmarks to PNG beside the reference library: a scatter of 10^6 points in one colour
-// and coloured by values, and a 2000 x 2000 image with a colour bar. TVN_BENCH_SCALE bounds the
-// sizes.
+// Colour benchmarks to PNG beside the reference library: a scatter of 10^6 points in one colour,
+// coloured by values, and coloured by values with a size per point; a 2000 x 2000 image with a
+// colour bar, nearest and bilinear. TVN_BENCH_SCALE bounds the sizes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <QBuffer>
@@ -21,7 +23,7 @@ const std::int64_t kPoints = tvn::bench::scaled(1000000, 10000);
 const std::int64_t kSide = tvn::bench::scaled(2000, 100);
 
 struct Cloud {
-    std::vector<double> x, y, c;
+    std::vector<double> x, y, c, s;
 };
 
 // The same points as the peer's: a sine-shaped band with values rising along it.
@@ -33,11 +35,15 @@ const Cloud &cloud()
         c.x.resize(n);
         c.y.resize(n);
         c.c.resize(n);
+        c.s.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const double t = double(i) / double(n);
             c.x[i] = std::sin(double(i) * 0.37) * (1 + t);
             c.y[i] = std::cos(double(i) * 0.21) * (1 + 0.5 * std::sin(double(i) * 0.05));
             c.c[i] = double(i % 97);
+            // nearly every point a size of its own, as sizes read from a column are
+            const double golden = double(i) * 0.6180339887;
+            c.s[i] = 2 + 6 * (golden - std::floor(golden));
         }
         return c;
     }();
@@ -68,35 +74,42 @@ const tvn::bench::Peer
                          "x = np.sin(i * 0.37) * (1 + i / n)\n"
                          "y = np.cos(i * 0.21) * (1 + 0.5 * np.sin(i * 0.05))\n"
                          "c = (i %% 97).astype(float)\n"
+                         "s = 2 + 6 * ((i * 0.6180339887) %% 1.0)\n"
                          "m = %2\n"
                          "r, k = np.mgrid[0:m, 0:m]\n"
                          "z = np.sin(k / 90.0) * np.cos(r / 70.0) + k / m\n"
-                         "def scatter(values):\n"
+                         "def scatter(values, sizes):\n"
                          "    fig, ax = plt.subplots()\n"
-                         "    if values:\n"
+                         "    if sizes:\n"
+                         "        ax.scatter(x, y, c=c, s=s)\n"
+                         "    elif values:\n"
                          "        ax.scatter(x, y, c=c, s=4)\n"
                          "    else:\n"
                          "        ax.scatter(x, y, s=4)\n"
                          "    fig.savefig(io.BytesIO(), format='png')\n"
                          "    plt.close(fig)\n"
-                         "def image():\n"
+                         "def image(interpolation):\n"
                          "    fig, ax = plt.subplots()\n"
-                         "    im = ax.imshow(z, cmap='viridis')\n"
+                         "    im = ax.imshow(z, cmap='viridis', interpolation=interpolation)\n"
                          "    fig.colorbar(im, ax=ax, label='current (pA)')\n"
                          "    fig.savefig(io.BytesIO(), format='png')\n"
                          "    plt.close(fig)\n")
               .arg(kPoints)
               .arg(kSide)
               .replace("%%", "%"),
-          {{"scatter", "scatter(False)"}, {"scatter_values", "scatter(True)"}, {"image", "image()"}});
+          {{"scatter", "scatter(False, False)"},
+           {"scatter_values", "scatter(True, False)"},
+           {"scatter_sizes", "scatter(True, True)"},
+           {"image_nearest", "image('nearest')"},
+           {"image_bilinear", "image('bilinear')"}});
 
-void scatter(benchmark::State &state, bool values, const QString &key)
+void scatter(benchmark::State &state, bool values, bool sizes, const QString &key)
 {
     const Cloud &c = cloud();
     for (auto _ : state) {
         Figure fig;
         ScatterOptions o;
-        o.s = {4};
+        o.s = sizes ? c.s : std::vector<double>{4};
         if (values)
             o.cValues = c.c;
         fig.addSubplot(1, 1, 1)->scatter(c.x, c.y, o);
@@ -110,15 +123,20 @@ void scatter(benchmark::State &state, bool values, const QString &key)
 
 void BM_Scatter(benchmark::State &s)
 {
-    scatter(s, false, "scatter");
+    scatter(s, false, false, "scatter");
 }
 
 void BM_ScatterValues(benchmark::State &s)
 {
-    scatter(s, true, "scatter_values");
+    scatter(s, true, false, "scatter_values");
 }
 
-void BM_ImageWithColorbar(benchmark::State &state)
+void BM_ScatterValuesSizes(benchmark::State &s)
+{
+    scatter(s, true, true, "scatter_sizes");
+}
+
+void imageWithColorbar(benchmark::State &state, const QString &interpolation, const QString &key)
 {
     const std::vector<double> &z = field();
     for (auto _ : state) {
@@ -126,6 +144,7 @@ void BM_ImageWithColorbar(benchmark::State &state)
         Axes *ax = fig.addSubplot(1, 1, 1);
         ImshowOptions o;
         o.cmap = "viridis";
+        o.interpolation = interpolation;
         auto im = ax->imshow(z, int(kSide), int(kSide), o);
         ColorbarOptions co;
         co.label = QStringLiteral("current (pA)");
@@ -135,12 +154,24 @@ void BM_ImageWithColorbar(benchmark::State &state)
         fig.savefig(&buf, "png");
         benchmark::DoNotOptimize(buf.size());
     }
-    kPeer.report(state, "image");
+    kPeer.report(state, key);
+}
+
+void BM_ImageNearestWithColorbar(benchmark::State &s)
+{
+    imageWithColorbar(s, QStringLiteral("nearest"), "image_nearest");
+}
+
+void BM_ImageBilinearWithColorbar(benchmark::State &s)
+{
+    imageWithColorbar(s, QStringLiteral("bilinear"), "image_bilinear");
 }
 
 TVN_PEER_BENCHMARK(BM_Scatter);
 TVN_PEER_BENCHMARK(BM_ScatterValues);
-TVN_PEER_BENCHMARK(BM_ImageWithColorbar);
+TVN_PEER_BENCHMARK(BM_ScatterValuesSizes);
+TVN_PEER_BENCHMARK(BM_ImageNearestWithColorbar);
+TVN_PEER_BENCHMARK(BM_ImageBilinearWithColorbar);
 
 }  // namespace
 
@@ -148,5 +179,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // the machine may be shared: the load beside the times says how far they can be trusted
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3)
+        std::printf("load average at start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return tvn::bench::main(argc, argv);
 }

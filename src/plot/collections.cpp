@@ -1,11 +1,16 @@
 #include "plot/collections.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
 #include <QImage>
 #include <QPainter>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/errors.h"
 #include "base/executor.h"
@@ -447,8 +452,9 @@ struct StampKeyHash {
 constexpr int kPhaseBits = 3;
 constexpr int kPhases = 1 << kPhaseBits;  // positions per pixel and direction
 
-// The images of one look at each sub-pixel position, made when first used.
-struct StampSet {
+// How one look is drawn into its stamps; the stamps themselves are made in parallel when first
+// needed and kept as bare pixels (an image and a painter per stamp would outlive the drawing).
+struct Look {
     QPainterPath path;  // device pixels, y down, centred on (0, 0)
     QColor fill, edge;
     double penWidth = 0;
@@ -466,6 +472,9 @@ struct StampSet {
     bool exactPhases = false;
     std::vector<double> cutsX, cutsY;  // stretch ends in [0, 1)
     double repX[kPhases] = {}, repY[kPhases] = {};
+    QRect box;                                 // the stamp's pixels relative to the point's whole pixel
+    std::array<int, kPhases * kPhases> stamp;  // index of the stamp at each phase; -1: not made
+    Look() { stamp.fill(-1); }
 
     void makeExactPhases()
     {
@@ -495,52 +504,31 @@ struct StampSet {
     {
         return int(std::upper_bound(cuts.begin(), cuts.end(), f) - cuts.begin());
     }
-    QRect box;  // the stamp's pixels relative to the point's whole pixel
-    QImage images[kPhases * kPhases];
 
-    const QRgb *bits[kPhases * kPhases] = {};  // the images' pixels, once made
-    int imageIndex[kPhases * kPhases];         // in one drawing's table of images; -1: not yet
-    StampSet() { std::fill(std::begin(imageIndex), std::end(imageIndex), -1); }
-    int stride = 0;
-
-    // The pixels of the image at a phase.
-    const QRgb *pixels(int qx, int qy)
+    // The stamp at a phase, drawn by the painter into an image of the look's box.
+    QImage render(int qx, int qy) const
     {
-        const QRgb *&b = bits[qy * kPhases + qx];
-        if (!b) {
-            const QImage &img = at(qx, qy);
-            b = reinterpret_cast<const QRgb *>(img.constBits());
-            stride = int(img.bytesPerLine() / 4);
-        }
-        return b;
-    }
-
-    const QImage &at(int qx, int qy)
-    {
-        QImage &img = images[qy * kPhases + qx];
-        if (img.isNull()) {
-            img = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-            img.fill(Qt::transparent);
-            QPainter p(&img);
-            p.setRenderHint(QPainter::Antialiasing, antialiased);
-            // the image's pixels are whole device pixels, so snapping in its frame is snapping
-            const double fx = wholePixel ? (snap ? 0.0 : 0.5) : exactPhases ? repX[qx] : double(qx) / kPhases;
-            const double fy = wholePixel ? (snap ? 0.0 : 0.5) : exactPhases ? repY[qy] : double(qy) / kPhases;
-            QPainterPath placed = QTransform::fromTranslate(-box.left() + fx, -box.top() + fy).map(path);
-            if (snap)
-                for (int i = 0; i < placed.elementCount(); ++i) {
-                    const QPainterPath::Element e = placed.elementAt(i);
-                    placed.setElementPositionAt(i, std::floor(e.x + 0.5) + snapValue,
-                                                std::floor(e.y + 0.5) + snapValue);
-                }
-            if (fill.alpha() > 0)
-                p.fillPath(placed, fill);
-            if (penWidth > 0 && edge.alpha() > 0) {
-                p.setPen(QPen(edge, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-                p.setBrush(Qt::NoBrush);
-                p.drawPath(placed);
+        QImage img(box.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing, antialiased);
+        // the image's pixels are whole device pixels, so snapping in its frame is snapping
+        const double fx = wholePixel ? (snap ? 0.0 : 0.5) : exactPhases ? repX[qx] : double(qx) / kPhases;
+        const double fy = wholePixel ? (snap ? 0.0 : 0.5) : exactPhases ? repY[qy] : double(qy) / kPhases;
+        QPainterPath placed = QTransform::fromTranslate(-box.left() + fx, -box.top() + fy).map(path);
+        if (snap)
+            for (int i = 0; i < placed.elementCount(); ++i) {
+                const QPainterPath::Element e = placed.elementAt(i);
+                placed.setElementPositionAt(i, std::floor(e.x + 0.5) + snapValue, std::floor(e.y + 0.5) + snapValue);
             }
+        if (fill.alpha() > 0)
+            p.fillPath(placed, fill);
+        if (penWidth > 0 && edge.alpha() > 0) {
+            p.setPen(QPen(edge, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(placed);
         }
+        p.end();
         return img;
     }
 };
@@ -579,6 +567,157 @@ inline QRgb over(QRgb src, QRgb dst)
     quint32 ag = ((dst >> 8) & 0x00ff00ff) * ia + 0x00800080;
     ag = (ag + ((ag >> 8) & 0x00ff00ff)) & 0xff00ff00;
     return src + (rb | ag);
+}
+
+// src over dst along a row. Four pixels at a time compute exactly what over() computes per pixel:
+// each channel's product stays below 2^16, and a blank source pixel leaves dst as it was.
+inline void overRow(const QRgb *src, QRgb *dst, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i half = _mm_set1_epi16(0x80), full = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+    auto scale = [&](__m128i v, __m128i f) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, f), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dst + x));
+        __m128i a = _mm_srli_epi32(s, 24);
+        a = _mm_sub_epi16(full, _mm_or_si128(a, _mm_slli_epi32(a, 16)));  // 255 - alpha in each half
+        const __m128i lo = scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a, a));
+        const __m128i hi = scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a, a));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x), _mm_add_epi8(_mm_packus_epi16(lo, hi), s));
+    }
+#endif
+    for (; x < n; ++x)
+        if (src[x])
+            dst[x] = over(src[x], dst[x]);
+}
+
+// The inked part of one stamp: blank edges are not blended.
+struct Stamp {
+    std::uint32_t look = 0;
+    int qx = 0, qy = 0;
+    const QRgb *bits = nullptr;
+    int w = 0, h = 0;
+    int dx = 0, dy = 0;  // where the inked part starts in the look's box
+};
+
+// A point to blend: the top-left pixel of its look's box and its stamp.
+struct Placed {
+    int x, y;
+    std::uint32_t stamp;
+};
+
+// Draws the stamps in `todo` (indices into `stamps`) in parallel; their pixels go to `pools`,
+// one per chunk, which nothing resizes afterwards.
+void renderStamps(const std::vector<Look> &looks, std::vector<Stamp> &stamps, const std::vector<std::uint32_t> &todo,
+                  std::vector<std::vector<QRgb>> &pools)
+{
+    if (todo.empty())
+        return;
+    constexpr std::size_t kGrain = 64;
+    const std::size_t first = pools.size();
+    pools.resize(first + (todo.size() + kGrain - 1) / kGrain);
+    parallelFor(todo.size(), kGrain, [&](std::size_t b, std::size_t e) {
+        std::vector<QRgb> &pool = pools[first + b / kGrain];
+        std::vector<std::size_t> at(e - b);
+        for (std::size_t k = b; k < e; ++k) {
+            Stamp &st = stamps[todo[k]];
+            const QImage img = looks[st.look].render(st.qx, st.qy);
+            const int w = img.width(), h = img.height();
+            int x0 = w, y0 = h, x1 = -1, y1 = -1;
+            for (int yy = 0; yy < h; ++yy) {
+                const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(yy));
+                for (int xx = 0; xx < w; ++xx)
+                    if (row[xx]) {
+                        x0 = std::min(x0, xx);
+                        x1 = std::max(x1, xx);
+                        y0 = std::min(y0, yy);
+                        y1 = std::max(y1, yy);
+                    }
+            }
+            if (x1 < 0)
+                x0 = y0 = x1 = y1 = 0;  // a blank stamp blends one transparent pixel
+            st.dx = x0;
+            st.dy = y0;
+            st.w = x1 - x0 + 1;
+            st.h = y1 - y0 + 1;
+            at[k - b] = pool.size();
+            for (int yy = y0; yy <= y1; ++yy) {
+                const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(yy));
+                pool.insert(pool.end(), row + x0, row + x1 + 1);
+            }
+        }
+        // the pool has stopped growing: its pixels stay where they are
+        for (std::size_t k = b; k < e; ++k)
+            stamps[todo[k]].bits = pool.data() + at[k - b];
+    });
+}
+
+// Blends the points in order into the target's pixels inside `cr`, in square tiles of the output
+// on the executor: the points are sorted into the tiles they touch once, each tile sees its points
+// in drawing order (the blend depends on it) and writes only its own pixels.
+void blendInTiles(QImage &target, const QRect &cr, const std::vector<Placed> &placed, const std::vector<Stamp> &stamps)
+{
+    constexpr int kTile = 64;
+    const int tilesX = (cr.width() + kTile - 1) / kTile, tilesY = (cr.height() + kTile - 1) / kTile;
+    const std::size_t tiles = std::size_t(tilesX) * std::size_t(tilesY);
+    // the tiles a point touches, as a range of columns and rows (empty when it misses cr)
+    auto range = [&](const Placed &p, int &tx0, int &tx1, int &ty0, int &ty1) {
+        const Stamp &st = stamps[p.stamp];
+        const int x0 = std::max(p.x + st.dx, cr.left()) - cr.left(), y0 = std::max(p.y + st.dy, cr.top()) - cr.top();
+        const int x1 = std::min(p.x + st.dx + st.w, cr.right() + 1) - cr.left();
+        const int y1 = std::min(p.y + st.dy + st.h, cr.bottom() + 1) - cr.top();
+        if (x0 >= x1 || y0 >= y1)
+            return false;
+        tx0 = x0 / kTile;
+        tx1 = (x1 - 1) / kTile;
+        ty0 = y0 / kTile;
+        ty1 = (y1 - 1) / kTile;
+        return true;
+    };
+    std::vector<std::uint32_t> start(tiles + 1, 0);
+    for (const Placed &p : placed) {
+        int tx0, tx1, ty0, ty1;
+        if (range(p, tx0, tx1, ty0, ty1))
+            for (int ty = ty0; ty <= ty1; ++ty)
+                for (int tx = tx0; tx <= tx1; ++tx)
+                    ++start[std::size_t(ty) * std::size_t(tilesX) + std::size_t(tx) + 1];
+    }
+    for (std::size_t t = 0; t < tiles; ++t)
+        start[t + 1] += start[t];
+    std::vector<std::uint32_t> order(start.back());
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (std::size_t k = 0; k < placed.size(); ++k) {
+            int tx0, tx1, ty0, ty1;
+            if (range(placed[k], tx0, tx1, ty0, ty1))
+                for (int ty = ty0; ty <= ty1; ++ty)
+                    for (int tx = tx0; tx <= tx1; ++tx)
+                        order[fill[std::size_t(ty) * std::size_t(tilesX) + std::size_t(tx)]++] = std::uint32_t(k);
+        }
+    }
+    uchar *bits = target.bits();
+    const qsizetype bpl = target.bytesPerLine();
+    parallelFor(tiles, 1, [&](std::size_t t0, std::size_t t1) {
+        for (std::size_t t = t0; t < t1; ++t) {
+            const int left = cr.left() + int(t % std::size_t(tilesX)) * kTile;
+            const int top = cr.top() + int(t / std::size_t(tilesX)) * kTile;
+            const int right = std::min(left + kTile, cr.right() + 1), bottom = std::min(top + kTile, cr.bottom() + 1);
+            for (std::uint32_t o = start[t]; o < start[t + 1]; ++o) {
+                const Placed &p = placed[order[o]];
+                const Stamp &st = stamps[p.stamp];
+                const int px = p.x + st.dx, py = p.y + st.dy;
+                const int x0 = std::max(px, left), x1 = std::min(px + st.w, right);
+                const int y0 = std::max(py, top), y1 = std::min(py + st.h, bottom);
+                for (int y = y0; y < y1; ++y)
+                    overRow(st.bits + qsizetype(y - py) * st.w + (x0 - px),
+                            reinterpret_cast<QRgb *>(bits + qsizetype(y) * bpl) + x0, x1 - x0);
+            }
+        }
+    });
 }
 
 }  // namespace
@@ -670,25 +809,46 @@ void PathCollection::draw(Renderer &r)
     }
 
     // Raster: one stamp per look, placed to an eighth of a pixel (coarser steps make thin strokes
-    // visibly crisper than drawn paths).
-    std::unordered_map<StampKey, std::unique_ptr<StampSet>, StampKeyHash> stamps;
-    // Each point placed keeps only its corner and which image it shows: 10^6 points make 12 MB,
-    // not the 40 of a full record each.
-    struct Image {
-        const QImage *img;
-        const QRgb *bits;  // the inked part: blank edges of the stamp are not blended
-        int w, h, stride;
-        int dx, dy;  // where the inked part starts in the stamp
-    };
-    struct Placed {
-        int x, y;  // top-left device pixel
-        std::uint32_t image;
-    };
-    std::vector<Image> images;
+    // visibly crisper than drawn paths). Points go in batches: each batch's new stamps are drawn
+    // in parallel, then its points blended in tiles; batches keep the memory of points of a look
+    // each (sizes read from a column) bounded.
+    constexpr std::size_t kBatch = std::size_t(1) << 18;
+    constexpr std::size_t kMaxLooks = std::size_t(1) << 16;
+    std::unordered_map<StampKey, std::uint32_t, StampKeyHash> lookIndex;
+    std::vector<Look> looks;
+    std::vector<Stamp> stamps;
+    std::vector<std::vector<QRgb>> pools;
+    std::vector<std::uint32_t> todo;
     std::vector<Placed> placed;
-    placed.reserve(n);
+    placed.reserve(std::min(n, kBatch));
+
+    QImage *target = dynamic_cast<QImage *>(painter->device());
+    const bool direct = target && target->format() == QImage::Format_ARGB32_Premultiplied &&
+                        painter->worldTransform().isIdentity() && !painter->hasClipping() &&
+                        painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+    const QRect cr = direct ? clip.toAlignedRect().intersected(target->rect()) : QRect();
+    auto blend = [&] {
+        renderStamps(looks, stamps, todo, pools);
+        todo.clear();
+        if (direct) {
+            if (!cr.isEmpty())
+                blendInTiles(*target, cr, placed, stamps);
+        } else {
+            painter->save();
+            painter->setClipRect(clip);
+            for (const Placed &p : placed) {
+                const Stamp &st = stamps[p.stamp];
+                const QImage view(reinterpret_cast<const uchar *>(st.bits), st.w, st.h, qsizetype(st.w) * 4,
+                                  QImage::Format_ARGB32_Premultiplied);
+                painter->drawImage(QPoint(p.x + st.dx, p.y + st.dy), view);
+            }
+            painter->restore();
+        }
+        placed.clear();
+    };
+
+    std::uint32_t last = std::uint32_t(-1);
     StampKey lastKey{std::size_t(-1), -1, -1, 0, 0};
-    StampSet *last = nullptr;
     const double scale0 = std::sqrt(m_sizes.front()) * px;
     const bool uniform =
         m_paths.size() == 1 && m_sizes.size() == 1 && m_linewidths.size() == 1 && fcs.size() <= 1 && ecs.size() <= 1;
@@ -705,7 +865,7 @@ void PathCollection::draw(Renderer &r)
         const std::size_t pi = m_paths.size() == 1 ? 0 : i % m_paths.size();
         const double scale = m_sizes.size() == 1 ? scale0 : std::sqrt(m_sizes[i % m_sizes.size()]) * px;
         // one look for all points (the common case) is worked out once
-        if (!uniform || !last) {
+        if (!uniform || last == std::uint32_t(-1)) {
             fc = fcs.empty() ? none : fcs[i % fcs.size()];
             ec = ecs.empty() ? none : ecs[i % ecs.size()];
             const double lw = m_linewidths[i % m_linewidths.size()] * px;
@@ -713,41 +873,42 @@ void PathCollection::draw(Renderer &r)
             key = {pi, scale, lw, premultiplied(fc), ec.a > 0 ? premultiplied(ec) : 0u};
         }
         if (!(key == lastKey)) {
-            auto &slot = stamps[key];
-            if (!slot) {
-                slot = std::make_unique<StampSet>();
-                slot->path = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
-                slot->fill = fc.toQColor();
-                slot->edge = ec.toQColor();
-                slot->penWidth = ec.a > 0 ? key.linewidth : 0.0;
-                slot->antialiased = m_antialiased;
-                slot->snap = snapsToPixels(slot->path);
+            const auto [it, added] = lookIndex.try_emplace(key, std::uint32_t(looks.size()));
+            if (added) {
+                Look &look = looks.emplace_back();
+                look.path = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
+                look.fill = fc.toQColor();
+                look.edge = ec.toQColor();
+                look.penWidth = ec.a > 0 ? key.linewidth : 0.0;
+                look.antialiased = m_antialiased;
+                look.snap = snapsToPixels(look.path);
                 // the stroke width counts even where no edge is drawn, as in the reference
-                slot->snapValue = std::lround(key.linewidth) % 2 ? 0.5 : 0.0;
-                slot->wholePixel = uniform;
-                if (slot->snap && !uniform)
-                    slot->makeExactPhases();
+                look.snapValue = std::lround(key.linewidth) % 2 ? 0.5 : 0.0;
+                look.wholePixel = uniform;
+                if (look.snap && !uniform)
+                    look.makeExactPhases();
                 // antialiasing reaches one pixel out, snapping moves a vertex by up to one more
-                const double pad = slot->penWidth / 2 + (slot->snap ? 2 : 1);
-                const QRectF b = slot->path.boundingRect().adjusted(-pad, -pad, pad + 1, pad + 1);
-                slot->box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
-                                  QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
+                const double pad = look.penWidth / 2 + (look.snap ? 2 : 1);
+                const QRectF b = look.path.boundingRect().adjusted(-pad, -pad, pad + 1, pad + 1);
+                look.box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
+                                 QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
             }
-            last = slot.get();
+            last = it->second;
             lastKey = key;
         }
+        Look &look = looks[last];
         const double X = xs[i], Y = H - ys[i];
         // the nearest sub-pixel position: whole pixel and phase from one rounding per direction
         int ix, iy, qx = 0, qy = 0;
-        if (last->wholePixel) {
+        if (look.wholePixel) {
             ix = int(std::floor(X + 0.5));
             iy = int(std::floor(Y + 0.5));
-        } else if (last->exactPhases) {
+        } else if (look.exactPhases) {
             const double flx = std::floor(X), fly = std::floor(Y);
             ix = int(flx);
             iy = int(fly);
-            qx = StampSet::stretch(last->cutsX, X - flx);
-            qy = StampSet::stretch(last->cutsY, Y - fly);
+            qx = Look::stretch(look.cutsX, X - flx);
+            qy = Look::stretch(look.cutsY, Y - fly);
         } else {
             const long fx = long(std::floor(X * kPhases + 0.5)), fy = long(std::floor(Y * kPhases + 0.5));
             ix = int(fx >> kPhaseBits);
@@ -755,8 +916,8 @@ void PathCollection::draw(Renderer &r)
             qx = int(fx & (kPhases - 1));
             qy = int(fy & (kPhases - 1));
         }
-        const int bx0 = last->box.left() + ix, by0 = last->box.top() + iy;
-        const int bx1 = bx0 + last->box.width(), by1 = by0 + last->box.height();  // exclusive
+        const int bx0 = look.box.left() + ix, by0 = look.box.top() + iy;
+        const int bx1 = bx0 + look.box.width(), by1 = by0 + look.box.height();  // exclusive
         if (!uniform || pi != halfPath || scale != halfScale) {
             const QRectF ub = unitBounds[pi];
             half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
@@ -772,100 +933,29 @@ void PathCollection::draw(Renderer &r)
         ey1 = std::max(ey1, ys[i] + half);
         if (bx1 <= clipX0 || bx0 >= clipX1 || by1 <= clipY0 || by0 >= clipY1)
             continue;
-        const int phase = qy * kPhases + qx;
-        int &ref = last->imageIndex[phase];
+        int &ref = look.stamp[std::size_t(qy * kPhases + qx)];
         if (ref < 0) {
-            const QRgb *bits = last->pixels(qx, qy);
-            ref = int(images.size());
-            const int w = bx1 - bx0, h = by1 - by0, stride = last->stride;
-            int x0 = w, y0 = h, x1 = -1, y1 = -1;
-            for (int yy = 0; yy < h; ++yy)
-                for (int xx = 0; xx < w; ++xx)
-                    if (bits[qsizetype(yy) * stride + xx]) {
-                        x0 = std::min(x0, xx);
-                        x1 = std::max(x1, xx);
-                        y0 = std::min(y0, yy);
-                        y1 = std::max(y1, yy);
-                    }
-            if (x1 < 0)
-                x0 = y0 = x1 = y1 = 0;  // a blank stamp blends one transparent pixel
-            images.push_back(
-                {&last->images[phase], bits + qsizetype(y0) * stride + x0, x1 - x0 + 1, y1 - y0 + 1, stride, x0, y0});
+            ref = int(stamps.size());
+            todo.push_back(std::uint32_t(ref));
+            stamps.push_back({last, qx, qy});
         }
-        const Image &im = images[std::size_t(ref)];
-        placed.push_back({bx0 + im.dx, by0 + im.dy, std::uint32_t(ref)});
-    }
-    if (ex0 <= ex1)
-        m_extent = {ex0, ey0, ex1, ey1};
-
-    QImage *target = dynamic_cast<QImage *>(painter->device());
-    const bool direct = target && target->format() == QImage::Format_ARGB32_Premultiplied &&
-                        painter->worldTransform().isIdentity() && !painter->hasClipping() &&
-                        painter->compositionMode() == QPainter::CompositionMode_SourceOver;
-    if (!direct) {
-        painter->save();
-        painter->setClipRect(clip);
-        for (const Placed &p : placed) {
-            const Image &im = images[p.image];
-            painter->drawImage(QPoint(p.x - im.dx, p.y - im.dy), *im.img);
-        }
-        painter->restore();
-        return;
-    }
-    // Direct blending in bands of rows: every band sees the points in order, so overlaps keep
-    // the drawing order, and bands write only their own rows.
-    const QRect cr = clip.toAlignedRect().intersected(target->rect());
-    if (cr.isEmpty())
-        return;
-    constexpr int kBand = 32;
-    const int bands = (cr.height() + kBand - 1) / kBand;
-    uchar *bits = target->bits();
-    const qsizetype bpl = target->bytesPerLine();
-    auto bandRange = [&](std::size_t k) {
-        const int y = placed[k].y - cr.top();
-        return std::pair{std::max(0, y / kBand), std::min(bands - 1, (y + images[placed[k].image].h - 1) / kBand)};
-    };
-    std::vector<std::size_t> start(static_cast<std::size_t>(bands) + 1, 0);
-    for (std::size_t k = 0; k < placed.size(); ++k) {
-        const auto [b0, b1] = bandRange(k);
-        for (int b = b0; b <= b1; ++b)
-            ++start[std::size_t(b) + 1];
-    }
-    for (std::size_t b = 0; b < std::size_t(bands); ++b)
-        start[b + 1] += start[b];
-    std::vector<std::uint32_t> order(start.back());
-    {
-        std::vector<std::size_t> fill(start.begin(), start.end() - 1);
-        for (std::size_t k = 0; k < placed.size(); ++k) {
-            const auto [b0, b1] = bandRange(k);
-            for (int b = b0; b <= b1; ++b)
-                order[fill[std::size_t(b)]++] = std::uint32_t(k);
-        }
-    }
-    parallelFor(std::size_t(bands), 1, [&](std::size_t b0, std::size_t b1) {
-        for (std::size_t b = b0; b < b1; ++b) {
-            const int top = cr.top() + int(b) * kBand;
-            const int bottom = std::min(top + kBand, cr.bottom() + 1);  // exclusive
-            for (std::size_t o = start[b]; o < start[b + 1]; ++o) {
-                const std::uint32_t k = order[o];
-                const Placed &p = placed[k];
-                const Image &px = images[p.image];
-                const int y0 = std::max(p.y, top), y1 = std::min(p.y + px.h, bottom);
-                if (y0 >= y1)
-                    continue;
-                const int x0 = std::max(p.x, cr.left()), x1 = std::min(p.x + px.w, cr.right() + 1);
-                if (x0 >= x1)
-                    continue;
-                for (int y = y0; y < y1; ++y) {
-                    const QRgb *src = px.bits + qsizetype(y - p.y) * px.stride + (x0 - p.x);
-                    QRgb *dst = reinterpret_cast<QRgb *>(bits + qsizetype(y) * bpl) + x0;
-                    for (int x = 0; x < x1 - x0; ++x)
-                        if (src[x])
-                            dst[x] = over(src[x], dst[x]);
-                }
+        placed.push_back({bx0, by0, std::uint32_t(ref)});
+        if (placed.size() == kBatch) {
+            blend();
+            if (looks.size() > kMaxLooks) {
+                // a fresh table: the next points rarely share the old looks
+                lookIndex.clear();
+                looks.clear();
+                stamps.clear();
+                pools.clear();
+                last = std::uint32_t(-1);
+                lastKey = {std::size_t(-1), -1, -1, 0, 0};
             }
         }
-    });
+    }
+    blend();
+    if (ex0 <= ex1)
+        m_extent = {ex0, ey0, ex1, ey1};
 }
 
 std::vector<std::size_t> PathCollection::containsIndices(double x, double y, double radius) const
