@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 #include <QImage>
@@ -505,12 +506,10 @@ struct Look {
         return int(std::upper_bound(cuts.begin(), cuts.end(), f) - cuts.begin());
     }
 
-    // The stamp at a phase, drawn by the painter into an image of the look's box.
-    QImage render(int qx, int qy) const
+    // The stamp at a phase, drawn by a painter on a blank image whose top-left pixel is the top-left
+    // of the look's box.
+    void render(QPainter &p, int qx, int qy) const
     {
-        QImage img(box.size(), QImage::Format_ARGB32_Premultiplied);
-        img.fill(Qt::transparent);
-        QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing, antialiased);
         // the image's pixels are whole device pixels, so snapping in its frame is snapping
         const double fx = wholePixel ? (snap ? 0.0 : 0.5) : exactPhases ? repX[qx] : double(qx) / kPhases;
@@ -528,8 +527,6 @@ struct Look {
             p.setBrush(Qt::NoBrush);
             p.drawPath(placed);
         }
-        p.end();
-        return img;
     }
 };
 
@@ -623,13 +620,23 @@ void renderStamps(const std::vector<Look> &looks, std::vector<Stamp> &stamps, co
     parallelFor(todo.size(), kGrain, [&](std::size_t b, std::size_t e) {
         std::vector<QRgb> &pool = pools[first + b / kGrain];
         std::vector<std::size_t> at(e - b);
+        // one image and painter for the chunk: a painter per stamp costs more than the stamp
+        QSize most(1, 1);
+        for (std::size_t k = b; k < e; ++k)
+            most = most.expandedTo(looks[stamps[todo[k]].look].box.size());
+        QImage img(most, QImage::Format_ARGB32_Premultiplied);
+        uchar *const bits = img.bits();
+        const qsizetype bpl = img.bytesPerLine();
+        QPainter p(&img);
         for (std::size_t k = b; k < e; ++k) {
             Stamp &st = stamps[todo[k]];
-            const QImage img = looks[st.look].render(st.qx, st.qy);
-            const int w = img.width(), h = img.height();
+            const Look &look = looks[st.look];
+            std::memset(bits, 0, std::size_t(bpl) * std::size_t(most.height()));
+            look.render(p, st.qx, st.qy);
+            const int w = look.box.width(), h = look.box.height();
             int x0 = w, y0 = h, x1 = -1, y1 = -1;
             for (int yy = 0; yy < h; ++yy) {
-                const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(yy));
+                const QRgb *row = reinterpret_cast<const QRgb *>(bits + yy * bpl);
                 for (int xx = 0; xx < w; ++xx)
                     if (row[xx]) {
                         x0 = std::min(x0, xx);
@@ -646,7 +653,7 @@ void renderStamps(const std::vector<Look> &looks, std::vector<Stamp> &stamps, co
             st.h = y1 - y0 + 1;
             at[k - b] = pool.size();
             for (int yy = y0; yy <= y1; ++yy) {
-                const QRgb *row = reinterpret_cast<const QRgb *>(img.constScanLine(yy));
+                const QRgb *row = reinterpret_cast<const QRgb *>(bits + yy * bpl);
                 pool.insert(pool.end(), row + x0, row + x1 + 1);
             }
         }

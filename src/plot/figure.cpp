@@ -20,6 +20,7 @@
 
 #include "base/errors.h"
 #include "plot/legend.h"
+#include "plot/pngwrite.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -735,6 +736,10 @@ void Figure::savefig(QIODevice *device, const QString &formatIn, std::optional<d
         return;
     }
     QImage img = renderImage(d, transparent);
+    if (format == "png") {
+        writePng(device, img);
+        return;
+    }
     QByteArray qtFormat = "PNG";
     if (format == "jpg" || format == "jpeg") {
         QImage flat(img.size(), QImage::Format_RGB32);
