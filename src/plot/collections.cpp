@@ -685,27 +685,43 @@ void blendInTiles(QImage &target, const QRect &cr, const std::vector<Placed> &pl
         ty1 = (y1 - 1) / kTile;
         return true;
     };
-    std::vector<std::uint32_t> start(tiles + 1, 0);
-    for (const Placed &p : placed) {
-        int tx0, tx1, ty0, ty1;
-        if (range(p, tx0, tx1, ty0, ty1))
-            for (int ty = ty0; ty <= ty1; ++ty)
-                for (int tx = tx0; tx <= tx1; ++tx)
-                    ++start[std::size_t(ty) * std::size_t(tilesX) + std::size_t(tx) + 1];
-    }
-    for (std::size_t t = 0; t < tiles; ++t)
-        start[t + 1] += start[t];
-    std::vector<std::uint32_t> order(start.back());
-    {
-        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-        for (std::size_t k = 0; k < placed.size(); ++k) {
+    // a counting sort by tile in parallel pieces of points: each piece writes its points to slots
+    // of its own, after those of earlier pieces in every tile
+    constexpr std::size_t kPiece = std::size_t(1) << 16;
+    const std::size_t pieces = (placed.size() + kPiece - 1) / kPiece;
+    std::vector<std::uint32_t> slot(pieces * tiles, 0);
+    auto eachTile = [&](std::size_t piece, auto &&f) {
+        const std::size_t k1 = std::min(placed.size(), (piece + 1) * kPiece);
+        for (std::size_t k = piece * kPiece; k < k1; ++k) {
             int tx0, tx1, ty0, ty1;
             if (range(placed[k], tx0, tx1, ty0, ty1))
                 for (int ty = ty0; ty <= ty1; ++ty)
                     for (int tx = tx0; tx <= tx1; ++tx)
-                        order[fill[std::size_t(ty) * std::size_t(tilesX) + std::size_t(tx)]++] = std::uint32_t(k);
+                        f(placed[k], std::size_t(ty) * std::size_t(tilesX) + std::size_t(tx));
+        }
+    };
+    parallelFor(pieces, 1, [&](std::size_t c0, std::size_t c1) {
+        for (std::size_t c = c0; c < c1; ++c)
+            eachTile(c, [&](const Placed &, std::size_t t) { ++slot[c * tiles + t]; });
+    });
+    std::vector<std::uint32_t> start(tiles + 1, 0);
+    std::uint32_t total = 0;
+    for (std::size_t t = 0; t < tiles; ++t) {
+        start[t] = total;
+        for (std::size_t c = 0; c < pieces; ++c) {
+            const std::uint32_t count = slot[c * tiles + t];
+            slot[c * tiles + t] = total;
+            total += count;
         }
     }
+    start[tiles] = total;
+    // the points themselves are copied into the tiles: a tile then reads its points in a row
+    // instead of one scattered cache line each
+    std::vector<Placed> order(total);
+    parallelFor(pieces, 1, [&](std::size_t c0, std::size_t c1) {
+        for (std::size_t c = c0; c < c1; ++c)
+            eachTile(c, [&](const Placed &p, std::size_t t) { order[slot[c * tiles + t]++] = p; });
+    });
     uchar *bits = target.bits();
     const qsizetype bpl = target.bytesPerLine();
     parallelFor(tiles, 1, [&](std::size_t t0, std::size_t t1) {
@@ -714,7 +730,7 @@ void blendInTiles(QImage &target, const QRect &cr, const std::vector<Placed> &pl
             const int top = cr.top() + int(t / std::size_t(tilesX)) * kTile;
             const int right = std::min(left + kTile, cr.right() + 1), bottom = std::min(top + kTile, cr.bottom() + 1);
             for (std::uint32_t o = start[t]; o < start[t + 1]; ++o) {
-                const Placed &p = placed[order[o]];
+                const Placed &p = order[o];
                 const Stamp &st = stamps[p.stamp];
                 const int px = p.x + st.dx, py = p.y + st.dy;
                 const int x0 = std::max(px, left), x1 = std::min(px + st.w, right);
@@ -866,7 +882,12 @@ void PathCollection::draw(Renderer &r)
     double halfScale = -1;
     const int clipX0 = int(std::floor(clip.left())), clipY0 = int(std::floor(clip.top()));
     const int clipX1 = int(std::ceil(clip.right())), clipY1 = int(std::ceil(clip.bottom()));
+    std::size_t rest = n;  // where the points of one look go on in parallel
     for (std::size_t i = 0; i < n; ++i) {
+        if (uniform && last != std::uint32_t(-1)) {
+            rest = i;
+            break;
+        }
         if (skipped(i))
             continue;
         const std::size_t pi = m_paths.size() == 1 ? 0 : i % m_paths.size();
@@ -958,6 +979,87 @@ void PathCollection::draw(Renderer &r)
                 last = std::uint32_t(-1);
                 lastKey = {std::size_t(-1), -1, -1, 0, 0};
             }
+        }
+    }
+    if (rest < n) {
+        // One look: a single stamp (placed at whole pixels), so the points are placed in parallel
+        // pieces, counted first so that each piece writes its own stretch of the arrays.
+        Look &look = looks[last];
+        int &ref = look.stamp[0];
+        if (ref < 0) {
+            ref = int(stamps.size());
+            todo.push_back(std::uint32_t(ref));
+            stamps.push_back({last, 0, 0});
+        }
+        const std::uint32_t stamp = std::uint32_t(ref);
+        const QRect box = look.box;
+        const QRectF ub = unitBounds[0];
+        const float half0 = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale0);
+        constexpr std::size_t kPiece = std::size_t(1) << 16;
+        const std::size_t pieces = (n - rest + kPiece - 1) / kPiece;
+        struct Piece {
+            std::size_t kept = 0, drawn = 0;
+            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        };
+        std::vector<Piece> part(pieces);
+        // the box's corner when the point's box meets the clip
+        auto corner = [&](std::size_t i, int &bx0, int &by0) {
+            bx0 = box.left() + int(std::floor(xs[i] + 0.5));
+            by0 = box.top() + int(std::floor(H - ys[i] + 0.5));
+            return !(bx0 + box.width() <= clipX0 || bx0 >= clipX1 || by0 + box.height() <= clipY0 || by0 >= clipY1);
+        };
+        auto bounds = [&](std::size_t c) { return std::pair{rest + c * kPiece, std::min(n, rest + (c + 1) * kPiece)}; };
+        parallelFor(pieces, 1, [&](std::size_t c0, std::size_t c1) {
+            for (std::size_t c = c0; c < c1; ++c) {
+                const auto [i0, i1] = bounds(c);
+                for (std::size_t i = i0; i < i1; ++i) {
+                    if (skipped(i))
+                        continue;
+                    ++part[c].kept;
+                    int bx0, by0;
+                    part[c].drawn += corner(i, bx0, by0);
+                }
+            }
+        });
+        std::size_t kept = m_dispX.size(), drawn = placed.size();
+        std::vector<std::pair<std::size_t, std::size_t>> at(pieces);
+        for (std::size_t c = 0; c < pieces; ++c) {
+            at[c] = {kept, drawn};
+            kept += part[c].kept;
+            drawn += part[c].drawn;
+        }
+        m_dispX.resize(kept);
+        m_dispY.resize(kept);
+        m_dispHalf.resize(kept, half0);
+        placed.resize(drawn);
+        parallelFor(pieces, 1, [&](std::size_t c0, std::size_t c1) {
+            for (std::size_t c = c0; c < c1; ++c) {
+                auto [k, d] = at[c];
+                Piece &pc = part[c];
+                const auto [i0, i1] = bounds(c);
+                for (std::size_t i = i0; i < i1; ++i) {
+                    if (skipped(i))
+                        continue;
+                    const double X = xs[i], Y = ys[i];
+                    m_dispX[k] = X;
+                    m_dispY[k] = Y;
+                    m_dispHalf[k] = half0;
+                    ++k;
+                    pc.x0 = std::min(pc.x0, X - half0);
+                    pc.x1 = std::max(pc.x1, X + half0);
+                    pc.y0 = std::min(pc.y0, Y - half0);
+                    pc.y1 = std::max(pc.y1, Y + half0);
+                    int bx0, by0;
+                    if (corner(i, bx0, by0))
+                        placed[d++] = {bx0, by0, stamp};
+                }
+            }
+        });
+        for (const Piece &pc : part) {
+            ex0 = std::min(ex0, pc.x0);
+            ex1 = std::max(ex1, pc.x1);
+            ey0 = std::min(ey0, pc.y0);
+            ey1 = std::max(ey1, pc.y1);
         }
     }
     blend();
