@@ -755,10 +755,11 @@ void PathCollection::draw(Renderer &r)
         return;
     if (m_hasArray)
         m_norm->autoscaleNone(m_array.data(), m_array.size());
+    // edges in the face colour take the faces' colours, mapped once
+    const bool faceEdges = m_ec.size() == 1 && m_ec.front().typeId() == QMetaType::QString &&
+                           m_ec.front().toString() == QLatin1String("face");
     const std::vector<Rgba> fcs = m_filled ? facecolors() : std::vector<Rgba>{};
-    std::vector<Rgba> ecs = edgecolors();
-    if (!m_filled && m_ec.size() == 1 && m_ec.front().toString() == QLatin1String("face"))
-        ecs = facecolors();
+    const std::vector<Rgba> ecs = faceEdges ? (m_filled ? fcs : facecolors()) : edgecolors();
     if (fcs.empty() && ecs.empty())
         return;
 
@@ -882,6 +883,16 @@ void PathCollection::draw(Renderer &r)
     double halfScale = -1;
     const int clipX0 = int(std::floor(clip.left())), clipY0 = int(std::floor(clip.top()));
     const int clipX1 = int(std::ceil(clip.right())), clipY1 = int(std::ceil(clip.bottom()));
+    // the colours of the looks' keys, one per colour given, worked out in parallel
+    std::vector<QRgb> fillKeys(fcs.size()), edgeKeys(ecs.size());
+    parallelFor(std::max(fcs.size(), ecs.size()), 4096, [&](std::size_t k0, std::size_t k1) {
+        for (std::size_t k = k0; k < k1; ++k) {
+            if (k < fcs.size())
+                fillKeys[k] = premultiplied(fcs[k]);
+            if (k < ecs.size())
+                edgeKeys[k] = ecs[k].a > 0 ? premultiplied(ecs[k]) : 0u;
+        }
+    });
     std::size_t rest = n;  // where the points of one look go on in parallel
     for (std::size_t i = 0; i < n; ++i) {
         if (uniform && last != std::uint32_t(-1)) {
@@ -898,7 +909,8 @@ void PathCollection::draw(Renderer &r)
             ec = ecs.empty() ? none : ecs[i % ecs.size()];
             const double lw = m_linewidths[i % m_linewidths.size()] * px;
             // the width stays in the key without an edge: it decides how the path snaps
-            key = {pi, scale, lw, premultiplied(fc), ec.a > 0 ? premultiplied(ec) : 0u};
+            key = {pi, scale, lw, fcs.empty() ? premultiplied(none) : fillKeys[i % fcs.size()],
+                   ecs.empty() ? 0u : edgeKeys[i % ecs.size()]};
         }
         if (!(key == lastKey)) {
             const auto [it, added] = lookIndex.try_emplace(key, std::uint32_t(looks.size()));
