@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <QStringList>
 
 #include "base/errors.h"
+#include "base/executor.h"
 
 namespace tvn::plot {
 
@@ -18,13 +20,24 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The smallest and largest finite value (positive only when asked); lo > hi when there is none.
 std::pair<double, double> finiteRange(const double *data, std::size_t n, bool positiveOnly)
 {
-    double lo = kInf, hi = -kInf;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double v = data[i];
-        if (std::isfinite(v) && (!positiveOnly || v > 0)) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+    // pieces in parallel: an image of 2000 x 2000 values is scanned on its first drawing
+    constexpr std::size_t kPiece = std::size_t(1) << 18;
+    std::vector<std::pair<double, double>> part((n + kPiece - 1) / kPiece, {kInf, -kInf});
+    parallelFor(n, kPiece, [&](std::size_t i0, std::size_t i1) {
+        double lo = kInf, hi = -kInf;
+        for (std::size_t i = i0; i < i1; ++i) {
+            const double v = data[i];
+            if (std::isfinite(v) && (!positiveOnly || v > 0)) {
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
         }
+        part[i0 / kPiece] = {lo, hi};
+    });
+    double lo = kInf, hi = -kInf;
+    for (const auto &[a, b] : part) {
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
     }
     return {lo, hi};
 }
