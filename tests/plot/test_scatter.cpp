@@ -2,6 +2,7 @@
 // draws where, points left out, the stamped raster against drawn paths, vector output keeping
 // every marker, and refused arguments that add nothing.
 #include <cmath>
+#include <cstdint>
 
 #include <QBuffer>
 #include <QImage>
@@ -229,4 +230,86 @@ TEST(Scatter, RelimFollowsTheOffsets)
     const auto line = limitsOf({0.5, 1.5}, {1, 2});
     EXPECT_DOUBLE_EQ(ax->xlim().first, line.first.first);
     EXPECT_DOUBLE_EQ(ax->ylim().second, line.second.second);
+}
+
+// The stamps blended straight into the figure's pixels, in tiles on the executor, look as the same
+// stamps drawn one by one by the painter (onto an opaque image, which the fast path leaves
+// alone), up to the painter's own rounding of a blend: overlapping translucent points keep their order across tile
+// edges, points cut by the axes and the image edge lose only what lies outside, and many looks (sizes of their own)
+// fill several batches of points.
+TEST(Scatter, TiledBlendEqualsThePaintersStampByStamp)
+{
+    rc().resetToDefaults();
+    struct Case {
+        const char *name;
+        int points;
+        bool values, sizes;
+        double alpha;
+        const char *marker;
+    };
+    const Case cases[] = {
+        {"one look, opaque", 20000, false, false, 1.0, "o"},
+        {"one look, translucent", 20000, false, false, 0.3, "s"},
+        {"values, translucent", 20000, true, false, 0.5, "^"},
+        {"a size per point over several batches", 300000, true, true, 0.6, "o"},
+    };
+    for (const Case &c : cases) {
+        std::vector<double> x, y, v, s;
+        std::uint64_t seed = 11;
+        auto next = [&] {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return double(seed >> 11) / double(1ULL << 53);
+        };
+        for (int i = 0; i < c.points; ++i) {
+            // a band wider than the axes: points are cut at the axes and at the image edge
+            x.push_back(-1 + 12 * next());
+            y.push_back(-1 + 12 * next());
+            v.push_back(next());
+            s.push_back(5 + 40 * next());
+        }
+        ScatterFigure f;
+        f.fig.setFacecolor(QStringLiteral("white"));
+        f.ax->setPosition(Bbox{0.1, 0.1, 0.8, 0.8});
+        ScatterOptions o;
+        o.marker = QString::fromLatin1(c.marker);
+        o.alpha = c.alpha;
+        if (c.values)
+            o.cValues = v;
+        if (c.sizes)
+            o.s = s;
+        auto pc = f.ax->scatter(x, y, o);
+        f.ax->setAxisOn(false);
+        const QImage tiled = f.fig.renderImage().convertToFormat(QImage::Format_RGB32);
+        QImage painted(tiled.size(), QImage::Format_RGB32);
+        painted.fill(Qt::white);
+        {
+            QPainter p(&painted);
+            Renderer r(&p, painted.width(), painted.height(), 100.0);
+            f.fig.draw(r);
+        }
+        // the blend rounds as the reference's does, the painter a little otherwise: a channel may
+        // differ by the rounding of the last few blends, never by a blend out of order
+        int differing = 0, most = 0;
+        for (int j = 0; j < tiled.height(); ++j)
+            for (int i = 0; i < tiled.width(); ++i) {
+                const QRgb a = tiled.pixel(i, j), b = painted.pixel(i, j);
+                const int d = std::max(
+                    {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+                differing += d > 0;
+                most = std::max(most, d);
+            }
+        EXPECT_LE(most, 2) << c.name;
+        EXPECT_LT(differing, tiled.width() * tiled.height() / 500) << c.name;
+        // and something was drawn at all, inside the axes only
+        const QImage blank = [&] {
+            pc->setVisible(false);
+            QImage b = f.fig.renderImage().convertToFormat(QImage::Format_RGB32);
+            pc->setVisible(true);
+            return b;
+        }();
+        EXPECT_NE(tiled, blank) << c.name;
+        for (int j = 0; j < tiled.height(); ++j)
+            for (int i : {0, tiled.width() - 1})
+                EXPECT_EQ(tiled.pixel(i, j), blank.pixel(i, j)) << c.name << ": ink outside the axes at row " << j;
+    }
 }
