@@ -893,6 +893,8 @@ void PathCollection::draw(Renderer &r)
                 edgeKeys[k] = ecs[k].a > 0 ? premultiplied(ecs[k]) : 0u;
         }
     });
+    bool dedupe = true;
+    std::size_t looksBefore = 0;
     std::size_t rest = n;  // where the points of one look go on in parallel
     for (std::size_t i = 0; i < n; ++i) {
         if (uniform && last != std::uint32_t(-1)) {
@@ -913,7 +915,9 @@ void PathCollection::draw(Renderer &r)
                    ecs.empty() ? 0u : edgeKeys[i % ecs.size()]};
         }
         if (!(key == lastKey)) {
-            const auto [it, added] = lookIndex.try_emplace(key, std::uint32_t(looks.size()));
+            // without the table (see below) every change of look is a new look
+            const auto [it, added] =
+                dedupe ? lookIndex.try_emplace(key, std::uint32_t(looks.size())) : std::pair{lookIndex.end(), true};
             if (added) {
                 Look &look = looks.emplace_back();
                 look.path = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
@@ -933,7 +937,7 @@ void PathCollection::draw(Renderer &r)
                 look.box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
                                  QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
             }
-            last = it->second;
+            last = added ? std::uint32_t(looks.size() - 1) : it->second;
             lastKey = key;
         }
         Look &look = looks[last];
@@ -981,6 +985,10 @@ void PathCollection::draw(Renderer &r)
         }
         placed.push_back({bx0, by0, std::uint32_t(ref)});
         if (placed.size() == kBatch) {
+            // Where most points of a batch brought a look of their own (a size per point), the
+            // next batch does without the table of looks: looking each one up costs more than it
+            // saves. The stamps are the same either way.
+            dedupe = looks.size() - looksBefore < kBatch / 2;
             blend();
             if (looks.size() > kMaxLooks) {
                 // a fresh table: the next points rarely share the old looks
@@ -991,6 +999,7 @@ void PathCollection::draw(Renderer &r)
                 last = std::uint32_t(-1);
                 lastKey = {std::size_t(-1), -1, -1, 0, 0};
             }
+            looksBefore = looks.size();
         }
     }
     if (rest < n) {
