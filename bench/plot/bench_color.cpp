@@ -63,45 +63,44 @@ const std::vector<double> &field()
     return z;
 }
 
-const tvn::bench::Peer
-    kPeer({"matplotlib", "numpy"},
-          QStringLiteral("import io, numpy as np\n"
-                         "import matplotlib\n"
-                         "matplotlib.use('Agg')\n"
-                         "import matplotlib.pyplot as plt\n"
-                         "n = %1\n"
-                         "i = np.arange(n)\n"
-                         "x = np.sin(i * 0.37) * (1 + i / n)\n"
-                         "y = np.cos(i * 0.21) * (1 + 0.5 * np.sin(i * 0.05))\n"
-                         "c = (i %% 97).astype(float)\n"
-                         "s = 2 + 6 * ((i * 0.6180339887) %% 1.0)\n"
-                         "m = %2\n"
-                         "r, k = np.mgrid[0:m, 0:m]\n"
-                         "z = np.sin(k / 90.0) * np.cos(r / 70.0) + k / m\n"
-                         "def scatter(values, sizes):\n"
-                         "    fig, ax = plt.subplots()\n"
-                         "    if sizes:\n"
-                         "        ax.scatter(x, y, c=c, s=s)\n"
-                         "    elif values:\n"
-                         "        ax.scatter(x, y, c=c, s=4)\n"
-                         "    else:\n"
-                         "        ax.scatter(x, y, s=4)\n"
-                         "    fig.savefig(io.BytesIO(), format='png')\n"
-                         "    plt.close(fig)\n"
-                         "def image(interpolation):\n"
-                         "    fig, ax = plt.subplots()\n"
-                         "    im = ax.imshow(z, cmap='viridis', interpolation=interpolation)\n"
-                         "    fig.colorbar(im, ax=ax, label='current (pA)')\n"
-                         "    fig.savefig(io.BytesIO(), format='png')\n"
-                         "    plt.close(fig)\n")
-              .arg(kPoints)
-              .arg(kSide)
-              .replace("%%", "%"),
-          {{"scatter", "scatter(False, False)"},
-           {"scatter_values", "scatter(True, False)"},
-           {"scatter_sizes", "scatter(True, True)"},
-           {"image_nearest", "image('nearest')"},
-           {"image_bilinear", "image('bilinear')"}});
+const tvn::bench::Peer kPeer({"matplotlib", "numpy"},
+                             QStringLiteral("import io, numpy as np\n"
+                                            "import matplotlib\n"
+                                            "matplotlib.use('Agg')\n"
+                                            "import matplotlib.pyplot as plt\n"
+                                            "n = %1\n"
+                                            "i = np.arange(n)\n"
+                                            "x = np.sin(i * 0.37) * (1 + i / n)\n"
+                                            "y = np.cos(i * 0.21) * (1 + 0.5 * np.sin(i * 0.05))\n"
+                                            "c = (i %% 97).astype(float)\n"
+                                            "s = 2 + 6 * ((i * 0.6180339887) %% 1.0)\n"
+                                            "m = %2\n"
+                                            "r, k = np.mgrid[0:m, 0:m]\n"
+                                            "z = np.sin(k / 90.0) * np.cos(r / 70.0) + k / m\n"
+                                            "def scatter(values, sizes):\n"
+                                            "    fig, ax = plt.subplots()\n"
+                                            "    if sizes:\n"
+                                            "        ax.scatter(x, y, c=c, s=s)\n"
+                                            "    elif values:\n"
+                                            "        ax.scatter(x, y, c=c, s=4)\n"
+                                            "    else:\n"
+                                            "        ax.scatter(x, y, s=4)\n"
+                                            "    fig.savefig(io.BytesIO(), format='png')\n"
+                                            "    plt.close(fig)\n"
+                                            "def image(interpolation):\n"
+                                            "    fig, ax = plt.subplots()\n"
+                                            "    im = ax.imshow(z, cmap='viridis', interpolation=interpolation)\n"
+                                            "    fig.colorbar(im, ax=ax, label='current (pA)')\n"
+                                            "    fig.savefig(io.BytesIO(), format='png')\n"
+                                            "    plt.close(fig)\n")
+                                 .arg(kPoints)
+                                 .arg(kSide)
+                                 .replace("%%", "%"),
+                             {{"scatter", "scatter(False, False)"},
+                              {"scatter_values", "scatter(True, False)"},
+                              {"scatter_sizes", "scatter(True, True)"},
+                              {"image_nearest", "image('nearest')"},
+                              {"image_bilinear", "image('bilinear')"}});
 
 void scatter(benchmark::State &state, bool values, bool sizes, const QString &key)
 {
