@@ -90,7 +90,7 @@ void writePng(QIODevice *device, const QImage &img, int level)
                                img.format() == QImage::Format_RGB32
                            ? img
                            : img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    std::vector<uchar> rgba(rowBytes * std::size_t(h)), filtered(lineBytes * std::size_t(h));
+    std::vector<uchar> filtered(lineBytes * std::size_t(h));
     struct Strip {
         std::vector<uchar> out;
         uLong adler = 1;
@@ -98,26 +98,21 @@ void writePng(QIODevice *device, const QImage &img, int level)
         bool ok = true;
     };
     std::vector<Strip> parts(strips);
-    // straight RGBA rows, converted strip by strip as Qt converts a whole image for its writer
-    parallelFor(strips, 1, [&](std::size_t s0, std::size_t s1) {
-        for (std::size_t s = s0; s < s1; ++s) {
-            const int y0 = int(s * rowsPerStrip), y1 = int(std::min(std::size_t(h), (s + 1) * rowsPerStrip));
-            const QImage view(src.constScanLine(y0), w, y1 - y0, src.bytesPerLine(), src.format());
-            const QImage conv =
-                view.convertToFormat(src.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
-            for (int y = y0; y < y1; ++y)
-                std::memcpy(rgba.data() + std::size_t(y) * rowBytes, conv.constScanLine(y - y0), rowBytes);
-        }
-    });
+    // Each strip converts its rows (and the one above, which the filters read) to straight RGBA as
+    // Qt converts a whole image for its writer, then filters them: no second copy of the image.
     parallelFor(strips, 1, [&](std::size_t s0, std::size_t s1) {
         std::vector<uchar> scratch;
         for (std::size_t s = s0; s < s1; ++s) {
-            const std::size_t y0 = s * rowsPerStrip, y1 = std::min(std::size_t(h), (s + 1) * rowsPerStrip);
-            for (std::size_t y = y0; y < y1; ++y)
-                filterRow(rgba.data() + y * rowBytes, y ? rgba.data() + (y - 1) * rowBytes : nullptr, rowBytes,
-                          filtered.data() + y * lineBytes, scratch);
-            parts[s].begin = y0 * lineBytes;
-            parts[s].end = y1 * lineBytes;
+            const int y0 = int(s * rowsPerStrip), y1 = int(std::min(std::size_t(h), (s + 1) * rowsPerStrip));
+            const int from = std::max(0, y0 - 1);
+            const QImage view(src.constScanLine(from), w, y1 - from, src.bytesPerLine(), src.format());
+            const QImage rgba =
+                view.convertToFormat(src.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+            for (int y = y0; y < y1; ++y)
+                filterRow(rgba.constScanLine(y - from), y ? rgba.constScanLine(y - 1 - from) : nullptr, rowBytes,
+                          filtered.data() + std::size_t(y) * lineBytes, scratch);
+            parts[s].begin = std::size_t(y0) * lineBytes;
+            parts[s].end = std::size_t(y1) * lineBytes;
         }
     });
     // every strip deflated on its own, primed with the bytes before it
