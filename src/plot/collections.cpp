@@ -895,6 +895,37 @@ void PathCollection::draw(Renderer &r)
     });
     bool dedupe = true;
     std::size_t looksBefore = 0;
+    auto makeLook = [&](Look &look, std::size_t pi, double scale, const Rgba &fc, const Rgba &ec, const StampKey &key) {
+        look.path = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
+        look.fill = fc.toQColor();
+        look.edge = ec.toQColor();
+        look.penWidth = ec.a > 0 ? key.linewidth : 0.0;
+        look.antialiased = m_antialiased;
+        look.snap = snapsToPixels(look.path);
+        // the stroke width counts even where no edge is drawn, as in the reference
+        look.snapValue = std::lround(key.linewidth) % 2 ? 0.5 : 0.0;
+        look.wholePixel = uniform;
+        if (look.snap && !uniform)
+            look.makeExactPhases();
+        // antialiasing reaches one pixel out, snapping moves a vertex by up to one more
+        const double pad = look.penWidth / 2 + (look.snap ? 2 : 1);
+        const QRectF b = look.path.boundingRect().adjusted(-pad, -pad, pad + 1, pad + 1);
+        look.box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
+                         QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
+    };
+    auto pointLook = [&](std::size_t i, std::size_t &pi, double &scale, Rgba &fc, Rgba &ec, StampKey &key) {
+        pi = m_paths.size() == 1 ? 0 : i % m_paths.size();
+        scale = m_sizes.size() == 1 ? scale0 : std::sqrt(m_sizes[i % m_sizes.size()]) * px;
+        fc = fcs.empty() ? none : fcs[i % fcs.size()];
+        ec = ecs.empty() ? none : ecs[i % ecs.size()];
+        const double lw = m_linewidths[i % m_linewidths.size()] * px;
+        // the width stays in the key without an edge: it decides how the path snaps
+        key = {pi, scale, lw, fcs.empty() ? premultiplied(none) : fillKeys[i % fcs.size()],
+               ecs.empty() ? 0u : edgeKeys[i % ecs.size()]};
+    };
+    // Without the table the looks of the next points are made ahead in parallel, one per point.
+    constexpr std::size_t kAhead = std::size_t(1) << 14;
+    std::size_t aheadFrom = 0, aheadTo = 0, aheadBase = 0;
     std::size_t rest = n;  // where the points of one look go on in parallel
     for (std::size_t i = 0; i < n; ++i) {
         if (uniform && last != std::uint32_t(-1)) {
@@ -905,38 +936,40 @@ void PathCollection::draw(Renderer &r)
             continue;
         const std::size_t pi = m_paths.size() == 1 ? 0 : i % m_paths.size();
         const double scale = m_sizes.size() == 1 ? scale0 : std::sqrt(m_sizes[i % m_sizes.size()]) * px;
-        // one look for all points (the common case) is worked out once
-        if (!uniform || last == std::uint32_t(-1)) {
-            fc = fcs.empty() ? none : fcs[i % fcs.size()];
-            ec = ecs.empty() ? none : ecs[i % ecs.size()];
-            const double lw = m_linewidths[i % m_linewidths.size()] * px;
-            // the width stays in the key without an edge: it decides how the path snaps
-            key = {pi, scale, lw, fcs.empty() ? premultiplied(none) : fillKeys[i % fcs.size()],
-                   ecs.empty() ? 0u : edgeKeys[i % ecs.size()]};
+        if (!dedupe) {
+            if (i >= aheadTo) {
+                aheadFrom = i;
+                aheadTo = std::min(n, i + kAhead);
+                const std::size_t base = looks.size();
+                looks.resize(base + (aheadTo - aheadFrom));
+                parallelFor(aheadTo - aheadFrom, 256, [&](std::size_t k0, std::size_t k1) {
+                    for (std::size_t k = k0; k < k1; ++k) {
+                        if (skipped(aheadFrom + k))
+                            continue;
+                        std::size_t lpi;
+                        double lscale;
+                        Rgba lfc, lec;
+                        StampKey lkey;
+                        pointLook(aheadFrom + k, lpi, lscale, lfc, lec, lkey);
+                        makeLook(looks[base + k], lpi, lscale, lfc, lec, lkey);
+                    }
+                });
+                aheadBase = base;
+            }
+            last = std::uint32_t(aheadBase + (i - aheadFrom));
+            lastKey = {std::size_t(-1), -1, -1, 0, 0};
+        } else if (!uniform || last == std::uint32_t(-1)) {
+            // one look for all points (the common case) is worked out once
+            std::size_t kpi;
+            double kscale;
+            pointLook(i, kpi, kscale, fc, ec, key);
         }
-        if (!(key == lastKey)) {
+        if (dedupe && !(key == lastKey)) {
             // without the table (see below) every change of look is a new look
             const auto [it, added] =
                 dedupe ? lookIndex.try_emplace(key, std::uint32_t(looks.size())) : std::pair{lookIndex.end(), true};
-            if (added) {
-                Look &look = looks.emplace_back();
-                look.path = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
-                look.fill = fc.toQColor();
-                look.edge = ec.toQColor();
-                look.penWidth = ec.a > 0 ? key.linewidth : 0.0;
-                look.antialiased = m_antialiased;
-                look.snap = snapsToPixels(look.path);
-                // the stroke width counts even where no edge is drawn, as in the reference
-                look.snapValue = std::lround(key.linewidth) % 2 ? 0.5 : 0.0;
-                look.wholePixel = uniform;
-                if (look.snap && !uniform)
-                    look.makeExactPhases();
-                // antialiasing reaches one pixel out, snapping moves a vertex by up to one more
-                const double pad = look.penWidth / 2 + (look.snap ? 2 : 1);
-                const QRectF b = look.path.boundingRect().adjusted(-pad, -pad, pad + 1, pad + 1);
-                look.box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
-                                 QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
-            }
+            if (added)
+                makeLook(looks.emplace_back(), pi, scale, fc, ec, key);
             last = added ? std::uint32_t(looks.size() - 1) : it->second;
             lastKey = key;
         }
@@ -998,6 +1031,7 @@ void PathCollection::draw(Renderer &r)
                 pools.clear();
                 last = std::uint32_t(-1);
                 lastKey = {std::size_t(-1), -1, -1, 0, 0};
+                aheadTo = 0;  // the looks made ahead went with the table
             }
             looksBefore = looks.size();
         }
