@@ -168,6 +168,171 @@ void PolygonFill::addPolygon(const double *x, const double *y, std::size_t n, co
     addEdge(lx, ly, fx, fy, m_edges);
 }
 
+void PolygonFill::addRoundStroke(const QPointF *v, std::size_t n, double width, Qt::PenCapStyle cap)
+{
+    close();
+    m_open = false;
+    const double hw = 0.5 * width;
+    if (n == 0 || !(hw > 0) || !std::isfinite(hw))
+        return;
+    // Arcs are polygons of as many sides per turn as keep their rim within 0.08 px of the
+    // circle, the radius widened so that a whole disc has the circle's area.
+    const int sides = std::clamp(4 * int(std::ceil(M_PI * std::sqrt(hw / 0.08) / 4)), 8, 256);
+    const double step = 2 * M_PI / sides;
+    const double r = hw * std::sqrt(2 * M_PI / (sides * std::sin(step)));
+    const double ox = m_clip.left(), oy = m_clip.top();
+    auto finite = [&](std::size_t i) { return i < n && std::isfinite(v[i].x()) && std::isfinite(v[i].y()); };
+    // The pie of radius r around (cx, cy) from angle a0 through `sweep` (0..2 pi), wound with
+    // positive area (y down).
+    auto pie = [&](double cx, double cy, double a0, double sweep, std::vector<Edge> &out) {
+        cx -= ox;
+        cy -= oy;
+        // outside the clip's rows or right of it an arc adds nothing
+        if (cy + r < 0 || cy - r > m_h || cx - r > m_w)
+            return;
+        const int m = std::max(1, int(std::ceil(sweep / step - 1e-9)));
+        const double d = sweep / m, cd = std::cos(d), sd = std::sin(d);
+        const bool whole = sweep >= 2 * M_PI - 1e-9;
+        // the ends of a join's arc meet the segments' corners exactly
+        const double ends = whole ? r / hw : 1.0, widen = r / hw;
+        double ux = hw * std::cos(a0), uy = hw * std::sin(a0);
+        double px = cx + ux * ends, py = cy + uy * ends;
+        if (!whole)
+            addEdge(cx, cy, px, py, out);
+        for (int k = 1; k <= m; ++k) {
+            const double nx = ux * cd - uy * sd, ny = ux * sd + uy * cd;
+            ux = nx;
+            uy = ny;
+            const double f = k == m ? ends : widen;
+            const double qx = cx + ux * f, qy = cy + uy * f;
+            addEdge(px, py, qx, qy, out);
+            px = qx;
+            py = qy;
+        }
+        if (!whole)
+            addEdge(px, py, cx, cy, out);
+    };
+    // a closed outline wound as the pies are
+    auto outline = [&](const QPointF *c, int k, std::vector<Edge> &out) {
+        for (int j = 0; j < k; ++j)
+            addEdge(c[j].x() - ox, c[j].y() - oy, c[(j + 1) % k].x() - ox, c[(j + 1) % k].y() - oy, out);
+    };
+    // At a gentle turn the two segments' inner sides cross within half of each: their pieces
+    // then end at that point and at the joint, so that they do not overlap (overlapping pieces
+    // would overpaint the partly covered pixels along the inner edge). `side` is the side of the
+    // inner corners (+1: the side 90 degrees from the direction towards positive angles), `t`
+    // how far they move along each segment.
+    struct Inner {
+        int side = 0;
+        double t = 0;
+    };
+    auto inner = [&](std::size_t k) -> Inner {
+        if (k == 0 || !finite(k - 1) || !finite(k + 1))
+            return {};
+        const double ax = v[k].x() - v[k - 1].x(), ay = v[k].y() - v[k - 1].y();
+        const double bx = v[k + 1].x() - v[k].x(), by = v[k + 1].y() - v[k].y();
+        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+        const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
+        // tan of half the turn
+        const double den = la * lb + dot;
+        if (cross == 0 || !(den > 1e-9 * la * lb))
+            return {};
+        const double t = hw * std::fabs(cross) / den;
+        if (!(t <= 0.5 * std::min(la, lb)))
+            return {};
+        return {cross > 0 ? 1 : -1, t};
+    };
+    // The round join at v[i]: the pie on the outer side of the turn, between the two segments'
+    // ends; segments of no length are passed over.
+    auto join = [&](std::size_t i, std::vector<Edge> &out) {
+        std::size_t a = i - 1, b = i + 1;
+        const QPointF p = v[i];
+        while (v[a] == p && a > 0 && finite(a - 1))
+            --a;
+        while (v[b] == p && finite(b + 1))
+            ++b;
+        const double ax = p.x() - v[a].x(), ay = p.y() - v[a].y(), bx = v[b].x() - p.x(), by = v[b].y() - p.y();
+        if ((ax == 0 && ay == 0) || (bx == 0 && by == 0)) {
+            pie(p.x(), p.y(), 0, 2 * M_PI, out);
+            return;
+        }
+        const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
+        if (turn == 0)
+            return;
+        // the outer side is to the right of a turn towards positive angles
+        const double in = std::atan2(ay, ax), start = in - std::copysign(M_PI / 2, turn);
+        pie(p.x(), p.y(), turn > 0 ? start : start + turn, std::fabs(turn), out);
+    };
+    const bool square = cap == Qt::SquareCap, round = cap == Qt::RoundCap;
+    // each vertex makes up to a disc and a rectangle of edges
+    const std::size_t perVertex = std::size_t(sides) / 2 + 10;
+    const std::size_t chunks = std::min<std::size_t>(n * perVertex / kChunkEdges + 1, 4 * tvn::Executor::threadCount());
+    std::vector<std::vector<Edge>> parts(chunks);
+    tvn::parallelFor(chunks, 1, [&](std::size_t c0, std::size_t c1) {
+        for (std::size_t ch = c0; ch < c1; ++ch) {
+            std::vector<Edge> &out = parts[ch];
+            const std::size_t i0 = ch * n / chunks, i1 = (ch + 1) * n / chunks;
+            out.reserve((i1 - i0) * perVertex);
+            for (std::size_t i = i0; i < i1; ++i) {
+                if (!finite(i))
+                    continue;
+                const bool first = i == 0 || !finite(i - 1), last = !finite(i + 1);
+                const QPointF p = v[i];
+                if (first && last) {
+                    // a lone point shows only through its cap
+                    if (round) {
+                        pie(p.x(), p.y(), 0, 2 * M_PI, out);
+                    } else if (square) {
+                        const QPointF c[4] = {{p.x() - hw, p.y() - hw},
+                                              {p.x() + hw, p.y() - hw},
+                                              {p.x() + hw, p.y() + hw},
+                                              {p.x() - hw, p.y() + hw}};
+                        outline(c, 4, out);
+                    }
+                    continue;
+                }
+                if (!first && !last)
+                    join(i, out);
+                if (first)
+                    continue;
+                // the segment ending here
+                QPointF a = v[i - 1], b = p;
+                const double dx = b.x() - a.x(), dy = b.y() - a.y(), len = std::hypot(dx, dy);
+                if (!(len > 0))
+                    continue;
+                const double ux = dx / len * hw, uy = dy / len * hw;
+                if (square && (i == 1 || !finite(i - 2)))
+                    a -= QPointF(ux, uy);
+                if (square && last)
+                    b += QPointF(ux, uy);
+                // the rectangle around the segment, through its ends (which matter where an
+                // inner corner moved)
+                QPointF c[6] = {{a.x() + uy, a.y() - ux}, {b.x() + uy, b.y() - ux}, b,
+                                {b.x() - uy, b.y() + ux}, {a.x() - uy, a.y() + ux}, a};
+                const QPointF along(dx / len, dy / len);
+                const Inner s = inner(i - 1), e = inner(i);
+                if (s.side)
+                    c[s.side > 0 ? 4 : 0] += along * s.t;
+                if (e.side)
+                    c[e.side > 0 ? 3 : 1] -= along * e.t;
+                outline(c, 6, out);
+                // round caps: the half discs beyond the run's ends
+                const double dir = std::atan2(dy, dx);
+                if (round && (i == 1 || !finite(i - 2)))
+                    pie(a.x(), a.y(), dir + M_PI / 2, M_PI, out);
+                if (round && last)
+                    pie(b.x(), b.y(), dir - M_PI / 2, M_PI, out);
+            }
+        }
+    });
+    std::size_t total = m_edges.size();
+    for (const auto &p : parts)
+        total += p.size();
+    m_edges.reserve(total);
+    for (const auto &p : parts)
+        m_edges.insert(m_edges.end(), p.begin(), p.end());
+}
+
 // Edges are cut to the clip once, here: rows above and below it never show; a part left of it
 // still covers everything to its right, so it becomes a vertical edge on the clip's left side;
 // a part right of it covers nothing inside.

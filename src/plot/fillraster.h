@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QPointF>
 #include <QRect>
 #include <QRgb>
 #include <QTransform>
@@ -30,6 +31,12 @@ public:
     // One whole closed outline through points mapped by `toDevice` (to device pixels, y down),
     // turned into edges in chunks on the executor.
     void addPolygon(const double *x, const double *y, std::size_t n, const QTransform &toDevice);
+
+    // The outline of polylines stroked `width` pixels wide with round joins, for a fill under the
+    // non-zero rule: every segment's rectangle, a disc at every joint and the caps at the ends of
+    // each run (`v` in device pixels, y down; a NaN point ends a run), all wound the same way, so
+    // that their union is covered. Made in chunks of vertices on the executor.
+    void addRoundStroke(const QPointF *v, std::size_t n, double width, Qt::PenCapStyle cap);
 
     std::size_t edgeCount() const { return m_edges.size(); }
 

@@ -959,7 +959,7 @@ constexpr std::size_t kSimplifyMinPoints = 128;
 constexpr double kSimplifyTolerance = 1.0 / 9.0;  // device pixels
 constexpr int kChunk = 1 << 16;
 constexpr int kPiece = 16;
-constexpr std::size_t kBandVertices = 8192;  // fewer vertices are stroked on the calling thread
+constexpr std::size_t kBandVertices = 1024;  // fewer vertices are stroked on the calling thread
 
 // Streams vertices and merges runs that stay within `tol` of the direction set by the run's
 // first segment; a run is replaced by its farthest forward point and, when the path turned
@@ -1272,6 +1272,20 @@ void Renderer::endLines()
 void Renderer::strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc)
 {
     const QPen pen = makePen(gc);
+    // Wide round-joined lines on an image are filled as the union of their pieces by our own
+    // scanline fill: the painter's stroker costs a path per piece and its fill many spans per
+    // row; lines of at most a pixel keep the painter's thin-line drawing.
+    if (gc.join == Qt::RoundJoin && pen.widthF() > 1.0) {
+        QRect clip;
+        if (QImage *img = ownFillTarget(v.size(), gc, gc.color, clip)) {
+            if (clip.isEmpty())
+                return;
+            PolygonFill f(clip);
+            f.addRoundStroke(v.data(), v.size(), pen.widthF(), gc.cap);
+            f.fill(*img, qPremultiply(gc.color.rgba()), FillRule::NonZero);
+            return;
+        }
+    }
     auto strokeRange = [&](QPainter &p, std::size_t begin, std::size_t end) {
         QPolygonF piece;
         piece.reserve(kPiece);

@@ -443,4 +443,155 @@ TEST(PolygonFill, CoverageAddsUpToTheArea)
     }
 }
 
+// Runs of a polyline, NaN points between them, as the renderer hands them over.
+using Runs = std::vector<QPointF>;
+
+Runs zigzag(double x0, double x1, double top, double bottom, int n)
+{
+    Runs v;
+    for (int i = 0; i < n; ++i)
+        v.emplace_back(x0 + (x1 - x0) * i / (n - 1), i % 2 ? bottom : top);
+    return v;
+}
+
+Runs spiral(double cx, double cy, double r0, double r1, int n)
+{
+    Runs v;
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1), a = 5 * M_PI * t, r = r0 + (r1 - r0) * t;
+        v.emplace_back(cx + r * std::cos(a), cy + r * std::sin(a));
+    }
+    return v;
+}
+
+Runs joined(std::initializer_list<Runs> parts)
+{
+    Runs v;
+    for (const Runs &p : parts) {
+        if (!v.empty())
+            v.emplace_back(NAN, NAN);
+        v.insert(v.end(), p.begin(), p.end());
+    }
+    return v;
+}
+
+// The painter strokes each run as one path (its outline filled under the non-zero rule, so that
+// the stroke's overlaps are painted once); lone points as the renderer draws them. Its own
+// antialiasing overpaints partly covered pixels where the outline overlaps itself (at joins), so
+// the reference is drawn at `scale` times the size and averaged down, which leaves only the
+// exact coverage.
+QImage painterStroke(const Runs &v, const QPen &pen, const QRect &clip, int scale)
+{
+    const QImage small = blank(Qt::white);
+    QImage big(small.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    big.fill(Qt::white);
+    {
+        QPainter p(&big);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.scale(scale, scale);
+        p.setClipRect(clip);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= v.size(); ++i) {
+            if (i < v.size() && !std::isnan(v[i].x()))
+                continue;
+            if (i - start == 1 && pen.capStyle() != Qt::FlatCap)
+                p.drawPoint(v[start]);
+            for (std::size_t k = start; i - start > 1 && k < i; ++k)
+                k == start ? path.moveTo(v[k]) : path.lineTo(v[k]);
+            start = i + 1;
+        }
+        p.drawPath(path);
+    }
+    QImage out = small;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            int sum[4] = {0, 0, 0, 0};
+            for (int j = 0; j < scale; ++j)
+                for (int i = 0; i < scale; ++i) {
+                    const QRgb c = big.pixel(x * scale + i, y * scale + j);
+                    sum[0] += qRed(c);
+                    sum[1] += qGreen(c);
+                    sum[2] += qBlue(c);
+                    sum[3] += qAlpha(c);
+                }
+            const int n = scale * scale;
+            out.setPixel(x, y,
+                         qRgba((sum[0] + n / 2) / n, (sum[1] + n / 2) / n, (sum[2] + n / 2) / n, (sum[3] + n / 2) / n));
+        }
+    return out;
+}
+
+// Our stroke (the union of segment pieces, join pies and caps) against the exact coverage of the
+// same runs: pixel for pixel within antialiasing noise for every cap, gentle turns, segments
+// shorter than the width, a translucent colour and clipping. At turns so sharp that the pieces
+// must overlap, partly covered pixels there are overpainted as the painter's own stroke does
+// (it is off by about 90 levels at these tips), so only a bound on them is checked.
+TEST(PolygonFill, RoundStrokesMatchThePaintersStroke)
+{
+    const QColor blue(31, 119, 180), orange(255, 127, 14, 150);
+    struct Row {
+        const char *name;
+        Runs v;
+        double width;
+        Qt::PenCapStyle cap;
+        QColor color;
+        QRect clip;  // empty: the whole image
+        bool sharp = false;
+    };
+    const std::vector<Row> rows = {
+        {"sharp zigzag, square caps", zigzag(15.3, 140.8, 20.4, 95.7, 23), 6.5, Qt::SquareCap, blue, {}, true},
+        {"zigzag, flat caps", zigzag(15.3, 140.8, 20.4, 95.7, 9), 3.2, Qt::FlatCap, blue, {}},
+        {"spiral of short segments, round caps", spiral(80.2, 60.7, 5, 50, 400), 4.3, Qt::RoundCap, blue, {}},
+        {"wide spiral, segments shorter than the width",
+         spiral(80.2, 60.7, 10, 45, 120),
+         11.7,
+         Qt::SquareCap,
+         blue,
+         {}},
+        {"runs and lone points, square caps",
+         joined({zigzag(10, 70, 30, 90, 6), {{90.5, 40.25}}, spiral(115, 70, 5, 30, 60), {{30.5, 105.5}}}),
+         5.1,
+         Qt::SquareCap,
+         blue,
+         {}},
+        {"runs and lone points, round caps",
+         joined({{{90.5, 40.25}}, spiral(80, 60, 5, 40, 90), {{30.5, 105.5}}}),
+         6.9,
+         Qt::RoundCap,
+         blue,
+         {}},
+        {"translucent", spiral(80.2, 60.7, 8, 50, 200), 7.4, Qt::SquareCap, orange, {}},
+        {"clipped, past the image", zigzag(-30.5, 190.2, -20.3, 140.6, 17), 5.6, Qt::SquareCap, blue,
+         QRect(20, 11, 111, 90)},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QImage ours = blank(Qt::white);
+        const QRect clip = row.clip.isEmpty() ? ours.rect() : row.clip;
+        const QPen pen(row.color, row.width, Qt::SolidLine, row.cap, Qt::RoundJoin);
+        const QImage theirs = painterStroke(row.v, pen, clip, 8);
+
+        PolygonFill f(clip);
+        f.addRoundStroke(row.v.data(), row.v.size(), row.width, row.cap);
+        f.fill(ours, qPremultiply(row.color.rgba()), FillRule::NonZero);
+
+        const Difference d = compare(ours, theirs, QColor(Qt::white).rgba());
+        EXPECT_GT(d.inked, 0.03);
+        EXPECT_LE(d.worst, row.sharp ? 100 : 30);
+        EXPECT_LT(d.off, row.sharp ? 0.01 : 0.006);
+        const tvn::plottest::Ink a = tvn::plottest::inkIn(ours, ours.rect()),
+                                 b = tvn::plottest::inkIn(theirs, theirs.rect());
+        EXPECT_NEAR(a.share / b.share, 1.0, 0.01);
+        EXPECT_NEAR(a.r + a.g + a.b, b.r + b.g + b.b, 3);
+        if (!row.clip.isEmpty()) {
+            QImage outside = ours.copy();
+            QPainter(&outside).fillRect(clip, Qt::white);
+            EXPECT_EQ(compare(outside, blank(Qt::white), QColor(Qt::white).rgba()).worst, 0);
+        }
+    }
+}
+
 }  // namespace
