@@ -959,7 +959,7 @@ constexpr std::size_t kSimplifyMinPoints = 128;
 constexpr double kSimplifyTolerance = 1.0 / 9.0;  // device pixels
 constexpr int kChunk = 1 << 16;
 constexpr int kPiece = 16;
-constexpr std::size_t kBandVertices = 1024;  // fewer vertices are stroked on the calling thread
+constexpr std::size_t kBandVertices = 8192;  // fewer vertices are stroked on the calling thread
 
 // Streams vertices and merges runs that stay within `tol` of the direction set by the run's
 // first segment; a run is replaced by its farthest forward point and, when the path turned
@@ -1190,7 +1190,7 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
     if (reduce)
         simp.finish(push);
     if (pieces)
-        strokePieces(verts, gc);
+        strokePieces(verts, gc, true);
     flush();
     if (setUp)
         m_p->restore();
@@ -1253,7 +1253,7 @@ void Renderer::strokeLines(const std::vector<QPointF> &runs, const GraphicsConte
     m_p->setRenderHint(QPainter::Antialiasing, gc.antialiased);
     m_p->setPen(makePen(gc));
     m_p->setBrush(Qt::NoBrush);
-    strokePieces(runs, gc);
+    strokePieces(runs, gc, false);
     m_p->restore();
 }
 
@@ -1269,13 +1269,14 @@ void Renderer::endLines()
 // lines are cut into bands of consecutive vertices, each stroked on the executor into its own
 // layer covering the band's box; the layers are then laid over the device in order, which gives
 // the pixels of drawing the pieces one after the other.
-void Renderer::strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc)
+void Renderer::strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc, bool oneLine)
 {
     const QPen pen = makePen(gc);
-    // Wide round-joined lines on an image are filled as the union of their pieces by our own
+    // One wide round-joined line on an image is filled as the union of its pieces by our own
     // scanline fill: the painter's stroker costs a path per piece and its fill many spans per
-    // row; lines of at most a pixel keep the painter's thin-line drawing.
-    if (gc.join == Qt::RoundJoin && pen.widthF() > 1.0) {
+    // row. Lines of at most a pixel keep the painter's thin-line drawing, and separate lines
+    // (a collection's) are laid over each other one by one.
+    if (oneLine && gc.join == Qt::RoundJoin && pen.widthF() > 1.0) {
         QRect clip;
         if (QImage *img = ownFillTarget(v.size(), gc, gc.color, clip)) {
             if (clip.isEmpty())

@@ -112,7 +112,8 @@ private:
     // painter must fill them.
     QImage *ownFillTarget(std::size_t n, const GraphicsContext &gc, const QColor &fill, QRect &clip) const;
     QPen makePen(const GraphicsContext &gc) const;
-    void strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc);
+    // oneLine: the runs are one line's (its overlaps are painted once), not separate lines.
+    void strokePieces(const std::vector<QPointF> &v, const GraphicsContext &gc, bool oneLine);
     void applyClip(const GraphicsContext &gc);
     QPainter *m_p;
     double m_w, m_h, m_dpi;
