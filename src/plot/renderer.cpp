@@ -956,6 +956,7 @@ Bbox textExtent(double x, double y, const QString &text, const FontProperties &f
 namespace {
 
 constexpr std::size_t kSimplifyMinPoints = 128;
+constexpr std::size_t kSimplifyChunk = 1 << 16;   // points simplified together on the executor
 constexpr double kSimplifyTolerance = 1.0 / 9.0;  // device pixels
 constexpr int kChunk = 1 << 16;
 constexpr int kPiece = 16;
@@ -1119,7 +1120,6 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
     }
     // the affine map is applied point by point, so long lines are never copied
     const double ma = m.m11(), mb = m.m12(), mc = m.m21(), md = m.m22(), me = m.dx(), mf = m.dy();
-    double bx0 = std::numeric_limits<double>::infinity(), by0 = bx0, bx1 = -bx0, by1 = -bx0;
     // inside beginLines the painter is already set up, but for lines long enough to be stroked
     // in layers
     const bool setUp = !m_lines || n >= 2 * kBandVertices;
@@ -1134,7 +1134,6 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
     // ninth of a device pixel of the line being extended is merged into it, so the simplified
     // path covers the same pixels (and vector output keeps every visible detail).
     const bool reduce = n >= kSimplifyMinPoints;
-    PolylineSimplifier simp(kSimplifyTolerance);
     // Raster output strokes long opaque lines in short pieces: the rasterizer's cost grows with
     // the edges crossing each scan line, so one long zigzag is far slower than its pieces.
     // Pieces overlap by one segment so that every join is drawn.
@@ -1170,31 +1169,84 @@ Bbox Renderer::drawPolyline(const double *xin, const double *yin, std::size_t n,
             flush();
         }
     };
-    for (std::size_t i = 0; i < n; ++i) {
-        const double px = ma * xin[i] + mc * yin[i] + me, py = mb * xin[i] + md * yin[i] + mf;
-        if (!std::isfinite(px) || !std::isfinite(py)) {
+    // Maps points i0..i1, simplifies them and hands the kept vertices to `out` (NaN between
+    // runs), widening the box.
+    struct Box {
+        double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    };
+    auto walk = [&](std::size_t i0, std::size_t i1, Box &box, auto &&out, auto &&brk) {
+        PolylineSimplifier simp(kSimplifyTolerance);
+        for (std::size_t i = i0; i < i1; ++i) {
+            const double px = ma * xin[i] + mc * yin[i] + me, py = mb * xin[i] + md * yin[i] + mf;
+            if (!std::isfinite(px) || !std::isfinite(py)) {
+                if (reduce)
+                    simp.finish(out);
+                brk();
+                continue;
+            }
+            box.x0 = std::min(box.x0, px);
+            box.x1 = std::max(box.x1, px);
+            box.y0 = std::min(box.y0, py);
+            box.y1 = std::max(box.y1, py);
             if (reduce)
-                simp.finish(push);
-            breakRun();
-            continue;
+                simp.add(px, py, out);
+            else
+                out(px, py);
         }
-        bx0 = std::min(bx0, px);
-        bx1 = std::max(bx1, px);
-        by0 = std::min(by0, py);
-        by1 = std::max(by1, py);
         if (reduce)
-            simp.add(px, py, push);
-        else
-            push(px, py);
+            simp.finish(out);
+    };
+    Box box;
+    const std::size_t chunks = reduce ? std::min<std::size_t>(n / kSimplifyChunk, 4 * tvn::Executor::threadCount()) : 0;
+    if (chunks >= 2) {
+        // Long lines are mapped and simplified in chunks on the executor, each chunk on its own:
+        // a chunk keeps its first and last points, so the line stays whole and only a few
+        // vertices more are kept at the chunks' borders.
+        std::vector<std::vector<QPointF>> parts(chunks);
+        std::vector<Box> boxes(chunks);
+        tvn::parallelFor(chunks, 1, [&](std::size_t c0, std::size_t c1) {
+            for (std::size_t c = c0; c < c1; ++c) {
+                std::vector<QPointF> &part = parts[c];
+                walk(
+                    c * n / chunks, (c + 1) * n / chunks, boxes[c],
+                    [&](double px, double py) { part.emplace_back(px, m_h - py); },
+                    [&] {
+                        // kept at a chunk's start too: the gap may begin there
+                        if (part.empty() || !std::isnan(part.back().x()))
+                            part.emplace_back(std::nan(""), std::nan(""));
+                    });
+            }
+        });
+        std::size_t total = 0;
+        for (std::size_t c = 0; c < chunks; ++c) {
+            total += parts[c].size();
+            box.x0 = std::min(box.x0, boxes[c].x0);
+            box.x1 = std::max(box.x1, boxes[c].x1);
+            box.y0 = std::min(box.y0, boxes[c].y0);
+            box.y1 = std::max(box.y1, boxes[c].y1);
+        }
+        if (pieces) {
+            verts.reserve(total);
+            for (const auto &part : parts)
+                verts.insert(verts.end(), part.begin(), part.end());
+        } else {
+            for (const auto &part : parts)
+                for (const QPointF &q : part) {
+                    if (std::isnan(q.x()))
+                        breakRun();
+                    else
+                        push(q.x(), m_h - q.y());
+                }
+        }
+    } else {
+        walk(0, n, box, push, breakRun);
     }
-    if (reduce)
-        simp.finish(push);
     if (pieces)
         strokePieces(verts, gc, true);
     flush();
     if (setUp)
         m_p->restore();
-    return bx1 >= bx0 ? Bbox{bx0, by0, bx1, by1} : Bbox::null();
+    return box.x1 >= box.x0 ? Bbox{box.x0, box.y0, box.x1, box.y1} : Bbox::null();
 }
 
 void Renderer::beginLines(const GraphicsContext &gc)

@@ -594,4 +594,60 @@ TEST(PolygonFill, RoundStrokesMatchThePaintersStroke)
     }
 }
 
+// A long line with gaps through the renderer, mapped and simplified in chunks of 2^16 points on
+// the executor: nothing is drawn across a gap (two of them start where a chunk starts), each
+// stretch is drawn, and nothing reaches past the clip; for a wide opaque line (our own stroke)
+// and a translucent one (the painter's).
+TEST(PolygonFill, LongLinesWithGapsThroughTheRenderer)
+{
+    const std::size_t n = 1 << 18, stretch = 1 << 16;
+    std::vector<double> x(n), y(n);
+    std::uint64_t s = 3;
+    for (std::size_t i = 0; i < n; ++i) {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        const bool gap = (i / stretch) % 2 == 1;
+        x[i] = 5.0 + 150.0 * double(i) / double(n);
+        y[i] = gap ? NAN : 60 + 80 * (double(s >> 11) / double(1ULL << 53) - 0.5);
+    }
+    const Bbox clip{0, 25.5, 160, 94.5};  // y up: cuts the noise's top and bottom
+    struct Row {
+        const char *name;
+        QColor color;
+        double points;
+    };
+    for (const Row &row :
+         {Row{"wide opaque", QColor(31, 119, 180), 3.0}, Row{"translucent", QColor(255, 127, 14, 150), 2.0}}) {
+        SCOPED_TRACE(row.name);
+        QImage img = blank(Qt::white);
+        {
+            QPainter p(&img);
+            Renderer r(&p, img.width(), img.height(), 72);
+            GraphicsContext gc;
+            gc.color = row.color;
+            gc.linewidth = row.points;
+            gc.cap = Qt::FlatCap;
+            gc.clip = clip;
+            const Bbox box = r.drawPolyline(x.data(), y.data(), n, QTransform(), gc);
+            EXPECT_NEAR(box.xmin(), 5.0, 1e-9);
+            EXPECT_NEAR(box.ymax(), 100.0, 0.01);
+        }
+        const double pw = 150.0 * double(stretch) / double(n);  // pixels per stretch
+        for (std::size_t k = 0; k < n / stretch; ++k) {
+            const int x0 = int(std::ceil(5.0 + pw * k + row.points)),
+                      x1 = int(std::floor(5.0 + pw * (k + 1) - row.points));
+            const QRect column(QPoint(x0, 0), QPoint(x1 - 1, img.height() - 1));
+            const double ink = tvn::plottest::inkIn(img, column).share;
+            if (k % 2)
+                EXPECT_EQ(ink, 0) << "gap " << k;
+            else
+                EXPECT_GT(ink, 0.4) << "stretch " << k;
+        }
+        const QRect above(0, 0, img.width(), int(img.height() - clip.ymax()) - 1);
+        const QRect below(0, int(std::ceil(img.height() - clip.ymin())) + 1, img.width(),
+                          img.height() - int(std::ceil(img.height() - clip.ymin())) - 1);
+        EXPECT_EQ(tvn::plottest::inkIn(img, above).share, 0);
+        EXPECT_EQ(tvn::plottest::inkIn(img, below).share, 0);
+    }
+}
+
 }  // namespace
