@@ -986,22 +986,20 @@ public:
             startRun(x, y, dx, dy, d2);
             return;
         }
+        // Squared lengths are kept times the run direction's squared length, which spares a
+        // division per point; the farthest points are chosen without branches, as the noise
+        // of a trace turns forward and back at random.
         const double vx = x - m_ox, vy = y - m_oy;
         const double dot = vx * m_dx + vy * m_dy;
-        const double para2 = dot * dot / m_d2;
-        const double perp2 = vx * vx + vy * vy - para2;
-        if (perp2 < m_tol2) {
-            if (dot > 0) {
-                if (para2 > m_fwd2) {
-                    m_fwd2 = para2;
-                    m_fx = x;
-                    m_fy = y;
-                }
-            } else if (para2 > m_back2) {
-                m_back2 = para2;
-                m_bx = x;
-                m_by = y;
-            }
+        const double q = dot * dot;
+        if ((vx * vx + vy * vy) * m_d2 - q < m_tolD2) {
+            const bool fwd = dot > 0 && q > m_fwdQ, back = dot <= 0 && q > m_backQ;
+            m_fwdQ = fwd ? q : m_fwdQ;
+            m_fx = fwd ? x : m_fx;
+            m_fy = fwd ? y : m_fy;
+            m_backQ = back ? q : m_backQ;
+            m_bx = back ? x : m_bx;
+            m_by = back ? y : m_by;
             m_lx = x;
             m_ly = y;
             return;
@@ -1032,23 +1030,24 @@ private:
         m_dx = dx;
         m_dy = dy;
         m_d2 = d2;
+        m_tolD2 = m_tol2 * d2;
         m_fx = m_lx = x;
         m_fy = m_ly = y;
-        m_fwd2 = d2;
-        m_back2 = 0;
+        m_fwdQ = d2 * d2;
+        m_backQ = 0;
         m_haveDir = d2 > 0;
     }
     template <class Sink> void emitRun(Sink &&out)
     {
-        if (m_back2 > 0)
+        if (m_backQ > 0)
             out(m_bx, m_by);
         out(m_fx, m_fy);
     }
 
-    double m_tol2;
+    double m_tol2, m_tolD2 = 0;
     bool m_started = false, m_haveDir = false;
     double m_ox = 0, m_oy = 0, m_dx = 0, m_dy = 0, m_d2 = 0;
-    double m_fx = 0, m_fy = 0, m_fwd2 = 0, m_bx = 0, m_by = 0, m_back2 = 0, m_lx = 0, m_ly = 0;
+    double m_fx = 0, m_fy = 0, m_fwdQ = 0, m_bx = 0, m_by = 0, m_backQ = 0, m_lx = 0, m_ly = 0;
 };
 
 }  // namespace
