@@ -226,11 +226,9 @@ void PolygonFill::addRoundStroke(const QPointF *v, std::size_t n, double width, 
         int side = 0;
         double t = 0;
     };
-    auto inner = [&](std::size_t k) -> Inner {
-        if (k == 0 || !finite(k - 1) || !finite(k + 1))
-            return {};
-        const double ax = v[k].x() - v[k - 1].x(), ay = v[k].y() - v[k - 1].y();
-        const double bx = v[k + 1].x() - v[k].x(), by = v[k + 1].y() - v[k].y();
+    auto inner = [&](std::size_t a, std::size_t k, std::size_t b) -> Inner {
+        const double ax = v[k].x() - v[a].x(), ay = v[k].y() - v[a].y();
+        const double bx = v[b].x() - v[k].x(), by = v[b].y() - v[k].y();
         const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
         const double cross = ax * by - ay * bx, dot = ax * bx + ay * by;
         // tan of half the turn
@@ -242,20 +240,27 @@ void PolygonFill::addRoundStroke(const QPointF *v, std::size_t n, double width, 
             return {};
         return {cross > 0 ? 1 : -1, t};
     };
-    // The round join at v[i]: the pie on the outer side of the turn, between the two segments'
-    // ends; segments of no length are passed over.
-    auto join = [&](std::size_t i, std::vector<Edge> &out) {
-        std::size_t a = i - 1, b = i + 1;
-        const QPointF p = v[i];
-        while (v[a] == p && a > 0 && finite(a - 1))
-            --a;
-        while (v[b] == p && finite(b + 1))
-            ++b;
-        const double ax = p.x() - v[a].x(), ay = p.y() - v[a].y(), bx = v[b].x() - p.x(), by = v[b].y() - p.y();
-        if ((ax == 0 && ay == 0) || (bx == 0 && by == 0)) {
-            pie(p.x(), p.y(), 0, 2 * M_PI, out);
-            return;
+    // The nearest point before (dir < 0) or after v[k] in its run that is not a copy of it, in
+    // `at`: Found, the run ends first (Boundary), or only copies within reach (TooMany).
+    enum class Near { Found, Boundary, TooMany };
+    auto nearest = [&](std::size_t k, int dir, std::size_t &at) {
+        std::size_t j = k;
+        for (int step = 0; step < 16; ++step) {
+            if (dir < 0 ? j == 0 || !finite(j - 1) : !finite(j + 1))
+                return Near::Boundary;
+            j = dir < 0 ? j - 1 : j + 1;
+            if (v[j] != v[k]) {
+                at = j;
+                return Near::Found;
+            }
         }
+        return Near::TooMany;
+    };
+    // The round join at v[k] between the segments from v[a] and to v[b]: the pie on the outer
+    // side of the turn, between the two segments' ends.
+    auto join = [&](std::size_t a, std::size_t k, std::size_t b, std::vector<Edge> &out) {
+        const QPointF p = v[k];
+        const double ax = p.x() - v[a].x(), ay = p.y() - v[a].y(), bx = v[b].x() - p.x(), by = v[b].y() - p.y();
         const double turn = std::atan2(ax * by - ay * bx, ax * bx + ay * by);
         if (turn == 0)
             return;
@@ -276,41 +281,51 @@ void PolygonFill::addRoundStroke(const QPointF *v, std::size_t n, double width, 
             for (std::size_t i = i0; i < i1; ++i) {
                 if (!finite(i))
                     continue;
-                const bool first = i == 0 || !finite(i - 1), last = !finite(i + 1);
                 const QPointF p = v[i];
-                if (first && last) {
-                    // a lone point shows only through its cap
-                    if (round) {
+                // Where a point is given several times in a row, its last copy draws the joint
+                // or the lone point's cap; the segment ending here draws the caps of the run.
+                std::size_t a = 0, b = 0;
+                if (!finite(i + 1) || v[i + 1] != p) {
+                    const Near before = nearest(i, -1, a), after = nearest(i, 1, b);
+                    if (before == Near::Found && after == Near::Found) {
+                        join(a, i, b, out);
+                    } else if (before == Near::TooMany && after == Near::Found) {
                         pie(p.x(), p.y(), 0, 2 * M_PI, out);
-                    } else if (square) {
-                        const QPointF c[4] = {{p.x() - hw, p.y() - hw},
-                                              {p.x() + hw, p.y() - hw},
-                                              {p.x() + hw, p.y() + hw},
-                                              {p.x() - hw, p.y() + hw}};
-                        outline(c, 4, out);
+                    } else if (before == Near::Boundary && after == Near::Boundary) {
+                        // a lone point shows only through its cap
+                        if (round) {
+                            pie(p.x(), p.y(), 0, 2 * M_PI, out);
+                        } else if (square) {
+                            const QPointF c[4] = {{p.x() - hw, p.y() - hw},
+                                                  {p.x() + hw, p.y() - hw},
+                                                  {p.x() + hw, p.y() + hw},
+                                                  {p.x() - hw, p.y() + hw}};
+                            outline(c, 4, out);
+                        }
                     }
-                    continue;
                 }
-                if (!first && !last)
-                    join(i, out);
-                if (first)
+                if (i == 0 || !finite(i - 1) || v[i - 1] == p)
                     continue;
                 // the segment ending here
-                QPointF a = v[i - 1], b = p;
-                const double dx = b.x() - a.x(), dy = b.y() - a.y(), len = std::hypot(dx, dy);
+                QPointF sa = v[i - 1], sb = p;
+                const double dx = sb.x() - sa.x(), dy = sb.y() - sa.y(), len = std::hypot(dx, dy);
                 if (!(len > 0))
                     continue;
+                std::size_t pa = 0, nb = 0;
+                const Near before = nearest(i - 1, -1, pa), after = nearest(i, 1, nb);
+                const bool startCap = before == Near::Boundary, endCap = after == Near::Boundary;
                 const double ux = dx / len * hw, uy = dy / len * hw;
-                if (square && (i == 1 || !finite(i - 2)))
-                    a -= QPointF(ux, uy);
-                if (square && last)
-                    b += QPointF(ux, uy);
+                if (square && startCap)
+                    sa -= QPointF(ux, uy);
+                if (square && endCap)
+                    sb += QPointF(ux, uy);
                 // the rectangle around the segment, through its ends (which matter where an
                 // inner corner moved)
-                QPointF c[6] = {{a.x() + uy, a.y() - ux}, {b.x() + uy, b.y() - ux}, b,
-                                {b.x() - uy, b.y() + ux}, {a.x() - uy, a.y() + ux}, a};
+                QPointF c[6] = {{sa.x() + uy, sa.y() - ux}, {sb.x() + uy, sb.y() - ux}, sb,
+                                {sb.x() - uy, sb.y() + ux}, {sa.x() - uy, sa.y() + ux}, sa};
                 const QPointF along(dx / len, dy / len);
-                const Inner s = inner(i - 1), e = inner(i);
+                const Inner s = before == Near::Found ? inner(pa, i - 1, i) : Inner{};
+                const Inner e = after == Near::Found ? inner(i - 1, i, nb) : Inner{};
                 if (s.side)
                     c[s.side > 0 ? 4 : 0] += along * s.t;
                 if (e.side)
@@ -318,10 +333,10 @@ void PolygonFill::addRoundStroke(const QPointF *v, std::size_t n, double width, 
                 outline(c, 6, out);
                 // round caps: the half discs beyond the run's ends
                 const double dir = std::atan2(dy, dx);
-                if (round && (i == 1 || !finite(i - 2)))
-                    pie(a.x(), a.y(), dir + M_PI / 2, M_PI, out);
-                if (round && last)
-                    pie(b.x(), b.y(), dir - M_PI / 2, M_PI, out);
+                if (round && startCap)
+                    pie(sa.x(), sa.y(), dir + M_PI / 2, M_PI, out);
+                if (round && endCap)
+                    pie(sb.x(), sb.y(), dir - M_PI / 2, M_PI, out);
             }
         }
     });

@@ -464,6 +464,15 @@ Runs spiral(double cx, double cy, double r0, double r1, int n)
     return v;
 }
 
+// Every vertex given `times` times: segments of no length between them.
+Runs repeated(const Runs &v, int times)
+{
+    Runs out;
+    for (const QPointF &p : v)
+        out.insert(out.end(), std::size_t(times), p);
+    return out;
+}
+
 Runs joined(std::initializer_list<Runs> parts)
 {
     Runs v;
@@ -563,6 +572,7 @@ TEST(PolygonFill, RoundStrokesMatchThePaintersStroke)
          Qt::RoundCap,
          blue,
          {}},
+        {"repeated vertices", repeated(zigzag(15.3, 140.8, 20.4, 95.7, 9), 3), 3.2, Qt::RoundCap, blue, {}},
         {"translucent", spiral(80.2, 60.7, 8, 50, 200), 7.4, Qt::SquareCap, orange, {}},
         {"clipped, past the image", zigzag(-30.5, 190.2, -20.3, 140.6, 17), 5.6, Qt::SquareCap, blue,
          QRect(20, 11, 111, 90)},
