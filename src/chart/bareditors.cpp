@@ -19,6 +19,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chart/uncertaintyform.h"
 #include "plot/pyformat.h"
 
 Q_LOGGING_CATEGORY(lcBarEditors, "tvn.bareditors")
@@ -102,82 +103,6 @@ QWidget *row(QWidget *owner, std::initializer_list<QWidget *> widgets)
         h->addWidget(x);
     return w;
 }
-
-// The error bars of one bar set: {errorline: {linewidth, linestyle, linecolor}, errormarker:
-// {markerstyle, markersize, markeredgewidth, markeredgecolor, markerfacecolor, fillstyle}}.
-class ErrorbarsPage : public ElementEditor {
-public:
-    ErrorbarsPage(const Dict &parm, QWidget *parent) : ElementEditor(parent)
-    {
-        m_parm = parm;
-        auto *form = new QFormLayout(this);
-        linewidth = spin(this, 0, 1000, 2);
-        linestyle = codeBox(this, lineStyleCodes(), lineStyleNames());
-        linecolor = new ColourField(this);
-        marker = new QComboBox(this);
-        for (const auto &[code, name] : markerTable())
-            marker->addItem(name, code);
-        markersize = spin(this, 0, 1000, 2);
-        edgewidth = spin(this, 0, 1000, 2);
-        edgecolor = new ColourField(this);
-        facecolor = new ColourField(this);
-        fillstyle = codeBox(this, fillStyleCodes(), fillStyleCodes());
-        const char *ctx = "ErrorbarsPage";
-        form->addRow(uiText(ctx, "linewidth"), linewidth);
-        form->addRow(uiText(ctx, "linestyle"), linestyle);
-        form->addRow(uiText(ctx, "color"), linecolor);
-        form->addRow(uiText(ctx, "cap marker"), marker);
-        form->addRow(uiText(ctx, "size"), markersize);
-        form->addRow(uiText(ctx, "edgewidth"), edgewidth);
-        form->addRow(uiText(ctx, "edgecolor"), edgecolor);
-        form->addRow(uiText(ctx, "facecolor"), facecolor);
-        form->addRow(uiText(ctx, "fillstyle"), fillstyle);
-    }
-    void writesetting() override
-    {
-        const Dict line = sub(m_parm, "errorline"), cap = sub(m_parm, "errormarker");
-        // the lines of error bars report one width per line: they share the first
-        QVariant width = requiredValue(line, "linewidth");
-        if (width.typeId() == QMetaType::QVariantList && !width.toList().isEmpty())
-            width = width.toList().first();
-        linewidth->setValue(requireNumber(width, "linewidth"));
-        selectCode(linestyle, requiredValue(line, "linestyle"));
-        linecolor->setColour(requiredValue(line, "linecolor"));
-        // a cap the list does not name is kept as it is drawn
-        const QVariant code = requiredValue(cap, "markerstyle");
-        selectCode(marker, code);
-        if (marker->currentData() != code) {
-            marker->addItem(code.toString(), code);
-            marker->setCurrentIndex(marker->count() - 1);
-        }
-        markersize->setValue(number(cap, "markersize"));
-        edgewidth->setValue(number(cap, "markeredgewidth"));
-        edgecolor->setColour(requiredValue(cap, "markeredgecolor"));
-        facecolor->setColour(requiredValue(cap, "markerfacecolor"));
-        selectCode(fillstyle, requiredValue(cap, "fillstyle"));
-    }
-    Dict readsetting() const override
-    {
-        Dict line, cap;
-        line.insert("linewidth", linewidth->value());
-        line.insert("linestyle", linestyle->currentData());
-        line.insert("linecolor", linecolor->colour());
-        cap.insert("markerstyle", marker->currentData());
-        cap.insert("markersize", markersize->value());
-        cap.insert("markeredgewidth", edgewidth->value());
-        cap.insert("markeredgecolor", edgecolor->colour());
-        cap.insert("markerfacecolor", facecolor->colour());
-        cap.insert("fillstyle", fillstyle->currentData());
-        Dict out;
-        out.insert("errorline", line.toVariant());
-        out.insert("errormarker", cap.toVariant());
-        return out;
-    }
-
-    QDoubleSpinBox *linewidth, *markersize, *edgewidth;
-    QComboBox *linestyle, *marker, *fillstyle;
-    ColourField *linecolor, *edgecolor, *facecolor;
-};
 
 }  // namespace
 
@@ -447,7 +372,7 @@ BarPatchSetsEditer::BarPatchSetsEditer(const Dict &parm, QWidget *parent) : Elem
         columnforms[it.key()] = bars;
         tabwidget->addTab(bars, it.key());
         if (entry->contains("errorparm")) {
-            auto *err = new ErrorbarsPage(sub(*entry, "errorparm"), nullptr);
+            auto *err = new Uncertaintyform(sub(*entry, "errorparm"), nullptr);
             err->writesetting();
             errtraceforms[it.key()] = err;
             tabwidget->addTab(err, it.key() + QStringLiteral("err"));

@@ -16,6 +16,8 @@ class QTabWidget;
 
 namespace tvn::chart {
 
+class Uncertaintyform;
+
 // The hatch patterns offered (entry 0, no hatch, shows as an empty item).
 const QStringList &hatchStyles();
 
@@ -79,7 +81,7 @@ public:
 
     QTabWidget *tabwidget;
     std::map<QString, Columngroups *> columnforms;
-    std::map<QString, ElementEditor *> errtraceforms;
+    std::map<QString, Uncertaintyform *> errtraceforms;
 
 signals:
     void applyall(const tvn::Dict &parm);

@@ -1,6 +1,8 @@
 #include "chart/elementeditors.h"
 
 #include "chart/bareditors.h"
+#include "chart/meshpaintform.h"
+#include "chart/uncertaintyform.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -549,6 +551,14 @@ const std::vector<EditorKind> &artristwholefigtreeer()
         {"kdePolygon",
          [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
              return std::make_unique<KDEOutlineform>(p, w);
+         }},
+        {"errorbar",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<Uncertaintyform>(p, w);
+         }},
+        {"quadmesh",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<Meshpaintform>(p, w);
          }},
     };
     return kinds;
