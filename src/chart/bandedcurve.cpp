@@ -7,20 +7,20 @@ namespace tvn::chart {
 
 void Xycurvefill::draw()
 {
-    const std::vector<double> &x = *column("x"), &y = *column("y");
+    const plot::SharedValues &x = *column("x"), &y = *column("y");
     m_line = m_ax->plot(x, y);
     if (m_options.contains("color"))
         m_line->setColor(m_options.value("color"));
     m_line->setPicker(5.0);
     own(m_line);
     m_band.reset();
-    if (const std::vector<double> *e = column("yerr")) {
+    if (const plot::SharedValues *e = column("yerr")) {
         std::vector<double> lo(y.size()), hi(y.size());
         for (size_t i = 0; i < y.size(); ++i) {
             lo[i] = y[i] - (*e)[i];
             hi[i] = y[i] + (*e)[i];
         }
-        m_band = m_ax->fillBetween(x, lo, hi, 0.2);
+        m_band = m_ax->fillBetween(x.toVector(), lo, hi, 0.2);
         // the band in its line's colour: a later series' band never shows another series' hue
         m_fc = plot::toHex(plot::toRgba(m_line->color(), 0.2), true);
         m_falpha = 0.2;
@@ -76,8 +76,8 @@ void Xycurvefill::applyRecord(const Dict &parm)
 
 std::vector<FitColumn> Xycurvefill::fitobjdata() const
 {
-    return {{m_longnames.value(0, "X"), *column("x"), m_units.value(0), QStringLiteral("float64")},
-            {m_longnames.value(1, "Y"), *column("y"), m_units.value(1), QStringLiteral("float64")}};
+    return {{m_longnames.value(0, "X"), column("x")->toVector(), m_units.value(0), QStringLiteral("float64")},
+            {m_longnames.value(1, "Y"), column("y")->toVector(), m_units.value(1), QStringLiteral("float64")}};
 }
 
 }  // namespace tvn::chart

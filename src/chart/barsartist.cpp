@@ -93,14 +93,14 @@ Dict Barsartist::initparm()
 
 void Barsartist::draw()
 {
-    const std::vector<double> &x = *column("x");
+    const plot::SharedValues &x = *column("x");
     const auto ys = columns("y");
     const auto errs = columns("yerr");
     const QString orientation = m_options.value("orientation", QStringLiteral("vertical")).toString();
     const bool stacked = m_options.value("stacked").toBool();
     const QStringList xnames = m_options.value("xnames").toStringList();
     const QStringList ynames = m_options.value("ynames").toStringList();
-    m_layout = preparedata(x, ys.size(), stacked, true);
+    m_layout = preparedata(x.toVector(), ys.size(), stacked, true);
     m_bars.clear();
     m_labels.clear();
     const bool vertical = orientation == QLatin1String("vertical");
@@ -113,13 +113,13 @@ void Barsartist::draw()
             if (stacked)
                 o.bottom = base;
             if (j < errs.size())
-                (vertical ? o.yerr : o.xerr) = plot::ErrorValues{*errs[j], {}};
+                (vertical ? o.yerr : o.xerr) = plot::ErrorValues{errs[j]->toVector(), {}};
             o.label = ynames.value(qsizetype(j), QStringLiteral("%1%2").arg(m_name).arg(j));
             o.errorKw.insert("elinewidth", 1);
             o.errorKw.insert("capsize", 1);
             o.errorKw.insert("capthick", 1);
             const std::vector<double> &sites = m_layout.sites[j];
-            auto bars = vertical ? m_ax->bar(sites, *ys[j], o) : m_ax->barh(sites, *ys[j], o);
+            auto bars = vertical ? m_ax->bar(sites, ys[j]->toVector(), o) : m_ax->barh(sites, ys[j]->toVector(), o);
             if (stacked)
                 for (size_t i = 0; i < base.size(); ++i)
                     base[i] += (*ys[j])[i];
@@ -320,7 +320,7 @@ void Barsartist::remove()
 
 void Barsartist::save(const h5::Group &group) const
 {
-    const std::vector<double> &x = *column("x");
+    const plot::SharedValues &x = *column("x");
     const auto ys = columns("y");
     const auto errs = columns("yerr");
     QStringList labels = {"x", "y"};

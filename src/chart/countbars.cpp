@@ -273,9 +273,9 @@ std::vector<double> doublesOf(const NdArray &a)
     return asDoubles(a);
 }
 
-h5::FrameData frameOf(const std::vector<double> &v)
+h5::FrameData frameOf(const plot::SharedValues &v)
 {
-    return chart::frameOf(std::vector<const std::vector<double> *>{&v}, v.size());
+    return chart::frameOf(std::vector<const plot::SharedValues *>{&v}, v.size());
 }
 
 std::vector<double> columnOf(const h5::Group &group, const QString &key, const QString &name)
@@ -316,7 +316,7 @@ void Countbars::createShared(plot::Axes *ax, NdArray y, QStringList longnames, Q
 
 std::int64_t Countbars::sampleCount() const
 {
-    const std::vector<double> *y = column("y");
+    const plot::SharedValues *y = column("y");
     return y ? std::int64_t(y->size()) : m_y.size();
 }
 
@@ -336,12 +336,12 @@ void Countbars::draw()
 
 void Countbars::drawWith(const Dict &parm)
 {
-    const std::vector<double> *column_y = column("y");
+    const plot::SharedValues *column_y = column("y");
     if (!column_y && m_y.isNull())
         throw ValueError(QStringLiteral("the histogram '%1' has no values").arg(m_name));
     plot::HistOptions o = optionsOf(parm);
     m_weights.clear();
-    if (const std::vector<double> *w = column("weight")) {
+    if (const plot::SharedValues *w = column("weight")) {
         if (std::int64_t(w->size()) != sampleCount())
             throw ValueError(QStringLiteral("the histogram '%1' holds %2 values and %3 weights")
                                  .arg(m_name)
@@ -357,7 +357,7 @@ void Countbars::drawWith(const Dict &parm)
     if (column_y || (m_y.dtype() == DType::Float64 && m_y.isContiguous())) {
         if (!m_weights.empty())
             o.weights = {plot::Values(m_weights)};
-        m_hist = m_ax->hist(column_y ? plot::Values(*column_y) : plot::Values(m_y.span<double>()), o);
+        m_hist = m_ax->hist(column_y ? column_y->span() : plot::Values(m_y.span<double>()), o);
     } else {
         // counted over the typed values; each bin's centre carries its count
         const bool uniform = !o.bins || o.bins->edges.empty();
@@ -457,9 +457,9 @@ void Countbars::save(const h5::Group &group) const
     info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
     info.emplace_back(h5::PyValue("initcolor"),
                       h5::PyValue(m_options.value("initcolor", QStringLiteral("#1f77b4ff")).toString()));
-    const std::vector<double> *y = column("y");
+    const plot::SharedValues *y = column("y");
     h5::putFrame(group, QStringLiteral("ydata"), frameOf(y ? *y : doublesOf(m_y)));
-    if (const std::vector<double> *w = column("weight")) {
+    if (const plot::SharedValues *w = column("weight")) {
         std::vector<double> abs(w->size());
         for (size_t i = 0; i < abs.size(); ++i)
             abs[i] = std::abs((*w)[i]);

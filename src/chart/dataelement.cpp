@@ -73,7 +73,7 @@ void Dataelement::setName(const QString &name)
         a->setProperty("obname", name);
 }
 
-const std::vector<double> *Dataelement::column(const QString &key) const
+const plot::SharedValues *Dataelement::column(const QString &key) const
 {
     for (const Column &c : m_data)
         if (c.key == key)
@@ -81,9 +81,9 @@ const std::vector<double> *Dataelement::column(const QString &key) const
     return nullptr;
 }
 
-std::vector<const std::vector<double> *> Dataelement::columns(const QString &key) const
+std::vector<const plot::SharedValues *> Dataelement::columns(const QString &key) const
 {
-    std::vector<const std::vector<double> *> out;
+    std::vector<const plot::SharedValues *> out;
     for (const Column &c : m_data)
         if (c.key == key)
             out.push_back(&c.values);
@@ -165,7 +165,7 @@ void Dataelement::save(const h5::Group &group) const
     QStringList labels;
     for (const Column &c : m_data) {
         h5::ColumnData cd;
-        cd.f64 = c.values;
+        cd.f64 = c.values.toVector();
         f.data.push_back(std::move(cd));
         labels << c.key;
     }
@@ -341,14 +341,14 @@ QStringList textsOf(const QVariant &v)
     return out;
 }
 
-h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows)
+h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_t rows)
 {
     h5::FrameData f;
     f.columns = h5::Axis::range(cols.size());
     f.index = h5::Axis::range(rows);
-    for (const std::vector<double> *c : cols) {
+    for (const plot::SharedValues *c : cols) {
         h5::ColumnData cd;
-        cd.f64 = *c;
+        cd.f64 = c->toVector();
         f.data.push_back(std::move(cd));
     }
     return f;

@@ -17,6 +17,7 @@
 #include "plot/image.h"
 #include "plot/lines.h"
 #include "plot/patches.h"
+#include "plot/values.h"
 
 namespace tvn::plot {
 class Colorbar;
@@ -30,9 +31,11 @@ namespace tvn::chart {
 
 class Dataelement : public ChartElement {
 public:
+    // A column's values are shared, never written: a column handed over from a sheet (or a
+    // copy of the element) is the same buffer, and new values replace the whole column.
     struct Column {
         QString key;
-        std::vector<double> values;
+        plot::SharedValues values;
     };
     using Columns = std::vector<Column>;
 
@@ -55,9 +58,9 @@ public:
 
     const Columns &data() const { return m_data; }
     // The first column under `key`, or null.
-    const std::vector<double> *column(const QString &key) const;
+    const plot::SharedValues *column(const QString &key) const;
     // Every column under `key`, in order.
-    std::vector<const std::vector<double> *> columns(const QString &key) const;
+    std::vector<const plot::SharedValues *> columns(const QString &key) const;
     QStringList longnames() const { return m_longnames; }
     QStringList units() const { return m_units; }
     const Dict &options() const { return m_options; }
@@ -101,7 +104,7 @@ QString hexAlpha(const QVariant &color);
 // a frame of equal-length float columns with the columns and rows numbered from 0.
 h5::PyValue tupleOf(const QStringList &items);
 QStringList textsOf(const QVariant &v);
-h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows);
+h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_t rows);
 
 }  // namespace tvn::chart
 

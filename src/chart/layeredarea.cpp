@@ -38,11 +38,11 @@ void Layeredarea::draw()
 {
     std::vector<std::vector<double>> ys;
     for (const auto *c : columns("y"))
-        ys.push_back(*c);
+        ys.push_back(c->toVector());
     plot::StackplotOptions o;
     o.labels = m_longnames.mid(1);
     o.props.insert("alpha", 0.8);
-    m_layers = m_ax->stackplot(*column("x"), ys, o);
+    m_layers = m_ax->stackplot(column("x")->toVector(), ys, o);
     for (const auto &l : m_layers) {
         l->setPicker(5.0);
         own(l);
@@ -109,7 +109,7 @@ void Layeredarea::applyRecord(const Dict &parm)
 
 void Layeredarea::save(const h5::Group &group) const
 {
-    const std::vector<double> &x = *column("x");
+    const plot::SharedValues &x = *column("x");
     h5::PyList labels;
     for (const QString &s : m_longnames.mid(1))
         labels.push_back(h5::PyValue(s));

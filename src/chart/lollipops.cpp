@@ -38,7 +38,7 @@ void Lollipops::draw()
     plot::StemOptions o;
     o.linefmt = m_options.value("linefmt").toString();
     o.label = m_name;
-    m_stem = m_ax->stem(*column("x"), *column("y"), o);
+    m_stem = m_ax->stem(column("x")->toVector(), column("y")->toVector(), o);
     m_stemstyle = QStringLiteral("-");
     m_containers.push_back(m_stem);
     own(m_stem->markerline());
@@ -96,8 +96,8 @@ void Lollipops::applyRecord(const Dict &parm)
 
 std::vector<FitColumn> Lollipops::fitobjdata() const
 {
-    return {{m_longnames.value(0, "X"), *column("x"), m_units.value(0), QStringLiteral("float64")},
-            {m_longnames.value(1, "Y"), *column("y"), m_units.value(1), QStringLiteral("float64")}};
+    return {{m_longnames.value(0, "X"), column("x")->toVector(), m_units.value(0), QStringLiteral("float64")},
+            {m_longnames.value(1, "Y"), column("y")->toVector(), m_units.value(1), QStringLiteral("float64")}};
 }
 
 }  // namespace tvn::chart

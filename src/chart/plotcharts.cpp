@@ -38,13 +38,13 @@ const QString kNeedXY = QStringLiteral("one X and Y must be selected at least!")
 // One column of plot data as the charts use it.
 struct Col {
     QString name, unit;
-    std::vector<double> v;
+    plot::SharedValues v;  // the sheet's own cells where the column is float64
     QString label() const { return Dataelement::axisLabel(name, unit); }
 };
 
 Col colOf(const TvnSeriers &s)
 {
-    return {longnameOf(s), unitOf(s), valuesOf(s)};
+    return {longnameOf(s), unitOf(s), sharedValuesOf(s)};
 }
 
 std::vector<Col> colsOf(const PlotInput &in, const QString &role)
@@ -603,7 +603,7 @@ QString safeLabelName(QString text)
     return QStringLiteral("label_") + text;
 }
 
-std::vector<double> gather(const std::vector<double> &v, const std::vector<size_t> &rows)
+std::vector<double> gather(const plot::SharedValues &v, const std::vector<size_t> &rows)
 {
     std::vector<double> out(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
@@ -656,11 +656,11 @@ void scatteringkde(Plotchart &c, const PlotInput &in)
     c.buildgridspec(rows, cols, int(p.size()));
     const QStringList axes = c.settings().axs.keys();
     for (size_t k = 0; k < p.size() && k < size_t(axes.size()); ++k) {
-        Densitydots::Data d{p.x[k].v, p.y[k].v, {}, {}};
+        Densitydots::Data d{p.x[k].v.toVector(), p.y[k].v.toVector(), {}, {}};
         if (k < color.size())
-            d.color = color[k].v;
+            d.color = color[k].v.toVector();
         if (k < size.size())
-            d.size = size[k].v;
+            d.size = size[k].v.toVector();
         const QString ax = axes[qsizetype(k)];
         auto dots = Densitydots::create(c.axesOf(ax), std::move(d), {p.x[k].name, p.y[k].name}, "sckde0");
         c.axesOf(ax)->setXlabel(p.x[k].label());
@@ -689,9 +689,9 @@ void scatterkdehist(Plotchart &c, const PlotInput &in)
         throw ValueError(QStringLiteral("This scatter plot only support one group of data!"));
     const std::vector<Col> color = sharedSide(in, "color", p, true);
     marginsGrid(c);
-    Densitydots::Data d{p.x[0].v, p.y[0].v, {}, {}};
+    Densitydots::Data d{p.x[0].v.toVector(), p.y[0].v.toVector(), {}, {}};
     if (!color.empty())
-        d.color = color[0].v;
+        d.color = color[0].v.toVector();
     auto dots = Densitydots::create(c.axesOf("ax0"), std::move(d), {p.x[0].name, p.y[0].name}, "sckde0");
     c.axesOf("ax0")->setXlabel(p.x[0].label());
     c.axesOf("ax0")->setYlabel(p.y[0].label());

@@ -56,6 +56,13 @@ std::vector<double> valuesOf(const TvnSeriers &s)
     return std::vector<double>(v.begin(), v.end());
 }
 
+plot::SharedValues sharedValuesOf(const TvnSeriers &s)
+{
+    auto owner = std::make_shared<const Column>(ops::toFloat64Coerce(s.values()));
+    const std::span<const double> v = owner->doubles();
+    return plot::SharedValues(std::move(owner), v);
+}
+
 QString longnameOf(const TvnSeriers &s)
 {
     const QVariantList h = s.htinfo();

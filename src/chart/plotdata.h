@@ -13,6 +13,7 @@
 
 #include "base/ordereddict.h"
 #include "core/sheetgrid.h"
+#include "plot/values.h"
 
 class QWidget;
 
@@ -49,6 +50,9 @@ TimeFreqData timeFreqOf(const QVariantMap &map);
 
 // A column's values as numbers (texts that are no numbers become NaN).
 std::vector<double> valuesOf(const TvnSeriers &s);
+// The same values held without a copy where the column is float64: the chart shares the sheet's
+// cells, which the sheet copies out before it writes them.
+plot::SharedValues sharedValuesOf(const TvnSeriers &s);
 // The column's long name ("" when the header has none) and unit.
 QString longnameOf(const TvnSeriers &s);
 QString unitOf(const TvnSeriers &s);

@@ -54,7 +54,7 @@ void TvnEllipse::placeEllipse(double nstd)
         m_ellipse.reset();
     }
     m_nstd = nstd;
-    const auto g = geometry(*column("x"), *column("y"), nstd);
+    const auto g = geometry(column("x")->toVector(), column("y")->toVector(), nstd);
     if (!g) {
         qCWarning(lcEllipse).noquote() << m_name << ": fewer than three points or no spread, no ellipse drawn";
         return;

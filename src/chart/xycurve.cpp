@@ -37,7 +37,7 @@ std::vector<double> readValues(const h5::Group &group, const QString &name)
 
 }  // namespace
 
-std::shared_ptr<Xycurve> Xycurve::create(plot::Axes *ax, std::vector<double> x, std::vector<double> y,
+std::shared_ptr<Xycurve> Xycurve::create(plot::Axes *ax, plot::SharedValues x, plot::SharedValues y,
                                          const QStringList &longnames, const QString &name, const QStringList &units)
 {
     if (x.size() != y.size())
@@ -55,7 +55,7 @@ std::shared_ptr<Xycurve> Xycurve::create(plot::Axes *ax, std::vector<double> x, 
     return curve;
 }
 
-void Xycurve::draw(plot::Axes *ax, std::vector<double> x, std::vector<double> y)
+void Xycurve::draw(plot::Axes *ax, plot::SharedValues x, plot::SharedValues y)
 {
     m_ax = ax;
     m_line = ax->plot(std::move(x), std::move(y));
@@ -146,9 +146,9 @@ void Xycurve::save(const h5::Group &group) const
     h5::FrameData f;
     f.columns = h5::Axis::range(2);
     f.index = h5::Axis::range(m_line->xdata().size());
-    for (const std::vector<double> *values : {&m_line->xdata(), &m_line->ydata()}) {
+    for (const plot::SharedValues *values : {&m_line->xdata(), &m_line->ydata()}) {
         h5::ColumnData cd;
-        cd.f64 = *values;
+        cd.f64 = values->toVector();
         f.data.push_back(std::move(cd));
     }
     h5::PyDictItems info;
@@ -198,8 +198,8 @@ void Xycurve::load(plot::Axes *ax, const h5::Group &group)
 
 std::vector<FitColumn> Xycurve::fitobjdata() const
 {
-    return {{m_longnames.value(0), m_line->xdata(), {}, QStringLiteral("float64")},
-            {m_longnames.value(1), m_line->ydata(), {}, QStringLiteral("float64")}};
+    return {{m_longnames.value(0), m_line->xdata().toVector(), {}, QStringLiteral("float64")},
+            {m_longnames.value(1), m_line->ydata().toVector(), {}, QStringLiteral("float64")}};
 }
 
 void Xycurve::updateLimits()

@@ -18,7 +18,8 @@ public:
     Xycurve() = default;
     // Draws the values into `ax` and takes the drawn look as the record; the charts label their
     // axes themselves (xlabel/ylabel give "name/unit"). ValueError when the two lengths differ.
-    static std::shared_ptr<Xycurve> create(plot::Axes *ax, std::vector<double> x, std::vector<double> y,
+    // The line holds the arrays themselves: values shared with a sheet column are not copied.
+    static std::shared_ptr<Xycurve> create(plot::Axes *ax, plot::SharedValues x, plot::SharedValues y,
                                            const QStringList &longnames, const QString &name = "line0",
                                            const QStringList &units = {});
 
@@ -52,7 +53,7 @@ public:
     QString ylabel() const;
 
 private:
-    void draw(plot::Axes *ax, std::vector<double> x, std::vector<double> y);
+    void draw(plot::Axes *ax, plot::SharedValues x, plot::SharedValues y);
     std::shared_ptr<plot::Line2D> m_line;
     QStringList m_longnames{QStringLiteral("X"), QStringLiteral("Y")};
     QStringList m_units{QString(), QString()};

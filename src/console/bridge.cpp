@@ -141,13 +141,13 @@ void registerChartClasses()
     py::class_<ChartArtistRef>(m, "ChartLine")
         .def("get_xdata",
              [onGui](const ChartArtistRef &r) {
-                 return numbers(
-                     onGui([&] { return childOf(r, chartAxes(r.axes.chart, r.axes.index).lines())->xdata(); }));
+                 return numbers(onGui(
+                     [&] { return childOf(r, chartAxes(r.axes.chart, r.axes.index).lines())->xdata().toVector(); }));
              })
         .def("get_ydata",
              [onGui](const ChartArtistRef &r) {
-                 return numbers(
-                     onGui([&] { return childOf(r, chartAxes(r.axes.chart, r.axes.index).lines())->ydata(); }));
+                 return numbers(onGui(
+                     [&] { return childOf(r, chartAxes(r.axes.chart, r.axes.index).lines())->ydata().toVector(); }));
              })
         .def("get_label", [onGui](const ChartArtistRef &r) {
             return onGui([&] { return childOf(r, chartAxes(r.axes.chart, r.axes.index).lines())->label(); })

@@ -478,7 +478,7 @@ bool Axes::yinverted() const
     return b < a;
 }
 
-void Axes::updateDatalim(const std::vector<double> &x, const std::vector<double> &y, bool updatex, bool updatey)
+void Axes::updateDatalim(std::span<const double> x, std::span<const double> y, bool updatex, bool updatey)
 {
     const std::size_t n = std::min(x.size(), y.size());
     double x0 = kInf, x1 = -kInf, y0 = kInf, y1 = -kInf;
@@ -1145,7 +1145,7 @@ bool Axes::applyFmt(Line2D &line, const QString &fmt)
     return !color.isEmpty();
 }
 
-std::shared_ptr<Line2D> Axes::plot(std::vector<double> x, std::vector<double> y, const QString &fmt)
+std::shared_ptr<Line2D> Axes::plot(SharedValues x, SharedValues y, const QString &fmt)
 {
     if (x.size() != y.size())
         throw ValueError(QStringLiteral("x and y must have same first dimension, but have shapes (%1,) and (%2,)")

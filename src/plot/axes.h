@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "plot/axis.h"
@@ -109,8 +110,12 @@ public:
     bool yinverted() const;
     Bbox dataLim() const { return m_dataLim; }
     std::pair<double, double> minPositive() const { return {m_minposX, m_minposY}; }
+    void updateDatalim(std::span<const double> x, std::span<const double> y, bool updatex = true, bool updatey = true);
     void updateDatalim(const std::vector<double> &x, const std::vector<double> &y, bool updatex = true,
-                       bool updatey = true);
+                       bool updatey = true)
+    {
+        updateDatalim(std::span<const double>(x), std::span<const double>(y), updatex, updatey);
+    }
     void relim();
     std::pair<double, double> margins() const { return {m_xmargin, m_ymargin}; }
     void setMargins(std::optional<double> x, std::optional<double> y);  // ValueError below -0.5
@@ -195,7 +200,7 @@ public:
 
     // --- plotting ---
     // fmt: the short form "ro--", "C1.", "k" (colour, marker, line style).
-    std::shared_ptr<Line2D> plot(std::vector<double> x, std::vector<double> y, const QString &fmt = {});
+    std::shared_ptr<Line2D> plot(SharedValues x, SharedValues y, const QString &fmt = {});
     std::shared_ptr<Line2D> plotY(std::vector<double> y, const QString &fmt = {});  // x = 0, 1, ...
     // String x values become categories 0, 1, ... on the x axis.
     std::shared_ptr<Line2D> plotCategories(const QStringList &categories, std::vector<double> y,

@@ -277,7 +277,7 @@ QPainterPath markerFillPart(const QPainterPath &marker, const QString &fs)
     return marker.intersected(r);
 }
 
-Line2D::Line2D(std::vector<double> x, std::vector<double> y)
+Line2D::Line2D(SharedValues x, SharedValues y)
     : m_x(std::move(x)), m_y(std::move(y)), m_linewidth(rc().number("lines.linewidth")),
       m_linestyle(shortLineStyle(rc().text("lines.linestyle"))), m_color(rc().value("lines.color")),
       m_marker(rc().value("lines.marker")), m_markersize(rc().number("lines.markersize")),
@@ -287,7 +287,7 @@ Line2D::Line2D(std::vector<double> x, std::vector<double> y)
     m_zorder = 2;
 }
 
-void Line2D::setData(std::vector<double> x, std::vector<double> y)
+void Line2D::setData(SharedValues x, SharedValues y)
 {
     m_x = std::move(x);
     m_y = std::move(y);
@@ -537,7 +537,7 @@ bool Line2D::contains(double px, double py, double radius) const
 
 const PropertyTable &Line2D::propertyTable()
 {
-    const auto floats = [](const std::vector<double> &v) {
+    const auto floats = [](std::span<const double> v) {
         QVariantList l;
         l.reserve(qsizetype(v.size()));
         for (double d : v)

@@ -7,6 +7,7 @@
 
 #include "plot/artist.h"
 #include "plot/colors.h"
+#include "plot/values.h"
 
 namespace tvn::plot {
 
@@ -28,7 +29,8 @@ QPainterPath markerFillPart(const QPainterPath &marker, const QString &fillstyle
 
 class Line2D : public Artist {
 public:
-    Line2D(std::vector<double> x = {}, std::vector<double> y = {});
+    // The line holds the arrays themselves: values shared with their source are not copied.
+    Line2D(SharedValues x = {}, SharedValues y = {});
     QString className() const override { return QStringLiteral("Line2D"); }
     static const PropertyTable &propertyTable();
     const PropertyTable &properties() const override { return propertyTable(); }
@@ -39,19 +41,19 @@ public:
     const std::vector<double> &stickyX() const { return m_stickyX; }
     const std::vector<double> &stickyY() const { return m_stickyY; }
 
-    const std::vector<double> &xdata() const { return m_x; }
-    const std::vector<double> &ydata() const { return m_y; }
-    void setXdata(std::vector<double> x)
+    const SharedValues &xdata() const { return m_x; }
+    const SharedValues &ydata() const { return m_y; }
+    void setXdata(SharedValues x)
     {
         m_x = std::move(x);
         markStale();
     }
-    void setYdata(std::vector<double> y)
+    void setYdata(SharedValues y)
     {
         m_y = std::move(y);
         markStale();
     }
-    void setData(std::vector<double> x, std::vector<double> y);
+    void setData(SharedValues x, SharedValues y);
     std::vector<std::pair<double, double>> xydata() const;
 
     double linewidth() const { return m_linewidth; }
@@ -107,7 +109,7 @@ public:
 
 protected:
     std::vector<double> m_stickyX, m_stickyY;
-    std::vector<double> m_x, m_y;
+    SharedValues m_x, m_y;
     double m_linewidth;
     QString m_linestyle, m_drawstyle = "default";
     QVariant m_color, m_marker;

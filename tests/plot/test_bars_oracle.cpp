@@ -197,8 +197,8 @@ void expectCaps(const std::vector<std::shared_ptr<Line2D>> &ours, const QJsonVal
     for (std::size_t i = 0; i < ours.size(); ++i) {
         const QJsonObject o = t[qsizetype(i)].toObject();
         const std::string w = what + " cap line " + std::to_string(i);
-        expectNear(ours[i]->xdata(), nums(o["x"]), w + " x");
-        expectNear(ours[i]->ydata(), nums(o["y"]), w + " y");
+        expectNear(ours[i]->xdata().toVector(), nums(o["x"]), w + " x");
+        expectNear(ours[i]->ydata().toVector(), nums(o["y"]), w + " y");
         EXPECT_EQ(ours[i]->marker().toString(), o["m"].toString()) << w;
         EXPECT_DOUBLE_EQ(ours[i]->markersize(), o["ms"].toDouble()) << w;
         EXPECT_DOUBLE_EQ(ours[i]->markeredgewidth(), o["mew"].toDouble()) << w;
@@ -366,7 +366,7 @@ TEST(BarsOracle, GeometryLabelsAndLimitsMatchMatplotlib)
         const std::string w = name.toStdString();
         expectNear(limits(*ax), nums(t["lims"]), w + " limits");
         expectSegments(sc->stemlines(), t["segs"], w);
-        std::vector<double> base = sc->baseline()->xdata();
+        std::vector<double> base = sc->baseline()->xdata().toVector();
         base.insert(base.end(), sc->baseline()->ydata().begin(), sc->baseline()->ydata().end());
         expectNear(base, nums(t["base"]), w + " base line");
         EXPECT_EQ(toHex(sc->markerline()->color()), t["colors"].toArray()[0].toString()) << w;

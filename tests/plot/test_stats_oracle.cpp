@@ -253,7 +253,8 @@ TEST(StatsOracle, BoxPlotArtistsAndAxes)
         if (horizontal) {
             auto l = std::dynamic_pointer_cast<Line2D>(b.boxes[0]);
             ASSERT_TRUE(l);
-            expectNumbers(xyOf(l->xdata(), l->ydata()), r["box0"], 1e-12, std::string(name) + " box");
+            expectNumbers(xyOf(l->xdata().toVector(), l->ydata().toVector()), r["box0"], 1e-12,
+                          std::string(name) + " box");
         } else {
             auto p = std::dynamic_pointer_cast<Polygon>(b.boxes[0]);
             ASSERT_TRUE(p);
@@ -272,8 +273,8 @@ TEST(StatsOracle, BoxPlotArtistsAndAxes)
             const QJsonArray want = r[part].toArray();
             ASSERT_EQ(qsizetype(lines->size()), want.size()) << name << " " << part;
             for (std::size_t i = 0; i < lines->size(); ++i)
-                expectNumbers(xyOf((*lines)[i]->xdata(), (*lines)[i]->ydata()), want[qsizetype(i)], 1e-12,
-                              std::string(name) + " " + part + " " + std::to_string(i));
+                expectNumbers(xyOf((*lines)[i]->xdata().toVector(), (*lines)[i]->ydata().toVector()),
+                              want[qsizetype(i)], 1e-12, std::string(name) + " " + part + " " + std::to_string(i));
         }
         const auto [x0, x1] = ax->xlim();
         const auto [y0, y1] = ax->ylim();
@@ -469,7 +470,8 @@ TEST(StatsOracle, BootstrapNotchesEqualTheReferences)
         for (std::size_t i = 0; i < b.boxes.size(); ++i) {
             auto l = std::dynamic_pointer_cast<Line2D>(b.boxes[i]);
             ASSERT_TRUE(l);
-            expectNumbers(xyOf(l->xdata(), l->ydata()), want[qsizetype(i)], 1e-12, what + " box " + std::to_string(i));
+            expectNumbers(xyOf(l->xdata().toVector(), l->ydata().toVector()), want[qsizetype(i)], 1e-12,
+                          what + " box " + std::to_string(i));
         }
         // the same seed draws the same notches again
         Figure again;
