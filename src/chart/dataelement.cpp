@@ -354,4 +354,17 @@ h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_
     return f;
 }
 
+h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows)
+{
+    h5::FrameData f;
+    f.columns = h5::Axis::range(cols.size());
+    f.index = h5::Axis::range(rows);
+    for (const std::vector<double> *c : cols) {
+        h5::ColumnData cd;
+        cd.f64 = *c;
+        f.data.push_back(std::move(cd));
+    }
+    return f;
+}
+
 }  // namespace tvn::chart

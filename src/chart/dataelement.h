@@ -105,6 +105,7 @@ QString hexAlpha(const QVariant &color);
 h5::PyValue tupleOf(const QStringList &items);
 QStringList textsOf(const QVariant &v);
 h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_t rows);
+h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows);
 
 }  // namespace tvn::chart
 

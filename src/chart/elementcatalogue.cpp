@@ -36,7 +36,7 @@ std::vector<double> take(Dataelement::Columns &data, const QString &key)
 {
     for (Dataelement::Column &c : data)
         if (c.key == key)
-            return std::move(c.values);
+            return c.values.toVector();
     return {};
 }
 
@@ -44,7 +44,7 @@ std::optional<std::vector<double>> takeOptional(Dataelement::Columns &data, cons
 {
     for (Dataelement::Column &c : data)
         if (c.key == key)
-            return std::move(c.values);
+            return c.values.toVector();
     return std::nullopt;
 }
 
@@ -82,7 +82,7 @@ std::vector<std::vector<double>> samples(Dataelement::Columns &data)
     std::vector<std::vector<double>> z;
     for (Dataelement::Column &c : data)
         if (c.key == QLatin1String("z"))
-            z.push_back(std::move(c.values));
+            z.push_back(c.values.toVector());
     return z;
 }
 

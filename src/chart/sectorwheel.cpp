@@ -130,7 +130,7 @@ void Sectorwheel::draw()
 {
     const plot::PieOptions o = pieOptions(m_options, m_labels);
     const size_t before = m_ax->children().size();
-    m_pie = m_ax->pie(*column("y"), o);
+    m_pie = m_ax->pie(column("y")->toVector(), o);
     // the shadows are not in the result: they are the artists the call added besides
     m_shadows.clear();
     const auto &children = m_ax->children();
@@ -199,7 +199,7 @@ ElementPtr Sectorwheel::copy(plot::Axes *target) const
 
 void Sectorwheel::save(const h5::Group &group) const
 {
-    const std::vector<double> &y = *column("y");
+    const plot::SharedValues &y = *column("y");
     h5::FrameData x;
     x.columns = h5::Axis::range(1);
     x.index = h5::Axis::range(size_t(m_labels.size()));

@@ -23,7 +23,7 @@ public:
     void create(plot::Axes *ax, const QStringList &labels, std::vector<double> values, const Dict &initparm);
 
     const QStringList &xdata() const { return m_labels; }
-    const std::vector<double> &ydata() const { return *column("y"); }
+    const plot::SharedValues &ydata() const { return *column("y"); }
     const Dict &initparm() const { return m_options; }
     const plot::PieResult &artist() const { return m_pie; }
     // The shadows drawn behind the wedges (with "shadow"); they go with the wedges.
