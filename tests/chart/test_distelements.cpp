@@ -81,7 +81,7 @@ void expectClose(const std::vector<double> &ours, const std::vector<double> &the
 
 std::vector<double> alongAxis(const plot::Line2D &l, bool vert)
 {
-    return vert ? l.ydata() : l.xdata();
+    return (vert ? l.ydata() : l.xdata()).toVector();
 }
 
 Dict boxStart(bool notch, bool means, bool vert)
@@ -261,9 +261,9 @@ TEST(DistElements, DrawTheSameAsTheLibrary)
             }
             // the box inside: whisker ends, quartiles and median as a box plot computes them
             const std::vector<double> inner = numbers(want["inner"].toArray()[qsizetype(k)]);
-            expectClose(parts.whiskers[k]->ydata(), {inner[0], inner[1]}, 1e-12, "whisker");
-            expectClose(parts.bars[k]->ydata(), {inner[2], inner[3]}, 1e-12, "quartile bar");
-            expectClose(parts.medians[k]->ydata(), {inner[4]}, 1e-12, "median");
+            expectClose(parts.whiskers[k]->ydata().toVector(), {inner[0], inner[1]}, 1e-12, "whisker");
+            expectClose(parts.bars[k]->ydata().toVector(), {inner[2], inner[3]}, 1e-12, "quartile bar");
+            expectClose(parts.medians[k]->ydata().toVector(), {inner[4]}, 1e-12, "median");
             EXPECT_EQ(parts.medians[k]->xdata(), (std::vector<double>{double(k)}));
         }
         QStringList ticks;
