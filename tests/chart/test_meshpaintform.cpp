@@ -2,12 +2,14 @@
 // read back, the coupling of the bar's tick locator, formatter and their value fields, the norm
 // kept or replaced, and the edited record applied to the image in the chart window: whole and as
 // one undo step, or refused whole.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "chart/chartcore.h"
 #include "chart/meshpaintform.h"
 #include "chart/rasterimage.h"
+#include "chart/scalingchooser.h"
 #include "chartfixture.h"
 #include "plot/colorbar.h"
 #include "plot/colormaps.h"
@@ -218,6 +221,39 @@ TEST(Meshpaintform, TheNormIsKeptUntilTheDialogGivesAnother)
     refusing.writesetting();
     EXPECT_NO_THROW(refusing.norm_pbt->click());
     EXPECT_TRUE(pyEqual(refusing.normparm().toVariant(), rec.value("norm")));
+}
+
+TEST(Meshpaintform, TheNormButtonOpensTheChooserOnTheCurrentNorm)
+{
+    ChartFixture f;
+    const Dict rec = drawnImage(f.ax())->plotparm();
+    Meshpaintform ed(rec);
+    ed.writesetting();
+    // answered while it runs: first cancelled, then a power norm confirmed
+    for (const bool confirm : {false, true}) {
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto *chooser = qobject_cast<Uniformscalingchooser *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(chooser);
+            shown = chooser->comboBox_normype->currentText();
+            if (!confirm) {
+                chooser->reject();
+                return;
+            }
+            chooser->comboBox_normype->setCurrentText("PowerNorm");
+            chooser->vmin->setValue(0.5);
+            chooser->vmax->setValue(40);
+            chooser->gamma->setValue(0.5);
+            chooser->accept();
+        });
+        ed.norm_pbt->click();
+        EXPECT_EQ(shown, "Normalize") << "the chooser shows the image's norm";
+    }
+    EXPECT_EQ(ed.normlineEdit->text(), "PowerNorm");
+    const Dict norm = ed.readsetting().dict("norm");
+    EXPECT_EQ(norm.value("normtype"), "PowerNorm");
+    EXPECT_EQ(norm.dict("value").value("gamma").toDouble(), 0.5);
+    EXPECT_TRUE(pyEqual(ed.settingparm().toVariant(), rec.toVariant()));
 }
 
 TEST(Meshpaintform, TheWindowAppliesAnEditWholeAsOneStepOrRefusesItWhole)
