@@ -381,14 +381,7 @@ void Barsartist::load(plot::Axes *ax, const h5::Group &group)
         QStringList{options.value("xnames").toStringList().value(0)} + options.value("ynames").toStringList();
     create(ax, std::move(data), longnames, {}, options);
     setName(name);
-    if (parm) {
-        try {
-            setPlotparm(*parm);
-        } catch (const std::exception &e) {
-            // the bars are intact: keep them in their fresh look
-            qWarning().noquote() << "element" << name << ": stored look not applied:" << e.what();
-        }
-    }
+    applyStoredLook(name, parm);
 }
 
 double Barsartist::zorder() const

@@ -217,14 +217,7 @@ void Dataelement::load(plot::Axes *ax, const h5::Group &group)
     draw();
     setName(name);
     m_parm = readRecord();
-    if (parm) {
-        try {
-            setPlotparm(*parm);
-        } catch (const std::exception &e) {
-            // the data are intact: keep the element in its fresh look
-            qCWarning(lcDataelement).noquote() << "element" << name << ": stored look not applied:" << e.what();
-        }
-    }
+    applyStoredLook(name, parm);
 }
 
 void Dataelement::updateLimits()
@@ -365,6 +358,17 @@ h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size
         f.data.push_back(std::move(cd));
     }
     return f;
+}
+
+void Dataelement::applyStoredLook(const QString &name, const std::optional<Dict> &parm)
+{
+    if (!parm)
+        return;
+    try {
+        setPlotparm(*parm);
+    } catch (const std::exception &e) {
+        qCWarning(lcDataelement).noquote() << "element" << name << ": stored look not applied:" << e.what();
+    }
 }
 
 }  // namespace tvn::chart

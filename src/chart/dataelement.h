@@ -83,6 +83,9 @@ protected:
     // The data labels a stored group may carry; empty: any.
     virtual QStringList dataKeys() const { return {}; }
     void own(plot::ArtistPtr a) { m_artists.push_back(std::move(a)); }
+    // Applies a reloaded element's stored look; a look it cannot take is logged and the fresh
+    // drawing stays with the record of what it shows, so a file with a bad look still opens.
+    void applyStoredLook(const QString &name, const std::optional<Dict> &parm);
 
     Columns m_data;
     QStringList m_longnames, m_units;

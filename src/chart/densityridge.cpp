@@ -341,14 +341,7 @@ void Densityridges::load(plot::Axes *ax, const h5::Group &group)
     draw();
     setName(name);
     m_parm = readRecord();
-    if (parm) {
-        try {
-            setPlotparm(*parm);
-        } catch (const std::exception &e) {
-            // the stored curves are drawn: keep them with the record of their look
-            qWarning().noquote() << "element" << name << ": stored look not applied:" << e.what();
-        }
-    }
+    applyStoredLook(name, parm);
 }
 
 }  // namespace tvn::chart

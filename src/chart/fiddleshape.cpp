@@ -233,14 +233,7 @@ void Fiddleshape::load(plot::Axes *ax, const h5::Group &group)
     draw();
     setName(name);
     m_parm = readRecord();
-    if (parm) {
-        try {
-            setPlotparm(*parm);
-        } catch (const std::exception &e) {
-            // the violins are intact: keep them with the record of what they show
-            qWarning().noquote() << "element" << name << ": stored look not applied:" << e.what();
-        }
-    }
+    applyStoredLook(name, parm);
 }
 
 }  // namespace tvn::chart

@@ -155,14 +155,7 @@ void Layeredarea::load(plot::Axes *ax, const h5::Group &group)
     m_name = name;
     create(ax, std::move(data), longnames, {}, {});
     setName(name);
-    if (parm) {
-        try {
-            setPlotparm(*parm);
-        } catch (const std::exception &e) {
-            // the layers are intact: keep them in their fresh look
-            qWarning().noquote() << "element" << name << ": stored look not applied:" << e.what();
-        }
-    }
+    applyStoredLook(name, parm);
 }
 
 }  // namespace tvn::chart

@@ -270,14 +270,7 @@ void QuartileboxPatch::load(plot::Axes *ax, const h5::Group &group)
     draw();
     setName(name);
     m_parm = readRecord();
-    if (parm) {
-        try {
-            setPlotparm(*parm);
-        } catch (const std::exception &e) {
-            // the boxes are intact: keep them, and a record that says what they show
-            qWarning().noquote() << "element" << name << ": stored look not applied:" << e.what();
-        }
-    }
+    applyStoredLook(name, parm);
 }
 
 }  // namespace tvn::chart

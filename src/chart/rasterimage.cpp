@@ -247,13 +247,7 @@ void Rasterimage::load(plot::Axes *ax, const h5::Group &group)
     draw();
     setName(name);
     m_parm = readRecord();
-    if (parm) {
-        try {
-            setPlotparm(*parm);
-        } catch (const std::exception &e) {
-            qCWarning(lcRasterimage).noquote() << "element" << name << ": stored look not applied:" << e.what();
-        }
-    }
+    applyStoredLook(name, parm);
 }
 
 }  // namespace tvn::chart
