@@ -17,25 +17,6 @@ namespace tvn::chart {
 
 namespace {
 
-std::vector<std::vector<double>> columnsOf(const h5::FrameData &f, const QString &what)
-{
-    std::vector<std::vector<double>> out;
-    for (size_t i = 0; i < f.cols(); ++i) {
-        if (f.data[i].dtype != DType::Float64)
-            throw FormatError(QStringLiteral("%1: column %2 is not float64").arg(what).arg(i));
-        out.push_back(f.data[i].f64);
-    }
-    return out;
-}
-
-Dict recordOf(const Dict &parm, const char *key)
-{
-    const auto r = recordArg(requiredValue(parm, key), key);
-    if (!r)
-        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
-    return *r;
-}
-
 }  // namespace
 
 BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked, bool isseq)
@@ -232,7 +213,7 @@ void Barsartist::applyRecord(const Dict &parm)
         if (!entry)
             throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(it.key()));
         Step s{j, {}, 0, false, {}, {}, {}};
-        const Dict bar = recordOf(*entry, "barparm");
+        const Dict bar = requiredRecord(*entry, "barparm");
         s.props.insert("linestyle", requiredValue(bar, "linestyle"));
         s.props.insert("linewidth", requireNumber(requiredValue(bar, "linewidth"), "linewidth"));
         s.props.insert("facecolor", requiredValue(bar, "fccolor"));
@@ -244,10 +225,10 @@ void Barsartist::applyRecord(const Dict &parm)
             throw ValueError(QStringLiteral("bar width must be a finite number >= 0, not %1").arg(s.width));
         plot::Rectangle scratch(QPointF(0, 0), 1, 1);
         scratch.set(s.props);
-        const Dict lab = recordOf(*entry, "barlabelparm");
+        const Dict lab = requiredRecord(*entry, "barlabelparm");
         s.labels = requiredValue(lab, "exist").toBool();
         if (s.labels) {
-            const Dict font = recordOf(lab, "fontdict");
+            const Dict font = requiredRecord(lab, "fontdict");
             for (const char *dup : {"label_type", "padding", "color", "fmt"})
                 if (font.contains(QLatin1String(dup)))
                     throw TypeError(QStringLiteral("bar_label() got multiple values for keyword argument '%1'")
@@ -263,9 +244,9 @@ void Barsartist::applyRecord(const Dict &parm)
             plot::toRgba(s.label.props.value("color"));
         }
         if (m_bars[j]->errorbar()) {
-            const Dict err = recordOf(*entry, "errorparm");
-            const Dict line = recordOf(err, "errorline");
-            const Dict marker = recordOf(err, "errormarker");
+            const Dict err = requiredRecord(*entry, "errorparm");
+            const Dict line = requiredRecord(err, "errorline");
+            const Dict marker = requiredRecord(err, "errormarker");
             Dict lp;
             lp.insert("linewidth", requiredValue(line, "linewidth"));
             lp.insert("linestyle", requiredValue(line, "linestyle"));
@@ -355,14 +336,14 @@ void Barsartist::load(plot::Axes *ax, const h5::Group &group)
     const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
     const QString name = readText(info, "name");
     const QStringList labels = textsOf(requiredValue(info, "datalabel"));
-    const auto xs = columnsOf(h5::getFrame(group, QStringLiteral("xdata")), name + "/xdata");
+    const auto xs = float64Columns(h5::getFrame(group, QStringLiteral("xdata")), name + "/xdata");
     if (xs.size() != 1)
         throw FormatError(QStringLiteral("element '%1': xdata holds %2 columns, not 1").arg(name).arg(xs.size()));
     Columns data{{"x", xs[0]}};
-    for (auto &y : columnsOf(h5::getFrame(group, QStringLiteral("ydata")), name + "/ydata"))
+    for (auto &y : float64Columns(h5::getFrame(group, QStringLiteral("ydata")), name + "/ydata"))
         data.push_back({"y", std::move(y)});
     if (labels.contains(QStringLiteral("yerr")))
-        for (auto &e : columnsOf(h5::getFrame(group, QStringLiteral("yerrdata")), name + "/yerrdata"))
+        for (auto &e : float64Columns(h5::getFrame(group, QStringLiteral("yerrdata")), name + "/yerrdata"))
             data.push_back({"yerr", std::move(e)});
     for (const Column &c : data)
         if (c.values.size() != data.front().values.size())

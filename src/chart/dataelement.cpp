@@ -371,4 +371,23 @@ void Dataelement::applyStoredLook(const QString &name, const std::optional<Dict>
     }
 }
 
+std::vector<std::vector<double>> float64Columns(const h5::FrameData &f, const QString &what)
+{
+    std::vector<std::vector<double>> out;
+    for (size_t i = 0; i < f.cols(); ++i) {
+        if (f.data[i].dtype != DType::Float64)
+            throw FormatError(QStringLiteral("%1: column %2 is not float64").arg(what).arg(i));
+        out.push_back(f.data[i].f64);
+    }
+    return out;
+}
+
+Dict requiredRecord(const Dict &parm, const char *key)
+{
+    const auto r = recordArg(requiredValue(parm, key), key);
+    if (!r)
+        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
+    return *r;
+}
+
 }  // namespace tvn::chart

@@ -125,4 +125,9 @@ Dict markerRecord(const plot::Line2D &line);
 void applyLineRecord(plot::Line2D &line, const Dict &parm);
 void applyMarkerRecord(plot::Line2D &line, const Dict &parm);
 
+// The columns of a stored frame, each float64; another type is a format error naming `what`.
+std::vector<std::vector<double>> float64Columns(const h5::FrameData &f, const QString &what);
+// The entry `key` of a record, which must be there and be a record itself.
+Dict requiredRecord(const Dict &parm, const char *key);
+
 }  // namespace tvn::chart

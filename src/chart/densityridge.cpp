@@ -69,17 +69,6 @@ double alphaOf(const QVariant &v)
     return a;
 }
 
-std::vector<std::vector<double>> columnsOf(const h5::FrameData &f, const QString &what)
-{
-    std::vector<std::vector<double>> out;
-    for (size_t i = 0; i < f.cols(); ++i) {
-        if (f.data[i].dtype != DType::Float64)
-            throw FormatError(QStringLiteral("%1: column %2 is not float64").arg(what).arg(i));
-        out.push_back(f.data[i].f64);
-    }
-    return out;
-}
-
 // The estimation settings of a record, or the defaults where it holds none that can be used.
 struct Settings {
     QVariant bw = QStringLiteral("scott");
@@ -315,8 +304,8 @@ void Densityridges::load(plot::Axes *ax, const h5::Group &group)
     const QStringList longnames = textsOf(requiredValue(info, "longnames"));
     const QStringList units = textsOf(requiredValue(info, "units"));
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
-    const auto z = columnsOf(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
-    auto table = columnsOf(h5::getFrame(group, QStringLiteral("kdedata")), name + "/kdedata");
+    const auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
+    auto table = float64Columns(h5::getFrame(group, QStringLiteral("kdedata")), name + "/kdedata");
     if (z.empty() || table.size() != 2 * z.size() || table.front().size() < 2)
         throw FormatError(QStringLiteral("element '%1': a density table of %2 columns and %3 rows for %4 columns")
                               .arg(name)

@@ -49,17 +49,6 @@ double widthOf(const Dict &parm, const char *key)
     return w;
 }
 
-std::vector<std::vector<double>> columnsOf(const h5::FrameData &f, const QString &what)
-{
-    std::vector<std::vector<double>> out;
-    for (size_t i = 0; i < f.cols(); ++i) {
-        if (f.data[i].dtype != DType::Float64)
-            throw FormatError(QStringLiteral("%1: column %2 is not float64").arg(what).arg(i));
-        out.push_back(f.data[i].f64);
-    }
-    return out;
-}
-
 void checkNames(const QStringList &names, size_t cols)
 {
     if (!names.isEmpty() && size_t(names.size()) != cols)
@@ -216,7 +205,7 @@ void Fiddleshape::load(plot::Axes *ax, const h5::Group &group)
     const QVariant names = requiredValue(info, "longname");
     const QStringList longnames = isNone(names) ? QStringList() : textsOf(names);
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
-    const auto z = columnsOf(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
+    const auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
     if (z.empty())
         throw FormatError(QStringLiteral("element '%1' stores no violin").arg(name));
     checkNames(longnames, z.size());

@@ -21,14 +21,6 @@ QuartileboxPatch::StartPrompter &startPrompter()
     return prompter;
 }
 
-Dict groupOf(const Dict &parm, const char *key)
-{
-    const auto g = recordArg(requiredValue(parm, key), key);
-    if (!g)
-        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
-    return *g;
-}
-
 // A width from a record: a finite number >= 0.
 double widthOf(const Dict &group, const char *key)
 {
@@ -50,17 +42,6 @@ Dict lineProps(Dict props)
     plot::Line2D scratch;
     scratch.set(props);
     return props;
-}
-
-std::vector<std::vector<double>> columnsOf(const h5::FrameData &f, const QString &what)
-{
-    std::vector<std::vector<double>> out;
-    for (size_t i = 0; i < f.cols(); ++i) {
-        if (f.data[i].dtype != DType::Float64)
-            throw FormatError(QStringLiteral("%1: column %2 is not float64").arg(what).arg(i));
-        out.push_back(f.data[i].f64);
-    }
-    return out;
 }
 
 }  // namespace
@@ -185,7 +166,7 @@ void QuartileboxPatch::applyRecord(const Dict &parm)
 {
     // Which groups apply is decided by the drawn parts; every value is checked before any part
     // changes, so a record is taken whole or not at all.
-    const Dict box = groupOf(parm, "box");
+    const Dict box = requiredRecord(parm, "box");
     const double boxWidth = widthOf(box, "linewidth");
     const QVariant boxEdge = requiredValue(box, "ec");
     const QVariantList faces = requireList(requiredValue(box, "fc"), "fc");
@@ -194,11 +175,11 @@ void QuartileboxPatch::applyRecord(const Dict &parm)
         plot::toRgba(c);
     std::optional<Dict> caps, means, medians, whiskers;
     if (!m_box.caps.empty()) {
-        const Dict g = groupOf(parm, "caps");
+        const Dict g = requiredRecord(parm, "caps");
         caps = lineProps(Dict{{"linewidth", widthOf(g, "linewidth")}, {"color", requiredValue(g, "lc")}});
     }
     if (!m_box.means.empty()) {
-        const Dict g = groupOf(parm, "means");
+        const Dict g = requiredRecord(parm, "means");
         means = lineProps(Dict{{"marker", requiredValue(g, "marker")},
                                {"markersize", requiredValue(g, "markersize")},
                                {"markeredgecolor", requiredValue(g, "ec")},
@@ -206,11 +187,11 @@ void QuartileboxPatch::applyRecord(const Dict &parm)
                                {"markeredgewidth", widthOf(g, "ew")}});
     }
     if (!m_box.medians.empty()) {
-        const Dict g = groupOf(parm, "medians");
+        const Dict g = requiredRecord(parm, "medians");
         medians = lineProps(Dict{{"linewidth", widthOf(g, "lw")}, {"color", requiredValue(g, "lc")}});
     }
     if (!m_box.whiskers.empty()) {
-        const Dict g = groupOf(parm, "whiskers");
+        const Dict g = requiredRecord(parm, "whiskers");
         whiskers = lineProps(Dict{{"linewidth", widthOf(g, "lw")}, {"color", requiredValue(g, "lc")}});
     }
     // boxes beyond the end of the colour list keep their whole look
@@ -248,7 +229,7 @@ void QuartileboxPatch::load(plot::Axes *ax, const h5::Group &group)
     const QStringList longnames = textsOf(requiredValue(info, "longnames"));
     const auto start = recordArg(requiredValue(info, "initparm"), "initparm");
     const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
-    const auto z = columnsOf(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
+    const auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
     if (size_t(longnames.size()) != z.size())
         throw FormatError(QStringLiteral("element '%1' stores %2 box labels for %3 columns")
                               .arg(name)

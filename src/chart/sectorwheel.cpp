@@ -26,18 +26,10 @@ double finiteOf(const QVariant &v, const char *key)
     return d;
 }
 
-Dict groupOf(const Dict &parm, const char *key)
-{
-    const auto g = recordArg(requiredValue(parm, key), key);
-    if (!g)
-        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
-    return *g;
-}
-
 // A text style of the record, checked on a scratch text.
 Dict textStyle(const Dict &parm, const char *key)
 {
-    const Dict g = groupOf(parm, key);
+    const Dict g = requiredRecord(parm, key);
     Dict props;
     for (const char *k : kTextKeys)
         props.insert(QString::fromLatin1(k), requiredValue(g, k));
@@ -167,7 +159,7 @@ Dict Sectorwheel::readRecord() const
 void Sectorwheel::applyRecord(const Dict &parm)
 {
     // every value is checked before the first wedge changes
-    const QVariantList colors = requireList(requiredValue(groupOf(parm, "wedges"), "color"), "color");
+    const QVariantList colors = requireList(requiredValue(requiredRecord(parm, "wedges"), "color"), "color");
     for (const QVariant &c : colors)
         plot::toRgba(c);
     const Dict texts = textStyle(parm, "texts"), autotexts = textStyle(parm, "autotexts");
