@@ -33,20 +33,6 @@ QString uiText(const char *context, const char *source)
     return QCoreApplication::translate(context, source);
 }
 
-const QStringList &lineStyleNames()
-{
-    static const QStringList names = {"Solid", "dashed", "Dash_dot", "Dotted", "None"};
-    return names;
-}
-
-Dict sub(const Dict &rec, const char *key)
-{
-    const auto d = recordArg(requiredValue(rec, key), key);
-    if (!d)
-        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
-    return *d;
-}
-
 double number(const Dict &rec, const char *key)
 {
     return requireNumber(requiredValue(rec, key), key);
@@ -296,7 +282,7 @@ Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(pa
 
 void Columngroups::writesetting()
 {
-    const Dict bar = sub(m_parm, "barparm");
+    const Dict bar = requiredRecord(m_parm, "barparm");
     barlabel->setText(requiredValue(bar, "label").toString());
     barlw->setValue(number(bar, "linewidth"));
     // the drawn style name ("solid") is no code: the list stays where it is
@@ -307,11 +293,11 @@ void Columngroups::writesetting()
     checkBox->setChecked(requiredValue(bar, "fill").toBool());
     if (bar.contains("width"))
         barwidth->setValue(number(bar, "width"));
-    const Dict lab = sub(m_parm, "barlabelparm");
+    const Dict lab = requiredRecord(m_parm, "barlabelparm");
     blshow->setChecked(requiredValue(lab, "exist").toBool());
     selectText(bltype, requiredValue(lab, "label_type"));
     blpad->setValue(number(lab, "padding"));
-    blfont->setfont(sub(lab, "fontdict"));
+    blfont->setfont(requiredRecord(lab, "fontdict"));
     blcolor->setColour(requiredValue(lab, "color"));
     fmt->setText(readText(lab, "fmt"));
 }
@@ -372,7 +358,7 @@ BarPatchSetsEditer::BarPatchSetsEditer(const Dict &parm, QWidget *parent) : Elem
         columnforms[it.key()] = bars;
         tabwidget->addTab(bars, it.key());
         if (entry->contains("errorparm")) {
-            auto *err = new Uncertaintyform(sub(*entry, "errorparm"), nullptr);
+            auto *err = new Uncertaintyform(requiredRecord(*entry, "errorparm"), nullptr);
             err->writesetting();
             errtraceforms[it.key()] = err;
             tabwidget->addTab(err, it.key() + QStringLiteral("err"));
@@ -389,7 +375,7 @@ Dict BarPatchSetsEditer::readsetting() const
         entry.insert("barparm", bars.value("barparm"));
         entry.insert("barlabelparm", bars.value("barlabelparm"));
         if (const auto e = errtraceforms.find(name); e != errtraceforms.end()) {
-            Dict err = sub(entry, "errorparm");
+            Dict err = requiredRecord(entry, "errorparm");
             const Dict page = e->second->readsetting();
             err.insert("exist", true);
             err.insert("errorline", page.value("errorline"));

@@ -95,14 +95,6 @@ double number(const Dict &rec, const char *key)
     return requireNumber(requiredValue(rec, key), key);
 }
 
-Dict group(const Dict &rec, const char *key)
-{
-    const auto g = recordArg(requiredValue(rec, key), key);
-    if (!g)
-        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
-    return *g;
-}
-
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ElementEditors", text);
@@ -143,13 +135,11 @@ const QStringList &fillStyleCodes()
     return codes;
 }
 
-namespace {
 const QStringList &lineStyleNames()
 {
     static const QStringList names = {"Solid", "dashed", "Dash_dot", "Dotted", "None"};
     return names;
 }
-}  // namespace
 
 // ---- colour field ----
 
@@ -331,17 +321,17 @@ Shadedtraceform::Shadedtraceform(const Dict &parm, QWidget *parent) : ElementEdi
 
 void Shadedtraceform::writesetting()
 {
-    m_c.write(group(m_parm, "lineparm"));
-    const Dict fill = group(m_parm, "fillparm");
+    m_c.write(requiredRecord(m_parm, "lineparm"));
+    const Dict fill = requiredRecord(m_parm, "fillparm");
     const bool exist = requiredValue(fill, "exist").toBool();
-    m_band->setColour(requiredValue(group(fill, "pgparm"), "fc"));
+    m_band->setColour(requiredValue(requiredRecord(fill, "pgparm"), "fc"));
     // a line without a band has no band colour to edit
     m_band->setEnabled(exist);
 }
 
 Dict Shadedtraceform::readsetting() const
 {
-    const bool exist = requiredValue(group(m_parm, "fillparm"), "exist").toBool();
+    const bool exist = requiredValue(requiredRecord(m_parm, "fillparm"), "exist").toBool();
     Dict pg;
     if (exist) {
         pg.insert("fc", m_band->colour());
@@ -395,18 +385,18 @@ Stalkform::Stalkform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 void Stalkform::writesetting()
 {
     label->setText(readText(m_parm, "label"));
-    const Dict m = group(m_parm, "markerparm");
+    const Dict m = requiredRecord(m_parm, "markerparm");
     selectCode(marker, requiredValue(m, "markerstyle"));
     markersize->setValue(number(m, "markersize"));
     edgewidth->setValue(number(m, "markeredgewidth"));
     edgecolor->setColour(requiredValue(m, "markeredgecolor"));
     facecolor->setColour(requiredValue(m, "markerfacecolor"));
     selectText(fillstyle, readText(m, "fillstyle"));
-    const Dict s = group(m_parm, "stemlineparm");
+    const Dict s = requiredRecord(m_parm, "stemlineparm");
     stemwidth->setValue(number(s, "linewidth"));
     selectCode(stemstyle, requiredValue(s, "linestyle"));
     stemcolor->setColour(requiredValue(s, "linecolor"));
-    const Dict h = group(m_parm, "hlineparm");
+    const Dict h = requiredRecord(m_parm, "hlineparm");
     basewidth->setValue(number(h, "linewidth"));
     selectCode(basestyle, requiredValue(h, "linestyle"));
     basecolor->setColour(requiredValue(h, "linecolor"));

@@ -11,6 +11,7 @@
 
 #include "base/dict.h"
 #include "chart/chartcore.h"
+#include "chart/dataelement.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -179,6 +180,8 @@ public:
 // The marker codes the editors offer (with their names) and the style code lists.
 const std::vector<std::pair<QVariant, QString>> &markerTable();
 const QStringList &lineStyleCodes();
+// The names the line-style lists show, in the order of lineStyleCodes().
+const QStringList &lineStyleNames();
 const QStringList &drawStyleCodes();
 const QStringList &fillStyleCodes();
 

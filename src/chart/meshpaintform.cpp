@@ -81,14 +81,6 @@ int integer(const Dict &rec, const char *key)
     return int(std::clamp<long long>(requireInteger(requiredValue(rec, key), key), INT_MIN, INT_MAX));
 }
 
-Dict group(const Dict &rec, const char *key)
-{
-    const auto g = recordArg(requiredValue(rec, key), key);
-    if (!g)
-        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
-    return *g;
-}
-
 // The colour maps as the list shows them: each drawn as its ramp (150 x 40).
 const std::vector<std::pair<QString, QIcon>> &cmapIcons()
 {
@@ -506,10 +498,10 @@ void Meshpaintform::writesetting()
 {
     const Dict &p = m_parm;
     pcmlabeledit->setText(readText(p, "legend"));
-    const Dict cmap = group(p, "cmap");
+    const Dict cmap = requiredRecord(p, "cmap");
     selectText(comboBox_cmap, readText(cmap, "name"));
     lut->setValue(integer(cmap, "lut"));
-    m_norm = group(p, "norm");
+    m_norm = requiredRecord(p, "norm");
     normlineEdit->setText(readText(m_norm, "normtype"));
     const QVariantList clim = requireList(requiredValue(p, "clim"), "clim");
     if (clim.size() != 2)
@@ -524,7 +516,7 @@ void Meshpaintform::writesetting()
 
     const QString loc = readText(p, "ylocator");
     selectText(barlocator, loc);
-    const Dict lctvalue = group(p, "ylctvalue");
+    const Dict lctvalue = requiredRecord(p, "ylctvalue");
     if (loc == QLatin1String("StrCategoryLocator")) {
         barlocator->setEnabled(false);
         barlocatorNum->setEnabled(false);
@@ -558,19 +550,19 @@ void Meshpaintform::writesetting()
         barvmax->setEnabled(false);
     } else if (fmt == QLatin1String("StrMethodFormatter")) {
         barfmt->setEnabled(true);
-        barfmt->setText(readText(group(p, "yfmtvalue"), "fmt"));
+        barfmt->setText(readText(requiredRecord(p, "yfmtvalue"), "fmt"));
         barunit->setEnabled(false);
         barvmax->setEnabled(false);
     } else if (fmt == QLatin1String("EngFormatter")) {
         barfmt->setEnabled(false);
         barunit->setEnabled(true);
-        barunit->setText(readText(group(p, "yfmtvalue"), "unit"));
+        barunit->setText(readText(requiredRecord(p, "yfmtvalue"), "unit"));
         barvmax->setEnabled(false);
     } else if (fmt == QLatin1String("PercentFormatter")) {
         barfmt->setEnabled(false);
         barunit->setEnabled(false);
         barvmax->setEnabled(true);
-        barvmax->setValue(integer(group(p, "yfmtvalue"), "xmax"));
+        barvmax->setValue(integer(requiredRecord(p, "yfmtvalue"), "xmax"));
     }
 
     ytcolor->setColour(requiredValue(p, "color_ytl"));

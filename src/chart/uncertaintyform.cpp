@@ -26,20 +26,6 @@ template <typename W> W *fixedRow(QWidget *form, const char *name)
     return w;
 }
 
-const QStringList &lineStyleNames()
-{
-    static const QStringList names = {"Solid", "dashed", "Dash_dot", "Dotted", "None"};
-    return names;
-}
-
-Dict sub(const Dict &rec, const char *key)
-{
-    const auto d = recordArg(requiredValue(rec, key), key);
-    if (!d)
-        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
-    return *d;
-}
-
 // The integer marker 3 is not the text marker "3": a code matches only a code of its own kind.
 int positionOf(const QComboBox *box, const QVariant &code)
 {
@@ -140,8 +126,8 @@ Uncertaintyform::Uncertaintyform(const Dict &parm, QWidget *parent) : ElementEdi
     setupUi(this);
     m_parm = parm;
     // both groups must be there before any host fills the page
-    sub(parm, "errorline");
-    sub(parm, "errormarker");
+    requiredRecord(parm, "errorline");
+    requiredRecord(parm, "errormarker");
     linecolor = new ColourField(this);
     eccolor = new ColourField(this);
     fccolor = new ColourField(this);
@@ -170,7 +156,7 @@ void Uncertaintyform::_initcontrol()
 
 void Uncertaintyform::writesetting()
 {
-    const Dict line = sub(m_parm, "errorline"), cap = sub(m_parm, "errormarker");
+    const Dict line = requiredRecord(m_parm, "errorline"), cap = requiredRecord(m_parm, "errormarker");
     // the drawn error lines report one width per line: they share the first
     QVariant width = requiredValue(line, "linewidth");
     if (width.typeId() == QMetaType::QVariantList && !width.toList().isEmpty())
