@@ -997,17 +997,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
             const double prered = temp1 * temp1 + temp2 * temp2 / 0.5;
             const double dirder = -(temp1 * temp1 + temp2 * temp2);
             ratio = prered != 0 ? actred / prered : 0;
-            // update the step bound
-            if (ratio <= 0.25) {
-                double temp = actred >= 0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
-                if (0.1 * fnorm1 >= fnorm || temp < 0.1)
-                    temp = 0.1;
-                delta = temp * std::min(delta, pnorm / 0.1);
-                par /= temp;
-            } else if (par == 0 || ratio >= 0.75) {
-                delta = pnorm / 0.5;
-                par *= 0.5;
-            }
+            updateStepBound(ratio, actred, dirder, fnorm, fnorm1, pnorm, delta, par);
             if (ratio >= 1e-4) {
                 x = trial;
                 for (std::size_t j = 0; j < n; ++j)

@@ -3,6 +3,7 @@
 // (lmdif) or from the caller (lmder), a pivoted QR of it, the trust-region step by the
 // Levenberg-Marquardt parameter, MINPACK's step control, stopping rules and default tolerances.
 // Fits therefore take the same path as the general-purpose fits users compare against.
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -12,6 +13,24 @@
 namespace tvn::fit {
 
 using Vec = std::vector<double>;
+
+// MINPACK's update of the step bound `delta` and the Levenberg-Marquardt parameter `par` after a
+// trial step, from the ratio of the actual to the predicted reduction. Shared by every solver
+// that follows MINPACK's steps, so they take the same path.
+inline void updateStepBound(double ratio, double actred, double dirder, double fnorm, double fnorm1, double pnorm,
+                            double &delta, double &par)
+{
+    if (ratio <= 0.25) {
+        double temp = actred >= 0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
+        if (0.1 * fnorm1 >= fnorm || temp < 0.1)
+            temp = 0.1;
+        delta = temp * std::min(delta, pnorm / 0.1);
+        par /= temp;
+    } else if (par == 0 || ratio >= 0.75) {
+        delta = pnorm / 0.5;
+        par *= 0.5;
+    }
+}
 
 // Writes the m residuals for the parameters x into `out`.
 using ResidualFn = std::function<void(std::span<const double> x, std::span<double> out)>;

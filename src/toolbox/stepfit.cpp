@@ -448,16 +448,7 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, dou
             const double temp1 = enorm(w.wa3.data(), n) / fnorm, temp2 = std::sqrt(par) * pnorm / fnorm;
             const double prered = temp1 * temp1 + temp2 * temp2 / 0.5, dirder = -(temp1 * temp1 + temp2 * temp2);
             const double ratio = prered != 0 ? actred / prered : 0;
-            if (ratio <= 0.25) {
-                double temp = actred >= 0 ? 0.5 : 0.5 * dirder / (dirder + 0.5 * actred);
-                if (0.1 * fnorm1 >= fnorm || temp < 0.1)
-                    temp = 0.1;
-                delta = temp * std::min(delta, pnorm / 0.1);
-                par /= temp;
-            } else if (par == 0 || ratio >= 0.75) {
-                delta = pnorm / 0.5;
-                par *= 0.5;
-            }
+            fit::updateStepBound(ratio, actred, dirder, fnorm, fnorm1, pnorm, delta, par);
             if (ratio >= 1e-4) {
                 std::copy(xt, xt + n, x);
                 for (size_t j = 0; j < n; ++j)
