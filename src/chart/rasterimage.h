@@ -9,15 +9,11 @@
 // columns) beside "artistinfo" (objtype, name, plotparm, axobname and, for a placed image, extent);
 // groups of the older column layout still load.
 #include "chart/dataelement.h"
+#include "chart/gridcolour.h"
 #include "plot/colorbar.h"
 #include "plot/norms.h"
 
 namespace tvn::chart {
-
-// The norm kinds a record names, built from its "value" entries: "Normalize", "LogNorm",
-// "SymLogNorm", "PowerNorm", "CenteredNorm", "TwoSlopeNorm", "BoundaryNorm". KeyError for
-// another name, TypeError/ValueError for entries the kind cannot take.
-plot::NormalizePtr basenormalize(const QString &normtype, const Dict &value);
 
 class Rasterimage : public Dataelement {
 public:
