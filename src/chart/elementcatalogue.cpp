@@ -6,6 +6,8 @@
 #include "chart/arrowcallout.h"
 #include "chart/bandedcurve.h"
 #include "chart/barsartist.h"
+#include "chart/binnedgrid.h"
+#include "chart/columnbins.h"
 #include "chart/countbars.h"
 #include "chart/densitydots.h"
 #include "chart/densityridge.h"
@@ -145,6 +147,8 @@ OrderedDict<QString, Artistobj::Row> buildTable()
         {"InfLine", make<Guiderule>, nullptr, Source::Annotation, {}},
         {"InfSpan", make<Guideband>, nullptr, Source::Annotation, {}},
         {"TextNote", make<Arrowcallout>, nullptr, Source::Annotation, {}},
+        {"Hist2d", make<Binnedgrid>, drawn<Binnedgrid>, Source::Data, xy},
+        {"histmesh", make<TvnFrmeHist>, drawn<TvnFrmeHist>, Source::Data, {"z"}},
     };
     OrderedDict<QString, Artistobj::Row> table;
     for (const Artistobj::Row &row : rows) {
@@ -280,6 +284,16 @@ ElementPtr Artistobj::createstem(Columns plotdata, plot::Axes *ax, const QString
 ElementPtr Artistobj::createviolin(Columns plotdata, plot::Axes *ax, const QStringList &longnames, const QString &name)
 {
     return create("violin", {std::move(plotdata), ax, longnames, {}, name, {}});
+}
+
+ElementPtr Artistobj::createhist2d(Columns plotdata, plot::Axes *ax, const QStringList &longnames, const QString &name)
+{
+    return create("Hist2d", {std::move(plotdata), ax, longnames, {}, name, {}});
+}
+
+ElementPtr Artistobj::createcolumnbinchart(Columns plotdata, plot::Axes *ax, const QString &name)
+{
+    return create("histmesh", {std::move(plotdata), ax, {}, {}, name, {}});
 }
 
 ElementPtr makeElement(const QString &artisttype)

@@ -83,6 +83,12 @@ public:
     // One violin per "z" column.
     static ElementPtr createviolin(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
                                    const QString &name = QStringLiteral("violin0"));
+    // The two-dimensional histogram of the "x" and "y" columns; the long names label the axes.
+    static ElementPtr createhist2d(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                   const QString &name = QStringLiteral("histmesh0"));
+    // Every "z" column binned over one common range, drawn as one mesh.
+    static ElementPtr createcolumnbinchart(Columns plotdata, plot::Axes *ax,
+                                           const QString &name = QStringLiteral("qm1"));
 };
 
 // The catalogue for callers that hold it as a value; it has no state of its own.

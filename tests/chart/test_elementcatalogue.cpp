@@ -111,6 +111,11 @@ std::vector<Case> cases()
          [z](plot::Axes *ax) {
              return Artistobj::createviolin(z, ax, {"a", "b", "c"});
          }},
+        {"Hist2d", "histmesh0",
+         [](plot::Axes *ax) {
+             return Artistobj::createhist2d({{"x", ramp(200)}, {"y", ramp(200, 2, 1)}}, ax, {"u", "v"});
+         }},
+        {"histmesh", "qm1", [z](plot::Axes *ax) { return Artistobj::createcolumnbinchart(z, ax); }},
     };
 }
 
