@@ -164,6 +164,18 @@ void Binnedmesh::applyRecord(const Dict &parm)
     setquadmeshparm(*m_mesh, m_mesh, m_ax, look, parm, m_colorbar, m_barOptions);
 }
 
+void Binnedmesh::setPlotparm(const Dict &parm)
+{
+    try {
+        checkBinning(parm);
+        gridColourLook(parm, m_barOptions);
+    } catch (const std::exception &) {
+        qCCritical(lcBinnedgrid) << "newparm has error, return old parm";
+        throw;
+    }
+    Dataelement::setPlotparm(parm);
+}
+
 ElementPtr Binnedmesh::copy(plot::Axes *target) const
 {
     auto el = std::dynamic_pointer_cast<Binnedmesh>(makeElement(artisttype()));

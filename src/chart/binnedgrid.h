@@ -20,6 +20,8 @@ public:
     std::shared_ptr<plot::QuadMesh> mesh() const { return m_mesh; }
     std::shared_ptr<plot::Colorbar> colorbar() const { return m_colorbar; }
     ElementPtr copy(plot::Axes *target) const override;
+    // A record that cannot be drawn is refused before the drawing changes.
+    void setPlotparm(const Dict &parm) override;
     // What the drawing shows now, as a record (plotparm() is the record last applied).
     Dict drawnRecord() const { return readRecord(); }
 
