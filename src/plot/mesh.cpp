@@ -429,7 +429,10 @@ std::vector<double> histogram2dCounts(std::span<const double> x, std::span<const
             return std::ptrdiff_t(e.size()) - 2;
         return std::ptrdiff_t(std::upper_bound(e.begin(), e.end(), v) - e.begin()) - 1;
     };
-    const std::size_t n = x.size(), grain = 1 << 18;
+    // partial histograms of many cells take larger pieces, so that all of them together stay
+    // within 2^24 cells however many points there are
+    const std::size_t n = x.size(), maxPieces = std::max<std::size_t>(1, (std::size_t(1) << 24) / (nx * ny));
+    const std::size_t grain = std::max<std::size_t>(1 << 18, (n + maxPieces - 1) / maxPieces);
     const std::size_t pieces = (n + grain - 1) / grain;
     std::vector<std::vector<double>> partial(pieces);
     tvn::parallelFor(n, grain, [&](std::size_t from, std::size_t to) {
