@@ -2,7 +2,8 @@
 # jet over 256 colours and a linear norm over the bins, and the per-column histograms of numpy
 # over one range as a pcolormesh centred on the column indices; each with a bar "Density" at pad
 # 0.05, fraction 0.1, aspect 20 and no margins. Writes, per case, the bin values (NaN as null),
-# the edges, the colour limits and where the axes and the bar stand, as JSON on standard output.
+# the edges, the colour limits, the bar's ticks and where the axes and the bar stand, as JSON on
+# standard output.
 # Run: /usr/bin/python3 binnedgrid_oracle.py < cases.json
 import json
 import sys
@@ -31,7 +32,7 @@ def drawn(fig, ax, mesh, cb):
     ax.margins(0)
     fig.canvas.draw()
     return {"clim": values(mesh.get_clim()), "axes": box(ax), "bar": box(cb.ax),
-            "barlabel": cb.ax.yaxis.get_label().get_text(),
+            "barlabel": cb.ax.yaxis.get_label().get_text(), "ticks": values(cb.get_ticks()),
             "xlim": [float(v) for v in ax.get_xlim()], "ylim": [float(v) for v in ax.get_ylim()]}
 
 
