@@ -22,7 +22,7 @@ namespace {
 
 // A record's bin counts must not make the mesh and the partial histograms allocate without bound.
 constexpr long long kMaxBins = 100000;
-constexpr long long kMaxCells = 1LL << 22;
+constexpr long long kMaxCells = 1LL << 24;
 
 void takeOffQuietly(const plot::ArtistPtr &a)
 {

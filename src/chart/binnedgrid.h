@@ -26,7 +26,7 @@ public:
     Dict drawnRecord() const { return readRecord(); }
 
     // A record's bin count, in [1, 100000]; with `strips` strips of bins each the whole mesh must
-    // stay within 2^22 cells, so a record cannot make the drawing allocate without bound.
+    // stay within 2^24 cells, so a record cannot make the drawing allocate without bound.
     static int checkedBins(const QVariant &v, long long strips = 1);
     // The ends of a range [low, high] as numbers.
     static std::pair<double, double> checkedEnds(const QVariant &v, const char *what);
