@@ -118,19 +118,47 @@ void setquadmeshparm(plot::Artist &artist, const std::shared_ptr<plot::ScalarMap
     utils::setcolorbarparm(*bar, parm);
 }
 
+Dict normRecord(const plot::Normalize &n)
+{
+    const auto opt = [](std::optional<double> v) { return v ? QVariant(*v) : QVariant(); };
+    Dict value;
+    const QString kind = n.className();
+    if (kind == QLatin1String("CenteredNorm")) {
+        const auto &c = static_cast<const plot::CenteredNorm &>(n);
+        value.insert("vcenter", c.vcenter());
+        value.insert("halfrange", opt(c.halfrange()));
+    } else if (kind == QLatin1String("BoundaryNorm")) {
+        const auto &b = static_cast<const plot::BoundaryNorm &>(n);
+        QVariantList bounds;
+        for (double x : b.boundaries())
+            bounds << x;
+        value.insert("ncolors", qlonglong(b.ncolors()));
+        value.insert("boundaries", bounds);
+    } else {
+        value.insert("vmax", opt(n.vmax()));
+        value.insert("vmin", opt(n.vmin()));
+        // the kinds' own parameters, so that the record builds the same norm again
+        if (kind == QLatin1String("PowerNorm"))
+            value.insert("gamma", static_cast<const plot::PowerNorm &>(n).gamma());
+        else if (kind == QLatin1String("TwoSlopeNorm"))
+            value.insert("vcenter", static_cast<const plot::TwoSlopeNorm &>(n).vcenter());
+        else if (kind == QLatin1String("SymLogNorm"))
+            value.insert("linthresh", static_cast<const plot::SymLogNorm &>(n).linthresh());
+    }
+    Dict norm;
+    norm.insert("normtype", kind);
+    norm.insert("value", value.toVariant());
+    return norm;
+}
+
 Dict gridColourRecord(const plot::ScalarMappable &drawn, const plot::ColorbarOptions &bar, const plot::Colorbar *cb)
 {
-    Dict cmap, norm, value;
+    Dict cmap;
     cmap.insert("name", drawn.cmap()->name());
     cmap.insert("lut", drawn.cmap()->N());
-    const auto [vmin, vmax] = drawn.clim();
-    value.insert("vmax", vmax ? QVariant(*vmax) : QVariant());
-    value.insert("vmin", vmin ? QVariant(*vmin) : QVariant());
-    norm.insert("normtype", drawn.norm()->className());
-    norm.insert("value", value.toVariant());
     Dict out;
     out.insert("cmap", cmap.toVariant());
-    out.insert("norm", norm.toVariant());
+    out.insert("norm", normRecord(*drawn.norm()).toVariant());
     // every drawn mappable is also an artist, which holds the opacity
     const auto *artist = dynamic_cast<const plot::Artist *>(&drawn);
     out.insert("alpha", artist ? artist->alpha().value_or(1.0) : 1.0);

@@ -44,6 +44,9 @@ void setquadmeshparm(plot::Artist &artist, const std::shared_ptr<plot::ScalarMap
                      const GridColourLook &look, const Dict &parm, std::shared_ptr<plot::Colorbar> &bar,
                      plot::ColorbarOptions &barOptions);
 
+// {"normtype", "value"} of a norm, with the entries that build the same norm again.
+Dict normRecord(const plot::Normalize &n);
+
 // The colour keys of a drawn mappable and its bar (null when none is shown): cmap, norm, alpha,
 // location, pad, fraction, aspect and what utils::getcolumnbinchartparm reads back.
 Dict gridColourRecord(const plot::ScalarMappable &drawn, const plot::ColorbarOptions &bar, const plot::Colorbar *cb);

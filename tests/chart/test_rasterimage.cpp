@@ -205,10 +205,21 @@ TEST(ImageElement, ARecordIsTakenWholeOrNotAtAll)
         {"TwoSlopeNorm", Dict{{"vmin", 0.0}, {"vmax", 4.0}, {"vcenter", 1.0}}},
         {"BoundaryNorm", Dict{{"ncolors", 256}, {"boundaries", QVariantList{0, 1, 2, 4}}}},
     };
+    struct ReadBack : Rasterimage {
+        Dict drawnRecord() const { return readRecord(); }
+    };
+    auto probe = std::make_shared<ReadBack>();
+    probe->create(f.ax(), zColumns({{1, 2}, {3, 4}}));
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.type);
         el->setPlotparm(with("norm", normOf(k.type, k.value)));
         EXPECT_EQ(el->image()->norm()->className(), k.type);
+        // the record read back from the drawing builds the same norm again
+        probe->setPlotparm(with("norm", normOf(k.type, k.value)));
+        const Dict back = probe->drawnRecord();
+        EXPECT_TRUE(pyEqual(back.dict("norm").value("value"), k.value.toVariant()));
+        ASSERT_NO_THROW(probe->setPlotparm(back));
+        EXPECT_TRUE(pyEqual(probe->drawnRecord().toVariant(), back.toVariant()));
     }
 }
 
