@@ -87,7 +87,8 @@ QString labelFormat(const plot::ContourSet &cs, const std::vector<plot::TextPtr>
     for (const char *fmt : {"%g", "%1.1f", "%1.2f", "%1.3f", "%1.4f", "%.0f"}) {
         bool all = true;
         for (std::size_t i = 0; i < labels.size() && i < levels.size() && all; ++i)
-            all = plot::percentFormat(QString::fromLatin1(fmt), levels[i]) == labels[i]->text();
+            all = plot::percentFormat(QString::fromLatin1(fmt), levels[i]) ==
+                  QString(labels[i]->text()).replace(QChar(0x2212), QLatin1Char('-'));  // typeset minus
         if (all)
             return QString::fromLatin1(fmt);
     }
@@ -148,8 +149,12 @@ Dict getQuadContourSetfillparm(const plot::ContourSet &cs, const plot::Colorbar 
                                const std::vector<plot::TextPtr> *labels)
 {
     Dict p = mappableKeys(cs, bar);
-    if (labels)
-        p.insert("clabelparm", labelKeys(cs, *labels).toVariant());
+    if (labels) {
+        // bands take their labels' colour from the record
+        Dict c = labelKeys(cs, *labels);
+        c.insert("color", labels->empty() ? QStringLiteral("#000000ff") : plot::toHex(labels->front()->color(), true));
+        p.insert("clabelparm", c.toVariant());
+    }
     return p;
 }
 

@@ -25,7 +25,8 @@ Dict getcolumnbinchartparm(const plot::ScalarMappable &drawn, const plot::Colorb
 // "clabelparm" {"fmt" (a printf form that gives the drawn texts), "font"}.
 Dict getQuadContourSetparm(const plot::ContourSet &cs, const plot::Colorbar *bar,
                            const std::vector<plot::TextPtr> *labels);
-// A filled contour set: as the line set, without "clineparm".
+// A filled contour set: as the line set, without "clineparm", and "clabelparm" adds "color"
+// (the first label's, "#rrggbbaa").
 Dict getQuadContourSetfillparm(const plot::ContourSet &cs, const plot::Colorbar *bar,
                                const std::vector<plot::TextPtr> *labels);
 

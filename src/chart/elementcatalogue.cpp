@@ -13,6 +13,8 @@
 #include "chart/densityridge.h"
 #include "chart/fiddleshape.h"
 #include "chart/guides.h"
+#include "chart/isobands.h"
+#include "chart/isolines.h"
 #include "chart/layeredarea.h"
 #include "chart/lollipops.h"
 #include "chart/pointcloud.h"
@@ -149,6 +151,8 @@ OrderedDict<QString, Artistobj::Row> buildTable()
         {"TextNote", make<Arrowcallout>, nullptr, Source::Annotation, {}},
         {"Hist2d", make<Binnedgrid>, drawn<Binnedgrid>, Source::Data, xy},
         {"histmesh", make<TvnFrmeHist>, drawn<TvnFrmeHist>, Source::Data, {"z"}},
+        {"QuadContourSetfill", make<Isobands>, drawn<Isobands>, Source::Data, {"z"}},
+        {"QuadContourSet", make<Isolines>, drawn<Isolines>, Source::Data, {"z"}},
     };
     OrderedDict<QString, Artistobj::Row> table;
     for (const Artistobj::Row &row : rows) {
@@ -294,6 +298,16 @@ ElementPtr Artistobj::createhist2d(Columns plotdata, plot::Axes *ax, const QStri
 ElementPtr Artistobj::createcolumnbinchart(Columns plotdata, plot::Axes *ax, const QString &name)
 {
     return create("histmesh", {std::move(plotdata), ax, {}, {}, name, {}});
+}
+
+ElementPtr Artistobj::createcontourfill(Columns plotdata, plot::Axes *ax, const QString &name)
+{
+    return create("QuadContourSetfill", {std::move(plotdata), ax, {}, {}, name, {}});
+}
+
+ElementPtr Artistobj::createcontour(Columns plotdata, plot::Axes *ax, const QString &name)
+{
+    return create("QuadContourSet", {std::move(plotdata), ax, {}, {}, name, {}});
 }
 
 ElementPtr makeElement(const QString &artisttype)

@@ -89,6 +89,10 @@ public:
     // Every "z" column binned over one common range, drawn as one mesh.
     static ElementPtr createcolumnbinchart(Columns plotdata, plot::Axes *ax,
                                            const QString &name = QStringLiteral("qm1"));
+    // Filled contour bands and contour lines of the table the "z" columns make (one per column).
+    static ElementPtr createcontourfill(Columns plotdata, plot::Axes *ax,
+                                        const QString &name = QStringLiteral("qscf1"));
+    static ElementPtr createcontour(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("qcs1"));
 };
 
 // The catalogue for callers that hold it as a value; it has no state of its own.

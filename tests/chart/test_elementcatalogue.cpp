@@ -116,6 +116,8 @@ std::vector<Case> cases()
              return Artistobj::createhist2d({{"x", ramp(200)}, {"y", ramp(200, 2, 1)}}, ax, {"u", "v"});
          }},
         {"histmesh", "qm1", [z](plot::Axes *ax) { return Artistobj::createcolumnbinchart(z, ax); }},
+        {"QuadContourSetfill", "qscf1", [z](plot::Axes *ax) { return Artistobj::createcontourfill(z, ax); }},
+        {"QuadContourSet", "qcs1", [z](plot::Axes *ax) { return Artistobj::createcontour(z, ax); }},
     };
 }
 
