@@ -16,7 +16,9 @@
 #include "base/errors.h"
 #include "chart/chartcore.h"
 #include "chart/elementcatalogue.h"
+#include "chart/elementeditors.h"
 #include "chart/figeditors.h"
+#include "chart/figfile.h"
 #include "chart/isobands.h"
 #include "chart/isolines.h"
 #include "chartfixture.h"
@@ -699,7 +701,10 @@ TEST(ContourElements, CatalogueRowsFactoriesAndEditorLink)
         EXPECT_TRUE(g.ax()->children().empty());
         EXPECT_EQ(g.fig->axes().size(), figAxes);
 
-        // the editor of these kinds is not built yet: the host says so and nothing opens
+        // the editor of these kinds is not built yet: the host says so and nothing opens, and the
+        // host dialog refuses the kind; an edited record would be applied even when unchanged
+        EXPECT_THROW(setterwidget(*made, nullptr, [](const Dict &) {}), KeyError);
+        EXPECT_TRUE(applyset(kind, made->plotparm(), made->plotparm()));
         FigEditorHost host;
         int applied = 0;
         EXPECT_NO_THROW(host.editElement(nullptr, *made, [&](const Dict &) { ++applied; }));
@@ -708,4 +713,48 @@ TEST(ContourElements, CatalogueRowsFactoriesAndEditorLink)
     ChartFixture f;
     EXPECT_EQ(Artistobj::createcontour(zColumns(hill(5, 5)), f.ax())->artisttype(), "QuadContourSet");
     EXPECT_EQ(Artistobj::createcontourfill(zColumns(hill(5, 5)), f.ax(), "b2")->name(), "b2");
+}
+
+TEST(ContourElements, AChartOfBothSurvivesItsFigureFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("both.tvnfig");
+    ChartFixture f(1, 2);
+    auto lines = contour(f.ax("ax0"), hill(20, 30), false);
+    auto bands = contour(f.ax("ax1"), hill(20, 30), true);
+    Dict l = lines->plotparm();
+    l.remove("clabelparm");
+    lines->setPlotparm(l);
+    f.s.addartist("ax0", lines->name(), lines);
+    f.s.addartist("ax1", bands->name(), bands);
+    for (const char *ax : {"ax0", "ax1"})
+        f.s.get_axparm(ax);
+    {
+        h5::File file = h5::createPyTablesFile(path);
+        h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+        Dict tag, info;
+        tag.insert("figtype", "Isolinechart");
+        info.insert("itemname", "fig");
+        writeFigureGroup(f.s, tag, info, h5::createPyGroup(file.root(), "fig"));
+        file.commit();
+    }
+    auto fig = std::make_shared<plot::Figure>(QSizeF(12 / 2.54, 10 / 2.54), 100);
+    Chartsettings back(fig);
+    h5::File file = h5::File::openRead(path);
+    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    for (const auto &[ax, source] :
+         std::vector<std::pair<QString, std::shared_ptr<Contourelement>>>{{"ax0", lines}, {"ax1", bands}}) {
+        SCOPED_TRACE(ax.toStdString());
+        const AxesItem &got = back.axesItem(ax);
+        ASSERT_EQ(got.elements.size(), 1u);
+        auto el = std::dynamic_pointer_cast<Contourelement>(got.elements.values().front());
+        ASSERT_TRUE(el);
+        EXPECT_EQ(el->name(), source->name());
+        EXPECT_TRUE(pyEqual(el->plotparm().toVariant(), source->plotparm().toVariant()));
+        EXPECT_EQ(el->labels().has_value(), source->labels().has_value());
+        EXPECT_EQ(el->contourSet()->levels(), source->contourSet()->levels());
+        EXPECT_EQ(el->contourSet()->tcolors().size(), source->contourSet()->tcolors().size());
+    }
+    EXPECT_EQ(back.fig->axes().size(), f.fig->axes().size());
 }
