@@ -758,3 +758,35 @@ TEST(ContourElements, AChartOfBothSurvivesItsFigureFile)
     }
     EXPECT_EQ(back.fig->axes().size(), f.fig->axes().size());
 }
+
+TEST(ContourElements, TablesWithoutContoursAreDrawnOrRefusedWhole)
+{
+    const double nan = std::nan("");
+    const struct {
+        const char *why;
+        Table z;
+    } tables[] = {
+        {"every value equal", Table(5, std::vector<double>(6, 2.0))},
+        {"no value at all", Table(3, std::vector<double>(3, nan))},
+        {"one value among empty cells", {{nan, nan, nan}, {nan, 1.0, nan}, {nan, nan, nan}}},
+    };
+    for (const auto &t : tables)
+        for (const bool filled : {false, true}) {
+            SCOPED_TRACE(std::string(t.why) + (filled ? " (bands)" : " (lines)"));
+            ChartFixture f;
+            const size_t figAxes = f.fig->axes().size();
+            std::shared_ptr<Contourelement> el;
+            try {
+                el = contour(f.ax(), t.z, filled);
+            } catch (const std::exception &e) {
+                EXPECT_NE(std::string(e.what()), "");
+                EXPECT_TRUE(f.ax()->children().empty());
+                EXPECT_EQ(f.fig->axes().size(), figAxes);
+                continue;
+            }
+            // drawn: it draws, and its own record applies
+            EXPECT_FALSE(f.fig->saveToBuffer({}).isEmpty());
+            EXPECT_NO_THROW(el->setPlotparm(el->plotparm()));
+            EXPECT_FALSE(f.fig->saveToBuffer({}).isEmpty());
+        }
+}
