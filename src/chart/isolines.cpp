@@ -79,10 +79,18 @@ void Contourelement::draw()
     const bool follow = m_labelsFollowLevels;
     m_labels.reset();
     m_labelValues.clear();
-    placeLabels(QString(), QStringLiteral("#000000ff"));
-    m_labelsFollowLevels = follow;
-    m_barOptions = defaultGridBar();
-    m_colorbar = m_ax->figure()->colorbar(m_set, m_ax, m_barOptions);
+    try {
+        placeLabels(QString(), QStringLiteral("#000000ff"));
+        m_labelsFollowLevels = follow;
+        m_barOptions = defaultGridBar();
+        m_colorbar = m_ax->figure()->colorbar(m_set, m_ax, m_barOptions);
+    } catch (...) {
+        // a set that cannot be labelled or given its bar leaves nothing behind
+        takeLabelsOff();
+        m_set->remove();
+        m_set.reset();
+        throw;
+    }
     ownDrawn();
 }
 
