@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/dictread.h"
 #include "base/errors.h"
 #include "chart/arrowcallout.h"
 #include "chart/bandedcurve.h"
@@ -12,6 +13,7 @@
 #include "chart/densitydots.h"
 #include "chart/densityridge.h"
 #include "chart/fiddleshape.h"
+#include "chart/gridshading.h"
 #include "chart/guides.h"
 #include "chart/isobands.h"
 #include "chart/isolines.h"
@@ -22,6 +24,7 @@
 #include "chart/rasterimage.h"
 #include "chart/sectorwheel.h"
 #include "chart/tvnellipse.h"
+#include "chart/tvnheatmap.h"
 #include "chart/xycurve.h"
 
 namespace tvn::chart {
@@ -127,6 +130,36 @@ ElementPtr wedges(ElementInput in)
     return el;
 }
 
+// The table of a colour mesh from its input: what the options carry of the table replaces the
+// numbers of the bare columns.
+ElementPtr colourMesh(ElementInput in)
+{
+    Dataelement::Columns z;
+    for (Dataelement::Column &c : in.plotdata)
+        if (c.key == QLatin1String("z"))
+            z.push_back(std::move(c));
+    MeshTable table = meshTableOf(std::move(z), in.longnames);
+    for (const auto &[key, list] : {std::pair{"rowlabels", &table.rowLabels}, std::pair{"firstrow", &table.firstRow},
+                                    std::pair{"firstcolumn", &table.firstColumn}})
+        if (const QVariant *v = in.options.find(QString::fromLatin1(key)))
+            *list = requireList(*v, key);
+    const auto start = recordArg(in.options.value("initparm"), "initparm");
+    auto el = named<Gridshading>(in.name);
+    el->create(in.ax, table, start.value_or(Dict()));
+    return el;
+}
+
+ElementPtr heatMap(ElementInput in)
+{
+    auto el = named<TvnHeatmap>(in.name);
+    Dataelement::Columns z;
+    for (Dataelement::Column &c : in.plotdata)
+        if (c.key == QLatin1String("z"))
+            z.push_back(std::move(c));
+    el->create(in.ax, std::move(z), in.longnames);
+    return el;
+}
+
 const QStringList xy = {QStringLiteral("x"), QStringLiteral("y")};
 
 OrderedDict<QString, Artistobj::Row> buildTable()
@@ -153,6 +186,8 @@ OrderedDict<QString, Artistobj::Row> buildTable()
         {"histmesh", make<TvnFrmeHist>, drawn<TvnFrmeHist>, Source::Data, {"z"}},
         {"QuadContourSetfill", make<Isobands>, drawn<Isobands>, Source::Data, {"z"}},
         {"QuadContourSet", make<Isolines>, drawn<Isolines>, Source::Data, {"z"}},
+        {"heatmesh", make<TvnHeatmap>, heatMap, Source::Data, {"z"}},
+        {"colormesh", make<Gridshading>, colourMesh, Source::Data, {"z"}},
     };
     OrderedDict<QString, Artistobj::Row> table;
     for (const Artistobj::Row &row : rows) {
@@ -308,6 +343,22 @@ ElementPtr Artistobj::createcontourfill(Columns plotdata, plot::Axes *ax, const 
 ElementPtr Artistobj::createcontour(Columns plotdata, plot::Axes *ax, const QString &name)
 {
     return create("QuadContourSet", {std::move(plotdata), ax, {}, {}, name, {}});
+}
+
+ElementPtr Artistobj::createpcolor(const Sheetgrid &plotdata, plot::Axes *ax, const QString &name)
+{
+    MeshTable t = meshTableOf(plotdata);
+    Dict o;
+    o.insert("rowlabels", t.rowLabels);
+    o.insert("firstrow", t.firstRow);
+    o.insert("firstcolumn", t.firstColumn);
+    QStringList names = t.names;
+    return create("colormesh", {std::move(t.z), ax, std::move(names), {}, name, std::move(o)});
+}
+
+ElementPtr Artistobj::createheatmap(Columns plotdata, plot::Axes *ax, const QString &name)
+{
+    return create("heatmesh", {std::move(plotdata), ax, {}, {}, name, {}});
 }
 
 ElementPtr makeElement(const QString &artisttype)

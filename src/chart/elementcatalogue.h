@@ -10,6 +10,10 @@
 #include "base/ordereddict.h"
 #include "chart/dataelement.h"
 
+namespace tvn {
+class Sheetgrid;
+}
+
 namespace tvn::chart {
 
 // What a factory builds an element from.
@@ -93,6 +97,14 @@ public:
     static ElementPtr createcontourfill(Columns plotdata, plot::Axes *ax,
                                         const QString &name = QStringLiteral("qscf1"));
     static ElementPtr createcontour(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("qcs1"));
+    // The colour mesh of a sheet; its start parameters are asked when it draws (ValueError
+    // "Cancel plot" on a cancel, and nothing is drawn). Through create(): the "z" columns, named
+    // by the long names, with options "rowlabels", "firstrow", "firstcolumn" (the cells as the
+    // table holds them) and "initparm" where the caller has them.
+    static ElementPtr createpcolor(const Sheetgrid &plotdata, plot::Axes *ax,
+                                   const QString &name = QStringLiteral("mesh1"));
+    // The heat map of the "z" columns, named along x by the long names where given.
+    static ElementPtr createheatmap(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("qm1"));
 };
 
 // The catalogue for callers that hold it as a value; it has no state of its own.

@@ -550,6 +550,14 @@ const std::vector<EditorKind> &artristwholefigtreeer()
          [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
              return std::make_unique<Meshpaintform>(p, w);
          }},
+        {"colormesh",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<Meshpaintform>(p, w);
+         }},
+        {"heatmesh",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<Meshpaintform>(p, w);
+         }},
     };
     return kinds;
 }
@@ -599,7 +607,8 @@ bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms)
 {
     if (artisttype == QLatin1String("Line2d") || artisttype == QLatin1String("stem") ||
         artisttype == QLatin1String("stackpolygon") || artisttype == QLatin1String("quadmesh") ||
-        artisttype == QLatin1String("violin") || artisttype == QLatin1String("pie"))
+        artisttype == QLatin1String("violin") || artisttype == QLatin1String("pie") ||
+        artisttype == QLatin1String("colormesh") || artisttype == QLatin1String("heatmesh"))
         return !pyEqual(parms.toVariant(), stored.toVariant());
     return true;
 }

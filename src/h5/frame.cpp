@@ -678,4 +678,99 @@ FrameData getFrame(const Group &root, const QString &key)
     return readFrameGroup(g);
 }
 
+void putSeries(const Group &root, const QString &key, const SeriesData &series, const StoreOptions &opts)
+{
+    const ColumnData &v = series.values;
+    if (v.dtype != DType::Float64 && v.dtype != DType::Int64 && v.dtype != DType::Object)
+        throw ValueError(
+            QStringLiteral("a stored series holds float64, int64 or object values, not %1").arg(dtypeName(v.dtype)));
+    if (series.index.size() != v.size())
+        throw ValueError(
+            QStringLiteral("a series of %1 values cannot have %2 row labels").arg(v.size()).arg(series.index.size()));
+    const QStringList names = splitKey(key);
+    Group parentHolder;
+    const Group *parent = &root;
+    if (names.size() > 1) {
+        parentHolder = requirePyGroups(root, names.mid(0, names.size() - 1));
+        parent = &parentHolder;
+    }
+    const QString leaf = names.back();
+    if (parent->hasChild(leaf))
+        parent->removeChild(leaf);
+    Group g = createPyGroup(*parent, leaf);
+    const hid_t gid = g.id();
+    writeAttribute(gid, QStringLiteral("pandas_type"), QStringLiteral("series"));
+    writeAttribute(gid, QStringLiteral("pandas_version"), QStringLiteral("0.15.2"));
+    writeAttribute(gid, QStringLiteral("encoding"), QStringLiteral("UTF-8"));
+    writeAttribute(gid, QStringLiteral("errors"), QStringLiteral("strict"));
+    writeIndexNode(g, QStringLiteral("index"), series.index, series.index.size() == 0, opts);
+    const size_t n = v.size();
+    Handle ds;
+    if (v.dtype == DType::Object) {
+        ds = writeObjectVLArray(g, QStringLiteral("values"),
+                                {pickleObjectArray(
+                                    {int64_t(n)}, [&](size_t i) { return v.obj[i]; }, n * 10)});
+    } else if (n == 0) {
+        const double zero = 0;
+        ArraySpec spec{DType::Float64, 8, {1}, &zero};
+        ds = writeArray(g, QStringLiteral("values"), spec);
+        writeAttribute(ds, QStringLiteral("value_type"), dtypeName(v.dtype));
+        writeAttribute(ds, QStringLiteral("shape"), PyValue::tuple({int64_t(0)}));
+    } else {
+        ArraySpec spec{v.dtype,
+                       8,
+                       {hsize_t(n)},
+                       v.dtype == DType::Float64 ? static_cast<const void *>(v.f64.data()) : v.i64.data()};
+        ds = writeCArray(g, QStringLiteral("values"), spec, opts.complevel);
+    }
+    writeBool(ds, QStringLiteral("transposed"), false);
+    writeAttribute(gid, QStringLiteral("name"), PyValue());
+}
+
+SeriesData getSeries(const Group &root, const QString &key)
+{
+    Group g = openKey(root, key);
+    const bool isSeries = hasAttribute(g.id(), QStringLiteral("pandas_type")) &&
+                          readAttribute(g.id(), QStringLiteral("pandas_type")).toStr() == QLatin1String("series");
+    if (!isSeries)
+        throw FormatError(QStringLiteral("%1 is not a stored series").arg(g.path()));
+    SeriesData s;
+    s.index = readIndexNode(g, QStringLiteral("index"));
+    Handle ds = g.openDataset(QStringLiteral("values"));
+    const size_t n = s.index.size();
+    if (hasAttribute(ds, QStringLiteral("shape"))) {
+        s.values = emptyColumn(dtypeFromValueType(readAttribute(ds, QStringLiteral("value_type")).toStr()));
+    } else if (nodeClass(ds) == QLatin1String("VLARRAY") || elementClass(ds) == H5T_VLEN) {
+        const auto rows = readVLArrayRows(ds);
+        if (rows.empty())
+            throw FormatError(QStringLiteral("the series %1 holds no values").arg(g.path()));
+        PyValue v = unpickle(rows[0]);
+        PyArray a = v.takeArray();
+        if (a.shape.size() != 1)
+            throw FormatError(QStringLiteral("the series %1 is not one-dimensional").arg(g.path()));
+        s.values.dtype = DType::Object;
+        for (int64_t i = 0; i < a.size(); ++i)
+            s.values.obj.push_back(a.kind() == 'O' ? std::move(a.objects[size_t(i)]) : a.element(i));
+    } else {
+        if (datasetDims(ds).size() != 1)
+            throw FormatError(QStringLiteral("the series %1 is not one-dimensional").arg(g.path()));
+        const H5T_class_t ec = elementClass(ds);
+        if (ec == H5T_FLOAT) {
+            s.values.dtype = DType::Float64;
+            s.values.f64 = readFloat64(ds);
+        } else if (ec == H5T_INTEGER && !elementIsUnsigned(ds)) {
+            s.values.dtype = DType::Int64;
+            s.values.i64 = readInt64(ds);
+        } else {
+            throw FormatError(QStringLiteral("the series %1 has an unsupported element type").arg(g.path()));
+        }
+    }
+    if (s.values.size() != n)
+        throw FormatError(QStringLiteral("the series %1 holds %2 values for %3 row labels")
+                              .arg(g.path())
+                              .arg(s.values.size())
+                              .arg(n));
+    return s;
+}
+
 }  // namespace tvn::h5

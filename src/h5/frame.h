@@ -75,6 +75,16 @@ FrameData readFrameGroup(const Group &group);
 // True when `group` holds a pandas fixed-format frame.
 bool isFrameGroup(const Group &group);
 
+// A one-dimensional pandas Series in the same fixed format (group "pandas_type" series, nodes
+// "index" and "values"). Float64, Int64 and Object values; other dtypes are refused.
+struct SeriesData {
+    Axis index;
+    ColumnData values;
+};
+void putSeries(const Group &root, const QString &key, const SeriesData &series, const StoreOptions &opts = {});
+// KeyError when absent, FormatError when the node is no series of those dtypes.
+SeriesData getSeries(const Group &root, const QString &key);
+
 // Opens the group of `key` (KeyError when absent).
 Group openKey(const Group &root, const QString &key);
 

@@ -298,7 +298,8 @@ public:
     // "nearest" (cells centred on the coordinates), "gouraud" (values at the vertices) or "auto"
     // (nearest when the sizes are equal, else flat). TypeError for sizes that do not fit the
     // shading, ValueError for unknown shadings, maps and a norm with vmin/vmax.
-    QuadMeshPtr pcolormesh(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid = {},
+    // C is taken by value: a caller that moves it in saves a copy of the whole table.
+    QuadMeshPtr pcolormesh(std::vector<double> c, int rows, int cols, const MeshGrid &grid = {},
                            const MeshOptions &options = {});
     // The same cells as a collection of polygons (no gouraud); NaN cells are left out.
     QuadMeshPtr pcolor(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid = {},
@@ -338,7 +339,7 @@ public:
 private:
     void addContourSet(const ContourSetPtr &cs, const std::vector<double> &gx, const std::vector<double> &gy);
     // Colours, edges and label of a new mesh from the options, then adds it and its data limits.
-    void addMesh(const QuadMeshPtr &mesh, const std::vector<double> &c, const MeshOptions &o);
+    void addMesh(const QuadMeshPtr &mesh, std::vector<double> c, const MeshOptions &o);
 
 public:
     // legend(): handles with labels not starting with "_".

@@ -1,4 +1,5 @@
 // The Axes calls that draw meshes: pcolormesh, pcolor and hist2d.
+#include <algorithm>
 #include <cmath>
 
 #include "base/errors.h"
@@ -52,8 +53,34 @@ Grid transposed(const Grid &g)
     return o;
 }
 
-// The vertex grid and the shading actually drawn ("flat" or "gouraud") for C of rows x cols.
-std::pair<Grid, QString> meshArgs(int rows, int cols, const MeshGrid &in, QString shading, const char *func)
+// Cell edges half way between 1-D centres (the outer ones mirrored); a single centre is doubled.
+std::vector<double> centreEdges(const std::vector<double> &s)
+{
+    const std::size_t n = s.size();
+    if (n == 1)
+        return {s[0], s[0]};
+    std::vector<double> d(n + 1);
+    d[0] = s[0] - (s[1] - s[0]) / 2;
+    for (std::size_t c = 0; c + 1 < n; ++c)
+        d[c + 1] = s[c] + (s[c + 1] - s[c]) / 2;
+    d[n] = s[n - 1] + (s[n - 1] - s[n - 2]) / 2;
+    return d;
+}
+
+// The rows x cols vertex grid of 1-D coordinates, built once (a 2000 x 2000 sheet makes two
+// grids of 4 million vertices: no intermediate copies of them).
+Grid outerGrid(const std::vector<double> &x, const std::vector<double> &y)
+{
+    Grid g{int(y.size()), int(x.size()), std::vector<double>(x.size() * y.size()), {}};
+    g.y.resize(g.x.size());
+    for (std::size_t r = 0; r < y.size(); ++r) {
+        std::copy(x.begin(), x.end(), g.x.begin() + std::ptrdiff_t(r * x.size()));
+        std::fill_n(g.y.begin() + std::ptrdiff_t(r * x.size()), x.size(), y[r]);
+    }
+    return g;
+}
+
+QString resolvedShading(QString shading)
 {
     if (shading.isEmpty())
         shading = rc().contains("pcolor.shading") ? rc().value("pcolor.shading").toString() : QStringLiteral("auto");
@@ -62,72 +89,92 @@ std::pair<Grid, QString> meshArgs(int rows, int cols, const MeshGrid &in, QStrin
         throw ValueError(QStringLiteral("'%1' is not a valid value for shading; supported values are 'auto', "
                                         "'flat', 'gouraud', 'nearest'")
                              .arg(shading));
-    Grid g;
-    if (in.x.empty() && in.y.empty()) {
-        const bool centred = shading == "gouraud" || shading == "nearest";
-        if (!centred)
-            shading = "flat";
-        g.rows = rows + (centred ? 0 : 1);
-        g.cols = cols + (centred ? 0 : 1);
-        if (shading == "nearest")
-            shading = "nearest-idx";
-        for (int r = 0; r < g.rows; ++r)
-            for (int c = 0; c < g.cols; ++c) {
-                g.x.push_back(c);
-                g.y.push_back(r);
-            }
-    } else if (in.rows > 0 && in.cols > 0) {
+    return shading;
+}
+
+void checkFlat(int rows, int cols, int gridRows, int gridCols, const char *func)
+{
+    if (gridCols != cols + 1 || gridRows != rows + 1)
+        throw TypeError(QStringLiteral("Dimensions of C (%1, %2) should be one smaller than X(%3) and Y(%4) "
+                                       "while using shading='flat' see help(%5)")
+                            .arg(rows)
+                            .arg(cols)
+                            .arg(gridCols)
+                            .arg(gridRows)
+                            .arg(func));
+}
+
+void checkCentred(int rows, int cols, int gridRows, int gridCols, const char *func)
+{
+    if (gridCols != cols || gridRows != rows)
+        throw TypeError(QStringLiteral("Dimensions of C (%1, %2) are incompatible with X (%3) and/or Y (%4); "
+                                       "see help(%5)")
+                            .arg(rows)
+                            .arg(cols)
+                            .arg(gridCols)
+                            .arg(gridRows)
+                            .arg(func));
+}
+
+// The vertex grid and the shading actually drawn ("flat" or "gouraud") for C of rows x cols.
+std::pair<Grid, QString> meshArgs(int rows, int cols, const MeshGrid &in, QString shading, const char *func)
+{
+    shading = resolvedShading(std::move(shading));
+    if (in.rows > 0 && in.cols > 0) {
         const std::size_t n = std::size_t(in.rows) * std::size_t(in.cols);
         if (in.x.size() != n || in.y.size() != n)
             throw TypeError(QStringLiteral("Incompatible X, Y inputs to %1; see help(%1)").arg(func));
-        g = {in.rows, in.cols, in.x, in.y};
-    } else {
-        g.rows = int(in.y.size());
-        g.cols = int(in.x.size());
-        for (int r = 0; r < g.rows; ++r)
-            for (int c = 0; c < g.cols; ++c) {
-                g.x.push_back(in.x[std::size_t(c)]);
-                g.y.push_back(in.y[std::size_t(r)]);
-            }
-    }
-    if (shading == "nearest-idx") {
-        shading = "nearest";
-    }
-    if (shading == "auto")
-        shading = g.cols == cols && g.rows == rows ? "nearest" : "flat";
-    if (shading == "flat") {
-        if (g.cols != cols + 1 || g.rows != rows + 1)
-            throw TypeError(QStringLiteral("Dimensions of C (%1, %2) should be one smaller than X(%3) and Y(%4) "
-                                           "while using shading='flat' see help(%5)")
-                                .arg(rows)
-                                .arg(cols)
-                                .arg(g.cols)
-                                .arg(g.rows)
-                                .arg(func));
-    } else {
-        if (g.cols != cols || g.rows != rows)
-            throw TypeError(QStringLiteral("Dimensions of C (%1, %2) are incompatible with X (%3) and/or Y (%4); "
-                                           "see help(%5)")
-                                .arg(rows)
-                                .arg(cols)
-                                .arg(g.cols)
-                                .arg(g.rows)
-                                .arg(func));
+        Grid g{in.rows, in.cols, in.x, in.y};
+        if (shading == "auto")
+            shading = g.cols == cols && g.rows == rows ? "nearest" : "flat";
+        if (shading == "flat") {
+            checkFlat(rows, cols, g.rows, g.cols, func);
+            return {std::move(g), shading};
+        }
+        checkCentred(rows, cols, g.rows, g.cols, func);
         if (shading == "nearest") {
             g = interpColumns(g);
             g = transposed(interpColumns(transposed(g)));
             shading = "flat";
         }
+        return {std::move(g), shading};
     }
-    return {std::move(g), shading};
+    // 1-D coordinates (or none: 0, 1, 2, ...): the cell edges are found along each axis first,
+    // then the grid is laid out once
+    std::vector<double> x = in.x, y = in.y;
+    if (x.empty() && y.empty()) {
+        const bool centred = shading == "gouraud" || shading == "nearest";
+        if (!centred)
+            shading = "flat";
+        x.resize(std::size_t(cols + (centred ? 0 : 1)));
+        y.resize(std::size_t(rows + (centred ? 0 : 1)));
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = double(i);
+        for (std::size_t i = 0; i < y.size(); ++i)
+            y[i] = double(i);
+    }
+    const int gridRows = int(y.size()), gridCols = int(x.size());
+    if (shading == "auto")
+        shading = gridCols == cols && gridRows == rows ? "nearest" : "flat";
+    if (shading == "flat") {
+        checkFlat(rows, cols, gridRows, gridCols, func);
+    } else {
+        checkCentred(rows, cols, gridRows, gridCols, func);
+        if (shading == "nearest") {
+            x = centreEdges(x);
+            y = centreEdges(y);
+            shading = "flat";
+        }
+    }
+    return {outerGrid(x, y), shading};
 }
 
 }  // namespace
 
-void Axes::addMesh(const QuadMeshPtr &mesh, const std::vector<double> &c, const MeshOptions &o)
+void Axes::addMesh(const QuadMeshPtr &mesh, std::vector<double> c, const MeshOptions &o)
 {
     const ColormapPtr cmap = o.cmapObject ? o.cmapObject : o.cmap.isEmpty() ? ColormapPtr() : getCmap(o.cmap);
-    mesh->setArray(c);
+    mesh->setArray(std::move(c));
     if (cmap)
         mesh->setCmap(cmap);
     mesh->setNorm(o.norm ? o.norm : std::make_shared<Normalize>(o.vmin, o.vmax));
@@ -150,8 +197,7 @@ void Axes::addMesh(const QuadMeshPtr &mesh, const std::vector<double> &c, const 
     requestAutoscale(true, true);
 }
 
-QuadMeshPtr Axes::pcolormesh(const std::vector<double> &c, int rows, int cols, const MeshGrid &grid,
-                             const MeshOptions &o)
+QuadMeshPtr Axes::pcolormesh(std::vector<double> c, int rows, int cols, const MeshGrid &grid, const MeshOptions &o)
 {
     if (rows < 1 || cols < 1 || c.size() != std::size_t(rows) * std::size_t(cols))
         throw ValueError(QStringLiteral("C must hold rows x cols values"));
@@ -160,7 +206,7 @@ QuadMeshPtr Axes::pcolormesh(const std::vector<double> &c, int rows, int cols, c
                                         "Please pass vmin/vmax directly to the norm when creating it."));
     auto [g, shading] = meshArgs(rows, cols, grid, o.shading, "pcolormesh");
     auto mesh = std::make_shared<QuadMesh>(g.rows, g.cols, std::move(g.x), std::move(g.y), shading);
-    addMesh(mesh, c, o);
+    addMesh(mesh, std::move(c), o);
     return mesh;
 }
 
@@ -223,7 +269,7 @@ Hist2dResult Axes::hist2d(std::span<const double> x, std::span<const double> y, 
         for (std::size_t j = 0; j < ny; ++j)
             c[j * nx + i] = shown[i * ny + j];
     MeshOptions mo = o.mesh;
-    res.mesh = pcolormesh(c, int(ny), int(nx), MeshGrid{res.xedges, res.yedges, 0, 0}, mo);
+    res.mesh = pcolormesh(std::move(c), int(ny), int(nx), MeshGrid{res.xedges, res.yedges, 0, 0}, mo);
     setXlim(res.xedges.front(), res.xedges.back());
     setYlim(res.yedges.front(), res.yedges.back());
     return res;
