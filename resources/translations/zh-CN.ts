@@ -3350,4 +3350,51 @@
         <translation>归一化...</translation>
     </message>
 </context>
+<context>
+    <name>Coloemeshparm</name>
+    <message>
+        <source>Colormesh Init</source>
+        <translation>色块图初始化</translation>
+    </message>
+    <message>
+        <source>XticksLabel</source>
+        <translation>X 刻度标签</translation>
+    </message>
+    <message>
+        <source>YticksLabel</source>
+        <translation>Y 刻度标签</translation>
+    </message>
+    <message>
+        <source>Show annotation</source>
+        <translation>显示注释</translation>
+    </message>
+    <message>
+        <source>transpose</source>
+        <translation>转置</translation>
+    </message>
+    <message>
+        <source>Header</source>
+        <translation>列键</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>列名</translation>
+    </message>
+    <message>
+        <source>First Row</source>
+        <translation>首行</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>RowIndex</source>
+        <translation>行索引</translation>
+    </message>
+    <message>
+        <source>First Column</source>
+        <translation>首列</translation>
+    </message>
+</context>
 </TS>

@@ -118,6 +118,18 @@ std::vector<Case> cases()
         {"histmesh", "qm1", [z](plot::Axes *ax) { return Artistobj::createcolumnbinchart(z, ax); }},
         {"QuadContourSetfill", "qscf1", [z](plot::Axes *ax) { return Artistobj::createcontourfill(z, ax); }},
         {"QuadContourSet", "qcs1", [z](plot::Axes *ax) { return Artistobj::createcontour(z, ax); }},
+        {"heatmesh", "qm1", [z](plot::Axes *ax) { return Artistobj::createheatmap(z, ax); }},
+        // the start parameters given, so nothing is asked
+        {"colormesh", "mesh1",
+         [z](plot::Axes *ax) {
+             return Artistobj::create(
+                 "colormesh", {z,
+                               ax,
+                               {"a", "b", "c"},
+                               {},
+                               {},
+                               Dict{{"initparm", Dict{{"xlabel", "Name"}, {"ylabel", "RowIndex"}}.toVariant()}}});
+         }},
     };
 }
 
