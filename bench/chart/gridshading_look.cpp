@@ -1,11 +1,12 @@
-// Under a display: a colour mesh of a 1000 x 1000 sheet in a chart window (start parameters
-// answered as the dialog's defaults), then its colour-mesh editor opened from the object tree,
-// edited and accepted, then a 12 x 8 sheet with its column keys along x and the first column
-// along y. Each stage shot to <folder>/<stage>.png. Not a test.
+// Under a display: the start dialog, plain and transposed; a colour mesh of a 1000 x 1000 sheet in a chart window
+// (start parameters answered as the dialog's defaults), then its colour-mesh editor opened from the object tree, edited
+// and accepted, then a 12 x 8 sheet with its column keys along x and the first column along y. Each stage shot to
+// <folder>/<stage>.png. Not a test.
 #include <cmath>
 #include <cstdio>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "chart/chartcore.h"
+#include "chart/colormeshdialog.h"
 #include "chart/elementcatalogue.h"
 #include "chart/elementeditors.h"
 #include "chart/gridshading.h"
@@ -69,6 +71,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
+    {
+        chart::Coloemeshparm dialog;
+        dialog.show();
+        shoot(out, "start_dialog");
+        dialog.transpose()->setChecked(true);
+        shoot(out, "start_dialog_transposed");
+    }
     Dict start;
     start.insert("xlabel", "None");
     start.insert("ylabel", "RowIndex");
@@ -99,7 +108,11 @@ int main(int argc, char **argv)
 
     start.insert("xlabel", "Header");
     start.insert("ylabel", "First Column");
-    auto small = meshWindow(field(12, 8), start);
+    // the first column of the small sheet is its row position (a time in s, say)
+    Sheetgrid timed = field(12, 8);
+    for (qsizetype r = 0; r < 12; ++r)
+        timed.setCell(r, 0, 0.5 * double(r));
+    auto small = meshWindow(timed, start);
     shoot(out, "colormesh_keys");
     small->closewithoutconfirm = true;
     small->close();
