@@ -349,9 +349,12 @@ ElementPtr Artistobj::createpcolor(const Sheetgrid &plotdata, plot::Axes *ax, co
 {
     MeshTable t = meshTableOf(plotdata);
     Dict o;
-    o.insert("rowlabels", t.rowLabels);
     o.insert("firstrow", t.firstRow);
-    o.insert("firstcolumn", t.firstColumn);
+    // a long sheet hands over row labels and first cells only where numbers would not say them
+    if (!t.rowLabels.isEmpty())
+        o.insert("rowlabels", t.rowLabels);
+    if (!t.firstColumn.isEmpty())
+        o.insert("firstcolumn", t.firstColumn);
     QStringList names = t.names;
     return create("colormesh", {std::move(t.z), ax, std::move(names), {}, name, std::move(o)});
 }

@@ -45,13 +45,10 @@ plot::SharedValues withoutFirst(const plot::SharedValues &v)
     return plot::SharedValues(std::make_shared<const plot::SharedValues>(v), rest);
 }
 
-QVariantList numbersOf(const plot::SharedValues &v)
+// Tick values from `from` on: the listed ones, or, for an empty list, what `numbers` gives.
+MeshTicks ticksFrom(const QVariantList &listed, qsizetype from, const std::function<MeshTicks()> &numbers)
 {
-    QVariantList out;
-    out.reserve(qsizetype(v.size()));
-    for (double d : v)
-        out << d;
-    return out;
+    return listed.isEmpty() ? numbers() : MeshTicks::of(listed.mid(from));
 }
 
 QVariantList firstCells(const Dataelement::Columns &z)
@@ -107,16 +104,21 @@ MeshTable meshTableOf(const Sheetgrid &sheet)
     t.keys = sheet.columns();
     for (const QVariant &n : sheet.names())
         t.names << n.toString();
-    t.rowLabels = f.index().toList();
+    const Index &index = f.index();
+    if (!index.isRange() || index.rangeStart() != 0 || index.rangeStep() != 1)
+        t.rowLabels = index.toList();
     for (qsizetype c = 0; c < f.columnCount(); ++c) {
         t.z.push_back({QStringLiteral("z"), sharedColumn(f.column(c))});
         t.firstRow << (f.rowCount() > 0 ? f.at(0, c) : QVariant());
     }
+    // cells of a number column are their own tick values; others keep their texts
     if (f.columnCount() > 0) {
         const Column &first = f.column(qsizetype(0));
-        t.firstColumn.reserve(f.rowCount());
-        for (qsizetype r = 0; r < f.rowCount(); ++r)
-            t.firstColumn << first.at(r);
+        if (first.dtype() != DType::Float64 && first.dtype() != DType::Int64) {
+            t.firstColumn.reserve(f.rowCount());
+            for (qsizetype r = 0; r < f.rowCount(); ++r)
+                t.firstColumn << first.at(r);
+        }
     }
     return t;
 }
@@ -124,17 +126,11 @@ MeshTable meshTableOf(const Sheetgrid &sheet)
 MeshTable meshTableOf(Dataelement::Columns z, const QStringList &names)
 {
     MeshTable t;
-    const size_t rows = z.empty() ? 0 : z.front().values.size();
     iter_all_strings keys(qint64(z.size()));
     t.keys = keys.toList();
     for (qsizetype i = 0; i < qsizetype(z.size()); ++i)
         t.names << (i < names.size() ? names[i] : t.keys[i]);
-    t.rowLabels.reserve(qsizetype(rows));
-    for (size_t r = 0; r < rows; ++r)
-        t.rowLabels << qlonglong(r);
     t.firstRow = firstCells(z);
-    if (!z.empty())
-        t.firstColumn = numbersOf(z.front().values);
     t.z = std::move(z);
     return t;
 }
@@ -183,8 +179,9 @@ MeshCells Gridshading::preparedata(const MeshTable &table, const Dict &initparm)
     const size_t m = table.z.size(), n = m ? table.z.front().values.size() : 0;
     if (m == 0 || n == 0)
         throw ValueError(QStringLiteral("a colour mesh needs a table with at least one row and one column"));
+    auto fits = [n](const QVariantList &l) { return l.isEmpty() || size_t(l.size()) == n; };
     if (size_t(table.keys.size()) != m || size_t(table.names.size()) != m || size_t(table.firstRow.size()) != m ||
-        size_t(table.rowLabels.size()) != n || size_t(table.firstColumn.size()) != n)
+        !fits(table.rowLabels) || !fits(table.firstColumn))
         throw ValueError(QStringLiteral("the keys, names, row labels and first cells do not fit the table"));
     const QString xlabel = readText(initparm, "xlabel"), ylabel = readText(initparm, "ylabel");
     const bool dropRow = xlabel == QLatin1String("First Row");
@@ -209,10 +206,21 @@ MeshCells Gridshading::preparedata(const MeshTable &table, const Dict &initparm)
         out.x = MeshTicks::of(QVariantList(table.keys.begin(), table.keys.begin() + count));
     else
         out.x = MeshTicks::of(QVariantList(table.keys.begin(), table.keys.end()));
-    if (dropColumn)
-        out.y = MeshTicks::of(table.firstColumn.mid(dropRow ? 1 : 0));
-    else
-        out.y = MeshTicks::of(table.rowLabels.mid(dropRow ? 1 : 0));
+    const size_t r0 = dropRow ? 1 : 0;
+    if (dropColumn) {
+        out.y = ticksFrom(table.firstColumn, qsizetype(r0), [&] {
+            const plot::SharedValues &first = table.z.front().values;
+            MeshTicks t;
+            t.numbers.assign(first.begin() + r0, first.end());
+            return t;
+        });
+    } else {
+        out.y = ticksFrom(table.rowLabels, qsizetype(r0), [&] {
+            MeshTicks t = MeshTicks::positions(n);
+            t.numbers.erase(t.numbers.begin(), t.numbers.begin() + std::ptrdiff_t(r0));
+            return t;
+        });
+    }
     return out;
 }
 

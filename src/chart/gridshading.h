@@ -24,13 +24,16 @@ namespace tvn::chart {
 
 // A table as the colour mesh takes it: the cells column by column as numbers (texts that are no
 // numbers are NaN), each column's key and name, the row labels, and the first row's and the
-// first column's cells as the table holds them (texts kept, for tick values).
+// first column's cells as the table holds them (texts kept, for tick values). A long table keeps
+// no label per row where numbers say it all: no row labels are 0, 1, ..., no first column is the
+// first column's numbers.
 struct MeshTable {
     Dataelement::Columns z;  // key "z", one per column, of equal lengths
     QStringList keys;        // "A", "B", ...
     QStringList names;
-    QVariantList rowLabels;
-    QVariantList firstRow, firstColumn;
+    QVariantList rowLabels;  // empty: 0, 1, ...
+    QVariantList firstRow;
+    QVariantList firstColumn;  // empty: the numbers of z's first column
 };
 
 // The table of a sheet; float64 columns are shared with the sheet, not copied (the sheet copies

@@ -142,6 +142,14 @@ TEST(ColourMesh, StartParametersChooseCellsAndTicks)
 {
     // a sheet whose first row holds texts: an object column keeps them for the ticks
     const auto grid = sheet34();
+    // rows labelled by texts (as after a sort that kept them), columns named by the frame's labels
+    const Sheetgrid named = [] {
+        Sheetgrid g(SheetData(Frame(
+            {Column::fromDoubles(std::vector<double>{1, 2, 3}), Column::fromDoubles(std::vector<double>{4, 5, 6})},
+            QVariantList{"a", "b"})));
+        g.data().setIndex(Index::fromStrings({"p", "q", "r"}));
+        return g;
+    }();
     const Sheetgrid labelled(SheetData::fromRows({{"u", "v", "w"}, {1.0, 2.0, 3.0}, {4.0, 5.0, 6.0}}));
     const struct {
         const char *why;
@@ -208,6 +216,14 @@ TEST(ColourMesh, StartParametersChooseCellsAndTicks)
          {{11, 12, 13}, {21, 22, 23}},
          {1.0, 3.0, 7.0},
          {10.0, 20.0}},
+        {"text row labels", &named, "Name", "RowIndex", {{1, 4}, {2, 5}, {3, 6}}, {"a", "b"}, {"p", "q", "r"}},
+        {"text row labels below the first row",
+         &named,
+         "First Row",
+         "RowIndex",
+         {{2, 5}, {3, 6}},
+         {1.0, 4.0},
+         {"q", "r"}},
         {"texts of the first row",
          &labelled,
          "First Row",
