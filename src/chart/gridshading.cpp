@@ -5,6 +5,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "chart/colormeshdialog.h"
 #include "chart/gridcolour.h"
 #include "core/sheetgrid.h"
@@ -255,14 +256,19 @@ void Gridshading::draw()
     // the mesh's rows run along y: the table's rows, or its columns when it is drawn transposed
     std::vector<double> c(n * m);
     if (trs) {
-        for (size_t i = 0; i < m; ++i)
-            std::memcpy(c.data() + i * n, cols[i]->data(), n * sizeof(double));
+        parallelFor(m, 64, [&](size_t i0, size_t i1) {
+            for (size_t i = i0; i < i1; ++i)
+                std::memcpy(c.data() + i * n, cols[i]->data(), n * sizeof(double));
+        });
     } else {
-        for (size_t i = 0; i < m; ++i) {
-            const double *src = cols[i]->data();
-            for (size_t r = 0; r < n; ++r)
-                c[r * m + i] = src[r];
-        }
+        // bands of rows, each written whole: a 2000 x 2000 table is turned on every core
+        parallelFor(n, 256, [&](size_t r0, size_t r1) {
+            for (size_t i = 0; i < m; ++i) {
+                const double *src = cols[i]->data();
+                for (size_t r = r0; r < r1; ++r)
+                    c[r * m + i] = src[r];
+            }
+        });
     }
     const MeshTicks &along = trs ? m_y : m_x, &up = trs ? m_x : m_y;
     auto coordinates = [](plot::Axis &axis, const MeshTicks &t) {
