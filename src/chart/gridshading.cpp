@@ -340,7 +340,10 @@ void Gridshading::load(plot::Axes *ax, const h5::Group &group)
     Dict start;
     if (hasStart()) {
         try {
-            start = checkedStart(requiredRecord(info, "initparm"));
+            // the stored cells are already converted: only the orientation matters for drawing
+            start = requiredRecord(info, "initparm");
+            if (const QVariant *trs = start.find("trs"))
+                requireBool(*trs, "trs");
         } catch (const Error &e) {
             throw FormatError(QStringLiteral("element '%1': bad start parameters: %2").arg(name, e.message()));
         }
