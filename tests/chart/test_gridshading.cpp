@@ -637,3 +637,31 @@ TEST(ColourMesh, CatalogueFactoriesAndTheEditorLink)
         dialog->close();
     }
 }
+
+TEST(ColourMesh, DegenerateTablesStillDrawAndTakeTheirOwnRecord)
+{
+    const double nan = std::nan("");
+    const struct {
+        const char *why;
+        std::vector<double> cells;
+        qsizetype rows, cols;
+    } cases[] = {
+        {"one cell", {5}, 1, 1},
+        {"all equal", {2, 2, 2, 2}, 2, 2},
+        {"all missing", {nan, nan, nan, nan}, 2, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        ChartFixture f;
+        const Sheetgrid s(SheetData::fromArray(c.rows, c.cols, c.cells));
+        Gridshading el;
+        try {
+            el.create(f.ax(), meshTableOf(s), start("None", "RowIndex"));
+            // the record read from such a drawing applies again
+            el.setPlotparm(el.plotparm());
+        } catch (const Error &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        EXPECT_FALSE(f.fig->saveToBuffer({}).isEmpty());
+    }
+}
