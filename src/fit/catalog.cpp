@@ -157,10 +157,14 @@ TVN_FIT_WIDE void expdec1Both(std::span<const double> x, const double *p, std::s
     for (std::size_t i = 0; i < n; ++i)
         e[i] = -x[i] / p[2];
     expInto(e, e);
+    // columns apart for the compiler, so the loop runs in vectors
+    const double *__restrict xs = x.data(), *__restrict ex = e.data();
+    double *__restrict o = out.data(), *__restrict j0 = jac.data(), *__restrict j2 = j0 + 2 * n;
+    const double y0 = p[0], a = p[1];
     for (std::size_t i = 0; i < n; ++i) {
-        out[i] = p[0] + p[1] * e[i];
-        jac[i] = 1;
-        jac[i + 2 * n] = slope * e[i] * x[i];
+        o[i] = y0 + a * ex[i];
+        j0[i] = 1;
+        j2[i] = slope * ex[i] * xs[i];
     }
 }
 

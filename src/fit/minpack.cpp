@@ -787,14 +787,161 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
     return safe.load() ? std::sqrt(s2) : enormScaled(m, out.data());
 }
 
-// residualRows with the caller's Jacobian made in the same pass: each block's residuals, then its
-// Jacobian rows beside them, reduced to the Gram matrix of [J f] as blockedFactorRows reduces it
-// (the same blocks, values and sums), so that an accepted step finds the next factor's Gram
-// matrices made and the long data is read once per step instead of twice.
+// The lanes of one block's Gram matrix carried from slice to slice: gramPlain's accumulators
+// (gramAvx2's two vectors are lanes 0-3 and 4-7), so a block summed slice by slice gives its sums.
+struct GramLanes {
+    alignas(64) double l[kGramMaxWidth * (kGramMaxWidth + 1) / 2][8];
+};
+
+// Adds `rows` rows (a multiple of 8) of the columns cols[0..w) to the lanes, entry by entry in
+// gramPlain's order.
+void gramAddPlain(const double *const *cols, std::size_t w, std::size_t rows, GramLanes &lanes)
+{
+    std::size_t p = 0;
+    for (std::size_t j = 0; j < w; ++j)
+        for (std::size_t i = j; i < w; ++i, ++p) {
+            const double *ai = cols[i], *aj = cols[j];
+            double *l = lanes.l[p];
+            for (std::size_t k = 0; k < rows; k += 8)
+                for (std::size_t q = 0; q < 8; ++q)
+                    l[q] += ai[k + q] * aj[k + q];
+        }
+}
+
+#ifdef TVN_AVX2_SUMS
+// Entries i0 .. i0 + G - 1 of column j at once: each entry keeps its own two vectors and order, and
+// the G independent chains keep the adders busy (one entry alone waits on its additions).
+template <std::size_t G>
+__attribute__((target("avx2"), always_inline)) inline void
+gramGroupAvx2(const double *const *cols, std::size_t j, std::size_t i0, std::size_t rows, double (*l)[8])
+{
+    __m256d s0[G], s1[G];
+    const double *ai[G];
+    for (std::size_t g = 0; g < G; ++g) {
+        s0[g] = _mm256_load_pd(l[g]);
+        s1[g] = _mm256_load_pd(l[g] + 4);
+        ai[g] = cols[i0 + g];
+    }
+    const double *aj = cols[j];
+    for (std::size_t k = 0; k < rows; k += 8) {
+        const __m256d b0 = _mm256_loadu_pd(aj + k), b1 = _mm256_loadu_pd(aj + k + 4);
+        for (std::size_t g = 0; g < G; ++g) {
+            s0[g] = _mm256_add_pd(s0[g], _mm256_mul_pd(_mm256_loadu_pd(ai[g] + k), b0));
+            s1[g] = _mm256_add_pd(s1[g], _mm256_mul_pd(_mm256_loadu_pd(ai[g] + k + 4), b1));
+        }
+    }
+    for (std::size_t g = 0; g < G; ++g) {
+        _mm256_store_pd(l[g], s0[g]);
+        _mm256_store_pd(l[g] + 4, s1[g]);
+    }
+}
+
+__attribute__((target("avx2"))) void gramAddAvx2(const double *const *cols, std::size_t w, std::size_t rows,
+                                                 GramLanes &lanes)
+{
+    std::size_t p = 0;
+    for (std::size_t j = 0; j < w; ++j) {
+        std::size_t i = j;
+        for (; i + 4 <= w; i += 4, p += 4)
+            gramGroupAvx2<4>(cols, j, i, rows, lanes.l + p);
+        switch (w - i) {
+        case 3:
+            gramGroupAvx2<3>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 2:
+            gramGroupAvx2<2>(cols, j, i, rows, lanes.l + p);
+            break;
+        case 1:
+            gramGroupAvx2<1>(cols, j, i, rows, lanes.l + p);
+            break;
+        default:
+            break;
+        }
+        p += w - i;
+    }
+}
+
+__attribute__((target("avx2"))) bool anyOutsideAvx2(const double *x, std::size_t n, double agiant)
+{
+    const __m256d sign = _mm256_set1_pd(-0.0), giant = _mm256_set1_pd(agiant), dwarf = _mm256_set1_pd(kRdwarf);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d bad = zero;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d a = _mm256_andnot_pd(sign, _mm256_loadu_pd(x + i));
+        const __m256d big = _mm256_cmp_pd(a, giant, _CMP_GE_OQ);
+        const __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, dwarf, _CMP_LE_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_OQ));
+        bad = _mm256_or_pd(bad, _mm256_or_pd(big, tiny));
+    }
+    bool out = _mm256_movemask_pd(bad) != 0;
+    for (; i < n; ++i)
+        out |= outsideRange(std::fabs(x[i]), agiant);
+    return out;
+}
+#endif
+
+void gramAdd(const double *const *cols, std::size_t w, std::size_t rows, GramLanes &lanes)
+{
+#ifdef TVN_AVX2_SUMS
+    if (kHasAvx2) {
+        gramAddAvx2(cols, w, rows, lanes);
+        return;
+    }
+#endif
+    gramAddPlain(cols, w, rows, lanes);
+}
+
+// Whether any magnitude leaves the range where plain squares are safe (squaresRange's test).
+bool anyOutside(const double *x, std::size_t n, double agiant)
+{
+#ifdef TVN_AVX2_SUMS
+    if (kHasAvx2)
+        return anyOutsideAvx2(x, n, agiant);
+#endif
+    bool out = false;
+    for (std::size_t i = 0; i < n; ++i)
+        out |= outsideRange(std::fabs(x[i]), agiant);
+    return out;
+}
+
+// finish() of one entry: the block's last rows (fewer than 8) go into lane 0.
+double gramFinish(const double *l, const double *a, const double *b, std::size_t tail)
+{
+    double l4[4] = {l[0] + l[4], l[1] + l[5], l[2] + l[6], l[3] + l[7]};
+    return finish(l4, a, b, 0, tail);
+}
+
+// A slice's Jacobian rows, kept by the thread between calls (nested use takes its own, as with
+// BlockScratch).
+class SliceScratch {
+public:
+    explicit SliceScratch(std::size_t n) : m_v(std::move(slot())) { m_v.resize(n); }
+    ~SliceScratch() { slot() = std::move(m_v); }
+    SliceScratch(const SliceScratch &) = delete;
+    SliceScratch &operator=(const SliceScratch &) = delete;
+    double *data() { return m_v.data(); }
+
+private:
+    static Vec &slot()
+    {
+        thread_local Vec v;
+        return v;
+    }
+    Vec m_v;
+};
+
+// residualRows with the caller's Jacobian made in the same pass: each block is evaluated slice by
+// slice (kGramSlice rows: residuals, then the Jacobian rows beside them in the first-level cache)
+// and the slice is added to the block's Gram matrix of [J f] at once, in the lanes, order and
+// finishing step blockedFactorRows uses, so the sums are the ones it makes. An accepted step then
+// finds the next factor's Gram matrices made, and the long data is read once per step. The
+// residuals' sum of squares per block is that Gram matrix's last entry (the squares of enorm's
+// lanes).
 double residualGramRows(const LmRows &rows, std::span<const double> x, std::span<double> out, std::size_t n,
                         std::vector<Eigen::MatrixXd> &grams)
 {
     static_assert(kBlock == kQrBlock, "the residuals' blocks are the factor's blocks");
+    static_assert(kGramSlice % 8 == 0 && kBlock % kGramSlice == 0, "slices keep the lanes of their block");
     const std::size_t m = out.size(), pieces = (m + kBlock - 1) / kBlock, w = n + 1;
     const RowsBoth both = rows.both ? rows.both(x) : RowsBoth{};
     const Rows at = both ? Rows{} : rows.residuals(x);
@@ -803,23 +950,60 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
     std::vector<double> sums(pieces);
     grams.resize(pieces);
     std::atomic<bool> safe = true;
+    const auto evaluate = [&](std::size_t begin, std::size_t len, double *jacobian) {
+        if (both) {
+            both(begin, begin + len, out.subspan(begin, len), std::span<double>(jacobian, len * n));
+        } else {
+            at(begin, begin + len, out.subspan(begin, len));
+            jac(begin, begin + len, std::span<double>(jacobian, len * n));
+        }
+    };
     parallelFor(pieces, kBlocksPerPiece, [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
-            BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
-            Eigen::MatrixXd &a = scratch.matrix();
-            if (both) {
-                both(begin, end, out.subspan(begin, len), std::span<double>(a.data(), len * n));
-            } else {
-                at(begin, end, out.subspan(begin, len));
-                jac(begin, end, std::span<double>(a.data(), len * n));
+            if (w > kGramMaxWidth) {
+                // too wide for the lanes: the whole block, then its Gram matrix
+                BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
+                Eigen::MatrixXd &a = scratch.matrix();
+                evaluate(begin, len, a.data());
+                bool outside = false;
+                sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
+                if (outside)
+                    safe.store(false, std::memory_order_relaxed);
+                std::copy_n(out.data() + begin, len, a.data() + n * len);
+                gramOf(a, len, w, grams[p]);
+                continue;
             }
+            SliceScratch scratch(kGramSlice * n);
+            GramLanes lanes;
+            for (std::size_t e = 0; e < w * (w + 1) / 2; ++e)
+                std::fill_n(lanes.l[e], 8, 0.0);
+            const std::size_t body = len / 8 * 8;
+            const double *cols[kGramMaxWidth];
             bool outside = false;
-            sums[p] = squaresRange(out.data(), begin, end, agiant, outside);
+            Eigen::MatrixXd &g = grams[p];
+            g.setZero(Eigen::Index(w), Eigen::Index(w));
+            for (std::size_t s = 0; s < len; s += kGramSlice) {
+                const std::size_t rowsHere = std::min(kGramSlice, len - s);
+                evaluate(begin + s, rowsHere, scratch.data());
+                for (std::size_t j = 0; j < n; ++j)
+                    cols[j] = scratch.data() + j * rowsHere;
+                cols[n] = out.data() + begin + s;
+                outside |= anyOutside(cols[n], rowsHere, agiant);
+                gramAdd(cols, w, std::min(rowsHere, body - std::min(body, s)), lanes);
+                if (s + rowsHere < len)
+                    continue;
+                // the block's last rows lie in its last slice
+                const std::size_t from = body - s, tail = len - body;
+                std::size_t e = 0;
+                for (std::size_t j = 0; j < w; ++j)
+                    for (std::size_t i = j; i < w; ++i, ++e)
+                        g(Eigen::Index(i), Eigen::Index(j)) =
+                            gramFinish(lanes.l[e], cols[i] + from, cols[j] + from, tail);
+            }
+            sums[p] = g(Eigen::Index(n), Eigen::Index(n));
             if (outside)
                 safe.store(false, std::memory_order_relaxed);
-            std::copy_n(out.data() + begin, len, a.data() + n * len);
-            gramOf(a, len, w, grams[p]);
         }
     });
     double s2 = 0;

@@ -149,11 +149,15 @@ TVN_FIT_WIDE void gaussianDerivative(std::span<const double> x, std::span<const 
         jac[i] = -(u * u) / d;  // the value's exponent, so both below give the same numbers
     }
     expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
+    // columns apart for the compiler, so the loop runs in vectors
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n;
+    const double a = p[0], c = p[1];
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = x[i] - p[1], e = jac[i], f = p[0] * h * e;
-        jac[i] = h * e;
-        jac[i + n] = f * u * byCenter;
-        jac[i + 2 * n] = f * byH + f * (u * u) * byD;
+        const double u = xs[i] - c, e = j0[i], f = a * h * e;
+        j0[i] = h * e;
+        j1[i] = f * u * byCenter;
+        j2[i] = f * byH + f * (u * u) * byD;
     }
 }
 
@@ -171,12 +175,15 @@ TVN_FIT_WIDE void gaussianBoth(std::span<const double> x, std::span<const double
         out[i] = -(u * u) / d;
     }
     expInto(out.first(n), out.first(n));
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data(), *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n;
+    const double a = p[0], c = p[1];
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = x[i] - p[1], e = out[i], f = p[0] * h * e;
-        jac[i] = h * e;
-        jac[i + n] = f * u * byCenter;
-        jac[i + 2 * n] = f * byH + f * (u * u) * byD;
-        out[i] = e * hv;
+        const double u = xs[i] - c, e = o[i], f = a * h * e;
+        j0[i] = h * e;
+        j1[i] = f * u * byCenter;
+        j2[i] = f * byH + f * (u * u) * byD;
+        o[i] = e * hv;
     }
 }
 
@@ -220,13 +227,16 @@ TVN_FIT_WIDE void lorentzianBoth(std::span<const double> x, std::span<const doub
     const double invS = 1 / s, invD = 1 / d, bySigma = freeS ? 2 * invS : 0.0;
     const double byD = freeD ? 1 / p[2] : 0.0;
     const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data(), *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n;
+    const double a = p[0], c = p[1];
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = x[i] - p[1], q = u * invS, ib = 1 / (1 + q * q), f = p[0] * ib * invD;
+        const double u = xs[i] - c, q = u * invS, ib = 1 / (1 + q * q), f = a * ib * invD;
         const double qv = u / s;
-        out[i] = (p[0] / (1 + qv * qv)) / d;
-        jac[i] = ib * invD;
-        jac[i + n] = f * 2 * q * ib * invS;
-        jac[i + 2 * n] = f * q * q * ib * bySigma - f * byD;
+        o[i] = (a / (1 + qv * qv)) / d;
+        j0[i] = ib * invD;
+        j1[i] = f * 2 * q * ib * invS;
+        j2[i] = f * q * q * ib * bySigma - f * byD;
     }
 }
 
@@ -274,15 +284,18 @@ TVN_FIT_WIDE void pseudoVoigtDerivative(std::span<const double> x, std::span<con
         jac[i] = -(u * u) / gd;  // the value's exponent, so both below give the same numbers
     }
     expInto(jac.first(n), jac.first(n));  // the first column holds exp(...) until it is filled
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
+    const double c = p[1], tg = toGauss;  // a local: the global's load would keep the loop scalar
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = x[i] - p[1], e = jac[i], g = a * gh * e;
+        const double u = xs[i] - c, e = j0[i], g = a * gh * e;
         const double q = u * invLs, ib = 1 / (1 + q * q), l = a * ib * invLd;
-        const double dgs = (g * byGh + g * (u * u) * byGd) * toGauss;
+        const double dgs = (g * byGh + g * (u * u) * byGd) * tg;
         const double dls = l * q * q * ib * byLs - l * byLd;
-        jac[i] = (1 - fr) * gh * e + fr * ib * invLd;
-        jac[i + n] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
-        jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
-        jac[i + 3 * n] = l - g;
+        j0[i] = (1 - fr) * gh * e + fr * ib * invLd;
+        j1[i] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
+        j2[i] = (1 - fr) * dgs + fr * dls;
+        j3[i] = l - g;
     }
 }
 
@@ -299,22 +312,30 @@ TVN_FIT_WIDE void pseudoVoigtBoth(std::span<const double> x, std::span<const dou
     const double byGh = freeGh ? -1 / sg : 0.0, byGd = freeGd ? 4 * sg * invGd * invGd : 0.0;
     const double byLs = freeLs ? 2 * invLs : 0.0, byLd = freeLd ? 1 / s : 0.0;
     const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data(), *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n,
+                       *__restrict j3 = j2 + n;
+    const double c = p[1], tg = toGauss;  // a local: the global's load would keep the loop scalar
+    // exp(...) goes through the first column, as in the derivative alone: the values first, then
+    // the columns (one loop of both the compiler keeps scalar)
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = x[i] - p[1];
-        out[i] = -(u * u) / gd;
+        const double u = xs[i] - c;
+        j0[i] = -(u * u) / gd;
     }
-    expInto(out.first(n), out.first(n));
+    expInto(jac.first(n), jac.first(n));
     for (std::size_t i = 0; i < n; ++i) {
-        const double u = x[i] - p[1], e = out[i], g = a * gh * e;
+        const double u = xs[i] - c, qv = u / ls;
+        o[i] = (1 - fr) * (ghv * j0[i]) + fr * ((a / (1 + qv * qv)) / ld);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = xs[i] - c, e = j0[i], g = a * gh * e;
         const double q = u * invLs, ib = 1 / (1 + q * q), l = a * ib * invLd;
-        const double dgs = (g * byGh + g * (u * u) * byGd) * toGauss;
+        const double dgs = (g * byGh + g * (u * u) * byGd) * tg;
         const double dls = l * q * q * ib * byLs - l * byLd;
-        jac[i] = (1 - fr) * gh * e + fr * ib * invLd;
-        jac[i + n] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
-        jac[i + 2 * n] = (1 - fr) * dgs + fr * dls;
-        jac[i + 3 * n] = l - g;
-        const double qv = u / ls;
-        out[i] = (1 - fr) * (ghv * e) + fr * ((p[0] / (1 + qv * qv)) / ld);
+        j0[i] = (1 - fr) * gh * e + fr * ib * invLd;
+        j1[i] = (1 - fr) * g * 2 * u * invGd + fr * l * 2 * q * ib * invLs;
+        j2[i] = (1 - fr) * dgs + fr * dls;
+        j3[i] = l - g;
     }
 }
 
