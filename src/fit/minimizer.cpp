@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/executor.h"
+#include "fit/vecmath.h"
 
 namespace tvn::fit {
 
@@ -24,6 +25,14 @@ bool allFinite(std::span<const double> v)
     for (double l : lane)
         s += l;
     return s == 0;
+}
+
+// col *= s over n rows; the column apart from everything else, so the loop runs in vectors (it
+// runs on every point of a bounded parameter's column in every evaluation).
+TVN_FIT_WIDE void scaleColumn(double *__restrict col, std::size_t n, double s)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        col[i] *= s;
 }
 
 // The residual seen by the solver: internal values to parameters, the caller's objective, the
@@ -111,11 +120,8 @@ struct Problem {
         return [at = std::move(at), g = std::move(g)](std::size_t begin, std::size_t end, std::span<double> out) {
             at(begin, end, out);
             const std::size_t len = end - begin;
-            for (const auto &[k, s] : g) {
-                double *col = out.data() + k * len;
-                for (std::size_t i = 0; i < len; ++i)
-                    col[i] *= s;
-            }
+            for (const auto &[k, s] : g)
+                scaleColumn(out.data() + k * len, len, s);
         };
     }
 
@@ -128,11 +134,8 @@ struct Problem {
             const std::size_t len = end - begin;
             if (raise && !allFinite(out.first(len)))
                 nonFiniteResiduals();
-            for (const auto &[k, s] : g) {
-                double *col = jac.data() + k * len;
-                for (std::size_t i = 0; i < len; ++i)
-                    col[i] *= s;
-            }
+            for (const auto &[k, s] : g)
+                scaleColumn(jac.data() + k * len, len, s);
         };
     }
 

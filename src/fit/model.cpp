@@ -88,6 +88,13 @@ TVN_FIT_WIDE Finite toResiduals(const double *v, std::span<double> r, const doub
     return model ? Finite::NotModel : (res ? Finite::NotResidual : Finite::Yes);
 }
 
+// col[i] *= w[i]: the weights of a Jacobian column, in vectors.
+TVN_FIT_WIDE void weighColumn(double *__restrict col, const double *__restrict w, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        col[i] *= w[i];
+}
+
 Finite toResiduals(std::span<double> r, const double *y, const double *w)
 {
     return toResiduals(r.data(), r, y, w);
@@ -500,8 +507,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
                     bound->derivative(piece, jac.first(len * np));
                     if (!ws.empty())
                         for (std::size_t k = 0; k < np; ++k)
-                            for (std::size_t i = 0; i < len; ++i)
-                                jac[k * len + i] *= ws[begin + i];
+                            weighColumn(jac.data() + k * len, ws.data() + begin, len);
                     return;
                 }
                 Scratch scratch(len * np);
@@ -537,8 +543,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
                     raiseUnlessFinite(finite);
                 if (w)
                     for (std::size_t k = 0; k < np; ++k)
-                        for (std::size_t i = 0; i < len; ++i)
-                            jac[k * len + i] *= w[i];
+                        weighColumn(jac.data() + k * len, w, len);
             };
         };
 
