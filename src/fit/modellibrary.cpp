@@ -442,6 +442,22 @@ TVN_FIT_WIDE std::size_t firstExtremes(std::span<const double> y, double &maxy, 
     return argmax;
 }
 
+// std::is_sorted's answer (no x[i + 1] < x[i]) from a scan without an exit per point, in vectors.
+TVN_FIT_WIDE bool inOrder(std::span<const double> x)
+{
+    constexpr std::size_t kStretch = 1024;
+    const std::size_t n = x.size();
+    for (std::size_t b = 0; b + 1 < n; b += kStretch) {
+        const std::size_t e = std::min(n - 1, b + kStretch);
+        bool down = false;
+        for (std::size_t i = b; i < e; ++i)
+            down |= x[i + 1] < x[i];
+        if (down)
+            return false;
+    }
+    return true;
+}
+
 Parameters guessPeak(std::span<const double> y, std::span<const double> x, const std::string &prefix, double ampscale)
 {
     if (x.empty() || x.size() != y.size())
@@ -449,7 +465,7 @@ Parameters guessPeak(std::span<const double> y, std::span<const double> x, const
     // sampled data is nearly always in order already: sorting 10^6 indices would cost more than the
     // fit, and reading through an index list costs nearly as much as the fit's passes
     std::vector<std::size_t> order;
-    if (!std::is_sorted(x.begin(), x.end())) {
+    if (!inOrder(x)) {
         order.resize(x.size());
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
@@ -477,7 +493,16 @@ Parameters guessPeak(std::span<const double> y, std::span<const double> x, const
     const double level = (maxy + miny) / 2.0;
     std::size_t above = 0;
     double first = 0, last = 0, sum = 0;
-    for (std::size_t k = 0; k < count; ++k) {
+    // in x order the points above lie between the first and the last of them: only that stretch is
+    // summed point by point
+    std::size_t from = 0, to = count;
+    if (order.empty()) {
+        while (from < count && !(y[from] > level))
+            ++from;
+        while (to > from && !(y[to - 1] > level))
+            --to;
+    }
+    for (std::size_t k = from; k < to; ++k) {
         const std::size_t i = at(k);
         if (y[i] > level) {
             if (above++ == 0)
