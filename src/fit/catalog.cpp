@@ -125,27 +125,34 @@ void betaCheck(const double *p)
 }
 
 // the one-phase decay over pieces of x, the exponentials through the vector exp
+// The parameters are read into locals first: through the pointer the compiler must assume each
+// store may change them and keeps the loops scalar.
 TVN_FIT_WIDE void expdec1Value(std::span<const double> x, const double *p, std::span<double> out)
 {
     const std::size_t n = x.size();
+    const double y0 = p[0], a = p[1], t = p[2];
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data();
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = -x[i] / p[2];
+        o[i] = -xs[i] / t;
     expInto(out.first(n), out.first(n));
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = p[0] + p[1] * out[i];
+        o[i] = y0 + a * o[i];
 }
 
 TVN_FIT_WIDE void expdec1Gradient(std::span<const double> x, const double *p, std::span<double> jac)
 {
     const std::size_t n = x.size();
     const std::span<double> e = jac.subspan(n, n);
-    const double slope = p[1] / (p[2] * p[2]);
+    const double slope = p[1] / (p[2] * p[2]), t = p[2];
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n;
     for (std::size_t i = 0; i < n; ++i)
-        e[i] = -x[i] / p[2];  // the value's exponent, so both below give the same numbers
+        j1[i] = -xs[i] / t;  // the value's exponent, so both below give the same numbers
     expInto(e, e);
     for (std::size_t i = 0; i < n; ++i) {
-        jac[i] = 1;
-        jac[i + 2 * n] = slope * e[i] * x[i];
+        j0[i] = 1;
+        j2[i] = slope * j1[i] * xs[i];
     }
 }
 
@@ -153,14 +160,13 @@ TVN_FIT_WIDE void expdec1Both(std::span<const double> x, const double *p, std::s
 {
     const std::size_t n = x.size();
     const std::span<double> e = jac.subspan(n, n);
-    const double slope = p[1] / (p[2] * p[2]);
-    for (std::size_t i = 0; i < n; ++i)
-        e[i] = -x[i] / p[2];
-    expInto(e, e);
-    // columns apart for the compiler, so the loop runs in vectors
-    const double *__restrict xs = x.data(), *__restrict ex = e.data();
-    double *__restrict o = out.data(), *__restrict j0 = jac.data(), *__restrict j2 = j0 + 2 * n;
+    const double slope = p[1] / (p[2] * p[2]), t = p[2];
     const double y0 = p[0], a = p[1];
+    const double *__restrict xs = x.data();
+    double *__restrict o = out.data(), *__restrict j0 = jac.data(), *__restrict ex = j0 + n, *__restrict j2 = ex + n;
+    for (std::size_t i = 0; i < n; ++i)
+        ex[i] = -xs[i] / t;
+    expInto(e, e);
     for (std::size_t i = 0; i < n; ++i) {
         o[i] = y0 + a * ex[i];
         j0[i] = 1;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <memory>
 
 #include "base/errors.h"
 #include "expr/expression.h"
+#include "fit/vecmath.h"
 
 namespace tvn::fit {
 
@@ -105,6 +107,17 @@ private:
     std::span<const double> m_p;
 };
 
+// Whether every value is finite: one pass without an exit per value, so it runs in vectors (it
+// checks every derivative of every evaluation).
+TVN_FIT_WIDE bool allFiniteValues(const double *v, std::size_t n)
+{
+    constexpr double big = std::numeric_limits<double>::max();
+    std::uint64_t bad = 0;  // an integer OR, free to reorder (NaN fails the comparison)
+    for (std::size_t i = 0; i < n; ++i)
+        bad |= !(std::fabs(v[i]) <= big);
+    return bad == 0;
+}
+
 // Forward differences of a compiled formula over x with the solver's step, column by column.
 void differences(const expr::Program &program, std::span<const double> x, std::span<const double> p,
                  std::span<double> jac)
@@ -194,8 +207,7 @@ Model expressionModel(const std::string &text)
                 program->derivative(x, p, jac);
                 // a derivative that is not finite where the formula is (x**b at x = 0) leaves the
                 // block to differences, which stay finite there
-                if (std::all_of(jac.begin(), jac.begin() + std::ptrdiff_t(x.size() * p.size()),
-                                [](double v) { return std::isfinite(v); }))
+                if (allFiniteValues(jac.data(), x.size() * p.size()))
                     return;
                 differences(*program, x, p, jac);
             },
@@ -203,8 +215,7 @@ Model expressionModel(const std::string &text)
             [program](std::span<const double> x, std::span<const double> p, std::span<double> out,
                       std::span<double> jac) {
                 program->evaluateWithDerivative(x, p, out, jac);
-                if (!std::all_of(jac.begin(), jac.begin() + std::ptrdiff_t(x.size() * p.size()),
-                                 [](double v) { return std::isfinite(v); }))
+                if (!allFiniteValues(jac.data(), x.size() * p.size()))
                     differences(*program, x, p, jac);
             });
     }
