@@ -357,53 +357,56 @@ TEST(FitSolver, LongFitsByRowsMatchTheWholeJacobian)
         {"far line", 1e4, 1e4 + 1, line, lineD, {2, 0.5}, {0, 0}},
         {"far line by differences", 1e4, 1e4 + 1, line, {}, {2, 0.5}, {0, 0}},
     };
-    const std::size_t m = 20001;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::size_t n = c.start.size();
-        const Vec x = linspace(c.x0, c.x1, m), u = noise(m, 11);
-        Vec y(m);
-        for (std::size_t i = 0; i < m; ++i)
-            y[i] = c.f(x[i], c.truth.data()) + 0.05 * u[i];
-        const auto residualRows = [&](std::span<const double> p) -> Rows {
-            const Vec q(p.begin(), p.end());
-            return [&, q](std::size_t b, std::size_t e, std::span<double> out) {
-                for (std::size_t i = b; i < e; ++i)
-                    out[i - b] = c.f(x[i], q.data()) - y[i];
+    // the last block ends in a part of a slice, or in fewer rows than a vector's lanes
+    for (const std::size_t m : {std::size_t(20001), std::size_t(8192 + 512 + 3)})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(m) + " points");
+            const std::size_t n = c.start.size();
+            const Vec x = linspace(c.x0, c.x1, m), u = noise(m, 11);
+            Vec y(m);
+            for (std::size_t i = 0; i < m; ++i)
+                y[i] = c.f(x[i], c.truth.data()) + 0.05 * u[i];
+            const auto residualRows = [&](std::span<const double> p) -> Rows {
+                const Vec q(p.begin(), p.end());
+                return [&, q](std::size_t b, std::size_t e, std::span<double> out) {
+                    for (std::size_t i = b; i < e; ++i)
+                        out[i - b] = c.f(x[i], q.data()) - y[i];
+                };
             };
-        };
-        const auto jacobianRows = [&](std::span<const double> p) -> Rows {
-            const Vec q(p.begin(), p.end());
-            return [&, q](std::size_t b, std::size_t e, std::span<double> out) {
-                double g[3];
-                for (std::size_t i = b; i < e; ++i) {
-                    c.df(x[i], q.data(), g);
-                    for (std::size_t k = 0; k < q.size(); ++k)
-                        out[k * (e - b) + i - b] = g[k];
-                }
+            const auto jacobianRows = [&](std::span<const double> p) -> Rows {
+                const Vec q(p.begin(), p.end());
+                return [&, q](std::size_t b, std::size_t e, std::span<double> out) {
+                    double g[3];
+                    for (std::size_t i = b; i < e; ++i) {
+                        c.df(x[i], q.data(), g);
+                        for (std::size_t k = 0; k < q.size(); ++k)
+                            out[k * (e - b) + i - b] = g[k];
+                    }
+                };
             };
-        };
-        const ResidualFn whole = [&](std::span<const double> p, std::span<double> out) { residualRows(p)(0, m, out); };
-        JacobianFn wholeJ;
-        LmRows rows;
-        rows.residuals = residualRows;
-        if (c.df) {
-            wholeJ = [&](std::span<const double> p, std::span<double> jac) { jacobianRows(p)(0, m, jac); };
-            rows.jacobian = jacobianRows;
+            const ResidualFn whole = [&](std::span<const double> p, std::span<double> out) {
+                residualRows(p)(0, m, out);
+            };
+            JacobianFn wholeJ;
+            LmRows rows;
+            rows.residuals = residualRows;
+            if (c.df) {
+                wholeJ = [&](std::span<const double> p, std::span<double> jac) { jacobianRows(p)(0, m, jac); };
+                rows.jacobian = jacobianRows;
+            }
+            const LmResult a = levenbergMarquardt(whole, m, c.start, {}, wholeJ);
+            const LmResult b = levenbergMarquardt(whole, m, c.start, {}, wholeJ, rows);
+            ASSERT_TRUE(a.converged());
+            ASSERT_TRUE(b.converged());
+            EXPECT_EQ(a.nfev, b.nfev);
+            for (std::size_t k = 0; k < n; ++k)
+                EXPECT_NEAR(b.x[k], a.x[k], 1e-9 * std::max(1.0, std::fabs(a.x[k]))) << k;
+            const Vec ca = unscaledCovariance(a), cb = unscaledCovariance(b);
+            ASSERT_EQ(ca.size(), n * n);
+            ASSERT_EQ(cb.size(), n * n);
+            for (std::size_t k = 0; k < n * n; ++k)
+                EXPECT_NEAR(cb[k], ca[k], 1e-7 * std::fabs(ca[k]) + 1e-300) << k;
         }
-        const LmResult a = levenbergMarquardt(whole, m, c.start, {}, wholeJ);
-        const LmResult b = levenbergMarquardt(whole, m, c.start, {}, wholeJ, rows);
-        ASSERT_TRUE(a.converged());
-        ASSERT_TRUE(b.converged());
-        EXPECT_EQ(a.nfev, b.nfev);
-        for (std::size_t k = 0; k < n; ++k)
-            EXPECT_NEAR(b.x[k], a.x[k], 1e-9 * std::max(1.0, std::fabs(a.x[k]))) << k;
-        const Vec ca = unscaledCovariance(a), cb = unscaledCovariance(b);
-        ASSERT_EQ(ca.size(), n * n);
-        ASSERT_EQ(cb.size(), n * n);
-        for (std::size_t k = 0; k < n * n; ++k)
-            EXPECT_NEAR(cb[k], ca[k], 1e-7 * std::fabs(ca[k]) + 1e-300) << k;
-    }
 }
 
 // Long fits keep the curves at the start and at the best values from the solver's own
