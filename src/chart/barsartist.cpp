@@ -307,19 +307,14 @@ void Barsartist::save(const h5::Group &group) const
     QStringList labels = {"x", "y"};
     if (!errs.empty())
         labels << "yerr";
-    h5::PyDictItems info;
-    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
-    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
-    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
-    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
     info.emplace_back(h5::PyValue("xnames"), tupleOf(m_options.value("xnames").toStringList()));
     info.emplace_back(h5::PyValue("ynames"), tupleOf(m_options.value("ynames").toStringList()));
     info.emplace_back(h5::PyValue("orientation"),
                       h5::PyValue(m_options.value("orientation", QStringLiteral("vertical")).toString()));
     info.emplace_back(h5::PyValue("stacked"), h5::PyValue(m_options.value("stacked").toBool()));
     info.emplace_back(h5::PyValue("datalabel"), tupleOf(labels));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
     // x as a one-column frame: a reader takes its values flattened, as it would a series
     h5::putFrame(group, QStringLiteral("xdata"), frameOf({&x}, x.size()));
     h5::putFrame(group, QStringLiteral("ydata"), frameOf(ys, x.size()));

@@ -304,8 +304,7 @@ void Binnedgrid::save(const h5::Group &group) const
     info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
     h5::putFrame(group, QStringLiteral("xdata"), frameOf({&x}, x.size()));
     h5::putFrame(group, QStringLiteral("ydata"), frameOf({&y}, y.size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Binnedgrid::load(plot::Axes *ax, const h5::Group &group)

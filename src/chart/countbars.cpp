@@ -465,8 +465,7 @@ void Countbars::save(const h5::Group &group) const
             abs[i] = std::abs((*w)[i]);
         h5::putFrame(group, QStringLiteral("weightdata"), frameOf(abs));
     }
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Countbars::load(plot::Axes *ax, const h5::Group &group)

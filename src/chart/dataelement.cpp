@@ -29,6 +29,22 @@ void takeOffQuietly(const plot::ArtistPtr &a)
 
 }  // namespace
 
+h5::PyDictItems elementInfo(const QString &kind, const QString &name, const Dict &parm, const plot::Axes *ax)
+{
+    h5::PyDictItems info;
+    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(kind));
+    info.emplace_back(h5::PyValue("name"), h5::PyValue(name));
+    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(parm.toVariant()));
+    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(ax ? ax->property("obname") : QVariant()));
+    return info;
+}
+
+void writeElementInfo(const h5::Group &group, const QString &kind, h5::PyDictItems info)
+{
+    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
+    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(kind));
+}
+
 QString hexAlpha(const QVariant &color)
 {
     return plot::toHex(color, true);
@@ -179,8 +195,7 @@ void Dataelement::save(const h5::Group &group) const
     info.emplace_back(h5::PyValue("datalabel"), tupleOf(labels));
     info.emplace_back(h5::PyValue("options"), h5::fromVariant(m_options.toVariant()));
     h5::putFrame(group, dataNode(), f);
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Dataelement::load(plot::Axes *ax, const h5::Group &group)

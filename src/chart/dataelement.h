@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "chart/chartelement.h"
+#include "h5/pyvalue.h"
 #include "plot/collections.h"
 #include "plot/containers.h"
 #include "plot/image.h"
@@ -102,6 +103,12 @@ private:
 
 // Colour as "#rrggbbaa".
 QString hexAlpha(const QVariant &color);
+
+// The "artistinfo" entries an element's group starts with: objtype, name, plotparm, axobname (the
+// axes' "obname", none without axes).
+h5::PyDictItems elementInfo(const QString &kind, const QString &name, const Dict &parm, const plot::Axes *ax);
+// Writes the group's "artistinfo" (`info`) and "artisttype" attributes.
+void writeElementInfo(const h5::Group &group, const QString &kind, h5::PyDictItems info);
 
 // Figure-file pieces the element groups share: a tuple of texts, the texts of a list value, and
 // a frame of equal-length float columns with the columns and rows numbered from 0.

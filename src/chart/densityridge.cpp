@@ -284,17 +284,12 @@ void Densityridges::save(const h5::Group &group) const
     std::vector<const std::vector<double> *> table;
     for (const auto &c : m_kde)
         table.push_back(&c);
-    h5::PyDictItems info;
-    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
-    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
-    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
-    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
     info.emplace_back(h5::PyValue("longnames"), tupleOf(m_longnames));
     info.emplace_back(h5::PyValue("units"), tupleOf(m_units));
     h5::putFrame(group, QStringLiteral("zdata"), frameOf(cols, cols.empty() ? 0 : cols.front()->size()));
     h5::putFrame(group, QStringLiteral("kdedata"), frameOf(table, m_kde.empty() ? 0 : m_kde.front().size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Densityridges::load(plot::Axes *ax, const h5::Group &group)

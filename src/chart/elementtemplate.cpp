@@ -99,8 +99,7 @@ void Elementtemplate::save(const h5::Group &group) const
     spec.dims = {hsize_t(m_x.size()), 2};
     spec.data = xy.data();
     h5::writeArray(group, QStringLiteral("xydata"), spec);
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Elementtemplate::load(plot::Axes *ax, const h5::Group &group)

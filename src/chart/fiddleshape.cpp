@@ -187,15 +187,10 @@ void Fiddleshape::applyRecord(const Dict &parm)
 void Fiddleshape::save(const h5::Group &group) const
 {
     const auto cols = columns("z");
-    h5::PyDictItems info;
-    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
-    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
-    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
-    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
     info.emplace_back(h5::PyValue("longname"), m_longnames.isEmpty() ? h5::PyValue() : tupleOf(m_longnames));
     h5::putFrame(group, QStringLiteral("zdata"), frameOf(cols, cols.empty() ? 0 : cols.front()->size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Fiddleshape::load(plot::Axes *ax, const h5::Group &group)

@@ -201,14 +201,9 @@ void Contourelement::ownDrawn()
 void Contourelement::save(const h5::Group &group) const
 {
     const auto z = columns("z");
-    h5::PyDictItems info;
-    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
-    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
-    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
-    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
     h5::putFrame(group, QStringLiteral("zdata"), frameOf(z, z.empty() ? 0 : z.front()->size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Contourelement::load(plot::Axes *ax, const h5::Group &group)

@@ -113,17 +113,12 @@ void Layeredarea::save(const h5::Group &group) const
     h5::PyList labels;
     for (const QString &s : m_longnames.mid(1))
         labels.push_back(h5::PyValue(s));
-    h5::PyDictItems info;
-    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
-    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
-    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
-    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
     info.emplace_back(h5::PyValue("longnames"), h5::PyValue::tuple(std::move(labels)));
     // x as a one-column frame: a reader takes its values flattened, as it would a series
     h5::putFrame(group, QStringLiteral("xdata"), frameOf({&x}, x.size()));
     h5::putFrame(group, QStringLiteral("ydata"), frameOf(columns("y"), x.size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Layeredarea::load(plot::Axes *ax, const h5::Group &group)

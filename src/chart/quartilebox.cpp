@@ -218,8 +218,7 @@ void QuartileboxPatch::save(const h5::Group &group) const
     info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
     info.emplace_back(h5::PyValue("initparm"), h5::fromVariant(m_options.toVariant()));
     h5::putFrame(group, QStringLiteral("zdata"), frameOf(cols, cols.empty() ? 0 : cols.front()->size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void QuartileboxPatch::load(plot::Axes *ax, const h5::Group &group)

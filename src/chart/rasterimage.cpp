@@ -76,17 +76,12 @@ void Rasterimage::applyRecord(const Dict &parm)
 void Rasterimage::save(const h5::Group &group) const
 {
     const auto z = columns("z");
-    h5::PyDictItems info;
-    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
-    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
-    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
-    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
     // a time-frequency image is placed by its extent; without it a reload would show pixel cells
     if (const QVariant *e = m_options.find("extent"))
         info.emplace_back(h5::PyValue("extent"), h5::fromVariant(*e));
     h5::putFrame(group, QStringLiteral("zdata"), frameOf(z, z.empty() ? 0 : z.front()->size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Rasterimage::load(plot::Axes *ax, const h5::Group &group)

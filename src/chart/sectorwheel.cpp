@@ -209,8 +209,7 @@ void Sectorwheel::save(const h5::Group &group) const
     // one-column frames: a reader takes their values flattened, as it would series
     h5::putFrame(group, QStringLiteral("xdata"), x);
     h5::putFrame(group, QStringLiteral("ydata"), frameOf({&y}, y.size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void Sectorwheel::load(plot::Axes *ax, const h5::Group &group)

@@ -549,9 +549,12 @@ bool isFrameGroup(const Group &group)
     }
 }
 
-void putFrame(const Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts)
+namespace {
+
+// The node `key` under `root` made anew (its parents as needed), with the attributes pandas
+// gives a fixed-format node of `pandasType`.
+Group freshPandasGroup(const Group &root, const QString &key, const QString &pandasType)
 {
-    frame.validate();
     const QStringList names = splitKey(key);
     Group parentHolder;
     const Group *parent = &root;
@@ -564,10 +567,20 @@ void putFrame(const Group &root, const QString &key, const FrameData &frame, con
         parent->removeChild(leaf);
     Group g = createPyGroup(*parent, leaf);
     const hid_t gid = g.id();
-    writeAttribute(gid, QStringLiteral("pandas_type"), QStringLiteral("frame"));
+    writeAttribute(gid, QStringLiteral("pandas_type"), pandasType);
     writeAttribute(gid, QStringLiteral("pandas_version"), QStringLiteral("0.15.2"));
     writeAttribute(gid, QStringLiteral("encoding"), QStringLiteral("UTF-8"));
     writeAttribute(gid, QStringLiteral("errors"), QStringLiteral("strict"));
+    return g;
+}
+
+}  // namespace
+
+void putFrame(const Group &root, const QString &key, const FrameData &frame, const StoreOptions &opts)
+{
+    frame.validate();
+    Group g = freshPandasGroup(root, key, QStringLiteral("frame"));
+    const hid_t gid = g.id();
     writeAttribute(gid, QStringLiteral("ndim"), int64_t(2));
 
     const bool fullyEmpty = frame.rows() == 0 && frame.cols() == 0;
@@ -687,22 +700,8 @@ void putSeries(const Group &root, const QString &key, const SeriesData &series, 
     if (series.index.size() != v.size())
         throw ValueError(
             QStringLiteral("a series of %1 values cannot have %2 row labels").arg(v.size()).arg(series.index.size()));
-    const QStringList names = splitKey(key);
-    Group parentHolder;
-    const Group *parent = &root;
-    if (names.size() > 1) {
-        parentHolder = requirePyGroups(root, names.mid(0, names.size() - 1));
-        parent = &parentHolder;
-    }
-    const QString leaf = names.back();
-    if (parent->hasChild(leaf))
-        parent->removeChild(leaf);
-    Group g = createPyGroup(*parent, leaf);
+    Group g = freshPandasGroup(root, key, QStringLiteral("series"));
     const hid_t gid = g.id();
-    writeAttribute(gid, QStringLiteral("pandas_type"), QStringLiteral("series"));
-    writeAttribute(gid, QStringLiteral("pandas_version"), QStringLiteral("0.15.2"));
-    writeAttribute(gid, QStringLiteral("encoding"), QStringLiteral("UTF-8"));
-    writeAttribute(gid, QStringLiteral("errors"), QStringLiteral("strict"));
     writeIndexNode(g, QStringLiteral("index"), series.index, series.index.size() == 0, opts);
     const size_t n = v.size();
     Handle ds;
