@@ -3,17 +3,57 @@
 #include <algorithm>
 #include <cmath>
 
+#include <limits>
+#include <vector>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include "base/dict.h"
 #include "chart/chartsettings.h"
+#include "chart/dataelement.h"
 #include "chart/xycurve.h"
 #include "plot/figure.h"
 
 namespace tvn::chart::testing {
+
+// The numbers of a JSON array; null (the library's NaN) as NaN.
+inline std::vector<double> numbers(const QJsonValue &v)
+{
+    std::vector<double> out;
+    for (const QJsonValue &x : v.toArray())
+        out.push_back(x.isNull() ? std::numeric_limits<double>::quiet_NaN() : x.toDouble());
+    return out;
+}
+
+// Rows of values as a grid element takes them: one "z" column per table column.
+inline Dataelement::Columns zColumns(const std::vector<std::vector<double>> &rows)
+{
+    Dataelement::Columns out;
+    for (size_t c = 0; c < rows.front().size(); ++c) {
+        std::vector<double> col;
+        for (const auto &r : rows)
+            col.push_back(r[c]);
+        out.push_back({"z", std::move(col)});
+    }
+    return out;
+}
+
+// A box (x0, y0, width, height) as the library reports it.
+inline void expectBox(const plot::Bbox &b, const QJsonValue &want, const char *what)
+{
+    SCOPED_TRACE(what);
+    const QJsonArray w = want.toArray();
+    ASSERT_EQ(w.size(), 4);
+    EXPECT_NEAR(b.x0, w[0].toDouble(), 1e-9);
+    EXPECT_NEAR(b.y0, w[1].toDouble(), 1e-9);
+    EXPECT_NEAR(b.width(), w[2].toDouble(), 1e-9);
+    EXPECT_NEAR(b.height(), w[3].toDouble(), 1e-9);
+}
 
 // JSON as a record: objects become Dicts, arrays lists.
 inline QVariant fromJson(const QJsonValue &v)

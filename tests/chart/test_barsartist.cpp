@@ -21,14 +21,6 @@ using namespace tvn::chart::testing;
 
 namespace {
 
-std::vector<double> numbers(const QJsonValue &v)
-{
-    std::vector<double> out;
-    for (const QJsonValue &x : v.toArray())
-        out.push_back(x.toDouble());
-    return out;
-}
-
 QJsonObject oracleCases()
 {
     QFile file(QStringLiteral(TVN_TEST_DATA_DIR "/bars_oracle.json"));

@@ -59,14 +59,6 @@ QJsonValue jsonOf(const QVariant &v)
     return isNone(v) ? QJsonValue() : QJsonValue::fromVariant(v);
 }
 
-std::vector<double> numbers(const QJsonValue &v)
-{
-    std::vector<double> out;
-    for (const QJsonValue &x : v.toArray())
-        out.push_back(x.isNull() ? kNaN : x.toDouble());
-    return out;
-}
-
 void expectClose(const std::vector<double> &ours, const std::vector<double> &theirs, const char *what)
 {
     ASSERT_EQ(ours.size(), theirs.size()) << what;
@@ -77,16 +69,6 @@ void expectClose(const std::vector<double> &ours, const std::vector<double> &the
         if (!same && bad++ < 5)
             ADD_FAILURE() << what << "[" << i << "]: " << a << " != " << b;
     }
-}
-
-void expectBox(const plot::Bbox &b, const QJsonValue &want, const char *what)
-{
-    const std::vector<double> w = numbers(want);
-    SCOPED_TRACE(what);
-    EXPECT_NEAR(b.x0, w[0], 1e-9);
-    EXPECT_NEAR(b.y0, w[1], 1e-9);
-    EXPECT_NEAR(b.width(), w[2], 1e-9);
-    EXPECT_NEAR(b.height(), w[3], 1e-9);
 }
 
 // Axes, bar, limits, the bar's label and ticks as the library lays them out.

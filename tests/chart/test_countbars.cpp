@@ -29,14 +29,6 @@ size_t rectangles(const plot::Axes &ax)
     return n;
 }
 
-std::vector<double> numbers(const QJsonValue &v)
-{
-    std::vector<double> out;
-    for (const QJsonValue &x : v.toArray())
-        out.push_back(x.toDouble());
-    return out;
-}
-
 std::shared_ptr<Countbars> histogram(plot::Axes *ax, std::vector<double> y, std::vector<double> weight = {},
                                      const QString &orientation = "vertical")
 {

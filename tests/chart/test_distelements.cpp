@@ -64,14 +64,6 @@ QJsonArray jsonTexts(const QStringList &s)
     return QJsonArray::fromStringList(s);
 }
 
-std::vector<double> numbers(const QJsonValue &v)
-{
-    std::vector<double> out;
-    for (const QJsonValue &x : v.toArray())
-        out.push_back(x.toDouble());
-    return out;
-}
-
 void expectClose(const std::vector<double> &ours, const std::vector<double> &theirs, double tol, const char *what)
 {
     ASSERT_EQ(ours.size(), theirs.size()) << what;

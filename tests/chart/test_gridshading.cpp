@@ -87,14 +87,6 @@ QJsonArray jsonTicks(const MeshTicks &t)
     return out;
 }
 
-std::vector<double> numbers(const QJsonValue &v)
-{
-    std::vector<double> out;
-    for (const QJsonValue &x : v.toArray())
-        out.push_back(x.toDouble());
-    return out;
-}
-
 QStringList texts(const QJsonValue &v)
 {
     QStringList out;

@@ -49,19 +49,6 @@ Table hill(int rows, int cols, double lift = 0)
     return t;
 }
 
-// The table as the elements take it: one "z" column per table column.
-Dataelement::Columns zColumns(const Table &rows)
-{
-    Dataelement::Columns out;
-    for (size_t c = 0; c < rows.front().size(); ++c) {
-        std::vector<double> col;
-        for (const auto &r : rows)
-            col.push_back(r[c]);
-        out.push_back({"z", std::move(col)});
-    }
-    return out;
-}
-
 QJsonValue toJson(const QVariant &v)
 {
     if (isNone(v))
@@ -133,17 +120,6 @@ std::string drawnState(const Contourelement &el)
     const bool bar = el.colorbar() && !el.colorbar()->removed();
     out << QStringLiteral("bar %1 of %2 axes").arg(bar).arg(el.ax()->figure()->axes().size());
     return out.join("\n").toStdString();
-}
-
-void expectBox(const plot::Bbox &b, const QJsonValue &want, const char *what)
-{
-    SCOPED_TRACE(what);
-    const QJsonArray w = want.toArray();
-    ASSERT_EQ(w.size(), 4);
-    EXPECT_NEAR(b.x0, w[0].toDouble(), 1e-9);
-    EXPECT_NEAR(b.y0, w[1].toDouble(), 1e-9);
-    EXPECT_NEAR(b.width(), w[2].toDouble(), 1e-9);
-    EXPECT_NEAR(b.height(), w[3].toDouble(), 1e-9);
 }
 
 // The record entries the library can tell must equal ours; nested records key by key.

@@ -20,14 +20,6 @@ using namespace tvn::chart::testing;
 
 namespace {
 
-std::vector<double> numbers(const QJsonValue &v)
-{
-    std::vector<double> out;
-    for (const QJsonValue &x : v.toArray())
-        out.push_back(x.toDouble());
-    return out;
-}
-
 std::shared_ptr<Layeredarea> stacked(plot::Axes *ax, const std::vector<double> &x,
                                      const std::vector<std::vector<double>> &ys, const QStringList &labels)
 {

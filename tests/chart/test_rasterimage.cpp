@@ -25,27 +25,6 @@ using namespace tvn::chart::testing;
 
 namespace {
 
-std::vector<double> numbers(const QJsonValue &v)
-{
-    std::vector<double> out;
-    for (const QJsonValue &x : v.toArray())
-        out.push_back(x.toDouble());
-    return out;
-}
-
-// Rows of values as the element's columns (one "z" column per array column).
-Dataelement::Columns zColumns(const std::vector<std::vector<double>> &rows)
-{
-    Dataelement::Columns out;
-    for (size_t c = 0; c < rows.front().size(); ++c) {
-        std::vector<double> col;
-        for (const auto &r : rows)
-            col.push_back(r[c]);
-        out.push_back({"z", std::move(col)});
-    }
-    return out;
-}
-
 std::shared_ptr<Rasterimage> image(plot::Axes *ax, const std::vector<std::vector<double>> &rows,
                                    const QVariant &extent = {})
 {
@@ -55,16 +34,6 @@ std::shared_ptr<Rasterimage> image(plot::Axes *ax, const std::vector<std::vector
     auto el = std::make_shared<Rasterimage>();
     el->create(ax, zColumns(rows), {}, {}, options);
     return el;
-}
-
-void expectBox(const plot::Bbox &b, const QJsonValue &want, const char *what)
-{
-    const std::vector<double> w = numbers(want);
-    SCOPED_TRACE(what);
-    EXPECT_NEAR(b.x0, w[0], 1e-9);
-    EXPECT_NEAR(b.y0, w[1], 1e-9);
-    EXPECT_NEAR(b.width(), w[2], 1e-9);
-    EXPECT_NEAR(b.height(), w[3], 1e-9);
 }
 
 // What the oracle records of a drawn state, compared with ours.
