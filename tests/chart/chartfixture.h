@@ -17,6 +17,7 @@
 #include "chart/chartsettings.h"
 #include "chart/dataelement.h"
 #include "chart/xycurve.h"
+#include "plot/colorbar.h"
 #include "plot/figure.h"
 
 namespace tvn::chart::testing {
@@ -41,6 +42,35 @@ inline Dataelement::Columns zColumns(const std::vector<std::vector<double>> &row
         out.push_back({"z", std::move(col)});
     }
     return out;
+}
+
+// A table as JSON, one array per inner vector.
+inline QJsonArray jsonTable(const std::vector<std::vector<double>> &t)
+{
+    QJsonArray out;
+    for (const auto &r : t) {
+        QJsonArray row;
+        for (double v : r)
+            row << v;
+        out << row;
+    }
+    return out;
+}
+
+// The bar's major ticks and the library's within the colour limits (the library lists ticks
+// beyond the bar's ends too).
+inline std::pair<std::vector<double>, std::vector<double>>
+ticksOnBar(plot::Colorbar &bar, const plot::ScalarMappable &m, const QJsonValue &want)
+{
+    const auto [lo, hi] = m.clim();
+    std::vector<double> ours, theirs;
+    for (double t : bar.longAxis().majorLocator()->tickValues(*lo, *hi))
+        if (t >= *lo - 1e-12 && t <= *hi + 1e-12)
+            ours.push_back(t);
+    for (double t : numbers(want))
+        if (t >= *lo - 1e-12 && t <= *hi + 1e-12)
+            theirs.push_back(t);
+    return {ours, theirs};
 }
 
 // A box (x0, y0, width, height) as the library reports it.

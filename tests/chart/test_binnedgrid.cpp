@@ -80,14 +80,7 @@ void expectLayout(ChartFixture &f, const Binnedmesh &el, const QJsonObject &want
     expectBox(el.colorbar()->ax()->position(), want["bar"], "bar");
     EXPECT_EQ(el.colorbar()->label(), want["barlabel"].toString());
     // the library lists ticks beyond the bar's ends too; the ones on the bar must agree
-    const auto [lo, hi] = el.mesh()->clim();
-    std::vector<double> ours, theirs;
-    for (double t : el.colorbar()->longAxis().majorLocator()->tickValues(*lo, *hi))
-        if (t >= *lo - 1e-12 && t <= *hi + 1e-12)
-            ours.push_back(t);
-    for (double t : numbers(want["ticks"]))
-        if (t >= *lo - 1e-12 && t <= *hi + 1e-12)
-            theirs.push_back(t);
+    const auto [ours, theirs] = ticksOnBar(*el.colorbar(), *el.mesh(), want["ticks"]);
     expectClose(ours, theirs, "bar ticks");
     const auto [x0, x1] = f.ax()->xlim();
     const auto [y0, y1] = f.ax()->ylim();

@@ -47,18 +47,6 @@ Table samples(size_t cols, size_t rows, unsigned seed = 7)
     return z;
 }
 
-QJsonArray jsonTable(const Table &z)
-{
-    QJsonArray out;
-    for (const auto &c : z) {
-        QJsonArray col;
-        for (double v : c)
-            col << v;
-        out << col;
-    }
-    return out;
-}
-
 QJsonArray jsonTexts(const QStringList &s)
 {
     return QJsonArray::fromStringList(s);

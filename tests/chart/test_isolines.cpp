@@ -63,18 +63,6 @@ QJsonValue toJson(const QVariant &v)
     return QJsonValue::fromVariant(v);
 }
 
-QJsonArray jsonTable(const Table &t)
-{
-    QJsonArray out;
-    for (const auto &r : t) {
-        QJsonArray row;
-        for (double v : r)
-            row << v;
-        out << row;
-    }
-    return out;
-}
-
 std::shared_ptr<Contourelement> contour(plot::Axes *ax, const Table &t, bool filled)
 {
     ElementPtr el = filled ? Artistobj::createcontourfill(zColumns(t), ax) : Artistobj::createcontour(zColumns(t), ax);

@@ -59,14 +59,7 @@ void expectState(ChartFixture &f, const Rasterimage &el, const QJsonObject &want
     ASSERT_TRUE(el.colorbar());
     expectBox(el.colorbar()->ax()->position(), want["bar"], "bar");
     // the library lists ticks beyond the bar's ends too; the ones on the bar must agree
-    const auto [lo, hi] = el.image()->clim();
-    std::vector<double> ours, theirs;
-    for (double t : el.colorbar()->longAxis().majorLocator()->tickValues(*lo, *hi))
-        if (t >= *lo - 1e-12 && t <= *hi + 1e-12)
-            ours.push_back(t);
-    for (double t : numbers(want["ticks"]))
-        if (t >= *lo - 1e-12 && t <= *hi + 1e-12)
-            theirs.push_back(t);
+    const auto [ours, theirs] = ticksOnBar(*el.colorbar(), *el.image(), want["ticks"]);
     EXPECT_EQ(ours, theirs);
     EXPECT_EQ(plot::toHex(el.image()->toRgba(el.image()->data().front()), true), want["first_colour"].toString());
 }
