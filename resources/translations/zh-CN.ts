@@ -3397,4 +3397,22 @@
         <translation>首列</translation>
     </message>
 </context>
+<context>
+    <name>TvnEvent</name>
+    <message>
+        <source>Set Plot orientation</source>
+        <translation>设置绘图方向</translation>
+    </message>
+    <message>
+        <source>orientation:</source>
+        <translation>方向：</translation>
+    </message>
+</context>
+<context>
+    <name>Artistobj</name>
+    <message>
+        <source>&apos;%1&apos; elements are three-dimensional: three-dimensional charts are not available yet</source>
+        <translation>“%1”元素是三维的：三维图暂不可用</translation>
+    </message>
+</context>
 </TS>

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include <QCoreApplication>
+
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "chart/arrowcallout.h"
@@ -23,6 +25,7 @@
 #include "chart/quartilebox.h"
 #include "chart/rasterimage.h"
 #include "chart/sectorwheel.h"
+#include "chart/spiketrain.h"
 #include "chart/tvnellipse.h"
 #include "chart/tvnheatmap.h"
 #include "chart/xycurve.h"
@@ -160,6 +163,18 @@ ElementPtr heatMap(ElementInput in)
     return el;
 }
 
+// The raster takes its "z" columns; its name is fixed, whatever the input says.
+ElementPtr eventRaster(ElementInput in)
+{
+    auto el = std::make_shared<TvnEvent>();
+    Dataelement::Columns z;
+    for (Dataelement::Column &c : in.plotdata)
+        if (c.key == QLatin1String("z"))
+            z.push_back(std::move(c));
+    el->create(in.ax, std::move(z), in.longnames);
+    return el;
+}
+
 const QStringList xy = {QStringLiteral("x"), QStringLiteral("y")};
 
 OrderedDict<QString, Artistobj::Row> buildTable()
@@ -188,6 +203,7 @@ OrderedDict<QString, Artistobj::Row> buildTable()
         {"QuadContourSet", make<Isolines>, drawn<Isolines>, Source::Data, {"z"}},
         {"heatmesh", make<TvnHeatmap>, heatMap, Source::Data, {"z"}},
         {"colormesh", make<Gridshading>, colourMesh, Source::Data, {"z"}},
+        {"ev", make<TvnEvent>, eventRaster, Source::Data, {"z"}},
     };
     OrderedDict<QString, Artistobj::Row> table;
     for (const Artistobj::Row &row : rows) {
@@ -224,6 +240,11 @@ const Artistobj::Row &Artistobj::get(const QString &kind)
 
 ElementPtr Artistobj::create(const QString &kind, ElementInput in)
 {
+    if (isThreeDimensional(kind))
+        throw ValueError(QCoreApplication::translate("Artistobj",
+                                                     "'%1' elements are three-dimensional: three-dimensional "
+                                                     "charts are not available yet")
+                             .arg(kind));
     const Row &row = get(kind);
     if (row.source != Source::Data)
         throw ValueError(QStringLiteral("'%1' elements are placed on a chart, not built from data").arg(kind));
@@ -362,6 +383,39 @@ ElementPtr Artistobj::createpcolor(const Sheetgrid &plotdata, plot::Axes *ax, co
 ElementPtr Artistobj::createheatmap(Columns plotdata, plot::Axes *ax, const QString &name)
 {
     return create("heatmesh", {std::move(plotdata), ax, {}, {}, name, {}});
+}
+
+ElementPtr Artistobj::createevent(Columns plotdata, plot::Axes *ax, const QStringList &longnames)
+{
+    return create("ev", {std::move(plotdata), ax, longnames, {}, {}, {}});
+}
+
+bool Artistobj::isThreeDimensional(const QString &kind)
+{
+    static const QStringList kinds = {"scatter3d", "line3d", "surface3d", "wireframe3d"};
+    return kinds.contains(kind);
+}
+
+ElementPtr Artistobj::createscatter3d(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                      const QStringList &units, const QString &name)
+{
+    return create("scatter3d", {std::move(plotdata), ax, longnames, units, name, {}});
+}
+
+ElementPtr Artistobj::createline3d(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                   const QStringList &units, const QString &name)
+{
+    return create("line3d", {std::move(plotdata), ax, longnames, units, name, {}});
+}
+
+ElementPtr Artistobj::createsurface(Columns plotdata, plot::Axes *ax, const QString &name)
+{
+    return create("surface3d", {std::move(plotdata), ax, {}, {}, name, {}});
+}
+
+ElementPtr Artistobj::createwireframe(Columns plotdata, plot::Axes *ax, const QString &name)
+{
+    return create("wireframe3d", {std::move(plotdata), ax, {}, {}, name, {}});
 }
 
 ElementPtr makeElement(const QString &artisttype)

@@ -105,6 +105,18 @@ public:
                                    const QString &name = QStringLiteral("mesh1"));
     // The heat map of the "z" columns, named along x by the long names where given.
     static ElementPtr createheatmap(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("qm1"));
+
+    // The event raster of the "z" columns, one series each, always named "ev1".
+    static ElementPtr createevent(Columns plotdata, plot::Axes *ax, const QStringList &longnames);
+    // The three-dimensional kinds: the figure engine has no three-dimensional axes, so each
+    // refuses with a ValueError naming its kind and draws nothing (Artistobj::create too).
+    static ElementPtr createscatter3d(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                      const QStringList &units, const QString &name = QStringLiteral("sc3d0"));
+    static ElementPtr createline3d(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
+                                   const QStringList &units, const QString &name = QStringLiteral("line3d0"));
+    static ElementPtr createsurface(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("surface0"));
+    static ElementPtr createwireframe(Columns plotdata, plot::Axes *ax, const QString &name = QStringLiteral("wf0"));
+    static bool isThreeDimensional(const QString &kind);
 };
 
 // The catalogue for callers that hold it as a value; it has no state of its own.

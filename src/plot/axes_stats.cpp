@@ -541,18 +541,25 @@ EventCollection::EventCollection(std::vector<double> positions, QString orientat
         throw ValueError(QStringLiteral("'%1' is not a valid value for orientation; supported values are "
                                         "'horizontal', 'vertical'")
                              .arg(m_orientation));
+    sortPositions();
     rebuild();
+}
+
+void EventCollection::sortPositions()
+{
+    // the reference keeps the positions sorted, NaN last; a NaN inside std::sort's ordering would
+    // break it (and may run past the ends), so the NaNs are set apart first
+    const auto nan = std::partition(m_positions.begin(), m_positions.end(), [](double p) { return !std::isnan(p); });
+    std::sort(m_positions.begin(), nan);
 }
 
 void EventCollection::rebuild()
 {
-    // the reference sorts the positions and starts each line at its upper (right) end
-    std::vector<double> sorted = m_positions;
-    std::sort(sorted.begin(), sorted.end());
+    // each line starts at its upper (right) end, as the reference draws it
     std::vector<Segment> segs;
-    segs.reserve(sorted.size());
+    segs.reserve(m_positions.size());
     const double a = m_offset + m_length / 2, b = m_offset - m_length / 2;
-    for (double p : sorted)
+    for (double p : m_positions)
         segs.push_back(isHorizontal() ? Segment{{p, a}, {p, b}} : Segment{{a, p}, {b, p}});
     setSegments(std::move(segs));
 }
@@ -560,6 +567,7 @@ void EventCollection::rebuild()
 void EventCollection::setPositions(std::vector<double> p)
 {
     m_positions = std::move(p);
+    sortPositions();
     rebuild();
 }
 

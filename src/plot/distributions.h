@@ -103,6 +103,7 @@ public:
     EventCollection(std::vector<double> positions, QString orientation = "horizontal", double lineoffset = 0,
                     double linelength = 1);
     QString className() const override { return QStringLiteral("EventCollection"); }
+    // Sorted, NaN last.
     const std::vector<double> &positions() const { return m_positions; }
     void setPositions(std::vector<double> p);
     QString orientation() const { return m_orientation; }
@@ -114,6 +115,7 @@ public:
     void setLinelength(double l);
 
 private:
+    void sortPositions();
     void rebuild();
     std::vector<double> m_positions;
     QString m_orientation;

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "chart/elementcatalogue.h"
+#include "chart/spiketrain.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
 
@@ -129,6 +130,11 @@ std::vector<Case> cases()
                                {},
                                {},
                                Dict{{"initparm", Dict{{"xlabel", "Name"}, {"ylabel", "RowIndex"}}.toVariant()}}});
+         }},
+        {"ev", "ev1",
+         [z](plot::Axes *ax) {
+             TvnEvent::setPrompter(nullptr);  // drawn horizontally without asking
+             return Artistobj::createevent(z, ax, {"a", "b", "c"});
          }},
     };
 }
