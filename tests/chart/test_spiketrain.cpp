@@ -613,3 +613,37 @@ TEST(EventRaster, TheFactoryBuildsEv1AndTheThreeDimensionalOnesRefuse)
         EXPECT_THROW(makeElement(t.kind), KeyError);
     }
 }
+
+TEST(EventRaster, AChartWithARasterSurvivesSaveAndReopen)
+{
+    Asked asked(QStringLiteral("vertical"));
+    QTemporaryDir dir;
+    Fig2DCore w;
+    w.info.insert("itemname", "spikes");
+    w.buildgridspec(1, 1);
+    const auto z = trains(4, 50, 12);
+    ElementPtr el = Artistobj::createevent(zColumns(z), w.settings().axesItem("ax0").ax, {"a", "b", "c", "d"});
+    w.settings().addartist("ax0", el->name(), el);
+    w.treeInit();
+    Dict rec = el->plotparm();
+    rec.insert("linestyles", "dotted");
+    rec.insert("lineoffsets", QVariantList{10, 20, 30, 40});
+    ASSERT_TRUE(w.applyElementRecord("ax0", "ev1", rec));
+    const QString path = dir.filePath("spikes.tvnfig");
+    w.exporttvnfig(path);
+
+    h5::File file = h5::File::openRead(path);
+    Fig2DCore back;
+    back.loadfig(file, file.root().openGroup("spikes"));
+    EXPECT_TRUE(back.loadProblems().isEmpty()) << back.loadProblems().join("; ").toStdString();
+    auto loaded = std::dynamic_pointer_cast<TvnEvent>(back.settings().getartist("ax0", "ev1"));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(asked.count(), 1);
+    EXPECT_EQ(loaded->orientation(), "vertical");
+    EXPECT_EQ(look(*loaded), look(*std::static_pointer_cast<TvnEvent>(el)));
+    EXPECT_TRUE(pyEqual(loaded->plotparm().toVariant(), rec.toVariant()));
+    plot::Axes *ax = back.settings().axesItem("ax0").ax;
+    EXPECT_EQ(ax->xlabel(), "Items");
+    EXPECT_EQ(ax->ylabel(), "Values");
+    EXPECT_EQ(ax->ylim(), w.settings().axesItem("ax0").ax->ylim());
+}
