@@ -123,6 +123,8 @@ void TvnEvent::create(plot::Axes *ax, Columns z, QStringList longnames, const QS
 
 void TvnEvent::draw()
 {
+    if (!m_ax)
+        throw ValueError(QStringLiteral("an event raster needs the axes to draw on"));
     if (orientation().isEmpty()) {
         // asked once in the element's life; a cancel draws horizontally
         QString answer = orientations().front();

@@ -322,6 +322,14 @@ TEST(EventRaster, AsksItsOrientationOnceAtTheFirstDrawing)
         EXPECT_EQ(f.ax("ax1")->xlabel(), "");
         EXPECT_EQ(asked.count(), 1);
     }
+    {
+        // without axes there is nothing to draw on, and nothing is asked
+        Asked once;
+        ChartFixture f;
+        EXPECT_THROW(raster(f.ax(), z)->copy(nullptr), ValueError);
+        EXPECT_THROW(TvnEvent().create(nullptr, zColumns(z)), ValueError);
+        EXPECT_EQ(once.count(), 0);
+    }
     // an answer that is no orientation draws nothing
     Asked odd(QStringLiteral("diagonal"));
     ChartFixture f;
