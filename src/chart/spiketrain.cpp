@@ -192,8 +192,11 @@ void TvnEvent::applyRecord(const Dict &parm)
         plot::EventCollection &ec = *m_events[i];
         ec.setLinestyles({look.style});
         ec.setLinewidths({look.width});
-        ec.setLinelength(look.lengths[i]);
-        ec.setLineoffset(look.offsets[i]);
+        // each change lays out every line again: a raster of 10^6 events skips the needless ones
+        if (ec.linelength() != look.lengths[i])
+            ec.setLinelength(look.lengths[i]);
+        if (ec.lineoffset() != look.offsets[i])
+            ec.setLineoffset(look.offsets[i]);
         ec.setColor(look.colours[qsizetype(i)]);
     }
 }

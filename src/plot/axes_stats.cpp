@@ -434,10 +434,18 @@ std::vector<EventCollectionPtr> Axes::eventplot(const std::vector<std::vector<do
     }
     if (lengths.size() == 1)
         lengths.assign(n, lengths[0]);
+    // the series sorted side by side on the executor; the collections then find them in order
+    std::vector<std::vector<double>> sorted(n);
+    tvn::parallelFor(n, 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            sorted[i] = positions[i];
+            EventCollection::sortPositions(sorted[i]);
+        }
+    });
     std::vector<EventCollectionPtr> out;
     double minpos = INFINITY, maxpos = -INFINITY;
     for (std::size_t i = 0; i < n; ++i) {
-        auto ec = std::make_shared<EventCollection>(positions[i], o.orientation, offsets[i], lengths[i]);
+        auto ec = std::make_shared<EventCollection>(std::move(sorted[i]), o.orientation, offsets[i], lengths[i]);
         if (!o.linewidths.empty())
             ec->setLinewidths({o.linewidths[i % o.linewidths.size()]});
         if (!o.colors.isEmpty())
@@ -541,16 +549,22 @@ EventCollection::EventCollection(std::vector<double> positions, QString orientat
         throw ValueError(QStringLiteral("'%1' is not a valid value for orientation; supported values are "
                                         "'horizontal', 'vertical'")
                              .arg(m_orientation));
-    sortPositions();
+    sortPositions(m_positions);
     rebuild();
 }
 
-void EventCollection::sortPositions()
+void EventCollection::sortPositions(std::vector<double> &p)
 {
     // the reference keeps the positions sorted, NaN last; a NaN inside std::sort's ordering would
     // break it (and may run past the ends), so the NaNs are set apart first
-    const auto nan = std::partition(m_positions.begin(), m_positions.end(), [](double p) { return !std::isnan(p); });
-    std::sort(m_positions.begin(), nan);
+    const auto sortedNanLast = [](const std::vector<double> &v) {
+        const auto nan = std::find_if(v.begin(), v.end(), [](double x) { return std::isnan(x); });
+        return std::is_sorted(v.begin(), nan) && std::all_of(nan, v.end(), [](double x) { return std::isnan(x); });
+    };
+    if (sortedNanLast(p))
+        return;
+    const auto nan = std::partition(p.begin(), p.end(), [](double x) { return !std::isnan(x); });
+    std::sort(p.begin(), nan);
 }
 
 void EventCollection::rebuild()
@@ -567,7 +581,7 @@ void EventCollection::rebuild()
 void EventCollection::setPositions(std::vector<double> p)
 {
     m_positions = std::move(p);
-    sortPositions();
+    sortPositions(m_positions);
     rebuild();
 }
 

@@ -114,8 +114,10 @@ public:
     double linelength() const { return m_length; }
     void setLinelength(double l);
 
+    // Sorts positions as the collection keeps them: ascending, NaN last.
+    static void sortPositions(std::vector<double> &p);
+
 private:
-    void sortPositions();
     void rebuild();
     std::vector<double> m_positions;
     QString m_orientation;
