@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 #include "base/errors.h"
 #include "chart/chartcore.h"
 #include "chart/elementcatalogue.h"
+#include "chart/figeditors.h"
 #include "chart/plotdata.h"
 #include "chart/spiketrain.h"
 #include "chartfixture.h"
@@ -518,6 +520,12 @@ TEST(EventRaster, CopiedAndRemovedInAChartWindowWithUndo)
     const Dict edited = record("dashed", {"#ff0000ff", "#00ff00ff", "#0000ffff"}, {1, 2, 3}, {0.8, 0.8, 0.8}, 2.0);
     ASSERT_TRUE(w->applyElementRecord("ax0", "ev1", edited));
     const QString drawn = look(*std::static_pointer_cast<TvnEvent>(el));
+    // its editor comes later: the window's editor host says so and opens nothing
+    bool applied = false;
+    FigEditorHost().editElement(w.get(), *el, [&](const Dict &) { applied = true; });
+    EXPECT_FALSE(applied);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(hasFigEditor("ev"));
     // the element's collections on an axes, and whether any raster is left there at all
     auto onAxes = [](plot::Axes *ax, const ElementPtr &e) {
         size_t n = 0;
