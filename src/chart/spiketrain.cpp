@@ -212,8 +212,7 @@ void TvnEvent::save(const h5::Group &group) const
     info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
     info.emplace_back(h5::PyValue("orientation"), h5::PyValue(orientation()));
     h5::putFrame(group, dataNode(), frameOf(z, z.empty() ? 0 : z.front()->size()));
-    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    writeElementInfo(group, artisttype(), std::move(info));
 }
 
 void TvnEvent::load(plot::Axes *ax, const h5::Group &group)

@@ -86,7 +86,8 @@ std::vector<std::vector<double>> trains(size_t series, size_t events, unsigned s
     return out;
 }
 
-Columns zColumns(const std::vector<std::vector<double>> &z)
+// One "z" column per series (the fixture's zColumns takes rows).
+Columns seriesColumns(const std::vector<std::vector<double>> &z)
 {
     Columns out;
     for (const auto &c : z)
@@ -98,20 +99,8 @@ std::shared_ptr<TvnEvent> raster(plot::Axes *ax, const std::vector<std::vector<d
                                  const QString &orientation = "horizontal")
 {
     auto el = std::make_shared<TvnEvent>();
-    el->create(ax, zColumns(z), {}, orientation);
+    el->create(ax, seriesColumns(z), {}, orientation);
     return el;
-}
-
-QJsonArray jsonTable(const std::vector<std::vector<double>> &z)
-{
-    QJsonArray out;
-    for (const auto &c : z) {
-        QJsonArray col;
-        for (double v : c)
-            col << v;
-        out << col;
-    }
-    return out;
 }
 
 // Everything a record changes on the collections, as text.
@@ -306,7 +295,7 @@ TEST(EventRaster, AsksItsOrientationOnceAtTheFirstDrawing)
         Asked asked(c.answer);
         ChartFixture f(1, 2);
         auto el = std::make_shared<TvnEvent>();
-        el->create(f.ax(), zColumns(z), {"a", "b"});
+        el->create(f.ax(), seriesColumns(z), {"a", "b"});
         EXPECT_EQ(asked.count(), 1);
         EXPECT_EQ(asked.p->title, "Set Plot orientation");
         EXPECT_EQ(asked.p->label, "orientation:");
@@ -329,15 +318,15 @@ TEST(EventRaster, AsksItsOrientationOnceAtTheFirstDrawing)
         Asked once;
         ChartFixture f;
         EXPECT_THROW(raster(f.ax(), z)->copy(nullptr), ValueError);
-        EXPECT_THROW(TvnEvent().create(nullptr, zColumns(z)), ValueError);
+        EXPECT_THROW(TvnEvent().create(nullptr, seriesColumns(z)), ValueError);
         EXPECT_EQ(once.count(), 0);
     }
     // an answer that is no orientation draws nothing
     Asked odd(QStringLiteral("diagonal"));
     ChartFixture f;
     TvnEvent el;
-    EXPECT_THROW(el.create(f.ax(), zColumns(z)), ValueError);
-    EXPECT_THROW(el.create(f.ax(), zColumns(z), {}, "sideways"), ValueError);
+    EXPECT_THROW(el.create(f.ax(), seriesColumns(z)), ValueError);
+    EXPECT_THROW(el.create(f.ax(), seriesColumns(z), {}, "sideways"), ValueError);
     EXPECT_TRUE(f.ax()->children().empty());
     EXPECT_EQ(el.longnames(), (QStringList{"X", "Y"}));
 }
@@ -383,7 +372,7 @@ TEST(EventRaster, FigureFileGroupReadsBackInPythonAndHere)
     ChartFixture f;
     f.ax()->setProperty("obname", "ax0");
     auto el = std::make_shared<TvnEvent>();
-    el->create(f.ax(), zColumns(z), {"first", "second", "third"});
+    el->create(f.ax(), seriesColumns(z), {"first", "second", "third"});
     const Dict edited = record("dashed", {"#ff0000ff", "#00ff0080", "#0000ffff"}, {1, 3, 9}, {0.5, 1, 2}, 2.0);
     el->setPlotparm(edited);
     {
@@ -513,7 +502,7 @@ TEST(EventRaster, CopiedAndRemovedInAChartWindowWithUndo)
     w->buildgridspec(1, 2);
     plot::Axes *a0 = w->settings().axesItem("ax0").ax, *a1 = w->settings().axesItem("ax1").ax;
     const auto z = trains(3, 30, 10);
-    ElementPtr el = Artistobj::createevent(zColumns(z), a0, {"a", "b", "c"});
+    ElementPtr el = Artistobj::createevent(seriesColumns(z), a0, {"a", "b", "c"});
     ASSERT_EQ(el->name(), "ev1");
     w->settings().addartist("ax0", "ev1", el);
     w->treeInit();
@@ -576,7 +565,7 @@ TEST(EventRaster, TheFactoryBuildsEv1AndTheThreeDimensionalOnesRefuse)
     Asked asked;
     ChartFixture f;
     const auto z = trains(2, 5, 11);
-    ElementPtr el = Artistobj::create("ev", {zColumns(z), f.ax(), {"u", "v"}, {}, "ignored", {}});
+    ElementPtr el = Artistobj::create("ev", {seriesColumns(z), f.ax(), {"u", "v"}, {}, "ignored", {}});
     EXPECT_EQ(el->artisttype(), "ev");
     EXPECT_EQ(el->name(), "ev1");
     EXPECT_EQ(std::static_pointer_cast<TvnEvent>(el)->longnames(), (QStringList{"u", "v"}));
@@ -588,7 +577,7 @@ TEST(EventRaster, TheFactoryBuildsEv1AndTheThreeDimensionalOnesRefuse)
     ChartFixture g;
     EXPECT_THROW(Artistobj::createevent({{"y", {1, 2}}}, g.ax(), {}), ValueError);
     EXPECT_THROW(Artistobj::createevent({{"z", {1, 2}}, {"z", {1}}}, g.ax(), {}), ValueError);
-    EXPECT_THROW(Artistobj::createevent(zColumns(z), nullptr, {}), ValueError);
+    EXPECT_THROW(Artistobj::createevent(seriesColumns(z), nullptr, {}), ValueError);
     EXPECT_TRUE(g.ax()->children().empty());
 
     struct ThreeD {
@@ -638,7 +627,7 @@ TEST(EventRaster, AChartWithARasterSurvivesSaveAndReopen)
     w.info.insert("itemname", "spikes");
     w.buildgridspec(1, 1);
     const auto z = trains(4, 50, 12);
-    ElementPtr el = Artistobj::createevent(zColumns(z), w.settings().axesItem("ax0").ax, {"a", "b", "c", "d"});
+    ElementPtr el = Artistobj::createevent(seriesColumns(z), w.settings().axesItem("ax0").ax, {"a", "b", "c", "d"});
     w.settings().addartist("ax0", el->name(), el);
     w.treeInit();
     Dict rec = el->plotparm();
