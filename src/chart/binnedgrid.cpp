@@ -176,23 +176,10 @@ void Binnedmesh::setPlotparm(const Dict &parm)
     Dataelement::setPlotparm(parm);
 }
 
-ElementPtr Binnedmesh::copy(plot::Axes *target) const
+void Binnedmesh::prepareCopy(Dataelement &copy) const
 {
-    auto el = std::dynamic_pointer_cast<Binnedmesh>(makeElement(artisttype()));
-    if (!el)
-        throw TypeError(QStringLiteral("'%1' is not a binned mesh").arg(artisttype()));
-    el->m_name = m_name;
-    el->m_ax = target;
-    el->m_data = m_data;  // the same shared columns
-    el->m_longnames = m_longnames;
-    el->m_units = m_units;
-    el->m_options = m_options;
     // drawn with the source's binning, then styled as the source is
-    el->m_parm = m_parm;
-    el->draw();
-    el->setName(m_name);
-    el->setPlotparm(m_parm);
-    return el;
+    static_cast<Binnedmesh &>(copy).m_parm = m_parm;
 }
 
 void Binnedmesh::loadDrawn(plot::Axes *ax, const QString &name, Columns data, QStringList longnames,

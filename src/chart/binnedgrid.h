@@ -19,7 +19,6 @@ class Binnedmesh : public Dataelement {
 public:
     std::shared_ptr<plot::QuadMesh> mesh() const { return m_mesh; }
     std::shared_ptr<plot::Colorbar> colorbar() const { return m_colorbar; }
-    ElementPtr copy(plot::Axes *target) const override;
     // A record that cannot be drawn is refused before the drawing changes.
     void setPlotparm(const Dict &parm) override;
     // What the drawing shows now, as a record (plotparm() is the record last applied).
@@ -38,6 +37,7 @@ protected:
     Dict readRecord() const override;
     void applyRecord(const Dict &parm) override;
     bool labelsAxes() const override { return false; }
+    void prepareCopy(Dataelement &copy) const override;
     // Reads a stored group's record and columns, then draws: a stored record that cannot be drawn
     // is logged and the defaults are drawn, so a file with a bad look still opens.
     void loadDrawn(plot::Axes *ax, const QString &name, Columns data, QStringList longnames,

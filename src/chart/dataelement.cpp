@@ -165,6 +165,7 @@ ElementPtr Dataelement::copy(plot::Axes *target) const
     el->m_longnames = m_longnames;
     el->m_units = m_units;
     el->m_options = m_options;
+    prepareCopy(*el);
     el->draw();
     el->setName(m_name);
     el->m_parm = el->readRecord();

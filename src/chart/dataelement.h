@@ -83,6 +83,9 @@ protected:
     virtual QString dataNode() const { return QStringLiteral("xydata"); }
     // The data labels a stored group may carry; empty: any.
     virtual QStringList dataKeys() const { return {}; }
+    // What a kind's copy needs beyond the columns, names and options before it draws (the copy is
+    // of this element's own class).
+    virtual void prepareCopy(Dataelement & /*copy*/) const {}
     void own(plot::ArtistPtr a) { m_artists.push_back(std::move(a)); }
     // Applies a reloaded element's stored look; a look it cannot take is logged and the fresh
     // drawing stays with the record of what it shows, so a file with a bad look still opens.

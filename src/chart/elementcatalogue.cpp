@@ -86,6 +86,16 @@ ElementPtr densityCloud(ElementInput in)
                                in.name.isEmpty() ? QStringLiteral("sckde0") : in.name);
 }
 
+// The "z" columns, moved out of the input.
+Dataelement::Columns zColumnsOf(Dataelement::Columns &data)
+{
+    Dataelement::Columns z;
+    for (Dataelement::Column &c : data)
+        if (c.key == QLatin1String("z"))
+            z.push_back(std::move(c));
+    return z;
+}
+
 // The distribution kinds take their samples as one vector per "z" column.
 std::vector<std::vector<double>> samples(Dataelement::Columns &data)
 {
@@ -137,11 +147,7 @@ ElementPtr wedges(ElementInput in)
 // numbers of the bare columns.
 ElementPtr colourMesh(ElementInput in)
 {
-    Dataelement::Columns z;
-    for (Dataelement::Column &c : in.plotdata)
-        if (c.key == QLatin1String("z"))
-            z.push_back(std::move(c));
-    MeshTable table = meshTableOf(std::move(z), in.longnames);
+    MeshTable table = meshTableOf(zColumnsOf(in.plotdata), in.longnames);
     for (const auto &[key, list] : {std::pair{"rowlabels", &table.rowLabels}, std::pair{"firstrow", &table.firstRow},
                                     std::pair{"firstcolumn", &table.firstColumn}})
         if (const QVariant *v = in.options.find(QString::fromLatin1(key)))
@@ -155,11 +161,7 @@ ElementPtr colourMesh(ElementInput in)
 ElementPtr heatMap(ElementInput in)
 {
     auto el = named<TvnHeatmap>(in.name);
-    Dataelement::Columns z;
-    for (Dataelement::Column &c : in.plotdata)
-        if (c.key == QLatin1String("z"))
-            z.push_back(std::move(c));
-    el->create(in.ax, std::move(z), in.longnames);
+    el->create(in.ax, zColumnsOf(in.plotdata), in.longnames);
     return el;
 }
 
@@ -167,11 +169,7 @@ ElementPtr heatMap(ElementInput in)
 ElementPtr eventRaster(ElementInput in)
 {
     auto el = std::make_shared<TvnEvent>();
-    Dataelement::Columns z;
-    for (Dataelement::Column &c : in.plotdata)
-        if (c.key == QLatin1String("z"))
-            z.push_back(std::move(c));
-    el->create(in.ax, std::move(z), in.longnames);
+    el->create(in.ax, zColumnsOf(in.plotdata), in.longnames);
     return el;
 }
 

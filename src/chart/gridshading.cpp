@@ -298,22 +298,12 @@ void Gridshading::applyRecord(const Dict &parm)
     setquadmeshparm(*m_mesh, m_mesh, m_ax, look, parm, m_colorbar, m_barOptions);
 }
 
-ElementPtr Gridshading::copy(plot::Axes *target) const
+void Gridshading::prepareCopy(Dataelement &copy) const
 {
-    auto el = std::dynamic_pointer_cast<Gridshading>(makeElement(artisttype()));
-    if (!el)
-        throw TypeError(QStringLiteral("'%1' is not a colour mesh").arg(artisttype()));
-    el->m_name = m_name;
-    el->m_ax = target;
-    el->m_data = m_data;
-    el->m_options = m_options;
-    el->m_x = m_x;
-    el->m_y = m_y;
-    el->draw();
-    el->setName(m_name);
-    el->m_parm = el->readRecord();
-    el->setPlotparm(m_parm);
-    return el;
+    // the ticks were made from the start parameters, which a copy never asks again
+    auto &el = static_cast<Gridshading &>(copy);
+    el.m_x = m_x;
+    el.m_y = m_y;
 }
 
 void Gridshading::save(const h5::Group &group) const

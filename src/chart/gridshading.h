@@ -91,7 +91,6 @@ public:
     std::shared_ptr<plot::QuadMesh> mesh() const { return m_mesh; }
     std::shared_ptr<plot::Colorbar> colorbar() const { return m_colorbar; }
 
-    ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
     void load(plot::Axes *ax, const h5::Group &group) override;
 
@@ -101,6 +100,7 @@ protected:
     void applyRecord(const Dict &parm) override;
     bool labelsAxes() const override { return false; }
     QStringList dataKeys() const override { return {"z"}; }
+    void prepareCopy(Dataelement &copy) const override;
     // Whether the kind has start parameters (written as "initparm" with its group).
     virtual bool hasStart() const { return true; }
     // Draws converted cells (the ticks must fit the columns and their length).
