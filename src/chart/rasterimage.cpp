@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QLoggingCategory>
-
 #include "base/dictread.h"
 #include "base/errors.h"
-#include "chart/chartutils.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
-#include "plot/colorbar.h"
 #include "plot/colormaps.h"
 #include "plot/figure.h"
-
-Q_LOGGING_CATEGORY(lcRasterimage, "tvn.rasterimage")
 
 namespace tvn::chart {
 
