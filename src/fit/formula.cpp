@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -107,17 +106,6 @@ private:
     std::span<const double> m_p;
 };
 
-// Whether every value is finite: one pass without an exit per value, so it runs in vectors (it
-// checks every derivative of every evaluation).
-TVN_FIT_WIDE bool allFiniteValues(const double *v, std::size_t n)
-{
-    constexpr double big = std::numeric_limits<double>::max();
-    std::uint64_t bad = 0;  // an integer OR, free to reorder (NaN fails the comparison)
-    for (std::size_t i = 0; i < n; ++i)
-        bad |= !(std::fabs(v[i]) <= big);
-    return bad == 0;
-}
-
 // Forward differences of a compiled formula over x with the solver's step, column by column.
 void differences(const expr::Program &program, std::span<const double> x, std::span<const double> p,
                  std::span<double> jac)
@@ -207,7 +195,7 @@ Model expressionModel(const std::string &text)
                 program->derivative(x, p, jac);
                 // a derivative that is not finite where the formula is (x**b at x = 0) leaves the
                 // block to differences, which stay finite there
-                if (allFiniteValues(jac.data(), x.size() * p.size()))
+                if (allFinite(jac.first(x.size() * p.size())))
                     return;
                 differences(*program, x, p, jac);
             },
@@ -215,7 +203,7 @@ Model expressionModel(const std::string &text)
             [program](std::span<const double> x, std::span<const double> p, std::span<double> out,
                       std::span<double> jac) {
                 program->evaluateWithDerivative(x, p, out, jac);
-                if (!allFiniteValues(jac.data(), x.size() * p.size()))
+                if (!allFinite(jac.first(x.size() * p.size())))
                     differences(*program, x, p, jac);
             });
     }

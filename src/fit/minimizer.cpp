@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "base/executor.h"
 #include "fit/vecmath.h"
@@ -9,23 +11,6 @@
 namespace tvn::fit {
 
 namespace {
-
-// x * 0 is 0 for every finite x and NaN otherwise; eight lanes let the compiler vectorise the scan
-// of the residuals, which runs once per evaluation.
-bool allFinite(std::span<const double> v)
-{
-    double lane[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::size_t i = 0;
-    for (; i + 8 <= v.size(); i += 8)
-        for (std::size_t l = 0; l < 8; ++l)
-            lane[l] += v[i + l] * 0.0;
-    double s = 0;
-    for (; i < v.size(); ++i)
-        s += v[i] * 0.0;
-    for (double l : lane)
-        s += l;
-    return s == 0;
-}
 
 // col *= s over n rows; the column apart from everything else, so the loop runs in vectors (it
 // runs on every point of a bounded parameter's column in every evaluation).
@@ -200,6 +185,15 @@ std::optional<double> constrainedError(Parameters &params, const std::vector<std
 }
 
 }  // namespace
+
+TVN_FIT_WIDE bool allFinite(std::span<const double> v)
+{
+    constexpr double big = std::numeric_limits<double>::max();
+    std::uint64_t bad = 0;  // an integer OR, free to reorder (NaN fails the comparison)
+    for (const double x : v)
+        bad |= !(std::fabs(x) <= big);
+    return bad == 0;
+}
 
 void nonFiniteResiduals()
 {

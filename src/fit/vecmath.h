@@ -1,6 +1,8 @@
 #pragma once
 // The fit kernels' exp over whole arrays: the expression engine's vector exp (expr/vecmath.h), so
 // typed formulas and the built-in models round alike.
+#include <span>
+
 #include "expr/vecmath.h"
 
 namespace tvn::fit {
@@ -15,5 +17,9 @@ using expr::expInto;
 #else
 #define TVN_FIT_WIDE
 #endif
+
+// Whether every value is finite: one pass without an exit per value, so it runs in vectors (it
+// checks the residuals and derivatives of every evaluation).
+bool allFinite(std::span<const double> v);
 
 }  // namespace tvn::fit
