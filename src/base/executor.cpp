@@ -22,8 +22,8 @@ std::mutex g_configLock;
 unsigned g_configured = 0;  // 0: the processor count
 bool g_created = false;
 std::atomic<bool> g_shuttingDown{false};
-// Tasks queued on the pool and not yet started: helpers watching for loops give their threads
-// back while any waits, so a job posted meanwhile starts as soon as it would without them.
+// Jobs queued on the pool and not yet started: helpers watching for loops give their threads back
+// while any waits, so a job posted meanwhile starts as soon as it would without them.
 std::atomic<int> g_queued{0};
 
 class Pool {
@@ -46,13 +46,21 @@ private:
         threads.setMaxThreadCount(int(size));
         threads.setExpiryTimeout(-1);  // idle threads stay: kernels call often, and starting one costs
     }
-    ~Pool()
-    {
-        // At exit every job still running is asked to stop, and the pool waits for them.
-        g_shuttingDown = true;
-        threads.waitForDone();
-    }
+    ~Pool();
 };
+
+// A spinning thread's breather: it leaves the core's resources to its neighbours.
+inline void pauseCpu()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// How long a loop's caller spins for the chunks still running elsewhere before it sleeps.
+constexpr std::chrono::microseconds kFinishSpin{500};
 
 // The state of one parallel loop, shared with the helper tasks: a helper that starts after the loop
 // has returned finds no chunk left and touches nothing but this.
@@ -63,18 +71,20 @@ struct ChunkRun {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> done{0};
     std::atomic<bool> failed{false};
+    // helpers still to be started through the pool, by the caller and by the helpers themselves
+    std::atomic<std::ptrdiff_t> toStart{0};
     std::mutex errorLock;
     std::exception_ptr error;
 
     bool open() const { return next.load(std::memory_order_relaxed) < count; }
 
-    // Runs chunks until none is left; false when none was left to begin with.
-    bool work()
+    // Runs chunks until none is left.
+    void work()
     {
-        for (bool first = true;; first = false) {
+        for (;;) {
             const std::size_t c = next.fetch_add(1, std::memory_order_relaxed);
             if (c >= count)
-                return !first;
+                return;
             if (!failed.load(std::memory_order_relaxed)) {
                 try {
                     chunk(ctx, c);
@@ -91,11 +101,15 @@ struct ChunkRun {
     }
 };
 
+void startHelpers(const std::shared_ptr<ChunkRun> &run);
+
 // The loops that still have chunks to hand out. A helper that has finished its loop watches this
-// for a short while before it goes back to sleep: kernels run loop after loop (a fit evaluates its
-// rows many times in a row), and a helper already awake joins the next one at once instead of
-// being woken through the pool's queue, which costs a system call and a scheduling delay per
-// helper and per loop.
+// before it goes back to the pool: kernels run loop after loop (a fit evaluates its rows many
+// times in a row), and waking a helper through the pool's queue costs the waking thread a system
+// call and an inter-processor interrupt per helper, one after the other. A helper first spins for
+// kWatch (loops a few microseconds apart find it at once), then sleeps on the board, where one
+// notification wakes every sleeper together; it goes back to the pool when a task is queued there
+// or the pool closes.
 class Board {
 public:
     static Board &instance()
@@ -111,7 +125,7 @@ public:
             std::lock_guard lock(m_lock);
             m_open.push_back(run);
         }
-        m_generation.fetch_add(1, std::memory_order_release);
+        bump();
     }
     void withdraw(const ChunkRun *run)
     {
@@ -119,8 +133,34 @@ public:
         std::erase_if(m_open, [run](const std::shared_ptr<ChunkRun> &r) { return r.get() == run; });
     }
 
+    // Tells the watchers something changed: a loop (one sleeper is woken, and each helper that
+    // joins wakes up to two more, so no thread pays for every wake-up), or a queued job or the pool
+    // closing (every sleeper goes back to the pool).
+    void bump(bool everyone = false)
+    {
+        m_generation.fetch_add(1, std::memory_order_seq_cst);
+        if (m_sleeping.load(std::memory_order_seq_cst) > 0) {
+            if (everyone)
+                m_generation.notify_all();
+            else
+                m_generation.notify_one();
+        }
+    }
+    // Passes a loop's wake-up on to up to two more sleepers while it has chunks left.
+    void wakeMore(const ChunkRun &run)
+    {
+        for (int k = 0; k < 2 && run.open() && m_sleeping.load(std::memory_order_seq_cst) > 0; ++k)
+            m_generation.notify_one();
+    }
+    // Wakes every sleeper, one notification at a time: each woken one passes it on.
+    void wakeAll()
+    {
+        m_toWake.store(int(Pool::instance().size), std::memory_order_seq_cst);
+        bump();
+    }
+
     // Up to `wanted` of the helpers watching the board, counted as taken by the loop just
-    // published (they join it on their own); the loop wakes the rest through the pool.
+    // published (they join it on their own); the loop starts the rest through the pool.
     std::size_t claimWatchers(std::size_t wanted)
     {
         std::size_t idle = m_watching.load(std::memory_order_acquire);
@@ -130,8 +170,8 @@ public:
         return std::min(idle, wanted);
     }
 
-    // What a helper does after its own loop: joins loops published meanwhile, and returns once
-    // none came for kWatch.
+    // What a helper does after its own loop: joins loops published meanwhile; returns to the pool
+    // when a task waits there or the pool closes.
     void watch()
     {
         using Clock = std::chrono::steady_clock;
@@ -145,6 +185,8 @@ public:
                     seen = now;
                     if (std::shared_ptr<ChunkRun> run = take()) {
                         leave();
+                        wakeMore(*run);
+                        startHelpers(run);
                         run->work();
                         m_watching.fetch_add(1, std::memory_order_acq_rel);
                         seen = m_generation.load(std::memory_order_acquire);
@@ -153,18 +195,31 @@ public:
                 }
                 pause();
             }
-            if (Clock::now() >= until || g_queued.load(std::memory_order_relaxed) > 0 ||
-                g_shuttingDown.load(std::memory_order_relaxed)) {
+            if (g_queued.load(std::memory_order_seq_cst) > 0 || g_shuttingDown.load(std::memory_order_seq_cst)) {
                 leave();
                 return;
             }
-            std::this_thread::yield();  // a loaded machine's other threads come first
+            if (Clock::now() < until) {
+                std::this_thread::yield();  // a loaded machine's other threads come first
+                continue;
+            }
+            // Announced before the last look, so a bump in between either is seen here or wakes us.
+            m_sleeping.fetch_add(1, std::memory_order_seq_cst);
+            if (g_queued.load(std::memory_order_seq_cst) == 0 && !g_shuttingDown.load(std::memory_order_seq_cst))
+                m_generation.wait(seen, std::memory_order_seq_cst);
+            m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
+            int pending = m_toWake.load(std::memory_order_seq_cst);
+            while (pending > 0 && !m_toWake.compare_exchange_weak(pending, pending - 1, std::memory_order_seq_cst))
+                ;
+            for (int k = 0; pending > 0 && k < 2 && m_sleeping.load(std::memory_order_seq_cst) > 0; ++k)
+                m_generation.notify_one();
+            until = Clock::now() + kWatch;
         }
     }
 
 private:
-    // Long enough to bridge the serial steps between the loops of one kernel, short enough that an
-    // idle pool costs next to nothing.
+    // Long enough to bridge the serial steps between the loops of one kernel, short enough that a
+    // pool between kernels soon stops using the processor.
     static constexpr std::chrono::microseconds kWatch{200};
     static constexpr int kPollsPerClockRead = 32;
 
@@ -183,22 +238,60 @@ private:
         while (idle > 0 && !m_watching.compare_exchange_weak(idle, idle - 1, std::memory_order_acq_rel))
             ;
     }
-    static void pause()
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#else
-        std::this_thread::yield();
-#endif
-    }
+    static void pause() { pauseCpu(); }
 
-    std::mutex m_lock;
+    // Held for a few instructions by every watcher at once when a loop appears: a sleeping lock
+    // would put most of them to sleep right when they are wanted.
+    class SpinLock {
+    public:
+        void lock()
+        {
+            while (m_flag.test_and_set(std::memory_order_acquire))
+                while (m_flag.test(std::memory_order_relaxed))
+                    pause();
+        }
+        void unlock() { m_flag.clear(std::memory_order_release); }
+
+    private:
+        std::atomic_flag m_flag = ATOMIC_FLAG_INIT;
+    };
+    SpinLock m_lock;
     std::vector<std::shared_ptr<ChunkRun>> m_open;
     std::atomic<unsigned> m_generation{0};
     // Helpers watching and not yet counted as taken: never more than there are, so a loop never
     // waits for help that will not come (it works through its chunks itself either way).
     std::atomic<std::size_t> m_watching{0};
+    std::atomic<int> m_sleeping{0};
+    std::atomic<int> m_toWake{0};  // sleepers still to be woken by wakeAll
 };
+
+Pool::~Pool()
+{
+    // At exit every job still running is asked to stop, helpers asleep on the board go back, and
+    // the pool waits for them.
+    g_shuttingDown = true;
+    Board::instance().bump(true);
+    threads.waitForDone();
+}
+
+// Starts up to two of the loop's helpers still to be started; each started helper does the same
+// before it works, so the system calls that wake them are spread over the helpers instead of
+// falling one after another on the loop's caller.
+void startHelpers(const std::shared_ptr<ChunkRun> &run)
+{
+    constexpr int kFanOut = 2;
+    for (int k = 0; k < kFanOut && run->open(); ++k) {
+        if (run->toStart.fetch_sub(1, std::memory_order_acq_rel) <= 0)
+            return;
+        // not counted as queued: watchers make way for jobs, not for each other
+        Pool::instance().threads.start([helped = run]() mutable {
+            startHelpers(helped);
+            helped->work();
+            helped.reset();
+            Board::instance().watch();
+        });
+    }
+}
 
 }  // namespace
 
@@ -216,6 +309,11 @@ unsigned Executor::threadCount()
     return Pool::instance().size;
 }
 
+void Executor::wakeHelpers()
+{
+    Board::instance().wakeAll();
+}
+
 void Executor::post(std::function<void()> task)
 {
     ++g_queued;
@@ -223,6 +321,7 @@ void Executor::post(std::function<void()> task)
         --g_queued;
         task();
     });
+    Board::instance().bump(true);  // watchers give their threads back while a job waits
 }
 
 void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), void *ctx)
@@ -237,24 +336,26 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     run->count = count;
     run->chunk = chunk;
     run->ctx = ctx;
-    Pool &pool = Pool::instance();
     Board &board = Board::instance();
-    const std::size_t helpers = std::min<std::size_t>(count - 1, pool.size);
+    const std::size_t helpers = std::min<std::size_t>(count - 1, Pool::instance().size);
     board.publish(run);
-    for (std::size_t h = board.claimWatchers(helpers); h < helpers; ++h) {
-        ++g_queued;
-        pool.threads.start([run]() mutable {
-            --g_queued;
-            // a helper that came too late (the pool was busy) has nothing to watch for either
-            const bool helped = run->work();
-            run.reset();
-            if (helped)
-                Board::instance().watch();
-        });
-    }
+    const std::size_t claimed = board.claimWatchers(helpers);
+    run->toStart = std::ptrdiff_t(helpers - claimed);
+    // a watcher that joins starts the missing helpers: it has nothing better to do
+    if (claimed == 0)
+        startHelpers(run);
     run->work();
     board.withdraw(run.get());
-    // Every chunk is taken by now; wait for those still running elsewhere.
+    // Every chunk is taken by now; wait for those still running elsewhere. They mostly end within
+    // microseconds: spinning first spares the system call and the scheduling delay of a wake-up,
+    // which can take longer than the chunks.
+    using Clock = std::chrono::steady_clock;
+    const auto spinUntil = Clock::now() + kFinishSpin;
+    for (int k = 0; run->done.load(std::memory_order_acquire) != count; ++k) {
+        pauseCpu();
+        if (k % 64 == 63 && Clock::now() >= spinUntil)
+            break;
+    }
     for (std::size_t d = run->done.load(std::memory_order_acquire); d != count;
          d = run->done.load(std::memory_order_acquire))
         run->done.wait(d, std::memory_order_acquire);

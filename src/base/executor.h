@@ -55,6 +55,11 @@ public:
 
     // Queues a task on the pool; it must not throw (jobs wrap their function, see startJob).
     static void post(std::function<void()> task);
+
+    // Wakes the pool's idle threads for loops about to come: a kernel calls it before the serial
+    // work that precedes its loops, so that work overlaps the threads' wake-up, which on some
+    // machines takes longer than a loop.
+    static void wakeHelpers();
 };
 
 // body(begin, end) over [0, n) in pieces of `grain` elements (the last may be shorter), spread over

@@ -216,18 +216,49 @@ TEST(Executor, BackToBackLoopsFromSeveralJobsEachRunEveryChunkOnce)
 
 TEST(Executor, IdleHelpersStopWatchingForWork)
 {
-    // Helpers watch for the next loop only briefly: once the loops stop, the pool must not keep
-    // the processor busy.
+    // Helpers watch for the next loop only briefly: once the loops stop, or helpers woken ahead of
+    // loops get none, the pool must not keep the processor busy.
     for (int l = 0; l < 200; ++l) {
         std::vector<int> v(64);
         tvn::parallelFor(v.size(), 1, [&](std::size_t b, std::size_t) { v[b] = int(b); });
     }
     const auto cpu = [] { return double(std::clock()) / CLOCKS_PER_SEC; };
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const double before = cpu();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    // spinning helpers would burn about 0.4 s each
-    EXPECT_LT(cpu() - before, 0.1);
+    for (int round = 0; round < 2; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double before = cpu();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // spinning helpers would burn about 0.4 s each
+        EXPECT_LT(cpu() - before, 0.1) << "round " << round;
+        tvn::Executor::wakeHelpers();
+    }
+}
+
+TEST(Executor, HelpersAsleepBetweenLoopsMakeWayForJobs)
+{
+    // After a loop every pool thread may be asleep waiting for the next one; jobs posted then must
+    // still all get a thread: as many jobs as threads, each waiting until all have started.
+    std::vector<int> v(1024);
+    tvn::parallelFor(v.size(), 1, [&](std::size_t b, std::size_t) { v[b] = int(b); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int jobs = int(tvn::Executor::threadCount());
+    std::atomic<int> started{0}, done{0};
+    for (int j = 0; j < jobs; ++j)
+        tvn::Executor::post([&] {
+            ++started;
+            spinUntil([&] { return started.load() == jobs; });
+            ++done;
+        });
+    EXPECT_TRUE(spinUntil([&] { return done.load() == jobs; }));
+    EXPECT_EQ(started.load(), jobs);
+    // and the loops that follow still find help
+    std::mutex lock;
+    std::set<std::thread::id> ids;
+    tvn::parallelFor(2000, 1, [&](std::size_t, std::size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        std::lock_guard guard(lock);
+        ids.insert(std::this_thread::get_id());
+    });
+    EXPECT_GT(ids.size(), std::size_t(1));
 }
 
 TEST(Executor, JobEndsOnceQueuedToTheStartingThread)
