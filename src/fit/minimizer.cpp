@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/arraysum.h"
 #include "base/executor.h"
 #include "fit/vecmath.h"
 
@@ -203,9 +204,8 @@ void nonFiniteResiduals()
 
 void computeStatistics(MinimizerResult &r)
 {
-    double chisqr = 0;
-    for (double v : r.residual)
-        chisqr += v * v;
+    // (residual ** 2).sum() as the reference sums it
+    const double chisqr = arraySum(r.residual, [](double v) { return v * v; });
     r.ndata = r.residual.size();
     r.nfree = std::ptrdiff_t(r.ndata) - std::ptrdiff_t(r.nvarys);
     r.redchi = chisqr / double(std::max<std::ptrdiff_t>(1, r.nfree));

@@ -9,6 +9,7 @@
 #include <numeric>
 #include <set>
 
+#include "base/arraysum.h"
 #include "base/executor.h"
 #include "fit/vecmath.h"
 
@@ -395,18 +396,26 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
                          "fit.\nMissing parameters: " +
                          listText(missing));
 
+    // long fits run their evaluations on the pool: its threads wake while the data is copied
+    if (data.size() > kParallelFrom)
+        Executor::wakeHelpers();
     ModelResult out;
     const NanPolicy policy = options.leastsq.nanPolicy;
-    if (policy == NanPolicy::Omit) {
-        for (std::size_t i = 0; i < data.size(); ++i) {
-            if (std::isnan(data[i])) {
-                ++out.omitted;
+    if (policy == NanPolicy::Omit)
+        out.omitted = std::size_t(std::count_if(data.begin(), data.end(), [](double v) { return std::isnan(v); }));
+    if (out.omitted > 0) {
+        const std::size_t kept = data.size() - out.omitted;
+        out.x.resize(kept);
+        out.data.resize(kept);
+        out.weights.resize(weights.empty() ? 0 : kept);
+        for (std::size_t i = 0, j = 0; i < data.size(); ++i) {
+            if (std::isnan(data[i]))
                 continue;
-            }
-            out.x.push_back(x[i]);
-            out.data.push_back(data[i]);
+            out.x[j] = x[i];
+            out.data[j] = data[i];
             if (!weights.empty())
-                out.weights.push_back(weights[i]);
+                out.weights[j] = weights[i];
+            ++j;
         }
     } else {
         out.x.assign(x.begin(), x.end());
@@ -550,18 +559,12 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
     static_cast<MinimizerResult &>(out) = leastsq(objective, m, params, options.leastsq, jacobian, rows);
     kept.curves(model, params, out.params, xs, out);
     if (m > 1 && out.residual.size() > 1) {
-        const double mean = std::accumulate(ys.begin(), ys.end(), 0.0) / double(m);
-        double sstot = 0;
-        for (double y : ys)
-            sstot += (y - mean) * (y - mean);
-        // the sum of squares the statistics summed in the same order, unless it was raised to
-        // their floor
+        const double mean = arraySum(ys) / double(m);
+        const double sstot = arraySum(ys, [mean](double y) { return (y - mean) * (y - mean); });
+        // the sum of squares of the statistics, unless it was raised to their floor
         double ssres = out.chisqr;
-        if (!(ssres > 1e-250 * double(out.residual.size()))) {
-            ssres = 0;
-            for (double r : out.residual)
-                ssres += r * r;
-        }
+        if (!(ssres > 1e-250 * double(out.residual.size())))
+            ssres = arraySum(out.residual, [](double r) { return r * r; });
         out.rsquared = 1.0 - ssres / std::max(1e-15, sstot);
     }
     return out;

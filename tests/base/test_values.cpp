@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include <QDateTime>
 
+#include "base/arraysum.h"
 #include "base/dict.h"
 #include "base/ordereddict.h"
 #include "base/pyrepr.h"
@@ -196,4 +201,52 @@ TEST(PyRepr, U20MatchesNumpy)
     ASSERT_EQ(expected.size(), values.size());
     for (qsizetype i = 0; i < values.size(); ++i)
         EXPECT_EQ(tvn::pyU20(values[i]), expected[i]) << i;
+}
+
+TEST(ArraySum, EqualsTheArrayLibrarysSumsToTheBit)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    // Values over twenty binary orders of magnitude, so that every change of summation order
+    // shows; the same numbers on both sides (exact integer steps, one rounded division, powers
+    // of two). Lengths around the pairwise blocks (8, 128) and the runs of 8192, and long ones
+    // summed in parallel.
+    const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 127, 128, 129, 1000, 8192, 8193, 20000, 100003, 1000000};
+    const auto values = [](std::size_t n) {
+        std::vector<double> v(n);
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = double(long(i * 7919 % 10007) - 5003) / 7.0 * std::ldexp(1.0, int(i % 21) - 10);
+        return v;
+    };
+    QStringList args;
+    for (const std::size_t n : lengths)
+        args << QString::number(n);
+    const auto res = tvn::testing::runPython("import sys\n"
+                                             "import numpy as np\n"
+                                             "for n in map(int, sys.argv[1:]):\n"
+                                             "    i = np.arange(n)\n"
+                                             "    a = ((i * 7919) % 10007 - 5003) / 7.0 * np.ldexp(1.0, i % 21 - 10)\n"
+                                             "    m = a.mean() if n else 0.0\n"
+                                             "    print(float(a.sum()).hex(), float((a * a).sum()).hex(),\n"
+                                             "          float(((a - m) ** 2).sum()).hex())\n",
+                                             args);
+    ASSERT_TRUE(res.ok()) << res.err.toStdString();
+    const QStringList lines = res.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(lengths.size()));
+    const auto hex = [](double v) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%a", v);
+        return std::string(b);
+    };
+    const auto pyHex = [](const QString &t) { return std::strtod(t.toStdString().c_str(), nullptr); };
+    for (std::size_t k = 0; k < lengths.size(); ++k) {
+        const std::vector<double> v = values(lengths[k]);
+        const QStringList want = lines[qsizetype(k)].split(' ');
+        ASSERT_EQ(want.size(), 3);
+        const double sum = tvn::arraySum(v);
+        const double mean = v.empty() ? 0.0 : sum / double(v.size());
+        const double got[3] = {sum, tvn::arraySum(v, [](double x) { return x * x; }),
+                               tvn::arraySum(v, [mean](double x) { return (x - mean) * (x - mean); })};
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(hex(got[j]), hex(pyHex(want[j]))) << "length " << lengths[k] << ", sum " << j;
+    }
 }

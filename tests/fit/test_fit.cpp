@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "base/arraysum.h"
 #include "base/executor.h"
 
 #include "fit/curvefit.h"
@@ -488,13 +489,12 @@ TEST(FitModel, LongFitsKeepTheCurvesOfTheirEvaluations)
             ASSERT_EQ(std::bit_cast<std::uint64_t>(r.initFit[i]), std::bit_cast<std::uint64_t>(init[i])) << i;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(r.bestFit[i]), std::bit_cast<std::uint64_t>(best[i])) << i;
         }
-        const double mean = std::accumulate(y.begin(), y.end(), 0.0) / double(m);
-        double sstot = 0, ssres = 0;
-        for (double v : y)
-            sstot += (v - mean) * (v - mean);
-        for (double v : r.residual)
-            ssres += v * v;
+        // the sums in the reference's order
+        const double mean = tvn::arraySum(y) / double(m);
+        const double sstot = tvn::arraySum(y, [mean](double v) { return (v - mean) * (v - mean); });
+        const double ssres = tvn::arraySum(r.residual, [](double v) { return v * v; });
         EXPECT_EQ(r.rsquared, 1.0 - ssres / sstot);
+        EXPECT_EQ(r.chisqr, ssres);
         if (c.extraPasses >= 0) {
             EXPECT_EQ(passes, std::size_t(r.nfev + c.extraPasses));
         }
