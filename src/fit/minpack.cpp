@@ -93,7 +93,9 @@ template <class F> void blockApply(std::size_t n, F &&body)
 // the processor has AVX2 and in the same order elsewhere: the same bits on every machine, and the
 // solver's inner loops at the memory's pace. Lane l takes the elements begin + 8k + l; the two
 // vectors are added lane by lane, the tail goes into lane 0, then (l0 + l1) + (l2 + l3).
-constexpr double kRdwarf = 3.834e-20, kRgiant = 1.304e19;
+// Plain squares are exact enough from the square root of the smallest normal number on (below it
+// they lose digits as subnormals); the top bound keeps the sum of all m squares finite.
+constexpr double kSquareFloor = 1.4916681462400413e-154, kRgiant = 1.304e19;
 
 double finish(double (&l)[4], const double *a, const double *b, std::size_t i, std::size_t end)
 {
@@ -117,7 +119,7 @@ double dotPlain(const double *a, const double *b, std::size_t begin, std::size_t
 // (zeros add nothing either way).
 bool outsideRange(double a, double agiant)
 {
-    return (a >= agiant) | ((a <= kRdwarf) & (a != 0));
+    return (a >= agiant) | ((a < kSquareFloor) & (a != 0));
 }
 
 double squaresPlain(const double *x, std::size_t begin, std::size_t end, double agiant, bool &outside)
@@ -158,7 +160,7 @@ __attribute__((target("avx2"))) double dotAvx2(const double *a, const double *b,
 __attribute__((target("avx2"))) double squaresAvx2(const double *x, std::size_t begin, std::size_t end, double agiant,
                                                    bool &outside)
 {
-    const __m256d sign = _mm256_set1_pd(-0.0), giant = _mm256_set1_pd(agiant), dwarf = _mm256_set1_pd(kRdwarf);
+    const __m256d sign = _mm256_set1_pd(-0.0), giant = _mm256_set1_pd(agiant), low = _mm256_set1_pd(kSquareFloor);
     const __m256d zero = _mm256_setzero_pd();
     __m256d s0 = zero, s1 = zero, bad = zero;
     std::size_t i = begin;
@@ -169,8 +171,7 @@ __attribute__((target("avx2"))) double squaresAvx2(const double *x, std::size_t 
         s1 = _mm256_add_pd(s1, _mm256_mul_pd(a1, a1));
         for (const __m256d a : {a0, a1}) {
             const __m256d big = _mm256_cmp_pd(a, giant, _CMP_GE_OQ);
-            const __m256d tiny =
-                _mm256_and_pd(_mm256_cmp_pd(a, dwarf, _CMP_LE_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_OQ));
+            const __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, low, _CMP_LT_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_OQ));
             bad = _mm256_or_pd(bad, _mm256_or_pd(big, tiny));
         }
     }
@@ -487,10 +488,13 @@ void lmpar(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, con
 // over J instead of a few per column.
 constexpr std::size_t kBlockedRows = 1 << 12;
 constexpr std::size_t kQrBlock = 8192;
-// Blocks handed to a thread at once in the passes by rows: every helper woken costs a wake-up,
-// and on a busy machine one that is descheduled holding a piece makes the pass wait for it.
-// The sums stay per block, so the results do not depend on it.
-constexpr std::size_t kBlocksPerPiece = 4;
+// Blocks handed to a thread at once in the passes by rows: about two pieces per thread, so a
+// thread descheduled on a busy machine holds up little and handing pieces out stays cheap. The
+// sums stay per block, so the results do not depend on it.
+std::size_t blocksPerPiece(std::size_t blocks)
+{
+    return std::max<std::size_t>(1, blocks / (2 * (std::size_t(Executor::threadCount()) + 1)));
+}
 
 // R1 into r (n x n) and the first n entries of Q1' f into c.
 void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
@@ -702,7 +706,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
         gramOf(single->matrix(), m, w, grams[0]);
     } else {
         grams.resize(blocks);
-        parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
+        parallelFor(blocks, blocksPerPiece(blocks), [&](std::size_t b0, std::size_t b1) {
             for (std::size_t b = b0; b < b1; ++b) {
                 const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
                 BlockScratch scratch(Eigen::Index(len), width);
@@ -744,7 +748,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
         }
         return;
     } else {
-        parallelFor(blocks, kBlocksPerPiece, [&](std::size_t b0, std::size_t b1) {
+        parallelFor(blocks, blocksPerPiece(blocks), [&](std::size_t b0, std::size_t b1) {
             for (std::size_t b = b0; b < b1; ++b) {
                 const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
                 BlockScratch scratch(Eigen::Index(len), width);
@@ -771,7 +775,7 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     std::atomic<bool> safe = true;
-    parallelFor(pieces, kBlocksPerPiece, [&](std::size_t p0, std::size_t p1) {
+    parallelFor(pieces, blocksPerPiece(pieces), [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
             at(begin, end, out.subspan(begin, end - begin));
@@ -863,14 +867,14 @@ __attribute__((target("avx2"))) void gramAddAvx2(const double *const *cols, std:
 
 __attribute__((target("avx2"))) bool anyOutsideAvx2(const double *x, std::size_t n, double agiant)
 {
-    const __m256d sign = _mm256_set1_pd(-0.0), giant = _mm256_set1_pd(agiant), dwarf = _mm256_set1_pd(kRdwarf);
+    const __m256d sign = _mm256_set1_pd(-0.0), giant = _mm256_set1_pd(agiant), low = _mm256_set1_pd(kSquareFloor);
     const __m256d zero = _mm256_setzero_pd();
     __m256d bad = zero;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
         const __m256d a = _mm256_andnot_pd(sign, _mm256_loadu_pd(x + i));
         const __m256d big = _mm256_cmp_pd(a, giant, _CMP_GE_OQ);
-        const __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, dwarf, _CMP_LE_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_OQ));
+        const __m256d tiny = _mm256_and_pd(_mm256_cmp_pd(a, low, _CMP_LT_OQ), _mm256_cmp_pd(a, zero, _CMP_NEQ_OQ));
         bad = _mm256_or_pd(bad, _mm256_or_pd(big, tiny));
     }
     bool out = _mm256_movemask_pd(bad) != 0;
@@ -958,7 +962,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
             jac(begin, begin + len, std::span<double>(jacobian, len * n));
         }
     };
-    parallelFor(pieces, kBlocksPerPiece, [&](std::size_t p0, std::size_t p1) {
+    parallelFor(pieces, blocksPerPiece(pieces), [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
             if (w > kGramMaxWidth) {
