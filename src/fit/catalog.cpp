@@ -194,7 +194,7 @@ const std::vector<Kernel> &kernels()
              const double u = x - p[1], pu = std::pow(u, p[2]);
              g[0] = pu;
              g[1] = -p[0] * p[2] * std::pow(u, p[2] - 1);
-             g[2] = p[0] * pu * std::log(u);
+             g[2] = pu == 0 ? 0.0 : p[0] * pu * std::log(u);  // u^c log u tends to 0 at u = 0
          }},
         {"bet",
          {"a", "b"},
@@ -238,7 +238,7 @@ const std::vector<Kernel> &kernels()
          [](double x, const double *p) { return p[0] * std::pow(x, p[1]); },
          [](double x, const double *p, double *g) {
              g[0] = std::pow(x, p[1]);
-             g[1] = p[0] * g[0] * std::log(x);
+             g[1] = g[0] == 0 ? 0.0 : p[0] * g[0] * std::log(x);  // x^b log x tends to 0 at x = 0
          }},
         {"boltzman",
          {"A1", "A2", "x0", "dx"},
@@ -465,7 +465,7 @@ const std::vector<SharedRow> &sharedRows()
         {"allometric1",
          [](double x, const double *p, double *g) {
              g[0] = std::pow(x, p[1]);
-             g[1] = p[0] * g[0] * std::log(x);
+             g[1] = g[0] == 0 ? 0.0 : p[0] * g[0] * std::log(x);
              return p[0] * g[0];
          }},
         {"boltzman",

@@ -2,11 +2,15 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <numeric>
 
+#include "base/arraysum.h"
 #include "base/errors.h"
+#include "base/executor.h"
 #include "fit/formula.h"
 #include "fit/vecmath.h"
 
@@ -390,7 +394,8 @@ Model powerlawModel(const std::string &prefix, int)
             for (std::size_t i = 0; i < n; ++i) {
                 const double v = std::pow(x[i], p[1]);
                 jac[i] = v;
-                jac[i + n] = p[0] * v * std::log(x[i]);
+                // at x = 0 the term x^p log x tends to 0 (it would read 0 * -inf)
+                jac[i + n] = v == 0 ? 0.0 : p[0] * v * std::log(x[i]);
             }
         },
         prefix);
@@ -407,15 +412,40 @@ void addPeakHints(Parameters &p, const std::string &prefix, double fwhm, double 
     p.updateConstraints();
 }
 
-// Start values of a peak: centre and half width from the points above half height.
-// The largest and smallest of y (y[0] not NaN; NaNs skipped), each as its first occurrence gives it
-// (of -0 and 0, the one met first), and the index of the largest: the values and index of a scan
-// keeping the first strictly larger and smaller value. Four running extremes per side leave no chain
-// of one comparison per point.
-TVN_FIT_WIDE std::size_t firstExtremes(std::span<const double> y, double &maxy, double &miny)
+// Blocks of the start guesses' passes over long data, about two pieces per pool thread.
+constexpr std::size_t kGuessBlock = 8192;
+
+template <class F> void overBlocks(std::size_t n, F &&body)
+{
+    const std::size_t blocks = (n + kGuessBlock - 1) / kGuessBlock;
+    const std::size_t grain = std::max<std::size_t>(1, blocks / (2 * (std::size_t(Executor::threadCount()) + 1)));
+    parallelFor(blocks, grain, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b)
+            body(b, b * kGuessBlock, std::min(n, (b + 1) * kGuessBlock));
+    });
+}
+
+// std::is_sorted's answer (no x[i + 1] < x[i]) from a scan without an exit per point, in vectors.
+TVN_FIT_WIDE bool stretchInOrder(const double *x, std::size_t n)
+{
+    bool down = false;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        down |= x[i + 1] < x[i];
+    return !down;
+}
+
+struct Extremes {
+    double top, bottom;
+    // the first indices holding them; SIZE_MAX when only the seed does
+    std::size_t argmax, argmin;
+};
+
+// The largest and smallest of seed and y's values (NaN never wins a comparison) and their first
+// indices. Four running extremes per side leave no chain of one comparison per point.
+TVN_FIT_WIDE Extremes extremesFrom(std::span<const double> y, double seed)
 {
     const std::size_t n = y.size();
-    double hi[4] = {y[0], y[0], y[0], y[0]}, lo[4] = {y[0], y[0], y[0], y[0]};
+    double hi[4] = {seed, seed, seed, seed}, lo[4] = {seed, seed, seed, seed};
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4)
         for (std::size_t l = 0; l < 4; ++l) {
@@ -427,93 +457,118 @@ TVN_FIT_WIDE std::size_t firstExtremes(std::span<const double> y, double &maxy, 
         hi[0] = y[k] > hi[0] ? y[k] : hi[0];
         lo[0] = y[k] < lo[0] ? y[k] : lo[0];
     }
-    double top = hi[0], bottom = lo[0];
+    Extremes e{hi[0], lo[0], SIZE_MAX, SIZE_MAX};
     for (std::size_t l = 1; l < 4; ++l) {
-        top = hi[l] > top ? hi[l] : top;
-        bottom = lo[l] < bottom ? lo[l] : bottom;
+        e.top = hi[l] > e.top ? hi[l] : e.top;
+        e.bottom = lo[l] < e.bottom ? lo[l] : e.bottom;
     }
-    std::size_t argmax = 0, argmin = 0;
-    while (!(y[argmax] == top))
-        ++argmax;
-    while (!(y[argmin] == bottom))
-        ++argmin;
-    maxy = y[argmax];
-    miny = y[argmin];
-    return argmax;
+    for (std::size_t i = 0; i < n && e.argmax == SIZE_MAX; ++i)
+        if (y[i] == e.top)
+            e.argmax = i;
+    for (std::size_t i = 0; i < n && e.argmin == SIZE_MAX; ++i)
+        if (y[i] == e.bottom)
+            e.argmin = i;
+    return e;
 }
 
-// std::is_sorted's answer (no x[i + 1] < x[i]) from a scan without an exit per point, in vectors.
-TVN_FIT_WIDE bool inOrder(std::span<const double> x)
+// The largest and smallest of y (y[0] not NaN; NaNs skipped), each as its first occurrence gives
+// it (of -0 and 0, the one met first), and the index of the largest: what a scan keeping the first
+// strictly larger and smaller value finds. Blocks are scanned in parallel and joined in order.
+Extremes firstExtremes(std::span<const double> y, std::span<const double> x, bool &xInOrder)
 {
-    constexpr std::size_t kStretch = 1024;
-    const std::size_t n = x.size();
-    for (std::size_t b = 0; b + 1 < n; b += kStretch) {
-        const std::size_t e = std::min(n - 1, b + kStretch);
-        bool down = false;
-        for (std::size_t i = b; i < e; ++i)
-            down |= x[i + 1] < x[i];
-        if (down)
-            return false;
+    const std::size_t blocks = (y.size() + kGuessBlock - 1) / kGuessBlock;
+    std::vector<Extremes> part(blocks);
+    std::atomic<bool> down = false;
+    overBlocks(y.size(), [&](std::size_t b, std::size_t begin, std::size_t end) {
+        // each block also compares its last x with the next block's first
+        if (!stretchInOrder(x.data() + begin, std::min(x.size(), end + 1) - begin))
+            down.store(true, std::memory_order_relaxed);
+        Extremes &e = part[b];
+        e = extremesFrom(y.subspan(begin, end - begin), y[0]);
+        for (std::size_t *i : {&e.argmax, &e.argmin})
+            if (*i != SIZE_MAX)
+                *i += begin;
+    });
+    Extremes e = part[0];  // holds y[0]: both indices found
+    for (std::size_t b = 1; b < blocks; ++b) {
+        if (part[b].top > e.top) {
+            e.top = part[b].top;
+            e.argmax = part[b].argmax;
+        }
+        if (part[b].bottom < e.bottom) {
+            e.bottom = part[b].bottom;
+            e.argmin = part[b].argmin;
+        }
     }
-    return true;
+    e.top = y[e.argmax];
+    e.bottom = y[e.argmin];
+    xInOrder = !down.load();
+    return e;
 }
 
+// The x values whose y lies above `level`, in order: counted per block, then written in place.
+Vec xAbove(std::span<const double> y, std::span<const double> x, double level)
+{
+    const std::size_t blocks = (y.size() + kGuessBlock - 1) / kGuessBlock;
+    std::vector<std::size_t> at(blocks + 1, 0);
+    overBlocks(y.size(), [&](std::size_t b, std::size_t begin, std::size_t end) {
+        std::size_t c = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            c += y[i] > level;
+        at[b + 1] = c;
+    });
+    std::partial_sum(at.begin(), at.end(), at.begin());
+    Vec out(at[blocks]);
+    overBlocks(y.size(), [&](std::size_t b, std::size_t begin, std::size_t end) {
+        double *o = out.data() + at[b];
+        for (std::size_t i = begin; i < end; ++i)
+            if (y[i] > level)
+                *o++ = x[i];
+    });
+    return out;
+}
+
+// Start values of a peak: centre and half width from the points above half height.
 Parameters guessPeak(std::span<const double> y, std::span<const double> x, const std::string &prefix, double ampscale)
 {
     if (x.empty() || x.size() != y.size())
         throw ValueError("peak guess needs x and y of equal, non-zero length");
-    // sampled data is nearly always in order already: sorting 10^6 indices would cost more than the
-    // fit, and reading through an index list costs nearly as much as the fit's passes
-    std::vector<std::size_t> order;
-    if (!inOrder(x)) {
-        order.resize(x.size());
+    const std::size_t count = x.size();
+    if (count > 4 * kGuessBlock)
+        Executor::wakeHelpers();  // a long fit follows
+    // Sampled data is nearly always in order already: sorting 10^6 indices would cost more than
+    // the fit. Other data is put in x order first.
+    bool xInOrder = true;
+    Extremes e = std::isnan(y[0]) ? Extremes{y[0], y[0], 0, 0} : firstExtremes(y, x, xInOrder);
+    if (std::isnan(y[0]))
+        for (std::size_t i = 0; i + 1 < count && xInOrder; ++i)
+            xInOrder = !(x[i + 1] < x[i]);
+    Vec sx, sy;
+    if (!xInOrder) {
+        std::vector<std::size_t> order(count);
         std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
-    }
-    const auto at = [&](std::size_t k) { return order.empty() ? k : order[k]; };
-    const std::size_t count = x.size();
-    double maxy = y[at(0)], miny = maxy;
-    std::size_t argmax = 0;
-    if (order.empty() && !std::isnan(maxy)) {
-        argmax = firstExtremes(y, maxy, miny);
-    } else {
+        sx.resize(count);
+        sy.resize(count);
         for (std::size_t k = 0; k < count; ++k) {
-            const double v = y[at(k)];
-            if (v > maxy) {
-                maxy = v;
-                argmax = k;
-            }
-            miny = std::min(miny, v);
+            sx[k] = x[order[k]];
+            sy[k] = y[order[k]];
         }
+        x = sx;
+        y = sy;
+        // a leading NaN stays the largest and smallest value, as a first-to-last comparison leaves it
+        e = std::isnan(y[0]) ? Extremes{y[0], y[0], 0, 0} : firstExtremes(y, x, xInOrder);
     }
-    const double minx = x[at(0)], maxx = x[at(count - 1)];
-    double cen = x[at(argmax)], sig = (maxx - minx) / 6.0;
+    const double maxy = e.top, miny = e.bottom;
+    const double minx = x[0], maxx = x[count - 1];
+    double cen = x[e.argmax], sig = (maxx - minx) / 6.0;
     const double height = (maxy - miny) * 3.0;
-    // the points above half height: their count, first, last and sum in x order
-    const double level = (maxy + miny) / 2.0;
-    std::size_t above = 0;
-    double first = 0, last = 0, sum = 0;
-    // in x order the points above lie between the first and the last of them: only that stretch is
-    // summed point by point
-    std::size_t from = 0, to = count;
-    if (order.empty()) {
-        while (from < count && !(y[from] > level))
-            ++from;
-        while (to > from && !(y[to - 1] > level))
-            --to;
-    }
-    for (std::size_t k = from; k < to; ++k) {
-        const std::size_t i = at(k);
-        if (y[i] > level) {
-            if (above++ == 0)
-                first = x[i];
-            last = x[i];
-            sum += x[i];
-        }
-    }
-    if (above > 2) {
-        sig = (last - first) / 2.0;
-        cen = sum / double(above);
+    // the points above half height, in x order: their first, last and mean, the mean summed as
+    // the reference library sums
+    const Vec above = xAbove(y, x, (maxy + miny) / 2.0);
+    if (above.size() > 2) {
+        sig = (above.back() - above.front()) / 2.0;
+        cen = arraySum(above) / double(above.size());
     }
     Parameters p;
     p.add(prefix + "amplitude", height * sig * ampscale);

@@ -202,6 +202,15 @@ TEST(Catalog, GuardedAndUnguardedTrouble)
     Vec jac(3);
     function("expdec1").df(Vec{1.0}, Vec{1.0, 2.0, 0.0}, jac);
     EXPECT_EQ(jac[2], 0.0);
+    // powers at a zero base: the exponent's derivative a x^b log x is its limit 0, not 0 * -inf
+    // (data starting at x = 0 must not stop the fit); the other terms as written
+    function("allometric1").df(Vec{0.0}, Vec{2.0, 1.5}, jac);
+    EXPECT_EQ(jac[0], 0.0);
+    EXPECT_EQ(jac[1], 0.0);
+    function("belehradek").df(Vec{1.0}, Vec{2.0, 1.0, 1.5}, jac);
+    EXPECT_EQ(jac[0], 0.0);
+    EXPECT_EQ(jac[1], -0.0);
+    EXPECT_EQ(jac[2], 0.0);
     // value and derivative from one call are the two calls' numbers to the bit, a held guard included
     // (every function that has the one call, at parameters of both signs and with the last one 0,
     // where guards hold it)

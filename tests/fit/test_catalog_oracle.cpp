@@ -432,6 +432,8 @@ TEST(CatalogOracle, LibraryModelsGuessAndFitLikeTheReference)
         {"gaussian", "Gaussian", 0, {3.0, 0.5, 0.8}, -5, 5, 0.05},
         {"lorentzian", "Lorentzian", 0, {3.0, 0.5, 0.8}, -5, 5, 0.02},
         {"powerlaw", "PowerLaw", 0, {2.0, 1.5}, 0.5, 10, 0.05},
+        // from x = 0, where the exponent's derivative is its limit
+        {"powerlaw0", "PowerLaw", 0, {2.0, 1.5}, 0, 10, 0.05},
         {"pseudovoigt", "PseudoVoigt", 0, {3.0, 0.5, 0.8, 0.3}, -5, 5, 0.02},
         {"step", "Step", 0, {2.0, 0.5, 3.0}, -5, 5, 0.05},
     };
