@@ -3,6 +3,7 @@
 // once, then times one round of a statement each time it is asked. Run between our own rounds,
 // a swing of the machine's load falls on both alike instead of on whichever ran in its window.
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -56,6 +57,15 @@ template <class F> void alternate(benchmark::State &state, AlternatingPeer &peer
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     state.counters["peer_ms"] = peerOk ? peerTotal / double(state.iterations()) : -1.0;
+}
+
+// The sizes as the peer program's arguments.
+inline QStringList sizeArgs(const std::vector<std::int64_t> &sizes)
+{
+    QStringList args;
+    for (const std::int64_t n : sizes)
+        args << QString::number(n);
+    return args;
 }
 
 }  // namespace tvn::bench

@@ -87,14 +87,6 @@ tvn::bench::AlternatingPeer::Statements peerStatements()
     return out;
 }
 
-QStringList peerArgs()
-{
-    QStringList args;
-    for (const std::int64_t n : kSizes)
-        args << QString::number(n);
-    return args;
-}
-
 // Made on first use and never destroyed: its program ends when our end closes its input.
 tvn::bench::AlternatingPeer &peer()
 {
@@ -160,7 +152,7 @@ def library(key, n):
     m = library_models[key]
     return m.fit(y, m.guess(y, x=x), x=x)
 )PY"),
-                                                           peerStatements(), peerArgs());
+                                                           peerStatements(), tvn::bench::sizeArgs(kSizes));
     return *p;
 }
 
