@@ -174,6 +174,145 @@ TVN_FIT_WIDE void expdec1Both(std::span<const double> x, const double *p, std::s
     }
 }
 
+// Sums of decays y0 + A1 exp(-x/t1) + A2 exp(-x/t2) + ... over pieces of x: each exponential
+// through the vector exp into its own derivative column (d/dAk is exp(-x/tk)), the terms added in
+// the order the formula writes them.
+TVN_FIT_WIDE void decaysGradient(std::span<const double> x, const double *p, std::size_t terms, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    std::fill_n(jac.data(), n, 1.0);
+    for (std::size_t k = 0; k < terms; ++k) {
+        const double a = p[1 + 2 * k], t = p[2 + 2 * k], tt = t * t;
+        double *__restrict e = jac.data() + (1 + 2 * k) * n, *__restrict d = e + n;
+        for (std::size_t i = 0; i < n; ++i)
+            e[i] = -xs[i] / t;
+        expInto(std::span<double>(e, n), std::span<double>(e, n));
+        for (std::size_t i = 0; i < n; ++i)
+            d[i] = a * e[i] * xs[i] / tt;
+    }
+}
+
+TVN_FIT_WIDE void decaysFrom(const double *p, std::size_t terms, const double *jac, std::size_t n, double *__restrict o)
+{
+    const double y0 = p[0];
+    for (std::size_t i = 0; i < n; ++i)
+        o[i] = y0;
+    for (std::size_t k = 0; k < terms; ++k) {
+        const double a = p[1 + 2 * k];
+        const double *__restrict e = jac + (1 + 2 * k) * n;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] += a * e[i];
+    }
+}
+
+void decaysValue(std::span<const double> x, const double *p, std::size_t terms, std::span<double> out)
+{
+    // the value's exponentials go where a Jacobian would hold them
+    thread_local Vec scratch;
+    scratch.resize(x.size() * (2 * terms + 1));
+    decaysGradient(x, p, terms, scratch);
+    decaysFrom(p, terms, scratch.data(), x.size(), out.data());
+}
+
+void decaysBoth(std::span<const double> x, const double *p, std::size_t terms, std::span<double> out,
+                std::span<double> jac)
+{
+    decaysGradient(x, p, terms, jac);
+    decaysFrom(p, terms, jac.data(), x.size(), out.data());
+}
+
+void expdec2Value(std::span<const double> x, const double *p, std::span<double> out)
+{
+    decaysValue(x, p, 2, out);
+}
+void expdec2Gradient(std::span<const double> x, const double *p, std::span<double> jac)
+{
+    decaysGradient(x, p, 2, jac);
+}
+void expdec2Both(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+{
+    decaysBoth(x, p, 2, out, jac);
+}
+void expdec3Value(std::span<const double> x, const double *p, std::span<double> out)
+{
+    decaysValue(x, p, 3, out);
+}
+void expdec3Gradient(std::span<const double> x, const double *p, std::span<double> jac)
+{
+    decaysGradient(x, p, 3, jac);
+}
+void expdec3Both(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+{
+    decaysBoth(x, p, 3, out, jac);
+}
+
+// The two Gaussians over pieces of x, the exponential through the vector exp into the column of
+// the last parameter (its derivative is a multiple of it). `out` may be null: gradient only.
+TVN_FIT_WIDE void gaussSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
+    const double c = 1 / (w * std::sqrt(pi / 2)), ac = a * c, cv = p[3] / (p[2] * std::sqrt(pi / 2));
+    const double ww = w * w, www = w * w * w, iw = 1 / w;
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = xs[i] - xc;
+        j3[i] = (-2 * (u * u)) / ww;
+    }
+    expInto(std::span<double>(j3, n), std::span<double>(j3, n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = xs[i] - xc, e = j3[i], he = ac * e;
+        if (out)
+            out[i] = y0 + cv * e;
+        j0[i] = 1;
+        j1[i] = he * 4 * u / ww;
+        j2[i] = he * (4 * u * u / www - iw);
+        j3[i] = c * e;
+    }
+}
+
+TVN_FIT_WIDE void gaussampSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double y0 = p[0], xc = p[1], w = p[2], a = p[3], ww = w * w, www = w * w * w;
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = xs[i] - xc;
+        j3[i] = -(u * u) / (2 * ww);
+    }
+    expInto(std::span<double>(j3, n), std::span<double>(j3, n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = xs[i] - xc, e = j3[i];
+        if (out)
+            out[i] = y0 + a * e;
+        j0[i] = 1;
+        j1[i] = a * e * u / ww;
+        j2[i] = a * e * u * u / www;
+    }
+}
+
+// A value alone through the span with its gradient, into a per-thread scratch Jacobian.
+template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>)>
+void peakValue(std::span<const double> x, const double *p, std::span<double> out)
+{
+    thread_local Vec scratch;
+    scratch.resize(4 * x.size());
+    Span(x, p, out.data(), scratch);
+}
+template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>)>
+void peakGradient(std::span<const double> x, const double *p, std::span<double> jac)
+{
+    Span(x, p, nullptr, jac);
+}
+template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>)>
+void peakBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+{
+    Span(x, p, out.data(), jac);
+}
+
 const std::vector<Kernel> &kernels()
 {
     static const std::vector<Kernel> table = {
@@ -312,7 +451,10 @@ const std::vector<Kernel> &kernels()
              g[2] = p[1] * e1 * x / (p[2] * p[2]);
              g[3] = e2;
              g[4] = p[3] * e2 * x / (p[4] * p[4]);
-         }},
+         },
+         expdec2Value,
+         expdec2Gradient,
+         expdec2Both},
         {"expdec3",
          {"y0", "A1", "t1", "A2", "t2", "A3", "t3"},
          {},
@@ -326,7 +468,10 @@ const std::vector<Kernel> &kernels()
                  g[k] = e;
                  g[k + 1] = p[k] * e * x / (p[k + 1] * p[k + 1]);
              }
-         }},
+         },
+         expdec3Value,
+         expdec3Gradient,
+         expdec3Both},
         {"expdecay1",
          {"y0", "x0", "a", "t"},
          {{3, Guard::NotZero}},
@@ -379,7 +524,10 @@ const std::vector<Kernel> &kernels()
              g[1] = he * 4 * u / (w * w);
              g[2] = he * (4 * u * u / (w * w * w) - 1 / w);
              g[3] = c * e;
-         }},
+         },
+         peakValue<gaussSpan>,
+         peakGradient<gaussSpan>,
+         peakBoth<gaussSpan>},
         {"gaussamp",
          {"y0", "xc", "w", "A"},
          {},
@@ -394,7 +542,10 @@ const std::vector<Kernel> &kernels()
              g[1] = p[3] * e * u / (w * w);
              g[2] = p[3] * e * u * u / (w * w * w);
              g[3] = e;
-         }},
+         },
+         peakValue<gaussampSpan>,
+         peakGradient<gaussampSpan>,
+         peakBoth<gaussampSpan>},
         {"logistic",
          {"A1", "A2", "x0", "p"},
          {{3, Guard::PositiveNotZero}},
