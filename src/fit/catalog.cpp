@@ -294,21 +294,118 @@ TVN_FIT_WIDE void gaussampSpan(std::span<const double> x, const double *p, doubl
     }
 }
 
-// A value alone through the span with its gradient, into a per-thread scratch Jacobian.
-template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>)>
-void peakValue(std::span<const double> x, const double *p, std::span<double> out)
+// Growths y0 + A1 exp((x - x0)/t1) [+ A2 exp((x - x0)/t2)] over pieces of x, each exponential
+// through the vector exp into its own derivative column. `out` may be null: gradient only.
+TVN_FIT_WIDE void growthsSpan(std::span<const double> x, const double *p, std::size_t terms, double *out,
+                              std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double y0 = p[0], x0 = p[1];
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n;
+    for (std::size_t k = 0; k < terms; ++k) {
+        const double a = p[2 + 2 * k], t = p[3 + 2 * k], tt = t * t;
+        double *__restrict e = jac.data() + (2 + 2 * k) * n, *__restrict d = e + n;
+        for (std::size_t i = 0; i < n; ++i)
+            e[i] = (xs[i] - x0) / t;
+        expInto(std::span<double>(e, n), std::span<double>(e, n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const double shift = -a * e[i] / t;
+            j1[i] = k == 0 ? shift : j1[i] - a * e[i] / t;
+            d[i] = -a * e[i] * (xs[i] - x0) / tt;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        j0[i] = 1;
+    if (!out)
+        return;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = y0;
+    for (std::size_t k = 0; k < terms; ++k) {
+        const double a = p[2 + 2 * k];
+        const double *__restrict e = jac.data() + (2 + 2 * k) * n;
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] += a * e[i];
+    }
+}
+
+void expgrow1Span(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    growthsSpan(x, p, 1, out, jac);
+}
+void expgrow2Span(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    growthsSpan(x, p, 2, out, jac);
+}
+
+// The two-phase association y0 + A1 (1 - exp(-x/t1)) + A2 (1 - exp(-x/t2)): d/dAk is
+// 1 - exp(-x/tk), which the value takes as it is.
+TVN_FIT_WIDE void expassocSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data();
+    for (std::size_t i = 0; i < n; ++i)
+        j0[i] = 1;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const double a = p[1 + 2 * k], t = p[2 + 2 * k], tt = t * t;
+        double *__restrict g = jac.data() + (1 + 2 * k) * n, *__restrict d = g + n;
+        for (std::size_t i = 0; i < n; ++i)
+            g[i] = -xs[i] / t;
+        expInto(std::span<double>(g, n), std::span<double>(g, n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const double e = g[i];
+            d[i] = -a * e * xs[i] / tt;
+            g[i] = 1 - e;
+        }
+    }
+    if (!out)
+        return;
+    const double y0 = p[0], a1 = p[1], a2 = p[3];
+    const double *__restrict g1 = jac.data() + n, *__restrict g2 = jac.data() + 3 * n;
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = y0 + a1 * g1[i] + a2 * g2[i];
+}
+
+// The Boltzmann sigmoid: the exponential through the vector exp into the first column.
+TVN_FIT_WIDE void boltzmanSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double a1 = p[0], a2 = p[1], x0 = p[2], dx = p[3], da = a1 - a2;
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
+    for (std::size_t i = 0; i < n; ++i)
+        j0[i] = (xs[i] - x0) / dx;
+    expInto(std::span<double>(j0, n), std::span<double>(j0, n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double e = j0[i], s = 1 / (1 + e);
+        // s (1 - s) stays finite where exp overflows.
+        const double k = da * s * (1 - s) / dx;
+        if (out)
+            out[i] = da / (1 + e) + a2;
+        j0[i] = s;
+        j1[i] = 1 - s;
+        j2[i] = k;
+        j3[i] = k * (xs[i] - x0) / dx;
+    }
+}
+
+// A value alone through the span with its gradient, into a per-thread scratch Jacobian of Np
+// columns.
+template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>), std::size_t Np>
+void spanValue(std::span<const double> x, const double *p, std::span<double> out)
 {
     thread_local Vec scratch;
-    scratch.resize(4 * x.size());
+    scratch.resize(Np * x.size());
     Span(x, p, out.data(), scratch);
 }
 template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>)>
-void peakGradient(std::span<const double> x, const double *p, std::span<double> jac)
+void spanGradient(std::span<const double> x, const double *p, std::span<double> jac)
 {
     Span(x, p, nullptr, jac);
 }
 template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>)>
-void peakBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+void spanBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
 {
     Span(x, p, out.data(), jac);
 }
@@ -391,7 +488,10 @@ const std::vector<Kernel> &kernels()
              g[1] = 1 - s;
              g[2] = k;
              g[3] = k * (x - p[2]) / p[3];
-         }},
+         },
+         spanValue<boltzmanSpan, 4>,
+         spanGradient<boltzmanSpan>,
+         spanBoth<boltzmanSpan>},
         {"dhyperbl",
          {"P1", "P2", "P3", "P4", "P5"},
          {},
@@ -426,7 +526,10 @@ const std::vector<Kernel> &kernels()
              g[2] = -p[1] * e1 * x / (p[2] * p[2]);
              g[3] = 1 - e2;
              g[4] = -p[3] * e2 * x / (p[4] * p[4]);
-         }},
+         },
+         spanValue<expassocSpan, 5>,
+         spanGradient<expassocSpan>,
+         spanBoth<expassocSpan>},
         {"expdec1",
          {"y0", "a", "t"},
          {{2, Guard::NotZero}},
@@ -493,7 +596,10 @@ const std::vector<Kernel> &kernels()
              g[1] = -p[2] * e / p[3];
              g[2] = e;
              g[3] = -p[2] * e * (x - p[1]) / (p[3] * p[3]);
-         }},
+         },
+         spanValue<expgrow1Span, 4>,
+         spanGradient<expgrow1Span>,
+         spanBoth<expgrow1Span>},
         {"expgrow2",
          {"y0", "x0", "A1", "t1", "A2", "t2"},
          {{3, Guard::PositiveNotZero}, {5, Guard::PositiveNotZero}},
@@ -508,7 +614,10 @@ const std::vector<Kernel> &kernels()
              g[3] = -p[2] * e1 * u / (p[3] * p[3]);
              g[4] = e2;
              g[5] = -p[4] * e2 * u / (p[5] * p[5]);
-         }},
+         },
+         spanValue<expgrow2Span, 6>,
+         spanGradient<expgrow2Span>,
+         spanBoth<expgrow2Span>},
         {"gauss",
          {"y0", "xc", "w", "A"},
          {},
@@ -525,9 +634,9 @@ const std::vector<Kernel> &kernels()
              g[2] = he * (4 * u * u / (w * w * w) - 1 / w);
              g[3] = c * e;
          },
-         peakValue<gaussSpan>,
-         peakGradient<gaussSpan>,
-         peakBoth<gaussSpan>},
+         spanValue<gaussSpan, 4>,
+         spanGradient<gaussSpan>,
+         spanBoth<gaussSpan>},
         {"gaussamp",
          {"y0", "xc", "w", "A"},
          {},
@@ -543,9 +652,9 @@ const std::vector<Kernel> &kernels()
              g[2] = p[3] * e * u * u / (w * w * w);
              g[3] = e;
          },
-         peakValue<gaussampSpan>,
-         peakGradient<gaussampSpan>,
-         peakBoth<gaussampSpan>},
+         spanValue<gaussampSpan, 4>,
+         spanGradient<gaussampSpan>,
+         spanBoth<gaussampSpan>},
         {"logistic",
          {"A1", "A2", "x0", "p"},
          {{3, Guard::PositiveNotZero}},
