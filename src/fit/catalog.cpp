@@ -262,10 +262,13 @@ TVN_FIT_WIDE void gaussSpan(std::span<const double> x, const double *p, double *
         j3[i] = (-2 * (u * u)) / ww;
     }
     expInto(std::span<double>(j3, n), std::span<double>(j3, n));
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = y0 + cv * j3[i];
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const double u = xs[i] - xc, e = j3[i], he = ac * e;
-        if (out)
-            out[i] = y0 + cv * e;
         j0[i] = 1;
         j1[i] = he * 4 * u / ww;
         j2[i] = he * (4 * u * u / www - iw);
@@ -284,10 +287,13 @@ TVN_FIT_WIDE void gaussampSpan(std::span<const double> x, const double *p, doubl
         j3[i] = -(u * u) / (2 * ww);
     }
     expInto(std::span<double>(j3, n), std::span<double>(j3, n));
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = y0 + a * j3[i];
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const double u = xs[i] - xc, e = j3[i];
-        if (out)
-            out[i] = y0 + a * e;
         j0[i] = 1;
         j1[i] = a * e * u / ww;
         j2[i] = a * e * u * u / www;
@@ -309,23 +315,27 @@ TVN_FIT_WIDE void growthsSpan(std::span<const double> x, const double *p, std::s
         for (std::size_t i = 0; i < n; ++i)
             e[i] = (xs[i] - x0) / t;
         expInto(std::span<double>(e, n), std::span<double>(e, n));
-        for (std::size_t i = 0; i < n; ++i) {
-            const double shift = -a * e[i] / t;
-            j1[i] = k == 0 ? shift : j1[i] - a * e[i] / t;
+        if (k == 0)
+            for (std::size_t i = 0; i < n; ++i)
+                j1[i] = -a * e[i] / t;
+        else
+            for (std::size_t i = 0; i < n; ++i)
+                j1[i] = j1[i] - a * e[i] / t;
+        for (std::size_t i = 0; i < n; ++i)
             d[i] = -a * e[i] * (xs[i] - x0) / tt;
-        }
     }
     for (std::size_t i = 0; i < n; ++i)
         j0[i] = 1;
     if (!out)
         return;
+    double *__restrict o = out;
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = y0;
+        o[i] = y0;
     for (std::size_t k = 0; k < terms; ++k) {
         const double a = p[2 + 2 * k];
         const double *__restrict e = jac.data() + (2 + 2 * k) * n;
         for (std::size_t i = 0; i < n; ++i)
-            out[i] += a * e[i];
+            o[i] += a * e[i];
     }
 }
 
@@ -363,8 +373,9 @@ TVN_FIT_WIDE void expassocSpan(std::span<const double> x, const double *p, doubl
         return;
     const double y0 = p[0], a1 = p[1], a2 = p[3];
     const double *__restrict g1 = jac.data() + n, *__restrict g2 = jac.data() + 3 * n;
+    double *__restrict o = out;
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = y0 + a1 * g1[i] + a2 * g2[i];
+        o[i] = y0 + a1 * g1[i] + a2 * g2[i];
 }
 
 // The Boltzmann sigmoid: the exponential through the vector exp into the first column.
@@ -377,12 +388,15 @@ TVN_FIT_WIDE void boltzmanSpan(std::span<const double> x, const double *p, doubl
     for (std::size_t i = 0; i < n; ++i)
         j0[i] = (xs[i] - x0) / dx;
     expInto(std::span<double>(j0, n), std::span<double>(j0, n));
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = da / (1 + j0[i]) + a2;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const double e = j0[i], s = 1 / (1 + e);
         // s (1 - s) stays finite where exp overflows.
         const double k = da * s * (1 - s) / dx;
-        if (out)
-            out[i] = da / (1 + e) + a2;
         j0[i] = s;
         j1[i] = 1 - s;
         j2[i] = k;
