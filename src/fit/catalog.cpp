@@ -404,6 +404,74 @@ TVN_FIT_WIDE void boltzmanSpan(std::span<const double> x, const double *p, doubl
     }
 }
 
+// The Lorentzian and the hyperbolas over whole pieces: no transcendental function, but the
+// point-by-point call and the scatter into the columns cost more than their arithmetic.
+TVN_FIT_WIDE void lorentzSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double y0 = p[0], xc = p[1], w = p[2], ww = w * w;
+    const double c2 = 2 * p[3] / pi, nn = c2 * w, c3 = (2 / pi) * w;
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double u = xs[i] - xc;
+            o[i] = y0 + nn / (4 * (u * u) + ww);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double u = xs[i] - xc, d = 4 * (u * u) + ww, dd = d * d;
+        j0[i] = 1;
+        j1[i] = nn * 8 * u / dd;
+        j2[i] = c2 / d - nn * 2 * w / dd;
+        j3[i] = c3 / d;
+    }
+}
+
+// p[0] x / (p[1] + x) [+ p[2] x / (p[3] + x) + p[4] x]
+TVN_FIT_WIDE void hyperbolasSpan(std::span<const double> x, const double *p, bool two, double *out,
+                                 std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double *__restrict xs = x.data();
+    for (std::size_t k = 0; k < (two ? 2u : 1u); ++k) {
+        const double a = p[2 * k], b = p[2 * k + 1];
+        double *__restrict g = jac.data() + 2 * k * n, *__restrict h = g + n;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = b + xs[i];
+            g[i] = xs[i] / d;
+            h[i] = -a * xs[i] / (d * d);
+        }
+    }
+    if (two) {
+        double *__restrict g4 = jac.data() + 4 * n;
+        for (std::size_t i = 0; i < n; ++i)
+            g4[i] = xs[i];
+    }
+    if (!out)
+        return;
+    double *__restrict o = out;
+    const double p0 = p[0], p1 = p[1];
+    if (!two) {
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = p0 * xs[i] / (p1 + xs[i]);
+        return;
+    }
+    const double p2 = p[2], p3 = p[3], p4 = p[4];
+    for (std::size_t i = 0; i < n; ++i)
+        o[i] = p0 * xs[i] / (p1 + xs[i]) + p2 * xs[i] / (p3 + xs[i]) + p4 * xs[i];
+}
+
+void hyperblSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    hyperbolasSpan(x, p, false, out, jac);
+}
+void dhyperblSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    hyperbolasSpan(x, p, true, out, jac);
+}
+
 // A value alone through the span with its gradient, into a per-thread scratch Jacobian of Np
 // columns.
 template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>), std::size_t Np>
@@ -517,7 +585,10 @@ const std::vector<Kernel> &kernels()
              g[2] = x / d2;
              g[3] = -p[2] * x / (d2 * d2);
              g[4] = x;
-         }},
+         },
+         spanValue<dhyperblSpan, 5>,
+         spanGradient<dhyperblSpan>,
+         spanBoth<dhyperblSpan>},
         {"hyperbl",
          {"P1", "P2"},
          {},
@@ -526,7 +597,10 @@ const std::vector<Kernel> &kernels()
              const double d = p[1] + x;
              g[0] = x / d;
              g[1] = -p[0] * x / (d * d);
-         }},
+         },
+         spanValue<hyperblSpan, 2>,
+         spanGradient<hyperblSpan>,
+         spanBoth<hyperblSpan>},
         {"expassoc",
          {"y0", "A1", "t1", "A2", "t2"},
          {},
@@ -711,7 +785,10 @@ const std::vector<Kernel> &kernels()
              g[1] = n * 8 * u / (d * d);
              g[2] = (2 * p[3] / pi) / d - n * 2 * w / (d * d);
              g[3] = (2 / pi) * w / d;
-         }},
+         },
+         spanValue<lorentzSpan, 4>,
+         spanGradient<lorentzSpan>,
+         spanBoth<lorentzSpan>},
         {"poisson",
          {"y0", "r"},
          {{1, Guard::PositiveNotZero}},
