@@ -472,6 +472,63 @@ void dhyperblSpan(std::span<const double> x, const double *p, double *out, std::
     hyperbolasSpan(x, p, true, out, jac);
 }
 
+// The logistic step: (x / x0)^p as exp(p log(x / x0)) through the vector functions.
+TVN_FIT_WIDE void logisticSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double a2 = p[1], x0 = p[2], q = p[3], da = p[0] - p[1];
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
+    for (std::size_t i = 0; i < n; ++i)
+        j3[i] = xs[i] / x0;
+    logInto(std::span<double>(j3, n), std::span<double>(j3, n));
+    for (std::size_t i = 0; i < n; ++i)
+        j2[i] = q * j3[i];
+    expInto(std::span<double>(j2, n), std::span<double>(j2, n));
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = da / (1 + j2[i]) + a2;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double r = j2[i], l = j3[i], d = 1 + r, k = da / (d * d);
+        j0[i] = 1 / d;
+        j1[i] = 1 - 1 / d;
+        j2[i] = k * q * r / x0;
+        j3[i] = -k * r * l;
+    }
+}
+
+// a - b c^x: c^x as exp(x log c) through the vector exp for a positive base; other bases (NaN or
+// real values only at whole x) go point by point through pow.
+TVN_FIT_WIDE void asymptotic1Span(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double a = p[0], b = p[1], c = p[2];
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n;
+    if (c > 0 && std::isfinite(c)) {
+        const double lc = std::log(c);
+        for (std::size_t i = 0; i < n; ++i)
+            j1[i] = xs[i] * lc;
+        expInto(std::span<double>(j1, n), std::span<double>(j1, n));
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            j1[i] = std::pow(c, xs[i]);
+    }
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = a - b * j1[i];
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double cx = j1[i];
+        j0[i] = 1;
+        j1[i] = -cx;
+        j2[i] = -b * xs[i] * cx / c;
+    }
+}
+
 // A value alone through the span with its gradient, into a per-thread scratch Jacobian of Np
 // columns.
 template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>), std::size_t Np>
@@ -503,7 +560,10 @@ const std::vector<Kernel> &kernels()
              g[0] = 1;
              g[1] = -std::pow(p[2], x);
              g[2] = -p[1] * x * std::pow(p[2], x - 1);
-         }},
+         },
+         spanValue<asymptotic1Span, 3>,
+         spanGradient<asymptotic1Span>,
+         spanBoth<asymptotic1Span>},
         {"belehradek",
          {"a", "b", "c"},
          {},
@@ -754,7 +814,10 @@ const std::vector<Kernel> &kernels()
              g[1] = 1 - 1 / d;
              g[2] = k * p[3] * r / p[2];
              g[3] = -k * r * std::log(x / p[2]);
-         }},
+         },
+         spanValue<logisticSpan, 4>,
+         spanGradient<logisticSpan>,
+         spanBoth<logisticSpan>},
         {"lognormal",
          {"y0", "xc", "w", "A"},
          {{1, Guard::PositiveNotZero}, {2, Guard::PositiveNotZero}},

@@ -1,5 +1,5 @@
 #pragma once
-// The fit kernels' exp over whole arrays: the expression engine's vector exp (expr/vecmath.h), so
+// The fit kernels' exp and log over whole arrays: the expression engine's vector exp (expr/vecmath.h), so
 // typed formulas and the built-in models round alike.
 #include <span>
 
@@ -8,6 +8,7 @@
 namespace tvn::fit {
 
 using expr::expInto;
+using expr::logInto;
 
 // Plain loops run on every point of every evaluation also compiled for AVX2 and picked at load
 // time: the same IEEE operations in the same order (no fused multiply-add), four lanes instead of
