@@ -50,38 +50,46 @@ double scalarLog(double x)
     return std::log(x);
 }
 
+// The vector form where the processor has it, the scalar one elsewhere.
+#ifdef TVN_VECTOR_EXP
+template <__m512d (*Wide)(__m512d), __m256d (*Narrow)(__m256d), double (*Scalar)(double)>
+#else
+template <double (*Scalar)(double)>
+#endif
+void mapInto(std::span<const double> in, std::span<double> out)
+{
+#ifdef TVN_VECTOR_EXP
+    if (kHasAvx512) {
+        avx512Map<Wide, Scalar>(in.data(), out.data(), in.size());
+        return;
+    }
+    if (kHasAvx2) {
+        avx2Map<Narrow, Scalar>(in.data(), out.data(), in.size());
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < in.size(); ++i)
+        out[i] = Scalar(in[i]);
+}
+
 }  // namespace
 
 void expInto(std::span<const double> in, std::span<double> out)
 {
 #ifdef TVN_VECTOR_EXP
-    if (kHasAvx512) {
-        avx512Map<_ZGVeN8v_exp, scalarExp>(in.data(), out.data(), in.size());
-        return;
-    }
-    if (kHasAvx2) {
-        avx2Map<_ZGVdN4v_exp, scalarExp>(in.data(), out.data(), in.size());
-        return;
-    }
+    mapInto<_ZGVeN8v_exp, _ZGVdN4v_exp, scalarExp>(in, out);
+#else
+    mapInto<scalarExp>(in, out);
 #endif
-    for (std::size_t i = 0; i < in.size(); ++i)
-        out[i] = std::exp(in[i]);
 }
 
 void logInto(std::span<const double> in, std::span<double> out)
 {
 #ifdef TVN_VECTOR_EXP
-    if (kHasAvx512) {
-        avx512Map<_ZGVeN8v_log, scalarLog>(in.data(), out.data(), in.size());
-        return;
-    }
-    if (kHasAvx2) {
-        avx2Map<_ZGVdN4v_log, scalarLog>(in.data(), out.data(), in.size());
-        return;
-    }
+    mapInto<_ZGVeN8v_log, _ZGVdN4v_log, scalarLog>(in, out);
+#else
+    mapInto<scalarLog>(in, out);
 #endif
-    for (std::size_t i = 0; i < in.size(); ++i)
-        out[i] = std::log(in[i]);
 }
 
 }  // namespace tvn::expr

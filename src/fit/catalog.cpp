@@ -222,29 +222,18 @@ void decaysBoth(std::span<const double> x, const double *p, std::size_t terms, s
     decaysFrom(p, terms, jac.data(), x.size(), out.data());
 }
 
-void expdec2Value(std::span<const double> x, const double *p, std::span<double> out)
+template <std::size_t Terms> void decaysValueOf(std::span<const double> x, const double *p, std::span<double> out)
 {
-    decaysValue(x, p, 2, out);
+    decaysValue(x, p, Terms, out);
 }
-void expdec2Gradient(std::span<const double> x, const double *p, std::span<double> jac)
+template <std::size_t Terms> void decaysGradientOf(std::span<const double> x, const double *p, std::span<double> jac)
 {
-    decaysGradient(x, p, 2, jac);
+    decaysGradient(x, p, Terms, jac);
 }
-void expdec2Both(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+template <std::size_t Terms>
+void decaysBothOf(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
 {
-    decaysBoth(x, p, 2, out, jac);
-}
-void expdec3Value(std::span<const double> x, const double *p, std::span<double> out)
-{
-    decaysValue(x, p, 3, out);
-}
-void expdec3Gradient(std::span<const double> x, const double *p, std::span<double> jac)
-{
-    decaysGradient(x, p, 3, jac);
-}
-void expdec3Both(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
-{
-    decaysBoth(x, p, 3, out, jac);
+    decaysBoth(x, p, Terms, out, jac);
 }
 
 // The two Gaussians over pieces of x, the exponential through the vector exp into the column of
@@ -703,9 +692,9 @@ const std::vector<Kernel> &kernels()
              g[3] = e2;
              g[4] = p[3] * e2 * x / (p[4] * p[4]);
          },
-         expdec2Value,
-         expdec2Gradient,
-         expdec2Both},
+         decaysValueOf<2>,
+         decaysGradientOf<2>,
+         decaysBothOf<2>},
         {"expdec3",
          {"y0", "A1", "t1", "A2", "t2", "A3", "t3"},
          {},
@@ -720,9 +709,9 @@ const std::vector<Kernel> &kernels()
                  g[k + 1] = p[k] * e * x / (p[k + 1] * p[k + 1]);
              }
          },
-         expdec3Value,
-         expdec3Gradient,
-         expdec3Both},
+         decaysValueOf<3>,
+         decaysGradientOf<3>,
+         decaysBothOf<3>},
         {"expdecay1",
          {"y0", "x0", "a", "t"},
          {{3, Guard::NotZero}},
