@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <numeric>
 
@@ -604,8 +605,17 @@ Vec polyfit(std::span<const double> x, std::span<const double> y, int degree)
     for (Eigen::Index k = 0; k < m; ++k)
         if (scale[k] != 0)
             a.col(k) /= scale[k];
-    const Eigen::VectorXd b = Eigen::Map<const Eigen::VectorXd>(y.data(), n);
-    const Eigen::VectorXd c = a.jacobiSvd(Eigen::ComputeThinU | Eigen::ComputeThinV).solve(b);
+    // The SVD of the small triangle of a QR of the tall matrix: the singular values and solution of
+    // the tall matrix's own SVD, without forming its n x m singular vectors. Values below n times
+    // the epsilon of the largest count as zero, as for the tall matrix.
+    Eigen::HouseholderQR<Eigen::MatrixXd> qr(a);
+    Eigen::VectorXd qtb = Eigen::Map<const Eigen::VectorXd>(y.data(), n);
+    qtb.applyOnTheLeft(qr.householderQ().transpose());
+    const Eigen::Index k = std::min(n, m);
+    const Eigen::MatrixXd r = qr.matrixQR().topRows(k).triangularView<Eigen::Upper>();
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(r, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    svd.setThreshold(double(std::max(n, m)) * std::numeric_limits<double>::epsilon());
+    const Eigen::VectorXd c = svd.solve(qtb.head(k));
     Vec out(static_cast<std::size_t>(m));
     for (Eigen::Index k = 0; k < m; ++k)
         out[std::size_t(k)] = scale[k] != 0 ? c[k] / scale[k] : c[k];
@@ -618,7 +628,7 @@ const std::vector<LibraryModel> &libraryModels()
         {"Constant", "constant", constantModel,
          [](std::span<const double> y, std::span<const double>, const std::string &prefix, int) {
              Parameters p;
-             p.add(prefix + "c", std::accumulate(y.begin(), y.end(), 0.0) / double(y.size()));
+             p.add(prefix + "c", arraySum(y) / double(y.size()));  // the mean as the reference sums it
              return p;
          }},
         {"Linear", "linear", linearModel,
