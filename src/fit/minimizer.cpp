@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "base/arraysum.h"
 #include "base/executor.h"
@@ -30,6 +31,7 @@ struct Problem {
     const std::vector<std::size_t> &vars;
     std::size_t full;
     NanPolicy policy;
+    std::vector<char> idle;  // constrained parameters left alone until the end
     std::vector<char> keep;  // Omit: the points kept, fixed by the first evaluation
     std::size_t kept = 0;
     Vec buffer;
@@ -41,7 +43,7 @@ struct Problem {
             Parameter &p = params.at(vars[k]);
             p.value = p.fromInternal(internal[k]);
         }
-        params.updateConstraints();
+        params.updateConstraints(idle);
     }
 
     // Evaluates into `out` (of the solver's length).
@@ -254,7 +256,11 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
     result.nvarys = n;
     const int maxNfev = options.maxNfev > 0 ? options.maxNfev : int(2000 * (n + 1));
 
-    Problem problem{objective, jacobian, params, vars, m, options.nanPolicy, {}, m, {}, {}};
+    std::vector<char> idle(params.size(), 0);
+    for (const std::string &name : options.idleConstraints)
+        if (const std::optional<std::size_t> at = params.indexOf(name))
+            idle[*at] = 1;
+    Problem problem{objective, jacobian, params, vars, m, options.nanPolicy, std::move(idle), {}, m, {}, {}};
     std::size_t solverM = m;
     if (options.nanPolicy == NanPolicy::Omit) {
         // the first evaluation fixes the points that take part
@@ -303,6 +309,7 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
         lm = levenbergMarquardt(residual, solverM, start, settings, jac, rows);
     }
     problem.setValues(lm.x);
+    params.updateConstraints();
     result.residual = std::move(lm.fvec);
     result.nfev = std::min(lm.nfev, maxNfev);
     result.ier = lm.info;

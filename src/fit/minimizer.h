@@ -50,6 +50,9 @@ struct LeastSquaresOptions {
     double factor = 100.0;
     bool scaleCovar = true;  // scale the covariance by the reduced chi-square
     NanPolicy nanPolicy = NanPolicy::Raise;
+    // Constrained parameters nothing reads while fitting (derived values shown with the result):
+    // computed from the best values at the end, not at every evaluation.
+    std::vector<std::string> idleConstraints;
 };
 
 struct MinimizerResult {

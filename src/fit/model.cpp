@@ -11,6 +11,7 @@
 
 #include "base/arraysum.h"
 #include "base/executor.h"
+#include "fit/formula.h"
 #include "fit/vecmath.h"
 
 namespace tvn::fit {
@@ -152,6 +153,31 @@ void raiseUnlessFinite(Finite f)
         throw ValueError(kModelNaN);
     if (f == Finite::NotResidual)
         nonFiniteResiduals();
+}
+
+// The options with the constrained parameters nothing reads during the fit marked idle: neither
+// the model nor (through their formulas, which may only name earlier parameters) any constraint
+// the model reads. A formula that cannot be read marks nothing.
+LeastSquaresOptions withIdleConstraints(const LeastSquaresOptions &options, const Model &model,
+                                        const Parameters &params)
+{
+    LeastSquaresOptions out = options;
+    std::set<std::string> read(model.paramNames().begin(), model.paramNames().end());
+    for (std::size_t i = params.size(); i-- > 0;) {
+        const Parameter &p = params.at(i);
+        if (!p.constrained() || !read.count(p.name))
+            continue;
+        try {
+            for (const std::string &n : formulaNames(p.expr))
+                read.insert(n);
+        } catch (const std::exception &) {
+            return options;
+        }
+    }
+    for (const Parameter &p : params)
+        if (p.constrained() && !read.count(p.name))
+            out.idleConstraints.push_back(p.name);
+    return out;
 }
 
 }  // namespace
@@ -556,7 +582,8 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
             };
         };
 
-    static_cast<MinimizerResult &>(out) = leastsq(objective, m, params, options.leastsq, jacobian, rows);
+    static_cast<MinimizerResult &>(out) =
+        leastsq(objective, m, params, withIdleConstraints(options.leastsq, model, params), jacobian, rows);
     kept.curves(model, params, out.params, xs, out);
     if (m > 1 && out.residual.size() > 1) {
         const double mean = arraySum(ys) / double(m);

@@ -130,8 +130,14 @@ Vec Parameters::values() const
 
 void Parameters::updateConstraints()
 {
-    for (Parameter &p : m_items) {
-        if (!p.constrained())
+    updateConstraints({});
+}
+
+void Parameters::updateConstraints(const std::vector<char> &skip)
+{
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        Parameter &p = m_items[i];
+        if (!p.constrained() || (i < skip.size() && skip[i]))
             continue;
         if (!p.constraint)
             throw ValueError("parameter '" + p.name + "' has the constraint '" + p.expr + "' but no evaluator");

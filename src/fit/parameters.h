@@ -79,6 +79,8 @@ public:
 
     // Recomputes the constrained parameters in order (a constraint may use earlier ones).
     void updateConstraints();
+    // The same but for the parameters at the positions `skip` marks.
+    void updateConstraints(const std::vector<char> &skip);
 
     // The union of both sets, this one's order first; a name in both takes `other`'s parameter.
     Parameters &operator+=(const Parameters &other);

@@ -265,6 +265,44 @@ TEST(FitModel, FixedConstrainedAndSummedParameters)
                 c12 / (*r.params["g1_amplitude"].stderror * *r.params["g1_sigma"].stderror), 1e-12);
 }
 
+// Constraints nothing reads during a fit are computed from the best values at the end; those the
+// model reads, directly or through another constraint, at every evaluation.
+TEST(FitModel, UnreadConstraintsWaitForTheEnd)
+{
+    const Vec x = linspace(0.0, 10.0, 301);
+    const Model two = gaussianModel("g1_") + gaussianModel("g2_");
+    Vec y = two.eval(two.makeParams(std::vector<double>{8.0, 3.5, 0.6, 5.0, 6.5, 1.2}), x);
+    const Vec u = noise(x.size(), 9);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] += 0.05 * u[i];
+    // "w" is read through g2_sigma's formula (a formula names earlier parameters); "fwhm" by nothing
+    int width = 0, shown = 0;
+    Parameters start;
+    start.add("g1_amplitude", 6.0);
+    start.add("g1_center", 3.0);
+    start.add("g1_sigma", 0.5);
+    start.addConstraint("w", "g1_sigma", [&](const Parameters &p) {
+        ++width;
+        return p.value("g1_sigma");
+    });
+    start.add("g2_amplitude", 6.0);
+    start.add("g2_center", 7.0);
+    start.addConstraint("g2_sigma", "2*w", [](const Parameters &p) { return 2 * p.value("w"); });
+    start.addConstraint("fwhm", "2.3548200*g1_sigma", [&](const Parameters &p) {
+        ++shown;
+        return 2.35482 * p.value("g1_sigma");
+    });
+    const ModelResult r = fitModel(two, y, start, x);
+    ASSERT_TRUE(r.success) << r.message;
+    // both also run for the start, the end and the errors' differences; only "w" at every evaluation
+    EXPECT_GE(width, r.nfev);
+    EXPECT_LE(shown, width - r.nfev + 2);
+    EXPECT_DOUBLE_EQ(r.params.value("fwhm"), 2.35482 * r.params.value("g1_sigma"));
+    EXPECT_DOUBLE_EQ(r.params.value("g2_sigma"), 2 * r.params.value("g1_sigma"));
+    ASSERT_TRUE(r.params["fwhm"].stderror.has_value());
+    EXPECT_NEAR(*r.params["fwhm"].stderror, 2.35482 * *r.params["g1_sigma"].stderror, 1e-9);
+}
+
 // Derived values the model does not read keep the analytic Jacobian (fewer evaluations, the same
 // minimum); a constrained model parameter falls back to differences.
 TEST(FitModel, DerivedValuesKeepTheAnalyticJacobian)

@@ -179,8 +179,9 @@ TEST(FitFormula, DerivedParametersFollowTheirFormula)
         std::vector<std::string> skips;
         const Parameters q = catalog::modelParameters(*catalog::builtinModel(r.model), {}, &skips);
         EXPECT_EQ(skips, r.skipped);
-        if (r.derived)
+        if (r.derived) {
             EXPECT_NEAR(q.value(r.derived), r.value, 1e-14);
+        }
     }
 }
 
