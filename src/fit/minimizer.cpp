@@ -163,16 +163,19 @@ std::optional<double> constrainedError(Parameters &params, const std::vector<std
                                        const Vec &covar)
 {
     const std::size_t n = vars.size();
+    // a formula names only earlier parameters: the ones after `which` cannot move it
+    std::vector<char> after(params.size(), 0);
+    std::fill(after.begin() + std::ptrdiff_t(which) + 1, after.end(), 1);
     Vec g(n);
     for (std::size_t k = 0; k < n; ++k) {
         Parameter &p = params.at(vars[k]);
         const double v = p.value;
         const double h = 6.0555e-6 * std::max(std::fabs(v), 1e-3);  // cube root of the epsilon
         p.value = v + h;
-        params.updateConstraints();
+        params.updateConstraints(after);
         const double up = params.at(which).value;
         p.value = v - h;
-        params.updateConstraints();
+        params.updateConstraints(after);
         const double down = params.at(which).value;
         p.value = v;
         g[k] = (up - down) / (2 * h);
