@@ -43,9 +43,13 @@ private:
 };
 
 // Our rounds timed by hand and the peer's in between: `body` runs once per round and returns
-// nothing; the mean of the peer's rounds goes to the counter the closing table reads.
+// nothing; the mean of the peer's rounds goes to the counter the closing table reads. One round of
+// each goes first untimed: the first touches of memory of that size (page faults on both sides)
+// are not part of a fit.
 template <class F> void alternate(benchmark::State &state, AlternatingPeer &peer, const QString &key, F &&body)
 {
+    peer.round(key);
+    body();
     double peerTotal = 0;
     bool peerOk = true;
     for (auto _ : state) {
