@@ -485,8 +485,8 @@ void lmpar(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, con
 // Long problems: the triangular factor of [J f] by blocks of rows (each block's QR in cache, in
 // parallel, then the stacked factors once more). J = Q1 R1 with Q1 orthogonal, so the pivoted QR
 // of R1 has the pivots, column norms and R of the pivoted QR of J, and Q1' f gives Q' f. One pass
-// over J instead of a few per column.
-constexpr std::size_t kBlockedRows = 1 << 12;
+// over J instead of a few per column: it pays from some hundred rows on.
+constexpr std::size_t kBlockedRows = 1 << 9;
 constexpr std::size_t kQrBlock = 8192;
 // Blocks handed to a thread at once in the passes by rows: about two pieces per thread, so a
 // thread descheduled on a busy machine holds up little and handing pieces out stays cheap. The
