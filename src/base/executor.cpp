@@ -107,9 +107,9 @@ void startHelpers(const std::shared_ptr<ChunkRun> &run);
 // before it goes back to the pool: kernels run loop after loop (a fit evaluates its rows many
 // times in a row), and waking a helper through the pool's queue costs the waking thread a system
 // call and an inter-processor interrupt per helper, one after the other. A helper first spins for
-// kWatch (loops a few microseconds apart find it at once), then sleeps on the board, where one
-// notification wakes every sleeper together; it goes back to the pool when a task is queued there
-// or the pool closes.
+// kWatch (loops a few microseconds apart find it at once), then sleeps on the board: a loop wakes
+// one sleeper and each woken one passes the wake-up on to two more, so no thread pays for all of
+// them. It goes back to the pool when a job is queued there or the pool closes.
 class Board {
 public:
     static Board &instance()
@@ -119,13 +119,14 @@ public:
         return *board;
     }
 
-    void publish(const std::shared_ptr<ChunkRun> &run)
+    // A new loop, for which `wakes` of the watching helpers are counted as taken.
+    void publish(const std::shared_ptr<ChunkRun> &run, std::size_t wakes)
     {
         {
             std::lock_guard lock(m_lock);
             m_open.push_back(run);
         }
-        bump();
+        wake(wakes);
     }
     void withdraw(const ChunkRun *run)
     {
@@ -133,30 +134,24 @@ public:
         std::erase_if(m_open, [run](const std::shared_ptr<ChunkRun> &r) { return r.get() == run; });
     }
 
-    // Tells the watchers something changed: a loop (one sleeper is woken, and each helper that
-    // joins wakes up to two more, so no thread pays for every wake-up), or a queued job or the pool
-    // closing (every sleeper goes back to the pool).
-    void bump(bool everyone = false)
+    // Tells the watchers something changed and wakes up to `n` sleepers: one now, the rest passed
+    // on by the woken ones.
+    void wake(std::size_t n)
+    {
+        // the change first, then the look at the sleepers (the order watch() announces in)
+        m_generation.fetch_add(1, std::memory_order_seq_cst);
+        const int sleeping = m_sleeping.load(std::memory_order_seq_cst);
+        if (sleeping == 0)
+            return;
+        m_toWake.fetch_add(std::min(int(std::min<std::size_t>(n, INT_MAX)), sleeping), std::memory_order_seq_cst);
+        m_generation.notify_one();
+    }
+    // A queued job or the pool closing: every sleeper goes back to the pool at once.
+    void wakeEveryone()
     {
         m_generation.fetch_add(1, std::memory_order_seq_cst);
-        if (m_sleeping.load(std::memory_order_seq_cst) > 0) {
-            if (everyone)
-                m_generation.notify_all();
-            else
-                m_generation.notify_one();
-        }
-    }
-    // Passes a loop's wake-up on to up to two more sleepers while it has chunks left.
-    void wakeMore(const ChunkRun &run)
-    {
-        for (int k = 0; k < 2 && run.open() && m_sleeping.load(std::memory_order_seq_cst) > 0; ++k)
-            m_generation.notify_one();
-    }
-    // Wakes every sleeper, one notification at a time: each woken one passes it on.
-    void wakeAll()
-    {
-        m_toWake.store(int(Pool::instance().size), std::memory_order_seq_cst);
-        bump();
+        if (m_sleeping.load(std::memory_order_seq_cst) > 0)
+            m_generation.notify_all();
     }
 
     // Up to `wanted` of the helpers watching the board, counted as taken by the loop just
@@ -185,7 +180,6 @@ public:
                     seen = now;
                     if (std::shared_ptr<ChunkRun> run = take()) {
                         leave();
-                        wakeMore(*run);
                         startHelpers(run);
                         run->work();
                         m_watching.fetch_add(1, std::memory_order_acq_rel);
@@ -193,7 +187,7 @@ public:
                         until = Clock::now() + kWatch;
                     }
                 }
-                pause();
+                pauseCpu();
             }
             if (g_queued.load(std::memory_order_seq_cst) > 0 || g_shuttingDown.load(std::memory_order_seq_cst)) {
                 leave();
@@ -203,15 +197,16 @@ public:
                 std::this_thread::yield();  // a loaded machine's other threads come first
                 continue;
             }
-            // Announced before the last look, so a bump in between either is seen here or wakes us.
+            // Announced before the last look, so a change in between either is seen here or wakes us.
             m_sleeping.fetch_add(1, std::memory_order_seq_cst);
             if (g_queued.load(std::memory_order_seq_cst) == 0 && !g_shuttingDown.load(std::memory_order_seq_cst))
                 m_generation.wait(seen, std::memory_order_seq_cst);
             m_sleeping.fetch_sub(1, std::memory_order_seq_cst);
+            // this wake-up was one of those asked for: pass the rest on
             int pending = m_toWake.load(std::memory_order_seq_cst);
             while (pending > 0 && !m_toWake.compare_exchange_weak(pending, pending - 1, std::memory_order_seq_cst))
                 ;
-            for (int k = 0; pending > 0 && k < 2 && m_sleeping.load(std::memory_order_seq_cst) > 0; ++k)
+            for (int k = 0; k < std::min(2, pending - 1) && m_sleeping.load(std::memory_order_seq_cst) > 0; ++k)
                 m_generation.notify_one();
             until = Clock::now() + kWatch;
         }
@@ -238,7 +233,6 @@ private:
         while (idle > 0 && !m_watching.compare_exchange_weak(idle, idle - 1, std::memory_order_acq_rel))
             ;
     }
-    static void pause() { pauseCpu(); }
 
     // Held for a few instructions by every watcher at once when a loop appears: a sleeping lock
     // would put most of them to sleep right when they are wanted.
@@ -248,7 +242,7 @@ private:
         {
             while (m_flag.test_and_set(std::memory_order_acquire))
                 while (m_flag.test(std::memory_order_relaxed))
-                    pause();
+                    pauseCpu();
         }
         void unlock() { m_flag.clear(std::memory_order_release); }
 
@@ -262,7 +256,7 @@ private:
     // waits for help that will not come (it works through its chunks itself either way).
     std::atomic<std::size_t> m_watching{0};
     std::atomic<int> m_sleeping{0};
-    std::atomic<int> m_toWake{0};  // sleepers still to be woken by wakeAll
+    std::atomic<int> m_toWake{0};  // sleepers still to be woken, counting the one woken next
 };
 
 Pool::~Pool()
@@ -270,7 +264,7 @@ Pool::~Pool()
     // At exit every job still running is asked to stop, helpers asleep on the board go back, and
     // the pool waits for them.
     g_shuttingDown = true;
-    Board::instance().bump(true);
+    Board::instance().wakeEveryone();
     threads.waitForDone();
 }
 
@@ -311,7 +305,7 @@ unsigned Executor::threadCount()
 
 void Executor::wakeHelpers()
 {
-    Board::instance().wakeAll();
+    Board::instance().wake(Pool::instance().size);
 }
 
 void Executor::post(std::function<void()> task)
@@ -321,7 +315,7 @@ void Executor::post(std::function<void()> task)
         --g_queued;
         task();
     });
-    Board::instance().bump(true);  // watchers give their threads back while a job waits
+    Board::instance().wakeEveryone();  // watchers give their threads back while a job waits
 }
 
 void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), void *ctx)
@@ -338,8 +332,8 @@ void Executor::runChunks(std::size_t count, void (*chunk)(void *, std::size_t), 
     run->ctx = ctx;
     Board &board = Board::instance();
     const std::size_t helpers = std::min<std::size_t>(count - 1, Pool::instance().size);
-    board.publish(run);
     const std::size_t claimed = board.claimWatchers(helpers);
+    board.publish(run, claimed);
     run->toStart = std::ptrdiff_t(helpers - claimed);
     // a watcher that joins starts the missing helpers: it has nothing better to do
     if (claimed == 0)
