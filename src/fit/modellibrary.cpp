@@ -105,26 +105,50 @@ Model polynomialModel(const std::string &prefix, int degree)
         prefix);
 }
 
+TVN_FIT_WIDE void exponentialValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    const double d = notZero(p[1]);
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = -x[i] / d;
+    expInto(out.first(n), out.first(n));
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = p[0] * out[i];
+}
+
+// The decay's column: a * e * x / d^2, or 0 where the floor holds d still.
+TVN_FIT_WIDE void exponentialColumns(std::span<const double> x, std::span<const double> p, double *__restrict j0,
+                                     double *__restrict j1)
+{
+    const double d = notZero(p[1]), a = p[0], dd = d * d;
+    const bool free = d == p[1];
+    const double *__restrict xs = x.data();
+    for (std::size_t i = 0; i < x.size(); ++i)
+        j1[i] = free ? a * j0[i] * xs[i] / dd : 0.0;
+}
+
+TVN_FIT_WIDE void exponentialDerivative(std::span<const double> x, std::span<const double> p, std::span<double> jac)
+{
+    const double d = notZero(p[1]);
+    const std::size_t n = x.size();
+    for (std::size_t i = 0; i < n; ++i)
+        jac[i] = -x[i] / d;
+    expInto(jac.first(n), jac.first(n));
+    exponentialColumns(x, p, jac.data(), jac.data() + n);
+}
+
+TVN_FIT_WIDE void exponentialBoth(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                                  std::span<double> jac)
+{
+    exponentialDerivative(x, p, jac);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        out[i] = p[0] * jac[i];
+}
+
 Model exponentialModel(const std::string &prefix, int)
 {
-    return Model(
-        "exponential", {"amplitude", "decay"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            const double d = notZero(p[1]);
-            for (std::size_t i = 0; i < x.size(); ++i)
-                out[i] = p[0] * std::exp(-x[i] / d);
-        },
-        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
-            const double d = notZero(p[1]);
-            const bool free = d == p[1];
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double e = std::exp(-x[i] / d);
-                jac[i] = e;
-                jac[i + n] = free ? p[0] * e * x[i] / (d * d) : 0.0;
-            }
-        },
-        prefix);
+    return Model("exponential", {"amplitude", "decay"}, exponentialValue, exponentialDerivative, prefix,
+                 exponentialBoth);
 }
 
 TVN_FIT_WIDE void gaussianValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
@@ -382,24 +406,54 @@ Model stepModel(const std::string &prefix, int)
         prefix);
 }
 
+// x^p over a piece as exp(p log x), the logs left in `logs` (which may be pw itself). Where x is
+// not positive and finite (a negative base with an integral exponent, zero, infinity) the vector
+// form does not hold and `pow` itself gives the power.
+TVN_FIT_WIDE void powersOf(std::span<const double> x, double exponent, double *pw, double *logs)
+{
+    const std::size_t n = x.size();
+    logInto(x, std::span<double>(logs, n));
+    for (std::size_t i = 0; i < n; ++i)
+        pw[i] = exponent * logs[i];
+    expInto(std::span<const double>(pw, n), std::span<double>(pw, n));
+    constexpr double big = std::numeric_limits<double>::max();
+    std::uint64_t odd = 0;  // an integer OR, free to reorder (NaN fails the comparison)
+    for (std::size_t i = 0; i < n; ++i)
+        odd |= !(x[i] > 0 && x[i] <= big);
+    if (odd)
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(x[i] > 0 && x[i] <= big))
+                pw[i] = std::pow(x[i], exponent);
+}
+
+TVN_FIT_WIDE void powerlawValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+{
+    powersOf(x, p[1], out.data(), out.data());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        out[i] = p[0] * out[i];
+}
+
+TVN_FIT_WIDE void powerlawDerivative(std::span<const double> x, std::span<const double> p, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n;
+    powersOf(x, p[1], j0, j1);
+    // at x = 0 the term x^p log x tends to 0 (it would read 0 * -inf)
+    for (std::size_t i = 0; i < n; ++i)
+        j1[i] = j0[i] == 0 ? 0.0 : p[0] * j0[i] * j1[i];
+}
+
+TVN_FIT_WIDE void powerlawBoth(std::span<const double> x, std::span<const double> p, std::span<double> out,
+                               std::span<double> jac)
+{
+    powerlawDerivative(x, p, jac);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        out[i] = p[0] * jac[i];
+}
+
 Model powerlawModel(const std::string &prefix, int)
 {
-    return Model(
-        "powerlaw", {"amplitude", "exponent"},
-        [](std::span<const double> x, std::span<const double> p, std::span<double> out) {
-            for (std::size_t i = 0; i < x.size(); ++i)
-                out[i] = p[0] * std::pow(x[i], p[1]);
-        },
-        [](std::span<const double> x, std::span<const double> p, std::span<double> jac) {
-            const std::size_t n = x.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                const double v = std::pow(x[i], p[1]);
-                jac[i] = v;
-                // at x = 0 the term x^p log x tends to 0 (it would read 0 * -inf)
-                jac[i + n] = v == 0 ? 0.0 : p[0] * v * std::log(x[i]);
-            }
-        },
-        prefix);
+    return Model("powerlaw", {"amplitude", "exponent"}, powerlawValue, powerlawDerivative, prefix, powerlawBoth);
 }
 
 void addPeakHints(Parameters &p, const std::string &prefix, double fwhm, double height, const char *fwhmText,

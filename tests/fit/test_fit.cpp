@@ -24,6 +24,7 @@
 #include "fit/curvefit.h"
 #include "fit/minpack.h"
 #include "fit/model.h"
+#include "fit/modellibrary.h"
 #include "testmodels.h"
 
 using namespace tvn::fit;
@@ -536,5 +537,39 @@ TEST(FitModel, LongFitsKeepTheCurvesOfTheirEvaluations)
         if (c.extraPasses >= 0) {
             EXPECT_EQ(passes, std::size_t(r.nfev + c.extraPasses));
         }
+    }
+}
+
+// The power law runs as exp(p log x) over whole pieces; where that does not hold (a negative base,
+// zero, infinity) each point is pow's own, and the value, the derivative and both at once agree.
+TEST(ModelLibrary, PowerLawOffThePositiveReals)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const Vec x = {-3.0, -0.5, -0.0, 0.0, 1e-300, 0.7, 2.5, 1e300, inf};
+    const Model m = libraryModel("PowerLaw")->make({}, 0);
+    for (const double exponent : {2.0, 1.5, -1.0, 0.0, 3.0}) {
+        SCOPED_TRACE(exponent);
+        const Model::Bound bound = m.bind(m.makeParams(std::vector<double>{1.5, exponent}));
+        Vec value(x.size()), once(x.size()), jac(2 * x.size()), onceJac(2 * x.size());
+        bound.eval(x, value);
+        bound.derivative(x, jac);
+        bound.evalWithDerivative(x, once, onceJac);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            SCOPED_TRACE(x[i]);
+            const double expected = 1.5 * std::pow(x[i], exponent);
+            if (x[i] > 0 && x[i] < inf && std::isfinite(expected) && expected != 0)
+                EXPECT_NEAR(value[i] / expected, 1.0, 1e-13);
+            else
+                EXPECT_TRUE(std::bit_cast<std::uint64_t>(value[i]) == std::bit_cast<std::uint64_t>(expected) ||
+                            (std::isnan(value[i]) && std::isnan(expected)))
+                    << value[i] << " " << expected;
+            EXPECT_TRUE(jac[x.size() + i] == 0 || jac[i] != 0);  // x^p log x is 0 where x^p is
+        }
+        for (std::size_t i = 0; i < jac.size(); ++i)
+            EXPECT_TRUE(std::bit_cast<std::uint64_t>(jac[i]) == std::bit_cast<std::uint64_t>(onceJac[i]) ||
+                        (std::isnan(jac[i]) && std::isnan(onceJac[i])));
+        for (std::size_t i = 0; i < x.size(); ++i)
+            EXPECT_TRUE(std::bit_cast<std::uint64_t>(value[i]) == std::bit_cast<std::uint64_t>(once[i]) ||
+                        (std::isnan(value[i]) && std::isnan(once[i])));
     }
 }
