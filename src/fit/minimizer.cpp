@@ -320,7 +320,8 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
     result.success = lm.converged();
     result.lmdifMessage = lmMessage(lm.info, settings, n);
     computeStatistics(result);
-    if (!allFinite(result.residual)) {
+    // a finite sum of squares has finite terms; only an infinite one may come from finite residuals
+    if (!std::isfinite(result.chisqr) && !allFinite(result.residual)) {
         result.success = false;
         result.message = "Fit failed: the residuals are not finite.";
     } else if (result.aborted) {
