@@ -27,6 +27,21 @@ std::size_t grainFor(std::size_t n)
     return n < kParallelFrom ? std::max<std::size_t>(n, 1) : kGrain;
 }
 
+// `to` becomes a copy of `from`; long data is copied on every core (a serial copy of 10^6 points
+// takes a millisecond, as long as the rest of a simple fit).
+void copyInto(std::span<const double> from, Vec &to)
+{
+    if (from.size() < kParallelFrom) {
+        to.assign(from.begin(), from.end());
+        return;
+    }
+    to.resize(from.size());
+    parallelFor(from.size(), kGrain, [&](std::size_t begin, std::size_t end) {
+        std::copy(from.begin() + std::ptrdiff_t(begin), from.begin() + std::ptrdiff_t(end),
+                  to.begin() + std::ptrdiff_t(begin));
+    });
+}
+
 // A scratch buffer kept by the thread between calls (long fits evaluate many times). A model
 // function that itself runs on the executor may let this thread pick up another piece of the same
 // loop meanwhile; that nested use finds the slot empty and takes a buffer of its own.
@@ -131,7 +146,7 @@ public:
         if (m_last && m_last->sameValues(at))
             out.bestFit = std::move(m_lastValues);
         else if (m_haveStart && m_start.sameValues(at))
-            out.bestFit = m_startValues;
+            copyInto(m_startValues, out.bestFit);
         else
             out.bestFit = model.eval(best, x);
         out.initFit = m_haveStart ? std::move(m_startValues) : model.eval(start, x);
@@ -443,9 +458,9 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
             ++j;
         }
     } else {
-        out.x.assign(x.begin(), x.end());
-        out.data.assign(data.begin(), data.end());
-        out.weights.assign(weights.begin(), weights.end());
+        copyInto(x, out.x);
+        copyInto(data, out.data);
+        copyInto(weights, out.weights);
     }
     const Vec &xs = out.x, &ys = out.data, &ws = out.weights;
     const std::size_t m = ys.size();
