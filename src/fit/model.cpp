@@ -28,10 +28,13 @@ std::size_t grainFor(std::size_t n)
 }
 
 // `to` becomes a copy of `from`; long data is copied on every core (a serial copy of 10^6 points
-// takes a millisecond, as long as the rest of a simple fit).
+// takes a millisecond, as long as the rest of a simple fit). Below some 10^5 points the copy is
+// over before sleeping pool threads are awake.
+constexpr std::size_t kParallelCopyFrom = 1 << 18;
+
 void copyInto(std::span<const double> from, Vec &to)
 {
-    if (from.size() < kParallelFrom) {
+    if (from.size() < kParallelCopyFrom) {
         to.assign(from.begin(), from.end());
         return;
     }
