@@ -43,12 +43,14 @@ private:
 };
 
 // Our rounds timed by hand and the peer's in between: `body` runs once per round and returns
-// nothing; the mean of the peer's rounds goes to the counter the closing table reads. One round of
-// each goes first untimed: the first touches of memory of that size (page faults on both sides)
-// are not part of a fit.
+// nothing; the mean of the peer's rounds goes to the counter the closing table reads. Rounds go
+// first untimed until the memory of that size has been touched once (page faults on both sides are
+// not part of a fit): one of the peer's, whose result is dropped at the end of its round, and two of
+// ours, whose result stays alive in the body's capture while the next one is made.
 template <class F> void alternate(benchmark::State &state, AlternatingPeer &peer, const QString &key, F &&body)
 {
     peer.round(key);
+    body();
     body();
     double peerTotal = 0;
     bool peerOk = true;
