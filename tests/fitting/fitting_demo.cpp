@@ -1,6 +1,7 @@
 // Shows the curve-fitting window on a sheet of real size (10^5 rows of a noisy peak on a level), fits
 // a Gaussian plus a constant and keeps the window open for a look; with --shot FILE it saves the window after
-// the fit and quits; with --formula it shows the start-value dialog of a typed formula instead.
+// the fit and quits; with --formula it shows the start-value dialog of a typed formula instead; with --powerlaw
+// it fits a power law to a million points.
 #include <cmath>
 #include <cstdio>
 
@@ -18,17 +19,27 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const qsizetype shotAt = args.indexOf("--shot");
     const QString shot = shotAt > 0 && shotAt + 1 < args.size() ? args[shotAt + 1] : QString();
-    const int n = 100000;
+    const int n = args.contains("--powerlaw") ? 1000000 : 100000;
     std::vector<double> t(n), i(n);
     for (int k = 0; k < n; ++k) {
         const double x = -5 + 10.0 * k / n;
         t[std::size_t(k)] = x;
         i[std::size_t(k)] = 2.0 * std::exp(-(x + 0.7) * (x + 0.7) / 0.9) + 0.05 * std::sin(37.0 * k) + 0.4;
+        if (args.contains("--powerlaw")) {
+            // a million points of a power law over (0.1, 10]
+            t[std::size_t(k)] = 0.1 + 9.9 * (k + 1.0) / n;
+            i[std::size_t(k)] = 2.0 * std::pow(t[std::size_t(k)], 1.5) + 0.3 * std::sin(37.0 * k);
+        }
     }
     auto *w = new NonlinearFitting(nullptr, testing::sheetRequest(testing::makeSheet({t, i}, {"time", "current"})));
-    // a peak on a level: a Gaussian plus a constant
-    w->pbt2->click();
-    w->comboBox_mm2->setCurrentText("Constant");
+    if (args.contains("--powerlaw")) {
+        w->pbt1->click();
+        w->comboBox_model->setCurrentText("PowerLaw");
+    } else {
+        // a peak on a level: a Gaussian plus a constant
+        w->pbt2->click();
+        w->comboBox_mm2->setCurrentText("Constant");
+    }
     w->resize(1400, 900);
     w->show();
     w->runEnded = [w, shot] {
