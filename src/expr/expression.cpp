@@ -1,6 +1,7 @@
 #include "expr/expression.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <iterator>
@@ -1292,6 +1293,8 @@ struct ProgramStep {
     std::size_t param = 0;  // Parameter
     bool varies = false;    // depends on the column: computed per point, else once per call
     std::vector<int> deps;  // parameters the value depends on, ascending
+    // per dependency: its place among the deps of operand a and of b, or -1
+    std::vector<std::array<int, 2>> from;
 };
 
 // Steps of a run held at once: small enough that every step's buffers stay in the first caches.
@@ -1475,6 +1478,9 @@ struct Program::Impl {
 
     int push(ProgramStep s)
     {
+        for (const int d : s.deps)
+            s.from.push_back({s.a >= 0 ? depIndex(steps[std::size_t(s.a)], d) : -1,
+                              s.b >= 0 ? depIndex(steps[std::size_t(s.b)], d) : -1});
         valueAt.push_back(buffers);
         derivAt.push_back(buffers + 1);
         buffers += 1 + s.deps.size();
@@ -1502,7 +1508,7 @@ struct Program::Impl {
                 for (std::size_t k = 0; k < len; ++k)
                     v[k] = f(a[k], b[k]);
             };
-            bool unitA = false, unitB = false, negB = false;  // partials of exactly 1 or -1
+            bool unitA = false, unitB = false, negA = false, negB = false;  // partials of exactly 1 or -1
             switch (s.kind) {
             case Step::Constant:
                 v[0] = s.value;
@@ -1556,14 +1562,16 @@ struct Program::Impl {
             }
             const ProgramStep *sa = s.a >= 0 ? &steps[std::size_t(s.a)] : nullptr;
             const ProgramStep *sb = s.b >= 0 ? &steps[std::size_t(s.b)] : nullptr;
-            const bool needA = sa && !sa->deps.empty() && !unitA, needB = sb && !sb->deps.empty() && !unitB && !negB;
-            // the partials of this step by its operands
+            if (s.kind == Step::Neg)
+                negA = true;
+            const bool needA = sa && !sa->deps.empty() && !unitA && !negA,
+                       needB = sb && !sb->deps.empty() && !unitB && !negB;
+            // the partials of this step by its operands: in ca and cb, or read where they already are
+            const double *pa = ca, *pb = cb;
             switch (s.kind) {
             case Step::Mul:
-                if (needA)
-                    std::copy_n(b, len, ca);
-                if (needB)
-                    std::copy_n(a, len, cb);
+                pa = b;
+                pb = a;
                 break;
             case Step::Div:
                 if (needA)
@@ -1582,10 +1590,12 @@ struct Program::Impl {
                         cb[k] = v[k] * std::log(a[k]);
                 break;
             case Step::Neg:
-                std::fill_n(ca, len, -1.0);
                 break;
             case Step::Call:
-                fnPartial(s.fn, a, v, ca, len);
+                if (s.fn == Fn::Exp)
+                    pa = v;  // exp is its own derivative
+                else if (needA)
+                    fnPartial(s.fn, a, v, ca, len);
                 break;
             case Step::Arctan2:
                 for (std::size_t k = 0; k < len; ++k) {
@@ -1608,7 +1618,7 @@ struct Program::Impl {
             // the chain rule, one loop per case so that each vectorises
             for (std::size_t j = 0; j < s.deps.size(); ++j) {
                 double *d = at[derivAt[i] + j];
-                const int ja = sa ? depIndex(*sa, s.deps[j]) : -1, jb = sb ? depIndex(*sb, s.deps[j]) : -1;
+                const int ja = s.from[j][0], jb = s.from[j][1];
                 const double *da = ja >= 0 ? at[derivAt[std::size_t(s.a)] + std::size_t(ja)] : nullptr;
                 const double *db = jb >= 0 ? at[derivAt[std::size_t(s.b)] + std::size_t(jb)] : nullptr;
                 const auto loop = [&](auto f) {
@@ -1621,19 +1631,21 @@ struct Program::Impl {
                     else if (unitA && negB)
                         loop([&](std::size_t k) { return da[k] - db[k]; });
                     else
-                        loop([&](std::size_t k) { return ca[k] * da[k] + cb[k] * db[k]; });
+                        loop([&](std::size_t k) { return pa[k] * da[k] + pb[k] * db[k]; });
                 } else if (da) {
                     if (unitA)
                         loop([&](std::size_t k) { return da[k]; });
+                    else if (negA)
+                        loop([&](std::size_t k) { return -da[k]; });
                     else
-                        loop([&](std::size_t k) { return ca[k] * da[k]; });
+                        loop([&](std::size_t k) { return pa[k] * da[k]; });
                 } else {
                     if (unitB)
                         loop([&](std::size_t k) { return db[k]; });
                     else if (negB)
                         loop([&](std::size_t k) { return -db[k]; });
                     else
-                        loop([&](std::size_t k) { return cb[k] * db[k]; });
+                        loop([&](std::size_t k) { return pb[k] * db[k]; });
                 }
                 if (scalars)
                     std::fill(d + 1, d + kRun, d[0]);
