@@ -12,6 +12,7 @@
 #include "base/arraysum.h"
 #include "base/errors.h"
 #include "base/executor.h"
+#include "fit/blockqr.h"
 #include "fit/formula.h"
 #include "fit/vecmath.h"
 
@@ -632,6 +633,54 @@ Parameters guessPeak(std::span<const double> y, std::span<const double> x, const
     return p;
 }
 
+void checkPoints(std::span<const double> x, std::span<const double> y, const char *what)
+{
+    if (x.size() != y.size() || x.empty())
+        throw ValueError(std::string(what) + " needs x and y of equal, non-zero length");
+}
+
+// Least-squares polynomial coefficients of n points, highest power first, as numpy's polyfit
+// finds them: columns of the Vandermonde matrix scaled to unit norm, solved by SVD with singular
+// values below n times epsilon of the largest taken as zero. points(begin, len, xs, ys) writes the
+// x and y of points [begin, begin + len). The SVD is of the small triangle of [V y]'s QR, which
+// has V's singular values and gives the tall problem's solution without its n x m singular
+// vectors; R's column norms are V's (Q is orthogonal), so the columns are scaled there, which
+// Householder QR's column-wise backward error makes as sound as scaling V.
+template <class Points> Vec polyfitOf(std::size_t n, int degree, const Points &points)
+{
+    if (degree < 0)
+        throw ValueError("polyfit needs a degree of 0 or more");
+    const std::size_t m = std::size_t(degree) + 1;
+    const Eigen::MatrixXd r = blockTriangle(n, m + 1, [&](std::size_t begin, std::size_t len, std::span<double> a) {
+        double *col = a.data();
+        // x lands in the column of the first power; the constant column takes its place when
+        // there is none
+        double *xs = col + (m >= 2 ? m - 2 : 0) * len;
+        points(begin, len, xs, col + m * len);
+        std::fill_n(col + (m - 1) * len, len, 1.0);
+        // each power from the one above it: the roundings of x * x * ... from the left
+        for (std::size_t k = m - 1; k-- > 1;) {
+            const double *up = col + k * len;
+            double *to = col + (k - 1) * len;
+            for (std::size_t i = 0; i < len; ++i)
+                to[i] = up[i] * xs[i];
+        }
+    });
+    const Eigen::Index k = std::min(Eigen::Index(n), Eigen::Index(m)), mm = Eigen::Index(m);
+    Eigen::MatrixXd lhs = r.topLeftCorner(k, mm);
+    const Eigen::VectorXd scale = lhs.colwise().norm().transpose();
+    for (Eigen::Index j = 0; j < mm; ++j)
+        if (scale[j] != 0)
+            lhs.col(j) /= scale[j];
+    Eigen::JacobiSVD<Eigen::MatrixXd> svd(lhs, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    svd.setThreshold(double(std::max(Eigen::Index(n), mm)) * std::numeric_limits<double>::epsilon());
+    const Eigen::VectorXd c = svd.solve(r.col(mm).head(k));
+    Vec out(m);
+    for (Eigen::Index j = 0; j < mm; ++j)
+        out[std::size_t(j)] = scale[j] != 0 ? c[j] / scale[j] : c[j];
+    return out;
+}
+
 const std::vector<LibraryModel> &checkedTable(const std::vector<LibraryModel> &rows)
 {
     for (const LibraryModel &row : rows)
@@ -644,36 +693,11 @@ const std::vector<LibraryModel> &checkedTable(const std::vector<LibraryModel> &r
 
 Vec polyfit(std::span<const double> x, std::span<const double> y, int degree)
 {
-    const Eigen::Index n = Eigen::Index(x.size()), m = degree + 1;
-    if (degree < 0 || x.size() != y.size() || n == 0)
-        throw ValueError("polyfit needs x and y of equal, non-zero length");
-    Eigen::MatrixXd a(n, m);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        double v = 1;
-        for (Eigen::Index k = m; k-- > 0;) {
-            a(i, k) = v;
-            v *= x[std::size_t(i)];
-        }
-    }
-    const Eigen::VectorXd scale = a.colwise().norm().transpose();
-    for (Eigen::Index k = 0; k < m; ++k)
-        if (scale[k] != 0)
-            a.col(k) /= scale[k];
-    // The SVD of the small triangle of a QR of the tall matrix: the singular values and solution of
-    // the tall matrix's own SVD, without forming its n x m singular vectors. Values below n times
-    // the epsilon of the largest count as zero, as for the tall matrix.
-    Eigen::HouseholderQR<Eigen::MatrixXd> qr(a);
-    Eigen::VectorXd qtb = Eigen::Map<const Eigen::VectorXd>(y.data(), n);
-    qtb.applyOnTheLeft(qr.householderQ().transpose());
-    const Eigen::Index k = std::min(n, m);
-    const Eigen::MatrixXd r = qr.matrixQR().topRows(k).triangularView<Eigen::Upper>();
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(r, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    svd.setThreshold(double(std::max(n, m)) * std::numeric_limits<double>::epsilon());
-    const Eigen::VectorXd c = svd.solve(qtb.head(k));
-    Vec out(static_cast<std::size_t>(m));
-    for (Eigen::Index k = 0; k < m; ++k)
-        out[std::size_t(k)] = scale[k] != 0 ? c[k] / scale[k] : c[k];
-    return out;
+    checkPoints(x, y, "polyfit");
+    return polyfitOf(x.size(), degree, [&](std::size_t begin, std::size_t len, double *xs, double *ys) {
+        std::copy_n(x.data() + begin, len, xs);
+        std::copy_n(y.data() + begin, len, ys);
+    });
 }
 
 const std::vector<LibraryModel> &libraryModels()
@@ -713,10 +737,14 @@ const std::vector<LibraryModel> &libraryModels()
          }},
         {"Exponential", "exponential", exponentialModel,
          [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
-             Vec logy(y.size());
-             for (std::size_t i = 0; i < y.size(); ++i)
-                 logy[i] = std::log(std::fabs(y[i]) + 1e-15);
-             const Vec c = polyfit(x, logy, 1);
+             checkPoints(x, y, "exponential guess");
+             // a line through (x, log |y|), the logs made block by block
+             const Vec c = polyfitOf(x.size(), 1, [&](std::size_t begin, std::size_t len, double *xs, double *ys) {
+                 std::copy_n(x.data() + begin, len, xs);
+                 for (std::size_t i = 0; i < len; ++i)
+                     ys[i] = std::fabs(y[begin + i]) + 1e-15;
+                 logInto(std::span<const double>(ys, len), std::span<double>(ys, len));
+             });
              Parameters p;
              p.add(prefix + "amplitude", std::exp(c[1]));
              p.add(prefix + "decay", -1.0 / c[0]);
@@ -747,12 +775,16 @@ const std::vector<LibraryModel> &libraryModels()
          }},
         {"PowerLaw", "powerlaw", powerlawModel,
          [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
-             Vec lx(x.size()), ly(y.size());
-             for (std::size_t i = 0; i < x.size(); ++i) {
-                 lx[i] = std::log(x[i] + 1e-14);
-                 ly[i] = std::log(std::fabs(y[i]) + 1e-14);
-             }
-             const Vec c = polyfit(lx, ly, 1);
+             checkPoints(x, y, "power-law guess");
+             // a line through (log x, log |y|), the logs made block by block
+             const Vec c = polyfitOf(x.size(), 1, [&](std::size_t begin, std::size_t len, double *xs, double *ys) {
+                 for (std::size_t i = 0; i < len; ++i) {
+                     xs[i] = x[begin + i] + 1e-14;
+                     ys[i] = std::fabs(y[begin + i]) + 1e-14;
+                 }
+                 logInto(std::span<const double>(xs, len), std::span<double>(xs, len));
+                 logInto(std::span<const double>(ys, len), std::span<double>(ys, len));
+             });
              Parameters p;
              p.add(prefix + "amplitude", std::exp(c[1]));
              p.add(prefix + "exponent", c[0]);

@@ -1,0 +1,74 @@
+#include "fit/blockqr.h"
+
+#include <Eigen/QR>
+#include <algorithm>
+#include <utility>
+
+#include "base/executor.h"
+
+namespace tvn::fit {
+
+namespace {
+
+// A block's matrix kept by the thread between blocks and calls: a thousand blocks then cost no
+// thousand allocations of half a megabyte. A fill that itself runs on the executor may let this
+// thread take another block meanwhile; that nested use finds the slot empty and makes its own.
+class Scratch {
+public:
+    Scratch(Eigen::Index rows, Eigen::Index cols) : m_a(std::move(slot())) { m_a.resize(rows, cols); }
+    ~Scratch() { slot() = std::move(m_a); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    Eigen::MatrixXd &matrix() { return m_a; }
+
+private:
+    static Eigen::MatrixXd &slot()
+    {
+        thread_local Eigen::MatrixXd a;
+        return a;
+    }
+    Eigen::MatrixXd m_a;
+};
+
+}  // namespace
+
+Eigen::MatrixXd blockTriangle(std::size_t rows, std::size_t width, const BlockFill &fill)
+{
+    const auto w = Eigen::Index(width);
+    const std::size_t blocks = (rows + kQrBlockRows - 1) / kQrBlockRows;
+    // the triangle of rows [begin, begin + len) into rows [at, at + its height) of `out`
+    const auto triangleOf = [&](std::size_t begin, std::size_t len, Eigen::MatrixXd &out, Eigen::Index at) {
+        Scratch scratch(Eigen::Index(len), w);
+        Eigen::MatrixXd &a = scratch.matrix();
+        fill(begin, len, std::span<double>(a.data(), len * width));
+        const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(a);
+        const auto height = std::min(Eigen::Index(len), w);
+        out.middleRows(at, height) = a.topRows(height).triangularView<Eigen::Upper>().toDenseMatrix();
+    };
+    // one block, or a matrix too wide for the stacked triangles to be shorter than it
+    if (blocks <= 1 || 2 * width > kQrBlockRows) {
+        Eigen::MatrixXd r(Eigen::Index(std::min(rows, width)), w);
+        if (rows > 0)
+            triangleOf(0, rows, r, 0);
+        return r;
+    }
+    // a short last block leaves zero rows, which change no factor
+    Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * width), w);
+    // about two pieces per thread: a thread descheduled on a busy machine holds up little
+    const std::size_t grain = std::max<std::size_t>(1, blocks / (2 * (std::size_t(Executor::threadCount()) + 1)));
+    parallelFor(blocks, grain, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::size_t begin = b * kQrBlockRows;
+            triangleOf(begin, std::min(rows, begin + kQrBlockRows) - begin, stacked, Eigen::Index(b * width));
+        }
+    });
+    // The stacked triangles are a tall matrix again (very long inputs give more than one block of
+    // them): reduced the same way.
+    return blockTriangle(std::size_t(stacked.rows()), width,
+                         [&](std::size_t begin, std::size_t len, std::span<double> block) {
+                             Eigen::Map<Eigen::MatrixXd>(block.data(), Eigen::Index(len), w) =
+                                 stacked.middleRows(Eigen::Index(begin), Eigen::Index(len));
+                         });
+}
+
+}  // namespace tvn::fit
