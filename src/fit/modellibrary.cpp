@@ -496,9 +496,9 @@ struct Extremes {
     std::size_t argmax, argmin;
 };
 
-// The largest and smallest of seed and y's values (NaN never wins a comparison) and their first
-// indices. Four running extremes per side leave no chain of one comparison per point.
-TVN_FIT_WIDE Extremes extremesFrom(std::span<const double> y, double seed)
+// The largest and smallest of seed and y's values (NaN never wins a comparison). Four running
+// extremes per side leave no chain of one comparison per point.
+TVN_FIT_WIDE void rangeFrom(std::span<const double> y, double seed, double &top, double &bottom)
 {
     const std::size_t n = y.size();
     double hi[4] = {seed, seed, seed, seed}, lo[4] = {seed, seed, seed, seed};
@@ -513,11 +513,20 @@ TVN_FIT_WIDE Extremes extremesFrom(std::span<const double> y, double seed)
         hi[0] = y[k] > hi[0] ? y[k] : hi[0];
         lo[0] = y[k] < lo[0] ? y[k] : lo[0];
     }
-    Extremes e{hi[0], lo[0], SIZE_MAX, SIZE_MAX};
+    top = hi[0];
+    bottom = lo[0];
     for (std::size_t l = 1; l < 4; ++l) {
-        e.top = hi[l] > e.top ? hi[l] : e.top;
-        e.bottom = lo[l] < e.bottom ? lo[l] : e.bottom;
+        top = hi[l] > top ? hi[l] : top;
+        bottom = lo[l] < bottom ? lo[l] : bottom;
     }
+}
+
+// rangeFrom's extremes and their first indices.
+Extremes extremesFrom(std::span<const double> y, double seed)
+{
+    const std::size_t n = y.size();
+    Extremes e{seed, seed, SIZE_MAX, SIZE_MAX};
+    rangeFrom(y, seed, e.top, e.bottom);
     for (std::size_t i = 0; i < n && e.argmax == SIZE_MAX; ++i)
         if (y[i] == e.top)
             e.argmax = i;
@@ -560,6 +569,32 @@ Extremes firstExtremes(std::span<const double> y, std::span<const double> x, boo
     e.bottom = y[e.argmin];
     xInOrder = !down.load();
     return e;
+}
+
+// The smallest and largest of each of y and x (equal lengths, not empty) as a first-to-last scan
+// keeping the first strictly smaller and larger value finds them: a leading NaN stays, later ones
+// are skipped. Blocks are scanned in parallel and joined in order.
+struct Ranges {
+    double ymin, ymax, xmin, xmax;
+};
+Ranges rangesOf(std::span<const double> y, std::span<const double> x)
+{
+    const std::size_t blocks = (y.size() + kGuessBlock - 1) / kGuessBlock;
+    std::vector<Ranges> part(blocks);
+    overBlocks(y.size(), [&](std::size_t b, std::size_t begin, std::size_t end) {
+        Ranges &r = part[b];
+        rangeFrom(y.subspan(begin, end - begin), y[0], r.ymax, r.ymin);
+        rangeFrom(x.subspan(begin, end - begin), x[0], r.xmax, r.xmin);
+    });
+    Ranges r = part[0];
+    for (std::size_t b = 1; b < blocks; ++b) {
+        const Ranges &q = part[b];
+        r.ymin = q.ymin < r.ymin ? q.ymin : r.ymin;
+        r.ymax = q.ymax > r.ymax ? q.ymax : r.ymax;
+        r.xmin = q.xmin < r.xmin ? q.xmin : r.xmin;
+        r.xmax = q.xmax > r.xmax ? q.xmax : r.xmax;
+    }
+    return r;
 }
 
 // The x values whose y lies above `level`, in order: counted per block, then written in place.
@@ -792,14 +827,12 @@ const std::vector<LibraryModel> &libraryModels()
          }},
         {"Step", "step", stepModel,
          [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
-             if (x.empty() || y.empty())
-                 throw ValueError("step guess needs data");
-             const auto [ymin, ymax] = std::minmax_element(y.begin(), y.end());
-             const auto [xmin, xmax] = std::minmax_element(x.begin(), x.end());
+             checkPoints(x, y, "step guess");
+             const Ranges r = rangesOf(y, x);
              Parameters p;
-             p.add(prefix + "amplitude", *ymax - *ymin);
-             p.add(prefix + "center", (*xmax + *xmin) / 2.0);
-             p.add(prefix + "sigma", (*xmax - *xmin) / 7.0, true, 0.0);
+             p.add(prefix + "amplitude", r.ymax - r.ymin);
+             p.add(prefix + "center", (r.xmax + r.xmin) / 2.0);
+             p.add(prefix + "sigma", (r.xmax - r.xmin) / 7.0, true, 0.0);
              return p;
          }},
     });
