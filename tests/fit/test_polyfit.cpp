@@ -77,7 +77,7 @@ print(json.dumps(out))
 
 }  // namespace
 
-// Degrees 0 to 7 on one short block, exactly one block, many blocks with a short last one, x far
+// Degrees 0 to 7 on one short block (down to fewer points than terms), exactly one block, many blocks with a short last one, x far
 // from zero (powers nearly parallel) and x all equal (rank one): the coefficients equal numpy's
 // where they are well determined; elsewhere the fit is as close to the data as numpy's.
 TEST(Polyfit, MatchesTheReferenceOverBlocksAndConditions)
@@ -85,6 +85,8 @@ TEST(Polyfit, MatchesTheReferenceOverBlocksAndConditions)
     TVN_REQUIRE_PYTHON_MODULES("numpy");
     const std::vector<Sample> samples = {
         {"short", -3, 4, 10, 7},
+        // fewer points than terms: the least-norm solution
+        {"fewerThanTerms", -3, 4, 5, 7},
         {"oneBlock", -3, 4, kQrBlockRows, 7},
         {"manyBlocks", -3, 4, 50'003, 7},
         {"farShort", 1e4, 1e4 + 1, 10, 1},
