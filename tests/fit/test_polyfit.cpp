@@ -77,9 +77,9 @@ print(json.dumps(out))
 
 }  // namespace
 
-// Degrees 0 to 7 on one short block (down to fewer points than terms), exactly one block, many blocks with a short last one, x far
-// from zero (powers nearly parallel) and x all equal (rank one): the coefficients equal numpy's
-// where they are well determined; elsewhere the fit is as close to the data as numpy's.
+// Degrees 0 to 7 on one short block (down to fewer points than terms), exactly one block, many blocks with a short last
+// one, x far from zero (powers nearly parallel) and x all equal (rank one): the coefficients equal numpy's where they
+// are well determined; elsewhere the fit is as close to the data as numpy's.
 TEST(Polyfit, MatchesTheReferenceOverBlocksAndConditions)
 {
     TVN_REQUIRE_PYTHON_MODULES("numpy");
@@ -132,8 +132,7 @@ TEST(Polyfit, MatchesTheReferenceOverBlocksAndConditions)
 }
 
 // The start values of the models guessed through polyfit, and the step's ranges, equal the
-// reference library's on data of many blocks (the short fits of the library's own oracle test
-// stay within one).
+// reference library's on data of many blocks (the catalogue oracle's 121 points stay within one).
 TEST(Polyfit, LibraryGuessesMatchTheReferenceOverManyBlocks)
 {
     TVN_REQUIRE_PYTHON_MODULES("numpy", "lmfit");
