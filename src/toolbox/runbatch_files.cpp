@@ -214,7 +214,10 @@ void exportJob(RunContext &rc)
         else
             qCInfo(lcJobRunner) << "no filter is active: no event is exported";
     }
-    const std::int64_t n = walked.size();
+    // read only in the walk: the list shares the document's, and a non-const [] detaches it, which
+    // several threads at once must not do
+    const QStringList &keys = walked;
+    const std::int64_t n = keys.size();
     const NdArray &raw = doc.rawdata();
     const NdArray &fit = doc.fitdata();
 
@@ -222,7 +225,7 @@ void exportJob(RunContext &rc)
         rc, n,
         [&](std::int64_t i) {
             EventWork w;
-            const SignalArray *evp = doc.events().find(walked[i]);
+            const SignalArray *evp = doc.events().find(keys[i]);
             if (!evp)
                 return w;  // a stale key of the filter list
             const SignalArray ev = *evp;
@@ -232,7 +235,7 @@ void exportJob(RunContext &rc)
                 return w;
             w.processed = true;
             try {
-                const QString stem = fileStem(walked[i]);
+                const QString stem = fileStem(keys[i]);
                 const Window win = eventWindow(ev.startindex(), ev.stopindex(), doc.baseindex, length);
                 // a MAT 5 variable holds less than 2 GiB
                 if (suffix == QLatin1String(".mat") && double(win.size()) * double(source.size()) * 8.0 >= 2147483648.0)
@@ -255,7 +258,7 @@ void exportJob(RunContext &rc)
                 else if (knownSuffix)
                     savedata(suffix, rows, w.files.path(folder, stem + suffix), header);
                 if (plot)
-                    plotdata(folder, walked[i], rows, source, doc.unit, double(doc.fs()),
+                    plotdata(folder, keys[i], rows, source, doc.unit, double(doc.fs()),
                              w.files.path(folder, QStringLiteral("Signal") + stem + QStringLiteral(".tif")));
             } catch (...) {
                 w.error = currentText(std::current_exception());
@@ -263,7 +266,7 @@ void exportJob(RunContext &rc)
             return w;
         },
         [&](std::int64_t i, EventWork &w) {
-            commitEvent(rc, w, walked[i]);
+            commitEvent(rc, w, keys[i]);
             rc.progress(int(double(i + 1) / double(n) * 100));
         });
 }
