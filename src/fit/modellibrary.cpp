@@ -708,7 +708,7 @@ template <class Points> Vec polyfitOf(std::size_t n, int degree, const Points &p
         if (scale[j] != 0)
             lhs.col(j) /= scale[j];
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(lhs, Eigen::ComputeFullU | Eigen::ComputeFullV);
-    svd.setThreshold(double(std::max(Eigen::Index(n), mm)) * std::numeric_limits<double>::epsilon());
+    svd.setThreshold(double(n) * std::numeric_limits<double>::epsilon());
     const Eigen::VectorXd c = svd.solve(r.col(mm).head(k));
     Vec out(m);
     for (Eigen::Index j = 0; j < mm; ++j)
