@@ -8,37 +8,13 @@
 
 namespace tvn::fit {
 
-namespace {
-
-// A block's matrix kept by the thread between blocks and calls: a thousand blocks then cost no
-// thousand allocations of half a megabyte. A fill that itself runs on the executor may let this
-// thread take another block meanwhile; that nested use finds the slot empty and makes its own.
-class Scratch {
-public:
-    Scratch(Eigen::Index rows, Eigen::Index cols) : m_a(std::move(slot())) { m_a.resize(rows, cols); }
-    ~Scratch() { slot() = std::move(m_a); }
-    Scratch(const Scratch &) = delete;
-    Scratch &operator=(const Scratch &) = delete;
-    Eigen::MatrixXd &matrix() { return m_a; }
-
-private:
-    static Eigen::MatrixXd &slot()
-    {
-        thread_local Eigen::MatrixXd a;
-        return a;
-    }
-    Eigen::MatrixXd m_a;
-};
-
-}  // namespace
-
 Eigen::MatrixXd blockTriangle(std::size_t rows, std::size_t width, const BlockFill &fill)
 {
     const auto w = Eigen::Index(width);
     const std::size_t blocks = (rows + kQrBlockRows - 1) / kQrBlockRows;
     // the triangle of rows [begin, begin + len) into rows [at, at + its height) of `out`
     const auto triangleOf = [&](std::size_t begin, std::size_t len, Eigen::MatrixXd &out, Eigen::Index at) {
-        Scratch scratch(Eigen::Index(len), w);
+        BlockScratch scratch(Eigen::Index(len), w);
         Eigen::MatrixXd &a = scratch.matrix();
         fill(begin, len, std::span<double>(a.data(), len * width));
         const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(a);

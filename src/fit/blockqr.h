@@ -8,12 +8,33 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <utility>
 
 namespace tvn::fit {
 
 // Rows per block: a block of a few columns stays in the second-level cache. Problems of one block
 // are factored on the calling thread.
 inline constexpr std::size_t kQrBlockRows = 8192;
+
+// A block's matrix kept by the thread between blocks and calls: a thousand blocks then cost no
+// thousand allocations of half a megabyte. A fill that itself runs on the executor may let this
+// thread take another block meanwhile; that nested use finds the slot empty and makes its own.
+class BlockScratch {
+public:
+    BlockScratch(Eigen::Index rows, Eigen::Index cols) : m_a(std::move(slot())) { m_a.resize(rows, cols); }
+    ~BlockScratch() { slot() = std::move(m_a); }
+    BlockScratch(const BlockScratch &) = delete;
+    BlockScratch &operator=(const BlockScratch &) = delete;
+    Eigen::MatrixXd &matrix() { return m_a; }
+
+private:
+    static Eigen::MatrixXd &slot()
+    {
+        thread_local Eigen::MatrixXd a;
+        return a;
+    }
+    Eigen::MatrixXd m_a;
+};
 
 // Writes rows [begin, begin + len) of the tall matrix into `block`, column after column: entry
 // (i, j) at block[j * len + i]. Called once per block, from any pool thread; it must write only

@@ -17,6 +17,7 @@
 #include <Eigen/QR>
 
 #include "base/executor.h"
+#include "fit/blockqr.h"
 
 namespace tvn::fit {
 
@@ -487,7 +488,7 @@ void lmpar(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, con
 // of R1 has the pivots, column norms and R of the pivoted QR of J, and Q1' f gives Q' f. One pass
 // over J instead of a few per column: it pays from some hundred rows on.
 constexpr std::size_t kBlockedRows = 1 << 9;
-constexpr std::size_t kQrBlock = 8192;
+constexpr std::size_t kQrBlock = kQrBlockRows;
 // Blocks handed to a thread at once in the passes by rows: about two pieces per thread, so a
 // thread descheduled on a busy machine holds up little and handing pieces out stays cheap. The
 // sums stay per block, so the results do not depend on it.
@@ -496,59 +497,27 @@ std::size_t blocksPerPiece(std::size_t blocks)
     return std::max<std::size_t>(1, blocks / (2 * (std::size_t(Executor::threadCount()) + 1)));
 }
 
-// R1 into r (n x n) and the first n entries of Q1' f into c.
-void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
+// The n x n factor and Q' f of [J f]'s triangle t (n + 1 columns) into r and c.
+void factorFrom(const Eigen::MatrixXd &t, std::size_t n, Matrix &r, Vec &c)
 {
-    const std::size_t m = jac.m, n = jac.n, w = n + 1;
-    const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
-    Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * w), Eigen::Index(w));
-    // a few blocks are not worth waking the pool for
-    parallelFor(blocks, blocks < 4 ? blocks : 1, [&](std::size_t b0, std::size_t b1) {
-        for (std::size_t b = b0; b < b1; ++b) {
-            const std::size_t begin = b * kQrBlock, rows = std::min(m, begin + kQrBlock) - begin;
-            const auto rowCount = Eigen::Index(rows), width = Eigen::Index(w);
-            Eigen::MatrixXd a(rowCount, width);
-            for (std::size_t j = 0; j < n; ++j)
-                a.col(Eigen::Index(j)) = Eigen::Map<const Eigen::VectorXd>(&jac.v[j * m + begin], Eigen::Index(rows));
-            a.col(Eigen::Index(n)) = Eigen::Map<const Eigen::VectorXd>(&f[begin], Eigen::Index(rows));
-            const auto top = Eigen::Index(std::min(rows, w));
-            if (rows > w) {
-                const Eigen::HouseholderQR<Eigen::MatrixXd> qr(a);
-                stacked.middleRows(Eigen::Index(b * w), top) =
-                    qr.matrixQR().topRows(top).triangularView<Eigen::Upper>().toDenseMatrix();
-            } else {
-                stacked.middleRows(Eigen::Index(b * w), top) = a.topRows(top);
-            }
-        }
-    });
-    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(stacked);
-    const Eigen::MatrixXd &packed = qr.matrixQR();
     for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t i = 0; i < n; ++i)
-            r(i, j) = i <= j ? packed(Eigen::Index(i), Eigen::Index(j)) : 0.0;
-        c[j] = packed(Eigen::Index(j), Eigen::Index(n));
+            r(i, j) = i <= j && Eigen::Index(i) < t.rows() ? t(Eigen::Index(i), Eigen::Index(j)) : 0.0;
+        c[j] = Eigen::Index(j) < t.rows() ? t(Eigen::Index(j), Eigen::Index(n)) : 0.0;
     }
 }
 
-// A matrix kept by the thread between calls. A row function that itself runs on the executor may
-// let this thread pick up another block meanwhile; that nested use finds the slot empty and takes
-// a matrix of its own.
-class BlockScratch {
-public:
-    BlockScratch(Eigen::Index rows, Eigen::Index cols) : m_a(std::move(slot())) { m_a.resize(rows, cols); }
-    ~BlockScratch() { slot() = std::move(m_a); }
-    BlockScratch(const BlockScratch &) = delete;
-    BlockScratch &operator=(const BlockScratch &) = delete;
-    Eigen::MatrixXd &matrix() { return m_a; }
-
-private:
-    static Eigen::MatrixXd &slot()
-    {
-        thread_local Eigen::MatrixXd a;
-        return a;
-    }
-    Eigen::MatrixXd m_a;
-};
+// R1 into r (n x n) and the first n entries of Q1' f into c.
+void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
+{
+    const std::size_t m = jac.m, n = jac.n;
+    const Eigen::MatrixXd t = blockTriangle(m, n + 1, [&](std::size_t begin, std::size_t len, std::span<double> a) {
+        for (std::size_t j = 0; j < n; ++j)
+            std::copy_n(&jac.v[j * m + begin], len, a.data() + j * len);
+        std::copy_n(&f[begin], len, a.data() + n * len);
+    });
+    factorFrom(t, n, r, c);
+}
 
 // A Gram matrix whose Cholesky factor has a diagonal element this small against its column's norm
 // (squared) has lost too many digits to the squaring: the factor then comes from Householder QR.
@@ -667,33 +636,22 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
         }
     }
     // [J f] of one block into a (len x w)
-    const auto fill = [&](std::size_t begin, std::size_t len, Eigen::MatrixXd &a) {
+    const auto fill = [&](std::size_t begin, std::size_t len, double *a) {
         const double *f0 = f.data() + begin;
         if (analytic) {
-            analytic(begin, begin + len, std::span<double>(a.data(), len * n));
+            analytic(begin, begin + len, std::span<double>(a, len * n));
         } else {
             for (std::size_t j = 0; j < n; ++j) {
-                double *col = a.data() + j * len;
+                double *col = a + j * len;
                 moved[j](begin, begin + len, std::span<double>(col, len));
                 for (std::size_t i = 0; i < len; ++i)
                     col[i] = (col[i] - f0[i]) / h[j];
             }
         }
-        std::copy_n(f0, len, a.data() + n * len);
+        std::copy_n(f0, len, a + n * len);
     };
     const auto width = Eigen::Index(w);
 
-    // a block's triangular factor into its rows of `stacked`
-    const auto triangleOf = [w](Eigen::MatrixXd &a, std::size_t len, std::size_t b, Eigen::MatrixXd &stacked) {
-        const auto top = Eigen::Index(std::min(len, w));
-        if (len > w) {
-            const Eigen::HouseholderQR<Eigen::Ref<Eigen::MatrixXd>> qr(a);
-            stacked.middleRows(Eigen::Index(b * w), top) =
-                a.topRows(top).triangularView<Eigen::Upper>().toDenseMatrix();
-        } else {
-            stacked.middleRows(Eigen::Index(b * w), top) = a.topRows(top);
-        }
-    };
     // One block (every short problem) is made once and kept for QR should its Gram matrix fail.
     std::optional<BlockScratch> single;
     std::vector<Eigen::MatrixXd> grams;
@@ -702,7 +660,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
     } else if (blocks == 1) {
         grams.resize(1);
         single.emplace(Eigen::Index(m), width);
-        fill(0, m, single->matrix());
+        fill(0, m, single->matrix().data());
         gramOf(single->matrix(), m, w, grams[0]);
     } else {
         grams.resize(blocks);
@@ -710,7 +668,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
             for (std::size_t b = b0; b < b1; ++b) {
                 const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
                 BlockScratch scratch(Eigen::Index(len), width);
-                fill(begin, len, scratch.matrix());
+                fill(begin, len, scratch.matrix().data());
                 gramOf(scratch.matrix(), len, w, grams[b]);
             }
         });
@@ -737,33 +695,15 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec 
         }
     }
 
-    Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * w), width);
-    if (single) {
-        // one block's triangle is the factor already
-        triangleOf(single->matrix(), m, 0, stacked);
-        for (std::size_t j = 0; j < n; ++j) {
-            for (std::size_t i = 0; i < n; ++i)
-                r(i, j) = i <= j ? stacked(Eigen::Index(i), Eigen::Index(j)) : 0.0;
-            c[j] = stacked(Eigen::Index(j), Eigen::Index(n));
-        }
-        return;
-    } else {
-        parallelFor(blocks, blocksPerPiece(blocks), [&](std::size_t b0, std::size_t b1) {
-            for (std::size_t b = b0; b < b1; ++b) {
-                const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
-                BlockScratch scratch(Eigen::Index(len), width);
-                fill(begin, len, scratch.matrix());
-                triangleOf(scratch.matrix(), len, b, stacked);
-            }
-        });
-    }
-    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(stacked);
-    const Eigen::MatrixXd &packed = qr.matrixQR();
-    for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t i = 0; i < n; ++i)
-            r(i, j) = i <= j ? packed(Eigen::Index(i), Eigen::Index(j)) : 0.0;
-        c[j] = packed(Eigen::Index(j), Eigen::Index(n));
-    }
+    // the one block already made is read back rather than made again
+    const Eigen::MatrixXd t = blockTriangle(m, w, [&](std::size_t begin, std::size_t len, std::span<double> a) {
+        if (single)
+            Eigen::Map<Eigen::MatrixXd>(a.data(), Eigen::Index(len), width) =
+                single->matrix().middleRows(Eigen::Index(begin), Eigen::Index(len));
+        else
+            fill(begin, len, a.data());
+    });
+    factorFrom(t, n, r, c);
 }
 
 // The residuals at x into out by rows on every core, and their norm from the same pass (the sums
