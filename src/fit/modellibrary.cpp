@@ -106,36 +106,33 @@ Model polynomialModel(const std::string &prefix, int degree)
         prefix);
 }
 
-TVN_FIT_WIDE void exponentialValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
+// exp(-x / d) over a piece, through the vector exp
+TVN_FIT_WIDE void decayInto(std::span<const double> x, double d, std::span<double> out)
 {
-    const double d = notZero(p[1]);
     const std::size_t n = x.size();
     for (std::size_t i = 0; i < n; ++i)
         out[i] = -x[i] / d;
     expInto(out.first(n), out.first(n));
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = p[0] * out[i];
 }
 
-// The decay's column: a * e * x / d^2, or 0 where the floor holds d still.
-TVN_FIT_WIDE void exponentialColumns(std::span<const double> x, std::span<const double> p, double *__restrict j0,
-                                     double *__restrict j1)
+TVN_FIT_WIDE void exponentialValue(std::span<const double> x, std::span<const double> p, std::span<double> out)
 {
-    const double d = notZero(p[1]), a = p[0], dd = d * d;
-    const bool free = d == p[1];
-    const double *__restrict xs = x.data();
+    decayInto(x, notZero(p[1]), out);
     for (std::size_t i = 0; i < x.size(); ++i)
-        j1[i] = free ? a * j0[i] * xs[i] / dd : 0.0;
+        out[i] = p[0] * out[i];
 }
 
 TVN_FIT_WIDE void exponentialDerivative(std::span<const double> x, std::span<const double> p, std::span<double> jac)
 {
-    const double d = notZero(p[1]);
+    const double d = notZero(p[1]), a = p[0], dd = d * d;
     const std::size_t n = x.size();
+    decayInto(x, d, jac);
+    // the decay's column: a * e * x / d^2, or 0 where the floor holds d still
+    const bool free = d == p[1];
+    const double *__restrict xs = x.data(), *__restrict j0 = jac.data();
+    double *__restrict j1 = jac.data() + n;
     for (std::size_t i = 0; i < n; ++i)
-        jac[i] = -x[i] / d;
-    expInto(jac.first(n), jac.first(n));
-    exponentialColumns(x, p, jac.data(), jac.data() + n);
+        j1[i] = free ? a * j0[i] * xs[i] / dd : 0.0;
 }
 
 TVN_FIT_WIDE void exponentialBoth(std::span<const double> x, std::span<const double> p, std::span<double> out,
