@@ -573,3 +573,30 @@ TEST(ModelLibrary, PowerLawOffThePositiveReals)
                         (std::isnan(value[i]) && std::isnan(once[i])));
     }
 }
+
+// Long data lands in the result copied on every core: the fitted points, weights and curves are
+// the caller's and the model's to the bit, also when the fit ends where it started.
+TEST(FitModel, LongResultsHoldTheirDataToTheBit)
+{
+    const std::size_t m = (1 << 18) + 12345;
+    const Vec x = linspace(-3.0, 7.0, m), u = noise(m, 11);
+    Vec y(m), w(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        y[i] = 0.7 * x[i] - 1.2 + 0.1 * u[i];
+        w[i] = 1.0 + 0.5 * double(i % 3);
+    }
+    const LibraryModel &line = *libraryModel("Linear");
+    const Model model = line.make({}, 0);
+    const ModelResult first = fitModel(model, y, line.guess(y, x, {}, 0), x, w);
+    ASSERT_TRUE(first.success);
+    // started at its own best values the fit ends there, its best curve a copy of its first
+    const ModelResult again = fitModel(model, y, first.params, x, w);
+    for (const ModelResult *r : {&first, &again}) {
+        EXPECT_EQ(r->x, x);
+        EXPECT_EQ(r->data, y);
+        EXPECT_EQ(r->weights, w);
+        EXPECT_EQ(r->bestFit, model.eval(r->params, x));
+        EXPECT_EQ(r->initFit.size(), m);
+    }
+    EXPECT_EQ(again.bestFit, again.initFit);
+}
