@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <set>
 #include <string_view>
@@ -518,6 +520,121 @@ TVN_FIT_WIDE void asymptotic1Span(std::span<const double> x, const double *p, do
     }
 }
 
+// x! as tgamma(x + 1) gives it for the whole numbers it is finite at, made once: counts are the
+// usual data, and their factorials then equal the point function's to the bit.
+const std::array<double, 171> &wholeFactorials()
+{
+    static const std::array<double, 171> table = [] {
+        std::array<double, 171> t{};
+        for (std::size_t k = 0; k < t.size(); ++k)
+            t[k] = factorial(double(k));
+        return t;
+    }();
+    return table;
+}
+
+// 1 / Gamma(1.5 + u) on u in [-0.5, 0.5]: a polynomial fitted at Chebyshev points, relative error
+// below 5e-19. 1 / Gamma has no poles, so few terms reach double precision.
+constexpr std::array<double, 16> kInvGammaMid = {
+    1.1283791670955126,     -0.041174526445283098,  -0.5266544355255447,     0.17510202604393449,
+    0.050966860247723254,   -0.042155169368530074,  0.0066128978262735153,   0.0021207314423962419,
+    -0.0011107302459181191, 0.00015235762354157663, 2.5355130539175535e-05,  -1.3896829354060864e-05,
+    2.1565577829270528e-06, 5.8054073254955599e-08, -9.0022618346038346e-08, 1.6830710938973937e-08};
+
+// Below this x the factorial of a fraction runs in vectors: Gamma(z) = Gamma(1 + f) (f + 1) ...
+// (f + m - 1) for z = m + f, every factor exact, within a few ulp of tgamma; above it tgamma.
+constexpr double kVectorFactorialBelow = 64;
+constexpr std::size_t kFactorialBlock = 256;
+
+// Whether x! goes through the table or the vector form (else through tgamma, point by point).
+bool quickFactorial(double x)
+{
+    return x >= 0 && (x < kVectorFactorialBelow || (x <= 170 && x == std::floor(x)));
+}
+
+// x! for a piece of x: the table for whole numbers, the product form for fractions below
+// kVectorFactorialBelow, tgamma for the rest. Returns whether any point went through tgamma.
+TVN_FIT_WIDE bool factorialsInto(const double *__restrict xs, std::size_t n, double *__restrict out)
+{
+    const std::array<double, 171> &table = wholeFactorials();
+    bool anyPointwise = false;
+    for (std::size_t b = 0; b < n; b += kFactorialBlock) {
+        const std::size_t len = std::min(kFactorialBlock, n - b);
+        double frac[kFactorialBlock], whole[kFactorialBlock];
+        double *__restrict o = out + b;
+        std::int32_t most = 0, others = 0;
+        for (std::size_t i = 0; i < len; ++i) {
+            // x + 1 rounded as the point function rounds it; x outside [0, 64) as 0, replaced below
+            // (masked, not selected, and truncated, not floored: those keep the loop in vectors)
+            const double xi = xs[b + i];
+            const bool inside = (xi >= 0) & (xi < kVectorFactorialBelow);
+            const double z = std::bit_cast<double>(std::bit_cast<std::uint64_t>(xi) & -std::uint64_t(inside)) + 1;
+            const std::int32_t mi = static_cast<std::int32_t>(z);
+            const double m = double(mi), f = z - m, u = f - 0.5;
+            double q = kInvGammaMid[15];
+#pragma GCC unroll 16
+            for (std::size_t k = 15; k-- > 0;)
+                q = q * u + kInvGammaMid[k];
+            frac[i] = f;
+            whole[i] = m;
+            o[i] = 1 / q;
+            most = std::max(most, mi);
+            // whole numbers (z - 1 tells them from fractions that round up to one) and the rest
+            others += std::int32_t((f == 0) & (z - 1 == xi)) + std::int32_t(!inside);
+        }
+        for (double k = 1; k < most; ++k)
+            for (std::size_t i = 0; i < len; ++i)  // 1 + (f + k - 1) is f + k exactly; a select would branch
+                o[i] *= 1.0 + double(k < whole[i]) * (frac[i] + (k - 1));
+        if (others == 0)
+            continue;
+        for (std::size_t i = 0; i < len; ++i) {
+            const double xi = xs[b + i];
+            if (xi >= 0 && xi <= 170 && xi == std::floor(xi)) {
+                o[i] = table[std::size_t(xi)];
+            } else if (!quickFactorial(xi)) {
+                o[i] = factorial(xi);
+                anyPointwise = true;
+            }
+        }
+    }
+    return anyPointwise;
+}
+
+// The Poisson term y0 + exp(-r) r^x / x!: r^x as exp(x log r) through the vector exp, x! as
+// factorialsInto gives it. Points whose x! is not quick (negative, large or not finite x) take
+// the point function's pow, so its zeros, infinities and NaNs stay as they are.
+TVN_FIT_WIDE void poissonSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double y0 = p[0], r = p[1], er = std::exp(-r);
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n;
+    const bool vectorPow = r > 0 && std::isfinite(r);
+    if (vectorPow) {
+        const double lr = std::log(r);
+        for (std::size_t i = 0; i < n; ++i)
+            j1[i] = xs[i] * lr;
+        expInto(std::span<double>(j1, n), std::span<double>(j1, n));
+    }
+    if (factorialsInto(xs, n, j0) || !vectorPow)
+        for (std::size_t i = 0; i < n; ++i)
+            if (!vectorPow || !quickFactorial(xs[i]))
+                j1[i] = std::pow(r, xs[i]);
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = er * j1[i] / j0[i];
+            o[i] = y0 + v;
+            j1[i] = v * (xs[i] / r - 1);
+        }
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            j1[i] = er * j1[i] / j0[i] * (xs[i] / r - 1);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        j0[i] = 1;
+}
+
 // A value alone through the span with its gradient, into a per-thread scratch Jacobian of Np
 // columns.
 template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>), std::size_t Np>
@@ -849,7 +966,10 @@ const std::vector<Kernel> &kernels()
              const double v = std::exp(-p[1]) * std::pow(p[1], x) / factorial(x);
              g[0] = 1;
              g[1] = v * (x / p[1] - 1);
-         }},
+         },
+         spanValue<poissonSpan, 2>,
+         spanGradient<poissonSpan>,
+         spanBoth<poissonSpan>},
     };
     return table;
 }

@@ -258,6 +258,82 @@ TEST(Catalog, GuardedAndUnguardedTrouble)
     EXPECT_THROW(fitModel(beta, Vec(longX.size(), 1.0), start, longX), tvn::ValueError);
 }
 
+// The functions computed over whole pieces (vector exp and log, products in place of tgamma)
+// against their formulas written out with the C library, point by point: within rounding where
+// the formula is finite, the same zeros, infinities and NaNs where it is not. The pieces are
+// longer than the kernels' blocks and cross their edge cases (whole numbers, negative, large and
+// non-finite x).
+TEST(Catalog, PieceKernelsMatchTheirFormulas)
+{
+    using Formula = double (*)(double x, const Vec &p, std::size_t k);  // value for k = 0, else d/dp[k-1]
+    struct Row {
+        const char *name;
+        std::vector<Vec> params;
+        Formula formula;
+        // relative bound on the non-constant part at x, for parameters p
+        double (*bound)(double x, const Vec &p);
+    };
+    const auto poisson = [](double x, const Vec &p, std::size_t k) {
+        const double v = std::exp(-p[1]) * std::pow(p[1], x) / (x >= 0 ? std::tgamma(x + 1) : 0.0);
+        return k == 0 ? p[0] + v : k == 1 ? 1.0 : v * (x / p[1] - 1);
+    };
+    const std::vector<Row> rows = {
+        // r^x through exp(x log r): the exponent's rounding grows with it
+        {"poisson",
+         {{0.0, 2.5}, {0.0, 4.0}, {0.0, 0.3}, {0.0, 1.0}, {0.0, 40.0}},
+         poisson,
+         [](double x, const Vec &p) { return 1e-14 + 4.4e-16 * std::fabs(x * std::log(p[1])); }},
+    };
+    Vec x = tvn::fit::testing::linspace(-2, 40, 1201);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const double special : {0.0,
+                                 1.0,
+                                 7.0,
+                                 63.0,
+                                 64.0,
+                                 99.0,
+                                 170.0,
+                                 171.0,
+                                 0.5,
+                                 0.9999999999999999,
+                                 15.999999999999998,
+                                 63.75,
+                                 64.5,
+                                 120.25,
+                                 200.5,
+                                 -0.5,
+                                 -1.0,
+                                 -1e-300,
+                                 kNan,
+                                 inf,
+                                 -inf,
+                                 1e300})
+        x.insert(x.begin() + std::ptrdiff_t((x.size() * 37) % 997), special);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Function &fn = function(row.name);
+        for (const Vec &p : row.params) {
+            SCOPED_TRACE(p.back());
+            Vec value(x.size()), jac(x.size() * p.size());
+            fn.f(x, p, value);
+            fn.df(x, p, jac);
+            for (std::size_t k = 0; k <= p.size(); ++k)
+                for (std::size_t i = 0; i < x.size(); ++i) {
+                    const double got = k == 0 ? value[i] : jac[i + (k - 1) * x.size()];
+                    const double want = row.formula(x[i], p, k);
+                    if (!std::isfinite(want) || want == 0 || !std::isfinite(x[i])) {
+                        EXPECT_TRUE(std::isnan(want) ? std::isnan(got) : got == want)
+                            << "k=" << k << " x=" << x[i] << ": " << got << " vs " << want;
+                        continue;
+                    }
+                    const double base = k == 0 ? p[0] : 0.0;  // the constant part is exact
+                    EXPECT_LE(std::fabs(got - want), row.bound(x[i], p) * std::fabs(want - base))
+                        << "k=" << k << " x=" << x[i] << ": " << got << " vs " << want;
+                }
+        }
+    }
+}
+
 TEST(FitReport, NumberFormat)
 {
     const std::pair<double, const char *> rows[] = {
