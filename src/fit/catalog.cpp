@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string_view>
@@ -635,6 +636,128 @@ TVN_FIT_WIDE void poissonSpan(std::span<const double> x, const double *p, double
         j0[i] = 1;
 }
 
+// The beta peak at one point, value and gradient: the table's functions, and the pieces' answer
+// where a base of a power is not a positive finite number (zero, negative or NaN powers).
+double betaPoint(double x, const double *p)
+{
+    betaCheck(p);
+    const double s = p[4] + p[5] - 2;
+    const double z = (x - p[1]) / p[3];
+    const double s1 = 1 + (s / (p[4] - 1)) * z, s2 = 1 - (s / (p[5] - 1)) * z;
+    return p[0] + p[2] * std::pow(s1, p[4] - 1) * std::pow(s2, p[5] - 1);
+}
+
+void betaPointGradient(double x, const double *p, double *g)
+{
+    betaCheck(p);
+    const double A = p[2], w1 = p[3], w2 = p[4], w3 = p[5];
+    const double s = w2 + w3 - 2, k1 = s / (w2 - 1), k2 = s / (w3 - 1);
+    const double z = (x - p[1]) / w1;
+    const double s1 = 1 + k1 * z, s2 = 1 - k2 * z;
+    const double a1 = std::pow(s1, w2 - 1), a2 = std::pow(s2, w3 - 1);
+    const double d1 = A * (w2 - 1) * std::pow(s1, w2 - 2) * a2;  // d f / d s1
+    const double d2 = A * (w3 - 1) * a1 * std::pow(s2, w3 - 2);  // d f / d s2
+    const double dz = d1 * k1 - d2 * k2;
+    g[0] = 1;
+    g[1] = -dz / w1;
+    g[2] = a1 * a2;
+    g[3] = -dz * z / w1;
+    g[4] = A * a1 * a2 * std::log(s1) + d1 * z * (1 - w3) / ((w2 - 1) * (w2 - 1)) - d2 * z / (w3 - 1);
+    g[5] = A * a1 * a2 * std::log(s2) + d1 * z / (w2 - 1) - d2 * z * (1 - w2) / ((w3 - 1) * (w3 - 1));
+}
+
+// The beta peak over a piece: s^a as exp(a log s) through the vector log and exp, the operations
+// otherwise in the point functions' order. jac's six columns hold the logarithms and powers on
+// the way. Points with a base outside (0, inf) are redone by the point functions afterwards.
+TVN_FIT_WIDE void betaSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac,
+                           bool gradient)
+{
+    betaCheck(p);
+    const std::size_t n = x.size();
+    const double y0 = p[0], xc = p[1], A = p[2], w1 = p[3], w2 = p[4], w3 = p[5];
+    const double s = w2 + w3 - 2, k1 = s / (w2 - 1), k2 = s / (w3 - 1);
+    const double e1 = w2 - 1, e2 = w3 - 1, f1 = w2 - 2, f2 = w3 - 2;
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n,
+                       *__restrict j4 = j3 + n, *__restrict j5 = j4 + n;
+    const bool finite = std::all_of(p, p + 6, [](double v) { return std::isfinite(v); });
+    std::size_t others = finite ? 0 : n;
+    if (finite) {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < n; ++i) {
+            const double z = (xs[i] - xc) / w1;
+            const double s1 = 1 + k1 * z, s2 = 1 - k2 * z;
+            j2[i] = s1;
+            j3[i] = s2;
+            others += std::size_t(!((s1 > 0) & (s1 < inf) & (s2 > 0) & (s2 < inf)));
+        }
+        logInto(std::span<double>(j2, n), std::span<double>(j2, n));
+        logInto(std::span<double>(j3, n), std::span<double>(j3, n));
+        for (std::size_t i = 0; i < n; ++i) {
+            j4[i] = e1 * j2[i];
+            j5[i] = e2 * j3[i];
+        }
+        expInto(std::span<double>(j4, n), std::span<double>(j4, n));
+        expInto(std::span<double>(j5, n), std::span<double>(j5, n));
+        if (out) {
+            double *__restrict o = out;
+            for (std::size_t i = 0; i < n; ++i)
+                o[i] = y0 + A * j4[i] * j5[i];
+        }
+        if (gradient) {
+            for (std::size_t i = 0; i < n; ++i) {
+                j0[i] = f1 * j2[i];
+                j1[i] = f2 * j3[i];
+            }
+            expInto(std::span<double>(j0, 2 * n), std::span<double>(j0, 2 * n));
+            for (std::size_t i = 0; i < n; ++i) {
+                const double z = (xs[i] - xc) / w1;
+                const double a1 = j4[i], a2 = j5[i], l1 = j2[i], l2 = j3[i];
+                const double d1 = A * e1 * j0[i] * a2, d2 = A * e2 * a1 * j1[i];
+                const double dz = d1 * k1 - d2 * k2;
+                j0[i] = 1;
+                j1[i] = -dz / w1;
+                j2[i] = a1 * a2;
+                j3[i] = -dz * z / w1;
+                j4[i] = A * a1 * a2 * l1 + d1 * z * (1 - w3) / (e1 * e1) - d2 * z / e2;
+                j5[i] = A * a1 * a2 * l2 + d1 * z / e1 - d2 * z * (1 - w2) / (e2 * e2);
+            }
+        }
+    }
+    if (others == 0)
+        return;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double z = (xs[i] - xc) / w1;
+        const double s1 = 1 + k1 * z, s2 = 1 - k2 * z;
+        if (finite && s1 > 0 && s1 < std::numeric_limits<double>::infinity() && s2 > 0 &&
+            s2 < std::numeric_limits<double>::infinity())
+            continue;
+        if (out)
+            out[i] = betaPoint(xs[i], p);
+        if (gradient) {
+            double g[6];
+            betaPointGradient(xs[i], p, g);
+            for (std::size_t k = 0; k < 6; ++k)
+                jac[i + k * n] = g[k];
+        }
+    }
+}
+
+void betaValue(std::span<const double> x, const double *p, std::span<double> out)
+{
+    thread_local Vec scratch;
+    scratch.resize(6 * x.size());
+    betaSpan(x, p, out.data(), scratch, false);
+}
+void betaGradient(std::span<const double> x, const double *p, std::span<double> jac)
+{
+    betaSpan(x, p, nullptr, jac, true);
+}
+void betaBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+{
+    betaSpan(x, p, out.data(), jac, true);
+}
+
 // A value alone through the span with its gradient, into a per-thread scratch Jacobian of Np
 // columns.
 template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>), std::size_t Np>
@@ -692,30 +815,11 @@ const std::vector<Kernel> &kernels()
         {"beta",
          {"y0", "xc", "A", "w1", "w2", "w3"},
          {},
-         [](double x, const double *p) {
-             betaCheck(p);
-             const double s = p[4] + p[5] - 2;
-             const double z = (x - p[1]) / p[3];
-             const double s1 = 1 + (s / (p[4] - 1)) * z, s2 = 1 - (s / (p[5] - 1)) * z;
-             return p[0] + p[2] * std::pow(s1, p[4] - 1) * std::pow(s2, p[5] - 1);
-         },
-         [](double x, const double *p, double *g) {
-             betaCheck(p);
-             const double A = p[2], w1 = p[3], w2 = p[4], w3 = p[5];
-             const double s = w2 + w3 - 2, k1 = s / (w2 - 1), k2 = s / (w3 - 1);
-             const double z = (x - p[1]) / w1;
-             const double s1 = 1 + k1 * z, s2 = 1 - k2 * z;
-             const double a1 = std::pow(s1, w2 - 1), a2 = std::pow(s2, w3 - 1);
-             const double d1 = A * (w2 - 1) * std::pow(s1, w2 - 2) * a2;  // d f / d s1
-             const double d2 = A * (w3 - 1) * a1 * std::pow(s2, w3 - 2);  // d f / d s2
-             const double dz = d1 * k1 - d2 * k2;
-             g[0] = 1;
-             g[1] = -dz / w1;
-             g[2] = a1 * a2;
-             g[3] = -dz * z / w1;
-             g[4] = A * a1 * a2 * std::log(s1) + d1 * z * (1 - w3) / ((w2 - 1) * (w2 - 1)) - d2 * z / (w3 - 1);
-             g[5] = A * a1 * a2 * std::log(s2) + d1 * z / (w2 - 1) - d2 * z * (1 - w2) / ((w3 - 1) * (w3 - 1));
-         }},
+         betaPoint,
+         betaPointGradient,
+         betaValue,
+         betaGradient,
+         betaBoth},
         {"allometric1",
          {"a", "b"},
          {},

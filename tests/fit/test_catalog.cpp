@@ -260,29 +260,67 @@ TEST(Catalog, GuardedAndUnguardedTrouble)
 
 // The functions computed over whole pieces (vector exp and log, products in place of tgamma)
 // against their formulas written out with the C library, point by point: within rounding where
-// the formula is finite, the same zeros, infinities and NaNs where it is not. The pieces are
+// the formula is finite, the very numbers where it is not or where a power's base is not positive
+// (zeros, infinities, NaNs, real powers of a negative base). The pieces are
 // longer than the kernels' blocks and cross their edge cases (whole numbers, negative, large and
 // non-finite x).
 TEST(Catalog, PieceKernelsMatchTheirFormulas)
 {
-    using Formula = double (*)(double x, const Vec &p, std::size_t k);  // value for k = 0, else d/dp[k-1]
+    // The formula's value for k = 0, else d/dp[k-1], with the size its rounding scales with: the
+    // sum of its terms' magnitudes, times the exponents of the powers taken through exp and log.
+    struct Want {
+        double value, scale;
+    };
+    using Formula = Want (*)(double x, const Vec &p, std::size_t k);
     struct Row {
         const char *name;
         std::vector<Vec> params;
         Formula formula;
-        // relative bound on the non-constant part at x, for parameters p
-        double (*bound)(double x, const Vec &p);
     };
     const auto poisson = [](double x, const Vec &p, std::size_t k) {
         const double v = std::exp(-p[1]) * std::pow(p[1], x) / (x >= 0 ? std::tgamma(x + 1) : 0.0);
-        return k == 0 ? p[0] + v : k == 1 ? 1.0 : v * (x / p[1] - 1);
+        const double grows = 1 + std::fabs(x * std::log(p[1]));
+        const double value = k == 0 ? p[0] + v : k == 1 ? 1.0 : v * (x / p[1] - 1);
+        return Want{value, k == 1 ? 0.0 : std::fabs(k == 0 ? v : value) * grows};
+    };
+    const auto beta = [](double x, const Vec &p, std::size_t k) {
+        const double y0 = p[0], xc = p[1], A = p[2], w1 = p[3], w2 = p[4], w3 = p[5];
+        const double c1 = (w2 + w3 - 2) / (w2 - 1), c2 = (w2 + w3 - 2) / (w3 - 1), z = (x - xc) / w1;
+        const double s1 = 1 + c1 * z, s2 = 1 - c2 * z;
+        const double a1 = std::pow(s1, w2 - 1), a2 = std::pow(s2, w3 - 1);
+        const double d1 = A * (w2 - 1) * std::pow(s1, w2 - 2) * a2, d2 = A * (w3 - 1) * a1 * std::pow(s2, w3 - 2);
+        const double l1 = std::log(s1), l2 = std::log(s2);
+        const double grows = 1 + (std::fabs(w2 - 1) + std::fabs(w2 - 2)) * std::fabs(l1) +
+                             (std::fabs(w3 - 1) + std::fabs(w3 - 2)) * std::fabs(l2);
+        const double t1 = d1 * z * (1 - w3) / ((w2 - 1) * (w2 - 1)), t2 = d2 * z / (w3 - 1);
+        const double u1 = d1 * z / (w2 - 1), u2 = d2 * z * (1 - w2) / ((w3 - 1) * (w3 - 1));
+        const double dz = (std::fabs(d1 * c1) + std::fabs(d2 * c2)) / std::fabs(w1);
+        switch (k) {
+        case 0:
+            return Want{y0 + A * a1 * a2, std::fabs(A * a1 * a2) * grows};
+        case 1:
+            return Want{1.0, 0.0};
+        case 2:
+            return Want{-(d1 * c1 - d2 * c2) / w1, dz * grows};
+        case 3:
+            return Want{a1 * a2, std::fabs(a1 * a2) * grows};
+        case 4:
+            return Want{-(d1 * c1 - d2 * c2) * z / w1, dz * std::fabs(z) * grows};
+        case 5:
+            return Want{A * a1 * a2 * l1 + t1 - t2,
+                        (std::fabs(A * a1 * a2 * l1) + std::fabs(t1) + std::fabs(t2)) * grows};
+        default:
+            return Want{A * a1 * a2 * l2 + u1 - u2,
+                        (std::fabs(A * a1 * a2 * l2) + std::fabs(u1) + std::fabs(u2)) * grows};
+        }
     };
     const std::vector<Row> rows = {
-        // r^x through exp(x log r): the exponent's rounding grows with it
-        {"poisson",
-         {{0.0, 2.5}, {0.0, 4.0}, {0.0, 0.3}, {0.0, 1.0}, {0.0, 40.0}},
-         poisson,
-         [](double x, const Vec &p) { return 1e-14 + 4.4e-16 * std::fabs(x * std::log(p[1])); }},
+        {"poisson", {{0.0, 2.5}, {0.0, 4.0}, {0.0, 0.3}, {0.0, 1.0}, {0.0, 40.0}}, poisson},
+        // the support crossed, whole exponents (real powers of a negative base) and exponents
+        // below one (infinite at the support's ends)
+        {"beta",
+         {{0.1, 8.5, 1.2, 14.0, 3.2, 3.8}, {0.0, 3.0, 2.0, 8.0, 3.0, 4.0}, {0.5, 10.0, -1.5, 30.0, 1.5, 0.7}},
+         beta},
     };
     Vec x = tvn::fit::testing::linspace(-2, 40, 1201);
     const double inf = std::numeric_limits<double>::infinity();
@@ -320,14 +358,13 @@ TEST(Catalog, PieceKernelsMatchTheirFormulas)
             for (std::size_t k = 0; k <= p.size(); ++k)
                 for (std::size_t i = 0; i < x.size(); ++i) {
                     const double got = k == 0 ? value[i] : jac[i + (k - 1) * x.size()];
-                    const double want = row.formula(x[i], p, k);
-                    if (!std::isfinite(want) || want == 0 || !std::isfinite(x[i])) {
+                    const auto [want, scale] = row.formula(x[i], p, k);
+                    if (!std::isfinite(want) || want == 0 || !std::isfinite(x[i]) || !std::isfinite(scale)) {
                         EXPECT_TRUE(std::isnan(want) ? std::isnan(got) : got == want)
                             << "k=" << k << " x=" << x[i] << ": " << got << " vs " << want;
                         continue;
                     }
-                    const double base = k == 0 ? p[0] : 0.0;  // the constant part is exact
-                    EXPECT_LE(std::fabs(got - want), row.bound(x[i], p) * std::fabs(want - base))
+                    EXPECT_LE(std::fabs(got - want), 4e-15 * scale)
                         << "k=" << k << " x=" << x[i] << ": " << got << " vs " << want;
                 }
         }
