@@ -710,6 +710,8 @@ TVN_FIT_WIDE void betaSpan(std::span<const double> x, const double *p, double *o
                 j1[i] = f2 * j3[i];
             }
             expInto(std::span<double>(j0, 2 * n), std::span<double>(j0, 2 * n));
+            // the columns never overlap: without saying so the compiler gives up checking all six
+#pragma GCC ivdep
             for (std::size_t i = 0; i < n; ++i) {
                 const double z = (xs[i] - xc) / w1;
                 const double a1 = j4[i], a2 = j5[i], l1 = j2[i], l2 = j3[i];
