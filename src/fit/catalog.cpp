@@ -760,6 +760,40 @@ void betaBoth(std::span<const double> x, const double *p, std::span<double> out,
     betaSpan(x, p, out.data(), jac, true);
 }
 
+// The log-normal peak over a piece: log(x / xc) through the vector log, the operations in the
+// point functions' order. The exponential stays the scalar one: fits of this peak are sensitive
+// enough that the vector exp's few ulp move their reported errors in the sixth digit.
+TVN_FIT_WIDE void lognormalSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+{
+    const std::size_t n = x.size();
+    const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
+    const double sw = std::sqrt(2 * pi) * w, ww2 = 2 * (w * w), wwxc = w * w * xc, www = w * w * w, iw = 1 / w;
+    const double *__restrict xs = x.data();
+    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n, *__restrict j3 = j2 + n;
+    for (std::size_t i = 0; i < n; ++i)
+        j2[i] = xs[i] / xc;
+    logInto(std::span<double>(j2, n), std::span<double>(j2, n));
+    for (std::size_t i = 0; i < n; ++i) {
+        const double l = j2[i];
+        j3[i] = -(l * l) / ww2;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        j3[i] = std::exp(j3[i]);
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = y0 + (a / (sw * xs[i])) * j3[i];
+    }
+#pragma GCC ivdep
+    for (std::size_t i = 0; i < n; ++i) {
+        const double l = j2[i], e = j3[i], c = 1 / (sw * xs[i]), he = a * c * e;
+        j0[i] = 1;
+        j1[i] = he * l / wwxc;
+        j2[i] = he * (l * l / www - iw);
+        j3[i] = c * e;
+    }
+}
+
 // A value alone through the span with its gradient, into a per-thread scratch Jacobian of Np
 // columns.
 template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>), std::size_t Np>
@@ -1045,7 +1079,10 @@ const std::vector<Kernel> &kernels()
              g[1] = he * l / (w * w * p[1]);
              g[2] = he * (l * l / (w * w * w) - 1 / w);
              g[3] = c * e;
-         }},
+         },
+         spanValue<lognormalSpan, 4>,
+         spanGradient<lognormalSpan>,
+         spanBoth<lognormalSpan>},
         {"lorentz",
          {"y0", "xc", "w", "A"},
          {{2, Guard::PositiveNotZero}, {3, Guard::PositiveNotZero}},

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <string>
 
 #include "base/errors.h"
@@ -314,6 +315,23 @@ TEST(Catalog, PieceKernelsMatchTheirFormulas)
                         (std::fabs(A * a1 * a2 * l2) + std::fabs(u1) + std::fabs(u2)) * grows};
         }
     };
+    const auto lognormal = [](double x, const Vec &p, std::size_t k) {
+        const double y0 = p[0], xc = p[1], w = p[2], A = p[3];
+        const double l = std::log(x / xc), arg = -(l * l) / (2 * (w * w)), e = std::exp(arg);
+        const double c = 1 / (std::sqrt(2 * std::numbers::pi) * w * x), he = A * c * e, grows = 1 + std::fabs(arg);
+        switch (k) {
+        case 0:
+            return Want{y0 + (A / (std::sqrt(2 * std::numbers::pi) * w * x)) * e, std::fabs(he) * grows};
+        case 1:
+            return Want{1.0, 0.0};
+        case 2:
+            return Want{he * l / (w * w * xc), std::fabs(he * l / (w * w * xc)) * grows};
+        case 3:
+            return Want{he * (l * l / (w * w * w) - 1 / w), std::fabs(he) * (l * l / (w * w * w) + 1 / w) * grows};
+        default:
+            return Want{c * e, std::fabs(c * e) * grows};
+        }
+    };
     const std::vector<Row> rows = {
         {"poisson", {{0.0, 2.5}, {0.0, 4.0}, {0.0, 0.3}, {0.0, 1.0}, {0.0, 40.0}}, poisson},
         // the support crossed, whole exponents (real powers of a negative base) and exponents
@@ -321,6 +339,7 @@ TEST(Catalog, PieceKernelsMatchTheirFormulas)
         {"beta",
          {{0.1, 8.5, 1.2, 14.0, 3.2, 3.8}, {0.0, 3.0, 2.0, 8.0, 3.0, 4.0}, {0.5, 10.0, -1.5, 30.0, 1.5, 0.7}},
          beta},
+        {"lognormal", {{0.1, 5.0, 0.3, 4.0}, {0.0, 0.7, 1.8, -2.0}}, lognormal},
     };
     Vec x = tvn::fit::testing::linspace(-2, 40, 1201);
     const double inf = std::numeric_limits<double>::infinity();
@@ -364,7 +383,8 @@ TEST(Catalog, PieceKernelsMatchTheirFormulas)
                             << "k=" << k << " x=" << x[i] << ": " << got << " vs " << want;
                         continue;
                     }
-                    EXPECT_LE(std::fabs(got - want), 4e-15 * scale)
+                    EXPECT_LE(std::fabs(got - want),
+                              4e-15 * scale + 2.3e-16 * std::fabs(want))  // and the last rounding
                         << "k=" << k << " x=" << x[i] << ": " << got << " vs " << want;
                 }
         }
