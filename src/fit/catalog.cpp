@@ -562,6 +562,7 @@ TVN_FIT_WIDE bool factorialsInto(const double *__restrict xs, std::size_t n, dou
     for (std::size_t b = 0; b < n; b += kFactorialBlock) {
         const std::size_t len = std::min(kFactorialBlock, n - b);
         double frac[kFactorialBlock], whole[kFactorialBlock];
+        std::uint8_t other[kFactorialBlock];
         double *__restrict o = out + b;
         std::int32_t most = 0, others = 0;
         for (std::size_t i = 0; i < len; ++i) {
@@ -581,14 +582,22 @@ TVN_FIT_WIDE bool factorialsInto(const double *__restrict xs, std::size_t n, dou
             o[i] = 1 / q;
             most = std::max(most, mi);
             // whole numbers (z - 1 tells them from fractions that round up to one) and the rest
-            others += std::int32_t((f == 0) & (z - 1 == xi)) + std::int32_t(!inside);
+            other[i] = std::uint8_t(((f == 0) & (z - 1 == xi)) | !inside);
+            others += other[i];
         }
-        for (double k = 1; k < most; ++k)
-            for (std::size_t i = 0; i < len; ++i)  // 1 + (f + k - 1) is f + k exactly; a select would branch
-                o[i] *= 1.0 + double(k < whole[i]) * (frac[i] + (k - 1));
+        // four factors a pass; 1 + (f + k - 1) is f + k exactly, and a select would branch
+        for (double k = 1; k < most; k += 4)
+            for (std::size_t i = 0; i < len; ++i) {
+                const double f = frac[i], m = whole[i];
+                const double f1 = 1.0 + double(k < m) * (f + (k - 1)), f2 = 1.0 + double(k + 1 < m) * (f + k);
+                const double f3 = 1.0 + double(k + 2 < m) * (f + (k + 1)), f4 = 1.0 + double(k + 3 < m) * (f + (k + 2));
+                o[i] *= (f1 * f2) * (f3 * f4);
+            }
         if (others == 0)
             continue;
         for (std::size_t i = 0; i < len; ++i) {
+            if (!other[i])
+                continue;
             const double xi = xs[b + i];
             if (xi >= 0 && xi <= 170 && xi == std::floor(xi)) {
                 o[i] = table[std::size_t(xi)];
