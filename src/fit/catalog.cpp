@@ -543,7 +543,7 @@ constexpr std::array<double, 16> kInvGammaMid = {
     2.1565577829270528e-06, 5.8054073254955599e-08, -9.0022618346038346e-08, 1.6830710938973937e-08};
 
 // Below this x the factorial of a fraction runs in vectors: Gamma(z) = Gamma(1 + f) (f + 1) ...
-// (f + m - 1) for z = m + f, every factor exact, within a few ulp of tgamma; above it tgamma.
+// (f + m - 1) for z = m + f, every factor exact: within 6 ulp of tgamma. Above it tgamma.
 constexpr double kVectorFactorialBelow = 64;
 constexpr std::size_t kFactorialBlock = 256;
 
@@ -769,9 +769,69 @@ void betaBoth(std::span<const double> x, const double *p, std::span<double> out,
     betaSpan(x, p, out.data(), jac, true);
 }
 
-// The log-normal peak over a piece: log(x / xc) through the vector log, the operations in the
-// point functions' order. The exponential stays the scalar one: fits of this peak are sensitive
-// enough that the vector exp's few ulp move their reported errors in the sixth digit.
+// 2^(j/128) for j < 128 as a sum of two doubles, from the long double exp2.
+struct ExpTable {
+    std::array<double, 128> hi, lo;
+};
+
+const ExpTable &expTable()
+{
+    static const ExpTable table = [] {
+        ExpTable t{};
+        for (std::size_t j = 0; j < 128; ++j) {
+            const long double v = std::exp2l(static_cast<long double>(j) / 128);
+            t.hi[j] = static_cast<double>(v);
+            t.lo[j] = static_cast<double>(v - t.hi[j]);
+        }
+        return t;
+    }();
+    return table;
+}
+
+constexpr std::size_t kExpBlock = 256;
+
+// exp over a piece within about half an ulp, as the scalar exp rounds: x = (k + j/128) ln 2 + r,
+// exp(x) = 2^k 2^(j/128) exp(r) with |r| <= ln 2 / 256, 2^(j/128) from the table. The vector
+// exp's few ulp are too many for the fits that are sensitive to them. |x| >= 700 and NaN go
+// through the scalar exp. `out` may be `in`, or apart from it.
+TVN_FIT_WIDE void closeExpInto(const double *in, double *out, std::size_t n)
+{
+    const ExpTable &t = expTable();
+    constexpr double shifter = 0x1.8p52, perLn2 = 0x1.71547652b82fep7;        // 128 / ln 2
+    constexpr double ln2Hi = 0x1.62e42ffp-8, ln2Lo = -0x1.718432a1b0e26p-42;  // ln 2 / 128; k ln2Hi is exact
+    for (std::size_t b = 0; b < n; b += kExpBlock) {
+        const std::size_t len = std::min(kExpBlock, n - b);
+        double given[kExpBlock];
+        std::int32_t others = 0;
+        // each point is read before it is written: `out` equal to `in` is no overlap to check for
+#pragma GCC ivdep
+        for (std::size_t i = 0; i < len; ++i) {
+            const double x = in[b + i];
+            given[i] = x;
+            const bool plain = std::fabs(x) < 700;
+            others += std::int32_t(!plain);
+            // masked, not selected: the loop stays in vectors, and other x compute exp(0)
+            const double xs = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & -std::uint64_t(plain));
+            const double kd = (xs * perLn2 + shifter) - shifter;  // the nearest whole number
+            const std::int32_t k = static_cast<std::int32_t>(kd);
+            const double r = (xs - kd * ln2Hi) - kd * ln2Lo;
+            const double p = r + (r * r) * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
+            const std::int32_t j = k & 127, e = k >> 7;
+            const double th = t.hi[std::size_t(j)], tl = t.lo[std::size_t(j)];
+            const double v = th + (tl + th * p);
+            out[b + i] = std::bit_cast<double>(std::bit_cast<std::int64_t>(v) + (std::int64_t(e) << 52));
+        }
+        if (others == 0)
+            continue;
+        for (std::size_t i = 0; i < len; ++i)
+            if (!(std::fabs(given[i]) < 700))
+                out[b + i] = std::exp(given[i]);
+    }
+}
+
+// The log-normal peak over a piece: log(x / xc) through the vector log, the exponential through
+// closeExpInto (fits of this peak are sensitive enough that the vector exp's few ulp move their
+// reported errors in the sixth digit), the operations in the point functions' order.
 TVN_FIT_WIDE void lognormalSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
 {
     const std::size_t n = x.size();
@@ -786,8 +846,7 @@ TVN_FIT_WIDE void lognormalSpan(std::span<const double> x, const double *p, doub
         const double l = j2[i];
         j3[i] = -(l * l) / ww2;
     }
-    for (std::size_t i = 0; i < n; ++i)
-        j3[i] = std::exp(j3[i]);
+    closeExpInto(j3, j3, n);
     if (out) {
         double *__restrict o = out;
         for (std::size_t i = 0; i < n; ++i)

@@ -215,7 +215,7 @@ TEST(Catalog, GuardedAndUnguardedTrouble)
     // value and derivative from one call are the two calls' numbers to the bit, a held guard included
     // (every function that has the one call, at parameters of both signs and with the last one 0,
     // where guards hold it)
-    for (const char *name : {"expdec1", "expdec2", "gauss", "lorentz", "boltzman", "poisson"})
+    for (const char *name : {"expdec1", "expdec2", "gauss", "lorentz", "boltzman", "poisson", "beta", "lognormal"})
         ASSERT_TRUE(function(name).both) << name;
     const Vec xs = {-1.0, 0.0, 0.3, 1.7, 2.9, 4.4, 5.0, 6.1, 7.5, 9.9};
     const auto parameterSets = [](std::size_t n) {
