@@ -797,19 +797,22 @@ constexpr std::size_t kExpBlock = 256;
 TVN_FIT_WIDE void closeExpInto(const double *in, double *out, std::size_t n)
 {
     const ExpTable &t = expTable();
+    const double *__restrict hiT = t.hi.data(), *__restrict loT = t.lo.data();
     constexpr double shifter = 0x1.8p52, perLn2 = 0x1.71547652b82fep7;        // 128 / ln 2
     constexpr double ln2Hi = 0x1.62e42ffp-8, ln2Lo = -0x1.718432a1b0e26p-42;  // ln 2 / 128; k ln2Hi is exact
     for (std::size_t b = 0; b < n; b += kExpBlock) {
         const std::size_t len = std::min(kExpBlock, n - b);
-        double given[kExpBlock];
         std::int32_t others = 0;
-        // each point is read before it is written: `out` equal to `in` is no overlap to check for
+        for (std::size_t i = 0; i < len; ++i)
+            others += std::int32_t(!(std::fabs(in[b + i]) < 700));
+        double given[kExpBlock];
+        if (others != 0)
+            std::copy_n(in + b, len, given);
+            // each point is read before it is written: `out` equal to `in` is no overlap to check for
 #pragma GCC ivdep
         for (std::size_t i = 0; i < len; ++i) {
             const double x = in[b + i];
-            given[i] = x;
             const bool plain = std::fabs(x) < 700;
-            others += std::int32_t(!plain);
             // masked, not selected: the loop stays in vectors, and other x compute exp(0)
             const double xs = std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & -std::uint64_t(plain));
             const double kd = (xs * perLn2 + shifter) - shifter;  // the nearest whole number
@@ -817,7 +820,7 @@ TVN_FIT_WIDE void closeExpInto(const double *in, double *out, std::size_t n)
             const double r = (xs - kd * ln2Hi) - kd * ln2Lo;
             const double p = r + (r * r) * (0.5 + r * (1.0 / 6 + r * (1.0 / 24 + r * (1.0 / 120))));
             const std::int32_t j = k & 127, e = k >> 7;
-            const double th = t.hi[std::size_t(j)], tl = t.lo[std::size_t(j)];
+            const double th = hiT[j], tl = loT[j];
             const double v = th + (tl + th * p);
             out[b + i] = std::bit_cast<double>(std::bit_cast<std::int64_t>(v) + (std::int64_t(e) << 52));
         }
