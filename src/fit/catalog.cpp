@@ -613,7 +613,8 @@ TVN_FIT_WIDE bool factorialsInto(const double *__restrict xs, std::size_t n, dou
 // The Poisson term y0 + exp(-r) r^x / x!: r^x as exp(x log r) through the vector exp, x! as
 // factorialsInto gives it. Points whose x! is not quick (negative, large or not finite x) take
 // the point function's pow, so its zeros, infinities and NaNs stay as they are.
-TVN_FIT_WIDE void poissonSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+TVN_FIT_WIDE void poissonSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac,
+                              bool gradient)
 {
     const std::size_t n = x.size();
     const double y0 = p[0], r = p[1], er = std::exp(-r);
@@ -630,6 +631,12 @@ TVN_FIT_WIDE void poissonSpan(std::span<const double> x, const double *p, double
         for (std::size_t i = 0; i < n; ++i)
             if (!vectorPow || !quickFactorial(xs[i]))
                 j1[i] = std::pow(r, xs[i]);
+    if (out && !gradient) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = y0 + er * j1[i] / j0[i];
+        return;
+    }
     if (out) {
         double *__restrict o = out;
         for (std::size_t i = 0; i < n; ++i) {
@@ -754,21 +761,6 @@ TVN_FIT_WIDE void betaSpan(std::span<const double> x, const double *p, double *o
     }
 }
 
-void betaValue(std::span<const double> x, const double *p, std::span<double> out)
-{
-    thread_local Vec scratch;
-    scratch.resize(6 * x.size());
-    betaSpan(x, p, out.data(), scratch, false);
-}
-void betaGradient(std::span<const double> x, const double *p, std::span<double> jac)
-{
-    betaSpan(x, p, nullptr, jac, true);
-}
-void betaBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
-{
-    betaSpan(x, p, out.data(), jac, true);
-}
-
 // 2^(j/128) for j < 128 as a sum of two doubles, from the long double exp2.
 struct ExpTable {
     std::array<double, 128> hi, lo;
@@ -835,7 +827,8 @@ TVN_FIT_WIDE void closeExpInto(const double *in, double *out, std::size_t n)
 // The log-normal peak over a piece: log(x / xc) through the vector log, the exponential through
 // closeExpInto (fits of this peak are sensitive enough that the vector exp's few ulp move their
 // reported errors in the sixth digit), the operations in the point functions' order.
-TVN_FIT_WIDE void lognormalSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac)
+TVN_FIT_WIDE void lognormalSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac,
+                                bool gradient)
 {
     const std::size_t n = x.size();
     const double y0 = p[0], xc = p[1], w = p[2], a = p[3];
@@ -855,6 +848,8 @@ TVN_FIT_WIDE void lognormalSpan(std::span<const double> x, const double *p, doub
         for (std::size_t i = 0; i < n; ++i)
             o[i] = y0 + (a / (sw * xs[i])) * j3[i];
     }
+    if (!gradient)
+        return;
 #pragma GCC ivdep
     for (std::size_t i = 0; i < n; ++i) {
         const double l = j2[i], e = j3[i], c = 1 / (sw * xs[i]), he = a * c * e;
@@ -883,6 +878,25 @@ template <void (*Span)(std::span<const double>, const double *, double *, std::s
 void spanBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
 {
     Span(x, p, out.data(), jac);
+}
+
+// The same for spans told whether a gradient is wanted: a value alone skips its work.
+using FlaggedSpan = void (*)(std::span<const double>, const double *, double *, std::span<double>, bool);
+template <FlaggedSpan Span, std::size_t Np>
+void flaggedValue(std::span<const double> x, const double *p, std::span<double> out)
+{
+    thread_local Vec scratch;
+    scratch.resize(Np * x.size());
+    Span(x, p, out.data(), scratch, false);
+}
+template <FlaggedSpan Span> void flaggedGradient(std::span<const double> x, const double *p, std::span<double> jac)
+{
+    Span(x, p, nullptr, jac, true);
+}
+template <FlaggedSpan Span>
+void flaggedBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+{
+    Span(x, p, out.data(), jac, true);
 }
 
 const std::vector<Kernel> &kernels()
@@ -924,9 +938,9 @@ const std::vector<Kernel> &kernels()
          {},
          betaPoint,
          betaPointGradient,
-         betaValue,
-         betaGradient,
-         betaBoth},
+         flaggedValue<betaSpan, 6>,
+         flaggedGradient<betaSpan>,
+         flaggedBoth<betaSpan>},
         {"allometric1",
          {"a", "b"},
          {},
@@ -1151,9 +1165,9 @@ const std::vector<Kernel> &kernels()
              g[2] = he * (l * l / (w * w * w) - 1 / w);
              g[3] = c * e;
          },
-         spanValue<lognormalSpan, 4>,
-         spanGradient<lognormalSpan>,
-         spanBoth<lognormalSpan>},
+         flaggedValue<lognormalSpan, 4>,
+         flaggedGradient<lognormalSpan>,
+         flaggedBoth<lognormalSpan>},
         {"lorentz",
          {"y0", "xc", "w", "A"},
          {{2, Guard::PositiveNotZero}, {3, Guard::PositiveNotZero}},
@@ -1181,9 +1195,9 @@ const std::vector<Kernel> &kernels()
              g[0] = 1;
              g[1] = v * (x / p[1] - 1);
          },
-         spanValue<poissonSpan, 2>,
-         spanGradient<poissonSpan>,
-         spanBoth<poissonSpan>},
+         flaggedValue<poissonSpan, 2>,
+         flaggedGradient<poissonSpan>,
+         flaggedBoth<poissonSpan>},
     };
     return table;
 }
