@@ -60,7 +60,7 @@ struct MinimizerResult {
     std::vector<std::string> varNames;
     Vec initVals;  // start values of the varied parameters
     Vec covar;     // row-major nvarys x nvarys; empty without error bars
-    Vec residual;
+    Buffer residual;
     int nfev = 0;  // residual evaluations, counted as the reference fits count them
     int ier = 0;   // the solver's code; -1 when aborted
     bool success = false;

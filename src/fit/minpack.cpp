@@ -508,7 +508,7 @@ void factorFrom(const Eigen::MatrixXd &t, std::size_t n, Matrix &r, Vec &c)
 }
 
 // R1 into r (n x n) and the first n entries of Q1' f into c.
-void blockedFactor(const Matrix &jac, const Vec &f, Matrix &r, Vec &c)
+void blockedFactor(const Matrix &jac, std::span<const double> f, Matrix &r, Vec &c)
 {
     const std::size_t m = jac.m, n = jac.n;
     const Eigen::MatrixXd t = blockTriangle(m, n + 1, [&](std::size_t begin, std::size_t len, std::span<double> a) {
@@ -613,8 +613,8 @@ void gramOf(const Eigen::MatrixXd &a, std::size_t len, std::size_t w, Eigen::Mat
 // Jacobian too ill-conditioned for that is factored by blocks of Householder QR as blockedFactor
 // does.
 // `ready`, when given, holds the blocks' Gram matrices already made at x (see residualGramRows).
-void blockedFactorRows(const LmRows &rows, std::span<const double> x, const Vec &f, double step, std::size_t n,
-                       Matrix &r, Vec &c, std::vector<Eigen::MatrixXd> *ready = nullptr)
+void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<const double> f, double step,
+                       std::size_t n, Matrix &r, Vec &c, std::vector<Eigen::MatrixXd> *ready = nullptr)
 {
     const std::size_t m = f.size(), w = n + 1;
     const std::size_t blocks = (m + kQrBlock - 1) / kQrBlock;
@@ -975,8 +975,8 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     const bool differences = !jacobian;
     const int maxfev = settings.maxfev > 0 ? settings.maxfev : (differences ? int(200 * (n + 1)) : int(100 * (n + 1)));
     Vec &x = out.x;
-    Vec &fvec = out.fvec;
-    fvec.assign(m, 0.0);
+    Buffer &fvec = out.fvec;
+    fvec.resize(m);  // the first evaluation writes every residual
     const bool blocked = m > kBlockedRows;
     const bool byRows = (blocked || rows.anyLength) && rows && (differences || rows.jacobian);
     // the steps work with an n x n factor, not with the Jacobian itself
@@ -988,7 +988,7 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     std::vector<Eigen::MatrixXd> grams, gramsAt;
     bool gramsReady = false;
     // the residuals at x into f, and their norm
-    const auto evaluate = [&](std::span<const double> at, Vec &f, std::vector<Eigen::MatrixXd> &g) {
+    const auto evaluate = [&](std::span<const double> at, Buffer &f, std::vector<Eigen::MatrixXd> &g) {
         if (fused)
             return residualGramRows(rows, at, f, at.size(), g);
         if (byRows)
@@ -1011,7 +1011,8 @@ LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec star
     Matrix &r = factored ? small : fjac;
     Vec c(factored ? n : 0);
     std::vector<std::size_t> ipvt(n);
-    Vec diag(n), qtf(n), wa1(n), wa2(n), wa3(n), wa4(m), trial(n);
+    Vec diag(n), qtf(n), wa1(n), wa2(n), wa3(n), trial(n);
+    Buffer wa4(m);  // written whole by each trial evaluation
     const double step = std::sqrt(std::max(settings.epsfcn, kEpsilon));
     double par = 0, delta = 0, xnorm = 0;
     int info = 0;

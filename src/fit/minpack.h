@@ -6,13 +6,38 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tvn::fit {
 
 using Vec = std::vector<double>;
+
+// An allocator whose default-made elements are left unset (an explicit value still sets them).
+template <class T> struct UnsetAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U> UnsetAllocator(const UnsetAllocator<U> &) noexcept {}
+    template <class U> void construct(U *p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args> void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Long buffers a fit writes whole before it reads them (residuals, model curves, copies of the
+// data): growing one leaves its new values unset, so a million points cost no pass of zeros.
+// resize() and Buffer(n) give unset values; assign(n, 0.0) sets them.
+using Buffer = std::vector<double, UnsetAllocator<double>>;
 
 // MINPACK's update of the step bound `delta` and the Levenberg-Marquardt parameter `par` after a
 // trial step, from the ratio of the actual to the predicted reduction. Shared by every solver
@@ -71,7 +96,7 @@ struct LmSettings {
 
 struct LmResult {
     Vec x;
-    Vec fvec;      // residuals at x
+    Buffer fvec;   // residuals at x
     int nfev = 0;  // residual evaluations (with differences: the Jacobian's included)
     int njev = 0;  // Jacobian evaluations of a caller's Jacobian
     // 1-4: converged (sum of squares, parameters, both, orthogonality); 5: too many evaluations;

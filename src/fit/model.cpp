@@ -32,13 +32,13 @@ std::size_t grainFor(std::size_t n)
 // over before sleeping pool threads are awake.
 constexpr std::size_t kParallelCopyFrom = 1 << 18;
 
-void copyInto(std::span<const double> from, Vec &to)
+void copyInto(std::span<const double> from, Buffer &to)
 {
     if (from.size() < kParallelCopyFrom) {
         to.assign(from.begin(), from.end());
         return;
     }
-    to.resize(from.size());
+    to.resize(from.size());  // unset values, each first written by the core that copies it
     parallelFor(from.size(), kGrain, [&](std::size_t begin, std::size_t end) {
         std::copy(from.begin() + std::ptrdiff_t(begin), from.begin() + std::ptrdiff_t(end),
                   to.begin() + std::ptrdiff_t(begin));
@@ -119,6 +119,12 @@ Finite toResiduals(std::span<double> r, const double *y, const double *w)
     return toResiduals(r.data(), r, y, w);
 }
 
+void evalInto(const Model &model, const Parameters &params, std::span<const double> x, Buffer &out)
+{
+    out.resize(x.size());
+    model.eval(params, x, out);
+}
+
 // The model values of a fit's evaluations by rows, kept so that the curves at the start and at the
 // best values need no whole passes of their own: the start's are those of the first evaluation
 // (bound to the start's values, to the bit), the best values' those of the last evaluation when
@@ -151,15 +157,18 @@ public:
         else if (m_haveStart && m_start.sameValues(at))
             copyInto(m_startValues, out.bestFit);
         else
-            out.bestFit = model.eval(best, x);
-        out.initFit = m_haveStart ? std::move(m_startValues) : model.eval(start, x);
+            evalInto(model, best, x, out.bestFit);
+        if (m_haveStart)
+            out.initFit = std::move(m_startValues);
+        else
+            evalInto(model, start, x, out.initFit);
     }
 
 private:
     Model::Bound m_start;
     std::size_t m_m;
     bool m_haveStart = false;
-    Vec m_startValues, m_lastValues;
+    Buffer m_startValues, m_lastValues;  // written whole by the evaluation they keep
     std::shared_ptr<const Model::Bound> m_last;
 };
 
@@ -465,7 +474,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
         copyInto(data, out.data);
         copyInto(weights, out.weights);
     }
-    const Vec &xs = out.x, &ys = out.data, &ws = out.weights;
+    const Buffer &xs = out.x, &ys = out.data, &ws = out.weights;
     const std::size_t m = ys.size();
 
     const Objective objective = [&](const Parameters &p, std::span<double> r) {

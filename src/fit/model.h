@@ -87,11 +87,11 @@ struct FitOptions {
 };
 
 struct ModelResult : MinimizerResult {
-    Vec x;        // the fitted x (after leaving out non-finite data under NanPolicy::Omit)
-    Vec data;     // the fitted data
-    Vec weights;  // empty: unweighted
-    Vec initFit;  // model at the start values
-    Vec bestFit;  // model at the best values
+    Buffer x;        // the fitted x (after leaving out non-finite data under NanPolicy::Omit)
+    Buffer data;     // the fitted data
+    Buffer weights;  // empty: unweighted
+    Buffer initFit;  // model at the start values
+    Buffer bestFit;  // model at the best values
     double rsquared = 0;
     std::size_t omitted = 0;  // points left out for non-finite data
 };

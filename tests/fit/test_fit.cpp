@@ -2,6 +2,7 @@
 // residuals under each policy, the evaluation limit, constrained parameters and model sums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -592,10 +593,10 @@ TEST(FitModel, LongResultsHoldTheirDataToTheBit)
     // started at its own best values the fit ends there, its best curve a copy of its first
     const ModelResult again = fitModel(model, y, first.params, x, w);
     for (const ModelResult *r : {&first, &again}) {
-        EXPECT_EQ(r->x, x);
-        EXPECT_EQ(r->data, y);
-        EXPECT_EQ(r->weights, w);
-        EXPECT_EQ(r->bestFit, model.eval(r->params, x));
+        EXPECT_TRUE(std::ranges::equal(r->x, x));
+        EXPECT_TRUE(std::ranges::equal(r->data, y));
+        EXPECT_TRUE(std::ranges::equal(r->weights, w));
+        EXPECT_TRUE(std::ranges::equal(r->bestFit, model.eval(r->params, x)));
         EXPECT_EQ(r->initFit.size(), m);
     }
     EXPECT_EQ(again.bestFit, again.initFit);
