@@ -27,14 +27,12 @@ std::size_t grainFor(std::size_t n)
     return n < kParallelFrom ? std::max<std::size_t>(n, 1) : kGrain;
 }
 
-// `to` becomes a copy of `from`; long data is copied on every core (a serial copy of 10^6 points
-// takes a millisecond, as long as the rest of a simple fit). Below some 10^5 points the copy is
-// over before sleeping pool threads are awake.
-constexpr std::size_t kParallelCopyFrom = 1 << 18;
-
+// `to` becomes a copy of `from`; long data is copied on every core, each part first touched by
+// the core that copies it (a serial copy of 10^6 points takes a millisecond, as long as the rest
+// of a simple fit).
 void copyInto(std::span<const double> from, Buffer &to)
 {
-    if (from.size() < kParallelCopyFrom) {
+    if (from.size() < kParallelFrom) {
         to.assign(from.begin(), from.end());
         return;
     }
