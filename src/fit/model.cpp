@@ -5,8 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "base/arraysum.h"
 #include "base/executor.h"
@@ -27,19 +29,26 @@ std::size_t grainFor(std::size_t n)
     return n < kParallelFrom ? std::max<std::size_t>(n, 1) : kGrain;
 }
 
-// `to` becomes a copy of `from`; long data is copied on every core, each part first touched by
-// the core that copies it (a serial copy of 10^6 points takes a millisecond, as long as the rest
-// of a simple fit).
-void copyInto(std::span<const double> from, Buffer &to)
+// Each `to` becomes a copy of its `from` (all of one length or empty); long data is copied on
+// every core in one pass, each part first touched by the core that copies it (a serial copy of
+// 10^6 points takes a millisecond, as long as the rest of a simple fit).
+void copyInto(std::initializer_list<std::pair<std::span<const double>, Buffer *>> copies)
 {
-    if (from.size() < kParallelFrom) {
-        to.assign(from.begin(), from.end());
+    std::size_t n = 0;
+    for (const auto &[from, to] : copies)
+        n = std::max(n, from.size());
+    if (n < kParallelFrom) {
+        for (const auto &[from, to] : copies)
+            to->assign(from.begin(), from.end());
         return;
     }
-    to.resize(from.size());  // unset values, each first written by the core that copies it
-    parallelFor(from.size(), kGrain, [&](std::size_t begin, std::size_t end) {
-        std::copy(from.begin() + std::ptrdiff_t(begin), from.begin() + std::ptrdiff_t(end),
-                  to.begin() + std::ptrdiff_t(begin));
+    for (const auto &[from, to] : copies)
+        to->resize(from.size());  // unset values, each first written by the core that copies it
+    parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+        for (const auto &[from, to] : copies)
+            if (!from.empty())
+                std::copy(from.begin() + std::ptrdiff_t(begin), from.begin() + std::ptrdiff_t(end),
+                          to->begin() + std::ptrdiff_t(begin));
     });
 }
 
@@ -153,7 +162,7 @@ public:
         if (m_last && m_last->sameValues(at))
             out.bestFit = std::move(m_lastValues);
         else if (m_haveStart && m_start.sameValues(at))
-            copyInto(m_startValues, out.bestFit);
+            copyInto({{m_startValues, &out.bestFit}});
         else
             evalInto(model, best, x, out.bestFit);
         if (m_haveStart)
@@ -468,9 +477,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
             ++j;
         }
     } else {
-        copyInto(x, out.x);
-        copyInto(data, out.data);
-        copyInto(weights, out.weights);
+        copyInto({{x, &out.x}, {data, &out.data}, {weights, &out.weights}});
     }
     const Buffer &xs = out.x, &ys = out.data, &ws = out.weights;
     const std::size_t m = ys.size();
