@@ -1492,9 +1492,10 @@ struct Program::Impl {
 
     // One run of n points. `at` holds where each buffer lives: scratch rows of kRun values, the
     // column itself for the column's value, the caller's output for the last step. Steps that do
-    // not vary are computed once per call (`scalars`, n = 1) and broadcast over their rows.
+    // not vary are computed once per call (`scalars`, n = 1) and broadcast over the first `width`
+    // values of their rows (1 for a program without a column).
     TVN_PROGRAM_WIDE void run(std::size_t n, std::span<const double> p, bool derivatives, double *const *at, double *ca,
-                              double *cb, bool scalars) const
+                              double *cb, bool scalars, std::size_t width = kRun) const
     {
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const ProgramStep &s = steps[i];
@@ -1553,11 +1554,11 @@ struct Program::Impl {
                 break;
             }
             if (scalars)
-                std::fill(v + 1, v + kRun, v[0]);
+                std::fill(v + 1, v + width, v[0]);
             if (!derivatives || s.deps.empty())
                 continue;
             if (s.kind == Step::Parameter) {
-                std::fill_n(at[derivAt[i]], kRun, 1.0);
+                std::fill_n(at[derivAt[i]], width, 1.0);
                 continue;
             }
             const ProgramStep *sa = s.a >= 0 ? &steps[std::size_t(s.a)] : nullptr;
@@ -1648,25 +1649,53 @@ struct Program::Impl {
                         loop([&](std::size_t k) { return pb[k] * db[k]; });
                 }
                 if (scalars)
-                    std::fill(d + 1, d + kRun, d[0]);
+                    std::fill(d + 1, d + width, d[0]);
             }
         }
     }
 
+    struct Scratch {
+        std::vector<double> values;
+        std::vector<double *> at;
+    };
+    static Scratch &threadScratch()
+    {
+        thread_local Scratch tls;
+        return tls;
+    }
+    // Buffers of kRun values for every step and the two partials, and one more.
+    void lay(Scratch &mine) const
+    {
+        if (mine.values.size() < (buffers + 3) * kRun)
+            mine.values.resize((buffers + 3) * kRun);  // grown only: programs of all sizes share it
+        mine.at.resize(buffers);
+        for (std::size_t k = 0; k < buffers; ++k)
+            mine.at[k] = mine.values.data() + k * kRun;
+    }
+
+    // A program without a column: one value per buffer, nothing broadcast.
+    double runScalar(std::span<const double> p) const
+    {
+        // a nested use on this thread (none is expected) takes buffers of its own
+        Scratch mine = std::move(threadScratch());
+        if (mine.values.size() < buffers + 2)
+            mine.values.resize(buffers + 2);
+        mine.at.resize(buffers);
+        for (std::size_t k = 0; k < buffers; ++k)
+            mine.at[k] = mine.values.data() + k;
+        double *ca = mine.values.data() + buffers, *cb = ca + 1;
+        run(1, p, false, mine.at.data(), ca, cb, true, 1);
+        const double value = mine.at[valueAt[steps.size() - 1]][0];
+        threadScratch() = std::move(mine);
+        return value;
+    }
+
     void runAll(std::span<const double> x, std::span<const double> p, double *out, double *jac) const
     {
-        struct Scratch {
-            std::vector<double> values;
-            std::vector<double *> at;
-        };
-        thread_local Scratch tls;
         // a nested use on this thread (none is expected) takes buffers of its own
-        Scratch mine = std::move(tls);
-        mine.values.resize((buffers + 3) * kRun);
-        mine.at.resize(buffers);
+        Scratch mine = std::move(threadScratch());
+        lay(mine);
         double *scratch = mine.values.data();
-        for (std::size_t k = 0; k < buffers; ++k)
-            mine.at[k] = scratch + k * kRun;
         double *ca = scratch + buffers * kRun, *cb = ca + kRun, *unused = cb + kRun;
         double *const *at = mine.at.data();
         const bool derivatives = jac != nullptr;
@@ -1690,7 +1719,7 @@ struct Program::Impl {
                 }
             run(n, p, derivatives, at, ca, cb, false);
         }
-        tls = std::move(mine);
+        threadScratch() = std::move(mine);
     }
 };
 
@@ -1729,7 +1758,7 @@ std::optional<Program> Program::compile(const Expression &e, const QString &vari
         auto impl = std::make_shared<Impl>();
         impl->parameters = std::size_t(parameters.size());
         impl->compileNode(typed, variable, parameters);
-        if (!impl->steps.back().varies || impl->steps.back().kind == Step::Column)
+        if (!variable.isEmpty() && (!impl->steps.back().varies || impl->steps.back().kind == Step::Column))
             return std::nullopt;  // the column alone, or no column at all: nothing to compile
         Program out;
         out.m_impl = std::move(impl);
@@ -1749,6 +1778,11 @@ std::size_t Program::parameterCount() const
 void Program::evaluate(std::span<const double> x, std::span<const double> p, std::span<double> out) const
 {
     m_impl->runAll(x, p, out.data(), nullptr);
+}
+
+double Program::evaluateScalar(std::span<const double> p) const
+{
+    return m_impl->runScalar(p);
 }
 
 void Program::derivative(std::span<const double> x, std::span<const double> p, std::span<double> jac) const

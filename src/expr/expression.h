@@ -109,6 +109,7 @@ class Program {
 public:
     // The program of `e` over the column `variable` with `parameters` bound in that order (a
     // parameter shadows a named constant, as in evaluation); nullopt when a part does not compile.
+    // An empty `variable` compiles a formula of the parameters alone, for evaluateScalar.
     static std::optional<Program> compile(const Expression &e, const QString &variable, const QStringList &parameters);
 
     std::size_t parameterCount() const;
@@ -119,6 +120,8 @@ public:
     // Both in one pass; the same numbers as the two calls.
     void evaluateWithDerivative(std::span<const double> x, std::span<const double> p, std::span<double> out,
                                 std::span<double> jac) const;
+    // The value of a program compiled without a column, for the parameters p.
+    double evaluateScalar(std::span<const double> p) const;
 
     struct Impl;
 

@@ -1,6 +1,7 @@
 #include "fit/formula.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -142,10 +143,37 @@ Parameter &addFormulaParameter(Parameters &params, const std::string &name, cons
             throw ValueError("the formula of '" + name + "' uses '" + n + "', which is no parameter");
     }
     auto shared = std::make_shared<const expr::Expression>(e);
-    return params.addConstraint(name, expr, [shared](const Parameters &p) {
+    const auto byTree = [shared](const Parameters &p) {
         double out = 0;
         shared->evaluateInto(ParameterRow(p), DType::Float64, &out);
         return out;
+    };
+    // The formula compiled once: a fit computes its derived values at the start, the end and
+    // twice per varied parameter for their errors. The names it reads, a parameter shadowing a
+    // constant of its name as in evaluation.
+    const QStringList constants = expr::constantNames();
+    std::vector<std::string> reads;
+    QStringList readNames;
+    for (const QString &n : e.columnNames())
+        if (!constants.contains(n) || params.contains(n.toStdString())) {
+            reads.push_back(n.toStdString());
+            readNames << n;
+        }
+    std::optional<expr::Program> compiled;
+    if (reads.size() <= kMaxFormulaParameters)
+        compiled = expr::Program::compile(e, QString(), readNames);
+    if (!compiled)
+        return params.addConstraint(name, expr, byTree);
+    auto program = std::make_shared<const expr::Program>(std::move(*compiled));
+    return params.addConstraint(name, expr, [program, reads, byTree](const Parameters &p) {
+        std::array<double, kMaxFormulaParameters> values;
+        for (std::size_t i = 0; i < reads.size(); ++i) {
+            const std::optional<std::size_t> at = p.indexOf(reads[i]);
+            if (!at)
+                return byTree(p);  // the evaluation's own message for what is missing
+            values[i] = p.at(*at).value;
+        }
+        return program->evaluateScalar(std::span<const double>(values.data(), reads.size()));
     });
 }
 

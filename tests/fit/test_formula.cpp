@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/errors.h"
+#include "expr/expression.h"
 #include "fit/catalog.h"
 #include "fit/fitmodels.h"
 #include "fit/fitreport.h"
@@ -213,4 +215,58 @@ TEST(FitModels, TableOffersEveryModelReadyToFit)
         EXPECT_EQ(sum.eval(p, x).size(), x.size());
     }
     EXPECT_FALSE(fitModelFactory("ExpGrow1")->guess(y, x, {}, 0)["x0"].vary);
+}
+
+namespace {
+
+// The parameters as one row of bound numbers, for the formula evaluated as a tree.
+class Bound : public tvn::expr::ColumnSource {
+public:
+    explicit Bound(const Parameters &p) : m_p(p) {}
+    std::optional<tvn::expr::ColumnView> column(const QString &) const override { return std::nullopt; }
+    std::size_t rowCount() const override { return 1; }
+    std::optional<double> scalar(const QString &name) const override
+    {
+        const auto i = m_p.indexOf(name.toStdString());
+        return i ? std::optional<double>(m_p.at(*i).value) : std::nullopt;
+    }
+
+private:
+    const Parameters &m_p;
+};
+
+}  // namespace
+
+// Derived parameters are computed by their formulas compiled once: the values of the formulas
+// evaluated as trees (up to the vector exp's rounding), at the start values and elsewhere, a
+// parameter still shadowing a constant of its name.
+TEST(FitFormula, CompiledDerivedParametersEqualTheirFormulas)
+{
+    std::size_t compared = 0;
+    for (const catalog::BuiltinModel &entry : catalog::builtinModels()) {
+        SCOPED_TRACE(entry.name);
+        Parameters p = catalog::modelParameters(entry);
+        for (const double scale : {1.0, 1.7, -0.4}) {
+            for (Parameter &q : p)
+                if (!q.constrained())
+                    q.value *= scale;
+            p.updateConstraints();
+            for (const Parameter &q : p) {
+                if (!q.constrained())
+                    continue;
+                double tree = 0;
+                tvn::expr::Expression::parse(QString::fromStdString(q.expr), tvn::expr::Expression::Grammar::Formula)
+                    .evaluateInto(Bound(p), tvn::DType::Float64, &tree);
+                if (std::isnan(tree))
+                    EXPECT_TRUE(std::isnan(q.value)) << q.name;
+                else
+                    EXPECT_NEAR(q.value, tree, 1e-15 * std::fabs(tree)) << q.name << " = " << q.expr;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 30u);
+    Parameters shadow;
+    shadow.add("pi", 2.0);
+    EXPECT_EQ(addFormulaParameter(shadow, "k", "pi*3").value, 6.0);
 }
