@@ -22,7 +22,7 @@ namespace {
 // Points per piece of a parallel evaluation: pieces as large as the solver's (four blocks of 8192
 // rows), since every piece may wake a pool thread. Below kParallelFrom points waking the pool
 // costs more than it saves, so shorter data runs on the calling thread.
-constexpr std::size_t kGrain = 1 << 15, kParallelFrom = 1 << 15;
+constexpr std::size_t kGrain = 1 << 15, kParallelFrom = 1 << 15, kCopyGrain = 1 << 13;
 
 std::size_t grainFor(std::size_t n)
 {
@@ -44,7 +44,8 @@ void copyInto(std::initializer_list<std::pair<std::span<const double>, Buffer *>
     }
     for (const auto &[from, to] : copies)
         to->resize(from.size());  // unset values, each first written by the core that copies it
-    parallelFor(n, kGrain, [&](std::size_t begin, std::size_t end) {
+    // pieces of a block: a copy is all memory traffic, and more cores move more of it at once
+    parallelFor(n, kCopyGrain, [&](std::size_t begin, std::size_t end) {
         for (const auto &[from, to] : copies)
             if (!from.empty())
                 std::copy(from.begin() + std::ptrdiff_t(begin), from.begin() + std::ptrdiff_t(end),
