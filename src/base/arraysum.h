@@ -53,9 +53,7 @@ template <class F> double arraySum(std::span<const double> values, const F &f)
         return 0.0 + detail::pairwiseRun(values.data(), n, f);
     const std::size_t runs = (n + kRun - 1) / kRun;
     std::vector<double> partial(runs);
-    // about two pieces per thread: enough to even out, few enough that handing them out is cheap
-    const std::size_t grain = std::max<std::size_t>(1, runs / (2 * (std::size_t(Executor::threadCount()) + 1)));
-    parallelFor(runs, grain, [&](std::size_t b, std::size_t e) {
+    parallelFor(runs, twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
         for (std::size_t r = b; r < e; ++r)
             partial[r] = detail::pairwiseRun(values.data() + r * kRun, std::min(kRun, n - r * kRun), f);
     });

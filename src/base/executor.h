@@ -62,6 +62,14 @@ public:
     static void wakeHelpers();
 };
 
+// A grain that hands `items` out in about two pieces per pool thread (at least one item): enough
+// to even the threads out, few enough that handing pieces out stays cheap, and a thread
+// descheduled on a busy machine holds up little.
+inline std::size_t twoPiecesPerThread(std::size_t items)
+{
+    return std::max<std::size_t>(1, items / (2 * (std::size_t(Executor::threadCount()) + 1)));
+}
+
 // body(begin, end) over [0, n) in pieces of `grain` elements (the last may be shorter), spread over
 // the pool. One piece or less runs inline on the calling thread. Bodies must write only what their
 // own piece owns; the order in which pieces run is not fixed.

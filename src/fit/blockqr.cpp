@@ -30,9 +30,7 @@ Eigen::MatrixXd blockTriangle(std::size_t rows, std::size_t width, const BlockFi
     }
     // a short last block leaves zero rows, which change no factor
     Eigen::MatrixXd stacked = Eigen::MatrixXd::Zero(Eigen::Index(blocks * width), w);
-    // about two pieces per thread: a thread descheduled on a busy machine holds up little
-    const std::size_t grain = std::max<std::size_t>(1, blocks / (2 * (std::size_t(Executor::threadCount()) + 1)));
-    parallelFor(blocks, grain, [&](std::size_t b0, std::size_t b1) {
+    parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
             const std::size_t begin = b * kQrBlockRows;
             triangleOf(begin, std::min(rows, begin + kQrBlockRows) - begin, stacked, Eigen::Index(b * width));

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <set>
 #include <string_view>
+#include <type_traits>
 
 #include "base/errors.h"
 #include "fit/formula.h"
@@ -860,43 +861,33 @@ TVN_FIT_WIDE void lognormalSpan(std::span<const double> x, const double *p, doub
     }
 }
 
-// A value alone through the span with its gradient, into a per-thread scratch Jacobian of Np
-// columns.
-template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>), std::size_t Np>
-void spanValue(std::span<const double> x, const double *p, std::span<double> out)
+// A span's value and gradient at once. A span may take a last flag saying whether the gradient
+// is wanted; a value alone then skips its work.
+template <auto Span>
+void runSpan(std::span<const double> x, const double *p, double *out, std::span<double> jac, bool gradient)
 {
-    thread_local Vec scratch;
-    scratch.resize(Np * x.size());
-    Span(x, p, out.data(), scratch);
-}
-template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>)>
-void spanGradient(std::span<const double> x, const double *p, std::span<double> jac)
-{
-    Span(x, p, nullptr, jac);
-}
-template <void (*Span)(std::span<const double>, const double *, double *, std::span<double>)>
-void spanBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
-{
-    Span(x, p, out.data(), jac);
+    if constexpr (std::is_invocable_v<decltype(Span), std::span<const double>, const double *, double *,
+                                      std::span<double>, bool>)
+        Span(x, p, out, jac, gradient);
+    else
+        Span(x, p, out, jac);
 }
 
-// The same for spans told whether a gradient is wanted: a value alone skips its work.
-using FlaggedSpan = void (*)(std::span<const double>, const double *, double *, std::span<double>, bool);
-template <FlaggedSpan Span, std::size_t Np>
-void flaggedValue(std::span<const double> x, const double *p, std::span<double> out)
+// A value alone through the span, its gradient into a per-thread scratch Jacobian of Np columns.
+template <auto Span, std::size_t Np> void spanValue(std::span<const double> x, const double *p, std::span<double> out)
 {
     thread_local Vec scratch;
     scratch.resize(Np * x.size());
-    Span(x, p, out.data(), scratch, false);
+    runSpan<Span>(x, p, out.data(), scratch, false);
 }
-template <FlaggedSpan Span> void flaggedGradient(std::span<const double> x, const double *p, std::span<double> jac)
+template <auto Span> void spanGradient(std::span<const double> x, const double *p, std::span<double> jac)
 {
-    Span(x, p, nullptr, jac, true);
+    runSpan<Span>(x, p, nullptr, jac, true);
 }
-template <FlaggedSpan Span>
-void flaggedBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
+template <auto Span>
+void spanBoth(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
 {
-    Span(x, p, out.data(), jac, true);
+    runSpan<Span>(x, p, out.data(), jac, true);
 }
 
 const std::vector<Kernel> &kernels()
@@ -938,9 +929,9 @@ const std::vector<Kernel> &kernels()
          {},
          betaPoint,
          betaPointGradient,
-         flaggedValue<betaSpan, 6>,
-         flaggedGradient<betaSpan>,
-         flaggedBoth<betaSpan>},
+         spanValue<betaSpan, 6>,
+         spanGradient<betaSpan>,
+         spanBoth<betaSpan>},
         {"allometric1",
          {"a", "b"},
          {},
@@ -1165,9 +1156,9 @@ const std::vector<Kernel> &kernels()
              g[2] = he * (l * l / (w * w * w) - 1 / w);
              g[3] = c * e;
          },
-         flaggedValue<lognormalSpan, 4>,
-         flaggedGradient<lognormalSpan>,
-         flaggedBoth<lognormalSpan>},
+         spanValue<lognormalSpan, 4>,
+         spanGradient<lognormalSpan>,
+         spanBoth<lognormalSpan>},
         {"lorentz",
          {"y0", "xc", "w", "A"},
          {{2, Guard::PositiveNotZero}, {3, Guard::PositiveNotZero}},
@@ -1195,9 +1186,9 @@ const std::vector<Kernel> &kernels()
              g[0] = 1;
              g[1] = v * (x / p[1] - 1);
          },
-         flaggedValue<poissonSpan, 2>,
-         flaggedGradient<poissonSpan>,
-         flaggedBoth<poissonSpan>},
+         spanValue<poissonSpan, 2>,
+         spanGradient<poissonSpan>,
+         spanBoth<poissonSpan>},
     };
     return table;
 }

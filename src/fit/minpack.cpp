@@ -488,14 +488,9 @@ void lmpar(Matrix &r, const std::vector<std::size_t> &ipvt, const Vec &diag, con
 // of R1 has the pivots, column norms and R of the pivoted QR of J, and Q1' f gives Q' f. One pass
 // over J instead of a few per column: it pays from some hundred rows on.
 constexpr std::size_t kBlockedRows = 1 << 9;
+// The passes by rows hand out about two pieces per thread; the sums stay per block, so the results
+// do not depend on the thread count.
 constexpr std::size_t kQrBlock = kQrBlockRows;
-// Blocks handed to a thread at once in the passes by rows: about two pieces per thread, so a
-// thread descheduled on a busy machine holds up little and handing pieces out stays cheap. The
-// sums stay per block, so the results do not depend on it.
-std::size_t blocksPerPiece(std::size_t blocks)
-{
-    return std::max<std::size_t>(1, blocks / (2 * (std::size_t(Executor::threadCount()) + 1)));
-}
 
 // The n x n factor and Q' f of [J f]'s triangle t (n + 1 columns) into r and c.
 void factorFrom(const Eigen::MatrixXd &t, std::size_t n, Matrix &r, Vec &c)
@@ -664,7 +659,7 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
         gramOf(single->matrix(), m, w, grams[0]);
     } else {
         grams.resize(blocks);
-        parallelFor(blocks, blocksPerPiece(blocks), [&](std::size_t b0, std::size_t b1) {
+        parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
             for (std::size_t b = b0; b < b1; ++b) {
                 const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
                 BlockScratch scratch(Eigen::Index(len), width);
@@ -715,7 +710,7 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     std::atomic<bool> safe = true;
-    parallelFor(pieces, blocksPerPiece(pieces), [&](std::size_t p0, std::size_t p1) {
+    parallelFor(pieces, twoPiecesPerThread(pieces), [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
             at(begin, end, out.subspan(begin, end - begin));
@@ -902,7 +897,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
             jac(begin, begin + len, std::span<double>(jacobian, len * n));
         }
     };
-    parallelFor(pieces, blocksPerPiece(pieces), [&](std::size_t p0, std::size_t p1) {
+    parallelFor(pieces, twoPiecesPerThread(pieces), [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
             if (w > kGramMaxWidth) {

@@ -471,8 +471,7 @@ constexpr std::size_t kGuessBlock = 8192;
 template <class F> void overBlocks(std::size_t n, F &&body)
 {
     const std::size_t blocks = (n + kGuessBlock - 1) / kGuessBlock;
-    const std::size_t grain = std::max<std::size_t>(1, blocks / (2 * (std::size_t(Executor::threadCount()) + 1)));
-    parallelFor(blocks, grain, [&](std::size_t b0, std::size_t b1) {
+    parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b)
             body(b, b * kGuessBlock, std::min(n, (b + 1) * kGuessBlock));
     });
