@@ -9,6 +9,7 @@
 #include "alternating.h"
 #include "fit/catalog.h"
 #include "fit/model.h"
+#include "keptdata.h"
 #include "peer.h"
 
 using namespace tvn::fit;
@@ -182,7 +183,7 @@ void fitCase(benchmark::State &state, const Case &c)
     const Parameters start = startOf(c);
     ModelResult r;
     tvn::bench::alternate(state, peer(), QStringLiteral("%1/%2").arg(QLatin1String(c.model)).arg(n), [&] {
-        r = fitModel(model, d.y, start, d.x);
+        r = fitModel(model, tvn::bench::keptData(d.y), start, tvn::bench::keptData(d.x));
         // the whole result: a lone double may go through a general register and come back clobbered
         benchmark::DoNotOptimize(r);
     });

@@ -6,6 +6,7 @@
 
 #include "fit/curvefit.h"
 #include "fit/model.h"
+#include "keptdata.h"
 #include "peer.h"
 
 using namespace tvn::fit;
@@ -112,7 +113,7 @@ void BM_modelFit(benchmark::State &state)
     options.useDerivative = analytic;
     ModelResult r;
     for (auto _ : state) {
-        r = fitModel(model, d.y, start, d.x, {}, options);
+        r = fitModel(model, tvn::bench::keptData(d.y), start, tvn::bench::keptData(d.x), {}, options);
         benchmark::DoNotOptimize(r.chisqr);
     }
     state.counters["nfev"] = r.nfev;

@@ -14,6 +14,7 @@
 #include "fit/formula.h"
 #include "fit/model.h"
 #include "fit/modellibrary.h"
+#include "keptdata.h"
 #include "peer.h"
 
 using namespace tvn::fit;
@@ -166,7 +167,7 @@ void peakGuessAndFit(benchmark::State &state, const char *model, const char *key
     const Model fitted = entry.make({}, 1);
     ModelResult r;
     tvn::bench::alternate(state, peer(), QStringLiteral("%1/%2").arg(QLatin1String(key)).arg(n), [&] {
-        r = fitModel(fitted, d.peak, entry.guess(d.peak, x, {}, 1), x);
+        r = fitModel(fitted, tvn::bench::keptData(d.peak), entry.guess(d.peak, x, {}, 1), tvn::bench::keptData(x));
         benchmark::DoNotOptimize(r.chisqr);
     });
     state.counters["nfev"] = r.nfev;
@@ -188,7 +189,7 @@ void BM_expdec1Fit(benchmark::State &state)
     const Parameters start = catalog::startParameters(entry);
     ModelResult r;
     tvn::bench::alternate(state, peer(), QStringLiteral("expdec1/%1").arg(n), [&] {
-        r = fitModel(model, d.decay, start, d.x);
+        r = fitModel(model, tvn::bench::keptData(d.decay), start, tvn::bench::keptData(d.x));
         benchmark::DoNotOptimize(r.chisqr);
     });
     state.counters["nfev"] = r.nfev;
@@ -208,7 +209,7 @@ void BM_formulaFit(benchmark::State &state)
     start.add("t", 1);
     ModelResult r;
     tvn::bench::alternate(state, peer(), QStringLiteral("formula/%1").arg(n), [&] {
-        r = fitModel(model, d.decay, start, d.x);
+        r = fitModel(model, tvn::bench::keptData(d.decay), start, tvn::bench::keptData(d.x));
         benchmark::DoNotOptimize(r.chisqr);
     });
     state.counters["nfev"] = r.nfev;
@@ -238,7 +239,8 @@ void libraryGuessAndFit(benchmark::State &state, const char *model, int degree, 
     const Model fitted = entry.make({}, degree);
     ModelResult r;
     tvn::bench::alternate(state, peer(), QStringLiteral("%1/%2").arg(QLatin1String(key)).arg(n), [&] {
-        r = fitModel(fitted, d.*y, entry.guess(d.*y, d.*x, {}, degree), d.*x);
+        r = fitModel(fitted, tvn::bench::keptData(d.*y), entry.guess(d.*y, d.*x, {}, degree),
+                     tvn::bench::keptData(d.*x));
         benchmark::DoNotOptimize(r);
     });
     state.counters["nfev"] = r.nfev;

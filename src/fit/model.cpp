@@ -127,10 +127,11 @@ Finite toResiduals(std::span<double> r, const double *y, const double *w)
     return toResiduals(r.data(), r, y, w);
 }
 
-void evalInto(const Model &model, const Parameters &params, std::span<const double> x, Buffer &out)
+SharedValues evaluated(const Model &model, const Parameters &params, std::span<const double> x)
 {
-    out.resize(x.size());
+    Buffer out(x.size());
     model.eval(params, x, out);
+    return SharedValues(std::move(out));
 }
 
 // The model values of a fit's evaluations by rows, kept so that the curves at the start and at the
@@ -160,16 +161,16 @@ public:
                 ModelResult &out)
     {
         const Model::Bound at = model.bind(best);
-        if (m_last && m_last->sameValues(at))
-            out.bestFit = std::move(m_lastValues);
-        else if (m_haveStart && m_start.sameValues(at))
-            copyInto({{m_startValues, &out.bestFit}});
-        else
-            evalInto(model, best, x, out.bestFit);
         if (m_haveStart)
-            out.initFit = std::move(m_startValues);
+            out.initFit = SharedValues(std::move(m_startValues));
         else
-            evalInto(model, start, x, out.initFit);
+            out.initFit = evaluated(model, start, x);
+        if (m_last && m_last->sameValues(at))
+            out.bestFit = SharedValues(std::move(m_lastValues));
+        else if (m_haveStart && m_start.sameValues(at))
+            out.bestFit = out.initFit;  // a fit that ends where it started: one curve
+        else
+            out.bestFit = evaluated(model, best, x);
     }
 
 private:
@@ -439,14 +440,15 @@ void Model::derivative(const Parameters &params, std::span<const double> x, std:
     });
 }
 
-ModelResult fitModel(const Model &model, std::span<const double> data, const Parameters &params,
-                     std::span<const double> x, std::span<const double> weights, const FitOptions &options)
+namespace {
+
+void checkFitInputs(const Model &model, std::size_t points, std::size_t xs, std::size_t weights,
+                    const Parameters &params)
 {
-    if (x.size() != data.size())
-        throw ValueError("x has " + std::to_string(x.size()) + " values, the data " + std::to_string(data.size()));
-    if (!weights.empty() && weights.size() != data.size())
-        throw ValueError("weights have " + std::to_string(weights.size()) + " values, the data " +
-                         std::to_string(data.size()));
+    if (xs != points)
+        throw ValueError("x has " + std::to_string(xs) + " values, the data " + std::to_string(points));
+    if (weights != 0 && weights != points)
+        throw ValueError("weights have " + std::to_string(weights) + " values, the data " + std::to_string(points));
     std::vector<std::string> missing;
     for (const std::string &name : model.paramNames())
         if (!params.contains(name))
@@ -455,32 +457,77 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
         throw ValueError("Assign each parameter an initial value by passing Parameters or keyword arguments to "
                          "fit.\nMissing parameters: " +
                          listText(missing));
-
-    // long fits run their evaluations on the pool: its threads wake while the data is copied
-    if (data.size() > kParallelFrom)
+    // long fits run their evaluations on the pool: its threads wake while the data is prepared
+    if (points > kParallelFrom)
         Executor::wakeHelpers();
-    ModelResult out;
-    const NanPolicy policy = options.leastsq.nanPolicy;
+}
+
+// Under NanPolicy::Omit, the points whose data is not NaN into the result (true), copied; false
+// when no point is left out, the values to be copied or shared by the caller.
+bool leaveOutNaN(std::span<const double> data, std::span<const double> x, std::span<const double> weights,
+                 NanPolicy policy, ModelResult &out)
+{
     if (policy == NanPolicy::Omit)
         out.omitted = std::size_t(std::count_if(data.begin(), data.end(), [](double v) { return std::isnan(v); }));
-    if (out.omitted > 0) {
-        const std::size_t kept = data.size() - out.omitted;
-        out.x.resize(kept);
-        out.data.resize(kept);
-        out.weights.resize(weights.empty() ? 0 : kept);
-        for (std::size_t i = 0, j = 0; i < data.size(); ++i) {
-            if (std::isnan(data[i]))
-                continue;
-            out.x[j] = x[i];
-            out.data[j] = data[i];
-            if (!weights.empty())
-                out.weights[j] = weights[i];
-            ++j;
-        }
-    } else {
-        copyInto({{x, &out.x}, {data, &out.data}, {weights, &out.weights}});
+    if (out.omitted == 0)
+        return false;
+    const std::size_t kept = data.size() - out.omitted;
+    Buffer xo(kept), yo(kept), wo(weights.empty() ? 0 : kept);
+    for (std::size_t i = 0, j = 0; i < data.size(); ++i) {
+        if (std::isnan(data[i]))
+            continue;
+        xo[j] = x[i];
+        yo[j] = data[i];
+        if (!weights.empty())
+            wo[j] = weights[i];
+        ++j;
     }
-    const Buffer &xs = out.x, &ys = out.data, &ws = out.weights;
+    out.x = SharedValues(std::move(xo));
+    out.data = SharedValues(std::move(yo));
+    out.weights = SharedValues(std::move(wo));
+    return true;
+}
+
+void fitPrepared(const Model &model, const Parameters &params, const FitOptions &options, ModelResult &out);
+
+}  // namespace
+
+ModelResult fitModel(const Model &model, std::span<const double> data, const Parameters &params,
+                     std::span<const double> x, std::span<const double> weights, const FitOptions &options)
+{
+    checkFitInputs(model, data.size(), x.size(), weights.size(), params);
+    ModelResult out;
+    if (!leaveOutNaN(data, x, weights, options.leastsq.nanPolicy, out)) {
+        Buffer xo, yo, wo;
+        copyInto({{x, &xo}, {data, &yo}, {weights, &wo}});
+        out.x = SharedValues(std::move(xo));
+        out.data = SharedValues(std::move(yo));
+        out.weights = SharedValues(std::move(wo));
+    }
+    fitPrepared(model, params, options, out);
+    return out;
+}
+
+ModelResult fitModel(const Model &model, SharedValues data, const Parameters &params, SharedValues x,
+                     SharedValues weights, const FitOptions &options)
+{
+    checkFitInputs(model, data.size(), x.size(), weights.size(), params);
+    ModelResult out;
+    if (!leaveOutNaN(data, x, weights, options.leastsq.nanPolicy, out)) {
+        out.x = std::move(x);
+        out.data = std::move(data);
+        out.weights = std::move(weights);
+    }
+    fitPrepared(model, params, options, out);
+    return out;
+}
+
+namespace {
+
+void fitPrepared(const Model &model, const Parameters &params, const FitOptions &options, ModelResult &out)
+{
+    const NanPolicy policy = options.leastsq.nanPolicy;
+    const std::span<const double> xs = out.x, ys = out.data, ws = out.weights;
     const std::size_t m = ys.size();
 
     const Objective objective = [&](const Parameters &p, std::span<double> r) {
@@ -626,7 +673,8 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
             ssres = arraySum(out.residual, [](double r) { return r * r; });
         out.rsquared = 1.0 - ssres / std::max(1e-15, sstot);
     }
-    return out;
 }
+
+}  // namespace
 
 }  // namespace tvn::fit

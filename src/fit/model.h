@@ -86,12 +86,45 @@ struct FitOptions {
     bool useDerivative = true;
 };
 
+// Read-only values a fit's result shares with whoever holds them: a result keeps the data it was
+// given without copying it, and copies of a result share theirs. The holder of the memory (the
+// owner) must not write to it while any copy lives.
+class SharedValues {
+public:
+    SharedValues() = default;
+    // Takes the values over.
+    template <class A> explicit SharedValues(std::vector<double, A> &&values)
+    {
+        auto held = std::make_shared<const std::vector<double, A>>(std::move(values));
+        m_values = *held;
+        m_owner = std::move(held);
+    }
+    // Values that `owner` keeps alive (no owner: values that outlive every copy).
+    SharedValues(std::shared_ptr<const void> owner, std::span<const double> values)
+        : m_owner(std::move(owner)), m_values(values)
+    {
+    }
+
+    const double *data() const { return m_values.data(); }
+    std::size_t size() const { return m_values.size(); }
+    bool empty() const { return m_values.empty(); }
+    const double &operator[](std::size_t i) const { return m_values[i]; }
+    const double *begin() const { return m_values.data(); }
+    const double *end() const { return m_values.data() + m_values.size(); }
+    std::span<const double> span() const { return m_values; }
+    operator std::span<const double>() const { return m_values; }
+
+private:
+    std::shared_ptr<const void> m_owner;
+    std::span<const double> m_values;
+};
+
 struct ModelResult : MinimizerResult {
-    Buffer x;        // the fitted x (after leaving out non-finite data under NanPolicy::Omit)
-    Buffer data;     // the fitted data
-    Buffer weights;  // empty: unweighted
-    Buffer initFit;  // model at the start values
-    Buffer bestFit;  // model at the best values
+    SharedValues x;        // the fitted x (after leaving out non-finite data under NanPolicy::Omit)
+    SharedValues data;     // the fitted data
+    SharedValues weights;  // empty: unweighted
+    SharedValues initFit;  // model at the start values
+    SharedValues bestFit;  // model at the best values (the same values as initFit where the two are equal)
     double rsquared = 0;
     std::size_t omitted = 0;  // points left out for non-finite data
 };
@@ -100,5 +133,9 @@ struct ModelResult : MinimizerResult {
 // parameter of the model). `weights` empty or of the data's length.
 ModelResult fitModel(const Model &model, std::span<const double> data, const Parameters &params,
                      std::span<const double> x, std::span<const double> weights = {}, const FitOptions &options = {});
+// The same with values the result shares instead of copying (long data costs no copy of its own);
+// their owners must leave them as they are while the result lives.
+ModelResult fitModel(const Model &model, SharedValues data, const Parameters &params, SharedValues x,
+                     SharedValues weights = {}, const FitOptions &options = {});
 
 }  // namespace tvn::fit

@@ -476,8 +476,10 @@ void NonlinearFitting::runfit()
             try {
                 fit::FitOptions options;
                 options.leastsq.maxNfev = outcome->maxNfev;
+                // the run's own copy of the points becomes the result's: no second copy of long data
                 fit::ModelResult r =
-                    fit::fitModel(*outcome->model, outcome->y, outcome->start, outcome->x, {}, options);
+                    fit::fitModel(*outcome->model, fit::SharedValues(std::move(outcome->y)), outcome->start,
+                                  fit::SharedValues(std::move(outcome->x)), {}, options);
                 outcome->rsquared = fit::varianceRSquared(r.residual, r.data);
                 outcome->band = fit::evalUncertainty(*outcome->model, r, r.x);
                 outcome->report = fit::fitReport(r, outcome->repr, outcome->method);

@@ -599,5 +599,28 @@ TEST(FitModel, LongResultsHoldTheirDataToTheBit)
         EXPECT_TRUE(std::ranges::equal(r->bestFit, model.eval(r->params, x)));
         EXPECT_EQ(r->initFit.size(), m);
     }
-    EXPECT_EQ(again.bestFit, again.initFit);
+    EXPECT_TRUE(std::ranges::equal(again.bestFit, again.initFit));
+
+    // shared values: the result keeps the caller's own (no copy) and alive, and fits as the copy does
+    SharedValues ys{Vec(y)}, xs{Vec(x)}, ws{Vec(w)};
+    const double *given = ys.data();
+    const ModelResult shared = fitModel(model, ys, first.params, xs, ws);
+    ys = {};
+    EXPECT_EQ(shared.data.data(), given);
+    EXPECT_TRUE(std::ranges::equal(shared.data, y));
+    EXPECT_EQ(shared.chisqr, again.chisqr);
+    for (const std::string &name : model.paramNames())
+        EXPECT_EQ(shared.params[name].value, again.params[name].value) << name;
+    // a point left out: the result holds its own copy of the others
+    Vec gap = y;
+    gap[5] = std::nan("");
+    FitOptions omit;
+    omit.leastsq.nanPolicy = NanPolicy::Omit;
+    const ModelResult left = fitModel(model, SharedValues(std::move(gap)), first.params, xs, ws, omit);
+    EXPECT_EQ(left.omitted, 1u);
+    ASSERT_EQ(left.x.size(), m - 1);
+    EXPECT_NE(left.x.data(), xs.data());
+    EXPECT_EQ(left.x[5], x[6]);
+    EXPECT_EQ(left.weights[5], w[6]);
+    EXPECT_TRUE(left.success);
 }
