@@ -37,12 +37,20 @@ private:
 };
 
 // Writes rows [begin, begin + len) of the tall matrix into `block`, column after column: entry
-// (i, j) at block[j * len + i]. Called once per block, from any pool thread; it must write only
-// `block`.
+// (i, j) at block[j * len + i]. Called for each block from any pool thread, more than once where a
+// function below says so; it must write only `block` and give the same rows each time.
 using BlockFill = std::function<void(std::size_t begin, std::size_t len, std::span<double> block)>;
 
 // R of the rows x width matrix `fill` writes: min(rows, width) x width, upper triangular
 // (trapezoidal when rows < width), zeros below the diagonal. Empty for rows == 0.
 Eigen::MatrixXd blockTriangle(std::size_t rows, std::size_t width, const BlockFill &fill);
+
+// The same R (up to the signs of its rows) and Q' of the last column, for a matrix of at least
+// width - 1 rows whose first width - 1 columns are well apart: from the Cholesky factor of its
+// Gram matrix, summed block by block in one pass, where that keeps enough digits (the first
+// columns, scaled to unit norm, have a condition number of at most 1000); otherwise
+// blockTriangle's, with `fill` called again. width - 1 x width; fewer rows than width - 1 give
+// blockTriangle's shape.
+Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFill &fill);
 
 }  // namespace tvn::fit

@@ -15,6 +15,7 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/QR>
+#include <Eigen/SVD>
 
 #include "base/executor.h"
 #include "fit/blockqr.h"
@@ -602,6 +603,27 @@ void gramOf(const Eigen::MatrixXd &a, std::size_t len, std::size_t w, Eigen::Mat
     }
 }
 
+// [R1 Q1'f] (n x n + 1) of a tall [J f] from its Gram matrix (the lower triangle of the sum of its
+// blocks'), when the Cholesky factor of J'J has kept enough digits; nothing otherwise.
+std::optional<Eigen::MatrixXd> gramFactor(const Eigen::MatrixXd &gram, std::size_t n)
+{
+    const auto nn = Eigen::Index(n);
+    if (!std::isfinite(gram.sum()))
+        return std::nullopt;
+    const Eigen::MatrixXd jj = gram.topLeftCorner(nn, nn).selfadjointView<Eigen::Lower>();
+    const Eigen::LLT<Eigen::MatrixXd> llt(jj);
+    if (llt.info() != Eigen::Success)
+        return std::nullopt;
+    const Eigen::MatrixXd l = llt.matrixL();
+    for (Eigen::Index j = 0; j < nn; ++j)
+        if (!(l(j, j) * l(j, j) >= kGramFloor * jj(j, j) && jj(j, j) > 0))
+            return std::nullopt;
+    Eigen::MatrixXd t(nn, nn + 1);
+    t.leftCols(nn) = l.transpose().triangularView<Eigen::Upper>().toDenseMatrix();
+    t.col(nn) = l.triangularView<Eigen::Lower>().solve(gram.block(nn, 0, 1, nn).transpose());
+    return t;
+}
+
 // blockedFactor with the Jacobian made block by block in the thread's scratch, so the long
 // Jacobian is never stored. Each block's rows are evaluated (or differenced against f) and reduced
 // to the Gram matrix of [J f], summed in block order; its Cholesky factor is R1 and Q1' f. A
@@ -671,23 +693,9 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
     Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(width, width);
     for (const Eigen::MatrixXd &g : grams)
         gram += g;
-    const auto nn = Eigen::Index(n);
-    const Eigen::MatrixXd jj = gram.topLeftCorner(nn, nn).selfadjointView<Eigen::Lower>();
-    const Eigen::LLT<Eigen::MatrixXd> llt(jj);
-    bool sound = llt.info() == Eigen::Success && std::isfinite(gram.sum());
-    if (sound) {
-        const Eigen::MatrixXd l = llt.matrixL();
-        for (Eigen::Index j = 0; j < nn && sound; ++j)
-            sound = l(j, j) * l(j, j) >= kGramFloor * jj(j, j) && jj(j, j) > 0;
-        if (sound) {
-            const Eigen::VectorXd qtf = l.triangularView<Eigen::Lower>().solve(gram.block(nn, 0, 1, nn).transpose());
-            for (std::size_t j = 0; j < n; ++j) {
-                for (std::size_t i = 0; i < n; ++i)
-                    r(i, j) = i <= j ? l(Eigen::Index(j), Eigen::Index(i)) : 0.0;
-                c[j] = qtf(Eigen::Index(j));
-            }
-            return;
-        }
+    if (const std::optional<Eigen::MatrixXd> t = gramFactor(gram, n)) {
+        factorFrom(*t, n, r, c);
+        return;
     }
 
     // the one block already made is read back rather than made again
@@ -952,6 +960,40 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
 }
 
 }  // namespace
+
+// The largest condition of a Gram triangle's columns, scaled to unit norm, that gramTriangle keeps.
+constexpr double kGramCondition = 1e3;
+
+Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFill &fill)
+{
+    const std::size_t n = width - 1, blocks = (rows + kQrBlock - 1) / kQrBlock;
+    if (width == 0 || rows < n)
+        return blockTriangle(rows, width, fill);
+    const auto w = Eigen::Index(width);
+    std::vector<Eigen::MatrixXd> grams(blocks);
+    parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::size_t begin = b * kQrBlock, len = std::min(rows, begin + kQrBlock) - begin;
+            BlockScratch scratch(Eigen::Index(len), w);
+            fill(begin, len, std::span<double>(scratch.matrix().data(), len * width));
+            gramOf(scratch.matrix(), len, width, grams[b]);
+        }
+    });
+    Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(w, w);
+    for (const Eigen::MatrixXd &g : grams)
+        gram += g;
+    if (std::optional<Eigen::MatrixXd> t = gramFactor(gram, n)) {
+        // the solution of the squared problem loses the square of the condition: kept only where
+        // that leaves the digits of a factor made by QR to within the last six
+        Eigen::MatrixXd scaled = t->leftCols(Eigen::Index(n));
+        for (Eigen::Index j = 0; j < Eigen::Index(n); ++j)
+            scaled.col(j) /= std::sqrt(gram(j, j));
+        const Eigen::VectorXd sv = Eigen::JacobiSVD<Eigen::MatrixXd>(scaled).singularValues();
+        if (sv(sv.size() - 1) * kGramCondition >= sv(0))
+            return std::move(*t);
+    }
+    return blockTriangle(rows, width, fill);
+}
 
 LmResult levenbergMarquardt(const ResidualFn &residuals, std::size_t m, Vec start, const LmSettings &settings,
                             const JacobianFn &jacobian)

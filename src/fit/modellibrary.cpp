@@ -676,13 +676,15 @@ void checkPoints(std::span<const double> x, std::span<const double> y, const cha
 // x and y of points [begin, begin + len). The SVD is of the small triangle of [V y]'s QR, which
 // has V's singular values and gives the tall problem's solution without its n x m singular
 // vectors; R's column norms are V's (Q is orthogonal), so the columns are scaled there, which
-// Householder QR's column-wise backward error makes as sound as scaling V.
+// Householder QR's column-wise backward error makes as sound as scaling V. R comes from V's Gram
+// matrix in one cheap pass where V's columns are well apart (low degrees over a spread of x), from
+// Householder QR by blocks where they are not.
 template <class Points> Vec polyfitOf(std::size_t n, int degree, const Points &points)
 {
     if (degree < 0)
         throw ValueError("polyfit needs a degree of 0 or more");
     const std::size_t m = std::size_t(degree) + 1;
-    const Eigen::MatrixXd r = blockTriangle(n, m + 1, [&](std::size_t begin, std::size_t len, std::span<double> a) {
+    const Eigen::MatrixXd r = gramTriangle(n, m + 1, [&](std::size_t begin, std::size_t len, std::span<double> a) {
         double *col = a.data();
         // x lands in the column of the first power; the constant column takes its place when
         // there is none

@@ -5,6 +5,7 @@
 #include <Eigen/QR>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,60 @@ TEST(BlockTriangle, IsTheFactorOfTheWholeMatrix)
             const double diff = (r.transpose() * r - full).cwiseAbs().maxCoeff();
             EXPECT_LE(diff, 1e-10 * full.cwiseAbs().maxCoeff());
         }
+    }
+}
+
+// The Gram triangle is blockTriangle's R and Q'b (rows' signs aside) where the columns are well apart,
+// and blockTriangle's own where they are not: nearly dependent columns, too few rows, a NaN.
+TEST(BlockTriangle, GramFactorOnlyWhereTheColumnsAreApart)
+{
+    struct Case {
+        const char *name;
+        std::size_t rows, width;
+        bool gram;  // the Gram matrix's factor is expected
+        std::function<double(std::size_t i, std::size_t j, std::size_t rows)> entry;
+    };
+    const auto t = [](std::size_t i, std::size_t rows) { return 0.2 + 9.8 * double(i) / double(rows - 1); };
+    const auto apart = [&](std::size_t i, std::size_t j, std::size_t rows) {
+        return j == 0 ? 1.0 : j == 1 ? t(i, rows) : std::sin(double(i) * 0.37) + 0.1 * t(i, rows);
+    };
+    const std::vector<Case> cases = {
+        {"line and data, many blocks", 5 * kQrBlockRows + 11, 3, true, apart},
+        {"line and data, one block", 300, 3, true, apart},
+        {"powers up to the seventh", 3 * kQrBlockRows + 17, 9, false,
+         [&](std::size_t i, std::size_t j, std::size_t rows) { return std::pow(t(i, rows), double(j)); }},
+        {"fewer rows than columns", 1, 3, false, apart},
+        {"a NaN", 2 * kQrBlockRows, 3, false,
+         [&](std::size_t i, std::size_t j, std::size_t rows) { return i == 77 && j == 1 ? NAN : apart(i, j, rows); }},
+    };
+    const auto positive = [](Eigen::MatrixXd r) {
+        for (Eigen::Index i = 0; i < r.rows(); ++i)
+            if (r(i, i) < 0)
+                r.row(i) *= -1;
+        return r;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const BlockFill fill = [&](std::size_t begin, std::size_t len, std::span<double> a) {
+            for (std::size_t j = 0; j < c.width; ++j)
+                for (std::size_t i = 0; i < len; ++i)
+                    a[j * len + i] = c.entry(begin + i, j, c.rows);
+        };
+        const Eigen::MatrixXd g = gramTriangle(c.rows, c.width, fill), qr = blockTriangle(c.rows, c.width, fill);
+        if (!c.gram) {
+            ASSERT_EQ(g.rows(), qr.rows());
+            ASSERT_EQ(g.cols(), qr.cols());
+            EXPECT_TRUE(g.cwiseEqual(qr).all() || g.hasNaN());
+            continue;
+        }
+        const auto n = Eigen::Index(c.width - 1);
+        ASSERT_EQ(g.rows(), n);
+        ASSERT_EQ(g.cols(), Eigen::Index(c.width));
+        for (Eigen::Index j = 0; j < n; ++j)
+            for (Eigen::Index i = j + 1; i < n; ++i)
+                EXPECT_EQ(g(i, j), 0.0) << i << ", " << j;
+        const Eigen::MatrixXd want = positive(qr).topRows(n);
+        EXPECT_LE((positive(g) - want).cwiseAbs().maxCoeff(), 1e-10 * want.cwiseAbs().maxCoeff());
     }
 }
 
