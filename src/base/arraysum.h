@@ -12,6 +12,9 @@
 
 namespace tvn {
 
+// The values one run holds: the sums of longer arrays are their runs' sums added in order.
+inline constexpr std::size_t kArraySumRun = 8192;
+
 namespace detail {
 
 // The pairwise sum of f(v[i]) over n values, n at most one run.
@@ -47,7 +50,7 @@ template <class F> double pairwiseRun(const double *v, std::size_t n, const F &f
 // would (x * x for the sum of squares).
 template <class F> double arraySum(std::span<const double> values, const F &f)
 {
-    constexpr std::size_t kRun = 8192;
+    constexpr std::size_t kRun = kArraySumRun;
     const std::size_t n = values.size();
     if (n <= kRun)
         return 0.0 + detail::pairwiseRun(values.data(), n, f);

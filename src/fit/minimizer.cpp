@@ -207,10 +207,10 @@ void nonFiniteResiduals()
                      "out");
 }
 
-void computeStatistics(MinimizerResult &r)
+void computeStatistics(MinimizerResult &r, std::optional<double> sumOfSquares)
 {
     // (residual ** 2).sum() as the reference sums it
-    const double chisqr = arraySum(r.residual, [](double v) { return v * v; });
+    const double chisqr = sumOfSquares ? *sumOfSquares : arraySum(r.residual, [](double v) { return v * v; });
     r.ndata = r.residual.size();
     r.nfree = std::ptrdiff_t(r.ndata) - std::ptrdiff_t(r.nvarys);
     r.redchi = chisqr / double(std::max<std::ptrdiff_t>(1, r.nfree));
@@ -319,7 +319,9 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
     result.aborted = lm.info == 5;
     result.success = lm.converged();
     result.lmdifMessage = lmMessage(lm.info, settings, n);
-    computeStatistics(result);
+    computeStatistics(result, rowObjective.sumOfSquares
+                                  ? std::optional<double>(rowObjective.sumOfSquares(result.residual))
+                                  : std::nullopt);
     // a finite sum of squares has finite terms; only an infinite one may come from finite residuals
     if (!std::isfinite(result.chisqr) && !allFinite(result.residual)) {
         result.success = false;

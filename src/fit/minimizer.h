@@ -5,6 +5,7 @@
 // constrained parameters, and the goodness-of-fit statistics.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ struct RowObjective {
     bool anyLength = false;  // by rows for short problems too (see LmRows)
     // The rows throw nonFiniteResiduals() themselves under NanPolicy::Raise (saves a second scan).
     bool checksFinite = false;
+    // The final residuals' sum of squares, summed as arraySum sums them, by a caller that sums
+    // statistics of its own in the same pass; empty: leastsq sums them.
+    std::function<double(std::span<const double> residual)> sumOfSquares;
 };
 
 // The error of non-finite residuals under NanPolicy::Raise.
@@ -86,7 +90,8 @@ MinimizerResult leastsq(const Objective &objective, std::size_t m, Parameters pa
                         const LeastSquaresOptions &options, const ObjectiveJacobian &jacobian,
                         const RowObjective &rows);
 
-// Fills ndata, nfree, chisqr, redchi, aic and bic from the residuals and nvarys.
-void computeStatistics(MinimizerResult &result);
+// Fills ndata, nfree, chisqr, redchi, aic and bic from the residuals and nvarys (their sum of
+// squares given, or summed here).
+void computeStatistics(MinimizerResult &result, std::optional<double> sumOfSquares = std::nullopt);
 
 }  // namespace tvn::fit

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "base/arraysum.h"
 #include "base/executor.h"
@@ -180,6 +182,55 @@ private:
     Buffer m_startValues, m_lastValues;  // written whole by the evaluation they keep
     std::shared_ptr<const Model::Bound> m_last;
 };
+
+// The sums of a fit's statistics in one pass over its residuals and data: the residuals' squares
+// as arraySum sums them (chi-square to the bit), and the data's squares about its mean. Within one
+// run of arraySum that is the reference's two-pass sum to the bit; over several, each run's squares
+// about its own mean plus the runs' distances from the whole mean, all taken from the first run's
+// mean so that an offset of the data costs no digits (the two-pass sum's accuracy).
+struct FitSums {
+    double squares = 0, spread = 0;
+};
+
+FitSums fitSums(std::span<const double> r, std::span<const double> y)
+{
+    const std::size_t n = y.size(), runs = (n + kArraySumRun - 1) / kArraySumRun;
+    const auto square = [](double v) { return v * v; };
+    FitSums out;
+    if (runs <= 1) {
+        const double mean = (0.0 + detail::pairwiseRun(y.data(), n, [](double v) { return v; })) / double(n);
+        out.squares = 0.0 + detail::pairwiseRun(r.data(), n, square);
+        out.spread = 0.0 + detail::pairwiseRun(y.data(), n, [mean](double v) { return (v - mean) * (v - mean); });
+        return out;
+    }
+    const double c = detail::pairwiseRun(y.data(), kArraySumRun, [](double v) { return v; }) / double(kArraySumRun);
+    struct Run {
+        double squares, dev, spread;
+        std::size_t len;
+    };
+    std::vector<Run> part(runs);
+    parallelFor(runs, twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k) {
+            const std::size_t begin = k * kArraySumRun, len = std::min(kArraySumRun, n - begin);
+            const double *yr = y.data() + begin;
+            Run &p = part[k];
+            p.len = len;
+            p.squares = detail::pairwiseRun(r.data() + begin, len, square);
+            p.dev = detail::pairwiseRun(yr, len, [c](double v) { return v - c; }) / double(len);
+            const double dev = p.dev;
+            p.spread = detail::pairwiseRun(yr, len, [c, dev](double v) { return (v - c - dev) * (v - c - dev); });
+        }
+    });
+    double dev = 0;
+    for (const Run &p : part) {
+        out.squares += p.squares;
+        dev += double(p.len) * p.dev;
+    }
+    dev /= double(n);
+    for (const Run &p : part)
+        out.spread += p.spread + double(p.len) * (p.dev - dev) * (p.dev - dev);
+    return out;
+}
 
 // Rows of residuals under NanPolicy::Raise: the error for what is not finite.
 void raiseUnlessFinite(Finite f)
@@ -661,16 +712,29 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
             };
         };
 
+    // the statistics' sums in the pass that sums chi-square, unless the solver left points out
+    std::optional<FitSums> sums;
+    rows.sumOfSquares = [&](std::span<const double> r) {
+        if (r.size() != m || m < 2)
+            return arraySum(r, [](double v) { return v * v; });
+        sums = fitSums(r, ys);
+        return sums->squares;
+    };
     static_cast<MinimizerResult &>(out) =
         leastsq(objective, m, params, withIdleConstraints(options.leastsq, model, params), jacobian, rows);
     kept.curves(model, params, out.params, xs, out);
     if (m > 1 && out.residual.size() > 1) {
-        const double mean = arraySum(ys) / double(m);
-        const double sstot = arraySum(ys, [mean](double y) { return (y - mean) * (y - mean); });
+        double sstot = 0;
+        if (sums) {
+            sstot = sums->spread;
+        } else {
+            const double mean = arraySum(ys) / double(m);
+            sstot = arraySum(ys, [mean](double y) { return (y - mean) * (y - mean); });
+        }
         // the sum of squares of the statistics, unless it was raised to their floor
         double ssres = out.chisqr;
         if (!(ssres > 1e-250 * double(out.residual.size())))
-            ssres = arraySum(out.residual, [](double r) { return r * r; });
+            ssres = sums ? sums->squares : arraySum(out.residual, [](double r) { return r * r; });
         out.rsquared = 1.0 - ssres / std::max(1e-15, sstot);
     }
 }

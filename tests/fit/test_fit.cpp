@@ -529,14 +529,50 @@ TEST(FitModel, LongFitsKeepTheCurvesOfTheirEvaluations)
             ASSERT_EQ(std::bit_cast<std::uint64_t>(r.initFit[i]), std::bit_cast<std::uint64_t>(init[i])) << i;
             ASSERT_EQ(std::bit_cast<std::uint64_t>(r.bestFit[i]), std::bit_cast<std::uint64_t>(best[i])) << i;
         }
-        // the sums in the reference's order
+        // the sums in the reference's order: chi-square to the bit, the data's spread of three runs
+        // to its last bits
         const double mean = tvn::arraySum(y) / double(m);
         const double sstot = tvn::arraySum(y, [mean](double v) { return (v - mean) * (v - mean); });
         const double ssres = tvn::arraySum(r.residual, [](double v) { return v * v; });
-        EXPECT_EQ(r.rsquared, 1.0 - ssres / sstot);
+        EXPECT_NEAR(r.rsquared, 1.0 - ssres / sstot, 1e-15);
         EXPECT_EQ(r.chisqr, ssres);
         if (c.extraPasses >= 0) {
             EXPECT_EQ(passes, std::size_t(r.nfev + c.extraPasses));
+        }
+    }
+}
+
+// Chi-square and R² from one pass over residuals and data: chi-square as the reference sums it, R²
+// too within one run of the sums, and beyond it within the last bits of the two-pass sums (whose
+// own error a long double sum bounds). Sizes at the runs' edges, data far from zero.
+TEST(FitModel, StatisticsSumAsTheReference)
+{
+    const LibraryModel &line = *libraryModel("Linear");
+    const Model model = line.make({}, 0);
+    for (const std::size_t m : {std::size_t(3), std::size_t(100), tvn::kArraySumRun, tvn::kArraySumRun + 1,
+                                3 * tvn::kArraySumRun + 5, std::size_t(200'003)}) {
+        SCOPED_TRACE(m);
+        const Vec x = linspace(0.0, 1.0, m), u = noise(m, 5);
+        Vec y(m);
+        for (std::size_t i = 0; i < m; ++i)
+            y[i] = 1e4 + 3.0 * x[i] + u[i];
+        const ModelResult r = fitModel(model, y, line.guess(y, x, {}, 0), x);
+        ASSERT_TRUE(r.success);
+        const double mean = tvn::arraySum(y) / double(m);
+        const double sstot = tvn::arraySum(y, [mean](double v) { return (v - mean) * (v - mean); });
+        const double ssres = tvn::arraySum(r.residual, [](double v) { return v * v; });
+        EXPECT_EQ(r.chisqr, ssres);
+        if (m <= tvn::kArraySumRun) {
+            EXPECT_EQ(r.rsquared, 1.0 - ssres / sstot);
+        } else {
+            long double s = 0, q = 0;
+            for (const double v : y)
+                s += v;
+            const long double lmean = s / (long double)(m);
+            for (const double v : y)
+                q += (v - lmean) * (v - lmean);
+            const double exact = 1.0 - double((long double)(ssres) / q);
+            EXPECT_LE(std::fabs(r.rsquared - exact), 4.0 * std::fabs(1.0 - ssres / sstot - exact) + 1e-15);
         }
     }
 }
