@@ -19,7 +19,7 @@ LeastSquaresFit levenbergMarquardt(const ResidualFn &residuals, std::size_t m, V
         [&residuals](std::span<const double> x, std::span<double> out) { residuals(x, out); }, m, std::move(start), lm);
     LeastSquaresFit out;
     out.params = std::move(r.x);
-    out.residuals.assign(r.fvec.begin(), r.fvec.end());
+    out.residuals = std::move(r.fvec);
     out.evaluations = r.nfev;
     out.status = r.info;
     return out;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "baseline/solvers.h"
+#include "fit/minpack.h"
 
 namespace tvn::baseline {
 
@@ -23,7 +24,7 @@ struct LeastSquaresSettings {
 
 struct LeastSquaresFit {
     Vec params;
-    Vec residuals;
+    fit::Buffer residuals;
     int evaluations = 0;
     // 1-4: converged (sum of squares, parameters, both, orthogonality); 5: too many evaluations;
     // 6-8: tolerances too small for the data; 0: fewer residuals than parameters.

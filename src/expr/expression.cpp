@@ -1663,14 +1663,14 @@ struct Program::Impl {
         thread_local Scratch tls;
         return tls;
     }
-    // Buffers of kRun values for every step and the two partials, and one more.
-    void lay(Scratch &mine) const
+    // Buffers of `width` values for every step and the two partials, and one more.
+    void lay(Scratch &mine, std::size_t width) const
     {
-        if (mine.values.size() < (buffers + 3) * kRun)
-            mine.values.resize((buffers + 3) * kRun);  // grown only: programs of all sizes share it
+        if (mine.values.size() < (buffers + 3) * width)
+            mine.values.resize((buffers + 3) * width);  // grown only: programs of all sizes share it
         mine.at.resize(buffers);
         for (std::size_t k = 0; k < buffers; ++k)
-            mine.at[k] = mine.values.data() + k * kRun;
+            mine.at[k] = mine.values.data() + k * width;
     }
 
     // A program without a column: one value per buffer, nothing broadcast.
@@ -1678,11 +1678,7 @@ struct Program::Impl {
     {
         // a nested use on this thread (none is expected) takes buffers of its own
         Scratch mine = std::move(threadScratch());
-        if (mine.values.size() < buffers + 2)
-            mine.values.resize(buffers + 2);
-        mine.at.resize(buffers);
-        for (std::size_t k = 0; k < buffers; ++k)
-            mine.at[k] = mine.values.data() + k;
+        lay(mine, 1);
         double *ca = mine.values.data() + buffers, *cb = ca + 1;
         run(1, p, false, mine.at.data(), ca, cb, true, 1);
         const double value = mine.at[valueAt[steps.size() - 1]][0];
@@ -1694,7 +1690,7 @@ struct Program::Impl {
     {
         // a nested use on this thread (none is expected) takes buffers of its own
         Scratch mine = std::move(threadScratch());
-        lay(mine);
+        lay(mine, kRun);
         double *scratch = mine.values.data();
         double *ca = scratch + buffers * kRun, *cb = ca + kRun, *unused = cb + kRun;
         double *const *at = mine.at.data();

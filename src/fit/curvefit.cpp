@@ -100,7 +100,7 @@ CurveFitResult curveFit(const CurveFunction &f, std::span<const double> x, std::
         }
     }
     out.popt = std::move(lm.x);
-    out.fvec.assign(lm.fvec.begin(), lm.fvec.end());
+    out.fvec = std::move(lm.fvec);
     return out;
 }
 

@@ -31,7 +31,7 @@ struct CurveFitResult {
     int nfev = 0;
     int ier = 0;
     std::string message;
-    Vec fvec;  // weighted residuals f - y at popt
+    Buffer fvec;  // weighted residuals f - y at popt
 };
 
 // ValueError for empty or mismatched data, non-finite x or y, more parameters than points;

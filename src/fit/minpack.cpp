@@ -603,6 +603,32 @@ void gramOf(const Eigen::MatrixXd &a, std::size_t len, std::size_t w, Eigen::Mat
     }
 }
 
+// Each block's Gram matrix (its lower triangle) of the rows x w matrix `fill` writes, on the
+// executor.
+std::vector<Eigen::MatrixXd> blockGrams(std::size_t rows, std::size_t w, const BlockFill &fill)
+{
+    const std::size_t blocks = (rows + kQrBlock - 1) / kQrBlock;
+    std::vector<Eigen::MatrixXd> grams(blocks);
+    parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::size_t begin = b * kQrBlock, len = std::min(rows, begin + kQrBlock) - begin;
+            BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
+            fill(begin, len, std::span<double>(scratch.matrix().data(), len * w));
+            gramOf(scratch.matrix(), len, w, grams[b]);
+        }
+    });
+    return grams;
+}
+
+// The blocks' Gram matrices summed in block order: the same sums on any number of threads.
+Eigen::MatrixXd gramSum(const std::vector<Eigen::MatrixXd> &grams, std::size_t w)
+{
+    Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(Eigen::Index(w), Eigen::Index(w));
+    for (const Eigen::MatrixXd &g : grams)
+        gram += g;
+    return gram;
+}
+
 // [R1 Q1'f] (n x n + 1) of a tall [J f] from its Gram matrix (the lower triangle of the sum of its
 // blocks'), when the Cholesky factor of J'J has kept enough digits; nothing otherwise.
 std::optional<Eigen::MatrixXd> gramFactor(const Eigen::MatrixXd &gram, std::size_t n)
@@ -680,20 +706,10 @@ void blockedFactorRows(const LmRows &rows, std::span<const double> x, std::span<
         fill(0, m, single->matrix().data());
         gramOf(single->matrix(), m, w, grams[0]);
     } else {
-        grams.resize(blocks);
-        parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
-            for (std::size_t b = b0; b < b1; ++b) {
-                const std::size_t begin = b * kQrBlock, len = std::min(m, begin + kQrBlock) - begin;
-                BlockScratch scratch(Eigen::Index(len), width);
-                fill(begin, len, scratch.matrix().data());
-                gramOf(scratch.matrix(), len, w, grams[b]);
-            }
-        });
+        grams = blockGrams(
+            m, w, [&](std::size_t begin, std::size_t len, std::span<double> a) { fill(begin, len, a.data()); });
     }
-    Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(width, width);
-    for (const Eigen::MatrixXd &g : grams)
-        gram += g;
-    if (const std::optional<Eigen::MatrixXd> t = gramFactor(gram, n)) {
+    if (const std::optional<Eigen::MatrixXd> t = gramFactor(gramSum(grams, w), n)) {
         factorFrom(*t, n, r, c);
         return;
     }
@@ -966,22 +982,10 @@ constexpr double kGramCondition = 1e3;
 
 Eigen::MatrixXd gramTriangle(std::size_t rows, std::size_t width, const BlockFill &fill)
 {
-    const std::size_t n = width - 1, blocks = (rows + kQrBlock - 1) / kQrBlock;
+    const std::size_t n = width - 1;
     if (width == 0 || rows < n)
         return blockTriangle(rows, width, fill);
-    const auto w = Eigen::Index(width);
-    std::vector<Eigen::MatrixXd> grams(blocks);
-    parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
-        for (std::size_t b = b0; b < b1; ++b) {
-            const std::size_t begin = b * kQrBlock, len = std::min(rows, begin + kQrBlock) - begin;
-            BlockScratch scratch(Eigen::Index(len), w);
-            fill(begin, len, std::span<double>(scratch.matrix().data(), len * width));
-            gramOf(scratch.matrix(), len, width, grams[b]);
-        }
-    });
-    Eigen::MatrixXd gram = Eigen::MatrixXd::Zero(w, w);
-    for (const Eigen::MatrixXd &g : grams)
-        gram += g;
+    const Eigen::MatrixXd gram = gramSum(blockGrams(rows, width, fill), width);
     if (std::optional<Eigen::MatrixXd> t = gramFactor(gram, n)) {
         // the solution of the squared problem loses the square of the condition: kept only where
         // that leaves the digits of a factor made by QR to within the last six

@@ -183,8 +183,9 @@ private:
     std::shared_ptr<const Model::Bound> m_last;
 };
 
-// The sums of a fit's statistics in one pass over its residuals and data: the residuals' squares
-// as arraySum sums them (chi-square to the bit), and the data's squares about its mean. Within one
+// The sums of a fit's statistics in one pass over its residuals (r, or none) and data: the
+// residuals' squares as arraySum sums them (chi-square to the bit), and the data's squares about
+// its mean. Within one
 // run of arraySum that is the reference's two-pass sum to the bit; over several, each run's squares
 // about its own mean plus the runs' distances from the whole mean, all taken from the first run's
 // mean so that an offset of the data costs no digits (the two-pass sum's accuracy).
@@ -194,12 +195,14 @@ struct FitSums {
 
 FitSums fitSums(std::span<const double> r, std::span<const double> y)
 {
+    // no residuals (the solver left points out): the spread alone
+    const bool squares = !r.empty();
     const std::size_t n = y.size(), runs = (n + kArraySumRun - 1) / kArraySumRun;
     const auto square = [](double v) { return v * v; };
     FitSums out;
     if (runs <= 1) {
         const double mean = (0.0 + detail::pairwiseRun(y.data(), n, [](double v) { return v; })) / double(n);
-        out.squares = 0.0 + detail::pairwiseRun(r.data(), n, square);
+        out.squares = squares ? 0.0 + detail::pairwiseRun(r.data(), n, square) : 0.0;
         out.spread = 0.0 + detail::pairwiseRun(y.data(), n, [mean](double v) { return (v - mean) * (v - mean); });
         return out;
     }
@@ -215,7 +218,7 @@ FitSums fitSums(std::span<const double> r, std::span<const double> y)
             const double *yr = y.data() + begin;
             Run &p = part[k];
             p.len = len;
-            p.squares = detail::pairwiseRun(r.data() + begin, len, square);
+            p.squares = squares ? detail::pairwiseRun(r.data() + begin, len, square) : 0.0;
             p.dev = detail::pairwiseRun(yr, len, [c](double v) { return v - c; }) / double(len);
             const double dev = p.dev;
             p.spread = detail::pairwiseRun(yr, len, [c, dev](double v) { return (v - c - dev) * (v - c - dev); });
@@ -513,6 +516,14 @@ void checkFitInputs(const Model &model, std::size_t points, std::size_t xs, std:
         Executor::wakeHelpers();
 }
 
+// The points a result takes over.
+void holdPoints(ModelResult &out, Buffer x, Buffer data, Buffer weights)
+{
+    out.x = SharedValues(std::move(x));
+    out.data = SharedValues(std::move(data));
+    out.weights = SharedValues(std::move(weights));
+}
+
 // Under NanPolicy::Omit, the points whose data is not NaN into the result (true), copied; false
 // when no point is left out, the values to be copied or shared by the caller.
 bool leaveOutNaN(std::span<const double> data, std::span<const double> x, std::span<const double> weights,
@@ -533,9 +544,7 @@ bool leaveOutNaN(std::span<const double> data, std::span<const double> x, std::s
             wo[j] = weights[i];
         ++j;
     }
-    out.x = SharedValues(std::move(xo));
-    out.data = SharedValues(std::move(yo));
-    out.weights = SharedValues(std::move(wo));
+    holdPoints(out, std::move(xo), std::move(yo), std::move(wo));
     return true;
 }
 
@@ -551,9 +560,7 @@ ModelResult fitModel(const Model &model, std::span<const double> data, const Par
     if (!leaveOutNaN(data, x, weights, options.leastsq.nanPolicy, out)) {
         Buffer xo, yo, wo;
         copyInto({{x, &xo}, {data, &yo}, {weights, &wo}});
-        out.x = SharedValues(std::move(xo));
-        out.data = SharedValues(std::move(yo));
-        out.weights = SharedValues(std::move(wo));
+        holdPoints(out, std::move(xo), std::move(yo), std::move(wo));
     }
     fitPrepared(model, params, options, out);
     return out;
@@ -724,13 +731,7 @@ void fitPrepared(const Model &model, const Parameters &params, const FitOptions 
         leastsq(objective, m, params, withIdleConstraints(options.leastsq, model, params), jacobian, rows);
     kept.curves(model, params, out.params, xs, out);
     if (m > 1 && out.residual.size() > 1) {
-        double sstot = 0;
-        if (sums) {
-            sstot = sums->spread;
-        } else {
-            const double mean = arraySum(ys) / double(m);
-            sstot = arraySum(ys, [mean](double y) { return (y - mean) * (y - mean); });
-        }
+        const double sstot = sums ? sums->spread : fitSums({}, ys).spread;
         // the sum of squares of the statistics, unless it was raised to their floor
         double ssres = out.chisqr;
         if (!(ssres > 1e-250 * double(out.residual.size())))
