@@ -621,8 +621,6 @@ Parameters guessPeak(std::span<const double> y, std::span<const double> x, const
     if (x.empty() || x.size() != y.size())
         throw ValueError("peak guess needs x and y of equal, non-zero length");
     const std::size_t count = x.size();
-    if (count > 4 * kGuessBlock)
-        Executor::wakeHelpers();  // a long fit follows
     // Sampled data is nearly always in order already: sorting 10^6 indices would cost more than
     // the fit. Other data is put in x order first.
     bool xInOrder = true;
@@ -714,11 +712,20 @@ template <class Points> Vec polyfitOf(std::size_t n, int degree, const Points &p
     return out;
 }
 
-const std::vector<LibraryModel> &checkedTable(const std::vector<LibraryModel> &rows)
+std::vector<LibraryModel> checkedTable(std::vector<LibraryModel> rows)
 {
-    for (const LibraryModel &row : rows)
+    for (LibraryModel &row : rows) {
         if (!row.make || !row.guess)
             throw ValueError("model '" + row.name + "' lacks a builder or a guess");
+        // A guess from long data is followed by its fit, whose loops run on the pool: the pool's
+        // threads wake while the guess reads the data (waking takes longer than a short guess).
+        row.guess = [guess = std::move(row.guess)](std::span<const double> y, std::span<const double> x,
+                                                   const std::string &prefix, int degree) {
+            if (y.size() > 4 * kGuessBlock)
+                Executor::wakeHelpers();
+            return guess(y, x, prefix, degree);
+        };
+    }
     return rows;
 }
 
