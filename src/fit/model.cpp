@@ -185,10 +185,10 @@ private:
 
 // The sums of a fit's statistics in one pass over its residuals (r, or none) and data: the
 // residuals' squares as arraySum sums them (chi-square to the bit), and the data's squares about
-// its mean. Within one
-// run of arraySum that is the reference's two-pass sum to the bit; over several, each run's squares
-// about its own mean plus the runs' distances from the whole mean, all taken from the first run's
-// mean so that an offset of the data costs no digits (the two-pass sum's accuracy).
+// its mean. Within one run of arraySum that is the reference's two-pass sum to the bit; over
+// several, each run's squares about its own mean plus the runs' distances from the whole mean, all
+// taken from the first run's mean so that an offset of the data costs no digits (the two-pass
+// sum's accuracy).
 struct FitSums {
     double squares = 0, spread = 0;
 };
