@@ -1,6 +1,5 @@
 #pragma once
 // The baseline-fit form: family and method choice, data range, segment length, subtract or keep,
-// and one parameter page per method of every family (generated once by forms/gen-baselineform.py
-// from its page tables, then kept as baselineform.ui). The dialog that uses it reads the widgets
-// by object name.
+// and one parameter page per method of every family (baselineform.ui). The dialog that uses it
+// reads the widgets by object name.
 #include "ui_baselineform.h"
