@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "base/executor.h"
-#include "io/loaddispatch.h"
+#include "iodispatch/loaddispatch.h"
 #include "peer.h"
 #include "recordingfiles.h"
 

@@ -18,7 +18,7 @@
 #include "chart/figdialog.h"
 #include "chart/figtoolbar.h"
 #include "chart/xycurve.h"
-#include "plot/canvas.h"
+#include "plotcanvas/canvas.h"
 #include "shell/workbench.h"
 #include "widgets/chromekit.h"
 

@@ -5,7 +5,7 @@
 // registered as "Pan" and "Zoom" follows the navigation mode, since the canvas menu reads it.
 #include <QMap>
 
-#include "plot/navigationtoolbar.h"
+#include "plotcanvas/navigationtoolbar.h"
 
 namespace tvn::chart {
 

@@ -15,8 +15,8 @@
 #include "datasets/legacyrandom.h"
 #include "frame/ops_reshape.h"
 #include "plot/axes.h"
-#include "plot/canvas.h"
 #include "plot/figure.h"
+#include "plotcanvas/canvas.h"
 
 namespace tvn::clusterui {
 

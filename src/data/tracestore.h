@@ -16,7 +16,7 @@
 #include "base/dict.h"
 #include "base/executor.h"
 #include "base/ordereddict.h"
-#include "baseline/tvnbaseline.h"
+#include "baseline_worker/tvnbaseline.h"
 #include "core/itembase.h"
 #include "core/workbook.h"
 #include "data/samplearray.h"

@@ -1,7 +1,7 @@
 // The channel's processing runners: they hand the chosen samples to a routine of the
 // signal-processing layers and return its result; writing a result back is the caller's choice.
 // The job forms run the same runners on the executor.
-#include "baseline/tvnbaseline.h"
+#include "baseline_worker/tvnbaseline.h"
 #include "data/tracestore.h"
 #include "dsp/filter.h"
 

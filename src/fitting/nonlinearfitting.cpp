@@ -20,8 +20,8 @@
 #include "fit/formula.h"
 #include "fitting/parametertable.h"
 #include "plot/axes.h"
-#include "plot/canvas.h"
 #include "plot/lines.h"
+#include "plotcanvas/canvas.h"
 
 namespace tvn::fitting {
 

@@ -15,7 +15,7 @@
 #include <QTranslator>
 
 #include "base/errorboundary.h"
-#include "io/loaddispatch.h"
+#include "iodispatch/loaddispatch.h"
 #include "plot/figure.h"
 #include "project/projecttree.h"
 #include "shell/processmonitor.h"

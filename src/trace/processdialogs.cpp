@@ -19,7 +19,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
-#include "baseline/tvnbaseline.h"
+#include "baseline_worker/tvnbaseline.h"
 #include "dsp/wavelet.h"
 #include "expr/expression.h"
 #include "widgets/entrymenu.h"

@@ -15,11 +15,11 @@
 #include "base/pyrepr.h"
 #include "config/prefstore.h"
 #include "plot/axes.h"
-#include "plot/canvas.h"
 #include "plot/lines.h"
-#include "plot/navigationtoolbar.h"
 #include "plot/rcparams.h"
 #include "plot/text.h"
+#include "plotcanvas/canvas.h"
+#include "plotcanvas/navigationtoolbar.h"
 #include "shell/tvntheme.h"
 
 namespace tvn::trace {

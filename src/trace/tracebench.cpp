@@ -14,7 +14,7 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
-#include "baseline/tvnbaseline.h"
+#include "baseline_worker/tvnbaseline.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 #include "dsp/superlet.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "baseline/families.h"
-#include "baseline/tvnbaseline.h"
+#include "baseline_worker/tvnbaseline.h"
 #include "fixtures.h"
 
 using tvn::Dict;

@@ -12,7 +12,7 @@
 #include "cluster/groupingengine.h"
 #include "clusterui/groupingwindow.h"
 #include "plot/axes.h"
-#include "plot/canvas.h"
+#include "plotcanvas/canvas.h"
 
 using namespace tvn;
 using namespace tvn::clusterui;

@@ -8,7 +8,7 @@
 #include "data/framestack.h"
 #include "h5/hdf5.h"
 #include "h5/pytables.h"
-#include "io/loaddispatch.h"
+#include "iodispatch/loaddispatch.h"
 #include "iotestutil.h"
 #include "oracle.h"
 #include "spewriter.h"

@@ -11,10 +11,10 @@
 
 #include "base/errors.h"
 #include "core/sheetgrid.h"
-#include "io/importwizard.h"
-#include "io/loaddispatch.h"
 #include "io/npyfile.h"
 #include "io/texttable.h"
+#include "iodispatch/importwizard.h"
+#include "iodispatch/loaddispatch.h"
 #include "iotestutil.h"
 #include "oracle.h"
 #include "tdmswriter.h"

@@ -14,9 +14,9 @@
 #include "h5/pyvalue.h"
 #include "io/abfreader.h"
 #include "io/ampbinreader.h"
-#include "io/loaddispatch.h"
 #include "io/rawfloatreader.h"
 #include "io/wavegroupreader.h"
+#include "iodispatch/loaddispatch.h"
 #include "iotestutil.h"
 #include "tdmswriter.h"
 

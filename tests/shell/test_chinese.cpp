@@ -13,7 +13,7 @@
 #include <QTextDocumentFragment>
 #include <QTreeWidgetItem>
 
-#include "io/importwizard.h"
+#include "iodispatch/importwizard.h"
 #include "shell/workbench.h"
 #include "widgets/busybar.h"
 #include "widgets/creditsbox.h"

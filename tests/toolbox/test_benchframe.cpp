@@ -15,8 +15,8 @@
 
 #include <qcustomplot.h>
 
-#include "toolbox/ui/benchframe.h"
-#include "toolbox/ui/detectsetup.h"
+#include "toolboxui/benchframe.h"
+#include "toolboxui/detectsetup.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;

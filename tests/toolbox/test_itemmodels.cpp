@@ -10,7 +10,7 @@
 
 #include "fixtures.h"
 #include "toolbox/itemmodels.h"
-#include "toolbox/ui/deletebuttondelegate.h"
+#include "toolboxui/deletebuttondelegate.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;

@@ -30,8 +30,8 @@
 #include "shell/workbench.h"
 #include "toolbox/modelfile.h"
 #include "toolbox/signalextraction.h"
-#include "toolbox/ui/blockadebench.h"
-#include "toolbox/ui/eventsummaryfig.h"
+#include "toolboxui/blockadebench.h"
+#include "toolboxui/eventsummaryfig.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;

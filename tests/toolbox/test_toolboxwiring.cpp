@@ -22,8 +22,8 @@
 #include "project/projecttree.h"
 #include "shell/userdialogs.h"
 #include "shell/workbench.h"
-#include "toolbox/ui/blockadebench.h"
-#include "toolbox/ui/eventsummaryfig.h"
+#include "toolboxui/blockadebench.h"
+#include "toolboxui/eventsummaryfig.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;

@@ -14,7 +14,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include "baseline/tvnbaseline.h"
+#include "baseline_worker/tvnbaseline.h"
 #include "trace/baselineform.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include <QTranslator>
 
 #include "base/errors.h"
-#include "baseline/tvnbaseline.h"
+#include "baseline_worker/tvnbaseline.h"
 #include "dsp/wavelet.h"
 #include "expr/expression.h"
 

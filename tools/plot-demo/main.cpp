@@ -9,11 +9,11 @@
 #include <QStringList>
 
 #include "plot/axes.h"
-#include "plot/canvas.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
-#include "plot/navigationtoolbar.h"
 #include "plot/text.h"
+#include "plotcanvas/canvas.h"
+#include "plotcanvas/navigationtoolbar.h"
 
 using namespace tvn::plot;
 

@@ -15,7 +15,7 @@
 #include "base/executor.h"
 #include "base/memory.h"
 #include "base/pyrepr.h"
-#include "io/loaddispatch.h"
+#include "iodispatch/loaddispatch.h"
 #include "toolbox/signalextraction.h"
 
 using namespace tvn;

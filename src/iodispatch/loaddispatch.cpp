@@ -1,0 +1,308 @@
+#include "iodispatch/loaddispatch.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <typeinfo>
+
+#include "base/errors.h"
+#include "base/pyrepr.h"
+#include "base/version.h"
+#include "core/sheetgrid.h"
+#include "data/rawrecording.h"
+#include "io/abfreader.h"
+#include "io/ampbinreader.h"
+#include "io/excelreader.h"
+#include "io/npyfile.h"
+#include "io/rawfloatreader.h"
+#include "io/wavegroupreader.h"
+
+Q_LOGGING_CATEGORY(lcLoadDispatch, "tarvena.fileio.loaddispatch")
+
+namespace tvn::io {
+
+namespace {
+
+// What stands in for a traceback: the error's kind and text on the error stream.
+void printTrace(const char *where, const std::exception &e)
+{
+    int status = 0;
+    char *name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::fprintf(stderr, "Traceback (in %s):\n  %s: %s\n", where, status == 0 && name ? name : typeid(e).name(),
+                 e.what());
+    std::free(name);
+}
+
+QString errorText(const std::exception &e)
+{
+    if (const auto *te = dynamic_cast<const Error *>(&e))
+        return te->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+QString splitextSuffix(const QString &p)
+{
+    const qsizetype sep = p.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = p.lastIndexOf(QLatin1Char('.'));
+    if (dot > sep) {
+        for (qsizetype i = sep + 1; i < dot; ++i)
+            if (p[i] != QLatin1Char('.'))
+                return p.mid(dot);
+    }
+    return {};
+}
+
+std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
+{
+    auto item = std::make_shared<FramestackData>();
+    Dict info;
+    for (const auto &[k, v] : spe.fileinfo)
+        info.insert(k, v);
+    item->setFileinfo(info);
+    NdArray axis = NdArray::allocate(DType::Float64, {std::int64_t(spe.wavelength.size())});
+    std::copy(spe.wavelength.begin(), spe.wavelength.end(), axis.mutableSpan<double>().begin());
+    auto shared = std::make_shared<const NdArray>(std::move(axis));
+    item->setWavelength(shared);
+    for (const SpeFrame &f : spe.frames) {
+        auto regions = std::make_shared<RoiMap>();
+        for (const SpeRegion &r : f.regions) {
+            Dict ri;
+            for (const auto &[k, v] : r.info)
+                ri.insert(k, v);
+            auto roi = std::make_shared<TvnROI>(r.pixels, std::move(ri));
+            roi->setWavelength(shared);
+            regions->insert(r.name, roi);
+        }
+        item->insert(f.name, std::make_shared<FramestackFrame>(regions, f.name));
+    }
+    return item;
+}
+
+DataLoad::DataLoad(QString filename) : m_filename(std::move(filename)), m_filesuffix(splitextSuffix(m_filename)) {}
+
+LoadResult DataLoad::read() const
+{
+    LoadResult r;
+    const QString &s = m_filesuffix;
+    try {
+        if (s == QLatin1String(".abf"))
+            r.item = recordingFromRaw(Abf_io(m_filename).read());
+        else if (s == QLatin1String(".xdat"))
+            r.item = recordingFromRaw(Xdat_io(m_filename).read());
+        else if (s == QLatin1String(".tdms"))
+            r.item = recordingFromRaw(Tdms_io(m_filename).read());
+        else if (s == QLatin1String(".spe") || s == QLatin1String(".SPE"))
+            r.item = framestackFromSpe(SpeFile(m_filename).read());
+        else if (s == QLatin1String(".dat"))
+            r.item = recordingFromRaw(PureData_io(m_filename).read());
+        else
+            return LoadResult{false, QStringLiteral("Not supportted data file format"), {}};
+    } catch (const std::exception &e) {
+        const QString text = errorText(e);
+        qCCritical(lcLoadDispatch).noquote() << text;
+        printTrace("DataLoad.read", e);
+        return LoadResult{false, QStringLiteral("error:") + text, {}};
+    }
+    r.ok = true;
+    r.message = QStringLiteral("File Load success");
+    return r;
+}
+
+DataImport::DataImport(QString filename, QWidget *parent, WizardFactory wizard)
+    : m_filename(std::move(filename)), m_filesuffix(splitextSuffix(m_filename)), m_data(std::make_shared<TvnTbModel>()),
+      m_parent(parent), m_version(programVersion()), m_wizard(std::move(wizard))
+{
+}
+
+ImportResult DataImport::load()
+{
+    const QString &s = m_filesuffix;
+    m_skipped.clear();
+    try {
+        std::shared_ptr<TvnTbModel> result;
+        if (s == QLatin1String(".xls") || s == QLatin1String(".xlsx")) {
+            result = readexcel();
+        } else if (s == QLatin1String(".tvntb")) {
+            result = loadtvntable();
+        } else if (s == QLatin1String(".npy")) {
+            result = readnpy();
+        } else if (s == QLatin1String(".npz")) {
+            result = readnpz();
+        } else {
+            const std::optional<Frame> table = m_wizard(m_parent, m_filename);
+            if (!table) {
+                m_data.reset();
+                return ImportResult{nullptr, false};
+            }
+            result = readcsv(*table);
+        }
+        m_data = result;
+        if (!m_skipped.isEmpty())
+            qCWarning(lcLoadDispatch).noquote()
+                << QStringLiteral("%1: sheets not imported: %2").arg(m_filename, m_skipped.join(QStringLiteral("; ")));
+        if (!m_data) {
+            // An import that yields nothing is reported, not passed off as a success.
+            const QString text = QStringLiteral("%1: no data").arg(m_filename);
+            qCWarning(lcLoadDispatch).noquote() << text;
+            return ImportResult{nullptr, text};
+        }
+        return ImportResult{m_data, true};
+    } catch (const std::exception &e) {
+        const QString text = errorText(e);
+        printTrace("DataImport.load", e);
+        qCCritical(lcLoadDispatch).noquote() << text;
+        m_data.reset();
+        return ImportResult{nullptr, text};
+    }
+}
+
+void DataImport::addImportedSheet(Frame frame, const QStringList &names, const QStringList &dtypes,
+                                  const QString &comments, const QString &sheetname)
+{
+    const qsizetype n = frame.columnCount();
+    const QStringList keys = iter_all_strings(n).toList();
+    QVariantList nameRow, labelRow, unitRow, dtypeRow;
+    for (qsizetype i = 0; i < n; ++i) {
+        nameRow << pyCut(names.value(i), 20);
+        labelRow << QStringLiteral("None");
+        unitRow << QString();
+        dtypeRow << pyCut(dtypes.value(i), 20);
+    }
+    QVariantList keyLabels;
+    for (const auto &k : keys)
+        keyLabels << k;
+    frame.setColumns(keyLabels);
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(frame)),
+                                             HeaderData(QList<QVariantList>{nameRow, labelRow, unitRow, dtypeRow}));
+    Dict info;
+    info.insert(QStringLiteral("model"), QStringLiteral("customized"));
+    info.insert(QStringLiteral("filename"), m_filename);
+    info.insert(QStringLiteral("comments"), comments);
+    info.insert(QStringLiteral("range"), 0);
+    sheet->setAttrinfo(info);
+    m_data->addsheet(sheetname, sheet);
+}
+
+std::shared_ptr<TvnTbModel> DataImport::readcsv(const Frame &table)
+{
+    if (table.rowCount() * table.columnCount() == 0)
+        return nullptr;
+    QStringList names;
+    for (const auto &l : table.columnLabels())
+        names << pyStr(l).remove(QLatin1Char(','));
+    addImportedSheet(table, names, table.dtypeNames(), m_filename, QStringLiteral("Sheet1"));
+    return m_data;
+}
+
+std::shared_ptr<TvnTbModel> DataImport::readexcel()
+{
+    const std::vector<ExcelSheet> sheets = readExcel(m_filename);
+    bool any = false;
+    for (const ExcelSheet &sh : sheets) {
+        if (!sh.error.isEmpty()) {
+            m_skipped << QStringLiteral("%1 (%2)").arg(sh.name, sh.error);
+            continue;
+        }
+        if (sh.empty || sh.frame.columnCount() == 0) {
+            // An empty sheet is left out; the other sheets are still imported.
+            m_skipped << QStringLiteral("%1 (empty)").arg(sh.name);
+            continue;
+        }
+        QStringList names;
+        for (const auto &l : sh.frame.columnLabels())
+            names << pyStr(l).remove(QLatin1Char(','));
+        addImportedSheet(sh.frame, names, sh.frame.dtypeNames(), sh.name + QLatin1Char('_') + m_filename,
+                         QStringLiteral("Sheet1"));
+        any = true;
+    }
+    return any ? m_data : nullptr;
+}
+
+void DataImport::addArraySheet(const NdArray &a, const QString &sheetname)
+{
+    if (a.ndim() > 2)
+        throw ValueError(QStringLiteral("Must pass 2-d input. shape=(%1)").arg([&] {
+            QStringList s;
+            for (auto d : a.shape())
+                s << QString::number(d);
+            return s.join(QStringLiteral(", "));
+        }()));
+    const qsizetype rows = a.ndim() == 0 ? 1 : qsizetype(a.shape()[0]);
+    const qsizetype cols = a.ndim() < 2 ? 1 : qsizetype(a.shape()[1]);
+    std::vector<Column> columns;
+    for (qsizetype c = 0; c < cols; ++c) {
+        auto idx = [&](qsizetype r) { return std::int64_t(r * cols + c); };
+        switch (a.dtype()) {
+        case DType::Bool: {
+            std::vector<uint8_t> v(static_cast<std::size_t>(rows));
+            for (qsizetype r = 0; r < rows; ++r)
+                v[std::size_t(r)] = a.at<std::uint8_t>(idx(r)) ? 1 : 0;
+            columns.push_back(Column::fromBools(std::move(v)));
+            break;
+        }
+        case DType::Float32:
+        case DType::Float64: {
+            std::vector<double> v(static_cast<std::size_t>(rows));
+            for (qsizetype r = 0; r < rows; ++r)
+                v[std::size_t(r)] = a.value(idx(r));
+            columns.push_back(Column::fromDoubles(std::move(v)));
+            break;
+        }
+        case DType::UInt64: {
+            std::vector<int64_t> v(static_cast<std::size_t>(rows));
+            for (qsizetype r = 0; r < rows; ++r) {
+                const auto x = a.at<std::uint64_t>(idx(r));
+                if (x > std::uint64_t(std::numeric_limits<int64_t>::max()))
+                    throw ValueError(QStringLiteral("the value %1 does not fit in an int64 column").arg(x));
+                v[std::size_t(r)] = std::int64_t(x);
+            }
+            columns.push_back(Column::fromInt64(std::move(v)));
+            break;
+        }
+        default: {
+            std::vector<int64_t> v(static_cast<std::size_t>(rows));
+            for (qsizetype r = 0; r < rows; ++r)
+                v[std::size_t(r)] = std::int64_t(a.value(idx(r)));
+            columns.push_back(Column::fromInt64(std::move(v)));
+            break;
+        }
+        }
+    }
+    const QStringList keys = iter_all_strings(cols).toList();
+    QVariantList labels;
+    for (const auto &k : keys)
+        labels << k;
+    Frame f(std::move(columns), labels);
+    QStringList dtypes;
+    for (qsizetype c = 0; c < cols; ++c)
+        dtypes << dtypeName(a.dtype());
+    addImportedSheet(std::move(f), keys, dtypes, m_filename, sheetname);
+}
+
+std::shared_ptr<TvnTbModel> DataImport::readnpy()
+{
+    addArraySheet(readNpy(m_filename), QStringLiteral("Sheet1"));
+    return m_data;
+}
+
+std::shared_ptr<TvnTbModel> DataImport::readnpz()
+{
+    const auto members = readNpz(m_filename);
+    QStringList names;
+    for (const auto &m : members)
+        names << QLatin1Char('\'') + m.first + QLatin1Char('\'');
+    std::fprintf(stdout, "[%s]\n", names.join(QStringLiteral(", ")).toUtf8().constData());
+    for (const auto &[name, array] : members)
+        addArraySheet(array, name);
+    return m_data;
+}
+
+std::shared_ptr<TvnTbModel> DataImport::loadtvntable()
+{
+    m_data = TvnTbModel::readtvntable(m_filename);
+    return m_data;
+}
+
+}  // namespace tvn::io

@@ -1,0 +1,328 @@
+#include "plotcanvas/canvas.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QWheelEvent>
+
+#include "plot/legend.h"
+
+namespace tvn::plot {
+
+FigureCanvas::FigureCanvas(FigurePtr figure, QWidget *parent) : QWidget(parent), m_figure(std::move(figure))
+{
+    setFocusPolicy(Qt::ClickFocus);
+    setMouseTracking(true);
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(0);
+    connect(&m_idle, &QTimer::timeout, this, &FigureCanvas::draw);
+    // the destructor clears the callback, which waits for a call in progress: no call outlives
+    // the canvas
+    m_figure->setStaleCallback([this] { figureStale(); });
+    resize(sizeHint());
+}
+
+FigureCanvas::~FigureCanvas()
+{
+    m_figure->setStaleCallback(nullptr);
+}
+
+void FigureCanvas::figureStale()
+{
+    if (QThread::currentThread() == thread()) {
+        drawIdle();
+        return;
+    }
+    // a shown figure belongs to the GUI thread; the redraw never runs in the caller's thread
+    if (!m_foreignMarkLogged.exchange(true))
+        qCWarning(lcErrors) << "figure" << m_figure->number()
+                            << "is shown in a canvas but was changed from another thread";
+    QMetaObject::invokeMethod(this, &FigureCanvas::drawIdle, Qt::QueuedConnection);
+}
+
+QSize FigureCanvas::sizeHint() const
+{
+    return QSize(int(std::lround(m_figure->widthPx())), int(std::lround(m_figure->heightPx())));
+}
+
+void FigureCanvas::drawIdle()
+{
+    // changes made while drawing (tight layout on draw) need no second drawing
+    if (!m_drawing && !m_idle.isActive())
+        m_idle.start();
+}
+
+bool FigureCanvas::draw()
+{
+    m_idle.stop();
+    const double dpr = devicePixelRatioF();
+    // the figure is drawn at its dpi times the screen's pixel ratio, shown at its logical size
+    m_drawing = true;
+    QImage image;
+    try {
+        image = m_figure->renderImage(m_figure->dpi() * dpr);
+    } catch (...) {
+        m_drawing = false;
+        // the canvas keeps its last good image; a failure that repeats on every redraw is
+        // shown once, until a drawing succeeds again
+        const ErrorReport report = describeCurrentException(QStringLiteral("draw figure %1").arg(m_figure->number()));
+        if (!m_lastFailure || m_lastFailure->type != report.type || m_lastFailure->text != report.text)
+            reportError(report);
+        else
+            qCDebug(lcErrors) << report.where << "failed again:" << report.type << report.text;
+        m_lastFailure = report;
+        m_failedOnce = true;
+        return false;
+    }
+    m_drawing = false;
+    m_lastFailure.reset();
+    m_failedOnce = false;
+    m_image = std::move(image);
+    m_image.setDevicePixelRatio(dpr);
+    update();
+    emit drawn();
+    return true;
+}
+
+void FigureCanvas::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    if (m_image.isNull() && !m_failedOnce)
+        draw();
+    p.drawImage(QPointF(0, 0), m_image);
+    if (!m_rubberBand.isEmpty()) {
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(m_rubberBand);
+    }
+}
+
+void FigureCanvas::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (m_resizeFigure && width() > 0 && height() > 0) {
+        const double w = width() / m_figure->dpi(), h = height() / m_figure->dpi();
+        if (std::fabs(w - m_figure->sizeInches().width()) > 1e-9 ||
+            std::fabs(h - m_figure->sizeInches().height()) > 1e-9)
+            m_figure->setSizeInches(w, h);
+    }
+    drawIdle();
+}
+
+QPointF FigureCanvas::toDisplay(QPointF w) const
+{
+    const double sx = m_figure->widthPx() / std::max(1, width());
+    const double sy = m_figure->heightPx() / std::max(1, height());
+    return {w.x() * sx, m_figure->heightPx() - w.y() * sy};
+}
+
+QPointF FigureCanvas::toWidget(QPointF d) const
+{
+    const double sx = std::max(1, width()) / m_figure->widthPx();
+    const double sy = std::max(1, height()) / m_figure->heightPx();
+    return {d.x() * sx, (m_figure->heightPx() - d.y()) * sy};
+}
+
+Axes *FigureCanvas::axesAt(double x, double y) const
+{
+    const auto axs = m_figure->axes();
+    for (auto it = axs.rbegin(); it != axs.rend(); ++it)
+        if ((*it)->visible() && (*it)->windowBox().contains(x, y))
+            return *it;
+    return nullptr;
+}
+
+MouseEvent FigureCanvas::makeEvent(const QString &name, QPointF widgetPos) const
+{
+    MouseEvent ev;
+    ev.name = name;
+    const QPointF d = toDisplay(widgetPos);
+    ev.x = d.x();
+    ev.y = d.y();
+    ev.inaxes = axesAt(d.x(), d.y());
+    if (ev.inaxes) {
+        const QPointF data = ev.inaxes->transData()->inverted()->map(d);
+        ev.xdata = data.x();
+        ev.ydata = data.y();
+    }
+    return ev;
+}
+
+int FigureCanvas::mplConnect(const QString &name, std::function<void(const MouseEvent &)> cb)
+{
+    const int id = m_nextId++;
+    m_callbacks[id] = {name, std::move(cb)};
+    return id;
+}
+
+int FigureCanvas::mplConnectPick(std::function<void(const PickEvent &)> cb)
+{
+    const int id = m_nextId++;
+    m_pickCallbacks[id] = std::move(cb);
+    return id;
+}
+
+void FigureCanvas::mplDisconnect(int id)
+{
+    m_callbacks.erase(id);
+    m_pickCallbacks.erase(id);
+}
+
+void FigureCanvas::dispatch(const MouseEvent &ev)
+{
+    // copy: a callback may disconnect itself
+    const auto cbs = m_callbacks;
+    for (const auto &[id, entry] : cbs)
+        if (entry.first == ev.name && entry.second)
+            guarded(ev.name, [&] { entry.second(ev); });
+}
+
+void FigureCanvas::pick(const MouseEvent &ev)
+{
+    if (m_pickCallbacks.empty())
+        return;
+    const double dpiScale = m_figure->dpi() / 72.0;
+    auto radiusOf = [&](const Artist &a) -> std::optional<double> {
+        const QVariant p = a.picker();
+        if (p.typeId() == QMetaType::Bool)
+            return p.toBool() ? std::optional<double>(0.0) : std::nullopt;
+        if (!p.isValid() || p.isNull())
+            return std::nullopt;
+        return p.toDouble() * dpiScale;
+    };
+    std::vector<ArtistPtr> hits;
+    // parents before children: figure texts, then each axes' children and legend
+    for (const TextPtr &t : m_figure->texts())
+        if (auto r = radiusOf(*t); r && t->visible() && t->contains(ev.x, ev.y, *r))
+            hits.push_back(t);
+    for (Axes *ax : m_figure->axes()) {
+        for (const ArtistPtr &a : ax->children())
+            if (auto r = radiusOf(*a); r && a->visible() && a->contains(ev.x, ev.y, *r))
+                hits.push_back(a);
+        if (auto lg = ax->legendPtr())
+            if (auto r = radiusOf(*lg); r && lg->visible() && lg->contains(ev.x, ev.y, *r))
+                hits.push_back(lg);
+    }
+    const auto cbs = m_pickCallbacks;
+    for (const ArtistPtr &a : hits)
+        for (const auto &[id, cb] : cbs)
+            guarded(QStringLiteral("pick_event"), [&] { cb({a, ev}); });
+}
+
+int FigureCanvas::buttonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::MiddleButton:
+        return 2;
+    case Qt::RightButton:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+void FigureCanvas::mousePressEvent(QMouseEvent *e)
+{
+    MouseEvent ev = makeEvent("button_press_event", e->position());
+    ev.button = buttonOf(e->button());
+    ev.modifiers = e->modifiers();
+    pick(ev);
+    if (ev.button == 1)
+        for (Axes *ax : m_figure->axes())
+            if (Legend *lg = ax->getLegend(); lg && lg->draggable() && lg->contains(ev.x, ev.y, 0)) {
+                m_dragLegend = lg;
+                m_dragLast = {ev.x, ev.y};
+            }
+    dispatch(ev);
+}
+
+void FigureCanvas::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    MouseEvent ev = makeEvent("button_press_event", e->position());
+    ev.button = buttonOf(e->button());
+    ev.dblclick = true;
+    ev.modifiers = e->modifiers();
+    pick(ev);
+    dispatch(ev);
+}
+
+void FigureCanvas::mouseMoveEvent(QMouseEvent *e)
+{
+    MouseEvent ev = makeEvent("motion_notify_event", e->position());
+    ev.button = buttonOf(e->buttons() & Qt::LeftButton     ? Qt::LeftButton
+                         : e->buttons() & Qt::RightButton  ? Qt::RightButton
+                         : e->buttons() & Qt::MiddleButton ? Qt::MiddleButton
+                                                           : Qt::NoButton);
+    ev.modifiers = e->modifiers();
+    if (m_dragLegend) {
+        m_dragLegend->dragBy(ev.x - m_dragLast.x(), ev.y - m_dragLast.y());
+        m_dragLast = {ev.x, ev.y};
+    }
+    dispatch(ev);
+}
+
+void FigureCanvas::mouseReleaseEvent(QMouseEvent *e)
+{
+    MouseEvent ev = makeEvent("button_release_event", e->position());
+    ev.button = buttonOf(e->button());
+    ev.modifiers = e->modifiers();
+    m_dragLegend = nullptr;
+    dispatch(ev);
+}
+
+void FigureCanvas::keyPressEvent(QKeyEvent *e)
+{
+    MouseEvent ev = makeEvent("key_press_event", mapFromGlobal(QCursor::pos()));
+    ev.modifiers = e->modifiers();
+    switch (e->key()) {
+    case Qt::Key_Delete:
+        ev.key = "delete";
+        break;
+    case Qt::Key_Escape:
+        ev.key = "escape";
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ev.key = "enter";
+        break;
+    case Qt::Key_Backspace:
+        ev.key = "backspace";
+        break;
+    case Qt::Key_Left:
+        ev.key = "left";
+        break;
+    case Qt::Key_Right:
+        ev.key = "right";
+        break;
+    case Qt::Key_Up:
+        ev.key = "up";
+        break;
+    case Qt::Key_Down:
+        ev.key = "down";
+        break;
+    default:
+        ev.key = e->text().toLower();
+        break;
+    }
+    dispatch(ev);
+    QWidget::keyPressEvent(e);
+}
+
+void FigureCanvas::wheelEvent(QWheelEvent *e)
+{
+    MouseEvent ev = makeEvent("scroll_event", e->position());
+    ev.key = e->angleDelta().y() > 0 ? "up" : "down";
+    dispatch(ev);
+}
+
+void FigureCanvas::setRubberBand(const QRectF &r)
+{
+    m_rubberBand = r;
+    update();
+}
+
+}  // namespace tvn::plot

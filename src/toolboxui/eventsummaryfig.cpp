@@ -1,0 +1,67 @@
+#include "toolboxui/eventsummaryfig.h"
+
+#include <QIcon>
+
+#include "chart/countbars.h"
+#include "chart/pointcloud.h"
+
+namespace tvn::toolbox {
+
+namespace {
+
+std::vector<double> valuesOf(const Column &c)
+{
+    std::vector<double> out(std::size_t(c.size()));
+    for (qsizetype i = 0; i < c.size(); ++i)
+        out[std::size_t(i)] = c.number(i);
+    return out;
+}
+
+}  // namespace
+
+DediridaDida::DediridaDida(QWidget *parent) : Fig2DCore(parent)
+{
+    setWindowIcon(QIcon(QStringLiteral(":/blue/line_blue.svg")));
+    tag = Dict();
+    tag.insert(QStringLiteral("widgettype"), QStringLiteral("figure"));
+    tag.insert(QStringLiteral("figtype"), QStringLiteral("dediridadida"));
+    tag.insert(QStringLiteral("fitenabled"), false);
+    tag.insert(QStringLiteral("figlabel"), QStringLiteral("nanoporeinfo"));
+    info = Dict();
+}
+
+void DediridaDida::_plot(const Frame &data)
+{
+    m_data = data;
+    buildgridspec(1, 3);
+    fig()->setSizeInches(7.8, 2.8);
+    canvas()->setFixedSize(780, 300);
+    resize(1024, 400);
+    // The columns are read before any element exists, so a table without one draws nothing.
+    const Column &currentColumn = data.column(QVariant(QStringLiteral("Current")));
+    const Column &timeColumn = data.column(QVariant(QStringLiteral("Time")));
+    std::vector<double> current = valuesOf(currentColumn), time = valuesOf(timeColumn);
+
+    chart::Chartsettings &s = settings();
+    const QStringList axes = s.axs.keys();
+    auto place = [&](const QString &ax, const QString &name, const std::shared_ptr<chart::Dataelement> &el,
+                     chart::Dataelement::Columns columns, QStringList longnames, QStringList units,
+                     const Dict &options) {
+        el->setName(name);
+        el->create(s.axesItem(ax).ax, std::move(columns), std::move(longnames), std::move(units), options);
+        s.addartist(ax, name, el);
+        s.get_axparm(ax, false);
+    };
+    place(axes.at(0), QStringLiteral("sc0"), std::make_shared<chart::Pointcloud>(), {{"x", current}, {"y", time}},
+          {QStringLiteral("Current"), QStringLiteral("Time")}, {QStringLiteral("pA"), QStringLiteral("ms")}, {});
+    Dict vertical;
+    vertical.insert(QStringLiteral("orientation"), QStringLiteral("vertical"));
+    place(axes.at(1), QStringLiteral("hist0"), std::make_shared<chart::Countbars>(), {{"y", std::move(current)}},
+          {QStringLiteral("Current")}, {QStringLiteral("pA")}, vertical);
+    place(axes.at(2), QStringLiteral("hist0"), std::make_shared<chart::Countbars>(), {{"y", std::move(time)}},
+          {QStringLiteral("Time")}, {QStringLiteral("ms")}, vertical);
+    getchartopts();
+    treeInit();
+}
+
+}  // namespace tvn::toolbox
