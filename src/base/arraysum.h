@@ -3,6 +3,8 @@
 // added one after the other to a sum that starts at zero, each run summed pairwise down to blocks
 // of at most 128 values, which are summed in eight interleaved partial sums. Statistics checked
 // against that library then agree to the bit, and the runs of long arrays are summed in parallel.
+// Float32 values are summed as float64, as that library sums them when asked for a float64 result
+// (it casts them run by run, so the order is the same).
 #include <algorithm>
 #include <cstddef>
 #include <span>
@@ -17,31 +19,78 @@ inline constexpr std::size_t kArraySumRun = 8192;
 
 namespace detail {
 
-// The pairwise sum of f(v[i]) over n values, n at most one run.
-template <class F> double pairwiseRun(const double *v, std::size_t n, const F &f)
+// The pairwise sum of f(v[i]) over n values, n at most one run; v is float or double.
+template <class T, class F> double pairwiseRun(const T *v, std::size_t n, const F &f)
 {
     if (n < 8) {
         double s = 0;
         for (std::size_t i = 0; i < n; ++i)
-            s += f(v[i]);
+            s += f(double(v[i]));
         return s;
     }
     if (n <= 128) {
         double r[8];
         for (std::size_t k = 0; k < 8; ++k)
-            r[k] = f(v[k]);
+            r[k] = f(double(v[k]));
         std::size_t i = 8;
         for (; i + 8 <= n; i += 8)
             for (std::size_t k = 0; k < 8; ++k)
-                r[k] += f(v[i + k]);
+                r[k] += f(double(v[i + k]));
         double s = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
         for (; i < n; ++i)
-            s += f(v[i]);
+            s += f(double(v[i]));
         return s;
     }
     std::size_t half = n / 2;
     half -= half % 8;
     return pairwiseRun(v, half, f) + pairwiseRun(v + half, n - half, f);
+}
+
+// pairwiseRun over n values that next() yields one after the other.
+template <class Next> double streamedPairwiseRun(std::size_t n, Next &next)
+{
+    if (n < 8) {
+        double s = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            s += next();
+        return s;
+    }
+    if (n <= 128) {
+        double r[8];
+        for (std::size_t k = 0; k < 8; ++k)
+            r[k] = next();
+        std::size_t i = 8;
+        for (; i + 8 <= n; i += 8)
+            for (std::size_t k = 0; k < 8; ++k)
+                r[k] += next();
+        double s = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
+        for (; i < n; ++i)
+            s += next();
+        return s;
+    }
+    std::size_t half = n / 2;
+    half -= half % 8;
+    const double first = streamedPairwiseRun(half, next);
+    return first + streamedPairwiseRun(n - half, next);
+}
+
+// The runs of the values summed in order, long arrays' runs in parallel.
+template <class T, class F> double sumOfRuns(std::span<const T> values, const F &f)
+{
+    constexpr std::size_t kRun = kArraySumRun;
+    const std::size_t n = values.size();
+    if (n <= kRun)
+        return 0.0 + pairwiseRun(values.data(), n, f);
+    const std::size_t runs = (n + kRun - 1) / kRun;
+    std::vector<double> partial(runs);
+    parallelFor(runs, twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
+        for (std::size_t r = b; r < e; ++r)
+            partial[r] = pairwiseRun(values.data() + r * kRun, std::min(kRun, n - r * kRun), f);
+    });
+    double s = 0;
+    for (const double p : partial)
+        s += p;
+    return s;
 }
 
 }  // namespace detail
@@ -50,25 +99,32 @@ template <class F> double pairwiseRun(const double *v, std::size_t n, const F &f
 // would (x * x for the sum of squares).
 template <class F> double arraySum(std::span<const double> values, const F &f)
 {
-    constexpr std::size_t kRun = kArraySumRun;
-    const std::size_t n = values.size();
-    if (n <= kRun)
-        return 0.0 + detail::pairwiseRun(values.data(), n, f);
-    const std::size_t runs = (n + kRun - 1) / kRun;
-    std::vector<double> partial(runs);
-    parallelFor(runs, twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
-        for (std::size_t r = b; r < e; ++r)
-            partial[r] = detail::pairwiseRun(values.data() + r * kRun, std::min(kRun, n - r * kRun), f);
-    });
-    double s = 0;
-    for (const double p : partial)
-        s += p;
-    return s;
+    return detail::sumOfRuns(values, f);
+}
+
+template <class F> double arraySum(std::span<const float> values, const F &f)
+{
+    return detail::sumOfRuns(values, f);
 }
 
 inline double arraySum(std::span<const double> values)
 {
     return arraySum(values, [](double x) { return x; });
+}
+
+inline double arraySum(std::span<const float> values)
+{
+    return arraySum(values, [](double x) { return x; });
+}
+
+// arraySum of n values that next() yields one after the other, so long sums need no array of
+// their terms.
+template <class Next> double streamedArraySum(std::size_t n, Next &next)
+{
+    double s = 0;
+    for (std::size_t done = 0; done < n; done += kArraySumRun)
+        s += detail::streamedPairwiseRun(std::min(kArraySumRun, n - done), next);
+    return s;
 }
 
 }  // namespace tvn

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/arraysum.h"
 #include "base/errors.h"
 #include "base/executor.h"
 
@@ -202,35 +203,9 @@ SampleArray SampleArray::widened() const
 }
 
 namespace {
-template <class T, class F> double pairwise(const T *v, std::size_t n, F f)
-{
-    if (n < 8) {
-        double s = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            s += f(double(v[i]));
-        return s;
-    }
-    if (n <= 128) {
-        double r[8];
-        for (int k = 0; k < 8; ++k)
-            r[k] = f(double(v[k]));
-        std::size_t i = 8;
-        for (; i + 8 <= n; i += 8)
-            for (int k = 0; k < 8; ++k)
-                r[k] += f(double(v[i + std::size_t(k)]));
-        double s = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-        for (; i < n; ++i)
-            s += f(double(v[i]));
-        return s;
-    }
-    std::size_t half = n / 2;
-    half -= half % 8;
-    return pairwise(v, half, f) + pairwise(v + half, n - half, f);
-}
-
 template <class T> double squaredDeviation(std::span<const T> values, double centre)
 {
-    return pairwise(values.data(), values.size(), [centre](double x) {
+    return arraySum(values, [centre](double x) {
         const double d = x - centre;
         return d * d;
     });
@@ -239,12 +214,12 @@ template <class T> double squaredDeviation(std::span<const T> values, double cen
 
 double pairwiseSum(std::span<const double> values)
 {
-    return pairwise(values.data(), values.size(), [](double x) { return x; });
+    return arraySum(values);
 }
 
 double pairwiseSum(std::span<const float> values)
 {
-    return pairwise(values.data(), values.size(), [](double x) { return x; });
+    return arraySum(values);
 }
 
 double sampleSum(SampleView values)

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <fftw3.h>
 
+#include "base/arraysum.h"
 #include "base/errors.h"
 #include "base/executor.h"
 #include "dsp/fftwplan.h"
@@ -19,22 +20,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Long pairwise sums add their two halves from two threads: the same split, so the same sum.
-constexpr long long kParallelSum = 1 << 20;
-
-template <class Half> double halves(Half &&half)
-{
-    double h[2];
-    parallelFor(2, 1, [&](std::size_t b, std::size_t e) {
-        for (std::size_t c = b; c < e; ++c)
-            h[c] = half(c);
-    });
-    return h[0] + h[1];
-}
-
-// Pairwise sum of the real parts of n complex numbers stored interleaved (re, im) with zero
-// imaginary parts, as the array library sums a complex array; re[] holds the real parts only, each
-// taken through `f` (so squares need no array of their own).
+// Pairwise sum of the real parts of one run of complex numbers stored interleaved (re, im) with
+// zero imaginary parts, as the array library sums a complex array; re[] holds the real parts only,
+// each taken through `f` (so squares need no array of their own).
 template <class F> double pairwiseComplexReal(const double *re, long long nd, const F &f)
 {
     // nd counts doubles (2 per complex value)
@@ -59,21 +47,28 @@ template <class F> double pairwiseComplexReal(const double *re, long long nd, co
     }
     long long n2 = nd / 2;
     n2 -= n2 % 8;
-    if (nd >= 2 * kParallelSum)
-        return halves([&](std::size_t c) {
-            return c == 0 ? pairwiseComplexReal(re, n2, f) : pairwiseComplexReal(re + n2 / 2, nd - n2, f);
-        });
     return pairwiseComplexReal(re, n2, f) + pairwiseComplexReal(re + n2 / 2, nd - n2, f);
+}
+
+// The complex array's runs (kArraySumRun values each, as for real arrays) added in order.
+template <class F> double complexRealSum(std::span<const double> v, const F &f)
+{
+    double s = 0;
+    for (std::size_t at = 0; at < v.size(); at += kArraySumRun) {
+        const std::size_t n = std::min(kArraySumRun, v.size() - at);
+        s += pairwiseComplexReal(v.data() + at, 2 * (long long)n, f);
+    }
+    return s;
 }
 
 double complexSum(std::span<const double> v)
 {
-    return pairwiseComplexReal(v.data(), 2 * (long long)v.size(), [](double x) { return x; });
+    return complexRealSum(v, [](double x) { return x; });
 }
 
 double complexSumOfSquares(std::span<const double> v)
 {
-    return pairwiseComplexReal(v.data(), 2 * (long long)v.size(), [](double x) { return x * x; });
+    return complexRealSum(v, [](double x) { return x * x; });
 }
 
 std::vector<double> ones(long long n)
@@ -400,31 +395,7 @@ Detrend detrendFromDialogText(const QString &text)
 
 double pairwiseSum(std::span<const double> a)
 {
-    const size_t n = a.size();
-    if (n < 8) {
-        double r = 0.;
-        for (double v : a)
-            r += v;
-        return r;
-    }
-    if (n <= 128) {
-        double r[8];
-        for (int j = 0; j < 8; ++j)
-            r[j] = a[size_t(j)];
-        size_t i = 8;
-        for (; i < n - (n % 8); i += 8)
-            for (int j = 0; j < 8; ++j)
-                r[j] += a[i + size_t(j)];
-        double res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-        for (; i < n; ++i)
-            res += a[i];
-        return res;
-    }
-    size_t n2 = n / 2;
-    n2 -= n2 % 8;
-    if (n >= size_t(kParallelSum))
-        return halves([&](std::size_t c) { return c == 0 ? pairwiseSum(a.first(n2)) : pairwiseSum(a.subspan(n2)); });
-    return pairwiseSum(a.first(n2)) + pairwiseSum(a.subspan(n2));
+    return arraySum(a);
 }
 
 void detrend(std::span<double> d, Detrend type)

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/arraysum.h"
 #include "dsp/linearfilter.h"
 #include "dsp/spectral.h"
 #include "toolbox/eventfinder.h"
@@ -312,33 +313,11 @@ inline double meanOf(std::span<const double> v)
     return dsp::pairwiseSum(v) / double(v.size());
 }
 
-// The pairwise sum of n values that `next()` yields one after the other, in exactly the blocks and
-// order of dsp::pairwiseSum over the same values, so long sums need no array of their terms.
+// The sum of n values that `next()` yields one after the other, in exactly the order of
+// dsp::pairwiseSum over the same values, so long sums need no array of their terms.
 template <class Next> double streamedPairwiseSum(std::size_t n, Next &next)
 {
-    if (n < 8) {
-        double r = 0.;
-        for (std::size_t i = 0; i < n; ++i)
-            r += next();
-        return r;
-    }
-    if (n <= 128) {
-        double r[8];
-        for (int j = 0; j < 8; ++j)
-            r[j] = next();
-        std::size_t i = 8;
-        for (; i < n - (n % 8); i += 8)
-            for (int j = 0; j < 8; ++j)
-                r[j] += next();
-        double res = ((r[0] + r[1]) + (r[2] + r[3])) + ((r[4] + r[5]) + (r[6] + r[7]));
-        for (; i < n; ++i)
-            res += next();
-        return res;
-    }
-    std::size_t n2 = n / 2;
-    n2 -= n2 % 8;
-    const double first = streamedPairwiseSum(n2, next);
-    return first + streamedPairwiseSum(n - n2, next);
+    return tvn::streamedArraySum(n, next);
 }
 
 // Population spread, two passes as the array library computes it.

@@ -18,6 +18,7 @@
 
 #include <qcustomplot.h>
 
+#include "base/arraysum.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/executor.h"
@@ -394,22 +395,11 @@ RaridovuVuzuRed::TraceStats RaridovuVuzuRed::traceStats() const
         st.count = std::int64_t(span.size());
         if (span.empty())
             return;
-        std::vector<double> block;
-        double sum = 0;
-        double mn = span[0], mx = span[0];
-        // Block sums of doubles, summed pairwise: the accuracy of the array library's mean.
-        constexpr size_t kBlock = 1 << 16;
-        for (size_t a = 0; a < span.size(); a += kBlock) {
-            const size_t b = std::min(span.size(), a + kBlock);
-            block.assign(span.begin() + std::ptrdiff_t(a), span.begin() + std::ptrdiff_t(b));
-            sum += dsp::pairwiseSum(block);
-            const auto [lo, hi] = std::minmax_element(block.begin(), block.end());
-            mn = std::min(mn, *lo);
-            mx = std::max(mx, *hi);
-        }
-        st.mean = sum / double(span.size());
-        st.min = mn;
-        st.max = mx;
+        // The array library's float64 mean, to the bit.
+        st.mean = arraySum(span) / double(span.size());
+        const auto [lo, hi] = std::minmax_element(span.begin(), span.end());
+        st.min = double(*lo);
+        st.max = double(*hi);
     };
     if (raw.dtype() == DType::Float32 && raw.isContiguous())
         walk(raw.span<float>());

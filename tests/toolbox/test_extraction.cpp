@@ -471,15 +471,16 @@ TEST(SingleStep, ProgressOnChangeOnlyAndStopWithinOneEvent)
 }
 
 // Sums of values streamed one by one must be those of the array sum, bit for bit, at every length
-// around the block sizes the pairwise sum splits at.
+// around the block sizes the pairwise sum splits at and the runs it adds in order.
 TEST(ExtremeJump, StreamedPairwiseSumIsTheArraySum)
 {
     std::mt19937_64 rng(3);
     std::uniform_real_distribution<double> u(-1e6, 1e6);
-    std::vector<double> v(5000);
+    std::vector<double> v(20000);
     for (double &x : v)
         x = u(rng) * std::pow(10.0, double(rng() % 12) - 6);
-    for (std::size_t n : {0, 1, 7, 8, 9, 127, 128, 129, 135, 136, 255, 256, 257, 1000, 1023, 1024, 1031, 4999}) {
+    for (std::size_t n : {0,   1,   7,    8,    9,    127,  128,  129,  135,  136,   255,
+                          256, 257, 1000, 1023, 1024, 1031, 4999, 8192, 8193, 16385, 20000}) {
         std::size_t k = 0;
         auto next = [&] { return v[k++]; };
         const double streamed = tvn::toolbox::detail::streamedPairwiseSum(n, next);
