@@ -2,7 +2,7 @@
 // The expression language of sheet evaluations, queries and channel expressions: column names,
 // numbers, texts, arithmetic, comparisons, logic and a fixed set of element-wise functions,
 // evaluated over whole columns. Nothing in an expression can reach anything but the columns the
-// caller exposes and the functions listed in expression.cpp: there is no name lookup beyond them.
+// caller exposes and the functions listed in expr/syntax.h: there is no name lookup beyond them.
 #include <cstdint>
 #include <functional>
 #include <memory>
