@@ -745,113 +745,176 @@ void blendInTiles(QImage &target, const QRect &cr, const std::vector<Placed> &pl
 
 }  // namespace
 
-void PathCollection::draw(Renderer &r)
+// One drawing's points in display space, their colours and the clip, shared by its steps; the
+// extent of the markers drawn so far.
+struct PathCollection::Frame {
+    std::vector<Rgba> fcs, ecs;
+    std::vector<double> xs, ys;
+    std::vector<QRectF> unitBounds;  // path bounds at size 1, for culling and picking
+    double px = 1, H = 0;            // pixels per point, the canvas height
+    QRectF clip;
+    const std::vector<double> *array = nullptr;  // the mapped values, when NaN ones are left out
+    double ex0 = INFINITY, ey0 = INFINITY, ex1 = -INFINITY, ey1 = -INFINITY;
+
+    std::size_t size() const { return xs.size(); }
+    bool skipped(std::size_t i) const
+    {
+        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]))
+            return true;
+        return array && i < array->size() && !std::isfinite((*array)[i]);
+    }
+};
+
+bool PathCollection::prepareFrame(Renderer &r, Frame &f)
 {
-    m_dispX.clear();
-    m_dispY.clear();
-    m_dispHalf.clear();
-    m_extent = Bbox::null();
     if (!m_visible || m_offsets.empty())
-        return;
+        return false;
     if (m_hasArray)
         m_norm->autoscaleNone(m_array.data(), m_array.size());
     // edges in the face colour take the faces' colours, mapped once
     const bool faceEdges = m_ec.size() == 1 && m_ec.front().typeId() == QMetaType::QString &&
                            m_ec.front().toString() == QLatin1String("face");
-    const std::vector<Rgba> fcs = m_filled ? facecolors() : std::vector<Rgba>{};
-    const std::vector<Rgba> ecs = faceEdges ? (m_filled ? fcs : facecolors()) : edgecolors();
-    if (fcs.empty() && ecs.empty())
-        return;
+    f.fcs = m_filled ? facecolors() : std::vector<Rgba>{};
+    f.ecs = faceEdges ? (m_filled ? f.fcs : facecolors()) : edgecolors();
+    if (f.fcs.empty() && f.ecs.empty())
+        return false;
 
     const std::size_t n = m_offsets.size();
-    std::vector<double> xs(n), ys(n);
+    f.xs.resize(n);
+    f.ys.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        xs[i] = m_offsets[i].x();
-        ys[i] = m_offsets[i].y();
+        f.xs[i] = m_offsets[i].x();
+        f.ys[i] = m_offsets[i].y();
     }
-    offsetTransform()->mapMany(xs.data(), ys.data(), n);
+    offsetTransform()->mapMany(f.xs.data(), f.ys.data(), n);
 
-    const double px = r.pointsToPixels(1.0);
-    const double H = r.height();
-    QPainter *painter = r.painter();
-    QRectF clip(0, 0, r.width(), H);
+    f.px = r.pointsToPixels(1.0);
+    f.H = r.height();
+    f.clip = QRectF(0, 0, r.width(), f.H);
     if (m_clipOn && m_axes) {
         const Bbox wb = m_axes->windowBox();
-        clip = clip.intersected(QRectF(QPointF(wb.xmin(), H - wb.ymax()), QPointF(wb.xmax(), H - wb.ymin())));
+        f.clip = f.clip.intersected(QRectF(QPointF(wb.xmin(), f.H - wb.ymax()), QPointF(wb.xmax(), f.H - wb.ymin())));
     }
-    const bool mappedValues = m_hasArray && !m_plotNonfinite;
-    auto skipped = [&](std::size_t i) {
-        if (!std::isfinite(xs[i]) || !std::isfinite(ys[i]))
-            return true;
-        return mappedValues && i < m_array.size() && !std::isfinite(m_array[i]);
-    };
-    // path bounds at size 1, for culling and picking
-    std::vector<QRectF> unitBounds;
+    if (m_hasArray && !m_plotNonfinite)
+        f.array = &m_array;
     for (const QPainterPath &p : m_paths)
-        unitBounds.push_back(p.boundingRect());
+        f.unitBounds.push_back(p.boundingRect());
 
     m_dispX.reserve(n);
     m_dispY.reserve(n);
     m_dispHalf.reserve(n);
-    double ex0 = INFINITY, ey0 = INFINITY, ex1 = -INFINITY, ey1 = -INFINITY;
+    return true;
+}
+
+// Vector output: every marker a path of its own.
+void PathCollection::drawPaths(Renderer &r, Frame &f)
+{
     const Rgba none{0, 0, 0, 0};
-
-    if (r.isVector()) {
-        painter->save();
-        painter->setClipRect(clip);
-        painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (skipped(i))
-                continue;
-            const std::size_t pi = i % m_paths.size();
-            const double scale = std::sqrt(m_sizes[i % m_sizes.size()]) * px;
-            const QRectF ub = unitBounds[pi];
-            const float half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
-            m_dispX.push_back(xs[i]);
-            m_dispY.push_back(ys[i]);
-            m_dispHalf.push_back(half);
-            ex0 = std::min(ex0, xs[i] - half);
-            ex1 = std::max(ex1, xs[i] + half);
-            ey0 = std::min(ey0, ys[i] - half);
-            ey1 = std::max(ey1, ys[i] + half);
-            const QPainterPath dev = QTransform(scale, 0, 0, -scale, xs[i], H - ys[i]).map(m_paths[pi]);
-            const Rgba fc = fcs.empty() ? none : fcs[i % fcs.size()];
-            const Rgba ec = ecs.empty() ? none : ecs[i % ecs.size()];
-            if (fc.a > 0)
-                painter->fillPath(dev, fc.toQColor());
-            const double lw = m_linewidths[i % m_linewidths.size()] * px;
-            if (lw > 0 && ec.a > 0) {
-                painter->setPen(QPen(ec.toQColor(), lw, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
-                painter->setBrush(Qt::NoBrush);
-                painter->drawPath(dev);
-            }
+    QPainter *painter = r.painter();
+    painter->save();
+    painter->setClipRect(f.clip);
+    painter->setRenderHint(QPainter::Antialiasing, m_antialiased);
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (f.skipped(i))
+            continue;
+        const std::size_t pi = i % m_paths.size();
+        const double scale = std::sqrt(m_sizes[i % m_sizes.size()]) * f.px;
+        const QRectF ub = f.unitBounds[pi];
+        const float half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
+        const double x = f.xs[i], y = f.ys[i];
+        m_dispX.push_back(x);
+        m_dispY.push_back(y);
+        m_dispHalf.push_back(half);
+        f.ex0 = std::min(f.ex0, x - half);
+        f.ex1 = std::max(f.ex1, x + half);
+        f.ey0 = std::min(f.ey0, y - half);
+        f.ey1 = std::max(f.ey1, y + half);
+        const QPainterPath dev = QTransform(scale, 0, 0, -scale, x, f.H - y).map(m_paths[pi]);
+        const Rgba fc = f.fcs.empty() ? none : f.fcs[i % f.fcs.size()];
+        const Rgba ec = f.ecs.empty() ? none : f.ecs[i % f.ecs.size()];
+        if (fc.a > 0)
+            painter->fillPath(dev, fc.toQColor());
+        const double lw = m_linewidths[i % m_linewidths.size()] * f.px;
+        if (lw > 0 && ec.a > 0) {
+            painter->setPen(QPen(ec.toQColor(), lw, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(dev);
         }
-        painter->restore();
-        if (ex0 <= ex1)
-            m_extent = {ex0, ey0, ex1, ey1};
-        return;
     }
+    painter->restore();
+}
 
-    // Raster: one stamp per look, placed to an eighth of a pixel (coarser steps make thin strokes
-    // visibly crisper than drawn paths). Points go in batches: each batch's new stamps are drawn
-    // in parallel, then its points blended in tiles; batches keep the memory of points of a look
-    // each (sizes read from a column) bounded.
-    constexpr std::size_t kBatch = std::size_t(1) << 18;
-    constexpr std::size_t kMaxLooks = std::size_t(1) << 16;
+// Raster output: one stamp per look, placed to an eighth of a pixel (coarser steps make thin
+// strokes visibly crisper than drawn paths). Points go in batches: each batch's new stamps are
+// drawn in parallel, then its points blended in tiles; batches keep the memory of points of a look
+// each (sizes read from a column) bounded.
+struct PathCollection::RasterPass {
+    static constexpr std::size_t kBatch = std::size_t(1) << 18;
+    static constexpr std::size_t kMaxLooks = std::size_t(1) << 16;
+    // Without the table the looks of the next points are made ahead in parallel, one per point.
+    static constexpr std::size_t kAhead = std::size_t(1) << 14;
+    static constexpr StampKey kNoKey{std::size_t(-1), -1, -1, 0, 0};
+
+    PathCollection &c;
+    Frame &f;
+    QPainter *painter;
+    const Rgba none{0, 0, 0, 0};
     std::unordered_map<StampKey, std::uint32_t, StampKeyHash> lookIndex;
     std::vector<Look> looks;
     std::vector<Stamp> stamps;
     std::vector<std::vector<QRgb>> pools;
     std::vector<std::uint32_t> todo;
     std::vector<Placed> placed;
-    placed.reserve(std::min(n, kBatch));
+    // straight into the image's pixels when nothing stands between the painter and them
+    QImage *target = nullptr;
+    bool direct = false;
+    QRect cr;
+    int clipX0 = 0, clipY0 = 0, clipX1 = 0, clipY1 = 0;
+    double scale0 = 0;
+    bool uniform = false;  // one look for every point
+    // the colours of the looks' keys, one per colour given
+    std::vector<QRgb> fillKeys, edgeKeys;
+    std::uint32_t last = std::uint32_t(-1);  // the look of the point before
+    StampKey lastKey = kNoKey;
 
-    QImage *target = dynamic_cast<QImage *>(painter->device());
-    const bool direct = target && target->format() == QImage::Format_ARGB32_Premultiplied &&
-                        painter->worldTransform().isIdentity() && !painter->hasClipping() &&
-                        painter->compositionMode() == QPainter::CompositionMode_SourceOver;
-    const QRect cr = direct ? clip.toAlignedRect().intersected(target->rect()) : QRect();
-    auto blend = [&] {
+    RasterPass(PathCollection &collection, Renderer &r, Frame &frame) : c(collection), f(frame), painter(r.painter())
+    {
+        placed.reserve(std::min(f.size(), kBatch));
+        target = dynamic_cast<QImage *>(painter->device());
+        direct = target && target->format() == QImage::Format_ARGB32_Premultiplied &&
+                 painter->worldTransform().isIdentity() && !painter->hasClipping() &&
+                 painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+        cr = direct ? f.clip.toAlignedRect().intersected(target->rect()) : QRect();
+        scale0 = std::sqrt(c.m_sizes.front()) * f.px;
+        uniform = c.m_paths.size() == 1 && c.m_sizes.size() == 1 && c.m_linewidths.size() == 1 && f.fcs.size() <= 1 &&
+                  f.ecs.size() <= 1;
+        clipX0 = int(std::floor(f.clip.left()));
+        clipY0 = int(std::floor(f.clip.top()));
+        clipX1 = int(std::ceil(f.clip.right()));
+        clipY1 = int(std::ceil(f.clip.bottom()));
+        fillKeys.resize(f.fcs.size());
+        edgeKeys.resize(f.ecs.size());
+        parallelFor(std::max(f.fcs.size(), f.ecs.size()), 4096, [&](std::size_t k0, std::size_t k1) {
+            for (std::size_t k = k0; k < k1; ++k) {
+                if (k < f.fcs.size())
+                    fillKeys[k] = premultiplied(f.fcs[k]);
+                if (k < f.ecs.size())
+                    edgeKeys[k] = f.ecs[k].a > 0 ? premultiplied(f.ecs[k]) : 0u;
+            }
+        });
+    }
+
+    void run()
+    {
+        const std::size_t rest = placeByLook();
+        if (rest < f.size())
+            placeOneLook(rest);
+        blend();
+    }
+
+    // Draws the batch's new stamps and blends its points.
+    void blend()
+    {
         renderStamps(looks, stamps, todo, pools);
         todo.clear();
         if (direct) {
@@ -859,7 +922,7 @@ void PathCollection::draw(Renderer &r)
                 blendInTiles(*target, cr, placed, stamps);
         } else {
             painter->save();
-            painter->setClipRect(clip);
+            painter->setClipRect(f.clip);
             for (const Placed &p : placed) {
                 const Stamp &st = stamps[p.stamp];
                 const QImage view(reinterpret_cast<const uchar *>(st.bits), st.w, st.h, qsizetype(st.w) * 4,
@@ -869,38 +932,15 @@ void PathCollection::draw(Renderer &r)
             painter->restore();
         }
         placed.clear();
-    };
+    }
 
-    std::uint32_t last = std::uint32_t(-1);
-    StampKey lastKey{std::size_t(-1), -1, -1, 0, 0};
-    const double scale0 = std::sqrt(m_sizes.front()) * px;
-    const bool uniform =
-        m_paths.size() == 1 && m_sizes.size() == 1 && m_linewidths.size() == 1 && fcs.size() <= 1 && ecs.size() <= 1;
-    StampKey key = lastKey;
-    Rgba fc, ec;
-    float half = 0;
-    std::size_t halfPath = std::size_t(-1);
-    double halfScale = -1;
-    const int clipX0 = int(std::floor(clip.left())), clipY0 = int(std::floor(clip.top()));
-    const int clipX1 = int(std::ceil(clip.right())), clipY1 = int(std::ceil(clip.bottom()));
-    // the colours of the looks' keys, one per colour given, worked out in parallel
-    std::vector<QRgb> fillKeys(fcs.size()), edgeKeys(ecs.size());
-    parallelFor(std::max(fcs.size(), ecs.size()), 4096, [&](std::size_t k0, std::size_t k1) {
-        for (std::size_t k = k0; k < k1; ++k) {
-            if (k < fcs.size())
-                fillKeys[k] = premultiplied(fcs[k]);
-            if (k < ecs.size())
-                edgeKeys[k] = ecs[k].a > 0 ? premultiplied(ecs[k]) : 0u;
-        }
-    });
-    bool dedupe = true;
-    std::size_t looksBefore = 0;
-    auto makeLook = [&](Look &look, std::size_t pi, double scale, const Rgba &fc, const Rgba &ec, const StampKey &key) {
-        look.path = QTransform(scale, 0, 0, -scale, 0, 0).map(m_paths[pi]);
+    void makeLook(Look &look, std::size_t pi, double scale, const Rgba &fc, const Rgba &ec, const StampKey &key) const
+    {
+        look.path = QTransform(scale, 0, 0, -scale, 0, 0).map(c.m_paths[pi]);
         look.fill = fc.toQColor();
         look.edge = ec.toQColor();
         look.penWidth = ec.a > 0 ? key.linewidth : 0.0;
-        look.antialiased = m_antialiased;
+        look.antialiased = c.m_antialiased;
         look.snap = snapsToPixels(look.path);
         // the stroke width counts even where no edge is drawn, as in the reference
         look.snapValue = std::lround(key.linewidth) % 2 ? 0.5 : 0.0;
@@ -912,133 +952,148 @@ void PathCollection::draw(Renderer &r)
         const QRectF b = look.path.boundingRect().adjusted(-pad, -pad, pad + 1, pad + 1);
         look.box = QRect(QPoint(int(std::floor(b.left())), int(std::floor(b.top()))),
                          QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
-    };
-    auto pointLook = [&](std::size_t i, std::size_t &pi, double &scale, Rgba &fc, Rgba &ec, StampKey &key) {
-        pi = m_paths.size() == 1 ? 0 : i % m_paths.size();
-        scale = m_sizes.size() == 1 ? scale0 : std::sqrt(m_sizes[i % m_sizes.size()]) * px;
-        fc = fcs.empty() ? none : fcs[i % fcs.size()];
-        ec = ecs.empty() ? none : ecs[i % ecs.size()];
-        const double lw = m_linewidths[i % m_linewidths.size()] * px;
-        // the width stays in the key without an edge: it decides how the path snaps
-        key = {pi, scale, lw, fcs.empty() ? premultiplied(none) : fillKeys[i % fcs.size()],
-               ecs.empty() ? 0u : edgeKeys[i % ecs.size()]};
-    };
-    // Without the table the looks of the next points are made ahead in parallel, one per point.
-    constexpr std::size_t kAhead = std::size_t(1) << 14;
-    std::size_t aheadFrom = 0, aheadTo = 0, aheadBase = 0;
-    std::size_t rest = n;  // where the points of one look go on in parallel
-    for (std::size_t i = 0; i < n; ++i) {
-        if (uniform && last != std::uint32_t(-1)) {
-            rest = i;
-            break;
-        }
-        if (skipped(i))
-            continue;
-        const std::size_t pi = m_paths.size() == 1 ? 0 : i % m_paths.size();
-        const double scale = m_sizes.size() == 1 ? scale0 : std::sqrt(m_sizes[i % m_sizes.size()]) * px;
-        if (!dedupe) {
-            if (i >= aheadTo) {
-                aheadFrom = i;
-                aheadTo = std::min(n, i + kAhead);
-                const std::size_t base = looks.size();
-                looks.resize(base + (aheadTo - aheadFrom));
-                parallelFor(aheadTo - aheadFrom, 256, [&](std::size_t k0, std::size_t k1) {
-                    for (std::size_t k = k0; k < k1; ++k) {
-                        if (skipped(aheadFrom + k))
-                            continue;
-                        std::size_t lpi;
-                        double lscale;
-                        Rgba lfc, lec;
-                        StampKey lkey;
-                        pointLook(aheadFrom + k, lpi, lscale, lfc, lec, lkey);
-                        makeLook(looks[base + k], lpi, lscale, lfc, lec, lkey);
-                    }
-                });
-                aheadBase = base;
-            }
-            last = std::uint32_t(aheadBase + (i - aheadFrom));
-            lastKey = {std::size_t(-1), -1, -1, 0, 0};
-        } else if (!uniform || last == std::uint32_t(-1)) {
-            // one look for all points (the common case) is worked out once
-            std::size_t kpi;
-            double kscale;
-            pointLook(i, kpi, kscale, fc, ec, key);
-        }
-        if (dedupe && !(key == lastKey)) {
-            // without the table (see below) every change of look is a new look
-            const auto [it, added] =
-                dedupe ? lookIndex.try_emplace(key, std::uint32_t(looks.size())) : std::pair{lookIndex.end(), true};
-            if (added)
-                makeLook(looks.emplace_back(), pi, scale, fc, ec, key);
-            last = added ? std::uint32_t(looks.size() - 1) : it->second;
-            lastKey = key;
-        }
-        Look &look = looks[last];
-        const double X = xs[i], Y = H - ys[i];
-        // the nearest sub-pixel position: whole pixel and phase from one rounding per direction
-        int ix, iy, qx = 0, qy = 0;
-        if (look.wholePixel) {
-            ix = int(std::floor(X + 0.5));
-            iy = int(std::floor(Y + 0.5));
-        } else if (look.exactPhases) {
-            const double flx = std::floor(X), fly = std::floor(Y);
-            ix = int(flx);
-            iy = int(fly);
-            qx = Look::stretch(look.cutsX, X - flx);
-            qy = Look::stretch(look.cutsY, Y - fly);
-        } else {
-            const long fx = long(std::floor(X * kPhases + 0.5)), fy = long(std::floor(Y * kPhases + 0.5));
-            ix = int(fx >> kPhaseBits);
-            iy = int(fy >> kPhaseBits);
-            qx = int(fx & (kPhases - 1));
-            qy = int(fy & (kPhases - 1));
-        }
-        const int bx0 = look.box.left() + ix, by0 = look.box.top() + iy;
-        const int bx1 = bx0 + look.box.width(), by1 = by0 + look.box.height();  // exclusive
-        if (!uniform || pi != halfPath || scale != halfScale) {
-            const QRectF ub = unitBounds[pi];
-            half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
-            halfPath = pi;
-            halfScale = scale;
-        }
-        m_dispX.push_back(X);
-        m_dispY.push_back(ys[i]);
-        m_dispHalf.push_back(half);
-        ex0 = std::min(ex0, X - half);
-        ex1 = std::max(ex1, X + half);
-        ey0 = std::min(ey0, ys[i] - half);
-        ey1 = std::max(ey1, ys[i] + half);
-        if (bx1 <= clipX0 || bx0 >= clipX1 || by1 <= clipY0 || by0 >= clipY1)
-            continue;
-        int &ref = look.stamp[std::size_t(qy * kPhases + qx)];
-        if (ref < 0) {
-            ref = int(stamps.size());
-            todo.push_back(std::uint32_t(ref));
-            stamps.push_back({last, qx, qy});
-        }
-        placed.push_back({bx0, by0, std::uint32_t(ref)});
-        if (placed.size() == kBatch) {
-            // Where most points of a batch brought a look of their own (a size per point), the
-            // next batch does without the table of looks: looking each one up costs more than it
-            // saves. The stamps are the same either way.
-            dedupe = looks.size() - looksBefore < kBatch / 2;
-            blend();
-            if (looks.size() > kMaxLooks) {
-                // a fresh table: the next points rarely share the old looks
-                lookIndex.clear();
-                looks.clear();
-                stamps.clear();
-                pools.clear();
-                last = std::uint32_t(-1);
-                lastKey = {std::size_t(-1), -1, -1, 0, 0};
-                aheadTo = 0;  // the looks made ahead went with the table
-            }
-            looksBefore = looks.size();
-        }
     }
-    if (rest < n) {
-        // One look: a single stamp (placed at whole pixels), so the points are placed in parallel
-        // pieces, counted first so that each piece writes its own stretch of the arrays.
+
+    void pointLook(std::size_t i, std::size_t &pi, double &scale, Rgba &fc, Rgba &ec, StampKey &key) const
+    {
+        pi = c.m_paths.size() == 1 ? 0 : i % c.m_paths.size();
+        scale = c.m_sizes.size() == 1 ? scale0 : std::sqrt(c.m_sizes[i % c.m_sizes.size()]) * f.px;
+        fc = f.fcs.empty() ? none : f.fcs[i % f.fcs.size()];
+        ec = f.ecs.empty() ? none : f.ecs[i % f.ecs.size()];
+        const double lw = c.m_linewidths[i % c.m_linewidths.size()] * f.px;
+        // the width stays in the key without an edge: it decides how the path snaps
+        key = {pi, scale, lw, f.fcs.empty() ? premultiplied(none) : fillKeys[i % f.fcs.size()],
+               f.ecs.empty() ? 0u : edgeKeys[i % f.ecs.size()]};
+    }
+
+    // Places the points one by one, each with its look (found in the table of looks, or made);
+    // returns where the points of one look go on in parallel (the end when they do not).
+    std::size_t placeByLook()
+    {
+        const std::size_t n = f.size();
+        StampKey key = lastKey;
+        Rgba fc, ec;
+        float half = 0;
+        std::size_t halfPath = std::size_t(-1);
+        double halfScale = -1;
+        bool dedupe = true;
+        std::size_t looksBefore = 0;
+        std::size_t aheadFrom = 0, aheadTo = 0, aheadBase = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (uniform && last != std::uint32_t(-1))
+                return i;
+            if (f.skipped(i))
+                continue;
+            const std::size_t pi = c.m_paths.size() == 1 ? 0 : i % c.m_paths.size();
+            const double scale = c.m_sizes.size() == 1 ? scale0 : std::sqrt(c.m_sizes[i % c.m_sizes.size()]) * f.px;
+            if (!dedupe) {
+                if (i >= aheadTo) {
+                    aheadFrom = i;
+                    aheadTo = std::min(n, i + kAhead);
+                    const std::size_t base = looks.size();
+                    looks.resize(base + (aheadTo - aheadFrom));
+                    parallelFor(aheadTo - aheadFrom, 256, [&](std::size_t k0, std::size_t k1) {
+                        for (std::size_t k = k0; k < k1; ++k) {
+                            if (f.skipped(aheadFrom + k))
+                                continue;
+                            std::size_t lpi;
+                            double lscale;
+                            Rgba lfc, lec;
+                            StampKey lkey;
+                            pointLook(aheadFrom + k, lpi, lscale, lfc, lec, lkey);
+                            makeLook(looks[base + k], lpi, lscale, lfc, lec, lkey);
+                        }
+                    });
+                    aheadBase = base;
+                }
+                last = std::uint32_t(aheadBase + (i - aheadFrom));
+                lastKey = kNoKey;
+            } else if (!uniform || last == std::uint32_t(-1)) {
+                // one look for all points (the common case) is worked out once
+                std::size_t kpi;
+                double kscale;
+                pointLook(i, kpi, kscale, fc, ec, key);
+            }
+            if (dedupe && !(key == lastKey)) {
+                // without the table (see below) every change of look is a new look
+                const auto [it, added] = lookIndex.try_emplace(key, std::uint32_t(looks.size()));
+                if (added)
+                    makeLook(looks.emplace_back(), pi, scale, fc, ec, key);
+                last = added ? std::uint32_t(looks.size() - 1) : it->second;
+                lastKey = key;
+            }
+            Look &look = looks[last];
+            const double X = f.xs[i], Y = f.H - f.ys[i];
+            // the nearest sub-pixel position: whole pixel and phase from one rounding per direction
+            int ix, iy, qx = 0, qy = 0;
+            if (look.wholePixel) {
+                ix = int(std::floor(X + 0.5));
+                iy = int(std::floor(Y + 0.5));
+            } else if (look.exactPhases) {
+                const double flx = std::floor(X), fly = std::floor(Y);
+                ix = int(flx);
+                iy = int(fly);
+                qx = Look::stretch(look.cutsX, X - flx);
+                qy = Look::stretch(look.cutsY, Y - fly);
+            } else {
+                const long fx = long(std::floor(X * kPhases + 0.5)), fy = long(std::floor(Y * kPhases + 0.5));
+                ix = int(fx >> kPhaseBits);
+                iy = int(fy >> kPhaseBits);
+                qx = int(fx & (kPhases - 1));
+                qy = int(fy & (kPhases - 1));
+            }
+            const int bx0 = look.box.left() + ix, by0 = look.box.top() + iy;
+            const int bx1 = bx0 + look.box.width(), by1 = by0 + look.box.height();  // exclusive
+            if (!uniform || pi != halfPath || scale != halfScale) {
+                const QRectF ub = f.unitBounds[pi];
+                half = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale);
+                halfPath = pi;
+                halfScale = scale;
+            }
+            c.m_dispX.push_back(X);
+            c.m_dispY.push_back(f.ys[i]);
+            c.m_dispHalf.push_back(half);
+            f.ex0 = std::min(f.ex0, X - half);
+            f.ex1 = std::max(f.ex1, X + half);
+            f.ey0 = std::min(f.ey0, f.ys[i] - half);
+            f.ey1 = std::max(f.ey1, f.ys[i] + half);
+            if (bx1 <= clipX0 || bx0 >= clipX1 || by1 <= clipY0 || by0 >= clipY1)
+                continue;
+            int &ref = look.stamp[std::size_t(qy * kPhases + qx)];
+            if (ref < 0) {
+                ref = int(stamps.size());
+                todo.push_back(std::uint32_t(ref));
+                stamps.push_back({last, qx, qy});
+            }
+            placed.push_back({bx0, by0, std::uint32_t(ref)});
+            if (placed.size() == kBatch) {
+                // Where most points of a batch brought a look of their own (a size per point), the
+                // next batch does without the table of looks: looking each one up costs more than
+                // it saves. The stamps are the same either way.
+                dedupe = looks.size() - looksBefore < kBatch / 2;
+                blend();
+                if (looks.size() > kMaxLooks) {
+                    // a fresh table: the next points rarely share the old looks
+                    lookIndex.clear();
+                    looks.clear();
+                    stamps.clear();
+                    pools.clear();
+                    last = std::uint32_t(-1);
+                    lastKey = kNoKey;
+                    aheadTo = 0;  // the looks made ahead went with the table
+                }
+                looksBefore = looks.size();
+            }
+        }
+        return n;
+    }
+
+    // One look from point `rest` on: a single stamp (placed at whole pixels), so the points are
+    // placed in parallel pieces, counted first so that each piece writes its own stretch of the
+    // arrays.
+    void placeOneLook(std::size_t rest)
+    {
+        const std::size_t n = f.size();
         Look &look = looks[last];
         int &ref = look.stamp[0];
         if (ref < 0) {
@@ -1048,7 +1103,7 @@ void PathCollection::draw(Renderer &r)
         }
         const std::uint32_t stamp = std::uint32_t(ref);
         const QRect box = look.box;
-        const QRectF ub = unitBounds[0];
+        const QRectF ub = f.unitBounds[0];
         const float half0 = float(std::max(std::abs(ub.left()), std::abs(ub.right())) * scale0);
         constexpr std::size_t kPiece = std::size_t(1) << 16;
         const std::size_t pieces = (n - rest + kPiece - 1) / kPiece;
@@ -1059,46 +1114,46 @@ void PathCollection::draw(Renderer &r)
         std::vector<Piece> part(pieces);
         // the box's corner when the point's box meets the clip
         auto corner = [&](std::size_t i, int &bx0, int &by0) {
-            bx0 = box.left() + int(std::floor(xs[i] + 0.5));
-            by0 = box.top() + int(std::floor(H - ys[i] + 0.5));
+            bx0 = box.left() + int(std::floor(f.xs[i] + 0.5));
+            by0 = box.top() + int(std::floor(f.H - f.ys[i] + 0.5));
             return !(bx0 + box.width() <= clipX0 || bx0 >= clipX1 || by0 + box.height() <= clipY0 || by0 >= clipY1);
         };
-        auto bounds = [&](std::size_t c) { return std::pair{rest + c * kPiece, std::min(n, rest + (c + 1) * kPiece)}; };
+        auto bounds = [&](std::size_t p) { return std::pair{rest + p * kPiece, std::min(n, rest + (p + 1) * kPiece)}; };
         parallelFor(pieces, 1, [&](std::size_t c0, std::size_t c1) {
-            for (std::size_t c = c0; c < c1; ++c) {
-                const auto [i0, i1] = bounds(c);
+            for (std::size_t p = c0; p < c1; ++p) {
+                const auto [i0, i1] = bounds(p);
                 for (std::size_t i = i0; i < i1; ++i) {
-                    if (skipped(i))
+                    if (f.skipped(i))
                         continue;
-                    ++part[c].kept;
+                    ++part[p].kept;
                     int bx0, by0;
-                    part[c].drawn += corner(i, bx0, by0);
+                    part[p].drawn += corner(i, bx0, by0);
                 }
             }
         });
-        std::size_t kept = m_dispX.size(), drawn = placed.size();
+        std::size_t kept = c.m_dispX.size(), drawn = placed.size();
         std::vector<std::pair<std::size_t, std::size_t>> at(pieces);
-        for (std::size_t c = 0; c < pieces; ++c) {
-            at[c] = {kept, drawn};
-            kept += part[c].kept;
-            drawn += part[c].drawn;
+        for (std::size_t p = 0; p < pieces; ++p) {
+            at[p] = {kept, drawn};
+            kept += part[p].kept;
+            drawn += part[p].drawn;
         }
-        m_dispX.resize(kept);
-        m_dispY.resize(kept);
-        m_dispHalf.resize(kept, half0);
+        c.m_dispX.resize(kept);
+        c.m_dispY.resize(kept);
+        c.m_dispHalf.resize(kept, half0);
         placed.resize(drawn);
         parallelFor(pieces, 1, [&](std::size_t c0, std::size_t c1) {
-            for (std::size_t c = c0; c < c1; ++c) {
-                auto [k, d] = at[c];
-                Piece &pc = part[c];
-                const auto [i0, i1] = bounds(c);
+            for (std::size_t p = c0; p < c1; ++p) {
+                auto [k, d] = at[p];
+                Piece &pc = part[p];
+                const auto [i0, i1] = bounds(p);
                 for (std::size_t i = i0; i < i1; ++i) {
-                    if (skipped(i))
+                    if (f.skipped(i))
                         continue;
-                    const double X = xs[i], Y = ys[i];
-                    m_dispX[k] = X;
-                    m_dispY[k] = Y;
-                    m_dispHalf[k] = half0;
+                    const double X = f.xs[i], Y = f.ys[i];
+                    c.m_dispX[k] = X;
+                    c.m_dispY[k] = Y;
+                    c.m_dispHalf[k] = half0;
                     ++k;
                     pc.x0 = std::min(pc.x0, X - half0);
                     pc.x1 = std::max(pc.x1, X + half0);
@@ -1111,15 +1166,29 @@ void PathCollection::draw(Renderer &r)
             }
         });
         for (const Piece &pc : part) {
-            ex0 = std::min(ex0, pc.x0);
-            ex1 = std::max(ex1, pc.x1);
-            ey0 = std::min(ey0, pc.y0);
-            ey1 = std::max(ey1, pc.y1);
+            f.ex0 = std::min(f.ex0, pc.x0);
+            f.ex1 = std::max(f.ex1, pc.x1);
+            f.ey0 = std::min(f.ey0, pc.y0);
+            f.ey1 = std::max(f.ey1, pc.y1);
         }
     }
-    blend();
-    if (ex0 <= ex1)
-        m_extent = {ex0, ey0, ex1, ey1};
+};
+
+void PathCollection::draw(Renderer &r)
+{
+    m_dispX.clear();
+    m_dispY.clear();
+    m_dispHalf.clear();
+    m_extent = Bbox::null();
+    Frame f;
+    if (!prepareFrame(r, f))
+        return;
+    if (r.isVector())
+        drawPaths(r, f);
+    else
+        RasterPass(*this, r, f).run();
+    if (f.ex0 <= f.ex1)
+        m_extent = {f.ex0, f.ey0, f.ex1, f.ey1};
 }
 
 std::vector<std::size_t> PathCollection::containsIndices(double x, double y, double radius) const

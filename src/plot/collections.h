@@ -166,6 +166,13 @@ private:
     // last drawing, for picking: display points and half extents of the markers in pixels
     std::vector<double> m_dispX, m_dispY;
     std::vector<float> m_dispHalf;
+
+    // The steps of draw(): the points in display space with their colours (false: nothing to
+    // draw), then drawn as paths (vector output) or as stamps blended into the pixels (RasterPass).
+    struct Frame;
+    struct RasterPass;
+    bool prepareFrame(Renderer &r, Frame &f);
+    void drawPaths(Renderer &r, Frame &f);
 };
 using PathCollectionPtr = std::shared_ptr<PathCollection>;
 
