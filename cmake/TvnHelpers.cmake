@@ -2,14 +2,38 @@
 add_library(tvn_warnings INTERFACE)
 target_compile_options(tvn_warnings INTERFACE -Wall -Wextra -Wpedantic)
 
-# tvn_layer(<layer> SOURCES ... [DEPS ...]): the library target tvn_<layer> of src/<layer>.
-# Headers are included as "<folder>/<file>.h". A target sees only its own headers and those of the
-# targets it links: each target's include root holds links to the headers in its SOURCES alone, so
-# a layer that includes a header of a layer it does not depend on fails to build.
+# tvn_layer(<layer> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...]): the library target tvn_<layer>,
+# the one target of src/<layer>. DEPS are the libraries its public headers need (consumers see
+# them too); PRIVATE_DEPS those only its sources need. Headers are included as "<folder>/<file>.h".
+# A target sees only its own headers and those of the targets it links: each target's include root
+# holds links to the headers in its SOURCES alone, so a layer that includes a header of a layer it
+# does not link fails to build. The layers stand in TVN_LAYERS bottom-up, and a layer may link only
+# layers below it: anything else stops the configuration, so a cycle can never start.
 function(tvn_layer layer)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(tvn_${layer} STATIC ${ARG_SOURCES})
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tvn_layer(${layer}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT folder STREQUAL layer)
+    message(FATAL_ERROR "tvn_layer(${layer}) is called in src/${folder}: layer ${layer} lives in src/${layer}")
+  endif()
+  list(FIND TVN_LAYERS ${layer} rank)
+  if(rank LESS 0)
+    message(FATAL_ERROR "tvn_layer(${layer}): ${layer} is not in TVN_LAYERS")
+  endif()
+  foreach(dep IN LISTS ARG_DEPS ARG_PRIVATE_DEPS)
+    if(dep MATCHES "^tvn_(.+)$")
+      list(FIND TVN_LAYERS ${CMAKE_MATCH_1} dep_rank)
+      if(dep_rank LESS 0)
+        message(FATAL_ERROR "tvn_${layer} links ${dep}, which is not a layer of TVN_LAYERS")
+      elseif(NOT dep_rank LESS rank)
+        message(FATAL_ERROR "tvn_${layer} may not link ${dep}: ${CMAKE_MATCH_1} is not below ${layer} in TVN_LAYERS")
+      endif()
+    endif()
+  endforeach()
+
+  add_library(tvn_${layer} STATIC ${ARG_SOURCES})
   set(root ${PROJECT_BINARY_DIR}/include/tvn_${layer})
   file(REMOVE_RECURSE ${root})
   foreach(src IN LISTS ARG_SOURCES)

@@ -1,0 +1,6 @@
+#include "low/low.h"
+
+int tvnHigh()
+{
+    return tvnLow() + 1;
+}
