@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -15,15 +14,6 @@
 #include "plot/figure.h"
 
 namespace tvn::chart {
-
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Sheetoutput", text);
-}
-
-}  // namespace
 
 QStringList Sheetoutput::formats()
 {

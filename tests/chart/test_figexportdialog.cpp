@@ -56,7 +56,8 @@ TEST(FigureExportDialog, CancelGivesNothingAndOkTheRecord)
         QTimer::singleShot(0, &dialog, [&] { ok ? dialog.accept() : dialog.reject(); });
         const std::optional<Dict> got = dialog.getValue();
         EXPECT_EQ(got.has_value(), ok);
-        if (got)
+        if (got) {
             EXPECT_EQ(got->value("path").toString(), "/tmp");
+        }
     }
 }

@@ -19,6 +19,13 @@ using tvn::DType;
 
 namespace {
 
+ColumnData column(DType type)
+{
+    ColumnData c;
+    c.dtype = type;
+    return c;
+}
+
 PyValue sampleValue()
 {
     return PyValue::dict({
@@ -347,15 +354,15 @@ FrameData mixedFrame()
     f.columns = Axis::of({PyValue("x"), PyValue("n"), PyValue("ok"), PyValue("label"), PyValue("y")});
     f.index.isInt = true;
     f.index.ints = {10, 20, 30};
-    ColumnData x{DType::Float64};
+    ColumnData x = column(DType::Float64);
     x.f64 = {1.5, std::nan(""), -0.0};
-    ColumnData n{DType::Int64};
+    ColumnData n = column(DType::Int64);
     n.i64 = {INT64_MIN, 0, 7};
-    ColumnData ok{DType::Bool};
+    ColumnData ok = column(DType::Bool);
     ok.b = {1, 0, 1};
-    ColumnData label{DType::Object};
+    ColumnData label = column(DType::Object);
     label.obj = {PyValue(QString::fromUtf8("文\\\n")), PyValue(), PyValue(2.5)};
-    ColumnData y{DType::Float64};
+    ColumnData y = column(DType::Float64);
     y.f64 = {1e300, 2, 3};
     f.data = {x, n, ok, label, y};
     return f;
@@ -464,12 +471,12 @@ TEST(PickleFrames, OurFramesReadByPandas)
     floats.columns = Axis::range(2);
     floats.index.isInt = false;
     floats.index.labels = {PyValue(0.25), PyValue(-1.0)};
-    ColumnData a{DType::Float64};
+    ColumnData a = column(DType::Float64);
     a.f64 = {1, 2};
     floats.data = {a, a};
     FrameData empty;
     empty.columns = Axis::of({PyValue("only")});
-    empty.data = {ColumnData{DType::Int64}};
+    empty.data = {column(DType::Int64)};
     const FrameData mixed = mixedFrame();
     const PyValue record =
         PyValue::dict({{PyValue("signal"), PyValue::frame(mixed)},
@@ -505,7 +512,7 @@ TEST(PickleFrames, HostileFramePicklesAreRefusedByName)
     FrameData one;
     one.columns = Axis::of({PyValue("a")});
     one.index = Axis::range(2);
-    ColumnData a{DType::Float64};
+    ColumnData a = column(DType::Float64);
     a.f64 = {1, 2};
     one.data = {a};
     const QByteArray good = pickleText(PyValue::frame(one));
@@ -604,8 +611,9 @@ TEST(PickleFrames, MutatedFramePicklesNeverCrash)
         } catch (const tvn::Error &) {
             continue;
         }
-        if (v.kind() == PyValue::Kind::Frame)
+        if (v.kind() == PyValue::Kind::Frame) {
             EXPECT_TRUE(consistent(v.frame()));
+        }
     }
     EXPECT_LT(decoded, 20000);
 }

@@ -562,9 +562,11 @@ TEST(ContourOracle, LogContoursAsTheLibraryMakesThem)
         // value <= 0 leaves its whole cell out, where the reference still contours the
         // triangle of the other three corners.
         if (!row.filled)
-            for (std::size_t i = 0; i < cs->levels().size(); ++i)
-                if (cs->levels()[i] >= 1)
+            for (std::size_t i = 0; i < cs->levels().size(); ++i) {
+                if (cs->levels()[i] >= 1) {
                     EXPECT_EQ(qsizetype(cs->allsegs()[i].size()), r["npaths"][qsizetype(i)].toInt()) << what;
+                }
+            }
     }
 }
 

@@ -102,7 +102,9 @@ TEST(PngWrite, SavedFigureKeepsPixelsResolutionAndCompressesAsOneStream)
         x[std::size_t(i)] = std::sin(i * 0.37);
         y[std::size_t(i)] = std::cos(i * 0.21);
     }
-    ax->scatter(x, y, ScatterOptions{.alpha = 0.4});
+    ScatterOptions faint;
+    faint.alpha = 0.4;
+    ax->scatter(x, y, faint);
     for (bool transparent : {false, true}) {
         QBuffer b;
         b.open(QIODevice::WriteOnly);

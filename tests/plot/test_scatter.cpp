@@ -48,7 +48,9 @@ TEST(Scatter, ReadsBackTheLibraryDefaults)
     rc().resetToDefaults();
     ScatterFigure f;
     auto a = f.ax->scatter({1, 2, NAN, 4}, {1, 2, 3, 4});
-    auto b = f.ax->scatter({1}, {1}, ScatterOptions{.marker = QStringLiteral("+")});
+    ScatterOptions plus;
+    plus.marker = QStringLiteral("+");
+    auto b = f.ax->scatter({1}, {1}, plus);
     EXPECT_EQ(a->className(), "PathCollection");
     EXPECT_EQ(a->label(), "_child0");
     EXPECT_EQ(b->label(), "_child1");

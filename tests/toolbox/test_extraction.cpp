@@ -929,11 +929,12 @@ TEST(KmeansSteps, ManyEventsKeepTheirOrderAcrossWindows)
         const bool firstHigh = r.result.at(i, 2).toDouble() > r.result.at(i, 8).toDouble();
         ASSERT_NEAR(r.result.at(i, firstHigh ? 6 : 12).toDouble(), 2.0 + 0.2 * double(i % 5), 0.15) << i;
         ASSERT_NEAR(r.result.at(i, 15).toDouble(), 10.0 + 15.0 * double(i), 0.1) << i;
-        if (i > 0)
+        if (i > 0) {
             ASSERT_NEAR(r.result.at(i, 16).toDouble(),
                         r.result.at(i, 15).toDouble() - r.result.at(i - 1, 15).toDouble() -
                             r.result.at(i - 1, 14).toDouble(),
                         1e-9);
+        }
         const std::size_t first = 1000 + 1500 * std::size_t(i) + 100, second = first + 350;
         ASSERT_GE(r.fit[2 * first + 1], 0) << i;
         ASSERT_NE(r.fit[2 * first + 1], r.fit[2 * second + 1]) << i;
@@ -960,9 +961,10 @@ TEST(FittedDetectors, ManyEventsCommitInOrder)
         ASSERT_NEAR(cell(r, i, "Current"), i % 2 ? 60 : 40, 0.2) << i;
         ASSERT_NEAR(cell(r, i, "Time"), 3.0 + (i % 3), 0.03) << i;
         ASSERT_NEAR(cell(r, i, "InitialTime"), 10.0 + 15.0 * double(i), 0.03) << i;
-        if (i > 0)
+        if (i > 0) {
             ASSERT_NEAR(cell(r, i, "timediff"),
                         cell(r, i, "InitialTime") - cell(r, i - 1, "InitialTime") - cell(r, i - 1, "Time"), 1e-9);
+        }
         const std::size_t mid = 1000 + 1500 * std::size_t(i) + 150;
         ASSERT_NEAR(r.fit[2 * mid + 1], cell(r, i, "Current"), 1e-9) << i;
     }

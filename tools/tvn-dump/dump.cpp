@@ -17,6 +17,8 @@ namespace {
 
 using h5::PyValue;
 
+Json::Object frameSummary(const h5::FrameData &f);
+
 Json toJson(const PyValue &v, int depth = 0)
 {
     if (depth > 64)
@@ -56,6 +58,8 @@ Json toJson(const PyValue &v, int depth = 0)
             shape.emplace_back(d);
         return Json::Object{{QStringLiteral("array"), shape}, {QStringLiteral("dtype"), a.dtype}};
     }
+    case PyValue::Kind::Frame:
+        return Json::Object{{QStringLiteral("frame"), frameSummary(v.frame())}};
     }
     return {};
 }
