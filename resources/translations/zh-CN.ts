@@ -641,6 +641,14 @@
         <translation>项目仅部分载入；请另存为新文件</translation>
     </message>
     <message>
+        <source>Project saving failed</source>
+        <translation>项目保存失败</translation>
+    </message>
+    <message>
+        <source>These items cannot be shown by this version; they are kept and saved with the project:</source>
+        <translation>以下项目无法在此版本中显示；它们被保留，并随项目一起保存：</translation>
+    </message>
+    <message>
         <source>Save Project</source>
         <translation>保存项目</translation>
     </message>

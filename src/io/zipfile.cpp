@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <zip.h>
 
@@ -54,14 +61,62 @@ QString fill(const QString &text, const QString &a1, const QString &a2, const QS
     return out;
 }
 
-// Deflate expands at most about 1032:1; a larger claim is forged.
-bool plausible(std::uint64_t size, std::uint64_t compressed)
+// Deflate expands at most about 1032:1; a larger claim is forged, and a reader may allow less.
+bool plausible(std::uint64_t size, std::uint64_t compressed, const Limits &limits)
 {
-    constexpr std::uint64_t ratio = 1100, slack = 4096;
+    const std::uint64_t ratio = std::max<std::uint64_t>(limits.ratio, 1), slack = limits.ratioFloor;
     return compressed > (UINT64_MAX - slack) / ratio || size <= compressed * ratio + slack;
 }
 
+// An exclusive lock on `path`, or -1. Locks go with the process, so a killed writer holds none.
+int lockFile(const QString &path, bool wait)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void unlock(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
 }  // namespace
+
+int removeLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir dir = info.absoluteDir();
+    // QTemporaryFile's six characters, and libzip's own six for the archive it writes at commit.
+    const QRegularExpression ours(QStringLiteral("^\\.%1\\.([A-Za-z0-9]{6})(\\.[A-Za-z0-9]{6})?$")
+                                      .arg(QRegularExpression::escape(info.fileName())));
+    int removed = 0;
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        const QRegularExpressionMatch m = ours.match(entry);
+        if (!m.hasMatch())
+            continue;
+        const QString file = dir.filePath(entry);
+        struct stat st;
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // The writer's own file carries its lock; libzip's file goes with the writer's file.
+        int lock = lockFile(dir.filePath(QStringLiteral(".%1.%2").arg(info.fileName(), m.captured(1))), false);
+        const bool orphan =
+            lock >= 0 || !QFileInfo::exists(dir.filePath(QStringLiteral(".%1.%2").arg(info.fileName(), m.captured(1))));
+        if (orphan && QFile::remove(file))
+            ++removed;
+        unlock(lock);
+    }
+    return removed;
+}
 
 bool acceptableName(const QString &name, Names rule)
 {
@@ -153,7 +208,7 @@ std::uint64_t Reader::expectedSize(std::size_t index, const QString &label, std:
     const Entry &e = m_entries.at(index);
     if (!e.sized)
         fail(m_rules.wording.unstated, label);
-    if (e.size > std::min(limit, m_rules.limits.memberSize) || !plausible(e.size, e.compressedSize))
+    if (e.size > std::min(limit, m_rules.limits.memberSize) || !plausible(e.size, e.compressedSize, m_rules.limits))
         fail(m_rules.wording.tooLarge, label, QString::number(e.size));
     return e.size;
 }
@@ -243,10 +298,12 @@ Writer::Writer(const QString &path) : m_path(path)
     temp.setAutoRemove(false);
     m_temp = temp.fileName();
     temp.close();
+    m_lock = lockFile(m_temp, true);
     int error = 0;
     m_zip = zip_open(QFile::encodeName(m_temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!m_zip) {
         QFile::remove(m_temp);
+        unlock(m_lock);
         throw IOError(QStringLiteral("cannot create %1: %2").arg(path, openError(error)));
     }
 }
@@ -257,6 +314,7 @@ Writer::~Writer()
         zip_discard(m_zip);
         QFile::remove(m_temp);
     }
+    unlock(m_lock);
 }
 
 void Writer::setComment(const QByteArray &comment)
@@ -304,9 +362,13 @@ void Writer::commit()
         zip_discard(m_zip);
         m_zip = nullptr;
         QFile::remove(m_temp);
+        unlock(m_lock);
         throw IOError(QStringLiteral("cannot write %1: %2").arg(m_path, text));
     }
     m_zip = nullptr;
+    // libzip put a new file in the temporary's place: lock that one until it is moved.
+    unlock(m_lock);
+    m_lock = lockFile(m_temp, true);
     // libzip writes no file for an archive without members: write the end record (with the
     // comment) of an empty archive ourselves.
     if (!QFileInfo::exists(m_temp) || QFileInfo(m_temp).size() == 0) {
@@ -326,7 +388,13 @@ void Writer::commit()
             throw IOError(QStringLiteral("cannot write %1").arg(m_path));
         }
     }
-    replaceFile(m_temp, m_path);
+    try {
+        replaceFile(m_temp, m_path);
+    } catch (...) {
+        unlock(m_lock);
+        throw;
+    }
+    unlock(m_lock);
 }
 
 }  // namespace tvn::zipfile

@@ -43,6 +43,10 @@ struct Limits {
     // The largest member read into memory or extracted (64 GiB: far beyond real recordings, far
     // below what a crafted size field claims).
     std::uint64_t memberSize = std::uint64_t(64) << 30;
+    // A member larger than `ratioFloor` may claim at most `ratio` times its compressed size, so an
+    // archive bomb is refused before a byte is inflated (the defaults: what deflate can give).
+    std::uint64_t ratio = 1100;
+    std::uint64_t ratioFloor = 4096;
 };
 
 // What a reader accepts and how it says what it refuses; the defaults are the project files'.
@@ -100,6 +104,8 @@ private:
 };
 
 // Builds an archive at `path`; nothing replaces `path` until commit() succeeds. Members are stored.
+// The archive grows in a hidden file beside `path` (".NAME.XXXXXX"), locked while the writer
+// lives, so that removeLeftovers can tell the file of a killed writer from one being written.
 class Writer {
 public:
     explicit Writer(const QString &path);  // IOError when the folder cannot take the file
@@ -120,8 +126,13 @@ private:
     QString m_path, m_temp;
     QByteArray m_comment;
     zip *m_zip = nullptr;
+    int m_lock = -1;
     std::vector<std::unique_ptr<QByteArray>> m_buffers;  // kept alive until the archive is written
 };
+
+// Removes the hidden files that writers of `path` left beside it when they were killed: only files
+// of the writer's naming, owned by this user and locked by no living writer. Returns how many went.
+int removeLeftovers(const QString &path);
 
 // Whether `name` is a member name `rule` accepts.
 bool acceptableName(const QString &name, Names rule);

@@ -1,5 +1,7 @@
 #include "project/projecttree.h"
 
+#include <algorithm>
+
 #include "base/errors.h"
 
 namespace tvn {
@@ -47,6 +49,7 @@ void Projecttree::projectInit(bool empty)
             for (const auto &[name, item] : items)
                 removed.append({{folder, kind, name}, item});
     project.clear();
+    m_kept.clear();
     checklist.clear();
     nextfolder = geneItem(QStringLiteral("Folder"));
     nextDataItem = geneItem(QStringLiteral("Data"));
@@ -92,26 +95,45 @@ ProjectKind &Projecttree::targetKind(const QString &kind)
     return project.at(*m_currentRoot).at(kind);
 }
 
-QString Projecttree::chooseName(ProjectKind &target, geneItem &generator, const std::optional<QString> &name,
-                                bool filter)
+QString storableName(const QString &name)
 {
-    if (!name) {
+    QString out = name;
+    out.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return out;
+}
+
+QString Projecttree::chooseName(const QString &kind, ProjectKind &target, geneItem &generator,
+                                const std::optional<QString> &name, bool filter)
+{
+    // Every name becomes a group name of the project file: one the file cannot hold is made
+    // storable here, where it is given, so that a save never meets it.
+    const auto taken = [&](const QString &n) { return target.contains(n) || isKeptName(kind, n); };
+    QString chosen = !name ? QString() : filter ? filtername(*name) : storableName(*name);
+    if (chosen.isEmpty() || chosen == QLatin1String(".") || chosen == QLatin1String("..")) {
         QString generated = generator.next();
-        while (target.contains(generated))
+        while (taken(generated))
             generated = generator.next();
         return generated;
     }
-    QString chosen = filter ? filtername(*name) : *name;
     // The suffix piles up on the current name: result, result_0, result_0_1, ...
-    for (int counter = 0; target.contains(chosen); ++counter)
+    for (int counter = 0; taken(chosen); ++counter)
         chosen = QStringLiteral("%1_%2").arg(chosen).arg(counter);
     return chosen;
+}
+
+bool Projecttree::isKeptName(const QString &kind, const QString &name) const
+{
+    if (!m_currentRoot)
+        return false;
+    const auto it = m_kept.constFind(*m_currentRoot);
+    return it != m_kept.constEnd() &&
+           std::any_of(it->begin(), it->end(), [&](const KeptItem &k) { return k.kind == kind && k.name == name; });
 }
 
 void Projecttree::storeDataItem(ProjectItem item, const std::optional<QString> &name)
 {
     ProjectKind &target = targetKind(QStringLiteral("Data"));
-    const QString chosen = chooseName(target, nextDataItem, name, false);
+    const QString chosen = chooseName(QStringLiteral("Data"), target, nextDataItem, name, false);
     target.insert(chosen, std::move(item));
     emit projectchanged(true);
     currentviewupdate();
@@ -130,7 +152,7 @@ void Projecttree::addDataItem(std::shared_ptr<FramestackData> newdata, const std
 QString Projecttree::addTableItem(std::shared_ptr<TvnTbModel> newtable, const std::optional<QString> &name)
 {
     ProjectKind &target = targetKind(QStringLiteral("Table"));
-    const QString chosen = chooseName(target, nextTableItem, name, true);
+    const QString chosen = chooseName(QStringLiteral("Table"), target, nextTableItem, name, true);
     target.insert(chosen, ProjectItem(std::move(newtable)));
     emit projectchanged(true);
     currentviewupdate();
@@ -158,7 +180,7 @@ void Projecttree::addFigureItem(std::shared_ptr<FigureRecord> newfig, const std:
     if (!newfig || !newfig->formID || !newfig->window())
         throw KeyError(QStringLiteral("'formID'"));
     ProjectKind &target = targetKind(QStringLiteral("Figure"));
-    const QString chosen = chooseName(target, nextFigureItem, name, true);
+    const QString chosen = chooseName(QStringLiteral("Figure"), target, nextFigureItem, name, true);
     newfig->formID->setWindowTitle(chosen);
     newfig->window()->figureWidget()->setWindowTitle(chosen);
     newfig->window()->setItemname(chosen);

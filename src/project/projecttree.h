@@ -1,9 +1,12 @@
 #pragma once
 // The project model: the open project as ordered folders, each with its Data, Table and Figure
 // items, and the item table model that shows the items of the node chosen in the project tree.
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 
 #include "core/sheetgrid.h"
@@ -14,6 +17,17 @@ namespace tvn {
 
 // Replaces each of / \ : * ? " < > | by "_" (names that become file names).
 QString filtername(const QString &name);
+// Replaces "/" by "_": what a recording name must lose to be a group name of the project file.
+QString storableName(const QString &name);
+
+// An item of a kind this build does not know, kept as it was stored (its group copied into a
+// store in memory) and written back unchanged.
+struct KeptItem {
+    QString kind;  // "Data"
+    QString name;
+    QString tvntype;
+    std::shared_ptr<h5::Handle> store;  // an in-memory HDF5 file holding the group as "item"
+};
 
 class Projecttree : public QAbstractTableModel {
     Q_OBJECT
@@ -91,15 +105,19 @@ public:
 
     // ---- files -----------------------------------------------------------------------------------
     // Writes the project file (a ZIP archive of one archive per folder). Returns (true, "save
-    // project finished!") or false with one line per failed folder part. The previous file stays
-    // until the new one is complete.
+    // project finished!"), or false with one line per failed folder part: then nothing is written
+    // and the previous file stays as it was. What earlier saves that were killed left beside the
+    // file and in the temporary folder is removed first.
     std::pair<bool, QString> saveproject(const QString &fname);
     // The recording folder file (.tvndat) of one folder, and its reader into the current folder.
-    // The reader skips an unreadable item and returns one line per skipped item.
+    // The reader skips an unreadable item and returns one line per skipped item; an item of an
+    // unknown kind is kept (keptItems, takeUnshown).
     QString savedatafolder(const QString &file_obj, const QString &rootitem);
     QStringList loaddatafolder(const QString &fileobj);
     void loadsampdataitem(const h5::Group &root, const QString &key);
     void loadspedataitem(const h5::Group &root, const QString &key);
+    // Keeps item `name` of `root`, of a kind this build cannot show, in the current folder.
+    void keepItem(const h5::Group &root, const QString &name, const QString &tvntype);
     // The workbook folder file (.tvntbz) and its reader into the current folder; the reader
     // returns one line per workbook it had to skip.
     QString saveonetablefolder(const QString &fileobj, const QString &rootitem);
@@ -110,6 +128,11 @@ public:
     // One workbook as a table file (.tvntb).
     QString savetvntable(const QString &fileobj, const QString &rootitem, const QString &childitem,
                          const QString &itemrname) const;
+    // Items of kinds this build cannot show in a folder (kept, never shown), and the lines that
+    // say which ones the folder readers kept since the last call.
+    QList<KeptItem> keptItems(const QString &folder) const { return m_kept.value(folder); }
+    bool isKeptName(const QString &kind, const QString &name) const;
+    QStringList takeUnshown() { return std::exchange(m_unshown, {}); }
     // The JSON text of the project file's comment.
     QByteArray projectinfo() const;
 
@@ -145,7 +168,8 @@ signals:
 private:
     ProjectKind &targetKind(const QString &kind);
     void storeDataItem(ProjectItem item, const std::optional<QString> &name);
-    QString chooseName(ProjectKind &target, geneItem &generator, const std::optional<QString> &name, bool filter);
+    QString chooseName(const QString &kind, ProjectKind &target, geneItem &generator,
+                       const std::optional<QString> &name, bool filter);
     void buildRows();
     void checkRow(int row) const;
     void retitle(const ProjectItem &item, const QString &name);
@@ -157,6 +181,8 @@ private:
 
     std::optional<QString> m_currentRoot;
     std::optional<QString> m_currentChild;
+    QHash<QString, QList<KeptItem>> m_kept;  // by folder
+    QStringList m_unshown;
 };
 
 // Makes `view` follow the item it shows: when the model announces that the item went, the view's

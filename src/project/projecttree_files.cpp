@@ -1,10 +1,11 @@
 // The project file and the recording, workbook and figure folder files inside it.
+#include <atomic>
 #include <cstdio>
 #include <optional>
 
 #include <QDir>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QTemporaryDir>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "project/projecttree.h"
+#include "project/scratchdir.h"
 #include "project/ziparchive.h"
 
 Q_LOGGING_CATEGORY(lcProjecttree, "tarvena.project.projecttree")
@@ -108,11 +110,12 @@ QByteArray Projecttree::projectinfo() const
 std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
 {
     QString message = QStringLiteral("save project finished!");
-    bool flag = true;
+    QString failed;
     const QByteArray info = projectinfo();
-    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
-    if (!temp.isValid())
-        throw IOError(QStringLiteral("cannot create a temporary folder"));
+    // What saves that were killed left behind goes before this one adds its own.
+    zipfile::removeLeftovers(fname);
+    removeStaleScratch();
+    ScratchDir temp;
     zipfile::Writer archive(fname);
     archive.setComment(info);
     int index = 0;
@@ -132,44 +135,62 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
                 {"Figure.tvnfigz", "Figure",
                  [&](const QString &p) {
                      const QStringList failures = saveonefigfolderv2(p, folder);
-                     if (!failures.isEmpty()) {
-                         folderZip.addFile(QStringLiteral("Figure.tvnfigz"), p);
+                     if (!failures.isEmpty())
                          throw Error(failures.join(QStringLiteral("; ")));
-                     }
                  }},
             };
+            QStringList written;
             for (const Part &part : parts) {
                 const QString path =
                     temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(QLatin1String(part.member)));
                 try {
                     part.write(path);
                     folderZip.addFile(QLatin1String(part.member), path);
+                    written << path;
                 } catch (const std::exception &e) {
                     const QString text = QString::fromUtf8(e.what());
                     printLine(text);
-                    message = QStringLiteral("%1\nsave %2-%3 failed: %4")
-                                  .arg(message, folder, QLatin1String(part.label), text);
-                    flag = false;
+                    failed = QStringLiteral("%1\nsave %2-%3 failed: %4")
+                                 .arg(failed, folder, QLatin1String(part.label), text);
                 }
             }
-            folderZip.commit();
+            // Every part is still tried, so the message names all that failed; the archives are
+            // only put together when nothing did.
+            if (failed.isEmpty())
+                folderZip.commit();
+            // The folder archive holds them now: the scratch folder needs not hold them twice.
+            for (const QString &path : written)
+                QFile::remove(path);
         }
-        archive.addFile(folder + QStringLiteral(".tvnfd"), folderArchive);
+        if (failed.isEmpty())
+            archive.addFile(folder + QStringLiteral(".tvnfd"), folderArchive);
     }
+    if (!failed.isEmpty())
+        return {false, QStringLiteral("the project was not saved: %1 was left as it was").arg(fname) + failed};
     archive.commit();
-    return {flag, message};
+    return {true, message};
 }
 
 QString Projecttree::savedatafolder(const QString &file_obj, const QString &rootitem)
 {
     const ProjectKind &node = project.at(rootitem).at(QStringLiteral("Data"));
     const QStringList names = node.keys();
-    for (const QString &name : names)
+    QList<KeptItem> kept;
+    for (const KeptItem &k : m_kept.value(rootitem))
+        if (k.kind == QLatin1String("Data"))
+            kept << k;
+    QStringList listed = names;
+    for (const KeptItem &k : kept)
+        listed << k.name;
+    for (const QString &name : listed)
         checkGroupName(name, QStringLiteral("item"));
     h5::File file = h5::File::create(file_obj);
     const h5::Group root = file.root();
     h5::markPyTablesRoot(root);
-    h5::writeAttribute(root.id(), QStringLiteral("datalist"), h5::fromStringList(names));
+    h5::writeAttribute(root.id(), QStringLiteral("datalist"), h5::fromStringList(listed));
+    for (const KeptItem &k : kept)
+        h5::check(H5Ocopy(*k.store, "item", root.id(), k.name.toUtf8().constData(), H5P_DEFAULT, H5P_DEFAULT),
+                  QStringLiteral("cannot write the kept item '%1'").arg(k.name));
     for (const QString &name : names) {
         const ProjectItem &item = node.at(name);
         const h5::Group group = h5::createPyGroup(root, name);
@@ -262,6 +283,32 @@ void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
     addDataItem(cam, key);
 }
 
+void Projecttree::keepItem(const h5::Group &root, const QString &name, const QString &tvntype)
+{
+    if (!m_currentRoot)
+        throw KeyError(QStringLiteral("None"));
+    // A store in memory only: the driver keeps no file on disk.
+    static std::atomic<std::uint64_t> serial{0};
+    h5::Handle fapl(h5::checkId(H5Pcreate(H5P_FILE_ACCESS), QStringLiteral("cannot create file properties")));
+    h5::check(H5Pset_fapl_core(fapl, 1 << 20, 0), QStringLiteral("cannot keep the item '%1'").arg(name));
+    const QByteArray storeName = QStringLiteral("tarvena-kept-%1-%2").arg(getpid()).arg(serial++).toUtf8();
+    auto store =
+        std::make_shared<h5::Handle>(h5::checkId(H5Fcreate(storeName.constData(), H5F_ACC_EXCL, H5P_DEFAULT, fapl),
+                                                 QStringLiteral("cannot keep the item '%1'").arg(name)));
+    h5::check(H5Ocopy(root.id(), name.toUtf8().constData(), *store, "item", H5P_DEFAULT, H5P_DEFAULT),
+              QStringLiteral("cannot keep the item '%1'").arg(name));
+    QList<KeptItem> &kept = m_kept[*m_currentRoot];
+    const QString kind = QStringLiteral("Data");
+    // A name the folder already holds would clash on the next save.
+    QString chosen = name;
+    const ProjectKind &node = project.at(*m_currentRoot).at(kind);
+    for (int counter = 0; node.contains(chosen) || isKeptName(kind, chosen); ++counter)
+        chosen = QStringLiteral("%1_%2").arg(name).arg(counter);
+    kept.append({kind, chosen, tvntype, std::move(store)});
+    m_unshown << QStringLiteral("%1/%2/%3 (%4)").arg(*m_currentRoot, kind, chosen, tvntype);
+    emit projectchanged(true);
+}
+
 QStringList Projecttree::loaddatafolder(const QString &fileobj)
 {
     QStringList skipped;
@@ -299,6 +346,8 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj)
                 loadsampdataitem(root, name);
             else if (type == QLatin1String("speData"))
                 loadspedataitem(root, name);
+            else
+                keepItem(root, name, type);
             printLine(type);
         } catch (const std::exception &e) {
             skipped << QStringLiteral("cannot read '%1': %2").arg(name, QString::fromUtf8(e.what()));

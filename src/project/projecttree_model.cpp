@@ -189,12 +189,12 @@ bool Projecttree::setData(const QModelIndex &index, const QVariant &value, int r
     if (column == 1) {
         // Names of workbooks and figures become file names on export: they are filtered like
         // given names, and "." and ".." are refused.
+        // Recording names only lose what the project file cannot hold.
         QString newname = value.toString();
-        if (*m_currentChild != QLatin1String("Data"))
-            newname = filtername(newname);
+        newname = *m_currentChild != QLatin1String("Data") ? filtername(newname) : storableName(newname);
         ProjectKind &node = project.at(*m_currentRoot).at(*m_currentChild);
-        if (node.contains(newname) || !value.isValid() || newname.isEmpty() || newname == QLatin1String(".") ||
-            newname == QLatin1String("..") || role != Qt::EditRole)
+        if (node.contains(newname) || isKeptName(*m_currentChild, newname) || !value.isValid() || newname.isEmpty() ||
+            newname == QLatin1String(".") || newname == QLatin1String("..") || role != Qt::EditRole)
             return false;
         beginResetModel();
         const QString oldname = viewitem[index.row()].at(0).toString();

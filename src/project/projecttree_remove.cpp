@@ -117,6 +117,7 @@ void Projecttree::deletefolder(const QString &foldername)
         }
     }
     project.remove(foldername);
+    m_kept.remove(foldername);
     m_currentRoot.reset();
     m_currentChild.reset();
     for (int k = 0; k < changes; ++k)

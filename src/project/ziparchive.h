@@ -1,6 +1,6 @@
 #pragma once
 // The project file and its folder files are ZIP archives of stored members with plain names,
-// read and written by io/zipfile.h with its default rules.
+// read and written by io/zipfile.h.
 #include <cstdint>
 
 #include "io/zipfile.h"
@@ -9,5 +9,16 @@ namespace tvn::zipfile {
 
 // The largest member the project reader extracts: the reader's own limit.
 inline constexpr std::uint64_t kMemberLimit = Limits{}.memberSize;
+
+// The project reader's rules: the defaults, and since our files are stored, a member that
+// inflates to more than 16 MiB may be at most 20 times its compressed size. A crafted archive
+// that would fill the disk is refused before anything is written.
+inline Rules projectRules()
+{
+    Rules rules;
+    rules.limits.ratio = 20;
+    rules.limits.ratioFloor = std::uint64_t(16) << 20;
+    return rules;
+}
 
 }  // namespace tvn::zipfile

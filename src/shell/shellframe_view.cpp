@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QIcon>
 #include <QTreeWidgetItem>
 
@@ -34,11 +36,18 @@ void Shellframe::resetText()
 
 void Shellframe::treeInit(const QList<QString> &folders)
 {
-    treeWidget_PE->clear();
-    treeRoot.clear();
-    treeOrder.clear();
+    // Folders added at the end (each folder of a project being opened) only add their nodes: a
+    // rebuild per folder made opening a project quadratic in its folders.
+    const bool extends = folders.size() >= treeOrder.size() && !treeOrder.isEmpty() &&
+                         std::equal(treeOrder.cbegin(), treeOrder.cend(), folders.cbegin()) &&
+                         treeRoot.size() == treeOrder.size();
+    if (!extends) {
+        treeWidget_PE->clear();
+        treeRoot.clear();
+        treeOrder.clear();
+    }
     static const char *kinds[] = {"Data", "Table", "Figure"};
-    for (const QString &folder : folders) {
+    for (const QString &folder : folders.mid(treeOrder.size())) {
         TreeFolderNode node;
         node.id = creatTreeRoot(folder);
         for (const char *kind : kinds) {

@@ -18,6 +18,7 @@
 #include "iodispatch/loaddispatch.h"
 #include "plot/figure.h"
 #include "project/projecttree.h"
+#include "project/scratchdir.h"
 #include "shell/processmonitor.h"
 #include "shell/shellframe.h"
 
@@ -238,7 +239,7 @@ struct ProjectArea {
         QString version;
         QList<StagedFolder> folders;
     };
-    static Staged stage(const QString &path, const QTemporaryDir &temp);
+    static Staged stage(const QString &path, const tvn::ScratchDir &temp);
 };
 
 // File import: the wizard that reads text tables, and where each kind of file goes.

@@ -1,5 +1,7 @@
 // The project's identity and title, folders and sub-window visibility, opening and saving.
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -8,12 +10,12 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
 #include "base/errors.h"
 #include "base/fileops.h"
 #include "config/pathfinder.h"
+#include "project/scratchdir.h"
 #include "project/ziparchive.h"
 #include "shell/workbench.h"
 
@@ -56,12 +58,10 @@ void ProjectArea::savedAs(const QString &path)
     unsaved = false;
 }
 
-ProjectArea::Staged ProjectArea::stage(const QString &path, const QTemporaryDir &temp)
+ProjectArea::Staged ProjectArea::stage(const QString &path, const ScratchDir &temp)
 {
-    if (!temp.isValid())
-        throw IOError(QStringLiteral("cannot create a temporary folder"));
     Staged staged;
-    zipfile::Reader archive(path);
+    zipfile::Reader archive(path, zipfile::projectRules());
     const QByteArray comment = archive.comment();
     if (comment.isEmpty()) {
         printLine(QStringLiteral("Project version < 2.0.2"));
@@ -88,7 +88,8 @@ ProjectArea::Staged ProjectArea::stage(const QString &path, const QTemporaryDir 
             foldername = QStringLiteral("_");
         const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
         archive.extract(member, folderArchive, zipfile::kMemberLimit);
-        zipfile::Reader check(folderArchive);  // a member that is no archive ends the load here
+        // a member that is no archive ends the load here
+        zipfile::Reader check(folderArchive, zipfile::projectRules());
         staged.folders.append({foldername, folderArchive});
     }
     return staged;
@@ -256,26 +257,28 @@ void Tarvena::initLoadproject()
 
 void Tarvena::readprojectOneFolder(const QString &folderArchive)
 {
-    zipfile::Reader folder(folderArchive);
-    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
-    if (!temp.isValid())
-        throw IOError(QStringLiteral("cannot create a temporary folder"));
-    // Only the three fixed member names are extracted, under names of our own.
-    const QString data = temp.filePath(QStringLiteral("Data.tvndat"));
-    folder.extract(QStringLiteral("Data.tvndat"), data, zipfile::kMemberLimit);
-    project.loadFailures << projecttree->loaddatafolder(data);
-    QFile::remove(data);
-    const QString table = temp.filePath(QStringLiteral("Table.tvntbz"));
-    folder.extract(QStringLiteral("Table.tvntbz"), table, zipfile::kMemberLimit);
-    project.loadFailures << projecttree->loadtablefolder(table);
-    QFile::remove(table);
-    try {
-        const QString figures = temp.filePath(QStringLiteral("Figure.tvnfigz"));
-        folder.extract(QStringLiteral("Figure.tvnfigz"), figures, zipfile::kMemberLimit);
-        project.loadFailures << importtvnfigfolderPath(figures);
-    } catch (const std::exception &e) {
-        printLine(QString::fromUtf8(e.what()));
-        project.loadFailures << QString::fromUtf8(e.what());
+    zipfile::Reader folder(folderArchive, zipfile::projectRules());
+    const ScratchDir temp;
+    // Only the three fixed member names are extracted, under names of our own. Each part is read
+    // on its own: a folder without one (or with a damaged one) keeps what the others hold.
+    const std::pair<const char *, std::function<QStringList(const QString &)>> parts[] = {
+        {"Data.tvndat", [&](const QString &p) { return projecttree->loaddatafolder(p); }},
+        {"Table.tvntbz", [&](const QString &p) { return projecttree->loadtablefolder(p); }},
+        {"Figure.tvnfigz", [&](const QString &p) { return importtvnfigfolderPath(p); }},
+    };
+    for (const auto &[member, read] : parts) {
+        const QString name = QLatin1String(member);
+        const QString file = temp.filePath(name);
+        try {
+            if (!folder.contains(name))
+                throw KeyError(QStringLiteral("the folder has no part %1").arg(name));
+            folder.extract(name, file, zipfile::kMemberLimit);
+            project.loadFailures << read(file);
+        } catch (const std::exception &e) {
+            printLine(QString::fromUtf8(e.what()));
+            project.loadFailures << QString::fromUtf8(e.what());
+        }
+        QFile::remove(file);
     }
 }
 
@@ -291,10 +294,12 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
 
     // The file's structure is read, and every folder archive taken out and checked, before the
     // current project is touched: a file that cannot be opened leaves the open project as it was.
-    QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn"));
     ProjectArea::Staged staged;
+    std::optional<ScratchDir> temp;
     try {
-        staged = ProjectArea::stage(fnload, temp);
+        removeStaleScratch();
+        temp.emplace();
+        staged = ProjectArea::stage(fnload, *temp);
     } catch (const std::exception &e) {
         qCWarning(lcWorkbench).noquote()
             << QStringLiteral("Project Load failed: %1: %2").arg(fnload, QString::fromUtf8(e.what()));
@@ -305,6 +310,7 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
 
     initLoadproject();
     project.loadFailures.clear();
+    projecttree->takeUnshown();
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
         addloadfolder(folder.foldername);
         projecttree->updateviewfolder(folder.foldername, std::nullopt);
@@ -322,6 +328,13 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         updatewindowTitle();
         qCInfo(lcWorkbench).noquote() << QStringLiteral("Load project %1, File version: %2").arg(fnload, fileVersion);
         statusbar->showMessage(translate("Tarvena", "Project Load success!"));
+        // Items of kinds this version cannot show are kept and saved back; say which they are.
+        if (const QStringList unshown = projecttree->takeUnshown(); !unshown.isEmpty())
+            dialogs().information(this, translate("Tarvena", "Notice"),
+                                  translate("Tarvena", "These items cannot be shown by this version; they are kept "
+                                                       "and saved with the project:") +
+                                      QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
+                                  QMessageBox::Ok);
     } else {
         // Saving what was read over the file would drop what was not: the project stays untitled,
         // so the next save asks where to write.
@@ -353,7 +366,15 @@ void Tarvena::saveproject(bool)
     statusbar->showMessage(translate("Tarvena", "Project saving ......"));
     QString message;
     try {
-        message = projecttree->saveproject(path).second;
+        const auto [saved, text] = projecttree->saveproject(path);
+        message = text;
+        if (!saved) {
+            // Nothing was written: the project keeps its file, name and unsaved state.
+            statusbar->showMessage(translate("Tarvena", "Project saving failed"));
+            qCWarning(lcWorkbench).noquote() << QStringLiteral("Save project %1 failed: %2").arg(path, message);
+            dialogs().warning(this, translate("Tarvena", "Notice"), message, QMessageBox::Ok);
+            return;
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,12 +11,17 @@
 #include <QJsonObject>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "base/errors.h"
 #include "h5/hdf5.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
 #include "oracle.h"
 #include "project/projecttree.h"
+#include "project/scratchdir.h"
 #include "project/ziparchive.h"
 
 using namespace tvn;
@@ -118,12 +126,211 @@ TEST(ProjectFile, EmptyProjectAndFailingFigure)
     }
     const auto [ok, message] = model.saveproject(dir.filePath("fig.tvn"));
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(
-        message.startsWith("save project finished!\nsave Folder1-Figure failed: Figure2: figure cannot be written"))
+    EXPECT_TRUE(message.endsWith("\nsave Folder1-Figure failed: Figure2: figure cannot be written"))
         << message.toStdString();
-    zipfile::Reader archive(dir.filePath("fig.tvn"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("fig.tvn"))) << "a save that lost a part writes nothing";
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+void addFigure(Projecttree &model, QMdiArea &area, bool fail)
+{
+    auto *figure = new FakeFigure;
+    figure->fail = fail;
+    auto record = std::make_shared<FigureRecord>();
+    record->formID = area.addSubWindow(figure);
+    record->widgetID = figure;
+    record->widgetGuard = figure;
+    model.addFigureItem(record);
+}
+
+}  // namespace
+
+TEST(ProjectFile, ASaveThatCannotWriteEveryPartKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    QMdiArea area;
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    // Names are made storable when they are given, for every kind.
+    model.addDataItem(makeRecording(), QString("run/1"));
+    model.addTableItem(std::make_shared<TvnTbModel>(), QString("t/1"));
+    model.updateviewfolder("Folder1", "Data");
+    EXPECT_EQ(model.vieweditemnames(), QStringList{"run_1"});
+    EXPECT_TRUE(model.setData(model.index(0, 1), "a/b", Qt::EditRole));
+    EXPECT_EQ(model.vieweditemnames(), QStringList{"a_b"});
+    model.updateviewfolder("Folder1", "Table");
+    EXPECT_EQ(model.vieweditemnames(), QStringList{"t_1"});
+    const QString path = dir.filePath("p.tvn");
+    ASSERT_TRUE(model.saveproject(path).first);
+    const QByteArray before = bytesOf(path);
+
+    // A second folder whose figure cannot be written, and a name that came in behind the checks:
+    // the save reports both parts and leaves the file as it was, with nothing beside it.
+    model.addfolder();
+    model.updateviewfolder("Folder2", "Figure");
+    addFigure(model, area, true);
+    model.project.at("Folder1").at("Data").insert("x/y", ProjectItem(makeRecording()));
+    const auto [ok, message] = model.saveproject(path);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(message.contains("\nsave Folder1-Data failed: the item name 'x/y' cannot be stored"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("\nsave Folder2-Figure failed: Figure1: figure cannot be written"))
+        << message.toStdString();
+    EXPECT_EQ(bytesOf(path), before);
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"p.tvn"});
+}
+
+TEST(ProjectFile, ItemsOfUnknownKindsAreKeptAndWrittenBackUnchanged)
+{
+    QTemporaryDir dir;
+    // A recording folder file of a later version: a recording and an item of a kind unknown here.
+    Projecttree writer("3.1.0");
+    writer.projectInit();
+    writer.initviewfolder();
+    writer.addDataItem(makeRecording(), QString("trace"));
+    const QString data = dir.filePath("Data.tvndat");
+    writer.savedatafolder(data, "Folder1");
+    const std::vector<double> values{1.5, 2.5, 4.0};
+    {
+        const hid_t file = H5Fopen(data.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(file, 0);
+        const h5::Group root(h5::Handle(H5Gopen2(file, "/", H5P_DEFAULT)), "/");
+        const h5::Group future = h5::createPyGroup(root, "hologram");
+        h5::writeAttribute(future.id(), "tvntype", h5::PyValue("lightfieldData"));
+        h5::writeAttribute(future.id(), "fileinfo", h5::PyValue("from a later version"));
+        const hsize_t n = values.size();
+        h5::Handle space(H5Screate_simple(1, &n, nullptr));
+        h5::Handle set(H5Dcreate2(future.id(), "frames", H5T_IEEE_F64LE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT));
+        ASSERT_GE(H5Dwrite(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()), 0);
+        h5::writeAttribute(root.id(), "datalist", h5::fromStringList({"trace", "hologram"}));
+        H5Fclose(file);
+    }
+
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    EXPECT_TRUE(model.loaddatafolder(data).isEmpty());
+    model.updateviewfolder("Folder1", "Data");
+    EXPECT_EQ(model.vieweditemnames(), QStringList{"trace"}) << "only what this build can show is shown";
+    EXPECT_EQ(model.takeUnshown(), QStringList{"Folder1/Data/hologram (lightfieldData)"});
+    EXPECT_TRUE(model.takeUnshown().isEmpty());
+    // The kept name stays taken.
+    model.addDataItem(makeRecording(), QString("hologram"));
+    EXPECT_EQ(model.vieweditemnames(), (QStringList{"trace", "hologram_0"}));
+
+    const QString path = dir.filePath("p.tvn");
+    ASSERT_TRUE(model.saveproject(path).first);
+    zipfile::Reader archive(path);
     archive.extract("Folder1.tvnfd", dir.filePath("f.zip"), zipfile::kMemberLimit);
-    EXPECT_TRUE(zipfile::Reader(dir.filePath("f.zip")).contains("Figure.tvnfigz")) << "the good figure is kept";
+    zipfile::Reader(dir.filePath("f.zip")).extract("Data.tvndat", dir.filePath("back.tvndat"), zipfile::kMemberLimit);
+    h5::File back = h5::File::openRead(dir.filePath("back.tvndat"));
+    const h5::Group root = back.root();
+    EXPECT_EQ(h5::toVariant(h5::readAttribute(root.id(), "datalist")).toStringList(),
+              (QStringList{"trace", "hologram_0", "hologram"}));
+    const h5::Group kept = root.openGroup("hologram");
+    EXPECT_EQ(h5::readAttribute(kept.id(), "tvntype").toStr(), "lightfieldData");
+    EXPECT_EQ(h5::readAttribute(kept.id(), "fileinfo").toStr(), "from a later version");
+    std::vector<double> read(values.size());
+    const h5::Handle set = kept.openDataset("frames");
+    ASSERT_GE(H5Dread(set, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, read.data()), 0);
+    EXPECT_EQ(read, values);
+
+    // A deleted folder takes its kept items along.
+    model.deletefolder("Folder1");
+    EXPECT_TRUE(model.keptItems("Folder1").isEmpty());
+}
+
+TEST(ProjectFile, AnArchiveBombIsRefusedBeforeAnythingIsWritten)
+{
+    QTemporaryDir dir;
+    // 32 KiB that claim 32 MiB: what deflate can give, far beyond what a stored folder does.
+    const QString bomb = QStringLiteral(TVN_TEST_DATA_DIR "/bomb.tvn");
+    const zipfile::Reader lenient(bomb);
+    EXPECT_NO_THROW(lenient.size("Folder1.tvnfd"));
+    const zipfile::Reader archive(bomb, zipfile::projectRules());
+    try {
+        archive.extract("Folder1.tvnfd", dir.filePath("f.tvnfd"), zipfile::kMemberLimit);
+        FAIL() << "the bomb was inflated";
+    } catch (const FormatError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("too large")) << e.what();
+    }
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+// Run by KilledSavesLeaveNothingBehind in a process of its own, which kills itself mid-save.
+TEST(ProjectFile, KilledSaveChild)
+{
+    const QString target = qEnvironmentVariable("TVN_KILLED_SAVE_TARGET");
+    if (target.isEmpty())
+        GTEST_SKIP() << "only run as the child of KilledSavesLeaveNothingBehind";
+    ScratchDir scratch;
+    QFile part(scratch.filePath("part"));
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(QByteArray(1 << 16, 'x'));
+    part.close();
+    zipfile::Writer writer(target);
+    writer.addFile("Folder1.tvnfd", scratch.filePath("part"));
+    std::raise(SIGKILL);
+}
+
+TEST(ProjectFile, KilledSavesLeaveNothingBehind)
+{
+    QTemporaryDir dir, temp;
+    // The temporary folder of this test only, for the children and for us.
+    struct TempFolder {
+        QByteArray old = qgetenv("TMPDIR");
+        explicit TempFolder(const QString &path) { qputenv("TMPDIR", path.toUtf8()); }
+        ~TempFolder() { old.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", old); }
+    } tempFolder(temp.path());
+    const QString target = dir.filePath("p.tvn");
+    for (int run = 0; run < 2; ++run) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TVN_KILLED_SAVE_TARGET", target);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ProjectFile.KilledSaveChild"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    }
+    ASSERT_EQ(filesIn(dir.path()).size(), 2) << "two hidden partial files";
+    // (Qt puts a runtime folder of its own there too.)
+    const auto scratchIn = [&] { return filesIn(temp.path()).filter(QRegularExpression("^tarvena-")); };
+    ASSERT_EQ(scratchIn().size(), 2) << "two scratch folders: " << scratchIn().join(", ").toStdString();
+
+    // Another running save's files are in use: they stay. Files of other names stay too.
+    const ScratchDir live;
+    zipfile::Writer writing(target);
+    for (const char *other : {".p.tvn", ".p.tvn.keep", ".q.tvn.abcdef", "p.tvn.abcdef"})
+        EXPECT_TRUE(QFile(dir.filePath(other)).open(QIODevice::WriteOnly));
+    QDir(temp.path()).mkdir("tarvena-other");
+
+    Projecttree model("3.1.0");
+    model.projectInit();
+    ASSERT_TRUE(model.saveproject(target).first);
+    EXPECT_TRUE(QFileInfo(live.path()).isDir());
+    QStringList scratch = scratchIn();
+    scratch.sort();
+    QStringList kept{"tarvena-other", QFileInfo(live.path()).fileName()};
+    kept.sort();
+    EXPECT_EQ(scratch, kept);
+    QStringList expected{".p.tvn", ".p.tvn.keep", ".q.tvn.abcdef", "p.tvn", "p.tvn.abcdef"};
+    QStringList left = filesIn(dir.path());
+    EXPECT_EQ(left.size(), expected.size() + 1) << left.join(", ").toStdString();  // and the live writer's file
+    for (const QString &name : expected)
+        EXPECT_TRUE(left.contains(name)) << name.toStdString();
 }
 
 TEST(ZipArchive, UncommittedWriteLeavesTheOldFileAndBigMembersAreRefused)
@@ -367,8 +574,6 @@ TEST(RecordingFolderFile, CameraDataRoundTrip)
     EXPECT_EQ(a0.wavelengthAxis(), a1.wavelengthAxis()) << "regions share one axis";
     EXPECT_EQ(a0.wavelengthAxis()->at<double>(2), 502.0);
 }
-
-#include <QProcess>
 
 TEST(DumpTool, ShowsProjectFolders)
 {

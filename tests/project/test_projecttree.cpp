@@ -156,15 +156,18 @@ TEST(Projecttree, GeneratedAndGivenNames)
         std::optional<QString> given;
         const char *stored;
     } cases[] = {{QString("result"), "result"}, {QString("result"), "result_0"}, {QString("result"), "result_0_1"},
-                 {QString("a_b"), "a_b"},       {QString("a/b"), "a_b_0"},       {QString(""), ""},
-                 {QString(""), "_0"},           {std::nullopt, "Table1"}};
+                 {QString("a_b"), "a_b"},       {QString("a/b"), "a_b_0"},       {QString(""), "Table1"},
+                 {QString("."), "Table2"},      {std::nullopt, "Table3"}};
     for (const Case &c : cases)
         EXPECT_EQ(f.model.addTableItem(workbook(), c.given), c.stored);
+    // Data names lose only what the project file cannot hold.
     f.model.addDataItem(recording(), QString("x:y"));
-    EXPECT_TRUE(f.model.project.at("Folder1").at("Data").contains("x:y")) << "Data names are kept as given";
+    f.model.addDataItem(recording(), QString("run/1"));
+    EXPECT_TRUE(f.model.project.at("Folder1").at("Data").contains("x:y"));
+    EXPECT_TRUE(f.model.project.at("Folder1").at("Data").contains("run_1"));
 
     const ItemAddress address = f.model.addnewTable();
-    EXPECT_EQ(address, (ItemAddress{"Folder1", "Table", "Table2"}));
+    EXPECT_EQ(address, (ItemAddress{"Folder1", "Table", "Table4"}));
     EXPECT_EQ(f.model.getitem(address).workbook()->datalist(), QStringList({"Sheet1"}));
 }
 

@@ -17,6 +17,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/rcparams.h"
+#include "project/ziparchive.h"
 #include "shell/shellsettings.h"
 #include "shell/workbench.h"
 
@@ -417,6 +418,56 @@ TEST(Tarvena, SaveAndReopenAProject)
     EXPECT_EQ(other.w.projecttree->project.keys(), QList<QString>({"Folder1", "Folder2"}));
     EXPECT_TRUE(other.w.projecttree->getitem({"Folder1", "Data", "rec"}).recording());
     EXPECT_EQ(other.w.statusbar->currentMessage(), "Project Load failed!");
+}
+
+TEST(Tarvena, AFailedSaveKeepsTheFileAndAFolderWithoutAPartLoadsTheRest)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.createNewTable();
+    const QString path = dir.filePath("work.tvn");
+    win.dialogs->saveAnswer = path;
+    win.w.saveproject();
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    // A workbook under a name the file cannot hold (come in behind the checks): nothing is written,
+    // the project stays unsaved, and the message names the part.
+    win.w.addnewFolder();
+    win.w.projecttree->project.at("Folder1").at("Table").insert("a/b", ProjectItem(std::make_shared<TvnTbModel>()));
+    win.dialogs->shown.clear();
+    win.w.saveproject();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_TRUE(win.w.project.unsaved);
+    EXPECT_TRUE(win.w.windowTitle().endsWith('*'));
+    EXPECT_EQ(win.w.statusbar->currentMessage(), "Project saving failed");
+    EXPECT_EQ(win.dialogs->shown, QStringList{"Notice"});
+
+    // A folder archive without its recording part: its workbook still comes back.
+    const QString folder = dir.filePath("f.tvnfd"), table = dir.filePath("Table.tvntbz");
+    {
+        zipfile::Reader project(path);
+        project.extract("Folder1.tvnfd", folder, zipfile::kMemberLimit);
+        zipfile::Reader(folder).extract("Table.tvntbz", table, zipfile::kMemberLimit);
+    }
+    const QString partial = dir.filePath("partial.tvn"), inner = dir.filePath("inner.tvnfd");
+    {
+        zipfile::Writer w(inner);
+        w.addFile("Table.tvntbz", table);
+        w.commit();
+        zipfile::Writer p(partial);
+        p.addFile("Folder1.tvnfd", inner);
+        p.commit();
+    }
+    Window other;
+    other.w.loadproject(QVariant(partial));
+    EXPECT_TRUE(other.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook());
+    EXPECT_FALSE(other.w.project.isnamed) << "what was not read must not be saved over";
 }
 
 TEST(Tarvena, ImportDispatchAndFailures)

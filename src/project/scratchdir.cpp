@@ -1,0 +1,78 @@
+#include "project/scratchdir.h"
+
+#include <cerrno>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/errors.h"
+
+namespace tvn {
+
+namespace {
+
+const QString kLockName = QStringLiteral(".lock");
+
+QString pattern()
+{
+    return QDir::tempPath() + QStringLiteral("/tarvena-XXXXXX-tvn");
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : m_dir(pattern())
+{
+    if (!m_dir.isValid())
+        throw IOError(QStringLiteral("cannot create a temporary folder: %1").arg(m_dir.errorString()));
+    const QByteArray lock = QFile::encodeName(m_dir.filePath(kLockName));
+    m_lock = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0)
+        throw IOError(QStringLiteral("cannot lock the temporary folder %1").arg(m_dir.path()));
+}
+
+ScratchDir::~ScratchDir()
+{
+    // The folder goes first (QTemporaryDir), then the lock: nobody else removes it meanwhile.
+    m_dir.remove();
+    if (m_lock >= 0)
+        ::close(m_lock);
+}
+
+int removeStaleScratch()
+{
+    static const QRegularExpression ours(QStringLiteral("^tarvena-[A-Za-z0-9]{6}-tvn$"));
+    const QDir temp(QDir::tempPath());
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    int removed = 0;
+    for (const QString &entry : temp.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
+        if (!ours.match(entry).hasMatch())
+            continue;
+        const QString folder = temp.filePath(entry);
+        struct stat st;
+        if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const QByteArray lockPath = QFile::encodeName(folder + QLatin1Char('/') + kLockName);
+        const int fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        bool stale = false;
+        if (fd >= 0)
+            stale = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        else  // a folder of an older build, or one whose lock is not made yet
+            stale = errno == ENOENT && QFileInfo(folder).lastModified().toUTC() < dayAgo;
+        if (stale && QDir(folder).removeRecursively())
+            ++removed;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return removed;
+}
+
+}  // namespace tvn

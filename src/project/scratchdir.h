@@ -1,0 +1,31 @@
+#pragma once
+// The private temporary folders in which project files are taken apart and put together. Each is
+// locked while in use, so that the next start or save can tell a folder that a killed process
+// left (often hundreds of megabytes) from one in use by another running instance.
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tvn {
+
+class ScratchDir {
+public:
+    // IOError when the folder cannot be made or locked.
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir &) = delete;
+    ScratchDir &operator=(const ScratchDir &) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    int m_lock = -1;
+};
+
+// Removes the scratch folders that earlier runs left in the temporary folder: only folders of our
+// naming, owned by this user, whose lock no living process holds (or, for folders without a lock,
+// untouched for a day). Returns how many went.
+int removeStaleScratch();
+
+}  // namespace tvn
