@@ -1,5 +1,6 @@
 // Sheet operations: row and column editing.
 #include <set>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
@@ -199,6 +200,19 @@ Sheetgrid::EditResult Sheetgrid::pastedata(const Frame &newdf, bool combine)
     }
     if (combine) {
         Frame joined = ops::combineFirst(data(), newdf);
+        // A paste inside the existing rows keeps them in their order under their own labels: the
+        // union would sort them and turn a range into explicit labels.
+        const Index &rows = data().index();
+        bool inside = joined.rowCount() == data().rowCount();
+        for (qsizetype r = 0; inside && r < newdf.rowCount(); ++r)
+            inside = rows.contains(newdf.index().at(r));
+        if (inside) {
+            std::vector<qsizetype> order(size_t(rows.size()));
+            for (qsizetype r = 0; r < rows.size(); ++r)
+                order[size_t(r)] = joined.index().indexOf(rows.at(r));
+            joined = joined.takeRows(order);
+            joined.setIndex(rows);
+        }
         // keep the header table's column order, so each header column describes its data column
         setData(joined.select(htinfo().columnLabels()));
         // the union can widen a column (new rows are missing: an integer block becomes float64),

@@ -46,38 +46,73 @@ TvnTbModel::~TvnTbModel() = default;
 
 void TvnTbModel::watchSheets()
 {
-    std::vector<std::pair<const Sheetgrid *, ChangeNotifier::Subscription>> watched;
+    // One subscription per distinct sheet, counted by the keys that hold it; a sheet already
+    // watched keeps its subscription.
+    Watches watched;
+    watched.reserve(size_t(size()));
     for (const auto &item : static_cast<const Sheets &>(*this)) {
         const Sheetgrid *sheet = item.second.get();
-        if (!sheet || std::any_of(watched.begin(), watched.end(), [&](const auto &w) { return w.first == sheet; }))
+        if (!sheet)
             continue;
-        auto old = std::find_if(m_watched.begin(), m_watched.end(), [&](const auto &w) { return w.first == sheet; });
-        if (old != m_watched.end())
-            watched.emplace_back(sheet, std::move(old->second));
-        else
-            watched.emplace_back(sheet, sheet->changes().subscribe([this](const SheetChange &c) { forward(c); }));
+        if (auto it = watched.find(sheet); it != watched.end()) {
+            ++it->second.keys;
+            continue;
+        }
+        auto old = m_watched.find(sheet);
+        Watch w{1, old != m_watched.end() ? std::move(old->second.subscription) : subscribeTo(*sheet)};
+        watched.emplace(sheet, std::move(w));
     }
     m_watched = std::move(watched);
 }
 
+ChangeNotifier::Subscription TvnTbModel::subscribeTo(const Sheetgrid &sheet)
+{
+    return sheet.changes().subscribe([this](const SheetChange &c) { forward(c); });
+}
+
+void TvnTbModel::watch(const Sheetgrid *sheet)
+{
+    if (!sheet)
+        return;
+    if (auto it = m_watched.find(sheet); it != m_watched.end())
+        ++it->second.keys;
+    else
+        m_watched.emplace(sheet, Watch{1, subscribeTo(*sheet)});
+}
+
+void TvnTbModel::unwatch(const Sheetgrid *sheet)
+{
+    if (auto it = m_watched.find(sheet); it != m_watched.end() && --it->second.keys <= 0)
+        m_watched.erase(it);
+}
+
 void TvnTbModel::forward(const SheetChange &change)
 {
-    for (const auto &item : static_cast<const Sheets &>(*this)) {
-        if (item.second.get() != change.source)
-            continue;
+    const auto tell = [&](const QString &key) {
         SheetChange named = change;
-        named.sheet = item.first;
+        named.sheet = key;
         ChangeScope scope(m_changes);
         scope.commit(named);
-        return;
+    };
+    // A sheet is usually stored under its own name: found at once, without a pass over the list.
+    if (const Sheetgrid *sheet = change.source) {
+        const std::shared_ptr<Sheetgrid> *held = Sheets::find(sheet->sheetname());
+        if (held && held->get() == change.source)
+            return tell(sheet->sheetname());
     }
+    for (const auto &item : static_cast<const Sheets &>(*this))
+        if (item.second.get() == change.source)
+            return tell(item.first);
 }
 
 const std::shared_ptr<Sheetgrid> &TvnTbModel::insert(const QString &key, std::shared_ptr<Sheetgrid> sheet)
 {
     ChangeScope scope(m_changes);
+    const std::shared_ptr<Sheetgrid> *before = Sheets::find(key);
+    const Sheetgrid *replaced = before ? before->get() : nullptr;
     const std::shared_ptr<Sheetgrid> &stored = Sheets::insert(key, std::move(sheet));
-    watchSheets();
+    watch(stored.get());
+    unwatch(replaced);
     SheetChange change(SheetChange::SheetList);
     change.sheet = key;
     scope.commit(change);
@@ -87,9 +122,12 @@ const std::shared_ptr<Sheetgrid> &TvnTbModel::insert(const QString &key, std::sh
 bool TvnTbModel::remove(const QString &key)
 {
     ChangeScope scope(m_changes);
-    if (!Sheets::remove(key))
+    const std::shared_ptr<Sheetgrid> *held = Sheets::find(key);
+    if (!held)
         return false;
-    watchSheets();
+    const Sheetgrid *sheet = held->get();
+    Sheets::remove(key);
+    unwatch(sheet);
     SheetChange change(SheetChange::SheetList);
     change.sheet = key;
     scope.commit(change);
@@ -100,7 +138,7 @@ std::shared_ptr<Sheetgrid> TvnTbModel::take(const QString &key)
 {
     ChangeScope scope(m_changes);
     std::shared_ptr<Sheetgrid> out = Sheets::take(key);
-    watchSheets();
+    unwatch(out.get());
     SheetChange change(SheetChange::SheetList);
     change.sheet = key;
     scope.commit(change);
@@ -222,6 +260,28 @@ TvnTbModel::AddResult TvnTbModel::addsheet(const std::optional<QString> &sheetna
     insert(name, std::move(newdf));
     updateViewsheet(name);
     return {true, name};
+}
+
+bool TvnTbModel::keepableName(const QString &name)
+{
+    // What the table file (a group name), the exports (file names, worksheet titles) and the
+    // "folder,kind,workbook,sheet" addresses can all hold.
+    static const QRegularExpression refused(QStringLiteral("[/\\\\,:*?\\[\\]\"<>|\\x00-\\x1f\\x7f]"));
+    return !name.isEmpty() && name.size() <= 255 && name != QLatin1String(".") && name != QLatin1String("..") &&
+           name.trimmed() == name && !refused.match(name).hasMatch();
+}
+
+TvnTbModel::AddResult TvnTbModel::addStoredSheet(const QString &storedname, std::shared_ptr<Sheetgrid> newdf)
+{
+    if (!newdf)
+        throw TypeError(QStringLiteral("addsheet needs a Sheetgrid"));
+    if (!keepableName(storedname) || contains(storedname))
+        return addsheet(storedname, std::move(newdf));
+    ChangeScope scope(m_changes);
+    newdf->setSheetname(storedname);
+    insert(storedname, std::move(newdf));
+    updateViewsheet(storedname);
+    return {true, storedname};
 }
 
 QString TvnTbModel::newsheetname(const std::optional<QString> &prename)

@@ -10,6 +10,7 @@
 // only through this class.
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,13 @@ public:
     // Stores that very sheet under a fresh name (newsheetname), sets its sheetname, brings it into
     // view.
     AddResult addsheet(const std::optional<QString> &sheetname, std::shared_ptr<Sheetgrid> newdf);
+    // A sheet read from a file or imported keeps the name it was stored under when the formats
+    // can hold it (keepableName: "数据 1" or "with space" too) and no sheet has it; otherwise it is
+    // named as addsheet names.
+    AddResult addStoredSheet(const QString &storedname, std::shared_ptr<Sheetgrid> newdf);
+    // Not empty, no separators or characters that file names, worksheet titles or sheet addresses
+    // refuse (/ \ , : * ? [ ] " < > |, control characters), no blanks at the ends, at most 255.
+    static bool keepableName(const QString &name);
     // The requested name when it matches ^[a-zA-Z_][a-zA-Z0-9_]*$ and is free, else the next
     // generated name that is free.
     QString newsheetname(const std::optional<QString> &prename = std::nullopt);
@@ -142,8 +150,8 @@ public:
 
     // Readers of both layouts. Sheet order comes from sheetlist, else from the child groups in
     // their order; each sheet is built from df and dfinfo (the default header when dfinfo is
-    // missing or unusable), takes metadata as its attrinfo and is added with addsheet, so a stored
-    // name that is not a free identifier gets the next generated one. Bad content (no df, no
+    // missing or unusable), takes metadata as its attrinfo and is added with addStoredSheet, so it
+    // keeps its stored name wherever the formats allow. Bad content (no df, no
     // metadata or one that is not a dictionary) raises FormatError, a missing file IOError.
     static std::shared_ptr<TvnTbModel> readtvntable(const QString &fileobj);
     static std::shared_ptr<TvnTbModel> readfolderstore(const h5::Group &root, const QString &tablename);
@@ -174,11 +182,21 @@ private:
     Sheetgrid &current() const;
     // Subscribes to the sheets held now and drops the subscriptions of sheets no longer held.
     void watchSheets();
+    // One key more or less holds `sheet` (null: nothing), in constant time.
+    void watch(const Sheetgrid *sheet);
+    void unwatch(const Sheetgrid *sheet);
+    ChangeNotifier::Subscription subscribeTo(const Sheetgrid &sheet);
     void forward(const SheetChange &change);
+
+    struct Watch {
+        int keys = 0;
+        ChangeNotifier::Subscription subscription;
+    };
+    using Watches = std::unordered_map<const Sheetgrid *, Watch>;
 
     std::optional<QString> m_current;
     ChangeNotifier m_changes;
-    std::vector<std::pair<const Sheetgrid *, ChangeNotifier::Subscription>> m_watched;
+    Watches m_watched;
 };
 
 }  // namespace tvn

@@ -38,8 +38,17 @@ h5::Axis toAxis(const Index &idx, const char *what)
         return a;
     }
     const Column c = idx.level(0);
-    if (c.dtype() == DType::Int64) {
-        a.ints.assign(c.int64s().begin(), c.int64s().end());
+    if (c.dtype() == DType::Int64 || c.dtype() == DType::DateTime64) {
+        a.datetime = c.dtype() == DType::DateTime64;
+        a.ints = a.datetime ? std::vector<int64_t>(c.datetimes().begin(), c.datetimes().end())
+                            : std::vector<int64_t>(c.int64s().begin(), c.int64s().end());
+        return a;
+    }
+    if (c.dtype() == DType::Float64) {
+        // Float row labels (read from pandas files) are written back as they came.
+        a.isInt = false;
+        for (double v : c.doubles())
+            a.labels.emplace_back(v);
         return a;
     }
     std::vector<h5::PyValue> values;
@@ -57,6 +66,8 @@ h5::Axis toAxis(const Index &idx, const char *what)
 
 Index fromAxis(const h5::Axis &a)
 {
+    if (a.isInt && a.datetime)
+        return Index(Column::fromDateTimes(std::span<const int64_t>(a.ints)));
     if (a.isInt) {
         bool range = true;
         for (size_t i = 0; i < a.ints.size() && range; ++i)
@@ -211,7 +222,12 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
         } catch (const Error &) {
         }
     }
+    // A sheet starts with row positions; the labels the file holds (floats, times, texts) are
+    // given back to it, so that what was written comes back.
+    const Index rows = df.index();
     auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(df)), info, meta.value<Dict>());
+    if (!rows.isRange())
+        sheet->data().setIndex(rows);
     if (group.isGroup(QStringLiteral("fitdata"))) {
         // Fit data comes back as its two-dimensional value array.
         const Frame fit = fromStoreFrame(h5::readFrameGroup(group.openGroup(QStringLiteral("fitdata"))));
@@ -267,9 +283,8 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
     for (const QString &name : orderedNames(g, QStringLiteral("sheetlist"))) {
         if (!g.isGroup(name))
             throw FormatError(QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
-        // A stored name that is not a free identifier gets the next generated one, as any added
-        // sheet does.
-        wb->addsheet(name, readSheet(g.openGroup(name)));
+        // A stored name is kept wherever the formats allow it.
+        wb->addStoredSheet(name, readSheet(g.openGroup(name)));
     }
     return wb;
 }

@@ -1,5 +1,6 @@
 #include "h5/frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -60,7 +61,20 @@ void writeIndexNode(const Group &g, const QString &name, const Axis &idx, bool o
     } else if (idx.isInt) {
         ArraySpec spec{DType::Int64, 8, {hsize_t(n)}, idx.ints.data()};
         ds = writeCArray(g, name, spec, opts.complevel);
-        kind = QStringLiteral("integer");
+        kind = idx.datetime ? QStringLiteral("datetime64") : QStringLiteral("integer");
+        if (idx.datetime) {
+            writeAttribute(ds, QStringLiteral("freq"), PyValue());
+            writeAttribute(ds, QStringLiteral("index_class"), QStringLiteral("datetime"));
+        }
+    } else if (std::all_of(idx.labels.begin(), idx.labels.end(),
+                           [](const PyValue &v) { return v.kind() == PyValue::Kind::Float; })) {
+        std::vector<double> values;
+        values.reserve(n);
+        for (const PyValue &v : idx.labels)
+            values.push_back(v.toFloat());
+        ArraySpec spec{DType::Float64, 8, {hsize_t(n)}, values.data()};
+        ds = writeCArray(g, name, spec, opts.complevel);
+        kind = QStringLiteral("float");
     } else {
         std::vector<QByteArray> enc;
         enc.reserve(n);
@@ -115,8 +129,16 @@ Axis readIndexNode(const Group &g, const QString &name)
             idx.labels.push_back(QString::fromUtf8(b));
         return idx;
     }
-    if (kind == QLatin1String("integer") || elementClass(ds) == H5T_INTEGER) {
+    if (kind == QLatin1String("timedelta64") ||
+        (kind == QLatin1String("datetime64") && hasAttribute(ds, QStringLiteral("tz")) &&
+         !readAttribute(ds, QStringLiteral("tz")).isNone()))
+        throw FormatError(QStringLiteral("the axis %1 holds %2 labels, which cannot be read")
+                              .arg(g.childPath(name), kind == QLatin1String("timedelta64")
+                                                          ? QStringLiteral("time-difference")
+                                                          : QStringLiteral("zoned date")));
+    if (kind == QLatin1String("integer") || kind == QLatin1String("datetime64") || elementClass(ds) == H5T_INTEGER) {
         idx.isInt = true;
+        idx.datetime = kind == QLatin1String("datetime64");
         idx.ints = readInt64(ds);
         return idx;
     }

@@ -36,7 +36,8 @@ struct ColumnData {
 struct Axis {
     bool isInt = true;
     std::vector<int64_t> ints;    // when isInt
-    std::vector<PyValue> labels;  // otherwise (str values)
+    std::vector<PyValue> labels;  // otherwise (str values, or float row labels)
+    bool datetime = false;        // the ints are datetime64[ns] labels (a DatetimeIndex)
 
     size_t size() const { return isInt ? ints.size() : labels.size(); }
     PyValue at(size_t i) const { return isInt ? PyValue(ints[i]) : labels[i]; }

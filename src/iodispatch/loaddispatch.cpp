@@ -182,7 +182,7 @@ void DataImport::addImportedSheet(Frame frame, const QStringList &names, const Q
     info.insert(QStringLiteral("comments"), comments);
     info.insert(QStringLiteral("range"), 0);
     sheet->setAttrinfo(info);
-    m_data->addsheet(sheetname, sheet);
+    m_data->addStoredSheet(sheetname, sheet);
 }
 
 std::shared_ptr<TvnTbModel> DataImport::readcsv(const Frame &table)
@@ -213,8 +213,7 @@ std::shared_ptr<TvnTbModel> DataImport::readexcel()
         QStringList names;
         for (const auto &l : sh.frame.columnLabels())
             names << pyStr(l).remove(QLatin1Char(','));
-        addImportedSheet(sh.frame, names, sh.frame.dtypeNames(), sh.name + QLatin1Char('_') + m_filename,
-                         QStringLiteral("Sheet1"));
+        addImportedSheet(sh.frame, names, sh.frame.dtypeNames(), sh.name + QLatin1Char('_') + m_filename, sh.name);
         any = true;
     }
     return any ? m_data : nullptr;

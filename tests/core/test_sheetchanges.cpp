@@ -223,6 +223,39 @@ TEST(SheetChanges, ObserversLeaveAndSheetsLeaveTheirWorkbook)
     late.reset();
 }
 
+TEST(SheetChanges, ASheetHeldUnderSeveralKeysIsWatchedUntilItsLastKeyGoes)
+{
+    Fixture f;
+    f.wb->insert("again", f.s1);  // the same sheet under a second key
+    EXPECT_EQ(f.s1->changes().observerCount(), 2) << "one subscription per sheet, not per key";
+    const auto heardAfter = [&](auto op) {
+        f.heard.clear();
+        op();
+        f.s1->setCell(0, 0, 9.0);
+        return f.heard.size();
+    };
+    EXPECT_EQ(heardAfter([&] { f.wb->remove("S1"); }), 2u) << "held by 'again' still";
+    EXPECT_EQ(f.heard.back().sheet, "again") << "named by the key that holds it";
+    // a key replaced by another sheet lets the sheet it held go
+    auto other = std::make_shared<Sheetgrid>(SheetData::fromArray(1, 1, std::vector{1.0}));
+    EXPECT_EQ(heardAfter([&] { f.wb->insert("again", other); }), 1u);
+    EXPECT_EQ(f.s1->changes().observerCount(), 1);
+    f.heard.clear();
+    other->setCell(0, 0, 2.0);
+    ASSERT_EQ(f.heard.size(), 1u);
+    EXPECT_EQ(f.heard[0].sheet, "again");
+    // a renamed sheet is still found under its key
+    other->setSheetname("elsewhere");
+    f.heard.clear();
+    other->setCell(0, 0, 3.0);
+    ASSERT_EQ(f.heard.size(), 1u);
+    EXPECT_EQ(f.heard[0].sheet, "again");
+    EXPECT_EQ(heardAfter([&] { f.wb->take("again"); }), 1u);
+    f.heard.clear();
+    other->setCell(0, 0, 4.0);
+    EXPECT_TRUE(f.heard.empty());
+}
+
 TEST(SheetChanges, AnObserverMayChangeTheSheetItHears)
 {
     // a view that writes back (a derived column kept up to date) starts an operation of its own

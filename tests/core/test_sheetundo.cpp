@@ -204,6 +204,41 @@ TEST(SheetUndo, ACellStepKeepsOneCellUnlessTheDtypeChanges)
     EXPECT_THROW(setCellStep(sheet, 2'000'000, 0, 2.0, "Edit Cell")->perform(), IndexError);
 }
 
+TEST(SheetUndo, ACombiningPasteInsideTheRowsKeepsTheirLabelsAndOrder)
+{
+    // Rows 4 and 1 of an existing column and of a new one: no row is added, so the rows keep their
+    // order and labels (a range stays a range, unsorted labels stay unsorted), and undo gives the
+    // very sheet back.
+    const Frame block({Column::fromValues({7.5, 8.5}), Column::fromValues({1.0, 2.0})}, QVariantList{"A", "G"},
+                      Index::fromValues({4, 1}));
+    const struct {
+        const char *name;
+        Index rows;
+    } cases[] = {{"range", Index::range(6)}, {"unsorted labels", Index::fromValues({5, 4, 3, 2, 1, 0})}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = mixedSheet();
+        sheet->data().setIndex(c.rows);
+        const Sheetgrid before = *sheet;
+        QUndoStack stack;
+        ASSERT_TRUE(pushStep(stack, sheetStep(
+                                        sheet, [&](Sheetgrid &t) { return t.pastedata(block, true); }, "paste")));
+        const Frame &df = sheet->data();
+        EXPECT_TRUE(df.index() == c.rows) << qPrintable(df.toString());
+        EXPECT_EQ(df.index().isRange(), c.rows.isRange());
+        const qsizetype at4 = c.rows.indexOf(4), at1 = c.rows.indexOf(1);
+        EXPECT_EQ(df.at(at4, 0).toDouble(), 7.5);
+        EXPECT_EQ(df.at(at1, 0).toDouble(), 8.5);
+        EXPECT_EQ(df.at(c.rows.indexOf(0), 0).toDouble(), before.data().at(c.rows.indexOf(0), 0).toDouble());
+        EXPECT_EQ(df.at(at1, df.columnCount() - 1).toDouble(), 2.0);
+        const Sheetgrid after = *sheet;
+        stack.undo();
+        expectSame(*sheet, before);
+        stack.redo();
+        expectSame(*sheet, after);
+    }
+}
+
 TEST(SheetUndo, APasteInsideTheSheetKeepsTheOldCellsOfItsBlock)
 {
     // rows 1 and 4 of every column type, one pasted cell missing (it leaves the sheet's cell)

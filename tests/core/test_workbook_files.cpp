@@ -299,7 +299,9 @@ with pd.HDFStore(nometa, mode='w') as st:
 with pd.HDFStore(folder, mode='w') as st:
     st.put('T/2nd/df', df.set_index(pd.Index([0.5, 2.5])))
     st.get_storer('T/2nd/df').attrs.metadata = meta
-    st._handle.root.T._v_attrs.sheetlist = ['2nd']
+    st.put('T/when/df', df.set_index(pd.DatetimeIndex(['2024-01-01', '2024-01-02'])))
+    st.get_storer('T/when/df').attrs.metadata = meta
+    st._handle.root.T._v_attrs.sheetlist = ['2nd', 'when']
 print('OK')
 )PY");
     const auto r = tvn::testing::runPython(code, {names, nometa, folder});
@@ -307,12 +309,13 @@ print('OK')
     ASSERT_EQ(r.out.trimmed().toStdString(), "OK");
 
     const QVariantList defaults{"t", "I"}, stored{"time", "current"};
+    // Stored names are kept where the formats allow them; a repeated one gets a generated name.
     auto wb = TvnTbModel::readtvntable(names);
-    ASSERT_EQ(wb->datalist(), (QStringList{"Sheet1", "S", "Sheet2", "Sheet3"}));
+    ASSERT_EQ(wb->datalist(), (QStringList{"2nd run", "S", "my-sheet", "Sheet1"}));
     const struct {
         const char *sheet;
         QVariantList names;
-    } cases[] = {{"Sheet1", defaults}, {"S", stored}, {"Sheet2", defaults}, {"Sheet3", stored}};
+    } cases[] = {{"2nd run", defaults}, {"S", stored}, {"my-sheet", defaults}, {"Sheet1", stored}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sheet);
         const Sheetgrid &s = *wb->value(c.sheet);
@@ -322,7 +325,7 @@ print('OK')
         EXPECT_EQ(s.data().column(0).at(1).toDouble(), 1.5);
         EXPECT_EQ(s.attrinfo().value("model").toString(), QString("customized"));
     }
-    EXPECT_EQ(wb->currentdataindex(), QString("Sheet3"));
+    EXPECT_EQ(wb->currentdataindex(), QString("Sheet1"));
 
     try {
         TvnTbModel::readtvntable(nometa);
@@ -333,7 +336,21 @@ print('OK')
 
     h5::File f = h5::File::openRead(folder);
     auto t = TvnTbModel::readfolderstore(f.root(), "T");
-    ASSERT_EQ(t->datalist(), (QStringList{"Sheet1"}));
-    EXPECT_EQ(t->value("Sheet1")->names(), defaults);
-    EXPECT_EQ(t->value("Sheet1")->data().column(1).at(1).toLongLong(), 2) << "a float row index reads";
+    ASSERT_EQ(t->datalist(), (QStringList{"2nd", "when"}));
+    EXPECT_EQ(t->value("2nd")->names(), defaults);
+    EXPECT_EQ(t->value("2nd")->data().column(1).at(1).toLongLong(), 2);
+    // Row labels come back as written: floats and times, not positions.
+    const Index &floats = t->value("2nd")->data().index();
+    EXPECT_FALSE(floats.isRange());
+    EXPECT_EQ(floats.toList(), (QVariantList{0.5, 2.5}));
+    const Index &times = t->value("when")->data().index();
+    ASSERT_EQ(times.size(), 2);
+    EXPECT_EQ(times.level(0).dtype(), DType::DateTime64);
+    EXPECT_EQ(times.level(0).datetimes()[1], std::int64_t(86400) * 1'000'000'000 * 19724) << "2024-01-02";
+    // What was read is written back and read again the same.
+    const QString again = dir.filePath("again.tvntb");
+    t->savetvntable(again);
+    auto back = TvnTbModel::readtvntable(again);
+    EXPECT_EQ(back->value("2nd")->data().index().toList(), floats.toList());
+    EXPECT_TRUE(back->value("when")->data().index() == times);
 }

@@ -191,14 +191,34 @@ TEST(DataImport, ExcelSheetsInOrderEmptyOnesSkipped)
     DataImport imp(path);
     const ImportResult r = imp.load();
     ASSERT_TRUE(r.data);
-    EXPECT_EQ(r.data->datalist(), (QStringList{"Sheet1", "Sheet2", "Sheet3"}));
-    const Sheetgrid &fit = *r.data->at("Sheet2");
+    EXPECT_EQ(r.data->datalist(), (QStringList{"raw", "fit", "notes"})) << "sheets keep their names";
+    const Sheetgrid &fit = *r.data->at("fit");
     EXPECT_EQ(fit.attrinfo().value("comments").toString(), "fit_" + path);
     EXPECT_EQ(row(fit.htinfo(), 0), (QStringList{"x1", "y"}));
     EXPECT_EQ(row(fit.htinfo(), 3), (QStringList{"int64", "object"}));  // the empty cell is text
     EXPECT_EQ(imp.skipped(), QStringList{"empty (empty)"});
     ASSERT_EQ(log.warning.size(), 1);
     EXPECT_TRUE(log.warning[0].contains("empty (empty)"));
+}
+
+TEST(DataImport, ExcelSheetNamesAreKeptWhereTheFormatsAllowThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("names.xlsx");
+    lxw_workbook *wb = workbook_new(path.toUtf8().constData());
+    // A comma would split a sheet's address; such a name falls back to a generated one.
+    const char *names[] = {"数据 1", "emoji😀", "with space", "a,b"};
+    for (const char *name : names) {
+        lxw_worksheet *ws = workbook_add_worksheet(wb, name);
+        worksheet_write_string(ws, 0, 0, "x", nullptr);
+        worksheet_write_number(ws, 1, 0, 1, nullptr);
+    }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    const ImportResult r = DataImport(path).load();
+    ASSERT_TRUE(r.data);
+    EXPECT_EQ(r.data->datalist(),
+              (QStringList{QString::fromUtf8("数据 1"), QString::fromUtf8("emoji😀"), "with space", "Sheet1"}));
+    EXPECT_EQ(r.data->at("with space")->sheetname(), "with space");
 }
 
 // The reference writer of the old binary workbook format: numbers, texts, dates and times,
@@ -251,12 +271,12 @@ wb.save(sys.argv[1])
     tzset();
     ASSERT_TRUE(r.data) << std::get<QString>(r.status).toStdString();
     EXPECT_EQ(std::get<bool>(r.status), true);
-    EXPECT_EQ(r.data->datalist(), (QStringList{"Sheet1", "Sheet2", "Sheet3"}));
+    EXPECT_EQ(r.data->datalist(), (QStringList{"raw", "fit", "notes"}));
     EXPECT_EQ(imp.skipped(), QStringList{"empty (empty)"});
     ASSERT_EQ(log.warning.size(), 1);
     EXPECT_TRUE(log.critical.isEmpty());
 
-    const Sheetgrid &raw = *r.data->at("Sheet1");
+    const Sheetgrid &raw = *r.data->at("raw");
     EXPECT_EQ(raw.attrinfo().value("comments").toString(), "raw_" + path);
     EXPECT_EQ(row(raw.htinfo(), 0),
               (QStringList{"time s", "name", "gaps", "flag", "when", "stamp", "name.1", "7", "err"}));
@@ -278,11 +298,11 @@ wb.save(sys.argv[1])
     EXPECT_EQ(f.at(1, 8).toString(), "#N/A");
     EXPECT_EQ(f.at(2, 8).toLongLong(), 5);
 
-    const Sheetgrid &fit = *r.data->at("Sheet2");
+    const Sheetgrid &fit = *r.data->at("fit");
     EXPECT_EQ(fit.attrinfo().value("comments").toString(), "fit_" + path);
     EXPECT_EQ(row(fit.htinfo(), 3), QStringList{"int64"});
     EXPECT_EQ(fit.data().at(3, 0).toLongLong(), 12);
-    const Sheetgrid &notes = *r.data->at("Sheet3");
+    const Sheetgrid &notes = *r.data->at("notes");
     EXPECT_EQ(notes.data().rowCount(), 0);
     EXPECT_EQ(row(notes.htinfo(), 0), QStringList{"only a header"});
 }
