@@ -132,9 +132,11 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
     const auto grid = read(group, "axgs").toList();
     if (grid.size() != 2)
         throw FormatError(QStringLiteral("axgs must hold the rows and columns of the grid"));
-    const int rows = int(requireInteger(grid[0], "axgs")), cols = int(requireInteger(grid[1], "axgs"));
-    if (rows < 1 || cols < 1 || rows * cols > 10000)
-        throw FormatError(QStringLiteral("axgs (%1, %2) is not a grid").arg(rows).arg(cols));
+    // Checked in the stored width: 65536 x 65536 must not wrap to a small product.
+    const long long storedRows = requireInteger(grid[0], "axgs"), storedCols = requireInteger(grid[1], "axgs");
+    if (storedRows < 1 || storedCols < 1 || storedRows > 10000 || storedCols > 10000 || storedRows * storedCols > 10000)
+        throw FormatError(QStringLiteral("axgs (%1, %2) is not a grid").arg(storedRows).arg(storedCols));
+    const int rows = int(storedRows), cols = int(storedCols);
     auto toVec = [](const QVariant &v) {
         std::vector<double> out;
         for (const QVariant &x : v.toList())

@@ -230,6 +230,31 @@ TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselve
     EXPECT_TRUE(back.axs.isEmpty());
 }
 
+TEST(ChartFigureFile, GridsBeyondTheLimitAreRefusedInTheStoredWidth)
+{
+    QTemporaryDir dir;
+    ChartFixture f(1, 1);
+    const QString path = dir.filePath("grid.tvnfig");
+    writeFile(path, f.s);
+    // The products wrap in 32 bits (65536 * 65536 = 0) or the values in a narrowing (2^32 + 1 = 1).
+    const std::pair<long long, long long> grids[] = {{65536, 65536}, {(1LL << 32) + 1, 1}, {1, -4}, {10001, 1}};
+    for (const auto &[rows, cols] : grids) {
+        const hid_t id = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(id, 0);
+        {
+            h5::Group root(h5::Handle(H5Gopen2(id, "/fig", H5P_DEFAULT)), "/fig");
+            h5::writeAttribute(root.id(), "axgs",
+                               h5::PyValue::list({h5::PyValue(int64_t(rows)), h5::PyValue(int64_t(cols))}));
+        }
+        H5Fclose(id);
+        auto fig = std::make_shared<plot::Figure>();
+        Chartsettings back(fig);
+        h5::File file = h5::File::openRead(path);
+        EXPECT_THROW(readFigureGroup(back, file.root().openGroup("fig")), FormatError) << rows << " x " << cols;
+        EXPECT_TRUE(fig->axes().empty());
+    }
+}
+
 TEST(ChartFigureFile, AFailedWriteLeavesTheOldFile)
 {
     QTemporaryDir dir;
