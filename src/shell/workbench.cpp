@@ -66,6 +66,8 @@ Tarvena::Tarvena() : Shellframe(&staticMetaObject)
     mplinit();
     connect(&timer, &QTimer::timeout, this, &Tarvena::updatemem);
     timer.start(1000);
+    // What killed runs left in the temporary folder (our scratch folders only) goes at start.
+    removeStaleScratch();
     projecttree = new Projecttree(version, this);
     connect(projecttree, &Projecttree::folderchanged, this,
             [this](const QList<QString> &folders) { treeInit(folders); });
