@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
@@ -272,8 +271,11 @@ void Reader::extract(const QString &name, const QString &target, std::uint64_t l
         throw KeyError(QStringLiteral("There is no item named '%1' in the archive").arg(name));
     const std::uint64_t expected = expectedSize(*index, name, limit);
     requireFreeSpace(QFileInfo(target).absolutePath(), expected, QStringLiteral("archive member '%1'").arg(name));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // Written beside the target and renamed into place, without a flush to the disk: what is
+    // taken out of an archive is a working copy, and a flush per member made opening a project of
+    // many folders wait on the disk.
+    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
+    if (!out.open())
         throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
     std::vector<char> buffer(1 << 20);
     inflate(
@@ -285,8 +287,12 @@ void Reader::extract(const QString &name, const QString &target, std::uint64_t l
             if (out.write(data, qint64(n)) != qint64(n))
                 throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
         });
-    if (!out.commit())
-        throw IOError(QStringLiteral("cannot write %1").arg(target));
+    if (!out.flush())
+        throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    QFile::remove(target);
+    if (!out.rename(target))
+        throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+    out.setAutoRemove(false);
 }
 
 Writer::Writer(const QString &path) : m_path(path)
