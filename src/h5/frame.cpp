@@ -530,8 +530,13 @@ void FrameData::validate() const
                     throw ValueError(
                         QStringLiteral("column %1 has a category code out of range").arg(columns.at(i).repr()));
     }
+    // Row labels may also be all floats (a float index).
+    const auto floats = [](const Axis &a) {
+        return !a.labels.empty() && std::all_of(a.labels.begin(), a.labels.end(),
+                                                [](const PyValue &v) { return v.kind() == PyValue::Kind::Float; });
+    };
     for (const Axis *a : {&columns, &index})
-        if (!a->isInt)
+        if (!a->isInt && !(a == &index && floats(*a)))
             for (const PyValue &v : a->labels)
                 if (!v.isStr())
                     throw ValueError(QStringLiteral("labels must be all text or all integers"));

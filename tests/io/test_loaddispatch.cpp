@@ -337,12 +337,12 @@ TEST(DataImport, ArraysBecomeSheets)
     ASSERT_TRUE(py.ok()) << py.err.toStdString();
     const ImportResult npz = DataImport(dir.filePath("arr.npz")).load();
     ASSERT_TRUE(npz.data);
-    EXPECT_EQ(npz.data->datalist(), (QStringList{"x", "Sheet1"}));
+    EXPECT_EQ(npz.data->datalist(), (QStringList{"x", "1st"})) << "array names are kept as sheet names";
     const Sheetgrid &x = *npz.data->at("x");
     EXPECT_EQ(row(x.htinfo(), 0), (QStringList{"A", "B", "C"}));
     EXPECT_EQ(row(x.htinfo(), 3), (QStringList{"int64", "int64", "int64"}));
     EXPECT_EQ(x.data().at(9, 2).toLongLong(), 29);
-    EXPECT_EQ(npz.data->at("Sheet1")->data().dtypeNames(), QStringList{"bool"});
+    EXPECT_EQ(npz.data->at("1st")->data().dtypeNames(), QStringList{"bool"});
     const ImportResult obj = DataImport(dir.filePath("obj.npy")).load();
     EXPECT_FALSE(obj.data);
     EXPECT_TRUE(std::get<QString>(obj.status).contains("object arrays"));
