@@ -5,7 +5,12 @@
 // (median filter, k-means of ten starts) of each event's samples by SciPy and scikit-learn. The
 // default pre-filter chain (wavelet smoothing, Savitzky-Golay) in blocks beside its whole-trace
 // form and the wavelet and signal libraries.
+// A recording as a user meets it: 10^8 float32 samples at 500 kHz whose open-pore level drifts
+// between 90 and 98 under white and 1/f noise, with short events (8 to 12 samples) of two depths;
+// every detector over it with its time, events, F1 against the events put in, and evaluations
+// per fit; the same recording without drift gives the F1 the drift must not lower.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "peer.h"
 #include "toolbox/eventfinder.h"
 #include "toolbox/signalextraction.h"
+#include "toolbox/stepfit.h"
 
 namespace {
 
@@ -188,6 +194,134 @@ void BM_Prefilter(benchmark::State &state, bool blocked)
         g_peer.report(state, "prefilter");
 }
 
+// ---- the drifting recording ----
+
+constexpr std::int64_t kDriftFs = 500000;
+
+struct Recording {
+    std::vector<float> x;
+    std::vector<std::int64_t> starts;  // first sample of every event put in
+};
+
+// Seeded: the same recording in every run. `drift` off gives the same noise and events on a
+// level that stays at 98.
+Recording makeRecording(std::int64_t n, bool drift)
+{
+    Recording r;
+    r.x.resize(std::size_t(n));
+    std::uint64_t s = 0x9e3779b97f4a7c15ULL;
+    const auto uniform = [&s] {
+        s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (double(s >> 11) + 0.5) / double(1ULL << 53);
+    };
+    const auto gauss = [&] { return std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform()); };
+    // 1/f noise as four first-order processes an octave-decade apart, each of the same power per decade
+    constexpr int kPoles = 4;
+    const double poles[kPoles] = {0.9, 0.99, 0.999, 0.9999};
+    double state[kPoles] = {};
+    std::int64_t next = 2000, end = -1;
+    double depth = 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        double pink = 0;
+        for (int k = 0; k < kPoles; ++k) {
+            state[k] = poles[k] * state[k] + std::sqrt(1 - poles[k] * poles[k]) * 0.6 * gauss();
+            pink += state[k];
+        }
+        const double level = drift ? 94 + 4 * std::sin(6.283185307179586 * double(i) / 5e6) : 98;
+        if (i == next) {
+            r.starts.push_back(i);
+            end = i + 8 + std::int64_t(uniform() * 5);
+            depth = uniform() < 0.5 ? 25 : 40;
+            next = end + 400 + std::int64_t(-std::log(uniform()) * 7500);
+        }
+        r.x[std::size_t(i)] = float(level + pink + gauss() - (i < end ? depth : 0.0));
+    }
+    return r;
+}
+
+std::int64_t driftSamples()
+{
+    return tvn::bench::scaled(100'000'000, 200'000);
+}
+
+const Recording &drifting()
+{
+    static const Recording r = makeRecording(driftSamples(), true);
+    return r;
+}
+
+const Recording &steady()
+{
+    static const Recording r = makeRecording(driftSamples(), false);
+    return r;
+}
+
+tvn::Dict driftRecord(const QString &model)
+{
+    tvn::Dict r = tvn::toolbox::defaultExtractionRecord(model);
+    tvn::Dict pp = r.value("prepareParm").value<tvn::Dict>();
+    pp["waveletChecked"] = false;
+    pp["savgolfilterchecked"] = false;
+    r["prepareParm"] = QVariant::fromValue(pp);
+    r["stepThrehold"] = 80.0;
+    r["baseLine"] = 100.0;
+    r["fluctuation"] = 8.0;
+    r["fluctuation2"] = 10.0;
+    r["fs"] = qlonglong(kDriftFs);
+    r["end_th"] = 6.0;
+    r["base_num"] = 100;
+    r["end_num"] = 5;
+    r["timethrehold"] = 0.01;
+    return r;
+}
+
+// F1 of the events found (their first sample from "InitialTime") against those put in, a found
+// event matching an unmatched one put in within 6 samples of its start.
+double f1Of(const tvn::Frame &result, const std::vector<std::int64_t> &truth)
+{
+    const qsizetype col = result.columns().indexOf(QStringLiteral("InitialTime"));
+    if (col < 0 || truth.empty())
+        return 0;
+    std::vector<double> found;
+    for (qsizetype row = 0; row < result.rowCount(); ++row)
+        found.push_back(result.at(row, col).toDouble() / 1000 * double(kDriftFs));
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::size_t hits = 0, j = 0;
+    for (const double f : found) {
+        while (j < truth.size() && double(truth[j]) < f - 6)
+            ++j;
+        if (j < truth.size() && std::abs(double(truth[j]) - f) <= 6) {
+            ++hits;
+            ++j;
+        }
+    }
+    const double precision = found.empty() ? 0 : double(hits) / double(found.size());
+    const double recall = double(hits) / double(truth.size());
+    return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0;
+}
+
+void BM_Drifting(benchmark::State &state, const char *model, bool drift)
+{
+    const Recording &rec = drift ? drifting() : steady();
+    tvn::Frame result;
+    const std::int64_t fits0 = tvn::toolbox::stepFitCount(), evals0 = tvn::toolbox::stepFitEvaluations();
+    const std::int64_t open0 = tvn::toolbox::unconvergedFits();
+    for (auto _ : state) {
+        tvn::Dict r = driftRecord(QString::fromLatin1(model));
+        tvn::toolbox::SignalExtraction engine(r, std::span<const float>(rec.x));
+        result = engine.runanalysis().result;
+    }
+    const double fits = double(tvn::toolbox::stepFitCount() - fits0);
+    state.counters["events"] = double(result.rowCount());
+    state.counters["F1"] = f1Of(result, rec.starts);
+    state.counters["evals_per_fit"] = fits > 0 ? double(tvn::toolbox::stepFitEvaluations() - evals0) / fits : 0.0;
+    state.counters["unconverged_per_run"] =
+        double(tvn::toolbox::unconvergedFits() - open0) / double(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["Msamples_per_s"] =
+        benchmark::Counter(double(rec.x.size()) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
 }  // namespace
 
 TVN_PEER_BENCHMARK(BM_FrontEnd);
@@ -225,5 +359,22 @@ BENCHMARK_CAPTURE(BM_Detector, multistepsadept, "multistepsadept")
     ->Iterations(tvn::bench::rounds())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+#define TVN_DRIFTING(model)                                                                                            \
+    BENCHMARK_CAPTURE(BM_Drifting, model##_drift, #model, true)                                                        \
+        ->Iterations(tvn::bench::rounds())                                                                             \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime();                                                                                               \
+    BENCHMARK_CAPTURE(BM_Drifting, model##_steady, #model, false)                                                      \
+        ->Iterations(tvn::bench::rounds())                                                                             \
+        ->Unit(benchmark::kMillisecond)                                                                                \
+        ->UseRealTime()
+TVN_DRIFTING(singleStepOriginal);
+TVN_DRIFTING(singleStepReduced);
+TVN_DRIFTING(singleStepAdept2);
+TVN_DRIFTING(multistepstvn);
+TVN_DRIFTING(multistepsadept);
+TVN_DRIFTING(faradayStep);
+TVN_DRIFTING(extremejump);
 
 TVN_BENCH_MAIN()

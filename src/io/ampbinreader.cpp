@@ -1,13 +1,17 @@
 #include "io/ampbinreader.h"
 
-#include <cstdio>
-
+#include <QLoggingCategory>
 #include <QRegularExpression>
 
 #include "base/errors.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
+
+namespace {
+// The header record, for whoever reads the log: never on standard output, which may carry data.
+Q_LOGGING_CATEGORY(lcAmpBin, "tarvena.fileio.readers")
+}  // namespace
 
 const std::array<XdatField, 11> xdata_header = {{
     {"Version", "f", 0},
@@ -112,7 +116,7 @@ RawRecording Xdat_io::read() const
     const std::vector<Buffer> channels = readInterleaved(f, kHeaderSize, pairs, 2, 4);
     f.close();
 
-    std::fprintf(stdout, "%s\n", recordText(header).toUtf8().constData());
+    qCInfo(lcAmpBin).noquote() << recordText(header);
 
     const int fs = lookupCode(sampling, header.value(QStringLiteral("SamplingRate")).toLongLong(), "SamplingRate");
     const int lowpass =

@@ -1,8 +1,8 @@
 #include "io/wavegroupreader.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -10,6 +10,11 @@
 #include "io/binaryfile.h"
 
 namespace tvn::io {
+
+namespace {
+// Channel records, for whoever reads the log: never on standard output, which may carry data.
+Q_LOGGING_CATEGORY(lcWaveGroup, "tarvena.fileio.readers")
+}  // namespace
 
 namespace {
 
@@ -69,7 +74,7 @@ RawChannel Tdms_io::getchanne(const TdmsChannel &channel, const QString &channel
     } else if (info.contains(QStringLiteral("Unit"))) {
         info.insert(QStringLiteral("unit"), info.value(QStringLiteral("Unit")));
     }
-    std::fprintf(stdout, "%s\n", recordText(info).toUtf8().constData());
+    qCInfo(lcWaveGroup).noquote() << recordText(info);
     if (!info.contains(QStringLiteral("unit")))
         info.insert(QStringLiteral("unit"), QStringLiteral("unit"));
     info.insert(QStringLiteral("offset"), 0);

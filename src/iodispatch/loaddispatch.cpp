@@ -292,7 +292,7 @@ std::shared_ptr<TvnTbModel> DataImport::readnpz()
     QStringList names;
     for (const auto &m : members)
         names << QLatin1Char('\'') + m.first + QLatin1Char('\'');
-    std::fprintf(stdout, "[%s]\n", names.join(QStringLiteral(", ")).toUtf8().constData());
+    qCInfo(lcLoadDispatch).noquote() << QLatin1Char('[') + names.join(QStringLiteral(", ")) + QLatin1Char(']');
     for (const auto &[name, array] : members)
         addArraySheet(array, name);
     return m_data;

@@ -1,6 +1,7 @@
 // The detectors refined by step-response fits: each event found as the single- and multi-level
 // detectors find it is fitted (two-state, or multi-state from the levels found), and the fit gives
-// its row. A fit that fails costs only its event.
+// its row. A fit that fails costs only its event; one that ends without converging (out of
+// evaluations, or no longer improving) keeps its event with "marker" set, so it can be reviewed.
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -40,13 +41,18 @@ struct TwoTraces {
 
 // For each group, the lowest sample that the start searches of it and of every later group read:
 // below it, the filtered trace is read no more once those groups are measured.
+// `starts` receives every group's event start, in order.
 template <class TS>
 std::vector<std::int64_t> laterReach(const ExtremeWalk<TS> &walk, const std::vector<CandidateGroup> &groups, double bl,
-                                     double tol, bool up)
+                                     double tol, bool up, std::vector<std::int64_t> &starts)
 {
+    StartSearch<TS> search(walk, bl, tol, up);
+    starts.resize(groups.size());
+    for (std::size_t k = 0; k < groups.size(); ++k)
+        starts[k] = search(groups[k].first);
     std::vector<std::int64_t> reach(groups.size() + 1, std::int64_t(walk.x.size()));
     for (std::size_t k = groups.size(); k-- > 0;)
-        reach[k] = std::min(reach[k + 1], startSearchReach(walk, groups[k].first, bl, tol, up));
+        reach[k] = std::min(reach[k + 1], startSearchReach(walk, starts[k]));
     return reach;
 }
 
@@ -136,6 +142,7 @@ private:
             const double levels = double(r.rows.size() - 1);
             const double initial = r.rows.front()[9];
             const double timediff = gap(initial);
+            const double marker = r.converged ? 0.0 : 1.0;
             for (const std::vector<double> &v : r.rows) {
                 // the event's charge on its summary row; no spread is measured for fitted levels
                 const double row[17] = {v[0],        e.temp_base_std,
@@ -146,7 +153,7 @@ private:
                                         timediff,    v[6] * 1000,
                                         v[7] * 1000, e.label,
                                         levels,      v[11],
-                                        0.0};
+                                        marker};
                 m_out.rows.insert(m_out.rows.end(), std::begin(row), std::end(row));
             }
             m_traces.write(e.segStart, r.fitted, r.data);
@@ -165,8 +172,9 @@ private:
         for (std::size_t c = 0; c < 10; ++c)
             m_out.rows.push_back(r.rs[c]);
         m_out.rows.push_back(timediff);
-        for (std::size_t c = 10; c < 16; ++c)
+        for (std::size_t c = 10; c < 15; ++c)
             m_out.rows.push_back(c == 12 ? e.label : r.rs[c]);
+        m_out.rows.push_back(r.converged ? r.rs[15] : 1.0);
         remember(r.rs[9], r.rs[6]);
     }
     double gap(double initial) const { return m_first ? 0.0 : initial - m_prevInitial - m_prevTime; }
@@ -200,7 +208,8 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
     out.fitColumns = 2;
     FitCommitter fits(out, fit, N, control, fs);
     const ExtremeWalk<TS> walk{smooth};
-    const std::vector<std::int64_t> reach = laterReach(walk, groups, bl, tol, up);
+    std::vector<std::int64_t> starts;
+    const std::vector<std::int64_t> reach = laterReach(walk, groups, bl, tol, up, starts);
     ClipLog clip;
     clip.up = up;
     std::vector<double> buf, scratch;
@@ -212,7 +221,7 @@ DetectorRows singleStepFitted(std::span<const TD> data, std::span<const TS> smoo
         const CandidateGroup &g = groups[k];
         PendingFit e;
         e.label = e.progressindex = double(k);
-        const std::int64_t startpoint = eventStart(walk, g.first, bl, tol, up);
+        const std::int64_t startpoint = starts[k];
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         e.temp_base = meanOf(buf);
@@ -267,7 +276,8 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
     out.fitColumns = 2;
     FitCommitter fits(out, fit, N, control, fs);
     const ExtremeWalk<TS> walk{smooth};
-    const std::vector<std::int64_t> reach = laterReach(walk, groups, bl, tol, false);
+    std::vector<std::int64_t> starts;
+    const std::vector<std::int64_t> reach = laterReach(walk, groups, bl, tol, false, starts);
     ClipLog clip;
     std::vector<double> buf, scratch, S;
     std::vector<std::int64_t> E;  // the extreme of every value of S, so level ends stay aligned
@@ -283,7 +293,7 @@ DetectorRows multiStepFitted(std::span<const TD> data, std::span<const TS> smoot
         PendingFit e;
         e.label = signallable;
         e.progressindex = double(k);
-        const std::int64_t startpoint = eventStart(walk, g.first, bl, tol, false);
+        const std::int64_t startpoint = starts[k];
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = e.temp_base = meanOf(buf);

@@ -37,6 +37,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, S
     out.width = 2 + 6 * nc + 3;
     out.fitColumns = 2;  // the levels, and each sample's cluster (-1 outside clustered events)
     const ExtremeWalk<TS> walk{smooth};
+    StartSearch<TS> start(walk, bl, tol, false);
 
     // The bounds of each event depend on where the previous one stopped, and they read only the
     // smoothed trace: one cheap pass in order.
@@ -50,7 +51,7 @@ DetectorRows kmeansSteps(std::span<const TD> data, std::span<const TS> smooth, S
         std::vector<double> buf, scratch;
         std::int64_t vartualendpoint = 0;
         for (const CandidateGroup &g : groups) {
-            const std::int64_t startpoint = eventStart(walk, g.first, bl, tol, false);
+            const std::int64_t startpoint = start(g.first);
             const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
             buf.assign(data.begin() + baseusedvalue, data.begin() + std::max(baseusedvalue, startpoint + 1));
             const double temp_base = meanOf(buf);

@@ -22,6 +22,7 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, std
     FillLog fills;
     auto fillIncl = [&](std::int64_t a, std::int64_t b, double v) { fills.add(a, b + 1, v); };  // [a, b]
     const ExtremeWalk<TS> walk{smooth};
+    StartSearch<TS> start(walk, bl, tol, false);
     ClipLog clip;
     std::vector<double> buf, scratch, S;
     std::vector<std::int64_t> E;  // sample number of every value of S, so stage ends stay aligned
@@ -36,7 +37,7 @@ DetectorRows multiStep(std::span<const TD> data, std::span<const TS> smooth, std
         const CandidateGroup &g = groups[k];
         const std::int64_t s = g.first;
 
-        const std::int64_t startpoint = eventStart(walk, s, bl, tol, false);
+        const std::int64_t startpoint = start(s);
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = meanOf(buf);

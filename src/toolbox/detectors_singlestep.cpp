@@ -26,6 +26,7 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, st
     auto fill = [&](std::int64_t a, std::int64_t b, double v) { fills.add(a, b, v); };  // [a, b)
 
     const ExtremeWalk<TS> walk{smooth};
+    StartSearch<TS> start(walk, bl, tol, up);
     ClipLog clip;
     clip.up = up;
     std::vector<double> buf, scratch;
@@ -38,7 +39,7 @@ DetectorRows singleStep(std::span<const TD> data, std::span<const TS> smooth, st
         const CandidateGroup &g = groups[k];
         const std::int64_t s = g.first;
 
-        const std::int64_t startpoint = eventStart(walk, s, bl, tol, up);
+        const std::int64_t startpoint = start(s);
         const std::int64_t baseusedvalue = startpoint - 100 > vartualendpoint ? startpoint - 100 : vartualendpoint;
         clip.read(data, baseusedvalue, startpoint + 1, buf);
         const double temp_base = meanOf(buf);

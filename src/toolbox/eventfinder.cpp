@@ -17,6 +17,7 @@
 #include "dsp/wavelet.h"
 #include "dsp/waveletblocks.h"
 #include "toolbox/arrayfiles.h"
+#include "toolbox/signalextraction.h"
 
 namespace tvn::toolbox {
 
@@ -522,20 +523,23 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
                                                              bool is_up, const PrepareParm &prepareparm,
                                                              bool savesignal)
 {
-    const std::vector<double> raw(data.begin(), data.end());
-    const std::int64_t n = std::int64_t(raw.size());
-    const std::vector<double> smooth = predenoise(raw, prepareparm);
-    std::vector<double> index(static_cast<size_t>(n));
-    std::iota(index.begin(), index.end(), 0.0);
-    const Extremes ext = find_extreme(index, smooth);
-    const Extremes steps = find_suspectSignallabel(ext.time, ext.current, fluctuation);
-    const auto groups = findsignalGroup(steps.time, steps.current, stepThrehold, is_up);
+    // The detectors' front end: the trace read in place, filtered in blocks on every core only
+    // when a pre-filter is on, the groups found in one blocked pass without an array of extremes.
+    const std::int64_t n = std::int64_t(data.size());
+    std::vector<double> filtered;
+    if (prepareparm.waveletChecked || prepareparm.filterChecked || prepareparm.savgolfilterchecked) {
+        filtered = dsp::filterOutput(data.size());
+        predenoiseInto(data, prepareparm, filtered);
+    }
+    const std::vector<CandidateGroup> groups = findCandidateGroups(
+        filtered.empty() ? data : std::span<const double>(filtered), fluctuation, stepThrehold, is_up);
+    filtered = {};
 
     std::vector<std::pair<std::int64_t, std::int64_t>> out;
     const double stop = n > 1 ? double(n - 1) / fs : 0.0;
     const double step = n > 1 ? stop / double(n - 1) : 0.0;
     for (size_t k = 0; k < groups.size(); ++k) {
-        const std::int64_t s = std::int64_t(groups[k].front().first), e = std::int64_t(groups[k].back().first);
+        const std::int64_t s = groups[k].first, e = groups[k].last;
         if (!savesignal) {
             out.push_back({s, e});
             continue;
@@ -545,9 +549,10 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
         d0.name = QStringLiteral("d0");
         d0.rows = std::max<std::int64_t>(0, w1 - w0);
         d0.cols = 2;
+        d0.doubles.reserve(std::size_t(2 * d0.rows));
         for (std::int64_t i = w0; i < w1; ++i) {
             d0.doubles.push_back((i == n - 1 ? stop : double(i) * step) * 1000);
-            d0.doubles.push_back(raw[size_t(i)]);
+            d0.doubles.push_back(data[size_t(i)]);
         }
         writeMatFile(path + QStringLiteral("/data%1.mat").arg(k), {d0}, false);
     }

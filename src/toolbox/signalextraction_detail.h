@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/arraysum.h"
+#include "base/executor.h"
 #include "dsp/linearfilter.h"
 #include "dsp/spectral.h"
 #include "toolbox/eventfinder.h"
@@ -48,19 +49,49 @@ template <class T> struct ExtremeWalk {
 
 // The event's start: from the extreme before the group's first, back over the extremes on the
 // event side of the baseline and farther than `tol` from it; the trace's first extreme ends the walk.
+// Asked for groups in order, the walk goes back only to the previous group's first extreme and
+// takes that group's answer from there on, so a level that stays away from the baseline costs
+// one pass over the trace, not one per event.
+template <class TS> class StartSearch {
+public:
+    StartSearch(const ExtremeWalk<TS> &walk, double bl, double tol, bool up)
+        : m_walk(walk), m_bl(bl), m_tol(tol), m_up(up)
+    {
+    }
+    std::int64_t operator()(std::int64_t first)
+    {
+        const std::int64_t floor = m_lastFirst >= 0 && first >= m_lastFirst ? m_lastFirst : -1;
+        std::int64_t startpoint = m_walk.prev(first);
+        for (;;) {
+            if (floor >= 0 && startpoint < floor)
+                return remember(first, m_lastResult);
+            if (stops(m_walk.at(startpoint)))
+                return remember(first, startpoint);
+            const std::int64_t q = m_walk.prev(startpoint);
+            if (q < 0)
+                return remember(first, startpoint);
+            startpoint = q;
+        }
+    }
+
+private:
+    bool stops(double v) const { return !(std::abs(v - m_bl) > m_tol && (m_up ? v > m_bl : v < m_bl)); }
+    std::int64_t remember(std::int64_t first, std::int64_t result)
+    {
+        m_lastFirst = first;
+        m_lastResult = result;
+        return result;
+    }
+    const ExtremeWalk<TS> &m_walk;
+    double m_bl, m_tol;
+    bool m_up;
+    std::int64_t m_lastFirst = -1, m_lastResult = -1;
+};
+
 template <class TS>
 std::int64_t eventStart(const ExtremeWalk<TS> &walk, std::int64_t first, double bl, double tol, bool up)
 {
-    std::int64_t startpoint = walk.prev(first);
-    for (;;) {
-        const double v = walk.at(startpoint);
-        if (!(std::abs(v - bl) > tol && (up ? v > bl : v < bl)))
-            return startpoint;
-        const std::int64_t q = walk.prev(startpoint);
-        if (q < 0)
-            return startpoint;
-        startpoint = q;
-    }
+    return StartSearch<TS>(walk, bl, tol, up)(first);
 }
 
 // The end of a blockade as the multi-level detectors find it: from the group's last extreme on,
@@ -96,6 +127,15 @@ inline bool anyPrefilter(const PrepareParm &f)
     return f.waveletChecked || f.filterChecked || f.savgolfilterchecked;
 }
 
+// dst[i] = double(src[i]) on every core.
+template <class T> void copyParallel(std::span<const T> src, double *dst)
+{
+    parallelFor(src.size(), std::size_t(1) << 20, [&](std::size_t a, std::size_t b) {
+        for (std::size_t i = a; i < b; ++i)
+            dst[i] = double(src[i]);
+    });
+}
+
 // For detectors whose fitted trace starts as the smoothed trace: body(data, smooth, fit), where
 // fit holds the smoothed trace (as doubles) and, with a pre-filter on, smooth reads fit itself, so
 // the filtered trace costs no memory beyond the output. Such a detector writes into fit only
@@ -107,7 +147,7 @@ DetectorRows onSmoothedFit(const TraceView &trace, const PrepareParm &f, const E
         [&](auto data) -> DetectorRows {
             std::vector<double> fit = dsp::filterOutput(data.size());
             if (!anyPrefilter(f)) {
-                std::copy(data.begin(), data.end(), fit.begin());
+                copyParallel(data, fit.data());
                 return body(data, data, fit);
             }
             predenoiseInto(data, f, fit, kFilterBlock, [&control] { control.checkStop(); });
@@ -219,10 +259,12 @@ DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, cons
             const std::size_t n = data.size();
             std::vector<double> buffer = dsp::filterOutput(2 * n);
             if (!anyPrefilter(f)) {
-                for (std::size_t i = 0; i < n; ++i) {
-                    buffer[2 * i] = double(data[i]);
-                    buffer[2 * i + 1] = secondIsSmooth ? double(data[i]) : second;
-                }
+                parallelFor(n, std::size_t(1) << 19, [&](std::size_t a, std::size_t b) {
+                    for (std::size_t i = a; i < b; ++i) {
+                        buffer[2 * i] = double(data[i]);
+                        buffer[2 * i + 1] = secondIsSmooth ? double(data[i]) : second;
+                    }
+                });
                 SharedFit fit(buffer, n, false, secondIsSmooth, second);
                 DetectorRows out = body(data, data, fit);
                 out.fit = std::move(buffer);
@@ -239,13 +281,11 @@ DetectorRows onSmoothedShared(const TraceView &trace, const PrepareParm &f, cons
         trace);
 }
 
-// The lowest sample a group's event start search reads: one before the start, or the trace's
-// first sample when the search ran out of extremes.
-template <class TS>
-std::int64_t startSearchReach(const ExtremeWalk<TS> &walk, std::int64_t first, double bl, double tol, bool up)
+// The lowest sample a group's event start search reads, from the start it found: one before it,
+// or the trace's first sample when the search ran out of extremes.
+template <class TS> std::int64_t startSearchReach(const ExtremeWalk<TS> &walk, std::int64_t startpoint)
 {
-    const std::int64_t sp = eventStart(walk, first, bl, tol, up);
-    return walk.prev(sp) < 0 ? 0 : sp - 1;
+    return walk.prev(startpoint) < 0 ? 0 : startpoint - 1;
 }
 
 // Clipping writes into the engine's working copy of the trace; the log of clipped spans gives the
@@ -284,25 +324,44 @@ struct ClipLog {
     }
 };
 
-// Candidate extremes (sample numbers and values) of the whole trace, in order.
+// Candidate extremes (sample numbers and values) of the whole trace, in order: found block by
+// block on every core (each block looks past its ends for the neighbouring extremes), then joined.
 template <class TS>
 void candidatesOf(std::span<const TS> smooth, double fl, std::vector<std::int64_t> &time, std::vector<double> &value)
 {
     const ExtremeWalk<TS> walk{smooth};
-    std::int64_t prev = walk.next(0);
-    if (prev < 0)
-        return;
-    for (std::int64_t cur = walk.next(prev); cur >= 0;) {
-        const std::int64_t next = walk.next(cur);
-        if (next < 0)
-            break;  // the last extreme is never a candidate
-        const double v = walk.at(cur);
-        if (std::abs(v - walk.at(prev)) >= fl || std::abs(v - walk.at(next)) >= fl) {
-            time.push_back(cur);
-            value.push_back(v);
+    const std::int64_t n = std::int64_t(smooth.size());
+    constexpr std::int64_t B = std::int64_t(1) << 18;
+    const std::size_t blocks = std::size_t(std::max<std::int64_t>(n - 2, 0) + B - 1) / std::size_t(B);
+    std::vector<std::vector<std::int64_t>> times(blocks);
+    std::vector<std::vector<double>> values(blocks);
+    parallelFor(blocks, 1, [&](std::size_t b0, std::size_t b1) {
+        for (std::size_t b = b0; b < b1; ++b) {
+            const std::int64_t s = 1 + std::int64_t(b) * B, e = std::min(n - 1, s + B);
+            std::int64_t cur = walk.next(s - 1);
+            if (cur < 0 || cur >= e)
+                continue;
+            // the first extreme is never a candidate, and neither is the last
+            std::int64_t prev = walk.prev(cur);
+            while (cur >= 0 && cur < e) {
+                const std::int64_t next = walk.next(cur);
+                if (next < 0)
+                    break;
+                if (prev >= 0) {
+                    const double v = walk.at(cur);
+                    if (std::abs(v - walk.at(prev)) >= fl || std::abs(v - walk.at(next)) >= fl) {
+                        times[b].push_back(cur);
+                        values[b].push_back(v);
+                    }
+                }
+                prev = cur;
+                cur = next;
+            }
         }
-        prev = cur;
-        cur = next;
+    });
+    for (std::size_t b = 0; b < blocks; ++b) {
+        time.insert(time.end(), times[b].begin(), times[b].end());
+        value.insert(value.end(), values[b].begin(), values[b].end());
     }
 }
 

@@ -18,7 +18,13 @@ namespace tvn::toolbox {
 
 namespace {
 
-std::atomic<std::int64_t> g_unconverged{0};
+std::atomic<std::int64_t> g_unconverged{0}, g_fits{0}, g_evaluations{0};
+
+void countFit(int nfev)
+{
+    g_fits.fetch_add(1, std::memory_order_relaxed);
+    g_evaluations.fetch_add(nfev, std::memory_order_relaxed);
+}
 
 void noteUnconverged(const char *what, const fit::MinimizerResult &r)
 {
@@ -69,8 +75,17 @@ double enorm(const double *v, size_t n)
     return std::sqrt(s);
 }
 
+// A fit that gains less than this share of its sum of squares over kStallEvaluations
+// evaluations is not going to converge: a window that no step response describes (a drifting
+// level, several events) makes the solver creep along a valley until the evaluation limit, and
+// the values it holds after that are no better.
+constexpr int kStallEvaluations = 200;
+constexpr double kStallGain = 1e-6;
+
 struct LmOutcome {
-    int info = 0;  // MINPACK's codes: 1-4 converged, 5 evaluations spent, 6-8 tolerances too small
+    // MINPACK's codes: 1-4 converged, 5 evaluations spent, 6-8 tolerances too small; 9 stalled,
+    // 10 not a number at the start
+    int info = 0;
     int nfev = 0;
     bool converged() const { return info >= 1 && info <= 4; }
 };
@@ -388,6 +403,15 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, dou
     std::copy(x0, x0 + n, x);
     double fnorm = std::sqrt(eval.gram(x, w.G.data(), w.g.data()));
     out.nfev = 1;
+    // A sum of squares that is not a number at the start values (a level measured over no
+    // samples) stays so: every step is refused and the values never move, so the solver would
+    // spend its evaluations to report the start values. They are reported at once.
+    if (std::isnan(fnorm)) {
+        out.info = 10;
+        return out;
+    }
+    double checkpoint = fnorm;
+    int nextCheck = kStallEvaluations;
     double par = 0, delta = 0, xnorm = 0;
     for (int iter = 1;; ++iter) {
         if (!gramFactor<N>(n, w.G.data(), w.g.data(), w)) {
@@ -471,6 +495,12 @@ LmOutcome smallLm(Eval &&eval, size_t m, size_t nr, double *x0, double ftol, dou
                     out.info = 7;
                 else if (gnorm <= epsmch)
                     out.info = 8;
+                else if (out.nfev >= nextCheck) {
+                    if (fnorm >= checkpoint * std::sqrt(1 - kStallGain))
+                        out.info = 9;
+                    checkpoint = fnorm;
+                    nextCheck = out.nfev + kStallEvaluations;
+                }
             }
             if (out.info != 0) {
                 std::copy(x, x + n, x0);
@@ -497,6 +527,10 @@ const char *lmText(int info)
         return "xtol is too small: no further improvement in the approximate solution is possible";
     case 8:
         return "gtol is too small: the residuals are orthogonal to the Jacobian to machine precision";
+    case 9:
+        return "the fit stopped improving";
+    case 10:
+        return "the residuals are not a number at the start values";
     default:
         return "converged";
     }
@@ -877,6 +911,16 @@ std::int64_t unconvergedFits()
     return g_unconverged.load();
 }
 
+std::int64_t stepFitCount()
+{
+    return g_fits.load();
+}
+
+std::int64_t stepFitEvaluations()
+{
+    return g_evaluations.load();
+}
+
 std::vector<double> heaviside(std::span<const double> x)
 {
     std::vector<double> out(x.size());
@@ -957,6 +1001,7 @@ MultiStateResult Adept::fit(bool bounded)
             void jacobian(const double *v, double *J, double *f) const { multiStateJacobian(edat, ts, steps, v, J, f); }
         } eval{edat, m_ts, m_dt, n, scratch};
         const LmOutcome lm = smallLm<0>(eval, edat.size(), x.size(), x.data(), 1e-7, 1e-7, 50000);
+        countFit(lm.nfev);
         {
             if (!lm.converged())
                 noteUnconverged("multi-state fit", lm);
@@ -966,7 +1011,9 @@ MultiStateResult Adept::fit(bool bounded)
                 mu[size_t(i)] = x[size_t(2 + 3 * i)];
                 tau[size_t(i)] = x[size_t(3 + 3 * i)];
             }
-            return recordevent(x[0], a, mu, tau);
+            MultiStateResult out = recordevent(x[0], a, mu, tau);
+            out.converged = lm.converged();
+            return out;
         }
     }
     const auto [lo, hi] = std::minmax_element(m_data.begin(), m_data.end());
@@ -1052,7 +1099,9 @@ MultiStateResult Adept::fit(bool bounded)
         mu[size_t(i)] = r.params.at(size_t(2 + 3 * i)).value;
         tau[size_t(i)] = r.params.at(size_t(3 + 3 * i)).value;
     }
-    return recordevent(r.params.at(0).value, a, mu, tau);
+    MultiStateResult out = recordevent(r.params.at(0).value, a, mu, tau);
+    out.converged = r.success;
+    return out;
 }
 
 MultiStateResult Adept::recordevent(double b, const std::vector<double> &a, const std::vector<double> &mu,
@@ -1103,6 +1152,7 @@ TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, st
         void jacobian(const double *v, double *J, double *f) const { twoStateJacobian(data, sign, dt, v, J, f); }
     } eval{data, sign, dt};
     const LmOutcome lm = smallLm<6>(eval, n, 6, x.data(), 1e-7, 1e-7, 50000);
+    countFit(lm.nfev);
     const bool converged = lm.converged();
     if (!converged)
         noteUnconverged("two-state fit", lm);

@@ -24,14 +24,18 @@ std::vector<double> multiStateFunc(std::span<const double> t, std::span<const do
 std::vector<double> eventfinderFunc(std::span<const double> t, double tau1, double tau2, double mu1, double mu2,
                                     double a, double b);
 
-// Fits that ended without converging, since the start of the process.
+// Fits that ended without converging, fits run and their evaluations of the model, since the
+// start of the process.
 std::int64_t unconvergedFits();
+std::int64_t stepFitCount();
+std::int64_t stepFitEvaluations();
 
 struct MultiStateResult {
     bool ok = false;
     std::vector<std::vector<double>> rows;  // 12 values each: the summary row, then one per level
     std::vector<double> fitted;             // the model at the fitted values (sign-corrected)
     std::vector<double> data;               // the samples as given
+    bool converged = false;                 // false also when the fit stopped improving
 };
 
 // One event's multi-state fit. initguess: step amplitudes and step times (s from the first
@@ -41,7 +45,8 @@ public:
     Adept(std::vector<double> data, double dt, double i0, std::vector<double> initialAmplitudes,
           std::vector<double> initialTimes, double inittime);
     int nStates() const { return int(m_mu0.size()); }
-    // Levenberg-Marquardt over b, then a, mu, tau of every step (unbounded).
+    // Levenberg-Marquardt over b, then a, mu, tau of every step (unbounded; ends early, not
+    // converged, once it stops improving as the two-state fit does).
     MultiStateResult runfit();
     // The same fit with amplitudes in [-R, R], times in [0, T], time constants in [dt, T].
     MultiStateResult fit_adept();
@@ -63,7 +68,8 @@ struct TwoStateResult {
     bool converged = false;
 };
 
-// The two-state Levenberg-Marquardt fit (xtol = ftol = 1e-7, at most 50000 evaluations; values
+// The two-state Levenberg-Marquardt fit (xtol = ftol = 1e-7, at most 50000 evaluations; a fit
+// that gains less than a millionth of its sum of squares over 200 evaluations ends there; values
 // reached without converging are reported and counted).
 TwoStateResult fit_adept2(std::span<const double> data, double dt, double i0, std::int64_t estart, std::int64_t eend,
                           double deltaI, double inittime, double signalRMS, double temp_base_std, double progressindex);

@@ -384,6 +384,45 @@ TEST(LevelBlocks, SingleAndMultiLevel)
     EXPECT_TRUE(block_per(base, based, 80, false).empty());
 }
 
+// The cut list is the event search's own: the groups of the extremes of the pre-filtered trace,
+// first and last point of each, also where blocks of the filter and of the search meet.
+TEST(CutSignal, ListIsTheGroupsOfTheFilteredTrace)
+{
+    struct Case {
+        const char *name;
+        bool wavelet, savgol, up;
+        size_t n;
+    };
+    const std::vector<Case> cases{{"raw", false, false, false, 700001},
+                                  {"smoothed", false, true, false, 700001},
+                                  {"wavelet and smoothed", true, true, false, 600000},
+                                  {"enhancements", false, true, true, 300000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<size_t, size_t>> spans;
+        for (size_t a = 1000; a + 900 < c.n; a += 7919)
+            spans.push_back({a, a + 40 + a % 800});
+        std::vector<double> x = blockades(c.n, spans);
+        if (c.up)
+            for (double &v : x)
+                v = 200 - v;
+        PrepareParm p;
+        p.waveletChecked = c.wavelet;
+        p.savgolfilterchecked = c.savgol;
+        p.window_length = 21;
+        p.polyorder = 3;
+        const double th = c.up ? 130 : 70;
+        const std::vector<double> smooth = predenoise(x, p);
+        const Extremes ext = find_extreme(iota(x.size()), smooth);
+        const Extremes steps = find_suspectSignallabel(ext.time, ext.current, 30);
+        std::vector<std::pair<std::int64_t, std::int64_t>> expected;
+        for (const SignalGroup &g : findsignalGroup(steps.time, steps.current, th, c.up))
+            expected.push_back({std::int64_t(g.front().first), std::int64_t(g.back().first)});
+        ASSERT_GT(expected.size(), 30u);
+        EXPECT_EQ(cutsignal({}, 0, x, th, 100, 30, 100000, c.up, p, false), expected);
+    }
+}
+
 TEST(CutSignal, FilesAndList)
 {
     TVN_REQUIRE_PYTHON_MODULES("scipy");

@@ -1049,3 +1049,33 @@ TEST(FittedDetectors, SharedFitWritesWaitForTheReadLimit)
     fit.finish();
     EXPECT_EQ(buffer, ref);
 }
+
+// The start search asked for groups in order takes the previous group's answer below its first
+// extreme: the same starts as walking back from each group alone, on levels that stay away from
+// the baseline for long stretches (the walk's worst case) and on levels that return to it often.
+TEST(StartSearch, InOrderEqualsWalkingBackAlone)
+{
+    struct Case {
+        const char *name;
+        double level, bl;
+        bool up;
+    };
+    const std::vector<Case> cases{{"level far below the baseline", 90, 100, false},
+                                  {"level at the baseline", 100, 100, false},
+                                  {"enhancements, level far above", 110, 100, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937_64 rng(7);
+        std::normal_distribution<double> noise(0, 1.5);
+        std::vector<double> x(200000);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = c.level + noise(rng) + ((i % 3000) < 20 ? (c.up ? 40 : -40) : 0);
+        const std::span<const double> xs(x);
+        const std::vector<CandidateGroup> groups = findCandidateGroups(xs, 8, c.up ? c.level + 20 : c.level - 20, c.up);
+        ASSERT_GT(groups.size(), 50u);
+        const tvn::toolbox::detail::ExtremeWalk<double> walk{xs};
+        tvn::toolbox::detail::StartSearch<double> search(walk, c.bl, 8.0 / 3, c.up);
+        for (const CandidateGroup &g : groups)
+            ASSERT_EQ(search(g.first), tvn::toolbox::detail::eventStart(walk, g.first, c.bl, 8.0 / 3, c.up)) << g.first;
+    }
+}

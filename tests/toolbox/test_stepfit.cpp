@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "base/errors.h"
 #include "dsp_oracle.h"
@@ -294,4 +295,23 @@ print(json.dumps(dict(r.params.valuesdict(), success=bool(r.success), chisqr=r.c
         EXPECT_LT(r.rs[10], kDt * 1000);
         EXPECT_LT(r.rs[11], kDt * 1000);
     }
+}
+
+// A level measured over no samples (an event that starts inside the previous one's window) makes
+// every residual not a number: no step can be taken, so the start values are the result, and
+// they are reported after one evaluation instead of the whole allowance.
+TEST(TwoStateFit, NotANumberAtTheStartEndsAtOnce)
+{
+    const auto y = twoStateEvent();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::int64_t evals = stepFitEvaluations(), fits = stepFitCount(), open = unconvergedFits();
+    const TwoStateResult r = fit_adept2(y, kDt, nan, -20, 90, nan, 250, 0.5, 0.4, 7);
+    EXPECT_EQ(stepFitEvaluations() - evals, 1);
+    EXPECT_EQ(stepFitCount() - fits, 1);
+    EXPECT_EQ(unconvergedFits() - open, 1);
+    EXPECT_FALSE(r.converged);
+    ASSERT_EQ(r.rs.size(), 16u);
+    EXPECT_TRUE(std::isnan(r.rs[0]));
+    EXPECT_DOUBLE_EQ(r.rs[9], -20 * kDt * 1000 + 250) << "the start value of mu1";
+    EXPECT_NEAR(r.rs[6], double(std::int64_t(y.size()) - 50) * kDt * 1000, 1e-9) << "mu2 - mu1 at the start";
 }
