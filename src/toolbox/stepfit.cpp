@@ -655,6 +655,43 @@ double twoStateGram(std::span<const double> data, double sign, double dt, const 
             }
         }
     };
+    // Rows [begin, end) of one stretch in which each step is wholly before (0), in transit (1) or
+    // past (2). In transit its exponential decays by the same factor from row to row, so it is
+    // taken by that factor and taken afresh every kExpAnchor rows: a few roundings off the
+    // exponential itself, on windows where slow edges would otherwise cost one per row and step.
+    const auto transitStretch = [&](size_t begin, size_t end, int st1, int st2) {
+        constexpr size_t kExpAnchor = 32;
+        const double r1 = std::exp(-dt / tau1), r2 = std::exp(-dt / tau2);
+        double e1 = 0, e2 = 0;
+        for (size_t k = begin; k < end; ++k) {
+            const double t = double(k) * dt;
+            const bool anchor = (k - begin) % kExpAnchor == 0;
+            Step s1{double(st1 == 2), double(st1 == 2), 0}, s2{double(st2 == 2), double(st2 == 2), 0};
+            if (st1 == 1) {
+                const double d = t - mu1;
+                e1 = anchor ? std::exp(-(d / tau1)) : e1 * r1;
+                s1 = {d == 0 ? 0.5 : 1.0, (d == 0 ? 0.5 : 1.0) * (1 - e1), e1};
+            }
+            if (st2 == 1) {
+                const double d = t - mu2;
+                e2 = anchor ? std::exp(-(d / tau2)) : e2 * r2;
+                s2 = {d == 0 ? 0.5 : 1.0, (d == 0 ? 0.5 : 1.0) * (1 - e2), e2};
+            }
+            const double c = s2.rise - s1.rise, r = a * c + b - sign * data[k];
+            const double j[6] = {a * s1.h * e1 / tau1 * double(st1 == 1),
+                                 -a * s2.h * e2 / tau2 * double(st2 == 1),
+                                 c,
+                                 1,
+                                 a * s1.h * e1 * (t - mu1) / (tau1 * tau1) * double(st1 == 1),
+                                 -a * s2.h * e2 * (t - mu2) / (tau2 * tau2) * double(st2 == 1)};
+            ss += r * r;
+            for (int i = 0; i < 6; ++i) {
+                f[i] += j[i] * r;
+                for (int l = i; l < 6; ++l)
+                    A[i][l] += j[i] * j[l];
+            }
+        }
+    };
     // Outside the transits only the a and b columns are non-zero and constant, for finite values
     // and positive time constants (a zero one makes the derivatives 0/0, kept as they are).
     if (allFinite(v, 6) && tau1 > 0 && tau2 > 0) {
@@ -666,7 +703,7 @@ double twoStateGram(std::span<const double> data, double sign, double dt, const 
             const size_t p = bounds[s], q = bounds[s + 1];
             const bool in1 = p >= tr[0].begin && p < tr[0].end, in2 = p >= tr[1].begin && p < tr[1].end;
             if (in1 || in2) {
-                rows(p, q);
+                transitStretch(p, q, in1 ? 1 : p >= tr[0].end ? 2 : 0, in2 ? 1 : p >= tr[1].end ? 2 : 0);
                 continue;
             }
             const double c = (p >= tr[1].end ? 1.0 : 0.0) - (p >= tr[0].end ? 1.0 : 0.0), level = a * c + b;

@@ -315,3 +315,55 @@ TEST(TwoStateFit, NotANumberAtTheStartEndsAtOnce)
     EXPECT_DOUBLE_EQ(r.rs[9], -20 * kDt * 1000 + 250) << "the start value of mu1";
     EXPECT_NEAR(r.rs[6], double(std::int64_t(y.size()) - 50) * kDt * 1000, 1e-9) << "mu2 - mu1 at the start";
 }
+
+// Slow edges on long windows, where the edges are in transit over thousands of rows: the fit
+// still lands on the reference's values.
+TEST(TwoStateFit, SlowEdgesMatchReferenceFit)
+{
+    TVN_REQUIRE_PYTHON_MODULES("lmfit", "numpy");
+    struct Case {
+        double tauSamples;
+        size_t n;
+    };
+    for (const Case c : {Case{60, 4000}, Case{400, 6000}}) {
+        SCOPED_TRACE(c.tauSamples);
+        const auto noise = testSignal(c.n, 5);
+        std::vector<double> t(c.n);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = double(i) * kDt;
+        const double mu2 = double(c.n) * 0.75;
+        auto y = eventfinderFunc(t, c.tauSamples * kDt, c.tauSamples * kDt, 500.3 * kDt, mu2 * kDt, 40, 100);
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] += 0.5 * noise[i];
+        const std::int64_t eend = std::int64_t(c.n) - std::int64_t(mu2) - 500;
+        const TwoStateResult r = fit_adept2(y, kDt, 101, 500, eend, 35, 0, 0, 0, 0);
+        const QString code = QString::fromLatin1(kModels) + QStringLiteral(R"(
+import sys, json, lmfit
+d = json.load(sys.stdin)
+y = np.array(d['y']); dt = 1e-5; n = len(y)
+ts = np.arange(n) * dt
+p = lmfit.Parameters()
+p.add('mu1', 500 * dt); p.add('mu2', (n - 500 - %1) * dt); p.add('a', 35); p.add('b', 101)
+p.add('tau1', dt); p.add('tau2', dt)
+def obj(p, t, data):
+    v = p.valuesdict()
+    return two(t, v['tau1'], v['tau2'], v['mu1'], v['mu2'], v['a'], v['b']) - data
+m = lmfit.Minimizer(obj, p, fcn_args=(ts, y), nan_policy='propagate')
+m.prepare_fit()
+r = m.leastsq(xtol=1e-7, ftol=1e-7, max_nfev=50000)
+print(json.dumps(dict(r.params.valuesdict(), success=bool(r.success))))
+)")
+                                                                .arg(eend);
+        QString err;
+        const QJsonObject ref = runJsonOracle(code, {{"y", toJson(y)}}, &err);
+        ASSERT_FALSE(ref.isEmpty()) << err.toStdString();
+        EXPECT_EQ(r.converged, ref["success"].toBool());
+        const double b = ref["b"].toDouble(), a = ref["a"].toDouble();
+        EXPECT_NEAR(r.rs[0], b, 1e-6 * b);
+        EXPECT_NEAR(r.rs[2], b - a, 1e-6 * b);
+        EXPECT_NEAR(r.rs[9], ref["mu1"].toDouble() * 1000, 1e-5);
+        EXPECT_NEAR(r.rs[6], (ref["mu2"].toDouble() - ref["mu1"].toDouble()) * 1000, 1e-5);
+        EXPECT_NEAR(r.rs[10], ref["tau1"].toDouble() * 1000, 1e-5 * ref["tau1"].toDouble() * 1000);
+        EXPECT_NEAR(r.rs[11], ref["tau2"].toDouble() * 1000, 1e-5 * ref["tau2"].toDouble() * 1000);
+    }
+}
