@@ -116,6 +116,8 @@ void TraceCurve::drawColumns(QCPPainter *painter, const QRect &rect)
     const int width = rect.width();
     const double step = keys.size() / width;
     // Each sample belongs to exactly one column (its pixel), so no extreme can fall between two.
+    // A column also spans the last sample before it: the line from that sample into the column
+    // is part of the trace, and without it a few samples per pixel break into separate dashes.
     auto boundary = [&](int c) { return std::size_t(std::clamp(std::ceil((keys.lower + c * step) * m_rate), 0.0, n)); };
     const double top = rect.top(), bottom = rect.bottom() + 1;
     auto row = [&](double v) { return int(std::floor(std::clamp(mValueAxis->coordToPixel(v), top - 1, bottom))); };
@@ -126,7 +128,11 @@ void TraceCurve::drawColumns(QCPPainter *painter, const QRect &rect)
     for (int c = 0; c < width; ++c) {
         const std::size_t b = boundary(c + 1);
         if (b > a) {
-            const MinMax mm = m_pyramid->range(a, b);
+            MinMax mm = m_pyramid->range(a, b);
+            if (mm.valid() && a > 0) {
+                if (const double last = samples().at(a - 1); !std::isnan(last))
+                    mm = {std::min(mm.min, last), std::max(mm.max, last)};
+            }
             if (mm.valid()) {
                 int y0 = row(mm.max), y1 = row(mm.min);
                 if (y0 > y1)

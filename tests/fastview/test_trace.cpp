@@ -90,8 +90,9 @@ TEST(Pyramid, StaysSmallBesideTheSamples)
     EXPECT_LT(double(p.memoryBytes()), 0.05 * double(v.size() * sizeof(float)));
 }
 
-// Every pixel column spans exactly the rows of its samples' minimum and maximum, for the whole
-// trace and for a window inside it (samples outside the window must not leak into the edges).
+// Every pixel column spans exactly the rows of its samples' minimum and maximum, joined to the
+// last sample before it, for the whole trace and for a window inside it (samples outside the
+// window must not leak into the edges beyond that one).
 TEST(TraceCurve, ColumnsSpanTheirSamplesExtremes)
 {
     View view(400, 200);
@@ -108,10 +109,37 @@ TEST(TraceCurve, ColumnsSpanTheirSamplesExtremes)
         for (int c = 0; c < view.w; ++c) {
             const auto a = std::size_t(std::ceil((x0 + c * step) * rate));
             const auto b = std::size_t(std::ceil((x0 + (c + 1) * step) * rate));
-            const MinMax mm = bruteForce(data, a, b);
+            const MinMax mm = bruteForce(data, a > 0 ? a - 1 : a, b);
             const auto [top, bottom] = View::ink(img, c);
             ASSERT_EQ(top, int(std::floor(view.plot.yAxis->coordToPixel(mm.max)))) << c;
             ASSERT_EQ(bottom, int(std::floor(view.plot.yAxis->coordToPixel(mm.min)))) << c;
+        }
+    }
+}
+
+// The trace is one unbroken line at every zoom: each pixel column's ink meets its neighbour's,
+// as the polyline through all samples would. Noise at a few samples per pixel used to fall apart
+// into separate dashes, since a column spanned only its own samples.
+TEST(TraceCurve, StaysContinuousAtEveryZoom)
+{
+    View view(400, 200);
+    const double rate = 1000;
+    const std::vector<float> data = noise(500000, 11);
+    view.show(data, rate);
+    view.plot.yAxis->setRange(-6, 6);
+    for (double perPixel : {1.0, 2.0, 2.5, 5.0, 10.0, 20.0, 1000.0}) {
+        SCOPED_TRACE(perPixel);
+        const double x0 = 13.37, span = perPixel * view.w / rate;
+        view.plot.xAxis->setRange(x0, x0 + span);
+        const QImage img = view.render();
+        // The antialiased polyline is pale where steep, so any tint counts as ink.
+        const int dark = 250;
+        for (int c = 0; c + 1 < view.w; ++c) {
+            const auto [t0, b0] = View::ink(img, c, dark);
+            const auto [t1, b1] = View::ink(img, c + 1, dark);
+            ASSERT_GE(t0, 0) << "column " << c << " is blank";
+            ASSERT_TRUE(t1 <= b0 + 1 && t0 <= b1 + 1) << "gap between columns " << c << " [" << t0 << "," << b0
+                                                      << "] and " << c + 1 << " [" << t1 << "," << b1 << "]";
         }
     }
 }

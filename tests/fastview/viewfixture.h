@@ -31,12 +31,13 @@ struct View {
         curve->setSamples(SampleSource(std::span<const float>(*samples), samples), rate);
     }
     QImage render() { return plot.toPixmap(w, h).toImage().convertToFormat(QImage::Format_RGB32); }
-    // Rows of the topmost and bottommost dark pixel of column x, or {-1, -1} when blank.
-    static std::pair<int, int> ink(const QImage &img, int x)
+    // Rows of the topmost and bottommost pixel of column x darker than dark, or {-1, -1} when
+    // blank.
+    static std::pair<int, int> ink(const QImage &img, int x, int dark = 128)
     {
         int top = -1, bottom = -1;
         for (int y = 0; y < img.height(); ++y)
-            if (qGray(img.pixel(x, y)) < 128) {
+            if (qGray(img.pixel(x, y)) < dark) {
                 if (top < 0)
                     top = y;
                 bottom = y;
