@@ -31,11 +31,6 @@ namespace tvn::trace {
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Tracebench", text);
-}
-
 // The actions that change samples: off while a job that will write samples runs.
 const char *const kWritingActions[] = {"actionreset",  "actionDetrend", "actionreverse", "actiondropdata",
                                        "actionconcat", "actiondenoise", "actiondfilter", "actionfitbaseline",
