@@ -637,6 +637,12 @@ void Tracewindow::updatecurose(InfiniteLine *ev)
         model->updatemask(t1, t2);
 }
 
+// A line moved in code is not redrawn by itself (only a drag repaints it).
+void Tracewindow::showMovedCursors()
+{
+    pw->replot(QCustomPlot::rpQueuedReplot);
+}
+
 void Tracewindow::bringcursors()
 {
     if (!requireData() || !cv1)
@@ -644,6 +650,7 @@ void Tracewindow::bringcursors()
     const double left = xaxisrange().first, w = viewdx();
     cv1->setValue(left + w / 3);
     cv2->setValue(left + (w / 3) * 2);
+    showMovedCursors();
 }
 
 void Tracewindow::extendcursor()
@@ -653,6 +660,7 @@ void Tracewindow::extendcursor()
     const auto [left, right] = xaxisrange();
     cv1->setValue(left);
     cv2->setValue(right);
+    showMovedCursors();
 }
 
 void Tracewindow::bringcursor1()
@@ -660,6 +668,7 @@ void Tracewindow::bringcursor1()
     if (!requireData() || !cv1)
         return;
     cv1->setValue(xaxisrange().first + viewdx() / 2);
+    showMovedCursors();
 }
 
 void Tracewindow::bringcursor2()
@@ -667,6 +676,7 @@ void Tracewindow::bringcursor2()
     if (!requireData() || !cv2)
         return;
     cv2->setValue(xaxisrange().first + viewdx() / 2);
+    showMovedCursors();
 }
 
 // ---- level lines -------------------------------------------------------------------------------

@@ -177,6 +177,7 @@ private:
     TvnChannel *viewChannel() const;
     double lastTime() const;
     void removeCursors();
+    void showMovedCursors();
     void setStatusReadout(double t1);
     bool requireData();
 

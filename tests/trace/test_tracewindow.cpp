@@ -236,6 +236,46 @@ TEST(Tracewindow, CursorLabelsStatusAndPlacements)
     EXPECT_EQ(w->cv2->value(), 9.99);
 }
 
+// The cursor commands show the cursors where they put them at once, not at the next zoom: the
+// window on screen has the cursor's colour at its new place after the events run.
+TEST(Tracewindow, CursorCommandsRedrawAtOnce)
+{
+    Window w;
+    w->setmodel(recording({{"S1", {"C1"}}}, 100, 1000, [](std::size_t i) { return double(i % 50); }));
+    const QColor gold(0xDA, 0xA5, 0x20);
+    auto shownAt = [&](double t) {
+        const QImage img = w->pw->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int x = int(std::lround(w->pw->xAxis->coordToPixel(t)));
+        int hits = 0;
+        for (int c = std::max(0, x - 1); c <= std::min(img.width() - 1, x + 1); ++c)
+            for (int y = 0; y < img.height(); ++y)
+                hits += QColor(img.pixel(c, y)) == gold;
+        return hits > img.height() / 4;
+    };
+    const struct {
+        const char *name;
+        void (Tracewindow::*command)();
+        double x0, x1;
+        bool movesFirst, movesSecond;
+    } commands[] = {{"bringcursors", &Tracewindow::bringcursors, 1, 4, true, true},
+                    {"bringcursor1", &Tracewindow::bringcursor1, 5, 6, true, false},
+                    {"bringcursor2", &Tracewindow::bringcursor2, 2, 3, false, true},
+                    {"extendcursor", &Tracewindow::extendcursor, 6.5, 8.5, true, true}};
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.name);
+        w->pw->setXRange(c.x0, c.x1);
+        QCoreApplication::processEvents();
+        (w.w->*c.command)();
+        QCoreApplication::processEvents();
+        if (c.movesFirst) {
+            EXPECT_TRUE(shownAt(w->cv1->value()));
+        }
+        if (c.movesSecond) {
+            EXPECT_TRUE(shownAt(w->cv2->value()));
+        }
+    }
+}
+
 TEST(Tracewindow, LevelLinesFromNanAwareMeanAndBounds)
 {
     Window w;
