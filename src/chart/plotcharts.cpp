@@ -517,6 +517,10 @@ void fittedcounts(Plotchart &c, const PlotInput &in)
     plot::Axes *ax = c.axesOf("ax0");
     auto line =
         Xycurve::create(ax, x[1].v, y[1].v, {x[1].name, y[1].name}, c.freeName("ax0", "line1"), {x[1].unit, y[1].unit});
+    // Bars and lines cycle their colours apart, so the line would start in the bars' own colour and
+    // vanish into them: it takes the cycle's next colour instead.
+    if (const QStringList colours = cycle(); colours.size() > 1)
+        line->setPlotparm(Dict{{"color", colours.at(1)}});
     // the line's labels replace the bars'
     ax->setXlabel(line->xlabel());
     ax->setYlabel(line->ylabel());

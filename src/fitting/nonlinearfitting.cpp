@@ -606,8 +606,18 @@ void NonlinearFitting::applyfit()
     shell::CurveFitApply out;
     out.datasource = datasource;
     if (datasource == QLatin1String("Figure")) {
-        out.plotX = {resultSheet->getcolitem(QStringLiteral("A")), resultSheet->getcolitem(QStringLiteral("C"))};
-        out.plotY = {resultSheet->getcolitem(QStringLiteral("B")), resultSheet->getcolitem(QStringLiteral("D"))};
+        // The chart of the fit is labelled as its source was, not with the result sheet's column
+        // keys; detached copies, so the sheet's own header stays as it is.
+        auto named = [&](const QString &key, const QString &name) {
+            TvnSeriers column = resultSheet->getcolitem(key).deepcopy();
+            if (!name.isEmpty() && !column.htinfo().isEmpty())
+                column.setLongname(name);
+            return column;
+        };
+        const QString xname = r.fitdata.size() == 2 ? r.fitdata[0].name : QString();
+        const QString yname = r.fitdata.size() == 2 ? r.fitdata[1].name : QString();
+        out.plotX = {named(QStringLiteral("A"), xname), named(QStringLiteral("C"), xname)};
+        out.plotY = {named(QStringLiteral("B"), yname), named(QStringLiteral("D"), yname)};
         out.workbook = std::make_shared<TvnTbModel>();
         out.workbook->appendlog(buildlog());
         out.workbook->addsheet(QStringLiteral("sheet1"), resultSheet);

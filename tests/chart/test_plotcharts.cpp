@@ -22,9 +22,12 @@
 #include "chart/pointcloud.h"
 #include "chart/tvnellipse.h"
 #include "chart/visual2d.h"
+#include "chart/xycurve.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
 #include "oracle.h"
+#include "plot/colors.h"
+#include "plot/rcparams.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -735,6 +738,20 @@ TEST(PlotCharts, ElementRecordsApplyWholeOrNotAtAll)
     EXPECT_ANY_THROW(cloud->setPlotparm(big));
     EXPECT_EQ(cloud->line()->markersize(), 6.0);
     EXPECT_EQ(cloud->line()->linestyle(), "None");
+}
+
+// The fitted line over a histogram stands out from the bars: it takes the colour after theirs.
+TEST(PlotCharts, AFittedLineIsDrawnInTheNextColour)
+{
+    auto chart = makeChart("Histfitline1ax");
+    chart->plot(data({{"X", {cols().A(), cols().A()}}, {"Y", {cols().B(), cols().C()}}}));
+    const Chartsettings &s = chart->settings();
+    auto line = std::dynamic_pointer_cast<Xycurve>(s.getartist("ax0", "line1"));
+    ASSERT_TRUE(line);
+    const QStringList colours = plot::rc().cycleColors();
+    ASSERT_GT(colours.size(), 1);
+    EXPECT_EQ(plot::toHex(line->line()->color()).toStdString(), plot::toHex(colours.at(1)).toStdString());
+    EXPECT_NE(plot::toHex(line->line()->color()).toStdString(), plot::toHex(colours.at(0)).toStdString());
 }
 
 TEST(PlotCharts, BandsAreDrawnInTheirLinesColour)

@@ -303,6 +303,12 @@ TEST(FittingWindow, CutRangeAndChartSource)
     ASSERT_EQ(a.plotX.size(), 2);
     EXPECT_EQ(a.plotX[1].values().size(), 5) << "the plot data drop the padding";
     EXPECT_EQ(a.plotY[0].values().size(), 20);
+    // the fitted chart keeps the source's axis names, the sheet its own column names
+    for (const TvnSeriers &x : a.plotX)
+        EXPECT_EQ(x.longname().toString(), "time");
+    for (const TvnSeriers &y : a.plotY)
+        EXPECT_EQ(y.longname().toString(), "current");
+    EXPECT_EQ(s.getcolitem("D").longname().toString(), "y_fit");
 }
 
 TEST(FittingWindow, FailuresAreReportedNeverAsSuccess)
