@@ -15,6 +15,7 @@
 #include "base/version.h"
 #include "shell/splashpanel.h"
 #include "shell/workbench.h"
+#include "widgets/guardedapplication.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ void logToFile(QtMsgType type, const QMessageLogContext &context, const QString 
 int main(int argc, char **argv)
 {
     tvn::keepFreedBuffers();
-    QApplication app(argc, argv);
+    tvn::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvena"));
     QApplication::setApplicationVersion(tvn::programVersion());
 

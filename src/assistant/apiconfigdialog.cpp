@@ -1,7 +1,5 @@
 #include "assistant/apiconfigdialog.h"
 
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +9,7 @@
 #include <QNetworkRequest>
 
 #include "assistant/chatservice.h"
+#include "base/errorboundary.h"
 #include "config/secretstore.h"
 #include "config/settingsbase.h"
 
@@ -21,14 +20,6 @@ namespace {
 constexpr qsizetype kMaxListBytes = qsizetype(1) << 20;
 constexpr int kMaxModels = 1000;
 constexpr int kListTimeoutMs = 2000;
-
-void printLine(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fputs(bytes.constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -132,8 +123,8 @@ void APIconfigDialog::update_ollamodel()
     const QUrl url(address + QStringLiteral("/api/tags"));
     try {
         checkEndpointUrl(url);
-    } catch (const std::exception &e) {
-        printLine(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportCurrentException(QStringLiteral("list models"));
         return;
     }
     QNetworkRequest request(url);
@@ -187,9 +178,9 @@ void APIconfigDialog::modelsArrived(QNetworkReply *reply, const QString &backend
         }
         comboBox_model->clear();
         comboBox_model->addItems(names);
-    } catch (const std::exception &e) {
+    } catch (...) {
         comboBox_model->clear();
-        printLine(QString::fromUtf8(e.what()));
+        reportCurrentException(QStringLiteral("list models"));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "assistant/answertext.h"
 #include "assistant/apiconfigdialog.h"
 #include "assistant/assistantprimer.h"
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "config/prefstore.h"
 
@@ -47,16 +48,6 @@ void printLine(FILE *to, const QString &text)
     std::fputs(bytes.constData(), to);
     std::fputc('\n', to);
     std::fflush(to);
-}
-
-// A slot's failure goes to the error output; the window stays usable.
-template <class F> void reported(F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        printLine(stderr, QString::fromUtf8(e.what()));
-    }
 }
 
 ChatRecord makeChat(const QString &send, const QString &answer)
@@ -153,7 +144,7 @@ void GPTAssistantGUI::readSettings()
         return;
     }
     apiconfig = DEFAULT_CONFIG();
-    reported([this] {
+    guarded(QStringLiteral("reset settings"), [this] {
         m_settings->setItem(kSection, IniSection());
         IniSection gpt;
         for (const QString &key : kConfigKeys)
@@ -274,7 +265,7 @@ void GPTAssistantGUI::setapi()
     if (!answer)
         return;
     apiconfig = *answer;
-    reported([this] {
+    guarded(QStringLiteral("save settings"), [this] {
         IniSection *section = m_settings->document().root().findSection(kSection);
         if (!section)
             section = &m_settings->document().root().setSection(kSection, IniSection());
@@ -322,7 +313,7 @@ void GPTAssistantGUI::addnewchat(const ChatRecord &newchat)
 
 void GPTAssistantGUI::delete_chat(const QString &key)
 {
-    reported([&] { chatmode.del_chat(key); });
+    guarded(QStringLiteral("delete chat"), [&] { chatmode.del_chat(key); });
     chatlistmodel->resetmodel();
     if (chatmode.size() == 0)
         addemptychat();
@@ -347,7 +338,7 @@ void GPTAssistantGUI::updatselection()
 
 void GPTAssistantGUI::chatviewupdate()
 {
-    reported([this] {
+    guarded(QStringLiteral("show chat"), [this] {
         const QString key = currentchatindex();
         chatmode.setCurrent(key);
         const ChatRecord &chat = chatmode[key];
@@ -369,10 +360,11 @@ void GPTAssistantGUI::showcontent(const ChatRecord &chat)
 void GPTAssistantGUI::update_model(const QVariant &code)
 {
     if (code.typeId() != QMetaType::QString) {
-        printLine(stderr, QStringLiteral("TypeError: the code must be text"));
+        reportError(
+            {QStringLiteral("update code"), QStringLiteral("TypeError"), QStringLiteral("the code must be text")});
         return;
     }
-    reported([&] { chatmode.updatecode(code.toString()); });
+    guarded(QStringLiteral("update code"), [&] { chatmode.updatecode(code.toString()); });
 }
 
 void GPTAssistantGUI::save_model()
@@ -445,7 +437,8 @@ bool GPTAssistantGUI::exportFile(const QString &key, bool chatFile)
     QSaveFile file(path);
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        printLine(stderr, QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
+        reportError({QStringLiteral("save code"), QStringLiteral("IOError"),
+                     QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString())});
         return false;
     }
     return true;

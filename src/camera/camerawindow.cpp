@@ -7,6 +7,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "widgets/actionbinder.h"
 
 namespace tvn::camera {
 
@@ -102,9 +103,8 @@ void Camerawindow::createtoolbaraction()
         action->setToolTip(row.text);
         action->setCheckable(false);
         action->setText(row.text);
-        connect(action, &QAction::triggered, this, [this, slot = row.slot, name = row.objectName] {
-            tvn::guarded(QString::fromLatin1(name), [&] { (this->*slot)(); });
-        });
+        tvn::bindAction(action, this, QString::fromLatin1(row.objectName),
+                        [this, slot = row.slot](bool) { (this->*slot)(); });
         toolBar->addAction(action);
         if (row.icon)
             setIcon(action, QString::fromLatin1(row.icon));

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/executor.h"
 #include "base/pyrepr.h"
@@ -178,12 +179,13 @@ NonlinearFitting::~NonlinearFitting()
 
 void NonlinearFitting::guarded(const std::function<void()> &fn)
 {
+    // The message stays on the window's status line as well as reaching the reporter.
     try {
         fn();
-    } catch (const std::exception &e) {
-        std::fputs((QString::fromUtf8(e.what()) + '\n').toUtf8().constData(), stdout);
-        std::fflush(stdout);
-        labelmsg->setText(QString::fromUtf8(e.what()));
+    } catch (...) {
+        const ErrorReport report = describeCurrentException(QStringLiteral("Curve fitting"));
+        labelmsg->setText(report.text);
+        reportError(report);
     }
 }
 

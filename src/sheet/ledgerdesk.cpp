@@ -14,7 +14,6 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMetaMethod>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSaveFile>
@@ -24,7 +23,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "expr/expression.h"
@@ -32,6 +30,7 @@
 #include "sheet/sheetcommands.h"
 #include "sheet/sheetdescribe.h"
 #include "sheet/sheetdialogs.h"
+#include "widgets/actionbinder.h"
 #include "widgets/chromekit.h"
 
 namespace tvn::sheet {
@@ -607,10 +606,7 @@ void Ledgerdesk::createtoolbaraction()
         {"toolbar", toolbar},   {"toolbar_eval", toolbar_eval}, {"toolbar_sheet", toolbar_sheet},
         {"toolbar2", toolbar2}, {"tabtoolbar", tabtoolbar},     {"window", this}};
     for (const LedgerActionRow &row : ledgerActionTable()) {
-        const int slot = metaObject()->indexOfSlot(QByteArray(row.slot) + "()");
-        if (slot < 0)
-            throw std::logic_error(std::string("the sheet window has no slot ") + row.slot);
-        const QMetaMethod method = metaObject()->method(slot);
+        const ActionSlot slot = requireActionSlot(metaObject(), row.slot);
         auto *action = new TVNAction(this);
         action->setObjectName(QString::fromLatin1(row.name));
         const QString text = tr_(row.text);
@@ -622,9 +618,7 @@ void Ledgerdesk::createtoolbaraction()
             action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut)));
             action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         }
-        connect(action, &QAction::triggered, this, [this, method, name = QString::fromLatin1(row.slot)] {
-            guarded(name, [&] { method.invoke(this, Qt::DirectConnection); });
-        });
+        bindAction(action, this, slot, QString::fromLatin1(row.slot));
         if (row.container) {
             const auto found = containers.find(QByteArray(row.container));
             if (found == containers.end())

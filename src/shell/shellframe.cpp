@@ -4,13 +4,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QMetaMethod>
 #include <QToolBar>
 #include <QToolButton>
 
-#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "shell/shellsettings.h"
+#include "widgets/actionbinder.h"
 #include "widgets/creditsbox.h"
 
 Q_LOGGING_CATEGORY(lcShellframe, "tarvena.widget.shellframe")
@@ -222,24 +221,7 @@ TVNAction *Shellframe::addoneAction(const QString &obname, const QString &text, 
         action->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
     if (!callback.isEmpty()) {
         // Bound by name on the most derived class; a slot taking one argument gets the checked state.
-        const QByteArray name = callback.toLatin1();
-        int index = m_slotsOf->indexOfMethod(QMetaObject::normalizedSignature(name + "(bool)"));
-        const bool takesBool = index >= 0;
-        if (index < 0)
-            index = m_slotsOf->indexOfMethod(QMetaObject::normalizedSignature(name + "()"));
-        if (index < 0)
-            throw tvn::KeyError(QStringLiteral("the window has no slot '%1'").arg(callback));
-        const QMetaMethod method = m_slotsOf->method(index);
-        // Whatever the slot throws is reported once and the window goes on: nothing reaches the
-        // event loop.
-        connect(action, &QAction::triggered, this, [this, method, takesBool, where = text](bool checked) {
-            tvn::guarded(where, [&] {
-                if (takesBool)
-                    method.invoke(this, Qt::DirectConnection, Q_ARG(bool, checked));
-                else
-                    method.invoke(this, Qt::DirectConnection);
-            });
-        });
+        tvn::bindAction(action, this, tvn::requireActionSlot(m_slotsOf, callback.toLatin1()), text);
     }
     if (!menubarName.isEmpty()) {
         TVNMenu *menu = menuContainer.value(menubarName);

@@ -13,15 +13,14 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMessageBox>
-#include <QMetaMethod>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <qcustomplot.h>
 
-#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "shell/tvntheme.h"
+#include "widgets/actionbinder.h"
 
 namespace tvn::toolbox {
 
@@ -271,37 +270,14 @@ void RaridovuVuzuRedUi::bindActions()
 {
     if (m_bound)
         return;
-    const QMetaObject *meta = metaObject();
-    auto find = [meta](const char *slot) {
-        const int index = meta->indexOfMethod(QByteArray(slot) + "()");
-        if (index < 0)
-            throw KeyError(QStringLiteral("the window has no slot '%1'").arg(QString::fromLatin1(slot)));
-        return meta->method(index);
-    };
-    // Every slot is looked up before any is connected, so a missing one leaves nothing half bound.
-    QList<QMetaMethod> methods;
-    for (const ToolboxActionRow &row : toolboxActionTable())
-        methods << find(row.slot);
+    // The context menus' slots are checked here too, so a missing one fails at construction.
     for (const char *slot : {"marksignal", "unmarksignal"})
-        find(slot);
-    for (qsizetype i = 0; i < methods.size(); ++i) {
-        const ToolboxActionRow &row = toolboxActionTable().at(size_t(i));
-        connect(actioncontainer.at(QString::fromLatin1(row.name)), &QAction::triggered, this,
-                [this, method = methods.at(i), where = QString::fromLatin1(row.text)] {
-                    guarded(where, [&] { method.invoke(this, Qt::DirectConnection); });
-                });
-    }
+        requireActionSlot(metaObject(), slot);
+    QList<ActionBinding> bindings;
+    for (const ToolboxActionRow &row : toolboxActionTable())
+        bindings.append({actioncontainer.at(QString::fromLatin1(row.name)), row.slot, QString::fromLatin1(row.text)});
+    bindActionSlots(this, bindings);
     m_bound = true;
-}
-
-void RaridovuVuzuRedUi::invokeByName(const char *slot)
-{
-    guarded(QString::fromLatin1(slot), [&] {
-        const int index = metaObject()->indexOfMethod(QByteArray(slot) + "()");
-        if (index < 0)
-            throw KeyError(QStringLiteral("the window has no slot '%1'").arg(QString::fromLatin1(slot)));
-        metaObject()->method(index).invoke(this, Qt::DirectConnection);
-    });
 }
 
 void RaridovuVuzuRedUi::updatewindowTitle()
@@ -373,7 +349,7 @@ void RaridovuVuzuRedUi::tbmenu()
         a->setToolTip(QString::fromLatin1(e.text));
         a->setCheckable(false);
         a->setText(QString::fromLatin1(e.text));
-        connect(a, &QAction::triggered, this, [this, slot = e.slot] { invokeByName(slot); });
+        bindActionSlots(this, {{a, e.slot, QString::fromLatin1(e.slot)}});
         tbcontextMenu->addAction(a);
     }
     tbcontextMenu->exec(QCursor::pos());

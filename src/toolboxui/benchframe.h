@@ -182,7 +182,6 @@ private:
     void placeActions();
     std::pair<double, double> traceSpan() const;
     std::optional<std::int64_t> sampleAt(std::span<const double> values) const;
-    void invokeByName(const char *slot);
 
     bool m_bound = false;
 };

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMessageBox>
-#include <QMetaMethod>
 #include <QSignalBlocker>
 
 #include "base/errorboundary.h"
@@ -17,6 +16,7 @@
 #include "base/pyrepr.h"
 #include "dsp/linearfilter.h"
 #include "fastview/colortext.h"
+#include "widgets/actionbinder.h"
 
 Q_LOGGING_CATEGORY(lcTrace, "tarvena.widget.tracestorewidget.tracebench")
 
@@ -343,22 +343,11 @@ void Tracewindow::bindActions()
 {
     if (m_bound)
         return;
-    const QMetaObject *meta = metaObject();
-    // Look every slot up before connecting any, so a missing one leaves nothing half bound.
-    QList<QMetaMethod> methods;
-    for (const TraceActionRow &row : traceActionTable()) {
-        const int index = meta->indexOfMethod(QByteArray(row.slot) + "()");
-        if (index < 0)
-            throw KeyError(QStringLiteral("the window has no slot '%1'").arg(QString::fromLatin1(row.slot)));
-        methods << meta->method(index);
-    }
-    for (qsizetype i = 0; i < methods.size(); ++i) {
-        const TraceActionRow &row = traceActionTable().at(i);
-        connect(actioncontainer.value(QString::fromLatin1(row.name)), &QAction::triggered, this,
-                [this, method = methods.at(i), where = QString::fromLatin1(row.text)] {
-                    guarded(where, [&] { method.invoke(this, Qt::DirectConnection); });
-                });
-    }
+    QList<ActionBinding> bindings;
+    for (const TraceActionRow &row : traceActionTable())
+        bindings.append(
+            {actioncontainer.value(QString::fromLatin1(row.name)), row.slot, QString::fromLatin1(row.text)});
+    bindActionSlots(this, bindings);
     m_bound = true;
 }
 

@@ -1,0 +1,20 @@
+#include "widgets/guardedapplication.h"
+
+#include "base/errorboundary.h"
+
+namespace tvn {
+
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        const QString name = receiver ? receiver->objectName() : QString();
+        reportCurrentException(name.isEmpty() ? QStringLiteral("event") : name);
+        return false;
+    }
+}
+
+}  // namespace tvn
