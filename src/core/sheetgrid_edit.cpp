@@ -76,12 +76,7 @@ Sheetgrid::EditResult Sheetgrid::removeRows(const QVariantList &existrows)
 Sheetgrid::EditResult Sheetgrid::deletenanrows()
 {
     // dropna by a mask of complete rows, which is also what an undo step keeps
-    std::vector<std::uint8_t> keep(std::size_t(data().rowCount()), 1);
-    for (const Column &c : data().columnList()) {
-        const auto na = c.isna();
-        for (std::size_t k = 0; k < keep.size(); ++k)
-            keep[k] &= std::uint8_t(!na[k]);
-    }
+    std::vector<std::uint8_t> keep = ops::completeRows(data());
     Frame kept = data().filterRows(keep);
     ChangeScope scope(m_changes);
     traceRows(m_changes, data(), kept, RowTrace::Kind::Filtered, {}, std::move(keep));

@@ -13,6 +13,51 @@
 
 namespace tvn {
 
+namespace {
+
+// Storage of object cells: as every column's cells, except that a cell constructed from NoInitCell
+// is left unbuilt, for a pass on several threads that builds every cell right after (builtObjects).
+template <typename T> class ObjectAllocator : public ColumnAllocator<T> {
+public:
+    ObjectAllocator() noexcept = default;
+    template <typename U> ObjectAllocator(const ObjectAllocator<U> &) noexcept {}
+    using ColumnAllocator<T>::construct;
+    template <typename U> void construct(U *, NoInitCell) noexcept {}
+    template <typename U> bool operator==(const ObjectAllocator<U> &) const noexcept { return true; }
+};
+
+using ObjectCells = std::vector<QVariant, ObjectAllocator<QVariant>>;
+
+// Cells per piece of a pass over object cells (each a call through the value's type).
+constexpr std::size_t kObjectsPerPiece = std::size_t(1) << 18;
+// A column this short that a take repeats is copied per piece first (see take()).
+constexpr std::size_t kFewObjects = 64;
+
+// n object cells, built by build(cells, begin, end), which constructs (placement new) every cell
+// of its range; long ranges are built by several threads, each first touching its own pages.
+// build must not throw.
+template <typename F> ObjectCells builtObjects(std::size_t n, F &&build)
+{
+    ObjectCells out(detail::NoInitIterator(0), detail::NoInitIterator(std::ptrdiff_t(n)));
+    QVariant *cells = out.data();
+    parallelChunks(n, parallelChunkCount(n, kObjectsPerPiece),
+                   [&](unsigned, std::size_t b, std::size_t e) noexcept { build(cells, b, e); });
+    return out;
+}
+
+// A value whose shared text (if any) is a copy of its own, so the cells one thread builds from it
+// count references on their own text, not all threads on one.
+QVariant privateCopy(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) {
+        const QString text = v.toString();
+        return QVariant(QString(text.constData(), text.size()));
+    }
+    return v;
+}
+
+}  // namespace
+
 class ColumnData : public QSharedData {
 public:
     DType type = DType::Float64;
@@ -23,9 +68,28 @@ public:
     size_t blockOffset = 0, blockSize = 0;
     ColumnVector<int64_t> i;  // int64 and datetime64 cells
     ColumnVector<uint8_t> b;
-    std::vector<QVariant> o;
+    ObjectCells o;
     ColumnVector<int32_t> c;
     std::shared_ptr<const Column> cats;  // immutable once built, shared between copies
+
+    // The pool exists before any column: a column held by a static is then destroyed before
+    // the pool, which its destructor may use.
+    ColumnData() { (void)Executor::threadCount(); }
+    ColumnData(const ColumnData &) = default;
+    ~ColumnData()
+    {
+        // Releasing long object columns (a call through the value's type per cell, often a text's
+        // count) on several threads; the emptied cells the vector then destroys cost next to
+        // nothing.
+        if (o.size() < kObjectsPerPiece)
+            return;
+        QVariant *cells = o.data();
+        parallelChunks(o.size(), parallelChunkCount(o.size(), kObjectsPerPiece),
+                       [cells](unsigned, std::size_t b, std::size_t e) noexcept {
+                           for (std::size_t k = b; k < e; ++k)
+                               cells[k] = QVariant();
+                       });
+    }
 
     qsizetype size() const
     {
@@ -224,7 +288,11 @@ Column Column::fromObjects(std::vector<QVariant> values)
 {
     auto *data = new ColumnData;
     data->type = DType::Object;
-    data->o = std::move(values);
+    QVariant *from = values.data();
+    data->o = builtObjects(values.size(), [from](QVariant *cells, std::size_t b, std::size_t e) {
+        for (std::size_t k = b; k < e; ++k)
+            new (cells + k) QVariant(std::move(from[k]));
+    });
     return Column(data);
 }
 
@@ -328,6 +396,18 @@ Column Column::full(qsizetype n, const QVariant &value)
     Column one = fromValues(QVariantList{value});
     if (isNone(value))
         one = Column(DType::Object, 1);
+    if (one.dtype() == DType::Object) {
+        const QVariant cell = one.d->o[0];
+        auto *data = new ColumnData;
+        data->type = DType::Object;
+        data->o =
+            builtObjects(size_t(std::max<qsizetype>(n, 0)), [&cell](QVariant *cells, std::size_t b, std::size_t e) {
+                const QVariant own = privateCopy(cell);
+                for (std::size_t k = b; k < e; ++k)
+                    new (cells + k) QVariant(own);
+            });
+        return Column(data);
+    }
     std::vector<qsizetype> rows(size_t(std::max<qsizetype>(n, 0)), 0);
     return one.take(rows);
 }
@@ -861,11 +941,25 @@ Column Column::take(std::span<const qsizetype> rows, RowBounds bounds) const
     case DType::Bool:
         out->b = gathered(std::span<const uint8_t>(s->b), rows, false, uint8_t(0));
         break;
-    case DType::Object:
-        out->o.resize(m);
-        for (size_t k = 0; k < m; ++k)
-            out->o[k] = rows[k] < 0 ? QVariant(kNaN) : s->o[size_t(rows[k])];
+    case DType::Object: {
+        const QVariant *from = s->o.data();
+        const size_t few = s->o.size();
+        out->o = builtObjects(m, [&](QVariant *cells, std::size_t b, std::size_t e) {
+            // Many rows of a short column (labels repeated, say): each piece copies from values
+            // of its own, so the threads do not all count references on the same few texts.
+            if (few <= kFewObjects && e - b > 16 * few) {
+                std::array<QVariant, kFewObjects> own;
+                for (size_t k = 0; k < few; ++k)
+                    own[k] = privateCopy(from[k]);
+                for (std::size_t k = b; k < e; ++k)
+                    new (cells + k) QVariant(rows[k] < 0 ? QVariant(kNaN) : own[size_t(rows[k])]);
+                return;
+            }
+            for (std::size_t k = b; k < e; ++k)
+                new (cells + k) QVariant(rows[k] < 0 ? QVariant(kNaN) : from[size_t(rows[k])]);
+        });
         break;
+    }
     case DType::Category:
         out->c = gathered(std::span<const int32_t>(s->c), rows, anyMissing, int32_t(-1));
         break;
@@ -970,7 +1064,7 @@ Column Column::filter(std::span<const uint8_t> mask, const detail::MaskPlan &pla
         out->b = filtered<ColumnVector<uint8_t>>(p->b, mask, plan);
         break;
     case DType::Object:
-        out->o = filtered<std::vector<QVariant>>(p->o, mask, plan);
+        out->o = filtered<ObjectCells>(p->o, mask, plan);
         break;
     case DType::Category:
         out->c = filtered<ColumnVector<int32_t>>(p->c, mask, plan);
@@ -980,6 +1074,31 @@ Column Column::filter(std::span<const uint8_t> mask, const detail::MaskPlan &pla
     }
     return Column(out);
 }
+
+namespace {
+
+// The parts' cells one after the other, copied by several threads once long: each thread writes
+// (and so first touches) the pages of its own share of the result.
+template <typename T> ColumnVector<T> joined(std::span<const std::span<const T>> parts)
+{
+    size_t total = 0;
+    for (const auto &p : parts)
+        total += p.size();
+    ColumnVector<T> out = uninitialisedCells<T>(total);
+    T *dst = out.data();
+    parallelChunks(total, [&](unsigned, size_t b, size_t e) {
+        size_t start = 0;
+        for (const auto &p : parts) {
+            const size_t from = std::max(b, start), to = std::min(e, start + p.size());
+            if (from < to)
+                std::copy(p.data() + (from - start), p.data() + (to - start), dst + from);
+            start += p.size();
+        }
+    });
+    return out;
+}
+
+}  // namespace
 
 Column Column::concat(std::span<const Column> parts)
 {
@@ -992,25 +1111,58 @@ Column Column::concat(std::span<const Column> parts)
             continue;
         type = commonType(type, c.dtype());
     }
-    qsizetype total = 0;
-    for (const Column &c : parts)
-        total += c.size();
     if (type == DType::Category) {
-        ColumnVector<int32_t> codes;
-        codes.reserve(size_t(total));
+        std::vector<std::span<const int32_t>> codes;
         for (const Column &c : parts)
-            codes.insert(codes.end(), c.codes().begin(), c.codes().end());
-        return fromCategories(std::move(codes), parts[0].categories());
+            codes.push_back(c.codes());
+        return fromCategories(joined<int32_t>(codes), parts[0].categories());
     }
+    std::vector<Column> typed;
+    typed.reserve(parts.size());
+    for (const Column &part : parts)
+        typed.push_back(part.astype(type));
     auto *out = new ColumnData;
     out->type = type;
-    for (const Column &part : parts) {
-        const Column c = part.astype(type);
-        const ColumnData *p = c.d.constData();
-        out->f.insert(out->f.end(), p->doubles().begin(), p->doubles().end());
-        out->i.insert(out->i.end(), p->i.begin(), p->i.end());
-        out->b.insert(out->b.end(), p->b.begin(), p->b.end());
-        out->o.insert(out->o.end(), p->o.begin(), p->o.end());
+    switch (type) {
+    case DType::Float64: {
+        std::vector<std::span<const double>> cells;
+        for (const Column &c : typed)
+            cells.push_back(c.d->doubles());
+        out->f = joined<double>(cells);
+        break;
+    }
+    case DType::Int64:
+    case DType::DateTime64: {
+        std::vector<std::span<const int64_t>> cells;
+        for (const Column &c : typed)
+            cells.emplace_back(c.d->i);
+        out->i = joined<int64_t>(cells);
+        break;
+    }
+    case DType::Bool: {
+        std::vector<std::span<const uint8_t>> cells;
+        for (const Column &c : typed)
+            cells.emplace_back(c.d->b);
+        out->b = joined<uint8_t>(cells);
+        break;
+    }
+    default: {
+        std::vector<std::span<const QVariant>> cells;
+        size_t total = 0;
+        for (const Column &c : typed) {
+            cells.emplace_back(c.d->o);
+            total += c.d->o.size();
+        }
+        out->o = builtObjects(total, [&](QVariant *to, std::size_t b, std::size_t e) {
+            size_t start = 0;
+            for (const auto &part : cells) {
+                for (size_t k = std::max(b, start); k < std::min(e, start + part.size()); ++k)
+                    new (to + k) QVariant(part[k - start]);
+                start += part.size();
+            }
+        });
+        break;
+    }
     }
     return Column(out);
 }

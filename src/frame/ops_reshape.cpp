@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <span>
 
 #include <QHash>
 
 #include "base/dict.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "frame/buffer.h"
 
 namespace tvn::ops {
 
@@ -557,24 +561,34 @@ Frame melt(const Frame &frame, const QVariantList &idVars, const std::optional<Q
         }
     }
     const qsizetype n = frame.rowCount(), k = vv.size();
-    std::vector<qsizetype> tile(std::size_t(n * k));
-    for (qsizetype v = 0; v < k; ++v)
-        for (qsizetype r = 0; r < n; ++r)
-            tile[std::size_t(v * n + r)] = r;
+    // The id columns repeated once per value column, the value columns one after the other: both
+    // are concatenations, written by several threads.
     std::vector<Column> cols;
     QVariantList labels;
     for (const QVariant &id : idVars) {
-        cols.push_back(columnByName(frame, id).take(tile));
+        const Column &c = columnByName(frame, id);
+        cols.push_back(k == 0 ? c.take(std::span<const qsizetype>())
+                              : Column::concat(std::vector<Column>(size_t(k), c)));
         labels << id;
     }
-    std::vector<QVariant> names(std::size_t(n * k));
+    // The variable column: each value column's label once per row, as object cells (the labels
+    // as they are), taken from a column of the labels by rows written on several threads.
     std::vector<Column> parts;
+    std::vector<QVariant> labelCells;
     for (qsizetype v = 0; v < k; ++v) {
-        for (qsizetype r = 0; r < n; ++r)
-            names[std::size_t(v * n + r)] = vv[v];
         parts.push_back(columnByName(frame, vv[v]));
+        labelCells.push_back(vv[v]);
     }
-    cols.push_back(Column::fromObjects(std::move(names)));
+    ColumnVector<qsizetype> tile = uninitialisedCells<qsizetype>(std::size_t(n * k));
+    parallelChunks(tile.size(), [&](unsigned, std::size_t b, std::size_t e) {
+        for (std::size_t r = b; r < e;) {
+            const std::size_t v = r / std::size_t(n), end = std::min(e, (v + 1) * std::size_t(n));
+            std::fill(tile.begin() + std::ptrdiff_t(r), tile.begin() + std::ptrdiff_t(end), qsizetype(v));
+            r = end;
+        }
+    });
+    cols.push_back(
+        Column::fromObjects(std::move(labelCells)).take(tile, Column::RowBounds{0, std::max<qsizetype>(k - 1, 0)}));
     labels << (isNone(varName) ? QVariant(QStringLiteral("variable")) : varName);
     cols.push_back(parts.empty() ? Column(DType::Object, 0) : Column::concat(parts));
     labels << (isNone(valueName) ? QVariant(QStringLiteral("value")) : valueName);
@@ -821,59 +835,131 @@ Frame concat(const std::vector<Frame> &frames, const ConcatOptions &o)
 // ---------------------------------------------------------------------------------------------
 // merge
 
-Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
+namespace {
+
+// The rows a merge pairs: left row li[k] with right row ri[k], -1 where a side has none. `same`
+// marks the pairing of every row with the row at the same position on the other side, held
+// without the two lists.
+struct MergeRows {
+    std::vector<qsizetype> li, ri;
+    bool same = false;
+    qsizetype size = 0;
+};
+
+// Whether two one-level indexes hold the same labels in the same order, answered cheaply or not
+// at all (false then only means "not known").
+bool sameLabelsCheaply(const Index &a, const Index &b)
 {
-    const QString how = o.how;
-    if (how != "inner" && how != "left" && how != "right" && how != "outer" && how != "cross")
-        throw ValueError(QStringLiteral("do not recognize join method %1").arg(how));
-    std::vector<Column> lkeys, rkeys;
-    QVariantList lkeyLabels, rkeyLabels;  // None for an index key
-    auto indexKeys = [](const Frame &f, std::vector<Column> &out, QVariantList &labels) {
-        for (int l = 0; l < f.index().nlevels(); ++l) {
-            out.push_back(f.index().level(l));
-            labels << QVariant();
-        }
+    if (a.size() != b.size() || a.isMulti() || b.isMulti())
+        return false;
+    if (a.isRange() && b.isRange())
+        return a.equals(b);
+    if (a.isRange() || b.isRange() || a.dtype() != b.dtype())
+        return false;
+    const Column la = a.level(), lb = b.level();
+    if (la.sharesStorageWith(lb))
+        return true;
+    if (la.dtype() == DType::Int64 || la.dtype() == DType::DateTime64) {
+        const auto x = la.dtype() == DType::Int64 ? la.int64s() : la.datetimes();
+        const auto y = lb.dtype() == DType::Int64 ? lb.int64s() : lb.datetimes();
+        return std::equal(x.begin(), x.end(), y.begin(), y.end());
+    }
+    return false;
+}
+
+// The labels of an int64 level when they strictly increase, else nothing; a range with a positive
+// step is materialised. (Datetimes stay with the hashed join: its sorted order puts NaT last.)
+std::optional<Column> increasingIntegers(const Index &index)
+{
+    if (index.isMulti())
+        return std::nullopt;
+    if (index.isRange() && index.rangeStep() <= 0 && index.size() > 1)
+        return std::nullopt;
+    const Column level = index.level();
+    if (level.dtype() != DType::Int64)
+        return std::nullopt;
+    const auto v = level.int64s();
+    if (std::adjacent_find(v.begin(), v.end(), std::greater_equal<>()) != v.end())
+        return std::nullopt;
+    return level;
+}
+
+// A merge on both indexes without hashing where their labels allow it: equal unique labels pair
+// each row with itself, strictly increasing integer labels are walked side by side. The orders
+// are those of the hashed join: inner and left follow the left rows, right the right rows, outer
+// the left rows and then the right rows the left lacks (sorted keys with `sort`).
+std::optional<MergeRows> indexMergeRows(const Index &left, const Index &right, const QString &how, bool sort)
+{
+    if (left.isMulti() || right.isMulti())
+        return std::nullopt;
+    const bool ascendingRange = left.isRange() && (left.rangeStep() > 0 || left.size() <= 1);
+    if (sameLabelsCheaply(left, right) && (!sort || ascendingRange) && left.isUnique()) {
+        MergeRows m;
+        m.same = true;
+        m.size = left.size();
+        return m;
+    }
+    const std::optional<Column> lc = increasingIntegers(left), rc = increasingIntegers(right);
+    if (!lc || !rc)
+        return std::nullopt;
+    const auto a = lc->int64s(), b = rc->int64s();
+    const qsizetype nl = qsizetype(a.size()), nr = qsizetype(b.size());
+    MergeRows m;
+    auto pair = [&](qsizetype i, qsizetype j) {
+        m.li.push_back(i);
+        m.ri.push_back(j);
     };
-    auto columnKeys = [](const Frame &f, const QVariantList &names, std::vector<Column> &out, QVariantList &labels) {
-        for (const QVariant &n : names) {
-            out.push_back(columnByName(f, n));
-            labels << n;
+    qsizetype i = 0, j = 0;
+    if (how == "inner") {
+        while (i < nl && j < nr) {
+            if (a[size_t(i)] < b[size_t(j)])
+                ++i;
+            else if (b[size_t(j)] < a[size_t(i)])
+                ++j;
+            else
+                pair(i++, j++);
         }
-    };
-    if (how != "cross") {
-        if (!o.on.isEmpty()) {
-            if (!o.leftOn.isEmpty() || !o.rightOn.isEmpty() || o.leftIndex || o.rightIndex)
-                throw ValueError(QStringLiteral(
-                    "Can only pass argument \"on\" OR \"left_on\" and \"right_on\", not a combination of both."));
-            columnKeys(left, o.on, lkeys, lkeyLabels);
-            columnKeys(right, o.on, rkeys, rkeyLabels);
-        } else {
-            if (o.leftIndex)
-                indexKeys(left, lkeys, lkeyLabels);
+    } else if (how == "left" || (how == "outer" && !sort)) {
+        m.li.reserve(size_t(nl));
+        m.ri.reserve(size_t(nl));
+        std::vector<uint8_t> matched(how == "outer" ? size_t(nr) : 0);
+        for (; i < nl; ++i) {
+            while (j < nr && b[size_t(j)] < a[size_t(i)])
+                ++j;
+            const bool hit = j < nr && b[size_t(j)] == a[size_t(i)];
+            if (hit && !matched.empty())
+                matched[size_t(j)] = 1;
+            pair(i, hit ? j : -1);
+        }
+        for (qsizetype k = 0; k < qsizetype(matched.size()); ++k)
+            if (!matched[size_t(k)])
+                pair(-1, k);
+    } else if (how == "right") {
+        m.li.reserve(size_t(nr));
+        m.ri.reserve(size_t(nr));
+        for (; j < nr; ++j) {
+            while (i < nl && a[size_t(i)] < b[size_t(j)])
+                ++i;
+            pair(i < nl && a[size_t(i)] == b[size_t(j)] ? i : -1, j);
+        }
+    } else {  // outer, sorted: the union in ascending order
+        while (i < nl || j < nr) {
+            if (j >= nr || (i < nl && a[size_t(i)] < b[size_t(j)]))
+                pair(i++, -1);
+            else if (i >= nl || b[size_t(j)] < a[size_t(i)])
+                pair(-1, j++);
             else
-                columnKeys(left, o.leftOn, lkeys, lkeyLabels);
-            if (o.rightIndex)
-                indexKeys(right, rkeys, rkeyLabels);
-            else
-                columnKeys(right, o.rightOn, rkeys, rkeyLabels);
-            if (lkeys.empty() && rkeys.empty()) {
-                QVariantList common;
-                for (const QVariant &l : left.columnLabels())
-                    if (right.hasColumn(l))
-                        common << l;
-                if (common.isEmpty())
-                    throw ValueError(
-                        QStringLiteral("No common columns to perform merge on. Merge options: "
-                                       "left_on=None, right_on=None, left_index=False, right_index=False"));
-                columnKeys(left, common, lkeys, lkeyLabels);
-                columnKeys(right, common, rkeys, rkeyLabels);
-            }
-            if (lkeys.size() != rkeys.size())
-                throw ValueError(QStringLiteral("len(right_on) must equal len(left_on)"));
+                pair(i++, j++);
         }
     }
-    const std::size_t nl = std::size_t(left.rowCount()), nr = std::size_t(right.rowCount());
+    m.size = qsizetype(m.li.size());
+    return m;
+}
 
+// The hashed join: joint codes of the keys over both frames, rows bucketed by code.
+MergeRows hashMergeRows(const std::vector<Column> &lkeys, const std::vector<Column> &rkeys, std::size_t nl,
+                        std::size_t nr, const QString &how, bool sort)
+{
     // Joint codes of the keys over both frames; missing keys match each other. Without `sort`
     // the groups follow the first appearance of their keys (left rows, then right rows), as the
     // library's hash join orders them.
@@ -883,7 +969,7 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         std::vector<Codes> parts;
         for (std::size_t k = 0; k < lkeys.size(); ++k) {
             const Column joint = Column::concat(std::vector<Column>{lkeys[k], rkeys[k]});
-            Codes c = factorizeColumn(joint, o.sort);
+            Codes c = factorizeColumn(joint, sort);
             std::int64_t firstMissing = -1;
             for (std::size_t r = 0; r < c.codes.size(); ++r)
                 if (c.codes[r] < 0) {
@@ -901,7 +987,8 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         for (const Codes &p : parts)
             ptrs.push_back(&p);
         Codes all = combineCodes(ptrs);
-        if (!o.sort) {
+        const bool inOrder = std::is_sorted(all.firstRow.begin(), all.firstRow.end());
+        if (!sort && !inOrder) {
             std::vector<std::int64_t> order(std::size_t(all.count));
             std::iota(order.begin(), order.end(), 0);
             std::sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
@@ -919,13 +1006,28 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         for (std::size_t j = 0; j < nr; ++j)
             rcode[j] = all.codes[nl + j];
     }
+    // Rows by code, in row order within a code: the rows of code g are rows[start[g], start[g + 1]).
+    struct Buckets {
+        std::vector<std::int64_t> start, rows;
+        std::span<const std::int64_t> operator[](std::size_t g) const
+        {
+            return std::span<const std::int64_t>(rows).subspan(std::size_t(start[g]),
+                                                               std::size_t(start[g + 1] - start[g]));
+        }
+    };
     auto bucketsOf = [&](const std::vector<std::int64_t> &codes) {
-        std::vector<std::vector<std::int64_t>> b(static_cast<std::size_t>(ngroups));
+        Buckets b;
+        b.start.assign(std::size_t(ngroups) + 1, 0);
+        for (std::int64_t c : codes)
+            ++b.start[std::size_t(c) + 1];
+        std::partial_sum(b.start.begin(), b.start.end(), b.start.begin());
+        b.rows.resize(codes.size());
+        std::vector<std::int64_t> next(b.start.begin(), b.start.end() - 1);
         for (std::size_t i = 0; i < codes.size(); ++i)
-            b[std::size_t(codes[i])].push_back(std::int64_t(i));
+            b.rows[std::size_t(next[std::size_t(codes[i])]++)] = std::int64_t(i);
         return b;
     };
-    const auto lb = bucketsOf(lcode), rb = bucketsOf(rcode);
+    const Buckets lb = bucketsOf(lcode), rb = bucketsOf(rcode);
     std::vector<qsizetype> li, ri;
     auto pair = [&](std::int64_t a, std::int64_t b) {
         li.push_back(a);
@@ -972,7 +1074,7 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
                         pair(i, j);
         }
     }
-    if (o.sort && (how == "left" || how == "right")) {
+    if (sort && (how == "left" || how == "right")) {
         std::vector<std::size_t> order(li.size());
         std::iota(order.begin(), order.end(), 0);
         auto codeAt = [&](std::size_t k) { return li[k] >= 0 ? lcode[std::size_t(li[k])] : rcode[std::size_t(ri[k])]; };
@@ -986,6 +1088,75 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         li.swap(l2);
         ri.swap(r2);
     }
+
+    MergeRows m;
+    m.size = qsizetype(li.size());
+    m.li = std::move(li);
+    m.ri = std::move(ri);
+    return m;
+}
+
+}  // namespace
+
+Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
+{
+    const QString how = o.how;
+    if (how != "inner" && how != "left" && how != "right" && how != "outer" && how != "cross")
+        throw ValueError(QStringLiteral("do not recognize join method %1").arg(how));
+    std::vector<Column> lkeys, rkeys;
+    QVariantList lkeyLabels, rkeyLabels;  // None for an index key
+    // On both indexes the labels may allow a join without hashing (and without the keys as
+    // columns, which a range index would have to materialise).
+    std::optional<MergeRows> found;
+    if (how != "cross" && o.on.isEmpty() && o.leftIndex && o.rightIndex)
+        found = indexMergeRows(left.index(), right.index(), how, o.sort);
+    auto indexKeys = [&found](const Frame &f, std::vector<Column> &out, QVariantList &labels) {
+        for (int l = 0; l < f.index().nlevels(); ++l) {
+            out.push_back(found ? Column() : f.index().level(l));
+            labels << QVariant();
+        }
+    };
+    auto columnKeys = [](const Frame &f, const QVariantList &names, std::vector<Column> &out, QVariantList &labels) {
+        for (const QVariant &n : names) {
+            out.push_back(columnByName(f, n));
+            labels << n;
+        }
+    };
+    if (how != "cross") {
+        if (!o.on.isEmpty()) {
+            if (!o.leftOn.isEmpty() || !o.rightOn.isEmpty() || o.leftIndex || o.rightIndex)
+                throw ValueError(QStringLiteral(
+                    "Can only pass argument \"on\" OR \"left_on\" and \"right_on\", not a combination of both."));
+            columnKeys(left, o.on, lkeys, lkeyLabels);
+            columnKeys(right, o.on, rkeys, rkeyLabels);
+        } else {
+            if (o.leftIndex)
+                indexKeys(left, lkeys, lkeyLabels);
+            else
+                columnKeys(left, o.leftOn, lkeys, lkeyLabels);
+            if (o.rightIndex)
+                indexKeys(right, rkeys, rkeyLabels);
+            else
+                columnKeys(right, o.rightOn, rkeys, rkeyLabels);
+            if (lkeys.empty() && rkeys.empty()) {
+                QVariantList common;
+                for (const QVariant &l : left.columnLabels())
+                    if (right.hasColumn(l))
+                        common << l;
+                if (common.isEmpty())
+                    throw ValueError(
+                        QStringLiteral("No common columns to perform merge on. Merge options: "
+                                       "left_on=None, right_on=None, left_index=False, right_index=False"));
+                columnKeys(left, common, lkeys, lkeyLabels);
+                columnKeys(right, common, rkeys, rkeyLabels);
+            }
+            if (lkeys.size() != rkeys.size())
+                throw ValueError(QStringLiteral("len(right_on) must equal len(left_on)"));
+        }
+    }
+    const std::size_t nl = std::size_t(left.rowCount()), nr = std::size_t(right.rowCount());
+    const MergeRows rows = found ? std::move(*found) : hashMergeRows(lkeys, rkeys, nl, nr, how, o.sort);
+    const std::vector<qsizetype> &li = rows.li, &ri = rows.ri;
 
     // Key columns named alike on both sides appear once, filled from the right where the left
     // has no row.
@@ -1018,11 +1189,15 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
     for (const QVariant &l : rightLabels)
         outRight << (containsLabel(leftLabels, l) ? withSuffix(l, sy) : l);
 
+    // Rows paired with themselves share the columns as they are; otherwise each side's bounds
+    // are checked once for all its columns.
+    const Column::RowBounds lbounds = rows.same ? Column::RowBounds{} : Column::rowBounds(li),
+                            rbounds = rows.same ? Column::RowBounds{} : Column::rowBounds(ri);
     std::vector<Column> cols;
     QVariantList labels;
     for (qsizetype c = 0; c < left.columnCount(); ++c) {
-        Column col = left.column(c).take(li);
-        if (containsLabel(mergedKeys, left.columnLabel(c))) {
+        Column col = rows.same ? left.column(c) : left.column(c).take(li, lbounds);
+        if (!rows.same && containsLabel(mergedKeys, left.columnLabel(c))) {
             const Column &rk = columnByName(right, left.columnLabel(c));
             for (std::size_t k = 0; k < li.size(); ++k)
                 if (li[k] < 0)
@@ -1044,19 +1219,21 @@ Frame merge(const Frame &left, const Frame &right, const MergeOptions &o)
         labels << outLeft[c];
     }
     for (std::size_t k = 0; k < rightCols.size(); ++k) {
-        cols.push_back(right.column(rightCols[k]).take(ri));
+        const Column &col = right.column(rightCols[k]);
+        cols.push_back(rows.same ? col : col.take(ri, rbounds));
         labels << outRight[qsizetype(k)];
     }
     if (!isNone(o.indicator) && !(pyKind(o.indicator) == PyKind::Bool && !o.indicator.toBool())) {
         const QVariant name = pyKind(o.indicator) == PyKind::Str ? o.indicator : QVariant(QStringLiteral("_merge"));
-        std::vector<std::int32_t> codes(li.size());
-        for (std::size_t k = 0; k < li.size(); ++k)
-            codes[k] = li[k] >= 0 && ri[k] >= 0 ? 2 : (li[k] >= 0 ? 0 : 1);
+        ColumnVector<std::int32_t> codes(std::size_t(rows.size), 2);
+        if (!rows.same)
+            for (std::size_t k = 0; k < li.size(); ++k)
+                codes[k] = li[k] >= 0 && ri[k] >= 0 ? 2 : (li[k] >= 0 ? 0 : 1);
         cols.push_back(
             Column::fromCategories(std::move(codes), Column::fromStrings({"left_only", "right_only", "both"})));
         labels << name;
     }
-    return Frame(std::move(cols), labels, Index::range(qsizetype(li.size())));
+    return Frame(std::move(cols), labels, Index::range(rows.size));
 }
 
 }  // namespace tvn::ops

@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "base/pyrepr.h"
+#include "frame/buffer.h"
 #include "frame/ops_kernels.h"
 
 namespace tvn::ops {
@@ -217,15 +218,51 @@ Frame dropRowLabels(const Frame &frame, const QVariantList &labels)
     return frame.filterRows(keep);
 }
 
+std::vector<std::uint8_t> completeRows(const Frame &frame)
+{
+    const std::size_t n = std::size_t(frame.rowCount());
+    std::vector<std::uint8_t> keep(n, 1);
+    const std::vector<Column> &columns = frame.columnList();
+    std::uint8_t *out = keep.data();
+    // Split by the work of every column's pass, so a few long columns use several cores.
+    const unsigned chunks = parallelChunkCount(n * std::max<std::size_t>(columns.size(), 1), detail::kParallelFrom / 4);
+    parallelChunks(n, chunks, [&](unsigned, std::size_t b, std::size_t e) {
+        for (const Column &c : columns) {
+            switch (c.dtype()) {
+            case DType::Float64: {
+                const double *v = c.doubles().data();
+                for (std::size_t k = b; k < e; ++k)
+                    out[k] &= std::uint8_t(!std::isnan(v[k]));
+                break;
+            }
+            case DType::DateTime64: {
+                const std::int64_t *v = c.datetimes().data();
+                for (std::size_t k = b; k < e; ++k)
+                    out[k] &= std::uint8_t(v[k] != Column::kNaT);
+                break;
+            }
+            case DType::Category: {
+                const std::int32_t *v = c.codes().data();
+                for (std::size_t k = b; k < e; ++k)
+                    out[k] &= std::uint8_t(v[k] >= 0);
+                break;
+            }
+            case DType::Int64:
+            case DType::Bool:
+                break;  // never missing
+            default:
+                for (std::size_t k = b; k < e; ++k)
+                    out[k] &= std::uint8_t(!c.isNull(qsizetype(k)));
+                break;
+            }
+        }
+    });
+    return keep;
+}
+
 Frame dropnaRows(const Frame &frame)
 {
-    std::vector<std::uint8_t> keep(std::size_t(frame.rowCount()), 1);
-    for (const Column &c : frame.columnList()) {
-        const auto na = c.isna();
-        for (std::size_t k = 0; k < keep.size(); ++k)
-            keep[k] &= std::uint8_t(!na[k]);
-    }
-    return frame.filterRows(keep);
+    return frame.filterRows(completeRows(frame));
 }
 
 Frame combineFirst(const Frame &frame, const Frame &other)

@@ -22,6 +22,9 @@ Frame sortValues(const Frame &frame, const QVariantList &by, const std::vector<b
 // drop(labels): rows with these row labels removed; KeyError "[5] not found in axis" (nothing
 // removed) when one is no row label.
 Frame dropRowLabels(const Frame &frame, const QVariantList &labels);
+// Per row, 1 where no column holds a missing cell (pandas isna), one pass over every column's
+// cells, on several threads once long.
+std::vector<std::uint8_t> completeRows(const Frame &frame);
 // dropna(axis=0, how="any").
 Frame dropnaRows(const Frame &frame);
 

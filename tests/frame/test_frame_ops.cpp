@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include "base/dict.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "frame/ops_convert.h"
@@ -456,4 +457,154 @@ TEST(FrameOps, LongDropsAndFiltersEqualOnePass)
             EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("[-7, %1, -1] not found in axis").arg(n * 3));
         }
     }
+}
+
+// Merges on both indexes take shortcuts where the labels allow (equal labels, strictly increasing
+// integers); the same labels held as floats take the hashed join. Both must give the same frame.
+TEST(FrameOps, IndexMergeShortcutsMatchTheHashedJoin)
+{
+    auto framed = [](const std::vector<qlonglong> &labels, double offset, bool asFloat) {
+        ColumnVector<int64_t> ints;
+        ColumnVector<double> floats, values;
+        for (std::size_t k = 0; k < labels.size(); ++k) {
+            ints.push_back(labels[k]);
+            floats.push_back(double(labels[k]));
+            values.push_back(offset + double(k));
+        }
+        Index index =
+            asFloat ? Index(Column::fromDoubles(std::move(floats))) : Index(Column::fromInt64(std::move(ints)));
+        return Frame({Column::fromDoubles(std::move(values)),
+                      Column::fromValues({"p", "q", "r", "s", "t", "u"}).slice(0, qsizetype(labels.size()))},
+                     QVariantList{"v", "w"}, std::move(index));
+    };
+    struct Pair {
+        const char *name;
+        std::vector<qlonglong> left, right;
+    };
+    const std::vector<Pair> pairs = {
+        {"equal", {2, 5, 9, 11}, {2, 5, 9, 11}},
+        {"gaps on both sides", {1, 3, 4, 8, 10}, {0, 3, 5, 8, 9, 12}},
+        {"no overlap", {1, 2}, {5, 6, 7}},
+        {"empty right", {1, 2, 3}, {}},
+    };
+    for (const Pair &p : pairs)
+        for (const char *how : {"inner", "left", "right", "outer"})
+            for (const bool sort : {false, true})
+                for (const bool indicator : {false, true}) {
+                    MergeOptions o;
+                    o.how = how;
+                    o.leftIndex = o.rightIndex = true;
+                    o.sort = sort;
+                    o.indicator = indicator;
+                    const Frame fast = merge(framed(p.left, 0, false), framed(p.right, 100, false), o);
+                    const Frame hashed = merge(framed(p.left, 0, true), framed(p.right, 100, true), o);
+                    EXPECT_EQ(QJsonDocument(render(fast)).toJson().toStdString(),
+                              QJsonDocument(render(hashed)).toJson().toStdString())
+                        << p.name << " " << how << " sort=" << sort;
+                }
+
+    // A frame merged with itself on a range index shares every column, written apart later.
+    const Frame big({Column::fromDoubles(std::vector<double>(1000, 1.5))}, QVariantList{"c"});
+    MergeOptions o;
+    o.leftIndex = o.rightIndex = true;
+    Frame same = merge(big, big, o);
+    ASSERT_EQ(same.columnCount(), 2);
+    EXPECT_EQ(same.columnLabels(), (QVariantList{"c_x", "c_y"}));
+    EXPECT_TRUE(same.column(0).sharesStorageWith(big.column(0)));
+    same.column(1).set(3, 7.0);
+    EXPECT_EQ(big.column(0).at(3).toDouble(), 1.5);
+    EXPECT_EQ(same.column(0).at(3).toDouble(), 1.5);
+}
+
+// Long concatenations and melts are written by several threads: the cells must land exactly where
+// a plain loop puts them, across the pieces' borders.
+TEST(FrameOps, LongConcatAndMeltMatchAPlainLoop)
+{
+    constexpr qsizetype n = 1'500'003;
+    ColumnVector<double> x(n);
+    ColumnVector<int64_t> id(n);
+    ColumnVector<int32_t> codes(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        x[size_t(i)] = i % 101 == 0 ? NAN : double(i) * 0.25;
+        id[size_t(i)] = i / 10;
+        codes[size_t(i)] = int32_t(i % 3) - 1;
+    }
+    const Column cats = Column::fromCategories(std::move(codes), Column::fromStrings({"a", "b"}));
+    const Frame f({Column::fromInt64(std::move(id)), Column::fromDoubles(std::move(x)), cats},
+                  QVariantList{"id", "x", "c"});
+
+    const Column joined = Column::concat(std::vector<Column>{f.column(1), f.column(0).slice(0, 7), f.column(1)});
+    ASSERT_EQ(joined.size(), 2 * n + 7);
+    EXPECT_EQ(joined.dtype(), DType::Float64);
+    bool same = true;
+    for (qsizetype i = 0; i < joined.size(); ++i) {
+        const double want = i < n ? f.column(1).doubles()[size_t(i)]
+                                  : (i < n + 7 ? double((i - n) / 10) : f.column(1).doubles()[size_t(i - n - 7)]);
+        const double got = joined.doubles()[size_t(i)];
+        same = same && (got == want || (std::isnan(got) && std::isnan(want)));
+    }
+    EXPECT_TRUE(same);
+    const Column twice = Column::concat(std::vector<Column>{cats, cats});
+    ASSERT_EQ(twice.dtype(), DType::Category);
+    EXPECT_TRUE(std::equal(cats.codes().begin(), cats.codes().end(), twice.codes().begin() + n));
+
+    const Frame m = melt(f, {"id"}, QVariantList{"x", "c"}, None, "value");
+    ASSERT_EQ(m.rowCount(), 2 * n);
+    EXPECT_EQ(m.column(0).dtype(), DType::Int64);
+    EXPECT_EQ(m.column(1).dtype(), DType::Object);
+    EXPECT_EQ(m.column(2).dtype(), DType::Object);
+    same = true;
+    for (qsizetype r = 0; r < 2 * n; r += 977) {
+        const qsizetype row = r % n;
+        const Column &from = f.column(r < n ? 1 : 2);
+        const bool value = m.column(2).isNull(r) ? from.isNull(row) : pyEqual(m.column(2).at(r), from.at(row));
+        same = same && m.column(0).int64s()[size_t(r)] == row / 10 &&
+               m.column(1).objects()[size_t(r)].toString() == (r < n ? "x" : "c") && value;
+    }
+    EXPECT_TRUE(same);
+    EXPECT_EQ(m.column(1).objects()[size_t(2 * n - 1)].toString(), "c");
+
+    // Object cells taken by several threads, a missing row among them.
+    std::vector<qsizetype> rows(static_cast<size_t>(2 * n));
+    for (qsizetype r = 0; r < 2 * n; ++r)
+        rows[size_t(r)] = 2 * n - 1 - r;
+    rows[size_t(n + 3)] = -1;
+    const Column back = m.column(1).take(rows);
+    ASSERT_EQ(back.dtype(), DType::Object);
+    EXPECT_EQ(back.objects()[0].toString(), "c");
+    EXPECT_EQ(back.objects()[size_t(2 * n - 1)].toString(), "x");
+    EXPECT_TRUE(back.isNull(n + 3));
+    EXPECT_EQ(back.objects()[size_t(n + 4)].toString(), "x");
+}
+
+// The complete-row mask over every kind of column, missing cells placed in every piece of a long
+// frame's split.
+TEST(FrameOps, LongDropnaFindsMissingCellsOfEveryKind)
+{
+    constexpr qsizetype n = 2'000'000;
+    ColumnVector<double> v(n, 1.0);
+    ColumnVector<int64_t> t(n, 5), i(n, 1);
+    ColumnVector<int32_t> c(n, 0);
+    std::vector<QVariant> o(static_cast<size_t>(n), QVariant(QStringLiteral("x")));
+    std::vector<qsizetype> missing;
+    for (qsizetype r = 3; r < n; r += n / 9) {
+        const qsizetype k = qsizetype(missing.size()) % 4;
+        (k == 0 ? v[size_t(r)] = NAN : k == 1 ? t[size_t(r)] = Column::kNaT : k == 2 ? c[size_t(r)] = -1 : 0);
+        if (k == 3)
+            o[size_t(r)] = QVariant();
+        missing.push_back(r);
+    }
+    missing.push_back(n - 1);
+    v[size_t(n - 1)] = NAN;
+    const Frame f({Column::fromDoubles(std::move(v)), Column::fromDateTimes(std::move(t)),
+                   Column::fromInt64(std::move(i)), Column::fromCategories(std::move(c), Column::fromStrings({"a"})),
+                   Column::fromObjects(std::move(o))},
+                  QVariantList{"v", "t", "i", "c", "o"});
+    const std::vector<std::uint8_t> keep = completeRows(f);
+    std::vector<qsizetype> dropped;
+    for (qsizetype r = 0; r < n; ++r)
+        if (!keep[size_t(r)])
+            dropped.push_back(r);
+    EXPECT_EQ(dropped, missing);
+    EXPECT_EQ(dropnaRows(f).rowCount(), n - qsizetype(missing.size()));
 }
