@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "h5/bloscchunks.h"
 #include "h5/hdf5.h"
 
 namespace tvn::h5 {
@@ -92,6 +93,21 @@ size_t bloscFilter(unsigned flags, size_t cdCount, const unsigned cd[], size_t n
 }
 
 }  // namespace
+
+std::size_t bloscCompressChunk(const void *src, std::size_t bytes, std::size_t typeSize, int level, void *dst)
+{
+    // the filter's type size rule (bloscSetLocal)
+    if (typeSize == 0 || typeSize > BLOSC_MAX_TYPESIZE)
+        typeSize = 1;
+    const int status =
+        blosc_compress_ctx(level, 1, typeSize, bytes, src, dst, bytes + BLOSC_MAX_OVERHEAD, "blosclz", 0, 1);
+    return status > 0 ? std::size_t(status) : 0;
+}
+
+std::size_t bloscOverhead()
+{
+    return BLOSC_MAX_OVERHEAD;
+}
 
 void ensureFiltersRegistered()
 {

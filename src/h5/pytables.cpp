@@ -1,9 +1,14 @@
 #include "h5/pytables.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "base/errors.h"
+#include "base/executor.h"
+#include "h5/bloscchunks.h"
 #include "h5/pickle.h"
 
 namespace tvn::h5 {
@@ -479,7 +484,63 @@ std::vector<hsize_t> pyTablesChunkShape(const std::vector<hsize_t> &dims, size_t
     return shape;
 }
 
-Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, int level)
+namespace {
+
+using RowFill = std::function<void(size_t, size_t, void *)>;
+
+// Stores the data of a chunked, blosc-compressed array without HDF5's filter pipeline: chunks of
+// whole rows are filled and compressed on the executor a batch at a time, then stored in order
+// with H5Dwrite_chunk, exactly as the filter would have stored them. False (nothing written) for
+// layouts it does not cover: the caller writes through HDF5 then.
+bool writeChunksInParallel(hid_t ds, const ArraySpec &spec, int level, const RowFill &fill, const QString &where)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;  // the file types are little-endian: the chunks hold file bytes
+    if (spec.elem == DType::Object || spec.dims.empty() || spec.dims.size() > 2)
+        return false;
+    Handle dcpl(H5Dget_create_plist(ds));
+    hsize_t chunk[2] = {1, 1};
+    if (H5Pget_chunk(dcpl, int(spec.dims.size()), chunk) != int(spec.dims.size()))
+        return false;
+    if (spec.dims.size() == 2 && chunk[1] != spec.dims[1])
+        return false;
+    const size_t rows = size_t(spec.dims[0]), chunkRows = size_t(chunk[0]);
+    const size_t rowBytes = spec.itemSize * (spec.dims.size() == 2 ? size_t(spec.dims[1]) : 1);
+    const size_t chunkBytes = chunkRows * rowBytes;
+    if (rows == 0 || rowBytes == 0)
+        return true;
+    const size_t chunks = (rows + chunkRows - 1) / chunkRows;
+    // a bounded batch: about 32 MiB of raw chunks, at least two per pool thread
+    const size_t batch = std::min(
+        chunks, std::max<size_t>(2 * Executor::threadCount(), (size_t(32) << 20) / std::max<size_t>(chunkBytes, 1)));
+    const size_t outBytes = chunkBytes + bloscOverhead();
+    const std::unique_ptr<char[]> raw(new char[batch * chunkBytes]), packed(new char[batch * outBytes]);
+    std::vector<size_t> sizes(batch);
+    for (size_t first = 0; first < chunks; first += batch) {
+        const size_t count = std::min(batch, chunks - first);
+        parallelFor(count, 1, [&](size_t b, size_t e) {
+            for (size_t c = b; c < e; ++c) {
+                const size_t row0 = (first + c) * chunkRows, n = std::min(chunkRows, rows - row0);
+                char *in = raw.get() + c * chunkBytes;
+                fill(row0, n, in);
+                // the edge chunk's rows past the end hold zeros, as HDF5 pads them
+                std::memset(in + n * rowBytes, 0, chunkBytes - n * rowBytes);
+                sizes[c] = bloscCompressChunk(in, chunkBytes, spec.itemSize, level, packed.get() + c * outBytes);
+            }
+        });
+        for (size_t c = 0; c < count; ++c) {
+            const hsize_t offset[2] = {hsize_t((first + c) * chunkRows), 0};
+            // a chunk blosc refused is stored as it is, its (optional) filter marked as skipped
+            const herr_t st = sizes[c]
+                                  ? H5Dwrite_chunk(ds, H5P_DEFAULT, 0, offset, sizes[c], packed.get() + c * outBytes)
+                                  : H5Dwrite_chunk(ds, H5P_DEFAULT, 1, offset, chunkBytes, raw.get() + c * chunkBytes);
+            check(st, QStringLiteral("cannot write the array %1").arg(where));
+        }
+    }
+    return true;
+}
+
+Handle createCArray(const Group &g, const QString &name, const ArraySpec &spec, int level)
 {
     std::vector<hsize_t> chunk = pyTablesChunkShape(spec.dims, spec.itemSize);
     std::vector<hsize_t> maxdims(spec.dims.size());
@@ -491,14 +552,33 @@ Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, i
     check(H5Pset_chunk(dcpl, int(chunk.size()), chunk.data()), QStringLiteral("cannot set the chunk shape"));
     const unsigned cd[7] = {0, 0, 0, 0, unsigned(level), 1, 0};
     check(H5Pset_filter(dcpl, 32001, H5Z_FLAG_OPTIONAL, 7, cd), QStringLiteral("cannot set the blosc filter"));
-    Handle ft = elemFileType(spec), mt = elemMemType(spec);
+    Handle ft = elemFileType(spec);
     const QByteArray n = name.toUtf8();
     Handle ds(checkId(H5Dcreate2(g.id(), n.constData(), ft, space, H5P_DEFAULT, dcpl, H5P_DEFAULT),
                       QStringLiteral("cannot create the array %1").arg(g.childPath(name))));
-    if (spec.data)
+    markLeaf(ds, "CARRAY", "1.1", false);
+    return ds;
+}
+
+}  // namespace
+
+Handle writeCArray(const Group &g, const QString &name, const ArraySpec &spec, int level)
+{
+    Handle ds = createCArray(g, name, spec, level);
+    if (!spec.data)
+        return ds;
+    size_t rowBytes = spec.itemSize;
+    for (size_t i = 1; i < spec.dims.size(); ++i)
+        rowBytes *= size_t(spec.dims[i]);
+    const char *data = static_cast<const char *>(spec.data);
+    const RowFill copyRows = [&](size_t row0, size_t rows, void *buf) {
+        std::memcpy(buf, data + row0 * rowBytes, rows * rowBytes);
+    };
+    if (!writeChunksInParallel(ds, spec, level, copyRows, g.childPath(name))) {
+        Handle mt = elemMemType(spec);
         check(H5Dwrite(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, spec.data),
               QStringLiteral("cannot write the array %1").arg(g.childPath(name)));
-    markLeaf(ds, "CARRAY", "1.1", false);
+    }
     return ds;
 }
 
@@ -507,11 +587,9 @@ Handle writeCArrayRows(const Group &g, const QString &name, const ArraySpec &spe
 {
     if (spec.dims.size() != 2)
         throw ValueError(QStringLiteral("row-wise arrays are two-dimensional"));
-    ArraySpec empty = spec;
-    empty.data = nullptr;
-    Handle ds = writeCArray(g, name, empty, level);
+    Handle ds = createCArray(g, name, spec, level);
     const hsize_t rows = spec.dims[0], k = spec.dims[1];
-    if (rows == 0 || k == 0)
+    if (rows == 0 || k == 0 || writeChunksInParallel(ds, spec, level, fill, g.childPath(name)))
         return ds;
     Handle dcpl(H5Dget_create_plist(ds));
     hsize_t chunk[2] = {1, 1};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -231,6 +233,94 @@ print('\n'.join(bad) if bad else 'OK')
         EXPECT_EQ(readAttribute(root.id(), k), v);
     }
     EXPECT_EQ(readAttribute(openKey(root, "S/df").id(), "metadata"), sampleMetadata());
+}
+
+// Long blocks are compressed a batch of chunks at a time on several threads and stored chunk by
+// chunk: the chunks must hold what HDF5's own filter pipeline stores, every chunk of a long block
+// (the partial last one too), and pandas must read them back.
+TEST(FrameStore, LongBlocksStoreTheChunksOfTheFilterPipeline)
+{
+    constexpr std::size_t n = 300'001;
+    std::vector<double> a(n), b(n), c(n);
+    std::vector<int64_t> k(n);
+    std::vector<uint8_t> flag(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        a[i] = i % 97 == 0 ? kNaN : std::sin(double(i) * 1e-3);
+        b[i] = double(i);
+        c[i] = double(i % 7) * 0.5;
+        k[i] = int64_t(i * i % 1000003);
+        flag[i] = uint8_t(i % 3 == 0);
+    }
+    const FrameData fr =
+        frame({"a", "b", "c", "k", "f"}, {floats(a), floats(b), floats(c), ints(k), bools(flag)}, Axis::range(n));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.h5");
+    {
+        File f = createPyTablesFile(path);
+        putFrame(f.root(), "S/df", fr);
+        // the same int64 values once more, written through HDF5's filter pipeline
+        ArraySpec spec;
+        spec.elem = DType::Int64;
+        spec.dims = {n};
+        Handle ds = writeCArray(f.root(), "piped", spec, 9);
+        ASSERT_GE(H5Dwrite(ds, H5T_NATIVE_INT64, H5S_ALL, H5S_ALL, H5P_DEFAULT, k.data()), 0);
+        f.commit();
+    }
+    File f = File::openRead(path);
+    expectFrameEq(getFrame(f.root(), "S/df"), fr);
+
+    // The int64 block (one column) holds the pipeline's chunks, byte for byte.
+    Group df = openKey(f.root(), "S/df");
+    Handle ours, piped = f.root().openDataset("piped");
+    for (const char *block : {"block0_values", "block1_values", "block2_values"}) {
+        Handle ds = df.openDataset(block);
+        Handle type(H5Dget_type(ds));
+        if (H5Tget_class(type) == H5T_INTEGER && H5Tget_size(type) == 8)
+            ours = std::move(ds);
+    }
+    ASSERT_TRUE(ours.valid());
+    Handle ourSpace(H5Dget_space(ours)), pipedSpace(H5Dget_space(piped));
+    hsize_t chunks = 0, pipedChunks = 0;
+    ASSERT_GE(H5Dget_num_chunks(ours, ourSpace, &chunks), 0);
+    ASSERT_GE(H5Dget_num_chunks(piped, pipedSpace, &pipedChunks), 0);
+    ASSERT_EQ(chunks, pipedChunks);
+    EXPECT_GT(chunks, 2u);
+    for (hsize_t i = 0; i < chunks; ++i) {
+        hsize_t at[2] = {0, 0}, pipedAt[2] = {0, 0}, size = 0, pipedSize = 0;
+        unsigned mask = 0, pipedMask = 0;
+        haddr_t addr = 0;
+        ASSERT_GE(H5Dget_chunk_info(ours, ourSpace, i, at, &mask, &addr, &size), 0);
+        ASSERT_GE(H5Dget_chunk_info(piped, pipedSpace, i, pipedAt, &pipedMask, &addr, &pipedSize), 0);
+        std::vector<char> x(size), y(pipedSize);
+        uint32_t fx = 0, fy = 0;
+        ASSERT_GE(H5Dread_chunk(ours, H5P_DEFAULT, at, &fx, x.data()), 0);
+        ASSERT_GE(H5Dread_chunk(piped, H5P_DEFAULT, pipedAt, &fy, y.data()), 0);
+        EXPECT_EQ(at[0], pipedAt[0]);
+        EXPECT_EQ(fx, fy);
+        EXPECT_TRUE(x == y) << "chunk " << i;
+    }
+    f.close();
+
+    TVN_REQUIRE_PYTHON_MODULES("pandas", "tables");
+    const auto r = tvn::testing::runPython(QStringLiteral(R"PY(
+import sys, warnings, numpy as np, pandas as pd
+warnings.simplefilter('ignore')
+df = pd.read_hdf(sys.argv[1], 'S/df')
+i = np.arange(len(df))
+a = np.sin(i * 1e-3)
+a[i % 97 == 0] = np.nan
+checks = {'rows': len(df) == 300001,
+          'a': np.allclose(df['a'].to_numpy(), a, rtol=1e-15, atol=0, equal_nan=True),
+          'b': np.array_equal(df['b'].to_numpy(), i.astype(float)),
+          'c': np.array_equal(df['c'].to_numpy(), (i % 7) * 0.5),
+          'k': np.array_equal(df['k'].to_numpy(), i * i % 1000003),
+          'f': np.array_equal(df['f'].to_numpy(), i % 3 == 0)}
+bad = [k for k, ok in checks.items() if not ok]
+print('differs: ' + ', '.join(bad) if bad else 'OK')
+)PY"),
+                                           {path});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed().toStdString(), "OK");
 }
 
 // Compression we cannot decode is refused by name, not as a failed read of unknown cause.

@@ -1,0 +1,15 @@
+#pragma once
+// Blosc compression of whole chunks outside HDF5's filter pipeline, in the layout of the filter
+// 32001 (blosc_filter.cpp): chunks compressed in parallel and stored with H5Dwrite_chunk read back
+// exactly as chunks that went through the filter.
+#include <cstddef>
+
+namespace tvn::h5 {
+
+// Compresses `bytes` bytes of `src` as the filter would for elements of `typeSize` bytes at
+// `level` (blosclz, byte shuffle) into `dst`, which holds at least bytes + bloscOverhead(). The
+// compressed size, or 0 when blosc refused.
+std::size_t bloscCompressChunk(const void *src, std::size_t bytes, std::size_t typeSize, int level, void *dst);
+std::size_t bloscOverhead();
+
+}  // namespace tvn::h5
