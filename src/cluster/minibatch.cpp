@@ -13,6 +13,18 @@ namespace tvn::cluster {
 
 namespace {
 
+// Centre-feature products per piece of a step's assignment: enough work that handing a piece to a
+// pool thread pays.
+constexpr std::size_t kAssignGrain = 4096;
+
+void prefetchRow(const double *row, std::size_t bytes)
+{
+    const char *p = reinterpret_cast<const char *>(row);
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(p + at);
+    __builtin_prefetch(p + bytes - 1);
+}
+
 double nearest(const double *row, const std::vector<double> &centers, std::size_t k, std::size_t d, int &label)
 {
     double best = std::numeric_limits<double>::infinity();
@@ -44,17 +56,22 @@ std::vector<int> miniBatchKMeans(const Samples &x, const MiniBatchOptions &optio
         initSize = 3 * k;
     initSize = std::min(initSize, n);
 
-    double variance = 0;
-    for (std::size_t j = 0; j < d; ++j) {
-        double m = 0, v = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            m += x.values[i * d + j];
-        m /= double(n);
-        for (std::size_t i = 0; i < n; ++i)
-            v += std::pow(x.values[i * d + j] - m, 2);
-        variance += v / double(n);
+    // The centre-shift tolerance is a share of the mean feature variance; without one (the
+    // default) the variance is not needed.
+    double tol = 0;
+    if (options.tol > 0) {
+        double variance = 0;
+        for (std::size_t j = 0; j < d; ++j) {
+            double m = 0, v = 0;
+            for (std::size_t i = 0; i < n; ++i)
+                m += x.values[i * d + j];
+            m /= double(n);
+            for (std::size_t i = 0; i < n; ++i)
+                v += std::pow(x.values[i * d + j] - m, 2);
+            variance += v / double(n);
+        }
+        tol = options.tol * variance / double(d);
     }
-    const double tol = options.tol * variance / double(d);
 
     std::mt19937_64 rng(options.seed);
     std::uniform_int_distribution<std::size_t> pick(0, n - 1);
@@ -94,25 +111,44 @@ std::vector<int> miniBatchKMeans(const Samples &x, const MiniBatchOptions &optio
     }
 
     const std::size_t steps = std::size_t(options.maxIter) * n / batch;
-    std::vector<double> counts(k, 0.0), sums(k * d), old(k * d);
+    std::vector<double> counts(k, 0.0), sums(k * d), old(k * d), seen(k), distance(batch);
     std::vector<int> labels(batch);
+    std::vector<std::size_t> rows(batch);
     const double alpha = std::min(1.0, 2.0 * double(batch) / double(n + 1));
     double ewa = -1, bestEwa = std::numeric_limits<double>::infinity();
     int noImprovement = 0;
+    // Each step's nearest centres are found on the executor (rows apart are independent); the sums
+    // over the batch are then taken in row order on this thread, so the centres do not depend on
+    // how the rows were split.
+    const std::size_t grain = std::max<std::size_t>(kAssignGrain / std::max<std::size_t>(k * d, 1), 16);
     for (std::size_t step = 0; step < steps; ++step) {
         if (cancelRequested())
             throw JobCancelled();
-        std::vector<std::size_t> rows(batch);
         for (auto &r : rows)
             r = pick(rng);
+        parallelFor(batch, grain, [&](std::size_t begin, std::size_t end) {
+            // The batch rows lie anywhere in the samples: each is fetched a few rows ahead of its
+            // use, so the misses overlap instead of each stalling the loop.
+            constexpr std::size_t kAhead = 8;
+            const std::size_t bytes = d * sizeof(double);
+            for (std::size_t b = begin; b < std::min(end, begin + kAhead); ++b)
+                prefetchRow(&x.values[rows[b] * d], bytes);
+            for (std::size_t b = begin; b < end; ++b) {
+                if (b + kAhead < end)
+                    prefetchRow(&x.values[rows[b + kAhead] * d], bytes);
+                distance[b] = nearest(&x.values[rows[b] * d], centers, k, d, labels[b]);
+            }
+        });
         double inertia = 0;
         std::fill(sums.begin(), sums.end(), 0.0);
-        std::vector<double> seen(k, 0.0);
+        std::fill(seen.begin(), seen.end(), 0.0);
         for (std::size_t b = 0; b < batch; ++b) {
-            inertia += nearest(&x.values[rows[b] * d], centers, k, d, labels[b]);
+            inertia += distance[b];
             seen[std::size_t(labels[b])] += 1;
+            const double *row = &x.values[rows[b] * d];
+            double *sum = &sums[std::size_t(labels[b]) * d];
             for (std::size_t j = 0; j < d; ++j)
-                sums[std::size_t(labels[b]) * d + j] += x.values[rows[b] * d + j];
+                sum[j] += row[j];
         }
         old = centers;
         double shift = 0;
@@ -126,10 +162,14 @@ std::vector<int> miniBatchKMeans(const Samples &x, const MiniBatchOptions &optio
             }
             counts[c] = total;
         }
+        // The first step moves from the seeds: its inertia is that of the seeding and its shift
+        // says nothing of convergence, so neither enters the stopping rule (the smoothed inertia
+        // starts at the second step's, as in the reference implementation; starting it from the
+        // seeds' inertia made it fall for hundreds of steps after the centres had settled).
+        if (step == 0)
+            continue;
         inertia /= double(batch);
         ewa = ewa < 0 ? inertia : ewa * (1 - alpha) + inertia * alpha;
-        if (step == 0)
-            continue;  // the first step moves from the seeds: its shift says nothing of convergence
         if (tol > 0 && shift <= tol)
             break;
         if (ewa < bestEwa) {
