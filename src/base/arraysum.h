@@ -16,6 +16,9 @@ namespace tvn {
 
 // The values one run holds: the sums of longer arrays are their runs' sums added in order.
 inline constexpr std::size_t kArraySumRun = 8192;
+// Below this many values the runs are summed on the calling thread: waking a pool thread for a
+// second run costs more than the run (the same sum either way).
+inline constexpr std::size_t kArraySumParallelFrom = 4 * kArraySumRun;
 
 namespace detail {
 
@@ -83,7 +86,8 @@ template <class T, class F> double sumOfRuns(std::span<const T> values, const F 
         return 0.0 + pairwiseRun(values.data(), n, f);
     const std::size_t runs = (n + kRun - 1) / kRun;
     std::vector<double> partial(runs);
-    parallelFor(runs, twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
+    const std::size_t grain = n < kArraySumParallelFrom ? runs : twoPiecesPerThread(runs);
+    parallelFor(runs, grain, [&](std::size_t b, std::size_t e) {
         for (std::size_t r = b; r < e; ++r)
             partial[r] = pairwiseRun(values.data() + r * kRun, std::min(kRun, n - r * kRun), f);
     });

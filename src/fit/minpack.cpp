@@ -65,6 +65,16 @@ double enormScaled(std::size_t n, const double *x)
 // result on any number of threads. Short ones (every problem of a few thousand points) keep the
 // plain sequential order.
 constexpr std::size_t kBlock = 1 << 13;
+// Below this many rows the blocks run one after the other on the calling thread: waking a pool
+// thread for a second block costs more than the block. The blocks and their order of adding are
+// the same either way.
+constexpr std::size_t kParallelRows = 4 * kBlock;
+
+// The grain of a loop over the blocks of `rows` rows: every block in one piece for short data.
+std::size_t blockGrain(std::size_t rows, std::size_t pieces)
+{
+    return rows < kParallelRows ? std::max<std::size_t>(pieces, 1) : twoPiecesPerThread(pieces);
+}
 
 template <class F> double blockSum(std::size_t n, F &&partial)
 {
@@ -72,7 +82,7 @@ template <class F> double blockSum(std::size_t n, F &&partial)
         return partial(std::size_t(0), n);
     const std::size_t pieces = (n + kBlock - 1) / kBlock;
     std::vector<double> sums(pieces);
-    parallelFor(pieces, 1, [&](std::size_t b, std::size_t e) {
+    parallelFor(pieces, n < kParallelRows ? pieces : 1, [&](std::size_t b, std::size_t e) {
         for (std::size_t p = b; p < e; ++p)
             sums[p] = partial(p * kBlock, std::min(n, (p + 1) * kBlock));
     });
@@ -84,7 +94,7 @@ template <class F> double blockSum(std::size_t n, F &&partial)
 
 template <class F> void blockApply(std::size_t n, F &&body)
 {
-    if (n <= kBlock) {
+    if (n < kParallelRows) {
         body(std::size_t(0), n);
         return;
     }
@@ -609,7 +619,7 @@ std::vector<Eigen::MatrixXd> blockGrams(std::size_t rows, std::size_t w, const B
 {
     const std::size_t blocks = (rows + kQrBlock - 1) / kQrBlock;
     std::vector<Eigen::MatrixXd> grams(blocks);
-    parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
+    parallelFor(blocks, blockGrain(rows, blocks), [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b) {
             const std::size_t begin = b * kQrBlock, len = std::min(rows, begin + kQrBlock) - begin;
             BlockScratch scratch{Eigen::Index(len), Eigen::Index(w)};
@@ -734,7 +744,7 @@ double residualRows(const LmRows &rows, std::span<const double> x, std::span<dou
     const double agiant = kRgiant / double(m);
     std::vector<double> sums(pieces);
     std::atomic<bool> safe = true;
-    parallelFor(pieces, twoPiecesPerThread(pieces), [&](std::size_t p0, std::size_t p1) {
+    parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock);
             at(begin, end, out.subspan(begin, end - begin));
@@ -921,7 +931,7 @@ double residualGramRows(const LmRows &rows, std::span<const double> x, std::span
             jac(begin, begin + len, std::span<double>(jacobian, len * n));
         }
     };
-    parallelFor(pieces, twoPiecesPerThread(pieces), [&](std::size_t p0, std::size_t p1) {
+    parallelFor(pieces, blockGrain(m, pieces), [&](std::size_t p0, std::size_t p1) {
         for (std::size_t p = p0; p < p1; ++p) {
             const std::size_t begin = p * kBlock, end = std::min(m, begin + kBlock), len = end - begin;
             if (w > kGramMaxWidth) {

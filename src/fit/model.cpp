@@ -212,7 +212,7 @@ FitSums fitSums(std::span<const double> r, std::span<const double> y)
         std::size_t len;
     };
     std::vector<Run> part(runs);
-    parallelFor(runs, twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
+    parallelFor(runs, n < kArraySumParallelFrom ? runs : twoPiecesPerThread(runs), [&](std::size_t b, std::size_t e) {
         for (std::size_t k = b; k < e; ++k) {
             const std::size_t begin = k * kArraySumRun, len = std::min(kArraySumRun, n - begin);
             const double *yr = y.data() + begin;

@@ -465,13 +465,15 @@ void addPeakHints(Parameters &p, const std::string &prefix, double fwhm, double 
     p.updateConstraints();
 }
 
-// Blocks of the start guesses' passes over long data, about two pieces per pool thread.
+// Blocks of the start guesses' passes over long data, about two pieces per pool thread; below
+// four blocks they run on the calling thread, where waking the pool costs more than it saves.
 constexpr std::size_t kGuessBlock = 8192;
 
 template <class F> void overBlocks(std::size_t n, F &&body)
 {
     const std::size_t blocks = (n + kGuessBlock - 1) / kGuessBlock;
-    parallelFor(blocks, twoPiecesPerThread(blocks), [&](std::size_t b0, std::size_t b1) {
+    const std::size_t grain = n < 4 * kGuessBlock ? std::max<std::size_t>(blocks, 1) : twoPiecesPerThread(blocks);
+    parallelFor(blocks, grain, [&](std::size_t b0, std::size_t b1) {
         for (std::size_t b = b0; b < b1; ++b)
             body(b, b * kGuessBlock, std::min(n, (b + 1) * kGuessBlock));
     });
