@@ -14,6 +14,19 @@ SplashPanel::SplashPanel(QMovie *movie_) : QSplashScreen(QPixmap(), Qt::WindowSt
     movie->start();
 }
 
+void SplashPanel::showEvent(QShowEvent *event)
+{
+    QSplashScreen::showEvent(event);
+    if (movie->state() == QMovie::NotRunning)
+        movie->start();
+}
+
+void SplashPanel::hideEvent(QHideEvent *event)
+{
+    QSplashScreen::hideEvent(event);
+    movie->stop();
+}
+
 void SplashPanel::onNextFrame()
 {
     setPixmap(movie->currentPixmap());

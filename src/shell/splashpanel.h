@@ -1,6 +1,7 @@
 #pragma once
 // The start-up panel: plays an animation frame by frame above every other window until the
-// launcher finishes it; clicks do not take it away.
+// launcher finishes it; clicks do not take it away. The animation runs only while the panel is
+// shown: a hidden panel's frames would wake the idle program many times a second.
 #include <QSplashScreen>
 
 class QMovie;
@@ -22,4 +23,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *) override {}
     void enterEvent(QEnterEvent *) override {}
     void mouseMoveEvent(QMouseEvent *) override {}
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 };

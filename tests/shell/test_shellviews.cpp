@@ -104,4 +104,15 @@ TEST(SplashPanel, PlaysItsAnimationOnTopAndIgnoresTheMouse)
     QTest::mouseClick(&splash, Qt::LeftButton);
     QTest::mouseDClick(&splash, Qt::LeftButton);
     EXPECT_TRUE(splash.isVisible()) << "a click does not take the panel away";
+
+    QWidget window;
+    window.show();
+    splash.finish(&window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !splash.isVisible(); }, 3000));
+    EXPECT_EQ(movie->state(), QMovie::NotRunning) << "a finished panel wakes nothing";
+    const int frame = movie->currentFrameNumber();
+    QTest::qWait(300);
+    EXPECT_EQ(movie->currentFrameNumber(), frame);
+    splash.show();
+    EXPECT_EQ(movie->state(), QMovie::Running) << "shown again, it plays again";
 }
