@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "camera/camerawindow.h"
+#include "guimain.h"
 #include "peer.h"
 
 using namespace tvn;
@@ -13,15 +14,6 @@ namespace {
 
 const long long kFrames = tvn::bench::scaled(500, 5), kRows = 1024, kCols = 1024;
 constexpr int kSteps = 60;
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_camera";
-    static char *argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
 
 std::shared_ptr<FramestackData> stack()
 {
@@ -67,7 +59,6 @@ const tvn::bench::Peer kNumpy({"numpy"},
 
 void BM_DragSteps(benchmark::State &state)
 {
-    app();
     camera::Camerawindow w;
     w.resize(1500, 950);
     w.setmodel(stack());
@@ -89,7 +80,6 @@ TVN_PEER_BENCHMARK(BM_DragSteps);
 // region's spectrum; the peer takes the frame's extremes and histogram as the view needs them.
 void BM_FrameSwitch(benchmark::State &state)
 {
-    app();
     camera::Camerawindow w;
     w.resize(1500, 950);
     w.setmodel(stack());
@@ -104,7 +94,6 @@ TVN_PEER_BENCHMARK(BM_FrameSwitch);
 
 void BM_AllFrames(benchmark::State &state)
 {
-    app();
     camera::Camerawindow w;
     w.setmodel(stack());
     w.roi()->setState({QPointF(0, 300), QSizeF(1024, 10), 0});
@@ -119,4 +108,4 @@ TVN_PEER_BENCHMARK(BM_AllFrames);
 
 }  // namespace
 
-TVN_BENCH_MAIN()
+TVN_BENCH_GUI_MAIN()

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "chart/chartcore.h"
+#include "guimain.h"
 #include "h5/pytables.h"
 #include "peer.h"
 
@@ -17,15 +18,6 @@ using namespace tvn::chart;
 namespace {
 
 const std::int64_t kPoints = tvn::bench::scaled(1000000, 10000);
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_chart";
-    static char *argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
 
 struct Columns {
     std::vector<double> x, y;
@@ -75,7 +67,6 @@ const tvn::bench::Peer kPeer({"matplotlib", "numpy"},
 
 void BM_OpenChart(benchmark::State &state)
 {
-    app();
     const Columns &c = columns();
     for (auto _ : state) {
         auto w = curvechart(c.x, {c.y}, "X", {"Y"});
@@ -86,7 +77,6 @@ void BM_OpenChart(benchmark::State &state)
 
 void BM_RedrawAfterEdit(benchmark::State &state)
 {
-    app();
     const Columns &c = columns();
     auto w = curvechart(c.x, {c.y}, "X", {"Y"});
     w->canvas()->draw();
@@ -100,7 +90,6 @@ void BM_RedrawAfterEdit(benchmark::State &state)
 
 void BM_WriteAndReadFigureFile(benchmark::State &state)
 {
-    app();
     const Columns &c = columns();
     QTemporaryDir dir;
     auto w = curvechart(c.x, {c.y}, "X", {"Y"});
@@ -121,4 +110,4 @@ TVN_PEER_BENCHMARK(BM_OpenChart);
 TVN_PEER_BENCHMARK(BM_RedrawAfterEdit);
 TVN_PEER_BENCHMARK(BM_WriteAndReadFigureFile);
 
-TVN_BENCH_MAIN();
+TVN_BENCH_GUI_MAIN()

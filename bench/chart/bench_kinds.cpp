@@ -13,6 +13,7 @@
 
 #include "chart/countchart.h"
 #include "chart/plotcharts.h"
+#include "guimain.h"
 #include "peer.h"
 
 using namespace tvn;
@@ -24,15 +25,6 @@ const std::int64_t kRows = tvn::bench::scaled(1000000, 10000);
 const std::int64_t kDensityRows = tvn::bench::scaled(100000, 2000);
 const std::int64_t kBarRows = tvn::bench::scaled(10000, 100);
 const std::int64_t kTraceSamples = tvn::bench::scaled(100000000, 100000);
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_kinds";
-    static char *argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
 
 TvnSeriers column(const QString &name, const QString &role, std::int64_t n, int kind)
 {
@@ -296,7 +288,6 @@ const tvn::bench::Peer kTracePeer({"matplotlib", "numpy"}, tracePeerSetup(), {{"
 
 void BM_Open(benchmark::State &state)
 {
-    app();
     const Kind &k = kinds()[size_t(state.range(0))];
     state.SetLabel(k.figtype);
     const PlotInput in = input(k);
@@ -311,7 +302,6 @@ void BM_Open(benchmark::State &state)
 
 void BM_Redraw(benchmark::State &state)
 {
-    app();
     const Kind &k = kinds()[size_t(state.range(0))];
     state.SetLabel(k.figtype);
     auto chart = makeChart(k.figtype);
@@ -329,7 +319,6 @@ void BM_Redraw(benchmark::State &state)
 // histogram, counted on every core, the chart drawn once.
 void BM_TraceHistogram(benchmark::State &state)
 {
-    app();
     NdArray trace = NdArray::allocate(DType::Float32, {kTraceSamples});
     {
         auto v = trace.mutableSpan<float>();
@@ -357,4 +346,4 @@ TVN_PEER_BENCHMARK(BM_Open)->DenseRange(0, 17);
 TVN_PEER_BENCHMARK(BM_Redraw)->DenseRange(0, 17);
 TVN_PEER_BENCHMARK(BM_TraceHistogram);
 
-TVN_BENCH_MAIN();
+TVN_BENCH_GUI_MAIN()

@@ -10,6 +10,7 @@
 
 #include "chart/elementcatalogue.h"
 #include "chart/spiketrain.h"
+#include "guimain.h"
 #include "h5/pytables.h"
 #include "peer.h"
 #include "plot/figure.h"
@@ -21,15 +22,6 @@ namespace {
 
 const std::int64_t kEvents = tvn::bench::scaled(250000, 1000);  // per series
 constexpr int kSeries = 4;
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_spiketrain";
-    static char *argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
 
 // Event times: cumulative intervals of a fixed random sequence, shuffled series by series.
 Dataelement::Columns trains()
@@ -117,7 +109,6 @@ const tvn::bench::Peer kPeer({"matplotlib", "numpy", "pandas", "tables"}, peerSe
 
 void BM_Open(benchmark::State &state)
 {
-    app();
     TvnEvent::setPrompter(nullptr);  // no question in a benchmark: drawn horizontally
     const Dataelement::Columns z = trains();
     state.SetLabel(QStringLiteral("%1 events").arg(kEvents * kSeries).toStdString());
@@ -131,7 +122,6 @@ void BM_Open(benchmark::State &state)
 
 void BM_Edit(benchmark::State &state)
 {
-    app();
     TvnEvent::setPrompter(nullptr);
     plot::FigurePtr fig = figure();
     ElementPtr el = Artistobj::createevent(trains(), fig->axes().front(), {"a", "b", "c", "d"});
@@ -146,7 +136,6 @@ void BM_Edit(benchmark::State &state)
 
 void BM_Store(benchmark::State &state)
 {
-    app();
     TvnEvent::setPrompter(nullptr);
     plot::FigurePtr fig = figure(), back = figure();
     ElementPtr el = Artistobj::createevent(trains(), fig->axes().front(), {"a", "b", "c", "d"});
@@ -172,4 +161,4 @@ TVN_PEER_BENCHMARK(BM_Open);
 TVN_PEER_BENCHMARK(BM_Edit);
 TVN_PEER_BENCHMARK(BM_Store);
 
-TVN_BENCH_MAIN();
+TVN_BENCH_GUI_MAIN()

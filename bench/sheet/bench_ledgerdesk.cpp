@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "core/workbook.h"
+#include "guimain.h"
 #include "peer.h"
 #include "sheet/ledgerdesk.h"
 #include "sheet/sheetclipboard.h"
@@ -20,17 +21,6 @@ namespace {
 const long long kRows = tvn::bench::scaled(10'000'000, 10'000);
 constexpr int kCols = 20;
 constexpr qsizetype kBlockRows = 100'000, kBlockCols = 10;
-
-QApplication &app()
-{
-    static int argc = 1;
-    static char name[] = "bench_ledgerdesk";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication a(argc, argv);
-    return a;
-}
 
 std::shared_ptr<TvnTbModel> book()
 {
@@ -81,7 +71,6 @@ void paint(sheet::Ledgerdesk &w)
 // Ten page flips, each a reset of both grids and the first paint of the new page.
 void BM_PageFlip(benchmark::State &state)
 {
-    app();
     auto w = openWindow();
     int page = 0;
     for (auto _ : state) {
@@ -97,7 +86,6 @@ TVN_PEER_BENCHMARK(BM_PageFlip);
 
 void BM_ViewportPaint(benchmark::State &state)
 {
-    app();
     auto w = openWindow();
     for (auto _ : state)
         paint(*w);
@@ -106,7 +94,6 @@ TVN_PEER_BENCHMARK(BM_ViewportPaint);
 
 void BM_CtrlEnd(benchmark::State &state)
 {
-    app();
     auto w = openWindow();
     w->tb->setFocus();
     for (auto _ : state) {
@@ -121,7 +108,6 @@ TVN_PEER_BENCHMARK(BM_CtrlEnd);
 
 void BM_CopyBlock(benchmark::State &state)
 {
-    app();
     std::vector<qsizetype> rows(kBlockRows), cols(kBlockCols);
     std::iota(rows.begin(), rows.end(), 0);
     std::iota(cols.begin(), cols.end(), 0);
@@ -134,7 +120,6 @@ TVN_PEER_BENCHMARK(BM_CopyBlock);
 // Parsing the text and typing its columns (the block the paste command gets).
 void BM_PasteBlock(benchmark::State &state)
 {
-    app();
     std::vector<qsizetype> rows(kBlockRows), cols(kBlockCols);
     std::iota(rows.begin(), rows.end(), 0);
     std::iota(cols.begin(), cols.end(), 0);
@@ -149,7 +134,6 @@ TVN_PEER_BENCHMARK(BM_PasteBlock);
 
 void BM_WindowOpen(benchmark::State &state)
 {
-    app();
     book();
     for (auto _ : state) {
         auto w = openWindow();
@@ -160,4 +144,4 @@ TVN_PEER_BENCHMARK(BM_WindowOpen);
 
 }  // namespace
 
-TVN_BENCH_MAIN()
+TVN_BENCH_GUI_MAIN()

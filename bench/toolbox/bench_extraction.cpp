@@ -61,6 +61,10 @@ const std::vector<double> &trace()
 }
 
 const char *kSetup = R"(
+import os
+# One thread per process, as every other peer runs: scikit-learn's OpenMP threads would otherwise
+# take every core and stall on a loaded machine. Set before the libraries load their runtimes.
+os.environ["OMP_NUM_THREADS"] = "1"
 import numpy as np
 n = %1
 rng = np.random.default_rng(1)
