@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <QDateTime>
 
@@ -23,6 +24,9 @@ public:
     template <typename U> ObjectAllocator(const ObjectAllocator<U> &) noexcept {}
     using ColumnAllocator<T>::construct;
     template <typename U> void construct(U *, NoInitCell) noexcept {}
+    // Cells are destroyed by their owner alone: ColumnData's destructor destroys every cell (long
+    // columns on several threads), and nothing else in this file shrinks a vector of cells.
+    template <typename U> void destroy(U *) noexcept {}
     template <typename U> bool operator==(const ObjectAllocator<U> &) const noexcept { return true; }
 };
 
@@ -78,17 +82,16 @@ public:
     ColumnData(const ColumnData &) = default;
     ~ColumnData()
     {
-        // Releasing long object columns (a call through the value's type per cell, often a text's
-        // count) on several threads; the emptied cells the vector then destroys cost next to
-        // nothing.
-        if (o.size() < kObjectsPerPiece)
-            return;
+        // Every object cell is destroyed here (the allocator leaves it to us): long columns on
+        // several threads, each cell a call through its value's type (often a text's count).
         QVariant *cells = o.data();
-        parallelChunks(o.size(), parallelChunkCount(o.size(), kObjectsPerPiece),
-                       [cells](unsigned, std::size_t b, std::size_t e) noexcept {
-                           for (std::size_t k = b; k < e; ++k)
-                               cells[k] = QVariant();
-                       });
+        if (o.size() < kObjectsPerPiece) {
+            std::destroy(cells, cells + o.size());
+            return;
+        }
+        parallelChunks(
+            o.size(), parallelChunkCount(o.size(), kObjectsPerPiece),
+            [cells](unsigned, std::size_t b, std::size_t e) noexcept { std::destroy(cells + b, cells + e); });
     }
 
     qsizetype size() const
