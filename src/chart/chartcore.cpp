@@ -19,12 +19,14 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
-#include "chart/arrowcallout.h"
-#include "chart/densitydots.h"
+#include "chart/colormeshdialog.h"
 #include "chart/figeditors.h"
-#include "chart/figfile.h"
 #include "chart/figtextdialog.h"
-#include "chart/guides.h"
+#include "chartdoc/arrowcallout.h"
+#include "chartdoc/densitydots.h"
+#include "chartdoc/figfile.h"
+#include "chartdoc/gridshading.h"
+#include "chartdoc/guides.h"
 #include "config/prefstore.h"
 #include "config/sharedparams.h"
 #include "core/sheetundo.h"
@@ -408,6 +410,8 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
     : QWidget(parent), m_fig(newChartFigure(figsizeCm, dpi)), m_settings(m_fig),
       m_editors(std::make_shared<FigEditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
 {
+    // the document asks a colour mesh's start through the dialog the windows give it
+    Gridshading::setStartDialog([] { return Coloemeshparm().getValue(); });
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
     m_fig->setTightLayout(false);

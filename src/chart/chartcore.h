@@ -14,10 +14,10 @@
 #include <QUndoStack>
 #include <QWidget>
 
-#include "chart/chartsettings.h"
 #include "chart/figdialog.h"
 #include "chart/figtoolbar.h"
-#include "chart/xycurve.h"
+#include "chartdoc/chartsettings.h"
+#include "chartdoc/xycurve.h"
 #include "plotcanvas/canvas.h"
 #include "shell/workbench.h"
 #include "widgets/chromekit.h"

@@ -19,8 +19,8 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
-#include "chart/elementtemplate.h"
-#include "chart/glyphoutlines.h"
+#include "chartdoc/elementtemplate.h"
+#include "chartdoc/glyphoutlines.h"
 #include "plot/colors.h"
 
 namespace tvn::chart {

@@ -11,7 +11,7 @@
 
 #include "base/dict.h"
 #include "chart/chartcore.h"
-#include "chart/dataelement.h"
+#include "chartdoc/dataelement.h"
 
 class QComboBox;
 class QDoubleSpinBox;

@@ -13,8 +13,8 @@
 
 #include "base/errors.h"
 #include "chart/bareditors.h"
-#include "chart/barsartist.h"
-#include "chart/countbars.h"
+#include "chartdoc/barsartist.h"
+#include "chartdoc/countbars.h"
 #include "chartfixture.h"
 
 using namespace tvn;

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/binnedgrid.h"
 #include "chart/chartcore.h"
-#include "chart/columnbins.h"
-#include "chart/elementcatalogue.h"
-#include "chart/figfile.h"
+#include "chartdoc/binnedgrid.h"
+#include "chartdoc/columnbins.h"
+#include "chartdoc/elementcatalogue.h"
+#include "chartdoc/figfile.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/chartutils.h"
+#include "chartdoc/chartutils.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
 

@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/arrowcallout.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
 #include "chart/figtextdialog.h"
-#include "chart/guides.h"
+#include "chartdoc/arrowcallout.h"
+#include "chartdoc/guides.h"
 #include "config/prefstore.h"
 #include "h5/pytables.h"
 #include "plot/rcparams.h"

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/countbars.h"
 #include "chart/countchart.h"
+#include "chartdoc/countbars.h"
 #include "chartfixture.h"
 
 using namespace tvn;

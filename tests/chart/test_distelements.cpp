@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/densityridge.h"
 #include "chart/elementeditors.h"
-#include "chart/fiddleshape.h"
 #include "chart/figeditors.h"
-#include "chart/figfile.h"
-#include "chart/quartilebox.h"
-#include "chart/sectorwheel.h"
+#include "chartdoc/densityridge.h"
+#include "chartdoc/fiddleshape.h"
+#include "chartdoc/figfile.h"
+#include "chartdoc/quartilebox.h"
+#include "chartdoc/sectorwheel.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"

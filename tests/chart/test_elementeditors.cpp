@@ -15,9 +15,9 @@
 
 #include "base/errors.h"
 #include "chart/chartcore.h"
-#include "chart/dataelement.h"
 #include "chart/elementeditors.h"
-#include "chart/layeredarea.h"
+#include "chartdoc/dataelement.h"
+#include "chartdoc/layeredarea.h"
 #include "chartfixture.h"
 
 using namespace tvn;
