@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "chart/countchart.h"
+#include "chart/dialogprompter.h"
 #include "chartdoc/bandedcurve.h"
 #include "chartdoc/barsartist.h"
 #include "chartdoc/chartkinds.h"

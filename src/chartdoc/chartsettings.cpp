@@ -477,11 +477,16 @@ QString Chartsettings::axesName(const plot::Axes *ax) const
 
 void Chartsettings::updateaxlim(const QString &axobname)
 {
-    const AxesItem &item = axesItem(axobname);
+    axesItem(axobname);
     QVariant &stored = part("axesparm")[axobname];
     if (isNone(stored))
         return;
-    Dict rec = stored.value<Dict>();
+    stored = withLiveLimits(axobname, stored.value<Dict>()).toVariant();
+}
+
+Dict Chartsettings::withLiveLimits(const QString &axobname, Dict rec) const
+{
+    const AxesItem &item = axesItem(axobname);
     for (const auto &[part, key, lim] :
          {std::tuple{QStringLiteral("xaxisparm"), QStringLiteral("xlim"), item.ax->xlim()},
           std::tuple{QStringLiteral("yaxisparm"), QStringLiteral("ylim"), item.ax->ylim()}}) {
@@ -491,7 +496,7 @@ void Chartsettings::updateaxlim(const QString &axobname)
             rec.insert(part, sub.toVariant());
         }
     }
-    stored = rec.toVariant();
+    return rec;
 }
 
 void Chartsettings::updateallaxlim()

@@ -97,6 +97,8 @@ public:
     QString axesName(const plot::Axes *ax) const;
     // The live limits into the stored axes records (records not taken yet stay None).
     void updateaxlim(const QString &axobname);
+    // An axes record with the limits its axes shows now (in the parts it has), stored nowhere.
+    Dict withLiveLimits(const QString &axobname, Dict rec) const;
     void updateallaxlim();
     void clear();
 

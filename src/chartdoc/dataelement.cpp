@@ -6,6 +6,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -248,36 +249,32 @@ namespace tvn::chart {
 
 namespace {
 
-// record key -> line property, in record order
+// record key -> line property, in record order: the label, the stroke with its draw style, then
+// the marker rows
 const std::vector<std::pair<const char *, const char *>> &lineKeys()
 {
-    static const std::vector<std::pair<const char *, const char *>> keys = {
-        {"linelabel", "label"},
-        {"linewidth", "linewidth"},
-        {"linestyle", "linestyle"},
-        {"drawstyle", "drawstyle"},
-        {"linecolor", "color"},
-        {"markerstyle", "marker"},
-        {"markersize", "markersize"},
-        {"markeredgewidth", "markeredgewidth"},
-        {"markeredgecolor", "markeredgecolor"},
-        {"markerfacecolor", "markerfacecolor"},
-        {"fillstyle", "fillstyle"},
-    };
+    static const std::vector<std::pair<const char *, const char *>> keys = [] {
+        namespace k = recordkeys;
+        std::vector<std::pair<const char *, const char *>> out = {{k::linelabel, "label"}};
+        out.emplace_back(k::stroke[0].key, k::stroke[0].property);
+        out.emplace_back(k::stroke[1].key, k::stroke[1].property);
+        out.emplace_back(k::drawstyle, "drawstyle");
+        out.emplace_back(k::stroke[2].key, k::stroke[2].property);
+        for (const k::KeyProperty &m : k::marker)
+            out.emplace_back(m.key, m.property);
+        return out;
+    }();
     return keys;
 }
 
 const std::vector<std::pair<const char *, const char *>> &markerKeys()
 {
-    static const std::vector<std::pair<const char *, const char *>> keys = {
-        {"linelabel", "label"},
-        {"markerstyle", "marker"},
-        {"markersize", "markersize"},
-        {"markeredgewidth", "markeredgewidth"},
-        {"markeredgecolor", "markeredgecolor"},
-        {"markerfacecolor", "markerfacecolor"},
-        {"fillstyle", "fillstyle"},
-    };
+    static const std::vector<std::pair<const char *, const char *>> keys = [] {
+        std::vector<std::pair<const char *, const char *>> out = {{recordkeys::linelabel, "label"}};
+        for (const recordkeys::KeyProperty &m : recordkeys::marker)
+            out.emplace_back(m.key, m.property);
+        return out;
+    }();
     return keys;
 }
 

@@ -1,6 +1,7 @@
 #include "chartdoc/lollipops.h"
 
 #include "base/dictread.h"
+#include "chartdoc/recordkeys.h"
 
 namespace tvn::chart {
 
@@ -16,18 +17,19 @@ Dict strokeRecord(const plot::Artist &a, const QString &style)
     if (c.typeId() == QMetaType::QVariantList && !c.toList().isEmpty() &&
         c.toList().first().typeId() == QMetaType::QVariantList)
         c = c.toList().first();
-    out.insert("linewidth", w);
-    out.insert("linestyle", style);
-    out.insert("linecolor", hexAlpha(c));
+    out.insert(recordkeys::linewidth, w);
+    out.insert(recordkeys::linestyle, style);
+    out.insert(recordkeys::linecolor, hexAlpha(c));
     return out;
 }
 
 Dict strokeProps(const Dict &rec)
 {
+    namespace k = recordkeys;
     Dict props;
-    props.insert("linewidth", requireNumber(requiredValue(rec, "linewidth"), "linewidth"));
-    props.insert("linestyle", requireText(requiredValue(rec, "linestyle"), "linestyle"));
-    props.insert("color", requiredValue(rec, "linecolor"));
+    props.insert("linewidth", requireNumber(requiredValue(rec, k::linewidth), k::linewidth));
+    props.insert("linestyle", requireText(requiredValue(rec, k::linestyle), k::linestyle));
+    props.insert("color", requiredValue(rec, k::linecolor));
     return props;
 }
 
@@ -50,12 +52,11 @@ Dict Lollipops::readRecord() const
 {
     const plot::Line2D &m = *m_stem->markerline();
     Dict marker;
-    marker.insert("markerstyle", m.get("marker"));
-    marker.insert("markersize", m.get("markersize"));
-    marker.insert("markeredgewidth", m.get("markeredgewidth"));
-    marker.insert("markeredgecolor", hexAlpha(m.get("markeredgecolor")));
-    marker.insert("markerfacecolor", hexAlpha(m.get("markerfacecolor")));
-    marker.insert("fillstyle", m.get("fillstyle"));
+    for (const recordkeys::KeyProperty &k : recordkeys::marker) {
+        const QVariant v = m.get(QString::fromLatin1(k.property));
+        const bool colour = k.key == recordkeys::markeredgecolor || k.key == recordkeys::markerfacecolor;
+        marker.insert(k.key, colour ? hexAlpha(v) : v);
+    }
     Dict out;
     out.insert("label", m_stem->label());
     out.insert("markerparm", marker.toVariant());
@@ -71,14 +72,8 @@ void Lollipops::applyRecord(const Dict &parm)
     const Dict stems = strokeProps(recordArg(requiredValue(parm, "stemlineparm"), "stemlineparm").value_or(Dict()));
     const Dict base = strokeProps(recordArg(requiredValue(parm, "hlineparm"), "hlineparm").value_or(Dict()));
     Dict mprops;
-    for (const auto &[key, prop] :
-         std::vector<std::pair<const char *, const char *>>{{"markerstyle", "marker"},
-                                                            {"markersize", "markersize"},
-                                                            {"markeredgewidth", "markeredgewidth"},
-                                                            {"markeredgecolor", "markeredgecolor"},
-                                                            {"markerfacecolor", "markerfacecolor"},
-                                                            {"fillstyle", "fillstyle"}})
-        mprops.insert(QString::fromLatin1(prop), requiredValue(marker, key));
+    for (const recordkeys::KeyProperty &k : recordkeys::marker)
+        mprops.insert(QString::fromLatin1(k.property), requiredValue(marker, k.key));
     plot::Line2D scratch;
     scratch.set(mprops);
     scratch.set(base);

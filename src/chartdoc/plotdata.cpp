@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <QInputDialog>
-
 #include "base/errors.h"
 #include "frame/ops_convert.h"
 
@@ -73,23 +71,6 @@ QString unitOf(const TvnSeriers &s)
 {
     const QVariantList h = s.htinfo();
     return h.size() > 2 ? h[2].toString() : QString();
-}
-
-std::optional<QString> DialogPrompter::getItem(QWidget *parent, const QString &title, const QString &label,
-                                               const QStringList &items, int current)
-{
-    bool ok = false;
-    // not editable: the answer becomes file content and must be one of the items
-    const QString answer = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
-    return ok ? std::optional<QString>(answer) : std::nullopt;
-}
-
-std::optional<int> DialogPrompter::getInt(QWidget *parent, const QString &title, const QString &label, int value,
-                                          int minimum, int maximum)
-{
-    bool ok = false;
-    const int answer = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
-    return ok ? std::optional<int>(answer) : std::nullopt;
 }
 
 }  // namespace tvn::chart

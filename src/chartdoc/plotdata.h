@@ -1,7 +1,8 @@
 #pragma once
 // The data a chart is drawn from: sheet columns by role ("X", "Y", "yerr", "label", "color",
 // "size"), as the sheet's selection or the recording view hands them over, or the time-frequency
-// record of a short-time analysis. And the modal questions some charts ask before they draw.
+// record of a short-time analysis. And the questions some charts ask before they draw (the chart
+// windows answer them with input dialogs: chart/dialogprompter.h).
 #include <array>
 #include <optional>
 #include <vector>
@@ -65,15 +66,6 @@ public:
                                            const QStringList &items, int current) = 0;
     virtual std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value,
                                       int minimum, int maximum) = 0;
-};
-
-// The questions as input dialogs.
-class DialogPrompter : public ChartPrompter {
-public:
-    std::optional<QString> getItem(QWidget *parent, const QString &title, const QString &label,
-                                   const QStringList &items, int current) override;
-    std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
-                              int maximum) override;
 };
 
 }  // namespace tvn::chart

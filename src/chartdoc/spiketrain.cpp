@@ -16,10 +16,22 @@ namespace tvn::chart {
 
 namespace {
 
-std::shared_ptr<ChartPrompter> &prompter()
+// The prompter given (null included), or the windows' dialog until one is given.
+struct PrompterSlot {
+    bool given = false;
+    std::shared_ptr<ChartPrompter> chosen, dialog;
+};
+
+PrompterSlot &prompterSlot()
 {
-    static std::shared_ptr<ChartPrompter> p = std::make_shared<DialogPrompter>();
-    return p;
+    static PrompterSlot slot;
+    return slot;
+}
+
+std::shared_ptr<ChartPrompter> prompter()
+{
+    const PrompterSlot &s = prompterSlot();
+    return s.given ? s.chosen : s.dialog;
 }
 
 void requireOrientation(const QString &o)
@@ -90,7 +102,13 @@ TvnEvent::TvnEvent()
 
 void TvnEvent::setPrompter(std::shared_ptr<ChartPrompter> p)
 {
-    prompter() = std::move(p);
+    prompterSlot().given = true;
+    prompterSlot().chosen = std::move(p);
+}
+
+void TvnEvent::setDialogPrompter(std::shared_ptr<ChartPrompter> dialog)
+{
+    prompterSlot().dialog = std::move(dialog);
 }
 
 const QStringList &TvnEvent::orientations()

@@ -21,9 +21,10 @@ public:
     TvnEvent();
     QString artisttype() const override { return QStringLiteral("ev"); }
 
-    // Where the orientation question goes; by default an input dialog. Null: never ask, draw
-    // horizontally (as a cancelled question does).
+    // Where the orientation question goes; by default the input dialog the chart windows install
+    // (setDialogPrompter). Null: never ask, draw horizontally (as a cancelled question does).
     static void setPrompter(std::shared_ptr<ChartPrompter> prompter);
+    static void setDialogPrompter(std::shared_ptr<ChartPrompter> dialog);
     static const QStringList &orientations();
 
     // Draws the columns into `ax` (one series each, all of one length: a sheet pads shorter ones
