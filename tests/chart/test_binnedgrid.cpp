@@ -333,10 +333,11 @@ TEST(BinnedElements, ARecordReadsBackAsAppliedAndOnlyBinningChangesBinAgain)
             // what is drawn reads back as applied (the bar's own keys only while it is shown)
             const Dict back = el->drawnRecord();
             for (const QString &k : rec.keys())
-                if (rec.value("barvis").toBool() || !k.contains("_y") && k != "ylabel" && k != "blloc" &&
-                                                        k != "ylocator" && k != "ylctvalue" && k != "yfmt" &&
-                                                        k != "yfmtvalue")
+                if (rec.value("barvis").toBool() ||
+                    (!k.contains("_y") && k != "ylabel" && k != "blloc" && k != "ylocator" && k != "ylctvalue" &&
+                     k != "yfmt" && k != "yfmtvalue")) {
                     EXPECT_TRUE(closeValue(back.value(k), rec.value(k))) << k.toStdString();
+                }
             EXPECT_EQ(f.fig->axes().size(), axes - (rec.value("barvis").toBool() ? 0 : 1));
             EXPECT_EQ(bool(el->colorbar()), rec.value("barvis").toBool());
         }

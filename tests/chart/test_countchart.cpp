@@ -105,8 +105,9 @@ TEST(Countchart, ColumnsAndAnswerGiveTheGridAndTheColours)
         d.set("Y", ys);
         chart->plot(d);
         EXPECT_EQ(answer->asked, r.asks ? 1 : 0);
-        if (r.asks)
+        if (r.asks) {
             EXPECT_EQ(answer->minimum, 0) << "0 columns is the way to overlay";
+        }
         const Chartsettings &s = chart->settings();
         EXPECT_EQ(s.axs.keys(), r.axes);
         const QString last = QStringLiteral("hist%1").arg(r.columns - 1);

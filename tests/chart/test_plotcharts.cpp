@@ -493,10 +493,11 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
                     }
                     // a stacked area keeps its layer labels (its x name is the axes label's
                     // business) and a histogram no names (its fit data are bins and density)
-                    if (de->artisttype() == "stackpolygon")
+                    if (de->artisttype() == "stackpolygon") {
                         EXPECT_EQ(db->longnames().mid(1), de->longnames().mid(1));
-                    else if (de->artisttype() != "histpatch")
+                    } else if (de->artisttype() != "histpatch") {
                         EXPECT_EQ(db->longnames(), de->longnames());
+                    }
                 }
             }
         }
