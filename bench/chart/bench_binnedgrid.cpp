@@ -7,9 +7,9 @@
 
 #include <QGuiApplication>
 
-#include "chart/binnedgrid.h"
-#include "chart/columnbins.h"
-#include "chart/elementcatalogue.h"
+#include "chartdoc/binnedgrid.h"
+#include "chartdoc/columnbins.h"
+#include "chartdoc/elementcatalogue.h"
 #include "peer.h"
 #include "plot/figure.h"
 

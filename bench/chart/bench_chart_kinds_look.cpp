@@ -16,7 +16,7 @@
 #include "chart/elementeditors.h"
 #include "chart/plotcharts.h"
 #include "chart/visual2d.h"
-#include "chart/xycurve.h"
+#include "chartdoc/xycurve.h"
 
 using namespace tvn;
 

@@ -7,7 +7,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 
-#include "chart/gridshading.h"
+#include "chartdoc/gridshading.h"
 #include "core/sheetgrid.h"
 #include "peer.h"
 #include "plot/figure.h"

@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "chart/elementcatalogue.h"
-#include "chart/spiketrain.h"
+#include "chartdoc/elementcatalogue.h"
+#include "chartdoc/spiketrain.h"
 #include "guimain.h"
 #include "h5/pytables.h"
 #include "peer.h"

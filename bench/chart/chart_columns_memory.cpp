@@ -10,8 +10,8 @@
 #include <QApplication>
 
 #include "chart/plotcharts.h"
-#include "chart/plotdata.h"
-#include "chart/xycurve.h"
+#include "chartdoc/plotdata.h"
+#include "chartdoc/xycurve.h"
 #include "frame/buffer.h"
 #include "plot/figure.h"
 

@@ -14,8 +14,8 @@
 #include <QTimer>
 
 #include "app/wiring.h"
-#include "chart/chartkinds.h"
 #include "chart/plotcharts.h"
+#include "chartdoc/chartkinds.h"
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;

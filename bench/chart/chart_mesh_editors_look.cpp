@@ -19,9 +19,9 @@
 #include "chart/elementeditors.h"
 #include "chart/meshpaintform.h"
 #include "chart/plotcharts.h"
-#include "chart/rasterimage.h"
 #include "chart/uncertaintyform.h"
 #include "chart/visual2d.h"
+#include "chartdoc/rasterimage.h"
 
 using namespace tvn;
 

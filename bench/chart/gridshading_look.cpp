@@ -17,10 +17,10 @@
 
 #include "chart/chartcore.h"
 #include "chart/colormeshdialog.h"
-#include "chart/elementcatalogue.h"
 #include "chart/elementeditors.h"
-#include "chart/gridshading.h"
 #include "chart/meshpaintform.h"
+#include "chartdoc/elementcatalogue.h"
+#include "chartdoc/gridshading.h"
 #include "core/sheetgrid.h"
 
 using namespace tvn;

@@ -19,12 +19,16 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
-#include "chart/arrowcallout.h"
-#include "chart/densitydots.h"
+#include "chart/colormeshdialog.h"
+#include "chart/dialogprompter.h"
 #include "chart/figeditors.h"
-#include "chart/figfile.h"
 #include "chart/figtextdialog.h"
-#include "chart/guides.h"
+#include "chartdoc/arrowcallout.h"
+#include "chartdoc/densitydots.h"
+#include "chartdoc/figfile.h"
+#include "chartdoc/gridshading.h"
+#include "chartdoc/guides.h"
+#include "chartdoc/spiketrain.h"
 #include "config/prefstore.h"
 #include "config/sharedparams.h"
 #include "core/sheetundo.h"
@@ -42,16 +46,6 @@ namespace {
 
 constexpr int PayloadRole = Qt::UserRole + 1;
 constexpr int AxesRole = Qt::UserRole + 2;
-
-// A figure group name: no path separators or control characters, not empty, of bounded length.
-QString safeGroupName(const QString &title)
-{
-    QString out;
-    for (const QChar c : title)
-        out += (c == QLatin1Char('/') || c.category() == QChar::Other_Control) ? QLatin1Char('_') : c;
-    out = out.left(200);
-    return out.isEmpty() || out == "." || out == ".." ? QStringLiteral("figure") : out;
-}
 
 // One row of an action table: object name, text, whether it checks, the operation it runs and
 // its icon's base name (none: no icon).
@@ -358,59 +352,25 @@ std::optional<Chartsettings::Copy> &copiedSettings()
     return held;
 }
 
-void Fig2DCore::defautrcparm()
-{
-    // fonts stay fonts in vector output, so the files edit as text elsewhere
-    plot::rc().set(QStringLiteral("pdf.fonttype"), 42);
-    plot::rc().set(QStringLiteral("ps.fonttype"), 42);
-    plot::rc().set(QStringLiteral("svg.fonttype"), QStringLiteral("none"));
-}
-
-void Fig2DCore::applyPlotSettings()
-{
-    QString style = QStringLiteral("default");
-    QString rcpath;
-    if (IniSection *mpl = baseconfig()[QStringLiteral("matplotlib")]) {
-        style = mpl->get(QStringLiteral("pltstyle"), style).toString();
-        rcpath = mpl->get(QStringLiteral("mplrcpath")).toString();
-    }
-    // a style is about looks: where figures are saved stays as the session set it
-    const QVariant savedir = plot::rc().value(QStringLiteral("savefig.directory"));
-    try {
-        plot::rc().useStyle(style);
-    } catch (const std::exception &e) {
-        qCWarning(lcChartcore).noquote() << "style" << style << ":" << e.what();
-    }
-    plot::rc().set(QStringLiteral("savefig.directory"), savedir);
-    if (!rcpath.isEmpty()) {
-        try {
-            for (const QString &problem : plot::rc().readRcFile(rcpath, false))
-                qCWarning(lcChartcore).noquote() << problem;
-        } catch (const std::exception &e) {
-            qCWarning(lcChartcore).noquote() << e.what();
-        }
-    }
-    defautrcparm();
-}
-
-namespace {
-
-// The figure of a new chart, made after the process-wide settings it starts from.
-plot::FigurePtr newChartFigure(std::pair<double, double> figsizeCm, double dpi)
-{
-    Fig2DCore::applyPlotSettings();
-    return plot::figure(QSizeF(figsizeCm.first / 2.54, figsizeCm.second / 2.54), dpi);
-}
-
-}  // namespace
-
 Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, double dpi)
-    : QWidget(parent), m_fig(newChartFigure(figsizeCm, dpi)), m_settings(m_fig),
-      m_editors(std::make_shared<FigEditorHost>()), m_dialogs(std::make_shared<ChartDialogs>())
+    : Fig2DCore(std::make_shared<FigureDocument>(figsizeCm, dpi), parent)
 {
+}
+
+Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
+    : QWidget(parent), m_doc(std::move(document)), m_fig(m_doc->figurePtr()), m_settings(m_doc->settings()),
+      m_undo(m_doc->undoStack()), m_editors(std::make_shared<FigEditorHost>()),
+      m_dialogs(std::make_shared<ChartDialogs>())
+{
+    // the document asks a colour mesh's start through the dialog the windows give it
+    Gridshading::setStartDialog([] { return Coloemeshparm().getValue(); });
+    TvnEvent::setDialogPrompter(std::make_shared<DialogPrompter>());
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));
-    m_fig->setTightLayout(false);
+    if (!m_doc->tag.value("figtype").isNull())
+        tag.insert("figtype", m_doc->tag.value("figtype"));
+    for (auto it = m_doc->info.begin(); it != m_doc->info.end(); ++it)
+        info.insert(it.key(), it.value());
     m_canvas = new plot::FigureCanvas(m_fig);
     m_canvas->setResizeFigure(false);
     m_canvas->setFocusPolicy(Qt::ClickFocus);
@@ -429,7 +389,8 @@ Fig2DCore::Fig2DCore(QWidget *parent, std::pair<double, double> figsizeCm, doubl
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_toolbar);
     layout->addLayout(body, 1);
-    m_undo.setUndoLimit(50);
+    // the tree follows every run of a record step, undo and redo included
+    connect(m_doc.get(), &FigureDocument::recordChanged, this, [this] { treeInit(); });
 
     m_canvas->mplConnectPick([this](const plot::PickEvent &e) { guarded("pick", [&] { onPick(e); }); });
     m_canvas->mplConnect("key_press_event", [this](const plot::MouseEvent &e) { guarded("key", [&] { onKey(e); }); });
@@ -472,12 +433,12 @@ Fig2DCore::~Fig2DCore()
         m_textbox->disconnect(this);
         delete m_textbox.data();
     }
+    // the window's own steps point into this window; the document may live on without it
     m_undo.clear();
     // an element taken for pasting points into this figure's axes, which go now
     if (const auto *held = std::any_cast<CopiedElement>(&copyobject().copyfunc()))
         if (held->element && !m_settings.axesName(held->element->ax()).isEmpty())
             copyobject().setCopyfunc(std::any());
-    plot::closeFigure(m_fig->number());
 }
 
 QAction *Fig2DCore::buildAction(const char *object, const char *textEn, bool checkable, const char *slot,
@@ -536,39 +497,21 @@ void Fig2DCore::addtreeaction()
         m_treemenu->addAction(buildAction(row.object, row.text, row.checkable, row.slot, row.icon, this, this));
 }
 
-void Fig2DCore::report(const QString &where, const std::exception &e)
-{
-    qCWarning(lcChartcore).noquote() << where << ":" << e.what();
-    m_dialogs->information(this, where, QString::fromUtf8(e.what()));
-}
-
 bool Fig2DCore::push(const QString &text, std::function<void()> redo, std::function<void()> undo)
 {
     try {
         std::unique_ptr<StepCommand<ChartState>> step =
             std::make_unique<Step>(this, ChartState{std::move(redo), std::move(undo)}, text);
         return pushStep(m_undo, std::move(step));
-    } catch (const std::exception &e) {
-        report(text, e);
+    } catch (const std::exception &) {
+        reportCurrentException(text);
         return false;
     }
 }
 
 void Fig2DCore::buildgridspec(int rows, int cols, int num)
 {
-    m_settings.gs = m_fig->addGridspec(rows, cols);
-    int made = 0;
-    for (int i = 0; i < rows; ++i)
-        for (int j = 0; j < cols; ++j) {
-            if (num > 0 && made >= num)
-                break;
-            plot::Axes *ax = m_fig->addSubplot(m_settings.gs->cell(i, j));
-            Dict gsi;
-            gsi.insert("row", QVariantList{i, i});
-            gsi.insert("col", QVariantList{j, j});
-            m_settings.addaxs(ax, QStringLiteral("ax%1").arg(i * cols + j), "default", gsi);
-            ++made;
-        }
+    m_doc->buildgridspec(rows, cols, num);
     treeInit();
 }
 
@@ -607,8 +550,8 @@ bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
     ElementPtr obj;
     try {
         obj = m_settings.getartist(axobname, objname);
-    } catch (const std::exception &e) {
-        report(tr("delete artist"), e);
+    } catch (const std::exception &) {
+        reportCurrentException(tr("delete artist"));
         return false;
     }
     auto position = std::make_shared<qsizetype>(0);
@@ -689,8 +632,8 @@ bool Fig2DCore::deleteaxes(const QString &axobname)
                 m_picked = {};
             },
             [this, snap] { restoreAxes(*snap); });
-    } catch (const std::exception &e) {
-        report(tr("delete Axes"), e);
+    } catch (const std::exception &) {
+        reportCurrentException(tr("delete Axes"));
         return false;
     }
 }
@@ -714,58 +657,40 @@ QString Fig2DCore::addTwin(const QString &axobname, const QString &letter)
     return ok ? name : QString();
 }
 
-bool Fig2DCore::applyAxesRecord(const Dict &record, const QString &axobname)
+bool Fig2DCore::applyRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text,
+                             const QString &where)
 {
     try {
-        QVariant old = m_settings.axesparm(axobname);
-        if (isNone(old))
-            old = m_settings.get_axparm(axobname, true).toVariant();
-        const Dict oldRec = old.value<Dict>();
-        return push(
-            tr("Axes settings of %1").arg(axobname),
-            [this, record, axobname] { m_settings.axsetter(record, axobname); },
-            [this, oldRec, axobname] {
-                // applied against the new record, so every changed part goes back
-                m_settings.axsetter(oldRec, axobname);
-            });
-    } catch (const std::exception &e) {
-        report(tr("Figure Options"), e);
+        return m_doc->setRecords(records, text);
+    } catch (const std::exception &) {
+        reportCurrentException(where);
         return false;
     }
+}
+
+bool Fig2DCore::applyAxesRecord(const Dict &record, const QString &axobname)
+{
+    return applyRecords({{RecordTarget::ofAxes(axobname), record}}, tr("Axes settings of %1").arg(axobname),
+                        tr("Figure Options"));
 }
 
 bool Fig2DCore::applyElementRecord(const QString &axobname, const QString &objname, const Dict &record)
 {
-    try {
-        const ElementPtr el = m_settings.getartist(axobname, objname);
-        const Dict old = el->plotparm();
-        return push(
-            tr("Settings of %1").arg(objname), [el, record] { el->setPlotparm(record); },
-            [el, old] { el->setPlotparm(old); });
-    } catch (const std::exception &e) {
-        report(objname + tr(" Parameter Setting"), e);
-        return false;
-    }
+    return applyRecords({{RecordTarget::ofElement(axobname, objname), record}}, tr("Settings of %1").arg(objname),
+                        objname + tr(" Parameter Setting"));
 }
 
 bool Fig2DCore::applyChartopts(const Dict &record)
 {
-    const Dict live = m_settings.getfigureparm();
-    const Dict stored = m_settings.chartopts();
-    return push(
-        tr("Figure settings"), [this, record] { m_settings.setChartopts(record); },
-        [this, live, stored] {
-            m_settings.setChartopts(live);
-            m_settings.storeChartopts(stored);
-        });
+    return applyRecords({{RecordTarget::figure(), record}}, tr("Figure settings"), tr("Figure settings"));
 }
 
 QString Fig2DCore::copyElementTo(const QString &axobname, const QString &objname, const QString &target)
 {
     try {
         return copyInto(m_settings.getartist(axobname, objname), m_settings.axesItem(axobname).axtype, target);
-    } catch (const std::exception &e) {
-        report(tr("paste artist"), e);
+    } catch (const std::exception &) {
+        reportCurrentException(tr("paste artist"));
         return {};
     }
 }
@@ -797,8 +722,8 @@ QString Fig2DCore::copyInto(const ElementPtr &el, const QString &fromAxtype, con
         if (ok)
             selectElement(target, *name);
         return ok ? *name : QString();
-    } catch (const std::exception &e) {
-        report(tr("paste artist"), e);
+    } catch (const std::exception &) {
+        reportCurrentException(tr("paste artist"));
         return {};
     }
 }
@@ -930,6 +855,7 @@ OrderedDict<QString, std::vector<FitColumn>> Fig2DCore::fittingColumns() const
 
 Dict Fig2DCore::getaxparm(const QString &axobname)
 {
+    // the window's reading takes the record: the axes keeps it stored from then on
     m_settings.updateaxlim(axobname);
     const QVariant stored = m_settings.axesparm(axobname);
     return isNone(stored) ? m_settings.get_axparm(axobname, true) : stored.value<Dict>();
@@ -937,12 +863,7 @@ Dict Fig2DCore::getaxparm(const QString &axobname)
 
 Dict Fig2DCore::getchartopts()
 {
-    Dict rec = m_settings.getfigureparm();
-    const Dict &stored = m_settings.chartopts();
-    for (auto it = stored.begin(); it != stored.end(); ++it)
-        if (!rec.contains(it.key()))
-            rec.insert(it.key(), it.value());
-    return rec;
+    return m_doc->record(RecordTarget::figure());
 }
 
 // ---- editing from the tree and the canvas ----
@@ -1187,8 +1108,8 @@ QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
         ElementPtr el =
             line ? ElementPtr(Guiderule::create(ax, *parm, name)) : ElementPtr(Guideband::create(ax, *parm, name));
         return addartist(axes, name, el);
-    } catch (const std::exception &e) {
-        report(line ? tr("Add infinity line") : tr("Add infinity span"), e);
+    } catch (const std::exception &) {
+        reportCurrentException(line ? tr("Add infinity line") : tr("Add infinity span"));
         return {};
     }
 }
@@ -1426,32 +1347,15 @@ void Fig2DCore::openParmSetDialog()
 
 bool Fig2DCore::applyWholeParm(const Dict &parm)
 {
-    // what differs from what is drawn, with the record to go back to
-    struct Change {
-        std::function<void()> forward, backward;
-    };
-    std::vector<Change> changes;
+    std::vector<std::pair<RecordTarget, Dict>> records;
     const Dict chartopts = parm.dict("chartopts");
-    if (!chartopts.isEmpty() && chartopts != getchartopts()) {
-        const Dict live = m_settings.getfigureparm();
-        const Dict stored = m_settings.chartopts();
-        changes.push_back({[this, chartopts] { m_settings.setChartopts(chartopts); },
-                           [this, live, stored] {
-                               m_settings.setChartopts(live);
-                               m_settings.storeChartopts(stored);
-                           }});
-    }
+    if (!chartopts.isEmpty())
+        records.emplace_back(RecordTarget::figure(), chartopts);
     const Dict axesparm = parm.dict("axesparm");
     for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
         if (!m_settings.axs.contains(it.key()) || !Dict::isDict(it.value()))
             continue;  // the axes went away while the dialog was open
-        const Dict record = it.value().value<Dict>();
-        const Dict old = getaxparm(it.key());
-        if (record == old)
-            continue;
-        const QString name = it.key();
-        changes.push_back({[this, record, name] { m_settings.axsetter(record, name); },
-                           [this, old, name] { m_settings.axsetter(old, name); }});
+        records.emplace_back(RecordTarget::ofAxes(it.key()), it.value().value<Dict>());
     }
     const Dict artists = parm.dict("artristparm");
     for (auto it = artists.begin(); it != artists.end(); ++it) {
@@ -1460,37 +1364,9 @@ bool Fig2DCore::applyWholeParm(const Dict &parm)
         const QString objname = it.key().section(QLatin1Char('/'), 1);
         if (!m_settings.axs.contains(axname) || !m_settings.axesItem(axname).elements.contains(objname))
             continue;
-        const ElementPtr el = m_settings.getartist(axname, objname);
-        const Dict record = entry.dict("parm");
-        const Dict old = el->plotparm();
-        // an editor page gives back its own keys in its own order: unchanged when each of them
-        // holds what is stored
-        bool same = true;
-        for (auto k = record.begin(); k != record.end() && same; ++k)
-            same = old.contains(k.key()) && pyEqual(k.value(), old.value(k.key()));
-        if (same)
-            continue;
-        changes.push_back({[el, record] { el->setPlotparm(record); }, [el, old] { el->setPlotparm(old); }});
+        records.emplace_back(RecordTarget::ofElement(axname, objname), entry.dict("parm"));
     }
-    if (changes.empty())
-        return false;
-    auto runAll = [changes] {
-        std::size_t done = 0;
-        try {
-            for (; done < changes.size(); ++done)
-                changes[done].forward();
-        } catch (...) {
-            // a refused record takes back the parts applied before it
-            while (done > 0)
-                changes[--done].backward();
-            throw;
-        }
-    };
-    auto undoAll = [changes] {
-        for (auto c = changes.rbegin(); c != changes.rend(); ++c)
-            c->backward();
-    };
-    const bool ok = push(tr("Figure Options"), runAll, undoAll);
+    const bool ok = applyRecords(records, tr("Figure Options"), tr("Figure Options"));
     m_fig->markStale();
     return ok;
 }
@@ -1570,7 +1446,7 @@ void Fig2DCore::add_twinyaxis()
 
 void Fig2DCore::savefig(const QString &path, double dpi, bool transparent)
 {
-    m_fig->savefig(path, {}, dpi, transparent);
+    m_doc->savefig(path, dpi, transparent);
 }
 
 void Fig2DCore::exporttvnfig(const QString &fname)
@@ -1584,41 +1460,49 @@ void Fig2DCore::exporttvnfig(const QString &fname)
             return;
     }
     try {
-        // written beside the target and moved into place: a failure leaves the old file
-        h5::File file = h5::createPyTablesFile(path);
-        const h5::Group root = file.root();
-        h5::writeAttribute(root.id(), "version", h5::PyValue(figversion()));
-        takeRecords();
-        writeFigureGroup(m_settings, tag, info, h5::createPyGroup(root, safeGroupName(title)));
-        file.commit();
-    } catch (const std::exception &e) {
-        report(tr("Export TVN Figure"), e);
+        m_doc->exportFile(path, title, tag, info);
+    } catch (const std::exception &) {
+        reportCurrentException(tr("Export TVN Figure"));
         if (!fname.isEmpty())
             throw;
     }
 }
 
-void Fig2DCore::takeRecords()
-{
-    // what every axes shows now goes into the file, labels and limits set outside a record too
-    for (const QString &name : m_settings.axs.keys())
-        m_settings.get_axparm(name, true);
-}
-
 void Fig2DCore::getsavefigIO(h5::File &, const h5::Group &figgroup)
 {
-    takeRecords();
-    writeFigureGroup(m_settings, tag, info, figgroup);
+    m_doc->writeGroup(figgroup, tag, info);
 }
 
 void Fig2DCore::loadfig(h5::File &, const h5::Group &figgroup)
 {
-    if (!m_settings.axs.isEmpty())
-        throw ValueError(QStringLiteral("the chart is not empty"));
-    m_loadProblems = readFigureGroup(m_settings, figgroup);
-    for (const QString &p : m_loadProblems)
-        qCWarning(lcChartcore).noquote() << "figure load:" << p;
+    m_doc->load(figgroup);
     treeInit();
+}
+
+namespace {
+
+class DocumentContent : public FigureContent {
+public:
+    explicit DocumentContent(std::shared_ptr<FigureDocument> doc) : m_doc(std::move(doc)) {}
+    void setItemname(const QString &name) override { m_doc->info.insert("itemname", name); }
+    void savefig(const QString &path, double dpi, bool transparent) override { m_doc->savefig(path, dpi, transparent); }
+    void exporttvnfig(const QString &path) override
+    {
+        m_doc->exportFile(path, m_doc->info.value("itemname", QStringLiteral("figure")).toString());
+    }
+    void getsavefigIO(h5::File &, const h5::Group &figgroup) override { m_doc->writeGroup(figgroup); }
+
+private:
+    std::shared_ptr<FigureDocument> m_doc;
+};
+
+}  // namespace
+
+std::shared_ptr<FigureContent> documentContent(std::shared_ptr<FigureDocument> document)
+{
+    if (!document)
+        throw ValueError(QStringLiteral("no figure document"));
+    return std::make_shared<DocumentContent>(std::move(document));
 }
 
 // ---- closing ----

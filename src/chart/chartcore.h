@@ -14,10 +14,11 @@
 #include <QUndoStack>
 #include <QWidget>
 
-#include "chart/chartsettings.h"
 #include "chart/figdialog.h"
 #include "chart/figtoolbar.h"
-#include "chart/xycurve.h"
+#include "chartdoc/chartsettings.h"
+#include "chartdoc/figuredocument.h"
+#include "chartdoc/xycurve.h"
 #include "plotcanvas/canvas.h"
 #include "shell/workbench.h"
 #include "widgets/chromekit.h"
@@ -116,11 +117,15 @@ private:
     QTreeWidgetItem *m_highlighted = nullptr;  // the node shown red while a drag is over it
 };
 
+// The window of one figure document: its canvas, tree and menus. Record edits go through the
+// document's one record command; the window follows the document's changes.
 class Fig2DCore : public QWidget, public shell::ChartWindow {
     Q_OBJECT
 public:
     // figsize in centimetres; the figure is made at `dpi`.
     explicit Fig2DCore(QWidget *parent = nullptr, std::pair<double, double> figsizeCm = {12, 10}, double dpi = 100);
+    // A window on a document made elsewhere (built, loaded or edited without a window).
+    explicit Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent = nullptr);
     ~Fig2DCore() override;
 
     static constexpr const char *widgettype = "figure";
@@ -130,9 +135,9 @@ public:
     // The process-wide plotting settings a new chart starts from: the configured style
     // ("matplotlib"/"pltstyle"), the configured rc file ("mplrcpath") over it, then the output
     // font types of defautrcparm. A style or file that fails is logged and construction goes on.
-    static void applyPlotSettings();
+    static void applyPlotSettings() { FigureDocument::applyPlotSettings(); }
     // Fonts kept as fonts in PDF, PostScript (type 42) and SVG output.
-    static void defautrcparm();
+    static void defautrcparm() { FigureDocument::defautrcparm(); }
 
     // ---- the chart's item: entries of info and tag ----
     QString rootitem() const { return info.value("rootitem").toString(); }
@@ -144,6 +149,8 @@ public:
     void setParm(const Dict &parm) { m_settings.setParm(parm); }
 
     // ---- the parts ----
+    FigureDocument &document() { return *m_doc; }
+    const std::shared_ptr<FigureDocument> &documentPtr() const { return m_doc; }
     Chartsettings &settings() { return m_settings; }
     QUndoStack &undoStack() { return m_undo; }
     plot::FigureCanvas *canvas() const { return m_canvas; }
@@ -165,7 +172,8 @@ public:
     // joined do it themselves.
     void combainaxeslim(const plot::Axes *ax1, const plot::Axes *ax2) const;
 
-    // ---- undoable edits (false when the edit did not take place; the reason is reported) ----
+    // ---- undoable edits (false when the edit did not take place; the reason goes to the error
+    // boundary's reporter) ----
     // Registers a drawn element; returns the name it got (empty on failure).
     QString addartist(const QString &axobname, const QString &objname, ElementPtr obj);
     bool deleteartist(const QString &axobname, const QString &objname);
@@ -219,6 +227,8 @@ public:
     OrderedDict<QString, shell::FitSeries> getfittingdata() override;
 
     // ---- records ----
+    // The axes record, taken: an axes without a stored record stores the one read from it (the
+    // document's record() reads without storing).
     Dict getaxparm(const QString &axobname);
     Dict getchartopts();
 
@@ -233,7 +243,7 @@ public:
     void itemRemoved() override;
     const plot::FigurePtr &figurePtr() const { return m_fig; }
     // What the last load had to leave out.
-    QStringList loadProblems() const { return m_loadProblems; }
+    QStringList loadProblems() const { return m_doc->loadProblems(); }
 
     bool closewithoutconfirm = false;
     // Every action of the canvas menu, the tool bar and the tree menu by object name.
@@ -297,18 +307,22 @@ private:
     // The figure menu at the cursor, for a single right-button press (not while panning or
     // zooming).
     void figcustomMenu(const plot::MouseEvent &e);
-    void report(const QString &where, const std::exception &e);
     QString addTwinNow(const QString &axobname, const QString &letter, const QString &name);
     QString copyInto(const ElementPtr &el, const QString &fromAxtype, const QString &target);
     // An axes rebuilt from a record of it (undo of its removal).
     struct AxesSnapshot;
     AxesSnapshot snapshotAxes(const QString &axobname);
     void restoreAxes(const AxesSnapshot &snap);
-    void takeRecords();
+    void setUp();
+    // One record edit as one step of the document; false (reported) when refused.
+    bool applyRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text,
+                      const QString &where);
 
-    plot::FigurePtr m_fig;
-    Chartsettings m_settings;
-    QUndoStack m_undo;
+    std::shared_ptr<FigureDocument> m_doc;
+    // the document's parts, under the names the window's code has always used
+    const plot::FigurePtr &m_fig;
+    Chartsettings &m_settings;
+    QUndoStack &m_undo;
     plot::FigureCanvas *m_canvas = nullptr;
     FigToolbar *m_toolbar = nullptr;
     ChartTree *m_tree = nullptr;
@@ -331,9 +345,12 @@ private:
     bool m_pressPicked = false;              // the press under way picked something
     QString m_currentAxes;
     NameRun m_nextline = geneItemname("infline"), m_nextspan = geneItemname("infspan");
-    QStringList m_loadProblems;
     bool m_closed = false;
 };
+
+// A document as the project keeps a figure without a window (FigureRecord::content): it draws and
+// writes itself with its own item record (tag, info).
+std::shared_ptr<FigureContent> documentContent(std::shared_ptr<FigureDocument> document);
 
 // The element copied last in any chart window, with the kind of the axes it was drawn in; held by
 // the process-wide element holder, so it outlives its window.

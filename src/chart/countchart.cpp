@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/errors.h"
-#include "chart/countbars.h"
+#include "chartdoc/countbars.h"
 #include "frame/column.h"
 #include "frame/ops_convert.h"
 

@@ -19,8 +19,9 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
-#include "chart/elementtemplate.h"
-#include "chart/glyphoutlines.h"
+#include "chartdoc/elementtemplate.h"
+#include "chartdoc/glyphoutlines.h"
+#include "chartdoc/recordkeys.h"
 #include "plot/colors.h"
 
 namespace tvn::chart {
@@ -220,20 +221,8 @@ void ElementEditor::addApplyAllButton(QFormLayout *layout, const QString &text)
 
 // ---- line controls ----
 
-void LineControls::build(QWidget *owner, QFormLayout *form, bool withLine)
+void MarkerRows::buildMarkerRows(QWidget *owner, QFormLayout *form)
 {
-    label = new QLineEdit(owner);
-    form->addRow(tr("Label"), label);
-    if (withLine) {
-        width = spin(owner);
-        style = codeBox(owner, lineStyleCodes(), lineStyleNames());
-        drawstyle = codeBox(owner, drawStyleCodes());
-        color = new ColourField(owner);
-        form->addRow(tr("Line width"), width);
-        form->addRow(tr("Line style"), style);
-        form->addRow(tr("Draw style"), drawstyle);
-        form->addRow(tr("Line colour"), color);
-    }
     marker = markerBox(owner);
     markersize = spin(owner);
     edgewidth = spin(owner);
@@ -248,39 +237,70 @@ void LineControls::build(QWidget *owner, QFormLayout *form, bool withLine)
     form->addRow(tr("Fill style"), fillstyle);
 }
 
+void MarkerRows::writeMarkerRows(const Dict &rec)
+{
+    namespace k = recordkeys;
+    selectCode(marker, requiredValue(rec, k::markerstyle));
+    markersize->setValue(number(rec, k::markersize));
+    edgewidth->setValue(number(rec, k::markeredgewidth));
+    edgecolor->setColour(requiredValue(rec, k::markeredgecolor));
+    facecolor->setColour(requiredValue(rec, k::markerfacecolor));
+    selectText(fillstyle, readText(rec, k::fillstyle));
+}
+
+void MarkerRows::readMarkerRows(Dict &out) const
+{
+    namespace k = recordkeys;
+    out.insert(k::markerstyle, marker->currentData());
+    out.insert(k::markersize, markersize->value());
+    out.insert(k::markeredgewidth, edgewidth->value());
+    out.insert(k::markeredgecolor, edgecolor->colour());
+    out.insert(k::markerfacecolor, facecolor->colour());
+    out.insert(k::fillstyle, fillstyle->currentText());
+}
+
+void LineControls::build(QWidget *owner, QFormLayout *form, bool withLine)
+{
+    label = new QLineEdit(owner);
+    form->addRow(tr("Label"), label);
+    if (withLine) {
+        width = spin(owner);
+        style = codeBox(owner, lineStyleCodes(), lineStyleNames());
+        drawstyle = codeBox(owner, drawStyleCodes());
+        color = new ColourField(owner);
+        form->addRow(tr("Line width"), width);
+        form->addRow(tr("Line style"), style);
+        form->addRow(tr("Draw style"), drawstyle);
+        form->addRow(tr("Line colour"), color);
+    }
+    buildMarkerRows(owner, form);
+}
+
 void LineControls::write(const Dict &rec)
 {
-    label->setText(readText(rec, "linelabel"));
+    namespace k = recordkeys;
+    label->setText(readText(rec, k::linelabel));
     if (width) {
-        width->setValue(number(rec, "linewidth"));
-        selectCode(style, requiredValue(rec, "linestyle"));
-        selectCode(drawstyle, requiredValue(rec, "drawstyle"));
-        color->setColour(requiredValue(rec, "linecolor"));
+        width->setValue(number(rec, k::linewidth));
+        selectCode(style, requiredValue(rec, k::linestyle));
+        selectCode(drawstyle, requiredValue(rec, k::drawstyle));
+        color->setColour(requiredValue(rec, k::linecolor));
     }
-    selectCode(marker, requiredValue(rec, "markerstyle"));
-    markersize->setValue(number(rec, "markersize"));
-    edgewidth->setValue(number(rec, "markeredgewidth"));
-    edgecolor->setColour(requiredValue(rec, "markeredgecolor"));
-    facecolor->setColour(requiredValue(rec, "markerfacecolor"));
-    selectText(fillstyle, readText(rec, "fillstyle"));
+    writeMarkerRows(rec);
 }
 
 Dict LineControls::read() const
 {
+    namespace k = recordkeys;
     Dict out;
-    out.insert("linelabel", label->text());
+    out.insert(k::linelabel, label->text());
     if (width) {
-        out.insert("linewidth", width->value());
-        out.insert("linestyle", style->currentData());
-        out.insert("drawstyle", drawstyle->currentData());
-        out.insert("linecolor", color->colour());
+        out.insert(k::linewidth, width->value());
+        out.insert(k::linestyle, style->currentData());
+        out.insert(k::drawstyle, drawstyle->currentData());
+        out.insert(k::linecolor, color->colour());
     }
-    out.insert("markerstyle", marker->currentData());
-    out.insert("markersize", markersize->value());
-    out.insert("markeredgewidth", edgewidth->value());
-    out.insert("markeredgecolor", edgecolor->colour());
-    out.insert("markerfacecolor", facecolor->colour());
-    out.insert("fillstyle", fillstyle->currentText());
+    readMarkerRows(out);
     return out;
 }
 
@@ -354,25 +374,14 @@ Stalkform::Stalkform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
     m_parm = parm;
     auto *form = new QFormLayout(this);
     label = new QLineEdit(this);
-    marker = markerBox(this);
-    markersize = spin(this);
-    edgewidth = spin(this);
-    edgecolor = new ColourField(this);
-    facecolor = new ColourField(this);
-    fillstyle = codeBox(this, fillStyleCodes());
+    form->addRow(tr("Label"), label);
+    markerRows.buildMarkerRows(this, form);
     stemwidth = spin(this);
     stemstyle = codeBox(this, lineStyleCodes(), lineStyleNames());
     stemcolor = new ColourField(this);
     basewidth = spin(this);
     basestyle = codeBox(this, lineStyleCodes(), lineStyleNames());
     basecolor = new ColourField(this);
-    form->addRow(tr("Label"), label);
-    form->addRow(tr("Marker"), marker);
-    form->addRow(tr("Marker size"), markersize);
-    form->addRow(tr("Marker edge width"), edgewidth);
-    form->addRow(tr("Marker edge colour"), edgecolor);
-    form->addRow(tr("Marker face colour"), facecolor);
-    form->addRow(tr("Fill style"), fillstyle);
     form->addRow(tr("Stem width"), stemwidth);
     form->addRow(tr("Stem style"), stemstyle);
     form->addRow(tr("Stem colour"), stemcolor);
@@ -384,38 +393,28 @@ Stalkform::Stalkform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 
 void Stalkform::writesetting()
 {
+    namespace k = recordkeys;
     label->setText(readText(m_parm, "label"));
-    const Dict m = requiredRecord(m_parm, "markerparm");
-    selectCode(marker, requiredValue(m, "markerstyle"));
-    markersize->setValue(number(m, "markersize"));
-    edgewidth->setValue(number(m, "markeredgewidth"));
-    edgecolor->setColour(requiredValue(m, "markeredgecolor"));
-    facecolor->setColour(requiredValue(m, "markerfacecolor"));
-    selectText(fillstyle, readText(m, "fillstyle"));
+    markerRows.writeMarkerRows(requiredRecord(m_parm, "markerparm"));
     const Dict s = requiredRecord(m_parm, "stemlineparm");
-    stemwidth->setValue(number(s, "linewidth"));
-    selectCode(stemstyle, requiredValue(s, "linestyle"));
-    stemcolor->setColour(requiredValue(s, "linecolor"));
+    stemwidth->setValue(number(s, k::linewidth));
+    selectCode(stemstyle, requiredValue(s, k::linestyle));
+    stemcolor->setColour(requiredValue(s, k::linecolor));
     const Dict h = requiredRecord(m_parm, "hlineparm");
-    basewidth->setValue(number(h, "linewidth"));
-    selectCode(basestyle, requiredValue(h, "linestyle"));
-    basecolor->setColour(requiredValue(h, "linecolor"));
+    basewidth->setValue(number(h, k::linewidth));
+    selectCode(basestyle, requiredValue(h, k::linestyle));
+    basecolor->setColour(requiredValue(h, k::linecolor));
 }
 
 Dict Stalkform::readsetting() const
 {
     Dict m;
-    m.insert("markerstyle", marker->currentData());
-    m.insert("markersize", markersize->value());
-    m.insert("markeredgewidth", edgewidth->value());
-    m.insert("markeredgecolor", edgecolor->colour());
-    m.insert("markerfacecolor", facecolor->colour());
-    m.insert("fillstyle", fillstyle->currentText());
+    markerRows.readMarkerRows(m);
     auto stroke = [](QDoubleSpinBox *w, QComboBox *style, ColourField *c) {
         Dict d;
-        d.insert("linewidth", w->value());
-        d.insert("linestyle", style->currentData());
-        d.insert("linecolor", c->colour());
+        d.insert(recordkeys::linewidth, w->value());
+        d.insert(recordkeys::linestyle, style->currentData());
+        d.insert(recordkeys::linecolor, c->colour());
         return d.toVariant();
     };
     Dict out;

@@ -11,7 +11,7 @@
 
 #include "base/dict.h"
 #include "chart/chartcore.h"
-#include "chart/dataelement.h"
+#include "chartdoc/dataelement.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -86,18 +86,27 @@ private:
     QPushButton *m_applyAll = nullptr;
 };
 
-// The line controls the line and band editors share (the eleven-key line record).
-// Without `withLine` only the label and the marker rows (a marker cloud's record); the line's
-// four fields are then null.
-struct LineControls {
-    QLineEdit *label;
-    QDoubleSpinBox *width = nullptr;
-    QComboBox *style = nullptr, *drawstyle = nullptr;
-    ColourField *color = nullptr;
+// The marker rows every editor of a marker record shows (the six keys of recordkeys::marker):
+// the line and band editors, the marker cloud's and the stem's.
+struct MarkerRows {
     QComboBox *marker;
     QDoubleSpinBox *markersize, *edgewidth;
     ColourField *edgecolor, *facecolor;
     QComboBox *fillstyle;
+    void buildMarkerRows(QWidget *owner, QFormLayout *form);
+    void writeMarkerRows(const Dict &rec);
+    // Adds the six keys to `out`, in the record's order.
+    void readMarkerRows(Dict &out) const;
+};
+
+// The line controls the line and band editors share (the eleven-key line record).
+// Without `withLine` only the label and the marker rows (a marker cloud's record); the line's
+// four fields are then null.
+struct LineControls : MarkerRows {
+    QLineEdit *label;
+    QDoubleSpinBox *width = nullptr;
+    QComboBox *style = nullptr, *drawstyle = nullptr;
+    ColourField *color = nullptr;
     void build(QWidget *owner, QFormLayout *form, bool withLine = true);
     void write(const Dict &rec);
     Dict read() const;
@@ -140,9 +149,10 @@ public:
     Dict readsetting() const override;
 
     QLineEdit *label;
-    QComboBox *marker, *fillstyle, *stemstyle, *basestyle;
-    QDoubleSpinBox *markersize, *edgewidth, *stemwidth, *basewidth;
-    ColourField *edgecolor, *facecolor, *stemcolor, *basecolor;
+    MarkerRows markerRows;  // the "markerparm" part
+    QComboBox *stemstyle, *basestyle;
+    QDoubleSpinBox *stemwidth, *basewidth;
+    ColourField *stemcolor, *basecolor;
 };
 
 // Kind "scatter": the seven-key marker record.

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "chart/arrowcallout.h"
+#include "chartdoc/arrowcallout.h"
 
 namespace tvn::chart {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "chart/chartcore.h"
-#include "chart/plotdata.h"
+#include "chartdoc/plotdata.h"
 
 namespace tvn::chart {
 

@@ -10,7 +10,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
-#include "chart/rasterimage.h"
+#include "chartdoc/rasterimage.h"
 
 namespace tvn::chart {
 
@@ -47,23 +47,6 @@ double number(const Dict &value, const char *key)
 }
 
 }  // namespace
-
-const QStringList &normtypes()
-{
-    static const QStringList names = {"Normalize",    "LogNorm",      "SymLogNorm",  "PowerNorm",
-                                      "CenteredNorm", "TwoSlopeNorm", "BoundaryNorm"};
-    return names;
-}
-
-plot::NormalizePtr usableNorm(const QString &normtype, const Dict &value)
-{
-    plot::NormalizePtr norm = basenormalize(normtype, value);
-    if (norm->vmin() && norm->vmax()) {
-        double limits[2] = {*norm->vmin(), *norm->vmax()}, mapped[2];
-        (*norm)(limits, mapped, 2);
-    }
-    return norm;
-}
 
 Uniformscalingchooser::Uniformscalingchooser(const Dict &normparm, QWidget *parent) : QDialog(parent)
 {

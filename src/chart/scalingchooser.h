@@ -10,17 +10,10 @@
 
 #include "base/dict.h"
 #include "chart/normform.h"
+#include "chartdoc/gridcolour.h"
 #include "plot/norms.h"
 
 namespace tvn::chart {
-
-// The norm kinds of a norm record, in the chooser's order.
-const QStringList &normtypes();
-
-// The norm a record's kind and "value" make (basenormalize), tried on its own limits so that a
-// norm which cannot map values (limits out of order, a log limit at or below 0) is refused here,
-// not at the next drawing. KeyError / TypeError / ValueError with the norm's own message.
-plot::NormalizePtr usableNorm(const QString &normtype, const Dict &value);
 
 class Uniformscalingchooser : public QDialog, public scalingform::Ui_Dialog {
     Q_OBJECT

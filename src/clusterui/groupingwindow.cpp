@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chart/dialogprompter.h"
 #include "cluster/groupingengine.h"
 #include "datasets/legacyrandom.h"
 #include "frame/ops_reshape.h"

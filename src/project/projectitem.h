@@ -47,12 +47,25 @@ public:
     virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
 };
 
-// A Figure item: the open chart window and the sub-window holding it. It lives as long as its
-// window: closing the window removes the item, and a removed item's window closes itself.
+// A figure's content without a window: it draws and writes itself (a figure document).
+class FigureContent {
+public:
+    virtual ~FigureContent() = default;
+    // The name the figure has in the project.
+    virtual void setItemname(const QString &name) = 0;
+    virtual void savefig(const QString &path, double dpi, bool transparent) = 0;
+    virtual void exporttvnfig(const QString &path) = 0;
+    virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
+};
+
+// A Figure item: the open chart window and the sub-window holding it, or the figure's content
+// alone. One with a window lives as long as it: closing the window removes the item, and a
+// removed item's window closes itself.
 struct FigureRecord {
     QPointer<QMdiSubWindow> formID;
     FigureWindow *widgetID = nullptr;
-    QPointer<QWidget> widgetGuard;  // turns null when the chart window is destroyed
+    QPointer<QWidget> widgetGuard;           // turns null when the chart window is destroyed
+    std::shared_ptr<FigureContent> content;  // a figure kept without a window
     QString figtype;
     QString figDM = QStringLiteral("2D");
     bool viewed = true;

@@ -177,13 +177,19 @@ ItemAddress Projecttree::addnewTablewithdata(const SheetData &data, const std::o
 
 void Projecttree::addFigureItem(std::shared_ptr<FigureRecord> newfig, const std::optional<QString> &name)
 {
-    if (!newfig || !newfig->formID || !newfig->window())
+    // a figure has its window, or (built, loaded or kept without one) its content
+    const bool windowed = newfig && newfig->formID && newfig->window();
+    if (!newfig || (!windowed && !newfig->content))
         throw KeyError(QStringLiteral("'formID'"));
     ProjectKind &target = targetKind(QStringLiteral("Figure"));
     const QString chosen = chooseName(QStringLiteral("Figure"), target, nextFigureItem, name, true);
-    newfig->formID->setWindowTitle(chosen);
-    newfig->window()->figureWidget()->setWindowTitle(chosen);
-    newfig->window()->setItemname(chosen);
+    if (windowed) {
+        newfig->formID->setWindowTitle(chosen);
+        newfig->window()->figureWidget()->setWindowTitle(chosen);
+        newfig->window()->setItemname(chosen);
+    } else {
+        newfig->content->setItemname(chosen);
+    }
     target.insert(chosen, ProjectItem(std::move(newfig)));
     emit projectchanged(true);
     currentviewupdate();

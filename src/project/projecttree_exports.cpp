@@ -73,13 +73,15 @@ void Projecttree::exportonefig(const QString &itemname, const Dict &parm, bool s
     const auto fig =
         project.at(m_currentRoot.value_or(QString())).at(m_currentChild.value_or(QString())).at(itemname).figure();
     FigureWindow *window = fig ? fig->window() : nullptr;
-    if (!window)
+    FigureContent *content = fig ? fig->content.get() : nullptr;
+    if (!window && !content)
         throw Error(QStringLiteral("the window of figure '%1' is closed").arg(itemname));
+    const double dpi = parm.value(QStringLiteral("dpi"), 300).toDouble();
+    const bool transparent = parm.value(QStringLiteral("transparent"), false).toBool();
     if (format == QLatin1String(".tvnfig"))
-        window->exporttvnfig(path);
+        window ? window->exporttvnfig(path) : content->exporttvnfig(path);
     else
-        window->savefig(path, parm.value(QStringLiteral("dpi"), 300).toDouble(),
-                        parm.value(QStringLiteral("transparent"), false).toBool());
+        window ? window->savefig(path, dpi, transparent) : content->savefig(path, dpi, transparent);
 }
 
 std::pair<bool, bool> Projecttree::checkmergestatus() const

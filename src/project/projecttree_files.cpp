@@ -405,9 +405,14 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
             checkGroupName(name, QStringLiteral("figure"));
             auto fig = node.at(name).figure();
             FigureWindow *window = fig ? fig->window() : nullptr;
-            if (!window)
+            FigureContent *content = fig ? fig->content.get() : nullptr;
+            if (!window && !content)
                 throw Error(QStringLiteral("the window of figure '%1' is closed").arg(name));
-            window->getsavefigIO(store, h5::createPyGroup(root, name));
+            const h5::Group group = h5::createPyGroup(root, name);
+            if (window)
+                window->getsavefigIO(store, group);
+            else
+                content->getsavefigIO(store, group);
             written << name;
         } catch (const std::exception &e) {
             if (root.hasChild(name))

@@ -165,6 +165,8 @@ void Projecttree::retitle(const ProjectItem &item, const QString &name)
         if (FigureWindow *window = fig->window()) {
             window->figureWidget()->setWindowTitle(name);
             window->setItemname(name);
+        } else if (fig->content) {
+            fig->content->setItemname(name);
         }
         if (fig->formID)
             fig->formID->setWindowTitle(name);

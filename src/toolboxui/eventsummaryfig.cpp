@@ -2,8 +2,8 @@
 
 #include <QIcon>
 
-#include "chart/countbars.h"
-#include "chart/pointcloud.h"
+#include "chartdoc/countbars.h"
+#include "chartdoc/pointcloud.h"
 
 namespace tvn::toolbox {
 

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "base/dict.h"
-#include "chart/chartsettings.h"
-#include "chart/dataelement.h"
-#include "chart/xycurve.h"
+#include "chartdoc/chartsettings.h"
+#include "chartdoc/dataelement.h"
+#include "chartdoc/xycurve.h"
 #include "plot/colorbar.h"
 #include "plot/figure.h"
 

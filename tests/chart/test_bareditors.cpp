@@ -13,8 +13,8 @@
 
 #include "base/errors.h"
 #include "chart/bareditors.h"
-#include "chart/barsartist.h"
-#include "chart/countbars.h"
+#include "chartdoc/barsartist.h"
+#include "chartdoc/countbars.h"
 #include "chartfixture.h"
 
 using namespace tvn;
@@ -92,8 +92,9 @@ TEST(HistogramEditor, ShowsTheRecordAndReadsBackTheTwelveKeys)
         Binstackform ed(rec);
         ed.writesetting();
         EXPECT_EQ(ed.bincheck->isChecked(), r.autoBins);
-        if (!r.autoBins)
+        if (!r.autoBins) {
             EXPECT_EQ(ed.binnum->value(), r.count);
+        }
         EXPECT_NEAR(ed.binwidth->value(), r.width, 1e-6);
         const Dict back = ed.readsetting();
         EXPECT_EQ(back.keys(), (QStringList{"bins", "range", "density", "histtype", "facecolor", "edgecolor",

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/barsartist.h"
+#include "chartdoc/barsartist.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"

@@ -15,11 +15,11 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/binnedgrid.h"
 #include "chart/chartcore.h"
-#include "chart/columnbins.h"
-#include "chart/elementcatalogue.h"
-#include "chart/figfile.h"
+#include "chartdoc/binnedgrid.h"
+#include "chartdoc/columnbins.h"
+#include "chartdoc/elementcatalogue.h"
+#include "chartdoc/figfile.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
@@ -333,10 +333,11 @@ TEST(BinnedElements, ARecordReadsBackAsAppliedAndOnlyBinningChangesBinAgain)
             // what is drawn reads back as applied (the bar's own keys only while it is shown)
             const Dict back = el->drawnRecord();
             for (const QString &k : rec.keys())
-                if (rec.value("barvis").toBool() || !k.contains("_y") && k != "ylabel" && k != "blloc" &&
-                                                        k != "ylocator" && k != "ylctvalue" && k != "yfmt" &&
-                                                        k != "yfmtvalue")
+                if (rec.value("barvis").toBool() ||
+                    (!k.contains("_y") && k != "ylabel" && k != "blloc" && k != "ylocator" && k != "ylctvalue" &&
+                     k != "yfmt" && k != "yfmtvalue")) {
                     EXPECT_TRUE(closeValue(back.value(k), rec.value(k))) << k.toStdString();
+                }
             EXPECT_EQ(f.fig->axes().size(), axes - (rec.value("barvis").toBool() ? 0 : 1));
             EXPECT_EQ(bool(el->colorbar()), rec.value("barvis").toBool());
         }

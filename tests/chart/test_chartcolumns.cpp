@@ -3,11 +3,11 @@
 // data as they were, and a copied or saved chart keeps the values.
 #include <gtest/gtest.h>
 
-#include "chart/bandedcurve.h"
-#include "chart/countbars.h"
 #include "chart/plotcharts.h"
-#include "chart/pointcloud.h"
-#include "chart/xycurve.h"
+#include "chartdoc/bandedcurve.h"
+#include "chartdoc/countbars.h"
+#include "chartdoc/pointcloud.h"
+#include "chartdoc/xycurve.h"
 #include "chartfixture.h"
 #include "core/sheetgrid.h"
 

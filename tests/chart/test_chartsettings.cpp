@@ -5,9 +5,9 @@
 #include "base/errors.h"
 #include <QSet>
 
-#include "chart/chartkinds.h"
-#include "chart/elementcatalogue.h"
-#include "chart/glyphoutlines.h"
+#include "chartdoc/chartkinds.h"
+#include "chartdoc/elementcatalogue.h"
+#include "chartdoc/glyphoutlines.h"
 #include "chartfixture.h"
 #include "plot/lines.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/chartutils.h"
+#include "chartdoc/chartutils.h"
 #include "plot/figure.h"
 #include "plot/rcparams.h"
 
@@ -67,8 +67,9 @@ TEST(ChartUtils, ABarsRecordStylesANewBarTheSameWay)
     EXPECT_TRUE(read.value("barvis").toBool());
     EXPECT_EQ(read.value("clim").toList().size(), 2);
     for (const auto &kv : style)
-        if (kv.first != "ylctvalue")  // read back with the locator's other parameters
+        if (kv.first != "ylctvalue") {  // read back with the locator's other parameters
             EXPECT_TRUE(pyEqual(read.value(kv.first), kv.second)) << kv.first.toStdString();
+        }
     EXPECT_EQ(read.dict("ylctvalue").value("nbins").toInt(), 4);
     EXPECT_EQ(bar->longAxis().tickLabels().front()->text(), "-1.00");
 

@@ -15,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/errorboundary.h"
+
 #include "base/errors.h"
-#include "chart/arrowcallout.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
 #include "chart/figtextdialog.h"
-#include "chart/guides.h"
+#include "chartdoc/arrowcallout.h"
+#include "chartdoc/guides.h"
 #include "config/prefstore.h"
 #include "h5/pytables.h"
 #include "plot/rcparams.h"
@@ -29,6 +31,16 @@ using namespace tvn;
 using namespace tvn::chart;
 
 namespace {
+
+// What reaches the error boundary's reporter while it lives ("where/text").
+struct ReportsTold {
+    QStringList reports;
+    ReportsTold()
+    {
+        setErrorReporter([this](const ErrorReport &r) { reports << r.where + "/" + r.text; });
+    }
+    ~ReportsTold() { setErrorReporter({}); }
+};
 
 // Answers the window's questions without a user and remembers what it was told.
 class ScriptedDialogs : public ChartDialogs {
@@ -156,6 +168,7 @@ TEST(ChartWindow, FailingEditsLeaveNoStepAndSayWhy)
     auto w = twoAxesChart();
     auto dialogs = std::make_shared<ScriptedDialogs>();
     w->setDialogs(dialogs);
+    ReportsTold told;
     const QString before = describe(*w);
     EXPECT_FALSE(w->applyElementRecord("ax0", "line0", Dict{{"color", "red"}, {"linestyle", "wiggly"}}));
     EXPECT_FALSE(w->deleteartist("ax0", "nope"));
@@ -168,8 +181,8 @@ TEST(ChartWindow, FailingEditsLeaveNoStepAndSayWhy)
     w->undoStack().undo();
     EXPECT_EQ(describe(*w), before);
     EXPECT_EQ(w->undoStack().count(), 1);  // only the first axes removal took place
-    EXPECT_EQ(dialogs->told.size(), 4);
-    EXPECT_TRUE(dialogs->told.last().contains("Only one ax exists, you could delete this figure directly!"));
+    EXPECT_EQ(told.reports.size(), 4);
+    EXPECT_TRUE(told.reports.last().contains("Only one ax exists, you could delete this figure directly!"));
 }
 
 TEST(ChartWindow, DropsFollowTheirRules)
@@ -541,8 +554,8 @@ TEST(ChartWindow, ActionTablesRegisterEveryActionOnceWithTheStyleIcons)
     EXPECT_EQ(setup->toolTip(), "Plot Setup");
     EXPECT_EQ(setup->font().pointSize(), 10);
     // every icon comes from the style folder with the style suffix, and exists there
-    for (const QString &name :
-         {"Home", "Zoom", "actionSetup", "actionautoscale", "actionrefreash", "actionExpandAall", "actiontwinxaxis"}) {
+    for (const QString &name : QStringList{"Home", "Zoom", "actionSetup", "actionautoscale", "actionrefreash",
+                                           "actionExpandAall", "actiontwinxaxis"}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_FALSE(w->actioncontainer.value(name)->icon().pixmap(16).isNull());
     }
@@ -860,8 +873,9 @@ TEST(ChartWindow, SlopedLinesAreDrawnAndDraggedInTheirOwnCoordinates)
         const double tol = c.fractions ? 0.01 : 0.03;
         EXPECT_NEAR(moved[0].toDouble(), c.fractions ? 0.5 : 1.0, tol);
         EXPECT_NEAR(moved[1].toDouble(), c.fractions ? 0.5 : 2.0, 2 * tol);
-        if (c.record.contains("xy2"))
+        if (c.record.contains("xy2")) {
             EXPECT_TRUE(pyEqual(line->plotparm().value("xy2"), c.record.value("xy2")));
+        }
         // stored and read back, the line is drawn the same way
         QTemporaryDir dir;
         w->info.insert("itemname", "s");

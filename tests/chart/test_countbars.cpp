@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/countbars.h"
+#include "chartdoc/countbars.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"

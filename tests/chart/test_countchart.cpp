@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/countbars.h"
 #include "chart/countchart.h"
+#include "chartdoc/countbars.h"
 #include "chartfixture.h"
 
 using namespace tvn;
@@ -105,8 +105,9 @@ TEST(Countchart, ColumnsAndAnswerGiveTheGridAndTheColours)
         d.set("Y", ys);
         chart->plot(d);
         EXPECT_EQ(answer->asked, r.asks ? 1 : 0);
-        if (r.asks)
+        if (r.asks) {
             EXPECT_EQ(answer->minimum, 0) << "0 columns is the way to overlay";
+        }
         const Chartsettings &s = chart->settings();
         EXPECT_EQ(s.axs.keys(), r.axes);
         const QString last = QStringLiteral("hist%1").arg(r.columns - 1);

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/densitydots.h"
-#include "chart/figfile.h"
+#include "chartdoc/densitydots.h"
+#include "chartdoc/figfile.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"

@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/densityridge.h"
 #include "chart/elementeditors.h"
-#include "chart/fiddleshape.h"
 #include "chart/figeditors.h"
-#include "chart/figfile.h"
-#include "chart/quartilebox.h"
-#include "chart/sectorwheel.h"
+#include "chartdoc/densityridge.h"
+#include "chartdoc/fiddleshape.h"
+#include "chartdoc/figfile.h"
+#include "chartdoc/quartilebox.h"
+#include "chartdoc/sectorwheel.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
@@ -628,8 +628,9 @@ print(json.dumps(out))
         } else {
             EXPECT_EQ(frames["zdata"].toArray()[0].toArray(), (QJsonArray{200, 3}));
         }
-        if (kind == "kdePolygon")
+        if (kind == "kdePolygon") {
             EXPECT_EQ(frames["kdedata"].toArray()[0].toArray(), (QJsonArray{64, 6}));
+        }
 
         h5::File file = h5::File::openRead(path);
         ChartFixture back;
@@ -652,9 +653,10 @@ print(json.dumps(out))
         } else {
             EXPECT_EQ(*el->columns("z")[2], *d.el->columns("z")[2]);
         }
-        if (kind == "box")
+        if (kind == "box") {
             EXPECT_TRUE(pyEqual(std::static_pointer_cast<QuartileboxPatch>(el)->initparm().toVariant(),
                                 boxStart(true, true, true).toVariant()));
+        }
         // a reload labels nothing: the axes settings of the file do
         EXPECT_TRUE(back.ax()->xlabel().isEmpty());
     }

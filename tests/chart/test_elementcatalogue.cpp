@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/elementcatalogue.h"
-#include "chart/spiketrain.h"
+#include "chartdoc/elementcatalogue.h"
+#include "chartdoc/spiketrain.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
 

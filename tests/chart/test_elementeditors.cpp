@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFormLayout>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
@@ -15,9 +17,9 @@
 
 #include "base/errors.h"
 #include "chart/chartcore.h"
-#include "chart/dataelement.h"
 #include "chart/elementeditors.h"
-#include "chart/layeredarea.h"
+#include "chartdoc/dataelement.h"
+#include "chartdoc/layeredarea.h"
 #include "chartfixture.h"
 
 using namespace tvn;
@@ -112,6 +114,32 @@ TEST(ElementEditors, ControlsEditTheRecord)
         EXPECT_NEAR(pg.value("alpha").toDouble(), band ? 64 / 255.0 : 0.2, 1e-9);
         EXPECT_EQ(pg.value("fc").toString(), band ? "#ff000040" : "#0000ffff");
     }
+}
+
+TEST(ElementEditors, TheStemEditorsMarkerRowsAreTheLineEditors)
+{
+    ChartFixture f;
+    const ElementPtr stem = drawnElement(f, "stem");
+    Stalkform form(stem->plotparm());
+    Traceform line(drawnElement(f, "Line2d")->plotparm());
+    // the same rows under the same captions, in the same order
+    auto captions = [](QWidget &w, const MarkerRows &rows) {
+        auto *layout = static_cast<QFormLayout *>(w.layout());
+        QStringList out;
+        for (QWidget *field : std::initializer_list<QWidget *>{rows.marker, rows.markersize, rows.edgewidth,
+                                                               rows.edgecolor, rows.facecolor, rows.fillstyle})
+            out << static_cast<QLabel *>(layout->labelForField(field))->text();
+        return out;
+    };
+    EXPECT_EQ(captions(form, form.markerRows), captions(line, line.controls()));
+    form.writesetting();
+    form.markerRows.marker->setCurrentIndex(form.markerRows.marker->findText("caretdown"));
+    form.markerRows.facecolor->edit()->setText("#00ff0080");
+    const Dict marker = form.readsetting().dict("markerparm");
+    EXPECT_EQ(marker.value("markerstyle").typeId(), QMetaType::Int);
+    EXPECT_EQ(marker.value("markerstyle").toInt(), 7);
+    stem->setPlotparm(form.readsetting());
+    EXPECT_EQ(stem->plotparm().dict("markerparm").value("markerfacecolor").toString(), "#00ff0080");
 }
 
 TEST(ElementEditors, LayerEditorEditsLayersAndShowsTheDensityRowsOnlyForADensityRecord)

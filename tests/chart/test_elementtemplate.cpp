@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/elementtemplate.h"
+#include "chartdoc/elementtemplate.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"

@@ -15,9 +15,9 @@
 
 #include "base/errors.h"
 #include "chart/chartcore.h"
-#include "chart/densitydots.h"
 #include "chart/figdensityeditor.h"
 #include "chart/figeditors.h"
+#include "chartdoc/densitydots.h"
 #include "plot/colorbar.h"
 
 using namespace tvn;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/figfile.h"
+#include "chartdoc/figfile.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/layeredarea.h"
+#include "chartdoc/layeredarea.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"

@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/errorboundary.h"
+
 #include "base/errors.h"
 #include "chart/chartcore.h"
 #include "chart/meshpaintform.h"
-#include "chart/rasterimage.h"
 #include "chart/scalingchooser.h"
+#include "chartdoc/rasterimage.h"
 #include "chartfixture.h"
 #include "plot/colorbar.h"
 #include "plot/colormaps.h"
@@ -305,6 +307,8 @@ TEST(Meshpaintform, TheWindowAppliesAnEditWholeAsOneStepOrRefusesItWhole)
     };
     auto quiet = std::make_shared<Quiet>();
     w.setDialogs(quiet);
+    QStringList told;
+    setErrorReporter([&told](const ErrorReport &r) { told << r.text; });
     const int steps = w.undoStack().count();
     for (const Dict &bad :
          {with(sent.back(), {{"location", "middle"}}),
@@ -318,5 +322,6 @@ TEST(Meshpaintform, TheWindowAppliesAnEditWholeAsOneStepOrRefusesItWhole)
         EXPECT_FALSE(el->colorbar()->removed());
         EXPECT_EQ(w.fig()->axes().size(), axesBefore);
     }
-    EXPECT_EQ(quiet->told.size(), 3);
+    setErrorReporter({});
+    EXPECT_EQ(told.size(), 3);
 }

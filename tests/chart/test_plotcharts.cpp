@@ -14,15 +14,15 @@
 
 #include <gtest/gtest.h>
 
-#include "chart/bandedcurve.h"
-#include "chart/countbars.h"
 #include "chart/figdensityeditor.h"
-#include "chart/figfile.h"
-#include "chart/lollipops.h"
-#include "chart/pointcloud.h"
-#include "chart/tvnellipse.h"
 #include "chart/visual2d.h"
-#include "chart/xycurve.h"
+#include "chartdoc/bandedcurve.h"
+#include "chartdoc/countbars.h"
+#include "chartdoc/figfile.h"
+#include "chartdoc/lollipops.h"
+#include "chartdoc/pointcloud.h"
+#include "chartdoc/tvnellipse.h"
+#include "chartdoc/xycurve.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
 #include "oracle.h"
@@ -493,10 +493,11 @@ TEST(PlotCharts, FigureFileGivesTheSameChartBack)
                     }
                     // a stacked area keeps its layer labels (its x name is the axes label's
                     // business) and a histogram no names (its fit data are bins and density)
-                    if (de->artisttype() == "stackpolygon")
+                    if (de->artisttype() == "stackpolygon") {
                         EXPECT_EQ(db->longnames().mid(1), de->longnames().mid(1));
-                    else if (de->artisttype() != "histpatch")
+                    } else if (de->artisttype() != "histpatch") {
                         EXPECT_EQ(db->longnames(), de->longnames());
+                    }
                 }
             }
         }

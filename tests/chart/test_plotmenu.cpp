@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/wiring.h"
-#include "chart/bandedcurve.h"
 #include "chart/plotcharts.h"
+#include "chartdoc/bandedcurve.h"
 #include "sheet/ledgerdesk.h"
 
 using namespace tvn;

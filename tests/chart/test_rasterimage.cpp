@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/rasterimage.h"
+#include "chartdoc/rasterimage.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"

@@ -18,9 +18,9 @@
 
 #include "base/errors.h"
 #include "chart/chartcore.h"
-#include "chart/densitydots.h"
 #include "chart/figdensityeditor.h"
 #include "chart/scalingchooser.h"
+#include "chartdoc/densitydots.h"
 #include "plot/collections.h"
 
 using namespace tvn;

@@ -17,10 +17,10 @@
 
 #include "base/errors.h"
 #include "chart/chartcore.h"
-#include "chart/elementcatalogue.h"
 #include "chart/figeditors.h"
-#include "chart/plotdata.h"
-#include "chart/spiketrain.h"
+#include "chartdoc/elementcatalogue.h"
+#include "chartdoc/plotdata.h"
+#include "chartdoc/spiketrain.h"
 #include "chartfixture.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"

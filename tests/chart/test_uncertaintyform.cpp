@@ -11,8 +11,8 @@
 
 #include "base/errors.h"
 #include "chart/bareditors.h"
-#include "chart/barsartist.h"
 #include "chart/uncertaintyform.h"
+#include "chartdoc/barsartist.h"
 #include "chartfixture.h"
 #include "plot/colors.h"
 

@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "base/errors.h"
-#include "chart/dataelement.h"
+#include "chartdoc/dataelement.h"
 #include "cluster/groupingengine.h"
 #include "clusterui/groupingwindow.h"
 #include "plot/axes.h"

@@ -17,9 +17,9 @@
 #include <qcustomplot.h>
 
 #include "chart/chartcore.h"
-#include "chart/countbars.h"
 #include "chart/plotcharts.h"
-#include "chart/pointcloud.h"
+#include "chartdoc/countbars.h"
+#include "chartdoc/pointcloud.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 #include "fixtures.h"

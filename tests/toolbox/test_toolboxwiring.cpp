@@ -14,9 +14,9 @@
 
 #include "app/wiring.h"
 #include "base/errors.h"
-#include "chart/dataelement.h"
-#include "chart/figfile.h"
 #include "chart/visual2d.h"
+#include "chartdoc/dataelement.h"
+#include "chartdoc/figfile.h"
 #include "console/consolewidget.h"
 #include "h5/pytables.h"
 #include "project/projecttree.h"

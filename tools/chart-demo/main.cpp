@@ -8,7 +8,7 @@
 #include <QApplication>
 
 #include "chart/chartcore.h"
-#include "chart/elementcatalogue.h"
+#include "chartdoc/elementcatalogue.h"
 #include "shell/tvntheme.h"
 
 using namespace tvn;

@@ -1,0 +1,24 @@
+#include "chart/dialogprompter.h"
+
+#include <QInputDialog>
+
+namespace tvn::chart {
+
+std::optional<QString> DialogPrompter::getItem(QWidget *parent, const QString &title, const QString &label,
+                                               const QStringList &items, int current)
+{
+    bool ok = false;
+    // not editable: the answer becomes file content and must be one of the items
+    const QString answer = QInputDialog::getItem(parent, title, label, items, current, false, &ok);
+    return ok ? std::optional<QString>(answer) : std::nullopt;
+}
+
+std::optional<int> DialogPrompter::getInt(QWidget *parent, const QString &title, const QString &label, int value,
+                                          int minimum, int maximum)
+{
+    bool ok = false;
+    const int answer = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
+    return ok ? std::optional<int>(answer) : std::nullopt;
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,15 @@
+#pragma once
+// The questions charts ask while they draw, as input dialogs.
+#include "chartdoc/plotdata.h"
+
+namespace tvn::chart {
+
+class DialogPrompter : public ChartPrompter {
+public:
+    std::optional<QString> getItem(QWidget *parent, const QString &title, const QString &label,
+                                   const QStringList &items, int current) override;
+    std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
+                              int maximum) override;
+};
+
+}  // namespace tvn::chart

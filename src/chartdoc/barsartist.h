@@ -1,0 +1,59 @@
+#pragma once
+// The bar element (kind "barpatchsets"): one bar set per y column over the x positions, grouped
+// side by side or stacked (option "stacked"), vertical or horizontal (option "orientation"), with
+// error bars from the yerr columns (series i takes yerr column i). The x columns are numbers, so
+// every group stands at its x value with a bar width from the first x step (preparedata also
+// lays out categories: 0 .. n-1 within 0.8 of a step). The record holds one entry per bar set ("rect0", ...):
+// barparm (look and width), barlabelparm (value labels) and, with error bars, errorparm.
+// Its figure-file group holds the frames "xdata", "ydata" and "yerrdata" beside "artistinfo"
+// (objtype, name, plotparm, axobname, xnames, ynames, orientation, stacked, datalabel); groups
+// of the older single-frame layout still load.
+#include "chartdoc/dataelement.h"
+#include "plot/text.h"
+
+namespace tvn::chart {
+
+// Where the bars of each series stand along the category axis.
+struct BarLayout {
+    bool isseq = false;                      // numeric x
+    size_t barnum = 0, bargroup = 0;         // positions, series
+    std::vector<double> ticksites;           // one per position
+    double barwidth = 1;                     // along the category axis
+    std::vector<std::vector<double>> sites;  // one vector of centres per series
+};
+// ValueError for numeric x with fewer than two values (no step to take a width from).
+BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked, bool isseq);
+
+class Barsartist : public Dataelement {
+public:
+    Barsartist() { m_name = QStringLiteral("barpatch1"); }
+    QString artisttype() const override { return QStringLiteral("barpatchsets"); }
+    const std::vector<plot::BarContainerPtr> &bars() const { return m_bars; }
+    const BarLayout &layout() const { return m_layout; }
+    // The value labels drawn on bar set i (empty without).
+    const std::vector<std::shared_ptr<plot::Annotation>> &barLabels(size_t i) const { return m_labels.at(i); }
+    void save(const h5::Group &group) const override;
+    void load(plot::Axes *ax, const h5::Group &group) override;
+    void remove() override;
+    // The entry every bar set's record starts from.
+    static Dict initparm();
+    // The drawing order of the bars (that of the first bar; 1 before any is drawn), and setting
+    // it on every drawn part: bars, their error bars and value labels.
+    double zorder() const;
+    void setZorder(double num);
+
+protected:
+    void draw() override;
+    Dict readRecord() const override;
+    void applyRecord(const Dict &parm) override;
+    bool labelsAxes() const override { return false; }
+    QStringList dataKeys() const override { return {"x", "y", "yerr"}; }
+
+private:
+    void dropLabels(size_t i);
+    std::vector<plot::BarContainerPtr> m_bars;
+    std::vector<std::vector<std::shared_ptr<plot::Annotation>>> m_labels;
+    BarLayout m_layout;
+};
+
+}  // namespace tvn::chart

@@ -1,0 +1,1173 @@
+#include "chartdoc/chartsettings.h"
+
+#include <QLoggingCategory>
+#include <QSet>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
+#include "config/func.h"
+#include "plot/colors.h"
+#include "plot/legend.h"
+#include "plot/rcparams.h"
+#include "plot/ticker.h"
+
+Q_LOGGING_CATEGORY(lcChartsettings, "chartsettings")
+
+namespace tvn::chart {
+
+namespace {
+
+// ---- checking a record whole before it is applied ----
+
+enum class Kind { Text, Number, Bool, Color, Pair, Dict, Any };
+
+void checkValue(const QString &key, const QVariant &v, Kind kind)
+{
+    const QByteArray name = key.toUtf8();
+    switch (kind) {
+    case Kind::Text:
+        requireText(v, name.constData());
+        break;
+    case Kind::Number:
+        requireNumber(v, name.constData());
+        break;
+    case Kind::Bool:
+        requireBool(v, name.constData());
+        break;
+    case Kind::Color:
+        if (!plot::isColorLike(v))
+            throw ValueError(QStringLiteral("%1: invalid colour %2").arg(key, v.toString()));
+        break;
+    case Kind::Pair: {
+        const QVariantList l = requireList(v, name.constData());
+        if (l.size() != 2)
+            throw ValueError(QStringLiteral("%1 must hold two values").arg(key));
+        for (const QVariant &x : l)
+            requireNumber(x, name.constData());
+        break;
+    }
+    case Kind::Dict:
+        if (!Dict::isDict(v))
+            throw TypeError(QStringLiteral("%1 must be a dictionary, not %2").arg(key, pyTypeName(v)));
+        break;
+    case Kind::Any:
+        break;
+    }
+}
+
+using KeyKinds = std::vector<std::pair<QString, Kind>>;
+
+void checkRecord(const Dict &parm, const KeyKinds &kinds)
+{
+    for (const auto &[key, kind] : kinds)
+        if (const QVariant *v = parm.find(key))
+            checkValue(key, *v, kind);
+}
+
+const QStringList &spineNames()
+{
+    static const QStringList names = {"bottom", "top", "left", "right"};
+    return names;
+}
+
+const KeyKinds &faceKinds()
+{
+    static const KeyKinds kinds = [] {
+        KeyKinds k = {{"title", Kind::Text},        {"titleColor", Kind::Color},  {"fontname_tl", Kind::Text},
+                      {"fontstyle_tl", Kind::Text}, {"fontweight_tl", Kind::Any}, {"fontsize_tl", Kind::Number},
+                      {"axfc", Kind::Color},        {"aspecttype", Kind::Text},   {"aspectvalue", Kind::Number}};
+        for (const QString &s : spineNames()) {
+            k.push_back({s + "width", Kind::Number});
+            k.push_back({s + "color", Kind::Color});
+            k.push_back({s + "Vis", Kind::Bool});
+            k.push_back({s + "loc", Kind::Any});
+        }
+        const KeyKinds tail = {
+            {"lengedShow", Kind::Bool},    {"lengedloc", Kind::Any},     {"lgframeon", Kind::Bool},
+            {"fontname_lg", Kind::Text},   {"fontstyle_lg", Kind::Text}, {"fontweight_lg", Kind::Any},
+            {"fontsize_lg", Kind::Number}, {"lgcolor", Kind::Color},     {"lgncol", Kind::Number},
+            {"gridshow", Kind::Bool},      {"gridlw", Kind::Number},     {"gridls", Kind::Text},
+            {"gridlc", Kind::Color}};
+        k.insert(k.end(), tail.begin(), tail.end());
+        return k;
+    }();
+    return kinds;
+}
+
+// The keys of an axis record with the axis letter in place of "x".
+KeyKinds axisKinds(const QString &a)
+{
+    return {{a + "label", Kind::Text},
+            {a + "labelloc", Kind::Text},
+            {"pad_" + a + "l", Kind::Number},
+            {"fontname_" + a + "l", Kind::Text},
+            {"fontstyle_" + a + "l", Kind::Text},
+            {"fontweight_" + a + "l", Kind::Any},
+            {"fontsize_" + a + "l", Kind::Number},
+            {"fontcolor_" + a + "l", Kind::Color},
+            {a + "lim", Kind::Pair},
+            {a + "axisPos", Kind::Text},
+            {a + "locator", Kind::Text},
+            {a + "lctvalue", Kind::Dict},
+            {a + "mlocator", Kind::Text},
+            {a + "mlctvalue", Kind::Dict},
+            {a + "fmt", Kind::Text},
+            {a + "fmtvalue", Kind::Dict},
+            {"fontname_" + a + "tl", Kind::Text},
+            {"fontstyle_" + a + "tl", Kind::Text},
+            {"fontweight_" + a + "tl", Kind::Any},
+            {"fontsize_" + a + "tl", Kind::Number},
+            {"prefix_" + a + "tl", Kind::Text},
+            {"suffix_" + a + "tl", Kind::Text},
+            {"direction_major" + a + "t", Kind::Text},
+            {"length_major" + a + "t", Kind::Number},
+            {"width_major" + a + "t", Kind::Number},
+            {"color_major" + a + "t", Kind::Color},
+            {"pad_major" + a + "t", Kind::Number},
+            {"direction_minor" + a + "t", Kind::Text},
+            {"length_minor" + a + "t", Kind::Number},
+            {"width_minor" + a + "t", Kind::Number},
+            {"color_minor" + a + "t", Kind::Color},
+            {a + "tl_deg", Kind::Number},
+            {"color_" + a + "tl", Kind::Any},
+            {a + "ticks", Kind::Dict}};
+}
+
+void checkAxisRecord(const Dict &parm, const QString &a)
+{
+    checkRecord(parm, axisKinds(a));
+    const QString loc = parm.value(a + "locator").toString();
+    if (!loc.isEmpty() && !tvnlocator().contains(loc))
+        throw KeyError(QStringLiteral("'%1'").arg(loc));
+    const QString fmt = parm.value(a + "fmt").toString();
+    if (!fmt.isEmpty() && !tvnformatter().contains(fmt))
+        throw KeyError(QStringLiteral("'%1'").arg(fmt));
+    const QString dir = parm.value("direction_major" + a + "t", QStringLiteral("out")).toString();
+    if (!QStringList{"in", "out", "inout"}.contains(dir))
+        throw ValueError(QStringLiteral("direction must be one of 'in', 'out', 'inout', not '%1'").arg(dir));
+}
+
+void checkFaceRecord(const Dict &parm)
+{
+    checkRecord(parm, faceKinds());
+    const QString aspect = parm.value("aspecttype", QStringLiteral("auto")).toString();
+    if (!QStringList{"auto", "equal", "square", "scaled", "tight", "image", "customed"}.contains(aspect))
+        throw ValueError(QStringLiteral("Unrecognized aspect type '%1'").arg(aspect));
+    if (const QVariant *loc = parm.find("lengedloc"); loc && loc->typeId() != QMetaType::QVariantList)
+        plot::legendLocCode(*loc);
+    if (const QVariant *ls = parm.find("gridls"))
+        plot::shortLineStyle(ls->toString());
+}
+
+QVariantList pairOf(std::pair<double, double> p)
+{
+    return {p.first, p.second};
+}
+
+// The locator's parameters the record keeps, by kind.
+Dict locatorValue(const plot::Locator &loc)
+{
+    static const std::map<QString, QStringList> keys = {{"LinearLocator", {"numticks"}},
+                                                        {"MultipleLocator", {"base"}},
+                                                        {"MaxNLocator", {"nbins", "integer"}},
+                                                        {"LogLocator", {"base", "numticks"}},
+                                                        {"SymmetricalLogLocator", {"base", "linthresh", "numticks"}},
+                                                        {"FixedLocator", {"nbins"}}};
+    Dict out;
+    const auto it = keys.find(loc.className());
+    if (it == keys.end())
+        return out;
+    const Dict params = loc.params();
+    for (const QString &k : it->second)
+        out.insert(k, params.value(k));
+    return out;
+}
+
+Dict formatterValue(const plot::Formatter &fmt)
+{
+    static const std::map<QString, QStringList> keys = {
+        {"StrMethodFormatter", {"fmt"}}, {"EngFormatter", {"unit", "sep"}}, {"PercentFormatter", {"xmax", "decimals"}}};
+    Dict out;
+    if (fmt.className() == "FuncFormatter") {
+        out.insert("func", QVariant());
+        return out;
+    }
+    const auto it = keys.find(fmt.className());
+    if (it == keys.end())
+        return out;
+    const Dict params = fmt.params();
+    for (const QString &k : it->second)
+        out.insert(k, params.value(k));
+    return out;
+}
+
+// Equal by value, as records compare.
+bool sameRecord(const QVariant &a, const QVariant &b)
+{
+    return pyEqual(a, b);
+}
+
+}  // namespace
+
+// ---- fonts ----
+
+QVariant fontWeightOf(const plot::FontProperties &f)
+{
+    const QVariant w = f.weight();
+    return w.isValid() ? w : QVariant(QStringLiteral("normal"));
+}
+
+void applyFontRecord(plot::FontProperties &f, const Dict &parm, const QString &suffix)
+{
+    if (const QVariant *v = parm.find("fontname_" + suffix))
+        f.setFamily(*v);
+    if (const QVariant *v = parm.find("fontstyle_" + suffix))
+        f.setStyle(v->toString());
+    if (const QVariant *v = parm.find("fontweight_" + suffix))
+        f.setWeight(*v);
+    if (const QVariant *v = parm.find("fontsize_" + suffix))
+        f.setSize(v->toDouble());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QStringList tvnlocator()
+{
+    return {"AutoLocator",           "LinearLocator", "MultipleLocator",    "MaxNLocator", "LogLocator",
+            "SymmetricalLogLocator", "NullLocator",   "StrCategoryLocator", "FixedLocator"};
+}
+
+QStringList tvnformatter()
+{
+    return {"ScalarFormatter",      "NullFormatter",        "StrMethodFormatter",      "EngFormatter",
+            "PercentFormatter",     "StrCategoryFormatter", "LogFormatterSciNotation", "LogFormatterMathtext",
+            "LogFormatterExponent", "FuncFormatter",        "FixedFormatter"};
+}
+
+QStringList tvnfuncformater()
+{
+    return {QStringLiteral("Scale Factor")};
+}
+
+QString scaledTickLabel(double x, double factor, const QString &prefix, const QString &suffix)
+{
+    return prefix + pyFloatRepr(x * factor) + suffix;
+}
+
+std::pair<double, double> cmtoinch(std::pair<double, double> cm)
+{
+    return {cm.first / 2.54, cm.second / 2.54};
+}
+std::pair<double, double> inchtocm(std::pair<double, double> in)
+{
+    return {in.first * 2.54, in.second * 2.54};
+}
+
+Chartsettings::Chartsettings(plot::FigurePtr f) : fig(std::move(f))
+{
+    axAdditional.insert("frameon", true);
+}
+
+// ---- the parameter map ----
+
+Dict Chartsettings::freshParm()
+{
+    Dict p;
+    for (const char *key : {"chartopts", "axesparm", "artristparm", "initdrawparm"})
+        p.insert(QLatin1String(key), Dict().toVariant());
+    return p;
+}
+
+// The four parts always hold a Dict (the constructor, clear and setParm see to it), so they are
+// read and written in place rather than copied out and back.
+const Dict &Chartsettings::part(const char *key) const
+{
+    const QVariant *v = m_parm.find(QLatin1String(key));
+    Q_ASSERT(v && Dict::isDict(*v));
+    return *static_cast<const Dict *>(v->constData());
+}
+
+Dict &Chartsettings::part(const char *key)
+{
+    QVariant *v = m_parm.find(QLatin1String(key));
+    Q_ASSERT(v && Dict::isDict(*v));
+    return *static_cast<Dict *>(v->data());
+}
+
+const QVariant &Chartsettings::axesparm(const QString &axobname) const
+{
+    return axesparm().at(axobname);
+}
+
+void Chartsettings::storeChartopts(const Dict &record)
+{
+    part("chartopts") = record;
+}
+
+void Chartsettings::storeAxesparm(const QString &axobname, const QVariant &record)
+{
+    axesItem(axobname);  // KeyError before anything is stored
+    if (!isNone(record) && !Dict::isDict(record))
+        throw ValueError(QStringLiteral("the record of '%1' is neither a record nor None").arg(axobname));
+    part("axesparm").insert(axobname, record);
+}
+
+void Chartsettings::moveaxes(const QString &axobname, qsizetype position)
+{
+    axesItem(axobname);
+    QStringList order = axs.keys();
+    order.removeAll(axobname);
+    order.insert(std::clamp<qsizetype>(position, 0, order.size()), axobname);
+    OrderedDict<QString, AxesItemPtr> moved;
+    Dict records;
+    const Dict &old = axesparm();
+    for (const QString &n : order) {
+        moved.insert(n, axs.at(n));
+        records.insert(n, old.value(n));
+    }
+    axs = std::move(moved);
+    part("axesparm") = std::move(records);
+}
+
+void Chartsettings::renameaxes(const QString &axobname, const QString &newname)
+{
+    if (axobname == newname)
+        return;
+    axesItem(axobname);
+    if (axs.contains(newname))
+        throw ValueError(QStringLiteral("an axes named '%1' exists").arg(newname));
+    const qsizetype position = axs.keys().indexOf(axobname);
+    const QVariant record = axesparm(axobname);
+    AxesItemPtr item = axs.take(axobname);
+    part("axesparm").remove(axobname);
+    item->obname = newname;
+    item->ax->setProperty("obname", newname);
+    axs.insert(newname, item);
+    part("axesparm").insert(newname, record);
+    moveaxes(newname, position);
+}
+
+// ---- registry ----
+
+QString Chartsettings::addaxs(plot::Axes *ax, const QString &name, const QString &axtype, const Dict &gsindexing)
+{
+    QString obname = name;
+    while (axs.contains(obname))
+        obname = nextname(obname);
+    auto item = std::make_shared<AxesItem>();
+    item->obname = obname;
+    item->axtype = axtype;
+    item->ax = ax;
+    item->gsindexing = gsindexing;
+    ax->setProperty("obname", obname);
+    axs.insert(obname, item);
+    part("axesparm").insert(obname, QVariant());
+    return obname;
+}
+
+std::pair<bool, QString> Chartsettings::add_twinax(const QString &axobname, const QString &twinaxis)
+{
+    AxesItem &base = axesItem(axobname);
+    const QString letter = twinaxis == "x" ? QStringLiteral("x") : QStringLiteral("y");
+    const QString name = axobname + "_twin" + letter;
+    if (axs.contains(name))
+        return {false, name};
+    plot::Axes *twin = letter == "x" ? base.ax->twinx() : base.ax->twiny();
+    const Dict gsindexing = base.gsindexing;
+    const QString added = addaxs(twin, name, base.axtype, gsindexing);
+    axs.at(added)->twinedax = std::pair{axobname, twinaxis};
+    return {true, added};
+}
+
+QString Chartsettings::addartist(const QString &axobname, const QString &objname, ElementPtr obj)
+{
+    AxesItem &item = axesItem(axobname);
+    QString name = objname;
+    while (item.elements.contains(name))
+        name = nextname(name);
+    obj->setName(name);
+    item.elements.insert(name, obj);
+    fig->markStale();
+    return name;
+}
+
+void Chartsettings::restoreartist(const QString &axobname, ElementPtr obj, qsizetype position)
+{
+    AxesItem &item = axesItem(axobname);
+    OrderedDict<QString, ElementPtr> rebuilt;
+    qsizetype i = 0;
+    for (auto it = item.elements.begin(); it != item.elements.end(); ++it, ++i) {
+        if (i == position)
+            rebuilt.insert(obj->name(), obj);
+        rebuilt.insert(it.key(), it.value());
+    }
+    if (!rebuilt.contains(obj->name()))
+        rebuilt.insert(obj->name(), obj);
+    item.elements = std::move(rebuilt);
+    obj->restore();
+    fig->markStale();
+}
+
+qsizetype Chartsettings::deleteartist(const QString &axobname, const QString &objname)
+{
+    AxesItem &item = axesItem(axobname);
+    const ElementPtr obj = item.elements.at(objname);
+    const qsizetype position = item.elements.keys().indexOf(objname);
+    obj->remove();
+    item.elements.remove(objname);
+    fig->markStale();
+    return position;
+}
+
+void Chartsettings::deleteaxes(const QString &axobname)
+{
+    AxesItem &item = axesItem(axobname);
+    if (axs.size() <= 1)
+        throw ValueError(QStringLiteral("Only one ax exists, you could delete this figure directly!"));
+    for (auto it = item.elements.begin(); it != item.elements.end(); ++it)
+        it.value()->remove();
+    plot::Axes *ax = item.ax;
+    axs.remove(axobname);
+    part("axesparm").remove(axobname);
+    fig->delaxes(ax);
+    fig->markStale();
+}
+
+AxesItem &Chartsettings::axesItem(const QString &axobname) const
+{
+    return *axs.at(axobname);
+}
+
+QStringList Chartsettings::ax_artistlist(const QString &axobname) const
+{
+    return axesItem(axobname).elements.keys();
+}
+
+ElementPtr Chartsettings::getartist(const QString &axobname, const QString &objname) const
+{
+    return axesItem(axobname).elements.at(objname);
+}
+
+ElementPtr Chartsettings::get_sameartist(const QString &artisttype) const
+{
+    for (auto a = axs.begin(); a != axs.end(); ++a)
+        for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
+            if (e.value()->artisttype() == artisttype)
+                return e.value();
+    return nullptr;
+}
+
+std::set<QString> Chartsettings::get_artisttype() const
+{
+    std::set<QString> kinds;
+    for (auto a = axs.begin(); a != axs.end(); ++a)
+        for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
+            kinds.insert(e.value()->artisttype());
+    return kinds;
+}
+
+QString Chartsettings::axesName(const plot::Axes *ax) const
+{
+    for (auto a = axs.begin(); a != axs.end(); ++a)
+        if (a.value()->ax == ax)
+            return a.key();
+    return {};
+}
+
+void Chartsettings::updateaxlim(const QString &axobname)
+{
+    axesItem(axobname);
+    QVariant &stored = part("axesparm")[axobname];
+    if (isNone(stored))
+        return;
+    stored = withLiveLimits(axobname, stored.value<Dict>()).toVariant();
+}
+
+Dict Chartsettings::withLiveLimits(const QString &axobname, Dict rec) const
+{
+    const AxesItem &item = axesItem(axobname);
+    for (const auto &[part, key, lim] :
+         {std::tuple{QStringLiteral("xaxisparm"), QStringLiteral("xlim"), item.ax->xlim()},
+          std::tuple{QStringLiteral("yaxisparm"), QStringLiteral("ylim"), item.ax->ylim()}}) {
+        if (Dict::isDict(rec.value(part))) {
+            Dict sub = rec.dict(part);
+            sub.insert(key, pairOf(lim));
+            rec.insert(part, sub.toVariant());
+        }
+    }
+    return rec;
+}
+
+void Chartsettings::updateallaxlim()
+{
+    for (const QString &name : axs.keys())
+        updateaxlim(name);
+}
+
+void Chartsettings::clear()
+{
+    axs = {};
+    text = {};
+    m_parm = freshParm();
+    gs.reset();
+}
+
+void Chartsettings::setParm(const Dict &parm)
+{
+    for (const char *key : {"chartopts", "axesparm", "artristparm", "initdrawparm"})
+        if (!Dict::isDict(parm.value(key)))
+            throw ValueError(QStringLiteral("parameter map: '%1' is not a record").arg(QLatin1String(key)));
+    const Dict axes = parm.dict("axesparm");
+    QStringList names = axes.keys(), registered = axs.keys();
+    if (names.size() != registered.size() ||
+        QSet<QString>(names.begin(), names.end()) != QSet<QString>(registered.begin(), registered.end()))
+        throw ValueError(QStringLiteral("parameter map: axesparm names %1 are not the axes %2")
+                             .arg(names.join(QLatin1String(", ")), registered.join(QLatin1String(", "))));
+    for (auto it = axes.begin(); it != axes.end(); ++it)
+        if (!isNone(it.value()) && !Dict::isDict(it.value()))
+            throw ValueError(
+                QStringLiteral("parameter map: the record of '%1' is neither a record nor None").arg(it.key()));
+    // registration order, whatever order the map came in
+    Dict records;
+    for (const QString &name : registered)
+        records.insert(name, axes.value(name));
+    Dict next;
+    next.insert("chartopts", parm.value("chartopts"));
+    next.insert("axesparm", records.toVariant());
+    next.insert("artristparm", parm.value("artristparm"));
+    next.insert("initdrawparm", parm.value("initdrawparm"));
+    m_parm = std::move(next);
+}
+
+// ---- grid ----
+
+std::pair<int, int> Chartsettings::axgs() const
+{
+    return gs ? std::pair{gs->nrows(), gs->ncols()} : std::pair{1, 1};
+}
+
+bool Chartsettings::isgrid() const
+{
+    const auto [r, c] = axgs();
+    return r * c > 1;
+}
+
+// ---- axes records ----
+
+Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool face, bool xaxis, bool yaxis, bool zaxis)
+{
+    const AxesItem &item = axesItem(axobname);
+    if (autoParts) {
+        // a twin draws only its own axis and an axis shared with another belongs to that one:
+        // the face and the shared axes are recorded where they live
+        auto joined = [&](const std::vector<plot::Axes *> &group) {
+            return group.size() > 1 && group.front() != item.ax;
+        };
+        const QString twin = item.twinedax ? item.twinedax->second : QString();
+        if (twin == "x")
+            face = xaxis = false;
+        if (joined(item.ax->sharedX()))
+            xaxis = false;
+        if (twin == "y")
+            face = yaxis = false;
+        if (joined(item.ax->sharedY()))
+            yaxis = false;
+    }
+    if (zaxis && item.axtype == "3d")
+        throw ValueError(QStringLiteral("three-dimensional axes are not drawn by this version"));
+    Dict rec;
+    rec.insert("type", item.axtype);
+    if (face)
+        rec.insert("faceparm", get_axfaceparm(axobname).toVariant());
+    if (xaxis)
+        rec.insert("xaxisparm", get_axisparm(item.ax, true).toVariant());
+    if (yaxis)
+        rec.insert("yaxisparm", get_axisparm(item.ax, false).toVariant());
+    part("axesparm").insert(axobname, rec.toVariant());
+    return rec;
+}
+
+void Chartsettings::addaxparm(const QString &axobname, const std::optional<Dict> &parm, bool autoParts, bool face,
+                              bool xaxis, bool yaxis, bool zaxis)
+{
+    if (parm) {
+        storeAxesparm(axobname, parm->toVariant());
+    } else {
+        get_axparm(axobname, autoParts, face, xaxis, yaxis, zaxis);
+    }
+}
+
+void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
+{
+    const AxesItem &item = axesItem(axobname);
+    const QVariant old = axesparm(axobname);
+    const Dict oldRec = isNone(old) ? Dict() : old.value<Dict>();
+    // every part checked before any is applied
+    if (Dict::isDict(newparm.value("faceparm")))
+        checkFaceRecord(newparm.dict("faceparm"));
+    if (Dict::isDict(newparm.value("xaxisparm")))
+        checkAxisRecord(newparm.dict("xaxisparm"), "x");
+    if (Dict::isDict(newparm.value("yaxisparm")))
+        checkAxisRecord(newparm.dict("yaxisparm"), "y");
+    const bool fresh = isNone(old);
+    if (Dict::isDict(newparm.value("faceparm")) &&
+        (fresh || !sameRecord(newparm.value("faceparm"), oldRec.value("faceparm"))))
+        setaxfaceparm(item.ax, newparm.dict("faceparm"));
+    if (Dict::isDict(newparm.value("xaxisparm")) &&
+        (fresh || !sameRecord(newparm.value("xaxisparm"), oldRec.value("xaxisparm"))))
+        setaxisparm(item.ax, true, newparm.dict("xaxisparm"));
+    if (Dict::isDict(newparm.value("yaxisparm")) &&
+        (fresh || !sameRecord(newparm.value("yaxisparm"), oldRec.value("yaxisparm"))))
+        setaxisparm(item.ax, false, newparm.dict("yaxisparm"));
+    part("axesparm").insert(axobname, newparm.toVariant());
+    fig->markStale();
+}
+
+Dict Chartsettings::get_axfaceparm(const QString &axobname) const
+{
+    plot::Axes *ax = axesItem(axobname).ax;
+    Dict p;
+    plot::Text &title = ax->title();
+    const plot::FontProperties &tf = std::as_const(title).font();
+    p.insert("title", ax->titleText());
+    p.insert("titleColor", title.color());
+    p.insert("fontname_tl", title.fontname());
+    p.insert("fontstyle_tl", tf.style());
+    p.insert("fontweight_tl", fontWeightOf(tf));
+    p.insert("fontsize_tl", tf.sizeInPoints());
+    p.insert("axfc", ax->facecolor());
+    const QVariant aspect = ax->aspect();
+    if (aspect.typeId() == QMetaType::QString) {
+        p.insert("aspecttype", aspect.toString());
+        p.insert("aspectvalue", 1);
+    } else {
+        // a numeric aspect is kept as that number, so applying the record does not rewrite limits
+        p.insert("aspecttype", QStringLiteral("customed"));
+        p.insert("aspectvalue", aspect.toDouble());
+    }
+    for (const QString &s : spineNames()) {
+        const plot::Spine &sp = ax->spine(s);
+        p.insert(s + "width", sp.linewidth());
+        p.insert(s + "color", sp.color());
+        p.insert(s + "Vis", sp.visible());
+        p.insert(s + "loc", sp.position());
+    }
+    if (plot::Legend *lg = ax->getLegend()) {
+        // the legend offers its font only for change (the engine has no read-only accessor)
+        const plot::FontProperties lf = lg->prop();
+        const auto texts = lg->texts();
+        p.insert("lengedShow", true);
+        const QVariant loc = lg->loc();
+        p.insert("lengedloc", loc.typeId() == QMetaType::QVariantList ? loc : QVariant(plot::legendLocCode(loc)));
+        p.insert("lgframeon", lg->frameOn());
+        p.insert("fontname_lg", lf.resolvedFamily());
+        p.insert("fontstyle_lg", lf.style());
+        p.insert("fontweight_lg", fontWeightOf(lf));
+        p.insert("fontsize_lg", lf.sizeInPoints());
+        // the label colour as set; the legend's texts hold it resolved
+        const QVariant lc = lg->labelcolor();
+        const bool unset = isNone(lc) || lc.toString().compare("none", Qt::CaseInsensitive) == 0;
+        p.insert("lgcolor", unset                                    ? plot::rc().value("text.color")
+                            : plot::isColorLike(lc) || texts.empty() ? lc
+                                                                     : texts.front()->color());
+        p.insert("lgncol", lg->ncols());
+    } else {
+        p.insert("lengedShow", false);
+        p.insert("lengedloc", 0);
+        p.insert("lgframeon", axAdditional.value("frameon", true));
+        p.insert("fontname_lg", QStringLiteral("Times New Roman"));
+        p.insert("fontstyle_lg", QStringLiteral("normal"));
+        p.insert("fontweight_lg", QStringLiteral("normal"));
+        p.insert("fontsize_lg", 10);
+        p.insert("lgcolor", QStringLiteral("black"));
+        p.insert("lgncol", 1);
+    }
+    const plot::TickStyle &ts = ax->xaxis().tickStyle(true);
+    p.insert("gridshow", ts.gridOn);
+    p.insert("gridlw", ts.gridLinewidth);
+    p.insert("gridls", ts.gridLinestyle);
+    p.insert("gridlc", ts.gridColor);
+    return p;
+}
+
+void Chartsettings::setaxfaceparm(plot::Axes *ax, const Dict &parm)
+{
+    checkFaceRecord(parm);
+    if (const QVariant *t = parm.find("title"))
+        ax->setTitle(t->toString());
+    plot::Text &title = ax->title();
+    applyFontRecord(title.font(), parm, "tl");
+    if (const QVariant *c = parm.find("titleColor"))
+        title.setColor(*c);
+    if (const QVariant *c = parm.find("axfc"))
+        ax->setFacecolor(*c);
+    if (const QVariant *a = parm.find("aspecttype")) {
+        if (a->toString() == "customed")
+            ax->setAspect(parm.value("aspectvalue", 1.0).toDouble());
+        else if (a->toString() != "auto" || ax->aspect().typeId() != QMetaType::QString ||
+                 ax->aspect().toString() != "auto")
+            // "auto" on an auto axes is left alone: axis("auto") would switch autoscaling back on
+            ax->axis(a->toString());
+    }
+    for (const QString &s : spineNames()) {
+        plot::Spine &sp = ax->spine(s);
+        if (const QVariant *v = parm.find(s + "Vis"))
+            sp.setVisible(v->toBool());
+        if (const QVariant *v = parm.find(s + "width"))
+            sp.setLinewidth(v->toDouble());
+        if (const QVariant *v = parm.find(s + "color"))
+            sp.setColor(*v);
+        if (const QVariant *v = parm.find(s + "loc"); v && !pyEqual(*v, QVariant(sp.position())))
+            sp.setPosition(*v);
+    }
+    if (const QVariant *show = parm.find("lengedShow")) {
+        if (show->toBool()) {
+            if (plot::Legend *lg = ax->legend()) {
+                if (const QVariant *loc = parm.find("lengedloc"))
+                    lg->setLoc(*loc);
+                applyFontRecord(lg->prop(), parm, "lg");
+                if (const QVariant *c = parm.find("lgcolor"))
+                    lg->setLabelcolor(*c);
+                if (const QVariant *f = parm.find("lgframeon"))
+                    lg->setFrameOn(f->toBool());
+                if (const QVariant *n = parm.find("lgncol"))
+                    lg->setNcols(int(n->toDouble()));
+                lg->setDraggable(true);
+            }
+        } else if (ax->getLegend()) {
+            ax->removeLegend();
+        }
+    }
+    if (const QVariant *g = parm.find("gridshow")) {
+        if (g->toBool()) {
+            Dict props;
+            const QVariant color = parm.value("gridlc", QStringLiteral("#b0b0b0"));
+            props.insert("linewidth", parm.value("gridlw", 0.8));
+            props.insert("linestyle", parm.value("gridls", QStringLiteral("-")));
+            props.insert("color", color);
+            props.insert("alpha", plot::toRgba(color).a);
+            ax->grid(true, "major", "both", props);
+        } else {
+            ax->grid(false);
+        }
+    }
+}
+
+Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
+{
+    const QString a = x ? "x" : "y";
+    plot::Axis &axis = x ? ax->xaxis() : ax->yaxis();
+    const plot::Text &label = std::as_const(axis).label();
+    const plot::FontProperties &lf = label.font();
+    Dict p;
+    const plot::Locator &loc = *axis.majorLocator();
+    if (loc.className() == "FixedLocator") {
+        Dict ticks;
+        QVariantList locs, labels;
+        for (double t : axis.majorTickLocs())
+            locs << t;
+        for (const auto &t : axis.tickLabels())
+            labels << t->text();
+        ticks.insert("ticks", locs);
+        ticks.insert("labels", labels);
+        p.insert(a + "ticks", ticks.toVariant());
+    }
+    p.insert(a + "label", label.text());
+    p.insert(a + "labelloc", QStringLiteral("center"));
+    p.insert("pad_" + a + "l", axis.labelpad());
+    p.insert("fontname_" + a + "l", label.fontname());
+    p.insert("fontstyle_" + a + "l", lf.style());
+    p.insert("fontweight_" + a + "l", fontWeightOf(lf));
+    p.insert("fontsize_" + a + "l", lf.sizeInPoints());
+    p.insert("fontcolor_" + a + "l", label.color());
+    p.insert(a + "lim", pairOf(x ? ax->xlim() : ax->ylim()));
+    p.insert(a + "axisPos", axis.ticksPosition());
+    p.insert(a + "locator", loc.className());
+    p.insert(a + "lctvalue", locatorValue(loc).toVariant());
+    p.insert(a + "mlocator", QStringLiteral("NullLocator"));
+    p.insert(a + "mlctvalue", Dict().toVariant());
+    p.insert(a + "fmt", axis.majorFormatter()->className());
+    p.insert(a + "fmtvalue", formatterValue(*axis.majorFormatter()).toVariant());
+    // an axis without tick labels reads the font its labels would get
+    const auto labels = axis.tickLabels();
+    plot::FontProperties tf;
+    if (!labels.empty())
+        tf = std::as_const(*labels.front()).font();
+    else
+        tf.setSize(axis.tickStyle(true).labelsize);
+    p.insert("fontname_" + a + "tl", tf.resolvedFamily());
+    p.insert("fontstyle_" + a + "tl", tf.style());
+    p.insert("fontweight_" + a + "tl", fontWeightOf(tf));
+    p.insert("fontsize_" + a + "tl", tf.sizeInPoints());
+    p.insert("prefix_" + a + "tl", QString());
+    p.insert("suffix_" + a + "tl", QString());
+    const plot::TickStyle &mj = std::as_const(axis).tickStyle(true);
+    const plot::TickStyle &mn = std::as_const(axis).tickStyle(false);
+    p.insert("direction_major" + a + "t", mj.direction);
+    p.insert("length_major" + a + "t", mj.size);
+    // the tick's own width, not the width of its line artist
+    p.insert("width_major" + a + "t", mj.width);
+    p.insert("color_major" + a + "t", mj.color);
+    p.insert("pad_major" + a + "t", mj.pad);
+    p.insert("direction_minor" + a + "t", mj.direction);
+    p.insert("length_minor" + a + "t", mn.size);
+    p.insert("width_minor" + a + "t", mn.width);
+    p.insert("color_minor" + a + "t", mn.color);
+    p.insert(a + "tl_deg", mj.labelrotation);
+    p.insert("color_" + a + "tl", mj.labelcolor.toString() == "inherit" ? mj.color : mj.labelcolor);
+    return p;
+}
+
+void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
+{
+    const QString a = x ? "x" : "y";
+    checkAxisRecord(parm, a);
+    plot::Axis &axis = x ? ax->xaxis() : ax->yaxis();
+    plot::Text &label = axis.label();
+    if (const QVariant *v = parm.find(a + "label"))
+        label.setText(v->toString());
+    if (const QVariant *v = parm.find("pad_" + a + "l"))
+        axis.setLabelpad(v->toDouble());
+    applyFontRecord(label.font(), parm, a + "l");
+    if (const QVariant *v = parm.find("fontcolor_" + a + "l"))
+        label.setColor(*v);
+    if (const QVariant *v = parm.find(a + "labelloc"))
+        axis.setLabelLoc(v->toString());
+
+    // the scale goes first: limits set before a change to log would be clipped by it
+    const QString locname = parm.value(a + "locator").toString();
+    const Dict lct = parm.dict(a + "lctvalue");
+    auto setScale = [&](const QString &scale, const Dict &params) {
+        if ((x ? ax->xscale() : ax->yscale()) == scale && params.isEmpty())
+            return;
+        x ? ax->setXscale(scale, params) : ax->setYscale(scale, params);
+    };
+    if (locname == "LogLocator") {
+        setScale("log", {});
+        axis.setMajorLocator(plot::makeLocator(locname, lct));
+    } else if (locname == "SymmetricalLogLocator") {
+        Dict sp;
+        sp.insert("linthresh", lct.value("linthresh", 1.0));
+        sp.insert("base", lct.value("base", 10.0));
+        setScale("symlog", sp);
+    } else if (locname == "FixedLocator") {
+        const Dict ticks = parm.dict(a + "ticks");
+        std::vector<double> locs;
+        QStringList labels;
+        for (const QVariant &t : ticks.value("ticks").toList())
+            locs.push_back(t.toDouble());
+        for (const QVariant &t : ticks.value("labels").toList())
+            labels << t.toString();
+        if (!locs.empty())
+            axis.setTicks(locs, labels);
+    } else if (!locname.isEmpty() && locname != "StrCategoryLocator") {
+        setScale("linear", {});
+        if (axis.majorLocator()->className() != locname ||
+            !pyEqual(locatorValue(*axis.majorLocator()).toVariant(), lct.toVariant()))
+            axis.setMajorLocator(plot::makeLocator(locname, lct));
+    }
+    if (const QVariant *lim = parm.find(a + "lim")) {
+        const QVariantList l = lim->toList();
+        if (x)
+            ax->setXlim(l[0].toDouble(), l[1].toDouble());
+        else
+            ax->setYlim(l[0].toDouble(), l[1].toDouble());
+    }
+    const QString fmtname = parm.value(a + "fmt").toString();
+    const Dict fmtv = parm.dict(a + "fmtvalue");
+    if (fmtname == "FuncFormatter") {
+        if (fmtv.value("func").toString() == "Scale Factor") {
+            const double factor = fmtv.dict("parm").value("scalfactor", 1.0).toDouble();
+            const QString prefix = parm.value("prefix_" + a + "tl").toString();
+            const QString suffix = parm.value("suffix_" + a + "tl").toString();
+            axis.setMajorFormatter(std::make_shared<plot::FuncFormatter>(
+                [factor, prefix, suffix](double v, int) { return scaledTickLabel(v, factor, prefix, suffix); }));
+        }
+    } else if (!fmtname.isEmpty() && fmtname != "StrCategoryFormatter" && fmtname != "FixedFormatter" &&
+               (axis.majorFormatter()->className() != fmtname ||
+                !pyEqual(formatterValue(*axis.majorFormatter()).toVariant(), fmtv.toVariant()))) {
+        axis.setMajorFormatter(plot::makeFormatter(fmtname, fmtv));
+    }
+    for (const auto &t : axis.tickLabels())
+        applyFontRecord(t->font(), parm, a + "tl");
+    Dict major, minor;
+    for (const auto &[rec, which] :
+         {std::pair{&major, QStringLiteral("major")}, std::pair{&minor, QStringLiteral("minor")}}) {
+        const QString sfx = which + a + "t";
+        if (const QVariant *v = parm.find("direction_" + sfx))
+            rec->insert("direction", *v);
+        if (const QVariant *v = parm.find("length_" + sfx))
+            rec->insert("length", *v);
+        if (const QVariant *v = parm.find("width_" + sfx))
+            rec->insert("width", *v);
+        if (const QVariant *v = parm.find("color_" + sfx))
+            rec->insert("color", *v);
+        if (which == "major")
+            if (const QVariant *v = parm.find("pad_" + sfx))
+                rec->insert("pad", *v);
+    }
+    if (const QVariant *v = parm.find(a + "tl_deg"))
+        major.insert("labelrotation", *v);
+    if (const QVariant *v = parm.find("color_" + a + "tl"))
+        major.insert("labelcolor", *v);
+    if (!major.isEmpty())
+        axis.setTickParams("major", major);
+    if (!minor.isEmpty())
+        axis.setTickParams("minor", minor);
+    if (const QVariant *v = parm.find(a + "axisPos")) {
+        const QString pos = v->toString();
+        if (pos != "unknown" && pos != axis.ticksPosition()) {
+            axis.setTicksPosition(pos);
+            if (x && (pos == "top" || pos == "bottom"))
+                axis.setLabelPosition(pos);
+        }
+    }
+}
+
+Dict Chartsettings::get_zaxisparm(plot::Axes *ax) const
+{
+    const QString name = axesName(ax);
+    if (!name.isEmpty() && axesItem(name).axtype == QLatin1String("3d"))
+        throw ValueError(QStringLiteral("three-dimensional axes are not drawn by this version"));
+    throw ValueError(QStringLiteral("a two-dimensional axes has no z axis"));
+}
+
+void Chartsettings::setzaxisparm(plot::Axes *ax, const Dict &)
+{
+    get_zaxisparm(ax);
+}
+
+// ---- figure record ----
+
+Dict Chartsettings::getfigureparm() const
+{
+    Dict p;
+    const QSizeF in = fig->sizeInches();
+    const auto cm = inchtocm({in.width(), in.height()});
+    p.insert("figsize", QVariantList{cm.first, cm.second});
+    p.insert("facecolor", plot::toHex(fig->facecolor(), true));
+    if (isgrid() && gs) {
+        QVariantList h, w;
+        for (double r : gs->heightRatios())
+            h << r;
+        for (double r : gs->widthRatios())
+            w << r;
+        p.insert("height_ratios", h);
+        p.insert("width_ratios", w);
+    }
+    auto textRecord = [](const plot::Text &t) {
+        Dict r;
+        const plot::FontProperties &f = t.font();
+        Dict font;
+        font.insert("family", t.fontname());
+        font.insert("style", f.style());
+        font.insert("weight", fontWeightOf(f));
+        font.insert("size", f.sizeInPoints());
+        r.insert("label", t.text());
+        r.insert("font", font.toVariant());
+        r.insert("ha", t.ha());
+        r.insert("va", t.get("va"));
+        r.insert("pos", QVariantList{t.position().x(), t.position().y()});
+        r.insert("color", plot::toHex(t.color(), true));
+        return r.toVariant();
+    };
+    if (fig->suptitleText())
+        p.insert("suptitle", textRecord(*fig->suptitleText()));
+    if (fig->supxlabelText())
+        p.insert("supxlabel", textRecord(*fig->supxlabelText()));
+    if (fig->supylabelText())
+        p.insert("supylabel", textRecord(*fig->supylabelText()));
+    const Dict layout = subplotsparm();
+    for (auto it = layout.begin(); it != layout.end(); ++it)
+        p.insert(it.key(), it.value());
+    return p;
+}
+
+Dict Chartsettings::subplotsparm() const
+{
+    Dict p;
+    // a chart laid out by hand reads as such; applying its record must not re-lay it out
+    p.insert("autolayout", chartopts().value("autolayout", false).toBool());
+    const plot::SubplotParams &sp = fig->subplotpars();
+    p.insert("top", sp.top);
+    p.insert("bottom", sp.bottom);
+    p.insert("left", sp.left);
+    p.insert("right", sp.right);
+    p.insert("hspace", sp.hspace);
+    p.insert("wspace", sp.wspace);
+    return p;
+}
+
+void Chartsettings::setSubplotsparm(const Dict &parm)
+{
+    static const QStringList layoutKeys = {"autolayout", "top", "bottom", "left", "right", "hspace", "wspace"};
+    for (auto it = parm.begin(); it != parm.end(); ++it)
+        if (!layoutKeys.contains(it.key()))
+            throw ValueError(QStringLiteral("'%1' is not a layout key").arg(it.key()));
+    setChartopts(parm);
+}
+
+bool Chartsettings::pasteallaxesparm(const Copy &source) const
+{
+    return source.grid == axgs();
+}
+
+void Chartsettings::setChartopts(const Dict &parm)
+{
+    checkRecord(parm, {{"figsize", Kind::Pair},
+                       {"facecolor", Kind::Color},
+                       {"autolayout", Kind::Bool},
+                       {"top", Kind::Number},
+                       {"bottom", Kind::Number},
+                       {"left", Kind::Number},
+                       {"right", Kind::Number},
+                       {"hspace", Kind::Number},
+                       {"wspace", Kind::Number},
+                       {"suptitle", Kind::Dict},
+                       {"supxlabel", Kind::Dict},
+                       {"supylabel", Kind::Dict}});
+    if (const QVariant *v = parm.find("figsize")) {
+        const QVariantList l = v->toList();
+        if (l[0].toDouble() <= 0 || l[1].toDouble() <= 0)
+            throw ValueError(QStringLiteral("figure size must be positive"));
+    }
+    const bool ratios = isgrid() && gs;
+    if (ratios) {
+        const auto [rows, cols] = axgs();
+        if (parm.contains("width_ratios") && parm.value("width_ratios").toList().size() != cols)
+            throw ValueError(
+                QStringLiteral("Expected the given number of width ratios to match the number of columns of the grid"));
+        if (parm.contains("height_ratios") && parm.value("height_ratios").toList().size() != rows)
+            throw ValueError(
+                QStringLiteral("Expected the given number of height ratios to match the number of rows of the grid"));
+    }
+    if (const QVariant *v = parm.find("figsize")) {
+        const QVariantList l = v->toList();
+        const auto in = cmtoinch({l[0].toDouble(), l[1].toDouble()});
+        fig->setSizeInches(in.first, in.second);
+    }
+    if (const QVariant *v = parm.find("facecolor"))
+        fig->setFacecolor(*v);
+    if (ratios) {
+        auto toVec = [](const QVariant &v) {
+            std::vector<double> out;
+            for (const QVariant &x : v.toList())
+                out.push_back(x.toDouble());
+            return out;
+        };
+        if (parm.contains("width_ratios"))
+            gs->setWidthRatios(toVec(parm.value("width_ratios")));
+        if (parm.contains("height_ratios"))
+            gs->setHeightRatios(toVec(parm.value("height_ratios")));
+        fig->updateAxesPositions();
+    }
+    for (const QString &key : {QStringLiteral("suptitle"), QStringLiteral("supxlabel"), QStringLiteral("supylabel")}) {
+        const Dict t = parm.dict(key);
+        if (t.value("label").toString().isEmpty())
+            continue;
+        const QVariantList pos = t.value("pos").toList();
+        std::optional<double> px, py;
+        if (pos.size() == 2) {
+            px = pos[0].toDouble();
+            py = pos[1].toDouble();
+        }
+        plot::TextPtr text = key == "suptitle"    ? fig->suptitle(t.value("label").toString(), px, py)
+                             : key == "supxlabel" ? fig->supxlabel(t.value("label").toString(), px, py)
+                                                  : fig->supylabel(t.value("label").toString(), px, py);
+        const Dict font = t.dict("font");
+        if (font.contains("family"))
+            text->font().setFamily(font.value("family"));
+        if (font.contains("style"))
+            text->font().setStyle(font.value("style").toString());
+        if (font.contains("weight"))
+            text->font().setWeight(font.value("weight"));
+        if (font.contains("size"))
+            text->font().setSize(font.value("size").toDouble());
+        if (t.contains("ha"))
+            text->setHa(t.value("ha").toString());
+        if (t.contains("va"))
+            text->set("va", t.value("va"));
+        if (t.contains("color"))
+            text->setColor(t.value("color"));
+    }
+    if (parm.value("alignedx").toBool())
+        fig->alignXlabels();
+    if (parm.value("alignedy").toBool())
+        fig->alignYlabels();
+    if (parm.value("autolayout", chartopts().value("autolayout", false)).toBool()) {
+        fig->tightLayout();
+    } else {
+        auto opt = [&](const char *k) -> std::optional<double> {
+            if (const QVariant *v = parm.find(k))
+                return v->toDouble();
+            return std::nullopt;
+        };
+        fig->subplotsAdjust(opt("left"), opt("bottom"), opt("right"), opt("top"), opt("wspace"), opt("hspace"));
+    }
+    Dict &stored = part("chartopts");
+    for (auto it = parm.begin(); it != parm.end(); ++it)
+        stored.insert(it.key(), it.value());
+    fig->markStale();
+}
+
+// ---- settings paste ----
+
+Chartsettings::Copy Chartsettings::copyparm() const
+{
+    Copy c;
+    c.grid = axgs();
+    c.chartopts = chartopts();
+    for (auto it = axs.begin(); it != axs.end(); ++it) {
+        Copy::Axes a;
+        a.axtype = it.value()->axtype;
+        a.record = axesparm().value(it.key());
+        for (auto e = it.value()->elements.begin(); e != it.value()->elements.end(); ++e)
+            a.elements.emplace_back(e.value()->artisttype(), e.value()->plotparm());
+        c.axes.push_back(std::move(a));
+    }
+    return c;
+}
+
+bool Chartsettings::pasteallparm(const Copy &source)
+{
+    if (qsizetype(source.axes.size()) != axs.size())
+        return false;
+    const QStringList mine = axs.keys();
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const AxesItem &to = axesItem(mine[i]);
+        const Copy::Axes &from = source.axes[size_t(i)];
+        const QList<ElementPtr> toEls = to.elements.values();
+        for (qsizetype j = 0; j < std::min(toEls.size(), qsizetype(from.elements.size())); ++j)
+            if (toEls[j]->artisttype() == from.elements[size_t(j)].first)
+                toEls[j]->setPlotparm(from.elements[size_t(j)].second);
+        if (to.axtype == from.axtype && !isNone(from.record))
+            axsetter(from.record.value<Dict>(), mine[i]);
+    }
+    pastecanvasparm(source.chartopts, source.grid);
+    return true;
+}
+
+void Chartsettings::pastecanvasparm(const Dict &sourceChartopts, std::pair<int, int> sourceGrid)
+{
+    Dict rec;
+    if (sourceGrid == axgs()) {
+        rec = sourceChartopts;
+    } else {
+        qCWarning(lcChartsettings) << "this two fig have different gridspec, some parm will lost";
+        for (const char *k :
+             {"figsize", "facecolor", "autolayout", "top", "bottom", "left", "right", "hspace", "wspace"})
+            if (sourceChartopts.contains(k))
+                rec.insert(k, sourceChartopts.value(k));
+    }
+    // only what this chart's record already holds
+    Dict fitting;
+    const Dict &mine = chartopts();
+    for (auto it = rec.begin(); it != rec.end(); ++it)
+        if (mine.isEmpty() || mine.contains(it.key()))
+            fitting.insert(it.key(), it.value());
+    if (!fitting.isEmpty())
+        setChartopts(fitting);
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,189 @@
+#pragma once
+// The settings store of a chart window: which axes the figure holds (by name, in registration
+// order, with their grid cell and twin), which elements each axes holds, and the records that
+// describe them: the whole-figure record ("chartopts"), the axes record (face, x axis, y axis)
+// and the elements' own records. Records are read from what is drawn and applied back; reading,
+// applying and reading again gives the same record. A record is checked whole before anything
+// of it is applied, so a bad record throws and changes nothing.
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include "base/dict.h"
+#include "base/ordereddict.h"
+#include "chartdoc/chartelement.h"
+#include "chartdoc/figtext.h"
+#include "plot/figure.h"
+
+namespace tvn::chart {
+
+// One registered axes.
+struct AxesItem {
+    QString obname;
+    QString axtype = QStringLiteral("default");  // "default", "3d", "polar"
+    plot::Axes *ax = nullptr;
+    // {"row": [a, b], "col": [c, d]}: the grid cells the axes covers (equal pair: one cell).
+    Dict gsindexing;
+    // (base axes, "x" or "y") for a twin.
+    std::optional<std::pair<QString, QString>> twinedax;
+    OrderedDict<QString, ElementPtr> elements;
+};
+using AxesItemPtr = std::shared_ptr<AxesItem>;
+
+class Chartsettings {
+public:
+    explicit Chartsettings(plot::FigurePtr fig);
+
+    plot::FigurePtr fig;
+    Dict axAdditional;  // {"frameon": true}
+    std::shared_ptr<plot::GridSpec> gs;
+    OrderedDict<QString, AxesItemPtr> axs;
+    // Figure texts by name.
+    OrderedDict<QString, CaptionPtr> text;
+
+    // The parameter map, the one place the records live: {"chartopts": the figure record as last
+    // applied, "axesparm": {axes name: its axes record, or None until one is taken} in
+    // registration order, "artristparm": element records in the whole-figure editor's shape,
+    // "initdrawparm": the records a chart kind starts from}. The store never writes the last two.
+    const Dict &parm() const { return m_parm; }
+    // Replaces the stored records with a parameter map, as it is (nothing is drawn). ValueError,
+    // changing nothing, for a map without the four entries, entries that are not records, or an
+    // "axesparm" whose names are not the registered axes or whose records are neither records
+    // nor None.
+    void setParm(const Dict &parm);
+    // The parts of the map. The references stay valid until the map is next written.
+    const Dict &chartopts() const { return part("chartopts"); }
+    const Dict &axesparm() const { return part("axesparm"); }
+    // The record of one axes (a Dict) or None; KeyError for an axes without an entry.
+    const QVariant &axesparm(const QString &axobname) const;
+    // Writers of the parts: the stored figure record, and the stored record (Dict or None) of a
+    // registered axes (KeyError for another name).
+    void storeChartopts(const Dict &record);
+    void storeAxesparm(const QString &axobname, const QVariant &record);
+    // Moves a registered axes, with its record, to a place in registration order.
+    void moveaxes(const QString &axobname, qsizetype position);
+    // Gives a registered axes a name not in use, keeping its place and record (ValueError for a
+    // name in use).
+    void renameaxes(const QString &axobname, const QString &newname);
+
+    // ---- registry ----
+    // Registers an axes under the first free name from `name` on; returns the name used.
+    QString addaxs(plot::Axes *ax, const QString &name, const QString &axtype = QStringLiteral("default"),
+                   const Dict &gsindexing = {});
+    // A twin of a registered axes ("x": shares x, else y), named base + "_twin" + letter.
+    // (true, name) when added; (false, existing name) when the twin exists already.
+    std::pair<bool, QString> add_twinax(const QString &axobname, const QString &twinaxis);
+    // Registers an element under the first free name from `objname` in its axes; the name used.
+    QString addartist(const QString &axobname, const QString &objname, ElementPtr obj);
+    // Puts back an element under its own name at its former place (undo of a removal).
+    void restoreartist(const QString &axobname, ElementPtr obj, qsizetype position);
+    // Removes an element from its axes and the registry; its place in the axes' list.
+    qsizetype deleteartist(const QString &axobname, const QString &objname);
+    // Removes an axes with its elements. ValueError when it is the only one.
+    void deleteaxes(const QString &axobname);
+    AxesItem &axesItem(const QString &axobname) const;  // KeyError "'name'"
+    ElementPtr getartist(const QString &axobname, const QString &objname) const;
+    // The element names of an axes in registration order (KeyError for an unknown axes).
+    QStringList ax_artistlist(const QString &axobname) const;
+    // An element of another axes of the same kind, or null.
+    ElementPtr get_sameartist(const QString &artisttype) const;
+    std::set<QString> get_artisttype() const;
+    // The registered name of a drawn axes; empty for one not registered.
+    QString axesName(const plot::Axes *ax) const;
+    // The live limits into the stored axes records (records not taken yet stay None).
+    void updateaxlim(const QString &axobname);
+    // An axes record with the limits its axes shows now (in the parts it has), stored nowhere.
+    Dict withLiveLimits(const QString &axobname, Dict rec) const;
+    void updateallaxlim();
+    void clear();
+
+    // ---- grid ----
+    std::pair<int, int> axgs() const;  // rows, cols (1, 1 without a grid spec)
+    int axcount() const { return int(axs.size()); }
+    bool isgrid() const;
+
+    // ---- axes records ----
+    // {"type", "faceparm", "xaxisparm", "yaxisparm"}; stores and returns it. With `autoParts` the parts an axes shares
+    // are left out: an x twin keeps only its y axis, a y twin only its x axis, an axes sharing another's x (y) axis has
+    // no x (y) part. `zaxis` adds nothing to a 2-D axes (3-D axes are refused: ValueError).
+    Dict get_axparm(const QString &axobname, bool autoParts = false, bool face = true, bool xaxis = true,
+                    bool yaxis = true, bool zaxis = false);
+    // Stores `parm` as the axes' record, or, without one, the record read with the switches.
+    void addaxparm(const QString &axobname, const std::optional<Dict> &parm = std::nullopt, bool autoParts = false,
+                   bool face = true, bool xaxis = true, bool yaxis = true, bool zaxis = false);
+    // Applies a new axes record (only the parts that differ from the stored one) and stores it.
+    void axsetter(const Dict &newparm, const QString &axobname);
+    Dict get_axfaceparm(const QString &axobname) const;
+    void setaxfaceparm(plot::Axes *ax, const Dict &parm);
+    Dict get_axisparm(plot::Axes *ax, bool x) const;
+    void setaxisparm(plot::Axes *ax, bool x, const Dict &parm);
+    // The z axis record: only three-dimensional axes have one, and this version draws none, so
+    // both refuse (ValueError, nothing changed): a 2-D axes has no z axis; a 3-D one is not drawn.
+    Dict get_zaxisparm(plot::Axes *ax) const;
+    void setzaxisparm(plot::Axes *ax, const Dict &parm);
+
+    // ---- figure record ----
+    Dict getfigureparm() const;
+    // The layout part of the figure record: autolayout, top, bottom, left, right, hspace, wspace.
+    Dict subplotsparm() const;
+    // Applies a layout record (the keys of subplotsparm, any of them) as the figure record's
+    // layout part and merges it into the stored figure record. Nothing changes on ValueError (a
+    // key that is not a layout key) or TypeError (a value of the wrong kind).
+    void setSubplotsparm(const Dict &parm);
+    void setChartopts(const Dict &parm);
+
+    // ---- settings paste ----
+    // The settings as values, for a later paste into another chart.
+    struct Copy {
+        std::pair<int, int> grid{1, 1};
+        Dict chartopts;
+        struct Axes {
+            QString axtype;
+            QVariant record;                                 // Dict or None
+            std::vector<std::pair<QString, Dict>> elements;  // kind, record
+        };
+        std::vector<Axes> axes;
+    };
+    Copy copyparm() const;
+    // Pastes copied settings: nothing unless both hold the same number of axes; then axes by
+    // position (records between axes of the same kind, element records between elements of the
+    // same kind) and the figure record (whole for the same grid, else only what fits).
+    // False when nothing was pasted.
+    bool pasteallparm(const Copy &source);
+    // The figure record of another store; only keys this store's record has.
+    void pastecanvasparm(const Dict &sourceChartopts, std::pair<int, int> sourceGrid);
+    // The axes records of another store on their own: they travel with pasteallparm, so this
+    // changes nothing; true when the two grids have the same shape.
+    bool pasteallaxesparm(const Copy &source) const;
+
+private:
+    const Dict &part(const char *key) const;
+    Dict &part(const char *key);
+    static Dict freshParm();
+    Dict m_parm = freshParm();
+};
+
+// The locator and formatter class names the axis records use, in the editor's order.
+QStringList tvnlocator();
+QStringList tvnformatter();
+
+// The names of the label functions a "FuncFormatter" axis record may name in its "func".
+QStringList tvnfuncformater();
+
+// Tick labels scaled by a factor with a prefix and suffix: prefix + repr(x * factor) + suffix.
+QString scaledTickLabel(double x, double factor, const QString &prefix = {}, const QString &suffix = {});
+
+// Centimetres and inches of a size pair.
+std::pair<double, double> cmtoinch(std::pair<double, double> cm);
+std::pair<double, double> inchtocm(std::pair<double, double> in);
+
+// Font entries of the records: "fontname_<s>", "fontstyle_<s>", "fontweight_<s>", "fontsize_<s>".
+QVariant fontWeightOf(const plot::FontProperties &f);  // "normal" when the font sets none
+void applyFontRecord(plot::FontProperties &f, const Dict &parm, const QString &suffix);
+
+}  // namespace tvn::chart

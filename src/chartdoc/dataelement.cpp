@@ -1,0 +1,406 @@
+#include "chartdoc/dataelement.h"
+
+#include <cmath>
+
+#include <QLoggingCategory>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "chartdoc/recordkeys.h"
+#include "h5/frame.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "plot/colorbar.h"
+#include "plot/colors.h"
+
+Q_LOGGING_CATEGORY(lcDataelement, "tvn.dataelement")
+
+namespace tvn::chart {
+
+namespace {
+
+// Removing what is already off its axes is no fault here (undo and remove may meet).
+void takeOffQuietly(const plot::ArtistPtr &a)
+{
+    try {
+        a->remove();
+    } catch (const ValueError &) {
+    }
+}
+
+}  // namespace
+
+h5::PyDictItems elementInfo(const QString &kind, const QString &name, const Dict &parm, const plot::Axes *ax)
+{
+    h5::PyDictItems info;
+    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(kind));
+    info.emplace_back(h5::PyValue("name"), h5::PyValue(name));
+    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(parm.toVariant()));
+    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(ax ? ax->property("obname") : QVariant()));
+    return info;
+}
+
+void writeElementInfo(const h5::Group &group, const QString &kind, h5::PyDictItems info)
+{
+    h5::writeAttribute(group.id(), "artistinfo", h5::PyValue::dict(std::move(info)));
+    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(kind));
+}
+
+QString hexAlpha(const QVariant &color)
+{
+    return plot::toHex(color, true);
+}
+
+QString Dataelement::axisLabel(const QString &name, const QString &unit)
+{
+    return unit.isEmpty() ? name : name + QLatin1Char('/') + unit;
+}
+
+void Dataelement::create(plot::Axes *ax, Columns data, QStringList longnames, QStringList units, const Dict &options)
+{
+    for (const Column &c : data)
+        if (c.values.size() != data.front().values.size())
+            throw ValueError(QStringLiteral("column '%1' holds %2 values where '%3' holds %4")
+                                 .arg(c.key)
+                                 .arg(c.values.size())
+                                 .arg(data.front().key)
+                                 .arg(data.front().values.size()));
+    m_ax = ax;
+    m_data = std::move(data);
+    m_longnames = std::move(longnames);
+    m_units = std::move(units);
+    m_options = options;
+    m_removed = false;
+    draw();
+    setName(m_name.isEmpty() ? QStringLiteral("%1").arg(artisttype()) : m_name);
+    if (labelsAxes()) {
+        if (!m_longnames.isEmpty())
+            ax->setXlabel(axisLabel(m_longnames.value(0), m_units.value(0)));
+        if (m_longnames.size() > 1)
+            ax->setYlabel(axisLabel(m_longnames.value(1), m_units.value(1)));
+    }
+    dressAxes();
+    m_parm = readRecord();
+}
+
+void Dataelement::setName(const QString &name)
+{
+    m_name = name;
+    for (const plot::ArtistPtr &a : m_artists)
+        a->setProperty("obname", name);
+}
+
+const plot::SharedValues *Dataelement::column(const QString &key) const
+{
+    for (const Column &c : m_data)
+        if (c.key == key)
+            return &c.values;
+    return nullptr;
+}
+
+std::vector<const plot::SharedValues *> Dataelement::columns(const QString &key) const
+{
+    std::vector<const plot::SharedValues *> out;
+    for (const Column &c : m_data)
+        if (c.key == key)
+            out.push_back(&c.values);
+    return out;
+}
+
+void Dataelement::takeOff()
+{
+    if (m_colorbar && !m_colorbar->removed())
+        m_colorbar->remove();
+    m_colorbar.reset();
+    for (const plot::ContainerPtr &c : m_containers)
+        takeOffQuietly(c);
+    for (const plot::ArtistPtr &a : m_artists)
+        takeOffQuietly(a);
+    m_containers.clear();
+    m_artists.clear();
+}
+
+void Dataelement::remove()
+{
+    if (m_removed)
+        return;
+    takeOff();
+    m_removed = true;
+}
+
+void Dataelement::restore()
+{
+    if (!m_removed || !m_ax)
+        return;
+    // drawn afresh from the kept columns and record: the look is the record's
+    m_removed = false;
+    draw();
+    setName(m_name);
+    applyRecord(m_parm);
+}
+
+void Dataelement::setPlotparm(const Dict &parm)
+{
+    try {
+        applyRecord(parm);
+        m_parm = parm;
+    } catch (const std::exception &) {
+        qCCritical(lcDataelement) << "newparm has error, return old parm";
+        try {
+            applyRecord(m_parm);
+        } catch (const std::exception &e) {
+            qCWarning(lcDataelement).noquote() << m_name << ": the old look could not be put back:" << e.what();
+        }
+        throw;
+    }
+}
+
+ElementPtr Dataelement::copy(plot::Axes *target) const
+{
+    auto el = std::dynamic_pointer_cast<Dataelement>(makeElement(artisttype()));
+    if (!el)
+        throw TypeError(QStringLiteral("'%1' is not an element over columns").arg(artisttype()));
+    el->m_name = m_name;
+    el->m_ax = target;
+    el->m_data = m_data;
+    el->m_longnames = m_longnames;
+    el->m_units = m_units;
+    el->m_options = m_options;
+    prepareCopy(*el);
+    el->draw();
+    el->setName(m_name);
+    el->m_parm = el->readRecord();
+    el->setPlotparm(m_parm);
+    return el;
+}
+
+void Dataelement::save(const h5::Group &group) const
+{
+    h5::FrameData f;
+    const size_t n = m_data.empty() ? 0 : m_data.front().values.size();
+    f.columns = h5::Axis::range(m_data.size());
+    f.index = h5::Axis::range(n);
+    QStringList labels;
+    for (const Column &c : m_data) {
+        h5::ColumnData cd;
+        cd.f64 = c.values.toVector();
+        f.data.push_back(std::move(cd));
+        labels << c.key;
+    }
+    h5::PyDictItems info;
+    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
+    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
+    info.emplace_back(h5::PyValue("longnames"), tupleOf(m_longnames));
+    info.emplace_back(h5::PyValue("units"), tupleOf(m_units));
+    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
+    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    info.emplace_back(h5::PyValue("datalabel"), tupleOf(labels));
+    info.emplace_back(h5::PyValue("options"), h5::fromVariant(m_options.toVariant()));
+    h5::putFrame(group, dataNode(), f);
+    writeElementInfo(group, artisttype(), std::move(info));
+}
+
+void Dataelement::load(plot::Axes *ax, const h5::Group &group)
+{
+    m_ax = ax;
+    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const QString name = readText(info, "name");
+    const QStringList labels = textsOf(requiredValue(info, "datalabel"));
+    const QStringList allowed = dataKeys();
+    for (const QString &l : labels)
+        if (!allowed.isEmpty() && !allowed.contains(l))
+            throw FormatError(QStringLiteral("element '%1': data label '%2' is not one of %3")
+                                  .arg(name, l, allowed.join(QStringLiteral(", "))));
+    const h5::FrameData f = h5::getFrame(group, dataNode());
+    if (f.cols() < size_t(labels.size()))
+        throw FormatError(QStringLiteral("element '%1' stores %2 columns for %3 data labels")
+                              .arg(name)
+                              .arg(f.cols())
+                              .arg(labels.size()));
+    Columns data;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        if (f.data[size_t(i)].dtype != DType::Float64)
+            throw FormatError(QStringLiteral("element '%1': column %2 is not float64").arg(name).arg(i));
+        data.push_back({labels[i], f.data[size_t(i)].f64});
+    }
+    const auto parm = recordArg(info.value("plotparm"), "plotparm");
+    const QVariant options = info.value("options");
+    m_name = name;
+    m_data = std::move(data);
+    m_longnames = textsOf(info.value("longnames"));
+    m_units = textsOf(info.value("units"));
+    m_options = Dict::isDict(options) ? options.value<Dict>() : Dict();
+    m_removed = false;
+    draw();
+    setName(name);
+    m_parm = readRecord();
+    applyStoredLook(name, parm);
+}
+
+void Dataelement::updateLimits()
+{
+    if (m_ax)
+        m_ax->relim();
+}
+
+}  // namespace tvn::chart
+
+namespace tvn::chart {
+
+namespace {
+
+// record key -> line property, in record order: the label, the stroke with its draw style, then
+// the marker rows
+const std::vector<std::pair<const char *, const char *>> &lineKeys()
+{
+    static const std::vector<std::pair<const char *, const char *>> keys = [] {
+        namespace k = recordkeys;
+        std::vector<std::pair<const char *, const char *>> out = {{k::linelabel, "label"}};
+        out.emplace_back(k::stroke[0].key, k::stroke[0].property);
+        out.emplace_back(k::stroke[1].key, k::stroke[1].property);
+        out.emplace_back(k::drawstyle, "drawstyle");
+        out.emplace_back(k::stroke[2].key, k::stroke[2].property);
+        for (const k::KeyProperty &m : k::marker)
+            out.emplace_back(m.key, m.property);
+        return out;
+    }();
+    return keys;
+}
+
+const std::vector<std::pair<const char *, const char *>> &markerKeys()
+{
+    static const std::vector<std::pair<const char *, const char *>> keys = [] {
+        std::vector<std::pair<const char *, const char *>> out = {{recordkeys::linelabel, "label"}};
+        for (const recordkeys::KeyProperty &m : recordkeys::marker)
+            out.emplace_back(m.key, m.property);
+        return out;
+    }();
+    return keys;
+}
+
+Dict readKeys(const plot::Line2D &line, const std::vector<std::pair<const char *, const char *>> &keys)
+{
+    Dict out;
+    for (const auto &[key, prop] : keys) {
+        QVariant v = line.get(QString::fromLatin1(prop));
+        if (QLatin1String(key) == QLatin1String("linecolor"))
+            v = hexAlpha(v);
+        out.insert(QString::fromLatin1(key), v);
+    }
+    return out;
+}
+
+void applyKeys(plot::Line2D &line, const Dict &parm, const std::vector<std::pair<const char *, const char *>> &keys,
+               bool unconnected)
+{
+    Dict props;
+    for (const auto &[key, prop] : keys)
+        props.insert(QString::fromLatin1(prop), requiredValue(parm, key));
+    if (unconnected)
+        props.insert(QStringLiteral("linestyle"), QStringLiteral("None"));
+    const double size = requireNumber(props.value("markersize"), "markersize");
+    // a size from a file must not make the marker cache allocate without bound
+    if (!std::isfinite(size) || size < 0 || size > 1000)
+        throw ValueError(QStringLiteral("markersize must lie in [0, 1000], not %1").arg(size));
+    plot::Line2D scratch;
+    scratch.set(props);
+    line.set(props);
+}
+
+}  // namespace
+
+Dict lineRecord(const plot::Line2D &line)
+{
+    return readKeys(line, lineKeys());
+}
+
+Dict markerRecord(const plot::Line2D &line)
+{
+    return readKeys(line, markerKeys());
+}
+
+void applyLineRecord(plot::Line2D &line, const Dict &parm)
+{
+    applyKeys(line, parm, lineKeys(), false);
+}
+
+void applyMarkerRecord(plot::Line2D &line, const Dict &parm)
+{
+    applyKeys(line, parm, markerKeys(), true);
+}
+
+// ---- figure-file pieces the element groups share ----
+
+h5::PyValue tupleOf(const QStringList &items)
+{
+    h5::PyList out;
+    for (const QString &s : items)
+        out.push_back(h5::PyValue(s));
+    return h5::PyValue::tuple(std::move(out));
+}
+
+QStringList textsOf(const QVariant &v)
+{
+    QStringList out;
+    for (const QVariant &x : v.toList())
+        out << x.toString();
+    return out;
+}
+
+h5::FrameData frameOf(const std::vector<const plot::SharedValues *> &cols, size_t rows)
+{
+    h5::FrameData f;
+    f.columns = h5::Axis::range(cols.size());
+    f.index = h5::Axis::range(rows);
+    for (const plot::SharedValues *c : cols) {
+        h5::ColumnData cd;
+        cd.f64 = c->toVector();
+        f.data.push_back(std::move(cd));
+    }
+    return f;
+}
+
+h5::FrameData frameOf(const std::vector<const std::vector<double> *> &cols, size_t rows)
+{
+    h5::FrameData f;
+    f.columns = h5::Axis::range(cols.size());
+    f.index = h5::Axis::range(rows);
+    for (const std::vector<double> *c : cols) {
+        h5::ColumnData cd;
+        cd.f64 = *c;
+        f.data.push_back(std::move(cd));
+    }
+    return f;
+}
+
+void Dataelement::applyStoredLook(const QString &name, const std::optional<Dict> &parm)
+{
+    if (!parm)
+        return;
+    try {
+        setPlotparm(*parm);
+    } catch (const std::exception &e) {
+        qCWarning(lcDataelement).noquote() << "element" << name << ": stored look not applied:" << e.what();
+    }
+}
+
+std::vector<std::vector<double>> float64Columns(const h5::FrameData &f, const QString &what)
+{
+    std::vector<std::vector<double>> out;
+    for (size_t i = 0; i < f.cols(); ++i) {
+        if (f.data[i].dtype != DType::Float64)
+            throw FormatError(QStringLiteral("%1: column %2 is not float64").arg(what).arg(i));
+        out.push_back(f.data[i].f64);
+    }
+    return out;
+}
+
+Dict requiredRecord(const Dict &parm, const char *key)
+{
+    const auto r = recordArg(requiredValue(parm, key), key);
+    if (!r)
+        throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(QLatin1String(key)));
+    return *r;
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,223 @@
+#include "chartdoc/fiddleshape.h"
+
+#include <cmath>
+
+#include <QDebug>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "h5/frame.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "plot/colors.h"
+#include "plot/distributions.h"
+#include "plot/stats.h"
+
+namespace tvn::chart {
+
+namespace {
+
+// The look of a fresh violin, in one place: bodies in the colour cycle with a dark outline, the
+// box inside in the outline's colour, a white median.
+struct ViolinLook {
+    double width = 0.8;  // of the widest point, in tick steps
+    int points = 100;    // density points along each body
+    const char *outline = "#3f3f3fff";
+    double edgewidth = 1.5;
+    double whiskerwidth = 1.5;
+    double barwidth = 4.5;
+    const char *median = "#ffffffff";
+    double mediansize = 4.5;
+};
+constexpr ViolinLook kLook;
+
+const char *const kKeys[] = {"pygonfc",    "edgewidth",  "edgecolor",   "qlinewidth", "qlinecolor",
+                             "clinewidth", "clinecolor", "centercolor", "centersize"};
+
+QVariant firstOf(QVariant v)
+{
+    if (v.typeId() == QMetaType::QVariantList && !v.toList().isEmpty())
+        v = v.toList().first();
+    return v;
+}
+
+double widthOf(const Dict &parm, const char *key)
+{
+    const double w = requireNumber(requiredValue(parm, key), key);
+    if (!std::isfinite(w) || w < 0 || w > 1000)
+        throw ValueError(QStringLiteral("%1 must lie in [0, 1000], not %2").arg(QLatin1String(key)).arg(w));
+    return w;
+}
+
+void checkNames(const QStringList &names, size_t cols)
+{
+    if (!names.isEmpty() && size_t(names.size()) != cols)
+        throw ValueError(QStringLiteral("The number of FixedLocator locations (%1), usually from a call to "
+                                        "set_ticks, does not match the number of labels (%2).")
+                             .arg(cols)
+                             .arg(names.size()));
+}
+
+}  // namespace
+
+void Fiddleshape::create(plot::Axes *ax, const std::vector<std::vector<double>> &z, QStringList longnames)
+{
+    checkNames(longnames, z.size());
+    Columns data;
+    for (const auto &c : z)
+        data.push_back({"z", c});
+    Dataelement::create(ax, std::move(data), std::move(longnames), {}, {});
+}
+
+void Fiddleshape::draw()
+{
+    const auto cols = columns("z");
+    const size_t n = cols.size();
+    std::vector<plot::Values> values;
+    std::vector<double> positions;
+    for (size_t i = 0; i < n; ++i) {
+        values.emplace_back(*cols[i]);
+        positions.push_back(double(i));
+    }
+    plot::ViolinOptions o;
+    o.positions = positions;
+    o.widths = {kLook.width};
+    o.showextrema = false;
+    o.points = kLook.points;
+    // the box inside each violin: quartiles and whisker ends as a box plot computes them
+    std::vector<plot::BoxStats> box(n);
+    for (size_t i = 0; i < n; ++i)
+        box[i] = plot::boxplotStats(values[i]);
+    const plot::ViolinResult v = m_ax->violinplot(values, o);
+    m_parts = {};
+    for (size_t i = 0; i < n; ++i) {
+        const auto &body = v.bodies[i];
+        body->set(Dict{{"facecolor", QStringLiteral("C%1").arg(i % 10)},
+                       {"alpha", 1.0},
+                       {"edgecolor", kLook.outline},
+                       {"linewidth", kLook.edgewidth}});
+        m_parts.bodies.push_back(body);
+        const double x = positions[i];
+        auto whisker = std::make_shared<plot::Line2D>(std::vector<double>{x, x},
+                                                      std::vector<double>{box[i].whislo, box[i].whishi});
+        whisker->set(Dict{{"color", kLook.outline}, {"linewidth", kLook.whiskerwidth}, {"zorder", 2}});
+        auto bar = std::make_shared<plot::Line2D>(std::vector<double>{x, x}, std::vector<double>{box[i].q1, box[i].q3});
+        bar->set(Dict{{"color", kLook.outline}, {"linewidth", kLook.barwidth}, {"zorder", 2}});
+        auto median = std::make_shared<plot::Line2D>(std::vector<double>{x}, std::vector<double>{box[i].med});
+        median->set(Dict{{"color", kLook.median},
+                         {"linestyle", "None"},
+                         {"marker", "o"},
+                         {"markersize", kLook.mediansize},
+                         {"markeredgecolor", kLook.outline},
+                         {"zorder", 3}});
+        for (const auto &l : {whisker, bar, median})
+            m_ax->addArtist(l);
+        m_parts.whiskers.push_back(whisker);
+        m_parts.bars.push_back(bar);
+        m_parts.medians.push_back(median);
+    }
+    for (const auto &b : m_parts.bodies)
+        own(b);
+    for (const auto *list : {&m_parts.whiskers, &m_parts.bars, &m_parts.medians})
+        for (const auto &l : *list)
+            own(l);
+    if (m_longnames.isEmpty())
+        m_ax->setXticks(positions);
+    else
+        m_ax->setXticks(positions, m_longnames);
+}
+
+void Fiddleshape::dressAxes()
+{
+    m_ax->setXlabel("Items");
+    m_ax->setYlabel("Values");
+}
+
+Dict Fiddleshape::readRecord() const
+{
+    if (m_parts.bodies.empty())
+        throw ValueError(QStringLiteral("a violin plot without violins has no record"));
+    QVariantList faces;
+    for (const auto &b : m_parts.bodies)
+        faces << hexAlpha(firstOf(b->get("facecolor")));
+    // one outline colour for the bodies, or none at all (an outline set to "none")
+    const QVariantList edges = m_parts.bodies.front()->get("edgecolor").toList();
+    if (edges.size() > 1)
+        throw ValueError(QStringLiteral("a violin body carries %1 outline colours, not one").arg(edges.size()));
+    Dict out;
+    out.insert("pygonfc", faces);
+    out.insert("edgewidth", firstOf(m_parts.bodies.front()->get("linewidth")));
+    out.insert("edgecolor", edges.isEmpty() ? QVariant(QStringLiteral("none")) : QVariant(hexAlpha(edges.front())));
+    out.insert("qlinewidth", m_parts.whiskers.front()->get("linewidth"));
+    out.insert("qlinecolor", hexAlpha(m_parts.whiskers.front()->get("color")));
+    out.insert("clinewidth", m_parts.bars.front()->get("linewidth"));
+    out.insert("clinecolor", hexAlpha(m_parts.bars.front()->get("color")));
+    out.insert("centercolor", hexAlpha(m_parts.medians.front()->get("color")));
+    out.insert("centersize", m_parts.medians.front()->get("markersize"));
+    return out;
+}
+
+void Fiddleshape::applyRecord(const Dict &parm)
+{
+    // every key and value is checked before the first violin changes
+    for (const char *key : kKeys)
+        requiredValue(parm, key);
+    const size_t n = m_parts.bodies.size();
+    const QVariantList faces = requireList(parm.value("pygonfc"), "pygonfc");
+    if (size_t(faces.size()) < n)
+        throw ValueError(QStringLiteral("pygonfc holds %1 colours for %2 violins").arg(faces.size()).arg(n));
+    std::vector<double> alphas;
+    for (size_t i = 0; i < n; ++i)
+        alphas.push_back(plot::toRgba(faces[qsizetype(i)]).a);
+    for (const char *key : {"edgecolor", "qlinecolor", "clinecolor", "centercolor"})
+        plot::toRgba(parm.value(key));
+    const double edgewidth = widthOf(parm, "edgewidth"), qwidth = widthOf(parm, "qlinewidth"),
+                 cwidth = widthOf(parm, "clinewidth"), size = widthOf(parm, "centersize");
+    for (size_t i = 0; i < n; ++i) {
+        m_parts.bodies[i]->set(Dict{{"facecolor", faces[qsizetype(i)]},
+                                    {"alpha", alphas[i]},
+                                    {"linewidth", edgewidth},
+                                    {"edgecolor", parm.value("edgecolor")}});
+        m_parts.whiskers[i]->set(Dict{{"linewidth", qwidth}, {"color", parm.value("qlinecolor")}});
+        m_parts.bars[i]->set(Dict{{"linewidth", cwidth}, {"color", parm.value("clinecolor")}});
+        m_parts.medians[i]->set(Dict{{"color", parm.value("centercolor")}, {"markersize", size}});
+    }
+}
+
+void Fiddleshape::save(const h5::Group &group) const
+{
+    const auto cols = columns("z");
+    h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
+    info.emplace_back(h5::PyValue("longname"), m_longnames.isEmpty() ? h5::PyValue() : tupleOf(m_longnames));
+    h5::putFrame(group, QStringLiteral("zdata"), frameOf(cols, cols.empty() ? 0 : cols.front()->size()));
+    writeElementInfo(group, artisttype(), std::move(info));
+}
+
+void Fiddleshape::load(plot::Axes *ax, const h5::Group &group)
+{
+    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const QString name = readText(info, "name");
+    const QVariant names = requiredValue(info, "longname");
+    const QStringList longnames = isNone(names) ? QStringList() : textsOf(names);
+    const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
+    const auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
+    if (z.empty())
+        throw FormatError(QStringLiteral("element '%1' stores no violin").arg(name));
+    checkNames(longnames, z.size());
+    Columns data;
+    for (const auto &c : z) {
+        if (c.size() != z.front().size())
+            throw FormatError(QStringLiteral("element '%1': columns of unequal length").arg(name));
+        data.push_back({"z", c});
+    }
+    m_ax = ax;
+    m_name = name;
+    m_data = std::move(data);
+    m_longnames = longnames;
+    draw();
+    setName(name);
+    m_parm = readRecord();
+    applyStoredLook(name, parm);
+}
+
+}  // namespace tvn::chart

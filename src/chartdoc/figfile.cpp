@@ -1,0 +1,279 @@
+#include "chartdoc/figfile.h"
+
+#include <algorithm>
+
+#include <QLoggingCategory>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+
+Q_LOGGING_CATEGORY(lcFigfile, "chartcore")
+
+namespace tvn::chart {
+
+namespace {
+
+h5::PyValue tupleOf(const QVariantList &items)
+{
+    h5::PyList out;
+    for (const QVariant &v : items)
+        out.push_back(h5::fromVariant(v));
+    return h5::PyValue::tuple(std::move(out));
+}
+
+// {"row": (a, b), "col": (c, d)} with tuples, as the file keeps it.
+h5::PyValue gsindexingValue(const Dict &gsi)
+{
+    h5::PyDictItems items;
+    for (const char *k : {"row", "col"})
+        items.emplace_back(h5::PyValue(k), tupleOf(gsi.value(k).toList()));
+    return h5::PyValue::dict(std::move(items));
+}
+
+void write(const h5::Group &g, const char *name, const h5::PyValue &v)
+{
+    h5::writeAttribute(g.id(), QString::fromLatin1(name), v);
+}
+
+QVariant read(const h5::Group &g, const char *name)
+{
+    return h5::toVariant(h5::readAttribute(g.id(), QString::fromLatin1(name)));
+}
+
+QVariant readOptional(const h5::Group &g, const char *name)
+{
+    return h5::hasAttribute(g.id(), QString::fromLatin1(name)) ? read(g, name) : QVariant();
+}
+
+std::pair<int, int> span(const QVariant &v, const QString &axname)
+{
+    const QVariantList l = v.toList();
+    if (l.size() != 2)
+        throw FormatError(QStringLiteral("axes '%1': gsindexing needs two indices per direction").arg(axname));
+    const int a = int(requireInteger(l[0], "gsindexing")), b = int(requireInteger(l[1], "gsindexing"));
+    // an equal pair is one cell, an unequal one the cells a ... b - 1
+    return a == b ? std::pair{a, a + 1} : std::pair{a, b};
+}
+
+}  // namespace
+
+QString figversion()
+{
+    return QStringLiteral("3.1.0");
+}
+
+void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict &info, const h5::Group &group)
+{
+    write(group, "figtype", h5::PyValue(tag.value("figtype").toString()));
+    write(group, "figbackend", h5::PyValue("mpl"));
+    write(group, "figobjtype", h5::PyValue("2D"));
+    write(group, "charttypes", h5::fromVariant(info.toVariant()));
+    // the live figure record over what was applied, so the chart reopens at its size and layout
+    Dict chartopts = settings.getfigureparm();
+    for (auto it = settings.chartopts().begin(); it != settings.chartopts().end(); ++it)
+        if (!chartopts.contains(it.key()))
+            chartopts.insert(it.key(), it.value());
+    write(group, "chartopts", h5::fromVariant(chartopts.toVariant()));
+    const auto [rows, cols] = settings.axgs();
+    write(group, "axgs", tupleOf({rows, cols}));
+    QVariantList wr, hr;
+    if (settings.gs) {
+        for (double r : settings.gs->widthRatios())
+            wr << r;
+        for (double r : settings.gs->heightRatios())
+            hr << r;
+    } else {
+        wr << 1;
+        hr << 1;
+    }
+    write(group, "width_ratios", h5::fromVariant(wr));
+    write(group, "height_ratios", h5::fromVariant(hr));
+    write(group, "axeslist", h5::fromStringList(settings.axs.keys()));
+    for (auto it = settings.axs.begin(); it != settings.axs.end(); ++it) {
+        const AxesItem &item = *it.value();
+        const h5::Group axg = h5::createPyGroup(group, it.key());
+        write(axg, "axtype", h5::PyValue(item.axtype));
+        write(axg, "axesparm", h5::fromVariant(settings.axesparm(it.key())));
+        write(axg, "gsindexing", gsindexingValue(item.gsindexing));
+        QVariant xshare, yshare;
+        if (item.twinedax) {
+            write(axg, "twinax", tupleOf({item.twinedax->first, item.twinedax->second}));
+            (item.twinedax->second == "x" ? xshare : yshare) = item.twinedax->first;
+        } else {
+            write(axg, "twinax", h5::PyValue());
+            // the first axes stored before this one that shares its x (y) range
+            auto partner = [&](const std::vector<plot::Axes *> &members) {
+                for (auto other = settings.axs.begin(); other != it; ++other)
+                    if (!other.value()->twinedax &&
+                        std::find(members.begin(), members.end(), other.value()->ax) != members.end())
+                        return QVariant(other.key());
+                return QVariant();
+            };
+            xshare = partner(item.ax->sharedX());
+            yshare = partner(item.ax->sharedY());
+        }
+        write(axg, "xshare", h5::fromVariant(xshare));
+        write(axg, "yshare", h5::fromVariant(yshare));
+        write(axg, "artistlist", h5::fromStringList(item.elements.keys()));
+        for (auto e = item.elements.begin(); e != item.elements.end(); ++e)
+            e.value()->save(h5::createPyGroup(axg, e.key()));
+    }
+    Dict texts;
+    for (auto it = settings.text.begin(); it != settings.text.end(); ++it)
+        texts.insert(it.key(), it.value()->plotparm().toVariant());
+    write(group, "figtext", h5::fromVariant(texts.toVariant()));
+}
+
+QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
+{
+    QStringList problems;
+    const auto grid = read(group, "axgs").toList();
+    if (grid.size() != 2)
+        throw FormatError(QStringLiteral("axgs must hold the rows and columns of the grid"));
+    // Checked in the stored width: 65536 x 65536 must not wrap to a small product.
+    const long long storedRows = requireInteger(grid[0], "axgs"), storedCols = requireInteger(grid[1], "axgs");
+    if (storedRows < 1 || storedCols < 1 || storedRows > 10000 || storedCols > 10000 || storedRows * storedCols > 10000)
+        throw FormatError(QStringLiteral("axgs (%1, %2) is not a grid").arg(storedRows).arg(storedCols));
+    const int rows = int(storedRows), cols = int(storedCols);
+    auto toVec = [](const QVariant &v) {
+        std::vector<double> out;
+        for (const QVariant &x : v.toList())
+            out.push_back(requireNumber(x, "ratios"));
+        return out;
+    };
+    std::vector<double> wr = toVec(readOptional(group, "width_ratios"));
+    std::vector<double> hr = toVec(readOptional(group, "height_ratios"));
+    if (wr.size() != size_t(cols))
+        wr.clear();
+    if (hr.size() != size_t(rows))
+        hr.clear();
+
+    QStringList names;
+    if (h5::hasAttribute(group.id(), "axeslist"))
+        for (const QVariant &v : read(group, "axeslist").toList())
+            names << v.toString();
+    else
+        for (const QString &c : group.children())
+            if (group.isGroup(c))
+                names << c;
+    if (names.isEmpty())
+        throw FormatError(QStringLiteral("the figure holds no axes"));
+
+    // The whole structure is checked before the figure gets a single axes.
+    struct Pending {
+        QString name, axtype;
+        Dict gsi;
+        QVariantList twin;
+        QVariant record;
+        QStringList elements;
+        QString xshare, yshare;
+    };
+    std::vector<Pending> pending;
+    for (const QString &name : names) {
+        if (!group.isGroup(name))
+            throw FormatError(QStringLiteral("axes '%1' is listed but not stored").arg(name));
+        const h5::Group axg = group.openGroup(name);
+        Pending p;
+        p.name = name;
+        p.axtype = readOptional(axg, "axtype").toString();
+        if (p.axtype.isEmpty())
+            p.axtype = QStringLiteral("default");
+        if (p.axtype != "default")
+            throw FormatError(
+                QStringLiteral("axes '%1' is of kind '%2', which this version cannot draw").arg(name, p.axtype));
+        p.gsi = readOptional(axg, "gsindexing").value<Dict>();
+        p.twin = readOptional(axg, "twinax").toList();
+        p.record = readOptional(axg, "axesparm");
+        p.xshare = readOptional(axg, "xshare").toString();
+        p.yshare = readOptional(axg, "yshare").toString();
+        if (!isNone(p.record) && !Dict::isDict(p.record))
+            throw FormatError(QStringLiteral("axes '%1': axesparm is not a record").arg(name));
+        if (h5::hasAttribute(axg.id(), "artistlist"))
+            for (const QVariant &v : read(axg, "artistlist").toList())
+                p.elements << v.toString();
+        if (!p.twin.isEmpty()) {
+            if (p.twin.size() != 2 || !names.mid(0, names.indexOf(name)).contains(p.twin[0].toString()))
+                throw FormatError(QStringLiteral("axes '%1' is the twin of an axes stored before it").arg(name));
+        } else {
+            const auto r = span(p.gsi.value("row"), name), c = span(p.gsi.value("col"), name);
+            if (r.first < 0 || r.second > rows || c.first < 0 || c.second > cols || r.first >= r.second ||
+                c.first >= c.second)
+                throw FormatError(
+                    QStringLiteral("axes '%1' lies outside its %2 x %3 grid").arg(name).arg(rows).arg(cols));
+        }
+        pending.push_back(std::move(p));
+    }
+
+    plot::Figure &fig = *settings.fig;
+    settings.gs = fig.addGridspec(rows, cols, {}, wr, hr);
+    for (const Pending &p : pending) {
+        if (!p.twin.isEmpty()) {
+            const auto added = settings.add_twinax(p.twin[0].toString(), p.twin[1].toString());
+            if (added.second != p.name) {
+                // a twin stored under a name of its own keeps it
+                settings.renameaxes(added.second, p.name);
+            }
+        } else {
+            const auto r = span(p.gsi.value("row"), p.name), c = span(p.gsi.value("col"), p.name);
+            plot::Axes *ax = fig.addSubplot(settings.gs->span(r.first, r.second, c.first, c.second));
+            settings.addaxs(ax, p.name, p.axtype, p.gsi);
+            // shared ranges with an axes stored before (a partner stored later is ignored)
+            for (const auto &[partner, x] : {std::pair{p.xshare, true}, std::pair{p.yshare, false}})
+                if (!partner.isEmpty() && partner != p.name && settings.axs.contains(partner))
+                    x ? ax->sharex(settings.axesItem(partner).ax) : ax->sharey(settings.axesItem(partner).ax);
+        }
+        AxesItem &item = settings.axesItem(p.name);
+        const h5::Group axg = group.openGroup(p.name);
+        for (const QString &el : p.elements) {
+            try {
+                const h5::Group eg = axg.openGroup(el);
+                const QString kind = h5::toVariant(h5::readAttribute(eg.id(), "artisttype")).toString();
+                ElementPtr obj = makeElement(kind);
+                obj->load(item.ax, eg);
+                settings.addartist(p.name, obj->name().isEmpty() ? el : obj->name(), obj);
+            } catch (const std::exception &e) {
+                // one unreadable element costs only itself
+                problems << QStringLiteral("%1/%2: %3").arg(p.name, el, QString::fromUtf8(e.what()));
+                qCWarning(lcFigfile).noquote() << "element not loaded:" << problems.last();
+            }
+        }
+    }
+    // records last: limits and ticks then describe the loaded data
+    for (const Pending &p : pending) {
+        if (isNone(p.record)) {
+            qCInfo(lcFigfile).noquote() << "axes" << p.name << "has no stored record";
+            continue;
+        }
+        try {
+            settings.axsetter(p.record.value<Dict>(), p.name);
+        } catch (const std::exception &e) {
+            problems << QStringLiteral("%1: %2").arg(p.name, QString::fromUtf8(e.what()));
+        }
+    }
+    const QVariant figtext = readOptional(group, "figtext");
+    if (Dict::isDict(figtext)) {
+        const Dict texts = figtext.value<Dict>();
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            try {
+                const auto rec = recordArg(it.value(), "figtext");
+                settings.text.insert(it.key(),
+                                     Canvascaption::create(settings.fig.get(), rec.value_or(Dict()), it.key()));
+            } catch (const std::exception &e) {
+                problems << QStringLiteral("figure text %1: %2").arg(it.key(), QString::fromUtf8(e.what()));
+            }
+        }
+    }
+    const QVariant chartopts = readOptional(group, "chartopts");
+    if (Dict::isDict(chartopts)) {
+        try {
+            settings.setChartopts(chartopts.value<Dict>());
+        } catch (const std::exception &e) {
+            problems << QStringLiteral("chartopts: %1").arg(QString::fromUtf8(e.what()));
+        }
+    }
+    return problems;
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,26 @@
+#pragma once
+// The figure file: one group per chart (attributes figtype, figbackend, figobjtype, charttypes,
+// chartopts, axgs, width_ratios, height_ratios, axeslist; a group per axes with its record and a
+// group per element; then figtext), in the store layer's PyTables form, so Python reads it too.
+// A .tvnfig holds one chart; a figure folder (.tvnfigz) holds several plus "figurelist".
+#include <QString>
+#include <QStringList>
+
+#include "base/dict.h"
+#include "chartdoc/chartsettings.h"
+#include "h5/hdf5.h"
+
+namespace tvn::chart {
+
+// The version the root of a figure file carries.
+QString figversion();
+
+// Writes the chart into `group` (fresh, empty).
+void writeFigureGroup(const Chartsettings &settings, const Dict &tag, const Dict &info, const h5::Group &group);
+
+// Builds the chart of `group` into `settings` (whose figure holds no axes yet). Elements that
+// cannot be read are left out and named in the returned list; a group that cannot be read as a
+// chart (no axes, axes of kinds this build cannot draw) throws, and the caller drops the figure.
+QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group);
+
+}  // namespace tvn::chart

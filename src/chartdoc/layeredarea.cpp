@@ -1,0 +1,156 @@
+#include "chartdoc/layeredarea.h"
+
+#include <QDebug>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "chartdoc/dataelement.h"
+#include "h5/frame.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "plot/colors.h"
+
+namespace tvn::chart {
+
+namespace {
+
+// The first colour of a collection's colour list.
+QVariant firstColour(QVariant c)
+{
+    if (c.typeId() == QMetaType::QVariantList && !c.toList().isEmpty() &&
+        c.toList().first().typeId() == QMetaType::QVariantList)
+        c = c.toList().first();
+    return c;
+}
+
+QVariantList listOf(const Dict &parm, const char *key, size_t layers)
+{
+    const QVariantList l = requireList(requiredValue(parm, key), key);
+    if (size_t(l.size()) < layers)
+        throw ValueError(
+            QStringLiteral("%1 holds %2 entries for %3 layers").arg(QLatin1String(key)).arg(l.size()).arg(layers));
+    return l;
+}
+
+}  // namespace
+
+void Layeredarea::draw()
+{
+    std::vector<std::vector<double>> ys;
+    for (const auto *c : columns("y"))
+        ys.push_back(c->toVector());
+    plot::StackplotOptions o;
+    o.labels = m_longnames.mid(1);
+    o.props.insert("alpha", 0.8);
+    m_layers = m_ax->stackplot(column("x")->toVector(), ys, o);
+    for (const auto &l : m_layers) {
+        l->setPicker(5.0);
+        own(l);
+    }
+}
+
+Dict Layeredarea::readRecord() const
+{
+    if (m_layers.empty())
+        throw ValueError(QStringLiteral("a stacked area without layers has no record"));
+    QVariantList fc, ec, labels;
+    for (const auto &l : m_layers) {
+        labels << l->label();
+        const QString face = hexAlpha(firstColour(l->get("facecolor")));
+        fc << face;
+        // an edge drawn in the face colour ("face") has no colour of its own
+        const QVariant edge = firstColour(l->get("edgecolor"));
+        ec << (plot::isColorLike(edge) ? QVariant(hexAlpha(edge)) : QVariant(face));
+    }
+    Dict out;
+    out.insert("fc", fc);
+    out.insert("ec", ec);
+    out.insert("label", labels);
+    QVariant w = m_layers.back()->get("linewidth");
+    if (w.typeId() == QMetaType::QVariantList)
+        w = w.toList().value(0);
+    out.insert("edgewidth", w);
+    out.insert("alpha", 0.8);
+    return out;
+}
+
+void Layeredarea::applyRecord(const Dict &parm)
+{
+    const size_t n = m_layers.size();
+    // the record of stored charts before the per-layer lists: colours and one alpha
+    if (parm.contains(QStringLiteral("colors"))) {
+        const QVariantList colors = listOf(parm, "colors", n);
+        const double alpha = readNumber(parm, "alpha");
+        for (const QVariant &c : colors)
+            plot::toRgba(c);
+        for (size_t i = 0; i < n; ++i)
+            m_layers[i]->set(Dict{{"facecolor", colors[qsizetype(i)]}, {"alpha", alpha}});
+        return;
+    }
+    const QVariantList fc = listOf(parm, "fc", n), ec = listOf(parm, "ec", n), labels = listOf(parm, "label", n);
+    const double width = readNumber(parm, "edgewidth"), alpha = readNumber(parm, "alpha");
+    if (!(width >= 0) || !(alpha >= 0 && alpha <= 1))
+        throw ValueError(
+            QStringLiteral("edgewidth must be >= 0 and alpha in [0, 1], not %1 and %2").arg(width).arg(alpha));
+    for (size_t i = 0; i < n; ++i) {
+        plot::toRgba(fc[qsizetype(i)]);
+        plot::toRgba(ec[qsizetype(i)]);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Dict props;
+        props.insert("label", labels[qsizetype(i)].toString());
+        props.insert("facecolor", fc[qsizetype(i)]);
+        props.insert("alpha", alpha);
+        props.insert("linewidth", width);
+        props.insert("edgecolor", ec[qsizetype(i)]);
+        m_layers[i]->set(props);
+    }
+}
+
+void Layeredarea::save(const h5::Group &group) const
+{
+    const plot::SharedValues &x = *column("x");
+    h5::PyList labels;
+    for (const QString &s : m_longnames.mid(1))
+        labels.push_back(h5::PyValue(s));
+    h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
+    info.emplace_back(h5::PyValue("longnames"), h5::PyValue::tuple(std::move(labels)));
+    // x as a one-column frame: a reader takes its values flattened, as it would a series
+    h5::putFrame(group, QStringLiteral("xdata"), frameOf({&x}, x.size()));
+    h5::putFrame(group, QStringLiteral("ydata"), frameOf(columns("y"), x.size()));
+    writeElementInfo(group, artisttype(), std::move(info));
+}
+
+void Layeredarea::load(plot::Axes *ax, const h5::Group &group)
+{
+    if (!group.hasChild(QStringLiteral("xdata"))) {
+        Dataelement::load(ax, group);
+        return;
+    }
+    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const QString name = readText(info, "name");
+    const h5::FrameData xf = h5::getFrame(group, QStringLiteral("xdata"));
+    const h5::FrameData yf = h5::getFrame(group, QStringLiteral("ydata"));
+    if (xf.cols() != 1 || yf.cols() < 1 || yf.rows() != xf.rows())
+        throw FormatError(QStringLiteral("element '%1': xdata and ydata do not fit together").arg(name));
+    Columns data{{"x", {}}};
+    for (const h5::FrameData *f : {&xf, &yf})
+        for (size_t i = 0; i < f->cols(); ++i) {
+            if (f->data[i].dtype != DType::Float64)
+                throw FormatError(QStringLiteral("element '%1': a stored column is not float64").arg(name));
+            if (f == &xf)
+                data[0].values = f->data[i].f64;
+            else
+                data.push_back({"y", f->data[i].f64});
+        }
+    QStringList longnames{QStringLiteral("X")};
+    for (const QVariant &v : requiredValue(info, "longnames").toList())
+        longnames << v.toString();
+    const auto parm = recordArg(info.value("plotparm"), "plotparm");
+    m_name = name;
+    create(ax, std::move(data), longnames, {}, {});
+    setName(name);
+    applyStoredLook(name, parm);
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,76 @@
+#include "chartdoc/plotdata.h"
+
+#include <cmath>
+
+#include "base/errors.h"
+#include "frame/ops_convert.h"
+
+namespace tvn::chart {
+
+PlotData plotDataOf(const QVariantMap &map)
+{
+    PlotData out;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        if (it.value().canConvert<QList<TvnSeriers>>())
+            out.set(it.key(), it.value().value<QList<TvnSeriers>>());
+    return out;
+}
+
+TimeFreqData timeFreqOf(const QVariantMap &map)
+{
+    TimeFreqData out;
+    for (const QVariant &row : map.value("image").toList()) {
+        std::vector<double> r;
+        for (const QVariant &v : row.toList())
+            r.push_back(v.toDouble());
+        if (!out.ampls.empty() && r.size() != out.ampls.front().size())
+            throw ValueError(QStringLiteral("the time-frequency image has rows of different lengths"));
+        out.ampls.push_back(std::move(r));
+    }
+    if (out.ampls.empty() || out.ampls.front().empty())
+        throw ValueError(QStringLiteral("the time-frequency image is empty"));
+    const QVariantList extent = map.value("extent").toList();
+    if (extent.size() != 4)
+        throw ValueError(QStringLiteral("the time-frequency extent must hold 4 numbers"));
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        out.extent[size_t(i)] = extent[i].toDouble(&ok);
+        if (!ok || !std::isfinite(out.extent[size_t(i)]))
+            throw ValueError(QStringLiteral("the time-frequency extent must hold 4 finite numbers"));
+    }
+    bool ok = false;
+    out.fs = map.value("fs").toDouble(&ok);
+    if (!ok || !(out.fs > 0) || !std::isfinite(out.fs))
+        throw ValueError(QStringLiteral("the sampling rate must be a positive number"));
+    for (const QVariant &v : map.value("y").toList())
+        out.y.push_back(v.toDouble());
+    return out;
+}
+
+std::vector<double> valuesOf(const TvnSeriers &s)
+{
+    const Column col = ops::toFloat64Coerce(s.values());
+    const std::span<const double> v = col.doubles();
+    return std::vector<double>(v.begin(), v.end());
+}
+
+plot::SharedValues sharedValuesOf(const TvnSeriers &s)
+{
+    auto owner = std::make_shared<const Column>(ops::toFloat64Coerce(s.values()));
+    const std::span<const double> v = owner->doubles();
+    return plot::SharedValues(std::move(owner), v);
+}
+
+QString longnameOf(const TvnSeriers &s)
+{
+    const QVariantList h = s.htinfo();
+    return h.isEmpty() ? QString() : h.front().toString();
+}
+
+QString unitOf(const TvnSeriers &s)
+{
+    const QVariantList h = s.htinfo();
+    return h.size() > 2 ? h[2].toString() : QString();
+}
+
+}  // namespace tvn::chart

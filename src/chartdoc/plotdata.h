@@ -1,0 +1,71 @@
+#pragma once
+// The data a chart is drawn from: sheet columns by role ("X", "Y", "yerr", "label", "color",
+// "size"), as the sheet's selection or the recording view hands them over, or the time-frequency
+// record of a short-time analysis. And the questions some charts ask before they draw (the chart
+// windows answer them with input dialogs: chart/dialogprompter.h).
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include "base/ordereddict.h"
+#include "core/sheetgrid.h"
+#include "plot/values.h"
+
+class QWidget;
+
+namespace tvn::chart {
+
+// Role -> columns, in the order the roles were given.
+struct PlotData {
+    OrderedDict<QString, QList<TvnSeriers>> roles;
+
+    bool has(const QString &role) const { return roles.contains(role); }
+    QList<TvnSeriers> get(const QString &role) const { return roles.value(role); }
+    void set(const QString &role, QList<TvnSeriers> columns) { roles.insert(role, std::move(columns)); }
+};
+
+// A short-time analysis: ampls rows are frequencies, columns times; extent (t0, t1, f0, f1); the
+// signal it was made from (may be empty) and its sampling rate.
+struct TimeFreqData {
+    std::vector<std::vector<double>> ampls;
+    std::array<double, 4> extent{};
+    std::vector<double> y;
+    double fs = 0;
+};
+
+struct PlotInput {
+    PlotData data;
+    std::optional<TimeFreqData> timefreq;
+};
+
+// The plot data of a map role -> QList<TvnSeriers> (other values are left out).
+PlotData plotDataOf(const QVariantMap &map);
+// The time-frequency record of {"image": rows, "extent": [4 numbers], "fs": rate[, "y": values]}.
+// ValueError for a record of another shape, a ragged image, a non-finite extent or fs <= 0.
+TimeFreqData timeFreqOf(const QVariantMap &map);
+
+// A column's values as numbers (texts that are no numbers become NaN).
+std::vector<double> valuesOf(const TvnSeriers &s);
+// The same values held without a copy where the column is float64: the chart shares the sheet's
+// cells, which the sheet copies out before it writes them.
+plot::SharedValues sharedValuesOf(const TvnSeriers &s);
+// The column's long name ("" when the header has none) and unit.
+QString longnameOf(const TvnSeriers &s);
+QString unitOf(const TvnSeriers &s);
+
+// The questions a chart asks while it draws; a null answer is Cancel.
+class ChartPrompter {
+public:
+    virtual ~ChartPrompter() = default;
+    virtual std::optional<QString> getItem(QWidget *parent, const QString &title, const QString &label,
+                                           const QStringList &items, int current) = 0;
+    virtual std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value,
+                                      int minimum, int maximum) = 0;
+};
+
+}  // namespace tvn::chart

@@ -1,0 +1,24 @@
+#pragma once
+// The marker cloud (kind "scatter"): one unconnected line of round markers over x, y; "color"
+// and "size" columns travel with the data and are not drawn. Record of seven marker keys.
+#include "chartdoc/dataelement.h"
+
+namespace tvn::chart {
+
+class Pointcloud : public Dataelement {
+public:
+    Pointcloud() { m_name = QStringLiteral("sc1"); }
+    QString artisttype() const override { return QStringLiteral("scatter"); }
+    std::shared_ptr<plot::Line2D> line() const { return m_line; }
+
+protected:
+    void draw() override;
+    Dict readRecord() const override;
+    void applyRecord(const Dict &parm) override;
+    QStringList dataKeys() const override { return {"x", "y", "color", "size"}; }
+
+private:
+    std::shared_ptr<plot::Line2D> m_line;
+};
+
+}  // namespace tvn::chart

@@ -1,0 +1,256 @@
+#include "chartdoc/quartilebox.h"
+
+#include <cmath>
+
+#include <QDebug>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "h5/frame.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "plot/colors.h"
+
+namespace tvn::chart {
+
+namespace {
+
+QuartileboxPatch::StartPrompter &startPrompter()
+{
+    static QuartileboxPatch::StartPrompter prompter;
+    return prompter;
+}
+
+// A width from a record: a finite number >= 0.
+double widthOf(const Dict &group, const char *key)
+{
+    const double w = requireNumber(requiredValue(group, key), key);
+    if (!std::isfinite(w) || w < 0)
+        throw ValueError(QStringLiteral("%1 must be a finite number >= 0, not %2").arg(QLatin1String(key)).arg(w));
+    return w;
+}
+
+// Line properties checked on a scratch line, so a bad value fails before any part changes.
+Dict lineProps(Dict props)
+{
+    if (props.contains(QStringLiteral("markersize"))) {
+        const double size = requireNumber(props.value("markersize"), "markersize");
+        // a size from a file must not make the marker cache allocate without bound
+        if (!std::isfinite(size) || size < 0 || size > 1000)
+            throw ValueError(QStringLiteral("markersize must lie in [0, 1000], not %1").arg(size));
+    }
+    plot::Line2D scratch;
+    scratch.set(props);
+    return props;
+}
+
+}  // namespace
+
+void QuartileboxPatch::setStartPrompter(StartPrompter prompter)
+{
+    startPrompter() = std::move(prompter);
+}
+
+Dict QuartileboxPatch::cancelledStart()
+{
+    Dict d;
+    d.insert("notch", true);
+    d.insert("showmeans", true);
+    d.insert("vert", true);
+    return d;
+}
+
+Dict checkedBoxStart(const Dict &initparm)
+{
+    Dict out;
+    for (auto it = initparm.begin(); it != initparm.end(); ++it) {
+        if (it.key() != QLatin1String("notch") && it.key() != QLatin1String("showmeans") &&
+            it.key() != QLatin1String("vert"))
+            throw TypeError(QStringLiteral("boxplot() got an unexpected keyword argument '%1'").arg(it.key()));
+        if (pyKind(it.value()) != PyKind::Bool)
+            throw TypeError(
+                QStringLiteral("start parameter '%1' must be a bool, not %2").arg(it.key(), pyTypeName(it.value())));
+        out.insert(it.key(), it.value());
+    }
+    return out;
+}
+
+void QuartileboxPatch::create(plot::Axes *ax, const std::vector<std::vector<double>> &z, QStringList longnames,
+                              const Dict &initparm)
+{
+    const Dict start = checkedBoxStart(initparm);
+    if (longnames.isEmpty())
+        longnames = QStringList{"X", "Y"};
+    if (size_t(longnames.size()) != z.size())
+        throw ValueError(QStringLiteral("Dimensions of labels and X must be compatible"));
+    Columns data;
+    for (const auto &c : z)
+        data.push_back({"z", c});
+    Dataelement::create(ax, std::move(data), std::move(longnames), {}, start);
+}
+
+void QuartileboxPatch::draw()
+{
+    if (m_options.isEmpty()) {
+        // the start parameters are asked once, at the first drawing, and kept from then on
+        std::optional<Dict> answer;
+        if (startPrompter())
+            answer = startPrompter()();
+        m_options = answer ? checkedBoxStart(*answer) : cancelledStart();
+    }
+    std::vector<plot::Values> values;
+    for (const auto *c : columns("z"))
+        values.emplace_back(*c);
+    plot::BoxplotOptions o;
+    o.patchArtist = true;
+    o.labels = m_longnames;
+    o.notch = m_options.value("notch", false).toBool();
+    o.showmeans = m_options.value("showmeans", false).toBool();
+    o.vert = m_options.value("vert", true).toBool();
+    m_box = m_ax->boxplot(values, o);
+    for (const auto &b : m_box.boxes)
+        own(b);
+    for (const auto *list : {&m_box.medians, &m_box.whiskers, &m_box.caps, &m_box.fliers, &m_box.means})
+        for (const auto &l : *list)
+            own(l);
+}
+
+void QuartileboxPatch::dressAxes()
+{
+    const bool vert = m_options.value("vert", true).toBool();
+    (vert ? m_ax->setXlabel("Items") : m_ax->setYlabel("Items"));
+    (vert ? m_ax->setYlabel("Values") : m_ax->setXlabel("Values"));
+}
+
+Dict QuartileboxPatch::readRecord() const
+{
+    if (m_box.boxes.empty())
+        throw ValueError(QStringLiteral("a box plot without boxes has no record"));
+    Dict box;
+    box.insert("linewidth", m_box.boxes.front()->get("linewidth"));
+    QVariantList fc;
+    for (const auto &b : m_box.boxes)
+        fc << hexAlpha(b->get("facecolor"));
+    box.insert("fc", fc);
+    box.insert("ec", hexAlpha(m_box.boxes.front()->get("edgecolor")));
+    Dict out;
+    out.insert("box", box.toVariant());
+    if (!m_box.caps.empty()) {
+        Dict caps;
+        caps.insert("linewidth", m_box.caps.front()->get("linewidth"));
+        caps.insert("lc", hexAlpha(m_box.caps.front()->get("color")));
+        out.insert("caps", caps.toVariant());
+    }
+    if (!m_box.means.empty()) {
+        const plot::Line2D &m = *m_box.means.front();
+        Dict means;
+        means.insert("marker", m.get("marker"));
+        means.insert("markersize", m.get("markersize"));
+        means.insert("ec", hexAlpha(m.get("markeredgecolor")));
+        means.insert("fc", hexAlpha(m.get("markerfacecolor")));
+        means.insert("ew", m.get("markeredgewidth"));
+        out.insert("means", means.toVariant());
+    }
+    for (const auto &[key, list] : {std::pair{"medians", &m_box.medians}, std::pair{"whiskers", &m_box.whiskers}}) {
+        if (list->empty())
+            continue;
+        Dict g;
+        g.insert("lw", list->front()->get("linewidth"));
+        g.insert("lc", hexAlpha(list->front()->get("color")));
+        out.insert(key, g.toVariant());
+    }
+    return out;
+}
+
+void QuartileboxPatch::applyRecord(const Dict &parm)
+{
+    // Which groups apply is decided by the drawn parts; every value is checked before any part
+    // changes, so a record is taken whole or not at all.
+    const Dict box = requiredRecord(parm, "box");
+    const double boxWidth = widthOf(box, "linewidth");
+    const QVariant boxEdge = requiredValue(box, "ec");
+    const QVariantList faces = requireList(requiredValue(box, "fc"), "fc");
+    plot::toRgba(boxEdge);
+    for (const QVariant &c : faces)
+        plot::toRgba(c);
+    std::optional<Dict> caps, means, medians, whiskers;
+    if (!m_box.caps.empty()) {
+        const Dict g = requiredRecord(parm, "caps");
+        caps = lineProps(Dict{{"linewidth", widthOf(g, "linewidth")}, {"color", requiredValue(g, "lc")}});
+    }
+    if (!m_box.means.empty()) {
+        const Dict g = requiredRecord(parm, "means");
+        means = lineProps(Dict{{"marker", requiredValue(g, "marker")},
+                               {"markersize", requiredValue(g, "markersize")},
+                               {"markeredgecolor", requiredValue(g, "ec")},
+                               {"markerfacecolor", requiredValue(g, "fc")},
+                               {"markeredgewidth", widthOf(g, "ew")}});
+    }
+    if (!m_box.medians.empty()) {
+        const Dict g = requiredRecord(parm, "medians");
+        medians = lineProps(Dict{{"linewidth", widthOf(g, "lw")}, {"color", requiredValue(g, "lc")}});
+    }
+    if (!m_box.whiskers.empty()) {
+        const Dict g = requiredRecord(parm, "whiskers");
+        whiskers = lineProps(Dict{{"linewidth", widthOf(g, "lw")}, {"color", requiredValue(g, "lc")}});
+    }
+    // boxes beyond the end of the colour list keep their whole look
+    for (size_t i = 0; i < m_box.boxes.size() && i < size_t(faces.size()); ++i)
+        m_box.boxes[i]->set(Dict{{"linewidth", boxWidth}, {"facecolor", faces[qsizetype(i)]}, {"edgecolor", boxEdge}});
+    for (const auto &[props, list] : {std::pair{&caps, &m_box.caps}, std::pair{&means, &m_box.means},
+                                      std::pair{&medians, &m_box.medians}, std::pair{&whiskers, &m_box.whiskers}})
+        if (*props)
+            for (const auto &l : *list)
+                l->set(**props);
+}
+
+void QuartileboxPatch::save(const h5::Group &group) const
+{
+    const auto cols = columns("z");
+    h5::PyList names;
+    for (const QString &s : m_longnames)
+        names.push_back(h5::PyValue(s));
+    h5::PyDictItems info;
+    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
+    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
+    info.emplace_back(h5::PyValue("longnames"), h5::PyValue::list(std::move(names)));
+    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
+    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    info.emplace_back(h5::PyValue("initparm"), h5::fromVariant(m_options.toVariant()));
+    h5::putFrame(group, QStringLiteral("zdata"), frameOf(cols, cols.empty() ? 0 : cols.front()->size()));
+    writeElementInfo(group, artisttype(), std::move(info));
+}
+
+void QuartileboxPatch::load(plot::Axes *ax, const h5::Group &group)
+{
+    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const QString name = readText(info, "name");
+    const QStringList longnames = textsOf(requiredValue(info, "longnames"));
+    const auto start = recordArg(requiredValue(info, "initparm"), "initparm");
+    const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
+    const auto z = float64Columns(h5::getFrame(group, QStringLiteral("zdata")), name + "/zdata");
+    if (size_t(longnames.size()) != z.size())
+        throw FormatError(QStringLiteral("element '%1' stores %2 box labels for %3 columns")
+                              .arg(name)
+                              .arg(longnames.size())
+                              .arg(z.size()));
+    Columns data;
+    for (const auto &c : z) {
+        if (c.size() != z.front().size())
+            throw FormatError(QStringLiteral("element '%1': columns of unequal length").arg(name));
+        data.push_back({"z", c});
+    }
+    // a stored element never asks: no start parameters means the cancelled ones
+    const Dict options = start ? checkedBoxStart(*start) : cancelledStart();
+    m_ax = ax;
+    m_name = name;
+    m_data = std::move(data);
+    m_longnames = longnames;
+    m_options = options.isEmpty() ? cancelledStart() : options;
+    draw();
+    setName(name);
+    m_parm = readRecord();
+    applyStoredLook(name, parm);
+}
+
+}  // namespace tvn::chart

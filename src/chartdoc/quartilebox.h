@@ -1,0 +1,57 @@
+#pragma once
+// The box element (kind "box"): one filled box per "z" column, labelled by the long names, drawn
+// with the start parameters fixed at its first drawing (notch, showmeans, vert; asked through the
+// start prompter when the creator gives none). Record, one group per drawn kind of part:
+// box {linewidth, fc (one per box), ec}, caps {linewidth, lc}, means {marker, markersize, ec, fc,
+// ew} (only with mean markers), medians {lw, lc}, whiskers {lw, lc}. Its figure-file group holds
+// the frame "zdata" (one column per box) beside "artistinfo" (objtype, name, longnames, plotparm,
+// axobname, initparm).
+#include <functional>
+#include <optional>
+
+#include "chartdoc/dataelement.h"
+#include "plot/distributions.h"
+
+namespace tvn::chart {
+
+class QuartileboxPatch : public Dataelement {
+public:
+    QuartileboxPatch() { m_name = QStringLiteral("box1"); }
+    QString artisttype() const override { return QStringLiteral("box"); }
+
+    // Asks the start parameters {notch, showmeans, vert}; nullopt when the user cancels.
+    using StartPrompter = std::function<std::optional<Dict>()>;
+    // The prompter of elements created without start parameters; without one, and on a cancel,
+    // the boxes are notched, vertical and show their means.
+    static void setStartPrompter(StartPrompter prompter);
+    // The values a cancelled prompt gives.
+    static Dict cancelledStart();
+
+    // Draws the boxes of `z` (one per column) labelled by `longnames` (default "X", "Y"), with
+    // `initparm` as start parameters or, when empty, those of the prompter. TypeError for a start
+    // key other than notch, showmeans and vert or a value that is not a bool; ValueError for
+    // labels that do not fit the columns. Nothing is drawn then.
+    void create(plot::Axes *ax, const std::vector<std::vector<double>> &z, QStringList longnames = {},
+                const Dict &initparm = {});
+
+    const Dict &initparm() const { return m_options; }
+    const plot::BoxplotResult &artist() const { return m_box; }
+    void save(const h5::Group &group) const override;
+    void load(plot::Axes *ax, const h5::Group &group) override;
+
+protected:
+    void draw() override;
+    Dict readRecord() const override;
+    void applyRecord(const Dict &parm) override;
+    bool labelsAxes() const override { return false; }
+    void dressAxes() override;
+    QStringList dataKeys() const override { return {"z"}; }
+
+private:
+    plot::BoxplotResult m_box;
+};
+
+// The start parameters checked: only notch, showmeans and vert, each a bool.
+Dict checkedBoxStart(const Dict &initparm);
+
+}  // namespace tvn::chart

@@ -1,0 +1,244 @@
+#include "chartdoc/sectorwheel.h"
+
+#include <cmath>
+
+#include <QDebug>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
+#include "h5/frame.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+#include "plot/colors.h"
+
+namespace tvn::chart {
+
+namespace {
+
+const char *const kTextKeys[] = {"color", "fontname", "fontstyle", "fontweight", "fontsize"};
+
+double finiteOf(const QVariant &v, const char *key)
+{
+    const double d = requireNumber(v, key);
+    if (!std::isfinite(d))
+        throw ValueError(QStringLiteral("%1 must be a finite number, not %2").arg(QLatin1String(key)).arg(d));
+    return d;
+}
+
+// A text style of the record, checked on a scratch text.
+Dict textStyle(const Dict &parm, const char *key)
+{
+    const Dict g = requiredRecord(parm, key);
+    Dict props;
+    for (const char *k : kTextKeys)
+        props.insert(QString::fromLatin1(k), requiredValue(g, k));
+    const QVariant size = props.value("fontsize");
+    if (isNumberVariant(size)) {
+        const double s = size.toDouble();
+        if (!std::isfinite(s) || s <= 0 || s > 1000)
+            throw ValueError(QStringLiteral("fontsize must lie in (0, 1000], not %1").arg(s));
+    }
+    plot::toRgba(props.value("color"));
+    plot::Text scratch;
+    scratch.set(props);
+    return props;
+}
+
+Dict textRecord(const plot::Text &t)
+{
+    Dict d;
+    d.insert("color", hexAlpha(t.get("color")));
+    d.insert("fontname", t.get("fontname"));
+    d.insert("fontstyle", t.get("fontstyle"));
+    d.insert("fontweight", t.get("fontweight"));
+    d.insert("fontsize", t.get("fontsize"));
+    return d;
+}
+
+}  // namespace
+
+plot::PieOptions pieOptions(const Dict &initparm, const QStringList &labels)
+{
+    plot::PieOptions o;
+    o.labels = labels;
+    bool autopct = false;
+    for (auto it = initparm.begin(); it != initparm.end(); ++it) {
+        const QString &k = it.key();
+        const QVariant &v = it.value();
+        if (k == QLatin1String("labels"))
+            throw TypeError(QStringLiteral("pie() got multiple values for keyword argument 'labels'"));
+        if (k == QLatin1String("explode")) {
+            if (!isNone(v))
+                for (const QVariant &e : requireList(v, "explode"))
+                    o.explode.push_back(finiteOf(e, "explode"));
+        } else if (k == QLatin1String("autopct")) {
+            if (!isNone(v)) {
+                o.autopct = requireText(v, "autopct");
+                autopct = !o.autopct.isEmpty();
+            }
+        } else if (k == QLatin1String("pctdistance")) {
+            o.pctdistance = finiteOf(v, "pctdistance");
+        } else if (k == QLatin1String("shadow")) {
+            o.shadow = requireBool(v, "shadow");
+        } else if (k == QLatin1String("normalize")) {
+            o.normalize = requireBool(v, "normalize");
+        } else if (k == QLatin1String("labeldistance")) {
+            // the labels carry the record's text style: a pie without them has none to edit
+            if (isNone(v))
+                throw ValueError(QStringLiteral("the pie needs its labels: labeldistance must be a number, not None"));
+            o.labeldistance = finiteOf(v, "labeldistance");
+        } else if (k == QLatin1String("startangle")) {
+            o.startangle = finiteOf(v, "startangle");
+        } else if (k == QLatin1String("radius")) {
+            o.radius = finiteOf(v, "radius");
+        } else {
+            throw TypeError(QStringLiteral("pie() got an unexpected keyword argument '%1'").arg(k));
+        }
+    }
+    // the percentages carry the record's second text style
+    if (!autopct)
+        throw ValueError(QStringLiteral("the pie needs 'autopct' to write its percentages"));
+    return o;
+}
+
+void Sectorwheel::create(plot::Axes *ax, const QStringList &labels, std::vector<double> values, const Dict &initparm)
+{
+    if (values.empty())
+        throw ValueError(QStringLiteral("a pie needs at least one value"));
+    if (size_t(labels.size()) != values.size())
+        throw ValueError(QStringLiteral("'label' must be of length 'x'"));
+    pieOptions(initparm, labels);
+    const QStringList old = std::exchange(m_labels, labels);
+    try {
+        Dataelement::create(ax, {{"y", std::move(values)}}, {}, {}, initparm);
+    } catch (...) {
+        m_labels = old;
+        throw;
+    }
+}
+
+void Sectorwheel::draw()
+{
+    const plot::PieOptions o = pieOptions(m_options, m_labels);
+    const size_t before = m_ax->children().size();
+    m_pie = m_ax->pie(column("y")->toVector(), o);
+    // the shadows are not in the result: they are the artists the call added besides
+    m_shadows.clear();
+    const auto &children = m_ax->children();
+    for (size_t i = before; i < children.size(); ++i)
+        if (children[i]->className() == QLatin1String("Shadow"))
+            m_shadows.push_back(children[i]);
+    for (const auto &t : m_pie.autotexts)
+        t->set("color", QStringLiteral("#ffffffff"));
+    for (const auto &w : m_pie.wedges)
+        own(w);
+    for (const auto &s : m_shadows)
+        own(s);
+    for (const auto *list : {&m_pie.texts, &m_pie.autotexts})
+        for (const auto &t : *list)
+            own(t);
+}
+
+Dict Sectorwheel::readRecord() const
+{
+    if (m_pie.texts.empty() || m_pie.autotexts.empty())
+        throw ValueError(QStringLiteral("a pie without labels or percentages has no record"));
+    QVariantList colors;
+    for (const auto &w : m_pie.wedges)
+        colors << hexAlpha(w->get("facecolor"));
+    Dict wedges;
+    wedges.insert("color", colors);
+    Dict out;
+    out.insert("wedges", wedges.toVariant());
+    out.insert("texts", textRecord(*m_pie.texts.front()).toVariant());
+    out.insert("autotexts", textRecord(*m_pie.autotexts.front()).toVariant());
+    return out;
+}
+
+void Sectorwheel::applyRecord(const Dict &parm)
+{
+    // every value is checked before the first wedge changes
+    const QVariantList colors = requireList(requiredValue(requiredRecord(parm, "wedges"), "color"), "color");
+    for (const QVariant &c : colors)
+        plot::toRgba(c);
+    const Dict texts = textStyle(parm, "texts"), autotexts = textStyle(parm, "autotexts");
+    // a short list recolours the first wedges, a long one has its surplus ignored
+    for (size_t i = 0; i < m_pie.wedges.size() && i < size_t(colors.size()); ++i)
+        m_pie.wedges[i]->set("facecolor", colors[qsizetype(i)]);
+    for (const auto &[style, list] : {std::pair{&texts, &m_pie.texts}, std::pair{&autotexts, &m_pie.autotexts}})
+        for (const auto &t : *list)
+            for (const char *k : kTextKeys)
+                t->set(QString::fromLatin1(k), style->value(QString::fromLatin1(k)));
+}
+
+ElementPtr Sectorwheel::copy(plot::Axes *target) const
+{
+    if (!target)
+        throw ValueError(QStringLiteral("a copy needs the axes to draw on"));
+    auto el = std::make_shared<Sectorwheel>();
+    el->m_name = m_name;
+    el->m_ax = target;
+    el->m_data = m_data;
+    el->m_labels = m_labels;
+    el->m_options = m_options;
+    el->draw();
+    el->setName(m_name);
+    el->m_parm = el->readRecord();
+    el->setPlotparm(m_parm);
+    return el;
+}
+
+void Sectorwheel::save(const h5::Group &group) const
+{
+    const plot::SharedValues &y = *column("y");
+    h5::FrameData x;
+    x.columns = h5::Axis::range(1);
+    x.index = h5::Axis::range(size_t(m_labels.size()));
+    h5::ColumnData labels;
+    labels.dtype = DType::Object;
+    for (const QString &s : m_labels)
+        labels.obj.push_back(h5::PyValue(s));
+    x.data.push_back(std::move(labels));
+    h5::PyDictItems info;
+    info.emplace_back(h5::PyValue("objtype"), h5::PyValue(artisttype()));
+    info.emplace_back(h5::PyValue("name"), h5::PyValue(m_name));
+    info.emplace_back(h5::PyValue("plotparm"), h5::fromVariant(m_parm.toVariant()));
+    info.emplace_back(h5::PyValue("initparm"), h5::fromVariant(m_options.toVariant()));
+    info.emplace_back(h5::PyValue("axobname"), h5::fromVariant(m_ax ? m_ax->property("obname") : QVariant()));
+    // one-column frames: a reader takes their values flattened, as it would series
+    h5::putFrame(group, QStringLiteral("xdata"), x);
+    h5::putFrame(group, QStringLiteral("ydata"), frameOf({&y}, y.size()));
+    writeElementInfo(group, artisttype(), std::move(info));
+}
+
+void Sectorwheel::load(plot::Axes *ax, const h5::Group &group)
+{
+    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const QString name = readText(info, "name");
+    const auto start = recordArg(requiredValue(info, "initparm"), "initparm");
+    if (!start)
+        throw FormatError(QStringLiteral("element '%1' stores no start settings").arg(name));
+    const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
+    const h5::FrameData xf = h5::getFrame(group, QStringLiteral("xdata"));
+    const h5::FrameData yf = h5::getFrame(group, QStringLiteral("ydata"));
+    if (xf.cols() != 1 || yf.cols() != 1 || xf.rows() != yf.rows() || yf.data[0].dtype != DType::Float64)
+        throw FormatError(
+            QStringLiteral("element '%1': xdata and ydata are not one label and one number per wedge").arg(name));
+    QStringList labels;
+    for (size_t i = 0; i < xf.rows(); ++i)
+        labels << pyStr(h5::toVariant(xf.data[0].cell(i)));
+    std::vector<double> values = yf.data[0].f64;
+    pieOptions(*start, labels);
+    m_ax = ax;
+    m_name = name;
+    m_labels = labels;
+    m_data = {{"y", std::move(values)}};
+    m_options = *start;
+    draw();
+    setName(name);
+    m_parm = readRecord();
+    applyStoredLook(name, parm);
+}
+
+}  // namespace tvn::chart

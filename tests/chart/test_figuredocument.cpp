@@ -1,0 +1,222 @@
+// A figure as a document, with no window ever made: saved through the project and read back, and
+// record edits that are one undo step each, restoring every record exactly.
+#include <functional>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "base/pyrepr.h"
+#include "chart/chartcore.h"
+#include "chartdoc/figuredocument.h"
+#include "chartdoc/xycurve.h"
+#include "h5/hdf5.h"
+#include "project/projecttree.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+
+namespace {
+
+// Two axes side by side with a curve each, and a record taken for ax0 only (ax1 has None).
+std::shared_ptr<FigureDocument> curvesDocument()
+{
+    auto doc = std::make_shared<FigureDocument>();
+    doc->buildgridspec(1, 2);
+    Chartsettings &s = doc->settings();
+    s.addartist("ax0", "line0", Xycurve::create(s.axesItem("ax0").ax, {0, 1, 2, 3}, {1, 0, 2, 5}, {}));
+    s.addartist("ax1", "line0", Xycurve::create(s.axesItem("ax1").ax, {0, 1}, {3, 4}, {}));
+    s.get_axparm("ax0", true);
+    doc->tag.insert("figtype", "Curvechart1ax");
+    return doc;
+}
+
+// Every record of the document, and the settings store's map, as one text.
+QString everything(FigureDocument &doc)
+{
+    Dict all;
+    all.insert("figure", doc.record(RecordTarget::figure()).toVariant());
+    for (auto a = doc.settings().axs.begin(); a != doc.settings().axs.end(); ++a) {
+        all.insert(a.key(), doc.record(RecordTarget::ofAxes(a.key())).toVariant());
+        for (const QString &e : a.value()->elements.keys())
+            all.insert(a.key() + "/" + e, doc.record(RecordTarget::ofElement(a.key(), e)).toVariant());
+    }
+    all.insert("parm", doc.settings().parm().toVariant());
+    return pyRepr(all.toVariant());
+}
+
+// An element's whole record with some keys changed.
+Dict lineWith(FigureDocument &doc, const QString &axes, std::initializer_list<std::pair<QString, QVariant>> keys)
+{
+    Dict rec = doc.record(RecordTarget::ofElement(axes, "line0"));
+    for (const auto &[k, v] : keys)
+        rec.insert(k, v);
+    return rec;
+}
+
+Dict withEntry(Dict record, const QString &part, const QString &key, const QVariant &value)
+{
+    Dict sub = record.dict(part);
+    sub.insert(key, value);
+    record.insert(part, sub.toVariant());
+    return record;
+}
+
+}  // namespace
+
+TEST(FigureDocument, SavedThroughTheProjectAndReadBackWithoutAWindow)
+{
+    QTemporaryDir dir;
+    auto doc = curvesDocument();
+    ASSERT_TRUE(doc->setRecord(RecordTarget::ofElement("ax0", "line0"),
+                               lineWith(*doc, "ax0", {{"linecolor", "red"}, {"linewidth", 3.5}})));
+    ASSERT_TRUE(doc->setRecord(RecordTarget::ofAxes("ax1"),
+                               withEntry(doc->record(RecordTarget::ofAxes("ax1")), "faceparm", "title", "right")));
+
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    auto record = std::make_shared<FigureRecord>();
+    record->content = documentContent(doc);
+    model.addFigureItem(record, QStringLiteral("fig1"));
+    EXPECT_EQ(doc->info.value("itemname").toString(), "fig1");
+    const QString path = dir.filePath("Figure.tvnfigz");
+    EXPECT_EQ(model.saveonefigfolderv2(path, *model.currentRoot()), QStringList());
+
+    // a second document reads it back; no window was made on the way
+    FigureDocument back;
+    h5::File file = h5::File::openRead(path);
+    EXPECT_EQ(back.load(file.root().openGroup("fig1")), QStringList());
+    EXPECT_EQ(back.settings().axs.keys(), doc->settings().axs.keys());
+    for (const QString &ax : doc->settings().axs.keys()) {
+        SCOPED_TRACE(ax.toStdString());
+        EXPECT_EQ(back.record(RecordTarget::ofAxes(ax)), doc->record(RecordTarget::ofAxes(ax)));
+        EXPECT_EQ(back.record(RecordTarget::ofElement(ax, "line0")), doc->record(RecordTarget::ofElement(ax, "line0")));
+    }
+    EXPECT_EQ(back.record(RecordTarget::figure()), doc->record(RecordTarget::figure()));
+    EXPECT_EQ(back.settings().getartist("ax0", "line0")->plotparm().value("linecolor").toString(), "red");
+
+    // the image and the single-figure file go through the document too
+    model.updateviewfolder(model.currentRoot(), QStringLiteral("Figure"));
+    model.exportonefig("fig1", Dict{{"path", dir.path()}, {"format", ".png"}, {"dpi", 50}}, false);
+    EXPECT_TRUE(QFileInfo(dir.filePath("fig1.png")).size() > 0);
+    model.exportonefig("fig1", Dict{{"path", dir.path()}, {"format", ".tvnfig"}}, false);
+    FigureDocument single;
+    h5::File one = h5::File::openRead(dir.filePath("fig1.tvnfig"));
+    single.load(one.root().openGroup("fig1"));
+    EXPECT_EQ(single.record(RecordTarget::ofAxes("ax1")), doc->record(RecordTarget::ofAxes("ax1")));
+
+    EXPECT_TRUE(QApplication::allWidgets().isEmpty());
+}
+
+TEST(FigureDocument, ARecordEditIsOneStepThatUndoAndRedoRestoreExactly)
+{
+    using Edit = std::function<bool(FigureDocument &)>;
+    const std::vector<std::pair<const char *, Edit>> edits = {
+        {"element",
+         [](FigureDocument &d) {
+             return d.setRecord(RecordTarget::ofElement("ax0", "line0"),
+                                lineWith(d, "ax0", {{"linecolor", "red"}, {"linewidth", 4.0}}));
+         }},
+        // ax1 has no stored record: undo must give it back None, not the record it was read as
+        {"axes without a stored record",
+         [](FigureDocument &d) {
+             return d.setRecord(RecordTarget::ofAxes("ax1"), withEntry(d.record(RecordTarget::ofAxes("ax1")),
+                                                                       "xaxisparm", "xlim", QVariantList{-2.0, 7.0}));
+         }},
+        {"axes",
+         [](FigureDocument &d) {
+             return d.setRecord(RecordTarget::ofAxes("ax0"),
+                                withEntry(d.record(RecordTarget::ofAxes("ax0")), "faceparm", "title", "edited"));
+         }},
+        {"figure",
+         [](FigureDocument &d) {
+             Dict rec = d.record(RecordTarget::figure());
+             rec.insert("facecolor", "#ffeeaa");
+             rec.insert("wspace", 0.5);
+             return d.setRecord(RecordTarget::figure(), rec);
+         }},
+        {"several as one",
+         [](FigureDocument &d) {
+             Dict fig = d.record(RecordTarget::figure());
+             fig.insert("facecolor", "#102030");
+             return d.setRecords({{RecordTarget::figure(), fig},
+                                  {RecordTarget::ofElement("ax1", "line0"), lineWith(d, "ax1", {{"linestyle", "--"}})},
+                                  {RecordTarget::ofAxes("ax0"), d.record(RecordTarget::ofAxes("ax0"))}},
+                                 "several");
+         }},
+    };
+    for (const auto &[name, edit] : edits) {
+        SCOPED_TRACE(name);
+        auto doc = curvesDocument();
+        QSignalSpy changed(doc.get(), &FigureDocument::recordChanged);
+        const QString before = everything(*doc);
+        ASSERT_TRUE(edit(*doc));
+        const QString after = everything(*doc);
+        EXPECT_NE(before, after);
+        EXPECT_EQ(doc->undoStack().count(), 1);
+        const qsizetype perRun = changed.count();
+        EXPECT_GE(perRun, 1);
+        for (int round = 0; round < 2; ++round) {
+            doc->undoStack().undo();
+            EXPECT_EQ(everything(*doc), before);
+            doc->undoStack().redo();
+            EXPECT_EQ(everything(*doc), after);
+        }
+        EXPECT_EQ(changed.count(), perRun * 5);
+    }
+}
+
+TEST(FigureDocument, UnchangedOrRefusedRecordsAddNoStep)
+{
+    auto doc = curvesDocument();
+    const QString before = everything(*doc);
+    // OK on an editor that changed nothing: the records as shown, or an element's own keys alone
+    EXPECT_FALSE(doc->setRecord(RecordTarget::figure(), doc->record(RecordTarget::figure())));
+    EXPECT_FALSE(doc->setRecord(RecordTarget::ofAxes("ax1"), doc->record(RecordTarget::ofAxes("ax1"))));
+    const Dict line = doc->record(RecordTarget::ofElement("ax0", "line0"));
+    EXPECT_FALSE(doc->setRecord(RecordTarget::ofElement("ax0", "line0"), line));
+    EXPECT_FALSE(doc->setRecord(RecordTarget::ofElement("ax0", "line0"), Dict{{"linecolor", line.value("linecolor")}}));
+    EXPECT_FALSE(doc->setRecords({{RecordTarget::ofAxes("ax0"), doc->record(RecordTarget::ofAxes("ax0"))}}, "none"));
+
+    // a refused record, alone or after a good one in the same step, leaves nothing behind
+    EXPECT_THROW(
+        doc->setRecord(RecordTarget::ofElement("ax0", "line0"), lineWith(*doc, "ax0", {{"linestyle", "wiggly"}})),
+        std::exception);
+    EXPECT_THROW(
+        doc->setRecords({{RecordTarget::ofElement("ax1", "line0"), lineWith(*doc, "ax1", {{"linecolor", "blue"}})},
+                         {RecordTarget::ofAxes("ax0"),
+                          withEntry(doc->record(RecordTarget::ofAxes("ax0")), "xaxisparm", "xlocator", "NoLocator")}},
+                        "bad"),
+        std::exception);
+    EXPECT_THROW(doc->setRecord(RecordTarget::ofElement("ax0", "nope"), Dict{{"color", "red"}}), std::exception);
+    EXPECT_EQ(doc->undoStack().count(), 0);
+    EXPECT_EQ(everything(*doc), before);
+}
+
+TEST(FigureDocument, AWindowIsAViewOfItsDocument)
+{
+    auto doc = curvesDocument();
+    doc->info.insert("itemname", "kept");
+    {
+        Fig2DCore window(doc);
+        EXPECT_EQ(window.fig(), doc->figure());
+        EXPECT_EQ(window.itemname(), "kept");
+        // an edit in the window is the document's step, and the other way round
+        ASSERT_TRUE(window.applyElementRecord("ax0", "line0", lineWith(*doc, "ax0", {{"linecolor", "green"}})));
+        EXPECT_EQ(doc->undoStack().count(), 1);
+        ASSERT_TRUE(
+            doc->setRecord(RecordTarget::ofElement("ax1", "line0"), lineWith(*doc, "ax1", {{"linecolor", "black"}})));
+        EXPECT_EQ(window.undoStack().count(), 2);
+        EXPECT_EQ(window.getaxparm("ax0"), doc->record(RecordTarget::ofAxes("ax0")));
+    }
+    // the document outlives its window with its records (the window's steps went with it)
+    EXPECT_EQ(doc->record(RecordTarget::ofElement("ax0", "line0")).value("linecolor").toString(), "green");
+    ASSERT_TRUE(
+        doc->setRecord(RecordTarget::ofElement("ax0", "line0"), lineWith(*doc, "ax0", {{"linecolor", "blue"}})));
+    doc->undoStack().undo();
+    EXPECT_EQ(doc->record(RecordTarget::ofElement("ax0", "line0")).value("linecolor").toString(), "green");
+}
