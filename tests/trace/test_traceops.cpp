@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "dsp/superlet.h"
+#include "toolbox/signalextraction.h"
 #include "trace/traceops.h"
 #include "tracefixture.h"
 
