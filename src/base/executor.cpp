@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +23,9 @@ std::mutex g_configLock;
 unsigned g_configured = 0;  // 0: the processor count
 bool g_created = false;
 std::atomic<bool> g_shuttingDown{false};
+// How long the exit waits for pool threads once every job has been told to stop: a task that never
+// looks at its token is left running, so the program still ends.
+constexpr std::chrono::milliseconds kShutdownWait{3000};
 // Jobs queued on the pool and not yet started: helpers watching for loops give their threads back
 // while any waits, so a job posted meanwhile starts as soon as it would without them.
 std::atomic<int> g_queued{0};
@@ -34,7 +38,9 @@ public:
         return pool;
     }
 
-    QThreadPool threads;
+    // Kept on the heap: a pool whose threads outlive the bounded wait at exit is left behind,
+    // since deleting it would wait for them without end.
+    QThreadPool &threads = *new QThreadPool;
     unsigned size = 1;
 
 private:
@@ -265,7 +271,14 @@ Pool::~Pool()
     // the pool waits for them.
     g_shuttingDown = true;
     Board::instance().wakeEveryone();
-    threads.waitForDone();
+    if (threads.waitForDone(int(kShutdownWait.count()))) {
+        delete &threads;
+        return;
+    }
+    // A task that does not look at its cancel flag (a blocked call, a loop of someone else's)
+    // must not keep the program from ending.
+    std::fprintf(stderr, "tarvena: %d pool threads still busy after %lld ms at exit; leaving them\n",
+                 threads.activeThreadCount(), static_cast<long long>(kShutdownWait.count()));
 }
 
 // Starts up to two of the loop's helpers still to be started; each started helper does the same

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
+
+#include <QFile>
 
 #include "base/errors.h"
 #include "base/executor.h"
@@ -14,6 +17,9 @@
 namespace tvn::h5 {
 
 namespace {
+
+// A variable-length string attribute, read through the checked heap path below.
+QByteArray readVariableStringAttribute(hid_t attr);
 
 herr_t collectAttr(hid_t, const char *name, const H5A_info_t *, void *data)
 {
@@ -275,12 +281,7 @@ PyValue readAttribute(hid_t loc, const QString &name, Admit admit)
             throw FormatError(QStringLiteral("the attribute %1 holds an array of strings").arg(name));
         QByteArray bytes;
         if (H5Tis_variable_str(type) > 0) {
-            Handle mt = Handle(H5Tcopy(H5T_C_S1));
-            H5Tset_size(mt, H5T_VARIABLE);
-            char *p = nullptr;
-            check(H5Aread(a, mt, &p), what);
-            bytes = QByteArray(p ? p : "");
-            H5free_memory(p);
+            bytes = readVariableStringAttribute(a);
         } else {
             const size_t size = H5Tget_size(type);
             bytes.resize(qsizetype(size));
@@ -857,6 +858,207 @@ NdArray readNumericArray(const Group &group, const QString &name)
     return array;
 }
 
+namespace {
+
+// ---- variable-length data through a checked path of our own ----
+//
+// The library reads a variable-length element by following its stored descriptor (length, heap
+// collection address, object index) into a global heap collection, trusting the collection's
+// object table and sizes: a damaged file makes it read or write past its buffers. So the
+// descriptors are taken as plain bytes (a conversion of ours from a variable-length type to an
+// opaque one of the same size, which the library runs over the stored form) and the collections
+// are parsed and checked here, and the rows copied from them.
+
+constexpr char kDescriptorTag[] = "tvn stored variable-length descriptor";
+
+herr_t storedDescriptorConversion(hid_t src, hid_t dst, H5T_cdata_t *cdata, size_t, size_t, size_t, void *, void *,
+                                  hid_t)
+{
+    switch (cdata->command) {
+    case H5T_CONV_INIT: {
+        if (H5Tget_class(dst) != H5T_OPAQUE || H5Tget_size(src) != H5Tget_size(dst))
+            return -1;
+        if (H5Tget_class(src) == H5T_STRING && H5Tis_variable_str(src) <= 0)
+            return -1;
+        char *tag = H5Tget_tag(dst);
+        const bool ours = tag && std::strcmp(tag, kDescriptorTag) == 0;
+        H5free_memory(tag);
+        if (!ours)
+            return -1;
+        cdata->need_bkg = H5T_BKG_NO;
+        return 0;
+    }
+    case H5T_CONV_CONV:
+        return 0;  // same size, same bytes: the buffer already holds the stored descriptors
+    default:
+        return 0;
+    }
+}
+
+void registerDescriptorConversion()
+{
+    static const bool registered = [] {
+        Handle vlen(H5Tvlen_create(H5T_NATIVE_UINT8));
+        Handle vstr(H5Tcopy(H5T_C_S1));
+        H5Tset_size(vstr, H5T_VARIABLE);
+        Handle opaque(H5Tcreate(H5T_OPAQUE, 16));
+        H5Tset_tag(opaque, kDescriptorTag);
+        const bool a =
+            H5Tregister(H5T_PERS_SOFT, "tvn vlen descriptors", vlen, opaque, storedDescriptorConversion) >= 0;
+        const bool b =
+            H5Tregister(H5T_PERS_SOFT, "tvn vstr descriptors", vstr, opaque, storedDescriptorConversion) >= 0;
+        return a && b;
+    }();
+    if (!registered)
+        throw FormatError(QStringLiteral("cannot prepare the reading of variable-length data"));
+}
+
+quint64 readLE(const char *p, size_t bytes)
+{
+    quint64 v = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        v |= quint64(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+// The global heap collections of one file, read and checked once each.
+class HeapReader {
+public:
+    explicit HeapReader(hid_t loc)
+    {
+        Handle file(checkId(H5Iget_file_id(loc), QStringLiteral("cannot find the file of a variable-length array")));
+        unsigned intent = 0;
+        if (H5Fget_intent(file, &intent) >= 0 && (intent & H5F_ACC_RDWR))
+            H5Fflush(file, H5F_SCOPE_LOCAL);  // what the library still holds reaches the file first
+        Handle fcpl(checkId(H5Fget_create_plist(file), QStringLiteral("cannot read the file's layout")));
+        check(H5Pget_sizes(fcpl, &m_addrSize, &m_lengthSize), QStringLiteral("cannot read the file's layout"));
+        hsize_t userblock = 0;
+        H5Pget_userblock(fcpl, &userblock);
+        m_base = userblock;
+        if (m_addrSize < 2 || m_addrSize > 8 || m_lengthSize < 2 || m_lengthSize > 8)
+            throw FormatError(QStringLiteral("the file's address sizes are damaged"));
+        const ssize_t len = H5Fget_name(file, nullptr, 0);
+        if (len <= 0)
+            throw FormatError(QStringLiteral("cannot find the file of a variable-length array"));
+        QByteArray name(qsizetype(len) + 1, '\0');
+        H5Fget_name(file, name.data(), size_t(len) + 1);
+        m_file.setFileName(QFile::decodeName(name.constData()));
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw IOError(QStringLiteral("cannot read '%1'").arg(m_file.fileName()));
+    }
+
+    size_t descriptorSize() const { return 4 + m_addrSize + 4; }
+
+    // The bytes of the element whose stored descriptor starts at `d`.
+    QByteArray element(const char *d, size_t itemSize)
+    {
+        const quint64 count = readLE(d, 4);
+        const quint64 addr = readLE(d + 4, m_addrSize);
+        const quint64 index = readLE(d + 4 + m_addrSize, 4);
+        if (count == 0)
+            return {};
+        if (addr == 0 || index == 0)
+            throw damaged();
+        const Collection &c = collection(addr);
+        const auto it = c.objects.find(quint32(index));
+        if (it == c.objects.end() || it->second.second != count * itemSize)
+            throw damaged();
+        return c.bytes.mid(qsizetype(it->second.first), qsizetype(it->second.second));
+    }
+
+private:
+    struct Collection {
+        QByteArray bytes;
+        std::map<quint32, std::pair<quint64, quint64>> objects;  // index -> (offset, size)
+    };
+
+    static FormatError damaged()
+    {
+        return FormatError(QStringLiteral("the variable-length data of the file is damaged"));
+    }
+
+    const Collection &collection(quint64 addr)
+    {
+        if (const auto it = m_collections.find(addr); it != m_collections.end())
+            return it->second;
+        const quint64 fileSize = quint64(m_file.size());
+        const quint64 header = 8 + m_lengthSize;
+        const quint64 at = m_base + addr;
+        if (at < addr || at > fileSize || fileSize - at < header || !m_file.seek(qint64(at)))
+            throw damaged();
+        const QByteArray head = m_file.read(qint64(header));
+        if (quint64(head.size()) != header || !head.startsWith("GCOL") || head[4] != 1)
+            throw damaged();
+        const quint64 size = readLE(head.constData() + 8, m_lengthSize);
+        if (size < header || size > fileSize - at)
+            throw damaged();
+        Collection c;
+        c.bytes = head + m_file.read(qint64(size - header));
+        if (quint64(c.bytes.size()) != size)
+            throw damaged();
+        // The object table exactly as the library walks it, refusing what it would only assume.
+        const quint64 objHeader = 8 + m_lengthSize;
+        quint64 p = header;
+        while (p < size) {
+            if (size - p < objHeader)
+                break;  // a tail too short for an object is free space
+            const char *o = c.bytes.constData() + p;
+            const quint32 index = quint32(readLE(o, 2));
+            const quint64 objSize = readLE(o + 8, m_lengthSize);
+            quint64 need = 0;
+            if (index == 0) {
+                need = objSize;  // free space, its header included
+                if (need < objHeader)
+                    throw damaged();
+            } else {
+                const quint64 aligned = (objSize + 7) & ~quint64(7);
+                if (objSize > size || aligned > size - objHeader)
+                    throw damaged();
+                need = objHeader + aligned;
+                if (!c.objects.emplace(index, std::pair{p + objHeader, objSize}).second)
+                    throw damaged();
+            }
+            if (need > size - p)
+                throw damaged();
+            p += need;
+        }
+        return m_collections.emplace(addr, std::move(c)).first->second;
+    }
+
+    QFile m_file;
+    size_t m_addrSize = 8, m_lengthSize = 8;
+    quint64 m_base = 0;
+    std::map<quint64, Collection> m_collections;
+};
+
+// The stored descriptors of every element of `ds` or of attribute `attr` (one of them valid).
+QByteArray storedDescriptors(hid_t ds, hid_t attr, size_t n, size_t descriptorSize)
+{
+    registerDescriptorConversion();
+    Handle opaque(checkId(H5Tcreate(H5T_OPAQUE, descriptorSize), QStringLiteral("cannot create an opaque type")));
+    check(H5Tset_tag(opaque, kDescriptorTag), QStringLiteral("cannot create an opaque type"));
+    QByteArray raw(qsizetype(n * descriptorSize), '\0');
+    if (ds >= 0)
+        check(H5Dread(ds, opaque, H5S_ALL, H5S_ALL, H5P_DEFAULT, raw.data()),
+              QStringLiteral("cannot read a variable-length array"));
+    else
+        check(H5Aread(attr, opaque, raw.data()), QStringLiteral("cannot read a variable-length attribute"));
+    return raw;
+}
+
+QByteArray readVariableStringAttribute(hid_t attr)
+{
+    HeapReader heap(attr);
+    const QByteArray raw = storedDescriptors(-1, attr, 1, heap.descriptorSize());
+    QByteArray text = heap.element(raw.constData(), 1);
+    const qsizetype end = text.indexOf('\0');
+    if (end >= 0)
+        text.truncate(end);
+    return text;
+}
+
+}  // namespace
+
 std::vector<QByteArray> readVLArrayRows(hid_t ds)
 {
     Handle t(checkId(H5Dget_type(ds), QStringLiteral("cannot read an array type")));
@@ -874,20 +1076,12 @@ std::vector<QByteArray> readVLArrayRows(hid_t ds)
     H5Fget_filesize(file, &fileSize);
     if (n > fileSize)
         throw FormatError(QStringLiteral("the variable-length array announces more rows than the file holds"));
-    Handle mt(checkId(H5Tvlen_create(H5T_NATIVE_UINT8), QStringLiteral("cannot create a vlen type")));
-    Handle space(H5Dget_space(ds));
-    hsize_t need = 0;
-    check(H5Dvlen_get_buf_size(ds, mt, space, &need), QStringLiteral("cannot size a variable-length array"));
-    if (need > fileSize)
-        throw FormatError(QStringLiteral("the variable-length array announces more bytes than the file holds"));
     checkFiltersAvailable(ds);
-    std::vector<hvl_t> vl(n);
-    check(H5Dread(ds, mt, H5S_ALL, H5S_ALL, H5P_DEFAULT, vl.data()),
-          QStringLiteral("cannot read a variable-length array"));
+    HeapReader heap(ds);
+    const QByteArray raw = storedDescriptors(ds, -1, n, heap.descriptorSize());
     out.reserve(n);
-    for (const hvl_t &v : vl)
-        out.emplace_back(static_cast<const char *>(v.p), int(v.len));
-    H5Dvlen_reclaim(mt, space, H5P_DEFAULT, vl.data());
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(heap.element(raw.constData() + i * heap.descriptorSize(), 1));
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 
 #include "base/errors.h"
+#include "base/memorylimit.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -420,7 +421,7 @@ SpeData SpeFile::read() const
     SpeData out;
     struct RegionLayout {
         qint64 offset, width, height;
-        Dict info;
+        std::shared_ptr<const Dict> info;
     };
     std::vector<RegionLayout> layout;
     qint64 frames = 0, frameStride = 0;
@@ -456,7 +457,7 @@ SpeData SpeFile::read() const
                                       .arg(m_filename)
                                       .arg(reg.width)
                                       .arg(reg.height));
-            layout.push_back({off, reg.width, reg.height, info});
+            layout.push_back({off, reg.width, reg.height, std::make_shared<const Dict>(std::move(info))});
             const qint64 bytes = reg.width * reg.height * pt.size();
             if (reg.stride > 0 && reg.stride < bytes)
                 throw FormatError(
@@ -492,7 +493,7 @@ SpeData SpeFile::read() const
         Dict info{
             {QStringLiteral("x"), 0}, {QStringLiteral("width"), qlonglong(width)},   {QStringLiteral("xBinning"), 1},
             {QStringLiteral("y"), 0}, {QStringLiteral("height"), qlonglong(height)}, {QStringLiteral("yBinning"), 1}};
-        layout.push_back({0, width, height, info});
+        layout.push_back({0, width, height, std::make_shared<const Dict>(std::move(info))});
         const double xstart = from_bytes(b, QStringLiteral("d"), 3183).toDouble();
         const double xstop = from_bytes(b, QStringLiteral("d"), 3199).toDouble();
         for (qint64 j = 0; j < width; ++j)
@@ -508,13 +509,26 @@ SpeData SpeFile::read() const
                               .arg(frames)
                               .arg(frameStride)
                               .arg(avail));
+    // All frames' pixels in one buffer, each region a view of its part: a frame costs its pixels
+    // and its few records, whatever its size.
+    qint64 frameBytes = 0;
+    for (const RegionLayout &l : layout)
+        frameBytes += l.width * l.height * pt.size();
+    constexpr qint64 kRecordBytes = 160;  // a frame's name and region list, beside its pixels
+    requireMemory(std::size_t(frames) * std::size_t(frameBytes + kRecordBytes * qint64(layout.size() + 1)),
+                  QStringLiteral("%1: %2 frames").arg(m_filename).arg(frames));
+    const Buffer pixels = allocateBuffer(frames * frameBytes);
+    out.frames.reserve(std::size_t(frames));
+    qint64 at = 0;
     for (qint64 i = 0; i < frames; ++i) {
         SpeFrame frame{QStringLiteral("Frame%1").arg(i + 1), {}};
+        frame.regions.reserve(layout.size());
         for (std::size_t k = 0; k < layout.size(); ++k) {
             const RegionLayout &l = layout[k];
-            NdArray px = NdArray::allocate(pt.dtype, {l.height, l.width});
+            NdArray px(pt.dtype, {l.height, l.width}, pixels, at);
             std::memcpy(px.mutableBytes(), b.constData() + kFrameStart + i * frameStride + l.offset,
                         std::size_t(px.nbytes()));
+            at += px.nbytes();
             frame.regions.push_back(SpeRegion{QStringLiteral("ROI%1").arg(k + 1), std::move(px), l.info});
         }
         out.frames.push_back(std::move(frame));

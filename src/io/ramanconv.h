@@ -1,6 +1,7 @@
 #pragma once
 // The SPE camera file: header fields, the information record of a file (2.x binary header or
 // 3.0 XML footer), and the pixel data of every frame and region.
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,8 +29,8 @@ Dict openXMLline(const QString &filename);
 
 struct SpeRegion {
     QString name;
-    NdArray pixels;  // rows x columns, in the file's pixel type
-    Dict info;       // x, width, xBinning, y, height, yBinning
+    NdArray pixels;  // rows x columns, in the file's pixel type; every frame's pixels share one buffer
+    std::shared_ptr<const Dict> info;  // x, width, xBinning, y, height, yBinning: one per region of the file
 };
 
 struct SpeFrame {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <map>
 #include <typeinfo>
 
 #include "base/errors.h"
@@ -65,13 +66,15 @@ std::shared_ptr<FramestackData> framestackFromSpe(const SpeData &spe)
     std::copy(spe.wavelength.begin(), spe.wavelength.end(), axis.mutableSpan<double>().begin());
     auto shared = std::make_shared<const NdArray>(std::move(axis));
     item->setWavelength(shared);
+    // The regions of every frame share their file's records: one per region, not per frame.
+    std::map<const Dict *, std::shared_ptr<Dict>> records;
     for (const SpeFrame &f : spe.frames) {
         auto regions = std::make_shared<RoiMap>();
         for (const SpeRegion &r : f.regions) {
-            Dict ri;
-            for (const auto &[k, v] : r.info)
-                ri.insert(k, v);
-            auto roi = std::make_shared<TvnROI>(r.pixels, std::move(ri));
+            std::shared_ptr<Dict> &record = records[r.info.get()];
+            if (!record)
+                record = r.info ? std::make_shared<Dict>(*r.info) : std::make_shared<Dict>();
+            auto roi = std::make_shared<TvnROI>(r.pixels, record);
             roi->setWavelength(shared);
             regions->insert(r.name, roi);
         }

@@ -193,9 +193,9 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
 
 Shellframe::~Shellframe()
 {
-    // A running update check must not outlive the window: its request is aborted within 100 ms.
-    if (init_thread)
-        init_thread->cancel();
+    // A running update check must not outlive the window: deleting it aborts its request.
+    delete init_thread;
+    delete m_manualCheck;
     delete ipythonqt;
 }
 

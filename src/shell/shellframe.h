@@ -14,6 +14,7 @@
 #include "shell/shellviews.h"
 #include "shell/threadworker.h"
 #include "shell/tvntheme.h"
+#include "shell/updaterequest.h"
 #include "shell/userdialogs.h"
 #include "widgets/chromekit.h"
 
@@ -134,8 +135,7 @@ public:
     QList<QString> treeOrder;  // folder names in tree order
     tvn::shell::ConsoleWidget *ipythonqt = nullptr;
     QMenu *menu_theme_ = nullptr;
-    QPointer<tvn::Job> init_thread;  // the running update check
-    QPointer<ThreadWorker> init_worker;
+    QPointer<tvn::shell::UpdateRequest> init_thread;  // the running background update check
     QString version;
     QPointer<AboutWidget> creditsbox;
 
@@ -173,7 +173,11 @@ protected:
     virtual QString logFileName() const;
 
 private:
+    // The boxes of the manual check once its request has ended (none: no answer).
+    void showcheckupdate(const std::optional<QString> &published);
+
     const QMetaObject *m_slotsOf;
+    QPointer<tvn::shell::UpdateRequest> m_manualCheck;
     TVNAction *m_labelmenul = nullptr;
     QActionGroup *m_themeGroup = nullptr;
     tvn::shell::ConsoleFactory m_consoleFactory;

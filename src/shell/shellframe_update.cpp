@@ -14,10 +14,12 @@
 #include "base/errors.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
+#include "shell/updaterequest.h"
 
 Q_LOGGING_CATEGORY(lcUpdate, "tarvena.update")
 
 using namespace tvn::shell;
+using tvn::shell::UpdateRequest;
 
 namespace {
 
@@ -38,47 +40,136 @@ bool openWebPage(const QString &address)
 
 }  // namespace
 
-std::optional<QString> Shellframe::getlatestverion()
+UpdateRequest::UpdateRequest(QObject *parent, std::chrono::milliseconds timeout)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(timeout);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        printError(QStringLiteral("the update check timed out"));
+        abort();
+    });
+}
+
+UpdateRequest::~UpdateRequest()
+{
+    m_done = true;
+    if (m_reply) {
+        disconnect(m_reply, nullptr, this, nullptr);
+        m_reply->abort();
+    }
+}
+
+std::optional<QUrl> UpdateRequest::indexAddress()
 {
     const QUrl url(updateIndexUrl());
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(200 * 1000);
-    QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    // Run as a job, the request gives up once the job is cancelled.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, reply, [reply] {
-        if (tvn::cancelRequested())
-            reply->abort();
-    });
-    poll.start(100);
-    loop.exec();
-    poll.stop();
-    reply->deleteLater();
-    if (tvn::cancelRequested())
+    if (!url.isValid())
         return std::nullopt;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return url;
+    // The settings file is editable: other schemes (file, ftp, data...) are never asked, and plain
+    // http only on this machine.
+    const QString host = url.host().toLower();
+    if (scheme == QLatin1String("http") &&
+        (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1")))
+        return url;
+    return std::nullopt;
+}
+
+void UpdateRequest::start()
+{
+    if (running() || m_done)
+        return;
+    const std::optional<QUrl> url = indexAddress();
+    if (!url) {
+        printError(QStringLiteral("the update address is not an https address: %1").arg(updateIndexUrl()));
+        m_pending = true;
+        QTimer::singleShot(0, this, [this] { finish(std::nullopt); });
+        return;
+    }
+    QNetworkRequest request(*url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(int(m_deadline.interval()));
+    m_reply = m_manager->get(request);
+    connect(m_reply, &QNetworkReply::finished, this, &UpdateRequest::readReply);
+    m_deadline.start();
+}
+
+void UpdateRequest::abort()
+{
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        disconnect(reply, nullptr, this, nullptr);
+        reply->abort();
+        reply->deleteLater();
+    }
+    finish(std::nullopt);
+}
+
+void UpdateRequest::finish(const std::optional<QString> &version)
+{
+    m_pending = false;
+    m_deadline.stop();
+    if (m_done)
+        return;
+    m_done = true;
+    emit finished({true, version ? QVariant(*version) : QVariant()});
+}
+
+void UpdateRequest::readReply()
+{
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    if (!reply)
+        return;
+    reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 0 && status != 200)
-        return std::nullopt;
+        return finish(std::nullopt);
     if (reply->error() != QNetworkReply::NoError) {
         printError(reply->errorString());
-        return std::nullopt;
+        return finish(std::nullopt);
     }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         printError(parseError.errorString());
-        return std::nullopt;
+        return finish(std::nullopt);
     }
     const QJsonValue version = doc.object().value(QStringLiteral("info")).toObject().value(QStringLiteral("version"));
     if (!version.isString()) {
         printError(QStringLiteral("KeyError: 'version'"));
-        return std::nullopt;
+        return finish(std::nullopt);
     }
-    return version.toString();
+    finish(version.toString());
+}
+
+std::optional<QString> Shellframe::getlatestverion()
+{
+    // A blocking form for callers on other threads (the window itself never waits): its own loop
+    // ends with the request, and a cancelled job gives up at its next poll.
+    UpdateRequest request;
+    std::optional<QString> result;
+    QEventLoop loop;
+    QObject::connect(&request, &UpdateRequest::finished, &loop, [&](const QVariantList &r) {
+        if (!r.value(1).isNull())
+            result = r.value(1).toString();
+        loop.quit();
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &request, [&request] {
+        if (tvn::cancelRequested())
+            request.abort();
+    });
+    poll.start(100);
+    request.start();
+    if (request.running())
+        loop.exec();
+    if (tvn::cancelRequested())
+        return std::nullopt;
+    return result;
 }
 
 bool Shellframe::isNewerVersion(const QString &published, const QString &running)
@@ -101,21 +192,16 @@ void Shellframe::initchecklog()
 {
     if (init_thread)
         return;
-    init_worker = new ThreadWorker([]() -> QVariant {
-        const auto version = getlatestverion();
-        return version ? QVariant(*version) : QVariant();
-    });
-    init_worker->setParent(this);
-    connect(init_worker, &ThreadWorker::finished, this, &Shellframe::showupdate);
-    init_thread = init_worker->launch();
+    init_thread = new UpdateRequest(this);
+    connect(init_thread, &UpdateRequest::finished, this, &Shellframe::showupdate);
+    init_thread->start();
 }
 
 void Shellframe::showupdate(const QVariantList &sigLog)
 {
+    if (init_thread)
+        init_thread->deleteLater();
     init_thread = nullptr;
-    if (init_worker)
-        init_worker->deleteLater();
-    init_worker = nullptr;
     const bool flag = sigLog.value(0).toBool();
     const QVariant published = sigLog.value(1);
     if (published.isNull() || !flag)
@@ -132,7 +218,20 @@ void Shellframe::showupdate(const QVariantList &sigLog)
 
 void Shellframe::checkupdate()
 {
-    const auto published = getlatestverion();
+    // The window stays responsive while the index answers; a second click waits for the first.
+    if (m_manualCheck)
+        return;
+    m_manualCheck = new UpdateRequest(this);
+    connect(m_manualCheck, &UpdateRequest::finished, this, [this](const QVariantList &result) {
+        m_manualCheck->deleteLater();
+        m_manualCheck = nullptr;
+        showcheckupdate(result.value(1).isNull() ? std::nullopt : std::optional<QString>(result.value(1).toString()));
+    });
+    m_manualCheck->start();
+}
+
+void Shellframe::showcheckupdate(const std::optional<QString> &published)
+{
     const QString title = translate("Tarvena", "Updata");
     if (!published) {
         dialogs().information(this, title, translate("Tarvena", "connection failed"), QMessageBox::Yes);

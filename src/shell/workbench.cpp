@@ -259,8 +259,7 @@ void Tarvena::closeEvent(QCloseEvent *event)
     }
     timer.stop();
     // Background work stops with the window; the toolboxes are windows of their own and go too.
-    if (init_worker && init_worker->job())
-        init_worker->job()->cancel();
+    delete init_thread;
     const QList<ToolboxWindow *> boxes = windows.nptbContain.values();
     windows.nptbContain.clear();
     for (ToolboxWindow *box : boxes)

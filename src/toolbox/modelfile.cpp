@@ -43,7 +43,17 @@ void writeTrace(const h5::Group &g, const QString &name, const NdArray &trace)
     h5::writeArray(g, name, spec);
 }
 
-void writeRawGroup(const SignalModel &model, const h5::Group &root)
+// The stored version also names the layout to every reader: dots removed, below 307 is layout 1.
+constexpr long long kFirstLayoutTwoVersion = 307;
+
+long long versionNumber(const QString &version, bool *ok)
+{
+    QString digits = version;
+    digits.remove(QLatin1Char('.'));
+    return digits.toLongLong(ok);
+}
+
+void writeRawGroup(const SignalModel &model, const h5::Group &root, const QString &version)
 {
     if (model.rawdata().isNull() || model.fitdata().isNull())
         throw ValueError(QStringLiteral("the model has no traces to save"));
@@ -55,7 +65,7 @@ void writeRawGroup(const SignalModel &model, const h5::Group &root)
     writeTrace(g, kRaw, model.rawdata());
     writeTrace(g, kFit, model.fitdata());
     const Dict &info = *model.attrinfo;
-    h5::writeAttribute(g.id(), QStringLiteral("version"), h5::PyValue(model.version));
+    h5::writeAttribute(g.id(), QStringLiteral("version"), h5::PyValue(version));
     h5::writeAttribute(g.id(), QStringLiteral("fs"), h5::PyValue(model.fs()));
     h5::writeAttribute(g.id(), QStringLiteral("unit"), h5::PyValue(model.unit));
     h5::writeAttribute(g.id(), QStringLiteral("fitmode"), h5::PyValue(model.fitmode()));
@@ -270,7 +280,7 @@ void savemodelv2(const SignalModel &model, const QString &path)
 {
     h5::File file = h5::createPyTablesFile(path);
     const h5::Group root = file.root();
-    writeRawGroup(model, root);
+    writeRawGroup(model, root, model.version);
     if (model.size() > 0) {
         h5::Group g = makeGroup(root, QStringLiteral("resdata"));
         const auto tables = model.chosenTables(Choice::All);
@@ -317,7 +327,10 @@ void savemodel(const SignalModel &model, const QString &path)
 {
     h5::File file = h5::createPyTablesFile(path);
     const h5::Group root = file.root();
-    writeRawGroup(model, root);
+    // A model made by a later version still has to announce layout 1, or its events are not read.
+    bool ok = false;
+    const bool layoutOneVersion = versionNumber(model.version, &ok) < kFirstLayoutTwoVersion && ok;
+    writeRawGroup(model, root, layoutOneVersion ? model.version : QStringLiteral("3.0.6"));
     h5::Group g = makeGroup(root, QStringLiteral("signal"));
     for (const auto &[key, ev] : model.events()) {
         h5::PyDictItems record;
@@ -513,14 +526,13 @@ std::unique_ptr<SignalModel> loadModelFile(const QString &path)
     if (!h5::hasAttribute(raw.id(), QStringLiteral("version")))
         throw ValueError(missingVersionText());
     const QString version = textAttr(raw.id(), QStringLiteral("version"));
-    QString digits = version;
-    digits.remove(QLatin1Char('.'));
     bool ok = false;
-    const long long number = digits.toLongLong(&ok);
+    const long long number = versionNumber(version, &ok);
     if (!ok)
-        throw ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'").arg(digits));
+        throw ValueError(QStringLiteral("invalid literal for int() with base 10: '%1'")
+                             .arg(QString(version).remove(QLatin1Char('.'))));
     auto model = std::make_unique<SignalModel>();
-    if (number < 307 && root.isGroup(QStringLiteral("signal")))
+    if (number < kFirstLayoutTwoVersion && root.isGroup(QStringLiteral("signal")))
         loadmodelv1(*model, file);
     else
         loadmodelv2(*model, file);

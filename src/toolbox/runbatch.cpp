@@ -331,6 +331,13 @@ QString diagnostic(const QString &job, const ErrorReport &r)
 
 // ---- the three jobs that rebuild the document's events ----
 
+// Between the steps of a whole-document run: a stop ends it there, with nothing changed.
+void stopIfAsked(const batch::RunContext &rc)
+{
+    if (rc.stopped())
+        throw ExtractionStopped();
+}
+
 void extractionJob(batch::RunContext &rc)
 {
     rc.hasOutcome = true;
@@ -344,6 +351,7 @@ void extractionJob(batch::RunContext &rc)
         if (!rc.services.extract)
             throw ValueError(QStringLiteral("no extraction engine is installed"));
         const EngineOutput out = rc.services.extract(rc.parm, rc.doc.rawdata(), rc.progress, rc.stop);
+        stopIfAsked(rc);  // a stop after the search still leaves the document as it was
         const QString model = readText(rc.parm, "model");
         // Built whole before anything is replaced, so a failure leaves the document as it was.
         DocumentPatch patch;
@@ -352,6 +360,7 @@ void extractionJob(batch::RunContext &rc)
         patch.resulttable = std::make_shared<Frame>(out.table);
         patch.fitdata = out.fit;
         patch.fitmode = model;
+        stopIfAsked(rc);
         rc.patch = std::move(patch);
         rc.ok = true;
         rc.message = QStringLiteral("Success");
@@ -374,6 +383,7 @@ void cutJob(batch::RunContext &rc)
         if (rc.doc.rawdata().isNull())
             throw ValueError(QStringLiteral("the document holds no trace"));
         const auto pairs = rc.services.cut(rc.doc.rawdata(), rc.parm, fs);
+        stopIfAsked(rc);
         DocumentPatch patch;
         patch.fitmode = QStringLiteral("manual");
         patch.setHtinfo = true;
@@ -385,6 +395,7 @@ void cutJob(batch::RunContext &rc)
             ++n;
         }
         patch.events = std::move(events);
+        stopIfAsked(rc);
         rc.patch = std::move(patch);
         rc.ok = true;
         rc.message = QStringLiteral("Success");

@@ -316,6 +316,7 @@ ExtractionResult runExtraction(const TraceView &trace, const ExtractParams &p, E
         if (e->blockadesOnly && p.is_up)
             throw ValueError(QStringLiteral("%1 detects blockades only").arg(p.model));
         rows = e->fn(trace, p, control);
+        control.checkStop();  // the tables below are built only for a run that goes on
         if (e->key == QLatin1String("multistepKmeans")) {
             // six columns per possible level, then the event's totals
             names = {"baseline", "baseline_std"};

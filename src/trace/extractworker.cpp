@@ -29,7 +29,9 @@ void WorkerExtraction::start()
                              [&ctx](int v) { ctx.setProgress(v); });
             const toolbox::ExtractionResult result = engine.runanalysis();
             ctx.checkCancelled();
-            return QVariant::fromValue(extractionWorkbook(result, data.view(), source));
+            auto book = extractionWorkbook(result, data.view(), source);
+            ctx.checkCancelled();  // a stop during the last step still ends the run cancelled
+            return QVariant::fromValue(book);
         },
         this);
     connect(m_job, &Job::progressChanged, this, &WorkerExtraction::_progress);

@@ -305,19 +305,33 @@ std::shared_ptr<TvnTbModel> extractionWorkbook(const toolbox::ExtractionResult &
               {"Range", source.range}};
     auto sheet = std::make_shared<Sheetgrid>(SheetData(result.result), HeaderData(result.header), attr);
     if (result.hasFit && result.fitColumns > 0 && result.fit.size() == data.size() * std::size_t(result.fitColumns)) {
-        const std::size_t n = data.size(), cols = 2 + std::size_t(result.fitColumns);
-        std::vector<double> m(n * cols);
+        // Column by column, straight into the columns (no row matrix to copy), and a cancelled
+        // job stops within a piece: these are the longest buffers of the run.
+        const std::size_t n = data.size(), fits = std::size_t(result.fitColumns);
         const double step = source.fs > 0 ? 1000.0 / source.fs : 0;
-        parallelFor(n, 1 << 18, [&](std::size_t b, std::size_t e) {
-            for (std::size_t i = b; i < e; ++i) {
-                double *row = m.data() + i * cols;
-                row[0] = source.initialTime + double(i) * step;
-                row[1] = data[i];
-                for (int c = 0; c < result.fitColumns; ++c)
-                    row[2 + c] = result.fit[i * std::size_t(result.fitColumns) + std::size_t(c)];
-            }
-        });
-        sheet->fitdata = Frame::fromMatrix(qsizetype(n), qsizetype(cols), m);
+        std::vector<Column> columns;
+        columns.reserve(2 + fits);
+        for (std::size_t c = 0; c < 2 + fits; ++c) {
+            if (cancelRequested())
+                throw JobCancelled();
+            ColumnVector<double> v = uninitialisedCells<double>(n);
+            double *out = v.data();
+            parallelFor(n, 1 << 18, [&](std::size_t b, std::size_t e) {
+                if (cancelRequested())
+                    throw JobCancelled();
+                if (c == 0)
+                    for (std::size_t i = b; i < e; ++i)
+                        out[i] = source.initialTime + double(i) * step;
+                else if (c == 1)
+                    for (std::size_t i = b; i < e; ++i)
+                        out[i] = data[i];
+                else
+                    for (std::size_t i = b; i < e; ++i)
+                        out[i] = result.fit[i * fits + (c - 2)];
+            });
+            columns.push_back(Column::fromDoubles(std::move(v)));
+        }
+        sheet->fitdata = Frame(std::move(columns), Index::range(qsizetype(2 + fits)), Index::range(qsizetype(n)));
     }
     auto book = std::make_shared<TvnTbModel>();
     book->addsheet(QStringLiteral("result"), sheet);

@@ -429,3 +429,19 @@ TEST(Executor, DeletingTheOwnerCancelsSilently)
     EXPECT_TRUE(sawCancel.load());
     EXPECT_TRUE(ends.status.empty());
 }
+
+// A task that never looks at its cancel flag does not keep the program from ending.
+TEST(ExecutorDeathTest, ExitWaitsForABusyTaskOnlyAWhile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static std::atomic<bool> never{false};
+            tvn::Executor::post([] {
+                while (!never.load())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "still busy");
+}

@@ -1,5 +1,7 @@
 #include <cmath>
 
+#include <malloc.h>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -215,6 +217,35 @@ TEST(Framestack, SpeFilesLoadAsCameraData)
     EXPECT_EQ(roi.data().at<std::uint16_t>(5), 105);
     EXPECT_EQ(roi.wavelengthAxis(), item->wavelength());
     EXPECT_EQ(roi.xroi(), std::make_tuple(100LL, 3LL, 1LL));
+}
+
+// Heap bytes in use, as the C allocator counts them.
+static std::size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// A file of many tiny frames costs about its pixels: the frames share one pixel buffer and their
+// regions share one record, so the per-frame cost does not depend on the region's record.
+TEST(Framestack, ManySmallFramesCostLittleMemory)
+{
+    QTemporaryDir dir;
+    SpeSpec s;
+    s.width = 1;
+    s.height = 1;
+    s.frames = 20000;
+    s.pixels = u16Pixels(s.frames);
+    const QString path = writeFile(dir, "tiny.spe", speBytes(s));
+    const std::size_t before = heapInUse();
+    const io::LoadResult r = io::DataLoad(path).read();
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    const std::size_t used = heapInUse() - before;
+    const auto item = std::get<std::shared_ptr<FramestackData>>(r.item);
+    ASSERT_EQ(item->nframes(), 20000);
+    EXPECT_EQ((*item->at("Frame20000"))["ROI1"].data().at<std::uint16_t>(0), 19999);
+    EXPECT_EQ((*item->at("Frame1"))["ROI1"].infoPtr(), (*item->at("Frame2"))["ROI1"].infoPtr());
+    EXPECT_LT(double(used) / 20000, 3000.0) << used << " bytes";
 }
 
 TEST(Framestack, RowAndColumnSelection)

@@ -150,9 +150,9 @@ TEST(Spe, ReadsFramesAndRegions)
     EXPECT_EQ(d3.frames[1].regions[1].name, "ROI2");
     EXPECT_EQ(d3.frames[1].regions[1].pixels.shape(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(d3.frames[1].regions[1].pixels.at<std::uint16_t>(1), 151);
-    EXPECT_EQ(recordText(d3.frames[0].regions[0].info),
+    EXPECT_EQ(recordText(*d3.frames[0].regions[0].info),
               "{'x': 100, 'width': 3, 'xBinning': 1, 'y': 10, 'height': 2, 'yBinning': 1}");
-    EXPECT_EQ(d3.frames[0].regions[1].info.value("xBinning").toLongLong(), 2);
+    EXPECT_EQ(d3.frames[0].regions[1].info->value("xBinning").toLongLong(), 2);
     EXPECT_EQ(d3.fileinfo.value("senserPixel").toLongLong(), 1340);
     EXPECT_EQ(d3.wavelength.size(), 3u);
 

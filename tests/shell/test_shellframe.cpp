@@ -3,6 +3,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -489,6 +490,70 @@ TEST(UpdateCheck, CancelledCheckGivesUpAtOnce)
     job->cancel();
     ASSERT_TRUE(done.wait(2000));  // not the request's own time-out of minutes
     EXPECT_TRUE(done[0][0].toList().value(1).isNull());
+    tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
+}
+
+TEST(UpdateCheck, OnlyHttpsOrThisMachineIsAsked)
+{
+    const struct {
+        const char *url;
+        bool asked;
+    } cases[] = {
+        {"https://tarvena.org/pypi/tarvena/json", true},
+        {"http://127.0.0.1:8000/pypi/tarvena/json", true},
+        {"http://localhost/x", true},
+        {"http://tarvena.org/pypi/tarvena/json", false},
+        {"file:///etc/passwd", false},
+        {"ftp://tarvena.org/x", false},
+        {R"(data:application/json,{"info":{"version":"9.9.9"}})", false},
+        {"tarvena.org/json", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        tvn::shell::setSetting("General", "updateurl", QString::fromUtf8(c.url));
+        EXPECT_EQ(tvn::shell::UpdateRequest::indexAddress().has_value(), c.asked);
+    }
+    // A refused address answers "no version" from the event loop, without a request.
+    tvn::shell::setSetting("General", "updateurl", QString::fromUtf8(cases[6].url));
+    EXPECT_FALSE(Shellframe::getlatestverion().has_value());
+    tvn::shell::UpdateRequest request;
+    QSignalSpy answered(&request, &tvn::shell::UpdateRequest::finished);
+    request.start();
+    EXPECT_TRUE(answered.isEmpty());
+    ASSERT_TRUE(answered.wait(2000));
+    EXPECT_TRUE(answered[0][0].toList().value(1).isNull());
+    tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
+}
+
+// An index that takes the connection and never answers: the check gives up at its deadline, and
+// the window's check is no job (nothing for the exit to wait for) and goes with the window.
+TEST(UpdateCheck, SilentIndexTimesOutAndGoesWithTheWindow)
+{
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    tvn::shell::setSetting("General", "updateurl",
+                           QStringLiteral("http://127.0.0.1:%1/pypi/tarvena/json").arg(silent.serverPort()));
+    {
+        tvn::shell::UpdateRequest request(nullptr, std::chrono::milliseconds(300));
+        QSignalSpy answered(&request, &tvn::shell::UpdateRequest::finished);
+        QElapsedTimer clock;
+        clock.start();
+        request.start();
+        ASSERT_TRUE(answered.wait(5000));
+        EXPECT_LT(clock.elapsed(), 3000);
+        EXPECT_TRUE(answered[0][0].toList().value(1).isNull());
+        EXPECT_FALSE(request.running());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    {
+        FakeController w;
+        w.initchecklog();
+        QTest::qWait(100);
+        ASSERT_FALSE(w.init_thread.isNull());
+        EXPECT_TRUE(w.init_thread->running());
+    }
+    EXPECT_LT(clock.elapsed(), 2000);
     tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
 }
 

@@ -190,6 +190,23 @@ with tables.open_file(sys.argv[1]) as h:
     EXPECT_EQ(v1.event("signal1").checked(), 0);
 }
 
+// A layout-1 file of a model made by this version announces layout 1 to the reader.
+TEST(ModelFile, LayoutOneOfACurrentModelKeepsItsEvents)
+{
+    QTemporaryDir dir;
+    auto m = smallModel(2);
+    m->version = "3.2.1";
+    const QString path = dir.filePath("v1.tvnmd");
+    savemodel(*m, path);
+    auto back = loadModelFile(path);
+    EXPECT_EQ(back->datalist(), (QStringList{"signal0", "signal1"}));
+    EXPECT_EQ(back->event("signal1").checked(), 0);
+    // An older model keeps its own version, which already names layout 1.
+    m->version = "2.3.0";
+    savemodel(*m, path);
+    EXPECT_EQ(loadModelFile(path)->size(), 2);
+}
+
 TEST(ModelFile, FilesWrittenByPyTables)
 {
     TVN_REQUIRE_PYTHON_MODULES("tables", "numpy");

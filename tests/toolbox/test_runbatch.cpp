@@ -956,3 +956,39 @@ TEST(RunBatchObject, RunsOnceSurvivesDeletionAndNeedsATransform)
         EXPECT_TRUE(run(wrong, &RunBatch::runsuperlets).seq.join(",").contains("unexpected keyword argument 'nfreq'"));
     }
 }
+
+// A stop pressed while the search or the cut runs, which do not look at it themselves, still ends
+// the run without touching the document.
+TEST(RunBatchStop, StopDuringTheEngineLeavesTheDocumentAsItWas)
+{
+    for (bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "extraction");
+        auto doc = fourEvents();
+        const auto fitBefore = doc->fitdata().buffer();
+        RunBatch *self = nullptr;
+        BatchServices s = fakeEngine(resultRows({0, 1}, {1, 5}, {1, 1}));
+        const auto engine = s.extract;
+        s.extract = [&self, engine](Dict &parm, const NdArray &raw, const std::function<void(int)> &report,
+                                    const std::atomic<bool> &stop) {
+            self->stop();
+            return engine(parm, raw, report, stop);
+        };
+        s.cut = [&self](const NdArray &, const Dict &, std::int64_t) {
+            self->stop();
+            return std::vector<std::pair<std::int64_t, std::int64_t>>{{10, 20}};
+        };
+        Dict prep;
+        prep.insert("waveletChecked", false);
+        Dict p;
+        p.insert("prepareParm", QVariant::fromValue(prep));
+        p.insert("model", "singleStep");
+        RunBatch job(doc.get(), p, nullptr, s);
+        self = &job;
+        const Signals r = run(job, cut ? &RunBatch::runcutsignal : &RunBatch::runnanoporeanalysis);
+        ASSERT_GE(r.seq.size(), 2) << r.seq.join(" | ").toStdString();
+        EXPECT_TRUE(r.seq[r.seq.size() - 2].startsWith("no:")) << r.seq.join(" | ").toStdString();
+        EXPECT_EQ(r.seq.back(), "end");
+        EXPECT_EQ(doc->datalist(), (QStringList{"signal0", "signal1", "signal2", "signal3"}));
+        EXPECT_EQ(doc->fitdata().buffer(), fitBefore);
+    }
+}

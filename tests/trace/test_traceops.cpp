@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <matio.h>
 #include <sndfile.h>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "dsp/superlet.h"
+#include "toolbox/signalextraction.h"
 #include "trace/traceops.h"
 #include "tracefixture.h"
 
@@ -260,4 +266,59 @@ TEST(Superlet, ATonePeaksAtItsFrequencyWithItsAmplitude)
     EXPECT_THROW(dsp::superletsrun({}, o), ValueError);
     o.fs = 0;
     EXPECT_THROW(dsp::superletsrun(x, o), ValueError);
+}
+
+// The fit data comes column by column (time, samples, fit) and a job cancelled meanwhile stops
+// there instead of building every column and ending as a success.
+TEST(ExtractionWorkbook, FitColumnsAndCancel)
+{
+    const std::size_t n = 600000;
+    std::vector<double> samples(n);
+    for (std::size_t i = 0; i < n; ++i)
+        samples[i] = double(i % 97);
+    const SampleArray data(samples);
+    toolbox::ExtractionResult result;
+    result.result = Frame::fromMatrix(1, 1, std::vector<double>{1});
+    result.header =
+        Frame({Column::fromStrings({"x", "None", "pA", "float64"})}, Index::fromStrings({"A"}), Index::range(4));
+    result.hasFit = true;
+    result.fitColumns = 2;
+    result.fit.resize(2 * n);
+    for (std::size_t i = 0; i < 2 * n; ++i)
+        result.fit[i] = double(i);
+    ExtractionSource source;
+    source.fs = 1000;
+    source.initialTime = 2;
+
+    const auto book = extractionWorkbook(result, data.view(), source);
+    const Frame &fit = *book->value("result")->fitdata;
+    ASSERT_EQ(fit.rowCount(), qsizetype(n));
+    ASSERT_EQ(fit.columnCount(), 4);
+    for (std::size_t i : {std::size_t(0), std::size_t(5), n - 1}) {
+        EXPECT_DOUBLE_EQ(fit.column(0).doubles()[i], 2 + double(i));
+        EXPECT_EQ(fit.column(1).doubles()[i], samples[i]);
+        EXPECT_EQ(fit.column(2).doubles()[i], double(2 * i));
+        EXPECT_EQ(fit.column(3).doubles()[i], double(2 * i + 1));
+    }
+
+    std::atomic<bool> waiting{false};
+    Job *job = startJob(QStringLiteral("extraction workbook"), [&](JobContext &ctx) {
+        waiting = true;
+        while (!ctx.cancelRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return QVariant::fromValue(extractionWorkbook(result, data.view(), source));
+    });
+    Job::Status status = Job::Status::Finished;
+    bool ended = false;
+    QObject::connect(job, &Job::ended, [&](Job::Status s, const QVariant &, const QString &) {
+        status = s;
+        ended = true;
+    });
+    while (!waiting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job->cancel();
+    for (int i = 0; i < 500 && !ended; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(status, Job::Status::Cancelled);
 }

@@ -1,0 +1,237 @@
+// Damaged store files (workbooks, folder stores, recording folders, figures, toolbox models):
+// mutations of small files our writers make must end in a tvn::Error or a normal result, never in
+// a crash or a write past a buffer. The files that once crashed the store library are kept as
+// fixtures.
+#include <chrono>
+#include <functional>
+#include <random>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "../chart/chartfixture.h"
+#include "../toolbox/fixtures.h"
+#include "base/errors.h"
+#include "chartdoc/figfile.h"
+#include "core/workbook.h"
+#include "data/tracestore.h"
+#include "h5/hdf5.h"
+#include "h5/pytables.h"
+#include "iotestutil.h"
+#include "project/projecttree.h"
+#include "toolbox/modelfile.h"
+
+using namespace tvn;
+using namespace tvn::testing;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+std::shared_ptr<TvnTbModel> smallWorkbook()
+{
+    auto wb = std::make_shared<TvnTbModel>();
+    Dict attr;
+    attr.insert("filename", QString::fromUtf8("run1.dat"));
+    auto sheet = std::make_shared<Sheetgrid>(
+        SheetData(Frame({Column::fromDoubles({1.5, 2.5}), Column::fromObjects({QString("a"), QVariant()})},
+                        QVariantList{"Current", "Label"})),
+        HeaderData(), attr);
+    wb->addsheet(QString("Sheet1"), sheet);
+    wb->appendlog(QStringLiteral("made"));
+    return wb;
+}
+
+QByteArray workbookFile(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath("w.tvntb");
+    smallWorkbook()->savetvntable(path);
+    return readAll(path);
+}
+
+QByteArray folderStoreFile(const QTemporaryDir &dir)
+{
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.addTableItem(smallWorkbook(), QString("wb"));
+    const QString path = dir.filePath("t.tvntbz");
+    model.saveonetablefolder(path, "Folder1");
+    return readAll(path);
+}
+
+QByteArray recordingFolderFile(const QTemporaryDir &dir)
+{
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    auto rec = std::make_shared<TvnSamData>();
+    rec->fileinfo().insert("filename", QString("r.abf"));
+    ChannelMap channels;
+    channels.insert("Im", std::make_shared<TvnChannel>(SampleArray({1.5, -2.25, 3.0}),
+                                                       Dict{{"channelname", "Im"}, {"unit", "pA"}, {"fs", 1000.0}}));
+    rec->insert("sweep0", std::make_shared<TracestoreSweep>(channels, "sweep0"));
+    model.addDataItem(rec, QString("trace"));
+    const QString path = dir.filePath("d.tvndat");
+    model.savedatafolder(path, "Folder1");
+    return readAll(path);
+}
+
+QByteArray figureFile(const QTemporaryDir &dir)
+{
+    chart::testing::ChartFixture f;
+    f.curve("ax0", {0, 1, 2}, {1, 4, 9});
+    const QString path = dir.filePath("f.tvnfig");
+    h5::File file = h5::createPyTablesFile(path);
+    h5::writeAttribute(file.root().id(), "version", h5::PyValue(chart::figversion()));
+    chart::writeFigureGroup(f.s, Dict{{"figtype", "XYcurve"}}, Dict{{"itemname", "fig"}},
+                            h5::createPyGroup(file.root(), "fig"));
+    file.commit();
+    return readAll(path);
+}
+
+QByteArray modelFile(const QTemporaryDir &dir, bool layoutOne)
+{
+    auto m = smallModel(2);
+    m->event("signal0").setSignal(stageTable(0, {5, 2, 3}, 3, 3));
+    const QString path = dir.filePath(layoutOne ? "m1.tvnmd" : "m2.tvnmd");
+    layoutOne ? toolbox::savemodel(*m, path) : toolbox::savemodelv2(*m, path);
+    return readAll(path);
+}
+
+void readFigure(const QString &path)
+{
+    const h5::File file = h5::File::openRead(path);
+    chart::Chartsettings back(std::make_shared<plot::Figure>(QSizeF(8, 4), 100));
+    chart::readFigureGroup(back, file.root().openGroup("fig"));
+}
+
+void readRecordingFolder(const QString &path)
+{
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.loaddatafolder(path);
+}
+
+void readFolderStore(const QString &path)
+{
+    Projecttree model("3.1.0");
+    model.projectInit();
+    model.initviewfolder();
+    model.loadtablefolder(path);
+}
+
+struct StoreTarget {
+    const char *name;
+    QByteArray valid;
+    std::function<void(const QString &path)> read;
+};
+
+std::vector<StoreTarget> storeTargets(const QTemporaryDir &dir)
+{
+    return {
+        {"tvntb", workbookFile(dir), [](const QString &p) { TvnTbModel::readtvntable(p); }},
+        {"tvntbz", folderStoreFile(dir), readFolderStore},
+        {"tvndat", recordingFolderFile(dir), readRecordingFolder},
+        {"tvnfig", figureFile(dir), readFigure},
+        {"tvnmd1", modelFile(dir, true), [](const QString &p) { toolbox::loadModelFile(p); }},
+        {"tvnmd2", modelFile(dir, false), [](const QString &p) { toolbox::loadModelFile(p); }},
+    };
+}
+
+// Byte mutations that reach the store's inner structures: bit flips, bytes set to extremes, a
+// 4- or 8-byte word made huge, and now and then a cut.
+void mutateStore(QByteArray &b, std::mt19937 &rng)
+{
+    std::uniform_int_distribution<qsizetype> at(0, b.size() - 1);
+    switch (rng() % 6) {
+    case 0:
+        b.truncate(at(rng));
+        break;
+    case 1:
+    case 2:
+        for (int i = 0, n = 1 + int(rng() % 4); i < n; ++i)
+            b[at(rng)] ^= char(1u << (rng() % 8));
+        break;
+    case 3:
+        b[at(rng)] = char(std::array<unsigned char, 5>{0, 1, 0x7f, 0x80, 0xff}[rng() % 5]);
+        break;
+    case 4: {
+        const qsizetype p = at(rng) & ~qsizetype(3);
+        putLE<std::uint32_t>(b, p, std::array<std::uint32_t, 4>{0xFFFFFFFFu, 0x7FFFFFFFu, 0x10000u, 0}[rng() % 4]);
+        break;
+    }
+    default: {
+        const qsizetype p = at(rng) & ~qsizetype(7);
+        putLE<std::uint64_t>(b, p, std::array<std::uint64_t, 3>{~0ull, 1ull << 40, 0x1000}[rng() % 3]);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+// Files that crashed or hung the store library: the rows of a text column were read through heap
+// records (object table, sizes, free space) the library trusted.
+TEST(StoreFuzz, FilesThatCrashedAreRefused)
+{
+    const struct {
+        const char *file;
+        std::function<void(const QString &)> read;
+    } cases[] = {
+        {"damaged-vlen-heap.tvntb", [](const QString &p) { TvnTbModel::readtvntable(p); }},
+        {"damaged-vlen-size.tvntbz", readFolderStore},
+        {"damaged-vlen-loop.tvntbz", readFolderStore},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = QStringLiteral(TVN_TEST_DATA_DIR "/") + QLatin1String(c.file);
+        ASSERT_TRUE(QFile::exists(path));
+        try {
+            c.read(path);
+        } catch (const Error &e) {
+            EXPECT_FALSE(e.message().isEmpty());
+        }
+    }
+}
+
+TEST(StoreFuzz, CorruptStoresNeverCrash)
+{
+    QTemporaryDir dir;
+    const std::vector<StoreTarget> targets = storeTargets(dir);
+    const QByteArray seed = qgetenv("TVN_FUZZ_SEED");
+    std::mt19937 rng(seed.isEmpty() ? 4242u : seed.toUInt());
+    // Each format gets a few seconds at most, so the run stays short on a slow machine.
+    const QByteArray budget = qgetenv("TVN_FUZZ_SECONDS");
+    const auto perTarget = std::chrono::milliseconds(int((budget.isEmpty() ? 4.0 : budget.toDouble()) * 1000));
+    for (const StoreTarget &t : targets) {
+        SCOPED_TRACE(t.name);
+        ASSERT_FALSE(t.valid.isEmpty());
+        if (const QByteArray keep = qgetenv("TVN_FUZZ_KEEP"); !keep.isEmpty())  // seeds for other tools
+            writeFile(dir, QString::fromLocal8Bit(keep) + QStringLiteral("/valid.") + t.name, t.valid);
+        EXPECT_NO_THROW(t.read(writeFile(dir, QStringLiteral("valid.") + t.name, t.valid)));
+        const auto until = std::chrono::steady_clock::now() + perTarget;
+        int errors = 0, runs = 0;
+        for (; runs < 3000 && std::chrono::steady_clock::now() < until; ++runs) {
+            QByteArray b = t.valid;
+            for (int r = 0, rounds = 1 + int(rng() % 3); r < rounds; ++r)
+                mutateStore(b, rng);
+            const QString path = writeFile(dir, QStringLiteral("f.") + t.name, b);
+            try {
+                t.read(path);
+            } catch (const Error &) {
+                ++errors;
+            }
+        }
+        EXPECT_GT(errors, 0) << runs << " runs";
+    }
+}
