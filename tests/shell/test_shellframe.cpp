@@ -39,7 +39,7 @@ QString testHome()
 const bool kHomeReady = !testHome().isEmpty();
 
 // Answers the window's dialogs as a test script says.
-class FakeDialogs : public tvn::shell::UserDialogs {
+class FakeDialogs : public tvn::UserDialogs {
 public:
     QList<QPair<QString, QString>> informations;  // (title, text) of each information box
     int informationAnswer = QMessageBox::Yes;

@@ -25,7 +25,7 @@ using namespace tvn;
 
 namespace {
 
-class ScriptedDialogs : public tvn::shell::UserDialogs {
+class ScriptedDialogs : public tvn::UserDialogs {
 public:
     QStringList shown;  // titles of the message boxes, in order
     QString saveAnswer, openAnswer, folderAnswer;
