@@ -26,6 +26,7 @@
 #include "chart/figtextdialog.h"
 #include "chart/guides.h"
 #include "config/prefstore.h"
+#include "config/settingkeys.h"
 #include "config/sharedparams.h"
 #include "core/sheetundo.h"
 #include "h5/pytables.h"
@@ -368,12 +369,9 @@ void Fig2DCore::defautrcparm()
 
 void Fig2DCore::applyPlotSettings()
 {
-    QString style = QStringLiteral("default");
-    QString rcpath;
-    if (IniSection *mpl = baseconfig()[QStringLiteral("matplotlib")]) {
-        style = mpl->get(QStringLiteral("pltstyle"), style).toString();
-        rcpath = mpl->get(QStringLiteral("mplrcpath")).toString();
-    }
+    const IniSection &root = baseconfig().document().root();
+    const QString style = readSetting(root, settingkeys::pltstyle).toString();
+    const QString rcpath = storedSetting(root, settingkeys::mplrcpath).toString();
     // a style is about looks: where figures are saved stays as the session set it
     const QVariant savedir = plot::rc().value(QStringLiteral("savefig.directory"));
     try {
