@@ -19,7 +19,7 @@ using namespace tvn;
 
 namespace {
 
-class QuietDialogs : public shell::UserDialogs {
+class QuietDialogs : public tvn::UserDialogs {
 public:
     QString savePath;
     int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }

@@ -22,7 +22,7 @@ using namespace tvn;
 
 namespace {
 
-class QuietDialogs : public shell::UserDialogs {
+class QuietDialogs : public tvn::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &, const QString &text, int) override

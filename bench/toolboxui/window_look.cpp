@@ -23,7 +23,7 @@
 
 #include "chart/chartcore.h"
 #include "core/workbook.h"
-#include "shell/userdialogs.h"
+#include "widgets/userdialogs.h"
 #include "toolbox/signalextraction.h"
 #include "toolboxdlg/toolboxdialogs.h"
 #include "toolboxui/blockadebench.h"
@@ -60,7 +60,7 @@ public:
     bool question(QWidget *, const QString &, const QString &) override { return true; }
 };
 
-class Dialogs : public shell::UserDialogs {
+class Dialogs : public tvn::UserDialogs {
 public:
     QString path;
     QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return path; }

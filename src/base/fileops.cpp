@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include "base/errors.h"
 
@@ -56,6 +58,18 @@ QFileDevice::Permissions defaultPermissions()
 }
 
 }  // namespace
+
+QString createTempBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    if (info.fileName().isEmpty() || !info.absoluteDir().exists())
+        throw IOError(QStringLiteral("cannot write '%1': the folder does not exist").arg(target));
+    QTemporaryFile temp(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        throw IOError(QStringLiteral("cannot write '%1': %2").arg(target, temp.errorString()));
+    return temp.fileName();
+}
 
 void replaceFile(const QString &temp, const QString &target)
 {

@@ -7,6 +7,11 @@
 
 namespace tvn {
 
+// A new empty file beside `target` (".<name>.XXXXXX" in its folder, made exclusively so that no
+// other writer shares it), closed, for the caller to write whole and move over `target` with
+// replaceFile. IOError when `target` names no file, its folder does not exist or refuses the file.
+QString createTempBeside(const QString &target);
+
 // Moves `temp` over `target` (replacing it atomically where the system can). The new file keeps
 // the permissions of the file it replaces, or the user's default for a new file. On failure the
 // temporary file is removed, `target` is left as it was and IOError is thrown.

@@ -30,6 +30,7 @@
 #include "chartdoc/guides.h"
 #include "chartdoc/spiketrain.h"
 #include "config/prefstore.h"
+#include "config/settingkeys.h"
 #include "config/sharedparams.h"
 #include "core/sheetundo.h"
 #include "h5/pytables.h"

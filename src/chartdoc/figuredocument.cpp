@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "chartdoc/figfile.h"
 #include "config/prefstore.h"
+#include "config/settingkeys.h"
 #include "core/sheetundo.h"
 #include "h5/pytables.h"
 #include "plot/rcparams.h"
@@ -147,12 +148,9 @@ void FigureDocument::defautrcparm()
 
 void FigureDocument::applyPlotSettings()
 {
-    QString style = QStringLiteral("default");
-    QString rcpath;
-    if (IniSection *mpl = baseconfig()[QStringLiteral("matplotlib")]) {
-        style = mpl->get(QStringLiteral("pltstyle"), style).toString();
-        rcpath = mpl->get(QStringLiteral("mplrcpath")).toString();
-    }
+    const IniSection &root = baseconfig().document().root();
+    const QString style = readSetting(root, settingkeys::pltstyle).toString();
+    const QString rcpath = storedSetting(root, settingkeys::mplrcpath).toString();
     // a style is about looks: where figures are saved stays as the session set it
     const QVariant savedir = plot::rc().value(QStringLiteral("savefig.directory"));
     try {

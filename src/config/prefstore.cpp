@@ -10,6 +10,7 @@
 #include "base/errors.h"
 #include "base/version.h"
 #include "config/pathfinder.h"
+#include "config/settingkeys.h"
 #include "config/settingsbase.h"
 
 Q_LOGGING_CATEGORY(lcPrefstore, "prefstore")
@@ -150,10 +151,11 @@ std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets)
                 throw IOError(QStringLiteral("Cannot move the broken settings file \"%1\" aside.").arg(*path));
             cfg = std::make_unique<Settingsbase>(path, secrets);
         }
-        const IniSection *general = cfg->document().root().findSection(QStringLiteral("General"));
-        const QVariant version = general ? general->get(QStringLiteral("version")) : QVariant();
-        rebuild = !general || !version.isValid() || version.toString() != programVersion() ||
-                  !cfg->document().root().findSection(QStringLiteral("matplotlib"));
+        const IniSection &root = cfg->document().root();
+        const QVariant version = storedSetting(root, settingkeys::version);
+        rebuild = !root.findSection(QString::fromLatin1(settingkeys::version.section)) || !version.isValid() ||
+                  version.toString() != programVersion() ||
+                  !root.findSection(QString::fromLatin1(settingkeys::mplrcpath.section));
         if (rebuild) {
             for (const QString &name : defaults.keys())
                 cfg->setItem(name, defaults.section(name));
@@ -166,8 +168,8 @@ std::unique_ptr<Settingsbase> initConfig(std::shared_ptr<SecretStore> secrets)
             cfg->setItem(name, defaults.section(name));
     }
     cfg->setFilename(path);
-    cfg->document().root().section(QStringLiteral("matplotlib")).set(QStringLiteral("mplrcpath"), defaultMplrcPath());
-    cfg->document().root().section(QStringLiteral("General")).set(QStringLiteral("modelpath"), defaultModelPath());
+    writeSetting(cfg->document().root(), settingkeys::mplrcpath, defaultMplrcPath());
+    writeSetting(cfg->document().root(), settingkeys::modelpath, defaultModelPath());
     cfg->write();
     return cfg;
 }

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "base/version.h"
+#include "config/settingkeys.h"
 
 namespace tvn {
 
@@ -28,37 +28,16 @@ namespace {
 
 IniSection buildDefaults()
 {
-    IniSection general;
-    general.set(QStringLiteral("version"), programVersion());
-    general.set(QStringLiteral("windowstyle"), QStringLiteral("default"));
-    general.set(QStringLiteral("iconstyle"), QStringLiteral("blue"));
-    general.set(QStringLiteral("language"), QStringLiteral("zh-CN"));
-    general.set(QStringLiteral("theme"), QStringLiteral("lightblue"));
-    general.set(QStringLiteral("modelpath"), defaultModelPath());
-
-    IniSection mpl;
-    mpl.set(QStringLiteral("pltstyle"), QStringLiteral("default"));
-    mpl.set(QStringLiteral("figwidth"), 12);
-    mpl.set(QStringLiteral("figheight"), 10);
-    mpl.set(QStringLiteral("figdpi"), 100);
-    mpl.set(QStringLiteral("colormap"), QStringLiteral("jet"));
-    mpl.set(QStringLiteral("mplrcpath"), defaultMplrcPath());
-
-    IniSection pg;
-    pg.set(QStringLiteral("originalcolor"), QStringLiteral("#1f77b4ff"));
-    pg.set(QStringLiteral("fitcolor"), QStringLiteral("#ff7f0eff"));
-    pg.set(QStringLiteral("curvecolor"), QStringLiteral("#2ca02cff"));
-    pg.set(QStringLiteral("plotDataitemcolor"), QStringLiteral("blue"));
-    pg.set(QStringLiteral("curosecolor"), QStringLiteral("#DAA520"));
-    pg.set(QStringLiteral("curosewidth"), 3);
-    pg.set(QStringLiteral("baselinecolor"), QStringLiteral("red"));
-    pg.set(QStringLiteral("labelcolor"), QStringLiteral("#DAA520"));
-    pg.set(QStringLiteral("labelmarkersize"), 15);
-
-    IniSection nano;
-    nano.set(QStringLiteral("mergeth"), 1);
-    nano.set(QStringLiteral("baselinepoint"), 100);
-    nano.set(QStringLiteral("th"), 3);
+    IniSection table;
+    for (const SettingRow &row : settingTable()) {
+        if (!row.written)
+            continue;
+        const QString section = QString::fromLatin1(row.key.section);
+        IniSection *into = table.findSection(section);
+        if (!into)
+            into = &table.setSection(section, IniSection());
+        into->set(QString::fromLatin1(row.key.name), row.value);
+    }
 
     IniSection gpt;
     gpt.set(QStringLiteral("backend"), QStringLiteral("Ollama"));
@@ -68,11 +47,6 @@ IniSection buildDefaults()
     IniSection chat;
     chat.setSection(QStringLiteral("gpt"), gpt);
 
-    IniSection table;
-    table.setSection(QStringLiteral("General"), general);
-    table.setSection(QStringLiteral("matplotlib"), mpl);
-    table.setSection(QStringLiteral("pyqtgraph"), pg);
-    table.setSection(QStringLiteral("nanopore"), nano);
     table.setSection(QStringLiteral("raridovuvuzured"), chat);
     return table;
 }

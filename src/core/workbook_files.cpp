@@ -6,8 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 #include <matio.h>
 
@@ -383,15 +381,6 @@ MatVarPtr matVariable(const QString &name, const Array2D &a)
     return MatVarPtr(v);
 }
 
-QString tempPathBeside(const QString &path)
-{
-    const QFileInfo target(path);
-    if (target.fileName().isEmpty() || !target.dir().exists())
-        throw IOError(QStringLiteral("cannot write '%1': the folder does not exist").arg(path));
-    return target.dir().filePath(
-        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
-}
-
 }  // namespace
 
 QString TvnTbModel::savetvntable(const QString &fileobj) const
@@ -435,7 +424,7 @@ void TvnTbModel::to_csv(const QString &basename, bool index) const
 
 void TvnTbModel::to_mat(const QString &filename) const
 {
-    const QString temp = tempPathBeside(filename);
+    const QString temp = createTempBeside(filename);
     const QByteArray tmp = QFile::encodeName(temp);
     mat_t *mat = Mat_CreateVer(tmp.constData(), nullptr, MAT_FT_MAT5);
     if (!mat)

@@ -4,8 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 #include <xlsxwriter.h>
 
@@ -16,11 +14,7 @@ namespace tvn::h5 {
 
 ExcelFile::ExcelFile(const QString &path) : m_path(path)
 {
-    const QFileInfo target(path);
-    if (target.fileName().isEmpty() || !target.dir().exists())
-        throw IOError(QStringLiteral("cannot write '%1': the folder does not exist").arg(path));
-    m_tempPath = target.dir().filePath(
-        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    m_tempPath = createTempBeside(path);
     const QByteArray tmp = QFile::encodeName(m_tempPath);
     m_book = workbook_new(tmp.constData());
     if (!m_book)

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include "base/errors.h"
 #include "base/fileops.h"
@@ -216,15 +215,9 @@ File &File::operator=(File &&o) noexcept
 File File::create(const QString &path)
 {
     ensureFiltersRegistered();
-    const QFileInfo target(path);
-    if (target.fileName().isEmpty())
-        throw IOError(QStringLiteral("cannot write '%1': not a file name").arg(path));
-    if (!target.dir().exists())
-        throw IOError(QStringLiteral("cannot write '%1': the folder does not exist").arg(path));
     File f;
     f.m_path = path;
-    f.m_tempPath = target.dir().filePath(
-        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    f.m_tempPath = createTempBeside(path);
     Handle fcpl(checkId(H5Pcreate(H5P_FILE_CREATE), QStringLiteral("cannot create file properties")));
     check(H5Pset_link_creation_order(fcpl, H5P_CRT_ORDER_TRACKED | H5P_CRT_ORDER_INDEXED),
           QStringLiteral("cannot set link order"));

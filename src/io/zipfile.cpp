@@ -297,13 +297,7 @@ void Reader::extract(const QString &name, const QString &target, std::uint64_t l
 
 Writer::Writer(const QString &path) : m_path(path)
 {
-    const QFileInfo info(path);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.%1.XXXXXX").arg(info.fileName()));
-    if (!temp.open())
-        throw IOError(QStringLiteral("cannot write in %1: %2").arg(info.absolutePath(), temp.errorString()));
-    temp.setAutoRemove(false);
-    m_temp = temp.fileName();
-    temp.close();
+    m_temp = createTempBeside(path);
     m_lock = lockFile(m_temp, true);
     int error = 0;
     m_zip = zip_open(QFile::encodeName(m_temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);

@@ -48,9 +48,9 @@ const WindowKind &Shellframe::windowKind()
 {
     // Decided once per process: the window class cannot change while it runs.
     static const WindowKind kind = [] {
-        WindowKind k = chooseWindowKind(setting(QStringLiteral("General"), QStringLiteral("windowstyle")), sysstr());
+        WindowKind k = chooseWindowKind(storedSetting(settingkeys::windowstyle), sysstr());
         if (k.writeBack) {
-            setSetting(QStringLiteral("General"), QStringLiteral("windowstyle"), k.windowstyle);
+            setSetting(settingkeys::windowstyle, k.windowstyle);
             writeSettings();
         }
         return k;
@@ -67,10 +67,9 @@ Shellframe::Shellframe(const QMetaObject *slotsOf)
             m_labelmenul->setText(title);
     });
     setupUi(this);
-    pltstyle = setting(QStringLiteral("matplotlib"), QStringLiteral("pltstyle"), QStringLiteral("default"));
+    pltstyle = setting(settingkeys::pltstyle);
     theme = &tvntheme();
-    theme->setStyle(
-        setting(QStringLiteral("General"), QStringLiteral("theme"), QStringLiteral("lightblue")).toString());
+    theme->setStyle(setting(settingkeys::theme).toString());
     mdiMain->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 
     statusbar = new TvnStatusbar(this);

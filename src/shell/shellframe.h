@@ -15,8 +15,8 @@
 #include "shell/threadworker.h"
 #include "shell/tvntheme.h"
 #include "shell/updaterequest.h"
-#include "shell/userdialogs.h"
 #include "widgets/chromekit.h"
+#include "widgets/userdialogs.h"
 
 #include "ui_shellform.h"
 
@@ -107,8 +107,8 @@ public:
     static bool isNewerVersion(const QString &published, const QString &running);
 
     // The message boxes and file dialogs of the window (replaced in tests).
-    tvn::shell::UserDialogs &dialogs() const { return *m_dialogs; }
-    void setDialogs(std::unique_ptr<tvn::shell::UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+    tvn::UserDialogs &dialogs() const { return *m_dialogs; }
+    void setDialogs(std::unique_ptr<tvn::UserDialogs> dialogs) { m_dialogs = std::move(dialogs); }
 
     // console
     void setConsoleFactory(tvn::shell::ConsoleFactory factory) { m_consoleFactory = std::move(factory); }
@@ -181,5 +181,5 @@ private:
     TVNAction *m_labelmenul = nullptr;
     QActionGroup *m_themeGroup = nullptr;
     tvn::shell::ConsoleFactory m_consoleFactory;
-    std::unique_ptr<tvn::shell::UserDialogs> m_dialogs = std::make_unique<tvn::shell::UserDialogs>();
+    std::unique_ptr<tvn::UserDialogs> m_dialogs = std::make_unique<tvn::UserDialogs>();
 };

@@ -142,7 +142,7 @@ QString Shellframe::sampleProjectPath()
 
 void Shellframe::opentestmodel()
 {
-    QString path = setting(QStringLiteral("General"), QStringLiteral("modelpath")).toString();
+    QString path = setting(settingkeys::modelpath).toString();
     const int answer =
         dialogs().information(this, translate("Tarvena", "Load Build in Test Model"),
                               translate("Tarvena", "Load Project will delete current data, please confirm!)"),

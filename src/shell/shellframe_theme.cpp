@@ -45,8 +45,8 @@ void Shellframe::update_theme_event(const QVariant &themeArg)
             }
         }
     }
-    setSetting(QStringLiteral("General"), QStringLiteral("theme"), theme->style());
-    setSetting(QStringLiteral("General"), QStringLiteral("iconstyle"), theme->icostyle());
+    setSetting(settingkeys::theme, theme->style());
+    setSetting(settingkeys::iconstyle, theme->icostyle());
     writeSettings();
     setStyleSheet(CommonHelper::readQss(theme->qssfile()));
     setqss(theme->icostyle());
@@ -73,9 +73,9 @@ void Shellframe::setwindowstle()
     if (!action)
         return;
     const QString chosen = action->text();
-    const QVariant stored = setting(QStringLiteral("General"), QStringLiteral("windowstyle"));
+    const QVariant stored = storedSetting(settingkeys::windowstyle);
     if (!stored.isValid() || stored.toString() != chosen) {
-        setSetting(QStringLiteral("General"), QStringLiteral("windowstyle"), chosen);
+        setSetting(settingkeys::windowstyle, chosen);
         writeSettings();
     }
 }
@@ -101,5 +101,5 @@ void Shellframe::setpltstyle()
         return;
     }
     pltstyle = QStringList{chosen};
-    setSetting(QStringLiteral("matplotlib"), QStringLiteral("pltstyle"), QStringList{chosen});
+    setSetting(settingkeys::pltstyle, QStringList{chosen});
 }

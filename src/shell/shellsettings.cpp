@@ -4,19 +4,19 @@
 
 namespace tvn::shell {
 
-QVariant setting(const QString &section, const QString &key, const QVariant &fallback)
+QVariant setting(const SettingKey &key)
 {
-    IniSection *s = baseconfig().document().root().findSection(section);
-    return s ? s->get(key, fallback) : fallback;
+    return readSetting(baseconfig().document().root(), key);
 }
 
-void setSetting(const QString &section, const QString &key, const QVariant &value)
+QVariant storedSetting(const SettingKey &key)
 {
-    IniSection &root = baseconfig().document().root();
-    IniSection *s = root.findSection(section);
-    if (!s)
-        s = &root.setSection(section, IniSection());
-    s->set(key, value);
+    return tvn::storedSetting(baseconfig().document().root(), key);
+}
+
+void setSetting(const SettingKey &key, const QVariant &value)
+{
+    writeSetting(baseconfig().document().root(), key, value);
 }
 
 void writeSettings()
@@ -26,22 +26,17 @@ void writeSettings()
 
 QString updateIndexUrl()
 {
-    return setting(QStringLiteral("General"), QStringLiteral("updateurl"),
-                   QStringLiteral("https://tarvena.org/pypi/tarvena/json"))
-        .toString();
+    return setting(settingkeys::updateurl).toString();
 }
 
 QString installPageUrl()
 {
-    return setting(QStringLiteral("General"), QStringLiteral("installurl"),
-                   QStringLiteral("https://tarvena.org/install"))
-        .toString();
+    return setting(settingkeys::installurl).toString();
 }
 
 QString websiteUrl()
 {
-    return setting(QStringLiteral("General"), QStringLiteral("website"), QStringLiteral("https://tarvena.org"))
-        .toString();
+    return setting(settingkeys::website).toString();
 }
 
 }  // namespace tvn::shell

@@ -1,14 +1,18 @@
 #pragma once
-// The shell's reads and writes of the settings object.
+// The shell's reads and writes of the settings object, by the keys of the settings table.
 #include <QString>
 #include <QVariant>
 
+#include "config/settingkeys.h"
+
 namespace tvn::shell {
 
-// The value of `key` in `section`, or `fallback` when the section or key is missing.
-QVariant setting(const QString &section, const QString &key, const QVariant &fallback = QVariant());
+// The value of `key`, or its default when the file lacks it.
+QVariant setting(const SettingKey &key);
+// The value of `key` as the file has it; null when missing.
+QVariant storedSetting(const SettingKey &key);
 // Changes a key in memory; `writeSettings` writes the file.
-void setSetting(const QString &section, const QString &key, const QVariant &value);
+void setSetting(const SettingKey &key, const QVariant &value);
 void writeSettings();
 
 // Addresses the shell opens; settings so that a packager can point them elsewhere.

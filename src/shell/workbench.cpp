@@ -57,7 +57,7 @@ Tarvena::Tarvena() : Shellframe(&staticMetaObject)
         printLine(QString::fromUtf8(e.what()));
         const QString locale = QLocale::system().name();
         lang = locale.contains(QLatin1String("zh")) ? QStringLiteral("zh-CN") : QStringLiteral("eng");
-        setSetting(QStringLiteral("General"), QStringLiteral("language"), lang);
+        setSetting(settingkeys::language, lang);
     }
     if (lang == QLatin1String("zh-CN"))
         _toChinese();
@@ -222,7 +222,9 @@ void Tarvena::readini()
         return;
     }
     printLine(QStringLiteral("test"));
-    lang = setting(QStringLiteral("General"), QStringLiteral("language"), QStringLiteral("eng")).toString();
+    // A file that lost its language key opens in English, not in the first run's language.
+    const QVariant language = storedSetting(settingkeys::language);
+    lang = language.isValid() ? language.toString() : QStringLiteral("eng");
     restoreGeometry(ini.value(QStringLiteral("geometry")).toByteArray());
     restoreState(ini.value(QStringLiteral("windowState")).toByteArray());
 }

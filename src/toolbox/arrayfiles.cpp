@@ -5,13 +5,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <matio.h>
 
 #include "base/errors.h"
+#include "base/fileops.h"
 #include "io/zipfile.h"
 
 namespace tvn::toolbox {
@@ -70,17 +69,7 @@ QString writeNpzFile(const QString &path, const std::vector<NamedArray> &arrays)
 void writeMatFile(const QString &path, const std::vector<NamedArray> &arrays, bool compress)
 {
     const QString target = withSuffix(path, ".mat");
-    const QFileInfo info(target);
-    if (!info.absoluteDir().exists())
-        throw IOError(QStringLiteral("No such file or directory: '%1'").arg(target));
-    QString temp;
-    {
-        QTemporaryFile t(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        t.setAutoRemove(false);
-        if (!t.open())
-            throw IOError(QStringLiteral("Cannot write '%1': %2").arg(target, t.errorString()));
-        temp = t.fileName();
-    }
+    const QString temp = createTempBeside(target);
     const QByteArray tempName = QFile::encodeName(temp);
     mat_t *mat = Mat_CreateVer(tempName.constData(), nullptr, MAT_FT_MAT5);
     if (!mat) {

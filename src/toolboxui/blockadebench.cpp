@@ -26,8 +26,8 @@
 #include "data/samplearray.h"
 #include "dsp/spectral.h"
 #include "fastview/tracecurve.h"
-#include "shell/userdialogs.h"
 #include "shell/workbench.h"
+#include "widgets/userdialogs.h"
 
 Q_LOGGING_CATEGORY(lcToolbox, "tarvena.toolbox")
 
@@ -96,7 +96,7 @@ std::pair<double, double> findstep(std::span<const double> s)
 RaridovuVuzuRed::RaridovuVuzuRed(QWidget *parent, Dict info_) : RaridovuVuzuRedUi(parent, std::move(info_))
 {
     qRegisterMetaType<tvn::TvnTbModel *>();
-    dialogs = std::make_shared<shell::UserDialogs>();
+    dialogs = std::make_shared<tvn::UserDialogs>();
     clock = [] { return QTime::currentTime(); };
     notice = [this](const QString &title, const QString &text) {
         auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, this);

@@ -31,10 +31,10 @@ class QItemSelection;
 
 namespace tvn {
 class Sheetgrid;
+class UserDialogs;
 class TvnTbModel;
 }  // namespace tvn
 namespace tvn::shell {
-class UserDialogs;
 class ToolboxWindow;
 }  // namespace tvn::shell
 namespace tvn::fastview {
@@ -139,7 +139,7 @@ public:
 
     // ---- what the window reaches outside itself ----
     ToolboxDialogHooks hooks;
-    std::shared_ptr<shell::UserDialogs> dialogs;
+    std::shared_ptr<tvn::UserDialogs> dialogs;
     // Notices ("Alert"/"Finished" and the like): opened without a nested event loop.
     std::function<void(const QString &title, const QString &text)> notice;
     BatchServices services = BatchServices::standard();

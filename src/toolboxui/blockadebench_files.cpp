@@ -30,7 +30,6 @@
 #include "plot/gridspec.h"
 #include "plot/image.h"
 #include "plotcanvas/canvas.h"
-#include "shell/userdialogs.h"
 #include "toolbox/analyses.h"
 #include "toolbox/arrayfiles.h"
 #include "toolbox/exports.h"
@@ -38,6 +37,7 @@
 #include "toolboxui/blockadebench.h"
 #include "toolboxui/blockadebench_text.h"
 #include "toolboxui/eventsummaryfig.h"
+#include "widgets/userdialogs.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 

@@ -14,6 +14,7 @@
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "config/prefstore.h"
+#include "config/settingkeys.h"
 #include "plot/axes.h"
 #include "plot/lines.h"
 #include "plot/rcparams.h"
@@ -180,13 +181,12 @@ TracePlotWidget *TracePlotWidget::fromSettings(QWidget *parent)
 {
     QString rcPath;
     int dpi = 100;
-    if (IniSection *mpl = baseconfig()[QStringLiteral("matplotlib")]) {
-        rcPath = mpl->get(QStringLiteral("mplrcpath")).toString();
-        bool ok = false;
-        const int value = int(mpl->get(QStringLiteral("figdpi"), 100).toString().toDouble(&ok));
-        if (ok && value > 0)
-            dpi = value;
-    }
+    const IniSection &root = baseconfig().document().root();
+    rcPath = storedSetting(root, settingkeys::mplrcpath).toString();
+    bool ok = false;
+    const int value = int(readSetting(root, settingkeys::figdpi).toString().toDouble(&ok));
+    if (ok && value > 0)
+        dpi = value;
     return new TracePlotWidget(parent, rcPath, dpi);
 }
 

@@ -84,7 +84,6 @@ TvnSeriers seriesOf(const Sheetgrid &sheet, int column)
 
 Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
 {
-    alertHandler = [this](const QString &title, const QString &text) { QMessageBox::information(this, title, text); };
     extractDialog = [this](const std::optional<Dict> &, std::pair<double, double>) -> std::optional<Dict> {
         notice(tr("The extraction dialog is not available in this build."));
         return std::nullopt;
@@ -155,14 +154,12 @@ Tracebench::~Tracebench() = default;
 
 void Tracebench::alert(const QString &text)
 {
-    if (alertHandler)
-        alertHandler(tr("Alert"), text);
+    dialogs->information(this, tr("Alert"), text, QMessageBox::Ok);
 }
 
 void Tracebench::noticeText(const QString &title, const QString &text)
 {
-    if (noticeHandler)
-        noticeHandler(title, text);
+    dialogs->information(this, title, text, QMessageBox::Ok);
 }
 
 std::optional<SampleSpan> Tracebench::cursorSpan()

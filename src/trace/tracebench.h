@@ -80,8 +80,6 @@ public:
     std::function<std::pair<std::vector<std::vector<double>>, std::array<double, 4>>(std::span<const double>,
                                                                                      double fs)>
         superlets;
-    // Error boxes: title "Alert".
-    std::function<void(const QString &title, const QString &text)> alertHandler;
 
     // The cursor range of the channel in view as a forward range; a Notice and none when empty.
     std::optional<SampleSpan> cursorSpan();

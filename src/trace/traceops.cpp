@@ -6,8 +6,6 @@
 #include <type_traits>
 
 #include <QDir>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <sndfile.h>
 
@@ -232,26 +230,9 @@ std::vector<std::int16_t> toPcm16(std::span<const double> x)
     return out;
 }
 
-namespace {
-
-// A temporary file beside `target`, closed, whose name the caller writes and renames.
-QString tempBeside(const QString &target)
-{
-    const QFileInfo info(target);
-    if (!info.absoluteDir().exists())
-        throw IOError(QStringLiteral("No such file or directory: '%1'").arg(target));
-    QTemporaryFile t(info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-    t.setAutoRemove(false);
-    if (!t.open())
-        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(target, t.errorString()));
-    return t.fileName();
-}
-
-}  // namespace
-
 void writeWav(const QString &path, std::span<const std::int16_t> samples, int rate)
 {
-    const QString temp = tempBeside(path);
+    const QString temp = createTempBeside(path);
     auto fail = [&](const QString &why) {
         QFile::remove(temp);
         throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, why));

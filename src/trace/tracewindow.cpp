@@ -231,7 +231,6 @@ Tracewindow::Tracewindow(QWidget *parent) : QMainWindow(parent)
                                                       info.value(QStringLiteral("itemname")).toString()},
                                                      workbook);
             });
-    noticeHandler = [this](const QString &title, const QString &text) { QMessageBox::information(this, title, text); };
 }
 
 Tracewindow::~Tracewindow() = default;
@@ -353,8 +352,7 @@ void Tracewindow::bindActions()
 
 void Tracewindow::notice(const QString &text)
 {
-    if (noticeHandler)
-        noticeHandler(QCoreApplication::translate("Tracewindow", "Notice"), text);
+    dialogs->information(this, QCoreApplication::translate("Tracewindow", "Notice"), text, QMessageBox::Ok);
 }
 
 bool Tracewindow::requireData()

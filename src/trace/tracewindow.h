@@ -28,6 +28,7 @@
 #include "trace/tracestate.h"
 #include "ui_tracebench.h"
 #include "widgets/databars.h"
+#include "widgets/userdialogs.h"
 
 namespace tvn::trace {
 
@@ -132,8 +133,8 @@ public:
     std::unique_ptr<Tracestate> model;
     SweepChannel currentview;
 
-    // How a notice reaches the user (an information box by default; tests record it).
-    std::function<void(const QString &title, const QString &text)> noticeHandler;
+    // The message boxes of the window (tests answer them).
+    std::shared_ptr<UserDialogs> dialogs = std::make_shared<UserDialogs>();
 
 public slots:
     void viewstart();

@@ -15,7 +15,7 @@ using namespace tvn;
 
 namespace {
 
-class ScriptedDialogs : public shell::UserDialogs {
+class ScriptedDialogs : public tvn::UserDialogs {
 public:
     QString savePath;
     QStringList texts;

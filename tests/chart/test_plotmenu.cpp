@@ -17,7 +17,7 @@ using namespace tvn;
 
 namespace {
 
-class ScriptedDialogs : public shell::UserDialogs {
+class ScriptedDialogs : public tvn::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &, const QString &text, int) override

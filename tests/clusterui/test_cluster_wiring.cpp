@@ -11,14 +11,14 @@
 #include "app/wiring.h"
 #include "clusterui/groupingwindow.h"
 #include "sheet/ledgerdesk.h"
-#include "shell/userdialogs.h"
 #include "shell/workbench.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 
 namespace {
 
-class QuietDialogs : public shell::UserDialogs {
+class QuietDialogs : public tvn::UserDialogs {
 public:
     QStringList shown;
     int warning(QWidget *, const QString &title, const QString &text, int) override

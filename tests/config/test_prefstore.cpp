@@ -8,6 +8,7 @@
 #include "base/version.h"
 #include "config/pathfinder.h"
 #include "config/prefstore.h"
+#include "config/settingkeys.h"
 #include "config/settingsbase.h"
 
 using namespace tvn;
@@ -225,6 +226,24 @@ TEST(Settingsbase, WithoutFileLivesInMemory)
     EXPECT_EQ(cfg["General"]->value("theme").toString(), "lightblue");
     EXPECT_FALSE(cfg.secretsPersistent());
     EXPECT_FALSE(cfg.filename());
+}
+
+TEST(SettingKeys, ReadsFallBackToTheTableAndWritesAddTheSection)
+{
+    IniDocument doc;
+    IniSection &root = doc.root();
+    // Nothing stored: the table's default, or null for the stored value.
+    EXPECT_EQ(readSetting(root, settingkeys::pltstyle).toString(), "default");
+    EXPECT_EQ(readSetting(root, settingkeys::figdpi).toInt(), 100);
+    EXPECT_FALSE(storedSetting(root, settingkeys::pltstyle).isValid());
+    writeSetting(root, settingkeys::pltstyle, QStringLiteral("ggplot"));
+    ASSERT_NE(root.findSection("matplotlib"), nullptr);
+    EXPECT_EQ(readSetting(root, settingkeys::pltstyle).toString(), "ggplot");
+    EXPECT_EQ(storedSetting(root, settingkeys::pltstyle).toString(), "ggplot");
+    // Keys the defaults file does not carry still have their default.
+    EXPECT_FALSE(defaultconfig().section("General").contains("updateurl"));
+    EXPECT_EQ(readSetting(root, settingkeys::website).toString(), "https://tarvena.org");
+    EXPECT_THROW(settingDefault(SettingKey{"General", "nosuchkey"}), KeyError);
 }
 
 TEST(SecretStore, WithoutKeyringSecretsLastForTheSession)

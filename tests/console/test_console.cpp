@@ -578,7 +578,7 @@ TEST(Console, PicturesAndInlineFiguresShowInTheConsole)
 
 namespace {
 
-class QuietDialogs : public shell::UserDialogs {
+class QuietDialogs : public tvn::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &, const QString &text, int) override

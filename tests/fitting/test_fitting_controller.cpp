@@ -6,8 +6,8 @@
 #include <QMdiSubWindow>
 
 #include "fittingtest.h"
-#include "shell/userdialogs.h"
 #include "shell/workbench.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::fitting;
@@ -15,7 +15,7 @@ using namespace tvn::fitting::testing;
 
 namespace {
 
-class QuietDialogs : public shell::UserDialogs {
+class QuietDialogs : public tvn::UserDialogs {
 public:
     QStringList shown;
     int warning(QWidget *, const QString &title, const QString &, int) override

@@ -10,7 +10,7 @@
 #include "chart/plotcharts.h"
 #include "fittingtest.h"
 #include "sheet/ledgerdesk.h"
-#include "shell/userdialogs.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 
@@ -34,7 +34,7 @@ TEST(CurveFitWiring, FittedSheetIsOneUndoableStepOfTheSheetWindow)
 
 namespace {
 
-class QuietDialogs : public shell::UserDialogs {
+class QuietDialogs : public tvn::UserDialogs {
 public:
     int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
     int warning(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }

@@ -21,7 +21,7 @@
 
 namespace {
 
-class CollectingDialogs : public tvn::shell::UserDialogs {
+class CollectingDialogs : public tvn::UserDialogs {
 public:
     QStringList texts;
     int information(QWidget *, const QString &title, const QString &text, int) override

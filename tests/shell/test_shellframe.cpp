@@ -40,7 +40,7 @@ QString testHome()
 const bool kHomeReady = !testHome().isEmpty();
 
 // Answers the window's dialogs as a test script says.
-class FakeDialogs : public tvn::shell::UserDialogs {
+class FakeDialogs : public tvn::UserDialogs {
 public:
     QList<QPair<QString, QString>> informations;  // (title, text) of each information box
     int informationAnswer = QMessageBox::Yes;
@@ -320,8 +320,8 @@ TEST(Shellframe, ThemesApplyStyleSheetIconsAndSettings)
     QAction *dark = w.menu_theme_->actions().at(1);
     dark->trigger();
     EXPECT_EQ(w.theme->style(), "dark");
-    EXPECT_EQ(tvn::shell::setting("General", "theme").toString(), "dark");
-    EXPECT_EQ(tvn::shell::setting("General", "iconstyle").toString(), "white");
+    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::theme).toString(), "dark");
+    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::iconstyle).toString(), "white");
     const QString file = *tvn::baseconfig().filename();
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -332,14 +332,14 @@ TEST(Shellframe, ThemesApplyStyleSheetIconsAndSettings)
 TEST(Shellframe, WindowStyleIsStoredOnlyWhenItChanges)
 {
     FakeController w;
-    tvn::shell::setSetting("General", "windowstyle", "default");
+    tvn::shell::setSetting(tvn::settingkeys::windowstyle, "default");
     tvn::shell::writeSettings();
     QAction *first = w.menuContainer["menuWindowstyle"]->actions().at(0);   // "default"
     QAction *second = w.menuContainer["menuWindowstyle"]->actions().at(1);  // "frameless"
     first->trigger();
-    EXPECT_EQ(tvn::shell::setting("General", "windowstyle").toString(), "default");
+    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::windowstyle).toString(), "default");
     second->trigger();
-    EXPECT_EQ(tvn::shell::setting("General", "windowstyle").toString(), "frameless");
+    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::windowstyle).toString(), "frameless");
     first->trigger();
 }
 
@@ -429,7 +429,7 @@ std::optional<QString> fetchLatest()
 TEST(UpdateCheck, ReadsTheVersionFromTheIndex)
 {
     TinyHttp server;
-    tvn::shell::setSetting("General", "updateurl", server.url());
+    tvn::shell::setSetting(tvn::settingkeys::updateurl, server.url());
     server.body = R"({"info": {"version": "9.9.9"}})";
     EXPECT_EQ(fetchLatest(), std::optional<QString>("9.9.9"));
     server.status = "404 Not Found";
@@ -448,7 +448,7 @@ TEST(UpdateCheck, ReadsTheVersionFromTheIndex)
     QTRY_VERIFY_WITH_TIMEOUT(w.init_thread.isNull(), 10000);
     EXPECT_FALSE(w.statusbar->pbt_update->isHidden());
     EXPECT_EQ(w.statusbar->currentMessage(), "New Version 9.9.9 is available!");
-    tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
+    tvn::shell::setSetting(tvn::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 
 TEST(UpdateCheck, LaunchedWorkerReportsOnceOnItsThread)
@@ -477,7 +477,7 @@ TEST(UpdateCheck, CancelledCheckGivesUpAtOnce)
 {
     QTcpServer silent;  // takes the connection, never answers
     silent.listen(QHostAddress::LocalHost, 0);
-    tvn::shell::setSetting("General", "updateurl",
+    tvn::shell::setSetting(tvn::settingkeys::updateurl,
                            QStringLiteral("http://127.0.0.1:%1/pypi/tarvena/json").arg(silent.serverPort()));
     ThreadWorker worker([]() -> QVariant {
         const auto version = Shellframe::getlatestverion();
@@ -490,7 +490,7 @@ TEST(UpdateCheck, CancelledCheckGivesUpAtOnce)
     job->cancel();
     ASSERT_TRUE(done.wait(2000));  // not the request's own time-out of minutes
     EXPECT_TRUE(done[0][0].toList().value(1).isNull());
-    tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
+    tvn::shell::setSetting(tvn::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 
 TEST(UpdateCheck, OnlyHttpsOrThisMachineIsAsked)

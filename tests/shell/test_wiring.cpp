@@ -21,7 +21,7 @@ using namespace tvn;
 
 namespace {
 
-class ScriptedDialogs : public shell::UserDialogs {
+class ScriptedDialogs : public tvn::UserDialogs {
 public:
     QStringList texts;  // the texts of the message boxes, in order
     int information(QWidget *, const QString &, const QString &text, int) override

@@ -25,7 +25,7 @@ using namespace tvn;
 
 namespace {
 
-class ScriptedDialogs : public tvn::shell::UserDialogs {
+class ScriptedDialogs : public tvn::UserDialogs {
 public:
     QStringList shown;  // titles of the message boxes, in order
     QString saveAnswer, openAnswer, folderAnswer;
@@ -591,13 +591,13 @@ TEST(Tarvena, ExportsOfCheckedTablesAndOfFolders)
 TEST(Tarvena, ChineseAndBack)
 {
     Window win;
-    const QVariant stored = tvn::shell::setting("General", "language");
+    const QVariant stored = tvn::shell::setting(tvn::settingkeys::language);
     win.w._toChinese();
     EXPECT_EQ(win.w.lang, "zh-CN");
     EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), QString::fromUtf8("保存项目"));
     // a switch lasts for this run: writing the window state keeps the stored language
     win.w.writeini();
-    EXPECT_EQ(tvn::shell::setting("General", "language"), stored);
+    EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::language), stored);
     win.w._toEnglish();
     EXPECT_EQ(win.w.lang, "eng");
     EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), "Save Project");
@@ -647,7 +647,7 @@ TEST(Tarvena, OpenTestModelOpensTheSampleProject)
 {
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(Shellframe::sampleProjectPath());
-    tvn::shell::setSetting("General", "modelpath", "/no/such/model.tvn");
+    tvn::shell::setSetting(tvn::settingkeys::modelpath, "/no/such/model.tvn");
     for (int round = 0; round < 2; ++round) {  // built, then read again
         Window win;
         win.dialogs->answer = QMessageBox::Yes;
@@ -913,7 +913,7 @@ TEST(Tarvena, ChineseSystemLocaleSelectsChinese)
     if (qEnvironmentVariableIsSet("TVN_LOCALE_CHILD")) {
         Window win;
         EXPECT_EQ(win.w.lang, "zh-CN");
-        EXPECT_EQ(tvn::shell::setting("General", "language").toString(), "zh-CN");
+        EXPECT_EQ(tvn::shell::setting(tvn::settingkeys::language).toString(), "zh-CN");
         EXPECT_EQ(win.w.actionContainer["actionSave"]->text(), QString::fromUtf8("保存项目"));
         return;
     }

@@ -290,7 +290,7 @@ TEST(TarvenaResults, TheRecordingViewHandsItsResultsToTheController)
     win.w.createRawDatafig({"Folder1", "Data", "data1"}, "data1");
     auto *view = qobject_cast<trace::Tracebench *>(win.w.mdiMain->subWindowList().value(0)->widget());
     ASSERT_TRUE(view);
-    view->noticeHandler = [](const QString &, const QString &) {};
+    view->dialogs = std::make_shared<Dialogs>();
     view->cv1->setValue(0.5);
     view->cv2->setValue(1.5);
 

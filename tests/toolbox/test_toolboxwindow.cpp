@@ -26,12 +26,12 @@
 #include "plot/axes.h"
 #include "plot/figure.h"
 #include "plot/lines.h"
-#include "shell/userdialogs.h"
 #include "shell/workbench.h"
 #include "toolbox/modelfile.h"
 #include "toolbox/signalextraction.h"
 #include "toolboxui/blockadebench.h"
 #include "toolboxui/eventsummaryfig.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
@@ -40,7 +40,7 @@ namespace {
 
 // File dialogs answer from a queue; an empty queue is a cancel. Questions answer from their own
 // queue; an empty one lets changes go.
-class ScriptedDialogs : public shell::UserDialogs {
+class ScriptedDialogs : public tvn::UserDialogs {
 public:
     QStringList saves, opens, questions;
     QList<int> answers;

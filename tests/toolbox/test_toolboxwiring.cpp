@@ -20,17 +20,17 @@
 #include "console/consolewidget.h"
 #include "h5/pytables.h"
 #include "project/projecttree.h"
-#include "shell/userdialogs.h"
 #include "shell/workbench.h"
 #include "toolboxui/blockadebench.h"
 #include "toolboxui/eventsummaryfig.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;
 
 namespace {
 
-class Discarding : public shell::UserDialogs {
+class Discarding : public tvn::UserDialogs {
 public:
     int question(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Discard; }
     int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }

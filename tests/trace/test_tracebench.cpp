@@ -41,8 +41,7 @@ struct Bench {
 
     explicit Bench(std::shared_ptr<TvnSamData> recording) : rec(std::move(recording))
     {
-        w->noticeHandler = [this](const QString &t, const QString &m) { messages << t + ": " + m; };
-        w->alertHandler = [this](const QString &t, const QString &m) { messages << t + ": " + m; };
+        w->dialogs = std::make_shared<RecordedDialogs>(&messages);
         w->setinfo({"Folder1", "Data", "data1"});
         w->setWindowTitle("data1");
         w->resize(900, 600);

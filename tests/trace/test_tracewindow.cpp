@@ -433,7 +433,7 @@ TEST(Tracewindow, ClosesWhenItsItemLeavesTheProject)
     model.addDataItem(rec, QString("rec"));
     QMdiArea area;
     auto *w = new Tracebench(&area);
-    w->noticeHandler = {};
+    w->dialogs = std::make_shared<RecordedDialogs>(nullptr);
     QMdiSubWindow *sub = area.addSubWindow(w);
     QPointer<QMdiSubWindow> subGuard(sub);
     QPointer<Tracebench> guard(w);

@@ -10,6 +10,22 @@
 
 #include "data/tracestore.h"
 #include "trace/tracewindow.h"
+#include "widgets/userdialogs.h"
+
+// Message boxes recorded as "title: text" instead of shown.
+class RecordedDialogs : public tvn::UserDialogs {
+public:
+    explicit RecordedDialogs(QStringList *into) : m_into(into) {}
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        if (m_into)
+            *m_into << title + ": " + text;
+        return QMessageBox::Ok;
+    }
+
+private:
+    QStringList *m_into;
+};
 
 namespace tvn::trace::testing {
 
@@ -57,7 +73,7 @@ public:
     explicit TracebenchStub(QWidget *parent = nullptr) : Tracewindow(parent)
     {
         bindActions();
-        noticeHandler = [this](const QString &title, const QString &text) { notices << title + ": " + text; };
+        dialogs = std::make_shared<RecordedDialogs>(&notices);
     }
     QMap<QString, int> calls;
     QStringList notices;

@@ -14,7 +14,7 @@
 
 #include "app/wiring.h"
 #include "console/consolewidget.h"
-#include "shell/userdialogs.h"
+#include "widgets/userdialogs.h"
 #include "shell/workbench.h"
 #include "trace/processdialogs.h"
 #include "trace/signalview.h"
@@ -25,7 +25,7 @@ using namespace tvn;
 namespace {
 
 // Message boxes print instead of waiting for a click; the project file goes into the folder.
-class SessionDialogs : public shell::UserDialogs {
+class SessionDialogs : public tvn::UserDialogs {
 public:
     QString folder;
     int information(QWidget *, const QString &title, const QString &text, int) override

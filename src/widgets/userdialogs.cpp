@@ -1,9 +1,9 @@
-#include "shell/userdialogs.h"
+#include "widgets/userdialogs.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
 
-namespace tvn::shell {
+namespace tvn {
 
 int UserDialogs::information(QWidget *parent, const QString &title, const QString &text, int buttons)
 {
@@ -47,4 +47,4 @@ QString UserDialogs::item(QWidget *parent, const QString &title, const QString &
     return QInputDialog::getItem(parent, title, label, items, 0, editable, ok);
 }
 
-}  // namespace tvn::shell
+}  // namespace tvn

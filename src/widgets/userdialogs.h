@@ -1,13 +1,13 @@
 #pragma once
-// Every message box and file dialog of the main window goes through one object, so that tests can
-// answer them without a person (and without blocking an offscreen run).
+// Every message box and file dialog of a window goes through one object, so that tests can answer
+// them without a person (and without blocking an offscreen run). The one such seam of every window.
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
 
-namespace tvn::shell {
+namespace tvn {
 
 class UserDialogs {
 public:
@@ -27,4 +27,4 @@ public:
                          bool editable, bool *ok);
 };
 
-}  // namespace tvn::shell
+}  // namespace tvn
