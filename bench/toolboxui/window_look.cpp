@@ -23,10 +23,10 @@
 
 #include "chart/chartcore.h"
 #include "core/workbook.h"
-#include "widgets/userdialogs.h"
 #include "toolbox/signalextraction.h"
 #include "toolboxdlg/toolboxdialogs.h"
 #include "toolboxui/blockadebench.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 using namespace tvn::toolbox;

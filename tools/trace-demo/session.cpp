@@ -14,11 +14,11 @@
 
 #include "app/wiring.h"
 #include "console/consolewidget.h"
-#include "widgets/userdialogs.h"
 #include "shell/workbench.h"
 #include "trace/processdialogs.h"
 #include "trace/signalview.h"
 #include "trace/tracebench.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 
