@@ -152,6 +152,8 @@ std::vector<StoreTarget> storeTargets(const QTemporaryDir &dir)
 // 4- or 8-byte word made huge, and now and then a cut.
 void mutateStore(QByteArray &b, std::mt19937 &rng)
 {
+    if (b.isEmpty())  // an earlier round cut it all: nothing to pick a place in
+        return;
     std::uniform_int_distribution<qsizetype> at(0, b.size() - 1);
     switch (rng() % 6) {
     case 0:

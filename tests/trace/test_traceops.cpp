@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <matio.h>
@@ -317,8 +318,14 @@ TEST(ExtractionWorkbook, FitColumnsAndCancel)
     while (!waiting)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     job->cancel();
-    for (int i = 0; i < 500 && !ended; ++i)
+    // the end comes as a queued signal once the worker is through: wait for it by the clock, since
+    // the job's lambda holds this test's locals
+    QElapsedTimer clock;
+    clock.start();
+    while (!ended && clock.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_TRUE(ended);
     EXPECT_EQ(status, Job::Status::Cancelled);
 }
