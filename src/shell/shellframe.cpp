@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "base/errors.h"
+#include "config/settingkeys.h"
 #include "shell/shellsettings.h"
 #include "widgets/actionbinder.h"
 #include "widgets/creditsbox.h"

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 
+#include "config/settingkeys.h"
 #include "project/sampleproject.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"

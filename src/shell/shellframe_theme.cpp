@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "base/errors.h"
+#include "config/settingkeys.h"
 #include "plot/rcparams.h"
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
