@@ -19,6 +19,7 @@ namespace {
 constexpr int kProjectPaneWidth = 400;
 }  // namespace
 
+using namespace tvn;
 using namespace tvn::shell;
 
 namespace tvn::shell {

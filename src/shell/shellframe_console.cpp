@@ -13,6 +13,7 @@
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
 
+using namespace tvn;
 using namespace tvn::shell;
 
 void Shellframe::notAvailable(const QString &what)

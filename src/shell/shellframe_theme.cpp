@@ -8,6 +8,7 @@
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 
+using namespace tvn;
 using namespace tvn::shell;
 
 void Shellframe::add_menu_theme(QMenu *menu)
