@@ -19,8 +19,8 @@ namespace {
 constexpr int kProjectPaneWidth = 400;
 }  // namespace
 
-using namespace tvn;
 using namespace tvn::shell;
+namespace settingkeys = tvn::settingkeys;
 
 namespace tvn::shell {
 

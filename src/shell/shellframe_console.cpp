@@ -13,8 +13,8 @@
 #include "shell/shellsettings.h"
 #include "widgets/creditsbox.h"
 
-using namespace tvn;
 using namespace tvn::shell;
+namespace settingkeys = tvn::settingkeys;
 
 void Shellframe::notAvailable(const QString &what)
 {

@@ -8,8 +8,8 @@
 #include "shell/shellframe.h"
 #include "shell/shellsettings.h"
 
-using namespace tvn;
 using namespace tvn::shell;
+namespace settingkeys = tvn::settingkeys;
 
 void Shellframe::add_menu_theme(QMenu *menu)
 {
