@@ -17,10 +17,13 @@
 #include "chart/plotcharts.h"
 #include "chart/visual2d.h"
 #include "chartdoc/xycurve.h"
+#include "lookshot.h"
 
 using namespace tvn;
 
 namespace {
+
+using look::shoot;
 
 TvnSeriers series(const QString &name, const QString &unit, std::vector<double> v)
 {
@@ -35,17 +38,6 @@ std::unique_ptr<chart::Plotchart> drawn(const QString &figtype, const chart::Plo
     if (!ok)
         std::printf("%s: %s\n", qPrintable(figtype), qPrintable(text));
     return ok ? launcher.take() : nullptr;
-}
-
-void shoot(const QDir &out, const QString &stage)
-{
-    // the canvas redraws when idle
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 500)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath(stage + ".png"));
-    std::printf("%s\n", qPrintable(out.filePath(stage + ".png")));
 }
 
 }  // namespace

@@ -22,10 +22,16 @@
 #include "chart/uncertaintyform.h"
 #include "chart/visual2d.h"
 #include "chartdoc/rasterimage.h"
+#include "lookshot.h"
 
 using namespace tvn;
 
 namespace {
+
+void shoot(const QDir &out, const QString &stage)
+{
+    look::shoot(out, stage, 600);
+}
 
 std::unique_ptr<chart::Plotchart> drawn(const QString &figtype, const chart::PlotInput &in)
 {
@@ -35,16 +41,6 @@ std::unique_ptr<chart::Plotchart> drawn(const QString &figtype, const chart::Plo
     if (!ok)
         std::printf("%s: %s\n", qPrintable(figtype), qPrintable(text));
     return ok ? launcher.take() : nullptr;
-}
-
-void shoot(const QDir &out, const QString &stage)
-{
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 600)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath(stage + ".png"));
-    std::printf("%s\n", qPrintable(out.filePath(stage + ".png")));
 }
 
 chart::ArtistParmSetter *openEditor(chart::Plotchart &c, const QString &element)

@@ -18,21 +18,13 @@
 #include "chart/elementeditors.h"
 #include "chartdoc/dataelement.h"
 #include "chartdoc/figuredocument.h"
+#include "lookshot.h"
 
 using namespace tvn;
 
 namespace {
 
-void shoot(const QDir &out, const QString &stage)
-{
-    // the canvas redraws when idle
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 500)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath(stage + ".png"));
-    std::printf("%s\n", qPrintable(out.filePath(stage + ".png")));
-}
+using look::shoot;
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/gridshading.h"
 #include "core/sheetgrid.h"
+#include "lookshot.h"
 
 using namespace tvn;
 
@@ -29,12 +30,7 @@ namespace {
 
 void shoot(const QDir &out, const QString &stage)
 {
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 800)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(out.filePath(stage + ".png"));
-    std::printf("%s\n", qPrintable(out.filePath(stage + ".png")));
+    look::shoot(out, stage, 800);
 }
 
 Sheetgrid field(qsizetype rows, qsizetype cols)
