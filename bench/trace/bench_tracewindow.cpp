@@ -17,6 +17,7 @@
 #include "data/tracestore.h"
 #include "peer.h"
 #include "trace/tracebench.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 
@@ -62,11 +63,17 @@ const std::shared_ptr<TvnSamData> &bigRecording()
     return r;
 }
 
+// Notices are dropped: a benchmark has nobody to click them away.
+class QuietDialogs : public UserDialogs {
+public:
+    int information(QWidget *, const QString &, const QString &, int) override { return QMessageBox::Ok; }
+};
+
 struct Window {
     trace::Tracebench *w = new trace::Tracebench;
     Window()
     {
-        w->noticeHandler = {};
+        w->dialogs = std::make_shared<QuietDialogs>();
         w->resize(1920, 1080);
         w->show();
         QCoreApplication::processEvents();

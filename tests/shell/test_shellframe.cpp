@@ -510,11 +510,11 @@ TEST(UpdateCheck, OnlyHttpsOrThisMachineIsAsked)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.url);
-        tvn::shell::setSetting("General", "updateurl", QString::fromUtf8(c.url));
+        tvn::shell::setSetting(tvn::settingkeys::updateurl, QString::fromUtf8(c.url));
         EXPECT_EQ(tvn::shell::UpdateRequest::indexAddress().has_value(), c.asked);
     }
     // A refused address answers "no version" from the event loop, without a request.
-    tvn::shell::setSetting("General", "updateurl", QString::fromUtf8(cases[6].url));
+    tvn::shell::setSetting(tvn::settingkeys::updateurl, QString::fromUtf8(cases[6].url));
     EXPECT_FALSE(Shellframe::getlatestverion().has_value());
     tvn::shell::UpdateRequest request;
     QSignalSpy answered(&request, &tvn::shell::UpdateRequest::finished);
@@ -522,7 +522,7 @@ TEST(UpdateCheck, OnlyHttpsOrThisMachineIsAsked)
     EXPECT_TRUE(answered.isEmpty());
     ASSERT_TRUE(answered.wait(2000));
     EXPECT_TRUE(answered[0][0].toList().value(1).isNull());
-    tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
+    tvn::shell::setSetting(tvn::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 
 // An index that takes the connection and never answers: the check gives up at its deadline, and
@@ -531,7 +531,7 @@ TEST(UpdateCheck, SilentIndexTimesOutAndGoesWithTheWindow)
 {
     QTcpServer silent;
     silent.listen(QHostAddress::LocalHost, 0);
-    tvn::shell::setSetting("General", "updateurl",
+    tvn::shell::setSetting(tvn::settingkeys::updateurl,
                            QStringLiteral("http://127.0.0.1:%1/pypi/tarvena/json").arg(silent.serverPort()));
     {
         tvn::shell::UpdateRequest request(nullptr, std::chrono::milliseconds(300));
@@ -554,7 +554,7 @@ TEST(UpdateCheck, SilentIndexTimesOutAndGoesWithTheWindow)
         EXPECT_TRUE(w.init_thread->running());
     }
     EXPECT_LT(clock.elapsed(), 2000);
-    tvn::shell::setSetting("General", "updateurl", QStringLiteral("http://127.0.0.1:1/none"));
+    tvn::shell::setSetting(tvn::settingkeys::updateurl, QStringLiteral("http://127.0.0.1:1/none"));
 }
 
 TEST(Console, DockButtonsDriveOneConsole)

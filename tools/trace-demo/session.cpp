@@ -24,6 +24,16 @@ using namespace tvn;
 
 namespace {
 
+// The recording window's notices print instead of waiting for a click.
+class ViewerDialogs : public tvn::UserDialogs {
+public:
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        std::printf("  [viewer] %s: %s\n", qPrintable(title), qPrintable(text));
+        return QMessageBox::Ok;
+    }
+};
+
 // Message boxes print instead of waiting for a click; the project file goes into the folder.
 class SessionDialogs : public tvn::UserDialogs {
 public:
@@ -114,9 +124,7 @@ int runSession(const std::shared_ptr<TvnSamData> &recording, const QString &fold
     QMdiSubWindow *sub = w->mdiMain->subWindowList().value(0);
     auto *bench = qobject_cast<trace::Tracebench *>(sub->widget());
     sub->showMaximized();
-    bench->noticeHandler = bench->alertHandler = [](const QString &t, const QString &m) {
-        std::printf("  [viewer] %s: %s\n", qPrintable(t), qPrintable(m));
-    };
+    bench->dialogs = std::make_shared<ViewerDialogs>();
     bench->saveFileName = [&](const QString &caption, const QString &, const QString &) {
         return QDir(folder).filePath(caption.contains(QLatin1String("music")) ? QStringLiteral("range.wav")
                                                                               : QStringLiteral("range"));
