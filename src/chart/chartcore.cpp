@@ -717,7 +717,6 @@ QString Fig2DCore::copyInto(const ElementPtr &el, const QString &fromAxtype, con
                 } else {
                     m_settings.restoreartist(target, *copy, *position);
                 }
-                m_settings.updateaxlim(target);
             },
             [this, target, name] { m_settings.deleteartist(target, *name); });
         if (ok)
@@ -857,7 +856,6 @@ OrderedDict<QString, std::vector<FitColumn>> Fig2DCore::fittingColumns() const
 Dict Fig2DCore::getaxparm(const QString &axobname)
 {
     // the window's reading takes the record: the axes keeps it stored from then on
-    m_settings.updateaxlim(axobname);
     const QVariant stored = m_settings.axesparm(axobname);
     return isNone(stored) ? m_settings.get_axparm(axobname, true) : stored.value<Dict>();
 }
@@ -1260,7 +1258,6 @@ void Fig2DCore::copyallchartopts()
     for (const QString &name : m_settings.axs.keys())
         if (isNone(m_settings.axesparm(name)))
             m_settings.get_axparm(name, true);
-    m_settings.updateallaxlim();
     Chartsettings::Copy c = m_settings.copyparm();
     c.chartopts = getchartopts();
     copiedSettings() = std::move(c);
@@ -1306,7 +1303,6 @@ void Fig2DCore::addinfspan()
 
 Dict Fig2DCore::dialogParm()
 {
-    m_settings.updateallaxlim();
     Dict axesparm;
     Dict artists;
     for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
@@ -1384,7 +1380,6 @@ void Fig2DCore::autoscale()
         a.value()->ax->autoscale(true);
         a.value()->ax->autoscaleView();
     }
-    m_settings.updateallaxlim();
     m_fig->markStale();
 }
 

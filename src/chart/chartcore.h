@@ -144,9 +144,8 @@ public:
     QString childitem() const { return info.value("childitem").toString(); }
     QString itemname() const { return info.value("itemname").toString(); }
     QString figtype() const { return tag.value("figtype").toString(); }
-    // The settings store's parameter map, read and replaced whole (Chartsettings::setParm).
+    // The stored records as one map (Chartsettings::parm).
     Dict parm() const { return m_settings.parm(); }
-    void setParm(const Dict &parm) { m_settings.setParm(parm); }
 
     // ---- the parts ----
     FigureDocument &document() { return *m_doc; }

@@ -269,48 +269,45 @@ Chartsettings::Chartsettings(plot::FigurePtr f) : fig(std::move(f))
     axAdditional.insert("frameon", true);
 }
 
-// ---- the parameter map ----
+// ---- the stored records ----
 
-Dict Chartsettings::freshParm()
+Dict Chartsettings::parm() const
 {
     Dict p;
-    for (const char *key : {"chartopts", "axesparm", "artristparm", "initdrawparm"})
-        p.insert(QLatin1String(key), Dict().toVariant());
+    p.insert("chartopts", m_chartopts.toVariant());
+    p.insert("axesparm", axesparm().toVariant());
+    p.insert("artristparm", Dict().toVariant());
+    p.insert("initdrawparm", Dict().toVariant());
     return p;
 }
 
-// The four parts always hold a Dict (the constructor, clear and setParm see to it), so they are
-// read and written in place rather than copied out and back.
-const Dict &Chartsettings::part(const char *key) const
+Dict Chartsettings::axesparm() const
 {
-    const QVariant *v = m_parm.find(QLatin1String(key));
-    Q_ASSERT(v && Dict::isDict(*v));
-    return *static_cast<const Dict *>(v->constData());
+    Dict out;
+    for (auto it = axs.begin(); it != axs.end(); ++it)
+        out.insert(it.key(), axesparm(it.key()));
+    return out;
 }
 
-Dict &Chartsettings::part(const char *key)
+QVariant Chartsettings::axesparm(const QString &axobname) const
 {
-    QVariant *v = m_parm.find(QLatin1String(key));
-    Q_ASSERT(v && Dict::isDict(*v));
-    return *static_cast<Dict *>(v->data());
-}
-
-const QVariant &Chartsettings::axesparm(const QString &axobname) const
-{
-    return axesparm().at(axobname);
+    const AxesItem &item = axesItem(axobname);
+    if (isNone(item.record))
+        return item.record;
+    return withLiveLimits(item, item.record.value<Dict>()).toVariant();
 }
 
 void Chartsettings::storeChartopts(const Dict &record)
 {
-    part("chartopts") = record;
+    m_chartopts = record;
 }
 
 void Chartsettings::storeAxesparm(const QString &axobname, const QVariant &record)
 {
-    axesItem(axobname);  // KeyError before anything is stored
+    AxesItem &item = axesItem(axobname);  // KeyError before anything is stored
     if (!isNone(record) && !Dict::isDict(record))
         throw ValueError(QStringLiteral("the record of '%1' is neither a record nor None").arg(axobname));
-    part("axesparm").insert(axobname, record);
+    item.record = isNone(record) ? QVariant() : record;
 }
 
 void Chartsettings::moveaxes(const QString &axobname, qsizetype position)
@@ -320,14 +317,9 @@ void Chartsettings::moveaxes(const QString &axobname, qsizetype position)
     order.removeAll(axobname);
     order.insert(std::clamp<qsizetype>(position, 0, order.size()), axobname);
     OrderedDict<QString, AxesItemPtr> moved;
-    Dict records;
-    const Dict &old = axesparm();
-    for (const QString &n : order) {
+    for (const QString &n : order)
         moved.insert(n, axs.at(n));
-        records.insert(n, old.value(n));
-    }
     axs = std::move(moved);
-    part("axesparm") = std::move(records);
 }
 
 void Chartsettings::renameaxes(const QString &axobname, const QString &newname)
@@ -338,13 +330,10 @@ void Chartsettings::renameaxes(const QString &axobname, const QString &newname)
     if (axs.contains(newname))
         throw ValueError(QStringLiteral("an axes named '%1' exists").arg(newname));
     const qsizetype position = axs.keys().indexOf(axobname);
-    const QVariant record = axesparm(axobname);
     AxesItemPtr item = axs.take(axobname);
-    part("axesparm").remove(axobname);
     item->obname = newname;
     item->ax->setProperty("obname", newname);
     axs.insert(newname, item);
-    part("axesparm").insert(newname, record);
     moveaxes(newname, position);
 }
 
@@ -362,7 +351,6 @@ QString Chartsettings::addaxs(plot::Axes *ax, const QString &name, const QString
     item->gsindexing = gsindexing;
     ax->setProperty("obname", obname);
     axs.insert(obname, item);
-    part("axesparm").insert(obname, QVariant());
     return obname;
 }
 
@@ -429,7 +417,6 @@ void Chartsettings::deleteaxes(const QString &axobname)
         it.value()->remove();
     plot::Axes *ax = item.ax;
     axs.remove(axobname);
-    part("axesparm").remove(axobname);
     fig->delaxes(ax);
     fig->markStale();
 }
@@ -475,18 +462,8 @@ QString Chartsettings::axesName(const plot::Axes *ax) const
     return {};
 }
 
-void Chartsettings::updateaxlim(const QString &axobname)
+Dict Chartsettings::withLiveLimits(const AxesItem &item, Dict rec) const
 {
-    axesItem(axobname);
-    QVariant &stored = part("axesparm")[axobname];
-    if (isNone(stored))
-        return;
-    stored = withLiveLimits(axobname, stored.value<Dict>()).toVariant();
-}
-
-Dict Chartsettings::withLiveLimits(const QString &axobname, Dict rec) const
-{
-    const AxesItem &item = axesItem(axobname);
     for (const auto &[part, key, lim] :
          {std::tuple{QStringLiteral("xaxisparm"), QStringLiteral("xlim"), item.ax->xlim()},
           std::tuple{QStringLiteral("yaxisparm"), QStringLiteral("ylim"), item.ax->ylim()}}) {
@@ -499,45 +476,12 @@ Dict Chartsettings::withLiveLimits(const QString &axobname, Dict rec) const
     return rec;
 }
 
-void Chartsettings::updateallaxlim()
-{
-    for (const QString &name : axs.keys())
-        updateaxlim(name);
-}
-
 void Chartsettings::clear()
 {
     axs = {};
     text = {};
-    m_parm = freshParm();
+    m_chartopts = {};
     gs.reset();
-}
-
-void Chartsettings::setParm(const Dict &parm)
-{
-    for (const char *key : {"chartopts", "axesparm", "artristparm", "initdrawparm"})
-        if (!Dict::isDict(parm.value(key)))
-            throw ValueError(QStringLiteral("parameter map: '%1' is not a record").arg(QLatin1String(key)));
-    const Dict axes = parm.dict("axesparm");
-    QStringList names = axes.keys(), registered = axs.keys();
-    if (names.size() != registered.size() ||
-        QSet<QString>(names.begin(), names.end()) != QSet<QString>(registered.begin(), registered.end()))
-        throw ValueError(QStringLiteral("parameter map: axesparm names %1 are not the axes %2")
-                             .arg(names.join(QLatin1String(", ")), registered.join(QLatin1String(", "))));
-    for (auto it = axes.begin(); it != axes.end(); ++it)
-        if (!isNone(it.value()) && !Dict::isDict(it.value()))
-            throw ValueError(
-                QStringLiteral("parameter map: the record of '%1' is neither a record nor None").arg(it.key()));
-    // registration order, whatever order the map came in
-    Dict records;
-    for (const QString &name : registered)
-        records.insert(name, axes.value(name));
-    Dict next;
-    next.insert("chartopts", parm.value("chartopts"));
-    next.insert("axesparm", records.toVariant());
-    next.insert("artristparm", parm.value("artristparm"));
-    next.insert("initdrawparm", parm.value("initdrawparm"));
-    m_parm = std::move(next);
 }
 
 // ---- grid ----
@@ -557,7 +501,7 @@ bool Chartsettings::isgrid() const
 
 Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool face, bool xaxis, bool yaxis, bool zaxis)
 {
-    const AxesItem &item = axesItem(axobname);
+    AxesItem &item = axesItem(axobname);
     if (autoParts) {
         // a twin draws only its own axis and an axis shared with another belongs to that one:
         // the face and the shared axes are recorded where they live
@@ -584,7 +528,7 @@ Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool fac
         rec.insert("xaxisparm", get_axisparm(item.ax, true).toVariant());
     if (yaxis)
         rec.insert("yaxisparm", get_axisparm(item.ax, false).toVariant());
-    part("axesparm").insert(axobname, rec.toVariant());
+    item.record = rec.toVariant();
     return rec;
 }
 
@@ -620,7 +564,7 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
     if (Dict::isDict(newparm.value("yaxisparm")) &&
         (fresh || !sameRecord(newparm.value("yaxisparm"), oldRec.value("yaxisparm"))))
         setaxisparm(item.ax, false, newparm.dict("yaxisparm"));
-    part("axesparm").insert(axobname, newparm.toVariant());
+    storeAxesparm(axobname, newparm.toVariant());
     fig->markStale();
 }
 
@@ -1105,7 +1049,7 @@ void Chartsettings::setChartopts(const Dict &parm)
         };
         fig->subplotsAdjust(opt("left"), opt("bottom"), opt("right"), opt("top"), opt("wspace"), opt("hspace"));
     }
-    Dict &stored = part("chartopts");
+    Dict &stored = m_chartopts;
     for (auto it = parm.begin(); it != parm.end(); ++it)
         stored.insert(it.key(), it.value());
     fig->markStale();
@@ -1121,7 +1065,7 @@ Chartsettings::Copy Chartsettings::copyparm() const
     for (auto it = axs.begin(); it != axs.end(); ++it) {
         Copy::Axes a;
         a.axtype = it.value()->axtype;
-        a.record = axesparm().value(it.key());
+        a.record = axesparm(it.key());
         for (auto e = it.value()->elements.begin(); e != it.value()->elements.end(); ++e)
             a.elements.emplace_back(e.value()->artisttype(), e.value()->plotparm());
         c.axes.push_back(std::move(a));

@@ -32,6 +32,9 @@ struct AxesItem {
     // (base axes, "x" or "y") for a twin.
     std::optional<std::pair<QString, QString>> twinedax;
     OrderedDict<QString, ElementPtr> elements;
+    // The axes record last stored (a Dict), or None until one is taken. Its limits are not kept
+    // in step with zoom and pan: every reader gets the limits the axes shows (axesparm).
+    QVariant record;
 };
 using AxesItemPtr = std::shared_ptr<AxesItem>;
 
@@ -46,23 +49,18 @@ public:
     // Figure texts by name.
     OrderedDict<QString, CaptionPtr> text;
 
-    // The parameter map, the one place the records live: {"chartopts": the figure record as last
-    // applied, "axesparm": {axes name: its axes record, or None until one is taken} in
-    // registration order, "artristparm": element records in the whole-figure editor's shape,
-    // "initdrawparm": the records a chart kind starts from}. The store never writes the last two.
-    const Dict &parm() const { return m_parm; }
-    // Replaces the stored records with a parameter map, as it is (nothing is drawn). ValueError,
-    // changing nothing, for a map without the four entries, entries that are not records, or an
-    // "axesparm" whose names are not the registered axes or whose records are neither records
-    // nor None.
-    void setParm(const Dict &parm);
-    // The parts of the map. The references stay valid until the map is next written.
-    const Dict &chartopts() const { return part("chartopts"); }
-    const Dict &axesparm() const { return part("axesparm"); }
-    // The record of one axes (a Dict) or None; KeyError for an axes without an entry.
-    const QVariant &axesparm(const QString &axobname) const;
-    // Writers of the parts: the stored figure record, and the stored record (Dict or None) of a
-    // registered axes (KeyError for another name).
+    // The records as one map, made when asked: {"chartopts": the figure record as last applied,
+    // "axesparm": {axes name: its axes record (live limits) or None} in registration order,
+    // "artristparm" and "initdrawparm": empty, for readers of the whole-figure map shape}.
+    Dict parm() const;
+    // The stored figure record, and the stored axes records by name in registration order.
+    const Dict &chartopts() const { return m_chartopts; }
+    Dict axesparm() const;
+    // The record of one axes (a Dict, with the limits it shows now) or None; KeyError for an
+    // axes that is not registered.
+    QVariant axesparm(const QString &axobname) const;
+    // Writers of the stored figure record, and of the stored record (Dict or None) of a
+    // registered axes (KeyError for another name, ValueError for another kind of value).
     void storeChartopts(const Dict &record);
     void storeAxesparm(const QString &axobname, const QVariant &record);
     // Moves a registered axes, with its record, to a place in registration order.
@@ -95,11 +93,6 @@ public:
     std::set<QString> get_artisttype() const;
     // The registered name of a drawn axes; empty for one not registered.
     QString axesName(const plot::Axes *ax) const;
-    // The live limits into the stored axes records (records not taken yet stay None).
-    void updateaxlim(const QString &axobname);
-    // An axes record with the limits its axes shows now (in the parts it has), stored nowhere.
-    Dict withLiveLimits(const QString &axobname, Dict rec) const;
-    void updateallaxlim();
     void clear();
 
     // ---- grid ----
@@ -162,10 +155,9 @@ public:
     bool pasteallaxesparm(const Copy &source) const;
 
 private:
-    const Dict &part(const char *key) const;
-    Dict &part(const char *key);
-    static Dict freshParm();
-    Dict m_parm = freshParm();
+    // An axes record with the limits its axes shows now (in the parts it has).
+    Dict withLiveLimits(const AxesItem &item, Dict rec) const;
+    Dict m_chartopts;
 };
 
 // The locator and formatter class names the axis records use, in the editor's order.

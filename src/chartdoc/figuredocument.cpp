@@ -202,7 +202,7 @@ Dict FigureDocument::record(const RecordTarget &target)
     if (target.isAxes()) {
         const QVariant stored = m_settings.axesparm(target.axes);
         if (!isNone(stored))
-            return m_settings.withLiveLimits(target.axes, stored.value<Dict>());
+            return stored.value<Dict>();
         // reading an axes stores its record: what it read is given, the None stays
         const Dict live = m_settings.get_axparm(target.axes, true);
         m_settings.storeAxesparm(target.axes, stored);

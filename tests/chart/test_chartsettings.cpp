@@ -60,16 +60,16 @@ TEST(ChartRegistry, RemovalsCheckNamesFirstAndKeepTheLastAxes)
     EXPECT_EQ(f.s.axcount(), 1);
 }
 
-TEST(ChartRegistry, LimitsGoOnlyIntoRecordsAlreadyTaken)
+TEST(ChartRegistry, RecordsTakenReadTheLimitsTheAxesShows)
 {
     ChartFixture f;
     f.curve("ax0", {0, 10}, {0, 5});
-    f.s.updateaxlim("ax0");
+    f.ax()->setXlim(4.0, 6.0);
     EXPECT_TRUE(isNone(f.s.axesparm().value("ax0")));
     f.s.get_axparm("ax0", false, false, true, false);  // x part only
+    // zoom and pan after the record was taken: its readers see the limits drawn
     f.ax()->setXlim(2.0, 3.0);
     f.ax()->setYlim(-1.0, 1.0);
-    f.s.updateaxlim("ax0");
     const Dict rec = f.s.axesparm().value("ax0").value<Dict>();
     EXPECT_TRUE(pyEqual(rec.dict("xaxisparm").value("xlim"), QVariantList{2.0, 3.0}));
     EXPECT_FALSE(rec.contains("yaxisparm"));
@@ -297,7 +297,7 @@ TEST(ChartFigureRecord, LayoutSetterTakesOnlyLayoutKeys)
     }
 }
 
-TEST(ChartRegistry, ParameterMapHoldsFourRecordsAndIsReplacedWhole)
+TEST(ChartRegistry, ParameterMapIsMadeFromTheStoredRecords)
 {
     ChartFixture f(1, 2);
     f.curve("ax0", {0, 1}, {0, 1});
@@ -308,46 +308,29 @@ TEST(ChartRegistry, ParameterMapHoldsFourRecordsAndIsReplacedWhole)
     const Dict ax0 = f.s.get_axparm("ax0");
     EXPECT_EQ(f.s.parm().dict("axesparm").dict("ax0"), ax0);
 
-    // replaced whole; the axes records in registration order whatever the map's order
-    Dict next;
-    next.insert("chartopts", Dict{{"left", 0.2}}.toVariant());
-    next.insert("axesparm", Dict{{"ax1", ax0.toVariant()}, {"ax0", QVariant()}}.toVariant());
-    next.insert("artristparm", Dict().toVariant());
-    next.insert("initdrawparm", Dict{{"figtype", "line"}}.toVariant());
-    f.s.setParm(next);
+    // records stored by name; the map keeps registration order
+    f.s.storeAxesparm("ax1", ax0.toVariant());
+    f.s.storeAxesparm("ax0", QVariant());
+    f.s.storeChartopts(Dict{{"left", 0.2}});
     p = f.s.parm();
     EXPECT_EQ(f.s.axesparm().keys(), (QStringList{"ax0", "ax1"}));
     EXPECT_TRUE(isNone(f.s.axesparm().value("ax0")));
-    EXPECT_EQ(f.s.axesparm().value("ax1").value<Dict>(), ax0);
-    EXPECT_EQ(p.dict("initdrawparm").value("figtype").toString(), "line");
-    EXPECT_DOUBLE_EQ(f.s.chartopts().value("left").toDouble(), 0.2);
+    EXPECT_EQ(f.s.axesparm().value("ax1").value<Dict>().keys(), ax0.keys());
+    EXPECT_DOUBLE_EQ(p.dict("chartopts").value("left").toDouble(), 0.2);
 
-    // a map that does not fit the registry changes nothing
+    // a record that does not fit changes nothing
     struct Bad {
         const char *what;
-        std::function<void(Dict &)> spoil;
+        QString axes;
+        QVariant record;
     };
     const std::vector<Bad> bad = {
-        {"no initdrawparm", [](Dict &d) { d.remove("initdrawparm"); }},
-        {"chartopts not a record", [](Dict &d) { d.insert("chartopts", 3); }},
-        {"an axes missing",
-         [](Dict &d) {
-             d.insert("axesparm", Dict{{"ax0", QVariant()}}.toVariant());
-         }},
-        {"an axes not registered",
-         [](Dict &d) {
-             d.insert("axesparm", Dict{{"ax0", QVariant()}, {"ax9", QVariant()}}.toVariant());
-         }},
-        {"a record of the wrong kind",
-         [](Dict &d) {
-             d.insert("axesparm", Dict{{"ax0", 1}, {"ax1", QVariant()}}.toVariant());
-         }},
+        {"an axes not registered", "ax9", QVariant()},
+        {"a record of the wrong kind", "ax0", 1},
+        {"a list for a record", "ax1", QVariantList{1, 2}},
     };
     for (const Bad &b : bad) {
-        Dict d = next;
-        d.insert("initdrawparm", Dict{{"figtype", "other"}}.toVariant());
-        b.spoil(d);
-        EXPECT_THROW(f.s.setParm(d), ValueError) << b.what;
+        EXPECT_ANY_THROW(f.s.storeAxesparm(b.axes, b.record)) << b.what;
         EXPECT_EQ(f.s.parm(), p) << b.what;
     }
 
@@ -370,7 +353,6 @@ TEST(ChartRegistry, EveryRecordIsKeptInTheParameterMap)
     f.s.axsetter(rec, "ax0");
     f.s.setChartopts(Dict{{"left", 0.2}, {"facecolor", "#ffeeddff"}});
     f.ax()->setXlim(-1, 5);
-    f.s.updateaxlim("ax0");
     const Dict p = f.s.parm();
     EXPECT_EQ(p.dict("axesparm").dict("ax0").dict("faceparm").value("title").toString(), "first");
     EXPECT_EQ(p.dict("axesparm").dict("ax0").dict("xaxisparm").value("xlim").toList(), (QVariantList{-1.0, 5.0}));
@@ -381,7 +363,6 @@ TEST(ChartRegistry, EveryRecordIsKeptInTheParameterMap)
     // read -> apply -> read: the records applied again draw the same and read the same
     f.s.axsetter(p.dict("axesparm").dict("ax0"), "ax0");
     f.s.setChartopts(p.dict("chartopts"));
-    f.s.setParm(f.s.parm());
     EXPECT_EQ(f.s.parm(), p);
     EXPECT_EQ(recordDifferences(f.s.get_axparm("ax0"), p.dict("axesparm").dict("ax0")), QStringList{});
 
