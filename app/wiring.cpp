@@ -110,8 +110,9 @@ chart::PlotInput sheetPlotData(sheet::Ledgerdesk &desk, const shell::PlotRow &ro
             input.data.roles = **roles;
         else
             input.data = selectedPlotData(desk, row.datalabel);
+    } else if (const auto *sheet = std::get_if<std::shared_ptr<Sheetgrid>>(&got)) {
+        input.sheet = *sheet;
     }
-    // a sub-sheet or the whole sheet goes to kinds whose classes this build has not
     return input;
 }
 
@@ -139,7 +140,7 @@ shell::PlotEntrance plotEntrance()
             launcher.loaddata(*input);
         const auto [ok, text] = launcher.draw();
         if (!ok)
-            return {nullptr, text};
+            return {nullptr, launcher.cancelled() ? std::nullopt : std::optional<QString>(text)};
         return {launcher.take().release(), std::nullopt};
     };
     return entrance;

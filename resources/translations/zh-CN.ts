@@ -3423,4 +3423,22 @@
         <translation>“%1”元素是三维的：三维图暂不可用</translation>
     </message>
 </context>
+<context>
+    <name>GetPieInitParm</name>
+    <message>
+        <source>Set Plot InitParm</source>
+        <translation>设置绘图初始参数</translation>
+    </message>
+    <message>
+        <source>autopct cannot be used: %1</source>
+        <translation>autopct 无法使用：%1</translation>
+    </message>
+</context>
+<context>
+    <name>GetboxInitParm</name>
+    <message>
+        <source>Set Plot InitParm</source>
+        <translation>设置绘图初始参数</translation>
+    </message>
+</context>
 </TS>

@@ -19,6 +19,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "chart/boxstartdialog.h"
 #include "chart/colormeshdialog.h"
 #include "chart/dialogprompter.h"
 #include "chart/figeditors.h"
@@ -28,6 +29,7 @@
 #include "chartdoc/figfile.h"
 #include "chartdoc/gridshading.h"
 #include "chartdoc/guides.h"
+#include "chartdoc/quartilebox.h"
 #include "chartdoc/spiketrain.h"
 #include "config/prefstore.h"
 #include "config/settingkeys.h"
@@ -365,6 +367,7 @@ Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
 {
     // the document asks a colour mesh's start through the dialog the windows give it
     Gridshading::setStartDialog([] { return Coloemeshparm().getValue(); });
+    QuartileboxPatch::setStartDialog([] { return GetboxInitParm().getValue(); });
     TvnEvent::setDialogPrompter(std::make_shared<DialogPrompter>());
     setProperty("widgettype", QString::fromLatin1(widgettype));
     tag.insert("widgettype", QString::fromLatin1(widgettype));

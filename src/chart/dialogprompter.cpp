@@ -2,6 +2,8 @@
 
 #include <QInputDialog>
 
+#include "chart/piestartdialog.h"
+
 namespace tvn::chart {
 
 std::optional<QString> DialogPrompter::getItem(QWidget *parent, const QString &title, const QString &label,
@@ -19,6 +21,11 @@ std::optional<int> DialogPrompter::getInt(QWidget *parent, const QString &title,
     bool ok = false;
     const int answer = QInputDialog::getInt(parent, title, label, value, minimum, maximum, 1, &ok);
     return ok ? std::optional<int>(answer) : std::nullopt;
+}
+
+std::optional<Dict> DialogPrompter::pieStart(QWidget *parent, int wedges)
+{
+    return GetPieInitParm(parent, wedges).getValue();
 }
 
 }  // namespace tvn::chart

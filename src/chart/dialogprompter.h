@@ -10,6 +10,8 @@ public:
                                    const QStringList &items, int current) override;
     std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value, int minimum,
                               int maximum) override;
+    // The pie start dialog.
+    std::optional<Dict> pieStart(QWidget *parent, int wedges) override;
 };
 
 }  // namespace tvn::chart

@@ -15,6 +15,7 @@
 #include "base/pyrepr.h"
 #include "chart/countchart.h"
 #include "chart/dialogprompter.h"
+#include "chart/kindcharts.h"
 #include "chartdoc/bandedcurve.h"
 #include "chartdoc/barsartist.h"
 #include "chartdoc/chartkinds.h"
@@ -797,6 +798,20 @@ std::vector<ChartClass> buildClasses()
          true},
         {"Fittedcounts", "Histfitline1ax", "Histfit", "bar", true, fittedcounts},
         {"Countchart", "1DHist", "Hist", "histogram", true, countchart},
+        {"Scaledcounts", "1DHistweighted", "HistWeighted", "histogram", true, scaledcounts},
+        {"Gridcountchart", "Hist2d", "Hist2d", "hist2d", false, gridcountchart},
+        {"Smoothdensity", "Smoothdensity", "smoothdensity", "histogram", false, smoothdensity},
+        {"Fiddlechart", "Violin", "Violin", "histogram", false, fiddlechart},
+        {"Quartilechart", "Box", "Box", "quartilechart", false, quartilechart},
+        {"Spikechart", "Event", "Spikechart", "spikechart", false, spikechart},
+        {"Isolinechart", "Isolinechart", "contour", "hist2d", false, isolinechart},
+        {"Isobandchart", "Isobandchart", "contourf", "hist2d", false, isobandchart},
+        {"Rasterchart", "Imshow", "imageshow", "hist2d", false, rasterchart},
+        {"Shadedgridchart", "Shadedgridchart", "colormesh", "hist2d", false, shadedgridchart},
+        {"Columnbinchart", "Columnbinchart", "Columnbinchart", "hist2d", false, columnbinchart},
+        {"Thermalmap", "Heatmap", "colormesh", "hist2d", false, thermalmap},
+        // a pie offers no data to the curve fit
+        {"Wedgechart", "Pie", "Wedgechart", "Wedgechart", false, wedgechart},
     };
     std::set<QString> seen;
     for (const ChartClass &r : rows) {

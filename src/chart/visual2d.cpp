@@ -68,6 +68,12 @@ std::pair<bool, QString> Visual2D::draw()
             figobj()->plot(m_data.value_or(PlotInput{}));
         m_chart->setWindowTitle(m_chart->tag.value("figlabel").toString() + QString::number(m_chart->fig()->number()));
         return {true, QString()};
+    } catch (const PlotCancelled &e) {
+        m_cancelled = true;
+        m_chart->closewithoutconfirm = true;
+        m_chart->close();
+        m_chart.reset();
+        return {false, e.message()};
     } catch (const std::exception &e) {
         m_chart->closewithoutconfirm = true;
         m_chart->close();

@@ -41,6 +41,9 @@ public:
     // The data of an installed kind (its row says what it takes).
     void loaddata(std::any data) { m_record = std::move(data); }
     std::pair<bool, QString> draw();
+    // Whether the last draw() ended at the user's Cancel of a start dialog: the caller closes
+    // quietly then, with no message.
+    bool cancelled() const { return m_cancelled; }
     // The drawn chart (after a successful draw); the caller owns it from then on. take() gives
     // null for an installed kind, takeWindow() any kind.
     std::unique_ptr<Plotchart> take();
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<Fig2DCore> m_chart;
     std::optional<PlotInput> m_data;
     std::any m_record;
+    bool m_cancelled = false;
 };
 
 }  // namespace tvn::chart

@@ -387,4 +387,13 @@ void Barsartist::setZorder(double num)
     }
 }
 
+std::vector<FitColumn> Barsartist::fitobjdata() const
+{
+    const auto ys = columns("y");
+    if (!m_layout.isseq || ys.empty() || m_layout.sites.empty())
+        return {};
+    return {{m_longnames.value(0, "X"), m_layout.sites.front(), QString(), QStringLiteral("float64")},
+            {m_longnames.value(1, "Y"), ys.front()->toVector(), QString(), QStringLiteral("float64")}};
+}
+
 }  // namespace tvn::chart

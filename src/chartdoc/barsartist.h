@@ -35,6 +35,9 @@ public:
     void save(const h5::Group &group) const override;
     void load(plot::Axes *ax, const h5::Group &group) override;
     void remove() override;
+    // The first bar set as drawn, for a fit: where its bars stand and how high they are (none
+    // for bars over categories).
+    std::vector<FitColumn> fitobjdata() const override;
     // The entry every bar set's record starts from.
     static Dict initparm();
     // The drawing order of the bars (that of the first bar; 1 before any is drawn), and setting

@@ -31,8 +31,10 @@ Extremes extremesOf(const std::vector<const plot::SharedValues *> &cols)
             Extremes m;
             for (std::size_t i = b; i < e; ++i) {
                 const double v = (*c)[i];
-                if (std::isnan(v))
+                if (std::isnan(v)) {
                     m.nan = true;
+                    continue;
+                }
                 m.min = std::min(m.min, v);
                 m.max = std::max(m.max, v);
             }
@@ -76,10 +78,9 @@ Dict TvnFrmeHist::defaultBinning() const
     if (cols.empty() || cols.front()->empty())
         throw ValueError(QStringLiteral("zero-size array to reduction operation minimum which has no identity"));
     const Extremes x = extremesOf(cols);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     Dict b;
-    // a missing value makes both ends NaN, which the binning refuses
-    b.insert("range", QVariantList{x.nan ? nan : x.min, x.nan ? nan : x.max});
+    // the missing values that pad shorter columns take no part in the range, nor in the counts
+    b.insert("range", QVariantList{x.min, x.max});
     b.insert("bins", 100);
     b.insert("density", true);
     return b;

@@ -1,5 +1,6 @@
 #include "chartdoc/dataelement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QLoggingCategory>
@@ -49,6 +50,18 @@ void writeElementInfo(const h5::Group &group, const QString &kind, h5::PyDictIte
 QString hexAlpha(const QVariant &color)
 {
     return plot::toHex(color, true);
+}
+
+plot::SharedValues finiteValues(const plot::SharedValues &v)
+{
+    if (std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); }))
+        return v;
+    std::vector<double> out;
+    out.reserve(v.size());
+    for (double x : v)
+        if (std::isfinite(x))
+            out.push_back(x);
+    return out;
 }
 
 QString Dataelement::axisLabel(const QString &name, const QString &unit)

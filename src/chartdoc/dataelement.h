@@ -104,6 +104,9 @@ private:
     bool m_removed = false;
 };
 
+// The finite values of a column in order (the column itself when all are finite).
+plot::SharedValues finiteValues(const plot::SharedValues &v);
+
 // Colour as "#rrggbbaa".
 QString hexAlpha(const QVariant &color);
 

@@ -75,8 +75,11 @@ void Fiddleshape::draw()
     const size_t n = cols.size();
     std::vector<plot::Values> values;
     std::vector<double> positions;
+    std::vector<plot::SharedValues> finite;  // the values viewed below live as long as the drawing
+    for (size_t i = 0; i < n; ++i)
+        finite.push_back(finiteValues(*cols[i]));
     for (size_t i = 0; i < n; ++i) {
-        values.emplace_back(*cols[i]);
+        values.emplace_back(finite[i]);
         positions.push_back(double(i));
     }
     plot::ViolinOptions o;

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "chartdoc/gridcolour.h"
+#include "chartdoc/plotdata.h"
 #include "core/sheetgrid.h"
 #include "frame/ops_convert.h"
 #include "h5/frame.h"
@@ -238,7 +239,7 @@ void Gridshading::create(plot::Axes *ax, const MeshTable &table, const Dict &ini
         const Gridshading::StartPrompter &ask = startPrompter() ? startPrompter() : startDialog();
         const std::optional<Dict> answer = ask ? ask() : std::nullopt;
         if (!answer)
-            throw ValueError(QStringLiteral("Cancel plot"));
+            throw PlotCancelled();
         start = checkedStart(*answer);
     }
     createCells(ax, preparedata(table, start), start);

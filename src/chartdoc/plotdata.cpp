@@ -73,4 +73,23 @@ QString unitOf(const TvnSeriers &s)
     return h.size() > 2 ? h[2].toString() : QString();
 }
 
+Dict defaultPieStart()
+{
+    Dict d;
+    d.insert("explode", QVariant());
+    d.insert("autopct", QStringLiteral("%1.1f%%"));
+    d.insert("pctdistance", 0.6);
+    d.insert("shadow", false);
+    d.insert("normalize", true);
+    d.insert("labeldistance", 1.1);
+    d.insert("startangle", 90.0);
+    d.insert("radius", 1.0);
+    return d;
+}
+
+std::optional<Dict> ChartPrompter::pieStart(QWidget *, int)
+{
+    return defaultPieStart();
+}
+
 }  // namespace tvn::chart

@@ -4,6 +4,7 @@
 // record of a short-time analysis. And the questions some charts ask before they draw (the chart
 // windows answer them with input dialogs: chart/dialogprompter.h).
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "base/dict.h"
+#include "base/errors.h"
 #include "base/ordereddict.h"
 #include "core/sheetgrid.h"
 #include "plot/values.h"
@@ -38,9 +41,18 @@ struct TimeFreqData {
     double fs = 0;
 };
 
+// What a chart is drawn from: columns by role, a short-time analysis, or (for the distribution
+// and grid kinds) the selected columns as one sheet, every row kept.
 struct PlotInput {
     PlotData data;
     std::optional<TimeFreqData> timefreq;
+    std::shared_ptr<const Sheetgrid> sheet = nullptr;
+};
+
+// The user's own Cancel of a start dialog: the chart is closed without a message.
+class PlotCancelled : public ValueError {
+public:
+    PlotCancelled() : ValueError(QStringLiteral("Cancel plot")) {}
 };
 
 // The plot data of a map role -> QList<TvnSeriers> (other values are left out).
@@ -66,6 +78,13 @@ public:
                                            const QStringList &items, int current) = 0;
     virtual std::optional<int> getInt(QWidget *parent, const QString &title, const QString &label, int value,
                                       int minimum, int maximum) = 0;
+    // The start settings of the pies of one pie chart (explode, autopct, pctdistance, shadow,
+    // normalize, labeldistance, startangle, radius) for `wedges` wedges; null is Cancel. Without
+    // a dialog of its own a prompter answers with the form's initial settings.
+    virtual std::optional<Dict> pieStart(QWidget *parent, int wedges);
 };
+
+// The pie start settings a fresh start form shows.
+Dict defaultPieStart();
 
 }  // namespace tvn::chart

@@ -21,6 +21,12 @@ QuartileboxPatch::StartPrompter &startPrompter()
     return prompter;
 }
 
+QuartileboxPatch::StartPrompter &startDialog()
+{
+    static QuartileboxPatch::StartPrompter dialog;
+    return dialog;
+}
+
 // A width from a record: a finite number >= 0.
 double widthOf(const Dict &group, const char *key)
 {
@@ -49,6 +55,11 @@ Dict lineProps(Dict props)
 void QuartileboxPatch::setStartPrompter(StartPrompter prompter)
 {
     startPrompter() = std::move(prompter);
+}
+
+void QuartileboxPatch::setStartDialog(StartPrompter dialog)
+{
+    startDialog() = std::move(dialog);
 }
 
 Dict QuartileboxPatch::cancelledStart()
@@ -94,13 +105,17 @@ void QuartileboxPatch::draw()
     if (m_options.isEmpty()) {
         // the start parameters are asked once, at the first drawing, and kept from then on
         std::optional<Dict> answer;
-        if (startPrompter())
-            answer = startPrompter()();
+        if (const StartPrompter &ask = startPrompter() ? startPrompter() : startDialog())
+            answer = ask();
         m_options = answer ? checkedBoxStart(*answer) : cancelledStart();
     }
     std::vector<plot::Values> values;
+    // a column shorter than the sheet is padded with missing values, which have no place in its box
+    std::vector<plot::SharedValues> finite;  // the values viewed below live as long as the drawing
     for (const auto *c : columns("z"))
-        values.emplace_back(*c);
+        finite.push_back(finiteValues(*c));
+    for (const plot::SharedValues &f : finite)
+        values.emplace_back(f);
     plot::BoxplotOptions o;
     o.patchArtist = true;
     o.labels = m_longnames;

@@ -24,6 +24,8 @@ public:
     // The prompter of elements created without start parameters; without one, and on a cancel,
     // the boxes are notched, vertical and show their means.
     static void setStartPrompter(StartPrompter prompter);
+    // The start dialog the chart windows install, asked where no prompter is set.
+    static void setStartDialog(StartPrompter dialog);
     // The values a cancelled prompt gives.
     static Dict cancelledStart();
 

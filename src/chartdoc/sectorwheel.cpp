@@ -62,7 +62,6 @@ plot::PieOptions pieOptions(const Dict &initparm, const QStringList &labels)
 {
     plot::PieOptions o;
     o.labels = labels;
-    bool autopct = false;
     for (auto it = initparm.begin(); it != initparm.end(); ++it) {
         const QString &k = it.key();
         const QVariant &v = it.value();
@@ -73,10 +72,8 @@ plot::PieOptions pieOptions(const Dict &initparm, const QStringList &labels)
                 for (const QVariant &e : requireList(v, "explode"))
                     o.explode.push_back(finiteOf(e, "explode"));
         } else if (k == QLatin1String("autopct")) {
-            if (!isNone(v)) {
+            if (!isNone(v))
                 o.autopct = requireText(v, "autopct");
-                autopct = !o.autopct.isEmpty();
-            }
         } else if (k == QLatin1String("pctdistance")) {
             o.pctdistance = finiteOf(v, "pctdistance");
         } else if (k == QLatin1String("shadow")) {
@@ -96,9 +93,7 @@ plot::PieOptions pieOptions(const Dict &initparm, const QStringList &labels)
             throw TypeError(QStringLiteral("pie() got an unexpected keyword argument '%1'").arg(k));
         }
     }
-    // the percentages carry the record's second text style
-    if (!autopct)
-        throw ValueError(QStringLiteral("the pie needs 'autopct' to write its percentages"));
+    // an empty format (or none) writes no percentages; their style stays in the record
     return o;
 }
 
@@ -131,6 +126,11 @@ void Sectorwheel::draw()
             m_shadows.push_back(children[i]);
     for (const auto &t : m_pie.autotexts)
         t->set("color", QStringLiteral("#ffffffff"));
+    // a pie larger than the unit circle keeps its margin: the limits grow with the radius
+    if (o.radius > 1) {
+        m_ax->setXlim(-1.25 * o.radius, 1.25 * o.radius);
+        m_ax->setYlim(-1.25 * o.radius, 1.25 * o.radius);
+    }
     for (const auto &w : m_pie.wedges)
         own(w);
     for (const auto &s : m_shadows)
@@ -142,8 +142,8 @@ void Sectorwheel::draw()
 
 Dict Sectorwheel::readRecord() const
 {
-    if (m_pie.texts.empty() || m_pie.autotexts.empty())
-        throw ValueError(QStringLiteral("a pie without labels or percentages has no record"));
+    if (m_pie.texts.empty())
+        throw ValueError(QStringLiteral("a pie without labels has no record"));
     QVariantList colors;
     for (const auto &w : m_pie.wedges)
         colors << hexAlpha(w->get("facecolor"));
@@ -152,7 +152,14 @@ Dict Sectorwheel::readRecord() const
     Dict out;
     out.insert("wedges", wedges.toVariant());
     out.insert("texts", textRecord(*m_pie.texts.front()).toVariant());
-    out.insert("autotexts", textRecord(*m_pie.autotexts.front()).toVariant());
+    if (!m_pie.autotexts.empty()) {
+        out.insert("autotexts", textRecord(*m_pie.autotexts.front()).toVariant());
+    } else {
+        // no percentages drawn: the style they would take, white in the labels' font
+        Dict style = textRecord(*m_pie.texts.front());
+        style.insert("color", QStringLiteral("#ffffffff"));
+        out.insert("autotexts", style.toVariant());
+    }
     return out;
 }
 

@@ -18,7 +18,7 @@ public:
 
     // Draws the pie of `values` labelled by `labels` with the start settings `initparm`.
     // TypeError for a start key the pie has not (or "labels"), ValueError for a value it cannot
-    // take, a missing "autopct", no values, negative values and labels that do not fit; nothing
+    // take, no values, negative values and labels that do not fit; nothing
     // is drawn then.
     void create(plot::Axes *ax, const QStringList &labels, std::vector<double> values, const Dict &initparm);
 

@@ -195,11 +195,9 @@ QStringList baseColorNames()
 
 QStringList tableauColorNames()
 {
-    QStringList l;
-    for (const auto &[k, v] : tableauColors())
-        if (k != QStringLiteral("tab:grey"))
-            l << k;
-    return l;
+    // the order of the colour cycle, not of the lookup table
+    return {"tab:blue",  "tab:orange", "tab:green", "tab:red",   "tab:purple",
+            "tab:brown", "tab:pink",   "tab:gray",  "tab:olive", "tab:cyan"};
 }
 
 QStringList css4ColorNames()

@@ -169,8 +169,11 @@ std::shared_ptr<Sheetgrid> histogramSheet(std::span<const double> x, const QStri
     if (!plot::finiteRange({x}))
         throw ValueError(QStringLiteral("the range holds no finite sample"));
     const plot::Histogram h = plot::histogram(x, plot::Bins::ofCount(120), {}, {}, true);
-    const std::span<const double> upper(h.edges.data() + 1, h.counts.size());
-    return twoColumnSheet(upper, h.counts, {chname, QStringLiteral("X"), unit},
+    // the bars of the histogram chart stand centred on their x: each bin's x is its centre
+    std::vector<double> centres(h.counts.size());
+    for (std::size_t i = 0; i < centres.size(); ++i)
+        centres[i] = 0.5 * (h.edges[i] + h.edges[i + 1]);
+    return twoColumnSheet(centres, h.counts, {chname, QStringLiteral("X"), unit},
                           {QStringLiteral("density"), QStringLiteral("Y"), QString()});
 }
 

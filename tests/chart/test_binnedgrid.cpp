@@ -435,10 +435,6 @@ TEST(BinnedElements, FirstDrawingsRefuseDataTheyCannotBin)
          [&] {
              Artistobj::createhist2d({{"x", {1, 2}}}, f.ax(), {});
          }},
-        {"a missing cell",
-         [&] {
-             Artistobj::createcolumnbinchart({{"z", {1, 2}}, {"z", {1, kNaN}}}, f.ax());
-         }},
         {"columns of unequal length",
          [&] {
              Artistobj::createcolumnbinchart({{"z", {1, 2}}, {"z", {1}}}, f.ax());
@@ -455,6 +451,14 @@ TEST(BinnedElements, FirstDrawingsRefuseDataTheyCannotBin)
     for (const Bad &b : refused) {
         EXPECT_THROW(b.call(), ValueError) << b.what;
         EXPECT_EQ(f.ax()->children().size(), before) << b.what;
+    }
+    // a missing cell (the padding of a shorter column) takes no part in the range or the counts
+    {
+        ChartFixture g;
+        auto gap = std::dynamic_pointer_cast<TvnFrmeHist>(
+            Artistobj::createcolumnbinchart({{"z", {1, 2}}, {"z", {1, kNaN}}}, g.ax()));
+        ASSERT_TRUE(gap);
+        EXPECT_EQ(gap->plotparm().value("range").toList(), (QVariantList{1.0, 2.0}));
     }
     // empty columns bin over 0..1 into zeros, as numpy does
     auto empty = std::dynamic_pointer_cast<Binnedgrid>(Artistobj::create(

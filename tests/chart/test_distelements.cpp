@@ -542,7 +542,6 @@ TEST(DistElements, PieRefusesStartSettingsItCannotDrawBeforeDrawing)
     const std::vector<Case> cases = {
         {"labels twice", "labels", QVariantList{"a"}},
         {"an unknown keyword", "colour", "red"},
-        {"no percentages", "autopct", QVariant()},
         {"no labels", "labeldistance", QVariant()},
         {"an explode list of another length", "explode", QVariantList{0.1}},
         {"a radius that is text", "radius", "big"},
@@ -562,6 +561,25 @@ TEST(DistElements, PieRefusesStartSettingsItCannotDrawBeforeDrawing)
     EXPECT_THROW(el.create(f.ax(), {"a"}, {1, 2}, pieStart()), ValueError);
     EXPECT_TRUE(f.ax()->children().empty());
     EXPECT_TRUE(el.fitobjdata().empty());
+}
+
+TEST(DistElements, PieWithoutPercentagesAndALargeRadius)
+{
+    // an empty format (as the library takes it) writes no percentages, and the record keeps their
+    // style; a radius above 1 widens the limits with it instead of cutting the pie
+    for (const QVariant &format : {QVariant(QString()), QVariant()}) {
+        ChartFixture f;
+        Sectorwheel el;
+        Dict start = pieStart();
+        start.insert("autopct", format);
+        start.insert("radius", 2.0);
+        el.create(f.ax(), {"a", "b", "c"}, {1, 2, 3}, start);
+        EXPECT_EQ(el.artist().wedges.size(), 3u);
+        EXPECT_TRUE(el.artist().autotexts.empty());
+        EXPECT_TRUE(el.plotparm().contains("autotexts"));
+        EXPECT_EQ(f.ax()->xlim(), (std::pair<double, double>{-2.5, 2.5}));
+        EXPECT_EQ(f.ax()->ylim(), (std::pair<double, double>{-2.5, 2.5}));
+    }
 }
 
 TEST(DistElements, FigureFileRoundTripReadableByPython)

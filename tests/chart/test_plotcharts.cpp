@@ -19,11 +19,15 @@
 #include "chartdoc/bandedcurve.h"
 #include "chartdoc/countbars.h"
 #include "chartdoc/figfile.h"
+#include "chartdoc/gridshading.h"
 #include "chartdoc/lollipops.h"
 #include "chartdoc/pointcloud.h"
+#include "chartdoc/quartilebox.h"
+#include "chartdoc/spiketrain.h"
 #include "chartdoc/tvnellipse.h"
 #include "chartdoc/xycurve.h"
 #include "chartfixture.h"
+#include "frame/column.h"
 #include "h5/pytables.h"
 #include "oracle.h"
 #include "plot/colors.h"
@@ -68,6 +72,30 @@ const Columns &cols()
 {
     static const Columns c;
     return c;
+}
+
+// The selected columns as one sheet (the table form), every row kept.
+std::shared_ptr<const Sheetgrid> sheetOf(const std::vector<TvnSeriers> &columns)
+{
+    std::vector<Column> cells;
+    QVariantList keys, names, units;
+    for (const TvnSeriers &s : columns) {
+        cells.push_back(s.values());
+        keys << QStringLiteral("c%1").arg(keys.size());
+        names << longnameOf(s);
+        units << unitOf(s);
+    }
+    auto sheet = std::make_shared<Sheetgrid>(SheetData(Frame(std::move(cells), keys)));
+    sheet->setNames(names);
+    sheet->setUnits(units);
+    return sheet;
+}
+
+PlotInput table(const std::vector<TvnSeriers> &columns)
+{
+    PlotInput in;
+    in.sheet = sheetOf(columns);
+    return in;
 }
 
 PlotData data(std::initializer_list<std::pair<const char *, QList<TvnSeriers>>> roles)
@@ -313,6 +341,116 @@ std::vector<KindCase> kindCases()
          {"ax0"},
          {"ax0/barpatch1:barpatchsets", "ax0/line1:Line2d"},
          oracle("histfit", QJsonObject{{"X", QJsonArray{arr(k.a), arr(k.a)}}, {"Y", QJsonArray{arr(k.b), arr(k.c)}}})},
+        // value columns weighted by their partners, one panel each; the second has none
+        {"1DHistweighted",
+         [] {
+             return PlotInput{
+                 data({{"Y", {cols().B(), cols().C()}}, {"weights", {series("W", "", cols().e, "weights")}}}), {}};
+         },
+         {2},
+         {"ax0", "ax1"},
+         {"ax0/histmesh0:histpatch", "ax1/histmesh1:histpatch"},
+         oracle("counts", with(with(abc2, "grid", QJsonArray{1, 2}), "weights", QJsonArray{arr(k.e)}))},
+        // three pairs side by side in two columns without asking, the X column reused
+        {"Hist2d",
+         [] {
+             return PlotInput{data({{"X", {cols().A()}}, {"Y", {cols().B(), cols().C(), cols().D()}}}), {}};
+         },
+         {},
+         {"ax0", "ax1", "ax2"},
+         {"ax0/histmesh0:Hist2d", "ax1/histmesh1:Hist2d", "ax2/histmesh2:Hist2d"},
+         oracle("hist2d", abc)},
+        {"Smoothdensity",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/kde1:kdePolygon"},
+         oracle("kde", abc)},
+        {"Violin",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/violin0:violin"},
+         oracle("violin", abc)},
+        {"Box",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/box1:box"},
+         oracle("box", abc)},
+        {"Event",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/ev1:ev"},
+         oracle("event", abc)},
+        {"Isolinechart",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/qcs1:QuadContourSet"},
+         oracle("contour", abc)},
+        {"Isobandchart",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/qscf1:QuadContourSetfill"},
+         oracle("contourf", abc)},
+        {"Imshow",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/image1:quadmesh"},
+         oracle("imshow", abc)},
+        {"Shadedgridchart",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/mesh1:colormesh"},
+         oracle("pcolor", abc)},
+        {"Columnbinchart",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/qm1:histmesh"},
+         oracle("columnbins", abc)},
+        {"Heatmap",
+         [] {
+             return table({cols().B(), cols().C(), cols().D()});
+         },
+         {},
+         {"ax0"},
+         {"ax0/qm1:heatmesh"},
+         oracle("heatmap", abc)},
+        // three pies in a grid of two columns (the prompt cancelled), no axes past the last
+        {"Pie",
+         [] {
+             return PlotInput{data({{"X", {cols().L()}}, {"Y", {cols().E(), cols().F(), cols().A()}}}), {}};
+         },
+         {QVariant()},
+         {"ax0", "ax1", "ax2"},
+         {"ax0/pie0:pie", "ax1/pie1:pie", "ax2/pie2:pie"},
+         oracle("pie", QJsonObject{{"X", QJsonArray{arr(k.l)}},
+                                   {"Y", QJsonArray{arr(k.e), arr(k.f), arr(k.a)}},
+                                   {"grid", QJsonArray{2, 2}}})},
         // three columns in one cell (the answer 0): overlaid, the last column's name on x
         {"1DHist",
          [] {
@@ -336,6 +474,12 @@ QStringList elementsOf(const Chartsettings &s)
 
 std::unique_ptr<Plotchart> drawn(const KindCase &c)
 {
+    // the element questions: an event raster drawn horizontally, a colour mesh on the cell positions
+    TvnEvent::setPrompter(nullptr);
+    QuartileboxPatch::setStartPrompter([] { return std::optional<Dict>(); });
+    Gridshading::setStartPrompter([]() -> std::optional<Dict> {
+        return Dict{{"xlabel", "None"}, {"ylabel", "RowIndex"}, {"annot", false}, {"fmt", ".2g"}, {"trs", false}};
+    });
     Visual2D launcher({}, c.figtype);
     EXPECT_TRUE(launcher.figobj()) << c.figtype;
     if (!launcher.figobj())
@@ -551,10 +695,110 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
         EXPECT_TRUE(direct->settings().axs.isEmpty()) << "checked before the first axes";
     }
     // a key the tables have no class for, and one they do not know
-    Visual2D none({}, "Hist2d");
+    Visual2D none({}, "SNS_DIS");
     EXPECT_FALSE(none.figobj());
     EXPECT_EQ(none.draw(), (std::pair<bool, QString>{false, "Unsupported Fig!"}));
     EXPECT_THROW(Visual2D({}, "nosuchkind"), KeyError);
+}
+
+// A pie's start settings from a script; null: Cancel.
+class PieAnswer : public ScriptedPrompter {
+public:
+    explicit PieAnswer(std::optional<Dict> start) : ScriptedPrompter({}), m_start(std::move(start)) {}
+    int asked = 0;
+    std::optional<Dict> pieStart(QWidget *, int) override
+    {
+        ++asked;
+        return m_start;
+    }
+
+private:
+    std::optional<Dict> m_start;
+};
+
+TEST(PlotCharts, DistributionAndGridKindsRefuseWhatTheyCannotDrawBeforeAnyAxes)
+{
+    const Columns &k = cols();
+    std::vector<double> many(1001, 1.0);
+    const Dict unnormalised = [] {
+        Dict d = defaultPieStart();
+        d.insert("normalize", false);
+        return d;
+    }();
+    struct Row {
+        const char *figtype;
+        PlotInput input;
+        const char *message;
+        std::optional<Dict> pieStart = defaultPieStart();
+        int pieAsked = 0;  // how often the pie's start dialog was shown
+    };
+    const TvnSeriers text(Column::fromStrings({"1", "x", "3"}), QVariantList{"Notes", "Y", "", "object"});
+    const std::vector<Row> rows = {
+        {"1DHistweighted", PlotInput{data({{"Y", {k.B()}}}), {}},
+         "one Y and one weights column must be selected at least!"},
+        {"1DHistweighted", PlotInput{data({{"Y", {k.B()}}, {"weights", {series("W", "", {1, 2})}}}), {}},
+         "weights column 'W' holds 2 values where Y column 'I1' holds 10"},
+        {"Hist2d", PlotInput{data({{"Y", {k.B()}}}), {}}, "one X and Y must be selected at least!"},
+        {"Violin", PlotInput{}, "no data selected"},
+        {"Heatmap", table({text}), "column 'Notes' holds 'x', which is no number: only numeric columns can be drawn"},
+        {"Smoothdensity", table({series("Flat", "", std::vector<double>(10, 2.0))}),
+         "no selected column holds two distinct numbers: there is no density to draw"},
+        {"Pie", PlotInput{data({{"Y", {k.B()}}}), {}}, "one X and Y must be selected at least!"},
+        // the values are checked before the start dialog, with the plotting library's words
+        {"Pie", PlotInput{data({{"X", {k.L()}}, {"Y", {k.B()}}}), {}}, "Wedge sizes 'x' must be non negative values"},
+        {"Pie", PlotInput{data({{"X", {k.L()}}, {"Y", {series("Z", "", std::vector<double>(10, 0.0))}}}), {}},
+         "cannot convert float NaN to integer"},
+        {"Pie", PlotInput{data({{"X", {series("M", "", many)}}, {"Y", {series("N", "", many)}}}), {}},
+         "Y column 'N' holds 1001 values: a pie draws at most 1000 wedges"},
+        {"Pie", PlotInput{data({{"X", {k.L()}}, {"Y", {k.E()}}}), {}},
+         "Cannot plot an unnormalized pie with sum(x) > 1", unnormalised, 1},
+        {"Pie", PlotInput{data({{"X", {k.L()}}, {"Y", {k.E()}}}), {}}, "Cancel plot", std::nullopt, 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.message);
+        auto chart = makeChart(r.figtype);
+        ASSERT_TRUE(chart);
+        auto prompter = std::make_shared<PieAnswer>(r.pieStart);
+        chart->setPrompter(prompter);
+        try {
+            chart->plot(r.input);
+            ADD_FAILURE() << "drawn";
+        } catch (const ValueError &e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(r.message));
+        }
+        EXPECT_EQ(prompter->asked, r.pieAsked);
+        EXPECT_TRUE(chart->settings().axs.isEmpty()) << "checked before the first axes";
+    }
+    // the user's Cancel closes the chart without a message for the caller to show
+    Visual2D launcher({}, "Pie");
+    launcher.figobj()->setPrompter(std::make_shared<PieAnswer>(std::nullopt));
+    launcher.loaddata(PlotInput{data({{"X", {k.L()}}, {"Y", {k.E()}}}), {}});
+    EXPECT_FALSE(launcher.draw().first);
+    EXPECT_TRUE(launcher.cancelled());
+    EXPECT_FALSE(launcher.take());
+}
+
+TEST(PlotCharts, DistributionKindsLeaveOutTheMissingValuesOfEachColumn)
+{
+    // a shorter column is padded with missing values in the sheet: its box, violin, event row,
+    // density and column bins are those of its own values
+    std::vector<double> shorter = cols().c;
+    shorter.resize(6);
+    std::vector<double> padded = shorter;
+    padded.resize(10, NAN);
+    TvnEvent::setPrompter(nullptr);
+    QuartileboxPatch::setStartPrompter([] { return std::optional<Dict>(); });
+    for (const char *kind : {"Box", "Violin", "Event", "Smoothdensity", "Columnbinchart"}) {
+        SCOPED_TRACE(kind);
+        auto withGap = makeChart(kind), own = makeChart(kind);
+        withGap->plot(table({series("Short", "", padded)}));
+        own->plot(table({series("Short", "", shorter)}));
+        withGap->fig()->renderImage();
+        own->fig()->renderImage();
+        const plot::Axes *a = withGap->axesOf("ax0"), *b = own->axesOf("ax0");
+        EXPECT_EQ(a->xlim(), b->xlim());
+        EXPECT_EQ(a->ylim(), b->ylim());
+    }
 }
 
 TEST(PlotCharts, PromptsDecideTheLayoutAndAreAskedOnce)
@@ -753,6 +997,14 @@ TEST(PlotCharts, AFittedLineIsDrawnInTheNextColour)
     ASSERT_GT(colours.size(), 1);
     EXPECT_EQ(plot::toHex(line->line()->color()).toStdString(), plot::toHex(colours.at(1)).toStdString());
     EXPECT_NE(plot::toHex(line->line()->color()).toStdString(), plot::toHex(colours.at(0)).toStdString());
+    // a refit fits the drawn bars (where they stand, how high), not the line of the last fit
+    const ElementPtr bars = s.getartist("ax0", "barpatch1");
+    ASSERT_TRUE(bars);
+    const std::vector<FitColumn> fit = bars->fitobjdata();
+    ASSERT_EQ(fit.size(), 2u);
+    EXPECT_EQ(fit[0].data, cols().a);
+    EXPECT_EQ(fit[1].data, cols().b);
+    EXPECT_EQ(fit[1].name, "I1");
 }
 
 TEST(PlotCharts, BandsAreDrawnInTheirLinesColour)

@@ -157,7 +157,7 @@ TEST(PlotMenu, RecordingViewDataOpenChartsThroughTheFactory)
     half.insert("Y", QVariant::fromValue(QList<TvnSeriers>{density}));
     EXPECT_THROW(kinds.visual2D("Histfitline1ax", Dict(), half), ValueError);
     // a kind without a class in this build
-    EXPECT_EQ(kinds.visual2D("Hist2d", Dict(), psd), nullptr);
+    EXPECT_EQ(kinds.visual2D("SNS_DIS", Dict(), psd), nullptr);
 
     // every chart class's window icon is a resource
     for (const chart::ChartClass &c : chart::chartClasses())

@@ -369,7 +369,7 @@ TEST(Oracle, ColorConversions)
     const char *script = R"PY(
 import json, sys
 import matplotlib.colors as C
-out = {"cases": [], "css4": C.CSS4_COLORS}
+out = {"cases": [], "css4": C.CSS4_COLORS, "tableau": list(C.TABLEAU_COLORS)}
 for c in json.load(sys.stdin):
     if isinstance(c, list): c = tuple(c)
     try: out["cases"].append(C.to_hex(c, keep_alpha=True))
@@ -391,6 +391,11 @@ print(json.dumps(out))
         }
         EXPECT_EQ(ours.toStdString(), ref[i].toString().toStdString()) << specs[i].toString().toStdString();
     }
+    // the ten names in the order of the colour cycle they make
+    QStringList tableau;
+    for (const QJsonValue &v : out["tableau"].toArray())
+        tableau << v.toString();
+    EXPECT_EQ(tableauColorNames(), tableau);
     const QJsonObject css4 = out["css4"].toObject();
     EXPECT_EQ(css4ColorNames().size(), css4.size());
     for (auto it = css4.begin(); it != css4.end(); ++it)

@@ -13,6 +13,7 @@
 #include "app/wiring.h"
 #include "base/errors.h"
 #include "chart/plotcharts.h"
+#include "chartdoc/gridshading.h"
 #include "plot/figure.h"
 #include "sheet/ledgerdesk.h"
 #include "trace/tracebench.h"
@@ -284,6 +285,36 @@ TEST(Wiring, PlotMenuChartsComeFromTheSheetWindowAndLiveAsFigureItems)
     for (QMdiSubWindow *sub : win.w.mdiMain->subWindowList())
         if (auto *chart = dynamic_cast<chart::Plotchart *>(sub->widget()))
             chart->closewithoutconfirm = true;
+}
+
+TEST(Wiring, TableKindsDrawTheSelectedColumnsAndACancelLeavesNothing)
+{
+    Window win;
+    const app::Wiring wiring(win.w);
+    sheet::Ledgerdesk *desk = openRoledSheet(win);
+    ASSERT_TRUE(desk);
+    for (int c = 0; c < 2; ++c)
+        desk->htview->selectionModel()->select(desk->htview->model()->index(0, c),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Columns);
+    // the selected columns as one sheet, whatever their roles: one violin each
+    win.w.actionContainer["actionFiddlechart"]->trigger();
+    ASSERT_EQ(figureItems(win).size(), 1) << win.dialogs->texts.join("\n").toStdString();
+    const auto record = win.w.projecttree->getitem({"Folder1", "Figure", figureItems(win).first()}).figure();
+    ASSERT_TRUE(record && record->formID);
+    auto *violin = dynamic_cast<chart::Plotchart *>(record->formID->widget());
+    ASSERT_TRUE(violin);
+    EXPECT_EQ(violin->tag.value("figtype").toString(), "Violin");
+    EXPECT_EQ(violin->settings().axesItem("ax0").elements.keys(), QStringList{"violin0"});
+    violin->closewithoutconfirm = true;
+
+    // the user's Cancel of the colour mesh's start closes the chart without a word
+    chart::Gridshading::setStartPrompter([] { return std::optional<Dict>(); });
+    const qsizetype shown = win.dialogs->texts.size();
+    win.w.mdiMain->setActiveSubWindow(win.w.mdiMain->subWindowList().first());
+    win.w.actionContainer["actionPcolorMesh"]->trigger();
+    chart::Gridshading::setStartPrompter({});
+    EXPECT_EQ(figureItems(win).size(), 1);
+    EXPECT_EQ(win.dialogs->texts.size(), shown) << win.dialogs->texts.join("\n").toStdString();
 }
 
 TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)

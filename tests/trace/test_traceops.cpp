@@ -153,8 +153,9 @@ TEST(TraceOps, SpectrumHistogramAndRangeTables)
     const std::vector<double> values = ramp(241);
     const auto hist = histogramSheet(values, "I", "pA");
     ASSERT_EQ(hist->data().rowCount(), 120);
-    EXPECT_DOUBLE_EQ(hist->data().at(0, 0).toDouble(), 2.0);  // min + one width
-    EXPECT_DOUBLE_EQ(hist->data().at(119, 0).toDouble(), 240.0);
+    // bins of width 2 from 0: each row at its bin's centre, so the bars cover their bins
+    EXPECT_DOUBLE_EQ(hist->data().at(0, 0).toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(hist->data().at(119, 0).toDouble(), 239.0);
     double area = 0;
     for (qsizetype r = 0; r < 120; ++r)
         area += hist->data().at(r, 1).toDouble() * 2.0;

@@ -242,10 +242,97 @@ elif kind == "counts":
     for i in range(len(Y)):
         a = made[min(i, len(made) - 1)]
         c = tableau[i % 10] + "7d" if rows == cols == 1 else "#1f77b4ff"
-        a.hist(Y[i], bins="sqrt", density=True, histtype="barstacked", facecolor=c, edgecolor=c, lw=0.2, rwidth=1,
-               orientation="vertical", label="hist%d" % i)
+        W = [np.abs(np.asarray(w, float)) for w in spec.get("weights", [])]
+        if "weights" in spec:
+            c = "#1f77b4ff"
+        a.hist(Y[i], bins=100 if i < len(W) else "sqrt", weights=W[i] if i < len(W) else None, density=True,
+               histtype="barstacked", facecolor=c, edgecolor=c, lw=0.2, rwidth=1, orientation="vertical",
+               label="hist%d" % i)
         a.set_xlabel(ylab[i])
         a.set_ylabel("Density")
+elif kind == "hist2d":
+    # pairs in two columns, each a density mesh of 100 x 100 bins with its bar
+    n = len(Y)
+    cols = 1 if n == 1 else 2
+    gs = fig.add_gridspec((n + cols - 1) // cols, cols)
+    for k in range(n):
+        a = fig.add_subplot(gs[k // cols, k % cols])
+        axes["ax%d" % k] = a
+        h, xe, ye, mesh = a.hist2d(X[k], Y[k], bins=[100, 100], density=True, norm=matplotlib.colors.Normalize(),
+                                   cmap=plt.get_cmap("jet", 256))
+        fig.colorbar(mesh, ax=a, label="Density", location="right", pad=0.05, fraction=0.1, aspect=20)
+        a.margins(0)
+        a.set_xlabel(xl.split("/")[0])
+        a.set_ylabel(ylab[k].split("/")[0])
+elif kind in ("kde", "violin", "box", "event", "contour", "contourf", "imshow", "pcolor", "columnbins", "heatmap"):
+    # one axes over the table of the Y columns, one column each
+    ax = one()
+    names = [n.split("/")[0] for n in ylab[:len(Y)]]
+    Z = np.column_stack(Y)
+    jet = plt.get_cmap("jet", 256)
+    if kind == "kde":
+        from scipy.stats import gaussian_kde
+        for i, col in enumerate(Y):
+            grid = np.linspace(col.min(), col.max(), 200)
+            ax.fill_between(grid, gaussian_kde(col, bw_method="scott").pdf(grid), alpha=0.5, label=names[i])
+        ax.set_xlabel("values")
+        ax.set_ylabel("Density")
+    elif kind == "violin":
+        ax.violinplot(Y, positions=list(range(len(Y))), widths=0.8, showextrema=False, points=100)
+        ax.set_xticks(range(len(Y)), names)
+        ax.set_xlabel("Items")
+        ax.set_ylabel("Values")
+    elif kind == "box":
+        ax.boxplot(Y, patch_artist=True, labels=names, notch=True, showmeans=True, vert=True)
+        ax.set_xlabel("Items")
+        ax.set_ylabel("Values")
+    elif kind == "event":
+        ax.eventplot(Y, orientation="horizontal", linestyles="solid", colors=["C%d" % i for i in range(len(Y))],
+                     lineoffsets=[2 * (i + 1) for i in range(len(Y))], linelengths=1, linewidths=1.5)
+        ax.set_xlabel("Values")
+        ax.set_ylabel("Items")
+    elif kind in ("contour", "contourf"):
+        cs = (ax.contourf if kind == "contourf" else ax.contour)(Z, norm=matplotlib.colors.Normalize(), cmap=jet)
+        ax.clabel(cs, inline=False, fontsize=10, colors="#000000ff")
+        fig.colorbar(cs, ax=ax, label="Value", location="right", pad=0.05, fraction=0.1, aspect=20)
+        ax.set_xlabel("X")
+        ax.set_ylabel("Y")
+        ax.margins(0)
+    elif kind == "imshow":
+        im = ax.imshow(Z, norm=matplotlib.colors.Normalize(), cmap=jet, origin="lower", aspect="auto")
+        fig.colorbar(im, ax=ax, label="Value", location="right", pad=0.05, fraction=0.1, aspect=20)
+        ax.set_xlabel("xpixel")
+        ax.set_ylabel("ypixel")
+        ax.margins(0)
+    elif kind in ("pcolor", "heatmap"):
+        m = ax.pcolormesh(np.arange(Z.shape[1]), np.arange(Z.shape[0]), Z, norm=matplotlib.colors.Normalize(),
+                          cmap=jet)
+        fig.colorbar(m, ax=ax, label="Value", location="right", pad=0.05, fraction=0.1, aspect=20)
+        if kind == "pcolor":
+            ax.set_xlabel("column")
+            ax.set_ylabel("row index")
+        ax.margins(0)
+    else:
+        counts = []
+        for i in range(Z.shape[1]):
+            h, edges = np.histogram(Z[:, i], bins=100, range=[np.nanmin(Z), np.nanmax(Z)], density=True)
+            counts.append(h)
+        m = np.column_stack(counts)
+        mesh = ax.pcolormesh(np.arange(-0.5, Z.shape[1], 1), edges, m,
+                             norm=matplotlib.colors.Normalize(vmax=np.nanmax(m), vmin=np.nanmin(m)), cmap=jet)
+        fig.colorbar(mesh, ax=ax, label="Density", location="right", pad=0.05, fraction=0.1, aspect=20)
+        ax.set_xlabel("Frame")
+        ax.set_ylabel("hist")
+        ax.margins(0)
+elif kind == "pie":
+    rows, cols = spec["grid"]
+    gs = fig.add_gridspec(rows, cols)
+    lab = [str(v) for v in X[0]]
+    for k in range(len(Y)):
+        a = fig.add_subplot(gs[k // cols, k % cols])
+        axes["ax%d" % k] = a
+        a.pie(Y[k], labels=lab, explode=None, autopct="%1.1f%%", pctdistance=0.6, shadow=False, normalize=True,
+              labeldistance=1.1, startangle=90.0, radius=1.0)
 else:
     raise SystemExit("unknown kind " + kind)
 

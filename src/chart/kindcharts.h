@@ -1,0 +1,35 @@
+#pragma once
+// The drawings of the distribution and grid chart kinds: weighted and two-dimensional
+// histograms, density curves, violins, boxes, event rasters, pies, contours, images, colour
+// meshes, per-column histogram meshes and heat maps. Each lays out its axes, builds its elements
+// through the element catalogue, registers them and records the axes; the chart-class table
+// (plotcharts.cpp) names them.
+//
+// The histogram, pie and two-dimensional histogram kinds take columns by role; the others the
+// selected columns as one sheet with every row (PlotInput::sheet). Distribution kinds leave out
+// the non-finite values of each column, grid kinds mask non-finite cells.
+#include "chart/plotcharts.h"
+
+namespace tvn::chart {
+
+void scaledcounts(Plotchart &c, const PlotInput &in);
+void gridcountchart(Plotchart &c, const PlotInput &in);
+void smoothdensity(Plotchart &c, const PlotInput &in);
+void fiddlechart(Plotchart &c, const PlotInput &in);
+void quartilechart(Plotchart &c, const PlotInput &in);
+void spikechart(Plotchart &c, const PlotInput &in);
+void isolinechart(Plotchart &c, const PlotInput &in);
+void isobandchart(Plotchart &c, const PlotInput &in);
+void rasterchart(Plotchart &c, const PlotInput &in);
+void shadedgridchart(Plotchart &c, const PlotInput &in);
+void columnbinchart(Plotchart &c, const PlotInput &in);
+void thermalmap(Plotchart &c, const PlotInput &in);
+void wedgechart(Plotchart &c, const PlotInput &in);
+
+// The most wedges one pie draws: beyond them a selection is refused before the start dialog.
+constexpr int kMaxPieWedges = 1000;
+
+// The wedge labels of a label column: Python's text of each value ("10.0", "1", "a").
+QStringList pieLabels(const TvnSeriers &labels);
+
+}  // namespace tvn::chart

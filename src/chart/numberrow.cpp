@@ -1,0 +1,82 @@
+#include "chart/numberrow.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "base/pyrepr.h"
+
+namespace tvn::chart {
+
+QWidget *DoubleDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    auto *edit = new QDoubleSpinBox(parent);
+    const int column = index.column();
+    // signals are emitted from a const editor factory: the delegate itself does not change
+    auto *self = const_cast<DoubleDelegate *>(this);
+    connect(edit, &QDoubleSpinBox::editingFinished, self,
+            [self, edit, column] { emit self->dataChanged(column, edit->value()); });
+    return edit;
+}
+
+Numberrow::Numberrow(QWidget *parent)
+    : QWidget(parent), m_htb(new QTableWidget(this)), m_delegate(new DoubleDelegate(this))
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_htb->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_htb->setMinimumSize(0, 25);
+    m_htb->setFrameShape(QFrame::Panel);
+    m_htb->setFrameShadow(QFrame::Plain);
+    m_htb->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_htb->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_htb->setDragDropOverwriteMode(false);
+    m_htb->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_htb->setGridStyle(Qt::SolidLine);
+    m_htb->setRowCount(1);
+    m_htb->horizontalHeader()->setVisible(false);
+    m_htb->verticalHeader()->setVisible(false);
+    m_htb->setItemDelegate(m_delegate);
+    m_htb->setMaximumSize(16777215, 50);
+    connect(m_delegate, &DoubleDelegate::dataChanged, this, &Numberrow::updatedata);
+    layout->addWidget(m_htb);
+    setLayout(layout);
+}
+
+void Numberrow::setDatalist(QVariantList values)
+{
+    m_data = std::move(values);
+    buildui();
+}
+
+void Numberrow::buildui()
+{
+    m_htb->clearContents();
+    m_htb->setColumnCount(int(m_data.size()));
+    for (qsizetype i = 0; i < m_data.size(); ++i) {
+        const QVariant &v = m_data[i];
+        // integers without a point, other numbers in their shortest form that reads back
+        const QString text =
+            v.typeId() == QMetaType::Double ? pyFloatRepr(v.toDouble()) : QString::number(v.toLongLong());
+        auto *item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignCenter);
+        m_htb->setItem(0, int(i), item);
+    }
+    m_htb->setItemDelegate(m_delegate);
+}
+
+void Numberrow::updatedata(int column, double value)
+{
+    if (column < 0 || column >= m_data.size())
+        return;
+    // a new list, so one the owner handed in stays as it was
+    QVariantList edited = m_data;
+    edited[column] = value;
+    m_data = std::move(edited);
+    // the cell alone is rewritten: the editor that reported the value is still open on it
+    if (QTableWidgetItem *item = m_htb->item(0, column))
+        item->setText(pyFloatRepr(value));
+}
+
+}  // namespace tvn::chart

@@ -1,0 +1,16 @@
+#pragma once
+// The box-plot start form (Ui_QuartilestartformForm of quartilestartform.ui).
+#include <QtCore/QVariant>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace tvn::quartilestartform {
+#include "ui_quartilestartform.h"
+}  // namespace tvn::quartilestartform

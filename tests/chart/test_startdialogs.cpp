@@ -1,0 +1,141 @@
+// The start dialogs of the pie and box charts on their forms, and the number row of the pie's
+// explode values.
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "chart/boxstartdialog.h"
+#include "chart/numberrow.h"
+#include "chart/piestartdialog.h"
+#include "chart/quartilestartform.h"
+#include "chart/wedgestartform.h"
+#include "chartdoc/plotdata.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+
+namespace {
+
+// Answers the dialog's exec loop once it runs: `act` on the dialog, then OK.
+template <class D, class F> void whenShown(D &dialog, F act)
+{
+    QTimer::singleShot(0, &dialog, [&dialog, act] {
+        act(dialog);
+        dialog.accept();
+        // a refused OK leaves the dialog open: close it so the test goes on
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+}
+
+}  // namespace
+
+TEST(PieStartDialog, FormStartsAtThePiesDefaultsAndTheExplodeListFollowsTheCheckBox)
+{
+    GetPieInitParm dialog(nullptr, 4);
+    EXPECT_EQ(dialog.windowTitle(), "Set Plot InitParm");
+    const Dict start = dialog.value();
+    EXPECT_EQ(start.keys(), defaultPieStart().keys());
+    for (const QString &k : start.keys())
+        EXPECT_EQ(start.value(k), defaultPieStart().value(k)) << k.toStdString();
+    EXPECT_FALSE(dialog.explodlist()->isEnabled());
+    EXPECT_EQ(dialog.explodlist()->datalist(), QVariantList(4, 0));
+    dialog.form().checkBox->setChecked(false);
+    EXPECT_TRUE(dialog.explodlist()->isEnabled());
+    EXPECT_EQ(dialog.value().value("explode").toList(), QVariantList(4, 0));
+    dialog.form().checkBox->setChecked(true);
+    EXPECT_FALSE(dialog.explodlist()->isEnabled());
+    EXPECT_FALSE(dialog.value().value("explode").isValid());
+
+    // the ranges the form gives its spin boxes
+    struct Range {
+        QDoubleSpinBox *box;
+        double lo, hi;
+    };
+    const wedgestartform::Ui_Dialog &f = dialog.form();
+    for (const Range &r : {Range{f.doubleSpinBox, 0, 99.99}, Range{f.doubleSpinBox_2, 0, 99.99},
+                           Range{f.doubleSpinBox_3, 0, 360}, Range{f.doubleSpinBox_4, 0.1, 10}}) {
+        SCOPED_TRACE(r.box->objectName().toStdString());
+        EXPECT_DOUBLE_EQ(r.box->minimum(), r.lo);
+        EXPECT_DOUBLE_EQ(r.box->maximum(), r.hi);
+        EXPECT_EQ(r.box->decimals(), 2);
+    }
+    // "%1.1f%%" lives in the translated texts: a second retranslation resets a typed format
+    f.lineEdit->setText("%d");
+    dialog.form().retranslateUi(&dialog);
+    EXPECT_EQ(f.lineEdit->text(), "%1.1f%%");
+}
+
+TEST(PieStartDialog, AFormatThePieCannotWriteKeepsTheDialogOpen)
+{
+    struct Case {
+        const char *format;
+        bool accepted;
+    };
+    for (const Case c :
+         {Case{"%1.1f%%", true}, Case{"", true}, Case{"%d%%", true}, Case{"%", false}, Case{"%s%s", false}}) {
+        SCOPED_TRACE(c.format);
+        GetPieInitParm dialog(nullptr, 2);
+        whenShown(dialog, [&c](GetPieInitParm &d) { d.form().lineEdit->setText(QString::fromLatin1(c.format)); });
+        const std::optional<Dict> got = dialog.getValue();
+        ASSERT_EQ(got.has_value(), c.accepted);
+        if (got) {
+            EXPECT_EQ(got->value("autopct").toString(), QString::fromLatin1(c.format));
+        }
+    }
+}
+
+TEST(Numberrow, ShowsTheListAndAnEditGivesANewList)
+{
+    Numberrow row;
+    EXPECT_EQ(row.htb()->columnCount(), 0);
+    const QVariantList given{1, 2, 3};
+    row.setDatalist(given);
+    ASSERT_EQ(row.htb()->columnCount(), 3);
+    EXPECT_EQ(row.htb()->rowCount(), 1);
+    EXPECT_EQ(row.htb()->item(0, 0)->text(), "1");
+    EXPECT_EQ(row.htb()->item(0, 2)->text(), "3");
+    // an edit through the cell's spin box
+    auto *delegate = qobject_cast<DoubleDelegate *>(row.htb()->itemDelegate());
+    ASSERT_TRUE(delegate);
+    QWidget *editor = delegate->createEditor(row.htb()->viewport(), {}, row.htb()->model()->index(0, 1));
+    auto *spin = qobject_cast<QDoubleSpinBox *>(editor);
+    ASSERT_TRUE(spin);
+    EXPECT_DOUBLE_EQ(spin->maximum(), 99.99);
+    spin->setValue(2.5);
+    emit spin->editingFinished();
+    EXPECT_EQ(row.datalist(), (QVariantList{1, 2.5, 3}));
+    EXPECT_EQ(given, (QVariantList{1, 2, 3})) << "the list handed in stays as it was";
+    EXPECT_EQ(row.htb()->item(0, 1)->text(), "2.5");
+    delete editor;
+}
+
+TEST(BoxStartDialog, AnswersNotchMeansAndOrientation)
+{
+    {
+        GetboxInitParm dialog;
+        EXPECT_EQ(dialog.windowTitle(), "Set Plot InitParm");
+        EXPECT_EQ(dialog.minimumWidth(), 400);
+        EXPECT_EQ(dialog.maximumSize(), QSize(450, 120));
+        whenShown(dialog, [](GetboxInitParm &) {});
+        const std::optional<Dict> got = dialog.getValue();
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->keys(), (QStringList{"notch", "showmeans", "vert"}));
+        EXPECT_EQ(got->value("notch"), QVariant(false));
+        EXPECT_EQ(got->value("showmeans"), QVariant(false));
+        EXPECT_EQ(got->value("vert"), QVariant(true));
+    }
+    GetboxInitParm dialog;
+    whenShown(dialog, [](GetboxInitParm &d) {
+        d.form().radioButton_2->setChecked(true);
+        d.form().checkBox_2->setChecked(true);
+    });
+    const std::optional<Dict> got = dialog.getValue();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->value("vert"), QVariant(false));
+    EXPECT_EQ(got->value("showmeans"), QVariant(true));
+    EXPECT_FALSE(dialog.form().radioButton->isChecked());
+}
