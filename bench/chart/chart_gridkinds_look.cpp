@@ -20,12 +20,13 @@
 #include "app/wiring.h"
 #include "chart/chartcore.h"
 #include "sheet/ledgerdesk.h"
+#include "widgets/userdialogs.h"
 
 using namespace tvn;
 
 namespace {
 
-class QuietDialogs : public shell::UserDialogs {
+class QuietDialogs : public UserDialogs {
 public:
     QString savePath;
     int information(QWidget *, const QString &, const QString &text, int) override
