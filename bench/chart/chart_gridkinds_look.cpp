@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         return 1;
     const std::vector<Kind> kinds = {
         {"actionHistweightsPlot", "weighted", 0, {1, 3}},
-        {"actionHist2d", "hist2d", 0, {1, 2}},
+        {"actionHist2d", "hist2d", 0, {0, 1, 2}},
         {"actionSmoothdensity", "kde", 0, {1, 2}},
         {"actionFiddlechart", "violin", 0, {1, 2}},
         {"actionQuartilechart", "box", 0, {1, 2}},

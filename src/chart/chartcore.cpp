@@ -116,17 +116,19 @@ QMetaMethod slotOf(const QObject *object, const char *name)
     return index < 0 ? QMetaMethod() : meta->method(index);
 }
 
-// Undo state of a chart edit: the edit and its reverse, run by turns.
-struct ChartState {
-    std::function<void()> forward, backward;
-    bool done = false;
-    void swap()
-    {
-        done ? backward() : forward();
-        done = !done;
-    }
-    qint64 heldBytes() const { return 0; }
-};
+// Where the legend of an axes stands, as its axes record keeps it (a location code or an anchor
+// pair; 0 for a legend without entries); invalid without a legend.
+QVariant legendLocOf(plot::Axes *ax)
+{
+    plot::Legend *lg = ax->getLegend();
+    if (!lg)
+        return {};
+    const QVariant loc = lg->texts().empty() ? QVariant(0) : lg->loc();
+    return loc.typeId() == QMetaType::QVariantList || loc.typeId() == QMetaType::Int ||
+                   loc.typeId() == QMetaType::LongLong
+               ? loc
+               : QVariant(plot::legendLocCode(loc));
+}
 
 }  // namespace
 
@@ -292,31 +294,6 @@ void ChartTree::acceptDrop(QObject *source, const QString &payload, const QTreeW
 
 // ---- the window ----
 
-class Fig2DCore::Step : public StepCommand<ChartState> {
-public:
-    Step(Fig2DCore *window, ChartState state, const QString &text)
-        : StepCommand<ChartState>(
-              std::move(state),
-              [](ChartState &s) {
-                  s.swap();
-                  return true;
-              },
-              text),
-          m_window(window)
-    {
-    }
-
-protected:
-    void afterRun(bool, bool ok) override
-    {
-        if (ok && m_window)
-            m_window->treeInit();
-    }
-
-private:
-    QPointer<Fig2DCore> m_window;
-};
-
 namespace {
 
 void flattenInto(const QVariant &items, QVariantList &out)
@@ -393,8 +370,14 @@ Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_toolbar);
     layout->addLayout(body, 1);
-    // the tree follows every run of a record step, undo and redo included
+    // the tree follows every run of a step, undo and redo included
     connect(m_doc.get(), &FigureDocument::recordChanged, this, [this] { treeInit(); });
+    connect(m_doc.get(), &FigureDocument::structureChanged, this, [this] { treeInit(); });
+    connect(m_toolbar, &FigToolbar::viewChanging, this, [this] { m_viewMark = markView(); });
+    connect(m_toolbar, &FigToolbar::viewChanged, this, [this] {
+        if (const auto mark = std::exchange(m_viewMark, std::nullopt))
+            guarded("view", [&] { recordView(*mark); });
+    });
 
     m_canvas->mplConnectPick([this](const plot::PickEvent &e) { guarded("pick", [&] { onPick(e); }); });
     m_canvas->mplConnect("key_press_event", [this](const plot::MouseEvent &e) { guarded("key", [&] { onKey(e); }); });
@@ -437,8 +420,6 @@ Fig2DCore::~Fig2DCore()
         m_textbox->disconnect(this);
         delete m_textbox.data();
     }
-    // the window's own steps point into this window; the document may live on without it
-    m_undo.clear();
     // an element taken for pasting points into this figure's axes, which go now
     if (const auto *held = std::any_cast<CopiedElement>(&copyobject().copyfunc()))
         if (held->element && !m_settings.axesName(held->element->ax()).isEmpty())
@@ -501,18 +482,6 @@ void Fig2DCore::addtreeaction()
         m_treemenu->addAction(buildAction(row.object, row.text, row.checkable, row.slot, row.icon, this, this));
 }
 
-bool Fig2DCore::push(const QString &text, std::function<void()> redo, std::function<void()> undo)
-{
-    try {
-        std::unique_ptr<StepCommand<ChartState>> step =
-            std::make_unique<Step>(this, ChartState{std::move(redo), std::move(undo)}, text);
-        return pushStep(m_undo, std::move(step));
-    } catch (const std::exception &) {
-        reportCurrentException(text);
-        return false;
-    }
-}
-
 void Fig2DCore::buildgridspec(int rows, int cols, int num)
 {
     m_doc->buildgridspec(rows, cols, num);
@@ -529,93 +498,41 @@ void Fig2DCore::combainaxeslim(const plot::Axes *ax1, const plot::Axes *ax2) con
 
 QString Fig2DCore::addartist(const QString &axobname, const QString &objname, ElementPtr obj)
 {
-    auto name = std::make_shared<QString>();
-    auto position = std::make_shared<qsizetype>(-1);
-    const bool ok = push(
-        tr("Add %1").arg(objname),
-        [this, axobname, objname, obj, name, position] {
-            if (*position < 0) {
-                *name = m_settings.addartist(axobname, objname, obj);
-                *position = m_settings.axesItem(axobname).elements.size() - 1;
-            } else {
-                m_settings.restoreartist(axobname, obj, *position);
-            }
-        },
-        [this, axobname, name] { m_settings.deleteartist(axobname, *name); });
-    if (ok)
-        selectElement(axobname, *name);
-    else if (obj)
-        obj->remove();  // drawn already, never registered
-    return ok ? *name : QString();
+    try {
+        const QString name = m_doc->addElement(axobname, objname, std::move(obj), tr("Add %1").arg(objname));
+        selectElement(axobname, name);
+        return name;
+    } catch (const std::exception &) {
+        reportCurrentException(tr("Add %1").arg(objname));
+        return {};
+    }
+}
+
+QString Fig2DCore::addartist(const QString &axobname, const QString &objname,
+                             const std::function<ElementPtr(plot::Axes *)> &make)
+{
+    try {
+        const QString name = m_doc->addElement(axobname, objname, make, tr("Add %1").arg(objname));
+        selectElement(axobname, name);
+        return name;
+    } catch (const std::exception &) {
+        reportCurrentException(tr("Add %1").arg(objname));
+        return {};
+    }
 }
 
 bool Fig2DCore::deleteartist(const QString &axobname, const QString &objname)
 {
-    ElementPtr obj;
     try {
-        obj = m_settings.getartist(axobname, objname);
+        m_doc->removeElement(axobname, objname, tr("Delete %1").arg(objname));
     } catch (const std::exception &) {
         reportCurrentException(tr("delete artist"));
         return false;
     }
-    auto position = std::make_shared<qsizetype>(0);
-    const bool ok = push(
-        tr("Delete %1").arg(objname),
-        [this, axobname, objname, position] { *position = m_settings.deleteartist(axobname, objname); },
-        [this, axobname, obj, position] { m_settings.restoreartist(axobname, obj, *position); });
-    if (ok && m_picked == std::pair{axobname, objname})
+    if (m_picked == std::pair{axobname, objname})
         m_picked = {};
-    if (ok)
-        m_tree->expandAll();
-    return ok;
-}
-
-struct Fig2DCore::AxesSnapshot {
-    QString name, axtype;
-    Dict gsindexing;
-    std::optional<std::pair<QString, QString>> twinedax;
-    QVariant record;
-    qsizetype position = 0;
-    std::vector<ElementPtr> elements;
-};
-
-Fig2DCore::AxesSnapshot Fig2DCore::snapshotAxes(const QString &axobname)
-{
-    const AxesItem &item = m_settings.axesItem(axobname);
-    AxesSnapshot s;
-    s.name = axobname;
-    s.axtype = item.axtype;
-    s.gsindexing = item.gsindexing;
-    s.twinedax = item.twinedax;
-    // the record the axes shows now, so the rebuilt axes looks the same
-    s.record = m_settings.get_axparm(axobname, true).toVariant();
-    s.position = m_settings.axs.keys().indexOf(axobname);
-    for (auto it = item.elements.begin(); it != item.elements.end(); ++it)
-        s.elements.push_back(it.value());
-    return s;
-}
-
-void Fig2DCore::restoreAxes(const AxesSnapshot &s)
-{
-    plot::Axes *ax = nullptr;
-    if (s.twinedax) {
-        plot::Axes *base = m_settings.axesItem(s.twinedax->first).ax;
-        ax = s.twinedax->second == "x" ? base->twinx() : base->twiny();
-    } else {
-        const QVariantList r = s.gsindexing.value("row").toList(), c = s.gsindexing.value("col").toList();
-        auto end = [](const QVariantList &p) { return p[0].toInt() == p[1].toInt() ? p[0].toInt() + 1 : p[1].toInt(); };
-        ax = m_fig->addSubplot(m_settings.gs->span(r[0].toInt(), end(r), c[0].toInt(), end(c)));
-    }
-    m_settings.addaxs(ax, s.name, s.axtype, s.gsindexing);
-    m_settings.axesItem(s.name).twinedax = s.twinedax;
-    // back to its place in the list
-    m_settings.moveaxes(s.name, s.position);
-    for (const ElementPtr &el : s.elements) {
-        ElementPtr again = el->copy(ax);
-        m_settings.addartist(s.name, el->name(), again);
-    }
-    if (!isNone(s.record))
-        m_settings.axsetter(s.record.value<Dict>(), s.name);
+    m_tree->expandAll();
+    return true;
 }
 
 bool Fig2DCore::deleteaxes(const QString &axobname)
@@ -623,31 +540,13 @@ bool Fig2DCore::deleteaxes(const QString &axobname)
     try {
         if (m_settings.axcount() <= 1)
             throw ValueError(tr("Only one ax exists, you could delete this figure directly!"));
-        for (auto it = m_settings.axs.begin(); it != m_settings.axs.end(); ++it)
-            if (it.value()->twinedax && it.value()->twinedax->first == axobname)
-                throw ValueError(tr("Delete the twin axes %1 first").arg(it.key()));
-        const auto snap = std::make_shared<AxesSnapshot>(snapshotAxes(axobname));
-        // the rebuilt axes has new elements: each redo snapshots what is there
-        return push(
-            tr("Delete %1").arg(axobname),
-            [this, snap] {
-                *snap = snapshotAxes(snap->name);
-                m_settings.deleteaxes(snap->name);
-                m_picked = {};
-            },
-            [this, snap] { restoreAxes(*snap); });
+        m_doc->removeAxes(axobname, tr("Delete %1").arg(axobname));
+        m_picked = {};
+        return true;
     } catch (const std::exception &) {
         reportCurrentException(tr("delete Axes"));
         return false;
     }
-}
-
-QString Fig2DCore::addTwinNow(const QString &axobname, const QString &letter, const QString &name)
-{
-    const auto [added, twin] = m_settings.add_twinax(axobname, letter);
-    if (!added)
-        throw ValueError(QStringLiteral("twin %1 exists").arg(name));
-    return twin;
 }
 
 QString Fig2DCore::addTwin(const QString &axobname, const QString &letter)
@@ -655,10 +554,12 @@ QString Fig2DCore::addTwin(const QString &axobname, const QString &letter)
     const QString name = axobname + "_twin" + letter;
     if (m_settings.axs.contains(name) || !m_settings.axs.contains(axobname))
         return {};
-    const bool ok = push(
-        tr("Add twin %1").arg(name), [this, axobname, letter, name] { addTwinNow(axobname, letter, name); },
-        [this, name] { m_settings.deleteaxes(name); });
-    return ok ? name : QString();
+    try {
+        return m_doc->addTwin(axobname, letter, tr("Add twin %1").arg(name));
+    } catch (const std::exception &) {
+        reportCurrentException(tr("Add twin %1").arg(name));
+        return {};
+    }
 }
 
 bool Fig2DCore::applyRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text,
@@ -707,24 +608,11 @@ QString Fig2DCore::copyInto(const ElementPtr &el, const QString &fromAxtype, con
             qCInfo(lcChartcore) << "can't paste artist to different ax type'";
             return {};
         }
-        auto copy = std::make_shared<ElementPtr>();
-        auto name = std::make_shared<QString>();
-        auto position = std::make_shared<qsizetype>(-1);
-        const bool ok = push(
-            tr("Copy %1 to %2").arg(el->name(), target),
-            [this, el, target, copy, name, position] {
-                if (!*copy) {
-                    *copy = el->copy(m_settings.axesItem(target).ax);
-                    *name = m_settings.addartist(target, el->name(), *copy);
-                    *position = m_settings.axesItem(target).elements.size() - 1;
-                } else {
-                    m_settings.restoreartist(target, *copy, *position);
-                }
-            },
-            [this, target, name] { m_settings.deleteartist(target, *name); });
-        if (ok)
-            selectElement(target, *name);
-        return ok ? *name : QString();
+        const QString name = m_doc->addElement(
+            target, el->name(), [&el](plot::Axes *ax) { return el->copy(ax); },
+            tr("Copy %1 to %2").arg(el->name(), target));
+        selectElement(target, name);
+        return name;
     } catch (const std::exception &) {
         reportCurrentException(tr("paste artist"));
         return {};
@@ -916,6 +804,8 @@ void Fig2DCore::onPress(const plot::MouseEvent &e)
 {
     // picks of this press ran before it; an ordinary line's pick starts no drag
     const bool picked = std::exchange(m_pressPicked, false);
+    if (!e.dblclick)
+        m_viewMark = markView();
     if (e.button == 3 && !e.dblclick) {
         figcustomMenu(e);
         return;
@@ -935,8 +825,7 @@ class Fig2DCore::BoxText : public tvn::TextElement {
 public:
     std::function<QString()> read;
     std::function<void(const QString &)> write;
-    std::function<Dict()> record;
-    std::function<void(const Dict &)> apply;
+    RecordTarget where;
     plot::TextPtr artist;
     QString get_text() const override { return read(); }
 };
@@ -951,8 +840,7 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const 
         const CaptionPtr caption = *found;
         target->read = [caption] { return caption->plotparm().value("text").toString(); };
         target->write = [caption](const QString &t) { caption->updatetext(t); };
-        target->record = [caption] { return caption->plotparm(); };
-        target->apply = [caption](const Dict &r) { caption->setPlotparm(r); };
+        target->where = RecordTarget::ofText(name);
         target->artist = caption->artist();
     } else {
         auto note = std::dynamic_pointer_cast<Arrowcallout>(m_settings.getartist(axobname, name));
@@ -960,11 +848,10 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const 
             return;  // a reference line or span has no text
         target->read = [note] { return note->text(); };
         target->write = [note](const QString &t) { note->updatetext(t); };
-        target->record = [note] { return note->plotparm(); };
-        target->apply = [note](const Dict &r) { note->setPlotparm(r); };
+        target->where = RecordTarget::ofElement(axobname, name);
         target->artist = note->artist();
     }
-    const Dict before = target->record();
+    const Dict before = m_doc->record(target->where);
     m_textElement = target;
     // the box's top left goes to the text's bottom left as seen from the pointer; offsets in
     // widget pixels, which are the cursor's units whatever the figure's dpi
@@ -995,11 +882,7 @@ void Fig2DCore::updatetext(const QString &name, const BoxText &target, const Dic
 {
     m_drag.reset();
     target.write(text);
-    const Dict after = target.record();
-    if (!pyEqual(after.toVariant(), before.toVariant()))
-        push(
-            tr("Text of %1").arg(name), [apply = target.apply, after] { apply(after); },
-            [apply = target.apply, before] { apply(before); });
+    m_doc->recordInPlace({{target.where, before}}, tr("Text of %1").arg(name));
     m_fig->markStale();
     m_canvas->drawIdle();
 }
@@ -1038,55 +921,75 @@ void Fig2DCore::onMove(const plot::MouseEvent &e)
 
 void Fig2DCore::onRelease(const plot::MouseEvent &e)
 {
+    const std::optional<std::vector<ViewMark>> mark = std::exchange(m_viewMark, std::nullopt);
     if (m_textbox)
         return;
     if (e.button == 1)
         updatelegend();
+    if (mark)
+        recordView(*mark);
     if (!m_drag)
         return;
     const Drag drag = *std::exchange(m_drag, std::nullopt);
-    if (drag.axes.isEmpty()) {
-        const CaptionPtr *t = m_settings.text.find(drag.element);
-        if (!t)
-            return;
-        const CaptionPtr caption = *t;
-        const Dict after = caption->plotparm();
-        if (!pyEqual(after.toVariant(), drag.before.toVariant()))
-            push(
-                tr("Move %1").arg(drag.element), [caption, after] { caption->setPlotparm(after); },
-                [caption, before = drag.before] { caption->setPlotparm(before); });
-        return;
-    }
-    const ElementPtr el = m_settings.getartist(drag.axes, drag.element);
-    const Dict after = el->plotparm();
-    if (pyEqual(after.toVariant(), drag.before.toVariant()))
-        return;
-    // the drag already moved it: the step's first run puts it where it is
-    push(
-        tr("Move %1").arg(drag.element), [el, after] { el->setPlotparm(after); },
-        [el, before = drag.before] { el->setPlotparm(before); });
+    // the drag moved it already: the step keeps where it was
+    const RecordTarget where =
+        drag.axes.isEmpty() ? RecordTarget::ofText(drag.element) : RecordTarget::ofElement(drag.axes, drag.element);
+    if (drag.axes.isEmpty()
+            ? m_settings.text.contains(drag.element)
+            : m_settings.axs.contains(drag.axes) && m_settings.axesItem(drag.axes).elements.contains(drag.element))
+        m_doc->recordInPlace({{where, drag.before}}, tr("Move %1").arg(drag.element));
 }
 
 void Fig2DCore::updatelegend()
 {
     for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
-        plot::Legend *lg = a.value()->ax->getLegend();
-        if (!lg)
+        const QVariant loc = legendLocOf(a.value()->ax);
+        if (!loc.isValid())
             continue;
-        const QVariant loc = lg->texts().empty() ? QVariant(0) : lg->loc();
         const QVariant stored = m_settings.axesparm(a.key());
         // a legend dragged before any record was taken starts one
         Dict rec = isNone(stored) ? m_settings.get_axparm(a.key(), true) : stored.value<Dict>();
         if (!Dict::isDict(rec.value("faceparm")))
             continue;
         Dict face = rec.dict("faceparm");
-        face.insert("lengedloc", loc.typeId() == QMetaType::QVariantList || loc.typeId() == QMetaType::Int ||
-                                         loc.typeId() == QMetaType::LongLong
-                                     ? loc
-                                     : QVariant(plot::legendLocCode(loc)));
+        face.insert("lengedloc", loc);
         rec.insert("faceparm", face.toVariant());
         m_settings.storeAxesparm(a.key(), rec.toVariant());
     }
+}
+
+std::vector<Fig2DCore::ViewMark> Fig2DCore::markView() const
+{
+    std::vector<ViewMark> marks;
+    for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a)
+        marks.push_back({a.key(), a.value()->ax->xlim(), a.value()->ax->ylim(), legendLocOf(a.value()->ax)});
+    return marks;
+}
+
+void Fig2DCore::recordView(const std::vector<ViewMark> &marks)
+{
+    // what a zoom, a pan, a view change or a legend drag moved becomes one step; the records
+    // before it are the ones now with the limits and legend place of the mark
+    std::vector<std::pair<RecordTarget, Dict>> before;
+    for (const ViewMark &m : marks) {
+        if (!m_settings.axs.contains(m.axes))
+            continue;
+        plot::Axes *ax = m_settings.axesItem(m.axes).ax;
+        const QVariant loc = legendLocOf(ax);
+        const bool limits = ax->xlim() != m.xlim || ax->ylim() != m.ylim;
+        const bool legend = m.legendLoc.isValid() && loc.isValid() && !pyEqual(loc, m.legendLoc);
+        if (!limits && !legend)
+            continue;
+        Dict rec = recordWithLimits(m_doc->record(RecordTarget::ofAxes(m.axes)), m.xlim, m.ylim);
+        if (legend && Dict::isDict(rec.value("faceparm"))) {
+            Dict face = rec.dict("faceparm");
+            face.insert("lengedloc", m.legendLoc);
+            rec.insert("faceparm", face.toVariant());
+        }
+        before.emplace_back(RecordTarget::ofAxes(m.axes), std::move(rec));
+    }
+    if (!before.empty())
+        m_doc->recordInPlace(before, tr("Axes settings of %1").arg(before.front().first.axes));
 }
 
 QString Fig2DCore::addGuide(const QString &kind, const QString &axobname)
@@ -1135,43 +1038,30 @@ QString Fig2DCore::freeTextName(const QString &axobname) const
 QString Fig2DCore::addFigureText(const Dict &record)
 {
     const QString name = freeTextName();
-    auto caption = std::make_shared<CaptionPtr>();
-    const bool ok = push(
-        tr("Add %1").arg(name),
-        [this, record, name, caption] {
-            if (!*caption)
-                *caption = Canvascaption::create(m_fig.get(), record, name);
-            else
-                (*caption)->restore();
-            m_settings.text.insert(name, *caption);
-            m_fig->markStale();
-        },
-        [this, name, caption] {
-            (*caption)->remove();
-            m_settings.text.remove(name);
-            m_fig->markStale();
-        });
-    return ok ? name : QString();
+    CaptionPtr caption;
+    try {
+        caption = Canvascaption::create(m_fig.get(), record, name);
+        m_doc->addText(name, caption, tr("Add %1").arg(name));
+        return name;
+    } catch (const std::exception &) {
+        if (caption)
+            caption->remove();
+        reportCurrentException(tr("Add %1").arg(name));
+        return {};
+    }
 }
 
 bool Fig2DCore::deletetext(const QString &name)
 {
-    const CaptionPtr *found = m_settings.text.find(name);
-    if (!found)
+    if (!m_settings.text.contains(name))
         return false;
-    const CaptionPtr caption = *found;
-    return push(
-        tr("Delete %1").arg(name),
-        [this, name, caption] {
-            caption->remove();
-            m_settings.text.remove(name);
-            m_fig->markStale();
-        },
-        [this, name, caption] {
-            caption->restore();
-            m_settings.text.insert(name, caption);
-            m_fig->markStale();
-        });
+    try {
+        m_doc->removeText(name, tr("Delete %1").arg(name));
+        return true;
+    } catch (const std::exception &) {
+        reportCurrentException(tr("Delete %1").arg(name));
+        return false;
+    }
 }
 
 QString Fig2DCore::addtextandnote(double fx, double fy)
@@ -1275,18 +1165,12 @@ void Fig2DCore::pasteallfigsetup()
     const Chartsettings::Copy incoming = *copiedSettings();
     if (qsizetype(incoming.axes.size()) != m_settings.axs.size())
         return;
-    for (const QString &name : m_settings.axs.keys())
-        if (isNone(m_settings.axesparm(name)))
-            m_settings.get_axparm(name, true);
-    Chartsettings::Copy before = m_settings.copyparm();
-    before.chartopts = getchartopts();
-    const Dict stored = m_settings.chartopts();
-    push(
-        tr("paste all setup"), [this, incoming] { m_settings.pasteallparm(incoming); },
-        [this, before, stored] {
-            m_settings.pasteallparm(before);
-            m_settings.storeChartopts(stored);
-        });
+    try {
+        m_doc->pasteSettings(incoming, tr("paste all setup"));
+    } catch (const std::exception &) {
+        reportCurrentException(tr("paste all setup"));
+    }
+    m_fig->markStale();
 }
 
 void Fig2DCore::exportfig()
@@ -1378,11 +1262,13 @@ void Fig2DCore::figtreecustomMenu()
 
 void Fig2DCore::autoscale()
 {
+    const std::vector<ViewMark> mark = markView();
     for (auto a = m_settings.axs.begin(); a != m_settings.axs.end(); ++a) {
         a.value()->ax->relim();
         a.value()->ax->autoscale(true);
         a.value()->ax->autoscaleView();
     }
+    recordView(mark);
     m_fig->markStale();
 }
 

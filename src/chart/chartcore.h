@@ -1,8 +1,9 @@
 #pragma once
 // The chart window: a figure canvas with its tool bar, the object tree (Figure, its axes, their
-// elements) and the settings store. Every edit (elements added, removed or copied, axes and
-// twins added or removed, records applied) is a step on the window's undo stack; the canvas
-// redraws through the figure's stale chain. Editors of elements, axes and the whole figure are
+// elements) over a figure document. Every edit (elements added, removed or copied, axes and
+// twins added or removed, figure texts, records applied, drags, zoom, pan and legend moves) is a
+// step of the document's record or structural command; the tree follows the document's
+// signals and the canvas redraws through the figure's stale chain. Editors of elements, axes and the whole figure are
 // reached through an EditorHost, and modal questions through a ChartDialogs seam, so tests
 // answer both without a user.
 #include <functional>
@@ -175,6 +176,9 @@ public:
     // boundary's reporter) ----
     // Registers a drawn element; returns the name it got (empty on failure).
     QString addartist(const QString &axobname, const QString &objname, ElementPtr obj);
+    // An element `make` draws into the axes; undone, the axes gets its view back.
+    QString addartist(const QString &axobname, const QString &objname,
+                      const std::function<ElementPtr(plot::Axes *)> &make);
     bool deleteartist(const QString &axobname, const QString &objname);
     bool deleteaxes(const QString &axobname);
     // Adds the twin of an axes ("x" or "y"); its name, or empty when it exists already.
@@ -285,8 +289,6 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    class Step;
-    bool push(const QString &text, std::function<void()> redo, std::function<void()> undo);
     void addfigction();
     void addtoolbaraction();
     void addtreeaction();
@@ -306,12 +308,16 @@ private:
     // The figure menu at the cursor, for a single right-button press (not while panning or
     // zooming).
     void figcustomMenu(const plot::MouseEvent &e);
-    QString addTwinNow(const QString &axobname, const QString &letter, const QString &name);
     QString copyInto(const ElementPtr &el, const QString &fromAxtype, const QString &target);
-    // An axes rebuilt from a record of it (undo of its removal).
-    struct AxesSnapshot;
-    AxesSnapshot snapshotAxes(const QString &axobname);
-    void restoreAxes(const AxesSnapshot &snap);
+    // The limits and legend place of every axes when a press or a view change starts, and the
+    // step of what moved since.
+    struct ViewMark {
+        QString axes;
+        std::pair<double, double> xlim, ylim;
+        QVariant legendLoc;
+    };
+    std::vector<ViewMark> markView() const;
+    void recordView(const std::vector<ViewMark> &marks);
     void setUp();
     // One record edit as one step of the document; false (reported) when refused.
     bool applyRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text,
@@ -337,11 +343,12 @@ private:
         QString axes, element;
         Dict before;
     };
-    std::optional<Drag> m_drag;              // a reference line, span or figure text under the left button
-    QString m_pickedText;                    // the figure text picked on the canvas
-    std::shared_ptr<BoxText> m_textElement;  // what the open text box edits
-    QPointer<TVNTextBox> m_textbox;          // the in-place text box while it is open
-    bool m_pressPicked = false;              // the press under way picked something
+    std::optional<Drag> m_drag;                       // a reference line, span or figure text under the left button
+    QString m_pickedText;                             // the figure text picked on the canvas
+    std::shared_ptr<BoxText> m_textElement;           // what the open text box edits
+    QPointer<TVNTextBox> m_textbox;                   // the in-place text box while it is open
+    bool m_pressPicked = false;                       // the press under way picked something
+    std::optional<std::vector<ViewMark>> m_viewMark;  // the view when the press under way started
     QString m_currentAxes;
     NameRun m_nextline = geneItemname("infline"), m_nextspan = geneItemname("infspan");
     bool m_closed = false;

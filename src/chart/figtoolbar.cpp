@@ -28,17 +28,23 @@ void FigToolbar::addlocallabel()
 
 void FigToolbar::home()
 {
+    emit viewChanging();
     NavigationToolbar::home();
+    emit viewChanged();
 }
 
 void FigToolbar::back()
 {
+    emit viewChanging();
     NavigationToolbar::back();
+    emit viewChanged();
 }
 
 void FigToolbar::forward()
 {
+    emit viewChanging();
     NavigationToolbar::forward();
+    emit viewChanged();
 }
 
 void FigToolbar::pan()

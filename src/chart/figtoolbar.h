@@ -31,6 +31,11 @@ public slots:
     void configure_subplots();
     void save_figure();
 
+signals:
+    // Around a move through the views (home, back, forward), so the chart can keep it as a step.
+    void viewChanging();
+    void viewChanged();
+
 private:
     void syncModes();
 

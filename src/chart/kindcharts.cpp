@@ -337,7 +337,10 @@ void thermalmap(Plotchart &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
-    registered(c, ax, "qm1", Artistobj::create("heatmesh", {std::move(t.z), c.axesOf(ax), t.names, {}, "qm1", {}}));
+    // a name under each column while they fit; a wide table keeps the column positions, whose
+    // ticks the locator thins (a thousand names would print over each other)
+    const QStringList names = t.names.size() <= kMaxHeatmapNames ? t.names : QStringList{};
+    registered(c, ax, "qm1", Artistobj::create("heatmesh", {std::move(t.z), c.axesOf(ax), names, {}, "qm1", {}}));
     c.addaxparm(ax);
 }
 

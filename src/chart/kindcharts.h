@@ -26,6 +26,9 @@ void columnbinchart(Plotchart &c, const PlotInput &in);
 void thermalmap(Plotchart &c, const PlotInput &in);
 void wedgechart(Plotchart &c, const PlotInput &in);
 
+// The most columns a heat map names along x; a wider table is ticked by column position.
+constexpr int kMaxHeatmapNames = 50;
+
 // The most wedges one pie draws: beyond them a selection is refused before the start dialog.
 constexpr int kMaxPieWedges = 1000;
 

@@ -294,7 +294,7 @@ QVariant Chartsettings::axesparm(const QString &axobname) const
     const AxesItem &item = axesItem(axobname);
     if (isNone(item.record))
         return item.record;
-    return withLiveLimits(item, item.record.value<Dict>()).toVariant();
+    return recordWithLimits(item.record.value<Dict>(), item.ax->xlim(), item.ax->ylim()).toVariant();
 }
 
 void Chartsettings::storeChartopts(const Dict &record)
@@ -382,6 +382,13 @@ QString Chartsettings::addartist(const QString &axobname, const QString &objname
 
 void Chartsettings::restoreartist(const QString &axobname, ElementPtr obj, qsizetype position)
 {
+    insertartist(axobname, obj, position);
+    obj->restore();
+    fig->markStale();
+}
+
+void Chartsettings::insertartist(const QString &axobname, ElementPtr obj, qsizetype position)
+{
     AxesItem &item = axesItem(axobname);
     OrderedDict<QString, ElementPtr> rebuilt;
     qsizetype i = 0;
@@ -393,7 +400,6 @@ void Chartsettings::restoreartist(const QString &axobname, ElementPtr obj, qsize
     if (!rebuilt.contains(obj->name()))
         rebuilt.insert(obj->name(), obj);
     item.elements = std::move(rebuilt);
-    obj->restore();
     fig->markStale();
 }
 
@@ -462,11 +468,10 @@ QString Chartsettings::axesName(const plot::Axes *ax) const
     return {};
 }
 
-Dict Chartsettings::withLiveLimits(const AxesItem &item, Dict rec) const
+Dict recordWithLimits(Dict rec, std::pair<double, double> xlim, std::pair<double, double> ylim)
 {
-    for (const auto &[part, key, lim] :
-         {std::tuple{QStringLiteral("xaxisparm"), QStringLiteral("xlim"), item.ax->xlim()},
-          std::tuple{QStringLiteral("yaxisparm"), QStringLiteral("ylim"), item.ax->ylim()}}) {
+    for (const auto &[part, key, lim] : {std::tuple{QStringLiteral("xaxisparm"), QStringLiteral("xlim"), xlim},
+                                         std::tuple{QStringLiteral("yaxisparm"), QStringLiteral("ylim"), ylim}}) {
         if (Dict::isDict(rec.value(part))) {
             Dict sub = rec.dict(part);
             sub.insert(key, pairOf(lim));
@@ -1094,6 +1099,13 @@ bool Chartsettings::pasteallparm(const Copy &source)
 
 void Chartsettings::pastecanvasparm(const Dict &sourceChartopts, std::pair<int, int> sourceGrid)
 {
+    const Dict fitting = pastedChartopts(sourceChartopts, sourceGrid);
+    if (!fitting.isEmpty())
+        setChartopts(fitting);
+}
+
+Dict Chartsettings::pastedChartopts(const Dict &sourceChartopts, std::pair<int, int> sourceGrid) const
+{
     Dict rec;
     if (sourceGrid == axgs()) {
         rec = sourceChartopts;
@@ -1110,8 +1122,7 @@ void Chartsettings::pastecanvasparm(const Dict &sourceChartopts, std::pair<int, 
     for (auto it = rec.begin(); it != rec.end(); ++it)
         if (mine.isEmpty() || mine.contains(it.key()))
             fitting.insert(it.key(), it.value());
-    if (!fitting.isEmpty())
-        setChartopts(fitting);
+    return fitting;
 }
 
 }  // namespace tvn::chart

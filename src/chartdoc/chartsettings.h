@@ -80,6 +80,8 @@ public:
     QString addartist(const QString &axobname, const QString &objname, ElementPtr obj);
     // Puts back an element under its own name at its former place (undo of a removal).
     void restoreartist(const QString &axobname, ElementPtr obj, qsizetype position);
+    // Registers an element drawn already under its own name at a place in its axes' list.
+    void insertartist(const QString &axobname, ElementPtr obj, qsizetype position);
     // Removes an element from its axes and the registry; its place in the axes' list.
     qsizetype deleteartist(const QString &axobname, const QString &objname);
     // Removes an axes with its elements. ValueError when it is the only one.
@@ -150,13 +152,14 @@ public:
     bool pasteallparm(const Copy &source);
     // The figure record of another store; only keys this store's record has.
     void pastecanvasparm(const Dict &sourceChartopts, std::pair<int, int> sourceGrid);
+    // What pastecanvasparm applies: the whole record for the same grid, else its size, colour and
+    // layout, in either case only keys this store's record has (all of them while it has none).
+    Dict pastedChartopts(const Dict &sourceChartopts, std::pair<int, int> sourceGrid) const;
     // The axes records of another store on their own: they travel with pasteallparm, so this
     // changes nothing; true when the two grids have the same shape.
     bool pasteallaxesparm(const Copy &source) const;
 
 private:
-    // An axes record with the limits its axes shows now (in the parts it has).
-    Dict withLiveLimits(const AxesItem &item, Dict rec) const;
     Dict m_chartopts;
 };
 
@@ -169,6 +172,9 @@ QStringList tvnfuncformater();
 
 // Tick labels scaled by a factor with a prefix and suffix: prefix + repr(x * factor) + suffix.
 QString scaledTickLabel(double x, double factor, const QString &prefix = {}, const QString &suffix = {});
+
+// An axes record with the given x and y limits in the axis parts it has.
+Dict recordWithLimits(Dict rec, std::pair<double, double> xlim, std::pair<double, double> ylim);
 
 // Centimetres and inches of a size pair.
 std::pair<double, double> cmtoinch(std::pair<double, double> cm);

@@ -31,7 +31,7 @@ QString defaultText(const RecordTarget &t)
         return windowText("Figure settings");
     if (t.isAxes())
         return windowText("Axes settings of %1").arg(t.axes);
-    return windowText("Settings of %1").arg(t.element);
+    return windowText("Settings of %1").arg(t.isText() ? t.text : t.element);
 }
 
 plot::FigurePtr newFigure(std::pair<double, double> figsizeCm, double dpi)
@@ -55,6 +55,28 @@ protected:
     {
         if (ok)
             m_doc->announce(state().targets());
+    }
+
+private:
+    FigureDocument *m_doc;
+};
+
+// The one command of structural edits, announced to the views after each run.
+class StructureStep : public StepCommand<StructureSwap> {
+public:
+    StructureStep(FigureDocument *doc, StructureSwap state, const QString &text)
+        : StepCommand<StructureSwap>(
+              std::move(state), [](StructureSwap &s) { return s.applyNew(); }, text),
+          m_doc(doc)
+    {
+    }
+    using StepCommand<StructureSwap>::state;
+
+protected:
+    void afterRun(bool, bool ok) override
+    {
+        if (ok)
+            emit m_doc->structureChanged();
     }
 
 private:
@@ -107,6 +129,29 @@ void RecordSwap::swap()
         snap = std::move(now);
     }
     std::reverse(m_other.begin(), m_other.end());
+    m_doc->figure()->markStale();
+}
+
+void StructureSwap::swap()
+{
+    std::vector<StructureOp> inverse;
+    try {
+        for (const StructureOp &op : m_ops) {
+            inverse.push_back(m_doc->runStructure(op));
+            if (inverse.size() == 1 && m_firstName.isEmpty())
+                m_firstName =
+                    inverse.front().kind == StructureOp::Kind::AxesOut ? inverse.front().axes : inverse.front().name;
+        }
+    } catch (...) {
+        while (!inverse.empty()) {
+            m_doc->runStructure(inverse.back());
+            inverse.pop_back();
+        }
+        throw;
+    }
+    // the way back runs the inverses in the opposite order
+    std::reverse(inverse.begin(), inverse.end());
+    m_ops = std::move(inverse);
     m_doc->figure()->markStale();
 }
 
@@ -208,13 +253,15 @@ Dict FigureDocument::record(const RecordTarget &target)
         m_settings.storeAxesparm(target.axes, stored);
         return live;
     }
+    if (target.isText())
+        return m_settings.text.at(target.text)->plotparm();
     return m_settings.getartist(target.axes, target.element)->plotparm();
 }
 
 bool FigureDocument::changes(const RecordTarget &target, const Dict &record)
 {
     const Dict now = this->record(target);
-    if (!target.isElement())
+    if (target.isAxes())
         return record != now;
     // an editor page gives back its own keys in its own order: unchanged when each of them holds
     // what is stored
@@ -234,7 +281,7 @@ RecordSnapshot FigureDocument::snapshot(const RecordTarget &target)
         s.stored = m_settings.axesparm(target.axes);
         s.shown = record(target);
     } else {
-        s.shown = m_settings.getartist(target.axes, target.element)->plotparm();
+        s.shown = record(target);
     }
     return s;
 }
@@ -249,7 +296,7 @@ void FigureDocument::restore(const RecordTarget &target, const RecordSnapshot &s
         m_settings.axsetter(snap.shown, target.axes);
         m_settings.storeAxesparm(target.axes, snap.stored);
     } else {
-        m_settings.getartist(target.axes, target.element)->setPlotparm(snap.shown);
+        applyRecord(target, snap.shown);
     }
 }
 
@@ -259,6 +306,8 @@ void FigureDocument::applyRecord(const RecordTarget &target, const Dict &record)
         m_settings.setChartopts(record);
     else if (target.isAxes())
         m_settings.axsetter(record, target.axes);
+    else if (target.isText())
+        m_settings.text.at(target.text)->setPlotparm(record);
     else
         m_settings.getartist(target.axes, target.element)->setPlotparm(record);
 }
@@ -285,6 +334,275 @@ void FigureDocument::announce(const std::vector<RecordTarget> &targets)
 {
     for (const RecordTarget &t : targets)
         emit recordChanged(t);
+}
+
+bool FigureDocument::recordInPlace(const std::vector<std::pair<RecordTarget, Dict>> &before, const QString &text)
+{
+    std::vector<std::pair<RecordTarget, RecordSnapshot>> changed;
+    for (const auto &[target, record] : before) {
+        if (!changes(target, record))
+            continue;
+        RecordSnapshot was = snapshot(target);
+        was.shown = record;
+        // a stored axes record goes back to the one before; none stays none
+        if (target.isAxes() && !isNone(was.stored))
+            was.stored = record.toVariant();
+        changed.emplace_back(target, std::move(was));
+    }
+    if (changed.empty())
+        return false;
+    std::unique_ptr<StepCommand<RecordSwap>> command =
+        std::make_unique<RecordStep>(this, RecordSwap(this, std::move(changed)), text);
+    return pushStep(m_undo, std::move(command));
+}
+
+bool FigureDocument::pasteSettings(const Chartsettings::Copy &source, const QString &text)
+{
+    if (qsizetype(source.axes.size()) != m_settings.axs.size())
+        return false;
+    std::vector<std::pair<RecordTarget, Dict>> records;
+    const QStringList mine = m_settings.axs.keys();
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        const AxesItem &to = m_settings.axesItem(mine[i]);
+        const Chartsettings::Copy::Axes &from = source.axes[size_t(i)];
+        const QList<ElementPtr> toEls = to.elements.values();
+        for (qsizetype j = 0; j < std::min(toEls.size(), qsizetype(from.elements.size())); ++j)
+            if (toEls[j]->artisttype() == from.elements[size_t(j)].first)
+                records.emplace_back(RecordTarget::ofElement(mine[i], toEls[j]->name()),
+                                     from.elements[size_t(j)].second);
+        if (to.axtype == from.axtype && !isNone(from.record))
+            records.emplace_back(RecordTarget::ofAxes(mine[i]), from.record.value<Dict>());
+    }
+    const Dict figure = m_settings.pastedChartopts(source.chartopts, source.grid);
+    if (!figure.isEmpty())
+        records.emplace_back(RecordTarget::figure(), figure);
+    return setRecords(records, text);
+}
+
+// ---- structure ----
+
+namespace {
+
+StructureOp::View viewOf(plot::Axes *ax)
+{
+    return {ax->xlim(), ax->ylim(), ax->autoscaleXOn(), ax->autoscaleYOn()};
+}
+
+void setView(plot::Axes *ax, const StructureOp::View &v)
+{
+    ax->setXlimKeepAutoscale(v.xlim.first, v.xlim.second);
+    ax->setYlimKeepAutoscale(v.ylim.first, v.ylim.second);
+    ax->autoscale(v.autoX, "x");
+    ax->autoscale(v.autoY, "y");
+}
+
+}  // namespace
+
+QString FigureDocument::pushStructure(std::vector<StructureOp> ops, const QString &text)
+{
+    auto step = std::make_unique<StructureStep>(this, StructureSwap(this, std::move(ops)), text);
+    StructureStep *raw = step.get();
+    std::unique_ptr<StepCommand<StructureSwap>> command = std::move(step);
+    if (!command->perform())
+        return {};
+    const QString name = raw->state().firstName();
+    m_undo.push(command.release());
+    return name;
+}
+
+QString FigureDocument::addElement(const QString &axes, const QString &name, ElementPtr element, const QString &text)
+{
+    StructureOp op{StructureOp::Kind::ElementIn, axes, name, element, nullptr, -1, false, nullptr, {}};
+    try {
+        return pushStructure({op}, text.isEmpty() ? windowText("Add %1").arg(name) : text);
+    } catch (...) {
+        // drawn already, never registered
+        if (element)
+            element->remove();
+        throw;
+    }
+}
+
+QString FigureDocument::addElement(const QString &axes, const QString &name,
+                                   const std::function<ElementPtr(plot::Axes *)> &make, const QString &text)
+{
+    plot::Axes *ax = m_settings.axesItem(axes).ax;
+    const StructureOp::View before = viewOf(ax);
+    ElementPtr element = make(ax);
+    StructureOp op{StructureOp::Kind::ElementIn, axes, name, element, nullptr, -1, false, nullptr, before};
+    try {
+        return pushStructure({op}, text.isEmpty() ? windowText("Add %1").arg(name) : text);
+    } catch (...) {
+        if (element)
+            element->remove();
+        setView(ax, before);
+        throw;
+    }
+}
+
+void FigureDocument::removeElement(const QString &axes, const QString &name, const QString &text)
+{
+    pushStructure({StructureOp{StructureOp::Kind::ElementOut, axes, name, nullptr, nullptr, -1, false, nullptr, {}}},
+                  text.isEmpty() ? windowText("Delete %1").arg(name) : text);
+}
+
+QString FigureDocument::addTwin(const QString &axes, const QString &letter, const QString &text)
+{
+    const QString name = axes + "_twin" + letter;
+    return pushStructure(
+        {StructureOp{StructureOp::Kind::TwinIn, axes, letter, nullptr, nullptr, -1, false, nullptr, {}}},
+        text.isEmpty() ? windowText("Add twin %1").arg(name) : text);
+}
+
+void FigureDocument::removeAxes(const QString &axes, const QString &text)
+{
+    pushStructure({StructureOp{StructureOp::Kind::AxesOut, axes, {}, nullptr, nullptr, -1, false, nullptr, {}}},
+                  text.isEmpty() ? windowText("Delete %1").arg(axes) : text);
+}
+
+void FigureDocument::addText(const QString &name, CaptionPtr caption, const QString &text)
+{
+    pushStructure(
+        {StructureOp{StructureOp::Kind::TextIn, {}, name, nullptr, std::move(caption), -1, true, nullptr, {}}},
+        text.isEmpty() ? windowText("Add %1").arg(name) : text);
+}
+
+void FigureDocument::removeText(const QString &name, const QString &text)
+{
+    pushStructure({StructureOp{StructureOp::Kind::TextOut, {}, name, nullptr, nullptr, -1, false, nullptr, {}}},
+                  text.isEmpty() ? windowText("Delete %1").arg(name) : text);
+}
+
+AxesSnapshot FigureDocument::snapshotAxes(const QString &axes)
+{
+    const AxesItem &item = m_settings.axesItem(axes);
+    AxesSnapshot s;
+    s.name = axes;
+    s.axtype = item.axtype;
+    s.gsindexing = item.gsindexing;
+    s.twinedax = item.twinedax;
+    // the record the axes shows now, so the rebuilt axes looks the same, and the one stored
+    s.record = m_settings.axesparm(axes);
+    s.shown = m_settings.get_axparm(axes, true);
+    m_settings.storeAxesparm(axes, s.record);
+    s.position = m_settings.axs.keys().indexOf(axes);
+    for (auto it = item.elements.begin(); it != item.elements.end(); ++it)
+        s.elements.push_back(it.value());
+    return s;
+}
+
+void FigureDocument::rebuildAxes(const AxesSnapshot &s)
+{
+    plot::Axes *ax = nullptr;
+    if (s.twinedax) {
+        plot::Axes *base = m_settings.axesItem(s.twinedax->first).ax;
+        ax = s.twinedax->second == "x" ? base->twinx() : base->twiny();
+    } else {
+        const QVariantList r = s.gsindexing.value("row").toList(), c = s.gsindexing.value("col").toList();
+        auto end = [](const QVariantList &p) { return p[0].toInt() == p[1].toInt() ? p[0].toInt() + 1 : p[1].toInt(); };
+        ax = m_fig->addSubplot(m_settings.gs->span(r[0].toInt(), end(r), c[0].toInt(), end(c)));
+    }
+    m_settings.addaxs(ax, s.name, s.axtype, s.gsindexing);
+    m_settings.axesItem(s.name).twinedax = s.twinedax;
+    // back to its place in the list
+    m_settings.moveaxes(s.name, s.position);
+    for (const ElementPtr &el : s.elements)
+        m_settings.addartist(s.name, el->name(), el->copy(ax));
+    m_settings.axsetter(s.shown, s.name);
+    m_settings.storeAxesparm(s.name, s.record);
+}
+
+StructureOp FigureDocument::runStructure(const StructureOp &op)
+{
+    using Kind = StructureOp::Kind;
+    StructureOp back{Kind::ElementOut, op.axes, op.name, nullptr, nullptr, -1, false, nullptr, {}};
+    switch (op.kind) {
+    case Kind::ElementIn: {
+        AxesItem &item = m_settings.axesItem(op.axes);
+        if (!op.element)
+            throw ValueError(QStringLiteral("no element to add to '%1'").arg(op.axes));
+        if (op.position < 0) {
+            // drawn before it came here: its limits are in the view already
+            if (op.view)
+                back.view = op.view;
+            else if (item.ax->autoscaleXOn() || item.ax->autoscaleYOn())
+                back.rescale = true;
+            else
+                back.view = viewOf(item.ax);
+            back.name = m_settings.addartist(op.axes, op.name, op.element);
+        } else {
+            back.view = viewOf(item.ax);
+            if (op.element->ax() != item.ax) {
+                // its axes was rebuilt since: a copy drawn into the one there now takes its place
+                ElementPtr again = op.element->copy(item.ax);
+                again->setName(op.element->name());
+                m_settings.insertartist(op.axes, again, op.position);
+                back.name = again->name();
+            } else {
+                m_settings.restoreartist(op.axes, op.element, op.position);
+                back.name = op.element->name();
+            }
+        }
+        if (op.view && op.position >= 0)
+            setView(item.ax, *op.view);
+        return back;
+    }
+    case Kind::ElementOut: {
+        AxesItem &item = m_settings.axesItem(op.axes);
+        back.kind = Kind::ElementIn;
+        back.view = viewOf(item.ax);
+        back.element = m_settings.getartist(op.axes, op.name);
+        back.position = m_settings.deleteartist(op.axes, op.name);
+        // the data limits follow what stays, so a later autoscale does not widen to it again
+        item.ax->relim();
+        if (op.view)
+            setView(item.ax, *op.view);
+        if (op.rescale)
+            item.ax->autoscaleView();
+        return back;
+    }
+    case Kind::TwinIn: {
+        const auto [added, twin] = m_settings.add_twinax(op.axes, op.name);
+        if (!added)
+            throw ValueError(QStringLiteral("twin %1 exists").arg(twin));
+        back.kind = Kind::AxesOut;
+        back.axes = twin;
+        return back;
+    }
+    case Kind::AxesIn:
+        rebuildAxes(*op.snapshot);
+        back.kind = Kind::AxesOut;
+        back.axes = op.snapshot->name;
+        return back;
+    case Kind::AxesOut: {
+        for (auto it = m_settings.axs.begin(); it != m_settings.axs.end(); ++it)
+            if (it.value()->twinedax && it.value()->twinedax->first == op.axes)
+                throw ValueError(windowText("Delete the twin axes %1 first").arg(it.key()));
+        auto snap = std::make_shared<AxesSnapshot>(snapshotAxes(op.axes));
+        m_settings.deleteaxes(op.axes);
+        back.kind = Kind::AxesIn;
+        back.snapshot = std::move(snap);
+        return back;
+    }
+    case Kind::TextIn: {
+        if (m_settings.text.contains(op.name))
+            throw ValueError(QStringLiteral("a figure text named '%1' exists").arg(op.name));
+        if (!op.drawn)
+            op.caption->restore();
+        m_settings.text.insert(op.name, op.caption);
+        back.kind = Kind::TextOut;
+        return back;
+    }
+    case Kind::TextOut: {
+        const CaptionPtr caption = m_settings.text.at(op.name);
+        caption->remove();
+        m_settings.text.remove(op.name);
+        back.kind = Kind::TextIn;
+        back.caption = caption;
+        return back;
+    }
+    }
+    return back;
 }
 
 // ---- files ----

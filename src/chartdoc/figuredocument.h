@@ -9,7 +9,9 @@
 // they replace, so undo and redo are the same swap. A record that is refused leaves no step and
 // changes nothing; a record equal to the one in place adds no step either. recordChanged tells
 // the views what changed, for the first run, undo and redo alike.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,17 +27,21 @@
 
 namespace tvn::chart {
 
-// What a record belongs to: the figure (no axes), an axes (no element) or an element of an axes.
+// What a record belongs to: the figure (no axes), an axes (no element), an element of an axes
+// or a figure text (no axes, its name in `text`).
 struct RecordTarget {
     QString axes;
     QString element;
+    QString text;
 
     static RecordTarget figure() { return {}; }
-    static RecordTarget ofAxes(const QString &axes) { return {axes, {}}; }
-    static RecordTarget ofElement(const QString &axes, const QString &element) { return {axes, element}; }
-    bool isFigure() const { return axes.isEmpty(); }
+    static RecordTarget ofAxes(const QString &axes) { return {axes, {}, {}}; }
+    static RecordTarget ofElement(const QString &axes, const QString &element) { return {axes, element, {}}; }
+    static RecordTarget ofText(const QString &name) { return {{}, {}, name}; }
+    bool isFigure() const { return axes.isEmpty() && text.isEmpty(); }
     bool isAxes() const { return !axes.isEmpty() && element.isEmpty(); }
     bool isElement() const { return !element.isEmpty(); }
+    bool isText() const { return !text.isEmpty(); }
     bool operator==(const RecordTarget &) const = default;
 };
 
@@ -56,6 +62,11 @@ public:
         : m_doc(doc), m_pending(std::move(records))
     {
     }
+    // A change already made in place (a drag, a zoom): what each target looked like before it.
+    RecordSwap(FigureDocument *doc, std::vector<std::pair<RecordTarget, RecordSnapshot>> before)
+        : m_doc(doc), m_other(std::move(before))
+    {
+    }
     // Applies the new records in order, keeping what each replaces; a refused one puts the
     // earlier ones back and passes its exception on.
     bool applyNew();
@@ -67,6 +78,69 @@ private:
     FigureDocument *m_doc;
     std::vector<std::pair<RecordTarget, Dict>> m_pending;
     std::vector<std::pair<RecordTarget, RecordSnapshot>> m_other;
+};
+
+// Everything an axes is rebuilt from after its removal: its place, grid cells, twin, record and
+// elements.
+struct AxesSnapshot {
+    QString name, axtype;
+    Dict gsindexing;
+    std::optional<std::pair<QString, QString>> twinedax;
+    Dict shown;       // the record it showed
+    QVariant record;  // its stored record, or None
+    qsizetype position = 0;
+    std::vector<ElementPtr> elements;
+};
+
+// One change of what a figure holds; running it gives the change that takes it back.
+struct StructureOp {
+    enum class Kind {
+        ElementIn,   // `element` into `axes` at `position` (-1: a new element, drawn, named on the way in)
+        ElementOut,  // element `name` out of `axes`
+        TwinIn,      // a twin of `axes` sharing the axis `name` ("x" or "y")
+        AxesIn,      // the axes of `snapshot` rebuilt
+        AxesOut,     // axes `axes` with its elements removed
+        TextIn,      // figure text `caption` as `name` (`drawn`: on the figure already)
+        TextOut,     // figure text `name` removed
+    };
+    Kind kind;
+    QString axes, name;
+    ElementPtr element;
+    CaptionPtr caption;
+    qsizetype position = -1;
+    bool drawn = false;
+    std::shared_ptr<AxesSnapshot> snapshot;
+    // ElementIn, ElementOut: the limits and autoscale switches `axes` gets back after the change
+    // (a new element's ElementIn: the view before it was drawn)
+    // (adding an element widens an autoscaled view; taking it out again does not narrow it).
+    struct View {
+        std::pair<double, double> xlim, ylim;
+        bool autoX = true, autoY = true;
+    };
+    std::optional<View> view;
+    // ElementOut of an element added drawn already: an autoscaled view is fitted to what stays.
+    bool rescale = false;
+};
+
+// The state of one structural command: the changes to run next, in order. A change that fails
+// takes back the ones run before it and passes its exception on, so a refused edit leaves no step.
+class StructureSwap {
+public:
+    StructureSwap(FigureDocument *doc, std::vector<StructureOp> ops) : m_doc(doc), m_ops(std::move(ops)) {}
+    bool applyNew()
+    {
+        swap();
+        return true;
+    }
+    void swap();
+    qint64 heldBytes() const { return 0; }
+    // The name the first change gave (an added element, twin or text), after the first run.
+    const QString &firstName() const { return m_firstName; }
+
+private:
+    FigureDocument *m_doc;
+    std::vector<StructureOp> m_ops;
+    QString m_firstName;
 };
 
 class FigureDocument : public QObject {
@@ -122,6 +196,37 @@ public:
     void applyRecord(const RecordTarget &target, const Dict &record);
     // Emits recordChanged for each target (the record command, after each of its runs).
     void announce(const std::vector<RecordTarget> &targets);
+    // One undo step for targets changed in place (a drag, a zoom, a typed text): `before` holds
+    // the record each had. Targets whose record is `before` still are left out; false without a
+    // step when none is left.
+    bool recordInPlace(const std::vector<std::pair<RecordTarget, Dict>> &before, const QString &text);
+    // The settings copied from another chart (Chartsettings::copyparm) as one record step: element
+    // records between elements of the same kind by position, axes records between axes of the
+    // same kind, the figure record as far as it fits. False without a step when the two charts
+    // hold different numbers of axes or nothing changes.
+    bool pasteSettings(const Chartsettings::Copy &source, const QString &text);
+
+    // ---- structure ----
+    // Each is one undo step, and one that fails throws and leaves neither a step nor a change.
+    // An element drawn into an axes, registered under the first free name from `name`; the name
+    // it got. On failure the element is taken off its axes again.
+    QString addElement(const QString &axes, const QString &name, ElementPtr element, const QString &text = {});
+    // An element `make` draws into the axes now; undone, the axes gets back the view it had
+    // before (an element drawn earlier leaves its limits in the view, which undo can only refit).
+    QString addElement(const QString &axes, const QString &name, const std::function<ElementPtr(plot::Axes *)> &make,
+                       const QString &text = {});
+    void removeElement(const QString &axes, const QString &name, const QString &text = {});
+    // The twin of an axes sharing `letter`'s axis ("x" or "y"); its name. ValueError when it
+    // exists already.
+    QString addTwin(const QString &axes, const QString &letter, const QString &text = {});
+    // An axes with its elements (ValueError for the only axes and for an axes with a twin).
+    void removeAxes(const QString &axes, const QString &text = {});
+    // A figure text drawn on this figure, registered as `name` (ValueError for a name in use).
+    void addText(const QString &name, CaptionPtr caption, const QString &text = {});
+    void removeText(const QString &name, const QString &text = {});
+    // Used by the structural command: runs one change and returns the change that takes it back.
+    StructureOp runStructure(const StructureOp &op);
+    AxesSnapshot snapshotAxes(const QString &axes);
 
     // ---- files ----
     // Writes the figure into its (fresh, empty) group of a figure file, with the given item
@@ -142,8 +247,14 @@ public:
 signals:
     // A target's record changed (first run, undo or redo of a record command).
     void recordChanged(const tvn::chart::RecordTarget &target);
+    // Axes, elements or figure texts came or went (first run, undo or redo of a structural
+    // command).
+    void structureChanged();
 
 private:
+    QString pushStructure(std::vector<StructureOp> ops, const QString &text);
+    void rebuildAxes(const AxesSnapshot &snap);
+
     // What every axes shows now goes into the records, labels and limits set outside a record too.
     void takeRecords();
 

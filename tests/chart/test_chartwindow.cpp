@@ -62,7 +62,7 @@ public:
 };
 
 // Everything an edit may change, as text: axes, their elements with records, titles, limits.
-QString describe(Fig2DCore &w)
+std::string describe(Fig2DCore &w)
 {
     QStringList out;
     Chartsettings &s = w.settings();
@@ -72,12 +72,16 @@ QString describe(Fig2DCore &w)
         for (auto e = a.value()->elements.begin(); e != a.value()->elements.end(); ++e)
             els << e.key() + "=" + e.value()->plotparm().value("linecolor").toString() + "/" +
                        QString::number(e.value()->plotparm().value("linewidth").toDouble());
-        out << QStringLiteral("%1[%2] title=%3 lines=%4 figaxes=%5")
+        out << QStringLiteral("%1[%2] title=%3 lines=%4 figaxes=%5 lim=%6,%7,%8,%9")
                    .arg(a.key(), els.join(","), ax->titleText())
                    .arg(ax->lines().size())
-                   .arg(w.fig()->axes().size());
+                   .arg(w.fig()->axes().size())
+                   .arg(ax->xlim().first)
+                   .arg(ax->xlim().second)
+                   .arg(ax->ylim().first)
+                   .arg(ax->ylim().second);
     }
-    return out.join("; ");
+    return out.join(";\n").toStdString();
 }
 
 std::unique_ptr<Fig2DCore> twoAxesChart()
@@ -106,7 +110,14 @@ TEST(ChartWindow, EveryEditIsOneStepThatUndoAndRedoReplay)
     const std::vector<std::pair<const char *, Edit>> edits = {
         {"add element",
          [](Fig2DCore &w) {
-             return !w.addartist("ax1", "line0", Xycurve::create(w.settings().axesItem("ax1").ax, {0, 1}, {1, 0}, {}))
+             return !w.addartist("ax1", "line0", [](plot::Axes *ax) {
+                          return Xycurve::create(ax, {0, 1}, {1, 0}, {});
+                      }).isEmpty();
+         }},
+        // drawn before it came: the undone view is fitted to the curve that stays
+        {"add drawn element",
+         [](Fig2DCore &w) {
+             return !w.addartist("ax0", "line1", Xycurve::create(w.settings().axesItem("ax0").ax, {0, 5}, {1, -2}, {}))
                          .isEmpty();
          }},
         {"delete element", [](Fig2DCore &w) { return w.deleteartist("ax0", "line0"); }},
@@ -129,9 +140,9 @@ TEST(ChartWindow, EveryEditIsOneStepThatUndoAndRedoReplay)
     for (const auto &[name, edit] : edits) {
         SCOPED_TRACE(name);
         auto w = twoAxesChart();
-        const QString before = describe(*w);
+        const std::string before = describe(*w);
         ASSERT_TRUE(edit(*w));
-        const QString after = describe(*w);
+        const std::string after = describe(*w);
         EXPECT_NE(before, after);
         EXPECT_EQ(w->undoStack().count(), 1);
         for (int round = 0; round < 2; ++round) {
@@ -169,7 +180,7 @@ TEST(ChartWindow, FailingEditsLeaveNoStepAndSayWhy)
     auto dialogs = std::make_shared<ScriptedDialogs>();
     w->setDialogs(dialogs);
     ReportsTold told;
-    const QString before = describe(*w);
+    const std::string before = describe(*w);
     EXPECT_FALSE(w->applyElementRecord("ax0", "line0", Dict{{"color", "red"}, {"linestyle", "wiggly"}}));
     EXPECT_FALSE(w->deleteartist("ax0", "nope"));
     Dict rec = w->getaxparm("ax0");
@@ -1331,4 +1342,72 @@ TEST(ChartWindow, AnElementDraggedFromOneChartIsPastedIntoAnotherWithItsOwnData)
     EXPECT_EQ(b->pasteartist("ax1"), "");
     EXPECT_EQ(b->settings().ax_artistlist("ax1").size(), 1);
     b->closewithoutconfirm = true;
+}
+
+TEST(ChartWindow, ViewChangesAndFigureTextsAreStepsThatUndoPutBack)
+{
+    auto w = twoAxesChart();
+    w->resize(800, 600);
+    w->show();
+    plot::FigureCanvas *canvas = w->canvas();
+    ASSERT_TRUE(canvas->draw());
+    plot::Axes *ax = w->settings().axesItem("ax0").ax;
+    using View = std::pair<std::pair<double, double>, std::pair<double, double>>;
+    auto view = [&] { return View{ax->xlim(), ax->ylim()}; };
+    auto widget = [&](double x, double y) { return canvas->toWidget(ax->transData()->map({x, y})).toPoint(); };
+    const View start = view();
+
+    // a pan with the mouse: one step; a click that moves nothing adds none
+    w->actioncontainer.value("Pan")->trigger();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, widget(1, 2));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, widget(1, 2));
+    EXPECT_EQ(w->undoStack().count(), 0);
+    QTest::mousePress(canvas, Qt::LeftButton, {}, widget(1, 2));
+    QTest::mouseMove(canvas, widget(1.5, 3));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, widget(1.5, 3));
+    const View panned = view();
+    ASSERT_NE(panned, start);
+    ASSERT_EQ(w->undoStack().count(), 1);
+    w->undoStack().undo();
+    EXPECT_EQ(view(), start);
+    w->undoStack().redo();
+    EXPECT_EQ(view(), panned);
+    w->actioncontainer.value("Pan")->trigger();
+
+    // the tool bar's views and the autoscale action likewise
+    w->actioncontainer.value("Home")->trigger();
+    EXPECT_EQ(view(), start);
+    ASSERT_EQ(w->undoStack().count(), 2);
+    w->undoStack().undo();
+    EXPECT_EQ(view(), panned);
+    w->actioncontainer.value("actionautoscale")->trigger();
+    const View fitted = view();
+    EXPECT_NE(fitted, panned);
+    ASSERT_EQ(w->undoStack().count(), 2);  // the undone Home step gave way
+    w->undoStack().undo();
+    EXPECT_EQ(view(), panned);
+
+    // a figure text added, typed over and deleted: a step each, undone in turn
+    const qsizetype texts = qsizetype(w->fig()->texts().size());
+    const int before = w->undoStack().index();
+    const QString name = w->addFigureText(Dict{{"text", "first"}});
+    ASSERT_FALSE(name.isEmpty());
+    const Dict typed = w->document().record(RecordTarget::ofText(name));
+    Dict changed = typed;
+    changed.insert("text", "second");
+    ASSERT_TRUE(w->document().setRecord(RecordTarget::ofText(name), changed));
+    ASSERT_TRUE(w->deletetext(name));
+    EXPECT_EQ(w->undoStack().index(), before + 3);
+    EXPECT_EQ(qsizetype(w->fig()->texts().size()), texts);
+    w->undoStack().undo();
+    EXPECT_EQ(w->document().record(RecordTarget::ofText(name)).value("text").toString(), "second");
+    w->undoStack().undo();
+    EXPECT_EQ(w->document().record(RecordTarget::ofText(name)).value("text").toString(), "first");
+    w->undoStack().undo();
+    EXPECT_FALSE(w->settings().text.contains(name));
+    EXPECT_EQ(qsizetype(w->fig()->texts().size()), texts);
+    w->undoStack().redo();
+    EXPECT_EQ(qsizetype(w->fig()->texts().size()), texts + 1);
+    w->closewithoutconfirm = true;
+    w->close();
 }

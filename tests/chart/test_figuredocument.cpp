@@ -11,6 +11,7 @@
 
 #include "base/pyrepr.h"
 #include "chart/chartcore.h"
+#include "chartdoc/figtext.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/xycurve.h"
 #include "h5/hdf5.h"
@@ -34,18 +35,33 @@ std::shared_ptr<FigureDocument> curvesDocument()
     return doc;
 }
 
-// Every record of the document, and the settings store's map, as one text.
-QString everything(FigureDocument &doc)
+// Every record of the document, the settings store's map, the figure texts and what is drawn, as
+// one text.
+std::string everything(FigureDocument &doc)
 {
     Dict all;
     all.insert("figure", doc.record(RecordTarget::figure()).toVariant());
     for (auto a = doc.settings().axs.begin(); a != doc.settings().axs.end(); ++a) {
         all.insert(a.key(), doc.record(RecordTarget::ofAxes(a.key())).toVariant());
+        all.insert(a.key() + " lines", qlonglong(a.value()->ax->lines().size()));
         for (const QString &e : a.value()->elements.keys())
             all.insert(a.key() + "/" + e, doc.record(RecordTarget::ofElement(a.key(), e)).toVariant());
     }
+    for (const QString &t : doc.settings().text.keys())
+        all.insert("text " + t, doc.record(RecordTarget::ofText(t)).toVariant());
+    all.insert("drawn axes", qlonglong(doc.figure()->axes().size()));
     all.insert("parm", doc.settings().parm().toVariant());
-    return pyRepr(all.toVariant());
+    return pyRepr(all.toVariant()).replace("}, '", "},\n'").toStdString();
+}
+
+// A figure text record at figure fractions (x, y).
+Dict textRecord(const QString &text, double x, double y)
+{
+    Dict rec;
+    rec.insert("model", "text");
+    rec.insert("text", text);
+    rec.insert("eventsite", QVariantList{x, y});
+    return rec;
 }
 
 // An element's whole record with some keys changed.
@@ -153,9 +169,9 @@ TEST(FigureDocument, ARecordEditIsOneStepThatUndoAndRedoRestoreExactly)
         SCOPED_TRACE(name);
         auto doc = curvesDocument();
         QSignalSpy changed(doc.get(), &FigureDocument::recordChanged);
-        const QString before = everything(*doc);
+        const std::string before = everything(*doc);
         ASSERT_TRUE(edit(*doc));
-        const QString after = everything(*doc);
+        const std::string after = everything(*doc);
         EXPECT_NE(before, after);
         EXPECT_EQ(doc->undoStack().count(), 1);
         const qsizetype perRun = changed.count();
@@ -173,7 +189,7 @@ TEST(FigureDocument, ARecordEditIsOneStepThatUndoAndRedoRestoreExactly)
 TEST(FigureDocument, UnchangedOrRefusedRecordsAddNoStep)
 {
     auto doc = curvesDocument();
-    const QString before = everything(*doc);
+    const std::string before = everything(*doc);
     // OK on an editor that changed nothing: the records as shown, or an element's own keys alone
     EXPECT_FALSE(doc->setRecord(RecordTarget::figure(), doc->record(RecordTarget::figure())));
     EXPECT_FALSE(doc->setRecord(RecordTarget::ofAxes("ax1"), doc->record(RecordTarget::ofAxes("ax1"))));
@@ -195,6 +211,123 @@ TEST(FigureDocument, UnchangedOrRefusedRecordsAddNoStep)
     EXPECT_THROW(doc->setRecord(RecordTarget::ofElement("ax0", "nope"), Dict{{"color", "red"}}), std::exception);
     EXPECT_EQ(doc->undoStack().count(), 0);
     EXPECT_EQ(everything(*doc), before);
+}
+
+TEST(FigureDocument, AStructuralEditIsOneStepThatUndoAndRedoRestoreExactly)
+{
+    using Edit = std::function<void(FigureDocument &)>;
+    auto curve = [](FigureDocument &d, const QString &axes) {
+        return Xycurve::create(d.settings().axesItem(axes).ax, {0, 1, 2}, {2, 1, 3}, {});
+    };
+    const std::vector<std::pair<const char *, Edit>> edits = {
+        {"add element", [&](FigureDocument &d) { EXPECT_EQ(d.addElement("ax1", "line0", curve(d, "ax1")), "line1"); }},
+        {"remove element", [](FigureDocument &d) { d.removeElement("ax0", "line0"); }},
+        {"add twin", [](FigureDocument &d) { EXPECT_EQ(d.addTwin("ax0", "x"), "ax0_twinx"); }},
+        // ax0 has a stored record, ax1 none: each comes back as it was
+        {"remove axes with a record", [](FigureDocument &d) { d.removeAxes("ax0"); }},
+        {"remove axes without one", [](FigureDocument &d) { d.removeAxes("ax1"); }},
+        {"add text",
+         [](FigureDocument &d) {
+             d.addText("text1", Canvascaption::create(d.figure(), textRecord("hello", 0.2, 0.8), "text1"));
+         }},
+        {"move in place",
+         [](FigureDocument &d) {
+             const Dict before = d.record(RecordTarget::ofElement("ax0", "line0"));
+             d.settings().getartist("ax0", "line0")->setPlotparm(Dict{{"linewidth", 5.0}});
+             EXPECT_TRUE(d.recordInPlace({{RecordTarget::ofElement("ax0", "line0"), before}}, "moved"));
+         }},
+        {"zoom in place",
+         [](FigureDocument &d) {
+             plot::Axes *ax = d.settings().axesItem("ax1").ax;
+             const Dict before = d.record(RecordTarget::ofAxes("ax1"));
+             ax->setXlim(0.5, 1.5);
+             ax->setYlim(-1, 1);
+             EXPECT_TRUE(d.recordInPlace({{RecordTarget::ofAxes("ax1"), before}}, "zoom"));
+         }},
+        {"paste settings",
+         [&](FigureDocument &d) {
+             auto other = curvesDocument();
+             other->setRecord(RecordTarget::ofElement("ax0", "line0"), lineWith(*other, "ax0", {{"linewidth", 6.0}}));
+             other->setRecord(RecordTarget::ofAxes("ax0"),
+                              withEntry(other->record(RecordTarget::ofAxes("ax0")), "faceparm", "title", "pasted"));
+             EXPECT_TRUE(d.pasteSettings(other->settings().copyparm(), "paste"));
+         }},
+    };
+    for (const auto &[name, edit] : edits) {
+        SCOPED_TRACE(name);
+        auto doc = curvesDocument();
+        doc->addText("text0", Canvascaption::create(doc->figure(), textRecord("kept", 0.5, 0.5), "text0"));
+        doc->undoStack().clear();
+        QSignalSpy changed(doc.get(), &FigureDocument::structureChanged);
+        const std::string before = everything(*doc);
+        edit(*doc);
+        const std::string after = everything(*doc);
+        EXPECT_NE(before, after);
+        ASSERT_EQ(doc->undoStack().count(), 1);
+        for (int round = 0; round < 2; ++round) {
+            doc->undoStack().undo();
+            EXPECT_EQ(everything(*doc), before);
+            doc->undoStack().redo();
+            EXPECT_EQ(everything(*doc), after);
+        }
+        (void)changed;
+    }
+
+    // an element removed, then its axes: undone in turn, the element comes back into the rebuilt
+    // axes, drawn there
+    auto doc = curvesDocument();
+    const std::string before = everything(*doc);
+    doc->removeElement("ax0", "line0");
+    doc->removeAxes("ax0");
+    doc->undoStack().undo();
+    doc->undoStack().undo();
+    EXPECT_EQ(everything(*doc), before);
+    const ElementPtr back = doc->settings().getartist("ax0", "line0");
+    EXPECT_EQ(back->ax(), doc->settings().axesItem("ax0").ax);
+    doc->undoStack().redo();
+    doc->undoStack().redo();
+    EXPECT_EQ(doc->settings().axs.keys(), QStringList{"ax1"});
+}
+
+TEST(FigureDocument, RefusedStructuralEditsLeaveNoStepAndNoChange)
+{
+    auto doc = curvesDocument();
+    doc->addTwin("ax1", "y");
+    doc->undoStack().clear();
+    const std::string before = everything(*doc);
+    const size_t drawnOnAx0 = doc->settings().axesItem("ax0").ax->lines().size();
+    struct Refused {
+        const char *what;
+        std::function<void(FigureDocument &)> edit;
+    };
+    const std::vector<Refused> refused = {
+        {"element into an unknown axes",
+         [](FigureDocument &d) {
+             d.addElement("ax9", "line0", Xycurve::create(d.settings().axesItem("ax0").ax, {0, 1}, {1, 0}, {}));
+         }},
+        {"no element", [](FigureDocument &d) { d.addElement("ax0", "line0", ElementPtr()); }},
+        {"unknown element", [](FigureDocument &d) { d.removeElement("ax0", "nope"); }},
+        {"twin twice", [](FigureDocument &d) { d.addTwin("ax1", "y"); }},
+        {"axes with a twin", [](FigureDocument &d) { d.removeAxes("ax1"); }},
+        {"unknown axes", [](FigureDocument &d) { d.removeAxes("ax9"); }},
+        {"unknown text", [](FigureDocument &d) { d.removeText("text9"); }},
+    };
+    for (const Refused &r : refused) {
+        EXPECT_ANY_THROW(r.edit(*doc)) << r.what;
+        EXPECT_EQ(doc->undoStack().count(), 0) << r.what;
+        EXPECT_EQ(everything(*doc), before) << r.what;
+        // an element drawn for a refused add is taken off its axes again
+        EXPECT_EQ(doc->settings().axesItem("ax0").ax->lines().size(), drawnOnAx0) << r.what;
+    }
+    // the only axes stays
+    FigureDocument single;
+    single.buildgridspec();
+    EXPECT_THROW(single.removeAxes("ax0"), ValueError);
+    EXPECT_EQ(single.undoStack().count(), 0);
+    // nothing moved in place, nothing pasted between charts of different sizes: no step
+    EXPECT_FALSE(doc->recordInPlace({{RecordTarget::ofAxes("ax0"), doc->record(RecordTarget::ofAxes("ax0"))}}, "x"));
+    EXPECT_FALSE(doc->pasteSettings(single.settings().copyparm(), "paste"));
+    EXPECT_EQ(doc->undoStack().count(), 0);
 }
 
 TEST(FigureDocument, AWindowIsAViewOfItsDocument)
