@@ -1,13 +1,12 @@
 #include "assistant/gptassistant.h"
 
-#include <cstdio>
-
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -19,7 +18,10 @@
 #include "assistant/assistantprimer.h"
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "config/prefstore.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcAssistant)
 
 namespace tvn::assistant {
 
@@ -37,18 +39,7 @@ std::function<void(const QString &)> &codeRunner()
     return runner;
 }
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("GPTAssistantGUI", source);
-}
-
-void printLine(FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fputs(bytes.constData(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
+constexpr tvn::TextContext text{"GPTAssistantGUI"};
 
 ChatRecord makeChat(const QString &send, const QString &answer)
 {
@@ -256,7 +247,7 @@ void GPTAssistantGUI::updateinstream()
     instream = checkBox->isChecked();
     if (worker)
         worker->stream = instream;
-    printLine(stdout, QStringLiteral("更新显示模式: ") + (instream ? QStringLiteral("True") : QStringLiteral("False")));
+    qCDebug(lcAssistant) << "streamed answers:" << instream;
 }
 
 void GPTAssistantGUI::setapi()

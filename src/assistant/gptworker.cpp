@@ -1,7 +1,6 @@
 #include "assistant/gptworker.h"
 
-#include <cstdio>
-
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -12,6 +11,9 @@
 #include <QThread>
 
 #include "base/errors.h"
+
+// The answer stream is traced at debug level, off unless the category is switched on.
+Q_LOGGING_CATEGORY(lcAssistant, "tvn.assistant", QtInfoMsg)
 
 namespace tvn::assistant {
 
@@ -26,11 +28,9 @@ QList<QByteArray> &extraCas()
     return pem;
 }
 
-void traceLine(const char *text)
+void traceLine(const QString &text)
 {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    qCDebug(lcAssistant).noquote() << text;
 }
 
 int statusOf(QNetworkReply *reply)
@@ -123,7 +123,7 @@ void GPTWorker::takeNext()
 void GPTWorker::start(const QString &prompt)
 {
     m_streamed = stream;
-    traceLine(m_streamed ? "流式返回数据" : "完整返回数据");
+    traceLine(m_streamed ? QStringLiteral("streamed answer") : QStringLiteral("whole answer"));
     QNetworkRequest request;
     try {
         const Endpoint endpoint = readEndpoint(config());
@@ -157,10 +157,7 @@ void GPTWorker::start(const QString &prompt)
     if (m_streamed) {
         m_decoder = std::make_unique<StreamDecoder>(
             m_request.answer, [this](const QString &piece) { emit chunk_received(piece); },
-            [](const QString &line) {
-                const QByteArray text = line.toUtf8();
-                traceLine(text.constData());
-            });
+            [](const QString &line) { traceLine(line); });
     }
     m_body.clear();
     m_reply = m_network->post(request, m_request.body);

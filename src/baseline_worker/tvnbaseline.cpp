@@ -1,10 +1,13 @@
 #include "baseline_worker/tvnbaseline.h"
 
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
+#include <QLoggingCategory>
+
 #include "baseline/families.h"
+
+Q_LOGGING_CATEGORY(lcBaseline, "tvn.baseline")
 
 namespace tvn {
 
@@ -227,8 +230,7 @@ Tvnbaseline::Outcome Tvnbaseline::fit(std::shared_ptr<const std::vector<double>>
     } catch (const JobCancelled &) {
         throw;
     } catch (const std::exception &e) {
-        std::fprintf(stdout, "%s\n", e.what());
-        std::fflush(stdout);
+        qCWarning(lcBaseline).noquote() << e.what();
         out.result = {false, QString::fromUtf8(e.what())};
     } catch (...) {
         out.result = {false, QStringLiteral("unknown error in the baseline fit")};

@@ -1,7 +1,5 @@
 #include "config/prefstore.h"
 
-#include <cstdio>
-
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -23,11 +21,10 @@ const QString Settingsbase::kSecretKey = QStringLiteral("api_key");
 const QString Settingsbase::kSecretAccount = QStringLiteral("raridovuvuzured/gpt/api_key");
 
 namespace {
-void printLookupError(const QString &text)
+// A missing key is no error for the caller (it gets nothing back), only a line in the log.
+void logLookupError(const QString &text)
 {
-    std::fputs(text.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    qCWarning(lcPrefstore).noquote() << text;
 }
 }  // namespace
 
@@ -101,16 +98,16 @@ IniSection *Settingsbase::operator[](const QString &name)
 {
     IniSection *s = m_doc.root().findSection(name);
     if (!s)
-        printLookupError(m_doc.root().contains(name) ? QStringLiteral("'%1' is not a section").arg(name)
-                                                     : QStringLiteral("'%1'").arg(name));
+        logLookupError(m_doc.root().contains(name) ? QStringLiteral("'%1' is not a section").arg(name)
+                                                   : QStringLiteral("'%1'").arg(name));
     return s;
 }
 
 QVariant Settingsbase::value(const QString &name) const
 {
     if (!m_doc.root().contains(name) || m_doc.root().isSection(name)) {
-        printLookupError(m_doc.root().contains(name) ? QStringLiteral("'%1' is a section").arg(name)
-                                                     : QStringLiteral("'%1'").arg(name));
+        logLookupError(m_doc.root().contains(name) ? QStringLiteral("'%1' is a section").arg(name)
+                                                   : QStringLiteral("'%1'").arg(name));
         return {};
     }
     return m_doc.root().value(name);

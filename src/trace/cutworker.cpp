@@ -1,7 +1,6 @@
 #include "trace/cutworker.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include <QLoggingCategory>
 
@@ -85,8 +84,6 @@ void WorkerCutsignal::start()
             return;
         }
         const QString message = status == Job::Status::Finished ? values.value(2).toString() : reason;
-        std::printf("%s\n", qPrintable(message));
-        std::fflush(stdout);
         qCCritical(lcTrace).noquote() << message;
         emit _triger(false, {}, message);
     });

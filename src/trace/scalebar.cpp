@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QCursor>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 #include "base/errorboundary.h"
@@ -22,6 +22,8 @@
 #include "plotcanvas/canvas.h"
 #include "plotcanvas/navigationtoolbar.h"
 #include "shell/tvntheme.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcTrace)
 
 namespace tvn::trace {
 
@@ -127,9 +129,9 @@ TracePlotWidget::TracePlotWidget(QWidget *parent, const QString &rcPath, int dpi
     if (!rcPath.isEmpty()) {
         try {
             for (const QString &message : rc.readRcFile(rcPath, false))
-                std::printf("%s\n", qPrintable(message));
+                qCWarning(lcTrace).noquote() << message;
         } catch (const std::exception &e) {
-            std::printf("%s\n", e.what());
+            qCWarning(lcTrace).noquote() << e.what();
         }
     }
     rc.set(QStringLiteral("pdf.fonttype"), 42);

@@ -153,12 +153,24 @@ TEST_F(SettingsTest, BrokenOrIncompleteFilesAreRebuiltAndTheBrokenOneKept)
 TEST_F(SettingsTest, LookupsAssignmentsAndWrites)
 {
     auto cfg = initConfig(keyring);
-    ::testing::internal::CaptureStdout();
-    EXPECT_EQ((*cfg)["nope"], nullptr);
-    EXPECT_FALSE(cfg->value("nope").isValid());
-    EXPECT_FALSE(cfg->get("nope").isValid());
-    EXPECT_EQ(cfg->get("nope", "x").toString(), "x");
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "'nope'\n'nope'\n");
+    {
+        // The missing names go to the log, not to the terminal.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &ctx, const QString &msg) {
+                if (QByteArray(ctx.category) == "prefstore")
+                    logged << msg;
+            });
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ((*cfg)["nope"], nullptr);
+        EXPECT_FALSE(cfg->value("nope").isValid());
+        EXPECT_FALSE(cfg->get("nope").isValid());
+        EXPECT_EQ(cfg->get("nope", "x").toString(), "x");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(logged, (QStringList{"'nope'", "'nope'"}));
+    }
 
     const QByteArray before = readFile(settingsPath());
     (*cfg)["General"]->set("language", "eng");  // memory only
