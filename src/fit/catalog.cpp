@@ -101,18 +101,22 @@ using SpanGradient = void (*)(std::span<const double> x, const double *p, std::s
 using SpanBoth = void (*)(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac);
 
 // Value and gradient at one point in one call, sharing their exponentials or powers: the value
-// as Value computes it and g as Gradient does, so the numbers are the two calls'.
+// as Value computes it (the same operations in the same order), g the function's one gradient.
 using PointBoth = double (*)(double x, const double *p, double *g);
 
+// A catalogue function computes its gradient in one place: point by point (the gradient alone, or
+// value and gradient in one call, the gradient alone then taken from that call), or over pieces
+// of x (one span function gives value, gradient or both).
 struct Kernel {
     const char *name;
     std::vector<std::string> args;
     std::vector<std::pair<int, Guard>> guards;  // applied in order on entry
     Value f;
     Gradient df;
-    SpanValue fv = nullptr;
-    SpanGradient dfv = nullptr;
-    SpanBoth bothv = nullptr;
+    PointBoth both;
+    SpanValue fv;
+    SpanGradient dfv;
+    SpanBoth bothv;
 };
 
 double factorial(double x)
@@ -131,48 +135,25 @@ void betaCheck(const double *p)
 // the one-phase decay over pieces of x, the exponentials through the vector exp
 // The parameters are read into locals first: through the pointer the compiler must assume each
 // store may change them and keeps the loops scalar.
-TVN_FIT_WIDE void expdec1Value(std::span<const double> x, const double *p, std::span<double> out)
+TVN_FIT_WIDE void expdec1Span(std::span<const double> x, const double *p, double *out, std::span<double> jac,
+                              bool gradient)
 {
     const std::size_t n = x.size();
-    const double y0 = p[0], a = p[1], t = p[2];
+    const std::span<double> e = jac.subspan(n, n);  // the exponentials, d/da, in their own column
+    const double y0 = p[0], a = p[1], t = p[2], slope = p[1] / (p[2] * p[2]);
     const double *__restrict xs = x.data();
-    double *__restrict o = out.data();
-    for (std::size_t i = 0; i < n; ++i)
-        o[i] = -xs[i] / t;
-    expInto(out.first(n), out.first(n));
-    for (std::size_t i = 0; i < n; ++i)
-        o[i] = y0 + a * o[i];
-}
-
-TVN_FIT_WIDE void expdec1Gradient(std::span<const double> x, const double *p, std::span<double> jac)
-{
-    const std::size_t n = x.size();
-    const std::span<double> e = jac.subspan(n, n);
-    const double slope = p[1] / (p[2] * p[2]), t = p[2];
-    const double *__restrict xs = x.data();
-    double *__restrict j0 = jac.data(), *__restrict j1 = j0 + n, *__restrict j2 = j1 + n;
-    for (std::size_t i = 0; i < n; ++i)
-        j1[i] = -xs[i] / t;  // the value's exponent, so both below give the same numbers
-    expInto(e, e);
-    for (std::size_t i = 0; i < n; ++i) {
-        j0[i] = 1;
-        j2[i] = slope * j1[i] * xs[i];
-    }
-}
-
-TVN_FIT_WIDE void expdec1Both(std::span<const double> x, const double *p, std::span<double> out, std::span<double> jac)
-{
-    const std::size_t n = x.size();
-    const std::span<double> e = jac.subspan(n, n);
-    const double slope = p[1] / (p[2] * p[2]), t = p[2];
-    const double y0 = p[0], a = p[1];
-    const double *__restrict xs = x.data();
-    double *__restrict o = out.data(), *__restrict j0 = jac.data(), *__restrict ex = j0 + n, *__restrict j2 = ex + n;
+    double *__restrict j0 = jac.data(), *__restrict ex = j0 + n, *__restrict j2 = ex + n;
     for (std::size_t i = 0; i < n; ++i)
         ex[i] = -xs[i] / t;
     expInto(e, e);
+    if (out) {
+        double *__restrict o = out;
+        for (std::size_t i = 0; i < n; ++i)
+            o[i] = y0 + a * ex[i];
+    }
+    if (!gradient)
+        return;
     for (std::size_t i = 0; i < n; ++i) {
-        o[i] = y0 + a * ex[i];
         j0[i] = 1;
         j2[i] = slope * ex[i] * xs[i];
     }
@@ -890,472 +871,97 @@ void spanBoth(std::span<const double> x, const double *p, std::span<double> out,
     runSpan<Span>(x, p, out.data(), jac, true);
 }
 
+Kernel pointKernel(const char *name, std::vector<std::string> args, Value f, Gradient df)
+{
+    return {name, std::move(args), {}, f, df, nullptr, nullptr, nullptr, nullptr};
+}
+
+// The gradient alone is the shared call's, its value dropped.
+Kernel sharedKernel(const char *name, std::vector<std::string> args, std::vector<std::pair<int, Guard>> guards, Value f,
+                    PointBoth both)
+{
+    return {name, std::move(args), std::move(guards), f, nullptr, both, nullptr, nullptr, nullptr};
+}
+
+template <auto Span, std::size_t Np>
+Kernel spanKernel(const char *name, std::vector<std::string> args, std::vector<std::pair<int, Guard>> guards = {})
+{
+    return {name,    std::move(args),     std::move(guards),  nullptr,       nullptr,
+            nullptr, spanValue<Span, Np>, spanGradient<Span>, spanBoth<Span>};
+}
+
+template <std::size_t Terms> Kernel decaysKernel(const char *name, std::vector<std::string> args)
+{
+    return {name,
+            std::move(args),
+            {},
+            nullptr,
+            nullptr,
+            nullptr,
+            decaysValueOf<Terms>,
+            decaysGradientOf<Terms>,
+            decaysBothOf<Terms>};
+}
+
 const std::vector<Kernel> &kernels()
 {
     static const std::vector<Kernel> table = {
-        {"asymptotic1",
-         {"a", "b", "c"},
-         {},
-         [](double x, const double *p) { return p[0] - p[1] * std::pow(p[2], x); },
-         [](double x, const double *p, double *g) {
-             g[0] = 1;
-             g[1] = -std::pow(p[2], x);
-             g[2] = -p[1] * x * std::pow(p[2], x - 1);
-         },
-         spanValue<asymptotic1Span, 3>,
-         spanGradient<asymptotic1Span>,
-         spanBoth<asymptotic1Span>},
-        {"belehradek",
-         {"a", "b", "c"},
-         {},
-         [](double x, const double *p) { return p[0] * std::pow(x - p[1], p[2]); },
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], pu = std::pow(u, p[2]);
-             g[0] = pu;
-             g[1] = -p[0] * p[2] * std::pow(u, p[2] - 1);
-             g[2] = pu == 0 ? 0.0 : p[0] * pu * std::log(u);  // u^c log u tends to 0 at u = 0
-         }},
-        {"bet",
-         {"a", "b"},
-         {},
-         [](double x, const double *p) { return (p[0] * p[1] * x) / (1 + (p[1] - 2) * x - (p[1] - 1) * (x * x)); },
-         [](double x, const double *p, double *g) {
-             const double d = 1 + (p[1] - 2) * x - (p[1] - 1) * (x * x);
-             g[0] = p[1] * x / d;
-             g[1] = p[0] * x / d - p[0] * p[1] * x * (x - x * x) / (d * d);
-         }},
-        {"beta",
-         {"y0", "xc", "A", "w1", "w2", "w3"},
-         {},
-         betaPoint,
-         betaPointGradient,
-         spanValue<betaSpan, 6>,
-         spanGradient<betaSpan>,
-         spanBoth<betaSpan>},
-        {"allometric1",
-         {"a", "b"},
-         {},
-         [](double x, const double *p) { return p[0] * std::pow(x, p[1]); },
-         [](double x, const double *p, double *g) {
-             g[0] = std::pow(x, p[1]);
-             g[1] = g[0] == 0 ? 0.0 : p[0] * g[0] * std::log(x);  // x^b log x tends to 0 at x = 0
-         }},
-        {"boltzman",
-         {"A1", "A2", "x0", "dx"},
-         {},
-         [](double x, const double *p) { return (p[0] - p[1]) / (1 + std::exp((x - p[2]) / p[3])) + p[1]; },
-         [](double x, const double *p, double *g) {
-             // s (1 - s) stays finite where exp overflows.
-             const double s = 1 / (1 + std::exp((x - p[2]) / p[3]));
-             const double k = (p[0] - p[1]) * s * (1 - s) / p[3];
-             g[0] = s;
-             g[1] = 1 - s;
-             g[2] = k;
-             g[3] = k * (x - p[2]) / p[3];
-         },
-         spanValue<boltzmanSpan, 4>,
-         spanGradient<boltzmanSpan>,
-         spanBoth<boltzmanSpan>},
-        {"dhyperbl",
-         {"P1", "P2", "P3", "P4", "P5"},
-         {},
-         [](double x, const double *p) { return p[0] * x / (p[1] + x) + p[2] * x / (p[3] + x) + p[4] * x; },
-         [](double x, const double *p, double *g) {
-             const double d1 = p[1] + x, d2 = p[3] + x;
-             g[0] = x / d1;
-             g[1] = -p[0] * x / (d1 * d1);
-             g[2] = x / d2;
-             g[3] = -p[2] * x / (d2 * d2);
-             g[4] = x;
-         },
-         spanValue<dhyperblSpan, 5>,
-         spanGradient<dhyperblSpan>,
-         spanBoth<dhyperblSpan>},
-        {"hyperbl",
-         {"P1", "P2"},
-         {},
-         [](double x, const double *p) { return p[0] * x / (p[1] + x); },
-         [](double x, const double *p, double *g) {
-             const double d = p[1] + x;
-             g[0] = x / d;
-             g[1] = -p[0] * x / (d * d);
-         },
-         spanValue<hyperblSpan, 2>,
-         spanGradient<hyperblSpan>,
-         spanBoth<hyperblSpan>},
-        {"expassoc",
-         {"y0", "A1", "t1", "A2", "t2"},
-         {},
-         [](double x, const double *p) {
-             return p[0] + p[1] * (1 - std::exp(-x / p[2])) + p[3] * (1 - std::exp(-x / p[4]));
-         },
-         [](double x, const double *p, double *g) {
-             const double e1 = std::exp(-x / p[2]), e2 = std::exp(-x / p[4]);
-             g[0] = 1;
-             g[1] = 1 - e1;
-             g[2] = -p[1] * e1 * x / (p[2] * p[2]);
-             g[3] = 1 - e2;
-             g[4] = -p[3] * e2 * x / (p[4] * p[4]);
-         },
-         spanValue<expassocSpan, 5>,
-         spanGradient<expassocSpan>,
-         spanBoth<expassocSpan>},
-        {"expdec1",
-         {"y0", "a", "t"},
-         {{2, Guard::NotZero}},
-         [](double x, const double *p) { return p[0] + p[1] * std::exp(-x / p[2]); },
-         [](double x, const double *p, double *g) {
-             const double e = std::exp(-x / p[2]);
-             g[0] = 1;
-             g[1] = e;
-             g[2] = p[1] * e * x / (p[2] * p[2]);
-         },
-         expdec1Value,
-         expdec1Gradient,
-         expdec1Both},
-        {"expdec2",
-         {"y0", "A1", "t1", "A2", "t2"},
-         {},
-         [](double x, const double *p) { return p[0] + p[1] * std::exp(-x / p[2]) + p[3] * std::exp(-x / p[4]); },
-         [](double x, const double *p, double *g) {
-             const double e1 = std::exp(-x / p[2]), e2 = std::exp(-x / p[4]);
-             g[0] = 1;
-             g[1] = e1;
-             g[2] = p[1] * e1 * x / (p[2] * p[2]);
-             g[3] = e2;
-             g[4] = p[3] * e2 * x / (p[4] * p[4]);
-         },
-         decaysValueOf<2>,
-         decaysGradientOf<2>,
-         decaysBothOf<2>},
-        {"expdec3",
-         {"y0", "A1", "t1", "A2", "t2", "A3", "t3"},
-         {},
-         [](double x, const double *p) {
-             return p[0] + p[1] * std::exp(-x / p[2]) + p[3] * std::exp(-x / p[4]) + p[5] * std::exp(-x / p[6]);
-         },
-         [](double x, const double *p, double *g) {
-             g[0] = 1;
-             for (int k = 1; k < 7; k += 2) {
-                 const double e = std::exp(-x / p[k + 1]);
-                 g[k] = e;
-                 g[k + 1] = p[k] * e * x / (p[k + 1] * p[k + 1]);
-             }
-         },
-         decaysValueOf<3>,
-         decaysGradientOf<3>,
-         decaysBothOf<3>},
-        {"expdecay1",
-         {"y0", "x0", "a", "t"},
-         {{3, Guard::NotZero}},
-         [](double x, const double *p) { return p[0] + p[2] * std::exp(-(x - p[1]) / p[3]); },
-         [](double x, const double *p, double *g) {
-             const double e = std::exp(-(x - p[1]) / p[3]);
-             g[0] = 1;
-             g[1] = p[2] * e / p[3];
-             g[2] = e;
-             g[3] = p[2] * e * (x - p[1]) / (p[3] * p[3]);
-         }},
-        {"expgrow1",
-         {"y0", "x0", "A1", "t1"},
-         {{3, Guard::PositiveNotZero}},
-         [](double x, const double *p) { return p[0] + p[2] * std::exp((x - p[1]) / p[3]); },
-         [](double x, const double *p, double *g) {
-             const double e = std::exp((x - p[1]) / p[3]);
-             g[0] = 1;
-             g[1] = -p[2] * e / p[3];
-             g[2] = e;
-             g[3] = -p[2] * e * (x - p[1]) / (p[3] * p[3]);
-         },
-         spanValue<expgrow1Span, 4>,
-         spanGradient<expgrow1Span>,
-         spanBoth<expgrow1Span>},
-        {"expgrow2",
-         {"y0", "x0", "A1", "t1", "A2", "t2"},
-         {{3, Guard::PositiveNotZero}, {5, Guard::PositiveNotZero}},
-         [](double x, const double *p) {
-             return p[0] + p[2] * std::exp((x - p[1]) / p[3]) + p[4] * std::exp((x - p[1]) / p[5]);
-         },
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], e1 = std::exp(u / p[3]), e2 = std::exp(u / p[5]);
-             g[0] = 1;
-             g[1] = -p[2] * e1 / p[3] - p[4] * e2 / p[5];
-             g[2] = e1;
-             g[3] = -p[2] * e1 * u / (p[3] * p[3]);
-             g[4] = e2;
-             g[5] = -p[4] * e2 * u / (p[5] * p[5]);
-         },
-         spanValue<expgrow2Span, 6>,
-         spanGradient<expgrow2Span>,
-         spanBoth<expgrow2Span>},
-        {"gauss",
-         {"y0", "xc", "w", "A"},
-         {},
-         [](double x, const double *p) {
-             const double u = x - p[1];
-             return p[0] + (p[3] / (p[2] * std::sqrt(pi / 2))) * std::exp((-2 * (u * u)) / (p[2] * p[2]));
-         },
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], w = p[2];
-             const double e = std::exp((-2 * (u * u)) / (w * w)), c = 1 / (w * std::sqrt(pi / 2));
-             const double he = p[3] * c * e;
-             g[0] = 1;
-             g[1] = he * 4 * u / (w * w);
-             g[2] = he * (4 * u * u / (w * w * w) - 1 / w);
-             g[3] = c * e;
-         },
-         spanValue<gaussSpan, 4>,
-         spanGradient<gaussSpan>,
-         spanBoth<gaussSpan>},
-        {"gaussamp",
-         {"y0", "xc", "w", "A"},
-         {},
-         [](double x, const double *p) {
-             const double u = x - p[1];
-             return p[0] + p[3] * std::exp(-(u * u) / (2 * (p[2] * p[2])));
-         },
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], w = p[2];
-             const double e = std::exp(-(u * u) / (2 * (w * w)));
-             g[0] = 1;
-             g[1] = p[3] * e * u / (w * w);
-             g[2] = p[3] * e * u * u / (w * w * w);
-             g[3] = e;
-         },
-         spanValue<gaussampSpan, 4>,
-         spanGradient<gaussampSpan>,
-         spanBoth<gaussampSpan>},
-        {"logistic",
-         {"A1", "A2", "x0", "p"},
-         {{3, Guard::PositiveNotZero}},
-         [](double x, const double *p) { return (p[0] - p[1]) / (1 + std::pow(x / p[2], p[3])) + p[1]; },
-         [](double x, const double *p, double *g) {
-             const double r = std::pow(x / p[2], p[3]), d = 1 + r;
-             const double k = (p[0] - p[1]) / (d * d);
-             g[0] = 1 / d;
-             g[1] = 1 - 1 / d;
-             g[2] = k * p[3] * r / p[2];
-             g[3] = -k * r * std::log(x / p[2]);
-         },
-         spanValue<logisticSpan, 4>,
-         spanGradient<logisticSpan>,
-         spanBoth<logisticSpan>},
-        {"lognormal",
-         {"y0", "xc", "w", "A"},
-         {{1, Guard::PositiveNotZero}, {2, Guard::PositiveNotZero}},
-         [](double x, const double *p) {
-             const double l = std::log(x / p[1]);
-             return p[0] + (p[3] / (std::sqrt(2 * pi) * p[2] * x)) * std::exp(-(l * l) / (2 * (p[2] * p[2])));
-         },
-         [](double x, const double *p, double *g) {
-             const double w = p[2], l = std::log(x / p[1]);
-             const double e = std::exp(-(l * l) / (2 * (w * w))), c = 1 / (std::sqrt(2 * pi) * w * x);
-             const double he = p[3] * c * e;
-             g[0] = 1;
-             g[1] = he * l / (w * w * p[1]);
-             g[2] = he * (l * l / (w * w * w) - 1 / w);
-             g[3] = c * e;
-         },
-         spanValue<lognormalSpan, 4>,
-         spanGradient<lognormalSpan>,
-         spanBoth<lognormalSpan>},
-        {"lorentz",
-         {"y0", "xc", "w", "A"},
-         {{2, Guard::PositiveNotZero}, {3, Guard::PositiveNotZero}},
-         [](double x, const double *p) {
-             const double u = x - p[1];
-             return p[0] + ((2 * p[3] / pi) * p[2]) / (4 * (u * u) + p[2] * p[2]);
-         },
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], w = p[2];
-             const double d = 4 * (u * u) + w * w, n = (2 * p[3] / pi) * w;
-             g[0] = 1;
-             g[1] = n * 8 * u / (d * d);
-             g[2] = (2 * p[3] / pi) / d - n * 2 * w / (d * d);
-             g[3] = (2 / pi) * w / d;
-         },
-         spanValue<lorentzSpan, 4>,
-         spanGradient<lorentzSpan>,
-         spanBoth<lorentzSpan>},
-        {"poisson",
-         {"y0", "r"},
-         {{1, Guard::PositiveNotZero}},
-         [](double x, const double *p) { return p[0] + std::exp(-p[1]) * std::pow(p[1], x) / factorial(x); },
-         [](double x, const double *p, double *g) {
-             const double v = std::exp(-p[1]) * std::pow(p[1], x) / factorial(x);
-             g[0] = 1;
-             g[1] = v * (x / p[1] - 1);
-         },
-         spanValue<poissonSpan, 2>,
-         spanGradient<poissonSpan>,
-         spanBoth<poissonSpan>},
+        spanKernel<asymptotic1Span, 3>("asymptotic1", {"a", "b", "c"}),
+        pointKernel(
+            "belehradek", {"a", "b", "c"}, [](double x, const double *p) { return p[0] * std::pow(x - p[1], p[2]); },
+            [](double x, const double *p, double *g) {
+                const double u = x - p[1], pu = std::pow(u, p[2]);
+                g[0] = pu;
+                g[1] = -p[0] * p[2] * std::pow(u, p[2] - 1);
+                g[2] = pu == 0 ? 0.0 : p[0] * pu * std::log(u);  // u^c log u tends to 0 at u = 0
+            }),
+        pointKernel(
+            "bet", {"a", "b"},
+            [](double x, const double *p) { return (p[0] * p[1] * x) / (1 + (p[1] - 2) * x - (p[1] - 1) * (x * x)); },
+            [](double x, const double *p, double *g) {
+                const double d = 1 + (p[1] - 2) * x - (p[1] - 1) * (x * x);
+                g[0] = p[1] * x / d;
+                g[1] = p[0] * x / d - p[0] * p[1] * x * (x - x * x) / (d * d);
+            }),
+        spanKernel<betaSpan, 6>("beta", {"y0", "xc", "A", "w1", "w2", "w3"}),
+        sharedKernel(
+            "allometric1", {"a", "b"}, {}, [](double x, const double *p) { return p[0] * std::pow(x, p[1]); },
+            [](double x, const double *p, double *g) {
+                g[0] = std::pow(x, p[1]);
+                g[1] = g[0] == 0 ? 0.0 : p[0] * g[0] * std::log(x);  // x^b log x tends to 0 at x = 0
+                return p[0] * g[0];
+            }),
+        spanKernel<boltzmanSpan, 4>("boltzman", {"A1", "A2", "x0", "dx"}),
+        spanKernel<dhyperblSpan, 5>("dhyperbl", {"P1", "P2", "P3", "P4", "P5"}),
+        spanKernel<hyperblSpan, 2>("hyperbl", {"P1", "P2"}),
+        spanKernel<expassocSpan, 5>("expassoc", {"y0", "A1", "t1", "A2", "t2"}),
+        spanKernel<expdec1Span, 3>("expdec1", {"y0", "a", "t"}, {{2, Guard::NotZero}}),
+        decaysKernel<2>("expdec2", {"y0", "A1", "t1", "A2", "t2"}),
+        decaysKernel<3>("expdec3", {"y0", "A1", "t1", "A2", "t2", "A3", "t3"}),
+        sharedKernel(
+            "expdecay1", {"y0", "x0", "a", "t"}, {{3, Guard::NotZero}},
+            [](double x, const double *p) { return p[0] + p[2] * std::exp(-(x - p[1]) / p[3]); },
+            [](double x, const double *p, double *g) {
+                const double e = std::exp(-(x - p[1]) / p[3]);
+                g[0] = 1;
+                g[1] = p[2] * e / p[3];
+                g[2] = e;
+                g[3] = p[2] * e * (x - p[1]) / (p[3] * p[3]);
+                return p[0] + p[2] * e;
+            }),
+        spanKernel<expgrow1Span, 4>("expgrow1", {"y0", "x0", "A1", "t1"}, {{3, Guard::PositiveNotZero}}),
+        spanKernel<expgrow2Span, 6>("expgrow2", {"y0", "x0", "A1", "t1", "A2", "t2"},
+                                    {{3, Guard::PositiveNotZero}, {5, Guard::PositiveNotZero}}),
+        spanKernel<gaussSpan, 4>("gauss", {"y0", "xc", "w", "A"}),
+        spanKernel<gaussampSpan, 4>("gaussamp", {"y0", "xc", "w", "A"}),
+        spanKernel<logisticSpan, 4>("logistic", {"A1", "A2", "x0", "p"}, {{3, Guard::PositiveNotZero}}),
+        spanKernel<lognormalSpan, 4>("lognormal", {"y0", "xc", "w", "A"},
+                                     {{1, Guard::PositiveNotZero}, {2, Guard::PositiveNotZero}}),
+        spanKernel<lorentzSpan, 4>("lorentz", {"y0", "xc", "w", "A"},
+                                   {{2, Guard::PositiveNotZero}, {3, Guard::PositiveNotZero}}),
+        spanKernel<poissonSpan, 2>("poisson", {"y0", "r"}, {{1, Guard::PositiveNotZero}}),
     };
     return table;
-}
-
-// The functions whose value and derivative share their work at every point, by name. Each
-// computes the value exactly as its row's Value does (the same operations in the same order) and
-// the gradient as its Gradient does. Building the functions checks every name.
-struct SharedRow {
-    const char *name;
-    PointBoth both;
-};
-
-const std::vector<SharedRow> &sharedRows()
-{
-    static const std::vector<SharedRow> table = {
-        {"allometric1",
-         [](double x, const double *p, double *g) {
-             g[0] = std::pow(x, p[1]);
-             g[1] = g[0] == 0 ? 0.0 : p[0] * g[0] * std::log(x);
-             return p[0] * g[0];
-         }},
-        {"boltzman",
-         [](double x, const double *p, double *g) {
-             const double d = 1 + std::exp((x - p[2]) / p[3]), s = 1 / d;
-             const double k = (p[0] - p[1]) * s * (1 - s) / p[3];
-             g[0] = s;
-             g[1] = 1 - s;
-             g[2] = k;
-             g[3] = k * (x - p[2]) / p[3];
-             return (p[0] - p[1]) / d + p[1];
-         }},
-        {"hyperbl",
-         [](double x, const double *p, double *g) {
-             const double d = p[1] + x;
-             g[0] = x / d;
-             g[1] = -p[0] * x / (d * d);
-             return p[0] * x / d;
-         }},
-        {"expassoc",
-         [](double x, const double *p, double *g) {
-             const double e1 = std::exp(-x / p[2]), e2 = std::exp(-x / p[4]);
-             g[0] = 1;
-             g[1] = 1 - e1;
-             g[2] = -p[1] * e1 * x / (p[2] * p[2]);
-             g[3] = 1 - e2;
-             g[4] = -p[3] * e2 * x / (p[4] * p[4]);
-             return p[0] + p[1] * (1 - e1) + p[3] * (1 - e2);
-         }},
-        {"expdec2",
-         [](double x, const double *p, double *g) {
-             const double e1 = std::exp(-x / p[2]), e2 = std::exp(-x / p[4]);
-             g[0] = 1;
-             g[1] = e1;
-             g[2] = p[1] * e1 * x / (p[2] * p[2]);
-             g[3] = e2;
-             g[4] = p[3] * e2 * x / (p[4] * p[4]);
-             return p[0] + p[1] * e1 + p[3] * e2;
-         }},
-        {"expdec3",
-         [](double x, const double *p, double *g) {
-             double e[7];
-             g[0] = 1;
-             for (int k = 1; k < 7; k += 2) {
-                 e[k] = std::exp(-x / p[k + 1]);
-                 g[k] = e[k];
-                 g[k + 1] = p[k] * e[k] * x / (p[k + 1] * p[k + 1]);
-             }
-             return p[0] + p[1] * e[1] + p[3] * e[3] + p[5] * e[5];
-         }},
-        {"expdecay1",
-         [](double x, const double *p, double *g) {
-             const double e = std::exp(-(x - p[1]) / p[3]);
-             g[0] = 1;
-             g[1] = p[2] * e / p[3];
-             g[2] = e;
-             g[3] = p[2] * e * (x - p[1]) / (p[3] * p[3]);
-             return p[0] + p[2] * e;
-         }},
-        {"expgrow1",
-         [](double x, const double *p, double *g) {
-             const double e = std::exp((x - p[1]) / p[3]);
-             g[0] = 1;
-             g[1] = -p[2] * e / p[3];
-             g[2] = e;
-             g[3] = -p[2] * e * (x - p[1]) / (p[3] * p[3]);
-             return p[0] + p[2] * e;
-         }},
-        {"expgrow2",
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], e1 = std::exp(u / p[3]), e2 = std::exp(u / p[5]);
-             g[0] = 1;
-             g[1] = -p[2] * e1 / p[3] - p[4] * e2 / p[5];
-             g[2] = e1;
-             g[3] = -p[2] * e1 * u / (p[3] * p[3]);
-             g[4] = e2;
-             g[5] = -p[4] * e2 * u / (p[5] * p[5]);
-             return p[0] + p[2] * e1 + p[4] * e2;
-         }},
-        {"gauss",
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], w = p[2];
-             const double e = std::exp((-2 * (u * u)) / (w * w)), c = 1 / (w * std::sqrt(pi / 2));
-             const double he = p[3] * c * e;
-             g[0] = 1;
-             g[1] = he * 4 * u / (w * w);
-             g[2] = he * (4 * u * u / (w * w * w) - 1 / w);
-             g[3] = c * e;
-             return p[0] + (p[3] / (p[2] * std::sqrt(pi / 2))) * e;
-         }},
-        {"gaussamp",
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], w = p[2];
-             const double e = std::exp(-(u * u) / (2 * (w * w)));
-             g[0] = 1;
-             g[1] = p[3] * e * u / (w * w);
-             g[2] = p[3] * e * u * u / (w * w * w);
-             g[3] = e;
-             return p[0] + p[3] * e;
-         }},
-        {"logistic",
-         [](double x, const double *p, double *g) {
-             const double r = std::pow(x / p[2], p[3]), d = 1 + r;
-             const double k = (p[0] - p[1]) / (d * d);
-             g[0] = 1 / d;
-             g[1] = 1 - 1 / d;
-             g[2] = k * p[3] * r / p[2];
-             g[3] = -k * r * std::log(x / p[2]);
-             return (p[0] - p[1]) / d + p[1];
-         }},
-        {"lognormal",
-         [](double x, const double *p, double *g) {
-             const double w = p[2], l = std::log(x / p[1]);
-             const double e = std::exp(-(l * l) / (2 * (w * w))), c = 1 / (std::sqrt(2 * pi) * w * x);
-             const double he = p[3] * c * e;
-             g[0] = 1;
-             g[1] = he * l / (w * w * p[1]);
-             g[2] = he * (l * l / (w * w * w) - 1 / w);
-             g[3] = c * e;
-             return p[0] + (p[3] / (std::sqrt(2 * pi) * p[2] * x)) * e;
-         }},
-        {"lorentz",
-         [](double x, const double *p, double *g) {
-             const double u = x - p[1], w = p[2];
-             const double d = 4 * (u * u) + w * w, n = (2 * p[3] / pi) * w;
-             g[0] = 1;
-             g[1] = n * 8 * u / (d * d);
-             g[2] = (2 * p[3] / pi) / d - n * 2 * w / (d * d);
-             g[3] = (2 / pi) * w / d;
-             return p[0] + n / d;
-         }},
-        {"poisson",
-         [](double x, const double *p, double *g) {
-             const double v = std::exp(-p[1]) * std::pow(p[1], x) / factorial(x);
-             g[0] = 1;
-             g[1] = v * (x / p[1] - 1);
-             return p[0] + v;
-         }},
-    };
-    return table;
-}
-
-PointBoth sharedBoth(const char *name)
-{
-    for (const SharedRow &row : sharedRows())
-        if (std::string_view(row.name) == name)
-            return row.both;
-    return nullptr;
 }
 
 // Guarded copy of the parameters; `slope` (optional) gets d guarded / d given (0 where the guard
@@ -1377,7 +983,9 @@ void applyGuards(const Kernel &k, std::span<const double> p, double *q, double *
 
 Function fromKernel(const Kernel &k)
 {
-    if (!k.f || !k.df || k.args.empty() || k.args.size() > kMaxArgs || (k.bothv && !(k.fv && k.dfv)))
+    const bool spans = k.fv && k.dfv && k.bothv;
+    const bool points = k.f && (k.df || k.both) && !k.fv && !k.dfv && !k.bothv;
+    if (!(spans || points) || k.args.empty() || k.args.size() > kMaxArgs)
         throw ValueError(std::string("catalogue function '") + k.name + "' is incomplete");
     const Kernel *kp = &k;
     Function fn;
@@ -1405,19 +1013,22 @@ Function fromKernel(const Kernel &k)
             return;
         }
         for (std::size_t i = 0; i < n; ++i) {
-            kp->df(x[i], q.data(), g.data());
+            if (kp->df)
+                kp->df(x[i], q.data(), g.data());
+            else
+                kp->both(x[i], q.data(), g.data());
             for (std::size_t j = 0; j < np; ++j)
                 jac[i + j * n] = slope[j] == 1.0 ? g[j] : 0.0;
         }
     };
-    if (const PointBoth pb = kp->bothv ? nullptr : sharedBoth(k.name))
-        fn.both = [kp, pb](std::span<const double> x, std::span<const double> p, std::span<double> out,
-                           std::span<double> jac) {
+    if (kp->both)
+        fn.both = [kp](std::span<const double> x, std::span<const double> p, std::span<double> out,
+                       std::span<double> jac) {
             std::array<double, kMaxArgs> q{}, slope{}, g{};
             applyGuards(*kp, p, q.data(), slope.data());
             const std::size_t n = x.size(), np = p.size();
             for (std::size_t i = 0; i < n; ++i) {
-                out[i] = pb(x[i], q.data(), g.data());
+                out[i] = kp->both(x[i], q.data(), g.data());
                 for (std::size_t j = 0; j < np; ++j)
                     jac[i + j * n] = slope[j] == 1.0 ? g[j] : 0.0;
             }
@@ -1444,10 +1055,6 @@ const std::vector<Function> &functions()
         std::vector<Function> out;
         for (const Kernel &k : kernels())
             out.push_back(fromKernel(k));
-        for (const SharedRow &row : sharedRows())
-            if (std::none_of(kernels().begin(), kernels().end(),
-                             [&](const Kernel &k) { return std::string_view(k.name) == row.name; }))
-                throw ValueError(std::string("shared value and derivative for no catalogue function: ") + row.name);
         return out;
     }();
     return table;
