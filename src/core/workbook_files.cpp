@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "base/fileops.h"
 #include "base/pyrepr.h"
+#include "core/matfile.h"
 #include "core/workbook.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
@@ -289,11 +290,6 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
 
 // ---- MAT export ----
 
-struct MatVarDeleter {
-    void operator()(matvar_t *v) const { Mat_VarFree(v); }
-};
-using MatVarPtr = std::unique_ptr<matvar_t, MatVarDeleter>;
-
 MatVarPtr matCell(const QVariant &v)
 {
     size_t one[2] = {1, 1};
@@ -424,27 +420,15 @@ void TvnTbModel::to_csv(const QString &basename, bool index) const
 
 void TvnTbModel::to_mat(const QString &filename) const
 {
-    const QString temp = createTempBeside(filename);
-    const QByteArray tmp = QFile::encodeName(temp);
-    mat_t *mat = Mat_CreateVer(tmp.constData(), nullptr, MAT_FT_MAT5);
-    if (!mat)
-        throw IOError(QStringLiteral("cannot write '%1'").arg(filename));
-    try {
-        for (const QString &s : datalist()) {
-            // savemat leaves out names that start with an underscore.
-            if (s.startsWith(QLatin1Char('_')))
-                continue;
-            MatVarPtr var = matVariable(s, value(s)->values());
-            if (Mat_VarWrite(mat, var.get(), MAT_COMPRESSION_ZLIB) != 0)
-                throw IOError(QStringLiteral("cannot write the sheet %1 into '%2'").arg(pyRepr(s), filename));
-        }
-    } catch (...) {
-        Mat_Close(mat);
-        QFile::remove(temp);
-        throw;
+    MatFileWriter mat(filename);
+    for (const QString &s : datalist()) {
+        // savemat leaves out names that start with an underscore.
+        if (s.startsWith(QLatin1Char('_')))
+            continue;
+        const MatVarPtr var = matVariable(s, value(s)->values());
+        mat.write(var.get(), true, QStringLiteral("the sheet %1").arg(pyRepr(s)));
     }
-    Mat_Close(mat);
-    replaceFile(temp, filename);
+    mat.commit();
 }
 
 std::shared_ptr<TvnTbModel> TvnTbModel::readtvntable(const QString &fileobj)

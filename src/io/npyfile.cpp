@@ -344,31 +344,37 @@ std::vector<std::pair<QString, NdArray>> readNpz(const QString &path)
     return out;
 }
 
-void writeNpy(const QString &path, const double *values, const std::vector<std::int64_t> &shape)
+QByteArray npyImage(const char *descr, const std::vector<std::int64_t> &shape, const void *data, std::size_t bytes)
 {
+    // The shape as Python writes a tuple: "()", "(5,)", "(2, 3)".
     QString shapeText;
-    std::int64_t count = 1;
-    for (auto d : shape) {
-        shapeText += QString::number(d) + QStringLiteral(", ");
-        count *= d;
-    }
-    if (shape.size() > 1)
-        shapeText.chop(1);
-    QString dict = QStringLiteral("{'descr': '<f8', 'fortran_order': False, 'shape': (%1), }").arg(shapeText);
-    QByteArray header = dict.toLatin1();
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        shapeText += (i ? QStringLiteral(", ") : QString()) + QString::number(shape[i]);
+    if (shape.size() == 1)
+        shapeText += QLatin1Char(',');
+    QByteArray header = QStringLiteral("{'descr': '%1', 'fortran_order': False, 'shape': (%2), }")
+                            .arg(QLatin1String(descr), shapeText)
+                            .toLatin1();
+    // Magic, version and length take 10 bytes; the header ends in a newline at a multiple of 64.
     const int total = 10 + int(header.size()) + 1;
     header.append(QByteArray((64 - total % 64) % 64, ' '));
     header.append('\n');
-    QByteArray pre("\x93NUMPY\x01\x00", 8);
+    QByteArray out("\x93NUMPY\x01\x00", 8);
     const auto hl = std::uint16_t(header.size());
-    pre.append(char(hl & 0xff)).append(char(hl >> 8));
+    out.append(char(hl & 0xff)).append(char(hl >> 8));
+    out.append(header);
+    out.append(static_cast<const char *>(data), qsizetype(bytes));
+    return out;
+}
+
+void writeNpy(const QString &path, const double *values, const std::vector<std::int64_t> &shape)
+{
+    std::int64_t count = 1;
+    for (auto d : shape)
+        count *= d;
+    const QByteArray image = npyImage("<f8", shape, values, std::size_t(count) * sizeof(double));
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, f.errorString()));
-    f.write(pre);
-    f.write(header);
-    f.write(reinterpret_cast<const char *>(values), count * 8);
-    if (!f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size() || !f.commit())
         throw IOError(QStringLiteral("Cannot write '%1': %2").arg(path, f.errorString()));
 }
 

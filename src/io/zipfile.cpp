@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -274,25 +273,31 @@ void Reader::extract(const QString &name, const QString &target, std::uint64_t l
     // Written beside the target and renamed into place, without a flush to the disk: what is
     // taken out of an archive is a working copy, and a flush per member made opening a project of
     // many folders wait on the disk.
-    QTemporaryFile out(target + QStringLiteral(".XXXXXX"));
-    if (!out.open())
-        throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-    std::vector<char> buffer(1 << 20);
-    inflate(
-        *index, name, expected,
-        [&](std::uint64_t done) {
-            return std::pair(buffer.data(), std::min<std::uint64_t>(buffer.size(), expected - done));
-        },
-        [&](const char *data, std::uint64_t n) {
-            if (out.write(data, qint64(n)) != qint64(n))
-                throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-        });
-    if (!out.flush())
-        throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-    QFile::remove(target);
-    if (!out.rename(target))
-        throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
-    out.setAutoRemove(false);
+    const QString temp = createTempBeside(target);
+    QFile out(temp);
+    try {
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+        std::vector<char> buffer(1 << 20);
+        inflate(
+            *index, name, expected,
+            [&](std::uint64_t done) {
+                return std::pair(buffer.data(), std::min<std::uint64_t>(buffer.size(), expected - done));
+            },
+            [&](const char *data, std::uint64_t n) {
+                if (out.write(data, qint64(n)) != qint64(n))
+                    throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+            });
+        if (!out.flush())
+            throw IOError(QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
+        out.close();
+    } catch (...) {
+        out.close();
+        QFile::remove(temp);
+        throw;
+    }
+    // The old file stays until the new one takes its place.
+    replaceFile(temp, target);
 }
 
 Writer::Writer(const QString &path) : m_path(path)

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,46 @@ TEST(Npy, WriterRoundTripsThroughNumpy)
                   {dir.filePath("w.npy")});
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), "(2, 3) float64 4.0");
+}
+
+// The image is byte for byte what np.save writes, header padding included, for every rank.
+TEST(Npy, ImageEqualsNumpysSave)
+{
+    TVN_REQUIRE_PYTHON_MODULES("numpy");
+    QTemporaryDir dir;
+    const PythonResult r = runPython(R"PY(
+import numpy as np, sys, os
+for name, shape in [('r0', ()), ('r1', (5,)), ('r2', (2, 3)), ('r3', (2, 1, 4)), ('empty', (0,))]:
+    np.save(os.path.join(sys.argv[1], name + '.npy'), np.arange(int(np.prod(shape)), dtype='<f8').reshape(shape))
+np.save(os.path.join(sys.argv[1], 'bytes.npy'), np.arange(6, dtype='|u1').reshape(2, 3))
+)PY",
+                                     {dir.path()});
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const struct {
+        const char *name;
+        std::vector<std::int64_t> shape;
+    } cases[] = {{"r0", {}}, {"r1", {5}}, {"r2", {2, 3}}, {"r3", {2, 1, 4}}, {"empty", {0}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t n = 1;
+        for (auto d : c.shape)
+            n *= d;
+        std::vector<double> v(static_cast<std::size_t>(n));
+        for (std::size_t i = 0; i < v.size(); ++i)
+            v[i] = double(i);
+        QFile numpy(dir.filePath(QString::fromLatin1(c.name) + ".npy"));
+        ASSERT_TRUE(numpy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(npyImage("<f8", c.shape, v.data(), v.size() * sizeof(double)), numpy.readAll());
+        writeNpy(dir.filePath("ours.npy"), v.data(), c.shape);
+        QFile ours(dir.filePath("ours.npy"));
+        ASSERT_TRUE(ours.open(QIODevice::ReadOnly));
+        numpy.seek(0);
+        EXPECT_EQ(ours.readAll(), numpy.readAll());
+    }
+    const unsigned char bytes[] = {0, 1, 2, 3, 4, 5};
+    QFile numpy(dir.filePath("bytes.npy"));
+    ASSERT_TRUE(numpy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(npyImage("|u1", {2, 3}, bytes, sizeof bytes), numpy.readAll());
 }
 
 // Half floats widen to float32 exactly, whatever the byte order; numpy decides the expected values.
