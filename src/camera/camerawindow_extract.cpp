@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "base/executor.h"
+#include "base/textcontext.h"
 #include "camera/camerawindow.h"
 #include "camera/crosscutdialog.h"
 #include "core/sheetgrid.h"
@@ -16,10 +17,7 @@ namespace tvn::camera {
 
 namespace {
 
-QString ctr(const char *text)
-{
-    return QCoreApplication::translate("Camerawindow", text);
-}
+constexpr tvn::TextContext ctr{"Camerawindow"};
 
 struct Column {
     QString name;

@@ -11,6 +11,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "base/textcontext.h"
 #include "chart/dialogprompter.h"
 #include "cluster/groupingengine.h"
 #include "datasets/legacyrandom.h"
@@ -23,10 +24,7 @@ namespace tvn::clusterui {
 
 namespace {
 
-QString ctr(const char *text)
-{
-    return QCoreApplication::translate("Clustering", text);
-}
+constexpr tvn::TextContext ctr{"Clustering"};
 
 using Reader = Dict (ClusterWidget::*)() const;
 

@@ -1,5 +1,6 @@
 // The windows of figures shown from the console: one top-level window per figure number,
 // replaced in place when the figure is shown again; closing it closes the figure in Python.
+#include "base/textcontext.h"
 #include "console/consolewidget.h"
 
 #include <cmath>
@@ -24,10 +25,7 @@ namespace tvn::console {
 
 namespace {
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("tvn::console::ConsoleFigureWindow", source);
-}
+constexpr tvn::TextContext text{"tvn::console::ConsoleFigureWindow"};
 
 class ConsoleFigureWindow : public QWidget {
 public:

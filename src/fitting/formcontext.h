@@ -4,11 +4,10 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "base/textcontext.h"
+
 namespace tvn::regressionpage {
-inline QString formTr(const char *text, const char *disambiguation = nullptr)
-{
-    return QCoreApplication::translate("Regressionpage", text, disambiguation);
-}
+inline constexpr tvn::TextContext formTr{"Regressionpage"};
 }  // namespace tvn::regressionpage
 
 #include "ui_regressionpage.h"

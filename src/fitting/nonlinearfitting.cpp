@@ -16,6 +16,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "base/pyrepr.h"
+#include "base/textcontext.h"
 #include "fit/fitmodels.h"
 #include "fit/fitreport.h"
 #include "fit/formula.h"
@@ -30,10 +31,7 @@ namespace {
 
 const char *const kKinds[] = {"buildinmodel", "multimodel", "customedmodel"};
 
-QString ftr(const char *text)
-{
-    return QCoreApplication::translate("NonlinearFitting", text);
-}
+constexpr tvn::TextContext ftr{"NonlinearFitting"};
 
 std::vector<double> doublesOf(const FitColumn &c)
 {

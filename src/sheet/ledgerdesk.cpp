@@ -25,6 +25,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "base/textcontext.h"
 #include "expr/expression.h"
 #include "sheet/sheetclipboard.h"
 #include "sheet/sheetcommands.h"
@@ -40,10 +41,7 @@ namespace {
 constexpr int kColumnWidth = 100;
 constexpr int kRowHeader = 50;
 
-QString tr_(const char *text)
-{
-    return QCoreApplication::translate("Ledgerdesk", text);
-}
+constexpr tvn::TextContext tr_{"Ledgerdesk"};
 
 }  // namespace
 

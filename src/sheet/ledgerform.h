@@ -4,11 +4,10 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "base/textcontext.h"
+
 namespace tvn::ledgerform {
-inline QString formTr(const char *text, const char *disambiguation = nullptr)
-{
-    return QCoreApplication::translate("Ledgerdraft", text, disambiguation);
-}
+inline constexpr tvn::TextContext formTr{"Ledgerdraft"};
 }  // namespace tvn::ledgerform
 
 #include "ui_ledgerform.h"

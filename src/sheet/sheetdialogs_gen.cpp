@@ -16,6 +16,7 @@
 
 #include "base/errorboundary.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "datasets/galleryset.h"
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
@@ -24,10 +25,7 @@ namespace tvn::sheet {
 
 namespace {
 
-QString dlgTr(const char *text)
-{
-    return QCoreApplication::translate("SheetDialogs", text);
-}
+constexpr tvn::TextContext dlgTr{"SheetDialogs"};
 
 // Memory the system can still hand out, or nullopt where it cannot tell.
 std::optional<qint64> availableMemory()

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "expr/expression.h"
 #include "sheet/sheetdialogs.h"
 #include "sheet/sheetparse.h"
@@ -189,10 +190,7 @@ void joindialog::radioButtonCombox::show_selected()
 
 namespace {
 
-QString seekTr(const char *text)
-{
-    return QCoreApplication::translate("SeekswapformDialog", text);
-}
+constexpr tvn::TextContext seekTr{"SeekswapformDialog"};
 
 }  // namespace
 
@@ -383,10 +381,7 @@ namespace {
 
 constexpr int kMaxExpressionLength = 4096;
 
-QString exprTr(const char *text)
-{
-    return QCoreApplication::translate("Exprformdailog", text);
-}
+constexpr tvn::TextContext exprTr{"Exprformdailog"};
 
 }  // namespace
 

@@ -5,25 +5,18 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "base/textcontext.h"
+
 namespace tvn::ledgerdraft {
-inline QString formTr(const char *text, const char *disambiguation = nullptr)
-{
-    return QCoreApplication::translate("Ledgerdraft", text, disambiguation);
-}
+inline constexpr tvn::TextContext formTr{"Ledgerdraft"};
 }  // namespace tvn::ledgerdraft
 
 namespace tvn::sheetsideform {
-inline QString formTr(const char *text, const char *disambiguation = nullptr)
-{
-    return QCoreApplication::translate("Sheettoolbox", text, disambiguation);
-}
+inline constexpr tvn::TextContext formTr{"Sheettoolbox"};
 }  // namespace tvn::sheetsideform
 
 namespace tvn::ledgerstubform {
-inline QString formTr(const char *text, const char *disambiguation = nullptr)
-{
-    return QCoreApplication::translate("LedgerstubformForm", text, disambiguation);
-}
+inline constexpr tvn::TextContext formTr{"LedgerstubformForm"};
 }  // namespace tvn::ledgerstubform
 
 #include "ui_ledgerdraft.h"

@@ -6,6 +6,7 @@
 #include <QSignalBlocker>
 #include <QVariantList>
 
+#include "base/textcontext.h"
 #include "toolboxdlg/dialogsupport.h"
 
 namespace tvn::optionboxes {
@@ -15,10 +16,7 @@ using toolboxdlg::splitExt;
 
 namespace {
 
-QString uiTr(const char *text)
-{
-    return QCoreApplication::translate("RaridovuVuzuRedUi", text);
-}
+constexpr tvn::TextContext uiTr{"RaridovuVuzuRedUi"};
 
 QString saveTableCaption()
 {

@@ -4,13 +4,12 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "base/textcontext.h"
+
 namespace tvn::toolbox::detail {
 
 inline constexpr const char *kContext = "RaridovuVuzuRed";
 
-inline QString tr(const char *text)
-{
-    return QCoreApplication::translate(kContext, text);
-}
+inline constexpr tvn::TextContext tr{kContext};
 
 }  // namespace tvn::toolbox::detail

@@ -4,11 +4,10 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "base/textcontext.h"
+
 namespace tvn::detectsetup {
-inline QString formTr(const char *text, const char *disambiguation = nullptr)
-{
-    return QCoreApplication::translate("Dialog", text, disambiguation);
-}
+inline constexpr tvn::TextContext formTr{"Dialog"};
 }  // namespace tvn::detectsetup
 
 #include "ui_detectsetup.h"

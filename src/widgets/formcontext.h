@@ -3,13 +3,9 @@
 // own and is compiled with `--tr formTr`; the form compiler then calls `formTr` unqualified from
 // inside that namespace, and each namespace's `formTr` restores the translation context the
 // catalogue knows the form by. TVN_FORM_CONTEXT(ns, "Context") declares one.
-#include <QCoreApplication>
-#include <QString>
+#include "base/textcontext.h"
 
 #define TVN_FORM_CONTEXT(ns, context)                                                                                  \
     namespace tvn::ns {                                                                                                \
-    inline QString formTr(const char *text, const char *disambiguation = nullptr)                                      \
-    {                                                                                                                  \
-        return QCoreApplication::translate(context, text, disambiguation);                                             \
-    }                                                                                                                  \
+    inline constexpr tvn::TextContext formTr{context};                                                                 \
     }
