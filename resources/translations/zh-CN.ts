@@ -3441,4 +3441,11 @@
         <translation>设置绘图初始参数</translation>
     </message>
 </context>
+<context>
+    <name>Warmgridstart</name>
+    <message>
+        <source>Heatmap Init</source>
+        <translation>热图初始化</translation>
+    </message>
+</context>
 </TS>
