@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/figdensityeditor.h"
+#include "chart/kindcharts.h"
 #include "chart/visual2d.h"
 #include "chartdoc/bandedcurve.h"
 #include "chartdoc/countbars.h"
@@ -776,6 +777,24 @@ TEST(PlotCharts, DistributionAndGridKindsRefuseWhatTheyCannotDrawBeforeAnyAxes)
     EXPECT_FALSE(launcher.draw().first);
     EXPECT_TRUE(launcher.cancelled());
     EXPECT_FALSE(launcher.take());
+}
+
+TEST(PlotCharts, AHeatMapNamesItsColumnsWhileTheNamesFit)
+{
+    // a name under each of a few columns; a wide table is ticked by position
+    for (const int columns : {3, 60}) {
+        SCOPED_TRACE(columns);
+        std::vector<TvnSeriers> cs;
+        for (int i = 0; i < columns; ++i)
+            cs.push_back(series(QStringLiteral("I%1").arg(i), "pA", {double(i), 1.0, 2.0}));
+        auto chart = makeChart("Heatmap");
+        chart->plot(table(cs));
+        auto map = std::dynamic_pointer_cast<Gridshading>(chart->settings().getartist("ax0", "qm1"));
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->xdata().text, columns <= kMaxHeatmapNames);
+        EXPECT_EQ(map->xdata().size(), size_t(columns));
+        EXPECT_EQ(chart->tag.value("fitenabled"), false);
+    }
 }
 
 TEST(PlotCharts, DistributionKindsLeaveOutTheMissingValuesOfEachColumn)
