@@ -2482,6 +2482,14 @@
 <context>
     <name>NonlinearFitting</name>
     <message>
+        <source>Warning: the standard errors of %1 exceed their values a thousandfold or more: the data do not determine them. Fit fewer components or start from other values.</source>
+        <translation>警告：%1 的标准误差达到其值的一千倍或更多：数据无法确定这些参数。请减少分量个数或换用其他初值。</translation>
+    </message>
+    <message>
+        <source>Some parameters are undetermined (see the report).</source>
+        <translation>部分参数无法确定（见报告）。</translation>
+    </message>
+    <message>
         <source>%1 of %2 points used (points without a finite x and y left out)</source>
         <translation>使用了 %2 个点中的 %1 个（x 或 y 不是有限数的点已略去）</translation>
     </message>
