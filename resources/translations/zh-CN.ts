@@ -2480,6 +2480,21 @@
     </message>
 </context>
 <context>
+    <name>GPTWorker</name>
+    <message>
+        <source>no service answered at %1: start it, or set its address in the assistant&apos;s Config</source>
+        <translation>%1 处没有服务应答：请启动该服务，或在助手的 Config 中设置其地址</translation>
+    </message>
+    <message>
+        <source>A request is already waiting; wait for the answer before sending another.</source>
+        <translation>已有一个请求在等待；请等收到回答后再发送下一个。</translation>
+    </message>
+    <message>
+        <source>the service answered without content</source>
+        <translation>服务的回答没有内容</translation>
+    </message>
+</context>
+<context>
     <name>NonlinearFitting</name>
     <message>
         <source>Warning: the standard errors of %1 exceed their values a thousandfold or more: the data do not determine them. Fit fewer components or start from other values.</source>

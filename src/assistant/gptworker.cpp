@@ -201,10 +201,17 @@ void GPTWorker::onFinished()
     QNetworkReply *reply = m_reply;
     const int status = statusOf(reply);
     if (status == 0 && reply->error() != QNetworkReply::NoError) {
-        // No answer at all: refused, unreachable, TLS refused, timed out.
-        fail(reply->error() == QNetworkReply::OperationCanceledError
-                 ? QStringLiteral("the service did not answer in time")
-                 : reply->errorString());
+        // No answer at all: refused, unreachable, TLS refused, timed out. Where no service was
+        // reached, the likely cause is the address, key or model set in Config.
+        const QNetworkReply::NetworkError e = reply->error();
+        QString text = e == QNetworkReply::OperationCanceledError ? QStringLiteral("the service did not answer in time")
+                                                                  : reply->errorString();
+        if (e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError ||
+            e == QNetworkReply::TimeoutError || e == QNetworkReply::OperationCanceledError)
+            text += QStringLiteral(" (%1)").arg(
+                tr("no service answered at %1: start it, or set its address in the assistant's Config")
+                    .arg(m_request.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+        fail(text);
         return;
     }
     onReadyRead();

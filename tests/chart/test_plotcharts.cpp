@@ -682,12 +682,18 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
         {"Histfitline1ax", data({{"X", {k.A(), k.A()}}, {"Y", {k.B(), series("S", "", {1, 2})}}}),
          "Y column 'S' holds 2 values where X column 'Time' holds 10"},
     };
+    // the log line names the error's type as written, not its mangled name
+    static QStringList logged;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) { logged << msg; });
     for (const Row &r : rows) {
         SCOPED_TRACE(r.figtype);
         Visual2D launcher({}, r.figtype);
         ASSERT_TRUE(launcher.figobj());
         launcher.loaddata(r.data);
+        logged.clear();
         const auto [ok, text] = launcher.draw();
+        EXPECT_TRUE(logged.join('\n').contains("not drawn: tvn::")) << logged.join('\n').toStdString();
         EXPECT_FALSE(ok);
         EXPECT_EQ(text, QString::fromLatin1(r.message));
         EXPECT_FALSE(launcher.take()) << "a failed chart is not handed out";
@@ -695,6 +701,7 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
         EXPECT_THROW(direct->plot(r.data), ValueError);
         EXPECT_TRUE(direct->settings().axs.isEmpty()) << "checked before the first axes";
     }
+    qInstallMessageHandler(previous);
     // a key the tables have no class for, and one they do not know
     Visual2D none({}, "SNS_DIS");
     EXPECT_FALSE(none.figobj());
