@@ -250,6 +250,25 @@ TEST(Console, NamespaceStartCommandAndSeparateShells)
         << listing.toStdString();
 }
 
+// The banner names the functions the console has, and each has its docstring.
+TEST(Console, BannerListsTheConsolesOwnFunctionsWithTheirDocs)
+{
+    auto fn = [](py::args, py::kwargs) -> py::object { return py::none(); };
+    auto main = startConsole(ConsoleNamespace{{QStringLiteral("getpj"), fn}, {QStringLiteral("addtb"), fn}});
+    const QString banner = main->toPlainText();
+    EXPECT_TRUE(banner.contains(QStringLiteral("    getpj(\"folder,Table,name\") -> dict of DataFrames")))
+        << banner.toStdString();
+    EXPECT_TRUE(banner.contains(QStringLiteral("    addtb(data, tablename=None)")));
+    for (const char *absent : {"getrawdata", "getsignal", ".exe", "pip install"})
+        EXPECT_FALSE(banner.contains(QString::fromLatin1(absent))) << absent;
+    EXPECT_EQ(runAndRead(*main, QStringLiteral("print(getpj.__doc__.splitlines()[0][:6])")),
+              QStringLiteral("getpj(\n"));
+
+    // the toolbox console keeps its help text
+    auto toolbox = startConsole(ConsoleNamespace{{QStringLiteral("getrawdata"), fn}});
+    EXPECT_TRUE(toolbox->toPlainText().contains(QtConsoleWidget::tips));
+}
+
 TEST(Console, VariableListing)
 {
     auto console = startConsole();
