@@ -110,8 +110,9 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, Settingsbase *settings)
     connect(pbt_addchat, &QPushButton::clicked, this, &GPTAssistantGUI::addemptychat);
     connect(pbt_code, &QPushButton::clicked, this, [this] {
         const std::optional<QString> code = currentcode();
-        if (code && codeRunner())
-            codeRunner()(*code);
+        const auto &run = m_ownRunner ? m_ownRunner : codeRunner();
+        if (code && run)
+            run(*code);
     });
     pbt_export->hide();
     pbt_gptinit->hide();

@@ -386,9 +386,15 @@ TEST(AssistantWindow, RunHandsTheCodeToTheRunner)
     QStringList ran;
     setCodeRunner([&](const QString &code) { ran << code; });
     fx.window->pbt_code->click();
-    setCodeRunner({});
     ASSERT_EQ(ran.size(), 1);
     EXPECT_TRUE(ran[0].startsWith("# -*- coding: UTF-8 -*-"));
+    // a panel with a runner of its own hands the code there alone, once
+    QStringList own;
+    fx.window->setOwnRunner([&](const QString &code) { own << code; });
+    fx.window->pbt_code->click();
+    setCodeRunner({});
+    EXPECT_EQ(ran.size(), 1);
+    EXPECT_EQ(own, QStringList{ran[0]});
 }
 
 TEST(AnswerView, OpensOnlyWebLinksAndLoadsNoOutsideResource)
