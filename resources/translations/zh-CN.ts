@@ -477,6 +477,18 @@
 <context>
     <name>Tarvena</name>
     <message>
+        <source>%1 MB done</source>
+        <translation>已完成 %1 MB</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>正在保存 %1</translation>
+    </message>
+    <message>
+        <source>Opening %1</source>
+        <translation>正在打开 %1</translation>
+    </message>
+    <message>
         <source>Alert</source>
         <translation>警告</translation>
     </message>
