@@ -1602,8 +1602,12 @@
 <context>
     <name>GPTAssistantGUI</name>
     <message>
-        <source>请输入你的分析请求（支持多行）</source>
+        <source>Type your analysis request (several lines allowed)</source>
         <translation>请输入你的分析请求（支持多行）</translation>
+    </message>
+    <message>
+        <source>Error:</source>
+        <translation>错误：</translation>
     </message>
     <message>
         <source>Delete</source>

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -42,13 +43,8 @@ QString text(const char *source)
     return QCoreApplication::translate("GPTAssistantGUI", source);
 }
 
-void printLine(FILE *to, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fputs(bytes.constData(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
+// Diagnostics go to the log, off unless asked for, never to the terminal.
+Q_LOGGING_CATEGORY(lcGui, "tarvena.assistant.window", QtInfoMsg)
 
 ChatRecord makeChat(const QString &send, const QString &answer)
 {
@@ -80,7 +76,6 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, Settingsbase *settings)
     askFolder = [](QWidget *owner) { return QFileDialog::getExistingDirectory(owner); };
 
     setupUi(this);
-    setWindowTitle(QStringLiteral("Ai-Assistant"));
     listView_code->setContextMenuPolicy(Qt::CustomContextMenu);
     QFont font(QStringLiteral("Consolas"));
     font.setStyleHint(QFont::Monospace);
@@ -88,7 +83,7 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, Settingsbase *settings)
     textBrowser_response->setStyleSheet(QStringLiteral(
         "QTextBrowser { border: none; padding: 1px; font-family: Consolas, Courier, monospace; font-size: 14px; }"));
     connect(pbt_send, &QPushButton::clicked, this, &GPTAssistantGUI::on_send);
-    textEdit_send->setPlaceholderText(text("请输入你的分析请求（支持多行）"));
+    retranslateTexts();
     textEdit_send->installEventFilter(this);
 
     readSettings();
@@ -169,6 +164,21 @@ void GPTAssistantGUI::startthread()
             Qt::QueuedConnection);
 }
 
+void GPTAssistantGUI::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi(this);
+        retranslateTexts();
+    }
+    QWidget::changeEvent(event);
+}
+
+void GPTAssistantGUI::retranslateTexts()
+{
+    setWindowTitle(QStringLiteral("Ai-Assistant"));
+    textEdit_send->setPlaceholderText(text("Type your analysis request (several lines allowed)"));
+}
+
 bool GPTAssistantGUI::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == textEdit_send && event->type() == QEvent::KeyPress) {
@@ -240,9 +250,9 @@ void GPTAssistantGUI::handle_error(const QString &error_text)
 {
     pbt_send->setEnabled(true);
     // The text is shown as received, never read as markup.
-    textBrowser_response->append(
-        QStringLiteral("<div style='background-color:#ffeeee;color:red'><b>错误：</b><br><pre>") +
-        error_text.toHtmlEscaped() + QStringLiteral("</pre></div>"));
+    textBrowser_response->append(QStringLiteral("<div style='background-color:#ffeeee;color:red'><b>") +
+                                 text("Error:").toHtmlEscaped() + QStringLiteral("</b><br><pre>") +
+                                 error_text.toHtmlEscaped() + QStringLiteral("</pre></div>"));
 }
 
 std::optional<QString> GPTAssistantGUI::currentcode() const
@@ -257,7 +267,7 @@ void GPTAssistantGUI::updateinstream()
     instream = checkBox->isChecked();
     if (worker)
         worker->stream = instream;
-    printLine(stdout, QStringLiteral("更新显示模式: ") + (instream ? QStringLiteral("True") : QStringLiteral("False")));
+    qCDebug(lcGui).noquote() << "stream mode:" << (instream ? "True" : "False");
 }
 
 void GPTAssistantGUI::setapi()

@@ -95,9 +95,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A language switch retranslates the form and the prompt field's hint.
+    void changeEvent(QEvent *event) override;
 
 private:
     std::function<void(const QString &code)> m_ownRunner;
+    void retranslateTexts();
     void readSettings();
     bool exportFile(const QString &key, bool chatFile);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -26,11 +27,13 @@ QList<QByteArray> &extraCas()
     return pem;
 }
 
+// Diagnostics of the exchange go to the log, off unless asked for (QT_LOGGING_RULES), never to the
+// terminal the program was started from.
+Q_LOGGING_CATEGORY(lcWorker, "tarvena.assistant.worker", QtInfoMsg)
+
 void traceLine(const char *text)
 {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    qCDebug(lcWorker).noquote() << QString::fromUtf8(text);
 }
 
 int statusOf(QNetworkReply *reply)
@@ -123,7 +126,7 @@ void GPTWorker::takeNext()
 void GPTWorker::start(const QString &prompt)
 {
     m_streamed = stream;
-    traceLine(m_streamed ? "流式返回数据" : "完整返回数据");
+    traceLine(m_streamed ? "streamed answer" : "whole answer");
     QNetworkRequest request;
     try {
         const Endpoint endpoint = readEndpoint(config());

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTranslator>
+
 #include "assistant/apiconfigdialog.h"
 #include "assistant/assistantprimer.h"
 #include "assistant/gptassistant.h"
@@ -236,7 +238,7 @@ TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
     EXPECT_EQ(w.chatmode.chatlist(), QStringList{"chat0"}) << "a failure adds no chat";
     const QString text = fx.view();
     EXPECT_TRUE(text.contains("go"));
-    EXPECT_LT(text.indexOf("one two"), text.indexOf("错误："));
+    EXPECT_LT(text.indexOf("one two"), text.indexOf("Error:"));
     EXPECT_TRUE(text.contains("<b>x</b>"));
     EXPECT_FALSE(fx.html().contains("<b>x</b>"));
 
@@ -247,7 +249,7 @@ TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
     w.worker->setConfig(c);
     fx.type("again");
     ASSERT_TRUE(fx.waitAnswer());
-    EXPECT_TRUE(fx.view().contains("错误："));
+    EXPECT_TRUE(fx.view().contains("Error:"));
     EXPECT_EQ(w.chatmode.size(), 1);
 }
 
@@ -378,6 +380,25 @@ TEST(AssistantWindow, ExportsIntoTheOwnersFolder)
     EXPECT_EQ(other.window->workfolder(), a.path());
     EXPECT_EQ(other.window->workfolder(), a.path());
     EXPECT_EQ(asked, 1);
+}
+
+// One language at a time: English texts without a catalogue, the Chinese ones once it is
+// installed, switched in the open window, and back.
+TEST(AssistantWindow, TextsFollowTheLanguageAtRunTime)
+{
+    Fixture fx;
+    GPTAssistantGUI &w = *fx.window;
+    EXPECT_EQ(w.textEdit_send->placeholderText(), "Type your analysis request (several lines allowed)");
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.textEdit_send->placeholderText(), QString::fromUtf8("请输入你的分析请求（支持多行）"));
+    w.handle_error("boom");
+    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("错误：")));
+    QCoreApplication::removeTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.textEdit_send->placeholderText(), "Type your analysis request (several lines allowed)");
 }
 
 TEST(AssistantWindow, RunHandsTheCodeToTheRunner)
