@@ -141,9 +141,11 @@ TEST(Console, TypedPythonIsColouredButNotThePromptOrTheOutput)
     // the prompt's number is not coloured as a number, nor is the output "42"
     for (const QTextLayout::FormatRange &r : input.layout()->formats())
         EXPECT_GE(r.start, int(input.text().indexOf(QStringLiteral("x = 3"))));
-    for (QTextBlock b = console->document()->begin(); b.isValid(); b = b.next())
-        if (b.text() == QStringLiteral("42"))
+    for (QTextBlock b = console->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text() == QStringLiteral("42")) {
             EXPECT_TRUE(b.layout()->formats().isEmpty());
+        }
+    }
     console->setInput(QString());
 }
 
