@@ -501,8 +501,8 @@ chart::Fig2DCore *RaridovuVuzuRed::openChart(std::unique_ptr<chart::Fig2DCore> c
     // Room for the whole canvas unless the chart sized its window itself.
     if (!w->testAttribute(Qt::WA_Resized))
         w->resize(w->sizeHint().expandedTo(QSize(800, 600)));
-    placeOnScreen(w, this);
     w->show();
+    placeOnScreen(w, this);
     if (keep) {
         QPointer<RaridovuVuzuRed> self(this);
         QPointer<QWidget> window(w);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QWidget>
 
 namespace tvn {
@@ -28,16 +32,18 @@ void placeOnScreen(QWidget *window, const QWidget *near)
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
-    // the frame of a window not yet shown is not known: leave room for a title bar
-    const int frame = window->isVisible() ? window->frameGeometry().height() - window->height() : 32;
-    QRect wanted(window->pos(), window->size());
-    if (near) {
-        const QPoint centre = near->mapToGlobal(near->rect().center());
-        wanted.moveCenter(centre);
-    }
-    const QRect placed = fitInside(wanted, area.adjusted(0, frame, 0, 0));
-    window->resize(placed.size());
-    window->move(placed.left(), placed.top() - frame);
+    // the frame is known once the window is shown; move() places the frame, resize() the inside
+    const QRect inner = window->geometry(), outer = window->frameGeometry();
+    const QMargins frame = window->isVisible()
+                               ? QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                          outer.right() - inner.right(), outer.bottom() - inner.bottom())
+                               : QMargins();
+    QRect wanted(outer.topLeft(), window->size().grownBy(frame));
+    if (near)
+        wanted.moveCenter(near->mapToGlobal(near->rect().center()));
+    const QRect placed = fitInside(wanted, area);
+    window->resize(placed.size().shrunkBy(frame));
+    window->move(placed.topLeft());
 }
 
 void placeSubWindow(QMdiSubWindow *sub, QSize size)
@@ -51,6 +57,17 @@ void placeSubWindow(QMdiSubWindow *sub, QSize size)
     QMdiArea *area = sub->mdiArea();
     const QRect room = area ? area->viewport()->rect() : QRect();
     sub->setGeometry(fitInside(QRect(sub->pos(), size), room));
+}
+
+void fitTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    // the title bar's own buttons and margins take about 140 pixels beside the title
+    const int wanted = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 140;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 }  // namespace tvn

@@ -2,9 +2,11 @@
 // the screen opened over another one.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
 
@@ -37,10 +39,10 @@ TEST(WindowPlace, AWindowLargerThanTheScreenOpensOnIt)
     owner.show();
     QWidget w;
     w.resize(area.width() + 400, area.height() / 2);
-    tvn::placeOnScreen(&w, &owner);
     w.show();
+    tvn::placeOnScreen(&w, &owner);
     EXPECT_LE(w.width(), area.width());
-    EXPECT_TRUE(area.contains(w.geometry())) << w.geometry().x() << "," << w.geometry().y();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y();
 }
 
 TEST(WindowPlace, SubWindowsOpenAtTheirSizeInsideTheArea)
@@ -61,4 +63,15 @@ TEST(WindowPlace, SubWindowsOpenAtTheirSizeInsideTheArea)
             EXPECT_TRUE(room.contains(sub->geometry())) << k;
         }
     }
+}
+
+TEST(WindowPlace, AMessageBoxIsWideEnoughForItsTitle)
+{
+    const QString title = QStringLiteral("The sheet window of the data to plot must be opened first");
+    QMessageBox box(QMessageBox::Information, title, QStringLiteral("OK?"), QMessageBox::Ok);
+    const int before = box.sizeHint().width();
+    tvn::fitTitle(box);
+    const int needed = QFontMetrics(box.font()).horizontalAdvance(title);
+    EXPECT_LT(before, needed) << "the case shows nothing otherwise";
+    EXPECT_GE(box.sizeHint().width(), needed);
 }
