@@ -54,8 +54,9 @@ void placeSubWindow(QMdiSubWindow *sub, QSize size)
     // place it after that, or the area's own placement wins
     if (!sub->isVisible())
         sub->show();
+    // an area not on screen has no size yet: the standard size stands
     QMdiArea *area = sub->mdiArea();
-    const QRect room = area ? area->viewport()->rect() : QRect();
+    const QRect room = area && area->isVisible() ? area->viewport()->rect() : QRect();
     sub->setGeometry(fitInside(QRect(sub->pos(), size), room));
 }
 
