@@ -55,23 +55,33 @@ inline constexpr std::array<KeyProperty, 3> stroke = {{
     {linecolor, "color"},
 }};
 
-// A key's default: a number, a text or a pair of numbers.
+// A key's default: a float, a whole number, a flag, a text, a pair of floats or None, kept apart
+// as the stored records keep them.
 struct Default {
-    enum class Kind { Number, Text, Pair };
+    enum class Kind { Number, Integer, Flag, Text, Pair, None };
     Kind kind;
     double number = 0, second = 0;
     const char *text = nullptr;
 
     static constexpr Default of(double v) { return {Kind::Number, v, 0, nullptr}; }
+    static constexpr Default of(int v) { return {Kind::Integer, double(v), 0, nullptr}; }
+    static constexpr Default of(bool v) { return {Kind::Flag, v ? 1.0 : 0.0, 0, nullptr}; }
     static constexpr Default of(const char *t) { return {Kind::Text, 0, 0, t}; }
     static constexpr Default pair(double a, double b) { return {Kind::Pair, a, b, nullptr}; }
+    static constexpr Default none() { return {Kind::None, 0, 0, nullptr}; }
     QVariant toVariant() const
     {
         switch (kind) {
         case Kind::Number:
             return number;
+        case Kind::Integer:
+            return qlonglong(number);
+        case Kind::Flag:
+            return number != 0;
         case Kind::Text:
             return QString::fromLatin1(text);
+        case Kind::None:
+            return {};
         case Kind::Pair:
             break;
         }
@@ -121,6 +131,27 @@ inline constexpr std::array<KeyDefault, 4> guideSpan = {{
     {"range", Default::pair(0.4, 0.6)},
     {color, Default::of("tab:orange")},
     {alpha, Default::of(0.3)},
+}};
+
+// A histogram's bars (the colours are the colour cycle's next, "bins" 100 with weights).
+inline constexpr const char *bins = "bins";
+inline constexpr const char *density = "density";
+inline constexpr const char *histtype = "histtype";
+inline constexpr const char *rwidth = "rwidth";
+inline constexpr const char *orientation = "orientation";
+inline constexpr const char *hatch = "hatch";
+inline constexpr const char *label = "label";
+inline constexpr std::array<KeyDefault, 10> histogram = {{
+    {bins, Default::of("sqrt")},
+    {density, Default::of(true)},
+    {histtype, Default::of("barstacked")},
+    {facecolor, Default::of("#1f77b4ff")},
+    {edgecolor, Default::of("#1f77b4ff")},
+    {linewidth, Default::of(0.2)},
+    {rwidth, Default::of(1)},
+    {orientation, Default::of("vertical")},
+    {hatch, Default::none()},
+    {label, Default::of("")},
 }};
 
 // A note's arrow ("arrowprops").

@@ -390,4 +390,10 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
     EXPECT_DOUBLE_EQ(cases[0].record.value(recordkeys::linewidth).toDouble(), 1.5);
     EXPECT_EQ(cases[2].record.value(recordkeys::fontsize), QVariant(10.0));
     EXPECT_EQ(cases[3].record, recordkeys::defaults(recordkeys::noteArrow));
+    // the kinds of value stay those of the stored records: a whole rwidth, a flag, None
+    const Dict hist = recordkeys::defaults(recordkeys::histogram);
+    EXPECT_EQ(hist.value(recordkeys::rwidth).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(hist.value(recordkeys::linewidth).typeId(), QMetaType::Double);
+    EXPECT_EQ(hist.value(recordkeys::density).typeId(), QMetaType::Bool);
+    EXPECT_TRUE(isNone(hist.value(recordkeys::hatch)));
 }
