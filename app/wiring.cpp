@@ -409,6 +409,9 @@ shell::WindowKinds windowKinds()
         window->assistantFactory = [](toolbox::RaridovuVuzuRed &w) -> std::optional<toolbox::ToolboxAssistant> {
             auto *panel = new assistant::GPTAssistantGUI(&w);
             panel->setWorkfolder([&w] { return w.get_folder(); });
+            // the toolbox runs the panel's code in its own console through the Run button it is
+            // handed: the main window's console must not run it a second time
+            panel->setOwnRunner([](const QString &) {});
             return toolbox::ToolboxAssistant{panel, [panel] { return panel->currentcode().value_or(QString()); },
                                              panel->pbt_code};
         };

@@ -111,12 +111,14 @@ std::shared_ptr<Sheetgrid> field()
 }
 
 // Presses OK on whatever modal dialog is up: the start dialogs and the column prompt.
-void answerDialogs()
+void answerDialogs(const QDir &out)
 {
     auto *timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [] {
+    QObject::connect(timer, &QTimer::timeout, [out] {
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *d = qobject_cast<QDialog *>(modal)) {
+            static int shot = 0;
+            d->grab().save(out.filePath(QStringLiteral("dialog%1.png").arg(++shot)));
             std::printf("  dialog \"%s\" answered with OK\n", qPrintable(d->windowTitle()));
             if (auto *box = d->findChild<QDialogButtonBox *>())
                 if (QPushButton *ok = box->button(QDialogButtonBox::Ok)) {
@@ -148,7 +150,7 @@ int main(int argc, char **argv)
     const app::Wiring wiring(w);
     w.resize(1500, 950);
     w.show();
-    answerDialogs();
+    answerDialogs(out);
 
     w.treeWidget_PE->setCurrentItem(w.treeRoot["Folder1"].subtree["Table"]);
     w.projecttree->addTableItem(book(distributions()), QString("recording"));

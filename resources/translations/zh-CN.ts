@@ -477,6 +477,18 @@
 <context>
     <name>Tarvena</name>
     <message>
+        <source>%1 MB done</source>
+        <translation>已完成 %1 MB</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>正在保存 %1</translation>
+    </message>
+    <message>
+        <source>Opening %1</source>
+        <translation>正在打开 %1</translation>
+    </message>
+    <message>
         <source>Alert</source>
         <translation>警告</translation>
     </message>
@@ -1590,8 +1602,12 @@
 <context>
     <name>GPTAssistantGUI</name>
     <message>
-        <source>请输入你的分析请求（支持多行）</source>
+        <source>Type your analysis request (several lines allowed)</source>
         <translation>请输入你的分析请求（支持多行）</translation>
+    </message>
+    <message>
+        <source>Error:</source>
+        <translation>错误：</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -2480,7 +2496,30 @@
     </message>
 </context>
 <context>
+    <name>GPTWorker</name>
+    <message>
+        <source>no service answered at %1: start it, or set its address in the assistant&apos;s Config</source>
+        <translation>%1 处没有服务应答：请启动该服务，或在助手的 Config 中设置其地址</translation>
+    </message>
+    <message>
+        <source>A request is already waiting; wait for the answer before sending another.</source>
+        <translation>已有一个请求在等待；请等收到回答后再发送下一个。</translation>
+    </message>
+    <message>
+        <source>the service answered without content</source>
+        <translation>服务的回答没有内容</translation>
+    </message>
+</context>
+<context>
     <name>NonlinearFitting</name>
+    <message>
+        <source>Warning: the standard errors of %1 exceed their values a thousandfold or more: the data do not determine them. Fit fewer components or start from other values.</source>
+        <translation>警告：%1 的标准误差达到其值的一千倍或更多：数据无法确定这些参数。请减少分量个数或换用其他初值。</translation>
+    </message>
+    <message>
+        <source>Some parameters are undetermined (see the report).</source>
+        <translation>部分参数无法确定（见报告）。</translation>
+    </message>
     <message>
         <source>%1 of %2 points used (points without a finite x and y left out)</source>
         <translation>使用了 %2 个点中的 %1 个（x 或 y 不是有限数的点已略去）</translation>
@@ -3439,6 +3478,13 @@
     <message>
         <source>Set Plot InitParm</source>
         <translation>设置绘图初始参数</translation>
+    </message>
+</context>
+<context>
+    <name>Warmgridstart</name>
+    <message>
+        <source>Heatmap Init</source>
+        <translation>热图初始化</translation>
     </message>
 </context>
 </TS>

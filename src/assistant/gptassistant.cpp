@@ -21,8 +21,6 @@
 #include "base/textcontext.h"
 #include "config/prefstore.h"
 
-Q_DECLARE_LOGGING_CATEGORY(lcAssistant)
-
 namespace tvn::assistant {
 
 namespace {
@@ -40,6 +38,9 @@ std::function<void(const QString &)> &codeRunner()
 }
 
 constexpr tvn::TextContext text{"GPTAssistantGUI"};
+
+// Diagnostics go to the log, off unless asked for, never to the terminal.
+Q_LOGGING_CATEGORY(lcGui, "tarvena.assistant.window", QtInfoMsg)
 
 ChatRecord makeChat(const QString &send, const QString &answer)
 {
@@ -71,7 +72,6 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, Settingsbase *settings)
     askFolder = [](QWidget *owner) { return QFileDialog::getExistingDirectory(owner); };
 
     setupUi(this);
-    setWindowTitle(QStringLiteral("Ai-Assistant"));
     listView_code->setContextMenuPolicy(Qt::CustomContextMenu);
     QFont font(QStringLiteral("Consolas"));
     font.setStyleHint(QFont::Monospace);
@@ -79,7 +79,7 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, Settingsbase *settings)
     textBrowser_response->setStyleSheet(QStringLiteral(
         "QTextBrowser { border: none; padding: 1px; font-family: Consolas, Courier, monospace; font-size: 14px; }"));
     connect(pbt_send, &QPushButton::clicked, this, &GPTAssistantGUI::on_send);
-    textEdit_send->setPlaceholderText(text("请输入你的分析请求（支持多行）"));
+    retranslateTexts();
     textEdit_send->installEventFilter(this);
 
     readSettings();
@@ -101,8 +101,9 @@ GPTAssistantGUI::GPTAssistantGUI(QWidget *parent, Settingsbase *settings)
     connect(pbt_addchat, &QPushButton::clicked, this, &GPTAssistantGUI::addemptychat);
     connect(pbt_code, &QPushButton::clicked, this, [this] {
         const std::optional<QString> code = currentcode();
-        if (code && codeRunner())
-            codeRunner()(*code);
+        const auto &run = m_ownRunner ? m_ownRunner : codeRunner();
+        if (code && run)
+            run(*code);
     });
     pbt_export->hide();
     pbt_gptinit->hide();
@@ -157,6 +158,21 @@ void GPTAssistantGUI::startthread()
             Qt::QueuedConnection);
     connect(worker.get(), &GPTWorker::response_done, this, &GPTAssistantGUI::handle_instream_done,
             Qt::QueuedConnection);
+}
+
+void GPTAssistantGUI::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi(this);
+        retranslateTexts();
+    }
+    QWidget::changeEvent(event);
+}
+
+void GPTAssistantGUI::retranslateTexts()
+{
+    setWindowTitle(QStringLiteral("Ai-Assistant"));
+    textEdit_send->setPlaceholderText(text("Type your analysis request (several lines allowed)"));
 }
 
 bool GPTAssistantGUI::eventFilter(QObject *watched, QEvent *event)
@@ -230,9 +246,9 @@ void GPTAssistantGUI::handle_error(const QString &error_text)
 {
     pbt_send->setEnabled(true);
     // The text is shown as received, never read as markup.
-    textBrowser_response->append(
-        QStringLiteral("<div style='background-color:#ffeeee;color:red'><b>错误：</b><br><pre>") +
-        error_text.toHtmlEscaped() + QStringLiteral("</pre></div>"));
+    textBrowser_response->append(QStringLiteral("<div style='background-color:#ffeeee;color:red'><b>") +
+                                 text("Error:").toHtmlEscaped() + QStringLiteral("</b><br><pre>") +
+                                 error_text.toHtmlEscaped() + QStringLiteral("</pre></div>"));
 }
 
 std::optional<QString> GPTAssistantGUI::currentcode() const
@@ -247,7 +263,7 @@ void GPTAssistantGUI::updateinstream()
     instream = checkBox->isChecked();
     if (worker)
         worker->stream = instream;
-    qCDebug(lcAssistant) << "streamed answers:" << instream;
+    qCDebug(lcGui).noquote() << "stream mode:" << (instream ? "True" : "False");
 }
 
 void GPTAssistantGUI::setapi()

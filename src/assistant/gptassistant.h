@@ -50,6 +50,9 @@ public:
     void save_model();
     // The current chat's code; nothing while no chat is current.
     std::optional<QString> currentcode() const;
+    // Run sends the code here instead of to the program's runner: a panel that lives in a window
+    // with a console of its own runs its code there, and only there.
+    void setOwnRunner(std::function<void(const QString &code)> runner) { m_ownRunner = std::move(runner); }
     void iningpt();
     void addemptychat();
     void export_current_code();
@@ -92,8 +95,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A language switch retranslates the form and the prompt field's hint.
+    void changeEvent(QEvent *event) override;
 
 private:
+    std::function<void(const QString &code)> m_ownRunner;
+    void retranslateTexts();
     void readSettings();
     bool exportFile(const QString &key, bool chatFile);
 

@@ -1,5 +1,7 @@
 #include "assistant/gptworker.h"
 
+#include <cstdio>
+
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -11,9 +13,6 @@
 #include <QThread>
 
 #include "base/errors.h"
-
-// The answer stream is traced at debug level, off unless the category is switched on.
-Q_LOGGING_CATEGORY(lcAssistant, "tvn.assistant", QtInfoMsg)
 
 namespace tvn::assistant {
 
@@ -28,9 +27,13 @@ QList<QByteArray> &extraCas()
     return pem;
 }
 
-void traceLine(const QString &text)
+// Diagnostics of the exchange go to the log, off unless asked for (QT_LOGGING_RULES), never to the
+// terminal the program was started from.
+Q_LOGGING_CATEGORY(lcWorker, "tarvena.assistant.worker", QtInfoMsg)
+
+void traceLine(const char *text)
 {
-    qCDebug(lcAssistant).noquote() << text;
+    qCDebug(lcWorker).noquote() << QString::fromUtf8(text);
 }
 
 int statusOf(QNetworkReply *reply)
@@ -123,7 +126,7 @@ void GPTWorker::takeNext()
 void GPTWorker::start(const QString &prompt)
 {
     m_streamed = stream;
-    traceLine(m_streamed ? QStringLiteral("streamed answer") : QStringLiteral("whole answer"));
+    traceLine(m_streamed ? "streamed answer" : "whole answer");
     QNetworkRequest request;
     try {
         const Endpoint endpoint = readEndpoint(config());
@@ -157,7 +160,10 @@ void GPTWorker::start(const QString &prompt)
     if (m_streamed) {
         m_decoder = std::make_unique<StreamDecoder>(
             m_request.answer, [this](const QString &piece) { emit chunk_received(piece); },
-            [](const QString &line) { traceLine(line); });
+            [](const QString &line) {
+                const QByteArray text = line.toUtf8();
+                traceLine(text.constData());
+            });
     }
     m_body.clear();
     m_reply = m_network->post(request, m_request.body);
@@ -198,10 +204,17 @@ void GPTWorker::onFinished()
     QNetworkReply *reply = m_reply;
     const int status = statusOf(reply);
     if (status == 0 && reply->error() != QNetworkReply::NoError) {
-        // No answer at all: refused, unreachable, TLS refused, timed out.
-        fail(reply->error() == QNetworkReply::OperationCanceledError
-                 ? QStringLiteral("the service did not answer in time")
-                 : reply->errorString());
+        // No answer at all: refused, unreachable, TLS refused, timed out. Where no service was
+        // reached, the likely cause is the address, key or model set in Config.
+        const QNetworkReply::NetworkError e = reply->error();
+        QString text = e == QNetworkReply::OperationCanceledError ? QStringLiteral("the service did not answer in time")
+                                                                  : reply->errorString();
+        if (e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError ||
+            e == QNetworkReply::TimeoutError || e == QNetworkReply::OperationCanceledError)
+            text += QStringLiteral(" (%1)").arg(
+                tr("no service answered at %1: start it, or set its address in the assistant's Config")
+                    .arg(m_request.url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+        fail(text);
         return;
     }
     onReadyRead();

@@ -20,11 +20,14 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "chart/uncertaintyform.h"
+#include "chartdoc/recordkeys.h"
 #include "plot/pyformat.h"
 
 Q_LOGGING_CATEGORY(lcBarEditors, "tvn.bareditors")
 
 namespace tvn::chart {
+
+namespace k = recordkeys;
 
 namespace {
 
@@ -211,32 +214,32 @@ void Binstackform::writesetting()
         throw ValueError(QStringLiteral("range must hold two numbers, not %1").arg(range.size()));
     binmin->setValue(requireNumber(range[0], "range"));
     binmax->setValue(requireNumber(range[1], "range"));
-    edgewidth->setValue(number(m_parm, "linewidth"));
-    rwSlider->setValue(int(std::lround(number(m_parm, "rwidth") * 10)));
-    egcolor->setColour(requiredValue(m_parm, "edgecolor"));
-    fccolor->setColour(requiredValue(m_parm, "facecolor"));
-    density->setChecked(requiredValue(m_parm, "density").toBool());
-    selectText(comboBox, m_parm.value("hatch"));
-    selectText(histtype, requiredValue(m_parm, "histtype"));
-    selectText(comboBox_fs, requiredValue(m_parm, "orientation"));
+    edgewidth->setValue(number(m_parm, k::linewidth));
+    rwSlider->setValue(int(std::lround(number(m_parm, k::rwidth) * 10)));
+    egcolor->setColour(requiredValue(m_parm, k::edgecolor));
+    fccolor->setColour(requiredValue(m_parm, k::facecolor));
+    density->setChecked(requiredValue(m_parm, k::density).toBool());
+    selectText(comboBox, m_parm.value(k::hatch));
+    selectText(histtype, requiredValue(m_parm, k::histtype));
+    selectText(comboBox_fs, requiredValue(m_parm, k::orientation));
     updatebinwidth();
 }
 
 Dict Binstackform::readsetting() const
 {
     Dict d;
-    d.insert("bins", bincheck->isChecked() ? QVariant(binstg->currentText()) : QVariant(binnum->value()));
+    d.insert(k::bins, bincheck->isChecked() ? QVariant(binstg->currentText()) : QVariant(binnum->value()));
     d.insert("range", QVariantList{binmin->value(), binmax->value()});
-    d.insert("density", density->isChecked());
-    d.insert("histtype", histtype->currentText());
-    d.insert("facecolor", fccolor->colour());
-    d.insert("edgecolor", egcolor->colour());
-    d.insert("linewidth", edgewidth->value());
-    d.insert("label", histlabeledit->text());
+    d.insert(k::density, density->isChecked());
+    d.insert(k::histtype, histtype->currentText());
+    d.insert(k::facecolor, fccolor->colour());
+    d.insert(k::edgecolor, egcolor->colour());
+    d.insert(k::linewidth, edgewidth->value());
+    d.insert(k::label, histlabeledit->text());
     d.insert("stacked", false);
-    d.insert("hatch", comboBox->currentText());
-    d.insert("orientation", comboBox_fs->currentText());
-    d.insert("rwidth", rwSlider->value() / 10.0);
+    d.insert(k::hatch, comboBox->currentText());
+    d.insert(k::orientation, comboBox_fs->currentText());
+    d.insert(k::rwidth, rwSlider->value() / 10.0);
     return d;
 }
 

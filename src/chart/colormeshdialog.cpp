@@ -1,84 +1,93 @@
 #include "chart/colormeshdialog.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QVBoxLayout>
+#include <QIcon>
+
+#include "chart/warmgridform.h"
 
 namespace tvn::chart {
 
-namespace {
-
-// The choices' values are the texts the element reads; the combo shows their translation.
-void addChoices(QComboBox *box, const QStringList &values, const QString &current)
+Warmgridstart::Warmgridstart(QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<warmgridform::Ui_warmgridformlog>())
 {
-    for (const QString &v : values)
-        box->addItem(QCoreApplication::translate("Coloemeshparm", v.toUtf8().constData()), v);
-    box->setCurrentIndex(int(values.indexOf(current)));
+    m_ui->setupUi(this);
+    setWindowTitle(QCoreApplication::translate("Warmgridstart", "Heatmap Init"));
+    setWindowIcon(QIcon(QStringLiteral(":/blue/colormesh_blue.svg")));
+    setWindowModality(Qt::NonModal);
+    // the heat map is never transposed
+    m_ui->checkBox_2->hide();
 }
 
-}  // namespace
+Warmgridstart::~Warmgridstart() = default;
 
-Coloemeshparm::Coloemeshparm(QWidget *parent) : QDialog(parent)
+QComboBox *Warmgridstart::xChoice() const
 {
-    setWindowTitle(tr("Colormesh Init"));
-    auto *form = new QFormLayout;
-    m_x = new QComboBox(this);
-    m_x->setObjectName(QStringLiteral("xlabel"));
-    addChoices(m_x,
-               {QStringLiteral("Header"), QStringLiteral("Name"), QStringLiteral("First Row"), QStringLiteral("None")},
-               QStringLiteral("None"));
-    m_y = new QComboBox(this);
-    m_y->setObjectName(QStringLiteral("ylabel"));
-    addChoices(m_y, {QStringLiteral("RowIndex"), QStringLiteral("First Column")}, QStringLiteral("RowIndex"));
-    m_xCaption = new QLabel(this);
-    m_yCaption = new QLabel(this);
-    form->addRow(m_xCaption, m_x);
-    form->addRow(m_yCaption, m_y);
-    m_annot = new QCheckBox(tr("Show annotation"), this);
-    m_fmt = new QLineEdit(QStringLiteral(".2g"), this);
-    m_fmt->setObjectName(QStringLiteral("fmt"));
-    form->addRow(m_annot, m_fmt);
-    m_trs = new QCheckBox(tr("transpose"), this);
-    form->addRow(m_trs);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    auto *box = new QVBoxLayout(this);
-    box->addLayout(form);
-    box->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_trs, &QCheckBox::toggled, this, &Coloemeshparm::retitle);
-    retitle();
+    return m_ui->comboBox;
+}
+QComboBox *Warmgridstart::yChoice() const
+{
+    return m_ui->comboBox_2;
+}
+QLabel *Warmgridstart::xCaption() const
+{
+    return m_ui->label_2;
+}
+QLabel *Warmgridstart::yCaption() const
+{
+    return m_ui->label_3;
+}
+QCheckBox *Warmgridstart::annotation() const
+{
+    return m_ui->checkBox;
+}
+QCheckBox *Warmgridstart::transpose() const
+{
+    return m_ui->checkBox_2;
+}
+QLineEdit *Warmgridstart::format() const
+{
+    return m_ui->lineEdit;
+}
+
+Dict Warmgridstart::value() const
+{
+    // the item texts are the values the elements compare with
+    Dict d;
+    d.insert("xlabel", m_ui->comboBox->currentText());
+    d.insert("ylabel", m_ui->comboBox_2->currentText());
+    d.insert("annot", m_ui->checkBox->isChecked());
+    d.insert("fmt", m_ui->lineEdit->text());
+    return d;
+}
+
+std::optional<Dict> Warmgridstart::getValue()
+{
+    if (exec() != QDialog::Accepted)
+        return std::nullopt;
+    return value();
+}
+
+Coloemeshparm::Coloemeshparm(QWidget *parent) : Warmgridstart(parent)
+{
+    setWindowTitle(QCoreApplication::translate("Coloemeshparm", "Colormesh Init"));
+    m_ui->checkBox_2->show();
+    m_ui->comboBox->setCurrentIndex(3);
+    connect(m_ui->checkBox_2, &QCheckBox::stateChanged, this, &Coloemeshparm::retitle);
 }
 
 void Coloemeshparm::retitle()
 {
     // transposed, the x choice names the ticks that end up along y, and the other way round
-    const bool trs = m_trs->isChecked();
-    m_xCaption->setText(trs ? tr("YticksLabel") : tr("XticksLabel"));
-    m_yCaption->setText(trs ? tr("XticksLabel") : tr("YticksLabel"));
+    const bool trs = m_ui->checkBox_2->isChecked();
+    m_ui->label_2->setText(trs ? QStringLiteral("YticksLabel") : QStringLiteral("XticksLabel"));
+    m_ui->label_3->setText(trs ? QStringLiteral("XticksLabel") : QStringLiteral("YticksLabel"));
 }
 
 Dict Coloemeshparm::value() const
 {
-    Dict d;
-    d.insert("xlabel", m_x->currentData().toString());
-    d.insert("ylabel", m_y->currentData().toString());
-    d.insert("annot", m_annot->isChecked());
-    d.insert("fmt", m_fmt->text());
-    d.insert("trs", m_trs->isChecked());
+    Dict d = Warmgridstart::value();
+    d.insert("trs", m_ui->checkBox_2->isChecked());
     return d;
-}
-
-std::optional<Dict> Coloemeshparm::getValue()
-{
-    if (exec() != QDialog::Accepted)
-        return std::nullopt;
-    return value();
 }
 
 }  // namespace tvn::chart

@@ -1,6 +1,10 @@
 #include "chart/visual2d.h"
 
+#include <cstdlib>
+#include <cxxabi.h>
 #include <deque>
+#include <memory>
+#include <typeinfo>
 
 #include <QLoggingCategory>
 
@@ -78,7 +82,13 @@ std::pair<bool, QString> Visual2D::draw()
         m_chart->closewithoutconfirm = true;
         m_chart->close();
         const QString text = QString::fromUtf8(e.what());
-        qCWarning(lcLauncher).noquote() << m_figtype << "not drawn:" << typeid(e).name() << text;
+        // the error's type as written in the code ("tvn::ValueError"), not the mangled name
+        int status = 0;
+        const std::unique_ptr<char, void (*)(void *)> type(
+            abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
+        qCWarning(lcLauncher).noquote() << m_figtype
+                                        << "not drawn:" << (status == 0 && type ? type.get() : typeid(e).name())
+                                        << text;
         m_chart.reset();
         return {false, text};
     }

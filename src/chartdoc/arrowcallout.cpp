@@ -2,11 +2,14 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
 
 namespace tvn::chart {
+
+namespace k = recordkeys;
 
 namespace {
 
@@ -47,8 +50,8 @@ Look readLook(const Dict &parm)
     look.text = requiredValue(v, "text").toString();
     look.textAt = pointOf(v, "xy");
     look.arrowAt = pointOf(v, "xytext");
-    look.color = requiredValue(v, "color");
-    requireColor(look.color, "color");
+    look.color = requiredValue(v, k::color);
+    requireColor(look.color, k::color);
     const std::optional<Dict> font = recordArg(requiredValue(v, "fontdict"), "fontdict");
     if (!font)
         throw ValueError(QStringLiteral("fontdict must be a dictionary"));
@@ -70,10 +73,10 @@ Look readLook(const Dict &parm)
     const std::optional<Dict> arrow = recordArg(requiredValue(v, "arrowprops"), "arrowprops");
     if (!arrow)
         throw ValueError(QStringLiteral("arrowprops must be a dictionary"));
-    look.arrow.facecolor = arrow->value("facecolor", look.arrow.facecolor);
-    look.arrow.edgecolor = arrow->value("edgecolor", look.arrow.edgecolor);
-    requireColor(look.arrow.facecolor, "facecolor");
-    requireColor(look.arrow.edgecolor, "edgecolor");
+    look.arrow.facecolor = arrow->value(k::facecolor, look.arrow.facecolor);
+    look.arrow.edgecolor = arrow->value(k::edgecolor, look.arrow.edgecolor);
+    requireColor(look.arrow.facecolor, k::facecolor);
+    requireColor(look.arrow.edgecolor, k::edgecolor);
     look.arrow.arrowstyle = readText(*arrow, "arrowstyle", look.arrow.arrowstyle);
     look.arrow.connectionstyle = readText(*arrow, "connectionstyle", look.arrow.connectionstyle);
     if (!plot::arrowStyleNames().contains(look.arrow.arrowstyle))
@@ -104,13 +107,12 @@ Look readLook(const Dict &parm)
 Dict Arrowcallout::defaultRecord(double fx, double fy, const QString &text)
 {
     Dict font{{"family", "DejaVu Sans"}, {"style", "normal"}, {"weight", "normal"}, {"size", 10.0}};
-    Dict arrow{{"facecolor", "black"},      {"edgecolor", "black"}, {"arrowstyle", "->"},
-               {"connectionstyle", "arc3"}, {"shrinkA", 5.0},       {"shrinkB", 5.0}};
+    const Dict arrow = k::defaults(k::noteArrow);
     Dict value;
     value.insert("text", text);
     value.insert("xy", QVariantList{fx, fy});
     value.insert("xytext", QVariantList{fx, fy});
-    value.insert("color", "black");
+    value.insert(k::color, "black");
     value.insert("fontdict", font.toVariant());
     value.insert("rotation", 0.0);
     value.insert("ha", "left");

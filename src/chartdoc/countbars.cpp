@@ -11,6 +11,7 @@
 #include "base/errors.h"
 #include "base/executor.h"
 #include "chartdoc/dataelement.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -290,18 +291,17 @@ std::vector<double> columnOf(const h5::Group &group, const QString &key, const Q
 
 Dict Countbars::defaultRecord() const
 {
-    const QString color = m_options.value("initcolor", QStringLiteral("#1f77b4ff")).toString();
-    Dict d;
-    d.insert("bins", column("weight") ? QVariant(100) : QVariant(QStringLiteral("sqrt")));
-    d.insert("density", true);
-    d.insert("histtype", "barstacked");
-    d.insert("facecolor", color);
-    d.insert("edgecolor", color);
-    d.insert("linewidth", 0.2);
-    d.insert("rwidth", 1);
-    d.insert("orientation", m_options.value("orientation", QStringLiteral("vertical")).toString());
-    d.insert("hatch", QVariant());
-    d.insert("label", m_name);
+    namespace k = recordkeys;
+    Dict d = k::defaults(k::histogram);
+    if (column("weight"))
+        d.insert(k::bins, 100);
+    if (const QVariant *color = m_options.find("initcolor")) {
+        d.insert(k::facecolor, color->toString());
+        d.insert(k::edgecolor, color->toString());
+    }
+    if (const QVariant *o = m_options.find("orientation"))
+        d.insert(k::orientation, o->toString());
+    d.insert(k::label, m_name);
     return d;
 }
 

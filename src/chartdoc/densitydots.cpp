@@ -20,16 +20,19 @@
 
 namespace tvn::chart {
 
-std::vector<double> kdeDensity(const std::vector<double> &x, const std::vector<double> &y)
+namespace {
+
+// The kernel of Scott's rule for the points: the covariance times n^(-1/3), as its entries a, b
+// (off the diagonal) and d.
+struct Kernel {
+    double mx, my, a, b, d, det;
+};
+
+Kernel scottKernel(const std::vector<double> &x, const std::vector<double> &y)
 {
     const size_t n = x.size();
     if (n < 2 || y.size() != n)
         throw ValueError(QStringLiteral("the density needs at least two points of x and y alike"));
-    if (n > kMaxDensityPoints)
-        throw ValueError(QStringLiteral("the density of more than %1 points is not estimated (%2 given); "
-                                        "give the points their colours instead")
-                             .arg(kMaxDensityPoints)
-                             .arg(n));
     const double mx = std::accumulate(x.begin(), x.end(), 0.0) / double(n);
     const double my = std::accumulate(y.begin(), y.end(), 0.0) / double(n);
     double sxx = 0, syy = 0, sxy = 0;
@@ -43,21 +46,161 @@ std::vector<double> kdeDensity(const std::vector<double> &x, const std::vector<d
     const double det = a * d - b * b;
     if (!(det > 0) || !std::isfinite(det))
         throw ValueError(QStringLiteral("singular matrix: the points lie on a line"));
+    return {mx, my, a, b, d, det};
+}
+
+std::vector<double> exactDensity(const std::vector<double> &x, const std::vector<double> &y, const Kernel &k)
+{
+    const size_t n = x.size();
     // the inverse covariance; the normal's constant cancels in the colour scaling but is kept
-    const double ia = d / det, id = a / det, ib = -b / det;
-    const double norm = 1.0 / (2 * M_PI * std::sqrt(det) * double(n));
+    const double ia = k.d / k.det, id = k.a / k.det, ib = -k.b / k.det;
+    const double norm = 1.0 / (2 * M_PI * std::sqrt(k.det) * double(n));
     std::vector<double> out(n);
     parallelFor(n, 256, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             double sum = 0;
             for (size_t j = 0; j < n; ++j) {
                 const double dx = x[i] - x[j], dy = y[i] - y[j];
-                sum += std::exp(-0.5 * (ia * dx * dx + 2 * ib * dx * dy + id * dy * dy));
+                const double e = -0.5 * (ia * dx * dx + 2 * ib * dx * dy + id * dy * dy);
+                // exp is 0 below about -745, but the library reaches that by a slow underflow
+                // path: far points would cost a hundred times a near one
+                if (e > -746)
+                    sum += std::exp(e);
             }
             out[i] = sum * norm;
         }
     });
     return out;
+}
+
+// One axis of the grid: its origin, cell width and count of nodes.
+struct GridAxis {
+    double origin, step;
+    size_t nodes;
+};
+
+GridAxis gridAxis(double lo, double hi)
+{
+    constexpr double kFinest = 1.0 / 16;  // kernel widths
+    constexpr size_t kMostNodes = 2048;
+    const double span = hi - lo;
+    double step = kFinest;
+    if (span / step + 1 > double(kMostNodes))
+        step = span / double(kMostNodes - 1);
+    const size_t nodes = std::max<size_t>(2, size_t(std::ceil(span / step)) + 1);
+    return {lo, step, nodes};
+}
+
+// The unit normal's profile exp(-t^2/2) at whole cells out to six kernel widths.
+std::vector<double> profile(double step)
+{
+    const size_t reach = size_t(std::ceil(6.0 / step));
+    std::vector<double> w(2 * reach + 1);
+    for (size_t k = 0; k < w.size(); ++k) {
+        const double t = (double(k) - double(reach)) * step;
+        w[k] = std::exp(-0.5 * t * t);
+    }
+    return w;
+}
+
+}  // namespace
+
+std::vector<double> binnedKdeDensity(const std::vector<double> &x, const std::vector<double> &y)
+{
+    const Kernel k = scottKernel(x, y);
+    const size_t n = x.size();
+    // whitening by the kernel's Cholesky factor L: u = L^-1 (p - mean) turns the kernel into the
+    // unit normal, whose convolution splits into one pass along each axis
+    const double l11 = std::sqrt(k.a), l21 = k.b / l11, l22 = std::sqrt(k.d - l21 * l21);
+    std::vector<double> u(n), v(n);
+    double ulo = INFINITY, uhi = -INFINITY, vlo = INFINITY, vhi = -INFINITY;
+    for (size_t i = 0; i < n; ++i) {
+        u[i] = (x[i] - k.mx) / l11;
+        v[i] = ((y[i] - k.my) - l21 * u[i]) / l22;
+        ulo = std::min(ulo, u[i]);
+        uhi = std::max(uhi, u[i]);
+        vlo = std::min(vlo, v[i]);
+        vhi = std::max(vhi, v[i]);
+    }
+    if (!std::isfinite(uhi - ulo) || !std::isfinite(vhi - vlo))
+        throw ValueError(QStringLiteral("the density needs finite x and y"));
+    const GridAxis gu = gridAxis(ulo, uhi), gv = gridAxis(vlo, vhi);
+    const size_t nu = gu.nodes, nv = gv.nodes;
+    // where a point falls: the cell's lower node and the fraction towards the next
+    auto place = [](const GridAxis &g, double t, size_t &at, double &frac) {
+        const double f = (t - g.origin) / g.step;
+        at = std::min(size_t(std::max(0.0, std::floor(f))), g.nodes - 2);
+        frac = f - double(at);
+    };
+    std::vector<double> grid(nu * nv, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        size_t iu, iv;
+        double fu, fv;
+        place(gu, u[i], iu, fu);
+        place(gv, v[i], iv, fv);
+        double *row = grid.data() + iv * nu + iu;
+        row[0] += (1 - fu) * (1 - fv);
+        row[1] += fu * (1 - fv);
+        row[nu] += (1 - fu) * fv;
+        row[nu + 1] += fu * fv;
+    }
+    // along u within each row, then along v across rows; nothing lies beyond the grid's edges
+    const std::vector<double> wu = profile(gu.step), wv = profile(gv.step);
+    const ptrdiff_t ru = ptrdiff_t(wu.size() / 2), rv = ptrdiff_t(wv.size() / 2);
+    std::vector<double> along(nu * nv, 0.0);
+    parallelFor(nv, 8, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            const double *in = grid.data() + r * nu;
+            double *out = along.data() + r * nu;
+            for (ptrdiff_t t = -ru; t <= ru; ++t) {
+                const double w = wu[size_t(t + ru)];
+                const ptrdiff_t c0 = std::max<ptrdiff_t>(0, -t),
+                                c1 = std::min<ptrdiff_t>(ptrdiff_t(nu), ptrdiff_t(nu) - t);
+                for (ptrdiff_t c = c0; c < c1; ++c)
+                    out[c] += w * in[c + t];
+            }
+        }
+    });
+    std::fill(grid.begin(), grid.end(), 0.0);
+    parallelFor(nv, 8, [&](size_t begin, size_t end) {
+        for (size_t r = begin; r < end; ++r) {
+            double *out = grid.data() + r * nu;
+            const ptrdiff_t t0 = std::max<ptrdiff_t>(-rv, -ptrdiff_t(r)),
+                            t1 = std::min<ptrdiff_t>(rv, ptrdiff_t(nv) - 1 - ptrdiff_t(r));
+            for (ptrdiff_t t = t0; t <= t1; ++t) {
+                const double w = wv[size_t(t + rv)];
+                const double *in = along.data() + (ptrdiff_t(r) + t) * ptrdiff_t(nu);
+                for (size_t c = 0; c < nu; ++c)
+                    out[c] += w * in[c];
+            }
+        }
+    });
+    const double norm = 1.0 / (2 * M_PI * std::sqrt(k.det) * double(n));
+    const double selfU = wu[wu.size() / 2 + 1], selfV = wv[wv.size() / 2 + 1];  // the kernel one cell away
+    std::vector<double> out(n);
+    parallelFor(n, 4096, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            size_t iu, iv;
+            double fu, fv;
+            place(gu, u[i], iu, fu);
+            place(gv, v[i], iv, fv);
+            const double *row = grid.data() + iv * nu + iu;
+            const double s =
+                (1 - fv) * ((1 - fu) * row[0] + fu * row[1]) + fv * ((1 - fu) * row[nu] + fu * row[nu + 1]);
+            // the point's own kernel, binned and read back, in place of its exact 1: an isolated
+            // point's density is nearly all its own, and on a coarse grid that share is off most
+            const double self = (1 - 2 * fu * (1 - fu) * (1 - selfU)) * (1 - 2 * fv * (1 - fv) * (1 - selfV));
+            out[i] = (s - self + 1) * norm;
+        }
+    });
+    return out;
+}
+
+std::vector<double> kdeDensity(const std::vector<double> &x, const std::vector<double> &y)
+{
+    if (x.size() > kMaxDensityPoints && y.size() == x.size())
+        return binnedKdeDensity(x, y);
+    return exactDensity(x, y, scottKernel(x, y));
 }
 
 namespace {

@@ -15,13 +15,21 @@ class Colorbar;
 
 namespace tvn::chart {
 
-// The most points whose density is estimated: the estimate costs n^2 kernel evaluations.
+// The most points whose density is summed exactly: the sum costs n^2 kernel evaluations.
 constexpr size_t kMaxDensityPoints = 100000;
 
 // The density of the 2-D Gaussian kernel estimate at each of the points (Scott's factor
-// n^(-1/6), covariance of the points with divisor n - 1), on every core. ValueError for fewer
-// than two points, more than kMaxDensityPoints, or points whose covariance is singular.
+// n^(-1/6), covariance of the points with divisor n - 1), on every core: summed exactly up to
+// kMaxDensityPoints points, beyond that by binnedKdeDensity. ValueError for fewer than two
+// points or points whose covariance is singular.
 std::vector<double> kdeDensity(const std::vector<double> &x, const std::vector<double> &y);
+
+// The same estimate from a fine grid: in coordinates where the kernel is the unit normal, the
+// points are binned linearly onto cells of 1/16 of the kernel's width (coarser only where the
+// points spread over more than 2048 cells), the grid is convolved with the kernel cut at six
+// widths (a separable convolution there), and the result is interpolated bilinearly at each
+// point. Within a few parts in a thousand of the exact sum; linear in the points.
+std::vector<double> binnedKdeDensity(const std::vector<double> &x, const std::vector<double> &y);
 
 class Densitydots : public ChartElement {
 public:

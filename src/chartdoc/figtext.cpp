@@ -2,23 +2,18 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/recordkeys.h"
 #include "plot/colors.h"
 
 namespace tvn::chart {
+
+namespace k = recordkeys;
 
 namespace {
 
 Dict withDefaults(const Dict &base, const Dict &changes)
 {
-    Dict out;
-    out.insert("model", "text");
-    out.insert("text", "");
-    out.insert("eventsite", QVariantList{0.5, 0.5});
-    out.insert("color", "black");
-    out.insert("fontsize", 10.0);
-    out.insert("fontname", "DejaVu Sans");
-    out.insert("ha", "left");
-    out.insert("va", "baseline");
+    Dict out = k::defaults(k::figureText);
     for (const Dict *d : {&base, &changes})
         for (auto it = d->begin(); it != d->end(); ++it)
             out.insert(it.key(), it.value());
@@ -33,9 +28,9 @@ void check(const Dict &r)
         throw ValueError(QStringLiteral("eventsite must hold two numbers"));
     requireNumber(site[0], "eventsite");
     requireNumber(site[1], "eventsite");
-    if (!plot::isColorLike(r.value("color")))
-        throw ValueError(QStringLiteral("color: invalid colour %1").arg(r.value("color").toString()));
-    if (readNumber(r, "fontsize") <= 0)
+    if (!plot::isColorLike(r.value(k::color)))
+        throw ValueError(QStringLiteral("color: invalid colour %1").arg(r.value(k::color).toString()));
+    if (readNumber(r, k::fontsize) <= 0)
         throw ValueError(QStringLiteral("fontsize must be positive"));
     if (!QStringList{"left", "center", "right"}.contains(readText(r, "ha")))
         throw ValueError(QStringLiteral("ha must be 'left', 'center' or 'right'"));
@@ -66,8 +61,8 @@ void Canvascaption::draw()
 {
     const QVariantList site = m_parm.value("eventsite").toList();
     plot::TextPtr t = m_fig->text(site[0].toDouble(), site[1].toDouble(), m_parm.value("text").toString());
-    t->setColor(m_parm.value("color"));
-    t->font().setSize(m_parm.value("fontsize").toDouble());
+    t->setColor(m_parm.value(k::color));
+    t->font().setSize(m_parm.value(k::fontsize).toDouble());
     t->font().setFamily(m_parm.value("fontname"));
     t->setHa(m_parm.value("ha").toString());
     t->setVa(m_parm.value("va").toString());

@@ -2,11 +2,14 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
 
 namespace tvn::chart {
+
+namespace k = recordkeys;
 
 namespace {
 
@@ -21,14 +24,14 @@ std::pair<double, double> pairOf(const Dict &d, const char *key)
 // The common look keys, checked before anything is drawn.
 void checkLook(const Dict &parm)
 {
-    if (const QVariant *c = parm.find("color"); c && !plot::isColorLike(*c))
+    if (const QVariant *c = parm.find(k::color); c && !plot::isColorLike(*c))
         throw ValueError(QStringLiteral("color: invalid colour %1").arg(c->toString()));
-    if (const QVariant *w = parm.find("linewidth"))
-        requireNumber(*w, "linewidth");
-    if (const QVariant *ls = parm.find("linestyle"))
+    if (const QVariant *w = parm.find(k::linewidth))
+        requireNumber(*w, k::linewidth);
+    if (const QVariant *ls = parm.find(k::linestyle))
         plot::shortLineStyle(ls->toString());
-    if (const QVariant *a = parm.find("alpha"))
-        requireNumber(*a, "alpha");
+    if (const QVariant *a = parm.find(k::alpha))
+        requireNumber(*a, k::alpha);
 }
 
 Dict merged(const Dict &base, const Dict &changes)
@@ -63,13 +66,8 @@ Dict Guiderule::defaultRecord(plot::Axes *ax)
 {
     const auto [x0, x1] = ax->xlim();
     const auto [y0, y1] = ax->ylim();
-    Dict d;
-    d.insert("linetype", "VLine");
+    Dict d = k::defaults(k::guideLine);
     d.insert("xy1", QVariantList{(x0 + x1) / 2, (y0 + y1) / 2});
-    d.insert("slope", 1.0);
-    d.insert("color", "black");
-    d.insert("linewidth", 1.5);
-    d.insert("linestyle", "--");
     return d;
 }
 
@@ -102,9 +100,9 @@ void Guiderule::draw()
     } else {
         line = m_ax->axline(QPointF(x, y), std::nullopt, readNumber(m_parm, "slope"));
     }
-    line->setColor(m_parm.value("color"));
-    line->setLinewidth(m_parm.value("linewidth").toDouble());
-    line->setLinestyle(m_parm.value("linestyle").toString());
+    line->setColor(m_parm.value(k::color));
+    line->setLinewidth(m_parm.value(k::linewidth).toDouble());
+    line->setLinestyle(m_parm.value(k::linestyle).toString());
     line->setPicker(5.0);
     line->setProperty("tvnlabel", m_name);
     line->setLabel("_" + m_name);  // not in legends
@@ -210,11 +208,8 @@ void Guiderule::updatepos(double xdata, double ydata)
 Dict Guideband::defaultRecord(plot::Axes *ax)
 {
     const auto [x0, x1] = ax->xlim();
-    Dict d;
-    d.insert("spantype", "VSpan");
+    Dict d = k::defaults(k::guideSpan);
     d.insert("range", QVariantList{x0 + (x1 - x0) * 0.4, x0 + (x1 - x0) * 0.6});
-    d.insert("color", "tab:orange");
-    d.insert("alpha", 0.3);
     return d;
 }
 
@@ -232,8 +227,8 @@ void Guideband::draw()
     const auto [a, b] = pairOf(m_parm, "range");
     std::shared_ptr<plot::Polygon> band =
         m_parm.value("spantype").toString() == "VSpan" ? m_ax->axvspan(a, b) : m_ax->axhspan(a, b);
-    band->setFacecolor(m_parm.value("color"));
-    band->setAlpha(m_parm.value("alpha").toDouble());
+    band->setFacecolor(m_parm.value(k::color));
+    band->setAlpha(m_parm.value(k::alpha).toDouble());
     band->setPicker(5.0);
     band->setProperty("tvnlabel", m_name);
     band->setLabel("_" + m_name);

@@ -1,9 +1,15 @@
 #pragma once
 // The keys of the chart records that several elements and editors share, each named once with
-// the line property it stands for, in the record's order. Elements read and apply their records
-// through these tables, editors fill and read their rows through them, and the figure file keeps
-// the records as they are, so one spelling serves all three.
+// the line property it stands for, in the record's order, and each record kind's keys with their
+// defaults. Elements read and apply their records through these tables, editors fill and read
+// their rows through them, and the figure file keeps the records as they are, so one spelling
+// serves all three.
 #include <array>
+#include <cstddef>
+
+#include <QVariant>
+
+#include "base/dict.h"
 
 namespace tvn::chart::recordkeys {
 
@@ -24,6 +30,13 @@ inline constexpr const char *markeredgewidth = "markeredgewidth";
 inline constexpr const char *markeredgecolor = "markeredgecolor";
 inline constexpr const char *markerfacecolor = "markerfacecolor";
 inline constexpr const char *fillstyle = "fillstyle";
+// the look keys of texts, reference lines, spans and arrows
+inline constexpr const char *color = "color";
+inline constexpr const char *alpha = "alpha";
+inline constexpr const char *facecolor = "facecolor";
+inline constexpr const char *edgecolor = "edgecolor";
+inline constexpr const char *fontsize = "fontsize";
+inline constexpr const char *fontname = "fontname";
 
 // The marker rows: a line's marker part, a stem's "markerparm", a marker cloud's record.
 inline constexpr std::array<KeyProperty, 6> marker = {{
@@ -40,6 +53,115 @@ inline constexpr std::array<KeyProperty, 3> stroke = {{
     {linewidth, "linewidth"},
     {linestyle, "linestyle"},
     {linecolor, "color"},
+}};
+
+// A key's default: a float, a whole number, a flag, a text, a pair of floats or None, kept apart
+// as the stored records keep them.
+struct Default {
+    enum class Kind { Number, Integer, Flag, Text, Pair, None };
+    Kind kind;
+    double number = 0, second = 0;
+    const char *text = nullptr;
+
+    static constexpr Default of(double v) { return {Kind::Number, v, 0, nullptr}; }
+    static constexpr Default of(int v) { return {Kind::Integer, double(v), 0, nullptr}; }
+    static constexpr Default of(bool v) { return {Kind::Flag, v ? 1.0 : 0.0, 0, nullptr}; }
+    static constexpr Default of(const char *t) { return {Kind::Text, 0, 0, t}; }
+    static constexpr Default pair(double a, double b) { return {Kind::Pair, a, b, nullptr}; }
+    static constexpr Default none() { return {Kind::None, 0, 0, nullptr}; }
+    QVariant toVariant() const
+    {
+        switch (kind) {
+        case Kind::Number:
+            return number;
+        case Kind::Integer:
+            return qlonglong(number);
+        case Kind::Flag:
+            return number != 0;
+        case Kind::Text:
+            return QString::fromLatin1(text);
+        case Kind::None:
+            return {};
+        case Kind::Pair:
+            break;
+        }
+        return QVariantList{number, second};
+    }
+};
+
+struct KeyDefault {
+    const char *key;
+    Default value;
+};
+
+// A record of a kind's defaults, in the table's order.
+template <std::size_t N> Dict defaults(const std::array<KeyDefault, N> &table)
+{
+    Dict out;
+    for (const KeyDefault &k : table)
+        out.insert(QString::fromLatin1(k.key), k.value.toVariant());
+    return out;
+}
+
+// A figure text (its place in figure fractions).
+inline constexpr std::array<KeyDefault, 8> figureText = {{
+    {"model", Default::of("text")},
+    {"text", Default::of("")},
+    {"eventsite", Default::pair(0.5, 0.5)},
+    {color, Default::of("black")},
+    {fontsize, Default::of(10.0)},
+    {fontname, Default::of("DejaVu Sans")},
+    {"ha", Default::of("left")},
+    {"va", Default::of("baseline")},
+}};
+
+// A reference line's look and kind; its place ("xy1") is the middle of the axes' view when drawn.
+inline constexpr std::array<KeyDefault, 6> guideLine = {{
+    {"linetype", Default::of("VLine")},
+    {"xy1", Default::pair(0.5, 0.5)},
+    {"slope", Default::of(1.0)},
+    {color, Default::of("black")},
+    {linewidth, Default::of(1.5)},
+    {linestyle, Default::of("--")},
+}};
+
+// A reference span's look and kind; its "range" covers the middle fifth of the view when drawn.
+inline constexpr std::array<KeyDefault, 4> guideSpan = {{
+    {"spantype", Default::of("VSpan")},
+    {"range", Default::pair(0.4, 0.6)},
+    {color, Default::of("tab:orange")},
+    {alpha, Default::of(0.3)},
+}};
+
+// A histogram's bars (the colours are the colour cycle's next, "bins" 100 with weights).
+inline constexpr const char *bins = "bins";
+inline constexpr const char *density = "density";
+inline constexpr const char *histtype = "histtype";
+inline constexpr const char *rwidth = "rwidth";
+inline constexpr const char *orientation = "orientation";
+inline constexpr const char *hatch = "hatch";
+inline constexpr const char *label = "label";
+inline constexpr std::array<KeyDefault, 10> histogram = {{
+    {bins, Default::of("sqrt")},
+    {density, Default::of(true)},
+    {histtype, Default::of("barstacked")},
+    {facecolor, Default::of("#1f77b4ff")},
+    {edgecolor, Default::of("#1f77b4ff")},
+    {linewidth, Default::of(0.2)},
+    {rwidth, Default::of(1)},
+    {orientation, Default::of("vertical")},
+    {hatch, Default::none()},
+    {label, Default::of("")},
+}};
+
+// A note's arrow ("arrowprops").
+inline constexpr std::array<KeyDefault, 6> noteArrow = {{
+    {facecolor, Default::of("black")},
+    {edgecolor, Default::of("black")},
+    {"arrowstyle", Default::of("->")},
+    {"connectionstyle", Default::of("arc3")},
+    {"shrinkA", Default::of(5.0)},
+    {"shrinkB", Default::of(5.0)},
 }};
 
 }  // namespace tvn::chart::recordkeys

@@ -1,5 +1,7 @@
 #include "console/bridge.h"
 
+#include <QHash>
+
 #include <QBuffer>
 #include <QPointer>
 
@@ -383,6 +385,46 @@ ConsoleNamespace toolboxNamespace(const ToolboxAccessors &a)
         {QStringLiteral("get_filtered_datalist"),
          listOf(required(a.get_filtered_datalist, "get_filtered_datalist"), "get_filtered_datalist")},
     };
+}
+
+QString consoleFunctionDoc(const QString &name)
+{
+    // first line: the call and what it gives, as the banner lists it; then the details
+    static const QHash<QString, QString> docs = {
+        {QStringLiteral("getrawdata"),
+         QStringLiteral("getrawdata() -> (time, current): the samples of the recording, as two arrays.")},
+        {QStringLiteral("getfitdata"),
+         QStringLiteral("getfitdata() -> (time, fit): the fitted levels over the recording, as two arrays.")},
+        {QStringLiteral("getsignal"),
+         QStringLiteral("getsignal(name) -> dict: one event's \"rawtime\", \"rawdata\", \"fitdata\" and "
+                        "\"fitresult\" (its stage table).")},
+        {QStringLiteral("getcheckeddatalist"),
+         QStringLiteral("getcheckeddatalist() -> list: the names of the checked events.")},
+        {QStringLiteral("getsheet"),
+         QStringLiteral("getsheet() -> (DataFrame, dict): the result sheet and its information.")},
+        {QStringLiteral("spectrumpickformlist"),
+         QStringLiteral("spectrumpickformlist() -> list: the names of the events in the list.")},
+        {QStringLiteral("spectrumpickforminfo"),
+         QStringLiteral("spectrumpickforminfo() -> dict: what the recording's information holds.")},
+        {QStringLiteral("get_filtered_datalist"),
+         QStringLiteral("get_filtered_datalist() -> list: the names of the events that pass the list's filter.")},
+        {QStringLiteral("getpj"),
+         QStringLiteral("getpj(\"folder,Table,name\") -> dict of DataFrames: a workbook of the project by "
+                        "its address, one frame per sheet;\ngetpj(\"folder,Table,name,sheet\") -> "
+                        "DataFrame: one sheet.")},
+        {QStringLiteral("getfig"),
+         QStringLiteral("getfig(\"folder,Figure,name\") -> figure: an open chart of the project by its "
+                        "address (savefig, display), or None.")},
+        {QStringLiteral("addtb"),
+         QStringLiteral("addtb(data, tablename=None): a new workbook in the project from a DataFrame (or "
+                        "what DataFrame accepts), copied.")},
+        {QStringLiteral("addsheet"),
+         QStringLiteral("addsheet(data, tablename=None): a new sheet in the project from a DataFrame (or "
+                        "what DataFrame accepts), copied.")},
+        {QStringLiteral("addfig"),
+         QStringLiteral("addfig(fig, name): takes a figure; this version adds none to the project.")},
+    };
+    return docs.value(name);
 }
 
 }  // namespace tvn::console

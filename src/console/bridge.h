@@ -42,4 +42,8 @@ struct ToolboxAccessors {
 // first accessor left empty.
 ConsoleNamespace toolboxNamespace(const ToolboxAccessors &accessors);
 
+// The docstring of a console function by its name (the toolbox's eight and the main window's
+// getpj, getfig, addtb, addsheet, addfig); empty for any other name.
+QString consoleFunctionDoc(const QString &name);
+
 }  // namespace tvn::console

@@ -1,5 +1,7 @@
 #include "console/consolewidget.h"
 
+#include "console/bridge.h"
+
 #include <algorithm>
 #include <climits>
 #include <mutex>
@@ -78,6 +80,24 @@ const QString QtConsoleWidget::tips = QString::fromUtf8(
 namespace {
 
 const QString kContinuation = QStringLiteral("   ...: ");
+
+// The help after the shell's banner. The toolbox console (and one without functions) keeps its
+// text; a console with other functions (the main window's) lists its own, so that it never names
+// functions it does not have.
+QString tipsFor(const std::optional<ConsoleNamespace> &names)
+{
+    if (!names || names->isEmpty() ||
+        std::any_of(names->begin(), names->end(), [](const auto &n) { return n.first == QLatin1String("getrawdata"); }))
+        return QtConsoleWidget::tips;
+    QString out = QStringLiteral("Help: \nFunctions of this console (help(name) shows more):\n");
+    for (const auto &[name, fn] : *names) {
+        const QString doc = consoleFunctionDoc(name);
+        out += QStringLiteral("    ") + (doc.isEmpty() ? name : doc.section(QLatin1Char('\n'), 0, 0)) + '\n';
+    }
+    out += QStringLiteral("\nPre-execution import:\n    import numpy as np\n    import pandas as pd\n"
+                          "    import matplotlib.pyplot as plt\n\n");
+    return out;
+}
 
 // The start-up command as it runs: our own non-GUI plotting back end in place of the Qt 5 one,
 // which would load a second Qt into the process.
@@ -208,9 +228,9 @@ void QtConsoleWidget::startKernel(const std::optional<QString> &customBanner)
             if (names) {
                 py::dict dict;
                 for (const auto &[key, fn] : *names)
-                    dict[py::str(key.toStdString())] =
-                        py::cpp_function([fn](py::args args, py::kwargs kwargs) { return fn(args, kwargs); },
-                                         py::name(key.toStdString().c_str()));
+                    dict[py::str(key.toStdString())] = py::cpp_function(
+                        [fn](py::args args, py::kwargs kwargs) { return fn(args, kwargs); },
+                        py::name(key.toStdString().c_str()), py::doc(consoleFunctionDoc(key).toStdString().c_str()));
                 ns = dict;
             }
             console = py::module_::import("tarvena_console").attr("Console")(cid, ns);
@@ -224,7 +244,7 @@ void QtConsoleWidget::startKernel(const std::optional<QString> &customBanner)
                 emit ready();
                 return;
             }
-            banner = customBanner ? *customBanner + tips : result.toString() + tips;
+            banner = (customBanner ? *customBanner : result.toString()) + tipsFor(m_names);
             insertAtPrompt(banner, formatFor(QStringLiteral("stdout"), {}));
             m_ready = true;
             showPrompt();

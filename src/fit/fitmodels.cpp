@@ -58,7 +58,8 @@ std::vector<FitModelFactory> buildTable()
         rows.push_back({m.name, m.function, formulaOf(m.name), m.make, m.guess,
                         [fn = m.function, opts = libraryOptions(m)](const std::string &prefix) {
                             return modelRepr(fn, prefix, opts);
-                        }});
+                        },
+                        m.peak});
     for (const catalog::BuiltinModel &entry : catalog::builtinModels()) {
         const catalog::BuiltinModel *e = &entry;  // the table is static: its rows outlive the factories
         // x0 and the amplitudes of a growth only move together: x0 stays where it starts

@@ -25,6 +25,7 @@ struct FitModelFactory {
         guess;
     // The model's display name in reports: "Model(gaussian, prefix='comp1_')".
     std::function<std::string(const std::string &prefix)> repr;
+    bool peak = false;  // one peak's amplitude, center and sigma, guessed from its points
 };
 
 // Every model, in listing order ("Gaussian" sixth); construction fails on a row without a factory,

@@ -797,13 +797,15 @@ const std::vector<LibraryModel> &libraryModels()
              Parameters p = guessPeak(y, x, prefix, 1.0);
              addPeakHints(p, prefix, 2.3548200, 0.3989423, "2.3548200*", "0.3989423*");
              return p;
-         }},
+         },
+         true},
         {"Lorentzian", "lorentzian", lorentzianModel,
          [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
              Parameters p = guessPeak(y, x, prefix, 1.25);
              addPeakHints(p, prefix, 2.0, 0.3183099, "2.0000000*", "0.3183099*");
              return p;
-         }},
+         },
+         true},
         {"PseudoVoigt", "pvoigt", pseudoVoigtModel,
          [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
              Parameters p = guessPeak(y, x, prefix, 1.25);
@@ -814,7 +816,8 @@ const std::vector<LibraryModel> &libraryModels()
                                  "(((1-" + f + ")*" + a + ")/max(1e-15, (" + s + "*sqrt(pi/log(2))))+(" + f + "*" + a +
                                      ")/max(1e-15, (pi*" + s + ")))");
              return p;
-         }},
+         },
+         true},
         {"PowerLaw", "powerlaw", powerlawModel,
          [](std::span<const double> y, std::span<const double> x, const std::string &prefix, int) {
              checkPoints(x, y, "power-law guess");

@@ -22,6 +22,7 @@ struct LibraryModel {
     std::function<Parameters(std::span<const double> y, std::span<const double> x, const std::string &prefix,
                              int degree)>
         guess;
+    bool peak = false;  // amplitude, center and sigma of one peak, guessed from its points
 };
 
 // The models in their listing order; construction fails on a row without a builder or a guess.

@@ -20,6 +20,7 @@
 #include "fit/fitmodels.h"
 #include "fit/fitreport.h"
 #include "fit/formula.h"
+#include "fit/peakguess.h"
 #include "fitting/parametertable.h"
 #include "plot/axes.h"
 #include "plot/lines.h"
@@ -339,15 +340,18 @@ void NonlinearFitting::buildmodel()
             showFormula([f] { return QString::fromStdString(f->formula); });
         } else {
             std::optional<fit::Model> model;
-            fit::Parameters start;
             std::string repr;
+            std::vector<std::string> prefixes;
             for (int k = 1; k <= d + 1; ++k) {
                 const std::string prefix = "comp" + std::to_string(k) + "_";
                 fit::Model part = f->make(prefix, 0);
-                start += f->guess(cy, cx, prefix, 0);
+                prefixes.push_back(prefix);
                 model = model ? *model + part : part;
                 repr = k == 1 ? f->repr(prefix) : "(" + repr + " + " + f->repr(prefix) + ")";
             }
+            // copies of a peak start at distinct peaks of the data
+            fit::Parameters start =
+                fit::guessSum(std::vector<const fit::FitModelFactory *>(prefixes.size(), f), prefixes, cy, cx);
             fitmodel = std::move(model);
             fitmodelRepr = repr;
             parms = m_start = std::move(start);
@@ -381,8 +385,7 @@ void NonlinearFitting::buildmodel()
         const fit::FitModelFactory *f1 = factoryOf(comboBox_mm1->currentText());
         const fit::FitModelFactory *f2 = factoryOf(comboBox_mm2->currentText());
         fit::Model m1 = f1->make("comp1_", 0), m2 = f2->make("comp2_", 0);
-        fit::Parameters p1 = f1->guess(cy, cx, "comp1_", 0);
-        p1 += f2->guess(cy, cx, "comp2_", 0);
+        fit::Parameters p1 = fit::guessSum({f1, f2}, {"comp1_", "comp2_"}, cy, cx);
         fit::Model sum = m1 + m2;
         fitmodel = std::move(sum);
         fitmodelRepr = "(" + f1->repr("comp1_") + " + " + f2->repr("comp2_") + ")";
@@ -522,7 +525,22 @@ void NonlinearFitting::runfit()
                             textBrowser->append(tableHtml(copyresult()));
                             pbt_apply->setEnabled(true);
                             resultplot();
-                            labelmsg->setText(QStringLiteral("fitting success!"));
+                            // a converged fit can still leave parameters free (copies of one peak
+                            // cancelling each other): the run says so instead of a plain success
+                            const std::vector<std::string> loose = fit::undeterminedParameters(parms);
+                            if (loose.empty()) {
+                                labelmsg->setText(QStringLiteral("fitting success!"));
+                                return;
+                            }
+                            QStringList names;
+                            for (const std::string &name : loose)
+                                names << QString::fromStdString(name);
+                            textBrowser->append(
+                                ftr("Warning: the standard errors of %1 exceed their values a thousandfold or more: "
+                                    "the data do not determine them. Fit fewer components or start from other values.")
+                                    .arg(names.join(QStringLiteral(", "))));
+                            labelmsg->setText(QStringLiteral("fitting success! ") +
+                                              ftr("Some parameters are undetermined (see the report)."));
                         });
                     }
                 } else if (status == Job::Status::Cancelled) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <pwd.h>
@@ -15,6 +16,8 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "project/projecttree.h"
+
+#include "project/fileprogress.h"
 #include "project/scratchdir.h"
 #include "project/ziparchive.h"
 
@@ -119,6 +122,7 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
     zipfile::Writer archive(fname);
     archive.setComment(info);
     int index = 0;
+    qint64 bytes = 0;  // of the parts written so far, before they are packed
     for (const QString &folder : project.keys()) {
         // Temporary files are named by position: folder names come from files and are no paths.
         const QString folderArchive = temp.filePath(QStringLiteral("folder%1.tvnfd").arg(index++));
@@ -143,8 +147,10 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
             for (const Part &part : parts) {
                 const QString path =
                     temp.filePath(QStringLiteral("folder%1-%2").arg(index).arg(QLatin1String(part.member)));
+                reportFileProgress(QStringLiteral("%1: %2").arg(folder, QLatin1String(part.label)), bytes);
                 try {
                     part.write(path);
+                    bytes += QFileInfo(path).size();
                     folderZip.addFile(QLatin1String(part.member), path);
                     written << path;
                 } catch (const std::exception &e) {
@@ -167,7 +173,9 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
     }
     if (!failed.isEmpty())
         return {false, QStringLiteral("the project was not saved: %1 was left as it was").arg(fname) + failed};
+    reportFileProgress(QStringLiteral("%1").arg(QFileInfo(fname).fileName()), bytes);
     archive.commit();
+    reportFileProgress(QString(), bytes);
     return {true, message};
 }
 

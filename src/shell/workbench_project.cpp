@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +11,13 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
+#include <QProgressDialog>
 #include <QTreeWidgetItem>
 
 #include "base/errors.h"
 #include "base/fileops.h"
 #include "config/pathfinder.h"
+#include "project/fileprogress.h"
 #include "project/scratchdir.h"
 #include "project/ziparchive.h"
 #include "shell/workbench.h"
@@ -36,6 +39,40 @@ std::optional<QString> opt(const QString &text)
 {
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
+
+// A dialog for the span of one save or open of a project: the step and the bytes done, shown when
+// the work lasts longer than a moment. The work runs on this thread, so the window is repainted
+// at each step; input waits until the end.
+class ProjectProgress {
+public:
+    ProjectProgress(QWidget *parent, const QString &title, const QString &doing)
+        : m_dialog(parent), m_doing(doing), m_scope([this](const QString &step, qint64 bytes) { show(step, bytes); })
+    {
+        m_dialog.setWindowTitle(title);
+        m_dialog.setCancelButton(nullptr);  // a save stays whole; an open is staged before it changes anything
+        m_dialog.setRange(0, 0);
+        m_dialog.setMinimumDuration(400);
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumWidth(360);
+    }
+
+    void show(const QString &step, qint64 bytes)
+    {
+        m_dialog.setLabelText(
+            step.isEmpty()
+                ? m_doing
+                : QStringLiteral("%1\n%2\n%3")
+                      .arg(m_doing, step,
+                           QCoreApplication::translate("Tarvena", "%1 MB done").arg(double(bytes) / 1e6, 0, 'f', 1)));
+        m_dialog.setValue(0);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+
+private:
+    QProgressDialog m_dialog;
+    QString m_doing;
+    ScopedFileProgress m_scope;
+};
 
 }  // namespace
 
@@ -311,7 +348,13 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
     initLoadproject();
     project.loadFailures.clear();
     projecttree->takeUnshown();
+    std::optional<ProjectProgress> progress;
+    progress.emplace(this, translate("Tarvena", "Open Project"),
+                     translate("Tarvena", "Opening %1").arg(QFileInfo(fnload).fileName()));
+    qint64 bytes = 0;
     for (const ProjectArea::StagedFolder &folder : staged.folders) {
+        reportFileProgress(folder.foldername, bytes);
+        bytes += QFileInfo(folder.archive).size();
         addloadfolder(folder.foldername);
         projecttree->updateviewfolder(folder.foldername, std::nullopt);
         try {
@@ -323,6 +366,7 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         }
         QFile::remove(folder.archive);
     }
+    progress.reset();
     if (project.loadFailures.isEmpty()) {
         project.savedAs(fnload);
         updatewindowTitle();
@@ -366,7 +410,11 @@ void Tarvena::saveproject(bool)
     statusbar->showMessage(translate("Tarvena", "Project saving ......"));
     QString message;
     try {
+        std::optional<ProjectProgress> progress;
+        progress.emplace(this, translate("Tarvena", "Save Project"),
+                         translate("Tarvena", "Saving %1").arg(QFileInfo(path).fileName()));
         const auto [saved, text] = projecttree->saveproject(path);
+        progress.reset();
         message = text;
         if (!saved) {
             // Nothing was written: the project keeps its file, name and unsaved state.

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "shell/workbench.h"
+#include "widgets/windowplace.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
@@ -134,8 +135,8 @@ void Tarvena::adoptChart(ChartWindow *window, const QString &itemname, const QSt
     QWidget *widget = window->figureWidget();
     QMdiSubWindow *sub = mdiMain->addSubWindow(widget);
     sub->setWindowIcon(widget->windowIcon());
-    sub->resize(800, 600);
     widget->show();
+    placeSubWindow(sub);
     auto record = std::make_shared<FigureRecord>();
     record->formID = sub;
     record->widgetID = window;
@@ -271,4 +272,5 @@ void Tarvena::viewfittedSignal()
     sub->setAttribute(Qt::WA_DeleteOnClose);
     view->_initplot();
     view->widget()->show();
+    placeSubWindow(sub);
 }

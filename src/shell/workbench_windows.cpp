@@ -3,6 +3,7 @@
 
 #include "base/errors.h"
 #include "shell/workbench.h"
+#include "widgets/windowplace.h"
 
 using namespace tvn;
 using namespace tvn::shell;
@@ -109,8 +110,8 @@ void Tarvena::createtvntable(const ItemAddress &info)
     markItemWindow(window->widget(), QStringLiteral("Table"), info);
     QMdiSubWindow *sub = mdiMain->addSubWindow(window->widget());
     sub->setWindowIcon(window->widget()->windowIcon());
-    sub->resize(800, 600);
     window->widget()->show();
+    placeSubWindow(sub);
     window->_initdataset(workbook);
     workbook->setForm(sub);
     workbook->setWidget(window->widget());
@@ -224,6 +225,7 @@ void openDataView(Tarvena *w, QMdiArea *area, View *view, const Item &item, cons
     sub->setWindowIcon(view->widget()->windowIcon());
     view->setmodel(item);
     view->widget()->show();
+    placeSubWindow(sub);
     item->setForm(sub);
     item->setWidget(view->widget());
     item->setViewed(true);

@@ -38,6 +38,7 @@
 #include "toolboxui/blockadebench_text.h"
 #include "toolboxui/eventsummaryfig.h"
 #include "widgets/userdialogs.h"
+#include "widgets/windowplace.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcToolbox)
 
@@ -501,6 +502,7 @@ chart::Fig2DCore *RaridovuVuzuRed::openChart(std::unique_ptr<chart::Fig2DCore> c
     if (!w->testAttribute(Qt::WA_Resized))
         w->resize(w->sizeHint().expandedTo(QSize(800, 600)));
     w->show();
+    placeOnScreen(w, this);
     if (keep) {
         QPointer<RaridovuVuzuRed> self(this);
         QPointer<QWidget> window(w);
@@ -539,6 +541,8 @@ bool RaridovuVuzuRed::addcurvechart(const PsdPlotData &datapool)
         statusbar->showMessage(tr("The spectrum could not be drawn: %1").arg(QString::fromUtf8(e.what())), 8000);
         return false;
     }
+    // a spectrum's log-scale tick labels are wide: laid out so that they and the axis labels fit
+    chart->settings().setSubplotsparm(Dict{{QStringLiteral("autolayout"), true}});
     const QString title = signalmodel->currentindex().value_or(QString()) + QStringLiteral("_PSD") +
                           QString::number(chart->fig()->number());
     openChart(std::move(chart), title, true);

@@ -60,6 +60,9 @@ void DediridaDida::_plot(const Frame &data)
           {QStringLiteral("Current")}, {QStringLiteral("pA")}, vertical);
     place(axes.at(2), QStringLiteral("hist0"), std::make_shared<chart::Countbars>(), {{"y", std::move(time)}},
           {QStringLiteral("Time")}, {QStringLiteral("ms")}, vertical);
+    // the three panels' tick and axis labels inside the 7.8 x 2.8 in figure (the default margins
+    // cut the x labels); kept in the record, so editing and reopening keep the layout
+    s.setSubplotsparm(Dict{{QStringLiteral("autolayout"), true}});
     getchartopts();
     treeInit();
 }

@@ -3,21 +3,35 @@
 #include <QFileDialog>
 #include <QInputDialog>
 
+#include "widgets/windowplace.h"
+
 namespace tvn {
+
+namespace {
+
+// As QMessageBox's static functions, with room for the whole title.
+int showBox(QMessageBox::Icon icon, QWidget *parent, const QString &title, const QString &text, int buttons)
+{
+    QMessageBox box(icon, title, text, QMessageBox::StandardButtons(buttons), parent);
+    fitTitle(box);
+    return box.exec();
+}
+
+}  // namespace
 
 int UserDialogs::information(QWidget *parent, const QString &title, const QString &text, int buttons)
 {
-    return QMessageBox::information(parent, title, text, QMessageBox::StandardButtons(buttons));
+    return showBox(QMessageBox::Information, parent, title, text, buttons);
 }
 
 int UserDialogs::warning(QWidget *parent, const QString &title, const QString &text, int buttons)
 {
-    return QMessageBox::warning(parent, title, text, QMessageBox::StandardButtons(buttons));
+    return showBox(QMessageBox::Warning, parent, title, text, buttons);
 }
 
 int UserDialogs::question(QWidget *parent, const QString &title, const QString &text, int buttons)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::StandardButtons(buttons));
+    return showBox(QMessageBox::Question, parent, title, text, buttons);
 }
 
 QString UserDialogs::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)

@@ -12,6 +12,7 @@
 #include "config/secretstore.h"
 #include "config/settingsbase.h"
 #include "mockserver.h"
+#include "oracle.h"
 
 using namespace tvn;
 using namespace tvn::assistant;
@@ -152,6 +153,10 @@ TEST(PromptTexts, SystemPromptAndStarterChat)
     EXPECT_TRUE(code.startsWith("# -*- coding: UTF-8 -*-"));
     EXPECT_TRUE(code.endsWith("import seaborn as sns"));
     EXPECT_EQ(prose.trimmed(), "You can place your custom code for running here.");
+    // the starting code runs as it stands in the console's Python: everything it imports is installed
+    const tvn::testing::PythonResult ran = tvn::testing::runPython(code + "\nprint(sns.__name__)\n");
+    EXPECT_TRUE(ran.ok()) << ran.err.toStdString();
+    EXPECT_EQ(ran.out.trimmed(), "seaborn");
 
     for (const QString *sample : {&test_response(), &test_response2()}) {
         EXPECT_EQ(sample->count("```python"), 1);

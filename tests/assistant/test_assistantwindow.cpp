@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTranslator>
+
 #include "assistant/apiconfigdialog.h"
 #include "assistant/assistantprimer.h"
 #include "assistant/gptassistant.h"
@@ -236,7 +238,7 @@ TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
     EXPECT_EQ(w.chatmode.chatlist(), QStringList{"chat0"}) << "a failure adds no chat";
     const QString text = fx.view();
     EXPECT_TRUE(text.contains("go"));
-    EXPECT_LT(text.indexOf("one two"), text.indexOf("错误："));
+    EXPECT_LT(text.indexOf("one two"), text.indexOf("Error:"));
     EXPECT_TRUE(text.contains("<b>x</b>"));
     EXPECT_FALSE(fx.html().contains("<b>x</b>"));
 
@@ -247,7 +249,7 @@ TEST(AssistantWindow, FailuresAreShownLiterallyBelowWhatCame)
     w.worker->setConfig(c);
     fx.type("again");
     ASSERT_TRUE(fx.waitAnswer());
-    EXPECT_TRUE(fx.view().contains("错误："));
+    EXPECT_TRUE(fx.view().contains("Error:"));
     EXPECT_EQ(w.chatmode.size(), 1);
 }
 
@@ -380,15 +382,40 @@ TEST(AssistantWindow, ExportsIntoTheOwnersFolder)
     EXPECT_EQ(asked, 1);
 }
 
+// One language at a time: English texts without a catalogue, the Chinese ones once it is
+// installed, switched in the open window, and back.
+TEST(AssistantWindow, TextsFollowTheLanguageAtRunTime)
+{
+    Fixture fx;
+    GPTAssistantGUI &w = *fx.window;
+    EXPECT_EQ(w.textEdit_send->placeholderText(), "Type your analysis request (several lines allowed)");
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.textEdit_send->placeholderText(), QString::fromUtf8("请输入你的分析请求（支持多行）"));
+    w.handle_error("boom");
+    EXPECT_TRUE(fx.view().contains(QString::fromUtf8("错误：")));
+    QCoreApplication::removeTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.textEdit_send->placeholderText(), "Type your analysis request (several lines allowed)");
+}
+
 TEST(AssistantWindow, RunHandsTheCodeToTheRunner)
 {
     Fixture fx;
     QStringList ran;
     setCodeRunner([&](const QString &code) { ran << code; });
     fx.window->pbt_code->click();
-    setCodeRunner({});
     ASSERT_EQ(ran.size(), 1);
     EXPECT_TRUE(ran[0].startsWith("# -*- coding: UTF-8 -*-"));
+    // a panel with a runner of its own hands the code there alone, once
+    QStringList own;
+    fx.window->setOwnRunner([&](const QString &code) { own << code; });
+    fx.window->pbt_code->click();
+    setCodeRunner({});
+    EXPECT_EQ(ran.size(), 1);
+    EXPECT_EQ(own, QStringList{ran[0]});
 }
 
 TEST(AnswerView, OpensOnlyWebLinksAndLoadsNoOutsideResource)

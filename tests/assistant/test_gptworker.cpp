@@ -183,6 +183,9 @@ TEST(GPTWorker, RefusedAddressesAndSilentServers)
         w.enqueue_prompt("p");
         ASSERT_TRUE(log.waitResults(1));
         EXPECT_TRUE(log.events.value(0).startsWith("error:")) << log.events.value(0).toStdString();
+        // with a hint to where the address is set
+        EXPECT_TRUE(log.events.value(0).contains("http://127.0.0.1:1")) << log.events.value(0).toStdString();
+        EXPECT_TRUE(log.events.value(0).contains("Config")) << log.events.value(0).toStdString();
     }
     MockServer silent;
     MockAnswer hold;

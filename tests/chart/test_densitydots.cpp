@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "base/errors.h"
 #include "chartdoc/densitydots.h"
 #include "chartdoc/figfile.h"
@@ -43,12 +46,83 @@ TEST(Densitydots, OrdersPointsByDensityAndColoursThemZeroToOne)
         Densitydots::create(f.ax(), {{3, 1, 2}, {1, 1, 1}, std::vector<double>{0.3, 0.1, 0.2}, {}}, {"X", "Y"});
     EXPECT_EQ(given->data().x, (std::vector<double>{3, 1, 2}));
     EXPECT_THROW(Densitydots::create(f.ax(), {{0, 1, 2}, {0, 1, 2}, {}, {}}, {}), ValueError);  // collinear
-    // the n^2 estimate has a ceiling; points with their own colours have none
+    // collinear points are refused by the binned estimate too; points with their own colours need none
     std::vector<double> many(kMaxDensityPoints + 1);
     for (size_t i = 0; i < many.size(); ++i)
         many[i] = double(i % 7);
     EXPECT_THROW(kdeDensity(many, many), ValueError);
     EXPECT_NO_THROW(Densitydots::create(f.ax(), {many, many, many, {}}, {}));
+}
+
+namespace {
+
+// Seeded points: a tight correlated cluster, a wide one and a sprinkling of outliers, so the
+// estimate spans dense cores, thin tails and near-isolated points.
+void clusters(size_t n, std::vector<double> &x, std::vector<double> &y)
+{
+    std::mt19937_64 gen(5);
+    std::normal_distribution<double> z;
+    x.resize(n);
+    y.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double a = z(gen), b = z(gen);
+        if (i % 100 == 0) {
+            x[i] = 12 * a;
+            y[i] = 12 * b;
+        } else if (i % 3 == 0) {
+            x[i] = 3 + 2.5 * a;
+            y[i] = -1 + 0.5 * b;
+        } else {
+            x[i] = a;
+            y[i] = 0.8 * a + 0.3 * b;
+        }
+    }
+}
+
+}  // namespace
+
+// The grid estimate against the exact sum at every point, on data that beat a coarse grid: dense
+// correlated cores, tails and outliers whose own kernel dominates their density.
+TEST(Densitydots, BinnedEstimateIsWithinOnePercentOfTheExactSum)
+{
+    for (const size_t n : {size_t(3000), size_t(8000)}) {
+        SCOPED_TRACE(n);
+        std::vector<double> x, y;
+        clusters(n, x, y);
+        const std::vector<double> binned = binnedKdeDensity(x, y);
+        const std::vector<double> exact = kdeDensity(x, y);
+        ASSERT_EQ(binned.size(), n);
+        double worst = 0;
+        for (size_t i = 0; i < n; ++i)
+            worst = std::max(worst, std::abs(binned[i] / exact[i] - 1));
+        EXPECT_LT(worst, 0.01);
+    }
+    // beyond the exact sum's ceiling the estimate is binned: spot checks against the exact sum
+    std::vector<double> x, y;
+    clusters(kMaxDensityPoints + 5000, x, y);
+    const std::vector<double> d = kdeDensity(x, y);
+    const size_t n = x.size();
+    const double f2 = std::pow(double(n), -1.0 / 3.0);
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < n; ++i) {
+        mx += x[i] / double(n);
+        my += y[i] / double(n);
+    }
+    double a = 0, b = 0, c = 0;
+    for (size_t i = 0; i < n; ++i) {
+        a += (x[i] - mx) * (x[i] - mx) * f2 / double(n - 1);
+        b += (x[i] - mx) * (y[i] - my) * f2 / double(n - 1);
+        c += (y[i] - my) * (y[i] - my) * f2 / double(n - 1);
+    }
+    const double det = a * c - b * b;
+    for (size_t i = 0; i < n; i += 997) {
+        double sum = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const double dx = x[i] - x[j], dy = y[i] - y[j];
+            sum += std::exp(-0.5 * (c * dx * dx - 2 * b * dx * dy + a * dy * dy) / det);
+        }
+        EXPECT_NEAR(d[i] * 2 * M_PI * std::sqrt(det) * double(n) / sum, 1.0, 0.01) << i;
+    }
 }
 
 TEST(Densitydots, EstimateEqualsSciPysOnScatteredData)

@@ -11,8 +11,11 @@
 
 #include "base/pyrepr.h"
 #include "chart/chartcore.h"
+#include "chartdoc/arrowcallout.h"
 #include "chartdoc/figtext.h"
 #include "chartdoc/figuredocument.h"
+#include "chartdoc/guides.h"
+#include "chartdoc/recordkeys.h"
 #include "chartdoc/xycurve.h"
 #include "h5/hdf5.h"
 #include "project/projecttree.h"
@@ -352,4 +355,45 @@ TEST(FigureDocument, AWindowIsAViewOfItsDocument)
         doc->setRecord(RecordTarget::ofElement("ax0", "line0"), lineWith(*doc, "ax0", {{"linecolor", "blue"}})));
     doc->undoStack().undo();
     EXPECT_EQ(doc->record(RecordTarget::ofElement("ax0", "line0")).value("linecolor").toString(), "green");
+}
+
+TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
+{
+    FigureDocument doc;
+    doc.buildgridspec();
+    plot::Axes *ax = doc.settings().axesItem("ax0").ax;
+    ax->setXlim(0, 10);
+    ax->setYlim(-2, 2);
+    // the orders are those of records in existing figure files
+    struct Case {
+        const char *kind;
+        Dict record;
+        QStringList keys;
+    };
+    const std::vector<Case> cases = {
+        {"reference line",
+         Guiderule::defaultRecord(ax),
+         {"linetype", "xy1", "slope", "color", "linewidth", "linestyle"}},
+        {"reference span", Guideband::defaultRecord(ax), {"spantype", "range", "color", "alpha"}},
+        {"figure text",
+         Canvascaption::create(doc.figure(), {}, "t")->plotparm(),
+         {"model", "text", "eventsite", "color", "fontsize", "fontname", "ha", "va"}},
+        {"note arrow",
+         Arrowcallout::defaultRecord(0.5, 0.5, "n").dict("value").dict("arrowprops"),
+         {"facecolor", "edgecolor", "arrowstyle", "connectionstyle", "shrinkA", "shrinkB"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.record.keys(), c.keys) << c.kind;
+    // what follows the view is taken from it, the rest from the table
+    EXPECT_EQ(cases[0].record.value("xy1").toList(), (QVariantList{5.0, 0.0}));
+    EXPECT_EQ(cases[1].record.value("range").toList(), (QVariantList{4.0, 6.0}));
+    EXPECT_DOUBLE_EQ(cases[0].record.value(recordkeys::linewidth).toDouble(), 1.5);
+    EXPECT_EQ(cases[2].record.value(recordkeys::fontsize), QVariant(10.0));
+    EXPECT_EQ(cases[3].record, recordkeys::defaults(recordkeys::noteArrow));
+    // the kinds of value stay those of the stored records: a whole rwidth, a flag, None
+    const Dict hist = recordkeys::defaults(recordkeys::histogram);
+    EXPECT_EQ(hist.value(recordkeys::rwidth).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(hist.value(recordkeys::linewidth).typeId(), QMetaType::Double);
+    EXPECT_EQ(hist.value(recordkeys::density).typeId(), QMetaType::Bool);
+    EXPECT_TRUE(isNone(hist.value(recordkeys::hatch)));
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/figdensityeditor.h"
+#include "chart/kindcharts.h"
 #include "chart/visual2d.h"
 #include "chartdoc/bandedcurve.h"
 #include "chartdoc/countbars.h"
@@ -681,12 +682,18 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
         {"Histfitline1ax", data({{"X", {k.A(), k.A()}}, {"Y", {k.B(), series("S", "", {1, 2})}}}),
          "Y column 'S' holds 2 values where X column 'Time' holds 10"},
     };
+    // the log line names the error's type as written, not its mangled name
+    static QStringList logged;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &msg) { logged << msg; });
     for (const Row &r : rows) {
         SCOPED_TRACE(r.figtype);
         Visual2D launcher({}, r.figtype);
         ASSERT_TRUE(launcher.figobj());
         launcher.loaddata(r.data);
+        logged.clear();
         const auto [ok, text] = launcher.draw();
+        EXPECT_TRUE(logged.join('\n').contains("not drawn: tvn::")) << logged.join('\n').toStdString();
         EXPECT_FALSE(ok);
         EXPECT_EQ(text, QString::fromLatin1(r.message));
         EXPECT_FALSE(launcher.take()) << "a failed chart is not handed out";
@@ -694,6 +701,7 @@ TEST(PlotCharts, UnsuitableDataAreRefusedBeforeAnyAxes)
         EXPECT_THROW(direct->plot(r.data), ValueError);
         EXPECT_TRUE(direct->settings().axs.isEmpty()) << "checked before the first axes";
     }
+    qInstallMessageHandler(previous);
     // a key the tables have no class for, and one they do not know
     Visual2D none({}, "SNS_DIS");
     EXPECT_FALSE(none.figobj());
@@ -776,6 +784,24 @@ TEST(PlotCharts, DistributionAndGridKindsRefuseWhatTheyCannotDrawBeforeAnyAxes)
     EXPECT_FALSE(launcher.draw().first);
     EXPECT_TRUE(launcher.cancelled());
     EXPECT_FALSE(launcher.take());
+}
+
+TEST(PlotCharts, AHeatMapNamesItsColumnsWhileTheNamesFit)
+{
+    // a name under each of a few columns; a wide table is ticked by position
+    for (const int columns : {3, 60}) {
+        SCOPED_TRACE(columns);
+        std::vector<TvnSeriers> cs;
+        for (int i = 0; i < columns; ++i)
+            cs.push_back(series(QStringLiteral("I%1").arg(i), "pA", {double(i), 1.0, 2.0}));
+        auto chart = makeChart("Heatmap");
+        chart->plot(table(cs));
+        auto map = std::dynamic_pointer_cast<Gridshading>(chart->settings().getartist("ax0", "qm1"));
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->xdata().text, columns <= kMaxHeatmapNames);
+        EXPECT_EQ(map->xdata().size(), size_t(columns));
+        EXPECT_EQ(chart->tag.value("fitenabled"), false);
+    }
 }
 
 TEST(PlotCharts, DistributionKindsLeaveOutTheMissingValuesOfEachColumn)

@@ -1,6 +1,7 @@
 // The start dialogs of the pie and box charts on their forms, and the number row of the pie's
 // explode values.
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "chart/boxstartdialog.h"
+#include "chart/colormeshdialog.h"
 #include "chart/numberrow.h"
 #include "chart/piestartdialog.h"
 #include "chart/quartilestartform.h"
@@ -138,4 +140,22 @@ TEST(BoxStartDialog, AnswersNotchMeansAndOrientation)
     EXPECT_EQ(got->value("vert"), QVariant(false));
     EXPECT_EQ(got->value("showmeans"), QVariant(true));
     EXPECT_FALSE(dialog.form().radioButton->isChecked());
+}
+
+TEST(GridStartDialog, TheHeatMapsTwinAsksTheSameWithoutTranspose)
+{
+    Warmgridstart heat;
+    EXPECT_EQ(heat.windowTitle(), "Heatmap Init");
+    EXPECT_EQ(heat.size(), QSize(267, 185));
+    const Dict start = heat.value();
+    EXPECT_EQ(start.keys(), (QStringList{"xlabel", "ylabel", "annot", "fmt"}));
+    EXPECT_EQ(start.value("xlabel").toString(), "Header");
+    EXPECT_EQ(start.value("ylabel").toString(), "RowIndex");
+    EXPECT_EQ(start.value("fmt").toString(), ".2g");
+    // the colour mesh's starts on "None" and adds the transpose answer
+    Coloemeshparm mesh;
+    EXPECT_EQ(mesh.value().value("xlabel").toString(), "None");
+    EXPECT_EQ(mesh.value().keys().last(), "trs");
+    EXPECT_EQ(mesh.xChoice()->count(), 4);
+    EXPECT_EQ(mesh.yChoice()->itemText(1), "First Column");
 }

@@ -141,9 +141,11 @@ TEST(Console, TypedPythonIsColouredButNotThePromptOrTheOutput)
     // the prompt's number is not coloured as a number, nor is the output "42"
     for (const QTextLayout::FormatRange &r : input.layout()->formats())
         EXPECT_GE(r.start, int(input.text().indexOf(QStringLiteral("x = 3"))));
-    for (QTextBlock b = console->document()->begin(); b.isValid(); b = b.next())
-        if (b.text() == QStringLiteral("42"))
+    for (QTextBlock b = console->document()->begin(); b.isValid(); b = b.next()) {
+        if (b.text() == QStringLiteral("42")) {
             EXPECT_TRUE(b.layout()->formats().isEmpty());
+        }
+    }
     console->setInput(QString());
 }
 
@@ -248,6 +250,25 @@ TEST(Console, NamespaceStartCommandAndSeparateShells)
             names2 << line.section(' ', 0, 0);
     EXPECT_EQ(names2, (QStringList{"one", "np", "plt", "pd", "ld", "sys", "os", "matplotlib", "only_first"}))
         << listing.toStdString();
+}
+
+// The banner names the functions the console has, and each has its docstring.
+TEST(Console, BannerListsTheConsolesOwnFunctionsWithTheirDocs)
+{
+    auto fn = [](py::args, py::kwargs) -> py::object { return py::none(); };
+    auto main = startConsole(ConsoleNamespace{{QStringLiteral("getpj"), fn}, {QStringLiteral("addtb"), fn}});
+    const QString banner = main->toPlainText();
+    EXPECT_TRUE(banner.contains(QStringLiteral("    getpj(\"folder,Table,name\") -> dict of DataFrames")))
+        << banner.toStdString();
+    EXPECT_TRUE(banner.contains(QStringLiteral("    addtb(data, tablename=None)")));
+    for (const char *absent : {"getrawdata", "getsignal", ".exe", "pip install"})
+        EXPECT_FALSE(banner.contains(QString::fromLatin1(absent))) << absent;
+    EXPECT_EQ(runAndRead(*main, QStringLiteral("print(getpj.__doc__.splitlines()[0][:6])")),
+              QStringLiteral("getpj(\n"));
+
+    // the toolbox console keeps its help text
+    auto toolbox = startConsole(ConsoleNamespace{{QStringLiteral("getrawdata"), fn}});
+    EXPECT_TRUE(toolbox->toPlainText().contains(QtConsoleWidget::tips));
 }
 
 TEST(Console, VariableListing)

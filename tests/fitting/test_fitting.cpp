@@ -152,11 +152,13 @@ TEST(FittingWindow, ModelAssembly)
         EXPECT_EQ(w.parms.names(), c.names);
         EXPECT_EQ(w.fitmodelRepr, c.repr);
     }
-    // copies of a summed model start from the same guess, and the formula repeats
+    // copies of a summed peak start apart, even on data of one peak, and the formula repeats
     EXPECT_EQ(w.mathText->text(), "y0+a*exp(-x/t)");
     w.comboBox_model->setCurrentText("Gaussian");
     w.comboBox_degree->setCurrentIndex(2);
-    EXPECT_EQ(w.parms.value("comp1_center"), w.parms.value("comp3_center"));
+    EXPECT_NE(w.parms.value("comp1_center"), w.parms.value("comp2_center"));
+    EXPECT_NE(w.parms.value("comp1_center"), w.parms.value("comp3_center"));
+    EXPECT_NE(w.parms.value("comp2_center"), w.parms.value("comp3_center"));
     EXPECT_EQ(w.mathText->text().count("exp("), 3);
 
     // two models: the second must be chosen; then comp1_ then comp2_ parameters
@@ -390,6 +392,45 @@ TEST(FittingWindow, FailuresAreReportedNeverAsSuccess)
         EXPECT_TRUE(w.textBrowser->toPlainText().contains("10 of 12 points used"));
         EXPECT_NEAR(w.result->result.params.value("slope"), 0.5, 1e-10);
     }
+}
+
+// Two Gaussians on a histogram of two modes: Auto Parms starts them at the two modes and the fit
+// separates them; the same sum started from one place cancels itself, which the run reports.
+TEST(FittingWindow, TwoPeakSumFindsBothModesAndADegenerateFitSaysSo)
+{
+    std::vector<double> x, y;
+    for (int k = 0; k < 60; ++k) {
+        const double c = 1.5 * k + 0.75;
+        x.push_back(c);
+        // counts of 3000 draws about 30 (sd 5) and 2000 about 55 (sd 6) in bins of 1.5, with a ripple
+        y.push_back(std::round(3000 * 1.5 / (5 * std::sqrt(2 * M_PI)) * std::exp(-0.5 * std::pow((c - 30) / 5, 2)) +
+                               2000 * 1.5 / (6 * std::sqrt(2 * M_PI)) * std::exp(-0.5 * std::pow((c - 55) / 6, 2)) +
+                               4 * std::sin(c)));
+    }
+    NonlinearFitting w(nullptr, sheetRequest(makeSheet({x, y}, {"x", "y"})));
+    w.comboBox_model->setCurrentText("Gaussian");
+    w.comboBox_degree->setCurrentIndex(1);
+    w.checkBox->setChecked(true);
+    ASSERT_TRUE(runFit(w));
+    EXPECT_EQ(w.labelmsg->text(), "fitting success!");
+    ASSERT_TRUE(w.result);
+    EXPECT_NEAR(w.result->result.params.value("comp1_center"), 30, 0.3);
+    EXPECT_NEAR(w.result->result.params.value("comp2_center"), 55, 0.3);
+    EXPECT_FALSE(w.textBrowser->toPlainText().contains("Warning"));
+
+    // both copies from the same start, as given in the parameter dialog
+    w.checkBox->setChecked(false);
+    w.parameterPrompt = [](fit::Parameters &set) {
+        for (const char *name : {"amplitude", "center", "sigma"})
+            set[std::string("comp2_") + name].value = set.value(std::string("comp1_") + name);
+        return std::pair<bool, fit::Parameters>(true, set);
+    };
+    w.buildmodel();
+    w.pushButton_4->click();
+    ASSERT_TRUE(runFit(w));
+    EXPECT_TRUE(w.labelmsg->text().startsWith("fitting success! "));
+    EXPECT_TRUE(w.labelmsg->text().contains("undetermined"));
+    EXPECT_TRUE(w.textBrowser->toPlainText().contains("Warning: the standard errors of comp1_amplitude"));
 }
 
 TEST(FittingWindow, StopEndsARunAndClosingMidRunIsSafe)

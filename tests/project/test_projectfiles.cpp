@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "oracle.h"
+#include "project/fileprogress.h"
 #include "project/projecttree.h"
 #include "project/scratchdir.h"
 #include "project/ziparchive.h"
@@ -70,9 +73,24 @@ TEST(ProjectFile, ArchiveLayoutAndComment)
     model.addTableItem(std::make_shared<TvnTbModel>(), QString("empty"));  // a workbook without sheets
     model.addfolder();
     const QString path = dir.filePath("p.tvn");
+    // the save tells each step with the bytes written so far, ending once the file is whole
+    QStringList steps;
+    std::vector<qint64> bytes;
+    std::optional<ScopedFileProgress> progress;
+    progress.emplace([&](const QString &step, qint64 done) {
+        steps << step;
+        bytes.push_back(done);
+    });
     const auto [ok, message] = model.saveproject(path);
+    progress.reset();
+    reportFileProgress("after", 0);  // nobody listens any more
     EXPECT_TRUE(ok) << message.toStdString();
     EXPECT_EQ(message, "save project finished!");
+    EXPECT_EQ(steps, (QStringList{"Folder1: Data", "Folder1: Table", "Folder1: Figure", "Folder2: Data",
+                                  "Folder2: Table", "Folder2: Figure", "p.tvn", ""}));
+    EXPECT_TRUE(std::is_sorted(bytes.begin(), bytes.end()));
+    EXPECT_EQ(bytes.front(), 0);
+    EXPECT_GT(bytes.back(), 0);
 
     zipfile::Reader archive(path);
     EXPECT_EQ(archive.names(), QStringList({"Folder1.tvnfd", "Folder2.tvnfd"}));

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +39,19 @@ using namespace tvn;
 using namespace tvn::toolbox;
 
 namespace {
+
+// Every axes of a drawn figure with its tick labels, axis labels and title inside the figure.
+void expectLaidOutInside(plot::Figure &fig)
+{
+    const double dpi = fig.dpi(), w = fig.sizeInches().width() * dpi, h = fig.sizeInches().height() * dpi;
+    for (plot::Axes *ax : fig.axes()) {
+        const plot::Bbox b = ax->tightBbox(dpi, false);
+        EXPECT_GE(b.xmin(), -0.5);
+        EXPECT_GE(b.ymin(), -0.5);
+        EXPECT_LE(b.xmax(), w + 0.5);
+        EXPECT_LE(b.ymax(), h + 0.5);
+    }
+}
 
 // File dialogs answer from a queue; an empty queue is a cancel. Questions answer from their own
 // queue; an empty one lets changes go.
@@ -915,6 +930,7 @@ TEST(ToolboxWindow, SpectraOfTheShownEventOpenAFigureOrAJob)
     auto *chart = dynamic_cast<chart::Plotchart *>(x.w.linecontainer.values().front().data());
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->tag.value("figtype"), "Curvechart1ax");
+    expectLaidOutInside(*chart->fig());
     EXPECT_EQ(titles().front(), QStringLiteral("signal0_PSD%1").arg(chart->fig()->number()));
     EXPECT_EQ(chart->windowTitle(), titles().front());
     EXPECT_EQ(x.w.statusbar->currentMessage(), "PSD analysis Finished!");
@@ -991,6 +1007,9 @@ TEST(EventSummaryChart, ThreePanelsOfCurrentAndTime)
     EXPECT_TRUE(std::dynamic_pointer_cast<chart::Pointcloud>(s.getartist("ax0", "sc0")));
     EXPECT_TRUE(std::dynamic_pointer_cast<chart::Countbars>(s.getartist("ax2", "hist0")));
     EXPECT_EQ(chart.fig()->sizeInches(), QSizeF(7.8, 2.8));
+    // the figure is laid out to hold its labels, and keeps that layout in its record
+    expectLaidOutInside(*chart.fig());
+    EXPECT_EQ(chart.settings().subplotsparm().value("autolayout"), true);
 
     // Without "Time": the three axes exist, nothing is drawn, the caller gets the error.
     const Frame noTime({Column::fromDoubles(std::vector<double>{1, 2})}, QVariantList{"Current"});
@@ -1023,6 +1042,9 @@ TEST(ToolboxWindow, ChartWindowsAreKeptByTitleUntilTheyClose)
         EXPECT_EQ(c->info.value("itemname"), key);
         EXPECT_TRUE(c->isVisible());
         EXPECT_FALSE(c->parentWidget());
+        // opened on the screen, whatever size the chart asked for
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(c->geometry()))
+            << c->geometry().x() << "," << c->geometry().y() << " " << c->width() << "x" << c->height();
     }
     // Closing asks first; "no" keeps the window and its entry.
     QPointer<QWidget> first = x.w.linecontainer.value(keys[0]);
