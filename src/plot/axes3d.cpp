@@ -259,30 +259,24 @@ Axis3D::Placed Axis3D::place() const
 
 void Axis3D::updateTickTexts(const std::vector<double> &locs)
 {
-    const TickStyle &st = tickStyle(true);
-    while (m_tickTexts.size() < locs.size()) {
-        auto t = std::make_shared<Text>();
-        t->setAxes(m_axes3);
-        t->setFigure(m_axes3->figure());
-        t->setTransform(m_axes3->transData());
-        t->setHa("center");
-        t->setVa("top");
-        m_tickTexts.push_back(t);
-    }
-    m_tickTexts.resize(locs.size());
-    QStringList labels;
+    // the 2-D axis' own label objects, so that fonts set on them (the axis records do) stay
+    const std::vector<TextPtr> all = tickLabels(false);
+    std::vector<double> every;
     try {
-        labels = majorFormatter()->formatTicks(locs);
+        every = majorTickLocs();
     } catch (const Error &) {
     }
-    const QVariant lc = st.labelcolor.toString() == "inherit" ? st.color : st.labelcolor;
-    for (std::size_t i = 0; i < locs.size(); ++i) {
-        Text &t = *m_tickTexts[i];
-        t.setText(i < std::size_t(labels.size()) ? labels[int(i)] : QString());
-        t.font().setSize(st.labelsize);
-        t.setColor(lc);
-        t.setRotation(st.labelrotation);
-        t.setVisible(st.label1On);
+    m_tickTexts.clear();
+    for (double loc : locs) {
+        const auto it = std::find(every.begin(), every.end(), loc);
+        const std::size_t k = std::size_t(it - every.begin());
+        TextPtr t = it != every.end() && k < all.size() ? all[k] : nullptr;
+        if (t) {
+            t->setTransform(m_axes3->transData());
+            t->setHa("center");
+            t->setVa("top");
+        }
+        m_tickTexts.push_back(t);
     }
 }
 
@@ -365,11 +359,12 @@ void Axis3D::draw(Renderer &r)
             double xs[2] = {da.x(), db.x()}, ys[2] = {da.y(), db.y()};
             r.drawPolyline(xs, ys, 2, tgc);
         }
-        Text &t = *m_tickTexts[k];
-        t.setPosition(p.tickLabelAnchors[k].x(), p.tickLabelAnchors[k].y());
-        if (t.visible() && !t.text().isEmpty()) {
-            t.draw(r);
-            ext = ext.unite(t.windowExtent());
+        if (const TextPtr &t = m_tickTexts[k]) {
+            t->setPosition(p.tickLabelAnchors[k].x(), p.tickLabelAnchors[k].y());
+            if (t->visible() && !t->text().isEmpty()) {
+                t->draw(r);
+                ext = ext.unite(t->windowExtent());
+            }
         }
     }
     m_drawnExtent = ext;
@@ -388,10 +383,11 @@ Bbox Axis3D::layoutExtent(double dpi, bool withLabel)
     b = b.unite(
         {std::min(l0.x(), l1.x()), std::min(l0.y(), l1.y()), std::max(l0.x(), l1.x()), std::max(l0.y(), l1.y())});
     for (std::size_t k = 0; k < p.tickLocs.size(); ++k) {
-        Text &t = *m_tickTexts[k];
-        t.setPosition(p.tickLabelAnchors[k].x(), p.tickLabelAnchors[k].y());
-        if (t.visible() && !t.text().isEmpty())
-            b = b.unite(t.windowExtent(dpi));
+        if (const TextPtr &t = m_tickTexts[k]) {
+            t->setPosition(p.tickLabelAnchors[k].x(), p.tickLabelAnchors[k].y());
+            if (t->visible() && !t->text().isEmpty())
+                b = b.unite(t->windowExtent(dpi));
+        }
     }
     if (withLabel && !label().text().isEmpty()) {
         label().setTransform(td);
