@@ -3456,13 +3456,6 @@
     </message>
 </context>
 <context>
-    <name>Artistobj</name>
-    <message>
-        <source>&apos;%1&apos; elements are three-dimensional: three-dimensional charts are not available yet</source>
-        <translation>“%1”元素是三维的：三维图暂不可用</translation>
-    </message>
-</context>
-<context>
     <name>GetPieInitParm</name>
     <message>
         <source>Set Plot InitParm</source>

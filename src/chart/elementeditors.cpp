@@ -557,6 +557,14 @@ const std::vector<EditorKind> &artristwholefigtreeer()
          [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
              return std::make_unique<Meshpaintform>(p, w);
          }},
+        {"line3d",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Traceform>(p, w); }},
+        {"scatter3d",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Dotform>(p, w); }},
+        {"surface3d",
+         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
+             return std::make_unique<Meshpaintform>(p, w);
+         }},
     };
     return kinds;
 }
@@ -607,7 +615,9 @@ bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms)
     if (artisttype == QLatin1String("Line2d") || artisttype == QLatin1String("stem") ||
         artisttype == QLatin1String("stackpolygon") || artisttype == QLatin1String("quadmesh") ||
         artisttype == QLatin1String("violin") || artisttype == QLatin1String("pie") ||
-        artisttype == QLatin1String("colormesh") || artisttype == QLatin1String("heatmesh"))
+        artisttype == QLatin1String("colormesh") || artisttype == QLatin1String("heatmesh") ||
+        artisttype == QLatin1String("line3d") || artisttype == QLatin1String("scatter3d") ||
+        artisttype == QLatin1String("surface3d"))
         return !pyEqual(parms.toVariant(), stored.toVariant());
     return true;
 }

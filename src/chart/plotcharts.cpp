@@ -13,6 +13,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chart/charts3d.h"
 #include "chart/countchart.h"
 #include "chart/dialogprompter.h"
 #include "chart/kindcharts.h"
@@ -813,6 +814,8 @@ std::vector<ChartClass> buildClasses()
         // a pie offers no data to the curve fit
         {"Wedgechart", "Pie", "Wedgechart", "Wedgechart", false, wedgechart},
     };
+    for (ChartClass &r : chartClasses3d())
+        rows.push_back(std::move(r));
     std::set<QString> seen;
     for (const ChartClass &r : rows) {
         if (!r.plot || r.className.isEmpty() || r.figtype.isEmpty() || r.figlabel.isEmpty())
@@ -866,6 +869,7 @@ Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, d
         tag.insert("fitenabled", *cls.fitenabled);
     tag.insert("figlabel", cls.figlabel);
     setWindowIcon(QIcon(QStringLiteral(":/blue/%1_blue.svg").arg(cls.icon)));
+    attachViewControl(*canvas());
 }
 
 void Plotchart::loaddata(const PlotData &data)

@@ -7,6 +7,7 @@
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "config/func.h"
+#include "plot/axes3d.h"
 #include "plot/colors.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
@@ -15,6 +16,96 @@
 Q_LOGGING_CATEGORY(lcChartsettings, "chartsettings")
 
 namespace tvn::chart {
+
+namespace {
+
+// The limits an axes shows along x (0) or y (1): a 3-D axes' data limits, not its picture window.
+std::pair<double, double> shownLimits(const plot::Axes *ax, int i)
+{
+    if (const auto *a3 = dynamic_cast<const plot::Axes3D *>(ax))
+        return a3->lim3d(i);
+    return i == 0 ? ax->xlim() : ax->ylim();
+}
+
+void setShownLimits(plot::Axes *ax, int i, double lo, double hi)
+{
+    if (auto *a3 = dynamic_cast<plot::Axes3D *>(ax))
+        a3->setLim(i, lo, hi, false);
+    else if (i == 0)
+        ax->setXlim(lo, hi);
+    else
+        ax->setYlim(lo, hi);
+}
+
+// The 3-D axes a z record needs: ValueError for a two-dimensional one.
+plot::Axes3D *requireAxes3d(plot::Axes *ax)
+{
+    auto *a3 = dynamic_cast<plot::Axes3D *>(ax);
+    if (!a3)
+        throw ValueError(QStringLiteral("a two-dimensional axes has no z axis"));
+    return a3;
+}
+
+// The view of a 3-D axes as its axes record keeps it: the angles, the z limits and z label.
+Dict viewRecord(const plot::Axes3D &ax)
+{
+    Dict v;
+    v.insert("elev", ax.elev());
+    v.insert("azim", ax.azim());
+    v.insert("roll", ax.roll());
+    const auto [z0, z1] = ax.zlim3d();
+    v.insert("zlim", QVariantList{z0, z1});
+    v.insert("zlabel", ax.zlabel());
+    return v;
+}
+
+// A 3-D axes' z limits and view as it shows them now (the mouse turns it).
+Dict withLiveView(const plot::Axes *ax, Dict rec)
+{
+    if (const auto *a3 = dynamic_cast<const plot::Axes3D *>(ax)) {
+        if (Dict::isDict(rec.value("zaxisparm"))) {
+            Dict sub = rec.dict("zaxisparm");
+            const auto [z0, z1] = a3->zlim3d();
+            sub.insert("zlim", QVariantList{z0, z1});
+            rec.insert("zaxisparm", sub.toVariant());
+        }
+        if (Dict::isDict(rec.value("viewparm")))
+            rec.insert("viewparm", viewRecord(*a3).toVariant());
+    }
+    return rec;
+}
+
+// Checked whole before anything is applied: numbers for the angles, two finite z limits.
+void applyViewRecord(plot::Axes3D &ax, const Dict &v)
+{
+    auto number = [&](const char *key, double fallback) {
+        const QVariant *x = v.find(QString::fromLatin1(key));
+        if (!x)
+            return fallback;
+        bool ok = false;
+        const double d = x->toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw ValueError(QStringLiteral("viewparm: %1 must be a finite number").arg(QString::fromLatin1(key)));
+        return d;
+    };
+    const double elev = number("elev", ax.elev()), azim = number("azim", ax.azim()), roll = number("roll", ax.roll());
+    std::optional<std::pair<double, double>> zlim;
+    if (const QVariant *z = v.find("zlim")) {
+        const QVariantList l = z->toList();
+        bool ok0 = false, ok1 = false;
+        const double z0 = l.size() == 2 ? l[0].toDouble(&ok0) : 0, z1 = l.size() == 2 ? l[1].toDouble(&ok1) : 0;
+        if (!ok0 || !ok1 || !std::isfinite(z0) || !std::isfinite(z1))
+            throw ValueError(QStringLiteral("viewparm: zlim must hold two finite numbers"));
+        zlim = std::pair{z0, z1};
+    }
+    ax.viewInit(elev, azim, roll);
+    if (zlim)
+        ax.setZlim(zlim->first, zlim->second);
+    if (const QVariant *t = v.find("zlabel"))
+        ax.setZlabel(t->toString());
+}
+
+}  // namespace
 
 namespace {
 
@@ -294,7 +385,9 @@ QVariant Chartsettings::axesparm(const QString &axobname) const
     const AxesItem &item = axesItem(axobname);
     if (isNone(item.record))
         return item.record;
-    return recordWithLimits(item.record.value<Dict>(), item.ax->xlim(), item.ax->ylim()).toVariant();
+    return withLiveView(item.ax,
+                        recordWithLimits(item.record.value<Dict>(), shownLimits(item.ax, 0), shownLimits(item.ax, 1)))
+        .toVariant();
 }
 
 void Chartsettings::storeChartopts(const Dict &record)
@@ -523,8 +616,6 @@ Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool fac
         if (joined(item.ax->sharedY()))
             yaxis = false;
     }
-    if (zaxis && item.axtype == "3d")
-        throw ValueError(QStringLiteral("three-dimensional axes are not drawn by this version"));
     Dict rec;
     rec.insert("type", item.axtype);
     if (face)
@@ -533,6 +624,10 @@ Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool fac
         rec.insert("xaxisparm", get_axisparm(item.ax, true).toVariant());
     if (yaxis)
         rec.insert("yaxisparm", get_axisparm(item.ax, false).toVariant());
+    if (zaxis && item.axtype == "3d")
+        rec.insert("zaxisparm", get_zaxisparm(item.ax).toVariant());
+    if (const auto *a3 = dynamic_cast<const plot::Axes3D *>(item.ax))
+        rec.insert("viewparm", viewRecord(*a3).toVariant());
     item.record = rec.toVariant();
     return rec;
 }
@@ -559,6 +654,8 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
         checkAxisRecord(newparm.dict("xaxisparm"), "x");
     if (Dict::isDict(newparm.value("yaxisparm")))
         checkAxisRecord(newparm.dict("yaxisparm"), "y");
+    if (Dict::isDict(newparm.value("zaxisparm")))
+        checkAxisRecord(newparm.dict("zaxisparm"), "z");
     const bool fresh = isNone(old);
     if (Dict::isDict(newparm.value("faceparm")) &&
         (fresh || !sameRecord(newparm.value("faceparm"), oldRec.value("faceparm"))))
@@ -569,6 +666,10 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
     if (Dict::isDict(newparm.value("yaxisparm")) &&
         (fresh || !sameRecord(newparm.value("yaxisparm"), oldRec.value("yaxisparm"))))
         setaxisparm(item.ax, false, newparm.dict("yaxisparm"));
+    if (auto *a3 = dynamic_cast<plot::Axes3D *>(item.ax);
+        a3 && Dict::isDict(newparm.value("viewparm")) &&
+        (fresh || !sameRecord(newparm.value("viewparm"), oldRec.value("viewparm"))))
+        applyViewRecord(*a3, newparm.dict("viewparm"));
     storeAxesparm(axobname, newparm.toVariant());
     fig->markStale();
 }
@@ -705,8 +806,17 @@ void Chartsettings::setaxfaceparm(plot::Axes *ax, const Dict &parm)
 
 Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
 {
-    const QString a = x ? "x" : "y";
-    plot::Axis &axis = x ? ax->xaxis() : ax->yaxis();
+    return axisRecord(ax, x ? 0 : 1);
+}
+
+Dict Chartsettings::axisRecord(plot::Axes *ax, int index) const
+{
+    static const char *letters[3] = {"x", "y", "z"};
+    const QString a = QString::fromLatin1(letters[index]);
+    const bool z = index == 2;
+    plot::Axis &axis = z            ? static_cast<plot::Axis &>(requireAxes3d(ax)->zaxis())
+                       : index == 0 ? ax->xaxis()
+                                    : ax->yaxis();
     const plot::Text &label = std::as_const(axis).label();
     const plot::FontProperties &lf = label.font();
     Dict p;
@@ -730,7 +840,7 @@ Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
     p.insert("fontweight_" + a + "l", fontWeightOf(lf));
     p.insert("fontsize_" + a + "l", lf.sizeInPoints());
     p.insert("fontcolor_" + a + "l", label.color());
-    p.insert(a + "lim", pairOf(x ? ax->xlim() : ax->ylim()));
+    p.insert(a + "lim", pairOf(shownLimits(ax, index)));
     p.insert(a + "axisPos", axis.ticksPosition());
     p.insert(a + "locator", loc.className());
     p.insert(a + "lctvalue", locatorValue(loc).toVariant());
@@ -749,8 +859,10 @@ Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
     p.insert("fontstyle_" + a + "tl", tf.style());
     p.insert("fontweight_" + a + "tl", fontWeightOf(tf));
     p.insert("fontsize_" + a + "tl", tf.sizeInPoints());
-    p.insert("prefix_" + a + "tl", QString());
-    p.insert("suffix_" + a + "tl", QString());
+    if (!z) {
+        p.insert("prefix_" + a + "tl", QString());
+        p.insert("suffix_" + a + "tl", QString());
+    }
     const plot::TickStyle &mj = std::as_const(axis).tickStyle(true);
     const plot::TickStyle &mn = std::as_const(axis).tickStyle(false);
     p.insert("direction_major" + a + "t", mj.direction);
@@ -770,9 +882,21 @@ Dict Chartsettings::get_axisparm(plot::Axes *ax, bool x) const
 
 void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
 {
-    const QString a = x ? "x" : "y";
+    applyAxisRecord(ax, x ? 0 : 1, parm);
+}
+
+void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
+{
+    static const char *letters[3] = {"x", "y", "z"};
+    const QString a = QString::fromLatin1(letters[index]);
+    const bool x = index == 0, z = index == 2;
+    plot::Axes3D *a3 = z ? requireAxes3d(ax) : nullptr;
     checkAxisRecord(parm, a);
-    plot::Axis &axis = x ? ax->xaxis() : ax->yaxis();
+    const QString locname = parm.value(a + "locator").toString();
+    // what a 3-D z axis cannot take is refused before anything changes
+    if (z && (locname == "LogLocator" || locname == "SymmetricalLogLocator"))
+        throw ValueError(QStringLiteral("3-D axes draw only the 'linear' scale, not the one of '%1'").arg(locname));
+    plot::Axis &axis = z ? static_cast<plot::Axis &>(a3->zaxis()) : x ? ax->xaxis() : ax->yaxis();
     plot::Text &label = axis.label();
     if (const QVariant *v = parm.find(a + "label"))
         label.setText(v->toString());
@@ -781,13 +905,15 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
     applyFontRecord(label.font(), parm, a + "l");
     if (const QVariant *v = parm.find("fontcolor_" + a + "l"))
         label.setColor(*v);
-    if (const QVariant *v = parm.find(a + "labelloc"))
+    // a z label has no location of its own
+    if (const QVariant *v = parm.find(a + "labelloc"); v && !z)
         axis.setLabelLoc(v->toString());
 
     // the scale goes first: limits set before a change to log would be clipped by it
-    const QString locname = parm.value(a + "locator").toString();
     const Dict lct = parm.dict(a + "lctvalue");
     auto setScale = [&](const QString &scale, const Dict &params) {
+        if (z)
+            return a3->setZscale(scale);
         if ((x ? ax->xscale() : ax->yscale()) == scale && params.isEmpty())
             return;
         x ? ax->setXscale(scale, params) : ax->setYscale(scale, params);
@@ -801,6 +927,7 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
         sp.insert("base", lct.value("base", 10.0));
         setScale("symlog", sp);
     } else if (locname == "FixedLocator") {
+        // fixed ticks without the ticks (a record written without them) keep the axis' own
         const Dict ticks = parm.dict(a + "ticks");
         std::vector<double> locs;
         QStringList labels;
@@ -818,10 +945,7 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
     }
     if (const QVariant *lim = parm.find(a + "lim")) {
         const QVariantList l = lim->toList();
-        if (x)
-            ax->setXlim(l[0].toDouble(), l[1].toDouble());
-        else
-            ax->setYlim(l[0].toDouble(), l[1].toDouble());
+        setShownLimits(ax, index, l[0].toDouble(), l[1].toDouble());
     }
     const QString fmtname = parm.value(a + "fmt").toString();
     const Dict fmtv = parm.dict(a + "fmtvalue");
@@ -840,6 +964,9 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
     }
     for (const auto &t : axis.tickLabels())
         applyFontRecord(t->font(), parm, a + "tl");
+    // the size stays with the ticks: labels are laid out again at the tick style's size
+    if (const QVariant *v = parm.find("fontsize_" + a + "tl"))
+        axis.tickStyle(true).labelsize = v->toDouble();
     Dict major, minor;
     for (const auto &[rec, which] :
          {std::pair{&major, QStringLiteral("major")}, std::pair{&minor, QStringLiteral("minor")}}) {
@@ -876,15 +1003,12 @@ void Chartsettings::setaxisparm(plot::Axes *ax, bool x, const Dict &parm)
 
 Dict Chartsettings::get_zaxisparm(plot::Axes *ax) const
 {
-    const QString name = axesName(ax);
-    if (!name.isEmpty() && axesItem(name).axtype == QLatin1String("3d"))
-        throw ValueError(QStringLiteral("three-dimensional axes are not drawn by this version"));
-    throw ValueError(QStringLiteral("a two-dimensional axes has no z axis"));
+    return axisRecord(ax, 2);
 }
 
-void Chartsettings::setzaxisparm(plot::Axes *ax, const Dict &)
+void Chartsettings::setzaxisparm(plot::Axes *ax, const Dict &parm)
 {
-    get_zaxisparm(ax);
+    applyAxisRecord(ax, 2, parm);
 }
 
 // ---- figure record ----

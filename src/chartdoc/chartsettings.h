@@ -105,7 +105,8 @@ public:
     // ---- axes records ----
     // {"type", "faceparm", "xaxisparm", "yaxisparm"}; stores and returns it. With `autoParts` the parts an axes shares
     // are left out: an x twin keeps only its y axis, a y twin only its x axis, an axes sharing another's x (y) axis has
-    // no x (y) part. `zaxis` adds nothing to a 2-D axes (3-D axes are refused: ValueError).
+    // no x (y) part. `zaxis` adds the z record of a 3-D axes (nothing to a 2-D one). A 3-D axes'
+    // record also holds "viewparm": elev, azim, roll, zlim, zlabel.
     Dict get_axparm(const QString &axobname, bool autoParts = false, bool face = true, bool xaxis = true,
                     bool yaxis = true, bool zaxis = false);
     // Stores `parm` as the axes' record, or, without one, the record read with the switches.
@@ -117,8 +118,10 @@ public:
     void setaxfaceparm(plot::Axes *ax, const Dict &parm);
     Dict get_axisparm(plot::Axes *ax, bool x) const;
     void setaxisparm(plot::Axes *ax, bool x, const Dict &parm);
-    // The z axis record: only three-dimensional axes have one, and this version draws none, so
-    // both refuse (ValueError, nothing changed): a 2-D axes has no z axis; a 3-D one is not drawn.
+    // The z axis record of a three-dimensional axes: the x record's keys with "z" (no tick
+    // label prefix or suffix; fixed ticks written with their ticks as x and y are, and a record
+    // without them keeps the axis' ticks); a z label keeps no location and its axis only the
+    // linear scale. ValueError for a two-dimensional axes.
     Dict get_zaxisparm(plot::Axes *ax) const;
     void setzaxisparm(plot::Axes *ax, const Dict &parm);
 
@@ -160,6 +163,9 @@ public:
     bool pasteallaxesparm(const Copy &source) const;
 
 private:
+    // The axis record of axis 0, 1 or 2 (x, y, z) and its writer.
+    Dict axisRecord(plot::Axes *ax, int index) const;
+    void applyAxisRecord(plot::Axes *ax, int index, const Dict &parm);
     Dict m_chartopts;
 };
 

@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include <QCoreApplication>
-
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "chartdoc/arrowcallout.h"
@@ -24,7 +22,9 @@
 #include "chartdoc/pointcloud.h"
 #include "chartdoc/quartilebox.h"
 #include "chartdoc/rasterimage.h"
+#include "chartdoc/reliefsheet.h"
 #include "chartdoc/sectorwheel.h"
+#include "chartdoc/spacecurve.h"
 #include "chartdoc/spiketrain.h"
 #include "chartdoc/tvnellipse.h"
 #include "chartdoc/tvnheatmap.h"
@@ -158,6 +158,30 @@ ElementPtr colourMesh(ElementInput in)
     return el;
 }
 
+// The 3-D grid kinds take their table as the colour mesh does.
+template <class E> ElementPtr gridSheet(ElementInput in)
+{
+    requireAxes3d(in.ax, E().artisttype());
+    MeshTable table = meshTableOf(zColumnsOf(in.plotdata), in.longnames);
+    for (const auto &[key, list] : {std::pair{"rowlabels", &table.rowLabels}, std::pair{"firstrow", &table.firstRow},
+                                    std::pair{"firstcolumn", &table.firstColumn}})
+        if (const QVariant *v = in.options.find(QString::fromLatin1(key)))
+            *list = requireList(*v, key);
+    const auto start = recordArg(in.options.value("initparm"), "initparm");
+    auto el = named<E>(in.name);
+    el->create3d(in.ax, table, start.value_or(Dict()));
+    return el;
+}
+
+// The 3-D line kinds over their "x", "y" and "z" columns.
+template <class E> ElementPtr spaceLine(ElementInput in)
+{
+    requireAxes3d(in.ax, E().artisttype());
+    auto el = named<E>(in.name);
+    el->create(in.ax, take(in.plotdata, "x"), take(in.plotdata, "y"), take(in.plotdata, "z"), in.longnames, in.units);
+    return el;
+}
+
 ElementPtr heatMap(ElementInput in)
 {
     auto el = named<TvnHeatmap>(in.name);
@@ -174,6 +198,7 @@ ElementPtr eventRaster(ElementInput in)
 }
 
 const QStringList xy = {QStringLiteral("x"), QStringLiteral("y")};
+const QStringList xyz = {QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z")};
 
 OrderedDict<QString, Artistobj::Row> buildTable()
 {
@@ -202,6 +227,10 @@ OrderedDict<QString, Artistobj::Row> buildTable()
         {"heatmesh", make<TvnHeatmap>, heatMap, Source::Data, {"z"}},
         {"colormesh", make<Gridshading>, colourMesh, Source::Data, {"z"}},
         {"ev", make<TvnEvent>, eventRaster, Source::Data, {"z"}},
+        {"scatter3d", make<Spacedots>, spaceLine<Spacedots>, Source::Data, xyz},
+        {"line3d", make<Spacecurve>, spaceLine<Spacecurve>, Source::Data, xyz},
+        {"surface3d", make<Reliefsheet>, gridSheet<Reliefsheet>, Source::Data, {"z"}},
+        {"wireframe3d", make<Meshcage>, gridSheet<Meshcage>, Source::Data, {"z"}},
     };
     OrderedDict<QString, Artistobj::Row> table;
     for (const Artistobj::Row &row : rows) {
@@ -238,11 +267,6 @@ const Artistobj::Row &Artistobj::get(const QString &kind)
 
 ElementPtr Artistobj::create(const QString &kind, ElementInput in)
 {
-    if (isThreeDimensional(kind))
-        throw ValueError(QCoreApplication::translate("Artistobj",
-                                                     "'%1' elements are three-dimensional: three-dimensional "
-                                                     "charts are not available yet")
-                             .arg(kind));
     const Row &row = get(kind);
     if (row.source != Source::Data)
         throw ValueError(QStringLiteral("'%1' elements are placed on a chart, not built from data").arg(kind));

@@ -108,8 +108,9 @@ public:
 
     // The event raster of the "z" columns, one series each, always named "ev1".
     static ElementPtr createevent(Columns plotdata, plot::Axes *ax, const QStringList &longnames);
-    // The three-dimensional kinds: the figure engine has no three-dimensional axes, so each
-    // refuses with a ValueError naming its kind and draws nothing (Artistobj::create too).
+    // The three-dimensional kinds, drawn on three-dimensional axes only (ValueError naming the
+    // kind otherwise, nothing drawn). The grid kinds take their "z" columns as the colour mesh
+    // does (options "rowlabels", "firstrow", "firstcolumn", "initparm").
     static ElementPtr createscatter3d(Columns plotdata, plot::Axes *ax, const QStringList &longnames,
                                       const QStringList &units, const QString &name = QStringLiteral("sc3d0"));
     static ElementPtr createline3d(Columns plotdata, plot::Axes *ax, const QStringList &longnames,

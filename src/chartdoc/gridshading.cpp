@@ -316,6 +316,10 @@ void Gridshading::save(const h5::Group &group) const
 {
     const auto z = columns("z");
     h5::PyDictItems info = elementInfo(artisttype(), m_name, m_parm, m_ax);
+    if (!recordsLook())
+        for (auto &[key, value] : info)
+            if (key.isStr() && key.toStr() == QLatin1String("plotparm"))
+                value = h5::PyValue();
     if (hasStart())
         info.emplace_back(h5::PyValue("initparm"), h5::fromVariant(m_options.toVariant()));
     h5::putFrame(group, QStringLiteral("zdata"), frameOf(z, z.empty() ? 0 : z.front()->size()));

@@ -106,6 +106,8 @@ protected:
     void prepareCopy(Dataelement &copy) const override;
     // Whether the kind has start parameters (written as "initparm" with its group).
     virtual bool hasStart() const { return true; }
+    // Whether the kind has a look record; without one "plotparm" is written as None.
+    virtual bool recordsLook() const { return true; }
     // Draws converted cells (the ticks must fit the columns and their length).
     void createCells(plot::Axes *ax, MeshCells cells, const Dict &initparm);
 

@@ -228,6 +228,12 @@ Axes::Axes(Figure *fig, const Bbox &position)
     }
 }
 
+void Axes::replaceAxis(bool x, std::shared_ptr<Axis> axis)
+{
+    (x ? m_xaxis : m_yaxis) = std::move(axis);
+    markStale();
+}
+
 std::vector<ArtistPtr> Axes::getChildren() const
 {
     std::vector<ArtistPtr> out = m_children;

@@ -360,8 +360,19 @@ public:
     // --- drawing ---
     void draw(Renderer &r) override;
     // Everything drawn for this axes in display pixels (for tight_layout), for the figure's dpi.
-    Bbox tightBbox(double dpi, bool forLayout = true);
+    virtual Bbox tightBbox(double dpi, bool forLayout = true);
     bool contains(double x, double y, double radius) const override;
+
+protected:
+    // For axes of other projections: their own axis objects in place of the 2-D ones, the next
+    // colour of the line cycle, the format string of plot, and the set-up of a scatter's colours
+    // and marker from the keywords.
+    void replaceAxis(bool x, std::shared_ptr<Axis> axis);
+    QVariant nextLineColor() { return nextColor(m_cycleIndex); }
+    bool applyFormat(Line2D &line, const QString &fmt) { return applyFmt(line, fmt); }
+    void configureScatter(PathCollection &pc, std::size_t n, const ScatterOptions &o);
+    // Places the titles above the axes box, or above `axesDecor` where that reaches higher.
+    void layoutTitles(double dpi, Bbox axesDecor);
 
 private:
     friend class Figure;
@@ -380,7 +391,6 @@ private:
     std::shared_ptr<PolyCollection> addFilledBand(bool alongX, const std::vector<double> &t,
                                                   const std::vector<double> &a, const std::vector<double> &b,
                                                   const FillBetweenOptions &o);
-    void layoutTitles(double dpi, Bbox axesDecor);
 
     std::shared_ptr<SubplotSpec> m_spec;
     Bbox m_originalPosition, m_position;

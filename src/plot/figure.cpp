@@ -19,6 +19,7 @@
 #include <QSvgGenerator>
 
 #include "base/errors.h"
+#include "plot/axes3d.h"
 #include "plot/legend.h"
 #include "plot/pngwrite.h"
 #include "plot/rcparams.h"
@@ -173,7 +174,25 @@ std::shared_ptr<GridSpec> Figure::addGridspec(int nrows, int ncols, GridLayoutPa
     return gs;
 }
 
-Axes *Figure::addSubplot(int nrows, int ncols, int index)
+namespace {
+
+std::shared_ptr<Axes> makeAxes(Figure *fig, const Bbox &box, const QString &projection)
+{
+    if (projection.isEmpty() || projection == "rectilinear")
+        return std::make_shared<Axes>(fig, box);
+    if (projection == "3d")
+        return std::make_shared<Axes3D>(fig, box);
+    throw ValueError(QStringLiteral("Unknown projection '%1'").arg(projection));
+}
+
+}  // namespace
+
+QStringList Figure::projections()
+{
+    return {QStringLiteral("rectilinear"), QStringLiteral("3d")};
+}
+
+Axes *Figure::addSubplot(int nrows, int ncols, int index, const QString &projection)
 {
     if (index < 1 || index > nrows * ncols)
         throw ValueError(
@@ -183,14 +202,14 @@ Axes *Figure::addSubplot(int nrows, int ncols, int index)
         gs = m_lastGridspec;
     else
         gs = addGridspec(nrows, ncols);
-    return addSubplot(gs->cell(index - 1));
+    return addSubplot(gs->cell(index - 1), projection);
 }
 
-Axes *Figure::addSubplot(std::shared_ptr<SubplotSpec> spec)
+Axes *Figure::addSubplot(std::shared_ptr<SubplotSpec> spec, const QString &projection)
 {
     if (!spec)
         throw ValueError(QStringLiteral("a subplot spec is required"));
-    auto ax = std::make_shared<Axes>(this, spec->position(*this));
+    auto ax = makeAxes(this, spec->position(*this), projection);
     ax->setSubplotSpec(spec);
     m_axes.push_back(ax);
     markStale();
@@ -235,11 +254,11 @@ std::vector<Axes *> Figure::subplots(int nrows, int ncols, const QString &sharex
     return out;
 }
 
-Axes *Figure::addAxes(const Bbox &rect)
+Axes *Figure::addAxes(const Bbox &rect, const QString &projection)
 {
     if (!(rect.x1 > rect.x0) || !(rect.y1 > rect.y0))
         throw ValueError(QStringLiteral("the axes rectangle needs a positive width and height"));
-    auto ax = std::make_shared<Axes>(this, rect);
+    auto ax = makeAxes(this, rect, projection);
     m_axes.push_back(ax);
     markStale();
     return ax.get();

@@ -83,13 +83,16 @@ public:
                         std::optional<double> wspace = {}, std::optional<double> hspace = {});
     std::shared_ptr<GridSpec> addGridspec(int nrows, int ncols, GridLayoutParams params = {},
                                           std::vector<double> widthRatios = {}, std::vector<double> heightRatios = {});
-    // add_subplot(nrows, ncols, index) with index from 1; add_subplot(spec).
-    Axes *addSubplot(int nrows, int ncols, int index);
-    Axes *addSubplot(std::shared_ptr<SubplotSpec> spec);
+    // add_subplot(nrows, ncols, index) with index from 1; add_subplot(spec). projection: empty
+    // or "rectilinear" for 2-D axes, "3d" for an Axes3D; ValueError for other names.
+    Axes *addSubplot(int nrows, int ncols, int index, const QString &projection = {});
+    Axes *addSubplot(std::shared_ptr<SubplotSpec> spec, const QString &projection = {});
+    // The projection names addSubplot and addAxes take.
+    static QStringList projections();
     // subplots(nrows, ncols): row-major list; sharex/sharey "none", "all", "row", "col".
     std::vector<Axes *> subplots(int nrows, int ncols, const QString &sharex = "none", const QString &sharey = "none",
                                  std::vector<double> widthRatios = {}, std::vector<double> heightRatios = {});
-    Axes *addAxes(const Bbox &rect);  // [left, bottom, right, top] in figure fractions
+    Axes *addAxes(const Bbox &rect, const QString &projection = {});  // [left, bottom, right, top] in figure fractions
     std::vector<Axes *> axes() const;
     std::shared_ptr<Axes> axesPtr(const Axes *ax) const;
     void delaxes(Axes *ax);  // ValueError when the axes is not in this figure

@@ -9,6 +9,7 @@
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/glyphoutlines.h"
 #include "chartfixture.h"
+#include "plot/axes3d.h"
 #include "plot/lines.h"
 
 using namespace tvn;
@@ -387,28 +388,75 @@ TEST(ChartRegistry, EveryRecordIsKeptInTheParameterMap)
     EXPECT_EQ(f.s.axesparm().keys(), QStringList{"main"});
 }
 
-TEST(ChartRecords, ZAxisRecordsAreRefusedWithTheReason)
+TEST(ChartRecords, ZAxisRecordsAreRefusedOnTwoDimensionalAxes)
 {
     ChartFixture f(1, 2);
-    f.s.axesItem("ax1").axtype = "3d";  // as a figure file of a 3-D chart registers it
-    struct Case {
-        const char *axes, *message;
-    };
-    for (const Case &c : {Case{"ax0", "a two-dimensional axes has no z axis"},
-                          Case{"ax1", "three-dimensional axes are not drawn by this version"}}) {
-        plot::Axes *ax = f.ax(c.axes);
+    f.s.axesItem("ax1").axtype = "3d";  // registered as 3-D, but the axes drawn are 2-D
+    for (const char *name : {"ax0", "ax1"}) {
+        plot::Axes *ax = f.ax(name);
         const auto limits = ax->xlim();
         for (int writer = 0; writer < 2; ++writer) {
             try {
                 writer ? f.s.setzaxisparm(ax, Dict{{"zlabel", "z"}}) : void(f.s.get_zaxisparm(ax));
-                ADD_FAILURE() << c.axes << " gave a z record";
+                ADD_FAILURE() << name << " gave a z record";
             } catch (const ValueError &e) {
-                EXPECT_STREQ(e.what(), c.message);
+                EXPECT_STREQ(e.what(), "a two-dimensional axes has no z axis");
             }
         }
         EXPECT_EQ(ax->xlim(), limits);
-        EXPECT_TRUE(isNone(f.s.axesparm().value(c.axes)));
+        EXPECT_TRUE(isNone(f.s.axesparm().value(name)));
     }
+}
+
+TEST(ChartRecords, ZAxisRecordOfThreeDimensionalAxes)
+{
+    auto fig = std::make_shared<plot::Figure>();
+    Chartsettings s(fig);
+    s.gs = fig->addGridspec(1, 1);
+    auto *ax = dynamic_cast<plot::Axes3D *>(fig->addSubplot(s.gs->cell(0, 0), "3d"));
+    ASSERT_NE(ax, nullptr);
+    s.addaxs(ax, "ax0", "3d", Dict{{"row", QVariantList{0, 0}}, {"col", QVariantList{0, 0}}});
+    ax->plot3D({0, 1}, {0, 1}, {2, 8});
+
+    const Dict z = s.get_zaxisparm(ax);
+    EXPECT_EQ(z.size(), 31);
+    EXPECT_FALSE(z.contains("prefix_ztl"));
+    EXPECT_EQ(z.value("zlim").toList().value(1).toDouble(), ax->zlim3d().second);
+    const Dict rec = s.get_axparm("ax0", false, true, true, true, true);
+    EXPECT_TRUE(Dict::isDict(rec.value("zaxisparm")));
+    EXPECT_TRUE(Dict::isDict(rec.value("viewparm")));
+
+    Dict edited = z;
+    edited.insert("zlabel", "depth");
+    edited.insert("zlim", QVariantList{-1.0, 4.0});
+    edited.insert("zlocator", "MaxNLocator");
+    edited.insert("zlctvalue", Dict{{"nbins", 3}, {"integer", false}}.toVariant());
+    edited.insert("fontsize_ztl", 14.0);
+    s.setzaxisparm(ax, edited);
+    EXPECT_EQ(ax->zlabel(), "depth");
+    EXPECT_EQ(ax->zlim3d(), (std::pair<double, double>{-1, 4}));
+    EXPECT_EQ(ax->zaxis().majorLocator()->className(), "MaxNLocator");
+    const Dict back = s.get_zaxisparm(ax);
+    EXPECT_EQ(back.value("fontsize_ztl").toDouble(), 14.0);
+    EXPECT_EQ(back.value("zlctvalue").value<Dict>().value("nbins").toInt(), 3);
+
+    // a log z axis cannot be drawn: refused before anything changes
+    Dict bad = back;
+    bad.insert("zlabel", "not this");
+    bad.insert("zlocator", "LogLocator");
+    EXPECT_THROW(s.setzaxisparm(ax, bad), ValueError);
+    EXPECT_EQ(ax->zlabel(), "depth");
+    // fixed ticks come back with their ticks; a record without them keeps the axis' ticks
+    ax->setZticks({0, 2}, {"low", "high"});
+    const Dict fixed = s.get_zaxisparm(ax);
+    EXPECT_EQ(fixed.size(), 32);
+    EXPECT_EQ(fixed.value("zticks").value<Dict>().value("labels").toStringList(), (QStringList{"low", "high"}));
+    Dict noTicks = fixed;
+    noTicks.remove("zticks");
+    noTicks.insert("zlabel", "kept ticks");
+    s.setzaxisparm(ax, noTicks);
+    EXPECT_EQ(ax->zlabel(), "kept ticks");
+    EXPECT_EQ(ax->zticks(), (std::vector<double>{0, 2}));
 }
 
 TEST(ChartPaste, SettingsGoOnlyBetweenChartsOfTheSameShape)

@@ -31,6 +31,20 @@ std::vector<double> ramp(size_t n, double scale = 1, double phase = 0)
 struct Case {
     QString kind, name;  // the name the factory gives without one
     std::function<ElementPtr(plot::Axes *)> build;
+    bool threeD = false;  // drawn on three-dimensional axes
+};
+
+// A chart of one three-dimensional axes "ax0", with what the checks read of a fixture.
+struct Fixture3d {
+    std::shared_ptr<plot::Figure> fig = std::make_shared<plot::Figure>();
+    Chartsettings s{fig};
+    Fixture3d()
+    {
+        s.gs = fig->addGridspec(1, 1);
+        s.addaxs(fig->addSubplot(s.gs->cell(0, 0), "3d"), "ax0", "3d",
+                 Dict{{"row", QVariantList{0, 0}}, {"col", QVariantList{0, 0}}});
+    }
+    plot::Axes *ax() { return s.axesItem("ax0").ax; }
 };
 
 Dict pieStart()
@@ -136,6 +150,36 @@ std::vector<Case> cases()
              TvnEvent::setPrompter(nullptr);  // drawn horizontally without asking
              return Artistobj::createevent(z, ax, {"a", "b", "c"});
          }},
+        {"scatter3d", "sc3d0",
+         [x](plot::Axes *ax) {
+             return Artistobj::createscatter3d({{"x", x}, {"y", ramp(8)}, {"z", ramp(8, 2)}}, ax, {"x", "y", "z"},
+                                               {"", "", ""});
+         },
+         true},
+        {"line3d", "line3d0",
+         [x](plot::Axes *ax) {
+             return Artistobj::createline3d({{"x", x}, {"y", ramp(8)}, {"z", ramp(8, 2)}}, ax, {"x", "y", "z"},
+                                            {"s", "pA", "mV"});
+         },
+         true},
+        {"surface3d", "surface0",
+         [z](plot::Axes *ax) {
+             return Artistobj::create(
+                 "surface3d",
+                 {z, ax, {}, {}, {}, Dict{{"initparm", Dict{{"xlabel", "None"}, {"ylabel", "RowIndex"}}.toVariant()}}});
+         },
+         true},
+        {"wireframe3d", "wf0",
+         [z](plot::Axes *ax) {
+             return Artistobj::create(
+                 "wireframe3d", {z,
+                                 ax,
+                                 {},
+                                 {},
+                                 QStringLiteral("wf0"),
+                                 Dict{{"initparm", Dict{{"xlabel", "Header"}, {"ylabel", "RowIndex"}}.toVariant()}}});
+         },
+         true},
     };
 }
 
@@ -155,9 +199,7 @@ TEST(ElementCatalogue, EveryDataKindBuildsDrawsSavesAndLoads)
         covered << c.kind;
     EXPECT_EQ(covered, dataKinds);
 
-    for (const Case &c : all) {
-        SCOPED_TRACE(c.kind.toStdString());
-        ChartFixture f;
+    auto check = [&](const Case &c, auto &f, auto &back) {
         const size_t before = f.ax()->children().size();
         const ElementPtr el = c.build(f.ax());
         ASSERT_TRUE(el);
@@ -177,7 +219,6 @@ TEST(ElementCatalogue, EveryDataKindBuildsDrawsSavesAndLoads)
             file.commit();
         }
         h5::File file = h5::File::openRead(path);
-        ChartFixture back;
         const ElementPtr loaded = Artistobj::get(c.kind).make();
         loaded->load(back.ax(), file.root().openGroup("el"));
         EXPECT_EQ(loaded->artisttype(), c.kind);
@@ -185,6 +226,16 @@ TEST(ElementCatalogue, EveryDataKindBuildsDrawsSavesAndLoads)
         EXPECT_EQ(recordDifferences(loaded->plotparm(), el->plotparm()), QStringList{});
         EXPECT_EQ(loaded->artists().size(), el->artists().size());
         EXPECT_FALSE(back.fig->saveToBuffer({}).isEmpty());
+    };
+    for (const Case &c : all) {
+        SCOPED_TRACE(c.kind.toStdString());
+        if (c.threeD) {
+            Fixture3d f, back;
+            check(c, f, back);
+        } else {
+            ChartFixture f, back;
+            check(c, f, back);
+        }
     }
 }
 

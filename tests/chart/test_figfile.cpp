@@ -12,6 +12,7 @@
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "oracle.h"
+#include "plot/axes3d.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -271,4 +272,41 @@ TEST(ChartFigureFile, AFailedWriteLeavesTheOldFile)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), bytes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.tvnfig"});
+}
+
+TEST(ChartFigureFile, ThreeDimensionalAxesComeBackWithTheirView)
+{
+    QTemporaryDir dir;
+    auto fig = std::make_shared<plot::Figure>();
+    Chartsettings s(fig);
+    s.gs = fig->addGridspec(1, 1);
+    auto *ax = dynamic_cast<plot::Axes3D *>(fig->addSubplot(s.gs->cell(0, 0), "3d"));
+    ASSERT_NE(ax, nullptr);
+    s.addaxs(ax, "ax0", "3d", Dict{{"row", QVariantList{0, 0}}, {"col", QVariantList{0, 0}}});
+    ax->plot3D({0, 1, 2}, {1, 2, 3}, {5, 6, 9});
+    ax->viewInit(12, 75, 0);
+    ax->setXlim3d(-1, 4);
+    ax->setZlim(2, 11);
+    ax->setZlabel("depth");
+    s.get_axparm("ax0");
+    const QString path = dir.filePath("three.tvnfig");
+    writeFile(path, s);
+
+    auto fig2 = std::make_shared<plot::Figure>();
+    Chartsettings back(fig2);
+    h5::File file = h5::File::openRead(path);
+    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    EXPECT_EQ(back.axesItem("ax0").axtype, "3d");
+    auto *ax2 = dynamic_cast<plot::Axes3D *>(back.axesItem("ax0").ax);
+    ASSERT_NE(ax2, nullptr);
+    EXPECT_EQ(ax2->elev(), 12);
+    EXPECT_EQ(ax2->azim(), 75);
+    EXPECT_EQ(ax2->xlim3d(), (std::pair<double, double>{-1, 4}));
+    EXPECT_EQ(ax2->ylim3d(), ax->ylim3d());
+    EXPECT_EQ(ax2->zlim3d(), (std::pair<double, double>{2, 11}));
+    EXPECT_EQ(ax2->zlabel(), "depth");
+    // the picture window of the 2-D machinery is not what the record keeps
+    EXPECT_EQ(back.axesparm().value("ax0").value<Dict>().dict("xaxisparm").value("xlim").toList().value(0).toDouble(),
+              -1.0);
 }

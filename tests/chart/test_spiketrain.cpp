@@ -585,6 +585,7 @@ TEST(EventRaster, TheFactoryBuildsEv1AndTheThreeDimensionalOnesRefuse)
         std::function<ElementPtr()> call;
     };
     const Columns xyz = {{"x", {0, 1}}, {"y", {1, 2}}, {"z", {2, 3}}};
+    // the three-dimensional kinds draw on three-dimensional axes only
     const std::vector<ThreeD> refused = {
         {"scatter3d",
          [&] {
@@ -595,28 +596,26 @@ TEST(EventRaster, TheFactoryBuildsEv1AndTheThreeDimensionalOnesRefuse)
              return Artistobj::createline3d(xyz, g.ax(), {"X", "Y", "Z"}, {"", "", ""});
          }},
         {"surface3d", [&] { return Artistobj::createsurface(xyz, g.ax()); }},
-        {"wireframe3d", [&] { return Artistobj::createwireframe(xyz, nullptr); }},
-        {"surface3d",
+        {"wireframe3d",
          [&] {
-             return Artistobj::create("surface3d", {xyz, g.ax(), {}, {}, {}, {}});
+             return Artistobj::create("wireframe3d", {xyz, g.ax(), {}, {}, {}, {}});
          }},
     };
     for (const ThreeD &t : refused) {
         SCOPED_TRACE(t.kind);
         try {
             t.call();
-            ADD_FAILURE() << "a three-dimensional element was built";
+            ADD_FAILURE() << "a three-dimensional element was drawn on two-dimensional axes";
         } catch (const ValueError &e) {
             EXPECT_EQ(QString::fromUtf8(e.what()),
-                      QStringLiteral("'%1' elements are three-dimensional: three-dimensional charts are not "
-                                     "available yet")
-                          .arg(t.kind));
+                      QStringLiteral("a '%1' element needs three-dimensional axes to draw on").arg(t.kind));
         }
         EXPECT_TRUE(g.ax()->children().empty());
         EXPECT_TRUE(g.s.ax_artistlist("ax0").isEmpty());
-        // and no reader can make one
-        EXPECT_THROW(makeElement(t.kind), KeyError);
+        // a reader can make one to load
+        EXPECT_EQ(makeElement(t.kind)->artisttype(), t.kind);
     }
+    EXPECT_THROW(Artistobj::createwireframe(xyz, nullptr), ValueError);
 }
 
 TEST(EventRaster, AChartWithARasterSurvivesSaveAndReopen)
