@@ -203,21 +203,22 @@ void writeSheet(const h5::Group &root, const QString &prefix, const Sheetgrid &s
 std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
 {
     const QString where = group.path();
-    if (!group.isGroup(QStringLiteral("df")))
+    h5::Group dfGroup = group.findGroup(QStringLiteral("df"));
+    if (!dfGroup.valid())
         throw FormatError(QStringLiteral("%1 is not a stored sheet (no df)").arg(where));
-    h5::Group dfGroup = group.openGroup(QStringLiteral("df"));
     Frame df = fromStoreFrame(h5::readFrameGroup(dfGroup));
-    if (!h5::hasAttribute(dfGroup.id(), QStringLiteral("metadata")))
+    const std::optional<h5::PyValue> metaAttr = h5::findAttribute(dfGroup.id(), QStringLiteral("metadata"));
+    if (!metaAttr)
         throw FormatError(QStringLiteral("%1/df has no metadata").arg(where));
-    const QVariant meta = h5::toVariant(h5::readAttribute(dfGroup.id(), QStringLiteral("metadata")));
+    const QVariant meta = h5::toVariant(*metaAttr);
     if (!Dict::isDict(meta))
         throw FormatError(QStringLiteral("%1/df: metadata is not a dictionary").arg(where));
     // The header table is only a description of the columns: a missing or unreadable one costs
     // the sheet its names, labels and units, not the workbook.
     HeaderData info;
-    if (group.isGroup(QStringLiteral("dfinfo"))) {
+    if (const h5::Group infoGroup = group.findGroup(QStringLiteral("dfinfo")); infoGroup.valid()) {
         try {
-            info = HeaderData(fromStoreFrame(h5::readFrameGroup(group.openGroup(QStringLiteral("dfinfo")))));
+            info = HeaderData(fromStoreFrame(h5::readFrameGroup(infoGroup)));
         } catch (const Error &) {
         }
     }
@@ -227,9 +228,9 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
     auto sheet = std::make_shared<Sheetgrid>(SheetData(std::move(df)), info, meta.value<Dict>());
     if (!rows.isRange())
         sheet->data().setIndex(rows);
-    if (group.isGroup(QStringLiteral("fitdata"))) {
+    if (const h5::Group fitGroup = group.findGroup(QStringLiteral("fitdata")); fitGroup.valid()) {
         // Fit data comes back as its two-dimensional value array.
-        const Frame fit = fromStoreFrame(h5::readFrameGroup(group.openGroup(QStringLiteral("fitdata"))));
+        const Frame fit = fromStoreFrame(h5::readFrameGroup(fitGroup));
         const Array2D values = fit.toNumpy();
         std::vector<Column> cols;
         for (qsizetype c = 0; c < values.cols; ++c) {
@@ -248,8 +249,8 @@ std::shared_ptr<Sheetgrid> readSheet(const h5::Group &group)
 
 QStringList orderedNames(const h5::Group &g, const QString &attr)
 {
-    if (h5::hasAttribute(g.id(), attr)) {
-        const h5::PyValue v = h5::readAttribute(g.id(), attr);
+    if (const std::optional<h5::PyValue> listed = h5::findAttribute(g.id(), attr)) {
+        const h5::PyValue &v = *listed;
         if (v.kind() != h5::PyValue::Kind::List && v.kind() != h5::PyValue::Kind::Tuple)
             throw FormatError(QStringLiteral("%1: %2 is not a list of names").arg(g.path(), attr));
         QStringList names;
@@ -272,18 +273,20 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
     auto wb = std::make_shared<TvnTbModel>();
     // A log that is missing or unreadable costs only the log: one line, and the sheets are read.
     try {
-        if (!h5::hasAttribute(g.id(), QStringLiteral("tvnlog")))
+        const std::optional<h5::PyValue> logAttr = h5::findAttribute(g.id(), QStringLiteral("tvnlog"));
+        if (!logAttr)
             throw KeyError(QStringLiteral("%1 has no attribute 'tvnlog'").arg(g.path()));
-        const h5::PyValue log = h5::readAttribute(g.id(), QStringLiteral("tvnlog"));
+        const h5::PyValue &log = *logAttr;
         wb->tvnlog = log.isStr() ? log.toStr() : pyStr(h5::toVariant(log));
     } catch (const std::exception &e) {
         qCInfo(lcSheetgrid).noquote() << QString::fromUtf8(e.what());
     }
     for (const QString &name : orderedNames(g, QStringLiteral("sheetlist"))) {
-        if (!g.isGroup(name))
+        const h5::Group sheet = g.findGroup(name);
+        if (!sheet.valid())
             throw FormatError(QStringLiteral("%1: the sheet %2 is listed but not stored").arg(g.path(), pyRepr(name)));
         // A stored name is kept wherever the formats allow it.
-        wb->addStoredSheet(name, readSheet(g.openGroup(name)));
+        wb->addStoredSheet(name, readSheet(sheet));
     }
     return wb;
 }

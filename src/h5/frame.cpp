@@ -99,15 +99,15 @@ Axis readIndexNode(const Group &g, const QString &name)
 {
     Handle ds = g.openDataset(name);
     Axis idx;
-    const QString kind =
-        hasAttribute(ds, QStringLiteral("kind")) ? readAttribute(ds, QStringLiteral("kind")).toStr() : QString();
+    const std::optional<PyValue> kindAttr = findAttribute(ds, QStringLiteral("kind"));
+    const QString kind = kindAttr ? kindAttr->toStr() : QString();
     if (hasAttribute(ds, QStringLiteral("shape"))) {
         // An empty axis written as a placeholder array.
         idx.isInt = kind == QLatin1String("integer");
         return idx;
     }
-    const QString cls = nodeClass(ds);
-    if (cls == QLatin1String("VLARRAY") || elementClass(ds) == H5T_VLEN) {
+    const H5T_class_t ec = elementClass(ds);
+    if (ec == H5T_VLEN || nodeClass(ds) == QLatin1String("VLARRAY")) {
         const auto rows = readVLArrayRows(ds);
         if (rows.empty())
             return idx;
@@ -123,7 +123,7 @@ Axis readIndexNode(const Group &g, const QString &name)
                 QStringLiteral("the axis %1 holds labels other than text or integers").arg(g.childPath(name)));
         }
     }
-    if (kind == QLatin1String("string") || elementClass(ds) == H5T_STRING) {
+    if (kind == QLatin1String("string") || ec == H5T_STRING) {
         idx.isInt = false;
         for (const QByteArray &b : readFixedStrings(ds))
             idx.labels.push_back(QString::fromUtf8(b));
@@ -136,13 +136,13 @@ Axis readIndexNode(const Group &g, const QString &name)
                               .arg(g.childPath(name), kind == QLatin1String("timedelta64")
                                                           ? QStringLiteral("time-difference")
                                                           : QStringLiteral("zoned date")));
-    if (kind == QLatin1String("integer") || kind == QLatin1String("datetime64") || elementClass(ds) == H5T_INTEGER) {
+    if (kind == QLatin1String("integer") || kind == QLatin1String("datetime64") || ec == H5T_INTEGER) {
         idx.isInt = true;
         idx.datetime = kind == QLatin1String("datetime64");
         idx.ints = readInt64(ds);
         return idx;
     }
-    if (kind == QLatin1String("float") || elementClass(ds) == H5T_FLOAT) {
+    if (kind == QLatin1String("float") || ec == H5T_FLOAT) {
         idx.isInt = false;
         for (double d : readFloat64(ds))
             idx.labels.push_back(d);
@@ -187,11 +187,10 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, const Axi
 {
     const size_t items = itemLabels.size();
     Handle ds = g.openDataset(name);
-    const bool transposed =
-        hasAttribute(ds, QStringLiteral("transposed")) && readAttribute(ds, QStringLiteral("transposed")).toBool();
-    const QString valueType = hasAttribute(ds, QStringLiteral("value_type"))
-                                  ? readAttribute(ds, QStringLiteral("value_type")).toStr()
-                                  : QString();
+    const std::optional<PyValue> transposedAttr = findAttribute(ds, QStringLiteral("transposed"));
+    const bool transposed = transposedAttr && transposedAttr->toBool();
+    const std::optional<PyValue> valueTypeAttr = findAttribute(ds, QStringLiteral("value_type"));
+    const QString valueType = valueTypeAttr ? valueTypeAttr->toStr() : QString();
     std::vector<ColumnData> cols;
     if (hasAttribute(ds, QStringLiteral("shape"))) {
         if (rows != 0)
@@ -200,8 +199,8 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, const Axi
         cols.assign(items, emptyColumn(t));
         return cols;
     }
-    const QString cls = nodeClass(ds);
-    if (cls == QLatin1String("VLARRAY") || elementClass(ds) == H5T_VLEN) {
+    const H5T_class_t ec = elementClass(ds);
+    if (ec == H5T_VLEN || nodeClass(ds) == QLatin1String("VLARRAY")) {
         const auto pickles = readVLArrayRows(ds);
         if (pickles.empty())
             throw FormatError(QStringLiteral("the object block %1 is empty").arg(g.childPath(name)));
@@ -232,7 +231,6 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, const Axi
     const size_t r = transposed ? dims[0] : dims[1], k = transposed ? dims[1] : dims[0];
     if (r != rows || k != items)
         throw FormatError(QStringLiteral("the block %1 does not match the frame's shape").arg(g.childPath(name)));
-    const H5T_class_t ec = elementClass(ds);
     // Kinds a sheet column cannot hold are refused by name: read as plain integers or zoneless
     // dates they would change meaning without a word.
     const auto columnNames = [&] {
@@ -245,8 +243,8 @@ std::vector<ColumnData> readBlock(const Group &g, const QString &name, const Axi
     if (valueType.startsWith(QLatin1String("timedelta64")))
         throw FormatError(QStringLiteral("%1: %2 time differences (timedelta64), which a sheet column cannot hold")
                               .arg(g.path(), columnNames()));
-    if (hasAttribute(ds, QStringLiteral("tz"))) {
-        const PyValue tz = readAttribute(ds, QStringLiteral("tz"));
+    if (const std::optional<PyValue> tzAttr = findAttribute(ds, QStringLiteral("tz"))) {
+        const PyValue &tz = *tzAttr;
         throw FormatError(QStringLiteral("%1: %2 dates in the time zone %3; a sheet column holds dates without a zone")
                               .arg(g.path(), columnNames(), tz.isStr() ? tz.toStr() : tz.repr()));
     }
@@ -566,11 +564,9 @@ Group openKey(const Group &root, const QString &key)
 
 bool isFrameGroup(const Group &group)
 {
-    if (!hasAttribute(group.id(), QStringLiteral("pandas_type")))
-        return false;
     try {
-        const PyValue t = readAttribute(group.id(), QStringLiteral("pandas_type"));
-        return t.isStr() && t.toStr() == QLatin1String("frame");
+        const std::optional<PyValue> t = findAttribute(group.id(), QStringLiteral("pandas_type"));
+        return t && t->isStr() && t->toStr() == QLatin1String("frame");
     } catch (const Error &) {
         return false;
     }
@@ -648,7 +644,7 @@ FrameData readFrameGroup(const Group &g)
         throw FormatError(QStringLiteral("%1: bad block count").arg(g.path()));
     for (const QString &axis : {QStringLiteral("axis0"), QStringLiteral("axis1")}) {
         const QString var = axis + QStringLiteral("_variety");
-        if (hasAttribute(g.id(), var) && readAttribute(g.id(), var).toStr() != QLatin1String("regular"))
+        if (const std::optional<PyValue> v = findAttribute(g.id(), var); v && v->toStr() != QLatin1String("regular"))
             throw FormatError(QStringLiteral("%1: multi-level axes are not supported").arg(g.path()));
     }
     FrameData f;
@@ -687,8 +683,8 @@ FrameData readFrameGroup(const Group &g)
     for (size_t i = 0; i < filled.size(); ++i)
         if (!filled[i])
             throw FormatError(QStringLiteral("%1: no values for column %2").arg(g.path(), f.columns.at(i).repr()));
-    if (hasAttribute(g.id(), kCategoryAttr)) {
-        const PyValue cats = readAttribute(g.id(), kCategoryAttr);
+    if (const std::optional<PyValue> catsAttr = findAttribute(g.id(), kCategoryAttr)) {
+        const PyValue &cats = *catsAttr;
         for (const auto &kv : cats.dictItems()) {
             for (size_t i = 0; i < f.cols(); ++i) {
                 if (f.columns.at(i) != kv.first || f.data[i].dtype != DType::Object)

@@ -144,14 +144,41 @@ bool Group::isDataset(const QString &name) const
     return hasChild(name) && childType(m_h, name) == H5O_TYPE_DATASET;
 }
 
+// Opens the child `name` when it is an object of `type`; an invalid handle otherwise.
+static Handle openChildOf(hid_t loc, const QString &name, H5I_type_t type)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    const QByteArray n = name.toUtf8();
+    Handle h(H5Oopen(loc, n.constData(), H5P_DEFAULT));
+    if (!h.valid()) {
+        H5Eclear2(H5E_DEFAULT);
+        return {};
+    }
+    if (H5Iget_type(h) != type)
+        return {};
+    return h;
+}
+
+Group Group::findGroup(const QString &name) const
+{
+    Handle h = openChildOf(m_h, name, H5I_GROUP);
+    if (!h.valid())
+        return {};
+    return Group(std::move(h), childPath(name));
+}
+
+Handle Group::findDataset(const QString &name) const
+{
+    return openChildOf(m_h, name, H5I_DATASET);
+}
+
 Group Group::openGroup(const QString &name) const
 {
-    if (!isGroup(name))
+    Group g = findGroup(name);
+    if (!g.valid())
         throw KeyError(QStringLiteral("no group %1 in the file").arg(childPath(name)));
-    const QByteArray n = name.toUtf8();
-    return Group(Handle(checkId(H5Gopen2(m_h, n.constData(), H5P_DEFAULT),
-                                QStringLiteral("cannot open the group %1").arg(childPath(name)))),
-                 childPath(name));
+    return g;
 }
 
 Group Group::createGroup(const QString &name) const
@@ -175,11 +202,10 @@ void Group::removeChild(const QString &name) const
 
 Handle Group::openDataset(const QString &name) const
 {
-    if (!isDataset(name))
+    Handle h = findDataset(name);
+    if (!h.valid())
         throw KeyError(QStringLiteral("no array %1 in the file").arg(childPath(name)));
-    const QByteArray n = name.toUtf8();
-    return Handle(checkId(H5Dopen2(m_h, n.constData(), H5P_DEFAULT),
-                          QStringLiteral("cannot open the array %1").arg(childPath(name))));
+    return h;
 }
 
 // ---- File ----

@@ -64,6 +64,10 @@ public:
     bool isGroup(const QString &name) const;
     bool isDataset(const QString &name) const;
     Group openGroup(const QString &name) const;
+    // The child group or dataset when there is one of that kind, else an invalid Group/Handle:
+    // one lookup in place of a test and an open.
+    Group findGroup(const QString &name) const;
+    Handle findDataset(const QString &name) const;
     // Creates a plain HDF5 group that tracks the creation order of its links and attributes.
     Group createGroup(const QString &name) const;
     void removeChild(const QString &name) const;

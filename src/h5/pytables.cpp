@@ -151,12 +151,12 @@ void markLeaf(hid_t ds, const char *cls, const char *version, bool flavor)
         writeAsciiAttribute(ds, QStringLiteral("FLAVOR"), "numpy");
 }
 
-// Names a compression of `ds` this build cannot decode; HDF5 itself only says that the data
-// pipeline failed. The file's own name for the filter is used when it stores one.
-void checkFiltersAvailable(hid_t ds)
+// Names a compression in the creation properties `dcpl` of a dataset that this build cannot
+// decode; HDF5 itself only says that the data pipeline failed. The file's own name for the
+// filter is used when it stores one.
+void checkPlistFilters(hid_t dcpl)
 {
-    Handle dcpl(H5Dget_create_plist(ds));
-    if (!dcpl.valid())
+    if (dcpl < 0)
         return;
     static const std::pair<H5Z_filter_t, const char *> known[] = {
         {H5Z_FILTER_SZIP, "szip"}, {305, "lzo"},   {307, "bzip2"}, {32001, "blosc"}, {32004, "lz4"},
@@ -186,18 +186,28 @@ void checkFiltersAvailable(hid_t ds)
     }
 }
 
+void checkFiltersAvailable(hid_t ds)
+{
+    Handle dcpl(H5Dget_create_plist(ds));
+    checkPlistFilters(dcpl.id());
+}
+
 // Upper bound of the bytes a dataset can honestly expand to, from what the file stores.
 void checkReadable(hid_t ds, size_t bytes)
 {
-    checkFiltersAvailable(ds);
-    Handle file(H5Iget_file_id(ds));
-    hsize_t fileSize = 0;
-    if (file.valid())
-        H5Fget_filesize(file, &fileSize);
-    const hsize_t stored = H5Dget_storage_size(ds);
     Handle dcpl(H5Dget_create_plist(ds));
+    checkPlistFilters(dcpl.id());
     const bool filtered = dcpl.valid() && H5Pget_nfilters(dcpl) > 0;
-    const double limit = filtered ? double(stored) * 65536.0 + 64.0 * 1024 * 1024 : double(fileSize) + 1024;
+    double limit = 0;
+    if (filtered) {
+        limit = double(H5Dget_storage_size(ds)) * 65536.0 + 64.0 * 1024 * 1024;
+    } else {
+        Handle file(H5Iget_file_id(ds));
+        hsize_t fileSize = 0;
+        if (file.valid())
+            H5Fget_filesize(file, &fileSize);
+        limit = double(fileSize) + 1024;
+    }
     if (double(bytes) > limit)
         throw FormatError(QStringLiteral("the array announces %1 bytes, more than the file can hold").arg(bytes));
 }
@@ -254,11 +264,23 @@ bool hasAttribute(hid_t loc, const QString &name)
 
 PyValue readAttribute(hid_t loc, const QString &name, Admit admit)
 {
-    if (!hasAttribute(loc, name))
+    std::optional<PyValue> v = findAttribute(loc, name, admit);
+    if (!v)
         throw KeyError(QStringLiteral("no attribute '%1'").arg(name));
+    return std::move(*v);
+}
+
+std::optional<PyValue> findAttribute(hid_t loc, const QString &name, Admit admit)
+{
     const QByteArray n = name.toUtf8();
-    Handle a(
-        checkId(H5Aopen(loc, n.constData(), H5P_DEFAULT), QStringLiteral("cannot open the attribute %1").arg(name)));
+    Handle a(H5Aopen(loc, n.constData(), H5P_DEFAULT));
+    if (!a.valid()) {
+        // Only a failed open of an attribute that is there is an error.
+        H5Eclear2(H5E_DEFAULT);
+        if (!hasAttribute(loc, name))
+            return std::nullopt;
+        check(-1, QStringLiteral("cannot open the attribute %1").arg(name));
+    }
     Handle type(checkId(H5Aget_type(a), QStringLiteral("cannot read the attribute %1").arg(name)));
     Handle space(checkId(H5Aget_space(a), QStringLiteral("cannot read the attribute %1").arg(name)));
     const H5T_class_t cls = H5Tget_class(type);
@@ -392,11 +414,9 @@ void writeAsciiAttribute(hid_t loc, const QString &name, const QByteArray &text)
 
 QString nodeClass(hid_t loc)
 {
-    if (!hasAttribute(loc, QStringLiteral("CLASS")))
-        return {};
     try {
-        const PyValue v = readAttribute(loc, QStringLiteral("CLASS"));
-        return v.isStr() ? v.toStr() : QString();
+        const std::optional<PyValue> v = findAttribute(loc, QStringLiteral("CLASS"));
+        return v && v->isStr() ? v->toStr() : QString();
     } catch (const Error &) {
         return {};
     }
@@ -795,7 +815,6 @@ void readRows(hid_t ds, DType elem, const std::function<void(size_t, size_t, con
     const hsize_t block =
         std::min(rows, std::max<hsize_t>(chunk[0], chunk[0] * std::max<hsize_t>(1, (1 << 20) / (chunk[0] * rowBytes))));
     std::vector<char> buf(size_t(block) * rowBytes);
-    checkFiltersAvailable(ds);
     Handle fspace(H5Dget_space(ds));
     for (hsize_t r0 = 0; r0 < rows; r0 += block) {
         const hsize_t n = std::min(block, rows - r0);

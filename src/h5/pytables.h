@@ -5,6 +5,7 @@
 // (chunked, blosc-compressed), Array (contiguous) and VLArray of pickled objects.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QByteArray>
@@ -27,6 +28,9 @@ bool hasAttribute(hid_t loc, const QString &name);
 // the reconstructors of data frames) raises FormatError. With Admit::Frames a text that looks
 // pickled but does not decode raises FormatError too, in place of being returned as text.
 PyValue readAttribute(hid_t loc, const QString &name, Admit admit = Admit::Data);
+// The attribute read as readAttribute does, or nothing when the object has none of that name: one
+// lookup in place of a test and a read.
+std::optional<PyValue> findAttribute(hid_t loc, const QString &name, Admit admit = Admit::Data);
 // Writes (or replaces) an attribute as PyTables would store the Python value.
 void writeAttribute(hid_t loc, const QString &name, const PyValue &value);
 // An ASCII string attribute (PyTables' own CLASS/VERSION/TITLE on leaves).
