@@ -531,14 +531,22 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cutsignal(const QString &path
         filtered = dsp::filterOutput(data.size());
         predenoiseInto(data, prepareparm, filtered);
     }
+    // A Stop in a job ends the cut between its steps and between the events' files.
+    const auto stopIfCancelled = [] {
+        if (cancelRequested())
+            throw JobCancelled();
+    };
+    stopIfCancelled();
     const std::vector<CandidateGroup> groups = findCandidateGroups(
         filtered.empty() ? data : std::span<const double>(filtered), fluctuation, stepThrehold, is_up);
     filtered = {};
+    stopIfCancelled();
 
     std::vector<std::pair<std::int64_t, std::int64_t>> out;
     const double stop = n > 1 ? double(n - 1) / fs : 0.0;
     const double step = n > 1 ? stop / double(n - 1) : 0.0;
     for (size_t k = 0; k < groups.size(); ++k) {
+        stopIfCancelled();
         const std::int64_t s = groups[k].first, e = groups[k].last;
         if (!savesignal) {
             out.push_back({s, e});

@@ -66,6 +66,8 @@ void WorkerCutsignal::start()
         [parm = m_parm, cutter = m_cutter](JobContext &ctx) -> QVariant {
             try {
                 const auto [ok, events] = cutter(parm, ctx);
+                // A Stop that came while the cutter finished still means no result.
+                ctx.checkCancelled();
                 return QVariantList{ok, events, QString()};
             } catch (const JobCancelled &) {
                 throw;

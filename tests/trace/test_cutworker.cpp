@@ -3,10 +3,13 @@
 #include <atomic>
 #include <thread>
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "base/errors.h"
+#include "toolbox/eventfinder.h"
 #include "trace/cutworker.h"
 #include "trace/extractworker.h"
 
@@ -101,6 +104,47 @@ TEST(WorkerCutsignal, CancelEndsTheRunWithOneReport)
     EXPECT_FALSE(done[0][0].toBool());
     QTest::qWait(20);
     EXPECT_EQ(done.size(), 1);
+}
+
+TEST(WorkerCutsignal, AStopBeforeTheCutEndsItWithoutFilesOrSuccess)
+{
+    // Cutters that take no notice of the stop themselves: the cut's own loop and the worker's
+    // check after it end the run, so no event file is written and no success is reported.
+    QTemporaryDir dir;
+    std::vector<double> trace(4000, 100.0);
+    for (std::size_t i = 1000; i < 1200; ++i)
+        trace[i] = 20.0;
+    const struct {
+        const char *name;
+        SignalCutter cutter;
+    } cases[] = {
+        {"the cut itself",
+         [&](const CutParameters &, JobContext &ctx) {
+             while (!ctx.cancelRequested())
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             const auto events =
+                 toolbox::cutsignal(dir.path(), 0, trace, 70, 100, 30, 100000, false, toolbox::PrepareParm{}, true);
+             return std::pair<bool, QVariantList>(true, QVariantList{qlonglong(events.size())});
+         }},
+        {"a cutter that returns",
+         [](const CutParameters &, JobContext &ctx) {
+             while (!ctx.cancelRequested())
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             return std::pair<bool, QVariantList>(true, QVariantList{1});
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QVariantMap prepare;
+        WorkerCutsignal worker(parmZip(prepare), c.cutter);
+        QSignalSpy done(&worker, &WorkerCutsignal::_triger);
+        worker.start();
+        worker.cancel();
+        ASSERT_TRUE(done.wait(5000));
+        EXPECT_FALSE(done[0][0].toBool());
+        EXPECT_NE(done[0][2].toString(), "Success");
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
 }
 
 TEST(WorkerCutsignal, BadParametersFailConstruction)
