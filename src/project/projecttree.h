@@ -116,8 +116,10 @@ public:
     QStringList loaddatafolder(const QString &fileobj);
     void loadsampdataitem(const h5::Group &root, const QString &key);
     void loadspedataitem(const h5::Group &root, const QString &key);
-    // Keeps item `name` of `root`, of a kind this build cannot show, in the current folder.
-    void keepItem(const h5::Group &root, const QString &name, const QString &tvntype);
+    // Keeps item `name` of `root`, of a kind this build cannot show, under `kind` ("Data" or
+    // "Figure") of the current folder.
+    void keepItem(const h5::Group &root, const QString &name, const QString &tvntype,
+                  const QString &kind = QStringLiteral("Data"));
     // The workbook folder file (.tvntbz) and its reader into the current folder; the reader
     // returns one line per workbook it had to skip.
     QString saveonetablefolder(const QString &fileobj, const QString &rootitem);

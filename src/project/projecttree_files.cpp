@@ -291,7 +291,7 @@ void Projecttree::loadspedataitem(const h5::Group &root, const QString &key)
     addDataItem(cam, key);
 }
 
-void Projecttree::keepItem(const h5::Group &root, const QString &name, const QString &tvntype)
+void Projecttree::keepItem(const h5::Group &root, const QString &name, const QString &tvntype, const QString &kind)
 {
     if (!m_currentRoot)
         throw KeyError(QStringLiteral("None"));
@@ -306,7 +306,6 @@ void Projecttree::keepItem(const h5::Group &root, const QString &name, const QSt
     h5::check(H5Ocopy(root.id(), name.toUtf8().constData(), *store, "item", H5P_DEFAULT, H5P_DEFAULT),
               QStringLiteral("cannot keep the item '%1'").arg(name));
     QList<KeptItem> &kept = m_kept[*m_currentRoot];
-    const QString kind = QStringLiteral("Data");
     // A name the folder already holds would clash on the next save.
     QString chosen = name;
     const ProjectKind &node = project.at(*m_currentRoot).at(kind);
@@ -427,6 +426,15 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
                 root.removeChild(name);
             failures << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what()));
         }
+    }
+    // Figures of kinds this build cannot show go back as they were read.
+    for (const KeptItem &k : m_kept.value(rootitem)) {
+        if (k.kind != QLatin1String("Figure"))
+            continue;
+        checkGroupName(k.name, QStringLiteral("figure"));
+        h5::check(H5Ocopy(*k.store, "item", root.id(), k.name.toUtf8().constData(), H5P_DEFAULT, H5P_DEFAULT),
+                  QStringLiteral("cannot write the kept figure '%1'").arg(k.name));
+        written << k.name;
     }
     h5::writeAttribute(root.id(), QStringLiteral("figurelist"), h5::fromStringList(written));
     store.commit();

@@ -64,7 +64,14 @@ void Tarvena::readFigureStore(h5::File &store, bool folder, QStringList &failure
     for (const QString &name : figureNames(root, folder)) {
         bool restored = false;
         try {
-            restored = loadprojectFigv2(store, root.openGroup(name));
+            const h5::Group group = root.openGroup(name);
+            // A figure of a kind this build has no chart for is kept as stored and saved back.
+            const std::optional<h5::PyValue> figtype = h5::findAttribute(group.id(), QStringLiteral("figtype"));
+            if (figtype && figtype->isStr() && !windows.figattrsnew.contains(figtype->toStr())) {
+                projecttree->keepItem(root, name, figtype->toStr(), QStringLiteral("Figure"));
+                continue;
+            }
+            restored = loadprojectFigv2(store, group);
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
@@ -97,6 +104,12 @@ void Tarvena::importFigureFile(const QStringList &paths, bool folder)
         const QStringList failures = folder ? importtvnfigfolderPath(paths.value(0)) : importTVNfigPaths(paths);
         if (!failures.isEmpty())
             statusbar->showMessage(translate("Tarvena", "Some figures could not be restored"));
+        if (const QStringList unshown = projecttree->takeUnshown(); !unshown.isEmpty())
+            dialogs().information(this, translate("Tarvena", "Notice"),
+                                  translate("Tarvena", "These items cannot be shown by this version; they are kept "
+                                                       "and saved with the project:") +
+                                      QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
+                                  QMessageBox::Ok);
     } catch (const std::exception &e) {
         dialogs().information(this, translate("Tarvena", "Notice"), QString::fromUtf8(e.what()), QMessageBox::Ok);
     }

@@ -678,7 +678,11 @@ TEST(Tarvena, FigureStoresRestoreChartsAndSkipUnknownKinds)
                {"c", "FakeLine", Dict{}, 3.0},
                {"d", "FakeLine", Dict{{"itemname", "broken"}}, -1.0}});
     const QStringList failures = win.w.importtvnfigfolderPath(path);
-    EXPECT_EQ(failures.size(), 2);  // the unknown kind and the failing chart
+    EXPECT_EQ(failures.size(), 1);  // the failing chart; the unknown kind is kept, not shown
+    ASSERT_EQ(win.w.projecttree->keptItems("Folder1").size(), 1);
+    EXPECT_EQ(win.w.projecttree->keptItems("Folder1")[0].kind, "Figure");
+    EXPECT_EQ(win.w.projecttree->keptItems("Folder1")[0].name, "b");
+    EXPECT_EQ(win.w.projecttree->takeUnshown(), QStringList{"Folder1/Figure/b (NoSuchKind)"});
     const auto &figures = win.w.projecttree->project.at("Folder1").at("Figure");
     ASSERT_EQ(figures.keys(), QList<QString>({"first", "newfig"}));
     auto *first = dynamic_cast<FakeChart *>(figures.at("first").figure()->window());
@@ -756,8 +760,8 @@ TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
     EXPECT_TRUE(other.w.project.isnamed);
     EXPECT_FALSE(other.w.project.unsaved);
 
-    // Without the chart kind the figure cannot come back: the rest loads, but the project is not
-    // counted as saved, so a save cannot silently drop the figure from the file.
+    // Without the chart kind the figure cannot be shown: it is kept as stored, the load says so,
+    // and a save writes it back, so that a build with the kind shows it again.
     Window third;
     tvn::shell::WindowKinds kinds;
     kinds.sheet = [](QWidget *parent) { return new FakeSheet(parent); };
@@ -765,19 +769,16 @@ TEST(Tarvena, ProjectsWithFiguresAndPartialLoads)
     third.w.loadproject(QVariant(path));
     EXPECT_TRUE(third.w.projecttree->getitem({"Folder1", "Table", "Table1"}).workbook());
     EXPECT_TRUE(third.w.projecttree->project.at("Folder1").at("Figure").isEmpty());
-    EXPECT_FALSE(third.w.project.isnamed);
-    EXPECT_TRUE(third.w.project.unsaved);
-    EXPECT_EQ(third.w.windowTitle(), "Tarvena    p.tvn*");
-    third.dialogs->saveAnswer.clear();  // a cancelled save dialog: nothing is written
-    const QByteArray before = [&] {
-        QFile f(path);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }();
-    third.w.saveproject();
-    QFile after(path);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), before);
+    ASSERT_EQ(third.w.projecttree->keptItems("Folder1").size(), 1);
+    EXPECT_EQ(third.dialogs->shown.last(), "Notice");
+    const QString resaved = dir.filePath("resaved.tvn");
+    ASSERT_TRUE(third.w.projecttree->saveproject(resaved).first);
+    Window fourth;
+    fourth.w.loadproject(QVariant(resaved));
+    const auto &back = fourth.w.projecttree->project.at("Folder1").at("Figure");
+    ASSERT_TRUE(back.contains("chart"));
+    EXPECT_EQ(dynamic_cast<FakeChart *>(back.at("chart").figure()->window())->payload, 7.0);
+    EXPECT_TRUE(fourth.w.projecttree->keptItems("Folder1").isEmpty());
 }
 
 TEST(Tarvena, CameraDataOpensOneViewAndClosesCleanly)
