@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include "base/errors.h"
+#include "base/memorylimit.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -283,6 +284,11 @@ RawRecording Abf_io::read() const
     }
     RawRecording rec;
     const std::uint8_t *base = fb.data() + l.dataStart;
+    // Every channel of every sweep becomes float32 samples: checked before the first is allocated.
+    std::size_t samples = 0;
+    for (const auto &sweep : sweeps)
+        samples += std::size_t(sweep.second / nch) * std::size_t(nch);
+    requireMemory(samples * sizeof(float), QStringLiteral("'%1': the recording's samples").arg(m_filename));
     for (std::size_t s = 0; s < sweeps.size(); ++s) {
         RawSweep sweep{QStringLiteral("sweep%1").arg(s), {}};
         const qint64 len = sweeps[s].second / nch;

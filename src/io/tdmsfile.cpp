@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include "base/errors.h"
+#include "base/memorylimit.h"
 #include "io/binaryfile.h"
 
 namespace tvn::io {
@@ -533,6 +534,13 @@ private:
 
     TdmsFile finish()
     {
+        // The channels' arrays together, checked before the first is allocated.
+        std::size_t need = 0;
+        for (std::size_t k = 0; k < data.size(); ++k)
+            if (data[k].type != tdsTypeString)
+                need += std::size_t(data[k].total) *
+                        std::size_t(dtypeSize(arrayType(data[k].type ? data[k].type : tdsTypeDoubleFloat)));
+        requireMemory(need, what + QStringLiteral(": the channels' values"));
         for (std::size_t k = 0; k < data.size(); ++k) {
             const ChannelData &cd = data[k];
             TdmsChannel &ch = file.groups[dataOf[k].first].channels[dataOf[k].second];
