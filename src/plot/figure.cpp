@@ -22,6 +22,7 @@
 #include "plot/axes3d.h"
 #include "plot/legend.h"
 #include "plot/pngwrite.h"
+#include "plot/polar.h"
 #include "plot/rcparams.h"
 
 namespace tvn::plot {
@@ -182,6 +183,8 @@ std::shared_ptr<Axes> makeAxes(Figure *fig, const Bbox &box, const QString &proj
         return std::make_shared<Axes>(fig, box);
     if (projection == "3d")
         return std::make_shared<Axes3D>(fig, box);
+    if (projection == "polar")
+        return std::make_shared<PolarAxes>(fig, box);
     throw ValueError(QStringLiteral("Unknown projection '%1'").arg(projection));
 }
 
@@ -189,7 +192,7 @@ std::shared_ptr<Axes> makeAxes(Figure *fig, const Bbox &box, const QString &proj
 
 QStringList Figure::projections()
 {
-    return {QStringLiteral("rectilinear"), QStringLiteral("3d")};
+    return {QStringLiteral("rectilinear"), QStringLiteral("3d"), QStringLiteral("polar")};
 }
 
 Axes *Figure::addSubplot(int nrows, int ncols, int index, const QString &projection)
