@@ -1,7 +1,7 @@
 // 3-D benchmarks to PNG beside the reference library: a surface of a 1000 x 1000 grid (sampled
-// to 50 x 50 as both do by default, and to 200 x 200), a 3-D scatter of 10^6 points, and one
-// frame of a surface while it turns (the view changed, the figure drawn again). TVN_BENCH_SCALE
-// bounds the sizes.
+// to 50 x 50 as both do by default, and to 200 x 200), a 3-D scatter of 10^6 points (as a
+// collection, and as the marker line the "Scatter 3D" chart draws), and one frame of a surface
+// while it turns (the view changed, the figure drawn again). TVN_BENCH_SCALE bounds the sizes.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -55,42 +55,50 @@ const Grid &cloud()
     return c;
 }
 
-const tvn::bench::Peer
-    kPeer({"matplotlib", "numpy", "mpl_toolkits.mplot3d"},
-          QStringLiteral("import io, numpy as np\n"
-                         "import matplotlib\n"
-                         "matplotlib.use('Agg')\n"
-                         "import matplotlib.pyplot as plt\n"
-                         "m = %1\n"
-                         "r, k = np.mgrid[0:m, 0:m].astype(float)\n"
-                         "z = np.sin(k / 90.0) * np.cos(r / 70.0) + k / m\n"
-                         "i = np.arange(%2)\n"
-                         "cx = np.sin(i * 0.37) + 0.3 * np.cos(i * 0.0013)\n"
-                         "cy = np.cos(i * 0.21) * (1 + 0.5 * np.sin(i * 0.05))\n"
-                         "cz = np.sin(i * 0.011)\n"
-                         "def save(fig):\n"
-                         "    fig.savefig(io.BytesIO(), format='png')\n"
-                         "    plt.close(fig)\n"
-                         "def surface(count):\n"
-                         "    fig = plt.figure()\n"
-                         "    ax = fig.add_subplot(projection='3d')\n"
-                         "    ax.plot_surface(k, r, z, cmap='viridis', rcount=count, ccount=count)\n"
-                         "    save(fig)\n"
-                         "def scatter():\n"
-                         "    fig = plt.figure()\n"
-                         "    ax = fig.add_subplot(projection='3d')\n"
-                         "    ax.scatter(cx, cy, cz, s=1)\n"
-                         "    save(fig)\n"
-                         "fig = plt.figure()\n"
-                         "tax = fig.add_subplot(projection='3d')\n"
-                         "tax.plot_surface(k, r, z, cmap='viridis', rcount=200, ccount=200)\n"
-                         "fig.canvas.draw()\n"
-                         "def turn():\n"
-                         "    tax.view_init(30, tax.azim + 5)\n"
-                         "    fig.canvas.draw()\n")
-              .arg(kSide)
-              .arg(kPoints),
-          {{"surface50", "surface(50)"}, {"surface200", "surface(200)"}, {"scatter", "scatter()"}, {"turn", "turn()"}});
+const tvn::bench::Peer kPeer({"matplotlib", "numpy", "mpl_toolkits.mplot3d"},
+                             QStringLiteral("import io, numpy as np\n"
+                                            "import matplotlib\n"
+                                            "matplotlib.use('Agg')\n"
+                                            "import matplotlib.pyplot as plt\n"
+                                            "m = %1\n"
+                                            "r, k = np.mgrid[0:m, 0:m].astype(float)\n"
+                                            "z = np.sin(k / 90.0) * np.cos(r / 70.0) + k / m\n"
+                                            "i = np.arange(%2)\n"
+                                            "cx = np.sin(i * 0.37) + 0.3 * np.cos(i * 0.0013)\n"
+                                            "cy = np.cos(i * 0.21) * (1 + 0.5 * np.sin(i * 0.05))\n"
+                                            "cz = np.sin(i * 0.011)\n"
+                                            "def save(fig):\n"
+                                            "    fig.savefig(io.BytesIO(), format='png')\n"
+                                            "    plt.close(fig)\n"
+                                            "def surface(count):\n"
+                                            "    fig = plt.figure()\n"
+                                            "    ax = fig.add_subplot(projection='3d')\n"
+                                            "    ax.plot_surface(k, r, z, cmap='viridis', rcount=count, ccount=count)\n"
+                                            "    save(fig)\n"
+                                            "def scatter():\n"
+                                            "    fig = plt.figure()\n"
+                                            "    ax = fig.add_subplot(projection='3d')\n"
+                                            "    ax.scatter(cx, cy, cz, s=1)\n"
+                                            "    save(fig)\n"
+                                            "def dots():\n"
+                                            "    fig = plt.figure()\n"
+                                            "    ax = fig.add_subplot(projection='3d')\n"
+                                            "    ax.plot(cx, cy, cz, marker='.', linestyle='none')\n"
+                                            "    save(fig)\n"
+                                            "fig = plt.figure()\n"
+                                            "tax = fig.add_subplot(projection='3d')\n"
+                                            "tax.plot_surface(k, r, z, cmap='viridis', rcount=200, ccount=200)\n"
+                                            "fig.canvas.draw()\n"
+                                            "def turn():\n"
+                                            "    tax.view_init(30, tax.azim + 5)\n"
+                                            "    fig.canvas.draw()\n")
+                                 .arg(kSide)
+                                 .arg(kPoints),
+                             {{"surface50", "surface(50)"},
+                              {"surface200", "surface(200)"},
+                              {"scatter", "scatter()"},
+                              {"dots", "dots()"},
+                              {"turn", "turn()"}});
 
 void save(Figure &fig)
 {
@@ -139,6 +147,19 @@ void BM_Scatter3d(benchmark::State &state)
     kPeer.report(state, "scatter");
 }
 
+// The marker cloud the "Scatter 3D" chart draws: one line of unconnected markers.
+void BM_Dots3d(benchmark::State &state)
+{
+    const Grid &c = cloud();
+    for (auto _ : state) {
+        Figure fig;
+        auto *ax = dynamic_cast<Axes3D *>(fig.addSubplot(1, 1, 1, "3d"));
+        ax->plot3D(c.x, c.y, c.z, QStringLiteral("."));
+        save(fig);
+    }
+    kPeer.report(state, "dots");
+}
+
 void BM_TurnFrame(benchmark::State &state)
 {
     const Grid &g = grid();
@@ -159,6 +180,7 @@ void BM_TurnFrame(benchmark::State &state)
 TVN_PEER_BENCHMARK(BM_Surface50);
 TVN_PEER_BENCHMARK(BM_Surface200);
 TVN_PEER_BENCHMARK(BM_Scatter3d);
+TVN_PEER_BENCHMARK(BM_Dots3d);
 TVN_PEER_BENCHMARK(BM_TurnFrame);
 
 }  // namespace
