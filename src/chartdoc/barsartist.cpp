@@ -7,6 +7,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "chartdoc/dataelement.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -14,10 +15,6 @@
 #include "plot/ticker.h"
 
 namespace tvn::chart {
-
-namespace {
-
-}  // namespace
 
 BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked, bool isseq)
 {
@@ -54,21 +51,12 @@ BarLayout preparedata(const std::vector<double> &x, size_t series, bool stacked,
 
 Dict Barsartist::initparm()
 {
-    Dict font;
-    font.insert("family", "Times New Roman");
-    font.insert("style", "normal");
-    font.insert("weight", "normal");
-    font.insert("size", 10);
-    Dict label;
-    label.insert("exist", false);
-    label.insert("fontdict", font.toVariant());
-    label.insert("label_type", "center");
-    label.insert("padding", 0);
-    label.insert("color", "#000000ff");
-    label.insert("fmt", "%g");
+    namespace k = recordkeys;
+    Dict label = k::defaults(k::barLabel);
+    label.insert(k::fontdict, k::defaults(k::barLabelFont).toVariant());
     Dict entry;
-    entry.insert("barparm", Dict().toVariant());
-    entry.insert("barlabelparm", label.toVariant());
+    entry.insert(k::barparm, Dict().toVariant());
+    entry.insert(k::barlabelparm, label.toVariant());
     return entry;
 }
 
@@ -122,6 +110,7 @@ void Barsartist::draw()
 
 Dict Barsartist::readRecord() const
 {
+    namespace k = recordkeys;
     Dict out;
     for (size_t j = 0; j < m_bars.size(); ++j) {
         const plot::BarContainer &c = *m_bars[j];
@@ -129,16 +118,15 @@ Dict Barsartist::readRecord() const
             throw ValueError(QStringLiteral("bar set %1 holds no bars").arg(j));
         const plot::Rectangle &r = *c.patches().front();
         Dict bar;
-        bar.insert("label", c.label());
-        bar.insert("linewidth", r.get("linewidth"));
-        bar.insert("linestyle", r.get("linestyle"));
-        bar.insert("fccolor", hexAlpha(r.get("facecolor")));
-        bar.insert("egcolor", hexAlpha(r.get("edgecolor")));
-        bar.insert("hatch", r.get("hatch"));
-        bar.insert("fill", r.get("fill"));
-        bar.insert("width", c.orientation() == QLatin1String("vertical") ? r.width() : r.height());
+        bar.insert(k::label, c.label());
+        for (const k::KeyProperty &p : k::barLook) {
+            const QVariant v = r.get(QLatin1String(p.property));
+            const bool colour = QLatin1String(p.property).endsWith(QLatin1String("color"));
+            bar.insert(QString::fromLatin1(p.key), colour ? QVariant(hexAlpha(v)) : v);
+        }
+        bar.insert(k::width, c.orientation() == QLatin1String("vertical") ? r.width() : r.height());
         Dict entry = initparm();
-        entry.insert("barparm", bar.toVariant());
+        entry.insert(k::barparm, bar.toVariant());
         if (const plot::ErrorbarContainerPtr &e = c.errorbar()) {
             if (e->caplines().empty() || e->barlinecols().empty())
                 throw ValueError(QStringLiteral("the error bars of bar set %1 have no caps or lines").arg(j));
@@ -148,20 +136,17 @@ Dict Barsartist::readRecord() const
                 color.toList().first().typeId() == QMetaType::QVariantList)
                 color = color.toList().first();
             Dict errline;
-            errline.insert("linewidth", lines.get("linewidth"));
-            errline.insert("linestyle", "-");
-            errline.insert("linecolor", hexAlpha(color));
+            errline.insert(k::linewidth, lines.get("linewidth"));
+            errline.insert(k::linestyle, "-");
+            errline.insert(k::linecolor, hexAlpha(color));
             const plot::Line2D &cap = *e->caplines().front();
             Dict marker;
-            for (const char *key :
-                 {"markerstyle", "markersize", "markeredgewidth", "markeredgecolor", "markerfacecolor", "fillstyle"})
-                marker.insert(key,
-                              cap.get(QLatin1String(key) == QLatin1String("markerstyle") ? QStringLiteral("marker")
-                                                                                         : QString::fromLatin1(key)));
+            for (const k::KeyProperty &p : k::marker)
+                marker.insert(QString::fromLatin1(p.key), cap.get(QLatin1String(p.property)));
             Dict err;
-            err.insert("errorline", errline.toVariant());
-            err.insert("errormarker", marker.toVariant());
-            entry.insert("errorparm", err.toVariant());
+            err.insert(k::errorline, errline.toVariant());
+            err.insert(k::errormarker, marker.toVariant());
+            entry.insert(k::errorparm, err.toVariant());
         }
         out.insert(QStringLiteral("rect%1").arg(j), entry.toVariant());
     }
@@ -202,6 +187,7 @@ void Barsartist::applyRecord(const Dict &parm)
         plot::BarLabelOptions label;
         std::optional<Dict> lineprops, capprops;
     };
+    namespace k = recordkeys;
     std::vector<Step> steps;
     for (auto it = parm.begin(); it != parm.end(); ++it) {
         bool ok = false;
@@ -213,48 +199,43 @@ void Barsartist::applyRecord(const Dict &parm)
         if (!entry)
             throw TypeError(QStringLiteral("'%1' must be a record, not None").arg(it.key()));
         Step s{j, {}, 0, false, {}, {}, {}};
-        const Dict bar = requiredRecord(*entry, "barparm");
-        s.props.insert("linestyle", requiredValue(bar, "linestyle"));
-        s.props.insert("linewidth", requireNumber(requiredValue(bar, "linewidth"), "linewidth"));
-        s.props.insert("facecolor", requiredValue(bar, "fccolor"));
-        s.props.insert("edgecolor", requiredValue(bar, "egcolor"));
-        s.props.insert("hatch", requiredValue(bar, "hatch"));
-        s.props.insert("fill", requiredValue(bar, "fill"));
-        s.width = requireNumber(requiredValue(bar, "width"), "width");
+        const Dict bar = requiredRecord(*entry, k::barparm);
+        for (const k::KeyProperty &p : k::barLook)
+            s.props.insert(QString::fromLatin1(p.property), requiredValue(bar, p.key));
+        s.props.insert(k::linewidth, requireNumber(s.props.value(k::linewidth), k::linewidth));
+        s.width = requireNumber(requiredValue(bar, k::width), k::width);
         if (!std::isfinite(s.width) || s.width < 0)
             throw ValueError(QStringLiteral("bar width must be a finite number >= 0, not %1").arg(s.width));
         plot::Rectangle scratch(QPointF(0, 0), 1, 1);
         scratch.set(s.props);
-        const Dict lab = requiredRecord(*entry, "barlabelparm");
-        s.labels = requiredValue(lab, "exist").toBool();
+        const Dict lab = requiredRecord(*entry, k::barlabelparm);
+        s.labels = requiredValue(lab, k::exist).toBool();
         if (s.labels) {
-            const Dict font = requiredRecord(lab, "fontdict");
-            for (const char *dup : {"label_type", "padding", "color", "fmt"})
+            const Dict font = requiredRecord(lab, k::fontdict);
+            for (const char *dup : {k::labelType, k::padding, k::color, k::fmt})
                 if (font.contains(QLatin1String(dup)))
                     throw TypeError(QStringLiteral("bar_label() got multiple values for keyword argument '%1'")
                                         .arg(QLatin1String(dup)));
             s.label.props = font;
-            s.label.props.insert("color", requiredValue(lab, "color"));
-            s.label.labelType = readText(lab, "label_type");
-            s.label.padding = readNumber(lab, "padding");
-            s.label.fmt = readText(lab, "fmt");
+            s.label.props.insert(k::color, requiredValue(lab, k::color));
+            s.label.labelType = readText(lab, k::labelType);
+            s.label.padding = readNumber(lab, k::padding);
+            s.label.fmt = readText(lab, k::fmt);
             if (s.label.labelType != QLatin1String("center") && s.label.labelType != QLatin1String("edge"))
                 throw ValueError(
                     QStringLiteral("label_type must be 'edge' or 'center', not '%1'").arg(s.label.labelType));
-            plot::toRgba(s.label.props.value("color"));
+            plot::toRgba(s.label.props.value(k::color));
         }
         if (m_bars[j]->errorbar()) {
-            const Dict err = requiredRecord(*entry, "errorparm");
-            const Dict line = requiredRecord(err, "errorline");
-            const Dict marker = requiredRecord(err, "errormarker");
+            const Dict err = requiredRecord(*entry, k::errorparm);
+            const Dict line = requiredRecord(err, k::errorline);
+            const Dict marker = requiredRecord(err, k::errormarker);
             Dict lp;
-            lp.insert("linewidth", requiredValue(line, "linewidth"));
-            lp.insert("linestyle", requiredValue(line, "linestyle"));
-            lp.insert("color", requiredValue(line, "linecolor"));
+            for (const k::KeyProperty &p : k::stroke)
+                lp.insert(QString::fromLatin1(p.property), requiredValue(line, p.key));
             Dict cp;
-            cp.insert("marker", requiredValue(marker, "markerstyle"));
-            for (const char *key : {"markersize", "markeredgewidth", "markeredgecolor", "markerfacecolor", "fillstyle"})
-                cp.insert(key, requiredValue(marker, key));
+            for (const k::KeyProperty &p : k::marker)
+                cp.insert(QString::fromLatin1(p.property), requiredValue(marker, p.key));
             const double size = requireNumber(cp.value("markersize"), "markersize");
             if (!std::isfinite(size) || size < 0 || size > 1000)
                 throw ValueError(QStringLiteral("markersize must lie in [0, 1000], not %1").arg(size));

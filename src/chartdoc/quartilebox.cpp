@@ -1,11 +1,13 @@
 #include "chartdoc/quartilebox.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QDebug>
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -64,19 +66,15 @@ void QuartileboxPatch::setStartDialog(StartPrompter dialog)
 
 Dict QuartileboxPatch::cancelledStart()
 {
-    Dict d;
-    d.insert("notch", true);
-    d.insert("showmeans", true);
-    d.insert("vert", true);
-    return d;
+    return recordkeys::defaults(recordkeys::boxStart);
 }
 
 Dict checkedBoxStart(const Dict &initparm)
 {
     Dict out;
     for (auto it = initparm.begin(); it != initparm.end(); ++it) {
-        if (it.key() != QLatin1String("notch") && it.key() != QLatin1String("showmeans") &&
-            it.key() != QLatin1String("vert"))
+        if (std::none_of(recordkeys::boxStart.begin(), recordkeys::boxStart.end(),
+                         [&](const recordkeys::KeyDefault &k) { return it.key() == QLatin1String(k.key); }))
             throw TypeError(QStringLiteral("boxplot() got an unexpected keyword argument '%1'").arg(it.key()));
         if (pyKind(it.value()) != PyKind::Bool)
             throw TypeError(
@@ -119,9 +117,10 @@ void QuartileboxPatch::draw()
     plot::BoxplotOptions o;
     o.patchArtist = true;
     o.labels = m_longnames;
-    o.notch = m_options.value("notch", false).toBool();
-    o.showmeans = m_options.value("showmeans", false).toBool();
-    o.vert = m_options.value("vert", true).toBool();
+    // a start answer may leave keys out: no notch, no means, upright
+    o.notch = m_options.value(recordkeys::notch, false).toBool();
+    o.showmeans = m_options.value(recordkeys::showmeans, false).toBool();
+    o.vert = m_options.value(recordkeys::vert, true).toBool();
     m_box = m_ax->boxplot(values, o);
     for (const auto &b : m_box.boxes)
         own(b);
@@ -132,46 +131,48 @@ void QuartileboxPatch::draw()
 
 void QuartileboxPatch::dressAxes()
 {
-    const bool vert = m_options.value("vert", true).toBool();
+    const bool vert = m_options.value(recordkeys::vert, true).toBool();
     (vert ? m_ax->setXlabel("Items") : m_ax->setYlabel("Items"));
     (vert ? m_ax->setYlabel("Values") : m_ax->setXlabel("Values"));
 }
 
 Dict QuartileboxPatch::readRecord() const
 {
+    namespace k = recordkeys;
     if (m_box.boxes.empty())
         throw ValueError(QStringLiteral("a box plot without boxes has no record"));
     Dict box;
-    box.insert("linewidth", m_box.boxes.front()->get("linewidth"));
+    box.insert(k::linewidth, m_box.boxes.front()->get("linewidth"));
     QVariantList fc;
     for (const auto &b : m_box.boxes)
         fc << hexAlpha(b->get("facecolor"));
-    box.insert("fc", fc);
-    box.insert("ec", hexAlpha(m_box.boxes.front()->get("edgecolor")));
+    box.insert(k::shortFace, fc);
+    box.insert(k::shortEdge, hexAlpha(m_box.boxes.front()->get("edgecolor")));
     Dict out;
-    out.insert("box", box.toVariant());
+    out.insert(k::boxGroup, box.toVariant());
     if (!m_box.caps.empty()) {
         Dict caps;
-        caps.insert("linewidth", m_box.caps.front()->get("linewidth"));
-        caps.insert("lc", hexAlpha(m_box.caps.front()->get("color")));
-        out.insert("caps", caps.toVariant());
+        caps.insert(k::linewidth, m_box.caps.front()->get("linewidth"));
+        caps.insert(k::shortLineColor, hexAlpha(m_box.caps.front()->get("color")));
+        out.insert(k::capsGroup, caps.toVariant());
     }
     if (!m_box.means.empty()) {
         const plot::Line2D &m = *m_box.means.front();
         Dict means;
-        means.insert("marker", m.get("marker"));
-        means.insert("markersize", m.get("markersize"));
-        means.insert("ec", hexAlpha(m.get("markeredgecolor")));
-        means.insert("fc", hexAlpha(m.get("markerfacecolor")));
-        means.insert("ew", m.get("markeredgewidth"));
-        out.insert("means", means.toVariant());
+        means.insert(k::markerOf, m.get("marker"));
+        means.insert(k::markersize, m.get("markersize"));
+        means.insert(k::shortEdge, hexAlpha(m.get("markeredgecolor")));
+        means.insert(k::shortFace, hexAlpha(m.get("markerfacecolor")));
+        means.insert(k::shortEdgeWidth, m.get("markeredgewidth"));
+        out.insert(k::meansGroup, means.toVariant());
     }
-    for (const auto &[key, list] : {std::pair{"medians", &m_box.medians}, std::pair{"whiskers", &m_box.whiskers}}) {
+    for (const auto &[key, list] :
+         {std::pair{k::mediansGroup, &m_box.medians}, std::pair{k::whiskersGroup, &m_box.whiskers}}) {
         if (list->empty())
             continue;
         Dict g;
-        g.insert("lw", list->front()->get("linewidth"));
-        g.insert("lc", hexAlpha(list->front()->get("color")));
+        g.insert(k::shortLineWidth, list->front()->get("linewidth"));
+        g.insert(k::shortLineColor, hexAlpha(list->front()->get("color")));
         out.insert(key, g.toVariant());
     }
     return out;
@@ -179,35 +180,38 @@ Dict QuartileboxPatch::readRecord() const
 
 void QuartileboxPatch::applyRecord(const Dict &parm)
 {
+    namespace k = recordkeys;
     // Which groups apply is decided by the drawn parts; every value is checked before any part
     // changes, so a record is taken whole or not at all.
-    const Dict box = requiredRecord(parm, "box");
-    const double boxWidth = widthOf(box, "linewidth");
-    const QVariant boxEdge = requiredValue(box, "ec");
-    const QVariantList faces = requireList(requiredValue(box, "fc"), "fc");
+    const Dict box = requiredRecord(parm, k::boxGroup);
+    const double boxWidth = widthOf(box, k::linewidth);
+    const QVariant boxEdge = requiredValue(box, k::shortEdge);
+    const QVariantList faces = requireList(requiredValue(box, k::shortFace), k::shortFace);
     plot::toRgba(boxEdge);
     for (const QVariant &c : faces)
         plot::toRgba(c);
     std::optional<Dict> caps, means, medians, whiskers;
     if (!m_box.caps.empty()) {
-        const Dict g = requiredRecord(parm, "caps");
-        caps = lineProps(Dict{{"linewidth", widthOf(g, "linewidth")}, {"color", requiredValue(g, "lc")}});
+        const Dict g = requiredRecord(parm, k::capsGroup);
+        caps = lineProps(Dict{{"linewidth", widthOf(g, k::linewidth)}, {"color", requiredValue(g, k::shortLineColor)}});
     }
     if (!m_box.means.empty()) {
-        const Dict g = requiredRecord(parm, "means");
-        means = lineProps(Dict{{"marker", requiredValue(g, "marker")},
-                               {"markersize", requiredValue(g, "markersize")},
-                               {"markeredgecolor", requiredValue(g, "ec")},
-                               {"markerfacecolor", requiredValue(g, "fc")},
-                               {"markeredgewidth", widthOf(g, "ew")}});
+        const Dict g = requiredRecord(parm, k::meansGroup);
+        means = lineProps(Dict{{"marker", requiredValue(g, k::markerOf)},
+                               {"markersize", requiredValue(g, k::markersize)},
+                               {"markeredgecolor", requiredValue(g, k::shortEdge)},
+                               {"markerfacecolor", requiredValue(g, k::shortFace)},
+                               {"markeredgewidth", widthOf(g, k::shortEdgeWidth)}});
     }
     if (!m_box.medians.empty()) {
-        const Dict g = requiredRecord(parm, "medians");
-        medians = lineProps(Dict{{"linewidth", widthOf(g, "lw")}, {"color", requiredValue(g, "lc")}});
+        const Dict g = requiredRecord(parm, k::mediansGroup);
+        medians = lineProps(
+            Dict{{"linewidth", widthOf(g, k::shortLineWidth)}, {"color", requiredValue(g, k::shortLineColor)}});
     }
     if (!m_box.whiskers.empty()) {
-        const Dict g = requiredRecord(parm, "whiskers");
-        whiskers = lineProps(Dict{{"linewidth", widthOf(g, "lw")}, {"color", requiredValue(g, "lc")}});
+        const Dict g = requiredRecord(parm, k::whiskersGroup);
+        whiskers = lineProps(
+            Dict{{"linewidth", widthOf(g, k::shortLineWidth)}, {"color", requiredValue(g, k::shortLineColor)}});
     }
     // boxes beyond the end of the colour list keep their whole look
     for (size_t i = 0; i < m_box.boxes.size() && i < size_t(faces.size()); ++i)

@@ -164,4 +164,65 @@ inline constexpr std::array<KeyDefault, 6> noteArrow = {{
     {"shrinkB", Default::of(5.0)},
 }};
 
+// A bar set's entry: its bars ("barparm", a bar's look keys and the property each stands for,
+// then its "width"), its value labels ("barlabelparm", with the label font's "fontdict") and,
+// with error bars, "errorparm" holding an "errorline" stroke and an "errormarker" marker.
+inline constexpr const char *barparm = "barparm";
+inline constexpr const char *barlabelparm = "barlabelparm";
+inline constexpr const char *errorparm = "errorparm";
+inline constexpr const char *errorline = "errorline";
+inline constexpr const char *errormarker = "errormarker";
+inline constexpr const char *fontdict = "fontdict";
+inline constexpr const char *width = "width";
+inline constexpr std::array<KeyProperty, 6> barLook = {{
+    {linewidth, "linewidth"},
+    {linestyle, "linestyle"},
+    {"fccolor", "facecolor"},
+    {"egcolor", "edgecolor"},
+    {hatch, "hatch"},
+    {"fill", "fill"},
+}};
+inline constexpr const char *exist = "exist";
+inline constexpr const char *labelType = "label_type";
+inline constexpr const char *padding = "padding";
+inline constexpr const char *fmt = "fmt";
+// value labels are off at first; "fontdict" is filled from barLabelFont
+inline constexpr std::array<KeyDefault, 6> barLabel = {{
+    {exist, Default::of(false)},
+    {fontdict, Default::none()},
+    {labelType, Default::of("center")},
+    {padding, Default::of(0)},
+    {color, Default::of("#000000ff")},
+    {fmt, Default::of("%g")},
+}};
+inline constexpr std::array<KeyDefault, 4> barLabelFont = {{
+    {"family", Default::of("Times New Roman")},
+    {"style", Default::of("normal")},
+    {"weight", Default::of("normal")},
+    {"size", Default::of(10)},
+}};
+
+// A box plot's start ("notch", "showmeans", "vert"; all on when the start dialog is cancelled)
+// and its record: "box", "caps", "means", "medians" and "whiskers", each present as its parts are
+// drawn, with the short keys below.
+inline constexpr const char *notch = "notch";
+inline constexpr const char *showmeans = "showmeans";
+inline constexpr const char *vert = "vert";
+inline constexpr std::array<KeyDefault, 3> boxStart = {{
+    {notch, Default::of(true)},
+    {showmeans, Default::of(true)},
+    {vert, Default::of(true)},
+}};
+inline constexpr const char *markerOf = "marker";
+inline constexpr const char *shortFace = "fc";
+inline constexpr const char *shortEdge = "ec";
+inline constexpr const char *shortLineColor = "lc";
+inline constexpr const char *shortLineWidth = "lw";
+inline constexpr const char *shortEdgeWidth = "ew";
+inline constexpr const char *boxGroup = "box";
+inline constexpr const char *capsGroup = "caps";
+inline constexpr const char *meansGroup = "means";
+inline constexpr const char *mediansGroup = "medians";
+inline constexpr const char *whiskersGroup = "whiskers";
+
 }  // namespace tvn::chart::recordkeys

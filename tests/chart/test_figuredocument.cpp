@@ -12,9 +12,11 @@
 #include "base/pyrepr.h"
 #include "chart/chartcore.h"
 #include "chartdoc/arrowcallout.h"
+#include "chartdoc/barsartist.h"
 #include "chartdoc/figtext.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/guides.h"
+#include "chartdoc/quartilebox.h"
 #include "chartdoc/recordkeys.h"
 #include "chartdoc/xycurve.h"
 #include "h5/hdf5.h"
@@ -381,6 +383,14 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
         {"note arrow",
          Arrowcallout::defaultRecord(0.5, 0.5, "n").dict("value").dict("arrowprops"),
          {"facecolor", "edgecolor", "arrowstyle", "connectionstyle", "shrinkA", "shrinkB"}},
+        {"bar entry", Barsartist::initparm(), {"barparm", "barlabelparm"}},
+        {"bar labels",
+         Barsartist::initparm().dict("barlabelparm"),
+         {"exist", "fontdict", "label_type", "padding", "color", "fmt"}},
+        {"bar label font",
+         Barsartist::initparm().dict("barlabelparm").dict("fontdict"),
+         {"family", "style", "weight", "size"}},
+        {"box start", QuartileboxPatch::cancelledStart(), {"notch", "showmeans", "vert"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.record.keys(), c.keys) << c.kind;
@@ -396,4 +406,10 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
     EXPECT_EQ(hist.value(recordkeys::linewidth).typeId(), QMetaType::Double);
     EXPECT_EQ(hist.value(recordkeys::density).typeId(), QMetaType::Bool);
     EXPECT_TRUE(isNone(hist.value(recordkeys::hatch)));
+    const Dict labels = cases[5].record;
+    EXPECT_EQ(labels.value(recordkeys::exist).typeId(), QMetaType::Bool);
+    EXPECT_EQ(labels.value(recordkeys::padding).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(cases[6].record.value("size").typeId(), QMetaType::LongLong);
+    for (const QString &key : cases[7].record.keys())
+        EXPECT_EQ(cases[7].record.value(key), QVariant(true)) << key.toStdString();
 }
