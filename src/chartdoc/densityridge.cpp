@@ -8,6 +8,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/executor.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -54,11 +55,7 @@ void checkBandwidth(const QVariant &v)
 
 Dict defaultRecord()
 {
-    Dict d;
-    d.insert("num", 200);
-    d.insert("bw_method", "scott");
-    d.insert("alpha", 0.5);
-    return d;
+    return recordkeys::defaults(recordkeys::ridgeStart);
 }
 
 double alphaOf(const QVariant &v)
@@ -71,24 +68,26 @@ double alphaOf(const QVariant &v)
 
 // The estimation settings of a record, or the defaults where it holds none that can be used.
 struct Settings {
-    QVariant bw = QStringLiteral("scott");
-    long long num = 200;
-    double alpha = 0.5;
+    QVariant bw;
+    long long num;
+    double alpha;
 };
 Settings settingsOf(const Dict &parm)
 {
-    Settings s;
+    namespace k = recordkeys;
+    const Dict start = defaultRecord();
+    Settings s{start.value(k::bwMethod), start.value(k::num).toLongLong(), start.value(k::alpha).toDouble()};
     try {
-        checkBandwidth(requiredValue(parm, "bw_method"));
-        s.bw = parm.value("bw_method");
+        checkBandwidth(requiredValue(parm, k::bwMethod));
+        s.bw = parm.value(k::bwMethod);
     } catch (const std::exception &) {
     }
     try {
-        s.num = pointsOf(requiredValue(parm, "num"));
+        s.num = pointsOf(requiredValue(parm, k::num));
     } catch (const std::exception &) {
     }
     try {
-        s.alpha = alphaOf(requiredValue(parm, "alpha"));
+        s.alpha = alphaOf(requiredValue(parm, k::alpha));
     } catch (const std::exception &) {
     }
     return s;
@@ -205,36 +204,39 @@ Dict Densityridges::readRecord() const
         const QVariantList edges = p->get("edgecolor").toList();
         ec << (edges.size() == 1 ? QVariant(hexAlpha(edges.front())) : QVariant(QStringLiteral("none")));
     }
+    namespace k = recordkeys;
     const Settings s = settingsOf(m_parm);
     Dict out;
-    out.insert("fc", fc);
-    out.insert("ec", ec);
-    out.insert("label", labels);
-    out.insert("edgewidth", m_polygons.back()->get("linewidth").toList().value(0));
-    out.insert("bw_method", s.bw);
-    out.insert("num", s.num);
-    out.insert("alpha", s.alpha);
+    out.insert(k::shortFace, fc);
+    out.insert(k::shortEdge, ec);
+    out.insert(k::label, labels);
+    out.insert(k::edgewidth, m_polygons.back()->get("linewidth").toList().value(0));
+    out.insert(k::bwMethod, s.bw);
+    out.insert(k::num, s.num);
+    out.insert(k::alpha, s.alpha);
     return out;
 }
 
 void Densityridges::applyRecord(const Dict &parm)
 {
     // the whole record is checked, and a new table estimated, before any polygon changes
+    namespace k = recordkeys;
     const size_t n = m_polygons.size();
-    const QVariantList fc = listOf(parm, "fc", n), ec = listOf(parm, "ec", n), labels = listOf(parm, "label", n);
-    const double width = requireNumber(requiredValue(parm, "edgewidth"), "edgewidth");
+    const QVariantList fc = listOf(parm, k::shortFace, n), ec = listOf(parm, k::shortEdge, n),
+                       labels = listOf(parm, k::label, n);
+    const double width = requireNumber(requiredValue(parm, k::edgewidth), k::edgewidth);
     if (!std::isfinite(width) || width < 0 || width > 1000)
         throw ValueError(QStringLiteral("edgewidth must lie in [0, 1000], not %1").arg(width));
-    const double alpha = alphaOf(requiredValue(parm, "alpha"));
-    const QVariant bw = requiredValue(parm, "bw_method");
+    const double alpha = alphaOf(requiredValue(parm, k::alpha));
+    const QVariant bw = requiredValue(parm, k::bwMethod);
     checkBandwidth(bw);
-    const long long num = pointsOf(requiredValue(parm, "num"));
+    const long long num = pointsOf(requiredValue(parm, k::num));
     for (size_t i = 0; i < n; ++i) {
         plot::toRgba(fc[qsizetype(i)]);
         plot::toRgba(ec[qsizetype(i)]);
     }
     // either estimation setting changed: the curves are estimated afresh
-    if (!pyEqual(parm.value("num"), m_parm.value("num")) || !pyEqual(bw, m_parm.value("bw_method"))) {
+    if (!pyEqual(parm.value(k::num), m_parm.value(k::num)) || !pyEqual(bw, m_parm.value(k::bwMethod))) {
         std::vector<std::vector<double>> table = estimate(bw, num);
         for (const auto &p : m_polygons) {
             try {

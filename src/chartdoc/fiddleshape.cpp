@@ -6,6 +6,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -30,9 +31,6 @@ struct ViolinLook {
     double mediansize = 4.5;
 };
 constexpr ViolinLook kLook;
-
-const char *const kKeys[] = {"pygonfc",    "edgewidth",  "edgecolor",   "qlinewidth", "qlinecolor",
-                             "clinewidth", "clinecolor", "centercolor", "centersize"};
 
 QVariant firstOf(QVariant v)
 {
@@ -147,43 +145,45 @@ Dict Fiddleshape::readRecord() const
     const QVariantList edges = m_parts.bodies.front()->get("edgecolor").toList();
     if (edges.size() > 1)
         throw ValueError(QStringLiteral("a violin body carries %1 outline colours, not one").arg(edges.size()));
+    namespace k = recordkeys;
     Dict out;
-    out.insert("pygonfc", faces);
-    out.insert("edgewidth", firstOf(m_parts.bodies.front()->get("linewidth")));
-    out.insert("edgecolor", edges.isEmpty() ? QVariant(QStringLiteral("none")) : QVariant(hexAlpha(edges.front())));
-    out.insert("qlinewidth", m_parts.whiskers.front()->get("linewidth"));
-    out.insert("qlinecolor", hexAlpha(m_parts.whiskers.front()->get("color")));
-    out.insert("clinewidth", m_parts.bars.front()->get("linewidth"));
-    out.insert("clinecolor", hexAlpha(m_parts.bars.front()->get("color")));
-    out.insert("centercolor", hexAlpha(m_parts.medians.front()->get("color")));
-    out.insert("centersize", m_parts.medians.front()->get("markersize"));
+    out.insert(k::pygonfc, faces);
+    out.insert(k::edgewidth, firstOf(m_parts.bodies.front()->get("linewidth")));
+    out.insert(k::edgecolor, edges.isEmpty() ? QVariant(QStringLiteral("none")) : QVariant(hexAlpha(edges.front())));
+    out.insert(k::qlinewidth, m_parts.whiskers.front()->get("linewidth"));
+    out.insert(k::qlinecolor, hexAlpha(m_parts.whiskers.front()->get("color")));
+    out.insert(k::clinewidth, m_parts.bars.front()->get("linewidth"));
+    out.insert(k::clinecolor, hexAlpha(m_parts.bars.front()->get("color")));
+    out.insert(k::centercolor, hexAlpha(m_parts.medians.front()->get("color")));
+    out.insert(k::centersize, m_parts.medians.front()->get("markersize"));
     return out;
 }
 
 void Fiddleshape::applyRecord(const Dict &parm)
 {
+    namespace k = recordkeys;
     // every key and value is checked before the first violin changes
-    for (const char *key : kKeys)
+    for (const char *key : k::violin)
         requiredValue(parm, key);
     const size_t n = m_parts.bodies.size();
-    const QVariantList faces = requireList(parm.value("pygonfc"), "pygonfc");
+    const QVariantList faces = requireList(parm.value(k::pygonfc), k::pygonfc);
     if (size_t(faces.size()) < n)
         throw ValueError(QStringLiteral("pygonfc holds %1 colours for %2 violins").arg(faces.size()).arg(n));
     std::vector<double> alphas;
     for (size_t i = 0; i < n; ++i)
         alphas.push_back(plot::toRgba(faces[qsizetype(i)]).a);
-    for (const char *key : {"edgecolor", "qlinecolor", "clinecolor", "centercolor"})
+    for (const char *key : {k::edgecolor, k::qlinecolor, k::clinecolor, k::centercolor})
         plot::toRgba(parm.value(key));
-    const double edgewidth = widthOf(parm, "edgewidth"), qwidth = widthOf(parm, "qlinewidth"),
-                 cwidth = widthOf(parm, "clinewidth"), size = widthOf(parm, "centersize");
+    const double edgewidth = widthOf(parm, k::edgewidth), qwidth = widthOf(parm, k::qlinewidth),
+                 cwidth = widthOf(parm, k::clinewidth), size = widthOf(parm, k::centersize);
     for (size_t i = 0; i < n; ++i) {
         m_parts.bodies[i]->set(Dict{{"facecolor", faces[qsizetype(i)]},
                                     {"alpha", alphas[i]},
                                     {"linewidth", edgewidth},
-                                    {"edgecolor", parm.value("edgecolor")}});
-        m_parts.whiskers[i]->set(Dict{{"linewidth", qwidth}, {"color", parm.value("qlinecolor")}});
-        m_parts.bars[i]->set(Dict{{"linewidth", cwidth}, {"color", parm.value("clinecolor")}});
-        m_parts.medians[i]->set(Dict{{"color", parm.value("centercolor")}, {"markersize", size}});
+                                    {"edgecolor", parm.value(k::edgecolor)}});
+        m_parts.whiskers[i]->set(Dict{{"linewidth", qwidth}, {"color", parm.value(k::qlinecolor)}});
+        m_parts.bars[i]->set(Dict{{"linewidth", cwidth}, {"color", parm.value(k::clinecolor)}});
+        m_parts.medians[i]->set(Dict{{"color", parm.value(k::centercolor)}, {"markersize", size}});
     }
 }
 

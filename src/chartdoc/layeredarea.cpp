@@ -5,6 +5,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "chartdoc/dataelement.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -32,6 +33,11 @@ QVariantList listOf(const Dict &parm, const char *key, size_t layers)
     return l;
 }
 
+double areaAlpha()
+{
+    return recordkeys::defaults(recordkeys::stackedArea).value(recordkeys::alpha).toDouble();
+}
+
 }  // namespace
 
 void Layeredarea::draw()
@@ -41,7 +47,7 @@ void Layeredarea::draw()
         ys.push_back(c->toVector());
     plot::StackplotOptions o;
     o.labels = m_longnames.mid(1);
-    o.props.insert("alpha", 0.8);
+    o.props.insert("alpha", areaAlpha());
     m_layers = m_ax->stackplot(column("x")->toVector(), ys, o);
     for (const auto &l : m_layers) {
         l->setPicker(5.0);
@@ -62,33 +68,35 @@ Dict Layeredarea::readRecord() const
         const QVariant edge = firstColour(l->get("edgecolor"));
         ec << (plot::isColorLike(edge) ? QVariant(hexAlpha(edge)) : QVariant(face));
     }
-    Dict out;
-    out.insert("fc", fc);
-    out.insert("ec", ec);
-    out.insert("label", labels);
+    namespace k = recordkeys;
+    Dict out = k::defaults(k::stackedArea);
+    out.insert(k::shortFace, fc);
+    out.insert(k::shortEdge, ec);
+    out.insert(k::label, labels);
     QVariant w = m_layers.back()->get("linewidth");
     if (w.typeId() == QMetaType::QVariantList)
         w = w.toList().value(0);
-    out.insert("edgewidth", w);
-    out.insert("alpha", 0.8);
+    out.insert(k::edgewidth, w);
     return out;
 }
 
 void Layeredarea::applyRecord(const Dict &parm)
 {
+    namespace k = recordkeys;
     const size_t n = m_layers.size();
     // the record of stored charts before the per-layer lists: colours and one alpha
-    if (parm.contains(QStringLiteral("colors"))) {
-        const QVariantList colors = listOf(parm, "colors", n);
-        const double alpha = readNumber(parm, "alpha");
+    if (parm.contains(QLatin1String(k::colors))) {
+        const QVariantList colors = listOf(parm, k::colors, n);
+        const double alpha = readNumber(parm, k::alpha);
         for (const QVariant &c : colors)
             plot::toRgba(c);
         for (size_t i = 0; i < n; ++i)
             m_layers[i]->set(Dict{{"facecolor", colors[qsizetype(i)]}, {"alpha", alpha}});
         return;
     }
-    const QVariantList fc = listOf(parm, "fc", n), ec = listOf(parm, "ec", n), labels = listOf(parm, "label", n);
-    const double width = readNumber(parm, "edgewidth"), alpha = readNumber(parm, "alpha");
+    const QVariantList fc = listOf(parm, k::shortFace, n), ec = listOf(parm, k::shortEdge, n),
+                       labels = listOf(parm, k::label, n);
+    const double width = readNumber(parm, k::edgewidth), alpha = readNumber(parm, k::alpha);
     if (!(width >= 0) || !(alpha >= 0 && alpha <= 1))
         throw ValueError(
             QStringLiteral("edgewidth must be >= 0 and alpha in [0, 1], not %1 and %2").arg(width).arg(alpha));

@@ -225,4 +225,39 @@ inline constexpr const char *meansGroup = "means";
 inline constexpr const char *mediansGroup = "medians";
 inline constexpr const char *whiskersGroup = "whiskers";
 
+// A violin plot's record, in its stored order: the bodies' faces (a colour each), their outline
+// width and colour, the quartile lines, the centre lines and the centre marks.
+inline constexpr const char *pygonfc = "pygonfc";
+inline constexpr const char *edgewidth = "edgewidth";
+inline constexpr const char *qlinewidth = "qlinewidth";
+inline constexpr const char *qlinecolor = "qlinecolor";
+inline constexpr const char *clinewidth = "clinewidth";
+inline constexpr const char *clinecolor = "clinecolor";
+inline constexpr const char *centercolor = "centercolor";
+inline constexpr const char *centersize = "centersize";
+inline constexpr std::array<const char *, 9> violin = {
+    {pygonfc, edgewidth, edgecolor, qlinewidth, qlinecolor, clinewidth, clinecolor, centercolor, centersize}};
+
+// A stacked area's record: per layer a face, an edge and a label (lists read from the layers
+// drawn), one edge width, and the alpha all layers are drawn with. Records of older charts hold
+// "colors" and "alpha" only.
+inline constexpr const char *colors = "colors";
+inline constexpr std::array<KeyDefault, 5> stackedArea = {{
+    {shortFace, Default::none()},
+    {shortEdge, Default::none()},
+    {label, Default::none()},
+    {edgewidth, Default::none()},
+    {alpha, Default::of(0.8)},
+}};
+
+// A density ridge's estimation settings, as a new ridge starts; its record holds the layers'
+// "fc", "ec", "label" and "edgewidth" before them.
+inline constexpr const char *num = "num";
+inline constexpr const char *bwMethod = "bw_method";
+inline constexpr std::array<KeyDefault, 3> ridgeStart = {{
+    {num, Default::of(200)},
+    {bwMethod, Default::of("scott")},
+    {alpha, Default::of(0.5)},
+}};
+
 }  // namespace tvn::chart::recordkeys

@@ -13,6 +13,7 @@
 #include "chart/chartcore.h"
 #include "chartdoc/arrowcallout.h"
 #include "chartdoc/barsartist.h"
+#include "chartdoc/densityridge.h"
 #include "chartdoc/figtext.h"
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/guides.h"
@@ -391,6 +392,8 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
          Barsartist::initparm().dict("barlabelparm").dict("fontdict"),
          {"family", "style", "weight", "size"}},
         {"box start", QuartileboxPatch::cancelledStart(), {"notch", "showmeans", "vert"}},
+        {"density start", Densityridges().plotparm(), {"num", "bw_method", "alpha"}},
+        {"stacked area", recordkeys::defaults(recordkeys::stackedArea), {"fc", "ec", "label", "edgewidth", "alpha"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.record.keys(), c.keys) << c.kind;
@@ -412,4 +415,13 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
     EXPECT_EQ(cases[6].record.value("size").typeId(), QMetaType::LongLong);
     for (const QString &key : cases[7].record.keys())
         EXPECT_EQ(cases[7].record.value(key), QVariant(true)) << key.toStdString();
+    EXPECT_EQ(cases[8].record.value(recordkeys::num).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(cases[8].record.value(recordkeys::alpha), QVariant(0.5));
+    EXPECT_EQ(cases[9].record.value(recordkeys::alpha), QVariant(0.8));
+    // the violin record holds no defaults, only its keys in their order
+    QStringList violin;
+    for (const char *key : recordkeys::violin)
+        violin << QString::fromLatin1(key);
+    EXPECT_EQ(violin, (QStringList{"pygonfc", "edgewidth", "edgecolor", "qlinewidth", "qlinecolor", "clinewidth",
+                                   "clinecolor", "centercolor", "centersize"}));
 }
