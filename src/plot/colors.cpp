@@ -1,7 +1,9 @@
 #include "plot/colors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include <QRegularExpression>
 
@@ -18,6 +20,23 @@ const std::map<QString, Rgba> &baseColors()
         {"b", {0, 0, 1, 1}},       {"g", {0, 0.5, 0, 1}},     {"r", {1, 0, 0, 1}}, {"c", {0, 0.75, 0.75, 1}},
         {"m", {0.75, 0, 0.75, 1}}, {"y", {0.75, 0.75, 0, 1}}, {"k", {0, 0, 0, 1}}, {"w", {1, 1, 1, 1}},
     };
+    return m;
+}
+
+struct XkcdEntry {
+    const char *name;  // without the "xkcd:" prefix
+    const char *hex;
+};
+#include "xkcdcolors.inc"
+
+const std::unordered_map<QString, QString> &xkcdColors()
+{
+    static const std::unordered_map<QString, QString> m = [] {
+        std::unordered_map<QString, QString> t;
+        for (const XkcdEntry &e : kXkcdColors)
+            t.emplace(QString::fromLatin1(e.name), QString::fromLatin1(e.hex));
+        return t;
+    }();
     return m;
 }
 
@@ -84,11 +103,13 @@ std::optional<Rgba> parseString(const QString &raw)
         return parseHex(it->second);
     if (s == QStringLiteral("rebeccapurple"))  // newer than Qt's SVG colour table
         return parseHex(QStringLiteral("#663399"));
-    if (s.startsWith(QStringLiteral("xkcd:")))
-        return std::nullopt;
+    if (s.startsWith(QStringLiteral("xkcd:"))) {
+        const auto it = xkcdColors().find(s.mid(5));
+        return it == xkcdColors().end() ? std::nullopt : parseHex(it->second);
+    }
     if (!s.isEmpty() && s != QStringLiteral("transparent") && !s.startsWith('#') && QColor::isValidColorName(s)) {
-        const QColor q = QColor::fromString(s);
-        return Rgba{q.redF(), q.greenF(), q.blueF(), 1.0};
+        // through the 8-bit hex text, so channels are n / 255 to the last bit as the library has them
+        return parseHex(QColor::fromString(s).name(QColor::HexRgb));
     }
     // A grey level in a string, "0" (black) to "1" (white).
     bool ok = false;
@@ -187,10 +208,7 @@ QString toHex(const QVariant &c, bool keepAlpha)
 
 QStringList baseColorNames()
 {
-    QStringList l;
-    for (const auto &[k, v] : baseColors())
-        l << k;
-    return l;
+    return {"b", "g", "r", "c", "m", "y", "k", "w"};
 }
 
 QStringList tableauColorNames()
@@ -211,22 +229,63 @@ QStringList css4ColorNames()
     return l;
 }
 
+QStringList xkcdColorNames()
+{
+    QStringList l;
+    l.reserve(int(std::size(kXkcdColors)));
+    for (const XkcdEntry &e : kXkcdColors)
+        l << QStringLiteral("xkcd:") + QString::fromLatin1(e.name);
+    return l;
+}
+
+const QList<NamedColor> &css4XkcdByHue()
+{
+    static const QList<NamedColor> list = [] {
+        struct Keyed {
+            std::array<double, 3> hsv;
+            QString name;
+        };
+        std::vector<Keyed> keyed;
+        QStringList names = css4ColorNames();
+        names += xkcdColorNames();
+        for (const QString &n : names) {
+            const Rgba c = toRgb(n);
+            keyed.push_back({rgbToHsv(c.r, c.g, c.b), n});
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+            if (a.hsv != b.hsv)
+                return a.hsv < b.hsv;
+            return a.name < b.name;
+        });
+        QList<NamedColor> out;
+        out.reserve(qsizetype(keyed.size()));
+        for (const Keyed &k : keyed) {
+            const auto rgb = hsvToRgb(k.hsv[0], k.hsv[1], k.hsv[2]);
+            out.push_back({k.name, toHex(Rgba{rgb[0], rgb[1], rgb[2], 1})});
+        }
+        return out;
+    }();
+    return list;
+}
+
+// The library's order of cases and operations, so that hue ties sort the same: with two
+// channels at the maximum the later one's formula wins.
 std::array<double, 3> rgbToHsv(double r, double g, double b)
 {
     const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
     const double d = mx - mn;
     double h = 0;
     if (d > 0) {
-        if (mx == r)
-            h = std::fmod((g - b) / d, 6.0);
-        else if (mx == g)
-            h = (b - r) / d + 2;
+        if (b == mx)
+            h = 4. + (r - g) / d;
+        else if (g == mx)
+            h = 2. + (b - r) / d;
         else
-            h = (r - g) / d + 4;
-        h /= 6.0;
-        if (h < 0)
-            h += 1;
+            h = (g - b) / d;
     }
+    h = std::fmod(h / 6.0, 1.0);  // the remainder as NumPy takes it, of the divisor's sign
+    if (h < 0)
+        h += 1.0;
     return {h, mx > 0 ? d / mx : 0.0, mx};
 }
 

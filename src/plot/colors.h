@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -35,10 +36,22 @@ Rgba toRgb(const QVariant &c);  // alpha forced to 1
 QString toHex(const Rgba &c, bool keepAlpha = false);
 QString toHex(const QVariant &c, bool keepAlpha = false);
 
-// The named colour tables: base one-letter colours, "tab:..." colours, CSS4 names.
+// The named colour tables: base one-letter colours and "tab:..." colours in the library's
+// table order, CSS4 names sorted, "xkcd:..." names in the survey table's order.
 QStringList baseColorNames();
 QStringList tableauColorNames();
 QStringList css4ColorNames();
+QStringList xkcdColorNames();
+
+struct NamedColor {
+    QString name;
+    QString hex;  // "#rrggbb"
+    bool operator==(const NamedColor &o) const = default;
+};
+
+// The CSS4 and XKCD colours together, sorted by hue, then saturation, then value, then name;
+// each colour text is computed back from its HSV triple. Built once.
+const QList<NamedColor> &css4XkcdByHue();
 
 std::array<double, 3> rgbToHsv(double r, double g, double b);
 std::array<double, 3> hsvToRgb(double h, double s, double v);

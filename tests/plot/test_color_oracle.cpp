@@ -272,3 +272,60 @@ TEST(ColorOracle, NormValuesLimitsInversesAndMessages)
         }
     }
 }
+
+TEST(ColorOracle, NamedTablesInTheLibrarysOrderAndTheHueOrderedPalette)
+{
+    TVN_REQUIRE_PYTHON_MODULES("matplotlib");
+    const QJsonObject ref = runScript(R"PY(
+import json
+import matplotlib.colors as C
+joined = {**C.CSS4_COLORS, **C.XKCD_COLORS}
+byhue = sorted((tuple(C.rgb_to_hsv(C.to_rgb(v))), n) for n, v in joined.items())
+print(json.dumps({
+    "base": list(C.BASE_COLORS), "tab": list(C.TABLEAU_COLORS),
+    "xkcd": [[n, v] for n, v in C.XKCD_COLORS.items()],
+    "hue": [[n, C.rgb2hex(C.hsv_to_rgb(h))] for h, n in byhue]}))
+)PY");
+    auto names = [](const QJsonValue &v) {
+        QStringList l;
+        for (const QJsonValue &x : v.toArray())
+            l << x.toString();
+        return l;
+    };
+    EXPECT_EQ(baseColorNames(), names(ref["base"]));
+    EXPECT_EQ(tableauColorNames(), names(ref["tab"]));
+
+    const QJsonArray xkcd = ref["xkcd"].toArray();
+    const QStringList ours = xkcdColorNames();
+    ASSERT_EQ(ours.size(), xkcd.size());
+    for (int i = 0; i < xkcd.size(); ++i) {
+        const QString name = xkcd[i][0].toString();
+        EXPECT_EQ(ours[i], name);
+        EXPECT_EQ(toHex(QVariant(name)), xkcd[i][1].toString()) << name.toStdString();
+    }
+
+    const QJsonArray hue = ref["hue"].toArray();
+    const QList<NamedColor> &palette = css4XkcdByHue();
+    ASSERT_EQ(palette.size(), hue.size());
+    int mismatches = 0;
+    for (int i = 0; i < hue.size() && mismatches < 5; ++i) {
+        const NamedColor want{hue[i][0].toString(), hue[i][1].toString()};
+        if (!(palette[i] == want)) {
+            ++mismatches;
+            ADD_FAILURE() << "entry " << i << ": " << palette[i].name.toStdString() << " "
+                          << palette[i].hex.toStdString() << " vs " << want.name.toStdString() << " "
+                          << want.hex.toStdString();
+        }
+    }
+}
+
+TEST(ColorOracle, XkcdNamesAnyCaseAndUnknownOnesRefused)
+{
+    EXPECT_EQ(toHex(QVariant("xkcd:Cloudy Blue")), "#acc2d9");
+    EXPECT_EQ(toHex(QVariant("XKCD:sky blue"), true), "#75bbfdff");
+    EXPECT_EQ(toHex(toRgba(QVariant("xkcd:sky blue"), 0.5), true), "#75bbfd80");
+    for (const char *bad : {"xkcd:", "xkcd:no such colour", "xkcd:skyblue", "xkcd: sky blue"}) {
+        EXPECT_FALSE(isColorLike(QVariant(bad))) << bad;
+        EXPECT_THROW(toRgba(QVariant(bad)), ValueError) << bad;
+    }
+}
