@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     auto *form = static_cast<chart::Traceform *>(editor->setwidget());
     form->controls().style->setCurrentIndex(form->controls().style->findText("dashed"));
     form->controls().width->setValue(3);
-    form->controls().color->edit()->setText("#d62728ff");
+    form->controls().color->lineedit()->setText("#d62728ff");
     editor->okButton()->click();
     const auto el = std::dynamic_pointer_cast<chart::Xycurve>(c->settings().getartist("ax0", "line0"));
     std::printf("after OK: style %s, width %g, undo steps %d\n", qPrintable(el->line()->linestyle()),

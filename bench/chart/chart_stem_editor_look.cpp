@@ -61,7 +61,7 @@ int main(int argc, char **argv)
     auto *form = static_cast<chart::Stalkform *>(editor->setwidget());
     form->markerRows.marker->setCurrentIndex(form->markerRows.marker->findText("diamond"));
     form->markerRows.markersize->setValue(9);
-    form->markerRows.facecolor->edit()->setText("#d62728ff");
+    form->markerRows.facecolor->lineedit()->setText("#d62728ff");
     editor->okButton()->click();
     std::printf("after OK: %s, undo steps %d\n",
                 qPrintable(pyRepr(doc->record(chart::RecordTarget::ofElement("ax0", "stem0")).toVariant())),

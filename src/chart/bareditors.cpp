@@ -104,36 +104,6 @@ const QStringList &hatchStyles()
 
 // ---- font ----
 
-FontField::FontField(QWidget *parent) : QWidget(parent)
-{
-    family = new QLineEdit(this);
-    style = textBox(this, {"normal", "italic", "oblique"});
-    weight = textBox(this, {"normal", "bold", "light", "heavy"});
-    size = spin(this, 0, 1000, 1);
-    auto *h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *w : std::initializer_list<QWidget *>{family, style, weight, size})
-        h->addWidget(w);
-}
-
-void FontField::setfont(const Dict &font)
-{
-    family->setText(readText(font, "family"));
-    selectText(style, requiredValue(font, "style"));
-    selectText(weight, requiredValue(font, "weight"));
-    size->setValue(number(font, "size"));
-}
-
-Dict FontField::font() const
-{
-    Dict d;
-    d.insert("family", family->text());
-    d.insert("style", style->currentText());
-    d.insert("weight", weight->currentText());
-    d.insert("size", size->value());
-    return d;
-}
-
 // ---- histogram ----
 
 Binstackform::Binstackform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
@@ -162,8 +132,8 @@ Binstackform::Binstackform(const Dict &parm, QWidget *parent) : ElementEditor(pa
     rwSlider->setPageStep(1);
     rwSlider->setValue(10);
     rwSlider->setTracking(false);
-    egcolor = new ColourField(this);
-    fccolor = new ColourField(this);
+    egcolor = new ColorLayout(this);
+    fccolor = new ColorLayout(this);
     density = new QCheckBox(uiText(ctx, "True"), this);
     comboBox = textBox(this, hatchStyles());
     histtype = textBox(this, {"bar", "barstacked", "step", "stepfilled"});
@@ -216,8 +186,8 @@ void Binstackform::writesetting()
     binmax->setValue(requireNumber(range[1], "range"));
     edgewidth->setValue(number(m_parm, k::linewidth));
     rwSlider->setValue(int(std::lround(number(m_parm, k::rwidth) * 10)));
-    egcolor->setColour(requiredValue(m_parm, k::edgecolor));
-    fccolor->setColour(requiredValue(m_parm, k::facecolor));
+    egcolor->initsetcolor(requiredValue(m_parm, k::edgecolor));
+    fccolor->initsetcolor(requiredValue(m_parm, k::facecolor));
     density->setChecked(requiredValue(m_parm, k::density).toBool());
     selectText(comboBox, m_parm.value(k::hatch));
     selectText(histtype, requiredValue(m_parm, k::histtype));
@@ -232,8 +202,8 @@ Dict Binstackform::readsetting() const
     d.insert("range", QVariantList{binmin->value(), binmax->value()});
     d.insert(k::density, density->isChecked());
     d.insert(k::histtype, histtype->currentText());
-    d.insert(k::facecolor, fccolor->colour());
-    d.insert(k::edgecolor, egcolor->colour());
+    d.insert(k::facecolor, fccolor->lineedit()->text());
+    d.insert(k::edgecolor, egcolor->lineedit()->text());
     d.insert(k::linewidth, edgewidth->value());
     d.insert(k::label, histlabeledit->text());
     d.insert("stacked", false);
@@ -255,15 +225,15 @@ Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(pa
     barlabel = new QLineEdit(this);
     barlw = spin(this, 0, 1000, 2);
     barls = codeBox(this, lineStyleCodes(), lineStyleNames());
-    barec = new ColourField(this);
-    barfc = new ColourField(this);
+    barec = new ColorLayout(this);
+    barfc = new ColorLayout(this);
     barhatch = textBox(this, hatchStyles());
     checkBox = new QCheckBox(uiText(ctx, "fill"), this);
     barwidth = spin(this, 0, 1e12, 4);
     blshow = new QCheckBox(uiText(ctx, "show"), this);
     bltype = textBox(this, {"edge", "center"});
-    blfont = new FontField(this);
-    blcolor = new ColourField(this);
+    blfont = new Fontlayout(this);
+    blcolor = new ColorLayout(this);
     blpad = spin(this, 0, 1000, 2);
     fmt = new QLineEdit(this);
     form->addRow(uiText(ctx, "barLabel"), barlabel);                      // 0
@@ -290,8 +260,8 @@ void Columngroups::writesetting()
     barlw->setValue(number(bar, "linewidth"));
     // the drawn style name ("solid") is no code: the list stays where it is
     selectCode(barls, requiredValue(bar, "linestyle"));
-    barec->setColour(requiredValue(bar, "egcolor"));
-    barfc->setColour(requiredValue(bar, "fccolor"));
+    barec->initsetcolor(requiredValue(bar, "egcolor"));
+    barfc->initsetcolor(requiredValue(bar, "fccolor"));
     selectText(barhatch, requiredValue(bar, "hatch"));
     checkBox->setChecked(requiredValue(bar, "fill").toBool());
     if (bar.contains("width"))
@@ -301,7 +271,7 @@ void Columngroups::writesetting()
     selectText(bltype, requiredValue(lab, "label_type"));
     blpad->setValue(number(lab, "padding"));
     blfont->setfont(requiredRecord(lab, "fontdict"));
-    blcolor->setColour(requiredValue(lab, "color"));
+    blcolor->initsetcolor(requiredValue(lab, "color"));
     fmt->setText(readText(lab, "fmt"));
 }
 
@@ -311,8 +281,8 @@ Dict Columngroups::readsetting() const
     bar.insert("label", barlabel->text());
     bar.insert("linewidth", barlw->value());
     bar.insert("linestyle", barls->currentData());
-    bar.insert("fccolor", barfc->colour());
-    bar.insert("egcolor", barec->colour());
+    bar.insert("fccolor", barfc->lineedit()->text());
+    bar.insert("egcolor", barec->lineedit()->text());
     bar.insert("hatch", barhatch->currentText());
     bar.insert("fill", checkBox->isChecked());
     bar.insert("width", barwidth->value());
@@ -320,7 +290,7 @@ Dict Columngroups::readsetting() const
     lab.insert("exist", blshow->isChecked());
     lab.insert("label_type", bltype->currentText());
     lab.insert("padding", blpad->value());
-    lab.insert("color", blcolor->colour());
+    lab.insert("color", blcolor->lineedit()->text());
     lab.insert("fontdict", blfont->font().toVariant());
     lab.insert("fmt", fmt->text());
     Dict d;

@@ -21,19 +21,6 @@ class Uncertaintyform;
 // The hatch patterns offered (entry 0, no hatch, shows as an empty item).
 const QStringList &hatchStyles();
 
-// A font record {family, style, weight, size} in four fields.
-class FontField : public QWidget {
-    Q_OBJECT
-public:
-    explicit FontField(QWidget *parent = nullptr);
-    void setfont(const Dict &font);
-    Dict font() const;
-
-    QLineEdit *family;
-    QComboBox *style, *weight;
-    QDoubleSpinBox *size;
-};
-
 class Binstackform : public ElementEditor {
     Q_OBJECT
 public:
@@ -48,7 +35,7 @@ public:
     QSpinBox *binnum;
     QDoubleSpinBox *binwidth, *binmin, *binmax, *edgewidth;
     QSlider *rwSlider;
-    ColourField *egcolor, *fccolor;
+    ColorLayout *egcolor, *fccolor;
 };
 
 class Columngroups : public ElementEditor {
@@ -65,8 +52,8 @@ public:
     QDoubleSpinBox *barlw, *barwidth, *blpad;
     QComboBox *barls, *barhatch, *bltype;
     QCheckBox *checkBox, *blshow;
-    ColourField *barec, *barfc, *blcolor;
-    FontField *blfont;
+    ColorLayout *barec, *barfc, *blcolor;
+    Fontlayout *blfont;
 };
 
 class BarPatchSetsEditer : public ElementEditor {

@@ -4,7 +4,6 @@
 #include "chart/meshpaintform.h"
 #include "chart/uncertaintyform.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -142,68 +141,6 @@ const QStringList &lineStyleNames()
     return names;
 }
 
-// ---- colour field ----
-
-ColourField::ColourField(QWidget *parent) : QWidget(parent), m_edit(new QLineEdit(this)), m_pick(new QPushButton(this))
-{
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(m_edit, 1);
-    row->addWidget(m_pick);
-    m_pick->setFixedWidth(28);
-    connect(m_pick, &QPushButton::clicked, this, [this] {
-        QColor start;
-        if (plot::isColorLike(m_edit->text()))
-            start = plot::toRgba(m_edit->text()).toQColor();
-        const QColor c = QColorDialog::getColor(start, this, QString(), QColorDialog::ShowAlphaChannel);
-        if (c.isValid())
-            setColour(plot::toHex(plot::Rgba{c.redF(), c.greenF(), c.blueF(), c.alphaF()}, true));
-    });
-    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString &text) {
-        const QString fill = plot::isColorLike(text) ? plot::toHex(text, true).left(7) : QStringLiteral("transparent");
-        m_pick->setStyleSheet(QStringLiteral("background-color: %1;").arg(fill));
-    });
-}
-
-void ColourField::setColour(const QVariant &colour)
-{
-    // a colour reported as a tuple is shown (and read back) as hexadecimal text
-    m_edit->setText(colour.typeId() == QMetaType::QVariantList ? plot::toHex(colour, true) : colour.toString());
-}
-
-QString ColourField::colour() const
-{
-    return m_edit->text();
-}
-
-ColourListField::ColourListField(QWidget *parent) : QWidget(parent), m_rows(new QVBoxLayout(this))
-{
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(2);
-}
-
-void ColourListField::setColours(const QVariantList &colours)
-{
-    while (m_fields.size() > size_t(colours.size())) {
-        delete m_fields.back();
-        m_fields.pop_back();
-    }
-    while (m_fields.size() < size_t(colours.size())) {
-        m_fields.push_back(new ColourField(this));
-        m_rows->addWidget(m_fields.back());
-    }
-    for (qsizetype i = 0; i < colours.size(); ++i)
-        m_fields[size_t(i)]->setColour(colours[i]);
-}
-
-QVariantList ColourListField::colours() const
-{
-    QVariantList out;
-    for (const ColourField *f : m_fields)
-        out << f->colour();
-    return out;
-}
-
 // ---- editor base ----
 
 void ElementEditor::applytoall()
@@ -226,8 +163,8 @@ void MarkerRows::buildMarkerRows(QWidget *owner, QFormLayout *form)
     marker = markerBox(owner);
     markersize = spin(owner);
     edgewidth = spin(owner);
-    edgecolor = new ColourField(owner);
-    facecolor = new ColourField(owner);
+    edgecolor = new ColorLayout(owner);
+    facecolor = new ColorLayout(owner);
     fillstyle = codeBox(owner, fillStyleCodes());
     form->addRow(tr("Marker"), marker);
     form->addRow(tr("Marker size"), markersize);
@@ -243,8 +180,8 @@ void MarkerRows::writeMarkerRows(const Dict &rec)
     selectCode(marker, requiredValue(rec, k::markerstyle));
     markersize->setValue(number(rec, k::markersize));
     edgewidth->setValue(number(rec, k::markeredgewidth));
-    edgecolor->setColour(requiredValue(rec, k::markeredgecolor));
-    facecolor->setColour(requiredValue(rec, k::markerfacecolor));
+    edgecolor->initsetcolor(requiredValue(rec, k::markeredgecolor));
+    facecolor->initsetcolor(requiredValue(rec, k::markerfacecolor));
     selectText(fillstyle, readText(rec, k::fillstyle));
 }
 
@@ -254,8 +191,8 @@ void MarkerRows::readMarkerRows(Dict &out) const
     out.insert(k::markerstyle, marker->currentData());
     out.insert(k::markersize, markersize->value());
     out.insert(k::markeredgewidth, edgewidth->value());
-    out.insert(k::markeredgecolor, edgecolor->colour());
-    out.insert(k::markerfacecolor, facecolor->colour());
+    out.insert(k::markeredgecolor, edgecolor->lineedit()->text());
+    out.insert(k::markerfacecolor, facecolor->lineedit()->text());
     out.insert(k::fillstyle, fillstyle->currentText());
 }
 
@@ -267,7 +204,7 @@ void LineControls::build(QWidget *owner, QFormLayout *form, bool withLine)
         width = spin(owner);
         style = codeBox(owner, lineStyleCodes(), lineStyleNames());
         drawstyle = codeBox(owner, drawStyleCodes());
-        color = new ColourField(owner);
+        color = new ColorLayout(owner);
         form->addRow(tr("Line width"), width);
         form->addRow(tr("Line style"), style);
         form->addRow(tr("Draw style"), drawstyle);
@@ -284,7 +221,7 @@ void LineControls::write(const Dict &rec)
         width->setValue(number(rec, k::linewidth));
         selectCode(style, requiredValue(rec, k::linestyle));
         selectCode(drawstyle, requiredValue(rec, k::drawstyle));
-        color->setColour(requiredValue(rec, k::linecolor));
+        color->initsetcolor(requiredValue(rec, k::linecolor));
     }
     writeMarkerRows(rec);
 }
@@ -298,7 +235,7 @@ Dict LineControls::read() const
         out.insert(k::linewidth, width->value());
         out.insert(k::linestyle, style->currentData());
         out.insert(k::drawstyle, drawstyle->currentData());
-        out.insert(k::linecolor, color->colour());
+        out.insert(k::linecolor, color->lineedit()->text());
     }
     readMarkerRows(out);
     return out;
@@ -334,7 +271,7 @@ Shadedtraceform::Shadedtraceform(const Dict &parm, QWidget *parent) : ElementEdi
     addApplyAllButton(form, tr("Apply to all"));
     auto *grid = new QGridLayout;
     box->addLayout(grid);
-    m_band = new ColourField(this);
+    m_band = new ColorLayout(this);
     grid->addWidget(new QLabel(tr("Band colour"), this), 0, 0);
     grid->addWidget(m_band, 0, 1);
 }
@@ -344,7 +281,7 @@ void Shadedtraceform::writesetting()
     m_c.write(requiredRecord(m_parm, "lineparm"));
     const Dict fill = requiredRecord(m_parm, "fillparm");
     const bool exist = requiredValue(fill, "exist").toBool();
-    m_band->setColour(requiredValue(requiredRecord(fill, "pgparm"), "fc"));
+    m_band->initsetcolor(requiredValue(requiredRecord(fill, "pgparm"), "fc"));
     // a line without a band has no band colour to edit
     m_band->setEnabled(exist);
 }
@@ -354,11 +291,11 @@ Dict Shadedtraceform::readsetting() const
     const bool exist = requiredValue(requiredRecord(m_parm, "fillparm"), "exist").toBool();
     Dict pg;
     if (exist) {
-        pg.insert("fc", m_band->colour());
-        pg.insert("alpha", plot::toRgba(m_band->colour()).a);
+        pg.insert("fc", m_band->lineedit()->text());
+        pg.insert("alpha", plot::toRgba(m_band->lineedit()->text()).a);
     } else {
         pg.insert("alpha", 0.2);
-        pg.insert("fc", m_c.color->colour());
+        pg.insert("fc", m_c.color->lineedit()->text());
     }
     Dict fill;
     fill.insert("exist", exist);
@@ -378,10 +315,10 @@ Stalkform::Stalkform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
     markerRows.buildMarkerRows(this, form);
     stemwidth = spin(this);
     stemstyle = codeBox(this, lineStyleCodes(), lineStyleNames());
-    stemcolor = new ColourField(this);
+    stemcolor = new ColorLayout(this);
     basewidth = spin(this);
     basestyle = codeBox(this, lineStyleCodes(), lineStyleNames());
-    basecolor = new ColourField(this);
+    basecolor = new ColorLayout(this);
     form->addRow(tr("Stem width"), stemwidth);
     form->addRow(tr("Stem style"), stemstyle);
     form->addRow(tr("Stem colour"), stemcolor);
@@ -399,22 +336,22 @@ void Stalkform::writesetting()
     const Dict s = requiredRecord(m_parm, "stemlineparm");
     stemwidth->setValue(number(s, k::linewidth));
     selectCode(stemstyle, requiredValue(s, k::linestyle));
-    stemcolor->setColour(requiredValue(s, k::linecolor));
+    stemcolor->initsetcolor(requiredValue(s, k::linecolor));
     const Dict h = requiredRecord(m_parm, "hlineparm");
     basewidth->setValue(number(h, k::linewidth));
     selectCode(basestyle, requiredValue(h, k::linestyle));
-    basecolor->setColour(requiredValue(h, k::linecolor));
+    basecolor->initsetcolor(requiredValue(h, k::linecolor));
 }
 
 Dict Stalkform::readsetting() const
 {
     Dict m;
     markerRows.readMarkerRows(m);
-    auto stroke = [](QDoubleSpinBox *w, QComboBox *style, ColourField *c) {
+    auto stroke = [](QDoubleSpinBox *w, QComboBox *style, ColorLayout *c) {
         Dict d;
         d.insert(recordkeys::linewidth, w->value());
         d.insert(recordkeys::linestyle, style->currentData());
-        d.insert(recordkeys::linecolor, c->colour());
+        d.insert(recordkeys::linecolor, c->lineedit()->text());
         return d.toVariant();
     };
     Dict out;
@@ -452,9 +389,9 @@ KDEOutlineform::KDEOutlineform(const Dict &parm, QWidget *parent) : ElementEdito
     auto *form = new QFormLayout(this);
     label = new QLineEdit(this);
     label->setToolTip(tr("One label per layer, separated by commas"));
-    fc = new ColourListField(this);
+    fc = new ColorListLayout(this);
     edgewidth = spin(this, 100);
-    ec = new ColourListField(this);
+    ec = new ColorListLayout(this);
     bwMethod = codeBox(this, {"scott", "silverman"});
     num = new QSpinBox(this);
     // the points of each density outline are computed and drawn at once
@@ -475,9 +412,9 @@ void KDEOutlineform::writesetting()
     for (const QVariant &v : requireList(requiredValue(m_parm, "label"), "label"))
         labels << v.toString();
     label->setText(labels.join(QLatin1Char(',')));
-    fc->setColours(requireList(requiredValue(m_parm, "fc"), "fc"));
+    fc->setColor(requireList(requiredValue(m_parm, "fc"), "fc"));
     edgewidth->setValue(number(m_parm, "edgewidth"));
-    ec->setColours(requireList(requiredValue(m_parm, "ec"), "ec"));
+    ec->setColor(requireList(requiredValue(m_parm, "ec"), "ec"));
     const bool density = m_parm.contains(QStringLiteral("bw_method"));
     for (QWidget *w : std::initializer_list<QWidget *>{bwLabel, bwMethod, numLabel, num})
         w->setVisible(density);
@@ -492,12 +429,12 @@ Dict KDEOutlineform::readsetting() const
     QVariantList labels;
     for (const QString &s : label->text().split(QLatin1Char(',')))
         labels << s;
-    const QVariantList faces = fc->colours();
+    const QVariantList faces = fc->color();
     Dict out;
     out.insert("label", labels);
     out.insert("fc", faces);
     out.insert("edgewidth", edgewidth->value());
-    out.insert("ec", ec->colours());
+    out.insert("ec", ec->color());
     out.insert("alpha", faces.isEmpty() ? 1.0 : plot::toRgba(faces.front()).a);
     if (m_parm.contains(QStringLiteral("bw_method"))) {
         out.insert("bw_method", bwMethod->currentText());
@@ -507,75 +444,6 @@ Dict KDEOutlineform::readsetting() const
 }
 
 // ---- registry and host ----
-
-const std::vector<EditorKind> &artristwholefigtreeer()
-{
-    static const std::vector<EditorKind> kinds = {
-        {"Line2d",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Traceform>(p, w); }},
-        {"Line2d_fill",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<Shadedtraceform>(p, w);
-         }},
-        {"stem",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Stalkform>(p, w); }},
-        {"scatter",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Dotform>(p, w); }},
-        {"histpatch",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<Binstackform>(p, w);
-         }},
-        {"barpatch",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<Columngroups>(p, w);
-         }},
-        {"barpatchsets",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<BarPatchSetsEditer>(p, w);
-         }},
-        {"stackpolygon",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<KDEOutlineform>(p, w);
-         }},
-        {"kdePolygon",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<KDEOutlineform>(p, w);
-         }},
-        {"errorbar",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<Uncertaintyform>(p, w);
-         }},
-        {"quadmesh",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<Meshpaintform>(p, w);
-         }},
-        {"colormesh",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<Meshpaintform>(p, w);
-         }},
-        {"heatmesh",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<Meshpaintform>(p, w);
-         }},
-        {"line3d",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Traceform>(p, w); }},
-        {"scatter3d",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> { return std::make_unique<Dotform>(p, w); }},
-        {"surface3d",
-         [](const Dict &p, QWidget *w) -> std::unique_ptr<ElementEditor> {
-             return std::make_unique<Meshpaintform>(p, w);
-         }},
-    };
-    return kinds;
-}
-
-std::unique_ptr<ElementEditor> makeEditor(const QString &artisttype, const Dict &parm, QWidget *parent)
-{
-    for (const EditorKind &k : artristwholefigtreeer())
-        if (k.artisttype == artisttype)
-            return k.make(parm, parent);
-    throw KeyError(QStringLiteral("'%1'").arg(artisttype));
-}
 
 ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent) : QDialog(parent)
 {
@@ -589,6 +457,9 @@ ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artyp
     m_ok = new QPushButton(QCoreApplication::translate("ElementEditors", "OK"), this);
     m_apply = new QPushButton(QCoreApplication::translate("ElementEditors", "Apply"), this);
     m_cancel = new QPushButton(QCoreApplication::translate("ElementEditors", "Cancel"), this);
+    m_ok->setObjectName(QStringLiteral("bt_ok"));
+    m_apply->setObjectName(QStringLiteral("bt_apply"));
+    m_cancel->setObjectName(QStringLiteral("bt_cancel"));
     buttons->addStretch(1);
     for (QPushButton *b : {m_ok, m_apply, m_cancel})
         buttons->addWidget(b);

@@ -12,6 +12,7 @@
 #include "base/dict.h"
 #include "chart/chartcore.h"
 #include "chartdoc/dataelement.h"
+#include "widgets/colorbutton.h"
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -24,33 +25,10 @@ class QVBoxLayout;
 
 namespace tvn::chart {
 
-// A colour as text with a button that picks one.
-class ColourField : public QWidget {
-    Q_OBJECT
-public:
-    explicit ColourField(QWidget *parent = nullptr);
-    void setColour(const QVariant &colour);
-    QString colour() const;
-    QLineEdit *edit() const { return m_edit; }
-
-private:
-    QLineEdit *m_edit;
-    QPushButton *m_pick;
-};
-
-// One colour field per entry of a colour list (a layer each).
-class ColourListField : public QWidget {
-    Q_OBJECT
-public:
-    explicit ColourListField(QWidget *parent = nullptr);
-    void setColours(const QVariantList &colours);
-    QVariantList colours() const;
-    const std::vector<ColourField *> &fields() const { return m_fields; }
-
-private:
-    QVBoxLayout *m_rows;
-    std::vector<ColourField *> m_fields;
-};
+// The shared pickers, by the names the editors use.
+using widgets::ColorLayout;
+using widgets::ColorListLayout;
+using widgets::Fontlayout;
 
 class ElementEditor : public QWidget {
     Q_OBJECT
@@ -91,7 +69,7 @@ private:
 struct MarkerRows {
     QComboBox *marker;
     QDoubleSpinBox *markersize, *edgewidth;
-    ColourField *edgecolor, *facecolor;
+    ColorLayout *edgecolor, *facecolor;
     QComboBox *fillstyle;
     void buildMarkerRows(QWidget *owner, QFormLayout *form);
     void writeMarkerRows(const Dict &rec);
@@ -106,7 +84,7 @@ struct LineControls : MarkerRows {
     QLineEdit *label;
     QDoubleSpinBox *width = nullptr;
     QComboBox *style = nullptr, *drawstyle = nullptr;
-    ColourField *color = nullptr;
+    ColorLayout *color = nullptr;
     void build(QWidget *owner, QFormLayout *form, bool withLine = true);
     void write(const Dict &rec);
     Dict read() const;
@@ -133,11 +111,11 @@ public:
     void writesetting() override;
     Dict readsetting() const override;
     const LineControls &controls() const { return m_c; }
-    ColourField *bandColour() const { return m_band; }
+    ColorLayout *bandColour() const { return m_band; }
 
 private:
     LineControls m_c;
-    ColourField *m_band;
+    ColorLayout *m_band;
 };
 
 // Kind "stem": {label, markerparm, stemlineparm, hlineparm}.
@@ -152,7 +130,7 @@ public:
     MarkerRows markerRows;  // the "markerparm" part
     QComboBox *stemstyle, *basestyle;
     QDoubleSpinBox *stemwidth, *basewidth;
-    ColourField *stemcolor, *basecolor;
+    ColorLayout *stemcolor, *basecolor;
 };
 
 // Kind "scatter": the seven-key marker record.
@@ -180,7 +158,7 @@ public:
     Dict readsetting() const override;
 
     QLineEdit *label;
-    ColourListField *fc, *ec;
+    ColorListLayout *fc, *ec;
     QDoubleSpinBox *edgewidth;
     QComboBox *bwMethod;
     QSpinBox *num;
@@ -194,15 +172,6 @@ const QStringList &lineStyleCodes();
 const QStringList &lineStyleNames();
 const QStringList &drawStyleCodes();
 const QStringList &fillStyleCodes();
-
-// One row of the editor registry: an element kind and how to build its editor.
-struct EditorKind {
-    QString artisttype;
-    std::function<std::unique_ptr<ElementEditor>(const Dict &, QWidget *)> make;
-};
-const std::vector<EditorKind> &artristwholefigtreeer();
-// The editor of a kind on a record; KeyError "'kind'" for a kind without an editor.
-std::unique_ptr<ElementEditor> makeEditor(const QString &artisttype, const Dict &parm, QWidget *parent = nullptr);
 
 // The host dialog: the editor of `artype` on `settingparm` over OK, Apply and Cancel. Window
 // modal, deleted when closed; KeyError (and no dialog) for a kind without an editor.
@@ -246,3 +215,5 @@ public:
 };
 
 }  // namespace tvn::chart
+
+#include "chart/stylebook.h"

@@ -61,14 +61,6 @@ void choose(QComboBox *box, const QString &text, const char *what)
     box->setCurrentIndex(i);
 }
 
-// A number shown in a weight or similar editable field reads back as a number.
-QVariant textOrNumber(const QString &text)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    return ok ? QVariant(n) : QVariant(text);
-}
-
 QGroupBox *group(QWidget *owner, QVBoxLayout *column, const QString &title, QFormLayout *&form)
 {
     auto *box = new QGroupBox(title, owner);
@@ -83,31 +75,27 @@ constexpr double kBig = 1e12;
 
 void FontControls::build(QWidget *owner, QFormLayout *form, const QString &what)
 {
-    name = new QLineEdit(owner);
-    style = choices(owner, {"normal", "italic", "oblique"});
-    weight = choices(owner, {"normal", "bold", "light", "heavy", "ultralight", "semibold", "black"});
-    weight->setEditable(true);
-    size = number(owner, 0, 1000, 1, 1);
-    form->addRow(what + etr(" font"), name);
-    form->addRow(what + etr(" style"), style);
-    form->addRow(what + etr(" weight"), weight);
-    form->addRow(what + etr(" size"), size);
+    font = new Fontlayout(owner);
+    form->addRow(what + etr(" font"), font);
 }
 
 void FontControls::write(const Dict &rec, const QString &suffix)
 {
-    name->setText(need(rec, "fontname_" + suffix).toString());
-    choose(style, need(rec, "fontstyle_" + suffix).toString(), "font style");
-    weight->setCurrentText(need(rec, "fontweight_" + suffix).toString());
-    size->setValue(need(rec, "fontsize_" + suffix).toDouble());
+    const QVariant &name = need(rec, "fontname_" + suffix);
+    const QString style = need(rec, "fontstyle_" + suffix).toString();
+    if (!QStringList{"normal", "italic", "oblique"}.contains(style))
+        throw ValueError(QStringLiteral("font style '%1' is not offered").arg(style));
+    const QVariant &weight = need(rec, "fontweight_" + suffix);
+    font->initFont(name, style, weight, need(rec, "fontsize_" + suffix).toDouble());
 }
 
 void FontControls::read(Dict &rec, const QString &suffix) const
 {
-    rec.insert("fontname_" + suffix, name->text());
-    rec.insert("fontstyle_" + suffix, style->currentText());
-    rec.insert("fontweight_" + suffix, textOrNumber(weight->currentText()));
-    rec.insert("fontsize_" + suffix, size->value());
+    const Dict f = font->font();
+    rec.insert("fontname_" + suffix, f.value("family"));
+    rec.insert("fontstyle_" + suffix, f.value("style"));
+    rec.insert("fontweight_" + suffix, f.value("weight"));
+    rec.insert("fontsize_" + suffix, f.value("size"));
 }
 
 const QStringList &SCEditer2::locators()
@@ -168,7 +156,7 @@ SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ElementEditor(parent)
     numticks = new QSpinBox(inner);
     numticks->setRange(1, 1000);
     lctBase = number(inner, 1.001, 1e6, 3, 1);
-    colorYt = new ColourField(inner);
+    colorYt = new ColorLayout(inner);
     lengthYt = number(inner, 0, 1000, 2, 0.5);
     widthYt = number(inner, 0, 1000, 2, 0.5);
     padYt = number(inner, 0, 1000, 2, 0.5);
@@ -177,7 +165,7 @@ SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ElementEditor(parent)
     unit = new QLineEdit(inner);
     xmax = number(inner, -kBig, kBig, 6, 1);
     fmtBase = number(inner, 1.001, 1e6, 3, 1);
-    colorYtl = new ColourField(inner);
+    colorYtl = new ColorLayout(inner);
     form->addRow(etr("Locator"), ylocator);
     form->addRow(etr("Bins"), nbins);
     form->addRow(etr("Ticks"), numticks);
@@ -209,7 +197,7 @@ SCEditer2::SCEditer2(const Dict &parm, QWidget *parent) : ElementEditor(parent)
     group(inner, column, etr("Colour bar label"), form);
     ylabel = new QLineEdit(inner);
     blloc = choices(inner, {"center", "bottom", "top", "left", "right"});
-    fontcolorYl = new ColourField(inner);
+    fontcolorYl = new ColorLayout(inner);
     padYl = number(inner, -1000, 1000, 2, 0.5);
     form->addRow(etr("Label"), ylabel);
     form->addRow(etr("Label position"), blloc);
@@ -279,7 +267,7 @@ void SCEditer2::writesetting()
     normtype->setText(m_norm.value("normtype").toString());
     lengthYt->setValue(need(p, "length_yt").toDouble());
     widthYt->setValue(need(p, "width_yt").toDouble());
-    colorYt->setColour(need(p, "color_yt"));
+    colorYt->initsetcolor(need(p, "color_yt"));
     padYt->setValue(need(p, "pad_yt").toDouble());
     choose(ylocator, need(p, "ylocator").toString(), "locator");
     const Dict lct = need(p, "ylctvalue").value<Dict>();
@@ -297,7 +285,7 @@ void SCEditer2::writesetting()
         xmax->setValue(fv.value("xmax").toDouble());
     if (fv.contains("base"))
         fmtBase->setValue(fv.value("base").toDouble());
-    colorYtl->setColour(need(p, "color_ytl"));
+    colorYtl->initsetcolor(need(p, "color_ytl"));
     tickFont.write(p, "ytl");
     barvis->setChecked(need(p, "barvis").toBool());
     choose(location, need(p, "location").toString(), "location");
@@ -306,7 +294,7 @@ void SCEditer2::writesetting()
     aspect->setValue(need(p, "aspect").toDouble());
     ylabel->setText(need(p, "ylabel").toString());
     labelFont.write(p, "yl");
-    fontcolorYl->setColour(need(p, "fontcolor_yl"));
+    fontcolorYl->initsetcolor(need(p, "fontcolor_yl"));
     choose(blloc, need(p, "blloc").toString(), "label position");
     padYl->setValue(need(p, "pad_yl").toDouble());
     enableValueFields();
@@ -332,7 +320,7 @@ Dict SCEditer2::readsetting() const
         lct.insert("base", lctBase->value());
     r.insert("ylocator", l);
     r.insert("ylctvalue", lct.toVariant());
-    r.insert("color_yt", colorYt->colour());
+    r.insert("color_yt", colorYt->lineedit()->text());
     r.insert("length_yt", lengthYt->value());
     r.insert("width_yt", widthYt->value());
     r.insert("pad_yt", padYt->value());
@@ -349,7 +337,7 @@ Dict SCEditer2::readsetting() const
     r.insert("yfmt", f);
     r.insert("yfmtvalue", fv.toVariant());
     tickFont.read(r, "ytl");
-    r.insert("color_ytl", colorYtl->colour());
+    r.insert("color_ytl", colorYtl->lineedit()->text());
     r.insert("barvis", barvis->isChecked());
     r.insert("location", location->currentText());
     r.insert("pad", pad->value());
@@ -358,7 +346,7 @@ Dict SCEditer2::readsetting() const
     r.insert("ylabel", ylabel->text());
     r.insert("blloc", blloc->currentText());
     labelFont.read(r, "yl");
-    r.insert("fontcolor_yl", fontcolorYl->colour());
+    r.insert("fontcolor_yl", fontcolorYl->lineedit()->text());
     r.insert("pad_yl", padYl->value());
     return r;
 }

@@ -12,11 +12,9 @@ class QSpinBox;
 
 namespace tvn::chart {
 
-// A font of a record: family, style, weight (a name or a number) and size.
+// A font of a record: family, style, weight (a name or a number) and size, in one font picker.
 struct FontControls {
-    QLineEdit *name;
-    QComboBox *style, *weight;
-    QDoubleSpinBox *size;
+    Fontlayout *font = nullptr;
     void build(QWidget *owner, QFormLayout *form, const QString &what);
     void write(const Dict &rec, const QString &suffix);
     // Into `rec` as fontname_<suffix>, fontstyle_<suffix>, fontweight_<suffix>, fontsize_<suffix>.
@@ -50,7 +48,7 @@ public:
     QComboBox *marker, *ylocator, *yfmt, *location, *blloc;
     QLineEdit *normtype;  // the kind of the norm in use, read-only: the button changes it
     QPushButton *norm_pbt;
-    ColourField *colorYt, *colorYtl, *fontcolorYl;
+    ColorLayout *colorYt, *colorYtl, *fontcolorYl;
     QCheckBox *barvis;
     FontControls tickFont, labelFont;
 

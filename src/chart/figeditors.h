@@ -1,7 +1,7 @@
 #pragma once
-// The element editors a chart window offers by element kind: the editor registry's kinds plus
-// the kinds whose editor lives beside the chart core. The whole-figure dialog's pages and the
-// window's editor host both look editors up here, so a kind gets the same form in both places.
+// The element editors a chart window offers by element kind, looked up in the one registry
+// (stylebook.h): the whole-figure dialog's pages and the window's editor host both come here, so
+// a kind gets the same form in both places.
 #include <memory>
 
 #include "chart/elementeditors.h"
@@ -13,7 +13,7 @@ bool hasFigEditor(const QString &artisttype);
 // The editor of a kind on a record, not yet filled; null for a kind without one.
 std::unique_ptr<ElementEditor> makeFigEditor(const QString &artisttype, const Dict &parm, QWidget *parent = nullptr);
 
-// The editor host of the charts the core builds itself: the element editors above in their
+// The editor host of the charts the core builds itself: the registry's editors in their
 // OK / Apply / Cancel host; a kind without an editor is logged and nothing opens.
 class FigEditorHost : public ElementEditorHost {
 public:

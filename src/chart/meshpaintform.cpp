@@ -110,46 +110,6 @@ const std::vector<std::pair<QString, QIcon>> &cmapIcons()
 
 // ---- font row ----
 
-Fontlayout::Fontlayout(QWidget *parent) : QWidget(parent)
-{
-    family = new QLineEdit(this);
-    style = new QComboBox(this);
-    style->addItems({"normal", "italic", "oblique"});
-    weight = new QComboBox(this);
-    // editable: a weight the list does not name (a number, "semibold") is kept as it is
-    weight->setEditable(true);
-    weight->addItems({"normal", "bold", "light", "heavy", "ultralight", "medium", "semibold", "black"});
-    size = new QDoubleSpinBox(this);
-    size->setRange(0, 1000);
-    size->setDecimals(2);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(family, 2);
-    row->addWidget(style, 1);
-    row->addWidget(weight, 1);
-    row->addWidget(size, 1);
-}
-
-void Fontlayout::initFont(const QVariant &f, const QVariant &s, const QVariant &w, const QVariant &z)
-{
-    family->setText(f.toString());
-    selectText(style, s.toString());
-    weight->setCurrentText(w.toString());
-    size->setValue(requireNumber(z, "fontsize"));
-}
-
-Dict Fontlayout::font() const
-{
-    Dict d;
-    d.insert("family", family->text());
-    d.insert("style", style->currentText());
-    bool numeric = false;
-    const int w = weight->currentText().toInt(&numeric);
-    d.insert("weight", numeric ? QVariant(w) : QVariant(weight->currentText()));
-    d.insert("size", size->value());
-    return d;
-}
-
 // ---- form ----
 
 void Ui_pcmedit::setupUi(QWidget *pcmedit)
@@ -411,16 +371,16 @@ Meshpaintform::Meshpaintform(const Dict &meshpaintpanel, QWidget *parent) : Elem
     setupUi(this);
     comboBox_cmap->setMaxVisibleItems(10);
     m_parm = meshpaintpanel;
-    bartickcolor = new ColourField(this);
+    bartickcolor = new ColorLayout(this);
     bartickcolor->setFixedHeight(25);
     gridLayout_33->addWidget(bartickcolor, 0, 1, 1, 1);
-    ytcolor = new ColourField(this);
+    ytcolor = new ColorLayout(this);
     ytcolor->setFixedHeight(25);
     ytfont = new Fontlayout;
     ytfont->setFixedHeight(25);
     gridLayout_8->addWidget(ytfont, 0, 1, 1, 1);
     gridLayout_8->addWidget(ytcolor, 1, 1, 1, 1);
-    ylcolor = new ColourField(this);
+    ylcolor = new ColorLayout(this);
     ylcolor->setFixedHeight(25);
     ylfont = new Fontlayout;
     ylfont->setFixedHeight(25);
@@ -511,7 +471,7 @@ void Meshpaintform::writesetting()
     coloralpha->setValue(number(p, "alpha"));
     barticklength->setValue(number(p, "length_yt"));
     bartickwidth->setValue(number(p, "width_yt"));
-    bartickcolor->setColour(requiredValue(p, "color_yt"));
+    bartickcolor->initsetcolor(requiredValue(p, "color_yt"));
     bartickspad->setValue(number(p, "pad_yt"));
 
     const QString loc = readText(p, "ylocator");
@@ -565,7 +525,7 @@ void Meshpaintform::writesetting()
         barvmax->setValue(integer(requiredRecord(p, "yfmtvalue"), "xmax"));
     }
 
-    ytcolor->setColour(requiredValue(p, "color_ytl"));
+    ytcolor->initsetcolor(requiredValue(p, "color_ytl"));
     ytfont->initFont(requiredValue(p, "fontname_ytl"), requiredValue(p, "fontstyle_ytl"),
                      requiredValue(p, "fontweight_ytl"), requiredValue(p, "fontsize_ytl"));
     barvis->setChecked(requireBool(requiredValue(p, "barvis"), "barvis"));
@@ -576,7 +536,7 @@ void Meshpaintform::writesetting()
     baryl->setText(readText(p, "ylabel"));
     ylfont->initFont(requiredValue(p, "fontname_yl"), requiredValue(p, "fontstyle_yl"),
                      requiredValue(p, "fontweight_yl"), requiredValue(p, "fontsize_yl"));
-    ylcolor->setColour(requiredValue(p, "fontcolor_yl"));
+    ylcolor->initsetcolor(requiredValue(p, "fontcolor_yl"));
     selectText(barlabelpos, readText(p, "blloc"));
     barlabelpad->setValue(number(p, "pad_yl"));
 }
@@ -614,7 +574,7 @@ Dict Meshpaintform::readsetting() const
     d.insert("alpha", coloralpha->value());
     d.insert("ylocator", loc);
     d.insert("ylctvalue", lctvalue.toVariant());
-    d.insert("color_yt", bartickcolor->edit()->text());
+    d.insert("color_yt", bartickcolor->lineedit()->text());
     d.insert("length_yt", barticklength->value());
     d.insert("width_yt", bartickwidth->value());
     d.insert("pad_yt", bartickspad->value());
@@ -624,7 +584,7 @@ Dict Meshpaintform::readsetting() const
     d.insert("fontstyle_ytl", tf.value("style"));
     d.insert("fontweight_ytl", tf.value("weight"));
     d.insert("fontsize_ytl", tf.value("size"));
-    d.insert("color_ytl", ytcolor->edit()->text());
+    d.insert("color_ytl", ytcolor->lineedit()->text());
     d.insert("barvis", barvis->isChecked());
     d.insert("location", barpos->currentText());
     d.insert("pad", barspacing->value());
@@ -636,7 +596,7 @@ Dict Meshpaintform::readsetting() const
     d.insert("fontstyle_yl", lf.value("style"));
     d.insert("fontweight_yl", lf.value("weight"));
     d.insert("fontsize_yl", lf.value("size"));
-    d.insert("fontcolor_yl", ylcolor->edit()->text());
+    d.insert("fontcolor_yl", ylcolor->lineedit()->text());
     d.insert("pad_yl", barlabelpad->value());
     d.insert("norm", m_norm.toVariant());
     return d;

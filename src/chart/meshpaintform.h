@@ -17,19 +17,6 @@ class QSpinBox;
 
 namespace tvn::chart {
 
-// A font {family, style, weight, size} in one row; it gives back what it was given until edited.
-class Fontlayout : public QWidget {
-    Q_OBJECT
-public:
-    explicit Fontlayout(QWidget *parent = nullptr);
-    void initFont(const QVariant &family, const QVariant &style, const QVariant &weight, const QVariant &size);
-    Dict font() const;
-
-    QLineEdit *family;
-    QComboBox *style, *weight;
-    QDoubleSpinBox *size;
-};
-
 // The form: rows 0-4 the mesh's label, colour map, norm, limits and alpha; rows 5-15 the bar.
 class Ui_pcmedit {
 public:
@@ -69,7 +56,7 @@ public:
     // The formatter's value fields for the formatter shown.
     void updatebarformatter();
 
-    ColourField *bartickcolor, *ytcolor, *ylcolor;
+    ColorLayout *bartickcolor, *ytcolor, *ylcolor;
     Fontlayout *ytfont, *ylfont;
     QStringList locator, formatter, logformatter;
 

@@ -128,9 +128,9 @@ Uncertaintyform::Uncertaintyform(const Dict &parm, QWidget *parent) : ElementEdi
     // both groups must be there before any host fills the page
     requiredRecord(parm, "errorline");
     requiredRecord(parm, "errormarker");
-    linecolor = new ColourField(this);
-    eccolor = new ColourField(this);
-    fccolor = new ColourField(this);
+    linecolor = new ColorLayout(this);
+    eccolor = new ColorLayout(this);
+    fccolor = new ColorLayout(this);
     formLayout->setWidget(3, QFormLayout::FieldRole, linecolor);
     formLayout->setWidget(8, QFormLayout::FieldRole, eccolor);
     formLayout->setWidget(9, QFormLayout::FieldRole, fccolor);
@@ -167,7 +167,7 @@ void Uncertaintyform::writesetting()
     if (at < 0)
         throw ValueError(QStringLiteral("%1 is not in list").arg(codeText(style)));
     comboBox_linestyle->setCurrentIndex(at);
-    linecolor->setColour(requiredValue(line, "linecolor"));
+    linecolor->initsetcolor(requiredValue(line, "linecolor"));
     // a cap the list does not name is offered as it is drawn, so that reading back keeps it
     const QVariant code = requiredValue(cap, "markerstyle");
     int at_cap = positionOf(comboBox_markerstyle, code);
@@ -178,8 +178,8 @@ void Uncertaintyform::writesetting()
     comboBox_markerstyle->setCurrentIndex(at_cap);
     markersize->setValue(requireNumber(requiredValue(cap, "markersize"), "markersize"));
     markeredgewidth->setValue(requireNumber(requiredValue(cap, "markeredgewidth"), "markeredgewidth"));
-    eccolor->setColour(requiredValue(cap, "markeredgecolor"));
-    fccolor->setColour(requiredValue(cap, "markerfacecolor"));
+    eccolor->initsetcolor(requiredValue(cap, "markeredgecolor"));
+    fccolor->initsetcolor(requiredValue(cap, "markerfacecolor"));
     const int fs =
         comboBox_fs->findText(requiredValue(cap, "fillstyle").toString(), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (fs >= 0)
@@ -191,12 +191,12 @@ Dict Uncertaintyform::readsetting() const
     Dict line, marker;
     line.insert("linewidth", linewidth->value());
     line.insert("linestyle", comboBox_linestyle->currentData());
-    line.insert("linecolor", linecolor->edit()->text());
+    line.insert("linecolor", linecolor->lineedit()->text());
     marker.insert("markerstyle", comboBox_markerstyle->currentData());
     marker.insert("markersize", markersize->value());
     marker.insert("markeredgewidth", markeredgewidth->value());
-    marker.insert("markeredgecolor", eccolor->edit()->text());
-    marker.insert("markerfacecolor", fccolor->edit()->text());
+    marker.insert("markeredgecolor", eccolor->lineedit()->text());
+    marker.insert("markerfacecolor", fccolor->lineedit()->text());
     marker.insert("fillstyle", comboBox_fs->currentText());
     Dict out;
     out.insert("exist", true);

@@ -38,7 +38,7 @@ public:
     // {exist: true, errorline, errormarker}, whatever the record held besides.
     Dict readsetting() const override;
 
-    ColourField *linecolor, *eccolor, *fccolor;
+    ColorLayout *linecolor, *eccolor, *fccolor;
 
 private:
     void _initcontrol();

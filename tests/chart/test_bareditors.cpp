@@ -236,7 +236,7 @@ TEST(BarEditors, TheSetEditorHasATabPerSetAndItsErrorBars)
     EXPECT_EQ(tabs, (QStringList{"rect0", "rect0err", "rect1"}));
     ed->writesetting();  // changes nothing
     // an edit on the second set's tab, then the whole record back to the element
-    ed->columnforms.at("rect1")->barfc->setColour("#ff0000ff");
+    ed->columnforms.at("rect1")->barfc->initsetcolor("#ff0000ff");
     ed->columnforms.at("rect1")->blshow->setChecked(true);
     const Dict back = ed->readsetting();
     EXPECT_EQ(back.keys(), rec.keys());

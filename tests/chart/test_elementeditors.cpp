@@ -85,7 +85,7 @@ TEST(ElementEditors, ControlsEditTheRecord)
     w.width->setValue(3.5);
     w.style->setCurrentIndex(w.style->findText("Dotted"));
     w.marker->setCurrentIndex(w.marker->findText("caretdown"));
-    w.color->edit()->setText("#00ff0080");
+    w.color->lineedit()->setText("#00ff0080");
     const Dict rec = form.readsetting();
     EXPECT_EQ(rec.value("linewidth").toDouble(), 3.5);
     EXPECT_EQ(rec.value("linestyle").toString(), ":");
@@ -107,8 +107,8 @@ TEST(ElementEditors, ControlsEditTheRecord)
         Shadedtraceform shaded(el->plotparm());
         shaded.writesetting();
         EXPECT_EQ(shaded.bandColour()->isEnabled(), band);
-        shaded.bandColour()->edit()->setText("#ff000040");
-        shaded.controls().color->edit()->setText("#0000ffff");
+        shaded.bandColour()->lineedit()->setText("#ff000040");
+        shaded.controls().color->lineedit()->setText("#0000ffff");
         const Dict pg = shaded.readsetting().dict("fillparm").dict("pgparm");
         EXPECT_EQ(pg.keys(), band ? QStringList({"fc", "alpha"}) : QStringList({"alpha", "fc"}));
         EXPECT_NEAR(pg.value("alpha").toDouble(), band ? 64 / 255.0 : 0.2, 1e-9);
@@ -134,7 +134,7 @@ TEST(ElementEditors, TheStemEditorsMarkerRowsAreTheLineEditors)
     EXPECT_EQ(captions(form, form.markerRows), captions(line, line.controls()));
     form.writesetting();
     form.markerRows.marker->setCurrentIndex(form.markerRows.marker->findText("caretdown"));
-    form.markerRows.facecolor->edit()->setText("#00ff0080");
+    form.markerRows.facecolor->lineedit()->setText("#00ff0080");
     const Dict marker = form.readsetting().dict("markerparm");
     EXPECT_EQ(marker.value("markerstyle").typeId(), QMetaType::Int);
     EXPECT_EQ(marker.value("markerstyle").toInt(), 7);
@@ -150,12 +150,12 @@ TEST(ElementEditors, LayerEditorEditsLayersAndShowsTheDensityRowsOnlyForADensity
     form.show();
     form.writesetting();
     EXPECT_EQ(form.label->text(), "low,high");
-    ASSERT_EQ(form.fc->fields().size(), 2u);
-    ASSERT_EQ(form.ec->fields().size(), 2u);
+    ASSERT_EQ(form.fc->rows().size(), 2u);
+    ASSERT_EQ(form.ec->rows().size(), 2u);
     EXPECT_FALSE(form.bwMethod->isVisible());
     EXPECT_FALSE(form.num->isVisible());
     form.label->setText("floor,roof");
-    form.fc->fields()[1]->edit()->setText("#00ff0080");
+    form.fc->rows()[1]->lineedit()->setText("#00ff0080");
     form.edgewidth->setValue(2.5);
     const Dict rec = form.readsetting();
     EXPECT_EQ(rec.keys(), (QStringList{"label", "fc", "edgewidth", "ec", "alpha"}));
@@ -375,4 +375,65 @@ TEST(ElementEditors, DoubleClickInTheTreeEditsTheElementAsOneUndoStep)
     w->undoStack().undo();
     EXPECT_TRUE(pyEqual(c->plotparm().toVariant(), before.toVariant()));
     EXPECT_EQ(c->line()->linestyle(), "-");
+}
+
+TEST(EditorRegistry, OneOrderedTableWithSharedClassesAndUnbuiltKindsRefused)
+{
+    const QStringList order = {"SNS_DIS",        "Line2d_fill",
+                               "Hist2d",         "Line2d",
+                               "histpatch",      "Columnbinchart",
+                               "polygon",        "polygonv2",
+                               "kdePolygon",     "stackpolygon",
+                               "histmesh",       "scatterkde",
+                               "scatterkde2",    "scatter",
+                               "barpatch",       "errorbar",
+                               "barpatchsets",   "quadmesh",
+                               "colormesh",      "heatmesh",
+                               "QuadContourSet", "QuadContourSetfill",
+                               "violin",         "box",
+                               "ellipse",        "ev",
+                               "stem",           "pie",
+                               "scatter3d",      "line3d",
+                               "surface3d"};
+    QStringList keys;
+    QMap<QString, QString> classOf;
+    for (const EditorKind &k : artristwholefigtreeer()) {
+        keys << k.artisttype;
+        classOf[k.artisttype] = k.editorClass;
+    }
+    EXPECT_EQ(keys, order);
+    for (auto [a, b] : {std::pair{"heatmesh", "quadmesh"},
+                        {"surface3d", "quadmesh"},
+                        {"scatter3d", "scatter"},
+                        {"line3d", "Line2d"},
+                        {"stackpolygon", "kdePolygon"},
+                        {"histmesh", "Columnbinchart"},
+                        {"QuadContourSetfill", "QuadContourSet"}})
+        EXPECT_EQ(classOf[a], classOf[b]) << a;
+
+    // a kind that is no key, a key in another case and a kind whose editor is not built yet all fail
+    // the same way, and no host is built
+    for (const char *kind : {"wireframe3d", "TextNote", "line2d", "violin", "ev", "SNS_DIS"}) {
+        EXPECT_FALSE(hasEditor(kind)) << kind;
+        try {
+            makeEditor(kind, Dict{});
+            ADD_FAILURE() << kind;
+        } catch (const KeyError &e) {
+            EXPECT_EQ(QString(e.what()), QStringLiteral("'%1'").arg(kind));
+        }
+        EXPECT_THROW(ArtistParmSetter(Dict{}, kind), KeyError);
+    }
+    // every built kind gives a new editor of its class at each lookup (an editor that needs its
+    // record to be built is checked by the tests of its own form)
+    for (const EditorKind &k : artristwholefigtreeer()) {
+        if (!k.make)
+            continue;
+        try {
+            auto one = makeEditor(k.artisttype, Dict{}), two = makeEditor(k.artisttype, Dict{});
+            EXPECT_NE(one.get(), two.get());
+            EXPECT_EQ(QString(one->metaObject()->className()), "tvn::chart::" + k.editorClass)
+                << k.artisttype.toStdString();
+        } catch (const Error &) {
+        }
+    }
 }

@@ -93,7 +93,7 @@ TEST(Uncertaintyform, RefusesWhatItCannotShow)
     partial.comboBox_fs->setCurrentIndex(3);
     EXPECT_THROW(partial.writesetting(), KeyError);
     EXPECT_EQ(partial.linewidth->value(), 2.5);
-    EXPECT_EQ(partial.fccolor->colour(), "#ff000080");
+    EXPECT_EQ(partial.fccolor->lineedit()->text(), "#ff000080");
     EXPECT_EQ(partial.comboBox_fs->currentText(), "bottom");
 
     // a fill style the list lacks leaves it; numbers are held to the field's range
@@ -147,7 +147,7 @@ TEST(Uncertaintyform, TheBarSetEditorsErrorPageReachesTheDrawnErrorBars)
     Uncertaintyform *page = ed.errtraceforms.at("rect0");
     EXPECT_EQ(ed.tabwidget->widget(1), page);
     page->linewidth->setValue(3.0);
-    page->linecolor->setColour("#00ff00ff");
+    page->linecolor->initsetcolor("#00ff00ff");
     const Dict back = ed.readsetting();
     const Dict err = back.dict("rect0").dict("errorparm");
     EXPECT_EQ(err.value("exist"), true);

@@ -1,0 +1,75 @@
+#include "chart/stylebook.h"
+
+#include "base/errors.h"
+#include "chart/bareditors.h"
+#include "chart/elementeditors.h"
+#include "chart/figdensityeditor.h"
+#include "chart/meshpaintform.h"
+#include "chart/uncertaintyform.h"
+
+namespace tvn::chart {
+
+namespace {
+
+template <class E> std::unique_ptr<ElementEditor> make(const Dict &parm, QWidget *parent)
+{
+    return std::make_unique<E>(parm, parent);
+}
+
+}  // namespace
+
+const std::vector<EditorKind> &artristwholefigtreeer()
+{
+    static const std::vector<EditorKind> kinds = {
+        {"SNS_DIS", "SNSDISEditer", nullptr},
+        {"Line2d_fill", "Shadedtraceform", make<Shadedtraceform>},
+        {"Hist2d", "Binmeshform", nullptr},
+        {"Line2d", "Traceform", make<Traceform>},
+        {"histpatch", "Binstackform", make<Binstackform>},
+        {"Columnbinchart", "ColumnbinchartEditer", nullptr},
+        {"polygon", "Outlineform", nullptr},
+        {"polygonv2", "Outlineformtwo", nullptr},
+        {"kdePolygon", "KDEOutlineform", make<KDEOutlineform>},
+        {"stackpolygon", "KDEOutlineform", make<KDEOutlineform>},
+        {"histmesh", "ColumnbinchartEditer", nullptr},
+        {"scatterkde", "SCEditer", nullptr},
+        {"scatterkde2", "SCEditer2", make<SCEditer2>},
+        {"scatter", "Dotform", make<Dotform>},
+        {"barpatch", "Columngroups", make<Columngroups>},
+        {"errorbar", "Uncertaintyform", make<Uncertaintyform>},
+        {"barpatchsets", "BarPatchSetsEditer", make<BarPatchSetsEditer>},
+        {"quadmesh", "Meshpaintform", make<Meshpaintform>},
+        {"colormesh", "Meshpaintform", make<Meshpaintform>},
+        {"heatmesh", "Meshpaintform", make<Meshpaintform>},
+        {"QuadContourSet", "ContourEditer", nullptr},
+        {"QuadContourSetfill", "ContourEditer", nullptr},
+        {"violin", "Fiddleform", nullptr},
+        {"box", "Quartileform", nullptr},
+        {"ellipse", "Ovaldotform", nullptr},
+        {"ev", "EventEditer", nullptr},
+        {"stem", "Stalkform", make<Stalkform>},
+        {"pie", "Wedgeform", nullptr},
+        {"scatter3d", "Dotform", make<Dotform>},
+        {"line3d", "Traceform", make<Traceform>},
+        {"surface3d", "Meshpaintform", make<Meshpaintform>},
+    };
+    return kinds;
+}
+
+bool hasEditor(const QString &artisttype)
+{
+    for (const EditorKind &k : artristwholefigtreeer())
+        if (k.artisttype == artisttype)
+            return bool(k.make);
+    return false;
+}
+
+std::unique_ptr<ElementEditor> makeEditor(const QString &artisttype, const Dict &parm, QWidget *parent)
+{
+    for (const EditorKind &k : artristwholefigtreeer())
+        if (k.artisttype == artisttype && k.make)
+            return k.make(parm, parent);
+    throw KeyError(QStringLiteral("'%1'").arg(artisttype));
+}
+
+}  // namespace tvn::chart
