@@ -3480,4 +3480,30 @@
         <translation>热图初始化</translation>
     </message>
 </context>
+<context>
+    <name>HeadeTBModel</name>
+    <message>
+        <source>Name</source>
+        <translation>名称</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>单位</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Func</source>
+        <translation>函数</translation>
+    </message>
+</context>
+<context>
+    <name>ToolTabwidget</name>
+    <message>
+        <source>Rows: %1, Columns:%2</source>
+        <translation>行数：%1，列数：%2</translation>
+    </message>
+</context>
 </TS>

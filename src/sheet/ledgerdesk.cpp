@@ -1265,6 +1265,26 @@ void Ledgerdesk::listviewmenu(const QPoint &)
     m_contextMenu->popup(QCursor::pos());
 }
 
+void Ledgerdesk::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && tabtool) {
+        const std::pair<QToolBar *, const char *> tabs[] = {
+            {toolbar, "Data"}, {toolbar_eval, "Eval"}, {toolbar_sheet, "Sheet"}};
+        for (const auto &[bar, text] : tabs)
+            if (const int i = tabtool->indexOf(bar->parentWidget()); i >= 0)
+                tabtool->setTabText(i, tr_(text));
+        for (const LedgerActionRow &row : ledgerActionTable())
+            if (auto *action = findChild<QAction *>(QString::fromLatin1(row.name), Qt::FindDirectChildrenOnly)) {
+                const QString text = tr_(row.text);
+                action->setText(text);
+                action->setToolTip(text);
+            }
+        if (htview->htmodel)
+            htview->htmodel->retranslate();
+    }
+    QWidget::changeEvent(event);
+}
+
 void Ledgerdesk::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {

@@ -313,6 +313,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A language switch re-sets the ribbon's tab and action texts and the grid's row titles.
+    void changeEvent(QEvent *event) override;
 
 private:
     void createtoolbaraction();

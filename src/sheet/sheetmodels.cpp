@@ -241,8 +241,10 @@ QVariant HeadeTBModel::headerData(int section, Qt::Orientation orientation, int 
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical) {
-        static const char *const titles[] = {"Name", "Unit", "Type", "Func"};
-        return section >= 0 && section < 4 ? QString::fromLatin1(titles[section]) : QVariant();
+        static const char *const titles[] = {
+            QT_TRANSLATE_NOOP("HeadeTBModel", "Name"), QT_TRANSLATE_NOOP("HeadeTBModel", "Unit"),
+            QT_TRANSLATE_NOOP("HeadeTBModel", "Type"), QT_TRANSLATE_NOOP("HeadeTBModel", "Func")};
+        return section >= 0 && section < 4 ? QCoreApplication::translate("HeadeTBModel", titles[section]) : QVariant();
     }
     if (section < 0 || section >= m_keys.size())
         return {};

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTranslator>
 #include <QValidator>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -431,6 +432,32 @@ TEST_F(LedgerdeskTest, LogAndClose)
     window->close();
     window->close();
     EXPECT_EQ(closes, 1);
+}
+
+// An open sheet window follows the language both ways: ribbon tabs and actions, the size label
+// and the column-information grid's row titles.
+TEST_F(LedgerdeskTest, TextsFollowTheLanguageAtRunTime)
+{
+    open({{"S", 5}});
+    const auto seen = [&] {
+        QAbstractItemModel *grid = window->htview->model();
+        return QStringList{window->tabtool->tabText(0),
+                           window->tabtool->tabText(2),
+                           window->actioncontainer.at(QStringLiteral("actioninsertcol"))->text(),
+                           window->tabtool->sheetinfolabel->text(),
+                           grid->headerData(0, Qt::Vertical).toString(),
+                           grid->headerData(2, Qt::Vertical).toString()};
+    };
+    const QStringList english{"Data", "Sheet", "NewCol", "Rows: 5, Columns:2", "Name", "Type"};
+    ASSERT_EQ(seen(), english);
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), (QStringList{"数据", "工作表", "插入列", "行数：5，列数：2", "名称", "类型"}));
+    QCoreApplication::removeTranslator(&zh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), english);
 }
 
 TEST_F(LedgerdeskTest, SheetsDroppedFromAnotherWindowAreCopies)
