@@ -3506,4 +3506,65 @@
         <translation>行数：%1，列数：%2</translation>
     </message>
 </context>
+<context>
+    <name>FDialog</name>
+    <message>
+        <source>Dialog</source>
+        <translation>对话框</translation>
+    </message>
+    <message>
+        <source>filter type</source>
+        <translation>滤波器类型</translation>
+    </message>
+    <message>
+        <source>pad method</source>
+        <translation>填充方式</translation>
+    </message>
+    <message>
+        <source>low (Hz)</source>
+        <translation>低截止 (Hz)</translation>
+    </message>
+    <message>
+        <source>high (Hz)</source>
+        <translation>高截止 (Hz)</translation>
+    </message>
+    <message>
+        <source>order</source>
+        <translation>阶数</translation>
+    </message>
+    <message>
+        <source>Data Range</source>
+        <translation>数据范围</translation>
+    </message>
+    <message>
+        <source>between curose</source>
+        <translation>光标之间</translation>
+    </message>
+    <message>
+        <source>Full Trace</source>
+        <translation>整条曲线</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::trace::DataFilter</name>
+    <message>
+        <source>Filter</source>
+        <translation>滤波</translation>
+    </message>
+    <message>
+        <source>the low cut-off must be below the high cut-off</source>
+        <translation>低截止频率必须低于高截止频率</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::trace::ModelessDialog</name>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+</context>
 </TS>

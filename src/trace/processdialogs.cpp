@@ -506,9 +506,27 @@ void Denoise::reject()
 DataFilter::DataFilter(QWidget *parent) : ModelessDialog(parent)
 {
     setupUi(this);
-    setWindowTitle(tr("Filter"));
     setupButtons(buttonBox);
+    retranslateTexts();
     connect(buttonBox->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &DataFilter::apply);
+}
+
+void DataFilter::retranslateTexts()
+{
+    setWindowTitle(tr("Filter"));
+    buttonBox->button(QDialogButtonBox::Ok)->setText(ModelessDialog::tr("Apply"));
+    buttonBox->button(QDialogButtonBox::Apply)->setText(ModelessDialog::tr("Preview"));
+}
+
+void DataFilter::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        // The band and filter names are the values handed on, so they stay as they are.
+        retranslateUi(this);
+        // The button box re-sets its standard texts on the same switch, maybe after this.
+        QMetaObject::invokeMethod(this, &DataFilter::retranslateTexts, Qt::QueuedConnection);
+    }
+    ModelessDialog::changeEvent(event);
 }
 
 QVariantMap DataFilter::getValue() const

@@ -23,6 +23,7 @@
 
 #include "base/errors.h"
 #include "baseline_worker/tvnbaseline.h"
+#include "config/translationpack.h"
 #include "dsp/wavelet.h"
 #include "expr/expression.h"
 
@@ -557,4 +558,34 @@ TEST(ProcessDialogs, ExtractionOptionsFormDefaults)
     QSignalSpy accepted(&dialog, &QDialog::accepted);
     ui.buttonBox->button(QDialogButtonBox::Ok)->click();
     EXPECT_EQ(accepted.size(), 1);
+}
+
+// An open filter dialog follows the language both ways; the band and filter names it hands on
+// stay as they are.
+TEST(ProcessDialogs, FilterDialogFollowsTheLanguageAtRunTime)
+{
+    DataFilter f;
+    const auto seen = [&] {
+        return QStringList{f.windowTitle(),
+                           f.label->text(),
+                           f.label_6->text(),
+                           f.buttonBox->button(QDialogButtonBox::Apply)->text(),
+                           f.buttonBox->button(QDialogButtonBox::Ok)->text(),
+                           f.radioButton->text(),
+                           f.comboBox_filtertype->itemText(0)};
+    };
+    const QStringList english{"Filter", "filter type", "Data Range", "Preview", "Apply", "lowpass", "butter"};
+    ASSERT_EQ(seen(), english);
+    QTranslator zh;
+    ASSERT_TRUE(translationpack::install(zh));
+    // the switch, then the button texts queued behind it
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), (QStringList{"滤波", "滤波器类型", "数据范围", "预览", "应用", "lowpass", "butter"}));
+    EXPECT_EQ(f.getValue().value("btype"), "lowpass");
+    translationpack::remove(zh);
+    // the switch, then the button texts queued behind it
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen(), english);
 }
