@@ -2413,6 +2413,70 @@
 <context>
     <name>Dialog</name>
     <message>
+        <source>Line Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>coord</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>min</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>max</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>By</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>transform</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>x1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>slope</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>y1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>y2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>vertical span</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>horizontal span</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>xmin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>xmax</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ymin</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ymax</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>Method</source>
         <translation>方法</translation>
     </message>

@@ -24,6 +24,7 @@
 #include "chart/dialogprompter.h"
 #include "chart/figeditors.h"
 #include "chart/figtextdialog.h"
+#include "chart/guidedialogs.h"
 #include "chartdoc/arrowcallout.h"
 #include "chartdoc/densitydots.h"
 #include "chartdoc/figfile.h"
@@ -149,9 +150,14 @@ void EditorHost::editCanvas(QWidget *, const Dict &, bool, std::function<void(co
     qCInfo(lcChartcore) << "no whole-figure editor yet";
 }
 
-std::optional<Dict> EditorHost::guideParameters(QWidget *, const QString &, const Dict &record)
+std::optional<Dict> EditorHost::guideParameters(QWidget *parent, const QString &kind, const Dict &)
 {
-    return record;
+    if (kind == QLatin1String("line")) {
+        InfinityLineparm dialog(parent);
+        return dialog.getValue();
+    }
+    InfinitySpanparm dialog(parent);
+    return dialog.getValue();
 }
 
 std::optional<Dict> EditorHost::textParameters(QWidget *parent, const Dict &initial)

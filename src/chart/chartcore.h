@@ -62,8 +62,8 @@ public:
     virtual void editAxes(QWidget *parent, const Dict &record, const QString &axobname,
                           std::function<void(const Dict &)> apply);
     virtual void editCanvas(QWidget *parent, const Dict &record, bool isgrid, std::function<void(const Dict &)> apply);
-    // The parameters of a new reference line ("line") or span ("span"), starting from `record`;
-    // nullopt when the user cancels. The stand-in takes the record as it is.
+    // The place of a new reference line ("line") or span ("span") as its dialog returns it;
+    // nullopt when the user cancels. `record` is where a host that asks no one would put it.
     virtual std::optional<Dict> guideParameters(QWidget *parent, const QString &kind, const Dict &record);
     // A new figure text from {"model": None, "eventsite": [x, y]}; nullopt when cancelled. The
     // stand-in asks for the text only.

@@ -2,10 +2,13 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "chartdoc/dataelement.h"
 #include "chartdoc/recordkeys.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
 #include "plot/colors.h"
+
+#include <QDebug>
 
 namespace tvn::chart {
 
@@ -21,53 +24,81 @@ std::pair<double, double> pairOf(const Dict &d, const char *key)
     return {requireNumber(l[0], key), requireNumber(l[1], key)};
 }
 
-// The common look keys, checked before anything is drawn.
-void checkLook(const Dict &parm)
-{
-    if (const QVariant *c = parm.find(k::color); c && !plot::isColorLike(*c))
-        throw ValueError(QStringLiteral("color: invalid colour %1").arg(c->toString()));
-    if (const QVariant *w = parm.find(k::linewidth))
-        requireNumber(*w, k::linewidth);
-    if (const QVariant *ls = parm.find(k::linestyle))
-        plot::shortLineStyle(ls->toString());
-    if (const QVariant *a = parm.find(k::alpha))
-        requireNumber(*a, k::alpha);
-}
-
-Dict merged(const Dict &base, const Dict &changes)
-{
-    Dict out = base;
-    for (auto it = changes.begin(); it != changes.end(); ++it)
-        out.insert(it.key(), it.value());
-    return out;
-}
-
-void saveInfo(const h5::Group &group, const QString &kind, const QString &name, const Dict &parm)
-{
-    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(kind));
-    Dict info;
-    info.insert("name", name);
-    info.insert("plotparm", parm.toVariant());
-    h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
-}
-
-std::pair<QString, Dict> loadInfo(const h5::Group &group)
-{
-    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
-    const auto parm = recordArg(requiredValue(info, "plotparm"), "plotparm");
-    return {readText(info, "name"), parm.value_or(Dict())};
-}
-
 }  // namespace
 
 // ---- reference lines ----
 
+namespace {
+
+const QStringList &lineLookKeys()
+{
+    static const QStringList keys = lineRecord(plot::Line2D()).keys();
+    return keys;
+}
+
+// The keys of `parm` that belong to the line's place, in the order of its kind: a record that
+// names a kind stands alone, one that does not changes `base`.
+Dict linePosition(const Dict &base, const Dict &parm)
+{
+    Dict all = parm.contains(k::linetype) ? Dict() : base;
+    for (auto it = parm.begin(); it != parm.end(); ++it)
+        if (!lineLookKeys().contains(it.key()))
+            all.insert(it.key(), it.value());
+    const QString type = readText(all, k::linetype);
+    Dict out;
+    out.insert(k::linetype, type);
+    auto number = [&](const char *key) { out.insert(key, requireNumber(requiredValue(all, key), key)); };
+    auto point = [&](const char *key) {
+        const auto [x, y] = pairOf(all, key);
+        out.insert(key, QVariantList{x, y});
+    };
+    if (type == "VLine" || type == "HLine") {
+        number(k::pos);
+        number(k::lineMin);
+        number(k::lineMax);
+        return out;
+    }
+    if (type != "slopeline")
+        throw ValueError(QStringLiteral("linetype must be 'VLine', 'HLine' or 'slopeline', not '%1'").arg(type));
+    const QString frame = readText(all, k::tansform), by = readText(all, k::by);
+    if (frame != "axes" && frame != "data")
+        throw ValueError(QStringLiteral("tansform must be 'axes' or 'data', not '%1'").arg(frame));
+    if (by != "slope" && by != "coord")
+        throw ValueError(QStringLiteral("by must be 'slope' or 'coord', not '%1'").arg(by));
+    out.insert(k::tansform, frame);
+    out.insert(k::by, by);
+    point(k::xy1);
+    if (by == "slope")
+        number(k::slope);
+    else
+        point(k::xy2);
+    return out;
+}
+
+Dict lookOf(const Dict &parm)
+{
+    Dict out;
+    for (auto it = parm.begin(); it != parm.end(); ++it)
+        if (lineLookKeys().contains(it.key()))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+Dict joined(const Dict &a, const Dict &b)
+{
+    Dict out = a;
+    for (auto it = b.begin(); it != b.end(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+}  // namespace
+
 Dict Guiderule::defaultRecord(plot::Axes *ax)
 {
     const auto [x0, x1] = ax->xlim();
-    const auto [y0, y1] = ax->ylim();
     Dict d = k::defaults(k::guideLine);
-    d.insert("xy1", QVariantList{(x0 + x1) / 2, (y0 + y1) / 2});
+    d.insert(k::pos, (x0 + x1) / 2);
     return d;
 }
 
@@ -75,70 +106,112 @@ std::shared_ptr<Guiderule> Guiderule::create(plot::Axes *ax, const Dict &drawpar
 {
     auto g = std::make_shared<Guiderule>();
     g->m_ax = ax;
-    g->setPlotparm(merged(defaultRecord(ax), drawparm));
-    g->setName(name);
+    g->m_name = name;
+    g->setPlotparm(drawparm);
     return g;
 }
 
-void Guiderule::draw()
+Dict Guiderule::plotparm() const
 {
-    const auto [x, y] = pairOf(m_parm, "xy1");
-    const QString type = linetype();
-    std::shared_ptr<plot::Line2D> line;
-    if (type == "VLine") {
-        line = m_ax->axvline(x);
-    } else if (type == "HLine") {
-        line = m_ax->axhline(y);
-    } else if (m_parm.value("by").toString() == "coord") {
-        // two points are data points whatever the coordinates of a slope would be
-        const auto [x2, y2] = pairOf(m_parm, "xy2");
-        line = m_ax->axline(QPointF(x, y), QPointF(x2, y2));
-    } else if (m_parm.value("tansform").toString() == "axes") {
-        // the slope is relative to the axes box: a second point one axes width along
-        const double slope = readNumber(m_parm, "slope");
-        line = m_ax->axline(QPointF(x, y), QPointF(x + 1, y + slope), std::nullopt, m_ax->transAxes());
+    return joined(m_pos, m_look);
+}
+
+Dict Guiderule::convertFlatRecord(const Dict &old)
+{
+    // main's earlier records: linetype, xy1, slope, color, linewidth, linestyle (+ by, tansform,
+    // xy2 for sloped lines), every vertical or horizontal line across the whole axes
+    const QString type = old.value(k::linetype, QStringLiteral("VLine")).toString();
+    Dict out;
+    out.insert(k::linetype, type);
+    if (type == "VLine" || type == "HLine") {
+        const auto [x, y] = pairOf(old, "xy1");
+        out.insert(k::pos, type == "VLine" ? x : y);
+        out.insert(k::lineMin, 0.0);
+        out.insert(k::lineMax, 1.0);
     } else {
-        line = m_ax->axline(QPointF(x, y), std::nullopt, readNumber(m_parm, "slope"));
+        const QString by = old.value(k::by, QStringLiteral("slope")).toString();
+        out.insert(k::tansform, old.value(k::tansform, QStringLiteral("data")));
+        out.insert(k::by, by);
+        out.insert(k::xy1, old.value(k::xy1));
+        out.insert(by == "coord" ? k::xy2 : k::slope, old.value(by == "coord" ? k::xy2 : k::slope));
     }
-    line->setColor(m_parm.value(k::color));
-    line->setLinewidth(m_parm.value(k::linewidth).toDouble());
-    line->setLinestyle(m_parm.value(k::linestyle).toString());
+    plot::Line2D look;
+    look.setColor(old.value(k::color, QStringLiteral("black")));
+    look.setLinewidth(requireNumber(old.value(k::linewidth, 1.5), k::linewidth));
+    look.setLinestyle(old.value(k::linestyle, QStringLiteral("--")).toString());
+    Dict rec = lineRecord(look);
+    rec.remove(k::linelabel);  // the label follows the element's name
+    return joined(out, rec);
+}
+
+std::shared_ptr<plot::Line2D> Guiderule::drawLine(const Dict &pos) const
+{
+    const QString type = pos.value(k::linetype).toString();
+    std::shared_ptr<plot::Line2D> line;
+    if (type == "VLine" || type == "HLine") {
+        const double at = pos.value(k::pos).toDouble(), lo = pos.value(k::lineMin).toDouble(),
+                     hi = pos.value(k::lineMax).toDouble();
+        line = type == "VLine" ? m_ax->axvline(at, lo, hi) : m_ax->axhline(at, lo, hi);
+    } else {
+        const auto [x, y] = pairOf(pos, k::xy1);
+        if (pos.value(k::by).toString() == "coord") {
+            // two points are data points whatever the coordinates of a slope would be
+            const auto [x2, y2] = pairOf(pos, k::xy2);
+            line = m_ax->axline(QPointF(x, y), QPointF(x2, y2));
+        } else {
+            line = m_ax->axline(QPointF(x, y), std::nullopt, readNumber(pos, k::slope),
+                                pos.value(k::tansform).toString() == "axes" ? m_ax->transAxes() : nullptr);
+        }
+    }
+    line->setClipOn(false);
     line->setPicker(5.0);
     line->setProperty("tvnlabel", m_name);
-    line->setLabel("_" + m_name);  // not in legends
-    if (m_line && !m_removed)
-        m_line->remove();
-    m_line = line;
-    m_removed = false;
+    return line;
 }
 
 void Guiderule::setPlotparm(const Dict &parm)
 {
-    const Dict next = merged(m_parm, parm);
-    const QString type = next.value("linetype").toString();
-    if (type != "VLine" && type != "HLine" && type != "slopeline")
-        throw ValueError(QStringLiteral("linetype must be 'VLine', 'HLine' or 'slopeline', not '%1'").arg(type));
-    pairOf(next, "xy1");
-    if (type == "slopeline") {
-        // records without "by" or "tansform" are lines through a point with a slope in data
-        const QVariant by = next.value("by", QStringLiteral("slope"));
-        const QVariant frame = next.value("tansform", QStringLiteral("data"));
-        if (by != QStringLiteral("slope") && by != QStringLiteral("coord"))
-            throw ValueError(QStringLiteral("by must be 'slope' or 'coord', not '%1'").arg(by.toString()));
-        if (frame != QStringLiteral("axes") && frame != QStringLiteral("data"))
-            throw ValueError(QStringLiteral("tansform must be 'axes' or 'data', not '%1'").arg(frame.toString()));
-        if (by == QStringLiteral("coord"))
-            pairOf(next, "xy2");
-        else
-            readNumber(next, "slope");
+    // everything is checked before the drawing changes
+    const Dict pos = linePosition(m_pos, parm);
+    const Dict changes = lookOf(parm);
+    std::optional<Dict> look;
+    if (!m_look.isEmpty() || !changes.isEmpty()) {
+        look = joined(m_look.isEmpty() ? defaultLook() : m_look, changes);
+        plot::Line2D scratch;
+        applyLineRecord(scratch, *look);
     }
-    checkLook(next);
-    m_parm = next;
-    draw();
+    std::shared_ptr<plot::Line2D> line = drawLine(pos);
+    if (look) {
+        applyLineRecord(*line, *look);
+    } else {
+        line->setColor(QStringLiteral("red"));
+        line->setLabel("_" + m_name);  // not in legends
+        look = lineRecord(*line);
+    }
+    if (m_line && !m_removed)
+        m_line->remove();
+    m_line = line;
+    m_removed = false;
+    m_pos = pos;
+    m_look = *look;
+}
+
+Dict Guiderule::defaultLook() const
+{
+    plot::Line2D line;
+    line.setColor(QStringLiteral("red"));
+    line.setLabel("_" + m_name);
+    return lineRecord(line);
 }
 
 void Guiderule::setName(const QString &name)
 {
+    // a label that followed the old name follows the new one
+    if (m_look.value(k::linelabel).toString() == "_" + m_name) {
+        m_look.insert(k::linelabel, "_" + name);
+        if (m_line)
+            m_line->setLabel("_" + name);
+    }
     m_name = name;
     if (m_line)
         m_line->setProperty("tvnlabel", name);
@@ -162,54 +235,97 @@ void Guiderule::restore()
 
 ElementPtr Guiderule::copy(plot::Axes *target) const
 {
-    return create(target, m_parm, m_name);
+    return create(target, plotparm(), m_name);
 }
 
 void Guiderule::save(const h5::Group &group) const
 {
-    saveInfo(group, artisttype(), m_name, m_parm);
+    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    Dict info;
+    info.insert("objtype", artisttype());
+    info.insert("name", m_name);
+    info.insert("plotparm", m_pos.toVariant());
+    info.insert("lineparm", m_look.toVariant());
+    info.insert("axobname", m_ax ? m_ax->property("obname") : QVariant());
+    h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
 }
 
 void Guiderule::load(plot::Axes *ax, const h5::Group &group)
 {
-    const auto [name, parm] = loadInfo(group);
+    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const auto pos = recordArg(requiredValue(info, "plotparm"), "plotparm");
     m_ax = ax;
-    m_name = name;
-    setPlotparm(merged(defaultRecord(ax), parm));
+    m_name = readText(info, "name");
+    if (!info.contains("lineparm")) {
+        setPlotparm(convertFlatRecord(pos.value_or(Dict())));
+        return;
+    }
+    setPlotparm(pos.value_or(Dict()));
+    const auto look = recordArg(requiredValue(info, "lineparm"), "lineparm");
+    try {
+        setPlotparm(look.value_or(Dict()));
+    } catch (const std::exception &e) {
+        // the line stays, in the look it was drawn with
+        qWarning().noquote() << "reference line" << m_name << ": its stored look is refused:" << e.what();
+    }
 }
 
 bool Guiderule::inAxesFractions() const
 {
-    return linetype() == "slopeline" && m_parm.value("by").toString() != "coord" &&
-           m_parm.value("tansform").toString() == "axes";
+    return linetype() == "slopeline" && m_pos.value(k::by).toString() != "coord" &&
+           m_pos.value(k::tansform).toString() == "axes";
 }
 
 void Guiderule::updatepos(double xdata, double ydata)
 {
-    auto [x, y] = pairOf(m_parm, "xy1");
     const QString type = linetype();
     if (type == "VLine") {
-        x = xdata;
-        m_line->setXdata({x, x});
+        m_line->setXdata({xdata, xdata});
+        m_pos.insert(k::pos, xdata);
     } else if (type == "HLine") {
-        y = ydata;
-        m_line->setYdata({y, y});
+        m_line->setYdata({ydata, ydata});
+        m_pos.insert(k::pos, ydata);
     } else {
-        x = xdata;
-        y = ydata;
+        Dict next = m_pos;
+        next.insert(k::xy1, QVariantList{xdata, ydata});
+        setPlotparm(next);
     }
-    m_parm.insert("xy1", QVariantList{x, y});
-    if (type == "slopeline")
-        draw();
 }
 
 // ---- reference spans ----
+
+namespace {
+
+Dict spanPosition(const Dict &base, const Dict &parm)
+{
+    Dict all = base;
+    for (auto it = parm.begin(); it != parm.end(); ++it)
+        all.insert(it.key(), it.value());
+    const QString type = readText(all, k::spantype);
+    if (type != "vspan" && type != "hspan")
+        throw ValueError(QStringLiteral("spantype must be 'vspan' or 'hspan', not '%1'").arg(type));
+    Dict out;
+    out.insert(k::spantype, type);
+    for (const char *key : {k::xmin, k::xmax, k::ymin, k::ymax})
+        out.insert(key, requireNumber(requiredValue(all, key), key));
+    return out;
+}
+
+std::vector<QPointF> spanCorners(const Dict &pos)
+{
+    const double x0 = pos.value(k::xmin).toDouble(), x1 = pos.value(k::xmax).toDouble(),
+                 y0 = pos.value(k::ymin).toDouble(), y1 = pos.value(k::ymax).toDouble();
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+}
+
+}  // namespace
 
 Dict Guideband::defaultRecord(plot::Axes *ax)
 {
     const auto [x0, x1] = ax->xlim();
     Dict d = k::defaults(k::guideSpan);
-    d.insert("range", QVariantList{x0 + (x1 - x0) * 0.4, x0 + (x1 - x0) * 0.6});
+    d.insert(k::xmin, x0 + (x1 - x0) * 0.4);
+    d.insert(k::xmax, x0 + (x1 - x0) * 0.6);
     return d;
 }
 
@@ -217,18 +333,56 @@ std::shared_ptr<Guideband> Guideband::create(plot::Axes *ax, const Dict &drawpar
 {
     auto g = std::make_shared<Guideband>();
     g->m_ax = ax;
-    g->setPlotparm(merged(defaultRecord(ax), drawparm));
-    g->setName(name);
+    g->m_name = name;
+    g->setPlotparm(drawparm);
     return g;
 }
 
-void Guideband::draw()
+Dict Guideband::plotparm() const
 {
-    const auto [a, b] = pairOf(m_parm, "range");
-    std::shared_ptr<plot::Polygon> band =
-        m_parm.value("spantype").toString() == "VSpan" ? m_ax->axvspan(a, b) : m_ax->axhspan(a, b);
-    band->setFacecolor(m_parm.value(k::color));
-    band->setAlpha(m_parm.value(k::alpha).toDouble());
+    return joined(m_pos, m_look);
+}
+
+Dict Guideband::convertFlatRecord(const Dict &old)
+{
+    // main's earlier records: spantype "VSpan" | "HSpan", range [a, b], color, alpha, every band
+    // across the whole axes
+    const bool vertical = old.value(k::spantype, QStringLiteral("VSpan")).toString() == "VSpan";
+    const auto [a, b] = pairOf(old, "range");
+    Dict out;
+    out.insert(k::spantype, vertical ? QStringLiteral("vspan") : QStringLiteral("hspan"));
+    out.insert(k::xmin, vertical ? a : 0.0);
+    out.insert(k::xmax, vertical ? b : 1.0);
+    out.insert(k::ymin, vertical ? 0.0 : a);
+    out.insert(k::ymax, vertical ? 1.0 : b);
+    const double alpha = requireNumber(old.value(k::alpha, 0.3), k::alpha);
+    const QVariant color = old.value(k::color, QStringLiteral("tab:orange"));
+    if (!plot::isColorLike(color))
+        throw ValueError(QStringLiteral("color: invalid colour %1").arg(color.toString()));
+    out.insert(k::fc, plot::toHex(plot::toRgba(color, alpha), true));
+    out.insert(k::alpha, alpha);
+    return out;
+}
+
+void Guideband::setPlotparm(const Dict &parm)
+{
+    Dict posPart, lookPart;
+    for (auto it = parm.begin(); it != parm.end(); ++it)
+        (it.key() == k::fc || it.key() == k::alpha ? lookPart : posPart).insert(it.key(), it.value());
+    const Dict pos = spanPosition(m_pos, posPart);
+    Dict look = joined(m_look.isEmpty() ? k::defaults(k::guideSpanLook) : m_look, lookPart);
+    if (!plot::isColorLike(look.value(k::fc)))
+        throw ValueError(QStringLiteral("fc: invalid colour %1").arg(look.value(k::fc).toString()));
+    const double alpha = requireNumber(look.value(k::alpha), k::alpha);
+    if (!(alpha >= 0 && alpha <= 1))
+        throw ValueError(QStringLiteral("alpha must lie in [0, 1], not %1").arg(alpha));
+    const bool vertical = pos.value(k::spantype).toString() == "vspan";
+    const double x0 = pos.value(k::xmin).toDouble(), x1 = pos.value(k::xmax).toDouble(),
+                 y0 = pos.value(k::ymin).toDouble(), y1 = pos.value(k::ymax).toDouble();
+    std::shared_ptr<plot::Polygon> band = vertical ? m_ax->axvspan(x0, x1, y0, y1) : m_ax->axhspan(y0, y1, x0, x1);
+    band->setFacecolor(look.value(k::fc));
+    band->setAlpha(alpha);
+    band->setClipOn(false);
     band->setPicker(5.0);
     band->setProperty("tvnlabel", m_name);
     band->setLabel("_" + m_name);
@@ -236,25 +390,17 @@ void Guideband::draw()
         m_band->remove();
     m_band = band;
     m_removed = false;
-}
-
-void Guideband::setPlotparm(const Dict &parm)
-{
-    const Dict next = merged(m_parm, parm);
-    const QString type = next.value("spantype").toString();
-    if (type != "VSpan" && type != "HSpan")
-        throw ValueError(QStringLiteral("spantype must be 'VSpan' or 'HSpan', not '%1'").arg(type));
-    pairOf(next, "range");
-    checkLook(next);
-    m_parm = next;
-    draw();
+    m_pos = pos;
+    m_look = look;
 }
 
 void Guideband::setName(const QString &name)
 {
     m_name = name;
-    if (m_band)
+    if (m_band) {
         m_band->setProperty("tvnlabel", name);
+        m_band->setLabel("_" + name);
+    }
 }
 
 void Guideband::remove()
@@ -275,29 +421,51 @@ void Guideband::restore()
 
 ElementPtr Guideband::copy(plot::Axes *target) const
 {
-    return create(target, m_parm, m_name);
+    return create(target, plotparm(), m_name);
 }
 
 void Guideband::save(const h5::Group &group) const
 {
-    saveInfo(group, artisttype(), m_name, m_parm);
+    h5::writeAttribute(group.id(), "artisttype", h5::PyValue(artisttype()));
+    Dict info;
+    info.insert("objtype", artisttype());
+    info.insert("name", m_name);
+    info.insert("plotparm", m_pos.toVariant());
+    info.insert("spanparm", m_look.toVariant());
+    info.insert("axobname", m_ax ? m_ax->property("obname") : QVariant());
+    h5::writeAttribute(group.id(), "artistinfo", h5::fromVariant(info.toVariant()));
 }
 
 void Guideband::load(plot::Axes *ax, const h5::Group &group)
 {
-    const auto [name, parm] = loadInfo(group);
+    const Dict info = h5::toVariant(h5::readAttribute(group.id(), "artistinfo")).value<Dict>();
+    const Dict pos = recordArg(requiredValue(info, "plotparm"), "plotparm").value_or(Dict());
     m_ax = ax;
-    m_name = name;
-    setPlotparm(merged(defaultRecord(ax), parm));
+    m_name = readText(info, "name");
+    if (!info.contains("spanparm")) {
+        setPlotparm(convertFlatRecord(pos));
+        return;
+    }
+    setPlotparm(pos);
+    const Dict look = recordArg(requiredValue(info, "spanparm"), "spanparm").value_or(Dict());
+    try {
+        setPlotparm(look);
+    } catch (const std::exception &e) {
+        // the span stays, in the look it was drawn with
+        qWarning().noquote() << "reference span" << m_name << ": its stored look is refused:" << e.what();
+    }
 }
 
 void Guideband::updatepos(double xdata, double ydata)
 {
-    const auto [a, b] = pairOf(m_parm, "range");
-    const double half = (b - a) / 2;
-    const double centre = m_parm.value("spantype").toString() == "VSpan" ? xdata : ydata;
-    m_parm.insert("range", QVariantList{centre - half, centre + half});
-    draw();
+    // the band keeps its width (or height) and centres on the pointer; its corners move in place
+    const bool vertical = m_pos.value(k::spantype).toString() == "vspan";
+    const char *lo = vertical ? k::xmin : k::ymin, *hi = vertical ? k::xmax : k::ymax;
+    const double half = (m_pos.value(hi).toDouble() - m_pos.value(lo).toDouble()) / 2;
+    const double centre = vertical ? xdata : ydata;
+    m_pos.insert(lo, centre - half);
+    m_pos.insert(hi, centre + half);
+    m_band->setXy(spanCorners(m_pos));
 }
 
 }  // namespace tvn::chart

@@ -1,10 +1,13 @@
 #pragma once
-// Reference lines (kind "InfLine": vertical, horizontal or sloped through a point) and reference
-// spans (kind "InfSpan": a vertical or horizontal band) that the user adds to an axes and drags.
-// Their record: linetype "VLine" | "HLine" | "slopeline", xy1 [x, y], slope, color, linewidth,
-// linestyle (lines; a sloped line may also say by "slope" | "coord", with xy2 [x, y] for "coord",
-// and tansform "axes" | "data", the coordinates of xy1 and the slope); spantype "VSpan" | "HSpan", range [a, b], color,
-// alpha (spans).
+// Reference lines (kind "InfLine") and reference spans (kind "InfSpan") that the user adds to an
+// axes and drags. Each keeps two records, joined in its plotparm() and kept apart in the figure
+// file: its place ("plotparm" there) and its look ("lineparm": the line's look keys of
+// lineRecord; "spanparm": fc, alpha).
+// A line's place: linetype "VLine" | "HLine" with pos (data), min and max (axes fractions
+// across), or "slopeline" with tansform "axes" | "data", by "slope" | "coord", xy1 and then slope
+// or xy2 (two points are always data). A span's place: spantype "vspan" | "hspan", xmin, xmax,
+// ymin, ymax: the data pair along the band, the fraction pair across it.
+// Figure files of the earlier single flat record still load, converted.
 #include "chartdoc/chartelement.h"
 #include "plot/lines.h"
 #include "plot/patches.h"
@@ -13,16 +16,18 @@ namespace tvn::chart {
 
 class Guiderule : public ChartElement {
 public:
-    // A vertical line through the middle of the view, the record's defaults otherwise.
+    // A vertical line through the middle of the view over the whole height.
     static Dict defaultRecord(plot::Axes *ax);
     static std::shared_ptr<Guiderule> create(plot::Axes *ax, const Dict &drawparm, const QString &name);
 
     QString artisttype() const override { return QStringLiteral("InfLine"); }
-    QString linetype() const { return m_parm.value("linetype").toString(); }
+    QString linetype() const { return m_pos.value("linetype").toString(); }
+    // An earlier flat record (linetype, xy1, slope, color, linewidth, linestyle) in the new form.
+    static Dict convertFlatRecord(const Dict &old);
     void setName(const QString &name) override;
     void remove() override;
     void restore() override;
-    Dict plotparm() const override { return m_parm; }
+    Dict plotparm() const override;
     void setPlotparm(const Dict &parm) override;
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
@@ -37,9 +42,10 @@ public:
     void updatepos(double xdata, double ydata);
 
 private:
-    void draw();
+    std::shared_ptr<plot::Line2D> drawLine(const Dict &pos) const;
+    Dict defaultLook() const;
     std::shared_ptr<plot::Line2D> m_line;
-    Dict m_parm;
+    Dict m_pos, m_look;
     bool m_removed = false;
 };
 
@@ -49,10 +55,12 @@ public:
     static std::shared_ptr<Guideband> create(plot::Axes *ax, const Dict &drawparm, const QString &name);
 
     QString artisttype() const override { return QStringLiteral("InfSpan"); }
+    // An earlier flat record (spantype "VSpan" | "HSpan", range, color, alpha) in the new form.
+    static Dict convertFlatRecord(const Dict &old);
     void setName(const QString &name) override;
     void remove() override;
     void restore() override;
-    Dict plotparm() const override { return m_parm; }
+    Dict plotparm() const override;
     void setPlotparm(const Dict &parm) override;
     ElementPtr copy(plot::Axes *target) const override;
     void save(const h5::Group &group) const override;
@@ -62,9 +70,8 @@ public:
     void updatepos(double xdata, double ydata);
 
 private:
-    void draw();
     std::shared_ptr<plot::Polygon> m_band;
-    Dict m_parm;
+    Dict m_pos, m_look;
     bool m_removed = false;
 };
 

@@ -115,22 +115,44 @@ inline constexpr std::array<KeyDefault, 8> figureText = {{
     {"va", Default::of("baseline")},
 }};
 
-// A reference line's look and kind; its place ("xy1") is the middle of the axes' view when drawn.
-inline constexpr std::array<KeyDefault, 6> guideLine = {{
-    {"linetype", Default::of("VLine")},
-    {"xy1", Default::pair(0.5, 0.5)},
-    {"slope", Default::of(1.0)},
-    {color, Default::of("black")},
-    {linewidth, Default::of(1.5)},
-    {linestyle, Default::of("--")},
+// A reference line's place: a vertical or horizontal line at "pos" (data) from "min" to "max"
+// across the axes (fractions), or a sloped line ("slopeline") through "xy1" given "by" its
+// "slope" or a second point "xy2", the slope in "tansform" ("axes" fractions or "data").
+inline constexpr const char *linetype = "linetype";
+inline constexpr const char *pos = "pos";
+inline constexpr const char *lineMin = "min";
+inline constexpr const char *lineMax = "max";
+inline constexpr const char *tansform = "tansform";
+inline constexpr const char *by = "by";
+inline constexpr const char *xy1 = "xy1";
+inline constexpr const char *xy2 = "xy2";
+inline constexpr const char *slope = "slope";
+inline constexpr std::array<KeyDefault, 4> guideLine = {{
+    {linetype, Default::of("VLine")},
+    {pos, Default::of(0.5)},
+    {lineMin, Default::of(0.0)},
+    {lineMax, Default::of(1.0)},
 }};
 
-// A reference span's look and kind; its "range" covers the middle fifth of the view when drawn.
-inline constexpr std::array<KeyDefault, 4> guideSpan = {{
-    {"spantype", Default::of("VSpan")},
-    {"range", Default::pair(0.4, 0.6)},
-    {color, Default::of("tab:orange")},
-    {alpha, Default::of(0.3)},
+// A reference span's place: "vspan" between the data x "xmin" and "xmax" over the axes
+// fractions "ymin" to "ymax", "hspan" the other way round.
+inline constexpr const char *spantype = "spantype";
+inline constexpr const char *xmin = "xmin";
+inline constexpr const char *xmax = "xmax";
+inline constexpr const char *ymin = "ymin";
+inline constexpr const char *ymax = "ymax";
+inline constexpr std::array<KeyDefault, 5> guideSpan = {{
+    {spantype, Default::of("vspan")},
+    {xmin, Default::of(0.0)},
+    {xmax, Default::of(1.0)},
+    {ymin, Default::of(0.0)},
+    {ymax, Default::of(1.0)},
+}};
+// A span's look: its face colour ("#rrggbbaa") and alpha; a new span is drawn half opaque.
+inline constexpr const char *fc = "fc";
+inline constexpr std::array<KeyDefault, 2> guideSpanLook = {{
+    {fc, Default::of("#1f77b480")},
+    {alpha, Default::of(0.5)},
 }};
 
 // A histogram's bars (the colours are the colour cycle's next, "bins" 100 with weights).

@@ -1,6 +1,7 @@
 #include "plot/axes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -58,31 +59,47 @@ public:
     {
         if (!m_axes || !m_visible)
             return;
+        // As the reference library: the points in the axes' scaled data space whatever their
+        // transform, the slope always in data units, and the line drawn between the middle two
+        // of its four crossings with the view's edges.
         const TransformPtr t = transform();
-        const QPointF p1 = t->map(m_xy1);
-        QPointF p2;
+        const TransformPtr toData = m_axes->transData()->inverted(), scale = m_axes->transScale();
+        auto scaled = [&](QPointF p) { return scale->map(toData->map(t->map(p))); };
+        const QPointF p1 = scaled(m_xy1);
+        double slope;
         if (m_xy2) {
-            p2 = t->map(*m_xy2);
+            const QPointF p2 = scaled(*m_xy2);
+            const bool sameX = std::fabs(p2.x() - p1.x()) <= 1e-8 + 1e-5 * std::fabs(p1.x());
+            if (sameX && std::fabs(p2.y() - p1.y()) <= 1e-8 + 1e-5 * std::fabs(p1.y()))
+                return;  // no line through one point
+            slope = sameX ? kInf : (p2.y() - p1.y()) / (p2.x() - p1.x());
         } else {
-            // slope in data space: a second point one unit along x
-            const QPointF d = m_axes->transScale()->map(m_xy1);
-            const QPointF q = m_axes->transScale()->inverted()->map({d.x() + 1, d.y() + *m_slope});
-            p2 = t->map(q);
+            slope = *m_slope;
         }
-        const Bbox b = m_axes->windowBox();
-        const double dx = p2.x() - p1.x(), dy = p2.y() - p1.y();
-        double x0, y0, x1, y1;
-        if (std::fabs(dx) < 1e-12) {
-            x0 = x1 = p1.x();
-            y0 = b.ymin();
-            y1 = b.ymax();
+        const auto [xlo, xhi] = m_axes->xlim();
+        const auto [ylo, yhi] = m_axes->ylim();
+        const QPointF vlo = scale->map({xlo, ylo}), vhi = scale->map({xhi, yhi});
+        QPointF start, stop;
+        if (std::fabs(slope) <= 1e-8) {
+            start = {vlo.x(), p1.y()};
+            stop = {vhi.x(), p1.y()};
+        } else if (std::isinf(slope)) {
+            start = {p1.x(), vlo.y()};
+            stop = {p1.x(), vhi.y()};
         } else {
-            const double s = dy / dx;
-            x0 = b.xmin();
-            x1 = b.xmax();
-            y0 = p1.y() + s * (x0 - p1.x());
-            y1 = p1.y() + s * (x1 - p1.x());
+            std::array<QPointF, 4> c = {{{vlo.x(), p1.y() + (vlo.x() - p1.x()) * slope},
+                                         {vhi.x(), p1.y() + (vhi.x() - p1.x()) * slope},
+                                         {p1.x() + (vlo.y() - p1.y()) / slope, vlo.y()},
+                                         {p1.x() + (vhi.y() - p1.y()) / slope, vhi.y()}}};
+            std::sort(c.begin(), c.end(),
+                      [](QPointF a, QPointF b) { return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y()); });
+            start = c[1];
+            stop = c[2];
         }
+        const TransformPtr fromScaled = scale->inverted();
+        const QPointF d0 = m_axes->transData()->map(fromScaled->map(start)),
+                      d1 = m_axes->transData()->map(fromScaled->map(stop));
+        const double x0 = d0.x(), y0 = d0.y(), x1 = d1.x(), y1 = d1.y();
         const TransformPtr saved = m_transform;
         const auto sx = m_x, sy = m_y;
         m_transform = identityTransform();
@@ -1216,8 +1233,6 @@ std::shared_ptr<Line2D> Axes::axline(QPointF xy1, std::optional<QPointF> xy2, st
 {
     if (bool(xy2) == bool(slope))
         throw TypeError(QStringLiteral("Exactly one of 'xy2' and 'slope' must be given"));
-    if (slope && transform && transform.get() != m_transData.get())
-        throw TypeError(QStringLiteral("'slope' is only supported with the data transform"));
     auto l = std::make_shared<AxLine>(xy1, xy2, slope);
     l->setTransform(transform ? transform : m_transData);
     addArtist(l, false);

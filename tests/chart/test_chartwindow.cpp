@@ -20,6 +20,7 @@
 #include "base/errors.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
+#include "chart/figeditors.h"
 #include "chart/figtextdialog.h"
 #include "chartdoc/arrowcallout.h"
 #include "chartdoc/guides.h"
@@ -84,9 +85,17 @@ std::string describe(Fig2DCore &w)
     return out.join(";\n").toStdString();
 }
 
+// The window's editors, with new reference lines and spans placed where the window proposes
+// instead of asking through their dialogs.
+class AnswersGuides : public FigEditorHost {
+public:
+    std::optional<Dict> guideParameters(QWidget *, const QString &, const Dict &record) override { return record; }
+};
+
 std::unique_ptr<Fig2DCore> twoAxesChart()
 {
     auto w = std::make_unique<Fig2DCore>();
+    w->setEditorHost(std::make_shared<AnswersGuides>());
     w->buildgridspec(1, 2);
     auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
     w->settings().addartist("ax0", "line0", c);
@@ -369,7 +378,7 @@ TEST(ChartWindow, GuidesAndFitDataGoThroughTheFigureFile)
     w->addGuide("line", "ax0");
     Dict hline = Guiderule::defaultRecord(w->settings().axesItem("ax1").ax);
     hline.insert("linetype", "HLine");
-    hline.insert("color", "red");
+    hline.insert("linecolor", "#0000ffff");
     w->settings().addartist("ax1", "infline2", Guiderule::create(w->settings().axesItem("ax1").ax, hline, "infline2"));
     w->addGuide("span", "ax1");
     const QString path = dir.filePath("g.tvnfig");
@@ -385,6 +394,7 @@ TEST(ChartWindow, GuidesAndFitDataGoThroughTheFigureFile)
                                 w->settings().getartist(ax, el)->plotparm().toVariant()))
                 << ax << "/" << el.toStdString();
     // a new line added to a read axes goes past the names it holds
+    back.setEditorHost(std::make_shared<AnswersGuides>());
     EXPECT_EQ(back.addGuide("line", "ax1"), "infline1");
     EXPECT_EQ(back.addGuide("line", "ax1"), "infline3");
 
@@ -1276,6 +1286,7 @@ TEST(ChartWindow, TextDialogMakesAFigureTextOrANoteWhereTheDoubleClickWas)
 TEST(ChartWindow, ChartsTheCoreBuildsOpenTheElementEditorsFromTheTree)
 {
     auto w = curvechart({0, 1, 2}, {{0, 1, 4}}, "X", {"Y"});
+    w->setEditorHost(std::make_shared<AnswersGuides>());
     w->treeInit();
     w->expandall();
     const QString curve = w->settings().ax_artistlist("ax0").first();

@@ -374,10 +374,8 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
         QStringList keys;
     };
     const std::vector<Case> cases = {
-        {"reference line",
-         Guiderule::defaultRecord(ax),
-         {"linetype", "xy1", "slope", "color", "linewidth", "linestyle"}},
-        {"reference span", Guideband::defaultRecord(ax), {"spantype", "range", "color", "alpha"}},
+        {"reference line", Guiderule::defaultRecord(ax), {"linetype", "pos", "min", "max"}},
+        {"reference span", Guideband::defaultRecord(ax), {"spantype", "xmin", "xmax", "ymin", "ymax"}},
         {"figure text",
          Canvascaption::create(doc.figure(), {}, "t")->plotparm(),
          {"model", "text", "eventsite", "color", "fontsize", "fontname", "ha", "va"}},
@@ -398,9 +396,9 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
     for (const Case &c : cases)
         EXPECT_EQ(c.record.keys(), c.keys) << c.kind;
     // what follows the view is taken from it, the rest from the table
-    EXPECT_EQ(cases[0].record.value("xy1").toList(), (QVariantList{5.0, 0.0}));
-    EXPECT_EQ(cases[1].record.value("range").toList(), (QVariantList{4.0, 6.0}));
-    EXPECT_DOUBLE_EQ(cases[0].record.value(recordkeys::linewidth).toDouble(), 1.5);
+    EXPECT_EQ(cases[0].record.value("pos"), QVariant(5.0));
+    EXPECT_EQ(cases[1].record.value("xmin"), QVariant(4.0));
+    EXPECT_EQ(cases[1].record.value("xmax"), QVariant(6.0));
     EXPECT_EQ(cases[2].record.value(recordkeys::fontsize), QVariant(10.0));
     EXPECT_EQ(cases[3].record, recordkeys::defaults(recordkeys::noteArrow));
     // the kinds of value stay those of the stored records: a whole rwidth, a flag, None

@@ -1,0 +1,279 @@
+// Reference lines and spans: what their dialogs return for each choice, the records the elements
+// keep, undo and redo of adding one, and figure files of the earlier flat records.
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "chart/chartcore.h"
+#include "chart/endlessbandform.h"
+#include "chart/endlessruleform.h"
+#include "chart/guidedialogs.h"
+#include "chartdoc/guides.h"
+#include "h5/pytables.h"
+#include "h5/pyvariant.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+
+namespace {
+
+QVariantList pt(double x, double y)
+{
+    return {x, y};
+}
+
+// Answers the line and span dialogs with fixed records.
+class FixedGuides : public EditorHost {
+public:
+    Dict line, span;
+    std::optional<Dict> guideParameters(QWidget *, const QString &kind, const Dict &) override
+    {
+        return kind == "line" ? line : span;
+    }
+};
+
+}  // namespace
+
+TEST(InfinityLineDialog, ReturnsTheRecordOfEachChoice)
+{
+    InfinityLineparm dialog;
+    auto &f = dialog.form();
+    EXPECT_EQ(dialog.windowTitle(), "Infinity Line");
+    EXPECT_FALSE(f.tabWidget->tabBar()->isVisibleTo(&dialog));
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        Dict expected;
+        int page;
+    };
+    const std::vector<Case> cases = {
+        {"as it opens", [] {}, Dict{{"linetype", "VLine"}, {"pos", 0.5}, {"min", 0.0}, {"max", 1.0}}, 0},
+        {"horizontal, values kept",
+         [&] {
+             f.comboBox_linetype->setCurrentIndex(1);
+             f.parmpos->setValue(2.25);
+             f.parmmax->setValue(0.75);
+         },
+         Dict{{"linetype", "HLine"}, {"pos", 2.25}, {"min", 0.0}, {"max", 0.75}}, 0},
+        {"sloped by a slope", [&] { f.comboBox_linetype->setCurrentIndex(2); },
+         Dict{{"linetype", "slopeline"}, {"tansform", "axes"}, {"by", "slope"}, {"xy1", pt(0.5, 0.5)}, {"slope", 0.5}},
+         1},
+        {"through two points",
+         [&] {
+             f.comboBox_by->setCurrentIndex(1);
+             f.parm_x2->setValue(2);
+             f.parm_y2->setValue(3);
+         },
+         Dict{{"linetype", "slopeline"},
+              {"tansform", "axes"},
+              {"by", "coord"},
+              {"xy1", pt(0.5, 0.5)},
+              {"xy2", pt(2, 3)}},
+         1},
+        {"back to a slope in data: the second x is now the slope",
+         [&] {
+             f.comboBox_by->setCurrentIndex(0);
+             f.comboBox_trans->setCurrentIndex(1);
+         },
+         Dict{{"linetype", "slopeline"}, {"tansform", "data"}, {"by", "slope"}, {"xy1", pt(0.5, 0.5)}, {"slope", 2.0}},
+         1},
+        {"vertical again with what page one held", [&] { f.comboBox_linetype->setCurrentIndex(0); },
+         Dict{{"linetype", "VLine"}, {"pos", 2.25}, {"min", 0.0}, {"max", 0.75}}, 0},
+    };
+    for (const Case &c : cases) {
+        c.act();
+        const Dict got = dialog.getparm();
+        EXPECT_EQ(got.keys(), c.expected.keys()) << c.what;
+        EXPECT_TRUE(pyEqual(got.toVariant(), c.expected.toVariant())) << c.what;
+        EXPECT_EQ(f.tabWidget->currentIndex(), c.page) << c.what;
+    }
+    // the second point's y shows only while a second point is asked for
+    f.comboBox_linetype->setCurrentIndex(2);
+    f.comboBox_by->setCurrentIndex(1);
+    EXPECT_EQ(f.label_7->text(), "x2");
+    EXPECT_TRUE(f.parm_y2->isVisibleTo(&dialog));
+    f.comboBox_by->setCurrentIndex(0);
+    EXPECT_EQ(f.label_7->text(), "slope");
+    EXPECT_FALSE(f.parm_y2->isVisibleTo(&dialog));
+    EXPECT_FALSE(f.label_10->isVisibleTo(&dialog));
+    // two decimals, and the steps of each field
+    f.parmpos->setValue(1.234);
+    EXPECT_DOUBLE_EQ(f.parmpos->value(), 1.23);
+    EXPECT_DOUBLE_EQ(f.parmmin->singleStep(), 0.01);
+    EXPECT_DOUBLE_EQ(f.parm_x1->singleStep(), 1);
+}
+
+TEST(InfinitySpanDialog, ReturnsTheRecordOfEachChoiceWithTheFractionPairHeldToTheAxes)
+{
+    InfinitySpanparm dialog;
+    auto &f = dialog.form();
+    EXPECT_EQ(dialog.windowTitle(), "Infinity Span");
+    auto spans = [](double a, double b, double c, double d, const char *type) {
+        return Dict{{"spantype", type}, {"xmin", a}, {"xmax", b}, {"ymin", c}, {"ymax", d}};
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> act;
+        Dict expected;
+        QDoubleSpinBox *fraction;  // one box of the pair held to [0, 1]
+        QDoubleSpinBox *data;      // one box of the pair on the wide range
+    };
+    const std::vector<Case> cases = {
+        {"as it opens", [] {}, spans(0, 1, 0, 1, "vspan"), f.ymax, f.xmax},
+        {"a vertical band", [&] { f.xmin->setValue(2.5), f.xmax->setValue(7.25); }, spans(2.5, 7.25, 0, 1, "vspan"),
+         f.ymax, f.xmax},
+        {"horizontal: the x pair goes back to the whole width", [&] { f.rb_h->setChecked(true); },
+         spans(0, 1, 0, 1, "hspan"), f.xmax, f.ymax},
+        {"a horizontal band, limits reversed as entered",
+         [&] { f.ymin->setValue(9), f.ymax->setValue(-3), f.xmin->setValue(0.25); }, spans(0.25, 1, 9, -3, "hspan"),
+         f.xmax, f.ymax},
+        {"vertical again: the fractions stay as data limits", [&] { f.rb_v->setChecked(true); },
+         spans(0.25, 1, 0, 1, "vspan"), f.ymin, f.xmin},
+    };
+    for (const Case &c : cases) {
+        c.act();
+        const Dict got = dialog.getparm();
+        EXPECT_EQ(got.keys(), c.expected.keys()) << c.what;
+        EXPECT_TRUE(pyEqual(got.toVariant(), c.expected.toVariant())) << c.what;
+        EXPECT_EQ(c.fraction->minimum(), 0) << c.what;
+        EXPECT_EQ(c.fraction->maximum(), 1) << c.what;
+        EXPECT_EQ(c.data->minimum(), -1e49) << c.what;
+        EXPECT_EQ(c.data->maximum(), 1e56) << c.what;
+    }
+    f.ymax->setValue(5);
+    EXPECT_EQ(f.ymax->value(), 1) << "a fraction cannot leave the axes";
+}
+
+TEST(InfinityDialogs, OnlyOkReturnsARecord)
+{
+    for (bool ok : {true, false}) {
+        InfinityLineparm line;
+        QTimer::singleShot(0, &line, [&] { ok ? line.accept() : line.reject(); });
+        EXPECT_EQ(line.getValue().has_value(), ok);
+        InfinitySpanparm span;
+        QTimer::singleShot(0, &span, [&] { ok ? span.accept() : span.reject(); });
+        const auto got = span.getValue();
+        ASSERT_EQ(got.has_value(), ok);
+        if (ok) {
+            EXPECT_EQ(got->value("spantype"), "vspan");
+        }
+    }
+}
+
+TEST(Guides, AddingOneIsAStepThatUndoAndRedoReplayExactly)
+{
+    const std::vector<std::pair<Dict, Dict>> cases = {
+        {Dict{{"linetype", "HLine"}, {"pos", 1.5}, {"min", 0.25}, {"max", 0.75}},
+         Dict{{"spantype", "hspan"}, {"xmin", 0.0}, {"xmax", 0.5}, {"ymin", 1.0}, {"ymax", 3.0}}},
+        {Dict{{"linetype", "slopeline"}, {"tansform", "data"}, {"by", "coord"}, {"xy1", pt(0, 0)}, {"xy2", pt(1, 2)}},
+         Dict{{"spantype", "vspan"}, {"xmin", 4.0}, {"xmax", 2.0}, {"ymin", 0.1}, {"ymax", 0.9}}},
+    };
+    for (const auto &[lineRec, spanRec] : cases) {
+        Fig2DCore w;
+        w.buildgridspec();
+        auto host = std::make_shared<FixedGuides>();
+        host->line = lineRec;
+        host->span = spanRec;
+        w.setEditorHost(host);
+        ASSERT_EQ(w.addGuide("line", "ax0"), "infline1");
+        ASSERT_EQ(w.addGuide("span", "ax0"), "infspan1");
+        const Dict line = w.settings().getartist("ax0", "infline1")->plotparm();
+        const Dict span = w.settings().getartist("ax0", "infspan1")->plotparm();
+        // the dialog's record first, in its order, then the look
+        EXPECT_EQ(line.keys().mid(0, lineRec.size()), lineRec.keys());
+        EXPECT_EQ(line.value("linecolor"), "#ff0000ff");
+        EXPECT_EQ(span.keys(), (QStringList{"spantype", "xmin", "xmax", "ymin", "ymax", "fc", "alpha"}));
+        EXPECT_EQ(span.value("fc"), "#1f77b480");
+        w.undoStack().undo();
+        w.undoStack().undo();
+        EXPECT_TRUE(w.settings().axesItem("ax0").elements.isEmpty());
+        w.undoStack().redo();
+        w.undoStack().redo();
+        EXPECT_TRUE(pyEqual(w.settings().getartist("ax0", "infline1")->plotparm().toVariant(), line.toVariant()));
+        EXPECT_TRUE(pyEqual(w.settings().getartist("ax0", "infspan1")->plotparm().toVariant(), span.toVariant()));
+        w.closewithoutconfirm = true;
+    }
+}
+
+TEST(Guides, RefuseAPlaceOrLookTheyCannotDrawAndChangeNothing)
+{
+    Fig2DCore w;
+    w.buildgridspec();
+    plot::Axes *ax = w.settings().axesItem("ax0").ax;
+    auto line = Guiderule::create(ax, Guiderule::defaultRecord(ax), "l");
+    auto band = Guideband::create(ax, Guideband::defaultRecord(ax), "s");
+    const Dict lineBefore = line->plotparm(), bandBefore = band->plotparm();
+    const std::size_t drawn = ax->lines().size();
+    for (const Dict &bad : {Dict{{"linetype", "slopeline"}, {"tansform", "polar"}, {"by", "slope"}},
+                            Dict{{"linetype", "Diagonal"}}, Dict{{"linetype", "VLine"}, {"pos", "left"}},
+                            Dict{{"linecolor", "notacolour"}}, Dict{{"linetype", "HLine"}, {"pos", 1.0}}})
+        EXPECT_ANY_THROW(line->setPlotparm(bad));
+    for (const Dict &bad : {Dict{{"spantype", "VSpan"}}, Dict{{"fc", "notacolour"}}, Dict{{"alpha", 2.0}},
+                            Dict{{"xmin", QVariantList{1, 2}}}})
+        EXPECT_ANY_THROW(band->setPlotparm(bad));
+    EXPECT_TRUE(pyEqual(line->plotparm().toVariant(), lineBefore.toVariant()));
+    EXPECT_TRUE(pyEqual(band->plotparm().toVariant(), bandBefore.toVariant()));
+    EXPECT_EQ(ax->lines().size(), drawn);
+    w.closewithoutconfirm = true;
+}
+
+TEST(Guides, FigureFilesOfTheEarlierFlatRecordsOpenInTheNewRecords)
+{
+    // written before the records were split: flat lines and spans of each kind
+    h5::File file = h5::File::openRead(QStringLiteral(TVN_TEST_DATA_DIR "/guides_flat.tvnfig"));
+    Fig2DCore w;
+    w.loadfig(file, file.root().openGroup("guides"));
+    ASSERT_TRUE(w.loadProblems().isEmpty()) << w.loadProblems().join("; ").toStdString();
+    struct Case {
+        const char *ax, *name;
+        Dict place;
+        const char *lookKey;
+        QVariant look;
+    };
+    const std::vector<Case> cases = {
+        {"ax0", "infline1", Dict{{"linetype", "VLine"}, {"pos", 3.0}, {"min", 0.0}, {"max", 1.0}}, "linecolor",
+         "#0000ffff"},
+        {"ax0", "infline2", Dict{{"linetype", "HLine"}, {"pos", 1.0}, {"min", 0.0}, {"max", 1.0}}, "linewidth", 2.5},
+        {"ax0", "infline3",
+         Dict{{"linetype", "slopeline"}, {"tansform", "axes"}, {"by", "slope"}, {"xy1", pt(0.2, 0.3)}, {"slope", 2.0}},
+         "linestyle", ":"},
+        {"ax0", "infline4",
+         Dict{{"linetype", "slopeline"}, {"tansform", "data"}, {"by", "coord"}, {"xy1", pt(1, 1)}, {"xy2", pt(2, 1.5)}},
+         "linestyle", "--"},
+        {"ax0", "infline5",
+         Dict{{"linetype", "slopeline"}, {"tansform", "data"}, {"by", "slope"}, {"xy1", pt(1, 0)}, {"slope", -0.5}},
+         "linecolor", "#000000ff"},
+        {"ax1", "infspan1", Dict{{"spantype", "vspan"}, {"xmin", 1.0}, {"xmax", 2.0}, {"ymin", 0.0}, {"ymax", 1.0}},
+         "fc", "#00800040"},
+        {"ax1", "infspan2", Dict{{"spantype", "hspan"}, {"xmin", 0.0}, {"xmax", 1.0}, {"ymin", 3.0}, {"ymax", 5.0}},
+         "alpha", 0.3},
+    };
+    QTemporaryDir dir;
+    w.info.insert("itemname", "guides");
+    w.exporttvnfig(dir.filePath("again.tvnfig"));
+    h5::File again = h5::File::openRead(dir.filePath("again.tvnfig"));
+    Fig2DCore back;
+    back.loadfig(again, again.root().openGroup("guides"));
+    for (const Case &c : cases) {
+        const Dict rec = w.settings().getartist(c.ax, c.name)->plotparm();
+        Dict place;
+        for (const QString &key : c.place.keys())
+            place.insert(key, rec.value(key));
+        EXPECT_EQ(rec.keys().mid(0, c.place.size()), c.place.keys()) << c.name;
+        EXPECT_TRUE(pyEqual(place.toVariant(), c.place.toVariant())) << c.name;
+        EXPECT_TRUE(pyEqual(rec.value(c.lookKey), c.look)) << c.name << " " << c.lookKey;
+        // written again, it is held in the new groups and reads back the same
+        EXPECT_TRUE(pyEqual(back.settings().getartist(c.ax, c.name)->plotparm().toVariant(), rec.toVariant()))
+            << c.name;
+    }
+    w.closewithoutconfirm = true;
+    back.closewithoutconfirm = true;
+}
