@@ -1,14 +1,6 @@
 #include "app/wiring.h"
 
-#include <deque>
-#include <mutex>
-
-#include <QAction>
-#include <QCoreApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
-#include <QStatusBar>
 
 #include "assistant/gptassistant.h"
 #include "base/errorboundary.h"
@@ -22,6 +14,7 @@
 #include "clusterui/groupingwindow.h"
 #include "console/bridge.h"
 #include "console/consolewidget.h"
+#include "console/toolboxbridge.h"
 #include "data/tracestore.h"
 #include "dspui/ivfigure.h"
 #include "fitting/nonlinearfitting.h"
@@ -41,50 +34,6 @@
 namespace tvn::app {
 
 namespace {
-
-// The selected columns of the sheet in view that carry one of `roles` (the cell selection's
-// columns when no whole column is selected), rows with a missing value in any of them left out,
-// by role in the roles' order. A selection that carries none of the roles is read by position,
-// the first column as X and the others as Y, so sheets without roles still plot.
-chart::PlotData selectedPlotData(sheet::Ledgerdesk &desk, const QStringList &roles)
-{
-    std::optional<QList<qsizetype>> cols = desk.htview->selectedCols();
-    if (!cols)
-        if (const auto rect = desk.tb->selectedrect())
-            cols = rect->second;
-    chart::PlotData data;
-    if (!cols || cols->isEmpty())
-        return data;
-    const Sheetgrid &sheet = desk.plotSheet();
-    const Frame &df = sheet.data();
-    QVariantList keys;
-    QStringList keyRoles;
-    for (qsizetype c : *cols) {
-        const QVariant key = df.columnLabel(c);
-        const QString role = sheet.getcolitem(key, false, false).xylabel().toString();
-        if (roles.contains(role)) {
-            keys << key;
-            keyRoles << role;
-        }
-    }
-    const bool byPosition = keys.isEmpty();
-    if (byPosition)
-        for (qsizetype i = 0; i < cols->size(); ++i) {
-            keys << df.columnLabel((*cols)[i]);
-            keyRoles << (i == 0 ? QStringLiteral("X") : QStringLiteral("Y"));
-        }
-    Sheetgrid picked = sheet.getitem(keys, true);
-    picked.deletenanrows();
-    for (const QString &role : byPosition ? QStringList{"X", "Y"} : roles) {
-        QList<TvnSeriers> list;
-        for (qsizetype i = 0; i < keys.size(); ++i)
-            if (keyRoles[i] == role)
-                list << picked.getcolitem(keys[i], true, false);
-        if (!list.isEmpty())
-            data.set(role, list);
-    }
-    return data;
-}
 
 // How a chart kind takes a sheet's data: the gallery's data sets in the order the sheet window
 // tests them, every other kind per role.
@@ -109,7 +58,7 @@ chart::PlotInput sheetPlotData(sheet::Ledgerdesk &desk, const shell::PlotRow &ro
         if (*roles && !(*roles)->isEmpty())
             input.data.roles = **roles;
         else
-            input.data = selectedPlotData(desk, row.datalabel);
+            input.data.roles = desk.getselectedplotdata(row.datalabel);
     } else if (const auto *sheet = std::get_if<std::shared_ptr<Sheetgrid>>(&got)) {
         input.sheet = *sheet;
     }
@@ -181,161 +130,6 @@ void drawEventSummary(chart::Fig2DCore &window, const std::any &data)
 
 }  // namespace
 
-// The toolbox's console: the window's eight data names, each reading the document the window
-// shows when it is called (a loaded model replaces the one the console was made with), and our
-// runfile, which takes the script's path and folder as string objects.
-std::optional<toolbox::ToolboxConsole> toolboxConsole(toolbox::RaridovuVuzuRed &w)
-{
-    namespace py = pybind11;
-    QPointer<toolbox::RaridovuVuzuRed> self(&w);
-    auto doc = [self]() -> toolbox::SignalModel & {
-        if (!self || !self->document())
-            throw ValueError(QStringLiteral("the toolbox has no document"));
-        return *self->document();
-    };
-    auto samples = [](const NdArray &a) { return a.isNull() ? SampleArray() : SampleArray::fromArray(a); };
-    console::ToolboxAccessors a;
-    a.readrawdata = [doc, samples] { return std::pair{samples(doc().rawtime()), samples(doc().rawdata())}; };
-    a.readfitdata = [doc, samples] { return std::pair{samples(doc().rawtime()), samples(doc().fitdata())}; };
-    a.readsignal = [doc, samples](const QString &name) {
-        const auto s = doc().readsignal(name);
-        console::SignalData d{samples(s.rawtime), samples(s.rawdata), std::nullopt, std::nullopt};
-        if (!s.fitdata.isNull())
-            d.fitdata = samples(s.fitdata);
-        if (s.fitresult)
-            d.fitresult = *s.fitresult;
-        return d;
-    };
-    a.get_checked_list = [doc] { return doc().get_checked_list(); };
-    a.getresultsheet = [self] {
-        const auto [table, header] = self->getresultsheet();
-        Dict information;
-        if (header)
-            for (qsizetype c = 0; c < header->columnCount(); ++c) {
-                QVariantList column;
-                for (qsizetype r = 0; r < header->rowCount(); ++r)
-                    column << header->at(r, c);
-                information.insert(header->columnLabel(c).toString(), column);
-            }
-        return std::pair{table, information};
-    };
-    a.spectrumpickformlist = [doc] { return doc().spectrumpickformlist(); };
-    a.spectrumpickforminfo = [doc] { return doc().spectrumpickforminfo(); };
-    a.get_filtered_datalist = [self] {
-        return self && self->datalistmodel ? self->datalistmodel->get_filtered_datalist() : QStringList();
-    };
-    console::ConsoleNamespace names = console::toolboxNamespace(a);
-    // The scripts queued to run, in the interpreter's order, each handed over as two string
-    // objects; the interpreter takes them on its own thread.
-    struct Pending {
-        std::mutex lock;
-        std::deque<std::pair<QString, QString>> scripts;
-    };
-    auto pending = std::make_shared<Pending>();
-    names.append({QStringLiteral("runfile"), [](py::args args, py::kwargs kwargs) -> py::object {
-                      if (args.size() < 1)
-                          throw py::type_error("runfile() needs the path of a script");
-                      const py::str path = py::str(args[0]);
-                      const py::object wdir = kwargs.contains("wdir") ? kwargs["wdir"] : py::object(py::none());
-                      py::object os = py::module_::import("os");
-                      py::object builtins = py::module_::import("builtins");
-                      const py::object source = py::module_::import("pathlib").attr("Path")(path).attr("read_text")(
-                          py::arg("encoding") = "utf-8");
-                      py::dict scope = py::globals();  // the console's namespace, the caller's
-                      const py::object before = os.attr("getcwd")();
-                      const bool hadFile = scope.contains("__file__");
-                      const py::object oldFile = hadFile ? scope["__file__"] : py::object(py::none());
-                      scope["__file__"] = path;
-                      if (!wdir.is_none() && !py::str(wdir).cast<std::string>().empty())
-                          os.attr("chdir")(wdir);
-                      auto restore = [&] {
-                          os.attr("chdir")(before);
-                          if (hadFile)
-                              scope["__file__"] = oldFile;
-                          else
-                              PyDict_DelItemString(scope.ptr(), "__file__");
-                      };
-                      try {
-                          builtins.attr("exec")(builtins.attr("compile")(source, path, "exec"), scope);
-                      } catch (...) {
-                          restore();
-                          throw;
-                      }
-                      restore();
-                      return py::none();
-                  }});
-    names.append({QStringLiteral("_toolbox_script"), [pending](py::args, py::kwargs) -> py::object {
-                      std::pair<QString, QString> next;
-                      {
-                          const std::lock_guard<std::mutex> hold(pending->lock);
-                          if (pending->scripts.empty())
-                              throw py::value_error("no script is queued");
-                          next = pending->scripts.front();
-                          pending->scripts.pop_front();
-                      }
-                      return py::make_tuple(py::str(next.first.toStdString()), py::str(next.second.toStdString()));
-                  }});
-    auto *widget = new console::QtConsoleWidget(nullptr, names, QStringLiteral("toolboxconsole"));
-    QPointer<console::QtConsoleWidget> guard(widget);
-    toolbox::ToolboxConsole c;
-    c.widget = widget;
-    // A fixed text: the path and the folder come from _toolbox_script as string objects.
-    const QString scriptCommand = QStringLiteral("(lambda s: runfile(s[0], wdir=s[1]))(_toolbox_script())");
-    auto queueScript = [pending](const QString &path, const QString &wdir) {
-        const std::lock_guard<std::mutex> hold(pending->lock);
-        pending->scripts.emplace_back(path, wdir);
-    };
-    c.runfile = [guard, queueScript, scriptCommand](const QString &path, const QString &wdir) {
-        if (!guard)
-            return;
-        queueScript(path, wdir);
-        guard->execute_command(scriptCommand, false);
-    };
-    // Queued without waiting; `done` once the console has nothing left to run (or is gone).
-    auto background = [guard](const QString &code, std::function<void()> done) {
-        auto called = std::make_shared<bool>(false);
-        auto once = [called, done] {
-            if (!*called) {
-                *called = true;
-                done();
-            }
-        };
-        if (!guard) {
-            once();
-            return;
-        }
-        auto finished = std::make_shared<QMetaObject::Connection>();
-        *finished = QObject::connect(guard, &console::QtConsoleWidget::taskFinished, guard, [guard, finished, once] {
-            if (guard && guard->isBusy())
-                return;
-            QObject::disconnect(*finished);
-            once();
-        });
-        QObject::connect(guard, &QObject::destroyed, [once] { once(); });
-        guard->execute_nonblocking(code);
-    };
-    c.runfileInBackground = [guard, queueScript, scriptCommand, background](const QString &path, const QString &wdir,
-                                                                            std::function<void()> done) {
-        if (guard)
-            queueScript(path, wdir);
-        background(scriptCommand, std::move(done));
-    };
-    c.runCodeInBackground = background;
-    c.stop = [guard] {
-        if (guard)
-            guard->stop_execution();
-    };
-    c.runCode = [guard](const QString &code) {
-        if (guard)
-            guard->run_code(code);
-    };
-    c.close = [guard] {
-        if (guard)
-            guard->consoleclose();
-    };
-    return c;
-}
-
 shell::WindowKinds windowKinds()
 {
     // The chart windows and the figure export dialog come with their own
@@ -396,7 +190,7 @@ shell::WindowKinds windowKinds()
         for (auto it = info.cbegin(); it != info.cend(); ++it)
             record.insert(it.key(), it.value());
         auto *window = new toolbox::RaridovuVuzuRed(nullptr, record);
-        window->consoleFactory = toolboxConsole;
+        window->consoleFactory = console::toolboxConsole;
         toolbox::ToolboxDialogHooks &hooks = window->hooks;
         hooks.extract = toolboxdlg::runExtractDialog;
         hooks.exportTable = toolboxdlg::runExportTableDialog;
@@ -448,6 +242,7 @@ Wiring::Wiring(Tarvena &window)
 Wiring::~Wiring()
 {
     setErrorReporter({});
+    assistant::setCodeRunner({});
     TvnSamData::setIvPresenter({});
     plot::setShowHandler({});
 }

@@ -90,4 +90,39 @@ PlotData extractPlotData(const Sheetgrid &sheet, const std::optional<QList<qsize
     return basePlotData(sheet, selected, request.datalabel);
 }
 
+RoleColumns selectedPlotData(const Sheetgrid &sheet, const QList<qsizetype> &selected, const QStringList &roles)
+{
+    RoleColumns data;
+    if (selected.isEmpty())
+        return data;
+    const Frame &df = sheet.data();
+    QVariantList keys;
+    QStringList keyRoles;
+    for (qsizetype c : selected) {
+        const QVariant key = df.columnLabel(c);
+        const QString role = sheet.getcolitem(key, false, false).xylabel().toString();
+        if (roles.contains(role)) {
+            keys << key;
+            keyRoles << role;
+        }
+    }
+    const bool byPosition = keys.isEmpty();
+    if (byPosition)
+        for (qsizetype i = 0; i < selected.size(); ++i) {
+            keys << df.columnLabel(selected[i]);
+            keyRoles << (i == 0 ? QStringLiteral("X") : QStringLiteral("Y"));
+        }
+    Sheetgrid picked = sheet.getitem(keys, true);
+    picked.deletenanrows();
+    for (const QString &role : byPosition ? QStringList{"X", "Y"} : roles) {
+        QList<TvnSeriers> list;
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            if (keyRoles[i] == role)
+                list << picked.getcolitem(keys[i], true, false);
+        if (!list.isEmpty())
+            data.insert(role, list);
+    }
+    return data;
+}
+
 }  // namespace tvn::sheet

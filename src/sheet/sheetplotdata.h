@@ -43,4 +43,10 @@ RoleColumns columnPlotData(const Sheetgrid &sheet, const std::optional<QList<qsi
 std::shared_ptr<Sheetgrid> meshPlotData(const Sheetgrid &sheet, const std::optional<QList<qsizetype>> &selected);
 std::shared_ptr<Sheetgrid> wholeSheetPlotData(const Sheetgrid &sheet);
 
+// The columns at `selected` (in selection order) that carry one of `roles`, by role in the roles'
+// order, rows with a missing value in any of them left out. A selection that carries none of the
+// roles is read by position, the first column as X and the others as Y, so sheets without roles
+// still plot.
+RoleColumns selectedPlotData(const Sheetgrid &sheet, const QList<qsizetype> &selected, const QStringList &roles);
+
 }  // namespace tvn::sheet

@@ -106,3 +106,38 @@ TEST(SheetPlotData, ColumnsSubSheetAndWholeSheet)
         }
     }
 }
+
+TEST(SheetPlotData, SelectedColumnsByRoleElseByPosition)
+{
+    const Sheetgrid sheet = rolesSheet();
+    // selection (positions) and roles -> per role: the columns' long names and X's values
+    struct Case {
+        QList<qsizetype> selected;
+        QStringList roles;
+        QList<std::pair<QString, QStringList>> expected;
+        QStringList xvalues;
+    };
+    const Case cases[] = {
+        // by role, in the roles' order, rows missing a value in A or B dropped
+        {{1, 0}, {"X", "Y"}, {{"X", {"a"}}, {"Y", {"b"}}}, {"1.0", "4.0"}},
+        // D carries no role the kind draws and is left out
+        {{3, 2, 0}, {"X", "Y"}, {{"X", {"a"}}, {"Y", {"c"}}}, {"1.0", "2.0", "4.0"}},
+        // no selected column carries a role: the first is X, the rest Y, in selection order
+        {{3, 2, 1}, {"T"}, {{"X", {"d"}}, {"Y", {"c", "b"}}}, {"0.0", "2.0", "3.0"}},
+        {{}, {"X", "Y"}, {}, {}},
+    };
+    for (const Case &c : cases) {
+        const RoleColumns got = selectedPlotData(sheet, c.selected, c.roles);
+        QList<std::pair<QString, QStringList>> names;
+        for (const QString &role : got.keys()) {
+            QStringList n;
+            for (const TvnSeriers &s : got.at(role))
+                n << pyStr(s.longname());
+            names.append({role, n});
+        }
+        EXPECT_EQ(names, c.expected) << c.selected.size();
+        if (got.contains("X"))
+            EXPECT_EQ(valuesOf(got.at("X")[0]), c.xvalues);
+    }
+    EXPECT_EQ(sheet.rowcount(), 4) << "the sheet itself is only read";
+}

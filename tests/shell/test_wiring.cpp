@@ -5,15 +5,20 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include "app/wiring.h"
+#include "assistant/gptassistant.h"
 #include "base/errors.h"
 #include "chart/plotcharts.h"
 #include "chartdoc/gridshading.h"
+#include "config/prefstore.h"
+#include "config/secretstore.h"
 #include "plot/figure.h"
 #include "sheet/ledgerdesk.h"
 #include "trace/tracebench.h"
@@ -122,6 +127,19 @@ TEST(Wiring, InstallsEveryHookWhileTheWindowLives)
     EXPECT_TRUE(showAndClose().isEmpty());
     reportError({"Open Table", "KeyError", "'Table9'"});
     EXPECT_EQ(win.dialogs->texts.size(), 1);
+}
+
+TEST(Wiring, TheAssistantsRunReachesTheConsoleOnlyWhileTheWiringLasts)
+{
+    Window win;
+    {
+        const app::Wiring wiring(win.w);
+    }
+    QTemporaryDir dir;
+    Settingsbase settings(dir.filePath("sysconfig.ini"), std::make_shared<MemorySecretStore>(true));
+    assistant::GPTAssistantGUI panel(nullptr, &settings);
+    panel.pbt_code->click();
+    EXPECT_EQ(win.w.ipythonqt, nullptr) << "Run after the wiring ended started the window's console";
 }
 
 TEST(Wiring, AnExceptionBehindAnActionIsShownOnceAndTheWindowGoesOn)
