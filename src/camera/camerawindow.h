@@ -14,8 +14,8 @@
 #include "camera/camerastate.h"
 #include "camera/imageview.h"
 #include "camera/roicheckview.h"
-#include "shell/workbench.h"
 #include "widgets/databars.h"
+#include "windowkinds/windowkinds.h"
 
 namespace tvn::camera {
 

@@ -39,8 +39,8 @@
 #include "h5/pytables.h"
 #include "plot/legend.h"
 #include "plot/rcparams.h"
-#include "shell/tvntheme.h"
 #include "widgets/chromekit.h"
+#include "windowkinds/tvntheme.h"
 
 Q_LOGGING_CATEGORY(lcChartcore, "chartcore")
 

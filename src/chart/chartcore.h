@@ -21,8 +21,8 @@
 #include "chartdoc/figuredocument.h"
 #include "chartdoc/xycurve.h"
 #include "plotcanvas/canvas.h"
-#include "shell/workbench.h"
 #include "widgets/chromekit.h"
+#include "windowkinds/windowkinds.h"
 
 class QScrollArea;
 class QMenu;

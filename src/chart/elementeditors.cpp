@@ -5,6 +5,7 @@
 #include "chart/uncertaintyform.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>

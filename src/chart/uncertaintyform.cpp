@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 
 #include "base/dictread.h"

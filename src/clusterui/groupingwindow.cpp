@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QTabBar>
 
+#include "base/errorboundary.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "base/textcontext.h"

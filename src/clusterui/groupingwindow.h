@@ -15,7 +15,7 @@
 #include "chart/plotcharts.h"
 #include "clusterui/groupingform.h"
 #include "core/sheetgrid.h"
-#include "shell/workbench.h"
+#include "windowkinds/windowkinds.h"
 
 namespace tvn::clusterui {
 

@@ -12,7 +12,7 @@
 #include "fit/model.h"
 #include "frame/column.h"
 #include "plot/figure.h"
-#include "shell/workbench.h"
+#include "windowkinds/windowkinds.h"
 
 #include "fitting/fittables.h"
 #include "fitting/formcontext.h"

@@ -29,7 +29,7 @@
 #include "sheet/sheethost.h"
 #include "sheet/sheetmodels.h"
 #include "sheet/sheetplotdata.h"
-#include "shell/workbench.h"
+#include "windowkinds/windowkinds.h"
 
 namespace tvn::sheet {
 

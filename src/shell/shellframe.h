@@ -13,10 +13,10 @@
 #include "shell/shellregistry.h"
 #include "shell/shellviews.h"
 #include "shell/threadworker.h"
-#include "shell/tvntheme.h"
 #include "shell/updaterequest.h"
 #include "widgets/chromekit.h"
 #include "widgets/userdialogs.h"
+#include "windowkinds/tvntheme.h"
 
 #include "ui_shellform.h"
 

@@ -19,8 +19,8 @@
 #include <qcustomplot.h>
 
 #include "base/errors.h"
-#include "shell/tvntheme.h"
 #include "widgets/actionbinder.h"
+#include "windowkinds/tvntheme.h"
 
 namespace tvn::toolbox {
 

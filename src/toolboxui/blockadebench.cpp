@@ -26,8 +26,8 @@
 #include "data/samplearray.h"
 #include "dsp/spectral.h"
 #include "fastview/tracecurve.h"
-#include "shell/workbench.h"
 #include "widgets/userdialogs.h"
+#include "windowkinds/windowkinds.h"
 
 Q_LOGGING_CATEGORY(lcToolbox, "tarvena.toolbox")
 

@@ -21,7 +21,7 @@
 #include "plot/text.h"
 #include "plotcanvas/canvas.h"
 #include "plotcanvas/navigationtoolbar.h"
-#include "shell/tvntheme.h"
+#include "windowkinds/tvntheme.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcTrace)
 

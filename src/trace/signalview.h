@@ -13,7 +13,7 @@
 #include "core/sheetgrid.h"
 #include "fastview/lineitems.h"
 #include "fastview/traceplot.h"
-#include "shell/workbench.h"
+#include "windowkinds/windowkinds.h"
 
 namespace tvn::trace {
 

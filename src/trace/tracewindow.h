@@ -24,11 +24,11 @@
 #include "fastview/lineitems.h"
 #include "fastview/tracecurve.h"
 #include "fastview/traceplot.h"
-#include "shell/workbench.h"
 #include "trace/tracestate.h"
 #include "ui_tracebench.h"
 #include "widgets/databars.h"
 #include "widgets/userdialogs.h"
+#include "windowkinds/windowkinds.h"
 
 namespace tvn::trace {
 

@@ -9,7 +9,7 @@
 
 #include "chart/chartcore.h"
 #include "chartdoc/elementcatalogue.h"
-#include "shell/tvntheme.h"
+#include "windowkinds/tvntheme.h"
 
 using namespace tvn;
 using namespace tvn::chart;

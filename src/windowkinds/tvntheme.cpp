@@ -1,4 +1,4 @@
-#include "shell/tvntheme.h"
+#include "windowkinds/tvntheme.h"
 
 #include <QFile>
 
