@@ -358,6 +358,11 @@ Fig2DCore::Fig2DCore(std::shared_ptr<FigureDocument> document, QWidget *parent)
         tag.insert("figtype", m_doc->tag.value("figtype"));
     for (auto it = m_doc->info.begin(); it != m_doc->info.end(); ++it)
         info.insert(it.key(), it.value());
+    // every edit, undo and redo of the document is a change of the project holding the figure
+    connect(&m_undo, &QUndoStack::indexChanged, this, [this] {
+        if (contentChanged)
+            contentChanged();
+    });
     m_canvas = new plot::FigureCanvas(m_fig);
     m_canvas->setResizeFigure(false);
     m_canvas->setFocusPolicy(Qt::ClickFocus);

@@ -7,8 +7,10 @@ void ItemView::itemRemoved()
     QWidget *view = viewWidget();
     if (!view)
         return;
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(view->parentWidget()))
-        sub->close();
+    // a window in the workspace closes its frame with it
+    QWidget *frame = view->parentWidget();
+    if (frame && frame->windowType() == Qt::SubWindow)
+        frame->close();
     else
         view->close();
 }

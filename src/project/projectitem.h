@@ -2,10 +2,10 @@
 // The items a project holds: recordings (and camera data) under Data, workbooks under Table and
 // figure records under Figure. Items are shared: the project and the windows that show them refer
 // to the same objects.
+#include <functional>
 #include <memory>
 #include <variant>
 
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -45,6 +45,9 @@ public:
     virtual void exporttvnfig(const QString &fname) = 0;
     // Writes the figure into its group of a figure folder file.
     virtual void getsavefigIO(h5::File &store, const h5::Group &figgroup) = 0;
+    // Called after every edit of the figure (and its undo or redo); the project that holds the
+    // figure sets it to count the edit as a change of the project.
+    std::function<void()> contentChanged;
 };
 
 // A figure's content without a window: it draws and writes itself (a figure document).
@@ -62,7 +65,7 @@ public:
 // alone. One with a window lives as long as it: closing the window removes the item, and a
 // removed item's window closes itself.
 struct FigureRecord {
-    QPointer<QMdiSubWindow> formID;
+    QPointer<QWidget> formID;  // the frame that holds the window in the workspace
     FigureWindow *widgetID = nullptr;
     QPointer<QWidget> widgetGuard;           // turns null when the chart window is destroyed
     std::shared_ptr<FigureContent> content;  // a figure kept without a window

@@ -139,6 +139,32 @@ void Projecttree::storeDataItem(ProjectItem item, const std::optional<QString> &
     currentviewupdate();
 }
 
+void Projecttree::follow(const ProjectItem &item)
+{
+    if (const auto workbook = item.workbook()) {
+        m_followed[workbook.get()] = workbook->changes().subscribe([this](const SheetChange &change) {
+            if ((change.parts & ~unsigned(SheetChange::Current)) != 0)
+                emit projectchanged(true);
+        });
+    } else if (const auto figure = item.figure()) {
+        if (FigureWindow *window = figure->window())
+            window->contentChanged = [model = QPointer<Projecttree>(this)] {
+                if (model)
+                    emit model->projectchanged(true);
+            };
+    }
+}
+
+void Projecttree::unfollow(const ProjectItem &item)
+{
+    if (const auto workbook = item.workbook()) {
+        m_followed.erase(workbook.get());
+    } else if (const auto figure = item.figure()) {
+        if (FigureWindow *window = figure->window())
+            window->contentChanged = nullptr;
+    }
+}
+
 void Projecttree::addDataItem(std::shared_ptr<TvnSamData> newdata, const std::optional<QString> &name)
 {
     storeDataItem(ProjectItem(std::move(newdata)), name);
@@ -153,7 +179,9 @@ QString Projecttree::addTableItem(std::shared_ptr<TvnTbModel> newtable, const st
 {
     ProjectKind &target = targetKind(QStringLiteral("Table"));
     const QString chosen = chooseName(QStringLiteral("Table"), target, nextTableItem, name, true);
-    target.insert(chosen, ProjectItem(std::move(newtable)));
+    const ProjectItem item(std::move(newtable));
+    target.insert(chosen, item);
+    follow(item);
     emit projectchanged(true);
     currentviewupdate();
     return chosen;
@@ -190,7 +218,9 @@ void Projecttree::addFigureItem(std::shared_ptr<FigureRecord> newfig, const std:
     } else {
         newfig->content->setItemname(chosen);
     }
-    target.insert(chosen, ProjectItem(std::move(newfig)));
+    const ProjectItem item(std::move(newfig));
+    target.insert(chosen, item);
+    follow(item);
     emit projectchanged(true);
     currentviewupdate();
 }

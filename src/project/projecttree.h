@@ -3,6 +3,7 @@
 // items, and the item table model that shows the items of the node chosen in the project tree.
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include <QAbstractTableModel>
@@ -159,6 +160,9 @@ public:
     void mergedatas();
 
 signals:
+    // The project changed: a folder or an item came, went or was renamed, or the content of one
+    // of its workbooks or figures changed (the sheet in view alone is not a change). The project's
+    // save status follows this signal.
     void projectchanged(bool changed);
     // The folder names in order (each with the kinds Data, Table and Figure).
     void folderchanged(const QList<QString> &folders);
@@ -180,11 +184,15 @@ private:
     // item, is a KeyError.
     std::optional<RemovedItem> takeItem(const QString &rootitem, const QString &childitem, const QString &item);
     void announce(const QList<RemovedItem> &removed);
+    // A stored workbook or figure tells its changes as projectchanged while it is in the project.
+    void follow(const ProjectItem &item);
+    void unfollow(const ProjectItem &item);
 
     std::optional<QString> m_currentRoot;
     std::optional<QString> m_currentChild;
     QHash<QString, QList<KeptItem>> m_kept;  // by folder
     QStringList m_unshown;
+    std::unordered_map<const void *, ChangeNotifier::Subscription> m_followed;  // by workbook
 };
 
 // Makes `view` follow the item it shows: when the model announces that the item went, the view's

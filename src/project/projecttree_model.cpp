@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QMdiSubWindow>
 #include <QWidget>
 
 #include "base/errors.h"

@@ -17,6 +17,8 @@ std::optional<RemovedItem> Projecttree::takeItem(const QString &rootitem, const 
 
 void Projecttree::announce(const QList<RemovedItem> &removed)
 {
+    for (const RemovedItem &gone : removed)
+        unfollow(gone.item);
     if (!removed.isEmpty())
         emit itemsRemoved(removed);
 }

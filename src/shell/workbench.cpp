@@ -459,5 +459,4 @@ void Tarvena::launchChart(const QString &table, const QString &sourceKind, const
     // the model files the item in its current folder; closing the chart removes it from there
     chart->info.insert(QStringLiteral("rootitem"), projecttree->currentRoot().value_or(QString()));
     chart->info.insert(QStringLiteral("childitem"), QStringLiteral("Figure"));
-    updatesavestatus();
 }

@@ -53,5 +53,4 @@ void Tarvena::clusterapply(const ClusterResult &result)
     auto *window = dynamic_cast<SheetWindow *>(qobject_cast<QWidget *>(workbook->widget()));
     if (!window || !windows.addClusterSheet || !windows.addClusterSheet(*window, result.name, *result.sheet))
         workbook->addsheet(result.name, result.sheet);
-    updatesavestatus();
 }

@@ -69,7 +69,6 @@ void Tarvena::addDataTablefromIpython(const SheetData &data, const std::optional
     printLine(QStringLiteral("{'rootitem': '%1', 'childitem': '%2', 'itemname': '%3'}")
                   .arg(record.rootitem, record.childitem, record.itemname));
     createtvntable(record);
-    updatesavestatus();
 }
 
 void Tarvena::addDataSheetfromIpython(const SheetData &data, const std::optional<QString> &tablename)
@@ -89,7 +88,6 @@ void Tarvena::addDataSheetfromIpython(const SheetData &data, const std::optional
         info.itemname = *tablename;
     } else {
         createtvntable(projecttree->addnewTablewithdata(data, tablename));
-        updatesavestatus();
         return;
     }
     const auto workbook = projecttree->getitem(info).workbook();
@@ -105,7 +103,6 @@ void Tarvena::addDataSheetfromIpython(const SheetData &data, const std::optional
         workbook->newsheetwithdata(data);
         createtvntable(info);
     }
-    updatesavestatus();
 }
 
 void Tarvena::addfigfromipython(const QVariant &, const QVariant &) {}

@@ -139,8 +139,5 @@ void Tarvena::curvefitapply(const CurveFitApply &result)
             workbook->addsheet(result.sheetname, result.sheet);
             workbook->appendlog(result.report);
         }
-    } else {
-        return;
     }
-    updatesavestatus();
 }

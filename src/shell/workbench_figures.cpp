@@ -143,6 +143,5 @@ void Tarvena::figcloseevent(const Dict &info, const QString &)
         // The item already left the project (a new project was started while the chart was open).
         return;
     }
-    updatesavestatus();
     updateItemsView();
 }

@@ -267,7 +267,6 @@ void Tarvena::deletecheckeddata()
 {
     const TreeSelection node = getcurrentTreeSelected();
     if (node.rootitem.isNull() || node.childitem.isNull()) {
-        updatesavestatus();
         return;
     }
     projecttree->dropcheckedItem(node.rootitem, node.childitem);

@@ -52,7 +52,6 @@ void Tarvena::storeResult(const std::shared_ptr<TvnTbModel> &result, const QStri
     const QString stored = projecttree->addTableItem(result, name);
     selectTreeNode(target, QStringLiteral("Table"));
     qCInfo(lcWorkbench).noquote() << QString::fromLatin1(logText).arg(target, stored);
-    updatesavestatus();
 }
 
 void Tarvena::signalextracted(const QString &uuid, const std::shared_ptr<TvnTbModel> &result, const QString &folder)
@@ -183,7 +182,6 @@ bool Tarvena::drawChart(const QString &figtype, Dict info, const QVariantMap &pl
     chart->tag.insert(QStringLiteral("figtype"), figtype);
     chart->figureWidget()->setWindowTitle(title);
     dockChart(chart, folder);
-    updatesavestatus();
     return true;
 }
 
@@ -215,7 +213,6 @@ void Tarvena::analyzeapply(const QVariantMap &result)
         if (table)
             projecttree->addTableItem(table,
                                       QStringLiteral("IV") + source.value(QStringLiteral("itemname")).toString());
-        updatesavestatus();
     }
 }
 

@@ -69,7 +69,7 @@ void Tarvena::alldatatableEntrance()
         createtvntable(record);
     } else if (node.childitem == QLatin1String("Figure")) {
         if (auto fig = projecttree->getitem(record).figure(); fig && fig->formID) {
-            mdiMain->setActiveSubWindow(fig->formID);
+            mdiMain->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fig->formID.data()));
             if (fig->formID->isMinimized())
                 fig->formID->showNormal();
         }
@@ -104,7 +104,6 @@ void Tarvena::createtvntable(const ItemAddress &info)
         target->clear();
         for (const auto &[name, sheet] : result)
             target->insert(name, sheet);
-        updatesavestatus();
         updatemem();
     };
     markItemWindow(window->widget(), QStringLiteral("Table"), info);
@@ -126,7 +125,6 @@ void Tarvena::createNewTable()
         return;
     }
     createtvntable(projecttree->addnewTable());
-    updatesavestatus();
 }
 
 void Tarvena::tablecloseevent(const ItemAddress &info, const QString &)

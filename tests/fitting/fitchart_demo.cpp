@@ -62,7 +62,7 @@ int main(int argc, char **argv)
                 // the fitted chart in front of the result workbook
                 const QStringList figures = window.projecttree->project.at("Folder1").at("Figure").keys();
                 if (const auto fitted = window.projecttree->findItem({"Folder1", "Figure", figures.last()}).figure())
-                    window.mdiMain->setActiveSubWindow(fitted->formID.data());
+                    window.mdiMain->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(fitted->formID.data()));
                 QTimer::singleShot(1000, [&] {
                     window.grab().save(shot);
                     // charts ask before they close; this run leaves without asking

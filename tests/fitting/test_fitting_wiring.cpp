@@ -70,7 +70,7 @@ TEST(CurveFitWiring, ChartFitDrawsDataAndFittedCurveAsANewChart)
     ASSERT_TRUE(sourceChart);
 
     // the controller opens the tool on the chart in view
-    w.mdiMain->setActiveSubWindow(source->formID);
+    w.mdiMain->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(source->formID.data()));
     w.curvefitting();
     auto *fit = qobject_cast<fitting::NonlinearFitting *>(w.fitobj.data());
     ASSERT_TRUE(fit) << "the tool opens on a real chart";

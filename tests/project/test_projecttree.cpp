@@ -329,6 +329,35 @@ QList<FakeChart *> addCharts(Projecttree &model, QMdiArea &area, const ResetDept
     return charts;
 }
 
+TEST(Projecttree, EditsOfItsWorkbooksAndFiguresAreChangesOfTheProject)
+{
+    Fixture f;
+    ResetDepth depth(f.model);
+    QMdiArea area;
+    const auto wb = workbook();
+    const QString name = f.model.addTableItem(wb, QString("wb"));
+    const QList<FakeChart *> charts = addCharts(f.model, area, depth, {"plot"});
+    charts[0]->ignoreRemoval = true;
+    wb->addnewsheet(QStringLiteral("Sheet2"));
+    QSignalSpy changed(&f.model, &Projecttree::projectchanged);
+
+    wb->at("Sheet1")->setCell(0, 0, 5.0);  // a sheet's cell, told through its workbook
+    EXPECT_EQ(changed.size(), 1);
+    wb->updateViewsheet("Sheet2");  // another sheet in view is no change of the project
+    EXPECT_EQ(changed.size(), 1);
+    ASSERT_TRUE(charts[0]->contentChanged);
+    charts[0]->contentChanged();  // a chart's edit
+    EXPECT_EQ(changed.size(), 2);
+
+    // once out of the project, their edits are not the project's
+    f.model.dropitemwithname("Folder1", "Table", name);
+    f.model.dropitemwithname("Folder1", "Figure", "plot");
+    changed.clear();
+    wb->at("Sheet1")->setCell(0, 0, 6.0);
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_FALSE(charts[0]->contentChanged);
+}
+
 TEST(Projecttree, RemovedFiguresCloseTheirWindowsThroughTheAnnouncement)
 {
     Fixture f;

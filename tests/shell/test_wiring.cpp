@@ -268,7 +268,7 @@ TEST(Wiring, PlotMenuChartsComeFromTheSheetWindowAndLiveAsFigureItems)
     EXPECT_EQ(record->figDM, "2D");
     EXPECT_TRUE(record->viewed);
     EXPECT_EQ(record->formID->size(), QSize(800, 600));
-    EXPECT_EQ(record->formID->widget()->windowTitle(), name);
+    EXPECT_EQ(qobject_cast<QMdiSubWindow *>(record->formID.data())->widget()->windowTitle(), name);
     EXPECT_TRUE(win.w.project.unsaved);
 
     // a second chart of the same kind is another item under a free name
@@ -287,14 +287,14 @@ TEST(Wiring, PlotMenuChartsComeFromTheSheetWindowAndLiveAsFigureItems)
     EXPECT_TRUE(record->formID->isVisible());
 
     // with a chart window active the sheet's actions do nothing
-    win.w.mdiMain->setActiveSubWindow(record->formID);
+    win.w.mdiMain->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(record->formID.data()));
     const qsizetype shown = win.dialogs->texts.size();
     win.w.actionContainer["actionCurvechart"]->trigger();
     EXPECT_EQ(figureItems(win).size(), 2);
     EXPECT_EQ(win.dialogs->texts.size(), shown);
 
     // closing a chart removes its own item only
-    if (auto *chart = dynamic_cast<chart::Plotchart *>(record->formID->widget()))
+    if (auto *chart = dynamic_cast<chart::Plotchart *>(qobject_cast<QMdiSubWindow *>(record->formID.data())->widget()))
         chart->closewithoutconfirm = true;
     record->formID->close();
     QApplication::processEvents();
@@ -319,7 +319,7 @@ TEST(Wiring, TableKindsDrawTheSelectedColumnsAndACancelLeavesNothing)
     ASSERT_EQ(figureItems(win).size(), 1) << win.dialogs->texts.join("\n").toStdString();
     const auto record = win.w.projecttree->getitem({"Folder1", "Figure", figureItems(win).first()}).figure();
     ASSERT_TRUE(record && record->formID);
-    auto *violin = dynamic_cast<chart::Plotchart *>(record->formID->widget());
+    auto *violin = dynamic_cast<chart::Plotchart *>(qobject_cast<QMdiSubWindow *>(record->formID.data())->widget());
     ASSERT_TRUE(violin);
     EXPECT_EQ(violin->tag.value("figtype").toString(), "Violin");
     EXPECT_EQ(violin->settings().axesItem("ax0").elements.keys(), QStringList{"violin0"});

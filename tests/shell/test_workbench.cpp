@@ -368,6 +368,26 @@ TEST(Tarvena, NewTableOpensOneSheetWindowPerWorkbook)
     EXPECT_EQ(workbook->form(), nullptr);
 }
 
+TEST(Tarvena, AnEditOfAnItemMarksTheSavedProjectUnsavedAndSavingClearsIt)
+{
+    QTemporaryDir dir;
+    Window win;
+    win.w.projecttree->addTableItem(std::make_shared<TvnTbModel>(), QString("wb"));
+    const auto workbook = win.w.projecttree->getitem({"Folder1", "Table", "wb"}).workbook();
+    workbook->addnewsheet(QStringLiteral("Sheet1"));
+    win.dialogs->saveAnswer = dir.filePath("work.tvn");
+    win.w.saveproject();
+    ASSERT_FALSE(win.w.project.unsaved);
+
+    workbook->at("Sheet1")->setCell(0, 0, 2.5);  // no call of the controller in between
+    EXPECT_TRUE(win.w.project.unsaved);
+    EXPECT_TRUE(win.w.windowTitle().endsWith("work.tvn*"));
+
+    win.w.saveproject();
+    EXPECT_FALSE(win.w.project.unsaved);
+    EXPECT_FALSE(win.w.windowTitle().endsWith("*"));
+}
+
 TEST(Tarvena, SaveAndReopenAProject)
 {
     QTemporaryDir dir;
