@@ -136,8 +136,9 @@ TEST(SheetPlotData, SelectedColumnsByRoleElseByPosition)
             names.append({role, n});
         }
         EXPECT_EQ(names, c.expected) << c.selected.size();
-        if (got.contains("X"))
+        if (got.contains("X")) {
             EXPECT_EQ(valuesOf(got.at("X")[0]), c.xvalues);
+        }
     }
     EXPECT_EQ(sheet.rowcount(), 4) << "the sheet itself is only read";
 }
