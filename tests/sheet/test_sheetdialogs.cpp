@@ -162,8 +162,9 @@ TEST(SheetForms, SizesTitlesAndNames)
         std::unique_ptr<QDialog> d(c.make());
         SCOPED_TRACE(c.title);
         EXPECT_EQ(d->objectName(), QString::fromLatin1(c.name));
-        if (c.size.isValid())
+        if (c.size.isValid()) {
             EXPECT_EQ(d->size(), c.size);
+        }
         EXPECT_EQ(d->minimumSize(), c.min);
         EXPECT_EQ(d->maximumSize(), c.max);
         EXPECT_EQ(d->windowTitle(), QString::fromLatin1(c.title));
