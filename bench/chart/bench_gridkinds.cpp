@@ -12,11 +12,13 @@
 #include "chartdoc/gridshading.h"
 #include "chartdoc/quartilebox.h"
 #include "chartdoc/spiketrain.h"
+#include "firstanswers.h"
 #include "guimain.h"
 #include "peer.h"
 
 using namespace tvn;
 using namespace tvn::chart;
+using tvn::chart::bench::FirstAnswers;
 
 namespace {
 
@@ -66,20 +68,6 @@ std::shared_ptr<const Sheetgrid> twoColumns()
     return std::make_shared<Sheetgrid>(SheetData(Frame(
         {Column::fromDoubles(noise(kRows, 3, 100, 8)), Column::fromDoubles(noise(kRows, 5, 60, 4))}, {"A", "B"})));
 }
-
-// Takes every question's first answer: no dialog in a benchmark.
-class FirstAnswers : public ChartPrompter {
-public:
-    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &items,
-                                   int current) override
-    {
-        return items.value(current);
-    }
-    std::optional<int> getInt(QWidget *, const QString &, const QString &, int value, int, int) override
-    {
-        return value;
-    }
-};
 
 struct Kind {
     const char *figtype, *peer;

@@ -13,11 +13,13 @@
 
 #include "chart/countchart.h"
 #include "chart/plotcharts.h"
+#include "firstanswers.h"
 #include "guimain.h"
 #include "peer.h"
 
 using namespace tvn;
 using namespace tvn::chart;
+using tvn::chart::bench::FirstAnswers;
 
 namespace {
 
@@ -67,20 +69,6 @@ PlotData plotData(std::int64_t n, bool withErr, bool label)
     }
     return d;
 }
-
-// Takes every question's first answer: no dialog in a benchmark.
-class FirstAnswers : public ChartPrompter {
-public:
-    std::optional<QString> getItem(QWidget *, const QString &, const QString &, const QStringList &items,
-                                   int current) override
-    {
-        return items.value(current);
-    }
-    std::optional<int> getInt(QWidget *, const QString &, const QString &, int value, int, int) override
-    {
-        return value;
-    }
-};
 
 struct Kind {
     const char *figtype, *peer;
