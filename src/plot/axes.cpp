@@ -1495,9 +1495,7 @@ Bbox Axes::tightBbox(double dpi, bool forLayout)
     } else {
         layoutTitles(dpi, Bbox::null());
     }
-    for (auto &t : m_titles)
-        if (!t->text().isEmpty() && t->visible())
-            b = b.unite(t->windowExtent(dpi));
+    b = uniteTitles(b, dpi);
     for (const ArtistPtr &a : m_children)
         if (auto t = std::dynamic_pointer_cast<Text>(a))
             if (t->visible() && t->inLayout() && !std::dynamic_pointer_cast<Annotation>(t))
@@ -1526,36 +1524,52 @@ void Axes::draw(Renderer &r)
     }
     layoutTitles(dpi, above);
 
-    struct Item {
-        double z;
-        int order;
-        std::function<void()> draw;
-    };
-    std::vector<Item> items;
-    int order = 0;
-    for (const ArtistPtr &a : m_children)
-        items.push_back({a->zorder(), order++, [a, &r] { a->draw(r); }});
+    std::vector<DrawItem> decor;
     if (m_axisOn) {
-        items.push_back({1.5, order++, [this, &r] {
+        decor.push_back({1.5, [this, &r] {
                              m_xaxis->drawGrid(r);
                              m_yaxis->drawGrid(r);
                              m_xaxis->draw(r);
                              m_yaxis->draw(r);
                          }});
         if (m_frameOn)
-            items.push_back({2.5, order++, [this, &r] {
+            decor.push_back({2.5, [this, &r] {
                                  for (const auto &[name, s] : m_spines)
                                      s->draw(r);
                              }});
     }
-    for (auto &t : m_titles)
-        items.push_back({t->zorder(), order++, [t, &r] { t->draw(r); }});
-    if (m_legend)
-        items.push_back({m_legend->zorder(), order++, [this, &r] { m_legend->draw(r); }});
-    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.z < b.z; });
-    for (const Item &it : items)
-        it.draw();
+    drawInZOrder(r, std::move(decor));
     m_extent = box;
+}
+
+void Axes::drawInZOrder(Renderer &r, std::vector<DrawItem> decor,
+                        const std::function<void(const ArtistPtr &)> &drawChild)
+{
+    std::vector<DrawItem> items;
+    items.reserve(m_children.size() + decor.size() + 4);
+    for (const ArtistPtr &a : m_children) {
+        if (drawChild)
+            items.push_back({a->zorder(), [a, &drawChild] { drawChild(a); }});
+        else
+            items.push_back({a->zorder(), [a, &r] { a->draw(r); }});
+    }
+    for (DrawItem &d : decor)
+        items.push_back(std::move(d));
+    for (auto &t : m_titles)
+        items.push_back({t->zorder(), [t, &r] { t->draw(r); }});
+    if (m_legend)
+        items.push_back({m_legend->zorder(), [this, &r] { m_legend->draw(r); }});
+    std::stable_sort(items.begin(), items.end(), [](const DrawItem &a, const DrawItem &b) { return a.z < b.z; });
+    for (const DrawItem &it : items)
+        it.draw();
+}
+
+Bbox Axes::uniteTitles(Bbox b, double dpi) const
+{
+    for (const auto &t : m_titles)
+        if (!t->text().isEmpty() && t->visible())
+            b = b.unite(t->windowExtent(dpi));
+    return b;
 }
 
 bool Axes::contains(double x, double y, double) const

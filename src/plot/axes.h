@@ -373,6 +373,17 @@ protected:
     void configureScatter(PathCollection &pc, std::size_t n, const ScatterOptions &o);
     // Places the titles above the axes box, or above `axesDecor` where that reaches higher.
     void layoutTitles(double dpi, Bbox axesDecor);
+    // One piece of an axes' drawing at its z order.
+    struct DrawItem {
+        double z;
+        std::function<void()> draw;
+    };
+    // Draws the children (through `drawChild` where given), then `decor`, the titles and the
+    // legend, sorted by z; ties keep that order, as matplotlib's stable sort does.
+    void drawInZOrder(Renderer &r, std::vector<DrawItem> decor,
+                      const std::function<void(const ArtistPtr &)> &drawChild = {});
+    // `b` grown by the visible, non-empty titles (call layoutTitles first).
+    Bbox uniteTitles(Bbox b, double dpi) const;
 
 private:
     friend class Figure;

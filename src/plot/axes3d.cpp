@@ -932,22 +932,7 @@ void Axes3D::draw(Renderer &r)
         for (const auto &a : m_axes3)
             a->draw(r);
     }
-    struct Item {
-        double z;
-        std::function<void()> draw;
-    };
-    std::vector<Item> items;
-    for (const ArtistPtr &a : children())
-        items.push_back({a->zorder(), [a, &r] { a->draw(r); }});
-    for (const char *loc : {"left", "center", "right"}) {
-        Text &t = title(loc);
-        items.push_back({t.zorder(), [&t, &r] { t.draw(r); }});
-    }
-    if (Legend *lg = getLegend())
-        items.push_back({lg->zorder(), [lg, &r] { lg->draw(r); }});
-    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.z < b.z; });
-    for (const Item &it : items)
-        it.draw();
+    drawInZOrder(r, {});
     m_extent = box;
     m_stale = false;
 }
@@ -960,12 +945,7 @@ Bbox Axes3D::tightBbox(double dpi, bool forLayout)
     if (m_axis3dOn && axisOn())
         for (const auto &a : m_axes3)
             b = b.unite(a->layoutExtent(dpi, !forLayout));
-    for (const char *loc : {"left", "center", "right"}) {
-        Text &t = title(loc);
-        if (!t.text().isEmpty() && t.visible())
-            b = b.unite(t.windowExtent(dpi));
-    }
-    return b;
+    return uniteTitles(b, dpi);
 }
 
 }  // namespace tvn::plot

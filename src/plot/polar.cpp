@@ -322,24 +322,19 @@ void PolarAxes::draw(Renderer &r)
     // the titles stand a twentieth of the box higher, above the top theta label
     layoutTitles(dpi, Bbox{box.x0, box.y1, box.x1, box.y0 + 1.05 * box.height()});
 
-    struct Item {
-        double z;
-        std::function<void()> draw;
-    };
-    std::vector<Item> items;
+    std::vector<DrawItem> decor;
     // children in data coordinates keep them for the limits and are drawn through the projection
     const TransformPtr data = transData();
-    for (const ArtistPtr &a : children())
-        items.push_back({a->zorder(), [a, &r, data, this] {
-                             const bool projected = a->transform().get() == data.get();
-                             if (projected)
-                                 a->setTransform(m_polar);
-                             a->draw(r);
-                             if (projected)
-                                 a->setTransform(data);
-                         }});
+    auto drawChild = [&r, data, this](const ArtistPtr &a) {
+        const bool projected = a->transform().get() == data.get();
+        if (projected)
+            a->setTransform(m_polar);
+        a->draw(r);
+        if (projected)
+            a->setTransform(data);
+    };
     if (axisOn()) {
-        items.push_back({1.5, [&, this] {
+        decor.push_back({1.5, [&, this] {
                              const auto [r0, r1] = ylim();
                              const TickStyle &tx = xaxis().tickStyle(true), &ty = yaxis().tickStyle(true);
                              auto gridGc = [](const TickStyle &st) {
@@ -384,7 +379,7 @@ void PolarAxes::draw(Renderer &r)
                                  label(ty, l, "left", "bottom");
                          }});
         if (frameOn())
-            items.push_back({2.5, [&] {
+            decor.push_back({2.5, [&] {
                                  GraphicsContext gc;
                                  gc.color = plot::toRgba(rc().value("axes.edgecolor")).toQColor();
                                  gc.linewidth = rc().number("axes.linewidth");
@@ -392,15 +387,7 @@ void PolarAxes::draw(Renderer &r)
                                  r.drawPolyline(xs.data(), ys.data(), xs.size(), gc);
                              }});
     }
-    for (const char *loc : {"left", "center", "right"}) {
-        Text &t = title(loc);
-        items.push_back({t.zorder(), [&t, &r] { t.draw(r); }});
-    }
-    if (Legend *lg = getLegend())
-        items.push_back({lg->zorder(), [lg, &r] { lg->draw(r); }});
-    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.z < b.z; });
-    for (const Item &it : items)
-        it.draw();
+    drawInZOrder(r, std::move(decor), drawChild);
     m_extent = box;
     m_stale = false;
 }
@@ -425,12 +412,7 @@ Bbox PolarAxes::tightBbox(double dpi, bool)
     }
     // the titles stand a twentieth of the box higher, above the top theta label
     layoutTitles(dpi, Bbox{box.x0, box.y1, box.x1, box.y0 + 1.05 * box.height()});
-    for (const char *loc : {"left", "center", "right"}) {
-        Text &t = title(loc);
-        if (!t.text().isEmpty() && t.visible())
-            b = b.unite(t.windowExtent(dpi));
-    }
-    return b;
+    return uniteTitles(b, dpi);
 }
 
 }  // namespace tvn::plot
