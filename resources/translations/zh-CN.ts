@@ -3097,6 +3097,409 @@
     </message>
 </context>
 <context>
+    <name>FramerulerForm</name>
+    <message>
+        <source>Form</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frame</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FaceColor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;axis aspect&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Splines:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>↓</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>→</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>←</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>↑</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LineWidth</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LineColor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Legend:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Frameon</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Grid:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LineStyle</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>best</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>upper right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>upper left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lower left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lower right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>center left</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>center right</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>lower center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>upper center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>center</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>customed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ncol</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Loc</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xaxis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xlabel:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pad</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xlim:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>↔</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tick style：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Style</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>xMajorLocator:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>AutoLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LinearLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>numticks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MultipleLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Multiple base</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MaxNLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>nbins</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>integer ticks？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LogLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Base</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SymmetricalLogLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>linthresh</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NullLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>StrCategoryLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FixedLocator</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>xMinorLocator:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Num</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Xticks fmt:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ScalarFormatter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>NullFormatter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>StrMethodFormatter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>fmt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>EngFormatter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>seq</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PercentFormatter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>vmax</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>decimals</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>StrCategoryFormatter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LogFormatter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FuncFormatter</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Func</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>prefix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>suffix</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>labelFont</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>labelColor</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>LabelRotation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yaxis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ylabel:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ylim:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>↕</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>yMajorLocator:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>yMinorLocator:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yticks fmt:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>zaxis</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zlabel:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zlim:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>zMajorLocator:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>zMinorLocator:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zticks fmt:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Common</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Font setting</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Apply to all axes</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>Clustering</name>
     <message>
         <source>The sheet needs at least two columns to cluster.</source>

@@ -1,0 +1,61 @@
+#pragma once
+// The axes editor's form (axesform.ui): the Frame tab (title, face, aspect, spines, legend, grid),
+// one tab per axis (label, limits, tick marks, major locator with one parameter page per locator
+// class, minor locator, tick-label formatter with one page per formatter class, tick-label
+// options) and the Common tab. Editors derive from Ui_FramerulerForm, put their colour and font
+// fields into the cells the form leaves empty (rows 1, 2, 3, 8, 14, 15, 20 of formLayout_3; rows
+// 2, 3, 19, 20 and tick-grid cell 1,1 of each axis tab; cell 1,0 of gridLayout) and reach every
+// input by its object name.
+//
+// Beside the form, the rules that keep an axis tab consistent with its choices: which locator
+// page and which formatter page show, and which formatters and minor locators a major locator
+// allows.
+#include <QStringList>
+
+#include "ui_axesform.h"
+
+class QComboBox;
+class QSpinBox;
+class QTabWidget;
+
+namespace tvn::axesform {
+
+// The choices offered, as the plotting library names its classes. The locator list is in the
+// order of every locator tab widget's pages, so a locator's index is its page.
+QStringList locatorNames();
+QStringList formatterNames();
+QStringList logFormatterNames();
+
+enum class Axis { X, Y, Z };
+
+// The widgets of one axis tab that the rules read and change.
+struct AxisChoices {
+    QComboBox *major = nullptr;
+    QTabWidget *locatorPages = nullptr;
+    QComboBox *minor = nullptr;
+    QSpinBox *minorNum = nullptr;
+    QSpinBox *minorBase = nullptr;
+    QComboBox *formatter = nullptr;
+    QTabWidget *formatterPages = nullptr;
+    // What a formatter page's object name adds to the class name: "", "_y", "_z".
+    QString pageSuffix;
+};
+
+AxisChoices axisChoices(Ui_FramerulerForm &form, Axis axis);
+
+// The major locator chose: its page shows (hidden for locators without parameters); the formatter
+// and minor-locator lists are rebuilt for it, a logarithmic locator offering only the logarithmic
+// ones, and the minor choice follows the major one (fixed for categorical and fixed locators).
+void followMajor(const AxisChoices &axis);
+// The minor locator chose: its count field is open only to MaxNLocator and LinearLocator, its
+// base field to none; multiple and fixed minor locators leave both as they were.
+void followMinor(const AxisChoices &axis);
+// The formatter chose: its page (found by object name) becomes current, and the page widget shows
+// only for formatters with parameters. A formatter without a page leaves the current page.
+void followFormatter(const AxisChoices &axis);
+
+// Fills the three choice lists of an axis tab (locators twice, formatters then logarithmic
+// formatters) and then connects their index changes to the rules, so that filling runs none.
+void bindChoices(QObject *context, const AxisChoices &axis);
+
+}  // namespace tvn::axesform
