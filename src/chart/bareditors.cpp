@@ -51,7 +51,7 @@ void selectText(QComboBox *box, const QVariant &value)
 }
 
 // By code (the item data); a code not in the list leaves the box as it is.
-void selectCode(QComboBox *box, const QVariant &code)
+void pickCode(QComboBox *box, const QVariant &code)
 {
     for (int i = 0; i < box->count(); ++i)
         if (box->itemData(i).typeId() == code.typeId() && box->itemData(i) == code) {
@@ -108,54 +108,14 @@ const QStringList &hatchStyles()
 
 Binstackform::Binstackform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {
-    const char *ctx = "BinstackformForm";
-    setObjectName(QStringLiteral("BinstackformForm"));
-    setWindowTitle(uiText(ctx, "Form"));
+    setupUi(this);
     m_parm = parm;
-    auto *form = new QFormLayout(this);
-    form->setObjectName(QStringLiteral("formLayout"));
-    histlabeledit = new QLineEdit(this);
-    bincheck = new QCheckBox(uiText(ctx, "Auto"), this);
-    binstg = textBox(this, {"auto", "fd", "doane", "scott", "stone", "rice", "sturges", "sqrt"});
-    binnum = new QSpinBox(this);
-    binnum->setRange(1, 5000);
-    binnum->setValue(1);
-    binwidth = spin(this, -1, 1e33, 6);
-    binwidth->setReadOnly(true);
-    binwidth->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    binwidth->setValue(-1);
-    binmin = spin(this, -1e52, 1e39, 3);
-    binmax = spin(this, -1e43, 1e39, 3);
-    edgewidth = spin(this, 0, 100, 1);
-    rwSlider = new QSlider(Qt::Horizontal, this);
-    rwSlider->setRange(0, 10);
-    rwSlider->setPageStep(1);
-    rwSlider->setValue(10);
-    rwSlider->setTracking(false);
     egcolor = new ColorLayout(this);
     fccolor = new ColorLayout(this);
-    density = new QCheckBox(uiText(ctx, "True"), this);
-    comboBox = textBox(this, hatchStyles());
-    histtype = textBox(this, {"bar", "barstacked", "step", "stepfilled"});
-    comboBox_fs = textBox(this, {"vertical", "horizontal"});
-    auto *bins = new QLabel(uiText(ctx, "Bins"), this);
-    QFont bold = bins->font();
-    bold.setBold(true);
-    bins->setFont(bold);
-    form->addRow(uiText(ctx, "legend"), histlabeledit);
-    form->addRow(bins, row(this, {bincheck, binstg}));
-    form->addRow(uiText(ctx, "binNum"), row(this, {binnum, new QLabel(uiText(ctx, "Bin Width"), this), binwidth}));
-    form->addRow(uiText(ctx, "Range"), row(this, {new QLabel(uiText(ctx, "From"), this), binmin,
-                                                  new QLabel(uiText(ctx, "To"), this), binmax}));
-    form->addRow(uiText(ctx, "edgewidth"), edgewidth);
-    form->addRow(uiText(ctx, "gapRatio"), rwSlider);
-    form->addRow(uiText(ctx, "edgecolor"), egcolor);
-    form->addRow(uiText(ctx, "facecolor"), fccolor);
-    form->addRow(uiText(ctx, "Density"), density);
-    form->addRow(uiText(ctx, "Hatch"), comboBox);
-    form->addRow(uiText(ctx, "HistType"), histtype);
-    form->addRow(uiText(ctx, "Orientation"), comboBox_fs);
-    addApplyAllButton(form, uiText(ctx, "Applied to all hist"));
+    formLayout->setWidget(6, QFormLayout::FieldRole, egcolor);
+    formLayout->setWidget(7, QFormLayout::FieldRole, fccolor);
+    comboBox->addItems(hatchStyles());
+    useApplyAllButton(pbt_applytoall);
     connect(binnum, &QSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
     connect(binmax, &QDoubleSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
     connect(binmin, &QDoubleSpinBox::valueChanged, this, &Binstackform::updatebinwidth);
@@ -259,7 +219,7 @@ void Columngroups::writesetting()
     barlabel->setText(requiredValue(bar, "label").toString());
     barlw->setValue(number(bar, "linewidth"));
     // the drawn style name ("solid") is no code: the list stays where it is
-    selectCode(barls, requiredValue(bar, "linestyle"));
+    pickCode(barls, requiredValue(bar, "linestyle"));
     barec->initsetcolor(requiredValue(bar, "egcolor"));
     barfc->initsetcolor(requiredValue(bar, "fccolor"));
     selectText(barhatch, requiredValue(bar, "hatch"));

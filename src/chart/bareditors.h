@@ -21,7 +21,8 @@ class Uncertaintyform;
 // The hatch patterns offered (entry 0, no hatch, shows as an empty item).
 const QStringList &hatchStyles();
 
-class Binstackform : public ElementEditor {
+// On its form (binstackform.ui); the edge and face colour pickers go into the form's rows 6 and 7.
+class Binstackform : public ElementEditor, public Ui_BinstackformForm {
     Q_OBJECT
 public:
     explicit Binstackform(const Dict &parm, QWidget *parent = nullptr);
@@ -29,12 +30,6 @@ public:
     Dict readsetting() const override;
     void updatebinwidth();
 
-    QLineEdit *histlabeledit;
-    QCheckBox *bincheck, *density;
-    QComboBox *binstg, *comboBox, *histtype, *comboBox_fs;
-    QSpinBox *binnum;
-    QDoubleSpinBox *binwidth, *binmin, *binmax, *edgewidth;
-    QSlider *rwSlider;
     ColorLayout *egcolor, *fccolor;
 };
 

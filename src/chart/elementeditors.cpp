@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -47,17 +48,6 @@ int indexOfCode(const QVariantList &codes, const QVariant &value)
     return -1;
 }
 
-void selectCode(QComboBox *box, const QVariant &value)
-{
-    QVariantList codes;
-    for (int i = 0; i < box->count(); ++i)
-        codes << box->itemData(i);
-    const int at = indexOfCode(codes, value);
-    if (at < 0)
-        throw ValueError(QStringLiteral("%1 is not in list").arg(codeText(value)));
-    box->setCurrentIndex(at);
-}
-
 void selectText(QComboBox *box, const QString &text)
 {
     const int at = box->findText(text);
@@ -74,14 +64,6 @@ QComboBox *codeBox(QWidget *owner, const QStringList &codes, const QStringList &
     return box;
 }
 
-QComboBox *markerBox(QWidget *owner)
-{
-    auto *box = new QComboBox(owner);
-    for (const auto &[code, name] : markerTable())
-        box->addItem(name, code);
-    return box;
-}
-
 QDoubleSpinBox *spin(QWidget *owner, double hi = 1000)
 {
     auto *s = new QDoubleSpinBox(owner);
@@ -94,11 +76,6 @@ QDoubleSpinBox *spin(QWidget *owner, double hi = 1000)
 double number(const Dict &rec, const char *key)
 {
     return requireNumber(requiredValue(rec, key), key);
-}
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ElementEditors", text);
 }
 
 }  // namespace
@@ -157,22 +134,55 @@ void ElementEditor::addApplyAllButton(QFormLayout *layout, const QString &text)
     connect(m_applyAll, &QPushButton::clicked, this, [this] { applytoall(); });
 }
 
-// ---- line controls ----
-
-void MarkerRows::buildMarkerRows(QWidget *owner, QFormLayout *form)
+void ElementEditor::useApplyAllButton(QPushButton *button)
 {
-    marker = markerBox(owner);
-    markersize = spin(owner);
-    edgewidth = spin(owner);
-    edgecolor = new ColorLayout(owner);
-    facecolor = new ColorLayout(owner);
-    fillstyle = codeBox(owner, fillStyleCodes());
-    form->addRow(tr("Marker"), marker);
-    form->addRow(tr("Marker size"), markersize);
-    form->addRow(tr("Marker edge width"), edgewidth);
-    form->addRow(tr("Marker edge colour"), edgecolor);
-    form->addRow(tr("Marker face colour"), facecolor);
-    form->addRow(tr("Fill style"), fillstyle);
+    m_applyAll = button;
+    connect(m_applyAll, &QPushButton::clicked, this, [this] { applytoall(); });
+}
+
+// ---- shared lists and rows ----
+
+void selectCode(QComboBox *box, const QVariant &value)
+{
+    QVariantList codes;
+    for (int i = 0; i < box->count(); ++i)
+        codes << box->itemData(i);
+    const int at = indexOfCode(codes, value);
+    if (at < 0)
+        throw ValueError(QStringLiteral("%1 is not in list").arg(codeText(value)));
+    box->setCurrentIndex(at);
+}
+
+void initLineStyleBox(QComboBox *box)
+{
+    for (qsizetype i = 0; i < lineStyleCodes().size(); ++i)
+        box->addItem(lineStyleNames()[i], lineStyleCodes()[i]);
+}
+
+void initMarkerBox(QComboBox *box)
+{
+    for (const auto &[code, name] : markerTable())
+        box->addItem(name, code);
+    // rows tall enough for the marker drawings
+    box->setStyleSheet(QStringLiteral("QAbstractItemView::item {height: 30px}"));
+    box->setView(new QListView(box));
+    for (int i = 0; i < box->count(); ++i) {
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/marker/%1.svg").arg(box->itemText(i)), QSize(50, 50));
+        box->setItemIcon(i, icon);
+    }
+}
+
+void initFillStyleBox(QComboBox *box)
+{
+    for (const QString &s : fillStyleCodes())
+        box->addItem(s, s);
+}
+
+void MarkerRows::initMarkerRows() const
+{
+    initMarkerBox(marker);
+    initFillStyleBox(fillstyle);
 }
 
 void MarkerRows::writeMarkerRows(const Dict &rec)
@@ -183,7 +193,10 @@ void MarkerRows::writeMarkerRows(const Dict &rec)
     edgewidth->setValue(number(rec, k::markeredgewidth));
     edgecolor->initsetcolor(requiredValue(rec, k::markeredgecolor));
     facecolor->initsetcolor(requiredValue(rec, k::markerfacecolor));
-    selectText(fillstyle, readText(rec, k::fillstyle));
+    // a fill style the list lacks leaves the list on its entry
+    const int at = fillstyle->findText(readText(rec, k::fillstyle));
+    if (at >= 0)
+        fillstyle->setCurrentIndex(at);
 }
 
 void MarkerRows::readMarkerRows(Dict &out) const
@@ -197,21 +210,14 @@ void MarkerRows::readMarkerRows(Dict &out) const
     out.insert(k::fillstyle, fillstyle->currentText());
 }
 
-void LineControls::build(QWidget *owner, QFormLayout *form, bool withLine)
+void LineControls::init() const
 {
-    label = new QLineEdit(owner);
-    form->addRow(tr("Label"), label);
-    if (withLine) {
-        width = spin(owner);
-        style = codeBox(owner, lineStyleCodes(), lineStyleNames());
-        drawstyle = codeBox(owner, drawStyleCodes());
-        color = new ColorLayout(owner);
-        form->addRow(tr("Line width"), width);
-        form->addRow(tr("Line style"), style);
-        form->addRow(tr("Draw style"), drawstyle);
-        form->addRow(tr("Line colour"), color);
+    if (width) {
+        initLineStyleBox(style);
+        for (const QString &s : drawStyleCodes())
+            drawstyle->addItem(s, s);
     }
-    buildMarkerRows(owner, form);
+    initMarkerRows();
 }
 
 void LineControls::write(const Dict &rec)
@@ -243,146 +249,6 @@ Dict LineControls::read() const
 }
 
 // ---- editors ----
-
-Traceform::Traceform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
-{
-    m_parm = parm;
-    auto *form = new QFormLayout(this);
-    m_c.build(this, form);
-    addApplyAllButton(form, tr("Applied to all Lines"));
-}
-
-void Traceform::writesetting()
-{
-    m_c.write(m_parm);
-}
-
-Dict Traceform::readsetting() const
-{
-    return m_c.read();
-}
-
-Shadedtraceform::Shadedtraceform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
-{
-    m_parm = parm;
-    auto *box = new QVBoxLayout(this);
-    auto *form = new QFormLayout;
-    box->addLayout(form);
-    m_c.build(this, form);
-    addApplyAllButton(form, tr("Apply to all"));
-    auto *grid = new QGridLayout;
-    box->addLayout(grid);
-    m_band = new ColorLayout(this);
-    grid->addWidget(new QLabel(tr("Band colour"), this), 0, 0);
-    grid->addWidget(m_band, 0, 1);
-}
-
-void Shadedtraceform::writesetting()
-{
-    m_c.write(requiredRecord(m_parm, "lineparm"));
-    const Dict fill = requiredRecord(m_parm, "fillparm");
-    const bool exist = requiredValue(fill, "exist").toBool();
-    m_band->initsetcolor(requiredValue(requiredRecord(fill, "pgparm"), "fc"));
-    // a line without a band has no band colour to edit
-    m_band->setEnabled(exist);
-}
-
-Dict Shadedtraceform::readsetting() const
-{
-    const bool exist = requiredValue(requiredRecord(m_parm, "fillparm"), "exist").toBool();
-    Dict pg;
-    if (exist) {
-        pg.insert("fc", m_band->lineedit()->text());
-        pg.insert("alpha", plot::toRgba(m_band->lineedit()->text()).a);
-    } else {
-        pg.insert("alpha", 0.2);
-        pg.insert("fc", m_c.color->lineedit()->text());
-    }
-    Dict fill;
-    fill.insert("exist", exist);
-    fill.insert("pgparm", pg.toVariant());
-    Dict out;
-    out.insert("lineparm", m_c.read().toVariant());
-    out.insert("fillparm", fill.toVariant());
-    return out;
-}
-
-Stalkform::Stalkform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
-{
-    m_parm = parm;
-    auto *form = new QFormLayout(this);
-    label = new QLineEdit(this);
-    form->addRow(tr("Label"), label);
-    markerRows.buildMarkerRows(this, form);
-    stemwidth = spin(this);
-    stemstyle = codeBox(this, lineStyleCodes(), lineStyleNames());
-    stemcolor = new ColorLayout(this);
-    basewidth = spin(this);
-    basestyle = codeBox(this, lineStyleCodes(), lineStyleNames());
-    basecolor = new ColorLayout(this);
-    form->addRow(tr("Stem width"), stemwidth);
-    form->addRow(tr("Stem style"), stemstyle);
-    form->addRow(tr("Stem colour"), stemcolor);
-    form->addRow(tr("Base line width"), basewidth);
-    form->addRow(tr("Base line style"), basestyle);
-    form->addRow(tr("Base line colour"), basecolor);
-    addApplyAllButton(form, tr("Apply to all"));
-}
-
-void Stalkform::writesetting()
-{
-    namespace k = recordkeys;
-    label->setText(readText(m_parm, "label"));
-    markerRows.writeMarkerRows(requiredRecord(m_parm, "markerparm"));
-    const Dict s = requiredRecord(m_parm, "stemlineparm");
-    stemwidth->setValue(number(s, k::linewidth));
-    selectCode(stemstyle, requiredValue(s, k::linestyle));
-    stemcolor->initsetcolor(requiredValue(s, k::linecolor));
-    const Dict h = requiredRecord(m_parm, "hlineparm");
-    basewidth->setValue(number(h, k::linewidth));
-    selectCode(basestyle, requiredValue(h, k::linestyle));
-    basecolor->initsetcolor(requiredValue(h, k::linecolor));
-}
-
-Dict Stalkform::readsetting() const
-{
-    Dict m;
-    markerRows.readMarkerRows(m);
-    auto stroke = [](QDoubleSpinBox *w, QComboBox *style, ColorLayout *c) {
-        Dict d;
-        d.insert(recordkeys::linewidth, w->value());
-        d.insert(recordkeys::linestyle, style->currentData());
-        d.insert(recordkeys::linecolor, c->lineedit()->text());
-        return d.toVariant();
-    };
-    Dict out;
-    out.insert("label", label->text());
-    out.insert("markerparm", m.toVariant());
-    out.insert("stemlineparm", stroke(stemwidth, stemstyle, stemcolor));
-    out.insert("hlineparm", stroke(basewidth, basestyle, basecolor));
-    return out;
-}
-
-Dotform::Dotform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
-{
-    m_parm = parm;
-    auto *form = new QFormLayout(this);
-    m_c.build(this, form, false);
-    // each marker shown as it draws
-    for (int i = 0; i < m_c.marker->count(); ++i)
-        m_c.marker->setItemIcon(i, QIcon(QStringLiteral(":/marker/%1.svg").arg(m_c.marker->itemText(i))));
-    addApplyAllButton(form, tr("Apply to all"));
-}
-
-void Dotform::writesetting()
-{
-    m_c.write(m_parm);
-}
-
-Dict Dotform::readsetting() const
-{
-    return m_c.read();
-}
 
 KDEOutlineform::KDEOutlineform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {

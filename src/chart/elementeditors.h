@@ -57,6 +57,8 @@ signals:
 protected:
     // Adds the apply-to-all button, connected to applytoall, to `layout`.
     void addApplyAllButton(QFormLayout *layout, const QString &text);
+    // Takes a form's button as the apply-to-all button, connected to applytoall.
+    void useApplyAllButton(QPushButton *button);
 
     Dict m_parm;
 
@@ -64,87 +66,43 @@ private:
     QPushButton *m_applyAll = nullptr;
 };
 
-// The marker rows every editor of a marker record shows (the six keys of recordkeys::marker):
-// the line and band editors, the marker cloud's and the stem's.
+// The marker rows every editor of a marker record shows (the six keys of recordkeys::marker), bound
+// to the widgets of the editor's form: the line and band editors, the marker cloud's, the
+// ellipse's and the stem's.
 struct MarkerRows {
-    QComboBox *marker;
-    QDoubleSpinBox *markersize, *edgewidth;
-    ColorLayout *edgecolor, *facecolor;
-    QComboBox *fillstyle;
-    void buildMarkerRows(QWidget *owner, QFormLayout *form);
+    QComboBox *marker = nullptr;
+    QDoubleSpinBox *markersize = nullptr, *edgewidth = nullptr;
+    ColorLayout *edgecolor = nullptr, *facecolor = nullptr;
+    QComboBox *fillstyle = nullptr;
+    // Fills the marker and fill-style lists (the markers with their icons).
+    void initMarkerRows() const;
+    // KeyError for a missing key, ValueError for a marker the list lacks; a fill style the list
+    // lacks leaves the list as it is.
     void writeMarkerRows(const Dict &rec);
     // Adds the six keys to `out`, in the record's order.
     void readMarkerRows(Dict &out) const;
 };
 
-// The line controls the line and band editors share (the eleven-key line record).
-// Without `withLine` only the label and the marker rows (a marker cloud's record); the line's
-// four fields are then null.
+// The line controls the line and band editors share (the eleven-key line record). Without a
+// width (null) only the label and the marker rows: a marker cloud's record.
 struct LineControls : MarkerRows {
-    QLineEdit *label;
+    QLineEdit *label = nullptr;
     QDoubleSpinBox *width = nullptr;
     QComboBox *style = nullptr, *drawstyle = nullptr;
     ColorLayout *color = nullptr;
-    void build(QWidget *owner, QFormLayout *form, bool withLine = true);
+    // Fills the lists: line styles, draw styles, markers, fill styles.
+    void init() const;
     void write(const Dict &rec);
     Dict read() const;
 };
 
-// Kind "Line2d": the eleven-key line record.
-class Traceform : public ElementEditor {
-    Q_OBJECT
-public:
-    explicit Traceform(const Dict &parm, QWidget *parent = nullptr);
-    void writesetting() override;
-    Dict readsetting() const override;
-    const LineControls &controls() const { return m_c; }
-
-private:
-    LineControls m_c;
-};
-
-// Kind "Line2d_fill": {lineparm: line record, fillparm: {exist, pgparm: {fc, alpha}}}.
-class Shadedtraceform : public ElementEditor {
-    Q_OBJECT
-public:
-    explicit Shadedtraceform(const Dict &parm, QWidget *parent = nullptr);
-    void writesetting() override;
-    Dict readsetting() const override;
-    const LineControls &controls() const { return m_c; }
-    ColorLayout *bandColour() const { return m_band; }
-
-private:
-    LineControls m_c;
-    ColorLayout *m_band;
-};
-
-// Kind "stem": {label, markerparm, stemlineparm, hlineparm}.
-class Stalkform : public ElementEditor {
-    Q_OBJECT
-public:
-    explicit Stalkform(const Dict &parm, QWidget *parent = nullptr);
-    void writesetting() override;
-    Dict readsetting() const override;
-
-    QLineEdit *label;
-    MarkerRows markerRows;  // the "markerparm" part
-    QComboBox *stemstyle, *basestyle;
-    QDoubleSpinBox *stemwidth, *basewidth;
-    ColorLayout *stemcolor, *basecolor;
-};
-
-// Kind "scatter": the seven-key marker record.
-class Dotform : public ElementEditor {
-    Q_OBJECT
-public:
-    explicit Dotform(const Dict &parm, QWidget *parent = nullptr);
-    void writesetting() override;
-    Dict readsetting() const override;
-    const LineControls &controls() const { return m_c; }
-
-private:
-    LineControls m_c;
-};
+// The list fillers the editors share: the shown names with the stored codes as item data.
+void initLineStyleBox(QComboBox *box);
+void initMarkerBox(QComboBox *box);
+void initFillStyleBox(QComboBox *box);
+// Selects the item whose stored code is `value` (a marker 3 is not the marker "3"); ValueError
+// when none is.
+void selectCode(QComboBox *box, const QVariant &value);
 
 // Kinds "stackpolygon" and "kdePolygon": the layer labels as one comma-separated text, a fill
 // colour per layer, one edge width, an edge colour per layer, and (only for a record holding
@@ -216,4 +174,5 @@ public:
 
 }  // namespace tvn::chart
 
+#include "chart/lineeditors.h"
 #include "chart/stylebook.h"

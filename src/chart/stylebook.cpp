@@ -45,7 +45,7 @@ const std::vector<EditorKind> &artristwholefigtreeer()
         {"QuadContourSetfill", "ContourEditer", nullptr},
         {"violin", "Fiddleform", nullptr},
         {"box", "Quartileform", nullptr},
-        {"ellipse", "Ovaldotform", nullptr},
+        {"ellipse", "Ovaldotform", make<Ovaldotform>},
         {"ev", "EventEditer", nullptr},
         {"stem", "Stalkform", make<Stalkform>},
         {"pie", "Wedgeform", nullptr},
