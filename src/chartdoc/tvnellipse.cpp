@@ -85,7 +85,9 @@ Dict TvnEllipse::readRecord() const
 {
     Dict out = markerRecord(*m_line);
     out.insert("linewidth", m_ellipse ? m_ellipse->get("linewidth") : QVariant(1.5));
-    out.insert("linestyle", m_ellipse ? m_ellipse->get("linestyle") : QVariant(QStringLiteral("-")));
+    // as the style code the editors list ("-"), not the name the patch reports ("solid")
+    out.insert("linestyle",
+               m_ellipse ? plot::shortLineStyle(m_ellipse->get("linestyle").toString()) : QStringLiteral("-"));
     out.insert("ec", m_ellipse ? hexAlpha(m_ellipse->get("edgecolor")) : hexAlpha(m_line->color()));
     out.insert("fc", m_ellipse ? QVariant(hexAlpha(m_ellipse->get("facecolor"))) : QVariant(QStringLiteral("none")));
     out.insert("nstd", m_nstd);
