@@ -11,8 +11,8 @@
 
 #include <QApplication>
 
-#include "chart/countchart.h"
 #include "chart/plotcharts.h"
+#include "chartdoc/countchart.h"
 #include "firstanswers.h"
 #include "guimain.h"
 #include "peer.h"
@@ -320,8 +320,9 @@ void BM_TraceHistogram(benchmark::State &state)
     for (auto _ : state) {
         auto chart = makeChart("1DHist");
         chart->buildgridspec(1, 1, 1);
-        creatartist(*chart, "hist0", trace, "ax0", "current", "pA", "#1f77b4ff");
-        chart->addaxparm("ax0");
+        ChartBuilder builder = chart->builder();
+        creatartist(builder, "hist0", trace, "ax0", "current", "pA", "#1f77b4ff");
+        builder.addaxparm("ax0");
         chart->getchartopts();
         benchmark::DoNotOptimize(chart->canvas()->draw());
     }

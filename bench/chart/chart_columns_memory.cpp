@@ -36,12 +36,13 @@ int main(int argc, char **argv)
     std::unique_ptr<Plotchart> chart;
     if (mode == QLatin1String("copied-line")) {
         chart = makeChart(QStringLiteral("Curvechart1ax"));
-        chart->newGrid(1, 1);
-        plot::Axes *ax = chart->cellAxes(QStringLiteral("ax0"), 0, 0);
+        ChartBuilder builder = chart->builder();
+        builder.newGrid(1, 1);
+        plot::Axes *ax = builder.cellAxes(QStringLiteral("ax0"), 0, 0);
         // the reading into a list of values, then the line's own copy of it
         const std::vector<double> vx = valuesOf(sx), vy = valuesOf(sy);
         auto curve = Xycurve::create(ax, std::vector<double>(vx), std::vector<double>(vy), {"time", "current"});
-        chart->addElement(QStringLiteral("ax0"), curve->name(), curve);
+        builder.addElement(QStringLiteral("ax0"), curve->name(), curve);
     } else {
         chart = makeChart(mode == QLatin1String("scatter") ? QStringLiteral("2DScattering1ax")
                                                            : QStringLiteral("Curvechart1ax"));

@@ -18,10 +18,10 @@
 #include "base/errorboundary.h"
 #include "base/errors.h"
 #include "chart/chartcore.h"
-#include "chart/countchart.h"
 #include "chart/plotcharts.h"
 #include "chart/visual2d.h"
 #include "chartdoc/countbars.h"
+#include "chartdoc/countchart.h"
 #include "core/sheetgrid.h"
 #include "core/workbook.h"
 #include "plot/axes.h"
@@ -480,9 +480,10 @@ void RaridovuVuzuRed::allpointhist()
         return;
     std::unique_ptr<chart::Plotchart> chart = chart::makeChart(QStringLiteral("1DHist"));
     chart->buildgridspec(1, 1, 1);
-    chart::creatartist(*chart, QStringLiteral("hist0"), v, QStringLiteral("ax0"), QStringLiteral("current"),
+    chart::ChartBuilder builder = chart->builder();
+    chart::creatartist(builder, QStringLiteral("hist0"), v, QStringLiteral("ax0"), QStringLiteral("current"),
                        signalmodel->unit, QStringLiteral("#1f77b4ff"));
-    chart->addaxparm(QStringLiteral("ax0"));
+    builder.addaxparm(QStringLiteral("ax0"));
     chart->getchartopts();
     chart->treeInit();
     const QString key = QStringLiteral("infofig_%1").arg(chart->fig()->number());

@@ -7,8 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
-#include "chart/countchart.h"
+#include "chart/plotcharts.h"
 #include "chartdoc/countbars.h"
+#include "chartdoc/countchart.h"
 #include "chartfixture.h"
 
 using namespace tvn;

@@ -15,12 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "chart/figdensityeditor.h"
-#include "chart/kindcharts.h"
 #include "chart/visual2d.h"
 #include "chartdoc/bandedcurve.h"
 #include "chartdoc/countbars.h"
 #include "chartdoc/figfile.h"
+#include "chartdoc/figuredocument.h"
 #include "chartdoc/gridshading.h"
+#include "chartdoc/kindcharts.h"
 #include "chartdoc/lollipops.h"
 #include "chartdoc/pointcloud.h"
 #include "chartdoc/quartilebox.h"
@@ -528,6 +529,56 @@ TEST(PlotCharts, EveryKindLaysOutItsAxesAndElements)
     }
 }
 
+// A chart kind draws on a figure document alone: with no window made, every kind lays out the
+// same axes, elements and records as in its window, draws, and saves a figure its window reopens.
+TEST(PlotCharts, EveryKindBuildsOnADocumentWithoutAWindow)
+{
+    QTemporaryDir dir;
+    for (const KindCase &c : kindCases()) {
+        SCOPED_TRACE(c.figtype);
+        auto chart = drawn(c);  // also sets the element questions' answers
+        ASSERT_TRUE(chart);
+        const qsizetype widgets = QApplication::allWidgets().size();
+        FigureDocument doc;
+        ScriptedPrompter prompter(c.answers, QLatin1String(c.figtype) == QLatin1String("1DHist") ? 0 : 1);
+        buildChart(doc, c.figtype, c.input(), prompter);
+        EXPECT_EQ(QApplication::allWidgets().size(), widgets) << "a widget was made";
+        EXPECT_EQ(doc.tag.value("figtype").toString(), c.figtype);
+        const Chartsettings &s = chart->settings(), &t = doc.settings();
+        EXPECT_EQ(t.axs.keys(), s.axs.keys());
+        EXPECT_EQ(elementsOf(t), elementsOf(s));
+        for (const QString &name : s.axs.keys()) {
+            EXPECT_TRUE(pyEqual(t.axesparm().value(name), s.axesparm().value(name))) << name.toStdString();
+            const AxesItem &a = s.axesItem(name), &b = t.axesItem(name);
+            for (auto el = a.elements.begin(); el != a.elements.end(); ++el) {
+                const ElementPtr other = b.elements.value(el.key());
+                ASSERT_TRUE(other) << el.key().toStdString();
+                const QStringList diff = recordDifferences(other->plotparm(), el.value()->plotparm());
+                EXPECT_TRUE(diff.isEmpty()) << el.key().toStdString() << ": " << diff.join("; ").toStdString();
+            }
+        }
+        EXPECT_FALSE(doc.figure()->renderImage().isNull());
+
+        const QString path = dir.filePath(QStringLiteral("%1.tvnfig").arg(c.figtype));
+        {
+            h5::File file = h5::createPyTablesFile(path);
+            h5::writeAttribute(file.root().id(), "version", h5::PyValue(figversion()));
+            doc.writeGroup(h5::createPyGroup(file.root(), "fig"));
+            file.commit();
+        }
+        auto back = makeChart(c.figtype);
+        ASSERT_TRUE(back);
+        h5::File file = h5::File::openRead(path);
+        back->loadfig(file, file.root().openGroup("fig"));
+        EXPECT_TRUE(back->loadProblems().isEmpty()) << back->loadProblems().join("\n").toStdString();
+        EXPECT_EQ(elementsOf(back->settings()), elementsOf(s));
+    }
+    FigureDocument doc;
+    ScriptedPrompter none({});
+    EXPECT_THROW(buildChart(doc, "no such kind", PlotInput{}, none), KeyError);
+    EXPECT_TRUE(doc.settings().axs.isEmpty());
+}
+
 TEST(PlotCharts, AxesEqualTheLibrarysForTheSameFigure)
 {
     if (const QByteArray out = qgetenv("TVN_WRITE_CHART_CASES"); !out.isEmpty()) {
@@ -839,13 +890,13 @@ TEST(PlotCharts, PromptsDecideTheLayoutAndAreAskedOnce)
         auto chart = makeChart("Scatternlabel");
         auto prompter = std::make_shared<ScriptedPrompter>(QVariantList{g.answer});
         chart->setPrompter(prompter);
-        EXPECT_EQ(chart->setaxesgrid(5), g.grid) << g.answer.toString().toStdString();
+        EXPECT_EQ(chart->builder().setaxesgrid(5), g.grid) << g.answer.toString().toStdString();
         EXPECT_EQ(prompter->asked, QStringList{"Set columns"});
     }
     auto single = makeChart("Scatteringkde");
     auto quiet = std::make_shared<ScriptedPrompter>(QVariantList{});
     single->setPrompter(quiet);
-    EXPECT_EQ(single->setaxesgrid(1), (std::pair{1, 1}));
+    EXPECT_EQ(single->builder().setaxesgrid(1), (std::pair{1, 1}));
     EXPECT_TRUE(quiet->asked.isEmpty());
 
     // the twin: "y" makes a twin y; series keep their cycle colours across both axes

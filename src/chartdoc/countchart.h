@@ -5,7 +5,7 @@
 // colours of the ten-colour cycle. The samples reach the histograms without a copy: a float64
 // sheet column is shared with the sheet, a recording's array with the recording.
 #include "base/ndarray.h"
-#include "chart/plotcharts.h"
+#include "chartdoc/chartclasses.h"
 
 namespace tvn {
 class Column;
@@ -14,12 +14,12 @@ class Column;
 namespace tvn::chart {
 
 // The drawing of the chart class (its row in the chart-class table).
-void countchart(Plotchart &c, const PlotInput &in);
+void countchart(ChartBuilder &c, const PlotInput &in);
 
 // Draws one vertical histogram of `values` into the chart's axes `axobname` and registers it:
 // axes labelled "name/unit" and "Density". The name it got.
-QString creatartist(Plotchart &c, const QString &name, NdArray values, const QString &axobname, const QString &longname,
-                    const QString &unit, const QString &initcolor);
+QString creatartist(ChartBuilder &c, const QString &name, NdArray values, const QString &axobname,
+                    const QString &longname, const QString &unit, const QString &initcolor);
 
 // A sheet column's numbers as an array: a float64 column is shared, not copied; others are
 // converted as the charts convert columns (texts that are no numbers become NaN).

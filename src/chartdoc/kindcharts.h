@@ -3,28 +3,28 @@
 // histograms, density curves, violins, boxes, event rasters, pies, contours, images, colour
 // meshes, per-column histogram meshes and heat maps. Each lays out its axes, builds its elements
 // through the element catalogue, registers them and records the axes; the chart-class table
-// (plotcharts.cpp) names them.
+// (chartclasses.cpp) names them.
 //
 // The histogram, pie and two-dimensional histogram kinds take columns by role; the others the
 // selected columns as one sheet with every row (PlotInput::sheet). Distribution kinds leave out
 // the non-finite values of each column, grid kinds mask non-finite cells.
-#include "chart/plotcharts.h"
+#include "chartdoc/chartclasses.h"
 
 namespace tvn::chart {
 
-void scaledcounts(Plotchart &c, const PlotInput &in);
-void gridcountchart(Plotchart &c, const PlotInput &in);
-void smoothdensity(Plotchart &c, const PlotInput &in);
-void fiddlechart(Plotchart &c, const PlotInput &in);
-void quartilechart(Plotchart &c, const PlotInput &in);
-void spikechart(Plotchart &c, const PlotInput &in);
-void isolinechart(Plotchart &c, const PlotInput &in);
-void isobandchart(Plotchart &c, const PlotInput &in);
-void rasterchart(Plotchart &c, const PlotInput &in);
-void shadedgridchart(Plotchart &c, const PlotInput &in);
-void columnbinchart(Plotchart &c, const PlotInput &in);
-void thermalmap(Plotchart &c, const PlotInput &in);
-void wedgechart(Plotchart &c, const PlotInput &in);
+void scaledcounts(ChartBuilder &c, const PlotInput &in);
+void gridcountchart(ChartBuilder &c, const PlotInput &in);
+void smoothdensity(ChartBuilder &c, const PlotInput &in);
+void fiddlechart(ChartBuilder &c, const PlotInput &in);
+void quartilechart(ChartBuilder &c, const PlotInput &in);
+void spikechart(ChartBuilder &c, const PlotInput &in);
+void isolinechart(ChartBuilder &c, const PlotInput &in);
+void isobandchart(ChartBuilder &c, const PlotInput &in);
+void rasterchart(ChartBuilder &c, const PlotInput &in);
+void shadedgridchart(ChartBuilder &c, const PlotInput &in);
+void columnbinchart(ChartBuilder &c, const PlotInput &in);
+void thermalmap(ChartBuilder &c, const PlotInput &in);
+void wedgechart(ChartBuilder &c, const PlotInput &in);
 
 // The most columns a heat map names along x; a wider table is ticked by column position.
 constexpr int kMaxHeatmapNames = 50;

@@ -1,8 +1,9 @@
-#include "chart/countchart.h"
+#include "chartdoc/countchart.h"
 
 #include <algorithm>
 
 #include "base/errors.h"
+#include "chartdoc/chartsettings.h"
 #include "chartdoc/countbars.h"
 #include "frame/column.h"
 #include "frame/ops_convert.h"
@@ -38,8 +39,8 @@ NdArray countValues(const Column &column)
     return NdArray(DType::Float64, {std::int64_t(v.size())}, std::move(buffer));
 }
 
-QString creatartist(Plotchart &c, const QString &name, NdArray values, const QString &axobname, const QString &longname,
-                    const QString &unit, const QString &initcolor)
+QString creatartist(ChartBuilder &c, const QString &name, NdArray values, const QString &axobname,
+                    const QString &longname, const QString &unit, const QString &initcolor)
 {
     Dict options;
     options.insert("orientation", QStringLiteral("vertical"));
@@ -51,7 +52,7 @@ QString creatartist(Plotchart &c, const QString &name, NdArray values, const QSt
     return c.addElement(axobname, name, el);
 }
 
-void countchart(Plotchart &c, const PlotInput &in)
+void countchart(ChartBuilder &c, const PlotInput &in)
 {
     const QList<TvnSeriers> ys = in.data.get("Y");
     if (ys.isEmpty())

@@ -1,19 +1,18 @@
-#include "chart/charts3d.h"
-
-#include <QPointer>
+#include "chartdoc/charts3d.h"
 
 #include "base/errors.h"
+#include "chartdoc/chartsettings.h"
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/reliefsheet.h"
 #include "plot/axes3d.h"
-#include "plotcanvas/canvas.h"
+#include "plot/figure.h"
 
 namespace tvn::chart {
 
 namespace {
 
 // The one 3-D axes of a chart, registered as "ax0" in grid cell (0, 0).
-plot::Axes3D *axes3d(Plotchart &c)
+plot::Axes3D *axes3d(ChartBuilder &c)
 {
     c.newGrid(1, 1);
     auto *ax = static_cast<plot::Axes3D *>(c.fig()->addSubplot(c.settings().gs->cell(0, 0), QStringLiteral("3d")));
@@ -24,13 +23,13 @@ plot::Axes3D *axes3d(Plotchart &c)
     return ax;
 }
 
-void recordAxes(Plotchart &c)
+void recordAxes(ChartBuilder &c)
 {
     c.settings().addaxparm(QStringLiteral("ax0"), std::nullopt, false, true, true, true, true);
 }
 
 // Group k: the k-th X, Y and Z columns; columns beyond the shortest role are left out.
-void groups3d(Plotchart &c, const PlotInput &in, bool line)
+void groups3d(ChartBuilder &c, const PlotInput &in, bool line)
 {
     for (const char *role : {"X", "Y", "Z"})
         if (!in.data.has(QString::fromLatin1(role)))
@@ -58,12 +57,12 @@ void groups3d(Plotchart &c, const PlotInput &in, bool line)
         c.fig()->tightLayout();
 }
 
-void line3d(Plotchart &c, const PlotInput &in)
+void line3d(ChartBuilder &c, const PlotInput &in)
 {
     groups3d(c, in, true);
 }
 
-void scattering3d(Plotchart &c, const PlotInput &in)
+void scattering3d(ChartBuilder &c, const PlotInput &in)
 {
     groups3d(c, in, false);
 }
@@ -84,7 +83,7 @@ MeshTable tableOf(const PlotInput &in)
     return meshTableOf(std::move(z), names);
 }
 
-template <class E> void gridChart(Plotchart &c, const PlotInput &in, const QString &name)
+template <class E> void gridChart(ChartBuilder &c, const PlotInput &in, const QString &name)
 {
     const MeshTable table = tableOf(in);
     plot::Axes3D *ax = axes3d(c);
@@ -100,12 +99,12 @@ template <class E> void gridChart(Plotchart &c, const PlotInput &in, const QStri
     recordAxes(c);
 }
 
-void reliefchart(Plotchart &c, const PlotInput &in)
+void reliefchart(ChartBuilder &c, const PlotInput &in)
 {
     gridChart<Reliefsheet>(c, in, QStringLiteral("surface0"));
 }
 
-void cagechart(Plotchart &c, const PlotInput &in)
+void cagechart(ChartBuilder &c, const PlotInput &in)
 {
     gridChart<Meshcage>(c, in, QStringLiteral("wf0"));
 }
@@ -120,45 +119,6 @@ std::vector<ChartClass> chartClasses3d()
         {"Reliefchart", "Surface3D", "Surface3D", "surface3d", false, reliefchart},
         {"Cagechart", "Wireframe3D", "Surface3D", "wireframe", false, cagechart},
     };
-}
-
-void attachViewControl(plot::FigureCanvas &canvas)
-{
-    struct Drag {
-        plot::Axes3D *ax = nullptr;
-        QPointF last;
-    };
-    auto drag = std::make_shared<Drag>();
-    QPointer<plot::FigureCanvas> target(&canvas);
-    canvas.mplConnect("button_press_event", [drag](const plot::MouseEvent &e) {
-        auto *ax = dynamic_cast<plot::Axes3D *>(e.inaxes);
-        drag->ax = e.button == 1 && !e.dblclick ? ax : nullptr;
-        drag->last = {e.x, e.y};
-    });
-    canvas.mplConnect("motion_notify_event", [drag, target](const plot::MouseEvent &e) {
-        if (!drag->ax || e.button != 1 || !target)
-            return;
-        // the axes may have gone with a cleared figure since the press
-        const auto axes = target->figure()->axes();
-        if (std::find(axes.begin(), axes.end(), drag->ax) == axes.end()) {
-            drag->ax = nullptr;
-            return;
-        }
-        drag->ax->dragRotate(drag->last, {e.x, e.y});
-        drag->last = {e.x, e.y};
-        target->drawIdle();
-    });
-    canvas.mplConnect("button_release_event", [drag](const plot::MouseEvent &) { drag->ax = nullptr; });
-    canvas.mplConnect("scroll_event", [target](const plot::MouseEvent &e) {
-        auto *ax = dynamic_cast<plot::Axes3D *>(e.inaxes);
-        if (!ax || !target)
-            return;
-        // a notch is a drag over a tenth of the picture's height: up narrows (zooms in)
-        const plot::Bbox box = ax->windowBox();
-        const double dy = (e.key == QLatin1String("up") ? -0.1 : 0.1) * box.height();
-        ax->dragZoom({e.x, e.y}, {e.x, e.y + dy});
-        target->drawIdle();
-    });
 }
 
 }  // namespace tvn::chart

@@ -1,4 +1,4 @@
-#include "chart/kindcharts.h"
+#include "chartdoc/kindcharts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chartdoc/chartsettings.h"
 #include "chartdoc/countbars.h"
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/sectorwheel.h"
@@ -20,7 +21,6 @@ namespace tvn::chart {
 
 namespace {
 
-const QString kNeedXY = QStringLiteral("one X and Y must be selected at least!");
 
 bool isTextColumn(const Column &col)
 {
@@ -99,13 +99,13 @@ void checkPanelCount(qsizetype n)
             QStringLiteral("%1 panels are more than one chart draws (at most %2)").arg(n).arg(kMaxChartPanels));
 }
 
-QString registered(Plotchart &c, const QString &axes, const QString &name, ElementPtr el)
+QString registered(ChartBuilder &c, const QString &axes, const QString &name, ElementPtr el)
 {
     return c.addElement(axes, name, std::move(el));
 }
 
 // The one axes of the single-axes kinds.
-QString oneAxes(Plotchart &c)
+QString oneAxes(ChartBuilder &c)
 {
     c.buildgridspec(1, 1, 1);
     return c.settings().axs.keys().front();
@@ -136,7 +136,7 @@ QStringList pieLabels(const TvnSeriers &labels)
 
 // ---- histograms ----
 
-void scaledcounts(Plotchart &c, const PlotInput &in)
+void scaledcounts(ChartBuilder &c, const PlotInput &in)
 {
     const std::vector<RoleCol> ys = roleCols(in, "Y"), ws = roleCols(in, "weights");
     if (ys.empty() || ws.empty())
@@ -186,7 +186,7 @@ void scaledcounts(Plotchart &c, const PlotInput &in)
         c.addaxparm(axes[k]);
 }
 
-void gridcountchart(Plotchart &c, const PlotInput &in)
+void gridcountchart(ChartBuilder &c, const PlotInput &in)
 {
     std::vector<RoleCol> xs = roleCols(in, "X");
     const std::vector<RoleCol> ys = roleCols(in, "Y");
@@ -225,7 +225,7 @@ void gridcountchart(Plotchart &c, const PlotInput &in)
 
 // ---- one axes over the table ----
 
-void smoothdensity(Plotchart &c, const PlotInput &in)
+void smoothdensity(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     // a column without two distinct finite values has no density: it is left out, the others drawn
@@ -251,7 +251,7 @@ void smoothdensity(Plotchart &c, const PlotInput &in)
     c.addaxparm(ax);
 }
 
-void fiddlechart(Plotchart &c, const PlotInput &in)
+void fiddlechart(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
@@ -259,7 +259,7 @@ void fiddlechart(Plotchart &c, const PlotInput &in)
     c.addaxparm(ax);
 }
 
-void quartilechart(Plotchart &c, const PlotInput &in)
+void quartilechart(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
@@ -267,7 +267,7 @@ void quartilechart(Plotchart &c, const PlotInput &in)
     c.addaxparm(ax);
 }
 
-void spikechart(Plotchart &c, const PlotInput &in)
+void spikechart(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
@@ -277,7 +277,7 @@ void spikechart(Plotchart &c, const PlotInput &in)
 
 namespace {
 
-void contours(Plotchart &c, const PlotInput &in, bool filled)
+void contours(ChartBuilder &c, const PlotInput &in, bool filled)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
@@ -294,17 +294,17 @@ void contours(Plotchart &c, const PlotInput &in, bool filled)
 
 }  // namespace
 
-void isolinechart(Plotchart &c, const PlotInput &in)
+void isolinechart(ChartBuilder &c, const PlotInput &in)
 {
     contours(c, in, false);
 }
 
-void isobandchart(Plotchart &c, const PlotInput &in)
+void isobandchart(ChartBuilder &c, const PlotInput &in)
 {
     contours(c, in, true);
 }
 
-void rasterchart(Plotchart &c, const PlotInput &in)
+void rasterchart(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
@@ -312,7 +312,7 @@ void rasterchart(Plotchart &c, const PlotInput &in)
     c.addaxparm(ax);
 }
 
-void shadedgridchart(Plotchart &c, const PlotInput &in)
+void shadedgridchart(ChartBuilder &c, const PlotInput &in)
 {
     // the numbers are checked before the start dialog; the mesh reads the sheet itself
     tableOf(in);
@@ -325,7 +325,7 @@ void shadedgridchart(Plotchart &c, const PlotInput &in)
     c.addaxparm(ax);
 }
 
-void columnbinchart(Plotchart &c, const PlotInput &in)
+void columnbinchart(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
@@ -333,7 +333,7 @@ void columnbinchart(Plotchart &c, const PlotInput &in)
     c.addaxparm(ax);
 }
 
-void thermalmap(Plotchart &c, const PlotInput &in)
+void thermalmap(ChartBuilder &c, const PlotInput &in)
 {
     Table t = tableOf(in);
     const QString ax = oneAxes(c);
@@ -346,7 +346,7 @@ void thermalmap(Plotchart &c, const PlotInput &in)
 
 // ---- pies ----
 
-void wedgechart(Plotchart &c, const PlotInput &in)
+void wedgechart(ChartBuilder &c, const PlotInput &in)
 {
     QList<TvnSeriers> xs = in.data.get("X");
     const QList<TvnSeriers> ys = in.data.get("Y");
@@ -385,7 +385,7 @@ void wedgechart(Plotchart &c, const PlotInput &in)
         labels.push_back(std::move(l));
         values.push_back(v.toVector());
     }
-    const std::optional<Dict> start = c.prompter().pieStart(&c, int(values.front().size()));
+    const std::optional<Dict> start = c.prompter().pieStart(c.dialogParent(), int(values.front().size()));
     if (!start)
         throw PlotCancelled();
     if (!start->value("normalize", true).toBool())
