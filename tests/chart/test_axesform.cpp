@@ -879,3 +879,35 @@ TEST(AxesForm, TextsGoThroughTheFormContextAndTheCatalogue)
     EXPECT_EQ(chinese.form.tabWidget->tabText(0), QStringLiteral("Frame"));
     EXPECT_EQ(chinese.form.label_58->text(), QStringLiteral("Xticks fmt:"));
 }
+
+TEST(AxesForm, RetranslatingKeepsWhatTheUserTypedAndFocusFollowsCreation)
+{
+    Built b;
+    for (QLineEdit *separator : {b.form.xtlseq, b.form.yxtlseq, b.form.zxtlseq})
+        separator->setText(QStringLiteral(" "));
+    b.form.xtlunit->setText(QStringLiteral("A"));
+    b.form.retranslateUi(&b.host);
+    for (QLineEdit *separator : {b.form.xtlseq, b.form.yxtlseq, b.form.zxtlseq})
+        EXPECT_EQ(separator->text(), QStringLiteral(" ")) << qPrintable(separator->objectName());
+    EXPECT_EQ(b.form.xtlunit->text(), QStringLiteral("A"));
+
+    // No tab order is set: Tab moves in creation order, which puts the x page's upper limit
+    // before its lower one and the y and z pages' lower limit first.
+    // The next named input after `from` (a spin box's own line edit is skipped).
+    auto follows = [](QWidget *from, QWidget *to) {
+        for (QWidget *w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().isEmpty() &&
+                !w->objectName().startsWith(QLatin1String("qt_")))
+                return w == to;
+        return false;
+    };
+    EXPECT_TRUE(follows(b.form.xlpad, b.form.pbt_reverseX));
+    EXPECT_TRUE(follows(b.form.pbt_reverseX, b.form.xlimmax));
+    EXPECT_TRUE(follows(b.form.xlimmax, b.form.xlimmin));
+    EXPECT_TRUE(follows(b.form.pbt_reverseY, b.form.ylimmin));
+    EXPECT_TRUE(follows(b.form.zlimmin, b.form.zlimmax));
+    // The y and z tick grids begin with the position, the x grid with the style.
+    EXPECT_TRUE(follows(b.form.xtickstyle, b.form.xtickpos));
+    EXPECT_TRUE(follows(b.form.ytickpos, b.form.ytickwidth));
+    EXPECT_TRUE(follows(b.form.ztickwidth, b.form.ztickstyle));
+}
