@@ -3579,30 +3579,26 @@
     </message>
 </context>
 <context>
-    <name>Sheetoutput</name>
+    <name>SheetoutputForm</name>
     <message>
         <source>Export Figures</source>
         <translation>导出图形</translation>
-    </message>
-    <message>
-        <source>Browse</source>
-        <translation>浏览</translation>
-    </message>
-    <message>
-        <source>Export Folder</source>
-        <translation>导出文件夹</translation>
-    </message>
-    <message>
-        <source>item name</source>
-        <translation>项目名称</translation>
     </message>
     <message>
         <source>Folder</source>
         <translation>文件夹</translation>
     </message>
     <message>
+        <source>Browse</source>
+        <translation>浏览</translation>
+    </message>
+    <message>
         <source>File Name</source>
         <translation>文件名</translation>
+    </message>
+    <message>
+        <source>Each figure&apos;s own name</source>
+        <translation>各图自身名称</translation>
     </message>
     <message>
         <source>Format</source>
@@ -3616,24 +3612,84 @@
         <source>Transparent</source>
         <translation>透明</translation>
     </message>
+    <message>
+        <source>Transparent background</source>
+        <translation>透明背景</translation>
+    </message>
+    <message>
+        <source>Export Folder</source>
+        <translation>导出文件夹</translation>
+    </message>
 </context>
 <context>
-    <name>FigTextDialog</name>
+    <name>MplTextDia</name>
     <message>
         <source>Text Editer</source>
         <translation>文本编辑器</translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation>文本</translation>
     </message>
     <message>
         <source>Annotations</source>
         <translation>注释</translation>
     </message>
     <message>
-        <source>Arrow points to</source>
-        <translation>箭头指向</translation>
+        <source>Text</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>TextXY</source>
+        <translation>文本位置</translation>
+    </message>
+    <message>
+        <source>Rotation</source>
+        <translation>旋转</translation>
+    </message>
+    <message>
+        <source>Arrow</source>
+        <translation>箭头</translation>
+    </message>
+    <message>
+        <source>arrowXY</source>
+        <translation>箭头位置</translation>
+    </message>
+    <message>
+        <source>Arrow style</source>
+        <translation>箭头样式</translation>
+    </message>
+    <message>
+        <source>Connet style </source>
+        <translation>连接样式</translation>
+    </message>
+    <message>
+        <source>facecolor</source>
+        <translation>填充颜色</translation>
+    </message>
+    <message>
+        <source>Edge color</source>
+        <translation>边框颜色</translation>
+    </message>
+    <message>
+        <source>BBox</source>
+        <translation>文本框</translation>
+    </message>
+    <message>
+        <source>boxstyle</source>
+        <translation>框样式</translation>
+    </message>
+    <message>
+        <source>line width</source>
+        <translation>线宽</translation>
+    </message>
+    <message>
+        <source>pad</source>
+        <translation>内边距</translation>
     </message>
 </context>
 <context>

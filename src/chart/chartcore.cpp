@@ -162,7 +162,7 @@ std::optional<Dict> EditorHost::guideParameters(QWidget *parent, const QString &
 
 std::optional<Dict> EditorHost::textParameters(QWidget *parent, const Dict &initial)
 {
-    FigTextDialog dialog(initial, parent);
+    MpltextEditer dialog(initial, parent);
     return dialog.getValue();
 }
 
@@ -849,7 +849,7 @@ void Fig2DCore::opentextbox(const QString &axobname, const QString &name, const 
         if (!found)
             return;
         const CaptionPtr caption = *found;
-        target->read = [caption] { return caption->plotparm().value("text").toString(); };
+        target->read = [caption] { return caption->text(); };
         target->write = [caption](const QString &t) { caption->updatetext(t); };
         target->where = RecordTarget::ofText(name);
         target->artist = caption->artist();

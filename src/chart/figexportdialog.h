@@ -1,44 +1,47 @@
 #pragma once
-// The figure export dialog: the folder, the file name (empty: each figure's item name), the
-// format (an image format the figure writes, or the figure file ".tvnfig"), the resolution and
-// whether the background is transparent.
+// The figure export dialog: the folder, whether each file is named after its figure or all after
+// one typed name, the format (an image format the figure writes, or the figure file ".tvnfig"),
+// the resolution and whether the background is transparent. It writes nothing: the record goes
+// to the project's export of the checked figures.
+#include <memory>
 #include <optional>
 
 #include <QDialog>
+#include <QStringList>
 
 #include "base/dict.h"
+#include "chart/sheetoutputform.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QSpinBox;
+namespace tvn {
+class UserDialogs;
+}
 
 namespace tvn::chart {
 
-class Sheetoutput : public QDialog {
+class Sheetoutput : public QDialog, public Ui_SheetoutputForm {
     Q_OBJECT
 public:
     explicit Sheetoutput(const QString &path, QWidget *parent = nullptr);
+    ~Sheetoutput() override;
 
-    // Runs the dialog: the save record when accepted, nullopt when cancelled.
+    // Runs the dialog: the record when accepted, nullopt when cancelled or closed.
     std::optional<Dict> getValue();
-    // {"fname", "path", "format", "dpi", "transparent", "metadata"} as the dialog shows them.
+    // {"fname", "path", "dpi", "transparent", "format"} as the widgets stand; "fname" is empty
+    // while each figure keeps its own name.
     Dict getsaveparm() const;
-    // The format suffixes offered, in the order shown (".png", ..., ".tvnfig").
-    static QStringList formats();
+    // The suffix of the format chosen, with its dot.
+    QString getfigformat() const;
+    // Lets the user choose the folder.
+    void getpath();
+    // One suffix per item of `figformat`, in its order; ".tvnfig" last.
+    const QStringList &format() const { return m_format; }
 
-    QLineEdit *pathEdit() const { return m_path; }
-    QLineEdit *nameEdit() const { return m_fname; }
-    QComboBox *formatBox() const { return m_format; }
-    QSpinBox *dpiBox() const { return m_dpi; }
-    QCheckBox *transparentBox() const { return m_transparent; }
+    // Where the folder chooser is asked (tests answer it).
+    void setDialogs(std::unique_ptr<UserDialogs> dialogs);
 
 private:
-    QLineEdit *m_path = nullptr;
-    QLineEdit *m_fname = nullptr;
-    QComboBox *m_format = nullptr;
-    QSpinBox *m_dpi = nullptr;
-    QCheckBox *m_transparent = nullptr;
+    QStringList m_format;
+    std::unique_ptr<UserDialogs> m_dialogs;
 };
 
 }  // namespace tvn::chart

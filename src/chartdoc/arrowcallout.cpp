@@ -2,6 +2,8 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/pyrepr.h"
+#include "chartdoc/figtext.h"
 #include "chartdoc/recordkeys.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -13,15 +15,6 @@ namespace k = recordkeys;
 
 namespace {
 
-QPointF pointOf(const Dict &d, const char *key)
-{
-    const QVariantList l = readList(d, key);
-    // longer positions are drawn from their first two numbers
-    if (l.size() < 2)
-        throw ValueError(QStringLiteral("%1 must hold two numbers").arg(QString::fromLatin1(key)));
-    return {requireNumber(l[0], key), requireNumber(l[1], key)};
-}
-
 void requireColor(const QVariant &c, const char *key)
 {
     if (!plot::isColorLike(c))
@@ -30,47 +23,24 @@ void requireColor(const QVariant &c, const char *key)
 
 // What a record draws, read and checked whole before anything is drawn.
 struct Look {
-    QString text;
-    QPointF textAt, arrowAt;
-    QVariant color;
-    plot::FontProperties font;
-    double rotation = 0;
-    QString ha, va;
+    TextLook text;
+    QPointF arrowAt;
     plot::ArrowProps arrow;
-    std::optional<plot::TextBox> box;
 };
 
 Look readLook(const Dict &parm)
 {
-    const std::optional<Dict> value = recordArg(requiredValue(parm, "value"), "value");
+    const std::optional<Dict> value = recordArg(requiredValue(parm, k::value), k::value);
     if (!value)
         throw ValueError(QStringLiteral("value must be a dictionary"));
     const Dict &v = *value;
     Look look;
-    look.text = requiredValue(v, "text").toString();
-    look.textAt = pointOf(v, "xy");
-    look.arrowAt = pointOf(v, "xytext");
-    look.color = requiredValue(v, k::color);
-    requireColor(look.color, k::color);
-    const std::optional<Dict> font = recordArg(requiredValue(v, "fontdict"), "fontdict");
-    if (!font)
-        throw ValueError(QStringLiteral("fontdict must be a dictionary"));
-    if (const QVariant *f = font->find("family"))
-        look.font.setFamily(*f);
-    if (const QVariant *s = font->find("style"))
-        look.font.setStyle(requireText(*s, "style"));
-    if (const QVariant *w = font->find("weight"))
-        look.font.setWeight(*w);
-    if (const QVariant *s = font->find("size"))
-        look.font.setSize(*s);
-    look.rotation = requireNumber(requiredValue(v, "rotation"), "rotation");
-    look.ha = requireText(requiredValue(v, "ha"), "ha");
-    look.va = requireText(requiredValue(v, "va"), "va");
-    if (!QStringList{"left", "center", "right"}.contains(look.ha))
-        throw ValueError(QStringLiteral("ha must be 'left', 'center' or 'right'"));
-    if (!QStringList{"top", "bottom", "center", "baseline", "center_baseline"}.contains(look.va))
-        throw ValueError(QStringLiteral("va must be 'top', 'bottom', 'center', 'baseline' or 'center_baseline'"));
-    const std::optional<Dict> arrow = recordArg(requiredValue(v, "arrowprops"), "arrowprops");
+    look.text = readTextLook(v);
+    const QVariantList tip = readList(v, k::xytext);
+    if (tip.size() < 2)
+        throw ValueError(QStringLiteral("xytext must hold two numbers"));
+    look.arrowAt = {requireNumber(tip[0], k::xytext), requireNumber(tip[1], k::xytext)};
+    const std::optional<Dict> arrow = recordArg(requiredValue(v, k::arrowprops), k::arrowprops);
     if (!arrow)
         throw ValueError(QStringLiteral("arrowprops must be a dictionary"));
     look.arrow.facecolor = arrow->value(k::facecolor, look.arrow.facecolor);
@@ -85,20 +55,6 @@ Look readLook(const Dict &parm)
         throw ValueError(QStringLiteral("Unknown connection style: '%1'").arg(look.arrow.connectionstyle));
     look.arrow.shrinkA = readNumber(*arrow, "shrinkA", look.arrow.shrinkA);
     look.arrow.shrinkB = readNumber(*arrow, "shrinkB", look.arrow.shrinkB);
-    if (const QVariant *b = v.find("bbox"); b && !isNone(*b)) {
-        const std::optional<Dict> box = recordArg(*b, "bbox");
-        plot::TextBox tb;
-        tb.boxstyle = readText(*box, "boxstyle", tb.boxstyle);
-        if (!plot::boxStyleNames().contains(tb.boxstyle))
-            throw ValueError(QStringLiteral("Unknown box style: '%1'").arg(tb.boxstyle));
-        tb.facecolor = box->value("fc", tb.facecolor);
-        tb.edgecolor = box->value("ec", tb.edgecolor);
-        requireColor(tb.facecolor, "fc");
-        requireColor(tb.edgecolor, "ec");
-        tb.linewidth = readNumber(*box, "lw", tb.linewidth);
-        tb.pad = readNumber(*box, "pad", tb.pad);
-        look.box = tb;
-    }
     return look;
 }
 
@@ -106,24 +62,18 @@ Look readLook(const Dict &parm)
 
 Dict Arrowcallout::defaultRecord(double fx, double fy, const QString &text)
 {
-    Dict font{{"family", "DejaVu Sans"}, {"style", "normal"}, {"weight", "normal"}, {"size", 10.0}};
-    const Dict arrow = k::defaults(k::noteArrow);
-    Dict value;
-    value.insert("text", text);
-    value.insert("xy", QVariantList{fx, fy});
-    value.insert("xytext", QVariantList{fx, fy});
-    value.insert(k::color, "black");
-    value.insert("fontdict", font.toVariant());
-    value.insert("rotation", 0.0);
-    value.insert("ha", "left");
-    value.insert("va", "baseline");
-    value.insert("arrowprops", arrow.toVariant());
-    value.insert("xycoords", "data");
-    value.insert("textcoords", "axes fraction");
+    Dict value = k::defaults(k::textValue);
+    value.insert(k::text, text);
+    value.insert(k::xy, QVariantList{fx, fy});
+    value.insert(k::fontdict, k::defaults(k::textFont).toVariant());
+    value.insert(k::xytext, QVariantList{fx, fy});
+    value.insert(k::xycoords, "data");
+    value.insert(k::textcoords, "axes fraction");
+    value.insert(k::arrowprops, k::defaults(k::noteArrow).toVariant());
     Dict rec;
-    rec.insert("model", "annotation");
-    rec.insert("eventsite", QVariantList{fx, fy});
-    rec.insert("value", value.toVariant());
+    rec.insert(k::model, "annotation");
+    rec.insert(k::eventsite, QVariantList{fx, fy});
+    rec.insert(k::value, value.toVariant());
     return rec;
 }
 
@@ -149,14 +99,9 @@ void Arrowcallout::draw()
 {
     const Look look = readLook(m_parm);
     // the record's xy is where the text stands, xytext where the arrow points
-    auto note = m_ax->annotate(look.text, look.arrowAt, QStringLiteral("figure fraction"), look.textAt,
+    auto note = m_ax->annotate(look.text.text, look.arrowAt, QStringLiteral("figure fraction"), look.text.at,
                                QStringLiteral("figure fraction"), look.arrow);
-    note->setColor(look.color);
-    note->setFont(look.font);
-    note->setRotation(look.rotation);
-    note->setHa(look.ha);
-    note->setVa(look.va);
-    note->setBbox(look.box);
+    applyTextLook(*note, look.text);
     note->setPicker(15.0);
     note->setLabel(m_name);
     if (m_note && !m_removed)
@@ -235,7 +180,7 @@ void Arrowcallout::updatetext(const QString &text)
 
 QString Arrowcallout::text() const
 {
-    return m_parm.dict("value").value("text").toString();
+    return pyStr(m_parm.dict(k::value).value(k::text));
 }
 
 }  // namespace tvn::chart

@@ -103,16 +103,68 @@ template <std::size_t N> Dict defaults(const std::array<KeyDefault, N> &table)
     return out;
 }
 
-// A figure text (its place in figure fractions).
-inline constexpr std::array<KeyDefault, 8> figureText = {{
-    {"model", Default::of("text")},
-    {"text", Default::of("")},
-    {"eventsite", Default::pair(0.5, 0.5)},
+// A figure text or a note: the dialog's mode ("text" or "annotation"), where it was asked for
+// (figure fractions) and the drawing's "value".
+inline constexpr const char *model = "model";
+inline constexpr const char *eventsite = "eventsite";
+inline constexpr const char *value = "value";
+inline constexpr std::array<KeyDefault, 3> figureText = {{
+    {model, Default::of("text")},
+    {eventsite, Default::pair(0.5, 0.5)},
+    {value, Default::none()},
+}};
+// The "value" of a text, in the dialog's order; "fontdict" holds textFont, and "bbox" (a
+// textBox) is present only when the text has a box.
+inline constexpr const char *text = "text";
+inline constexpr const char *xy = "xy";
+inline constexpr const char *rotation = "rotation";
+inline constexpr const char *ha = "ha";
+inline constexpr const char *va = "va";
+inline constexpr const char *bbox = "bbox";
+inline constexpr const char *fontdict = "fontdict";
+inline constexpr std::array<KeyDefault, 7> textValue = {{
+    {text, Default::of("")},
+    {xy, Default::pair(0, 0)},
+    {fontdict, Default::none()},
+    {color, Default::of("#000000ff")},
+    {rotation, Default::of(0)},
+    {ha, Default::of("left")},
+    {va, Default::of("center")},
+}};
+inline constexpr std::array<KeyDefault, 4> textFont = {{
+    {"family", Default::of("Times New Roman")},
+    {"style", Default::of("normal")},
+    {"weight", Default::of("normal")},
+    {"size", Default::of(10)},
+}};
+inline constexpr std::array<KeyDefault, 5> textBox = {{
+    {"boxstyle", Default::of("square")},
+    {"fc", Default::of("#ffffff00")},
+    {"ec", Default::of("#000000ff")},
+    {"lw", Default::of(1.5)},
+    {"pad", Default::of(0.3)},
+}};
+// What a note adds to a text's "value" as the dialog starts it ("arrowprops" holds noteArrow);
+// the dialog returns "xycoords" "data" and "textcoords" "axes fraction", which no drawing reads.
+inline constexpr const char *xytext = "xytext";
+inline constexpr const char *xycoords = "xycoords";
+inline constexpr const char *textcoords = "textcoords";
+inline constexpr const char *arrowprops = "arrowprops";
+inline constexpr std::array<KeyDefault, 3> noteValue = {{
+    {xytext, Default::pair(0.5, 0.5)},
+    {xycoords, Default::of("figure fraction")},
+    {arrowprops, Default::none()},
+}};
+// A figure text's record in older figure files: flat, "eventsite" its place.
+inline constexpr std::array<KeyDefault, 8> figureTextFlat = {{
+    {model, Default::of("text")},
+    {text, Default::of("")},
+    {eventsite, Default::pair(0.5, 0.5)},
     {color, Default::of("black")},
     {fontsize, Default::of(10.0)},
     {fontname, Default::of("DejaVu Sans")},
-    {"ha", Default::of("left")},
-    {"va", Default::of("baseline")},
+    {ha, Default::of("left")},
+    {va, Default::of("baseline")},
 }};
 
 // A reference line's place: a vertical or horizontal line at "pos" (data) from "min" to "max"
@@ -176,14 +228,14 @@ inline constexpr std::array<KeyDefault, 10> histogram = {{
     {label, Default::of("")},
 }};
 
-// A note's arrow ("arrowprops").
+// A note's arrow ("arrowprops"); "shrinkA" and "shrinkB" are points.
 inline constexpr std::array<KeyDefault, 6> noteArrow = {{
-    {facecolor, Default::of("black")},
-    {edgecolor, Default::of("black")},
+    {facecolor, Default::of("#000000ff")},
+    {edgecolor, Default::of("#000000ff")},
     {"arrowstyle", Default::of("->")},
-    {"connectionstyle", Default::of("arc3")},
-    {"shrinkA", Default::of(5.0)},
-    {"shrinkB", Default::of(5.0)},
+    {"connectionstyle", Default::of("arc3,rad=0.")},
+    {"shrinkA", Default::of(5)},
+    {"shrinkB", Default::of(5)},
 }};
 
 // A bar set's entry: its bars ("barparm", a bar's look keys and the property each stands for,
@@ -194,7 +246,6 @@ inline constexpr const char *barlabelparm = "barlabelparm";
 inline constexpr const char *errorparm = "errorparm";
 inline constexpr const char *errorline = "errorline";
 inline constexpr const char *errormarker = "errormarker";
-inline constexpr const char *fontdict = "fontdict";
 inline constexpr const char *width = "width";
 inline constexpr std::array<KeyProperty, 6> barLook = {{
     {linewidth, "linewidth"},

@@ -469,7 +469,7 @@ TEST(ChartWindow, FigureTextsAreAddedDraggedDeletedAndStored)
     QTest::mouseMove(canvas, canvas->toWidget(w->fig()->transFigure()->map(QPointF(0.6, 0.3))).toPoint());
     QTest::mouseRelease(canvas, Qt::LeftButton, {},
                         canvas->toWidget(w->fig()->transFigure()->map(QPointF(0.6, 0.3))).toPoint());
-    const QVariantList site = s.text.at(first)->plotparm().value("eventsite").toList();
+    const QVariantList site = s.text.at(first)->plotparm().dict("value").value("xy").toList();
     EXPECT_NEAR(site[0].toDouble(), 0.6, 0.01);
     EXPECT_NEAR(site[1].toDouble(), 0.3, 0.01);
     const QString exported = dir.filePath("t.tvnfig");
@@ -733,7 +733,7 @@ TEST(ChartWindow, DoubleClickEditsAFigureTextInPlaceAndElsewhereAddsOne)
     const QPoint away = canvas->toWidget(w->fig()->transFigure()->map(QPointF(0.8, 0.2))).toPoint();
     QTest::mouseMove(canvas, away);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, away);
-    EXPECT_TRUE(pyEqual(caption->plotparm().value("eventsite"), QVariantList{0.3, 0.6}));
+    EXPECT_TRUE(pyEqual(caption->plotparm().dict("value").value("xy"), QVariantList{0.3, 0.6}));
 
     // leaving the box writes the string as one step; then the window is idle again
     textbox->edit->setPlainText("new words");
@@ -741,12 +741,12 @@ TEST(ChartWindow, DoubleClickEditsAFigureTextInPlaceAndElsewhereAddsOne)
     QApplication::sendEvent(textbox, &leave);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w->textbox());
-    EXPECT_EQ(caption->plotparm().value("text").toString(), "new words");
+    EXPECT_EQ(caption->plotparm().dict("value").value("text").toString(), "new words");
     EXPECT_EQ(w->undoStack().count(), 1);
     QTest::mouseMove(canvas, away);
-    EXPECT_TRUE(pyEqual(caption->plotparm().value("eventsite"), QVariantList{0.3, 0.6}));
+    EXPECT_TRUE(pyEqual(caption->plotparm().dict("value").value("xy"), QVariantList{0.3, 0.6}));
     w->undoStack().undo();
-    EXPECT_EQ(caption->plotparm().value("text").toString(), "old words");
+    EXPECT_EQ(caption->plotparm().dict("value").value("text").toString(), "old words");
 
     // a box still open when the window goes is closed with it
     ASSERT_TRUE(canvas->draw());
@@ -1244,15 +1244,16 @@ TEST(ChartWindow, TextDialogMakesAFigureTextOrANoteWhereTheDoubleClickWas)
         const QPointF site = w->fig()->transFigure()->inverted()->map(canvas->toDisplay(spot));
         bool answered = false;
         QTimer::singleShot(0, [&] {
-            auto *dialog = qobject_cast<FigTextDialog *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<MpltextEditer *>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->windowTitle(), "Text Editer");
-            EXPECT_FALSE(dialog->okButton->isEnabled());  // nothing to draw yet
+            QPushButton *ok = dialog->buttonBox->button(QDialogButtonBox::Ok);
+            EXPECT_FALSE(ok->isEnabled());  // nothing to draw yet
             (c.note ? dialog->rbnote : dialog->rbtext)->setChecked(true);
             dialog->lineEdittext->setText(c.words);
             dialog->arrowX->setValue(0.1);
             dialog->arrowY->setValue(0.2);
-            dialog->okButton->click();
+            ok->click();
             answered = true;
         });
         QTest::mouseMove(canvas, spot);
@@ -1268,15 +1269,16 @@ TEST(ChartWindow, TextDialogMakesAFigureTextOrANoteWhereTheDoubleClickWas)
             EXPECT_EQ(note->text(), c.words);
             EXPECT_EQ(w->selection().childitem, name);
             const QVariantList xy = note->plotparm().dict("value").value("xy").toList();
-            EXPECT_NEAR(xy[0].toDouble(), site.x(), 1e-9);
-            EXPECT_NEAR(xy[1].toDouble(), site.y(), 1e-9);
+            // the dialog's place boxes show three decimals
+            EXPECT_NEAR(xy[0].toDouble(), site.x(), 5e-4);
+            EXPECT_NEAR(xy[1].toDouble(), site.y(), 5e-4);
             EXPECT_TRUE(pyEqual(note->plotparm().dict("value").value("xytext"), QVariantList{0.1, 0.2}));
         } else {
             ASSERT_EQ(w->settings().text.size(), 1);
             const CaptionPtr caption = w->settings().text.values().first();
-            EXPECT_EQ(caption->plotparm().value("text").toString(), c.words);
-            const QVariantList at = caption->plotparm().value("eventsite").toList();
-            EXPECT_NEAR(at[0].toDouble(), site.x(), 1e-9);
+            EXPECT_EQ(caption->plotparm().dict("value").value("text").toString(), c.words);
+            const QVariantList at = caption->plotparm().dict("value").value("xy").toList();
+            EXPECT_NEAR(at[0].toDouble(), site.x(), 5e-4);
             EXPECT_EQ(w->settings().axesItem("ax0").elements.size(), 1);
         }
         w->closewithoutconfirm = true;
@@ -1405,15 +1407,17 @@ TEST(ChartWindow, ViewChangesAndFigureTextsAreStepsThatUndoPutBack)
     ASSERT_FALSE(name.isEmpty());
     const Dict typed = w->document().record(RecordTarget::ofText(name));
     Dict changed = typed;
-    changed.insert("text", "second");
+    Dict words = typed.dict("value");
+    words.insert("text", "second");
+    changed.insert("value", words.toVariant());
     ASSERT_TRUE(w->document().setRecord(RecordTarget::ofText(name), changed));
     ASSERT_TRUE(w->deletetext(name));
     EXPECT_EQ(w->undoStack().index(), before + 3);
     EXPECT_EQ(qsizetype(w->fig()->texts().size()), texts);
     w->undoStack().undo();
-    EXPECT_EQ(w->document().record(RecordTarget::ofText(name)).value("text").toString(), "second");
+    EXPECT_EQ(w->document().record(RecordTarget::ofText(name)).dict("value").value("text").toString(), "second");
     w->undoStack().undo();
-    EXPECT_EQ(w->document().record(RecordTarget::ofText(name)).value("text").toString(), "first");
+    EXPECT_EQ(w->document().record(RecordTarget::ofText(name)).dict("value").value("text").toString(), "first");
     w->undoStack().undo();
     EXPECT_FALSE(w->settings().text.contains(name));
     EXPECT_EQ(qsizetype(w->fig()->texts().size()), texts);

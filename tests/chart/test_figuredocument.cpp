@@ -376,9 +376,10 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
     const std::vector<Case> cases = {
         {"reference line", Guiderule::defaultRecord(ax), {"linetype", "pos", "min", "max"}},
         {"reference span", Guideband::defaultRecord(ax), {"spantype", "xmin", "xmax", "ymin", "ymax"}},
-        {"figure text",
-         Canvascaption::create(doc.figure(), {}, "t")->plotparm(),
-         {"model", "text", "eventsite", "color", "fontsize", "fontname", "ha", "va"}},
+        {"figure text", Canvascaption::create(doc.figure(), {}, "t")->plotparm(), {"model", "eventsite", "value"}},
+        {"figure text value",
+         Canvascaption::create(doc.figure(), {}, "t")->plotparm().dict("value"),
+         {"text", "xy", "fontdict", "color", "rotation", "ha", "va"}},
         {"note arrow",
          Arrowcallout::defaultRecord(0.5, 0.5, "n").dict("value").dict("arrowprops"),
          {"facecolor", "edgecolor", "arrowstyle", "connectionstyle", "shrinkA", "shrinkB"}},
@@ -399,23 +400,23 @@ TEST(RecordKeys, EachKindStartsFromItsTableInTheStoredOrder)
     EXPECT_EQ(cases[0].record.value("pos"), QVariant(5.0));
     EXPECT_EQ(cases[1].record.value("xmin"), QVariant(4.0));
     EXPECT_EQ(cases[1].record.value("xmax"), QVariant(6.0));
-    EXPECT_EQ(cases[2].record.value(recordkeys::fontsize), QVariant(10.0));
-    EXPECT_EQ(cases[3].record, recordkeys::defaults(recordkeys::noteArrow));
+    EXPECT_EQ(cases[3].record.dict("fontdict").value("size"), QVariant(10.0));
+    EXPECT_EQ(cases[4].record, recordkeys::defaults(recordkeys::noteArrow));
     // the kinds of value stay those of the stored records: a whole rwidth, a flag, None
     const Dict hist = recordkeys::defaults(recordkeys::histogram);
     EXPECT_EQ(hist.value(recordkeys::rwidth).typeId(), QMetaType::LongLong);
     EXPECT_EQ(hist.value(recordkeys::linewidth).typeId(), QMetaType::Double);
     EXPECT_EQ(hist.value(recordkeys::density).typeId(), QMetaType::Bool);
     EXPECT_TRUE(isNone(hist.value(recordkeys::hatch)));
-    const Dict labels = cases[5].record;
+    const Dict labels = cases[6].record;
     EXPECT_EQ(labels.value(recordkeys::exist).typeId(), QMetaType::Bool);
     EXPECT_EQ(labels.value(recordkeys::padding).typeId(), QMetaType::LongLong);
-    EXPECT_EQ(cases[6].record.value("size").typeId(), QMetaType::LongLong);
-    for (const QString &key : cases[7].record.keys())
-        EXPECT_EQ(cases[7].record.value(key), QVariant(true)) << key.toStdString();
-    EXPECT_EQ(cases[8].record.value(recordkeys::num).typeId(), QMetaType::LongLong);
-    EXPECT_EQ(cases[8].record.value(recordkeys::alpha), QVariant(0.5));
-    EXPECT_EQ(cases[9].record.value(recordkeys::alpha), QVariant(0.8));
+    EXPECT_EQ(cases[7].record.value("size").typeId(), QMetaType::LongLong);
+    for (const QString &key : cases[8].record.keys())
+        EXPECT_EQ(cases[8].record.value(key), QVariant(true)) << key.toStdString();
+    EXPECT_EQ(cases[9].record.value(recordkeys::num).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(cases[9].record.value(recordkeys::alpha), QVariant(0.5));
+    EXPECT_EQ(cases[10].record.value(recordkeys::alpha), QVariant(0.8));
     // the violin record holds no defaults, only its keys in their order
     QStringList violin;
     for (const char *key : recordkeys::violin)
