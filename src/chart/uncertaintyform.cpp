@@ -4,10 +4,8 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 
 #include "base/dictread.h"
 #include "base/errors.h"
@@ -140,19 +138,9 @@ Uncertaintyform::Uncertaintyform(const Dict &parm, QWidget *parent) : ElementEdi
 
 void Uncertaintyform::_initcontrol()
 {
-    for (qsizetype i = 0; i < lineStyleCodes().size(); ++i)
-        comboBox_linestyle->addItem(lineStyleNames()[i], lineStyleCodes()[i]);
-    for (const auto &[code, name] : markerTable())
-        comboBox_markerstyle->addItem(name, code);
-    comboBox_markerstyle->setStyleSheet(QStringLiteral("QAbstractItemView::item {height: 30px}"));
-    comboBox_markerstyle->setView(new QListView(comboBox_markerstyle));
-    for (int i = 0; i < comboBox_markerstyle->count(); ++i) {
-        QIcon icon;
-        icon.addFile(QStringLiteral(":/marker/%1.svg").arg(comboBox_markerstyle->itemText(i)), QSize(50, 50));
-        comboBox_markerstyle->setItemIcon(i, icon);
-    }
-    for (const QString &s : fillStyleCodes())
-        comboBox_fs->addItem(s, s);
+    initLineStyleBox(comboBox_linestyle);
+    initMarkerBox(comboBox_markerstyle);
+    initFillStyleBox(comboBox_fs);
 }
 
 void Uncertaintyform::writesetting()
