@@ -16,6 +16,7 @@
 #include "chart/chartcore.h"
 #include "chart/lineeditors.h"
 #include "chartdoc/chartelement.h"
+#include "chartdoc/elementcatalogue.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/figuredocument.h"
 #include "chartfixture.h"
@@ -364,7 +365,31 @@ Dict changedLine(const Dict &rec)
                           {"fillstyle", "left"}});
 }
 
+void changeDots(ElementEditor *e)
+{
+    auto *f = static_cast<Dotform *>(e);
+    f->linelabeledit->setText("dots");
+    f->comboBox_markerstyle->setCurrentIndex(f->comboBox_markerstyle->findText("tri_down"));
+    f->markersize->setValue(4.25);
+    f->markeredgewidth->setValue(0.75);
+    f->eccolor->initsetcolor("#112233ff");
+    f->fccolor->initsetcolor("#44556680");
+    f->comboBox_fs->setCurrentIndex(f->comboBox_fs->findText("none"));
+}
+
+Dict changedDots(const Dict &rec)
+{
+    return withKeys(rec, {{"linelabel", "dots"},
+                          {"markerstyle", "1"},
+                          {"markersize", 4.25},
+                          {"markeredgewidth", 0.75},
+                          {"markeredgecolor", "#112233ff"},
+                          {"markerfacecolor", "#44556680"},
+                          {"fillstyle", "none"}});
+}
+
 const Dataelement::Columns kXY = {{"x", {0, 1, 2, 3}}, {"y", {1, 3, 2, 5}}};
+const Dataelement::Columns kXYZ = {{"x", {0, 1, 2, 3}}, {"y", {1, 3, 2, 5}}, {"z", {2, 0, 1, 4}}};
 
 std::vector<EditCase> editCases()
 {
@@ -416,26 +441,10 @@ std::vector<EditCase> editCases()
                                    {"stemlineparm", stem.toVariant()},
                                    {"hlineparm", base.toVariant()}});
          }},
-        {"scatter", kXY,
-         [](ElementEditor *e) {
-             auto *f = static_cast<Dotform *>(e);
-             f->linelabeledit->setText("dots");
-             f->comboBox_markerstyle->setCurrentIndex(f->comboBox_markerstyle->findText("tri_down"));
-             f->markersize->setValue(4.25);
-             f->markeredgewidth->setValue(0.75);
-             f->eccolor->initsetcolor("#112233ff");
-             f->fccolor->initsetcolor("#44556680");
-             f->comboBox_fs->setCurrentIndex(f->comboBox_fs->findText("none"));
-         },
-         [](const Dict &rec) {
-             return withKeys(rec, {{"linelabel", "dots"},
-                                   {"markerstyle", "1"},
-                                   {"markersize", 4.25},
-                                   {"markeredgewidth", 0.75},
-                                   {"markeredgecolor", "#112233ff"},
-                                   {"markerfacecolor", "#44556680"},
-                                   {"fillstyle", "none"}});
-         }},
+        {"scatter", kXY, changeDots, changedDots},
+        // the three-dimensional line and cloud share the two-dimensional editors
+        {"line3d", kXYZ, [](ElementEditor *e) { changeLine(static_cast<Traceform *>(e)->controls()); }, changedLine},
+        {"scatter3d", kXYZ, changeDots, changedDots},
         {"ellipse", kXY,
          [](ElementEditor *e) {
              auto *f = static_cast<Ovaldotform *>(e);
@@ -499,10 +508,21 @@ TEST(LineEditors, EachControlEditsItsKeyAsOneStepThatUndoesAndIsSaved)
         auto w = std::make_unique<Fig2DCore>();
         w->closewithoutconfirm = true;
         w->setEditorHost(std::make_shared<ElementEditorHost>());
-        w->buildgridspec(1, 1);
+        const bool space = c.kind.endsWith("3d");
+        if (space) {
+            Chartsettings &s = w->settings();
+            s.gs = w->document().figure()->addGridspec(1, 1);
+            s.addaxs(w->document().figure()->addSubplot(s.gs->cell(0, 0), "3d"), "ax0", "3d",
+                     Dict{{"row", QVariantList{0, 0}}, {"col", QVariantList{0, 0}}});
+        } else {
+            w->buildgridspec(1, 1);
+        }
         plot::Axes *ax = w->settings().axesItem("ax0").ax;
         ElementPtr el;
-        if (c.kind == "Line2d") {
+        if (space) {
+            el = c.kind == "line3d" ? Artistobj::createline3d(c.columns, ax, {"X", "Y", "Z"}, {"", "", ""}, "line3d0")
+                                    : Artistobj::createscatter3d(c.columns, ax, {"X", "Y", "Z"}, {"", "", ""}, "sc3d0");
+        } else if (c.kind == "Line2d") {
             el = Xycurve::create(ax, {0, 1, 2, 3}, {1, 3, 2, 5}, {"X", "Y"});
         } else {
             auto data = std::dynamic_pointer_cast<Dataelement>(makeElement(c.kind));
