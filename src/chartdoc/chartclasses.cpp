@@ -36,7 +36,6 @@ namespace tvn::chart {
 
 namespace {
 
-
 // One column of plot data as the charts use it.
 struct Col {
     QString name, unit;

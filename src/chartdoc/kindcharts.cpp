@@ -21,7 +21,6 @@ namespace tvn::chart {
 
 namespace {
 
-
 bool isTextColumn(const Column &col)
 {
     const QString dtype = col.dtypeName();
