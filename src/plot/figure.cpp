@@ -484,14 +484,6 @@ void Figure::tightLayout(double pad, std::optional<double> hPad, std::optional<d
     }
     const double figW = m_size.width(), figH = m_size.height();
     std::optional<double> mLeft, mBottom, mRight, mTop;
-    if (rect) {
-        mLeft = rect->x0;
-        mBottom = rect->y0;
-        if (rect->x1)
-            mRight = 1 - rect->x1;
-        if (rect->y1)
-            mTop = 1 - rect->y1;
-    }
     auto colMax = [&](int c) {
         double m = -1e300;
         for (int r = 0; r < rows; ++r)
@@ -508,22 +500,22 @@ void Figure::tightLayout(double pad, std::optional<double> hPad, std::optional<d
         const Bbox b = t->windowExtent(m_dpi);
         return width ? b.width() / W : b.height() / H;
     };
-    if (!mLeft || *mLeft == 0) {
-        mLeft = std::max(colMax(0), 0.0) + padInch / figW;
-        if (m_supylabel && m_supylabel->inLayout() && m_supylabel->visible())
-            *mLeft += relExtent(m_supylabel, true) + padInch / figW;
-    }
-    if (!mRight || *mRight == 0)
-        mRight = std::max(colMax(cols), 0.0) + padInch / figW;
-    if (!mTop || *mTop == 0) {
-        mTop = std::max(rowMax(0), 0.0) + padInch / figH;
-        if (m_suptitle && m_suptitle->inLayout() && m_suptitle->visible())
-            *mTop += relExtent(m_suptitle, false) + padInch / figH;
-    }
-    if (!mBottom || *mBottom == 0) {
-        mBottom = std::max(rowMax(rows), 0.0) + padInch / figH;
-        if (m_supxlabel && m_supxlabel->inLayout() && m_supxlabel->visible())
-            *mBottom += relExtent(m_supxlabel, false) + padInch / figH;
+    mLeft = std::max(colMax(0), 0.0) + padInch / figW;
+    if (m_supylabel && m_supylabel->inLayout() && m_supylabel->visible())
+        *mLeft += relExtent(m_supylabel, true) + padInch / figW;
+    mRight = std::max(colMax(cols), 0.0) + padInch / figW;
+    mTop = std::max(rowMax(0), 0.0) + padInch / figH;
+    if (m_suptitle && m_suptitle->inLayout() && m_suptitle->visible())
+        *mTop += relExtent(m_suptitle, false) + padInch / figH;
+    mBottom = std::max(rowMax(rows), 0.0) + padInch / figH;
+    if (m_supxlabel && m_supxlabel->inLayout() && m_supxlabel->visible())
+        *mBottom += relExtent(m_supxlabel, false) + padInch / figH;
+    if (rect) {
+        // The decorations fit inside the rectangle: its margins come on top of theirs.
+        *mLeft += rect->x0;
+        *mBottom += rect->y0;
+        *mRight += 1 - rect->x1;
+        *mTop += 1 - rect->y1;
     }
     if (*mLeft + *mRight >= 1 || *mBottom + *mTop >= 1)
         return;  // the decorations do not fit: keep the layout, as the library does (with a warning)
