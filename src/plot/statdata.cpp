@@ -1,0 +1,378 @@
+// Tables, levels, palettes, kernel densities and the grid's legend room of the statistical layer.
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "base/errors.h"
+#include "base/executor.h"
+#include "base/pyrepr.h"
+#include "plot/colormaps.h"
+#include "plot/legend.h"
+#include "plot/rcparams.h"
+#include "plot/statplot.h"
+#include "plot/stats.h"
+
+namespace tvn::plot::stat {
+
+void StatTable::addNumbers(const QString &name, std::vector<double> values, bool integral)
+{
+    if (has(name))
+        throw ValueError(QStringLiteral("the table already has a column named '%1'").arg(name));
+    if (!m_columns.empty() && values.size() != rows())
+        throw ValueError(
+            QStringLiteral("column '%1' has %2 rows, the table %3").arg(name).arg(values.size()).arg(rows()));
+    StatColumn c;
+    c.name = name;
+    c.numbers = std::move(values);
+    c.integral = integral;
+    m_columns.push_back(std::move(c));
+}
+
+void StatTable::addTexts(const QString &name, QStringList values)
+{
+    if (has(name))
+        throw ValueError(QStringLiteral("the table already has a column named '%1'").arg(name));
+    if (!m_columns.empty() && std::size_t(values.size()) != rows())
+        throw ValueError(
+            QStringLiteral("column '%1' has %2 rows, the table %3").arg(name).arg(values.size()).arg(rows()));
+    StatColumn c;
+    c.name = name;
+    c.numeric = false;
+    c.texts = std::move(values);
+    m_columns.push_back(std::move(c));
+}
+
+bool StatTable::has(const QString &name) const
+{
+    return std::any_of(m_columns.begin(), m_columns.end(), [&](const StatColumn &c) { return c.name == name; });
+}
+
+const StatColumn &StatTable::column(const QString &name) const
+{
+    for (const StatColumn &c : m_columns)
+        if (c.name == name)
+            return c;
+    throw KeyError(QStringLiteral("no column named '%1'").arg(name));
+}
+
+QStringList StatTable::names() const
+{
+    QStringList out;
+    for (const StatColumn &c : m_columns)
+        out << c.name;
+    return out;
+}
+
+namespace {
+
+QString numberLabel(double v, bool integral)
+{
+    if (integral && std::abs(v) < 1e15)
+        return QString::number(qint64(v));
+    return pyFloatRepr(v);
+}
+
+}  // namespace
+
+Levels categoricalLevels(const StatColumn &column, int cap, const QString &what)
+{
+    Levels lv;
+    const std::size_t n = column.size();
+    lv.codes.assign(n, -1);
+    auto tooMany = [&](std::size_t count) {
+        if (cap > 0 && count > std::size_t(cap))
+            throw ValueError(
+                QStringLiteral("%1 '%2' has more than %3 levels; choose a column with fewer distinct values")
+                    .arg(what.isEmpty() ? QStringLiteral("column") : what, column.name)
+                    .arg(cap));
+    };
+    if (column.numeric) {
+        std::set<double> seen;
+        for (double v : column.numbers)
+            if (!std::isnan(v)) {
+                seen.insert(v);
+                tooMany(seen.size());
+            }
+        lv.numbers.assign(seen.begin(), seen.end());
+        for (double v : lv.numbers)
+            lv.labels << numberLabel(v, column.integral);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = column.numbers[i];
+            if (!std::isnan(v))
+                lv.codes[i] = int(std::lower_bound(lv.numbers.begin(), lv.numbers.end(), v) - lv.numbers.begin());
+        }
+    } else {
+        std::map<QString, int> index;
+        for (std::size_t i = 0; i < n; ++i) {
+            const QString &t = column.texts[int(i)];
+            if (t.isEmpty())
+                continue;
+            auto [it, added] = index.emplace(t, int(lv.labels.size()));
+            if (added) {
+                lv.labels << t;
+                tooMany(std::size_t(lv.labels.size()));
+            }
+            lv.codes[i] = it->second;
+        }
+    }
+    return lv;
+}
+
+// ---- palettes ----
+
+namespace {
+
+// The qualitative maps and their colour counts.
+const std::vector<std::pair<QString, int>> &qualitative()
+{
+    static const std::vector<std::pair<QString, int>> q = {
+        {"Pastel1", 9}, {"Pastel2", 8}, {"Paired", 12}, {"Accent", 8}, {"Dark2", 8},   {"Set1", 9},
+        {"Set2", 8},    {"Set3", 12},   {"tab10", 10},  {"tab20", 20}, {"tab20b", 20}, {"tab20c", 20},
+    };
+    return q;
+}
+
+// colorsys.rgb_to_hls / hls_to_rgb
+std::array<double, 3> rgbToHls(double r, double g, double b)
+{
+    const double maxc = std::max({r, g, b}), minc = std::min({r, g, b});
+    const double sumc = maxc + minc, rangec = maxc - minc;
+    const double l = sumc / 2.0;
+    if (minc == maxc)
+        return {0.0, l, 0.0};
+    const double s = l <= 0.5 ? rangec / sumc : rangec / (2.0 - maxc - minc);
+    const double rc = (maxc - r) / rangec, gc = (maxc - g) / rangec, bc = (maxc - b) / rangec;
+    double h;
+    if (r == maxc)
+        h = bc - gc;
+    else if (g == maxc)
+        h = 2.0 + rc - bc;
+    else
+        h = 4.0 + gc - rc;
+    h = h / 6.0;
+    h = h - std::floor(h);  // Python's % 1.0
+    return {h, l, s};
+}
+
+double hlsPart(double m1, double m2, double hue)
+{
+    hue = hue - std::floor(hue);
+    if (hue < 1.0 / 6.0)
+        return m1 + (m2 - m1) * hue * 6.0;
+    if (hue < 0.5)
+        return m2;
+    if (hue < 2.0 / 3.0)
+        return m1 + (m2 - m1) * (2.0 / 3.0 - hue) * 6.0;
+    return m1;
+}
+
+std::array<double, 3> hlsToRgb(double h, double l, double s)
+{
+    if (s == 0.0)
+        return {l, l, l};
+    const double m2 = l <= 0.5 ? l * (1.0 + s) : l + s - l * s;
+    const double m1 = 2.0 * l - m2;
+    return {hlsPart(m1, m2, h + 1.0 / 3.0), hlsPart(m1, m2, h), hlsPart(m1, m2, h - 1.0 / 3.0)};
+}
+
+}  // namespace
+
+QStringList paletteNames()
+{
+    QStringList out;
+    for (const auto &[name, count] : qualitative())
+        out << name;
+    return out;
+}
+
+std::vector<Rgba> colorPalette(const QString &name, int n)
+{
+    if (n < 0)
+        throw ValueError(QStringLiteral("a palette needs a number of colours of at least 0"));
+    std::vector<Rgba> base;
+    if (name.isEmpty() || name == QLatin1String("deep")) {
+        // seaborn without a theme: the current colour cycle
+        for (const QString &c : RcParams::instance().cycleColors())
+            base.push_back(toRgb(c));
+    } else {
+        auto it =
+            std::find_if(qualitative().begin(), qualitative().end(), [&](const auto &q) { return q.first == name; });
+        if (it == qualitative().end())
+            throw ValueError(QStringLiteral("%1 is not a valid palette name").arg(name));
+        const ColormapPtr cmap = getCmap(name);
+        for (int i = 0; i < it->second; ++i) {
+            Rgba c = (*cmap)(it->second > 1 ? double(i) / double(it->second - 1) : 0.0);
+            c.a = 1;
+            base.push_back(c);
+        }
+    }
+    if (base.empty())
+        base.push_back(toRgb(QStringLiteral("C0")));
+    std::vector<Rgba> out;
+    out.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        out.push_back(base[std::size_t(i) % base.size()]);
+    return out;
+}
+
+Rgba desaturate(const Rgba &c, double prop)
+{
+    if (!(prop >= 0 && prop <= 1))
+        throw ValueError(QStringLiteral("prop must be between 0 and 1"));
+    auto [h, l, s] = rgbToHls(c.r, c.g, c.b);
+    const auto rgb = hlsToRgb(h, l, s * prop);
+    return {rgb[0], rgb[1], rgb[2], c.a};
+}
+
+// ---- kernel densities ----
+
+namespace {
+
+std::vector<double> finiteValues(std::span<const double> values)
+{
+    std::vector<double> v;
+    v.reserve(values.size());
+    for (double d : values)
+        if (std::isfinite(d))
+            v.push_back(d);
+    return v;
+}
+
+double kdeFactor(std::size_t n, const KdeOptions &o)
+{
+    double f;
+    if (o.bwMethod.isEmpty() || o.bwMethod == QLatin1String("scott")) {
+        f = std::pow(double(n), -1.0 / 5.0);
+    } else if (o.bwMethod == QLatin1String("silverman")) {
+        f = std::pow(double(n) * 3.0 / 4.0, -1.0 / 5.0);
+    } else {
+        bool ok = false;
+        f = o.bwMethod.toDouble(&ok);
+        if (!ok)
+            throw ValueError(QStringLiteral("`bw_method` should be 'scott', 'silverman', a scalar or a callable"));
+    }
+    f *= o.bwAdjust;
+    if (!(f > 0) || !std::isfinite(f))
+        throw ValueError(QStringLiteral("the bandwidth must be a positive number"));
+    return f;
+}
+
+std::vector<double> linspace(double a, double b, int n)
+{
+    std::vector<double> out(std::size_t(std::max(n, 0)));
+    if (n == 1) {
+        out[0] = a;
+        return out;
+    }
+    const double step = (b - a) / double(n - 1);
+    for (int i = 0; i < n; ++i)
+        out[std::size_t(i)] = double(i) * step + a;
+    if (n > 1)
+        out.back() = b;
+    return out;
+}
+
+std::vector<double> supportOf(const std::vector<double> &v, double bw, const KdeOptions &o)
+{
+    if (o.gridsize < 1 || o.gridsize > 100000)
+        throw ValueError(QStringLiteral("gridsize must be between 1 and 100000"));
+    if (!std::isfinite(o.cut))
+        throw ValueError(QStringLiteral("cut must be a finite number"));
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    double gmin = *lo - bw * o.cut, gmax = *hi + bw * o.cut;
+    if (o.clip) {
+        gmin = std::max(gmin, o.clip->first);
+        gmax = std::min(gmax, o.clip->second);
+    }
+    return linspace(gmin, gmax, o.gridsize);
+}
+
+struct FittedKde {
+    std::vector<double> values;
+    std::optional<GaussianKde> kde;
+    double bw = 0;
+};
+
+FittedKde fit(std::span<const double> values, const KdeOptions &o)
+{
+    FittedKde f;
+    f.values = finiteValues(values);
+    if (f.values.size() < 2)
+        throw ValueError(QStringLiteral("a density estimate needs at least two values"));
+    f.kde.emplace(f.values, QString(), kdeFactor(f.values.size(), o));
+    f.bw = std::sqrt(f.kde->covariance());
+    return f;
+}
+
+std::vector<double> evaluate(const FittedKde &f, std::span<const double> support, bool cumulative)
+{
+    if (!cumulative)
+        return f.kde->evaluate(support);
+    // integrate_box_1d from the first support point: the mean of the kernels' mass in between
+    std::vector<double> out(support.size(), 0.0);
+    if (support.empty())
+        return out;
+    const double sd = f.bw, s0 = support[0];
+    const double n = double(f.values.size());
+    tvn::parallelFor(support.size(), 4, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            double s = 0;
+            for (double d : f.values) {
+                const double lo = (s0 - d) / sd, hi = (support[i] - d) / sd;
+                s += 0.5 * std::erfc(-hi / M_SQRT2) - 0.5 * std::erfc(-lo / M_SQRT2);
+            }
+            out[i] = s / n;
+        }
+    });
+    return out;
+}
+
+}  // namespace
+
+KdeCurve kdeCurve(std::span<const double> values, const KdeOptions &options)
+{
+    const FittedKde f = fit(values, options);
+    KdeCurve c;
+    c.bandwidth = f.bw;
+    c.support = supportOf(f.values, f.bw, options);
+    c.density = evaluate(f, c.support, options.cumulative);
+    return c;
+}
+
+std::vector<double> kdeSupport(std::span<const double> values, const KdeOptions &options)
+{
+    const FittedKde f = fit(values, options);
+    return supportOf(f.values, f.bw, options);
+}
+
+std::vector<double> kdeOnSupport(std::span<const double> values, std::span<const double> support,
+                                 const KdeOptions &options)
+{
+    return evaluate(fit(values, options), support, options.cumulative);
+}
+
+// ---- the grid ----
+
+void StatGrid::placeLegend()
+{
+    if (!legend || !legendAxes || !figure)
+        return;
+    const double dpi = figure->dpi();
+    const Bbox box = legend->extent(dpi);
+    const Bbox ax = legendAxes->windowBox();
+    const double pad = rc().number("legend.borderaxespad") * legend->prop().sizeInPoints() * dpi / 72.0;
+    const double x = figure->widthPx() - pad - box.width();
+    const double y = (figure->heightPx() - box.height()) / 2.0;
+    legend->setLoc(QVariantList{(x - ax.x0) / ax.width(), (y - ax.y0) / ax.height()});
+}
+
+void StatGrid::tightLayout()
+{
+    if (!figure)
+        return;
+    figure->tightLayout(pad, std::nullopt, std::nullopt, rect);
+    placeLegend();
+}
+
+}  // namespace tvn::plot::stat

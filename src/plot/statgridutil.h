@@ -1,0 +1,55 @@
+#pragma once
+// Internal helpers shared by the figure-level statistical plots: making the figure (checked
+// against the canvas cap, released again when the call fails), facet grids, the outside legend,
+// outer labels, facet titles, despining and rugs.
+#include <vector>
+
+#include <QSizeF>
+
+#include "plot/statplot.h"
+
+namespace tvn::plot::stat {
+
+class GridMaker {
+public:
+    // ValueError for a size that is not positive or beyond the canvas cap at the rc dpi.
+    explicit GridMaker(QSizeF sizeInches);
+    ~GridMaker();
+    GridMaker(const GridMaker &) = delete;
+    GridMaker &operator=(const GridMaker &) = delete;
+
+    Figure &figure() { return *m_figure; }
+    FigurePtr figurePtr() const { return m_figure; }
+    // nrows x ncols axes sharing both axes, inner tick labels hidden, titled by their facet
+    // values, laid out tightly and despined (the state the plots start from).
+    StatGrid facets(int nrows, int ncols, const QString &rowVar = {}, const QStringList &rowNames = {},
+                    const QString &colVar = {}, const QStringList &colNames = {});
+    // The legend at the right edge, the figure widened by its width and the axes kept left of it.
+    void addLegendOut(StatGrid &g, const std::vector<ArtistPtr> &handles, const QStringList &labels,
+                      const QString &title);
+    // Hands the figure over: from here on a failure no longer closes it.
+    StatGrid release(StatGrid g);
+
+private:
+    FigurePtr m_figure;
+    bool m_released = false;
+};
+
+// Refuses sizes whose pixels pass the cap at the figure's dpi.
+void checkCanvas(double widthInches, double heightInches, double dpi);
+
+// A data interval along the axis in points on the canvas as it is laid out now.
+double widthInPoints(const Axes &ax, bool alongX, double a, double b);
+// At least two values and some spread: a density can be estimated.
+bool densityPossible(const std::vector<double> &values);
+// Short ticks at the values along the bottom (alongX) or left edge, 2.5 % of the axes long.
+void addRug(Axes &ax, const std::vector<double> &values, bool alongX, const Rgba &color);
+// x label on the bottom row, y label on the left column, none elsewhere.
+void setOuterLabels(StatGrid &g, const QString &xlabel, const QString &ylabel);
+// "row = a | col = b" titles at the label size.
+void setFacetTitles(StatGrid &g, const QString &rowVar, const QStringList &rowNames, const QString &colVar,
+                    const QStringList &colNames);
+// No top or right spines.
+void despine(StatGrid &g);
+
+}  // namespace tvn::plot::stat

@@ -1,0 +1,328 @@
+// The pair grid: one row per y variable and one column per x variable, scatter (or regression)
+// panels off the diagonal and the marginal histogram or density of each variable on a twin of
+// its diagonal cell, hue by a categorical column with the legend outside, as seaborn's pairplot.
+#include <algorithm>
+#include <cmath>
+
+#include "base/errors.h"
+#include "plot/axis.h"
+#include "plot/collections.h"
+#include "plot/containers.h"
+#include "plot/hist.h"
+#include "plot/legend.h"
+#include "plot/lines.h"
+#include "plot/patches.h"
+#include "plot/rcparams.h"
+#include "plot/statgridutil.h"
+#include "plot/statplot.h"
+
+namespace tvn::plot::stat {
+
+namespace {
+
+QVariant withAlpha(Rgba c, double a)
+{
+    c.a = a;
+    return QVariant(c.toTuple());
+}
+
+// seaborn's axes-level histplot with its defaults: common "auto" bins over the levels, counts,
+// layered bars (alpha .5 with hue, .75 without), black edges a tenth of the narrowest bar.
+void histOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue)
+{
+    std::vector<Values> all;
+    std::size_t total = 0;
+    for (const auto &l : levels) {
+        all.emplace_back(l);
+        total += l.size();
+    }
+    if (total == 0)
+        return;
+    const std::vector<double> rule = histogramBinEdges(all, Bins::ofRule(QStringLiteral("auto")));
+    const std::vector<double> edges =
+        histogramBinEdges(all, Bins::ofCount(int(rule.size()) - 1), std::make_pair(rule.front(), rule.back()));
+    const double alpha = hue ? 0.5 : 0.75;
+    std::vector<std::shared_ptr<Rectangle>> bars;
+    std::vector<double> left(edges.begin(), edges.end() - 1), widths(edges.size() - 1);
+    for (std::size_t b = 0; b + 1 < edges.size(); ++b)
+        widths[b] = edges[b + 1] - edges[b];
+    for (std::size_t k = levels.size(); k-- > 0;) {
+        if (levels[k].empty())
+            continue;
+        BarOptions bo;
+        bo.width = widths;
+        bo.align = QStringLiteral("edge");
+        bo.color = withAlpha(colors[k], alpha);
+        bo.edgecolor = rc().value(QStringLiteral("patch.edgecolor"));
+        BarContainerPtr bc = ax.bar(left, histogramCounts(levels[k], edges, {}, true), bo);
+        for (const auto &r : bc->patches()) {
+            r->stickyX().clear();
+            r->stickyY() = {0.0};
+            bars.push_back(r);
+        }
+    }
+    ax.autoscaleView();
+    const double narrow = *std::min_element(widths.begin(), widths.end());
+    const auto at = std::min_element(widths.begin(), widths.end()) - widths.begin();
+    const double lw = std::min(0.1 * widthInPoints(ax, true, left[std::size_t(at)], left[std::size_t(at)] + narrow),
+                               rc().number(QStringLiteral("patch.linewidth")));
+    for (const auto &r : bars)
+        r->setLinewidth(lw);
+}
+
+// seaborn's axes-level kdeplot, filled: one density per level on its own support, scaled by the
+// level's share of the values.
+void kdeOnAxes(Axes &ax, const std::vector<std::vector<double>> &levels, const std::vector<Rgba> &colors, bool hue)
+{
+    std::size_t total = 0;
+    for (const auto &l : levels)
+        total += l.size();
+    for (std::size_t k = levels.size(); k-- > 0;) {
+        if (!densityPossible(levels[k]))
+            continue;
+        KdeCurve c = kdeCurve(levels[k]);
+        if (hue)
+            for (double &d : c.density)
+                d *= double(levels[k].size()) / double(total);
+        FillBetweenOptions fo;
+        fo.props.insert(QStringLiteral("facecolor"), withAlpha(colors[k], 0.25));
+        fo.props.insert(QStringLiteral("edgecolor"), withAlpha(colors[k], 1));
+        const std::vector<double> zero(c.support.size(), 0.0);
+        auto poly = ax.fillBetween(c.support, zero, c.density, fo);
+        poly->stickyX().clear();
+        poly->stickyY() = {0.0};
+    }
+}
+
+}  // namespace
+
+StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
+{
+    static const QStringList kinds = {"scatter", "reg", "kde", "hist"};
+    if (!kinds.contains(o.kind))
+        throw ValueError(
+            QStringLiteral("`kind` must be one of 'scatter', 'kde', 'hist', 'reg', but %1 was passed").arg(o.kind));
+    if (o.kind == QLatin1String("kde") || o.kind == QLatin1String("hist"))
+        throw ValueError(
+            QStringLiteral("two-variable %1 panels are not drawn; choose kind 'scatter' or 'reg'").arg(o.kind));
+    static const QStringList diags = {"auto", "hist", "kde", "None", ""};
+    if (!diags.contains(o.diagKind))
+        throw ValueError(QStringLiteral("`diag_kind` must be 'auto', 'hist', 'kde' or None, not %1").arg(o.diagKind));
+    if (!(o.height > 0) || !(o.aspect > 0))
+        throw ValueError(QStringLiteral("height and aspect must be positive"));
+
+    QStringList numeric;
+    for (const StatColumn &c : data.columns())
+        if (c.numeric && c.name != o.hue)
+            numeric << c.name;
+    QStringList xVars = !o.vars.isEmpty() ? o.vars : !o.xVars.isEmpty() ? o.xVars : numeric;
+    QStringList yVars = !o.vars.isEmpty() ? o.vars : !o.yVars.isEmpty() ? o.yVars : numeric;
+    if (xVars.isEmpty())
+        throw ValueError(QStringLiteral("No variables found for grid columns."));
+    if (yVars.isEmpty())
+        throw ValueError(QStringLiteral("No variables found for grid rows."));
+    if (xVars.size() > maxPairVariables || yVars.size() > maxPairVariables)
+        throw ValueError(QStringLiteral("%1 x %2 variables are more than %3 a side; choose the variables to pair")
+                             .arg(xVars.size())
+                             .arg(yVars.size())
+                             .arg(maxPairVariables));
+    for (const QStringList *vars : {&xVars, &yVars})
+        for (const QString &v : *vars)
+            if (!data.column(v).numeric)
+                throw ValueError(QStringLiteral("column '%1' holds no numbers").arg(v));
+    const bool square = xVars == yVars;
+    QString diagKind = o.diagKind;
+    if (diagKind == QLatin1String("auto"))
+        diagKind = o.hue.isEmpty() ? (o.kind == QLatin1String("kde") ? "kde" : "hist")
+                                   : (o.kind == QLatin1String("hist") ? "hist" : "kde");
+
+    Levels hueLv;
+    const bool hue = !o.hue.isEmpty();
+    if (hue)
+        hueLv = categoricalLevels(data.column(o.hue), maxHueLevels, QStringLiteral("hue variable"));
+    const int nh = hue ? hueLv.size() : 1;
+    const std::vector<Rgba> colors = hue ? colorPalette(o.palette, nh) : colorPalette(QString(), 1);
+
+    const int nrows = int(yVars.size()), ncols = int(xVars.size());
+    GridMaker maker(QSizeF(ncols * o.height * o.aspect, nrows * o.height));
+    Figure &fig = maker.figure();
+    StatGrid g;
+    g.figure = maker.figurePtr();
+    g.nrows = nrows;
+    g.ncols = ncols;
+    // Columns share x, rows share y; a corner grid has no cells above the diagonal (they are
+    // never made, so no shared axis refers to a removed one).
+    const std::shared_ptr<GridSpec> gs = fig.addGridspec(nrows, ncols);
+    for (int i = 0; i < nrows; ++i)
+        for (int j = 0; j < ncols; ++j) {
+            if (o.corner && j > i) {
+                g.axes.push_back(nullptr);
+                continue;
+            }
+            Axes *ax = fig.addSubplot(gs->cell(i, j));
+            for (int k = 0; k < i; ++k)
+                if (Axes *top = g.at(k, j)) {
+                    ax->sharex(top);
+                    break;
+                }
+            if (j > 0 && g.at(i, 0))
+                ax->sharey(g.at(i, 0));
+            if (i < nrows - 1)
+                ax->xaxis().setTickParams(QStringLiteral("both"), {{QStringLiteral("labelbottom"), false}});
+            if (j > 0)
+                ax->yaxis().setTickParams(QStringLiteral("both"), {{QStringLiteral("labelleft"), false}});
+            g.axes.push_back(ax);
+        }
+    g.rect = Bbox{0.01, 0.01, 0.99, 0.99};
+    g.pad = 0.5;
+    auto outerLabels = [&] {
+        for (int j = 0; j < ncols; ++j)
+            if (Axes *ax = g.at(nrows - 1, j))
+                ax->setXlabel(xVars[j]);
+        for (int i = 0; i < nrows; ++i)
+            if (Axes *ax = g.at(i, 0))
+                ax->setYlabel(yVars[i]);
+    };
+    outerLabels();
+    despine(g);
+    g.tightLayout();
+
+    // The values of one panel by hue level: rows where every variable is a number and the hue
+    // has a level.
+    const std::size_t n = data.rows();
+    auto levelsOf = [&](const QString &xv, const QString &yv) {
+        const StatColumn &cx = data.column(xv);
+        const StatColumn *cy = yv.isEmpty() ? nullptr : &data.column(yv);
+        std::vector<std::vector<double>> xs(static_cast<std::size_t>(nh)), ys(static_cast<std::size_t>(nh));
+        for (std::size_t r = 0; r < n; ++r) {
+            const int h = hue ? hueLv.codes[r] : 0;
+            if (h < 0 || !std::isfinite(cx.numbers[r]) || (cy && !std::isfinite(cy->numbers[r])))
+                continue;
+            xs[std::size_t(h)].push_back(cx.numbers[r]);
+            if (cy)
+                ys[std::size_t(h)].push_back(cy->numbers[r]);
+        }
+        return std::make_pair(xs, ys);
+    };
+
+    // The diagonal on twins of its cells, sharing y when they are histograms.
+    const bool drawDiag = diagKind == QLatin1String("hist") || diagKind == QLatin1String("kde");
+    if (drawDiag) {
+        std::vector<std::pair<QString, Axes *>> diag;
+        for (int i = 0; i < nrows; ++i)
+            for (int j = 0; j < ncols; ++j)
+                if (xVars[j] == yVars[i] && g.at(i, j)) {
+                    Axes *cell = g.at(i, j);
+                    Axes *twin = cell->twinx();
+                    twin->setAxisOn(false);
+                    // the twin turns the cell's left ticks on again; inner cells keep them unlabelled
+                    if (j > 0)
+                        cell->yaxis().setTickParams(QStringLiteral("both"), {{QStringLiteral("labelleft"), false}});
+                    if (o.corner) {
+                        cell->yaxis().setVisible(false);
+                        cell->spine(QStringLiteral("left")).setVisible(false);
+                    }
+                    diag.emplace_back(xVars[j], twin);
+                }
+        if (diagKind == QLatin1String("hist"))
+            for (std::size_t k = 1; k < diag.size(); ++k)
+                diag[k].second->sharey(diag[0].second);
+        for (const auto &[var, twin] : diag) {
+            const auto levels = levelsOf(var, QString()).first;
+            if (diagKind == QLatin1String("hist"))
+                histOnAxes(*twin, levels, colors, hue);
+            else
+                kdeOnAxes(*twin, levels, colors, hue);
+            twin->setXlabel(var);
+            twin->setYlabel(diagKind == QLatin1String("hist") ? QStringLiteral("Count") : QStringLiteral("Density"));
+        }
+        outerLabels();
+    }
+
+    // The panels off the diagonal (every panel when the diagonal is not drawn at all).
+    std::vector<ArtistPtr> handles(static_cast<std::size_t>(nh));
+    auto panel = [&](int i, int j) {
+        Axes *ax = g.at(i, j);
+        if (!ax)
+            return;
+        const bool same = xVars[j] == yVars[i];
+        const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
+        // every panel names its variables; only the outer ones show them
+        if (ax->xlabel().isEmpty())
+            ax->setXlabel(xVars[j]);
+        if (ax->ylabel().isEmpty())
+            ax->setYlabel(yVars[i]);
+        ax->xaxis().label().setVisible(i == nrows - 1);
+        ax->yaxis().label().setVisible(j == 0);
+        const auto &yv = same ? xs : ys;
+        if (o.kind == QLatin1String("reg")) {
+            for (int h = 0; h < nh; ++h) {
+                RegplotOptions ro;
+                ro.color = QVariant(colors[std::size_t(h)].toTuple());
+                ro.label = hue ? hueLv.labels[h] : QStringLiteral("_nolegend_");
+                regplot(*ax, xs[std::size_t(h)], yv[std::size_t(h)], ro);
+                for (const auto &c : ax->collections())
+                    if (c->label() == ro.label)
+                        handles[std::size_t(h)] = c;
+            }
+            return;
+        }
+        std::vector<double> px, py;
+        QVariantList pc;
+        for (int h = 0; h < nh; ++h)
+            for (std::size_t k = 0; k < xs[std::size_t(h)].size(); ++k) {
+                px.push_back(xs[std::size_t(h)][k]);
+                py.push_back(yv[std::size_t(h)][k]);
+                if (hue)
+                    pc.push_back(QVariant(colors[std::size_t(h)].toTuple()));
+            }
+        ScatterOptions so;
+        so.s = {std::pow(rc().number(QStringLiteral("lines.markersize")), 2)};
+        so.c = hue ? QVariant(pc) : QVariant(colors[0].toTuple());
+        so.edgecolors = QStringLiteral("w");
+        so.linewidths = {0.08 * std::sqrt(so.s[0])};
+        so.marker = QStringLiteral("o");
+        ax->scatter(px, py, so);
+        if (hue)
+            for (int h = 0; h < nh; ++h) {
+                // the labelled proxies the legend is made from stay in the panel, as there
+                ScatterOptions lo;
+                lo.c = QVariant(colors[std::size_t(h)].toTuple());
+                lo.label = hueLv.labels[h];
+                handles[std::size_t(h)] = ax->scatter({}, {}, lo);
+            }
+    };
+    if (!drawDiag && diagKind.isEmpty()) {
+        for (int i = 0; i < nrows; ++i)
+            for (int j = 0; j < ncols; ++j)
+                panel(i, j);
+    } else if (square) {
+        for (int i = 0; i < nrows; ++i)
+            for (int j = 0; j < i; ++j)
+                panel(i, j);
+        if (!o.corner)
+            for (int i = 0; i < nrows; ++i)
+                for (int j = i + 1; j < ncols; ++j)
+                    panel(i, j);
+    } else {
+        for (int i = 0; i < nrows; ++i)
+            for (int j = 0; j < ncols; ++j)
+                if (xVars[j] != yVars[i])
+                    panel(i, j);
+    }
+
+    if (hue && nh > 0) {
+        for (int h = 0; h < nh; ++h)
+            if (!handles[std::size_t(h)]) {
+                auto blank = std::make_shared<Rectangle>(QPointF(0, 0), 1, 1);
+                blank->setAlpha(0.0);
+                blank->setLinewidth(0);
+                handles[std::size_t(h)] = blank;
+            }
+        maker.addLegendOut(g, handles, hueLv.labels, o.hue);
+    }
+    g.tightLayout();
+    return maker.release(std::move(g));
+}
+
+}  // namespace tvn::plot::stat

@@ -1,0 +1,537 @@
+// The statistical figures against Debian's seaborn 0.12 on the same table: for each case the
+// figure size, the axes and their places, element counts, limits, labels, titles, the first
+// colours drawn and the legend's place and texts must equal what seaborn leaves; and the kernel
+// densities and bandwidths must equal scipy's.
+#include <cmath>
+#include <functional>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include "oracle.h"
+#include "plot/collections.h"
+#include "plot/legend.h"
+#include "plot/lines.h"
+#include "plot/patches.h"
+#include "plot/statplot.h"
+
+using namespace tvn::plot;
+using namespace tvn::plot::stat;
+
+namespace {
+
+// A table of 240 rows: two measured columns, a text group, a numeric group and an integer code.
+struct Fixture {
+    StatTable table;
+    QJsonArray json;
+};
+
+const Fixture &fixture()
+{
+    static const Fixture f = [] {
+        Fixture fx;
+        uint64_t s = 11;
+        auto uniform = [&] {
+            s = s * 6364136223846793005ULL + 1442695040888963407ULL;
+            return (double(s >> 11) + 0.5) / double(1ULL << 53);
+        };
+        auto normal = [&] { return std::sqrt(-2 * std::log(uniform())) * std::cos(2 * M_PI * uniform()); };
+        const int n = 240;
+        std::vector<double> time, current, grp;
+        QStringList cat;
+        const QStringList names = {"open", "blocked", "partial"};
+        for (int i = 0; i < n; ++i) {
+            const int c = (i * 7) % 3;
+            cat << names[c];
+            time.push_back(std::exp(0.5 * normal()) * (1 + c));
+            current.push_back(100 - 20 * c + 8 * normal());
+            grp.push_back(double(1 + i % 2));
+        }
+        fx.table.addNumbers("Time", time);
+        fx.table.addNumbers("Current", current);
+        fx.table.addTexts("cat", cat);
+        fx.table.addNumbers("grp", grp, true);
+        auto arr = [](const std::vector<double> &v) {
+            QJsonArray a;
+            for (double d : v)
+                a.append(d);
+            return a;
+        };
+        // columns in table order (a JSON object would sort them)
+        QJsonArray g;
+        for (double d : grp)
+            g.append(int(d));
+        fx.json = QJsonArray{QJsonArray{"Time", arr(time)}, QJsonArray{"Current", arr(current)},
+                             QJsonArray{"cat", QJsonArray::fromStringList(cat)}, QJsonArray{"grp", g}};
+        return fx;
+    }();
+    return f;
+}
+
+struct Case {
+    const char *name;
+    const char *python;  // a call that leaves `fig` and `leg` (the outside legend or None)
+    std::function<StatGrid(const StatTable &)> ours;
+    double limitTolerance = 1e-6;  // of the span; a random bootstrap band moves the value limits
+};
+
+// An axes-level plot on a figure of its own.
+StatGrid onAxes(const std::function<void(Axes &)> &draw)
+{
+    StatGrid g;
+    g.figure = figure();
+    g.nrows = g.ncols = 1;
+    g.axes = {g.figure->addSubplot(1, 1, 1)};
+    draw(*g.axes[0]);
+    return g;
+}
+
+const char *kScript = R"PY(
+import json, sys, warnings
+import numpy as np, pandas as pd
+import matplotlib
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt
+import seaborn as sns
+warnings.simplefilter("ignore")
+inp = json.loads(sys.stdin.read())
+df = pd.DataFrame(dict((name, values) for name, values in inp["data"]))
+def hexa(c):
+    return matplotlib.colors.to_hex(c, keep_alpha=True)
+out = {}
+for case in inp["cases"]:
+    env = {"sns": sns, "df": df, "plt": plt}
+    exec(case["python"], env)
+    fig, leg = env["fig"], env["leg"]
+    fig.canvas.draw()
+    W, H = fig.bbox.width, fig.bbox.height
+    axes = []
+    for ax in fig.axes:
+        pos = ax.get_position()
+        patches = [p for p in ax.patches]
+        axes.append({
+            "pos": [pos.x0, pos.y0, pos.x1, pos.y1],
+            "xlim": list(ax.get_xlim()), "ylim": list(ax.get_ylim()),
+            "patches": len(patches), "lines": len(ax.lines), "collections": len(ax.collections),
+            "patch0": hexa(patches[0].get_facecolor()) if patches else "",
+            "edge0": hexa(patches[0].get_edgecolor()) if patches else "",
+            "lw0": float(patches[0].get_linewidth()) if patches else 0.0,
+            "line0": hexa(ax.lines[0].get_color()) if ax.lines else "",
+            "coll0": hexa(ax.collections[0].get_facecolor()[0]) if ax.collections and len(ax.collections[0].get_facecolor()) else "",
+            "title": ax.get_title(), "xlabel": ax.get_xlabel(), "ylabel": ax.get_ylabel(),
+            "xscale": ax.get_xscale(),
+            "axlegend": [t.get_text() for t in ax.get_legend().get_texts()] if ax.get_legend() else None,
+            "axlegendtitle": ax.get_legend().get_title().get_text() if ax.get_legend() else "",
+        })
+    o = {"size": list(map(float, fig.get_size_inches())), "axes": axes}
+    if leg is not None:
+        e = leg.get_window_extent()
+        o["legend"] = {"x0": e.x0 / W, "x1": e.x1 / W, "y0": e.y0 / H, "y1": e.y1 / H,
+                       "texts": [t.get_text() for t in leg.get_texts()], "title": leg.get_title().get_text()}
+    out[case["name"]] = o
+    plt.close(fig)
+print(json.dumps(out))
+)PY";
+
+QString hexa(const QVariant &c)
+{
+    return c.isValid() ? toHex(toRgba(c), true) : QString();
+}
+
+QString hexa(const Rgba &c)
+{
+    return toHex(c, true);
+}
+
+const std::vector<Case> &cases()
+{
+    static const std::vector<Case> c = {
+        {"hist default",
+         "g = sns.displot(df, x='Time', bins=100, color='#1f77b4ff', palette='tab10'); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Time";
+             o.bins = 100;
+             o.binsRule.clear();
+             o.color = "#1f77b4ff";
+             o.palette = "tab10";
+             return displot(t, o);
+         }},
+        {"hist auto bins by hue",
+         "g = sns.displot(df, x='Current', hue='cat', palette='Set2'); fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Current";
+             o.hue = "cat";
+             o.palette = "Set2";
+             return displot(t, o);
+         }},
+        {"hist density with kde, two columns",
+         "g = sns.displot(df, x='Current', col='grp', stat='density', kde=True); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Current";
+             o.col = "grp";
+             o.stat = "density";
+             o.kde = true;
+             return displot(t, o);
+         }},
+        {"hist along y, log scale", "g = sns.displot(df, y='Time', log_scale=True, bins=30); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.y = "Time";
+             o.logScale = true;
+             o.bins = 30;
+             o.binsRule.clear();
+             return displot(t, o);
+         }},
+        {"kde by hue in rows",
+         "g = sns.displot(df, x='Current', hue='cat', row='grp', kind='kde', palette='Dark2'); fig, leg = g.figure, "
+         "g.legend",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Current";
+             o.hue = "cat";
+             o.row = "grp";
+             o.kind = "kde";
+             o.palette = "Dark2";
+             return displot(t, o);
+         }},
+        {"kde filled, cumulative",
+         "g = sns.displot(df, x='Time', kind='kde', fill=True, cumulative=True); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Time";
+             o.kind = "kde";
+             o.fill = true;
+             o.kdeOptions.cumulative = true;
+             return displot(t, o);
+         }},
+        {"ecdf by hue in a grid with rug",
+         "g = sns.displot(df, x='Time', hue='cat', row='grp', col='cat', kind='ecdf', rug=True, palette='tab10'); "
+         "fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             DisplotOptions o;
+             o.x = "Time";
+             o.hue = "cat";
+             o.row = "grp";
+             o.col = "cat";
+             o.kind = "ecdf";
+             o.rug = true;
+             o.palette = "tab10";
+             return displot(t, o);
+         }},
+        {"pair of every numeric column", "g = sns.pairplot(df, palette='tab10'); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             PairplotOptions o;
+             o.palette = "tab10";
+             return pairplot(t, o);
+         }},
+        {"pair by hue, two variables",
+         "g = sns.pairplot(df, vars=['Time', 'Current'], hue='cat', palette='Set1'); fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             PairplotOptions o;
+             o.vars = {"Time", "Current"};
+             o.hue = "cat";
+             o.palette = "Set1";
+             return pairplot(t, o);
+         }},
+        {"pair corner with densities",
+         "g = sns.pairplot(df, vars=['Time', 'Current', 'grp'], corner=True, diag_kind='kde', height=2, aspect=1.5); "
+         "fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             PairplotOptions o;
+             o.vars = {"Time", "Current", "grp"};
+             o.corner = true;
+             o.diagKind = "kde";
+             o.height = 2;
+             o.aspect = 1.5;
+             return pairplot(t, o);
+         }},
+        {"pair of unlike rows and columns",
+         "g = sns.pairplot(df, x_vars=['Time'], y_vars=['Current', 'Time'], hue='grp', palette='Dark2'); "
+         "fig, leg = g.figure, g.legend",
+         [](const StatTable &t) {
+             PairplotOptions o;
+             o.xVars = {"Time"};
+             o.yVars = {"Current", "Time"};
+             o.hue = "grp";
+             o.palette = "Dark2";
+             return pairplot(t, o);
+         }},
+        {"pair of regressions", "g = sns.pairplot(df, vars=['Time', 'Current'], kind='reg'); fig, leg = g.figure, None",
+         [](const StatTable &t) {
+             PairplotOptions o;
+             o.vars = {"Time", "Current"};
+             o.kind = "reg";
+             return pairplot(t, o);
+         },
+         0.05},
+        {"violins by category",
+         "fig, ax = plt.subplots(); sns.violinplot(data=df, ax=ax, x='cat', y='Time', hue=None, bw='scott', cut=2.0, "
+         "scale='area', scale_hue=True, gridsize=100, width=0.8, inner='box', split=False, dodge=True, "
+         "color='#1f77b4ff', palette='tab10', saturation=0.75); leg = None",
+         [](const StatTable &t) {
+             return onAxes([&](Axes &ax) {
+                 ViolinplotOptions o;
+                 o.x = "cat";
+                 o.y = "Time";
+                 o.color = "#1f77b4ff";
+                 o.palette = "tab10";
+                 violinplot(ax, t, o);
+             });
+         }},
+        {"violins by hue, counted, quartiles",
+         "fig, ax = plt.subplots(); sns.violinplot(data=df, ax=ax, x='cat', y='Current', hue='grp', scale='count', "
+         "inner='quartile', palette='Set2'); leg = None",
+         [](const StatTable &t) {
+             return onAxes([&](Axes &ax) {
+                 ViolinplotOptions o;
+                 o.x = "cat";
+                 o.y = "Current";
+                 o.hue = "grp";
+                 o.scale = "count";
+                 o.inner = "quartile";
+                 o.palette = "Set2";
+                 violinplot(ax, t, o);
+             });
+         }},
+        {"violin of one column lies along x",
+         "fig, ax = plt.subplots(); sns.violinplot(data=df, ax=ax, x='Time', bw='silverman', gridsize=50); leg = None",
+         [](const StatTable &t) {
+             return onAxes([&](Axes &ax) {
+                 ViolinplotOptions o;
+                 o.x = "Time";
+                 o.bw = "silverman";
+                 o.gridsize = 50;
+                 violinplot(ax, t, o);
+             });
+         }},
+        {"split violins, horizontal",
+         "fig, ax = plt.subplots(); sns.violinplot(data=df, ax=ax, x='Current', y='cat', hue='grp', split=True, "
+         "scale='width', palette='Paired'); leg = None",
+         [](const StatTable &t) {
+             return onAxes([&](Axes &ax) {
+                 ViolinplotOptions o;
+                 o.x = "Current";
+                 o.y = "cat";
+                 o.hue = "grp";
+                 o.split = true;
+                 o.scale = "width";
+                 o.palette = "Paired";
+                 violinplot(ax, t, o);
+             });
+         }},
+        {"regressions of two columns on one",
+         "fig, ax = plt.subplots(); sns.regplot(x=df['Time'].values, y=df['Current'].values, label='Current', ax=ax); "
+         "sns.regplot(x=df['Time'].values, y=df['grp'].values, label='grp', ax=ax); leg = None",
+         [](const StatTable &t) {
+             return onAxes([&](Axes &ax) {
+                 RegplotOptions a, b;
+                 a.label = "Current";
+                 b.label = "grp";
+                 regplot(ax, t.column("Time").numbers, t.column("Current").numbers, a);
+                 regplot(ax, t.column("Time").numbers, t.column("grp").numbers, b);
+             });
+         },
+         0.05},
+    };
+    return c;
+}
+
+void expectNear(double got, double want, double tol, const std::string &what)
+{
+    EXPECT_NEAR(got, want, tol) << what;
+}
+
+TEST(StatOracle, FiguresMatchSeaborn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("seaborn", "matplotlib", "pandas");
+    QJsonArray jcases;
+    for (const Case &c : cases())
+        jcases.append(QJsonObject{{"name", c.name}, {"python", c.python}});
+    const QJsonObject input{{"data", fixture().json}, {"cases", jcases}};
+    const auto r = tvn::testing::runPython(kScript, {}, QJsonDocument(input).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonObject ref = QJsonDocument::fromJson(r.out.toUtf8()).object();
+
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject want = ref[c.name].toObject();
+        StatGrid g = c.ours(fixture().table);
+        Figure &fig = *g.figure;
+        fig.renderImage();
+        const QJsonArray wsize = want["size"].toArray();
+        expectNear(fig.sizeInches().width(), wsize[0].toDouble(), 0.02, "width");
+        expectNear(fig.sizeInches().height(), wsize[1].toDouble(), 1e-9, "height");
+        const std::vector<Axes *> axes = fig.axes();
+        const QJsonArray wax = want["axes"].toArray();
+        ASSERT_EQ(axes.size(), std::size_t(wax.size()));
+        for (std::size_t i = 0; i < axes.size(); ++i) {
+            SCOPED_TRACE("axes " + std::to_string(i));
+            Axes &ax = *axes[i];
+            const QJsonObject w = wax[int(i)].toObject();
+            const Bbox p = ax.position();
+            const QJsonArray wp = w["pos"].toArray();
+            expectNear(p.x0, wp[0].toDouble(), 0.01, "x0");
+            expectNear(p.y0, wp[1].toDouble(), 0.01, "y0");
+            expectNear(p.x1, wp[2].toDouble(), 0.01, "x1");
+            expectNear(p.y1, wp[3].toDouble(), 0.01, "y1");
+            const auto [x0, x1] = ax.xlim();
+            const auto [y0, y1] = ax.ylim();
+            const QJsonArray wx = w["xlim"].toArray(), wy = w["ylim"].toArray();
+            const double tx = c.limitTolerance * std::abs(wx[1].toDouble() - wx[0].toDouble());
+            const double ty = c.limitTolerance * std::abs(wy[1].toDouble() - wy[0].toDouble());
+            expectNear(x0, wx[0].toDouble(), tx, "xlim lo");
+            expectNear(x1, wx[1].toDouble(), tx, "xlim hi");
+            expectNear(y0, wy[0].toDouble(), ty, "ylim lo");
+            expectNear(y1, wy[1].toDouble(), ty, "ylim hi");
+            int patches = 0, lines = 0, collections = 0;
+            std::shared_ptr<Patch> patch0;
+            std::shared_ptr<Line2D> line0;
+            QString coll0;
+            for (const ArtistPtr &a : ax.children()) {
+                if (auto pt = std::dynamic_pointer_cast<Patch>(a)) {
+                    if (!patch0)
+                        patch0 = pt;
+                    ++patches;
+                } else if (auto l = std::dynamic_pointer_cast<Line2D>(a)) {
+                    if (!line0)
+                        line0 = l;
+                    ++lines;
+                } else if (auto cl = std::dynamic_pointer_cast<Collection>(a)) {
+                    if (collections++ == 0 && !cl->originalFacecolor().isEmpty()) {
+                        Rgba face = toRgba(cl->originalFacecolor().front());
+                        if (cl->alpha())
+                            face.a = *cl->alpha();
+                        coll0 = hexa(face);
+                    }
+                } else if (auto pc = std::dynamic_pointer_cast<PolyCollection>(a)) {
+                    if (collections++ == 0 && !pc->facecolors().empty())
+                        coll0 = hexa(pc->facecolors().front());
+                }
+            }
+            EXPECT_EQ(patches, w["patches"].toInt());
+            EXPECT_EQ(lines, w["lines"].toInt());
+            EXPECT_EQ(collections, w["collections"].toInt());
+            if (patch0) {
+                EXPECT_EQ(hexa(patch0->facecolor()), w["patch0"].toString());
+                EXPECT_EQ(hexa(patch0->edgecolor()), w["edge0"].toString());
+                expectNear(patch0->linewidth(), w["lw0"].toDouble(), 1e-6, "bar edge width");
+            }
+            if (line0) {
+                EXPECT_EQ(hexa(line0->color()), w["line0"].toString());
+            }
+            if (!coll0.isEmpty() && !w["coll0"].toString().isEmpty()) {
+                EXPECT_EQ(coll0, w["coll0"].toString());
+            }
+            EXPECT_EQ(ax.titleText(), w["title"].toString());
+            EXPECT_EQ(ax.xlabel(), w["xlabel"].toString());
+            EXPECT_EQ(ax.ylabel(), w["ylabel"].toString());
+            EXPECT_EQ(ax.xscale(), w["xscale"].toString());
+            if (w["axlegend"].isArray()) {
+                ASSERT_NE(ax.getLegend(), nullptr);
+                QStringList texts, wtexts;
+                for (const TextPtr &t : ax.getLegend()->texts())
+                    texts << t->text();
+                for (const QJsonValue &v : w["axlegend"].toArray())
+                    wtexts << v.toString();
+                EXPECT_EQ(texts, wtexts);
+                EXPECT_EQ(ax.getLegend()->title(), w["axlegendtitle"].toString());
+            } else if (&ax != g.legendAxes) {
+                EXPECT_EQ(ax.getLegend(), nullptr);
+            }
+        }
+        if (want.contains("legend")) {
+            ASSERT_NE(g.legend, nullptr);
+            const QJsonObject wl = want["legend"].toObject();
+            const Bbox e = g.legend->extent(fig.dpi());
+            expectNear(e.x0 / fig.widthPx(), wl["x0"].toDouble(), 0.01, "legend x0");
+            expectNear(e.x1 / fig.widthPx(), wl["x1"].toDouble(), 0.01, "legend x1");
+            expectNear(e.y0 / fig.heightPx(), wl["y0"].toDouble(), 0.02, "legend y0");
+            QStringList texts;
+            for (const TextPtr &t : g.legend->texts())
+                texts << t->text();
+            QStringList wtexts;
+            for (const QJsonValue &v : wl["texts"].toArray())
+                wtexts << v.toString();
+            EXPECT_EQ(texts, wtexts);
+            EXPECT_EQ(g.legend->title(), wl["title"].toString());
+            // the panels stay left of the legend
+            for (Axes *ax : axes)
+                EXPECT_LE(ax->position().x1 * fig.widthPx(), e.x0 + 1);
+        } else {
+            EXPECT_EQ(g.legend, nullptr);
+        }
+        closeFigure(fig.number());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Kernel densities as seaborn evaluates them (its KDE over scipy's Gaussian kernel): support grid
+// and values for each bandwidth rule, adjustment, cut, clip and the cumulative form.
+TEST(StatOracle, KernelDensityMatchesSeaborn)
+{
+    TVN_REQUIRE_PYTHON_MODULES("seaborn", "scipy");
+    struct K {
+        const char *python;
+        KdeOptions options;
+    };
+    const std::vector<K> ks = {
+        {"{}", {}},
+        {"{'bw_method': 'silverman'}", {"silverman", 1, 200, 3, {}, false}},
+        {"{'bw_adjust': 0.4, 'gridsize': 57, 'cut': 1}", {"scott", 0.4, 57, 1, {}, false}},
+        {"{'bw_method': 0.25, 'clip': (0.5, 3.0)}", {"0.25", 1, 200, 3, std::make_pair(0.5, 3.0), false}},
+        {"{'cumulative': True, 'gridsize': 40}", {"scott", 1, 40, 3, {}, true}},
+    };
+    const StatColumn &time = fixture().table.column("Time");
+    QJsonArray calls;
+    for (const K &k : ks)
+        calls.append(QString::fromLatin1(k.python));
+    const char *script = R"PY(
+import json, sys
+import numpy as np
+from seaborn._statistics import KDE
+inp = json.loads(sys.stdin.read())
+x = np.array(inp["x"])
+out = []
+for call in inp["calls"]:
+    kde = KDE(**eval(call))
+    dens, sup = kde(x)
+    fitted = kde._fit(x)
+    out.append({"support": sup.tolist(), "density": dens.tolist(),
+                "bw": float(np.sqrt(fitted.covariance.squeeze())), "factor": float(fitted.factor)})
+print(json.dumps(out))
+)PY";
+    QJsonArray x;
+    for (double d : time.numbers)
+        x.append(d);
+    (void)fixture().json;
+    const auto r = tvn::testing::runPython(
+        script, {}, QJsonDocument(QJsonObject{{"x", x}, {"calls", calls}}).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QJsonArray ref = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    ASSERT_EQ(ref.size(), int(ks.size()));
+    for (std::size_t i = 0; i < ks.size(); ++i) {
+        SCOPED_TRACE(ks[i].python);
+        const QJsonObject w = ref[int(i)].toObject();
+        const KdeCurve c = kdeCurve(time.numbers, ks[i].options);
+        EXPECT_NEAR(c.bandwidth, w["bw"].toDouble(), 1e-13 * w["bw"].toDouble());
+        const QJsonArray ws = w["support"].toArray(), wd = w["density"].toArray();
+        ASSERT_EQ(c.support.size(), std::size_t(ws.size()));
+        ASSERT_EQ(c.density.size(), std::size_t(wd.size()));
+        for (std::size_t j = 0; j < c.support.size(); ++j) {
+            EXPECT_NEAR(c.support[j], ws[int(j)].toDouble(), 1e-12 * std::max(1.0, std::abs(ws[int(j)].toDouble())));
+            EXPECT_NEAR(c.density[j], wd[int(j)].toDouble(), 1e-12 + 1e-10 * std::abs(wd[int(j)].toDouble()))
+                << "point " << j;
+        }
+    }
+}
+
+}  // namespace
