@@ -248,68 +248,6 @@ Dict LineControls::read() const
     return out;
 }
 
-// ---- editors ----
-
-KDEOutlineform::KDEOutlineform(const Dict &parm, QWidget *parent) : ElementEditor(parent)
-{
-    m_parm = parm;
-    auto *form = new QFormLayout(this);
-    label = new QLineEdit(this);
-    label->setToolTip(tr("One label per layer, separated by commas"));
-    fc = new ColorListLayout(this);
-    edgewidth = spin(this, 100);
-    ec = new ColorListLayout(this);
-    bwMethod = codeBox(this, {"scott", "silverman"});
-    num = new QSpinBox(this);
-    // the points of each density outline are computed and drawn at once
-    num->setRange(2, 100000);
-    form->addRow(tr("Label"), label);
-    form->addRow(tr("Face colour"), fc);
-    form->addRow(tr("Edge width"), edgewidth);
-    form->addRow(tr("Edge colour"), ec);
-    bwLabel = new QLabel(tr("Bandwidth"), this);
-    numLabel = new QLabel(tr("Points"), this);
-    form->addRow(bwLabel, bwMethod);
-    form->addRow(numLabel, num);
-}
-
-void KDEOutlineform::writesetting()
-{
-    QStringList labels;
-    for (const QVariant &v : requireList(requiredValue(m_parm, "label"), "label"))
-        labels << v.toString();
-    label->setText(labels.join(QLatin1Char(',')));
-    fc->setColor(requireList(requiredValue(m_parm, "fc"), "fc"));
-    edgewidth->setValue(number(m_parm, "edgewidth"));
-    ec->setColor(requireList(requiredValue(m_parm, "ec"), "ec"));
-    const bool density = m_parm.contains(QStringLiteral("bw_method"));
-    for (QWidget *w : std::initializer_list<QWidget *>{bwLabel, bwMethod, numLabel, num})
-        w->setVisible(density);
-    if (density) {
-        selectText(bwMethod, readText(m_parm, "bw_method"));
-        num->setValue(int(requireInteger(requiredValue(m_parm, "num"), "num")));
-    }
-}
-
-Dict KDEOutlineform::readsetting() const
-{
-    QVariantList labels;
-    for (const QString &s : label->text().split(QLatin1Char(',')))
-        labels << s;
-    const QVariantList faces = fc->color();
-    Dict out;
-    out.insert("label", labels);
-    out.insert("fc", faces);
-    out.insert("edgewidth", edgewidth->value());
-    out.insert("ec", ec->color());
-    out.insert("alpha", faces.isEmpty() ? 1.0 : plot::toRgba(faces.front()).a);
-    if (m_parm.contains(QStringLiteral("bw_method"))) {
-        out.insert("bw_method", bwMethod->currentText());
-        out.insert("num", num->value());
-    }
-    return out;
-}
-
 // ---- registry and host ----
 
 ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent) : QDialog(parent)
@@ -362,7 +300,7 @@ bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms)
 
 ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std::function<void(const Dict &)> apply)
 {
-    auto *dialog = new ArtistParmSetter(element.plotparm(), element.artisttype(), parent);
+    auto *dialog = new ArtistParmSetter(element.plotparm(), editorKind(element.artisttype()), parent);
     dialog->setWindowTitle(element.name() + QCoreApplication::translate("Fig2DCore", " Parameter Setting"));
     // The dialog may outlive the element (it is modal to the window only), so it keeps the
     // record it last sent rather than a reference to the element.
@@ -388,7 +326,7 @@ ArtistParmSetter *setterwidget(const ChartElement &element, QWidget *parent, std
 
 std::unique_ptr<ElementEditor> getuiparmsetter(const ChartElement &element, QWidget *parent)
 {
-    std::unique_ptr<ElementEditor> editor = makeEditor(element.artisttype(), element.plotparm(), parent);
+    std::unique_ptr<ElementEditor> editor = makeEditor(editorKind(element.artisttype()), element.plotparm(), parent);
     editor->writesetting();
     return editor;
 }

@@ -104,25 +104,6 @@ void initFillStyleBox(QComboBox *box);
 // when none is.
 void selectCode(QComboBox *box, const QVariant &value);
 
-// Kinds "stackpolygon" and "kdePolygon": the layer labels as one comma-separated text, a fill
-// colour per layer, one edge width, an edge colour per layer, and (only for a record holding
-// "bw_method") the bandwidth rule and the number of points. The read record's "alpha" is that of
-// the first fill colour.
-class KDEOutlineform : public ElementEditor {
-    Q_OBJECT
-public:
-    explicit KDEOutlineform(const Dict &parm, QWidget *parent = nullptr);
-    void writesetting() override;
-    Dict readsetting() const override;
-
-    QLineEdit *label;
-    ColorListLayout *fc, *ec;
-    QDoubleSpinBox *edgewidth;
-    QComboBox *bwMethod;
-    QSpinBox *num;
-    QLabel *bwLabel, *numLabel;
-};
-
 // The marker codes the editors offer (with their names) and the style code lists.
 const std::vector<std::pair<QVariant, QString>> &markerTable();
 const QStringList &lineStyleCodes();

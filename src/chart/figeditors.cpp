@@ -4,17 +4,18 @@ namespace tvn::chart {
 
 bool hasFigEditor(const QString &artisttype)
 {
-    return hasEditor(artisttype);
+    return hasEditor(editorKind(artisttype));
 }
 
 std::unique_ptr<ElementEditor> makeFigEditor(const QString &artisttype, const Dict &parm, QWidget *parent)
 {
-    return hasEditor(artisttype) ? makeEditor(artisttype, parm, parent) : nullptr;
+    const QString kind = editorKind(artisttype);
+    return hasEditor(kind) ? makeEditor(kind, parm, parent) : nullptr;
 }
 
 void FigEditorHost::editElement(QWidget *parent, const ChartElement &element, std::function<void(const Dict &)> apply)
 {
-    if (hasEditor(element.artisttype())) {
+    if (hasFigEditor(element.artisttype())) {
         ElementEditorHost::editElement(parent, element, std::move(apply));
         return;
     }

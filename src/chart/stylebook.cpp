@@ -3,9 +3,14 @@
 #include "base/errors.h"
 #include "chart/bareditors.h"
 #include "chart/elementeditors.h"
+#include "chart/fiddlepanel.h"
 #include "chart/figdensityeditor.h"
 #include "chart/meshpaintform.h"
+#include "chart/outlinepanel.h"
+#include "chart/quartilepanel.h"
+#include "chart/tickrugpanel.h"
 #include "chart/uncertaintyform.h"
+#include "chart/wedgepanel.h"
 
 namespace tvn::chart {
 
@@ -27,8 +32,8 @@ const std::vector<EditorKind> &artristwholefigtreeer()
         {"Line2d", "Traceform", make<Traceform>},
         {"histpatch", "Binstackform", make<Binstackform>},
         {"Columnbinchart", "ColumnbinchartEditer", nullptr},
-        {"polygon", "Outlineform", nullptr},
-        {"polygonv2", "Outlineformtwo", nullptr},
+        {"polygon", "Outlineform", make<Outlineform>},
+        {"polygonv2", "Outlineformtwo", make<Outlineformtwo>},
         {"kdePolygon", "KDEOutlineform", make<KDEOutlineform>},
         {"stackpolygon", "KDEOutlineform", make<KDEOutlineform>},
         {"histmesh", "ColumnbinchartEditer", nullptr},
@@ -43,17 +48,22 @@ const std::vector<EditorKind> &artristwholefigtreeer()
         {"heatmesh", "Meshpaintform", make<Meshpaintform>},
         {"QuadContourSet", "ContourEditer", nullptr},
         {"QuadContourSetfill", "ContourEditer", nullptr},
-        {"violin", "Fiddleform", nullptr},
-        {"box", "Quartileform", nullptr},
+        {"violin", "Fiddleform", make<Fiddleform>},
+        {"box", "Quartileform", make<Quartileform>},
         {"ellipse", "Ovaldotform", make<Ovaldotform>},
-        {"ev", "EventEditer", nullptr},
+        {"ev", "EventEditer", make<EventEditer>},
         {"stem", "Stalkform", make<Stalkform>},
-        {"pie", "Wedgeform", nullptr},
+        {"pie", "Wedgeform", make<Wedgeform>},
         {"scatter3d", "Dotform", make<Dotform>},
         {"line3d", "Traceform", make<Traceform>},
         {"surface3d", "Meshpaintform", make<Meshpaintform>},
     };
     return kinds;
+}
+
+QString editorKind(const QString &artisttype)
+{
+    return artisttype == QLatin1String("InfSpan") ? QStringLiteral("polygon") : artisttype;
 }
 
 bool hasEditor(const QString &artisttype)

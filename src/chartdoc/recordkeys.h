@@ -333,4 +333,22 @@ inline constexpr std::array<KeyDefault, 3> ridgeStart = {{
     {alpha, Default::of(0.5)},
 }};
 
+// A pie's record: its wedges' faces ("wedges": {"color": one per wedge}) and one text style for
+// all wedge labels ("texts") and one for all percentages ("autotexts"), each with the keys of
+// pieText in this order.
+inline constexpr const char *wedges = "wedges";
+inline constexpr const char *texts = "texts";
+inline constexpr const char *autotexts = "autotexts";
+inline constexpr const char *fontstyle = "fontstyle";
+inline constexpr const char *fontweight = "fontweight";
+inline constexpr std::array<const char *, 5> pieText = {{color, fontname, fontstyle, fontweight, fontsize}};
+
+// An event raster's record, in its stored order: one line style for all rows, a colour, an offset
+// and a length per row, one line width for all rows.
+inline constexpr const char *linestyles = "linestyles";
+inline constexpr const char *lineoffsets = "lineoffsets";
+inline constexpr const char *linelengths = "linelengths";
+inline constexpr const char *linewidths = "linewidths";
+inline constexpr std::array<const char *, 5> eventRaster = {{linestyles, colors, lineoffsets, linelengths, linewidths}};
+
 }  // namespace tvn::chart::recordkeys

@@ -15,6 +15,7 @@
 
 #include "chart/elementeditors.h"
 #include "chart/figeditors.h"
+#include "chart/outlinepanel.h"
 #include "chartdoc/densityridge.h"
 #include "chartdoc/fiddleshape.h"
 #include "chartdoc/figfile.h"
@@ -756,13 +757,20 @@ TEST(DistElements, CatalogueAndEditorLink)
         EXPECT_EQ(el->ax(), nullptr);
         EXPECT_TRUE(el->artists().empty());
     }
-    // kinds whose editor is not built yet: the host says so and nothing opens
+    // the host opens each kind's editor on its record, and nothing reaches the element before
+    // Apply or OK
     for (const QString &kind : {QStringLiteral("box"), QStringLiteral("violin"), QStringLiteral("pie")}) {
+        SCOPED_TRACE(kind.toStdString());
         Drawn d = drawnKind(kind);
         FigEditorHost host;
         int applied = 0;
-        EXPECT_NO_THROW(host.editElement(nullptr, *d.el, [&](const Dict &) { ++applied; }));
+        QWidget owner;
+        EXPECT_NO_THROW(host.editElement(&owner, *d.el, [&](const Dict &) { ++applied; }));
+        auto *dialog = owner.findChild<ArtistParmSetter *>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(applied, 0);
+        dialog->close();
     }
     // the violin and pie take only a record that differs, the others every one
     Drawn violin = drawnKind("violin");
@@ -779,8 +787,8 @@ TEST(DistElements, CatalogueAndEditorLink)
     EXPECT_EQ(dialog->windowTitle(), "kde1 Parameter Setting");
     auto *form = qobject_cast<KDEOutlineform *>(dialog->setwidget());
     ASSERT_NE(form, nullptr);
-    form->num->setValue(80);
-    form->label->setText("one,two,three");
+    form->spinBox_evnum->setValue(80);
+    form->lineEdit->setText("one,two,three");
     dialog->apply();
     EXPECT_EQ(std::static_pointer_cast<Densityridges>(kde.el)->kderesult()[0].size(), 80u);
     EXPECT_EQ(std::static_pointer_cast<Densityridges>(kde.el)->artist()[2]->label(), "three");

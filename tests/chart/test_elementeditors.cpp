@@ -18,6 +18,7 @@
 #include "base/errors.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
+#include "chart/outlinepanel.h"
 #include "chartdoc/dataelement.h"
 #include "chartdoc/layeredarea.h"
 #include "chartfixture.h"
@@ -149,13 +150,13 @@ TEST(ElementEditors, LayerEditorEditsLayersAndShowsTheDensityRowsOnlyForADensity
     KDEOutlineform form(el->plotparm());
     form.show();
     form.writesetting();
-    EXPECT_EQ(form.label->text(), "low,high");
-    ASSERT_EQ(form.fc->rows().size(), 2u);
-    ASSERT_EQ(form.ec->rows().size(), 2u);
-    EXPECT_FALSE(form.bwMethod->isVisible());
-    EXPECT_FALSE(form.num->isVisible());
-    form.label->setText("floor,roof");
-    form.fc->rows()[1]->lineedit()->setText("#00ff0080");
+    EXPECT_EQ(form.lineEdit->text(), "low,high");
+    ASSERT_EQ(form.polygonfccolor->rows().size(), 2u);
+    ASSERT_EQ(form.polygonedgecolor->rows().size(), 2u);
+    EXPECT_FALSE(form.comboBox_method->isVisible());
+    EXPECT_FALSE(form.spinBox_evnum->isVisible());
+    form.lineEdit->setText("floor,roof");
+    form.polygonfccolor->rows()[1]->lineedit()->setText("#00ff0080");
     form.edgewidth->setValue(2.5);
     const Dict rec = form.readsetting();
     EXPECT_EQ(rec.keys(), (QStringList{"label", "fc", "edgewidth", "ec", "alpha"}));
@@ -173,9 +174,9 @@ TEST(ElementEditors, LayerEditorEditsLayersAndShowsTheDensityRowsOnlyForADensity
     KDEOutlineform kde(density);
     kde.show();
     kde.writesetting();
-    EXPECT_TRUE(kde.bwMethod->isVisible());
-    EXPECT_EQ(kde.bwMethod->currentText(), "silverman");
-    kde.num->setValue(120);
+    EXPECT_TRUE(kde.comboBox_method->isVisible());
+    EXPECT_EQ(kde.comboBox_method->currentText(), "silverman");
+    kde.spinBox_evnum->setValue(120);
     const Dict back = kde.readsetting();
     EXPECT_EQ(back.keys(), (QStringList{"label", "fc", "edgewidth", "ec", "alpha", "bw_method", "num"}));
     EXPECT_EQ(back.value("num").toInt(), 120);
@@ -413,7 +414,7 @@ TEST(EditorRegistry, OneOrderedTableWithSharedClassesAndUnbuiltKindsRefused)
 
     // a kind that is no key, a key in another case and a kind whose editor is not built yet all fail
     // the same way, and no host is built
-    for (const char *kind : {"wireframe3d", "TextNote", "line2d", "violin", "ev", "SNS_DIS"}) {
+    for (const char *kind : {"wireframe3d", "TextNote", "line2d", "InfSpan", "SNS_DIS"}) {
         EXPECT_FALSE(hasEditor(kind)) << kind;
         try {
             makeEditor(kind, Dict{});

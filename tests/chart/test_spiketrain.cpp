@@ -509,12 +509,16 @@ TEST(EventRaster, CopiedAndRemovedInAChartWindowWithUndo)
     const Dict edited = record("dashed", {"#ff0000ff", "#00ff00ff", "#0000ffff"}, {1, 2, 3}, {0.8, 0.8, 0.8}, 2.0);
     ASSERT_TRUE(w->applyElementRecord("ax0", "ev1", edited));
     const QString drawn = look(*std::static_pointer_cast<TvnEvent>(el));
-    // its editor comes later: the window's editor host says so and opens nothing
+    // the window's editor host opens the raster's editor on it, and nothing is applied before
+    // Apply or OK
     bool applied = false;
     FigEditorHost().editElement(w.get(), *el, [&](const Dict &) { applied = true; });
     EXPECT_FALSE(applied);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_FALSE(hasFigEditor("ev"));
+    EXPECT_TRUE(hasFigEditor("ev"));
+    auto *host = w->findChild<ArtistParmSetter *>();
+    ASSERT_NE(host, nullptr);
+    EXPECT_STREQ(host->setwidget()->metaObject()->className(), "tvn::chart::EventEditer");
+    host->close();
     // the element's collections on an axes, and whether any raster is left there at all
     auto onAxes = [](plot::Axes *ax, const ElementPtr &e) {
         size_t n = 0;
