@@ -76,13 +76,13 @@ ElementPtr draw(FigureDocument &doc, const QString &kind)
         return p;
     }
     if (kind == "ev") {
-        // event times of three channels over 60 s
+        // event times of three channels, 150 each
         Dataelement::Columns cols;
         std::mt19937 gen(5);
         for (int c = 0; c < 3; ++c) {
-            std::exponential_distribution<double> gap(30.0 + 20.0 * c);
+            std::exponential_distribution<double> gap(2.0 + 1.5 * c);
             std::vector<double> t;
-            for (double at = gap(gen); t.size() < 2000; at += gap(gen))
+            for (double at = gap(gen); t.size() < 150; at += gap(gen))
                 t.push_back(at);
             cols.push_back({"z", t});
         }

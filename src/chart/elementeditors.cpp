@@ -48,31 +48,6 @@ int indexOfCode(const QVariantList &codes, const QVariant &value)
     return -1;
 }
 
-void selectText(QComboBox *box, const QString &text)
-{
-    const int at = box->findText(text);
-    if (at < 0)
-        throw ValueError(QStringLiteral("'%1' is not in list").arg(text));
-    box->setCurrentIndex(at);
-}
-
-QComboBox *codeBox(QWidget *owner, const QStringList &codes, const QStringList &shown = {})
-{
-    auto *box = new QComboBox(owner);
-    for (qsizetype i = 0; i < codes.size(); ++i)
-        box->addItem(shown.value(i, codes[i]), codes[i]);
-    return box;
-}
-
-QDoubleSpinBox *spin(QWidget *owner, double hi = 1000)
-{
-    auto *s = new QDoubleSpinBox(owner);
-    s->setRange(0, hi);
-    s->setDecimals(2);
-    s->setSingleStep(0.5);
-    return s;
-}
-
 double number(const Dict &rec, const char *key)
 {
     return requireNumber(requiredValue(rec, key), key);
