@@ -2,15 +2,20 @@
 // their order, the name empty while each figure keeps its own, the format's suffix with its dot.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
 
+#include "chart/chartcore.h"
 #include "chart/figexportdialog.h"
+#include "chartdoc/xycurve.h"
 #include "plot/figure.h"
 #include "widgets/userdialogs.h"
 
@@ -127,4 +132,38 @@ TEST(FigureExportDialog, FolderChooserAndTheEndsOfTheDialog)
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("导出图形"));
     // format names are not translated
     EXPECT_EQ(dialog.figformat->itemText(3), "Portable Network Graphics (*.png)");
+}
+
+TEST(FigureExportDialog, EachImageFormatIsWrittenThroughTheFigureDocument)
+{
+    QTemporaryDir dir;
+    Fig2DCore w;
+    w.buildgridspec(1, 1);
+    w.settings().addartist("ax0", "line0",
+                           Xycurve::create(w.settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"}));
+    struct Case {
+        const char *suffix;
+        QByteArray magic;
+    };
+    const std::vector<Case> cases = {
+        {".png", "\x89PNG"}, {".svg", "<?xml"}, {".pdf", "%PDF"}, {".tiff", "II*"}, {".jpeg", "\xff\xd8\xff"}};
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("fig") + c.suffix);
+        w.savefig(path, 100, true);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.suffix;
+        EXPECT_TRUE(f.read(c.magic.size()) == c.magic) << c.suffix;
+    }
+    // a format the figure cannot write leaves the file that was there, and no stray temporary
+    const QString kept = dir.filePath("fig.bmp");
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    EXPECT_ANY_THROW(w.savefig(kept, 100, false));
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), qsizetype(cases.size()) + 1);
 }
