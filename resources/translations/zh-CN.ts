@@ -3556,26 +3556,191 @@
     </message>
 </context>
 <context>
-    <name>FigWholefigtreeer</name>
+    <name>StylehostformForm</name>
     <message>
-        <source>Name</source>
-        <translation>名称</translation>
+        <source>Form</source>
+        <translation>窗体</translation>
     </message>
     <message>
-        <source>Value</source>
-        <translation>值</translation>
+        <source>Cancel</source>
+        <translation>取消</translation>
     </message>
     <message>
-        <source>Figure Options</source>
-        <translation>图形选项</translation>
+        <source>OK</source>
+        <translation>确定</translation>
     </message>
     <message>
-        <source>%1: '%2' is not a whole number</source>
-        <translation>%1：'%2' 不是整数</translation>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+</context>
+<context>
+    <name>AxesParmSetter</name>
+    <message>
+        <source>The axes editor is not part of this build yet.</source>
+        <translation>此版本尚未包含坐标轴编辑器。</translation>
+    </message>
+</context>
+<context>
+    <name>wholefigtree</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
     </message>
     <message>
-        <source>%1: '%2' is not a number</source>
-        <translation>%1：'%2' 不是数字</translation>
+        <source>Type</source>
+        <translation>类型</translation>
+    </message>
+    <message>
+        <source>Item</source>
+        <translation>项目</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>文本标签</translation>
+    </message>
+    <message>
+        <source>Canvas</source>
+        <translation>画布</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>ChartoptsForm</name>
+    <message>
+        <source>Form</source>
+        <translation>窗体</translation>
+    </message>
+    <message>
+        <source>SizeModel</source>
+        <translation>尺寸模式</translation>
+    </message>
+    <message>
+        <source>Customed</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>SCI one Column</source>
+        <translation>SCI 单栏</translation>
+    </message>
+    <message>
+        <source>SCI 1/2 Column</source>
+        <translation>SCI 1/2 栏</translation>
+    </message>
+    <message>
+        <source>SCI 1/4 Column</source>
+        <translation>SCI 1/4 栏</translation>
+    </message>
+    <message>
+        <source>Width(cm)</source>
+        <translation>宽度(cm)</translation>
+    </message>
+    <message>
+        <source>Height(cm)</source>
+        <translation>高度(cm)</translation>
+    </message>
+    <message>
+        <source>Facecolor</source>
+        <translation>背景色</translation>
+    </message>
+    <message>
+        <source>Auto tight layout</source>
+        <translation>自动紧凑布局</translation>
+    </message>
+    <message>
+        <source>subplots</source>
+        <translation>子图</translation>
+    </message>
+    <message>
+        <source>top</source>
+        <translation>上</translation>
+    </message>
+    <message>
+        <source>bottom</source>
+        <translation>下</translation>
+    </message>
+    <message>
+        <source>left</source>
+        <translation>左</translation>
+    </message>
+    <message>
+        <source>right</source>
+        <translation>右</translation>
+    </message>
+    <message>
+        <source>hspace</source>
+        <translation>纵向间距</translation>
+    </message>
+    <message>
+        <source>wspace</source>
+        <translation>横向间距</translation>
+    </message>
+    <message>
+        <source>height_ratios</source>
+        <translation>高度比例</translation>
+    </message>
+    <message>
+        <source>Label</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>H Align</source>
+        <translation>水平对齐</translation>
+    </message>
+    <message>
+        <source>V Align</source>
+        <translation>垂直对齐</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>Color</source>
+        <translation>颜色</translation>
+    </message>
+    <message>
+        <source>suptitle</source>
+        <translation>总标题</translation>
+    </message>
+    <message>
+        <source>supxlabel</source>
+        <translation>总X标签</translation>
+    </message>
+    <message>
+        <source>supylabel</source>
+        <translation>总Y标签</translation>
+    </message>
+    <message>
+        <source>x</source>
+        <translation>x</translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>y</translation>
+    </message>
+    <message>
+        <source>Align XLabel</source>
+        <translation>对齐X标签</translation>
+    </message>
+    <message>
+        <source>Align YLabel</source>
+        <translation>对齐Y标签</translation>
     </message>
 </context>
 <context>

@@ -780,8 +780,9 @@ void Fig2DCore::onItemDoubleClicked(QTreeWidgetItem *item, int)
     } else if (sel.rootitem != "Figure" && !m_settings.axesItem(sel.rootitem).elements.isEmpty()) {
         m_editors->editAxes(this, getaxparm(sel.rootitem), sel.rootitem,
                             [this, ax = sel.rootitem](const Dict &rec) { applyAxesRecord(rec, ax); });
-    } else {
-        openParmSetDialog();
+    } else if (!sel.rootitem.isEmpty()) {
+        m_editors->editCanvas(this, getchartopts(), m_settings.isgrid(),
+                              [this](const Dict &rec) { applyChartopts(rec); });
     }
 }
 

@@ -225,42 +225,6 @@ Dict LineControls::read() const
 
 // ---- registry and host ----
 
-ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent) : QDialog(parent)
-{
-    std::unique_ptr<ElementEditor> editor = makeEditor(artype, settingparm, this);
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
-    auto *vbox = new QVBoxLayout(this);
-    m_editor = editor.release();
-    vbox->addWidget(m_editor);
-    auto *buttons = new QHBoxLayout;
-    m_ok = new QPushButton(QCoreApplication::translate("ElementEditors", "OK"), this);
-    m_apply = new QPushButton(QCoreApplication::translate("ElementEditors", "Apply"), this);
-    m_cancel = new QPushButton(QCoreApplication::translate("ElementEditors", "Cancel"), this);
-    m_ok->setObjectName(QStringLiteral("bt_ok"));
-    m_apply->setObjectName(QStringLiteral("bt_apply"));
-    m_cancel->setObjectName(QStringLiteral("bt_cancel"));
-    buttons->addStretch(1);
-    for (QPushButton *b : {m_ok, m_apply, m_cancel})
-        buttons->addWidget(b);
-    vbox->addLayout(buttons);
-    m_ok->setDefault(true);
-    connect(m_ok, &QPushButton::clicked, this, &ArtistParmSetter::accept);
-    connect(m_apply, &QPushButton::clicked, this, &ArtistParmSetter::apply);
-    connect(m_cancel, &QPushButton::clicked, this, &ArtistParmSetter::reject);
-}
-
-void ArtistParmSetter::accept()
-{
-    emit parmSignal(readsetting(), true);
-    QDialog::accept();
-}
-
-void ArtistParmSetter::apply()
-{
-    emit parmSignal(readsetting(), false);
-}
-
 bool applyset(const QString &artisttype, const Dict &stored, const Dict &parms)
 {
     if (artisttype == QLatin1String("Line2d") || artisttype == QLatin1String("stem") ||

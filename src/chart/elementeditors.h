@@ -11,6 +11,7 @@
 
 #include "base/dict.h"
 #include "chart/chartcore.h"
+#include "chart/hostdialogs.h"
 #include "chartdoc/dataelement.h"
 #include "widgets/colorbutton.h"
 
@@ -111,32 +112,6 @@ const QStringList &lineStyleCodes();
 const QStringList &lineStyleNames();
 const QStringList &drawStyleCodes();
 const QStringList &fillStyleCodes();
-
-// The host dialog: the editor of `artype` on `settingparm` over OK, Apply and Cancel. Window
-// modal, deleted when closed; KeyError (and no dialog) for a kind without an editor.
-class ArtistParmSetter : public QDialog {
-    Q_OBJECT
-public:
-    ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent = nullptr);
-    void writesetting() { m_editor->writesetting(); }
-    Dict readsetting() const { return m_editor->readsetting(); }
-    ElementEditor *setwidget() const { return m_editor; }
-    QPushButton *okButton() const { return m_ok; }
-    QPushButton *applyButton() const { return m_apply; }
-    QPushButton *cancelButton() const { return m_cancel; }
-
-public slots:
-    void accept() override;
-    void apply();
-
-signals:
-    // The edited record; true from OK, false from Apply.
-    void parmSignal(const tvn::Dict &parm, bool ok);
-
-private:
-    ElementEditor *m_editor = nullptr;
-    QPushButton *m_ok, *m_apply, *m_cancel;
-};
 
 // Whether an edited record goes to the element: the line, stem, stacked-area, image, violin and pie
 // kinds skip a record equal to the stored one (no re-apply, no redraw); the others take every record.

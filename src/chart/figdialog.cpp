@@ -1,288 +1,322 @@
 #include "chart/figdialog.h"
 
 #include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLocale>
+#include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QVBoxLayout>
+#include <QTabBar>
 
-#include "base/errors.h"
+#include "chart/axeseditor.h"
+#include "chart/canvaseditor.h"
 #include "chart/figeditors.h"
+#include "chart/hostdialogs.h"
+
+Q_LOGGING_CATEGORY(lcFigureOptions, "tvn.figureoptions")
 
 namespace tvn::chart {
 
 namespace {
 
-constexpr int ValueRole = Qt::UserRole + 1;
-constexpr int NodeRole = Qt::UserRole + 2;
+constexpr int NodeRole = Qt::UserRole + 1;
 
-QString tr(const char *text)
+// What apply-to-all leaves as each receiver has it: what names or places the one axes or element
+// rather than how it looks.
+const QStringList &ownAxesKeys()
 {
-    return QCoreApplication::translate("FigWholefigtreeer", text);
+    static const QStringList keys = {"title", "xlabel", "ylabel", "zlabel", "xlim",
+                                     "ylim",  "zlim",   "xticks", "yticks", "zticks"};
+    return keys;
 }
 
-bool isLeafKind(PyKind k)
+const QStringList &ownElementKeys()
 {
-    return k == PyKind::Bool || k == PyKind::Int || k == PyKind::Float || k == PyKind::Str;
+    static const QStringList keys = {"linelabel", "label"};
+    return keys;
 }
 
-QString shownText(const QVariant &v)
+// `from` over `into`, key by key, keeping `into`'s entries of `own`.
+Dict mergeKeeping(const Dict &into, const Dict &from, const QStringList &own)
 {
-    switch (pyKind(v)) {
-    case PyKind::None:
-        return QStringLiteral("None");
-    case PyKind::Float:
-        return QLocale::c().toString(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    default:
-        return v.toString();
-    }
+    Dict out = into;
+    for (auto it = from.begin(); it != from.end(); ++it)
+        if (!own.contains(it.key()))
+            out.insert(it.key(), it.value());
+    return out;
 }
 
-void fill(QTreeWidgetItem *parent, const QString &key, const QVariant &value);
-
-void fillChildren(QTreeWidgetItem *item, const QVariant &value)
+QString elementName(const QString &node)
 {
-    if (Dict::isDict(value)) {
-        const Dict d = value.value<Dict>();
-        for (auto it = d.begin(); it != d.end(); ++it)
-            fill(item, it.key(), it.value());
-    } else {
-        const QVariantList list = value.toList();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            fill(item, QString::number(i), list[i]);
-    }
-}
-
-void fill(QTreeWidgetItem *parent, const QString &key, const QVariant &value)
-{
-    auto *item = new QTreeWidgetItem(parent, QStringList{key});
-    item->setData(0, ValueRole, value);
-    const PyKind kind = pyKind(value);
-    if (kind == PyKind::Dict || kind == PyKind::List) {
-        fillChildren(item, value);
-        return;
-    }
-    if (kind == PyKind::Bool) {
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(1, value.toBool() ? Qt::Checked : Qt::Unchecked);
-        return;
-    }
-    item->setText(1, shownText(value));
-    if (isLeafKind(kind))
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-}
-
-QString pathOf(const QTreeWidgetItem *item)
-{
-    QStringList parts;
-    for (; item; item = item->parent())
-        parts.prepend(item->text(0));
-    return parts.join(QLatin1Char('.'));
-}
-
-QVariant readItem(const QTreeWidgetItem *item)
-{
-    const QVariant original = item->data(0, ValueRole);
-    const QString text = item->text(1).trimmed();
-    bool ok = true;
-    switch (pyKind(original)) {
-    case PyKind::Dict: {
-        Dict d;
-        for (int i = 0; i < item->childCount(); ++i)
-            d.insert(item->child(i)->text(0), readItem(item->child(i)));
-        return d.toVariant();
-    }
-    case PyKind::List: {
-        QVariantList list;
-        for (int i = 0; i < item->childCount(); ++i)
-            list.append(readItem(item->child(i)));
-        return list;
-    }
-    case PyKind::Bool:
-        return item->checkState(1) == Qt::Checked;
-    case PyKind::Int: {
-        const qlonglong v = QLocale::c().toLongLong(text, &ok);
-        if (!ok)
-            throw ValueError(tr("%1: '%2' is not a whole number").arg(pathOf(item), text));
-        return v;
-    }
-    case PyKind::Float: {
-        const double v = QLocale::c().toDouble(text, &ok);
-        if (!ok)
-            throw ValueError(tr("%1: '%2' is not a number").arg(pathOf(item), text));
-        return v;
-    }
-    case PyKind::Str:
-        return item->text(1);
-    default:
-        return original;  // shown only
-    }
-}
-
-RecordPage *makePage(const QVariant &record, QWidget *parent)
-{
-    return new RecordPage(Dict::isDict(record) ? record.value<Dict>() : Dict(), parent);
-}
-
-// An element's page: the editor of its kind, filled; the generic page for a kind without one or
-// a record the editor cannot show (the record is still there to edit).
-QWidget *makeElementPage(const QString &kind, const QVariant &record, QWidget *parent)
-{
-    const Dict parm = Dict::isDict(record) ? record.value<Dict>() : Dict();
-    if (hasFigEditor(kind)) {
-        try {
-            std::unique_ptr<ElementEditor> editor = makeFigEditor(kind, parm, parent);
-            editor->writesetting();
-            return editor.release();
-        } catch (const std::exception &) {
-        }
-    }
-    return makePage(record, parent);
+    return node.section(QLatin1Char('/'), 1);
 }
 
 }  // namespace
 
-RecordPage::RecordPage(const Dict &record, QWidget *parent) : QTreeWidget(parent), m_record(record)
+FigWholefigtreeer::FigWholefigtreeer(QWidget *parent, const Dict &parm, bool isgrid)
+    : QDialog(parent), m_parm(parm), m_isgrid(isgrid)
 {
-    setColumnCount(2);
-    setHeaderLabels({tr("Name"), tr("Value")});
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::SelectedClicked);
-    for (auto it = record.begin(); it != record.end(); ++it)
-        fill(invisibleRootItem(), it.key(), it.value());
-    expandAll();
-    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setupUi(this);
+    connect(treeWidget, &QTreeWidget::itemSelectionChanged, this, &FigWholefigtreeer::updateItemView);
+    setWindowModality(Qt::WindowModal);
+    treeWidget->setLineWidth(1);
+    treeWidget->setColumnCount(1);
+    tabWidget->tabBar()->hide();
+    // the canvas page is the canvas settings editor itself, in the form's scroll area
+    m_canvas = new CanvasWholefigtreeer(m_parm.dict("chartopts"), isgrid);
+    auto *canvasLayout = new QVBoxLayout(scrollAreaWidgetContents);
+    canvasLayout->setContentsMargins(0, 0, 0, 0);
+    canvasLayout->addWidget(m_canvas);
+    m_canvas->writesetting();
+    connect(bt_ok, &QPushButton::clicked, this, &FigWholefigtreeer::accept);
+    connect(bt_apply, &QPushButton::clicked, this, &FigWholefigtreeer::apply);
+    connect(bt_cancel, &QPushButton::clicked, this, &FigWholefigtreeer::reject);
+    installEventFilter(this);
+    rebuild(m_parm);
 }
 
-Dict RecordPage::record() const
-{
-    Dict out;
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        out.insert(topLevelItem(i)->text(0), readItem(topLevelItem(i)));
-    return out;
-}
-
-FigWholefigtreeer::FigWholefigtreeer(QWidget *parent, const Dict &parm, bool isgrid) : QDialog(parent), m_isgrid(isgrid)
-{
-    m_tree = new QTreeWidget(this);
-    m_tree->setHeaderHidden(true);
-    m_tree->setMaximumWidth(220);
-    m_pages = new QStackedWidget(this);
-    auto *buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("bt_ok");
-    buttons->button(QDialogButtonBox::Apply)->setObjectName("bt_apply");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("bt_cancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &FigWholefigtreeer::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &FigWholefigtreeer::reject);
-    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &FigWholefigtreeer::apply);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (item)
-            m_pages->setCurrentIndex(item->data(0, ValueRole).toInt());
-    });
-    auto *body = new QHBoxLayout;
-    body->addWidget(m_tree);
-    body->addWidget(m_pages, 1);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(body, 1);
-    layout->addWidget(buttons);
-    resize(760, 560);
-    rebuild(parm);
-}
+FigWholefigtreeer::~FigWholefigtreeer() = default;
 
 void FigWholefigtreeer::rebuild(const Dict &parm)
 {
-    const QTreeWidgetItem *current = m_tree->currentItem();
-    const QString keep = current ? current->data(0, NodeRole).toString() : QString();
+    const bool canvasChanged = !pyEqual(parm.value("chartopts"), m_parm.value("chartopts"));
     m_parm = parm;
-    m_tree->clear();
-    while (m_pages->count() > 0) {
-        QWidget *w = m_pages->widget(0);
-        m_pages->removeWidget(w);
-        delete w;
+    {
+        const QSignalBlocker block(treeWidget);
+        buildtreemodel();
+        syncAxesPages();
+        syncElementPages();
+        // the chart's own figure record moved on (a canvas edit, a paste): the page follows it
+        if (canvasChanged) {
+            m_canvas->setSettingparm(m_parm.dict("chartopts"));
+            m_canvas->writesetting();
+        }
     }
-    auto addNode = [this](QTreeWidgetItem *parent, const QString &text, const QString &node, const QVariant &record,
-                          const QString &kind = {}) {
-        auto *item = parent ? new QTreeWidgetItem(parent, QStringList{text}) : new QTreeWidgetItem(m_tree, {text});
-        item->setData(0, NodeRole, node);
-        QWidget *page = kind.isEmpty() ? makePage(record, m_pages) : makeElementPage(kind, record, m_pages);
-        item->setData(0, ValueRole, m_pages->addWidget(page));
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-        return item;
-    };
-    QTreeWidgetItem *root =
-        addNode(nullptr, QStringLiteral("Figure"), QStringLiteral("Figure"), parm.value("chartopts"));
-    const Dict axesparm = parm.dict("axesparm");
-    const Dict artists = parm.dict("artristparm");
+    updateItemView();
+}
+
+void FigWholefigtreeer::buildtreemodel()
+{
+    treeWidget->clear();
+    auto *root = new QTreeWidgetItem(treeWidget, QStringList{QStringLiteral("Figure"), QStringLiteral("Canvas")});
+    root->setData(0, NodeRole, QStringLiteral("Figure"));
     QMap<QString, QTreeWidgetItem *> axesNodes;
-    for (auto it = axesparm.begin(); it != axesparm.end(); ++it)
-        axesNodes.insert(it.key(), addNode(root, it.key(), it.key(), it.value()));
+    const Dict axesparm = m_parm.dict("axesparm");
+    for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
+        auto *node = new QTreeWidgetItem(root, QStringList{it.key(), QStringLiteral("axes")});
+        node->setData(0, NodeRole, it.key());
+        axesNodes.insert(it.key(), node);
+    }
+    const Dict artists = m_parm.dict("artristparm");
     for (auto it = artists.begin(); it != artists.end(); ++it) {
         const Dict entry = it.value().value<Dict>();
-        QTreeWidgetItem *under = axesNodes.value(entry.value("axname").toString(), root);
-        addNode(under, it.key().section(QLatin1Char('/'), 1), it.key(), entry.value("parm"),
-                entry.value("artristtype").toString());
+        const QString kind = entry.value("artristtype").toString();
+        QTreeWidgetItem *under = axesNodes.value(entry.value("axname").toString());
+        if (!under || !hasFigEditor(kind))
+            continue;
+        auto *node = new QTreeWidgetItem(under, QStringList{elementName(it.key()), kind});
+        node->setData(0, NodeRole, it.key());
     }
-    m_tree->expandAll();
-    QTreeWidgetItem *select = root;
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        if ((*it)->data(0, NodeRole).toString() == keep)
-            select = *it;
-    m_tree->setCurrentItem(select);
+    treeWidget->setCurrentItem(root);
+    treeWidget->expandAll();
+}
+
+void FigWholefigtreeer::syncAxesPages()
+{
+    const Dict axesparm = m_parm.dict("axesparm");
+    for (auto it = m_axEditer.begin(); it != m_axEditer.end();) {
+        if (axesparm.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // the axes went away: so does its page
+        tabWidget->removeTab(tabWidget->indexOf(it->page));
+        delete it->page;
+        it = m_axEditer.erase(it);
+    }
+    for (auto it = axesparm.begin(); it != axesparm.end(); ++it) {
+        const Dict record = Dict::isDict(it.value()) ? it.value().value<Dict>() : Dict();
+        if (m_axEditer.contains(it.key())) {
+            AxesEditor *editor = m_axEditer.value(it.key()).editor;
+            if (editor && editor->flatruler() != record) {
+                editor->setFlatruler(record);
+                editor->writesetting();
+            }
+            continue;
+        }
+        AxesPage page;
+        if (std::unique_ptr<AxesEditor> editor = makeAxesEditor(record, it.key())) {
+            page.editor = editor.release();
+            page.page = page.editor;
+            connect(page.editor, &AxesEditor::applyall, this, &FigWholefigtreeer::applyallaxsetting);
+            page.editor->writesetting();
+        } else {
+            auto *missing = new QLabel(noAxesEditorText());
+            missing->setAlignment(Qt::AlignCenter);
+            missing->setWordWrap(true);
+            page.page = missing;
+        }
+        tabWidget->addTab(page.page, it.key());
+        m_axEditer.insert(it.key(), page);
+    }
+}
+
+void FigWholefigtreeer::syncElementPages()
+{
+    const Dict artists = m_parm.dict("artristparm");
+    auto shown = [&](const QString &name) {
+        if (!artists.contains(name))
+            return false;
+        const Dict entry = artists.dict(name);
+        return m_axEditer.contains(entry.value("axname").toString()) &&
+               hasFigEditor(entry.value("artristtype").toString());
+    };
+    for (auto it = m_artristEditer.begin(); it != m_artristEditer.end();) {
+        if (shown(it.key())) {
+            ++it;
+            continue;
+        }
+        QWidget *area = m_artristqsa.take(it.key());
+        tabWidget->removeTab(tabWidget->indexOf(area));
+        delete area;
+        it = m_artristEditer.erase(it);
+    }
+    for (auto it = artists.begin(); it != artists.end(); ++it) {
+        if (!shown(it.key()))
+            continue;
+        const Dict entry = it.value().value<Dict>();
+        const Dict record = entry.dict("parm");
+        if (ElementEditor *editor = m_artristEditer.value(it.key())) {
+            // edited elsewhere since (its own dialog, an undo): the page shows what is drawn
+            if (!pyEqual(editor->settingparm().toVariant(), record.toVariant())) {
+                editor->setSettingparm(record);
+                editor->writesetting();
+            }
+            continue;
+        }
+        std::unique_ptr<ElementEditor> made = makeFigEditor(entry.value("artristtype").toString(), record);
+        made->setObjectName(it.key());
+        try {
+            made->writesetting();
+        } catch (const std::exception &e) {
+            // a record its editor cannot show gets no page; the element keeps it as it is
+            qCWarning(lcFigureOptions).noquote() << it.key() << e.what();
+            continue;
+        }
+        ElementEditor *editor = made.release();
+        connect(editor, &ElementEditor::applyall, this, &FigWholefigtreeer::applyallartrist);
+        auto *area = new QScrollArea(this);
+        area->setWidget(editor);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        tabWidget->addTab(area, it.key());
+        m_artristEditer.insert(it.key(), editor);
+        m_artristqsa.insert(it.key(), area);
+    }
+}
+
+void FigWholefigtreeer::updateItemView()
+{
+    const QTreeWidgetItem *item = treeWidget->currentItem();
+    if (!item)
+        return;
+    const QString node = item->data(0, NodeRole).toString();
+    const QString role = item->text(1);
+    if (role == QLatin1String("Canvas")) {
+        tabWidget->setCurrentIndex(0);
+        label_4->setText(item->text(0) + QStringLiteral("_Canvas"));
+        return;
+    }
+    QWidget *page = pageWidget(node);
+    if (page)
+        tabWidget->setCurrentWidget(page);
+    label_4->setText(role + QLatin1Char('_') + item->text(0));
 }
 
 QWidget *FigWholefigtreeer::pageWidget(const QString &node) const
 {
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-        if ((*it)->data(0, NodeRole).toString() == node)
-            return m_pages->widget((*it)->data(0, ValueRole).toInt());
-    return nullptr;
-}
-
-RecordPage *FigWholefigtreeer::page(const QString &node) const
-{
-    return qobject_cast<RecordPage *>(pageWidget(node));
+    if (node == QLatin1String("Figure"))
+        return tabWidget->widget(0);
+    if (m_axEditer.contains(node))
+        return m_axEditer.value(node).page;
+    return m_artristqsa.value(node);
 }
 
 ElementEditor *FigWholefigtreeer::editorPage(const QString &node) const
 {
-    return qobject_cast<ElementEditor *>(pageWidget(node));
+    return m_artristEditer.value(node);
 }
 
-Dict FigWholefigtreeer::readsetting() const
+AxesEditor *FigWholefigtreeer::axesPage(const QString &node) const
 {
-    Dict out;
-    out.insert("chartopts", page("Figure")->record().toVariant());
-    Dict axesparm;
-    const Dict inAxes = m_parm.dict("axesparm");
-    for (auto it = inAxes.begin(); it != inAxes.end(); ++it)
-        axesparm.insert(it.key(), isNone(it.value()) ? QVariant() : page(it.key())->record().toVariant());
+    return m_axEditer.value(node).editor;
+}
+
+Dict FigWholefigtreeer::readallparm() const
+{
+    Dict out = m_parm;
+    out.insert("chartopts", m_canvas->readsetting().toVariant());
+    Dict axesparm = m_parm.dict("axesparm");
+    for (auto it = m_axEditer.begin(); it != m_axEditer.end(); ++it)
+        if (it->editor)
+            axesparm.insert(it.key(), it->editor->readsetting().toVariant());
     out.insert("axesparm", axesparm.toVariant());
-    Dict artists;
-    const Dict inArtists = m_parm.dict("artristparm");
-    for (auto it = inArtists.begin(); it != inArtists.end(); ++it) {
-        Dict entry = it.value().value<Dict>();
-        const ElementEditor *editor = editorPage(it.key());
-        entry.insert("parm", (editor ? editor->readsetting() : page(it.key())->record()).toVariant());
+    Dict artists = m_parm.dict("artristparm");
+    for (auto it = m_artristEditer.begin(); it != m_artristEditer.end(); ++it) {
+        Dict entry = artists.dict(it.key());
+        entry.insert("parm", it.value()->readsetting().toVariant());
         artists.insert(it.key(), entry.toVariant());
     }
     out.insert("artristparm", artists.toVariant());
     return out;
 }
 
+void FigWholefigtreeer::applyallaxsetting(const QString &obname, const Dict &axparm)
+{
+    for (auto it = m_axEditer.begin(); it != m_axEditer.end(); ++it) {
+        if (it.key() == obname || !it->editor)
+            continue;
+        Dict record = it->editor->flatruler();
+        for (auto part = axparm.begin(); part != axparm.end(); ++part) {
+            if (!Dict::isDict(part.value())) {
+                record.insert(part.key(), part.value());
+                continue;
+            }
+            // the part is handed over whole but for what belongs to the receiving axes
+            const Dict mine = record.dict(part.key());
+            const Dict theirs = part.value().value<Dict>();
+            Dict merged;
+            for (auto k = theirs.begin(); k != theirs.end(); ++k) {
+                if (!ownAxesKeys().contains(k.key()))
+                    merged.insert(k.key(), k.value());
+                else if (mine.contains(k.key()))
+                    merged.insert(k.key(), mine.value(k.key()));
+            }
+            record.insert(part.key(), merged.toVariant());
+        }
+        it->editor->setFlatruler(record);
+        it->editor->writesetting();
+    }
+}
+
+void FigWholefigtreeer::applyallartrist(const QString &obname, const Dict &artristparm)
+{
+    const Dict artists = m_parm.dict("artristparm");
+    const QString kind = artists.dict(obname).value("artristtype").toString();
+    for (auto it = m_artristEditer.begin(); it != m_artristEditer.end(); ++it) {
+        if (it.key() == obname || artists.dict(it.key()).value("artristtype").toString() != kind)
+            continue;
+        it.value()->setSettingparm(mergeKeeping(it.value()->settingparm(), artristparm, ownElementKeys()));
+        it.value()->writesetting();
+    }
+}
+
 bool FigWholefigtreeer::emitSettings(bool ok)
 {
     Dict parm;
     try {
-        parm = readsetting();
+        parm = readallparm();
     } catch (const std::exception &e) {
         // not modal: the dialog stays usable to mend the entry
-        auto *box = new QMessageBox(QMessageBox::Warning, tr("Figure Options"), QString::fromUtf8(e.what()),
-                                    QMessageBox::Ok, this);
+        auto *box =
+            new QMessageBox(QMessageBox::Warning, windowTitle(), QString::fromUtf8(e.what()), QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return false;
@@ -300,6 +334,27 @@ void FigWholefigtreeer::accept()
 void FigWholefigtreeer::apply()
 {
     emitSettings(false);
+}
+
+bool FigWholefigtreeer::eventFilter(QObject *obj, QEvent *event)
+{
+    // only the buttons close or apply: Return, Enter and Escape do nothing anywhere in the dialog
+    if (obj == this && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+            return true;
+    }
+    return QDialog::eventFilter(obj, event);
+}
+
+void FigWholefigtreeer::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange) {
+        retranslateUi(this);
+        setWindowTitle(QCoreApplication::translate("Fig2DCore", "Figure Options"));
+        updateItemView();
+    }
+    QDialog::changeEvent(e);
 }
 
 }  // namespace tvn::chart

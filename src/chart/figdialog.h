@@ -1,68 +1,79 @@
 #pragma once
-// The whole-figure settings dialog of a chart window: a tree of the figure, its axes and their
-// elements on the left, one page per node on the right showing that node's record (an element
-// of a kind with an editor gets that editor as its page). OK and Apply
-// read every page back and hand the whole parameter dictionary on; a value that does not read as
-// its type is reported and nothing is handed on.
+// "Figure Options": every setting of one chart in one dialog. The tree lists the figure (the
+// canvas), its axes and under each axes its elements whose kind has an editor; selecting a node
+// shows its page: the canvas settings editor, the axes editor, or the element's editor from the
+// registry. The pages hold copies of the records; only OK and Apply hand the whole dictionary
+// on (parmSignal), Cancel hides the dialog and sends nothing. Apply-to-all on an axes page
+// hands its reading to every other axes page, on an element page to every other element page of
+// the same kind, in both cases keeping each receiver's own titles, labels, limits and fixed
+// ticks.
 #include <QDialog>
-#include <QTreeWidget>
+#include <QMap>
 
 #include "base/dict.h"
-
-class QStackedWidget;
+#include "chart/wholefigform.h"
 
 namespace tvn::chart {
 
+class AxesEditor;
+class CanvasWholefigtreeer;
 class ElementEditor;
 
-// One record as an editable tree: nested dictionaries and lists are branches, numbers, texts and
-// truth values are leaves edited in the second column (truth values by their check box). None and
-// values of other kinds are shown and kept as they are.
-class RecordPage : public QTreeWidget {
+class FigWholefigtreeer : public QDialog, public Ui_wholefigtree {
     Q_OBJECT
 public:
-    explicit RecordPage(const Dict &record, QWidget *parent = nullptr);
-    // The record with the edited values, in its key order; ValueError naming the entry whose text
-    // does not read as a value of its kind.
-    Dict record() const;
-
-private:
-    const Dict m_record;
-};
-
-class FigWholefigtreeer : public QDialog {
-    Q_OBJECT
-public:
-    // `parm`: {"chartopts": figure record, "axesparm": {axes: record or None},
-    // "artristparm": {"axes/element": {"artristtype", "axname", "parm"}}}.
+    // `parm`: {"chartopts": figure record, "axesparm": {axes: record},
+    // "artristparm": {"axes/element": {"artristtype", "axname", "parm"}}}; other keys are carried.
     FigWholefigtreeer(QWidget *parent, const Dict &parm, bool isgrid);
+    ~FigWholefigtreeer() override;
 
-    // Shows `parm` in place of what the dialog held.
+    // Brings tree and pages up to `parm`: pages follow axes and elements that came or went, and
+    // a page whose record changed shows the new one; the canvas page is shown.
     void rebuild(const Dict &parm);
-    // Every page read back into a dictionary of the shape the dialog was given; ValueError as
-    // RecordPage::record.
-    Dict readsetting() const;
+    // The dictionary as given with every page's reading in place; ValueError from a page that
+    // does not read.
+    Dict readallparm() const;
     bool isgrid() const { return m_isgrid; }
-    QTreeWidget *figtree() const { return m_tree; }
-    // The page of a tree node ("Figure", an axes name, or "axes/element"): the generic page, or
-    // for an element whose kind has an editor, that editor.
+    QTreeWidget *figtree() const { return treeWidget; }
+    CanvasWholefigtreeer *canvasPage() const { return m_canvas; }
+    // The page of a node ("Figure", an axes name, "axes/element"); null for none.
     QWidget *pageWidget(const QString &node) const;
-    RecordPage *page(const QString &node) const;           // null for an editor page
-    ElementEditor *editorPage(const QString &node) const;  // null for a generic page
+    ElementEditor *editorPage(const QString &node) const;
+    // Null for an axes without a page and while this build has no axes editor.
+    AxesEditor *axesPage(const QString &node) const;
 
+public slots:
     void accept() override;
     void apply();
+    // Shows the page of the current node under its heading.
+    void updateItemView();
+    void applyallaxsetting(const QString &obname, const tvn::Dict &axparm);
+    void applyallartrist(const QString &obname, const tvn::Dict &artristparm);
 
 signals:
+    // The whole dictionary; true from OK, false from Apply.
     void parmSignal(const tvn::Dict &parm, bool ok);
 
+protected:
+    bool eventFilter(QObject *obj, QEvent *event) override;
+    void changeEvent(QEvent *e) override;
+
 private:
+    struct AxesPage {
+        QWidget *page = nullptr;  // the editor, or the line saying there is none
+        AxesEditor *editor = nullptr;
+    };
+    void buildtreemodel();
+    void syncAxesPages();
+    void syncElementPages();
     bool emitSettings(bool ok);
 
     Dict m_parm;
     bool m_isgrid = false;
-    QTreeWidget *m_tree = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    CanvasWholefigtreeer *m_canvas = nullptr;
+    QMap<QString, AxesPage> m_axEditer;
+    QMap<QString, ElementEditor *> m_artristEditer;
+    QMap<QString, QWidget *> m_artristqsa;
 };
 
 }  // namespace tvn::chart

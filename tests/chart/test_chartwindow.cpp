@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "base/errorboundary.h"
 
 #include "base/errors.h"
+#include "chart/canvaseditor.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
 #include "chart/figeditors.h"
@@ -513,23 +515,6 @@ TEST(ChartWindow, ClipboardHoldsTheFigureAsVectorTextAndBitmap)
     EXPECT_EQ(image.size(), QSize(2834, 2362));  // 12 x 10 cm at 600 dpi
 }
 
-namespace {
-
-// The leaf of a record page at a dotted path ("xaxisparm.xlim.0").
-QTreeWidgetItem *leaf(RecordPage *page, const QString &path)
-{
-    for (QTreeWidgetItemIterator it(page); *it; ++it) {
-        QStringList parts;
-        for (QTreeWidgetItem *i = *it; i; i = i->parent())
-            parts.prepend(i->text(0));
-        if (parts.join('.') == path)
-            return *it;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 TEST(ChartWindow, ActionTablesRegisterEveryActionOnceWithTheStyleIcons)
 {
     auto w = twoAxesChart();
@@ -628,15 +613,13 @@ TEST(ChartWindow, SettingsDialogIsOneDialogThatShowsTheChartAsItIsNow)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), "Figure Options");
     EXPECT_TRUE(dialog->isVisible());
-    QTreeWidgetItem *lim = leaf(dialog->page("ax0"), "xaxisparm.xlim.1");
-    ASSERT_TRUE(lim);
-    EXPECT_NE(lim->text(1), "7");
-    // a zoom in between: the same dialog, showing the new limits
-    w->settings().axesItem("ax0").ax->setXlim(3, 7);
+    EXPECT_NE(dialog->canvasPage()->sub_top->value(), 0.7);
+    // a layout change in between: the same dialog, showing the new figure record
+    w->fig()->subplotsAdjust(std::nullopt, std::nullopt, std::nullopt, 0.7, std::nullopt, std::nullopt);
     setup->trigger();
     EXPECT_EQ(w->parmsetdialog(), dialog);
     EXPECT_EQ(w->findChildren<FigWholefigtreeer *>().size(), 1);
-    EXPECT_EQ(leaf(dialog->page("ax0"), "xaxisparm.xlim.1")->text(1), "7");
+    EXPECT_DOUBLE_EQ(dialog->canvasPage()->sub_top->value(), 0.7);
     EXPECT_TRUE(dialog->pageWidget("ax0/line0"));
     EXPECT_TRUE(w->undoStack().count() == 0);
 }
@@ -647,54 +630,56 @@ TEST(ChartWindow, SettingsDialogAppliesWhatChangedAsOneStepAndRefusesBadEntries)
     // an element of the same name in the other axes is a page of its own
     auto c = Xycurve::create(w->settings().axesItem("ax1").ax, {0, 1}, {1, 0}, {"X", "Y"});
     w->settings().addartist("ax1", "line0", c);
-    // a kind without an editor keeps the generic page
+    // a kind without an editor has no page
     ASSERT_EQ(w->addGuide("line", "ax1"), "infline1");
     w->undoStack().clear();
     w->actioncontainer.value("actionSetup")->trigger();
     FigWholefigtreeer *dialog = w->parmsetdialog();
-    EXPECT_TRUE(dialog->page("ax1/infline1"));
-    EXPECT_FALSE(dialog->editorPage("ax1/infline1"));
+    EXPECT_FALSE(dialog->pageWidget("ax1/infline1"));
     auto *firstPage = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
     auto *secondPage = qobject_cast<Traceform *>(dialog->editorPage("ax1/line0"));
     ASSERT_TRUE(firstPage && secondPage);
     const ElementPtr first = w->settings().getartist("ax0", "line0");
     const ElementPtr second = w->settings().getartist("ax1", "line0");
     const double widthBefore = first->plotparm().value("linewidth").toDouble();
+    const double leftBefore = w->fig()->subplotpars().left;
 
     // nothing edited: Apply changes nothing and leaves no step
     dialog->apply();
     EXPECT_EQ(w->undoStack().count(), 0);
 
     secondPage->controls().width->setValue(3.5);
-    leaf(dialog->page("ax0"), "xaxisparm.xlim.0")->setText(1, "-1");
+    dialog->canvasPage()->sub_left->setValue(0.25);
     dialog->apply();
     EXPECT_EQ(w->undoStack().count(), 1);
     EXPECT_DOUBLE_EQ(second->plotparm().value("linewidth").toDouble(), 3.5);
     EXPECT_DOUBLE_EQ(first->plotparm().value("linewidth").toDouble(), widthBefore);
-    EXPECT_DOUBLE_EQ(w->settings().axesItem("ax0").ax->xlim().first, -1.0);
+    EXPECT_DOUBLE_EQ(w->fig()->subplotpars().left, 0.25);
     w->undoStack().undo();
     EXPECT_DOUBLE_EQ(second->plotparm().value("linewidth").toDouble(), widthBefore);
-    EXPECT_NE(w->settings().axesItem("ax0").ax->xlim().first, -1.0);
+    EXPECT_DOUBLE_EQ(w->fig()->subplotpars().left, leftBefore);
 
-    // a number that does not read: said by name, nothing handed on, the dialog stays open
+    // a ratio that does not read: said, nothing handed on, the dialog stays open
     int handedOn = 0;
     QObject::connect(dialog, &FigWholefigtreeer::parmSignal, [&] { ++handedOn; });
     w->actioncontainer.value("actionSetup")->trigger();
     firstPage = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
     ASSERT_TRUE(firstPage);
     firstPage->controls().width->setValue(2);
-    leaf(dialog->page("ax0"), "xaxisparm.xlim.0")->setText(1, "wide");
-    EXPECT_THROW(dialog->readsetting(), ValueError);
+    QTableWidget *widths = dialog->canvasPage()->wtb;
+    ASSERT_EQ(widths->columnCount(), 2);
+    widths->item(0, 0)->setText("wide");
+    EXPECT_THROW(dialog->readallparm(), ValueError);
     dialog->accept();
     EXPECT_EQ(handedOn, 0);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(w->undoStack().count(), 1);
-    leaf(dialog->page("ax0"), "xaxisparm.xlim.0")->setText(1, "-2");
+    widths->item(0, 0)->setText("2");
     dialog->accept();
     EXPECT_EQ(handedOn, 1);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_DOUBLE_EQ(first->plotparm().value("linewidth").toDouble(), 2.0);
-    EXPECT_DOUBLE_EQ(w->settings().axesItem("ax0").ax->xlim().first, -2.0);
+    EXPECT_EQ(w->settings().gs->widthRatios(), (std::vector<double>{2, 1}));
 }
 
 TEST(ChartWindow, DoubleClickEditsAFigureTextInPlaceAndElsewhereAddsOne)

@@ -1,0 +1,251 @@
+#include "chart/canvaseditor.h"
+
+#include <QEvent>
+#include <QLocale>
+
+#include "base/errors.h"
+#include "base/pyrepr.h"
+
+namespace tvn::chart {
+
+namespace {
+
+// The text a ratio cell was filled with, to tell an edited cell from an untouched one.
+constexpr int WrittenTextRole = Qt::UserRole + 1;
+
+const QString titleKeys[3] = {QStringLiteral("suptitle"), QStringLiteral("supxlabel"), QStringLiteral("supylabel")};
+
+const QVariant &require(const Dict &d, const QString &key)
+{
+    const QVariant *v = d.find(key);
+    if (!v)
+        throw KeyError(QStringLiteral("'%1'").arg(key));
+    return *v;
+}
+
+// The pair entries of a record value ("figsize", "pos"); KeyError-free: a short list reads as 0.
+QVariant pairEntry(const QVariant &pair, int i)
+{
+    const QVariantList l = pair.toList();
+    return i < l.size() ? l[i] : QVariant(0.0);
+}
+
+}  // namespace
+
+struct CanvasWholefigtreeer::TitleFields {
+    QLineEdit *text;
+    QDoubleSpinBox *x, *y;
+    QComboBox *ha, *va;
+    widgets::Fontlayout *font;
+    widgets::ColorLayout *color;
+};
+
+CanvasWholefigtreeer::CanvasWholefigtreeer(const Dict &settingparm, bool isgrid, QWidget *parent)
+    : QWidget(parent), m_parm(settingparm), m_isgrid(isgrid)
+{
+    setupUi(this);
+    setWindowModality(Qt::WindowModal);
+    figfc = new widgets::ColorLayout;
+    formLayout->setWidget(3, QFormLayout::FieldRole, figfc);
+    suptitlecolor = new widgets::ColorLayout;
+    supxcolor = new widgets::ColorLayout;
+    supycolor = new widgets::ColorLayout;
+    gridLayout_13->addWidget(suptitlecolor, 0, 0);
+    gridLayout_13->addWidget(supxcolor, 0, 1);
+    gridLayout_13->addWidget(supycolor, 0, 2);
+    suptitlefont = new widgets::Fontlayout;
+    supxfont = new widgets::Fontlayout;
+    supyfont = new widgets::Fontlayout;
+    gridLayout_12->addWidget(suptitlefont, 0, 0);
+    gridLayout_12->addWidget(supxfont, 0, 1);
+    gridLayout_12->addWidget(supyfont, 0, 2);
+}
+
+CanvasWholefigtreeer::~CanvasWholefigtreeer() = default;
+
+CanvasWholefigtreeer::TitleFields CanvasWholefigtreeer::titleFields(int i) const
+{
+    switch (i) {
+    case 0:
+        return {suptitleedit, title_x, title_y, comboBox_titleha, comboBox_titleva, suptitlefont, suptitlecolor};
+    case 1:
+        return {supxedit, xl_x, xl_y, comboBox_xha, comboBox_xva, supxfont, supxcolor};
+    default:
+        return {supyedit, yl_x, yl_y, comboBox_yha, comboBox_yva, supyfont, supycolor};
+    }
+}
+
+void CanvasWholefigtreeer::wrote(const QObject *control, const QVariant &shown, const QVariant &given)
+{
+    m_written.insert(control, {shown, given});
+}
+
+QVariant CanvasWholefigtreeer::echo(const QObject *control, const QVariant &now) const
+{
+    const auto it = m_written.constFind(control);
+    if (it != m_written.cend() && pyEqual(it->first, now))
+        return it->second;
+    return now;
+}
+
+void CanvasWholefigtreeer::writeRatios(QTableWidget *table, QLabel *caption, const QVariant &ratios,
+                                       std::unique_ptr<DoubleDelegate> &delegate)
+{
+    const QVariantList list = isNone(ratios) ? QVariantList() : ratios.toList();
+    if (list.size() < 2) {
+        table->hide();
+        if (caption)
+            caption->hide();
+        return;
+    }
+    table->setColumnCount(int(list.size()));
+    for (int i = 0; i < list.size(); ++i) {
+        auto *item = new QTableWidgetItem(pyStr(list[i]));
+        item->setTextAlignment(Qt::AlignCenter);
+        item->setData(Qt::UserRole, list[i]);
+        item->setData(WrittenTextRole, item->text());
+        table->setItem(0, i, item);
+    }
+    auto fresh = std::make_unique<DoubleDelegate>();
+    table->setItemDelegate(fresh.get());
+    delegate = std::move(fresh);
+}
+
+QVariant CanvasWholefigtreeer::readRatios(const QTableWidget *table, const QString &key) const
+{
+    if (table->isHidden())
+        return m_parm.value(key);  // the grid's own ratios stand (None: the key is left out)
+    QVariantList out;
+    for (int i = 0; i < table->columnCount(); ++i) {
+        const QTableWidgetItem *item = table->item(0, i);
+        const QString text = item ? item->text() : QString();
+        if (item && text == item->data(WrittenTextRole).toString()) {
+            out << item->data(Qt::UserRole);
+            continue;
+        }
+        bool ok = false;
+        const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+        if (!ok)
+            throw ValueError(QStringLiteral("could not convert string to float: '%1'").arg(text));
+        out << v;
+    }
+    return out;
+}
+
+void CanvasWholefigtreeer::writesetting()
+{
+    m_written.clear();
+    const QVariant &figsize = require(m_parm, "figsize");
+    figwidth->setValue(pairEntry(figsize, 0).toDouble());
+    wrote(figwidth, figwidth->value(), pairEntry(figsize, 0));
+    figheight->setValue(pairEntry(figsize, 1).toDouble());
+    wrote(figheight, figheight->value(), pairEntry(figsize, 1));
+    figfc->initsetcolor(require(m_parm, "facecolor"));
+    const QVariant &autolayout = require(m_parm, "autolayout");
+    if (autolayout.toBool())
+        checkBox_2->setChecked(true);
+    wrote(checkBox_2, checkBox_2->isChecked(), autolayout);
+    const std::pair<const char *, QDoubleSpinBox *> spacing[] = {{"top", sub_top},       {"bottom", sub_bottom},
+                                                                 {"left", sub_left},     {"right", sub_right},
+                                                                 {"hspace", sub_hspace}, {"wspace", sub_wspace}};
+    for (const auto &[key, box] : spacing) {
+        const QVariant &v = require(m_parm, key);
+        box->setValue(v.toDouble());
+        wrote(box, box->value(), v);
+    }
+    writeRatios(htb, label_19, m_parm.value("height_ratios"), m_hdelegate);
+    writeRatios(wtb, nullptr, m_parm.value("width_ratios"), m_wdelegate);
+    // the switches align the labels of several axes: a single axes has nothing to align
+    checkBox_x->setVisible(m_isgrid);
+    checkBox_y->setVisible(m_isgrid);
+    for (int i = 0; i < 3; ++i) {
+        const QVariant v = m_parm.value(titleKeys[i]);
+        if (!Dict::isDict(v))
+            continue;
+        const Dict t = v.value<Dict>();
+        const TitleFields f = titleFields(i);
+        const QVariant &label = require(t, "label");
+        const QVariant &font = require(t, "font");
+        const QVariant &ha = require(t, "ha");
+        const QVariant &va = require(t, "va");
+        const QVariant &pos = require(t, "pos");
+        const QVariant &color = require(t, "color");
+        f.text->setText(label.toString());
+        wrote(f.text, f.text->text(), label);
+        f.x->setValue(pairEntry(pos, 0).toDouble());
+        wrote(f.x, f.x->value(), pairEntry(pos, 0));
+        f.y->setValue(pairEntry(pos, 1).toDouble());
+        wrote(f.y, f.y->value(), pairEntry(pos, 1));
+        if (const int at = f.ha->findText(ha.toString()); at >= 0)
+            f.ha->setCurrentIndex(at);
+        wrote(f.ha, f.ha->currentText(), ha);
+        if (const int at = f.va->findText(va.toString()); at >= 0)
+            f.va->setCurrentIndex(at);
+        wrote(f.va, f.va->currentText(), va);
+        f.font->setfont(font.value<Dict>());
+        wrote(f.font, f.font->font().toVariant(), font);
+        f.color->initsetcolor(color);
+    }
+    // without a stored choice the labels stay as the figure has them
+    for (auto [key, box] : {std::pair{"alignedx", checkBox_x}, std::pair{"alignedy", checkBox_y}}) {
+        const QVariant *v = m_parm.find(key);
+        box->setChecked(v && v->toBool());
+        wrote(box, box->isChecked(), v ? *v : QVariant());
+    }
+}
+
+Dict CanvasWholefigtreeer::readsetting() const
+{
+    Dict out;
+    out.insert("figsize", QVariantList{echo(figwidth, figwidth->value()), echo(figheight, figheight->value())});
+    out.insert("facecolor", figfc->color());
+    out.insert("autolayout", echo(checkBox_2, checkBox_2->isChecked()));
+    out.insert("top", echo(sub_top, sub_top->value()));
+    out.insert("bottom", echo(sub_bottom, sub_bottom->value()));
+    out.insert("left", echo(sub_left, sub_left->value()));
+    out.insert("right", echo(sub_right, sub_right->value()));
+    out.insert("hspace", echo(sub_hspace, sub_hspace->value()));
+    out.insert("wspace", echo(sub_wspace, sub_wspace->value()));
+    if (m_isgrid) {
+        for (auto [key, table] : {std::pair{"height_ratios", htb}, std::pair{"width_ratios", wtb}})
+            if (const QVariant ratios = readRatios(table, key); ratios.isValid() && !isNone(ratios))
+                out.insert(key, ratios);
+        for (auto [key, box] : {std::pair{"alignedx", checkBox_x}, std::pair{"alignedy", checkBox_y}})
+            // an untouched switch of a record without the choice adds none
+            if (const QVariant v = echo(box, box->isChecked()); v.isValid())
+                out.insert(key, v);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const TitleFields f = titleFields(i);
+        if (f.text->text().isEmpty())
+            continue;
+        Dict t;
+        t.insert("label", echo(f.text, f.text->text()));
+        t.insert("font", echo(f.font, f.font->font().toVariant()));
+        t.insert("ha", echo(f.ha, f.ha->currentText()));
+        t.insert("va", echo(f.va, f.va->currentText()));
+        t.insert("pos", QVariantList{echo(f.x, f.x->value()), echo(f.y, f.y->value())});
+        t.insert("color", f.color->color());
+        out.insert(titleKeys[i], t.toVariant());
+    }
+    return out;
+}
+
+void CanvasWholefigtreeer::apply()
+{
+    emit parmSignal(readsetting());
+}
+
+void CanvasWholefigtreeer::accept()
+{
+    emit parmSignal(readsetting());
+}
+
+void CanvasWholefigtreeer::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LanguageChange)
+        retranslateUi(this);
+    QWidget::changeEvent(e);
+}
+
+}  // namespace tvn::chart

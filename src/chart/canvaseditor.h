@@ -1,0 +1,65 @@
+#pragma once
+// The canvas settings editor: the figure record ("chartopts") of one chart on the canvas settings
+// page. writesetting shows the record, readsetting builds a new one; a field the user left alone
+// gives back the record's own value, so an untouched reading equals the record. The ratio tables
+// and the alignment switches belong to grid figures; the super title and labels show for every
+// figure.
+#include <memory>
+
+#include <QHash>
+#include <QWidget>
+
+#include "base/dict.h"
+#include "chart/chartoptsform.h"
+#include "chart/numberrow.h"
+#include "widgets/colorbutton.h"
+
+namespace tvn::chart {
+
+class CanvasWholefigtreeer : public QWidget, public Ui_ChartoptsForm {
+    Q_OBJECT
+public:
+    CanvasWholefigtreeer(const Dict &settingparm, bool isgrid, QWidget *parent = nullptr);
+    ~CanvasWholefigtreeer() override;
+
+    // Fills the page from the record; KeyError for a missing base key or title entry.
+    void writesetting();
+    // A new record from the page; ValueError for a ratio cell that is not a number.
+    Dict readsetting() const;
+    const Dict &settingparm() const { return m_parm; }
+    // Puts another record in place (the whole-figure editor after the chart changed).
+    void setSettingparm(const Dict &parm) { m_parm = parm; }
+    bool isgrid() const { return m_isgrid; }
+
+    widgets::ColorLayout *figfc, *suptitlecolor, *supxcolor, *supycolor;
+    widgets::Fontlayout *suptitlefont, *supxfont, *supyfont;
+
+public slots:
+    void apply();
+    void accept();
+    void reject() {}
+
+signals:
+    void parmSignal(const tvn::Dict &parm);
+
+protected:
+    void changeEvent(QEvent *e) override;
+
+private:
+    struct TitleFields;
+    TitleFields titleFields(int i) const;
+    void writeRatios(QTableWidget *table, QLabel *caption, const QVariant &ratios,
+                     std::unique_ptr<DoubleDelegate> &delegate);
+    QVariant readRatios(const QTableWidget *table, const QString &key) const;
+    // What a control showed right after writesetting and the record value it showed: an
+    // unchanged control reads back as that value.
+    void wrote(const QObject *control, const QVariant &shown, const QVariant &given);
+    QVariant echo(const QObject *control, const QVariant &now) const;
+
+    Dict m_parm;
+    bool m_isgrid = false;
+    std::unique_ptr<DoubleDelegate> m_hdelegate, m_wdelegate;
+    QHash<const QObject *, std::pair<QVariant, QVariant>> m_written;
+};
+
+}  // namespace tvn::chart

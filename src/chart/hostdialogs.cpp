@@ -1,0 +1,178 @@
+#include "chart/hostdialogs.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+
+#include "chart/axeseditor.h"
+#include "chart/canvaseditor.h"
+#include "chart/elementeditors.h"
+
+namespace tvn::chart {
+
+namespace {
+
+// The frame's setup, shared by the three hosts: the form on the dialog, deleted when closed,
+// modal to its window only.
+void setUpHost(QDialog *dialog, Ui_StylehostformForm *form)
+{
+    form->setupUi(dialog);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+}
+
+// The frame's texts again after a language switch; a title the creator gave stays.
+void retranslateHost(QDialog *dialog, Ui_StylehostformForm *form, QEvent *e, bool keepTitle)
+{
+    if (e->type() != QEvent::LanguageChange)
+        return;
+    const QString title = dialog->windowTitle();
+    form->retranslateUi(dialog);
+    if (keepTitle)
+        dialog->setWindowTitle(title);
+}
+
+}  // namespace
+
+QString noAxesEditorText()
+{
+    return QCoreApplication::translate("AxesParmSetter", "The axes editor is not part of this build yet.");
+}
+
+// ---- element host ----
+
+ArtistParmSetter::ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent) : QDialog(parent)
+{
+    // the registry refuses an unknown kind before anything is built
+    std::unique_ptr<ElementEditor> editor = makeEditor(artype, settingparm, this);
+    setUpHost(this, this);
+    m_editor = editor.release();
+    vbox->addWidget(m_editor);
+    connect(bt_ok, &QPushButton::clicked, this, &ArtistParmSetter::accept);
+    connect(bt_apply, &QPushButton::clicked, this, &ArtistParmSetter::apply);
+    connect(bt_cancel, &QPushButton::clicked, this, &ArtistParmSetter::reject);
+}
+
+void ArtistParmSetter::writesetting()
+{
+    m_editor->writesetting();
+}
+
+Dict ArtistParmSetter::readsetting() const
+{
+    return m_editor->readsetting();
+}
+
+void ArtistParmSetter::accept()
+{
+    emit parmSignal(readsetting(), true);
+    QDialog::accept();
+}
+
+void ArtistParmSetter::apply()
+{
+    emit parmSignal(readsetting(), false);
+}
+
+void ArtistParmSetter::changeEvent(QEvent *e)
+{
+    retranslateHost(this, this, e, true);
+    QDialog::changeEvent(e);
+}
+
+// ---- axes host ----
+
+AxesParmSetter::AxesParmSetter(const Dict &settingparm, const QString &axobname, QWidget *parent)
+    : QDialog(parent), m_axobname(axobname)
+{
+    std::unique_ptr<AxesEditor> editor = makeAxesEditor(settingparm, axobname, this);
+    setUpHost(this, this);
+    if (editor) {
+        m_editor = editor.release();
+        vbox->addWidget(m_editor);
+    } else {
+        m_missing = new QLabel(noAxesEditorText(), this);
+        m_missing->setObjectName(QStringLiteral("noAxesEditor"));
+        m_missing->setAlignment(Qt::AlignCenter);
+        m_missing->setWordWrap(true);
+        vbox->addWidget(m_missing);
+        bt_ok->setEnabled(false);
+        bt_apply->setEnabled(false);
+    }
+    connect(bt_ok, &QPushButton::clicked, this, &AxesParmSetter::accept);
+    connect(bt_apply, &QPushButton::clicked, this, &AxesParmSetter::apply);
+    connect(bt_cancel, &QPushButton::clicked, this, &AxesParmSetter::reject);
+}
+
+void AxesParmSetter::writesetting()
+{
+    if (m_editor)
+        m_editor->writesetting();
+}
+
+Dict AxesParmSetter::readsetting() const
+{
+    return m_editor ? m_editor->readsetting() : Dict();
+}
+
+void AxesParmSetter::accept()
+{
+    if (m_editor)
+        emit parmSignal(readsetting(), m_axobname);
+    QDialog::accept();
+}
+
+void AxesParmSetter::apply()
+{
+    if (m_editor)
+        emit parmSignal(readsetting(), m_axobname);
+}
+
+void AxesParmSetter::changeEvent(QEvent *e)
+{
+    retranslateHost(this, this, e, false);
+    if (e->type() == QEvent::LanguageChange && m_missing)
+        m_missing->setText(noAxesEditorText());
+    QDialog::changeEvent(e);
+}
+
+// ---- canvas host ----
+
+CanvasParmSetter::CanvasParmSetter(const Dict &settingparm, bool isgrid, QWidget *parent) : QDialog(parent)
+{
+    setUpHost(this, this);
+    m_editor = new CanvasWholefigtreeer(settingparm, isgrid, this);
+    vbox->addWidget(m_editor);
+    connect(bt_ok, &QPushButton::clicked, this, &CanvasParmSetter::accept);
+    connect(bt_apply, &QPushButton::clicked, this, &CanvasParmSetter::apply);
+    connect(bt_cancel, &QPushButton::clicked, this, &CanvasParmSetter::reject);
+}
+
+void CanvasParmSetter::writesetting()
+{
+    m_editor->writesetting();
+}
+
+Dict CanvasParmSetter::readsetting() const
+{
+    return m_editor->readsetting();
+}
+
+void CanvasParmSetter::accept()
+{
+    emit parmSignal(readsetting());
+    QDialog::accept();
+}
+
+void CanvasParmSetter::apply()
+{
+    emit parmSignal(readsetting());
+}
+
+void CanvasParmSetter::changeEvent(QEvent *e)
+{
+    retranslateHost(this, this, e, false);
+    QDialog::changeEvent(e);
+}
+
+}  // namespace tvn::chart

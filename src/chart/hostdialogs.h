@@ -1,0 +1,100 @@
+#pragma once
+// The three host dialogs that wrap one editor each in the OK / Apply / Cancel frame and hand the
+// edited record back by parmSignal: ArtistParmSetter (an element's editor, from the registry by
+// kind), AxesParmSetter (the axes editor) and CanvasParmSetter (the canvas settings editor).
+// They own no figure data: applying what they send is the receiver's work. Each is window modal
+// and deleted when closed; the creator calls writesetting once before showing it.
+#include <QDialog>
+
+#include "base/dict.h"
+#include "chart/stylehostform.h"
+
+class QLabel;
+
+namespace tvn::chart {
+
+class AxesEditor;
+class CanvasWholefigtreeer;
+class ElementEditor;
+
+class ArtistParmSetter : public QDialog, public Ui_StylehostformForm {
+    Q_OBJECT
+public:
+    // KeyError (and no dialog) for a kind without an editor.
+    ArtistParmSetter(const Dict &settingparm, const QString &artype, QWidget *parent = nullptr);
+    void writesetting();
+    Dict readsetting() const;
+    ElementEditor *setwidget() const { return m_editor; }
+    QPushButton *okButton() const { return bt_ok; }
+    QPushButton *applyButton() const { return bt_apply; }
+    QPushButton *cancelButton() const { return bt_cancel; }
+
+public slots:
+    void accept() override;
+    void apply();
+
+signals:
+    // The edited record; true from OK, false from Apply.
+    void parmSignal(const tvn::Dict &parm, bool ok);
+
+protected:
+    void changeEvent(QEvent *e) override;
+
+private:
+    ElementEditor *m_editor = nullptr;
+};
+
+// Until this build has an axes editor the dialog shows a line saying so, sends nothing and its
+// OK and Apply are off.
+class AxesParmSetter : public QDialog, public Ui_StylehostformForm {
+    Q_OBJECT
+public:
+    AxesParmSetter(const Dict &settingparm, const QString &axobname, QWidget *parent = nullptr);
+    void writesetting();
+    Dict readsetting() const;
+    // The axes editor; null without one.
+    AxesEditor *setwidget() const { return m_editor; }
+    const QString &axobname() const { return m_axobname; }
+
+public slots:
+    void accept() override;
+    void apply();
+
+signals:
+    void parmSignal(const tvn::Dict &parm, const QString &axobname);
+
+protected:
+    void changeEvent(QEvent *e) override;
+
+private:
+    QString m_axobname;
+    AxesEditor *m_editor = nullptr;
+    QLabel *m_missing = nullptr;
+};
+
+class CanvasParmSetter : public QDialog, public Ui_StylehostformForm {
+    Q_OBJECT
+public:
+    CanvasParmSetter(const Dict &settingparm, bool isgrid, QWidget *parent = nullptr);
+    void writesetting();
+    Dict readsetting() const;
+    CanvasWholefigtreeer *setwidget() const { return m_editor; }
+
+public slots:
+    void accept() override;
+    void apply();
+
+signals:
+    void parmSignal(const tvn::Dict &parm);
+
+protected:
+    void changeEvent(QEvent *e) override;
+
+private:
+    CanvasWholefigtreeer *m_editor = nullptr;
+};
+
+// The text the axes host and the axes pages show while no axes editor is built.
+QString noAxesEditorText();
+
+}  // namespace tvn::chart

@@ -1,0 +1,13 @@
+#pragma once
+// The frame the editor host dialogs share (Ui_StylehostformForm of stylehostform.ui): an empty
+// layout `vbox` for the editor above Cancel, OK and Apply.
+#include <QtCore/QVariant>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
+
+namespace tvn::chart {
+#include "ui_stylehostform.h"
+}  // namespace tvn::chart

@@ -1,0 +1,543 @@
+// The editor hosts (element, axes, canvas) on their shared frame, the canvas settings editor and
+// "Figure Options": what each shows, what it sends, and that an untouched OK leaves the chart and
+// its undo stack as they were while a change is one step that undoes and redoes exactly.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chart/axeseditor.h"
+#include "chart/canvaseditor.h"
+#include "chart/chartcore.h"
+#include "chart/elementeditors.h"
+#include "chart/figdialog.h"
+#include "chart/hostdialogs.h"
+#include "chartdoc/xycurve.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+
+namespace {
+
+std::unique_ptr<Fig2DCore> gridChart(int rows, int cols)
+{
+    auto w = std::make_unique<Fig2DCore>();
+    w->buildgridspec(rows, cols);
+    auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1, 2}, {0, 1, 4}, {"X", "Y"});
+    w->settings().addartist("ax0", "line0", c);
+    w->treeInit();
+    w->closewithoutconfirm = true;
+    return w;
+}
+
+// Every record of the chart, as the document shows it.
+std::vector<Dict> allRecords(Fig2DCore &w)
+{
+    std::vector<Dict> out{w.document().record(RecordTarget::figure())};
+    for (const QString &ax : w.settings().axs.keys()) {
+        out.push_back(w.document().record(RecordTarget::ofAxes(ax)));
+        for (const QString &el : w.settings().axesItem(ax).elements.keys())
+            out.push_back(w.document().record(RecordTarget::ofElement(ax, el)));
+    }
+    return out;
+}
+
+void expectSameRecords(const std::vector<Dict> &a, const std::vector<Dict> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].keys().join(","), b[i].keys().join(",")) << i;
+        EXPECT_TRUE(pyEqual(a[i].toVariant(), b[i].toVariant())) << i;
+    }
+}
+
+// The dialog's reading against the chart's dictionary: the canvas reading holds the figure
+// record's values for its own keys, everything else is the chart's.
+void expectReadsAsChart(const Dict &read, const Dict &parm)
+{
+    const Dict opts = read.dict("chartopts");
+    for (const QString &key : opts.keys())
+        EXPECT_TRUE(pyEqual(opts.value(key), parm.dict("chartopts").value(key))) << key.toStdString();
+    Dict a = read, b = parm;
+    a.remove("chartopts");
+    b.remove("chartopts");
+    EXPECT_TRUE(pyEqual(a.toVariant(), b.toVariant()));
+}
+
+QTreeWidgetItem *node(QTreeWidget *tree, const QString &text)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == text)
+            return *it;
+    return nullptr;
+}
+
+void doubleClick(Fig2DCore &w, const QString &text)
+{
+    QTreeWidgetItem *item = node(w.tree(), text);
+    ASSERT_TRUE(item) << text.toStdString();
+    w.tree()->setCurrentItem(item);
+    emit w.tree()->itemDoubleClicked(item, 0);
+}
+
+// The figure record of a 1 x 3 grid without alignment keys, as the settings store writes it.
+Dict gridRecord()
+{
+    Dict r;
+    r.insert("figsize", QVariantList{19.812, 7.0});
+    r.insert("facecolor", "#ffffffff");
+    r.insert("autolayout", false);
+    r.insert("top", 0.88);
+    r.insert("bottom", 0.11);
+    r.insert("left", -0.0546);
+    r.insert("right", 0.9);
+    r.insert("hspace", 0.2);
+    r.insert("wspace", 0.2);
+    r.insert("height_ratios", QVariantList{1});
+    r.insert("width_ratios", QVariantList{1, 0.5, 1e-05});
+    return r;
+}
+
+}  // namespace
+
+TEST(HostDialogs, TheThreeHostsShareOneFrame)
+{
+    QWidget owner;
+    auto w = gridChart(1, 1);
+    const Dict line = w->settings().getartist("ax0", "line0")->plotparm();
+    std::vector<std::pair<const char *, QDialog *>> hosts = {
+        {"element", new ArtistParmSetter(line, "Line2d", &owner)},
+        {"axes", new AxesParmSetter(Dict{}, "ax0", &owner)},
+        {"canvas", new CanvasParmSetter(gridRecord(), true, &owner)},
+    };
+    for (auto &[what, dialog] : hosts) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(dialog->objectName(), "StylehostformForm");
+        EXPECT_EQ(dialog->size(), QSize(463, 562));
+        EXPECT_EQ(dialog->windowTitle(), "Form");
+        EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+        EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
+        auto *ok = dialog->findChild<QPushButton *>("bt_ok");
+        auto *apply = dialog->findChild<QPushButton *>("bt_apply");
+        auto *cancel = dialog->findChild<QPushButton *>("bt_cancel");
+        ASSERT_TRUE(ok && apply && cancel);
+        EXPECT_EQ(QStringList({cancel->text(), ok->text(), apply->text()}), QStringList({"Cancel", "OK", "Apply"}));
+        EXPECT_TRUE(ok->autoDefault());
+        EXPECT_FALSE(ok->isDefault());
+        for (QPushButton *b : {ok, apply})
+            EXPECT_EQ(b->minimumSize(), b->maximumSize());
+        EXPECT_EQ(cancel->minimumSize(), QSize(0, 30));
+        dialog->show();
+        EXPECT_LT(cancel->x(), ok->x());
+        EXPECT_LT(ok->x(), apply->x());
+        // the editor is the one item above the buttons
+        auto *vbox = dialog->findChild<QVBoxLayout *>("vbox");
+        ASSERT_TRUE(vbox);
+        EXPECT_EQ(vbox->count(), 1);
+    }
+    // an existing name stays
+    QDialog named;
+    named.setObjectName("mine");
+    Ui_StylehostformForm form;
+    form.setupUi(&named);
+    EXPECT_EQ(named.objectName(), "mine");
+}
+
+TEST(HostDialogs, OkSendsOnceAndClosesApplySendsAndStaysCancelSendsNothing)
+{
+    QWidget owner;
+    struct Case {
+        const char *button;
+        int sent;
+        bool stays;
+    };
+    for (const Case &k : {Case{"bt_ok", 1, false}, Case{"bt_apply", 1, true}, Case{"bt_cancel", 0, false}}) {
+        SCOPED_TRACE(k.button);
+        QPointer<CanvasParmSetter> host = new CanvasParmSetter(gridRecord(), true, &owner);
+        std::vector<Dict> sent;
+        QObject::connect(host, &CanvasParmSetter::parmSignal, [&](const Dict &d) { sent.push_back(d); });
+        host->writesetting();
+        host->show();
+        host->findChild<QPushButton *>(k.button)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(int(sent.size()), k.sent);
+        EXPECT_EQ(bool(host), k.stays);
+        if (!sent.empty()) {
+            EXPECT_TRUE(pyEqual(sent[0].value("figsize"), gridRecord().value("figsize")));
+        }
+        delete host;
+    }
+}
+
+TEST(HostDialogs, WithoutAnAxesEditorTheAxesHostSaysSoAndSendsNothing)
+{
+    if (makeAxesEditor(Dict{}, "ax0"))
+        GTEST_SKIP() << "this build has an axes editor";
+    QWidget owner;
+    auto *host = new AxesParmSetter(Dict{}, "ax0", &owner);
+    int sent = 0;
+    QObject::connect(host, &AxesParmSetter::parmSignal, [&] { ++sent; });
+    host->writesetting();
+    EXPECT_EQ(host->axobname(), "ax0");
+    auto *label = host->findChild<QLabel *>("noAxesEditor");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), noAxesEditorText());
+    EXPECT_FALSE(host->bt_ok->isEnabled());
+    host->apply();
+    host->accept();
+    EXPECT_EQ(sent, 0);
+}
+
+TEST(CanvasEditor, AnUntouchedReadingIsTheRecordAndGridPartsShowOnlyForGrids)
+{
+    struct Case {
+        const char *what;
+        bool grid;
+        Dict record;
+        QStringList keys;  // what the untouched reading holds, in order
+    };
+    Dict single = gridRecord();
+    single.remove("height_ratios");
+    single.remove("width_ratios");
+    Dict titled = single;
+    titled.insert(
+        "suptitle",
+        Dict{
+            {"label", "Run 4"},
+            {"font", Dict{{"family", "DejaVu Sans"}, {"style", "italic"}, {"weight", 700}, {"size", 13.0}}.toVariant()},
+            {"ha", "middle"},
+            {"va", "baseline"},
+            {"pos", QVariantList{0.5123, 0.987}},
+            {"color", QVariantList{0.1, 0.2, 0.3, 1.0}}}
+            .toVariant());
+    Dict aligned = gridRecord();
+    aligned.insert("alignedx", true);
+    aligned.insert("alignedy", false);
+    Dict big = single;
+    big.insert("figsize", QVariantList{600.0, 0.5});
+    const QStringList base = {"figsize", "facecolor", "autolayout", "top",   "bottom",
+                              "left",    "right",     "hspace",     "wspace"};
+    const std::vector<Case> cases = {
+        {"single axes", false, single, base},
+        {"single axes with a title", false, titled, base + QStringList{"suptitle"}},
+        {"size beyond the boxes", false, big, base},
+        {"1 x 3 grid without alignment", true, gridRecord(), base + QStringList{"height_ratios", "width_ratios"}},
+        {"grid with alignment", true, aligned,
+         base + QStringList{"height_ratios", "width_ratios", "alignedx", "alignedy"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        CanvasWholefigtreeer page(k.record, k.grid);
+        page.writesetting();
+        const Dict read = page.readsetting();
+        EXPECT_EQ(read.keys().join(","), k.keys.join(","));
+        for (const QString &key : read.keys())
+            EXPECT_TRUE(pyEqual(read.value(key), k.record.value(key))) << key.toStdString();
+        EXPECT_EQ(page.checkBox_x->isHidden(), !k.grid);
+        EXPECT_FALSE(page.widget->isHidden());  // the title area shows for every figure
+    }
+}
+
+TEST(CanvasEditor, EditsReadBackAsTheFieldsShowThem)
+{
+    CanvasWholefigtreeer page(gridRecord(), true);
+    page.writesetting();
+    // a one-entry list hides its table, the other shows one centred cell per ratio
+    EXPECT_TRUE(page.htb->isHidden());
+    EXPECT_TRUE(page.label_19->isHidden());
+    ASSERT_EQ(page.wtb->columnCount(), 3);
+    EXPECT_EQ(page.wtb->item(0, 1)->text(), "0.5");
+    EXPECT_EQ(page.wtb->item(0, 2)->text(), "1e-05");
+    EXPECT_EQ(page.wtb->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
+    EXPECT_TRUE(qobject_cast<DoubleDelegate *>(page.wtb->itemDelegate()));
+    // the alignment switches start off without a stored choice
+    EXPECT_FALSE(page.checkBox_x->isChecked());
+
+    page.figwidth->setValue(12.5);
+    page.wtb->item(0, 0)->setText("2");
+    page.checkBox_x->setChecked(true);
+    page.suptitleedit->setText("T");
+    const Dict read = page.readsetting();
+    EXPECT_TRUE(pyEqual(read.value("figsize"), QVariantList{12.5, 7.0}));
+    EXPECT_TRUE(pyEqual(read.value("width_ratios"), QVariantList{2.0, 0.5, 1e-05}));
+    EXPECT_EQ(read.value("alignedx"), QVariant(true));
+    EXPECT_FALSE(read.contains("alignedy"));
+    const Dict title = read.dict("suptitle");
+    EXPECT_EQ(title.keys(), (QStringList{"label", "font", "ha", "va", "pos", "color"}));
+    EXPECT_EQ(title.value("label"), "T");
+    EXPECT_EQ(title.value("ha"), "center");
+    EXPECT_EQ(title.value("va"), "top");
+    EXPECT_TRUE(pyEqual(title.value("pos"), QVariantList{0.5, 0.98}));
+
+    page.wtb->item(0, 1)->setText("abc");
+    EXPECT_THROW(page.readsetting(), ValueError);
+
+    Dict broken = gridRecord();
+    broken.remove("facecolor");
+    CanvasWholefigtreeer bad(broken, true);
+    EXPECT_THROW(bad.writesetting(), KeyError);
+    // the size set before the missing key stays
+    EXPECT_DOUBLE_EQ(bad.figwidth->value(), 19.812);
+}
+
+TEST(CanvasEditor, TheRatioDelegateEditsInAPlainSpinBox)
+{
+    CanvasWholefigtreeer page(gridRecord(), true);
+    page.writesetting();
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(
+        page.wtb->itemDelegate()->createEditor(&parent, QStyleOptionViewItem(), page.wtb->model()->index(0, 0)));
+    auto *box = qobject_cast<QDoubleSpinBox *>(editor.get());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->minimum(), 0.0);
+    EXPECT_EQ(box->maximum(), 99.99);
+    EXPECT_EQ(box->decimals(), 2);
+    EXPECT_EQ(box->singleStep(), 1.0);
+    for (auto [in, out] : {std::pair{0.333, 0.33}, std::pair{150.0, 99.99}, std::pair{-1.0, 0.0}}) {
+        box->setValue(in);
+        EXPECT_DOUBLE_EQ(box->value(), out);
+    }
+}
+
+TEST(ChartHosts, DoubleClicksOpenTheCanvasAndAxesHostsAndAnUntouchedOkChangesNothing)
+{
+    for (auto [rows, cols] : {std::pair{1, 1}, std::pair{1, 2}}) {
+        SCOPED_TRACE(cols);
+        auto w = gridChart(rows, cols);
+        w->undoStack().clear();
+        const std::vector<Dict> before = allRecords(*w);
+        doubleClick(*w, "Figure");
+        auto *canvas = w->findChild<CanvasParmSetter *>();
+        ASSERT_TRUE(canvas);
+        EXPECT_TRUE(canvas->isVisible());
+        EXPECT_EQ(canvas->setwidget()->isgrid(), cols > 1);
+        canvas->bt_ok->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w->findChild<CanvasParmSetter *>());
+        EXPECT_EQ(w->undoStack().count(), 0);
+        expectSameRecords(allRecords(*w), before);
+
+        doubleClick(*w, "ax0");
+        auto *axes = w->findChild<AxesParmSetter *>();
+        ASSERT_TRUE(axes);
+        EXPECT_EQ(axes->axobname(), "ax0");
+        axes->bt_cancel->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(w->undoStack().count(), 0);
+    }
+}
+
+TEST(ChartHosts, ACanvasChangeIsOneStepThatUndoesAndRedoesExactly)
+{
+    struct Case {
+        const char *what;
+        std::function<void(CanvasWholefigtreeer &)> edit;
+        std::function<bool(Fig2DCore &)> shows;
+    };
+    const std::vector<Case> cases = {
+        {"size", [](CanvasWholefigtreeer &p) { p.figwidth->setValue(15); },
+         [](Fig2DCore &w) { return std::abs(w.fig()->sizeInches().width() - 15 / 2.54) < 1e-9; }},
+        {"margin", [](CanvasWholefigtreeer &p) { p.sub_left->setValue(0.3); },
+         [](Fig2DCore &w) { return std::abs(w.fig()->subplotpars().left - 0.3) < 1e-12; }},
+        {"title", [](CanvasWholefigtreeer &p) { p.suptitleedit->setText("Run 7"); },
+         [](Fig2DCore &w) { return w.fig()->suptitleText() && w.fig()->suptitleText()->text() == "Run 7"; }},
+        {"ratios", [](CanvasWholefigtreeer &p) { p.wtb->item(0, 1)->setText("3"); },
+         [](Fig2DCore &w) {
+             return w.settings().gs->widthRatios() == std::vector<double>{1, 3};
+         }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        auto w = gridChart(1, 2);
+        w->fig()->suptitle("Run 1");
+        w->undoStack().clear();
+        const std::vector<Dict> before = allRecords(*w);
+        doubleClick(*w, "Figure");
+        auto *host = w->findChild<CanvasParmSetter *>();
+        ASSERT_TRUE(host);
+        k.edit(*host->setwidget());
+        host->bt_apply->click();
+        EXPECT_EQ(w->undoStack().count(), 1);
+        EXPECT_TRUE(k.shows(*w));
+        // the same reading again is no step
+        host->bt_ok->click();
+        EXPECT_EQ(w->undoStack().count(), 1);
+        const std::vector<Dict> after = allRecords(*w);
+        for (int round = 0; round < 2; ++round) {
+            w->undoStack().undo();
+            EXPECT_FALSE(k.shows(*w));
+            expectSameRecords(allRecords(*w), before);
+            w->undoStack().redo();
+            EXPECT_TRUE(k.shows(*w));
+            expectSameRecords(allRecords(*w), after);
+        }
+    }
+}
+
+TEST(FigureOptions, TheTreeListsFigureAxesAndEditableElementsWithTheirPages)
+{
+    auto w = gridChart(1, 2);
+    auto c = Xycurve::create(w->settings().axesItem("ax1").ax, {0, 1}, {1, 0}, {"X", "Y"});
+    w->settings().addartist("ax1", "line0", c);
+    w->treeInit();
+    w->undoStack().clear();
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->windowTitle(), "Figure Options");
+    EXPECT_EQ(dialog->objectName(), "wholefigtree");
+    EXPECT_EQ(dialog->maximumSize(), QSize(670, 580));
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(dialog->figtree()); *it; ++it)
+        texts << (*it)->text(0) + ":" + (*it)->text(1);
+    EXPECT_EQ(texts, (QStringList{"Figure:Canvas", "ax0:axes", "line0:Line2d", "ax1:axes", "line0:Line2d"}));
+    EXPECT_EQ(dialog->figtree()->columnCount(), 1);
+    EXPECT_TRUE(dialog->tabWidget->tabBar()->isHidden());
+    EXPECT_EQ(dialog->label_4->text(), "Figure_Canvas");
+    EXPECT_EQ(dialog->tabWidget->currentIndex(), 0);
+    QTreeWidgetItem *second = dialog->figtree()->topLevelItem(0)->child(1)->child(0);
+    dialog->figtree()->setCurrentItem(second);
+    EXPECT_EQ(dialog->label_4->text(), "Line2d_line0");
+    EXPECT_EQ(dialog->tabWidget->currentWidget(), dialog->pageWidget("ax1/line0"));
+    dialog->figtree()->setCurrentItem(dialog->figtree()->topLevelItem(0)->child(1));
+    EXPECT_EQ(dialog->label_4->text(), "axes_ax1");
+
+    expectReadsAsChart(dialog->readallparm(), w->dialogParm());
+    // untouched: Apply and OK leave every record as it was and add no step
+    const std::vector<Dict> before = allRecords(*w);
+    dialog->apply();
+    dialog->accept();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(w->undoStack().count(), 0);
+    expectSameRecords(allRecords(*w), before);
+
+    // a kind without an editor: no node and no page, and its entry comes back as it was
+    Dict parm = w->dialogParm();
+    Dict artists = parm.dict("artristparm");
+    const Dict odd{{"artristtype", "wireframe3d"}, {"axname", "ax1"}, {"parm", Dict{{"rstride", 3}}.toVariant()}};
+    artists.insert("ax1/wire0", odd.toVariant());
+    parm.insert("artristparm", artists.toVariant());
+    FigWholefigtreeer other(nullptr, parm, true);
+    EXPECT_FALSE(node(other.figtree(), "wire0"));
+    EXPECT_FALSE(other.pageWidget("ax1/wire0"));
+    EXPECT_TRUE(pyEqual(other.readallparm().dict("artristparm").value("ax1/wire0"), odd.toVariant()));
+}
+
+TEST(FigureOptions, EditsOfSeveralPagesAreOneStepAndCancelKeepsThemFromTheChart)
+{
+    auto w = gridChart(1, 2);
+    w->undoStack().clear();
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    auto *line = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
+    ASSERT_TRUE(line);
+    const ElementPtr el = w->settings().getartist("ax0", "line0");
+    const double widthBefore = el->plotparm().value("linewidth").toDouble();
+    const std::vector<Dict> before = allRecords(*w);
+    line->controls().width->setValue(3.5);
+    dialog->canvasPage()->sub_top->setValue(0.7);
+    // Cancel: nothing reaches the chart
+    dialog->reject();
+    EXPECT_EQ(w->undoStack().count(), 0);
+    expectSameRecords(allRecords(*w), before);
+    w->actioncontainer.value("actionSetup")->trigger();
+    dialog->apply();
+    EXPECT_EQ(w->undoStack().count(), 1);
+    EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), 3.5);
+    EXPECT_DOUBLE_EQ(w->fig()->subplotpars().top, 0.7);
+    const std::vector<Dict> after = allRecords(*w);
+    w->undoStack().undo();
+    expectSameRecords(allRecords(*w), before);
+    EXPECT_DOUBLE_EQ(el->plotparm().value("linewidth").toDouble(), widthBefore);
+    w->undoStack().redo();
+    expectSameRecords(allRecords(*w), after);
+}
+
+TEST(FigureOptions, PagesFollowTheChartWhenItIsOpenedAgain)
+{
+    auto w = gridChart(1, 2);
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    QWidget *ax0Page = dialog->pageWidget("ax0");
+    dialog->reject();
+    // a twin comes, an axes goes, an element is added, the figure record moves on elsewhere
+    ASSERT_FALSE(w->addTwin("ax0", "x").isEmpty());
+    ASSERT_TRUE(w->deleteaxes("ax1"));
+    auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1}, {2, 3}, {"X", "Y"});
+    ASSERT_FALSE(w->addartist("ax0", "line1", c).isEmpty());
+    Dict opts = w->getchartopts();
+    opts.insert("top", 0.75);
+    ASSERT_TRUE(w->applyChartopts(opts));
+    w->actioncontainer.value("actionSetup")->trigger();
+    EXPECT_EQ(w->parmsetdialog(), dialog);
+    EXPECT_EQ(dialog->pageWidget("ax0"), ax0Page);
+    EXPECT_TRUE(dialog->pageWidget("ax0_twinx"));
+    EXPECT_FALSE(dialog->pageWidget("ax1"));
+    EXPECT_TRUE(dialog->editorPage("ax0/line1"));
+    EXPECT_DOUBLE_EQ(dialog->canvasPage()->sub_top->value(), 0.75);
+    EXPECT_EQ(dialog->tabWidget->count(), 1 + 2 + 2);  // canvas, two axes, two elements
+    EXPECT_TRUE(node(dialog->figtree(), "ax0_twinx"));
+    EXPECT_FALSE(node(dialog->figtree(), "ax1"));
+    expectReadsAsChart(dialog->readallparm(), w->dialogParm());
+}
+
+TEST(FigureOptions, ApplyToAllReachesElementsOfTheKindButKeepsTheirLabels)
+{
+    auto w = gridChart(1, 1);
+    auto c = Xycurve::create(w->settings().axesItem("ax0").ax, {0, 1}, {2, 3}, {"X", "Y"});
+    ASSERT_FALSE(w->addartist("ax0", "line1", c).isEmpty());
+    w->undoStack().clear();
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    auto *first = qobject_cast<Traceform *>(dialog->editorPage("ax0/line0"));
+    auto *second = qobject_cast<Traceform *>(dialog->editorPage("ax0/line1"));
+    ASSERT_TRUE(first && second);
+    const QString secondLabel = second->controls().label->text();
+    first->controls().label->setText("sent label");
+    first->controls().width->setValue(4.25);
+    dialog->applyallartrist("ax0/line0", first->readsetting());
+    EXPECT_DOUBLE_EQ(second->controls().width->value(), 4.25);
+    EXPECT_EQ(second->controls().label->text(), secondLabel);
+    EXPECT_EQ(first->controls().label->text(), "sent label");
+    // the copies stay in the pages until Apply
+    EXPECT_EQ(w->undoStack().count(), 0);
+    dialog->apply();
+    EXPECT_EQ(w->undoStack().count(), 1);
+    EXPECT_DOUBLE_EQ(w->settings().getartist("ax0", "line1")->plotparm().value("linewidth").toDouble(), 4.25);
+}
+
+TEST(FigureOptions, ReturnEnterAndEscapeNeitherCloseNorApply)
+{
+    auto w = gridChart(1, 1);
+    w->show();
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    int sent = 0;
+    QObject::connect(dialog, &FigWholefigtreeer::parmSignal, [&] { ++sent; });
+    for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        for (QWidget *target : std::initializer_list<QWidget *>{dialog, dialog->canvasPage()->suptitleedit}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+        }
+        EXPECT_TRUE(dialog->isVisible());
+    }
+    EXPECT_EQ(sent, 0);
+    dialog->bt_apply->click();
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->bt_cancel->click();
+    EXPECT_EQ(sent, 1);
+    EXPECT_FALSE(dialog->isVisible());
+}
