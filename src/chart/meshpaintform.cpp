@@ -1,28 +1,17 @@
 #include "chart/meshpaintform.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include "base/dictread.h"
-#include "base/errorboundary.h"
-#include "base/errors.h"
-#include "chart/scalingchooser.h"
-#include "plot/colormaps.h"
 
 namespace tvn::chart {
 
@@ -63,52 +52,7 @@ QDoubleSpinBox *real(QWidget *form, const char *name, QSize min, QSize max, int 
     return s;
 }
 
-// A list shows the entry of that text; a text it does not offer leaves it where it is.
-void selectText(QComboBox *box, const QString &text)
-{
-    const int at = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (at >= 0)
-        box->setCurrentIndex(at);
-}
-
-double number(const Dict &rec, const char *key)
-{
-    return requireNumber(requiredValue(rec, key), key);
-}
-
-int integer(const Dict &rec, const char *key)
-{
-    return int(std::clamp<long long>(requireInteger(requiredValue(rec, key), key), INT_MIN, INT_MAX));
-}
-
-// The colour maps as the list shows them: each drawn as its ramp (150 x 40).
-const std::vector<std::pair<QString, QIcon>> &cmapIcons()
-{
-    static const std::vector<std::pair<QString, QIcon>> icons = [] {
-        QStringList names = plot::colormapNames();
-        std::stable_sort(names.begin(), names.end(),
-                         [](const QString &a, const QString &b) { return a.toUpper() < b.toUpper(); });
-        std::vector<std::pair<QString, QIcon>> out;
-        for (const QString &name : names) {
-            QPixmap pix(150, 40);
-            QPainter p(&pix);
-            const plot::ColormapPtr cmap = plot::getCmap(name);
-            for (int x = 0; x < 150; ++x) {
-                const plot::Rgba c = (*cmap)((x + 0.5) / 150.0);
-                p.setPen(QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)));
-                p.drawLine(x, 0, x, 39);
-            }
-            p.end();
-            out.emplace_back(name, QIcon(pix));
-        }
-        return out;
-    }();
-    return icons;
-}
-
 }  // namespace
-
-// ---- font row ----
 
 // ---- form ----
 
@@ -366,238 +310,32 @@ void Ui_pcmedit::retranslateUi(QWidget *pcmedit)
 
 // ---- editor ----
 
-Meshpaintform::Meshpaintform(const Dict &meshpaintpanel, QWidget *parent) : ElementEditor(parent)
+Meshpaintform::Meshpaintform(const Dict &meshpaintpanel, QWidget *parent) : ColourMappedEditor(parent)
 {
     setupUi(this);
-    comboBox_cmap->setMaxVisibleItems(10);
     m_parm = meshpaintpanel;
-    bartickcolor = new ColorLayout(this);
-    bartickcolor->setFixedHeight(25);
-    gridLayout_33->addWidget(bartickcolor, 0, 1, 1, 1);
-    ytcolor = new ColorLayout(this);
-    ytcolor->setFixedHeight(25);
-    ytfont = new Fontlayout;
-    ytfont->setFixedHeight(25);
-    gridLayout_8->addWidget(ytfont, 0, 1, 1, 1);
-    gridLayout_8->addWidget(ytcolor, 1, 1, 1, 1);
-    ylcolor = new ColorLayout(this);
-    ylcolor->setFixedHeight(25);
-    ylfont = new Fontlayout;
-    ylfont->setFixedHeight(25);
-    formLayout->setWidget(14, QFormLayout::FieldRole, ylfont);
-    formLayout->setWidget(15, QFormLayout::FieldRole, ylcolor);
-    connect(norm_pbt, &QPushButton::clicked, this, &Meshpaintform::getnormparm);
-    m_norm = Dict();
-    _initcontrol();
-    connect(barlocator, &QComboBox::currentIndexChanged, this, &Meshpaintform::updatebarlocator);
-    connect(barformatter, &QComboBox::currentIndexChanged, this, &Meshpaintform::updatebarformatter);
+    buildColourControls({gridLayout_33, gridLayout_8, formLayout, 14, 15});
 }
 
-void Meshpaintform::_initcontrol()
-{
-    for (const auto &[name, icon] : cmapIcons())
-        comboBox_cmap->addItem(icon, name);
-    comboBox_cmap->setStyleSheet(QStringLiteral("QAbstractItemView::item {height: 30px;}"));
-    comboBox_cmap->setView(new QListView(comboBox_cmap));
-    comboBox_cmap->setMinimumHeight(25);
-    comboBox_cmap->setIconSize(QSize(150, 40));
-    locator = {"AutoLocator",           "MaxNLocator", "LinearLocator",     "LogLocator",
-               "SymmetricalLogLocator", "NullLocator", "StrCategoryLocator"};
-    formatter = {"NullFormatter", "StrMethodFormatter", "ScalarFormatter",
-                 "EngFormatter",  "PercentFormatter",   "StrCategoryFormatter"};
-    logformatter = {"LogFormatterSciNotation", "LogFormatterMathtext", "LogFormatterExponent"};
-    barlocator->addItems(locator.mid(0, locator.size() - 1));
-    barformatter->addItems(formatter + logformatter);
-}
-
-std::optional<Dict> Meshpaintform::askNorm(const Dict &current)
-{
-    Uniformscalingchooser chooser(current);
-    return chooser.getValue();
-}
-
-void Meshpaintform::getnormparm()
-{
-    // a slot: a norm record the chooser cannot show is reported, not thrown through the event loop
-    guarded(QStringLiteral("Norm"), [this] {
-        const std::optional<Dict> chosen = askNorm(m_norm);
-        if (!chosen)
-            return;
-        m_norm = *chosen;
-        normlineEdit->setText(m_norm.value("normtype").toString());
-    });
-}
-
-void Meshpaintform::updatebarlocator()
-{
-    const QString name = barlocator->currentText();
-    barformatter->clear();
-    const bool log = name == QLatin1String("LogLocator") || name == QLatin1String("SymmetricalLogLocator");
-    if (log) {
-        barformatter->addItems(logformatter);
-        barformatter->setCurrentText(QStringLiteral("LogFormatterSciNotation"));
-    } else {
-        barformatter->addItems(formatter + logformatter);
-        barformatter->setCurrentText(QStringLiteral("ScalarFormatter"));
-    }
-    barlocatorNum->setEnabled(name != QLatin1String("AutoLocator") && name != QLatin1String("NullLocator"));
-    barlocatorBase->setEnabled(log);
-}
-
-void Meshpaintform::updatebarformatter()
-{
-    const QString name = barformatter->currentText();
-    if (!formatter.contains(name) && !logformatter.contains(name))
-        return;
-    barfmt->setEnabled(name == QLatin1String("StrMethodFormatter"));
-    barunit->setEnabled(name == QLatin1String("EngFormatter"));
-    barvmax->setEnabled(name == QLatin1String("PercentFormatter"));
-}
-
-void Meshpaintform::writesetting()
+void Meshpaintform::writeControls()
 {
     const Dict &p = m_parm;
     pcmlabeledit->setText(readText(p, "legend"));
-    const Dict cmap = requiredRecord(p, "cmap");
-    selectText(comboBox_cmap, readText(cmap, "name"));
-    lut->setValue(integer(cmap, "lut"));
-    m_norm = requiredRecord(p, "norm");
-    normlineEdit->setText(readText(m_norm, "normtype"));
-    const QVariantList clim = requireList(requiredValue(p, "clim"), "clim");
-    if (clim.size() != 2)
-        throw ValueError(QStringLiteral("clim must hold two numbers, not %1").arg(clim.size()));
-    clim_min->setValue(requireNumber(clim[0], "clim"));
-    clim_max->setValue(requireNumber(clim[1], "clim"));
-    coloralpha->setValue(number(p, "alpha"));
-    barticklength->setValue(number(p, "length_yt"));
-    bartickwidth->setValue(number(p, "width_yt"));
-    bartickcolor->initsetcolor(requiredValue(p, "color_yt"));
-    bartickspad->setValue(number(p, "pad_yt"));
-
-    const QString loc = readText(p, "ylocator");
-    selectText(barlocator, loc);
-    const Dict lctvalue = requiredRecord(p, "ylctvalue");
-    if (loc == QLatin1String("StrCategoryLocator")) {
-        barlocator->setEnabled(false);
-        barlocatorNum->setEnabled(false);
-        barlocatorBase->setEnabled(false);
-    } else if (loc == QLatin1String("AutoLocator") || loc == QLatin1String("NullLocator")) {
-        barlocatorNum->setEnabled(false);
-        barlocatorBase->setEnabled(false);
-    } else if (loc == QLatin1String("MaxNLocator")) {
-        barlocatorNum->setEnabled(true);
-        barlocatorNum->setValue(integer(lctvalue, "nbins"));
-        barlocatorBase->setEnabled(false);
-    } else if (loc == QLatin1String("LinearLocator")) {
-        barlocatorNum->setEnabled(true);
-        barlocatorNum->setValue(integer(lctvalue, "numticks"));
-        barlocatorBase->setEnabled(false);
-    } else if (loc == QLatin1String("LogLocator") || loc == QLatin1String("SymmetricalLogLocator")) {
-        barlocatorNum->setEnabled(true);
-        barlocatorNum->setValue(integer(lctvalue, "numticks"));
-        barlocatorBase->setEnabled(true);
-        barlocatorBase->setValue(integer(lctvalue, "base"));
-    }
-
-    const QString fmt = readText(p, "yfmt");
-    if (fmt == QLatin1String("StrCategoryFormatter"))
-        barformatter->setEnabled(false);
-    selectText(barformatter, fmt);
-    if (fmt == QLatin1String("StrCategoryFormatter") || fmt == QLatin1String("NullFormatter") ||
-        fmt == QLatin1String("ScalarFormatter")) {
-        barfmt->setEnabled(false);
-        barunit->setEnabled(false);
-        barvmax->setEnabled(false);
-    } else if (fmt == QLatin1String("StrMethodFormatter")) {
-        barfmt->setEnabled(true);
-        barfmt->setText(readText(requiredRecord(p, "yfmtvalue"), "fmt"));
-        barunit->setEnabled(false);
-        barvmax->setEnabled(false);
-    } else if (fmt == QLatin1String("EngFormatter")) {
-        barfmt->setEnabled(false);
-        barunit->setEnabled(true);
-        barunit->setText(readText(requiredRecord(p, "yfmtvalue"), "unit"));
-        barvmax->setEnabled(false);
-    } else if (fmt == QLatin1String("PercentFormatter")) {
-        barfmt->setEnabled(false);
-        barunit->setEnabled(false);
-        barvmax->setEnabled(true);
-        barvmax->setValue(integer(requiredRecord(p, "yfmtvalue"), "xmax"));
-    }
-
-    ytcolor->initsetcolor(requiredValue(p, "color_ytl"));
-    ytfont->initFont(requiredValue(p, "fontname_ytl"), requiredValue(p, "fontstyle_ytl"),
-                     requiredValue(p, "fontweight_ytl"), requiredValue(p, "fontsize_ytl"));
-    barvis->setChecked(requireBool(requiredValue(p, "barvis"), "barvis"));
-    selectText(barpos, readText(p, "location"));
-    barspacing->setValue(number(p, "pad"));
-    barfraction->setValue(number(p, "fraction"));
-    baraspect->setValue(number(p, "aspect"));
-    baryl->setText(readText(p, "ylabel"));
-    ylfont->initFont(requiredValue(p, "fontname_yl"), requiredValue(p, "fontstyle_yl"),
-                     requiredValue(p, "fontweight_yl"), requiredValue(p, "fontsize_yl"));
-    ylcolor->initsetcolor(requiredValue(p, "fontcolor_yl"));
-    selectText(barlabelpos, readText(p, "blloc"));
-    barlabelpad->setValue(number(p, "pad_yl"));
+    writeCmap(p);
+    writeNorm(p);
+    writeClim(p);
+    writeAlpha(p);
+    writeBar(p);
 }
 
-Dict Meshpaintform::readsetting() const
+Dict Meshpaintform::readControls() const
 {
-    const QString loc = barlocator->currentText();
-    Dict lctvalue;
-    if (loc == QLatin1String("MaxNLocator")) {
-        lctvalue.insert("nbins", barlocatorNum->value());
-    } else if (loc == QLatin1String("LinearLocator")) {
-        lctvalue.insert("numticks", barlocatorNum->value());
-    } else if (loc == QLatin1String("LogLocator") || loc == QLatin1String("SymmetricalLogLocator")) {
-        lctvalue.insert("numticks", barlocatorNum->value());
-        lctvalue.insert("base", barlocatorBase->value());
-    }
-    const QString fmt = barformatter->currentText();
-    Dict fmtvalue;
-    if (fmt == QLatin1String("StrMethodFormatter"))
-        fmtvalue.insert("fmt", barfmt->text());
-    else if (fmt == QLatin1String("EngFormatter"))
-        fmtvalue.insert("unit", barunit->text());
-    else if (fmt == QLatin1String("PercentFormatter"))
-        fmtvalue.insert("xmax", barvmax->value());
-    else if (logformatter.contains(fmt))
-        fmtvalue.insert("base", barlocatorBase->value());
-    Dict cmap;
-    cmap.insert("name", comboBox_cmap->currentText());
-    cmap.insert("lut", lut->value());
-    const Dict tf = ytfont->font(), lf = ylfont->font();
     Dict d;
     d.insert("legend", pcmlabeledit->text());
-    d.insert("cmap", cmap.toVariant());
-    d.insert("clim", QVariantList{clim_min->value(), clim_max->value()});
-    d.insert("alpha", coloralpha->value());
-    d.insert("ylocator", loc);
-    d.insert("ylctvalue", lctvalue.toVariant());
-    d.insert("color_yt", bartickcolor->lineedit()->text());
-    d.insert("length_yt", barticklength->value());
-    d.insert("width_yt", bartickwidth->value());
-    d.insert("pad_yt", bartickspad->value());
-    d.insert("yfmt", fmt);
-    d.insert("yfmtvalue", fmtvalue.toVariant());
-    d.insert("fontname_ytl", tf.value("family"));
-    d.insert("fontstyle_ytl", tf.value("style"));
-    d.insert("fontweight_ytl", tf.value("weight"));
-    d.insert("fontsize_ytl", tf.value("size"));
-    d.insert("color_ytl", ytcolor->lineedit()->text());
-    d.insert("barvis", barvis->isChecked());
-    d.insert("location", barpos->currentText());
-    d.insert("pad", barspacing->value());
-    d.insert("fraction", barfraction->value());
-    d.insert("aspect", baraspect->value());
-    d.insert("ylabel", baryl->text());
-    d.insert("blloc", barlabelpos->currentText());
-    d.insert("fontname_yl", lf.value("family"));
-    d.insert("fontstyle_yl", lf.value("style"));
-    d.insert("fontweight_yl", lf.value("weight"));
-    d.insert("fontsize_yl", lf.value("size"));
-    d.insert("fontcolor_yl", ylcolor->lineedit()->text());
-    d.insert("pad_yl", barlabelpad->value());
+    d.insert("cmap", readCmap());
+    d.insert("clim", readClim());
+    d.insert("alpha", readAlpha());
+    readBar(d);
     d.insert("norm", m_norm.toVariant());
     return d;
 }

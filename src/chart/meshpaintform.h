@@ -4,7 +4,7 @@
 // and the whole colour bar: ticks, tick locator and formatter with their values, tick-label font,
 // visibility, side, spacing, size and label. writesetting shows a 31-key record; readsetting gives
 // a new one of the same keys.
-#include "chart/elementeditors.h"
+#include "chart/colourmapped.h"
 
 class QCheckBox;
 class QComboBox;
@@ -39,34 +39,14 @@ public:
     QCheckBox *barvis;
 };
 
-class Meshpaintform : public ElementEditor, public Ui_pcmedit {
+class Meshpaintform : public ColourMappedEditor, public Ui_pcmedit {
     Q_OBJECT
 public:
     explicit Meshpaintform(const Dict &meshpaintpanel, QWidget *parent = nullptr);
-    // KeyError for a missing key, TypeError for a value of the wrong kind; a text a list does not
-    // offer leaves that list where it is.
-    void writesetting() override;
-    Dict readsetting() const override;
-    const Dict &normparm() const { return m_norm; }
-
-    // Opens the normalisation dialog on the current norm; a cancelled dialog changes nothing.
-    void getnormparm();
-    // The formatter list and the locator's value fields for the locator shown.
-    void updatebarlocator();
-    // The formatter's value fields for the formatter shown.
-    void updatebarformatter();
-
-    ColorLayout *bartickcolor, *ytcolor, *ylcolor;
-    Fontlayout *ytfont, *ylfont;
-    QStringList locator, formatter, logformatter;
+    Dict readControls() const override;
 
 protected:
-    // The dialog step of getnormparm (a test answers it without showing a window).
-    virtual std::optional<Dict> askNorm(const Dict &current);
-
-private:
-    void _initcontrol();
-    Dict m_norm;
+    void writeControls() override;
 };
 
 }  // namespace tvn::chart

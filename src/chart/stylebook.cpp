@@ -2,9 +2,11 @@
 
 #include "base/errors.h"
 #include "chart/bareditors.h"
+#include "chart/binmesheditor.h"
 #include "chart/elementeditors.h"
 #include "chart/fiddlepanel.h"
 #include "chart/figdensityeditor.h"
+#include "chart/isolineeditor.h"
 #include "chart/meshpaintform.h"
 #include "chart/outlinepanel.h"
 #include "chart/quartilepanel.h"
@@ -28,15 +30,15 @@ const std::vector<EditorKind> &artristwholefigtreeer()
     static const std::vector<EditorKind> kinds = {
         {"SNS_DIS", "SNSDISEditer", nullptr},
         {"Line2d_fill", "Shadedtraceform", make<Shadedtraceform>},
-        {"Hist2d", "Binmeshform", nullptr},
+        {"Hist2d", "Binmeshform", make<Binmeshform>},
         {"Line2d", "Traceform", make<Traceform>},
         {"histpatch", "Binstackform", make<Binstackform>},
-        {"Columnbinchart", "ColumnbinchartEditer", nullptr},
+        {"Columnbinchart", "ColumnbinchartEditer", make<ColumnbinchartEditer>},
         {"polygon", "Outlineform", make<Outlineform>},
         {"polygonv2", "Outlineformtwo", make<Outlineformtwo>},
         {"kdePolygon", "KDEOutlineform", make<KDEOutlineform>},
         {"stackpolygon", "KDEOutlineform", make<KDEOutlineform>},
-        {"histmesh", "ColumnbinchartEditer", nullptr},
+        {"histmesh", "ColumnbinchartEditer", make<ColumnbinchartEditer>},
         {"scatterkde", "SCEditer", nullptr},
         {"scatterkde2", "SCEditer2", make<SCEditer2>},
         {"scatter", "Dotform", make<Dotform>},
@@ -46,8 +48,8 @@ const std::vector<EditorKind> &artristwholefigtreeer()
         {"quadmesh", "Meshpaintform", make<Meshpaintform>},
         {"colormesh", "Meshpaintform", make<Meshpaintform>},
         {"heatmesh", "Meshpaintform", make<Meshpaintform>},
-        {"QuadContourSet", "ContourEditer", nullptr},
-        {"QuadContourSetfill", "ContourEditer", nullptr},
+        {"QuadContourSet", "ContourEditer", make<ContourEditer>},
+        {"QuadContourSetfill", "ContourEditer", make<ContourEditer>},
         {"violin", "Fiddleform", make<Fiddleform>},
         {"box", "Quartileform", make<Quartileform>},
         {"ellipse", "Ovaldotform", make<Ovaldotform>},

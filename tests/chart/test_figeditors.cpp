@@ -73,10 +73,10 @@ TEST(DensityEditor, ShowsTheRecordAndGivesBackItsThirtyThreeKeysInOrder)
             << stored.value(key).toString().toStdString();
     }
     // an edited record is one the element applies: points, bar and label follow
-    editor.alpha->setValue(0.4);
-    editor.s->setValue(6);
-    editor.location->setCurrentText("left");
-    editor.ylabel->setText("density");
+    editor.coloralpha->setValue(0.4);
+    editor.mksize->setValue(6);
+    editor.barpos->setCurrentText("left");
+    editor.baryl->setText("density");
     editor.barvis->setChecked(true);
     dots->setPlotparm(editor.readsetting());
     const Dict applied = dots->plotparm();
@@ -92,13 +92,11 @@ TEST(DensityEditor, LocatorAndFormatterValuesAreThoseTheirClassTakes)
     auto w = densityWindow();
     SCEditer2 editor(dotsOf(*w)->plotparm());
     editor.writesetting();
-    editor.nbins->setValue(7);
-    editor.numticks->setValue(5);
-    editor.lctBase->setValue(2);
-    editor.fmt->setText("{x:.1f}");
-    editor.unit->setText("Hz");
-    editor.xmax->setValue(50);
-    editor.fmtBase->setValue(10);
+    editor.barlocatorNum->setValue(7);
+    editor.barlocatorBase->setValue(2);
+    editor.barfmt->setText("{x:.1f}");
+    editor.barunit->setText("Hz");
+    editor.barvmax->setValue(50);
     struct Case {
         const char *locator;
         QStringList keys;
@@ -106,12 +104,15 @@ TEST(DensityEditor, LocatorAndFormatterValuesAreThoseTheirClassTakes)
     for (const Case &c : {Case{"AutoLocator", {}}, Case{"MaxNLocator", {"nbins"}}, Case{"LinearLocator", {"numticks"}},
                           Case{"LogLocator", {"numticks", "base"}}, Case{"SymmetricalLogLocator", {"numticks", "base"}},
                           Case{"NullLocator", {}}}) {
-        editor.ylocator->setCurrentText(c.locator);
+        editor.barlocator->setCurrentText(c.locator);
         EXPECT_EQ(editor.readsetting().dict("ylctvalue").keys(), c.keys) << c.locator;
     }
     EXPECT_EQ(editor.readsetting().dict("ylctvalue").value("nbins"), QVariant());
-    editor.ylocator->setCurrentText("MaxNLocator");
+    editor.barlocator->setCurrentText("MaxNLocator");
     EXPECT_EQ(editor.readsetting().dict("ylctvalue").value("nbins").toInt(), 7);
+    editor.barlocator->setCurrentText("LogLocator");
+    EXPECT_EQ(editor.readsetting().dict("ylctvalue").value("base").toInt(), 2);
+    editor.barlocator->setCurrentText("NullLocator");
     struct Fmt {
         const char *formatter;
         QStringList keys;
@@ -119,9 +120,9 @@ TEST(DensityEditor, LocatorAndFormatterValuesAreThoseTheirClassTakes)
     for (const Fmt &c :
          {Fmt{"ScalarFormatter", {}}, Fmt{"StrMethodFormatter", {"fmt"}}, Fmt{"EngFormatter", {"unit"}},
           Fmt{"PercentFormatter", {"xmax"}}, Fmt{"LogFormatterMathtext", {"base"}}, Fmt{"NullFormatter", {}}}) {
-        editor.yfmt->setCurrentText(c.formatter);
+        editor.barformatter->setCurrentText(c.formatter);
         EXPECT_EQ(editor.readsetting().dict("yfmtvalue").keys(), c.keys) << c.formatter;
-        EXPECT_EQ(editor.fmt->isEnabled(), c.keys == QStringList{"fmt"}) << c.formatter;
+        EXPECT_EQ(editor.barfmt->isEnabled(), c.keys == QStringList{"fmt"}) << c.formatter;
     }
     w->closewithoutconfirm = true;
 }
@@ -167,7 +168,7 @@ TEST(DensityEditor, TheWindowOffersItFromTheTreeAndAsTheSettingsPage)
     QDialog *host = qobject_cast<QDialog *>(editor->window());
     ASSERT_TRUE(host);
     EXPECT_EQ(host->windowTitle(), dots->name() + " Parameter Setting");
-    editor->alpha->setValue(0.25);
+    editor->coloralpha->setValue(0.25);
     host->findChild<QPushButton *>("bt_apply")->click();
     EXPECT_DOUBLE_EQ(dots->plotparm().value("alpha").toDouble(), 0.25);
     EXPECT_EQ(w->undoStack().count(), 1);
@@ -177,11 +178,11 @@ TEST(DensityEditor, TheWindowOffersItFromTheTreeAndAsTheSettingsPage)
     w->actioncontainer.value("actionSetup")->trigger();
     auto *page = qobject_cast<SCEditer2 *>(w->parmsetdialog()->editorPage("ax0/" + dots->name()));
     ASSERT_TRUE(page);
-    EXPECT_DOUBLE_EQ(page->alpha->value(), 0.25);
+    EXPECT_DOUBLE_EQ(page->coloralpha->value(), 0.25);
     // nothing edited: the page's record is what is stored, so Apply leaves no step
     w->parmsetdialog()->apply();
     EXPECT_EQ(w->undoStack().count(), 1);
-    page->s->setValue(8);
+    page->mksize->setValue(8);
     w->parmsetdialog()->apply();
     EXPECT_DOUBLE_EQ(dots->plotparm().value("s").toDouble(), 8);
     EXPECT_EQ(w->undoStack().count(), 2);

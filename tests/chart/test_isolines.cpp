@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
@@ -665,14 +667,20 @@ TEST(ContourElements, CatalogueRowsFactoriesAndEditorLink)
         EXPECT_TRUE(g.ax()->children().empty());
         EXPECT_EQ(g.fig->axes().size(), figAxes);
 
-        // the editor of these kinds is not built yet: the host says so and nothing opens, and the
-        // host dialog refuses the kind; an edited record would be applied even when unchanged
-        EXPECT_THROW(setterwidget(*made, nullptr, [](const Dict &) {}), KeyError);
+        // the contour editor opens on both kinds; an edited record would be applied even when
+        // unchanged
+        ArtistParmSetter *dialog = setterwidget(*made, nullptr, [](const Dict &) {});
+        EXPECT_EQ(QString::fromLatin1(dialog->setwidget()->metaObject()->className()), "tvn::chart::ContourEditer");
+        dialog->close();
         EXPECT_TRUE(applyset(kind, made->plotparm(), made->plotparm()));
         FigEditorHost host;
         int applied = 0;
         EXPECT_NO_THROW(host.editElement(nullptr, *made, [&](const Dict &) { ++applied; }));
         EXPECT_EQ(applied, 0);
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *opened = qobject_cast<ArtistParmSetter *>(top))
+                opened->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     ChartFixture f;
     EXPECT_EQ(Artistobj::createcontour(zColumns(hill(5, 5)), f.ax())->artisttype(), "QuadContourSet");

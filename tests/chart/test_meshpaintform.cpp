@@ -85,17 +85,20 @@ TEST(Meshpaintform, TheImagesRecordComesBackKeyForKey)
     EXPECT_EQ(back.size(), 31);
     for (auto it = back.begin(); it != back.end(); ++it)
         EXPECT_TRUE(rec.contains(it.key())) << it.key().toStdString();
-    // the drawn bar reports every parameter of its locator and formatter; the editor keeps those
-    // its fields hold, none for these two kinds
+    // untouched, every key gives back what is stored: the drawn bar reports every parameter of
+    // its locator and formatter, which the fields (none for these two kinds) cannot show
     QStringList differ;
     for (auto it = back.begin(); it != back.end(); ++it)
-        if (!closeValue(it.value(), rec.value(it.key())))
+        if (!pyEqual(it.value(), rec.value(it.key())))
             differ << it.key();
-    EXPECT_EQ(differ, (QStringList{"ylctvalue", "yfmtvalue"}));
-    EXPECT_EQ(back.value("ylocator"), "AutoLocator");
-    EXPECT_EQ(back.value("yfmt"), "ScalarFormatter");
-    EXPECT_TRUE(back.dict("ylctvalue").isEmpty());
-    EXPECT_TRUE(back.dict("yfmtvalue").isEmpty());
+    EXPECT_TRUE(differ.isEmpty()) << differ.join(' ').toStdString();
+    EXPECT_EQ(ed.barlocator->currentText(), "AutoLocator");
+    EXPECT_EQ(ed.barformatter->currentText(), "ScalarFormatter");
+    // a locator chosen and chosen back is untouched again; another one gives only its fields
+    ed.barlocator->setCurrentText("MaxNLocator");
+    EXPECT_EQ(ed.readsetting().dict("ylctvalue").keys(), QStringList{"nbins"});
+    ed.barlocator->setCurrentText("AutoLocator");
+    EXPECT_TRUE(pyEqual(ed.readsetting().value("ylctvalue"), rec.value("ylctvalue")));
     EXPECT_EQ(ed.comboBox_cmap->currentText(), "jet");
     EXPECT_EQ(ed.normlineEdit->text(), "Normalize");
     EXPECT_TRUE(pyEqual(ed.settingparm().toVariant(), rec.toVariant()));
@@ -171,11 +174,14 @@ TEST(Meshpaintform, LocatorAndFormatterChooseTheirValueFields)
         EXPECT_EQ(ed.barfmt->isEnabled(), c.fmt);
         EXPECT_EQ(ed.barunit->isEnabled(), c.unit);
         EXPECT_EQ(ed.barvmax->isEnabled(), c.vmax);
-        const Dict back = ed.readsetting();
+        const Dict back = ed.readControls();
         EXPECT_EQ(back.value("ylocator"), c.locator);
         EXPECT_TRUE(pyEqual(back.value("ylctvalue"), c.lctvalue.toVariant()));
         EXPECT_EQ(back.value("yfmt"), c.formatter);
         EXPECT_TRUE(pyEqual(back.value("yfmtvalue"), c.fmtvalue.toVariant()));
+        // untouched, the record keeps what it stores
+        for (const char *key : {"ylocator", "ylctvalue", "yfmt", "yfmtvalue"})
+            EXPECT_TRUE(pyEqual(ed.readsetting().value(key), c.rec.value(key))) << key;
     }
     Meshpaintform cat(with(base, {{"ylocator", "StrCategoryLocator"}}));
     cat.writesetting();
@@ -274,12 +280,12 @@ TEST(Meshpaintform, TheWindowAppliesAnEditWholeAsOneStepOrRefusesItWhole)
     ASSERT_TRUE(ed);
     dialog->applyButton()->click();
     dialog->applyButton()->click();
-    EXPECT_EQ(sent.size(), 1u) << "a record equal to the one sent before is not applied again";
+    EXPECT_EQ(sent.size(), 0u) << "an untouched record is the stored one: nothing is applied";
     ed->comboBox_cmap->setCurrentText("viridis");
     ed->lut->setValue(12);
     ed->barpos->setCurrentText("left");
     dialog->applyButton()->click();
-    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_EQ(sent.size(), 1u);
     dialog->close();
 
     ASSERT_TRUE(w.applyElementRecord("ax0", "image1", sent.back()));

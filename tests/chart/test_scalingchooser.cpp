@@ -256,7 +256,7 @@ TEST(NormChooser, TheDensityEditorsNormButtonTakesTheChosenNorm)
     SCEditer2 editor(dots->plotparm());
     editor.writesetting();
     const Dict before = editor.normparm();
-    EXPECT_EQ(editor.normtype->text(), "Normalize");
+    EXPECT_EQ(editor.normlineEdit->text(), "Normalize");
 
     // the chooser the button opens, once it runs
     auto whenOpen = [](std::function<void(Uniformscalingchooser &)> act) {
@@ -274,7 +274,7 @@ TEST(NormChooser, TheDensityEditorsNormButtonTakesTheChosenNorm)
     });
     editor.norm_pbt->click();
     EXPECT_EQ(editor.normparm(), before);
-    EXPECT_EQ(editor.normtype->text(), "Normalize");
+    EXPECT_EQ(editor.normlineEdit->text(), "Normalize");
 
     whenOpen([](Uniformscalingchooser &c) {
         EXPECT_EQ(c.comboBox_normype->currentText(), "Normalize");
@@ -287,7 +287,7 @@ TEST(NormChooser, TheDensityEditorsNormButtonTakesTheChosenNorm)
     editor.norm_pbt->click();
     const Dict chosen = normRecord("PowerNorm", {{"vmax", 1.0}, {"vmin", 0.0}, {"gamma", 0.5}});
     EXPECT_EQ(editor.normparm(), chosen);
-    EXPECT_EQ(editor.normtype->text(), "PowerNorm");
+    EXPECT_EQ(editor.normlineEdit->text(), "PowerNorm");
     const Dict rec = editor.readsetting();
     EXPECT_EQ(rec.dict("norm"), chosen);
 
