@@ -7,6 +7,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -15,8 +16,6 @@
 namespace tvn::chart {
 
 namespace {
-
-const char *const kTextKeys[] = {"color", "fontname", "fontstyle", "fontweight", "fontsize"};
 
 double finiteOf(const QVariant &v, const char *key)
 {
@@ -31,7 +30,7 @@ Dict textStyle(const Dict &parm, const char *key)
 {
     const Dict g = requiredRecord(parm, key);
     Dict props;
-    for (const char *k : kTextKeys)
+    for (const char *k : recordkeys::pieText)
         props.insert(QString::fromLatin1(k), requiredValue(g, k));
     const QVariant size = props.value("fontsize");
     if (isNumberVariant(size)) {
@@ -48,11 +47,10 @@ Dict textStyle(const Dict &parm, const char *key)
 Dict textRecord(const plot::Text &t)
 {
     Dict d;
-    d.insert("color", hexAlpha(t.get("color")));
-    d.insert("fontname", t.get("fontname"));
-    d.insert("fontstyle", t.get("fontstyle"));
-    d.insert("fontweight", t.get("fontweight"));
-    d.insert("fontsize", t.get("fontsize"));
+    // each record key names the text property it holds
+    d.insert(recordkeys::color, hexAlpha(t.get(recordkeys::color)));
+    for (const char *key : {recordkeys::fontname, recordkeys::fontstyle, recordkeys::fontweight, recordkeys::fontsize})
+        d.insert(key, t.get(key));
     return d;
 }
 
@@ -148,17 +146,17 @@ Dict Sectorwheel::readRecord() const
     for (const auto &w : m_pie.wedges)
         colors << hexAlpha(w->get("facecolor"));
     Dict wedges;
-    wedges.insert("color", colors);
+    wedges.insert(recordkeys::color, colors);
     Dict out;
-    out.insert("wedges", wedges.toVariant());
-    out.insert("texts", textRecord(*m_pie.texts.front()).toVariant());
+    out.insert(recordkeys::wedges, wedges.toVariant());
+    out.insert(recordkeys::texts, textRecord(*m_pie.texts.front()).toVariant());
     if (!m_pie.autotexts.empty()) {
-        out.insert("autotexts", textRecord(*m_pie.autotexts.front()).toVariant());
+        out.insert(recordkeys::autotexts, textRecord(*m_pie.autotexts.front()).toVariant());
     } else {
         // no percentages drawn: the style they would take, white in the labels' font
         Dict style = textRecord(*m_pie.texts.front());
-        style.insert("color", QStringLiteral("#ffffffff"));
-        out.insert("autotexts", style.toVariant());
+        style.insert(recordkeys::color, QStringLiteral("#ffffffff"));
+        out.insert(recordkeys::autotexts, style.toVariant());
     }
     return out;
 }
@@ -166,16 +164,17 @@ Dict Sectorwheel::readRecord() const
 void Sectorwheel::applyRecord(const Dict &parm)
 {
     // every value is checked before the first wedge changes
-    const QVariantList colors = requireList(requiredValue(requiredRecord(parm, "wedges"), "color"), "color");
+    const QVariantList colors =
+        requireList(requiredValue(requiredRecord(parm, recordkeys::wedges), recordkeys::color), recordkeys::color);
     for (const QVariant &c : colors)
         plot::toRgba(c);
-    const Dict texts = textStyle(parm, "texts"), autotexts = textStyle(parm, "autotexts");
+    const Dict texts = textStyle(parm, recordkeys::texts), autotexts = textStyle(parm, recordkeys::autotexts);
     // a short list recolours the first wedges, a long one has its surplus ignored
     for (size_t i = 0; i < m_pie.wedges.size() && i < size_t(colors.size()); ++i)
         m_pie.wedges[i]->set("facecolor", colors[qsizetype(i)]);
     for (const auto &[style, list] : {std::pair{&texts, &m_pie.texts}, std::pair{&autotexts, &m_pie.autotexts}})
         for (const auto &t : *list)
-            for (const char *k : kTextKeys)
+            for (const char *k : recordkeys::pieText)
                 t->set(QString::fromLatin1(k), style->value(QString::fromLatin1(k)));
 }
 

@@ -7,6 +7,7 @@
 #include "base/dictread.h"
 #include "base/errors.h"
 #include "chartdoc/plotdata.h"
+#include "chartdoc/recordkeys.h"
 #include "h5/frame.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -79,16 +80,16 @@ std::vector<double> numbersOf(const Dict &parm, const char *key, size_t series)
 EventLook checkedLook(const Dict &parm, size_t series)
 {
     EventLook look;
-    look.style = requireText(requiredValue(parm, "linestyles"), "linestyles");
+    look.style = requireText(requiredValue(parm, recordkeys::linestyles), recordkeys::linestyles);
     plot::shortLineStyle(look.style);
-    look.width = finiteNumber(requiredValue(parm, "linewidths"), "linewidths");
+    look.width = finiteNumber(requiredValue(parm, recordkeys::linewidths), recordkeys::linewidths);
     if (look.width < 0)
         throw ValueError(QStringLiteral("linewidths must be >= 0, not %1").arg(look.width));
-    look.colours = perSeries(parm, "colors", series);
+    look.colours = perSeries(parm, recordkeys::colors, series);
     for (qsizetype i = 0; i < qsizetype(series); ++i)
         plot::toRgba(look.colours[i]);
-    look.offsets = numbersOf(parm, "lineoffsets", series);
-    look.lengths = numbersOf(parm, "linelengths", series);
+    look.offsets = numbersOf(parm, recordkeys::lineoffsets, series);
+    look.lengths = numbersOf(parm, recordkeys::linelengths, series);
     return look;
 }
 
@@ -195,11 +196,12 @@ Dict TvnEvent::readRecord() const
         lengths << ec->linelength();
     }
     Dict out;
-    out.insert("linestyles", m_events.empty() ? QStringLiteral("solid") : m_events.front()->linestyles().value(0));
-    out.insert("colors", colours);
-    out.insert("lineoffsets", offsets);
-    out.insert("linelengths", lengths);
-    out.insert("linewidths", m_events.empty() ? 1.5 : m_events.front()->linewidths().at(0));
+    out.insert(recordkeys::linestyles,
+               m_events.empty() ? QStringLiteral("solid") : m_events.front()->linestyles().value(0));
+    out.insert(recordkeys::colors, colours);
+    out.insert(recordkeys::lineoffsets, offsets);
+    out.insert(recordkeys::linelengths, lengths);
+    out.insert(recordkeys::linewidths, m_events.empty() ? 1.5 : m_events.front()->linewidths().at(0));
     return out;
 }
 
