@@ -4255,4 +4255,104 @@
         <translation>预览</translation>
     </message>
 </context>
+<context>
+    <name>Huestripform</name>
+    <message>
+        <source>Dialog</source>
+        <translation>颜色列表</translation>
+    </message>
+    <message>
+        <source>Segment</source>
+        <translation>分段</translation>
+    </message>
+    <message>
+        <source>List Num</source>
+        <translation>列表数</translation>
+    </message>
+    <message>
+        <source>Colormap</source>
+        <translation>颜色映射</translation>
+    </message>
+    <message>
+        <source>Alpha</source>
+        <translation>透明度</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>文本标签</translation>
+    </message>
+    <message>
+        <source>From Start</source>
+        <translation>从头开始</translation>
+    </message>
+    <message>
+        <source>Evenly</source>
+        <translation>均匀</translation>
+    </message>
+    <message>
+        <source>From End</source>
+        <translation>从末尾</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::widgets::ColorListLayout</name>
+    <message>
+        <source>From Colormap...</source>
+        <translation>从颜色映射...</translation>
+    </message>
+</context>
+<context>
+    <name>Huechoosersheet</name>
+    <message>
+        <source>Color Selector</source>
+        <translation>颜色选择器</translation>
+    </message>
+    <message>
+        <source>Base Color</source>
+        <translation>基本颜色</translation>
+    </message>
+    <message>
+        <source>Selected Color  </source>
+        <translation>已选颜色  </translation>
+    </message>
+    <message>
+        <source>Tableau Color</source>
+        <translation>Tableau 颜色</translation>
+    </message>
+    <message>
+        <source>Alpha  </source>
+        <translation>透明度  </translation>
+    </message>
+    <message>
+        <source>100</source>
+        <translation>100</translation>
+    </message>
+    <message>
+        <source>CSS Color</source>
+        <translation>CSS 颜色</translation>
+    </message>
+</context>
+<context>
+    <name>Typefaceform</name>
+    <message>
+        <source>Font Selector</source>
+        <translation>字体选择器</translation>
+    </message>
+    <message>
+        <source>FontName</source>
+        <translation>字体名称</translation>
+    </message>
+    <message>
+        <source>FontStyle</source>
+        <translation>字体样式</translation>
+    </message>
+    <message>
+        <source>FontWeight</source>
+        <translation>字体粗细</translation>
+    </message>
+    <message>
+        <source>FontSize</source>
+        <translation>字号</translation>
+    </message>
+</context>
 </TS>

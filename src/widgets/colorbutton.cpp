@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "base/errors.h"
 #include "plot/colors.h"
 #include "widgets/huechooser.h"
+#include "widgets/huestrip.h"
 #include "widgets/typefacechooser.h"
 
 namespace tvn::widgets {
@@ -70,11 +72,51 @@ void ColorLayout::pick()
         initsetcolor(chosen);
 }
 
-ColorListLayout::ColorListLayout(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+ColorListLayout::ColorListLayout(QWidget *parent)
+    : QWidget(parent), m_layout(new QVBoxLayout(this)), m_rowsLayout(new QVBoxLayout),
+      m_mapButton(new QPushButton(this))
 {
     setObjectName(QStringLiteral("ColorListLayout"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(2);
+    m_layout->addLayout(m_rowsLayout);
+    m_mapButton->setObjectName(QStringLiteral("mapbutton"));
+    m_layout->addWidget(m_mapButton);
+    m_mapButton->setVisible(false);
+    connect(m_mapButton, &QPushButton::clicked, this, &ColorListLayout::pickFromMap);
+    retranslate();
+}
+
+void ColorListLayout::retranslate()
+{
+    m_mapButton->setText(tr("From Colormap..."));
+}
+
+void ColorListLayout::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void ColorListLayout::pickFromMap()
+{
+    if (m_rows.empty())
+        return;
+    // a row whose typed text is no colour opens as black, as a single row's chooser does
+    QVariantList start = color();
+    for (QVariant &c : start)
+        if (!plot::isColorLike(c))
+            c = QStringLiteral("#000000ff");
+    MplListColor dialog(this, start);
+    if (const std::optional<QStringList> chosen = dialog.getValue()) {
+        QVariantList colors;
+        for (const QString &c : *chosen)
+            colors << c;
+        setColor(colors);
+    }
 }
 
 void ColorListLayout::setColor(const QVariantList &colors)
@@ -85,8 +127,9 @@ void ColorListLayout::setColor(const QVariantList &colors)
     }
     while (m_rows.size() < size_t(colors.size())) {
         m_rows.push_back(new ColorLayout(this));
-        m_layout->addWidget(m_rows.back());
+        m_rowsLayout->addWidget(m_rows.back());
     }
+    m_mapButton->setVisible(!m_rows.empty());
     for (qsizetype i = 0; i < colors.size(); ++i)
         m_rows[size_t(i)]->initsetcolor(colors[i]);
 }

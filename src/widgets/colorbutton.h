@@ -40,7 +40,8 @@ private:
     QVariant m_color;
 };
 
-// One colour row per entry of a list (a layer each).
+// One colour row per entry of a list (a layer each), and a button that takes the whole list from
+// a colour map through the listed colour-map dialog (shown while the list has entries).
 class ColorListLayout : public QWidget {
     Q_OBJECT
 public:
@@ -49,9 +50,18 @@ public:
     // The rows' colour texts, in order.
     QVariantList color() const;
     const std::vector<ColorLayout *> &rows() const { return m_rows; }
+    QPushButton *mapButton() const { return m_mapButton; }
+    // Opens the listed colour-map dialog on the rows' colours and takes what it hands back.
+    void pickFromMap();
+
+protected:
+    void changeEvent(QEvent *event) override;
 
 private:
+    void retranslate();
     QVBoxLayout *m_layout;
+    QVBoxLayout *m_rowsLayout;
+    QPushButton *m_mapButton;
     std::vector<ColorLayout *> m_rows;
 };
 

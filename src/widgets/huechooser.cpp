@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
@@ -181,6 +182,15 @@ void HuechooserSel::updatecolor()
 QString HuechooserSel::getValue()
 {
     return exec() == QDialog::Accepted ? color : oldColor;
+}
+
+void HuechooserSel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        retranslateUi(this);
+        label_5->setNum(horizontalSlider->value());  // the form resets it to its caption
+    }
+    QDialog::changeEvent(event);
 }
 
 }  // namespace tvn::widgets

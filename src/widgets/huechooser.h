@@ -51,6 +51,9 @@ signals:
     // Declared for callers that listen for a colour; the dialog itself hands it back by getValue.
     void dialogSignal(const QString &color);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void initsetcolor(const QString &color);
     void initwidget();

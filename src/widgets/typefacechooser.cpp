@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QItemSelectionModel>
 #include <QSet>
@@ -202,6 +203,13 @@ void MplFont::getfontsize()
 Dict MplFont::getValue()
 {
     return exec() == QDialog::Accepted ? font : oldFont;
+}
+
+void MplFont::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi(this);
+    QDialog::changeEvent(event);
 }
 
 }  // namespace tvn::widgets
