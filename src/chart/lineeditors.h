@@ -4,8 +4,8 @@
 // "Line2d_fill"), the stem (`Stalkform`, "stem"), the marker cloud (`Dotform`, "scatter" and
 // "scatter3d") and the confidence ellipse (`Ovaldotform`, "ellipse"), and the line editor as an
 // OK / Cancel dialog (`FigTracepanel`). The forms leave the colour cells empty; the editors put the
-// shared colour pickers there. Numbers read back as floats, marker codes keep their type (3 is not
-// "3"), and the keys come back in the order the element stores them.
+// shared colour pickers there. Numbers read back as floats and marker codes keep their type (3 is
+// not "3").
 #include <optional>
 
 #include <QDialog>
