@@ -6,18 +6,18 @@ namespace tvn::chart {
 
 bool hasFigEditor(const QString &artisttype)
 {
-    return hasEditor(editorKind(artisttype));
+    // a reference line opens the line editor from its item but has no page of its own here
+    return artisttype != QLatin1String("InfLine") && hasEditor(editorKind(artisttype));
 }
 
 std::unique_ptr<ElementEditor> makeFigEditor(const QString &artisttype, const Dict &parm, QWidget *parent)
 {
-    const QString kind = editorKind(artisttype);
-    return hasEditor(kind) ? makeEditor(kind, parm, parent) : nullptr;
+    return hasFigEditor(artisttype) ? makeEditor(editorKind(artisttype), parm, parent) : nullptr;
 }
 
 void FigEditorHost::editElement(QWidget *parent, const ChartElement &element, std::function<void(const Dict &)> apply)
 {
-    if (hasFigEditor(element.artisttype())) {
+    if (hasEditor(editorKind(element.artisttype()))) {
         ElementEditorHost::editElement(parent, element, std::move(apply));
         return;
     }

@@ -65,7 +65,11 @@ const std::vector<EditorKind> &artristwholefigtreeer()
 
 QString editorKind(const QString &artisttype)
 {
-    return artisttype == QLatin1String("InfSpan") ? QStringLiteral("polygon") : artisttype;
+    if (artisttype == QLatin1String("InfSpan"))
+        return QStringLiteral("polygon");
+    if (artisttype == QLatin1String("InfLine"))
+        return QStringLiteral("Line2d");
+    return artisttype;
 }
 
 bool hasEditor(const QString &artisttype)

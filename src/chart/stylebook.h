@@ -25,7 +25,8 @@ struct EditorKind {
 // The 31 rows in their fixed order.
 const std::vector<EditorKind> &artristwholefigtreeer();
 // The registry kind an element of `artisttype` is edited as: a reference span's look is a
-// "polygon" record; every other element is edited as its own kind.
+// "polygon" record, a reference line's a "Line2d" record; every other element is edited as its
+// own kind.
 QString editorKind(const QString &artisttype);
 // True for a kind whose editor exists (case-sensitive).
 bool hasEditor(const QString &artisttype);

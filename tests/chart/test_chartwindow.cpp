@@ -1291,12 +1291,23 @@ TEST(ChartWindow, ChartsTheCoreBuildsOpenTheElementEditorsFromTheTree)
     EXPECT_EQ(w->undoStack().count(), 1);
     setter->close();
 
-    // a reference line has no editor: nothing opens and nothing fails
+    // a reference line opens the line editor on its look, and keeps its place
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(w->addGuide("line", "ax0").isEmpty());
+    const int steps = w->undoStack().count();
     w->selectElement("ax0", "infline1");
     emit w->tree()->itemDoubleClicked(w->tree()->currentItem(), 0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(w->findChild<ArtistParmSetter *>());
+    setter = w->findChild<ArtistParmSetter *>();
+    ASSERT_TRUE(setter);
+    form = qobject_cast<Traceform *>(setter->setwidget());
+    ASSERT_TRUE(form);
+    const Dict place = w->settings().getartist("ax0", "infline1")->plotparm();
+    form->controls().width->setValue(3);
+    setter->okButton()->click();
+    const Dict edited = w->settings().getartist("ax0", "infline1")->plotparm();
+    EXPECT_DOUBLE_EQ(edited.value("linewidth").toDouble(), 3.0);
+    EXPECT_TRUE(pyEqual(edited.value("pos"), place.value("pos")));
+    EXPECT_EQ(w->undoStack().count(), steps + 1);
     w->closewithoutconfirm = true;
 }
 

@@ -19,6 +19,7 @@
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/figfile.h"
 #include "chartdoc/figuredocument.h"
+#include "chartdoc/guides.h"
 #include "chartfixture.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -325,7 +326,19 @@ struct EditCase {
     Dataelement::Columns columns;
     std::function<void(ElementEditor *)> change;
     std::function<Dict(const Dict &)> expected;
+    // the editor shows a part of the record (a reference line's look, not its place)
+    bool part = false;
 };
+
+// The keys of `rec` that `keys` names, in the order of `rec`.
+Dict partOf(const Dict &rec, const QStringList &keys)
+{
+    Dict out;
+    for (auto it = rec.begin(); it != rec.end(); ++it)
+        if (keys.contains(it.key()))
+            out.insert(it.key(), it.value());
+    return out;
+}
 
 Dict withKeys(Dict rec, const std::vector<std::pair<QString, QVariant>> &values)
 {
@@ -442,6 +455,12 @@ std::vector<EditCase> editCases()
                                    {"hlineparm", base.toVariant()}});
          }},
         {"scatter", kXY, changeDots, changedDots},
+        // a reference line edits its look in the line editor
+        {"InfLine",
+         {},
+         [](ElementEditor *e) { changeLine(static_cast<Traceform *>(e)->controls()); },
+         changedLine,
+         true},
         // the three-dimensional line and cloud share the two-dimensional editors
         {"line3d", kXYZ, [](ElementEditor *e) { changeLine(static_cast<Traceform *>(e)->controls()); }, changedLine},
         {"scatter3d", kXYZ, changeDots, changedDots},
@@ -522,6 +541,8 @@ TEST(LineEditors, EachControlEditsItsKeyAsOneStepThatUndoesAndIsSaved)
         if (space) {
             el = c.kind == "line3d" ? Artistobj::createline3d(c.columns, ax, {"X", "Y", "Z"}, {"", "", ""}, "line3d0")
                                     : Artistobj::createscatter3d(c.columns, ax, {"X", "Y", "Z"}, {"", "", ""}, "sc3d0");
+        } else if (c.kind == "InfLine") {
+            el = Guiderule::create(ax, Guiderule::defaultRecord(ax), "infline0");
         } else if (c.kind == "Line2d") {
             el = Xycurve::create(ax, {0, 1, 2, 3}, {1, 3, 2, 5}, {"X", "Y"});
         } else {
@@ -541,8 +562,9 @@ TEST(LineEditors, EachControlEditsItsKeyAsOneStepThatUndoesAndIsSaved)
         // opened and closed with OK untouched: the same record, no step
         ArtistParmSetter *host = openFromTree(*w, name);
         ASSERT_TRUE(host);
-        EXPECT_TRUE(pyEqual(host->readsetting().toVariant(), before.toVariant()))
-            << recordDifferences(host->readsetting(), before).join("; ").toStdString();
+        const Dict shown = c.part ? partOf(before, host->readsetting().keys()) : before;
+        EXPECT_TRUE(pyEqual(host->readsetting().toVariant(), shown.toVariant()))
+            << recordDifferences(host->readsetting(), shown).join("; ").toStdString();
         host->okButton()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(w->undoStack().count(), 0);
@@ -552,9 +574,10 @@ TEST(LineEditors, EachControlEditsItsKeyAsOneStepThatUndoesAndIsSaved)
         c.change(host->setwidget());
         const Dict want = c.expected(before);
         const Dict read = host->readsetting();
-        EXPECT_EQ(read.keys(), want.keys());
-        EXPECT_TRUE(pyEqual(read.toVariant(), want.toVariant()))
-            << recordDifferences(read, want).join("; ").toStdString();
+        const Dict wantRead = c.part ? partOf(want, shown.keys()) : want;
+        EXPECT_EQ(read.keys(), wantRead.keys());
+        EXPECT_TRUE(pyEqual(read.toVariant(), wantRead.toVariant()))
+            << recordDifferences(read, wantRead).join("; ").toStdString();
         host->okButton()->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(w->undoStack().count(), 1);
