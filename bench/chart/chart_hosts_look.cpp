@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QTreeWidgetItemIterator>
 
+#include "chart/canvaseditor.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
 #include "chart/figdialog.h"
@@ -62,6 +63,10 @@ void round(chart::Fig2DCore &w, const QDir &out, const QString &lang)
     shoot(out, "options_axes_" + lang);
     d->figtree()->setCurrentItem(root->child(1)->child(0));
     shoot(out, "options_element_" + lang);
+    std::printf("%s: title %s, tree columns %d, buttons %s / %s / %s, canvas caption %s\n", qPrintable(lang),
+                qPrintable(d->windowTitle()), d->figtree()->columnCount(), qPrintable(d->bt_apply->text()),
+                qPrintable(d->bt_cancel->text()), qPrintable(d->bt_ok->text()),
+                qPrintable(d->canvasPage()->label_2->text()));
     d->reject();
 }
 

@@ -53,6 +53,9 @@ CanvasWholefigtreeer::CanvasWholefigtreeer(const Dict &settingparm, bool isgrid,
     gridLayout_13->addWidget(suptitlecolor, 0, 0);
     gridLayout_13->addWidget(supxcolor, 0, 1);
     gridLayout_13->addWidget(supycolor, 0, 2);
+    // a title typed into an empty field is drawn in the figure's text colour
+    for (widgets::ColorLayout *c : {suptitlecolor, supxcolor, supycolor})
+        c->initsetcolor(QStringLiteral("black"));
     suptitlefont = new widgets::Fontlayout;
     supxfont = new widgets::Fontlayout;
     supyfont = new widgets::Fontlayout;

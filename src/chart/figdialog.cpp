@@ -351,6 +351,7 @@ void FigWholefigtreeer::changeEvent(QEvent *e)
 {
     if (e->type() == QEvent::LanguageChange) {
         retranslateUi(this);
+        treeWidget->setColumnCount(1);  // the form's header gives the tree its second column back
         setWindowTitle(QCoreApplication::translate("Fig2DCore", "Figure Options"));
         updateItemView();
     }

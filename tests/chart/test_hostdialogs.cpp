@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -540,4 +541,40 @@ TEST(FigureOptions, ReturnEnterAndEscapeNeitherCloseNorApply)
     dialog->bt_cancel->click();
     EXPECT_EQ(sent, 1);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST(FigureOptions, TheDialogsFollowALanguageSwitchBothWays)
+{
+    auto w = gridChart(1, 2);
+    w->actioncontainer.value("actionSetup")->trigger();
+    FigWholefigtreeer *dialog = w->parmsetdialog();
+    QWidget owner;
+    auto *host = new ArtistParmSetter(w->settings().getartist("ax0", "line0")->plotparm(), "Line2d", &owner);
+    host->setWindowTitle("line0 Parameter Setting");
+    auto *canvas = new CanvasParmSetter(gridRecord(), true, &owner);
+    canvas->writesetting();
+    canvas->setwidget()->comboBox_yha->setCurrentIndex(2);
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const std::vector<std::pair<QString, QString>> seen = {
+        {dialog->windowTitle(), QStringLiteral("图形选项")},
+        {dialog->bt_apply->text(), QStringLiteral("应用")},
+        {dialog->canvasPage()->label_2->text(), QStringLiteral("宽度(cm)")},
+        {host->bt_cancel->text(), QStringLiteral("取消")},
+        {host->windowTitle(), QStringLiteral("line0 Parameter Setting")},
+        {canvas->windowTitle(), QStringLiteral("窗体")},
+        // the alignment values are read back by their text: never translated
+        {canvas->setwidget()->comboBox_yha->currentText(), QStringLiteral("right")},
+    };
+    const int columns = dialog->figtree()->columnCount();
+    QCoreApplication::removeTranslator(&zh);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    for (const auto &[text, want] : seen)
+        EXPECT_EQ(text.toStdString(), want.toStdString());
+    EXPECT_EQ(columns, 1);
+    EXPECT_EQ(dialog->bt_apply->text(), "Apply");
+    EXPECT_EQ(dialog->label_4->text(), "Figure_Canvas");
+    EXPECT_EQ(canvas->setwidget()->label_2->text(), "Width(cm)");
 }
