@@ -125,9 +125,9 @@ void BM_stft(benchmark::State &state)
     for (auto _ : state)
         for (const auto &x : xs) {
             auto r = tvn::dsp::stft(x, o);
-            std::vector<double> amp(r.z.size());
+            std::vector<double> amp(r.values.size());
             for (size_t i = 0; i < amp.size(); ++i)
-                amp[i] = 10 * std::log(std::sqrt(std::norm(r.z[i])));
+                amp[i] = 10 * std::log(std::sqrt(std::norm(r.values[i])));
             benchmark::DoNotOptimize(amp.data());
         }
     kPeer.report(state, QStringLiteral("stft/50x10000"));

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "base/grid2d.h"
 #include "camera/cameraforms.h"
 #include "camera/regionmath.h"
 #include "camera/regionshapes.h"
@@ -28,13 +29,8 @@
 
 namespace tvn::camera {
 
-// What a region hands out: the wavelengths of its columns and the block of its values
-// (rows x columns, row-major), the two as long as each other along x.
-struct RegionPair {
-    std::vector<double> x;
-    int rows = 0, cols = 0;
-    std::vector<double> block;
-};
+// What a region hands out: the block of its values with the wavelength of each column (x); no y.
+using RegionPair = Grid2D<double>;
 
 class Imageview : public QWidget, public pixelsplitform::Ui_Form {
     Q_OBJECT

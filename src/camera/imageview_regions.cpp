@@ -268,20 +268,20 @@ RegionPair Imageview::regionOver(const NdArray &data)
     for (long long c = block.cols.first; c < block.cols.stop; ++c)
         out.x.push_back(std::size_t(c) < m_wavelength.size() ? m_wavelength[std::size_t(c)] : NAN);
     if (roitype == kRect) {
-        out.rows = int(block.rows.size());
-        out.cols = int(block.cols.size());
-        out.block = blockValues(data, block);
+        out.rows = std::size_t(block.rows.size());
+        out.cols = std::size_t(block.cols.size());
+        out.values = blockValues(data, block);
         return out;
     }
     const BandSamples band = bandOf(*roi, data);
     const int along = std::min(band.along, int(out.x.size()));
     out.x.resize(std::size_t(along));
-    out.rows = band.across;
-    out.cols = along;
-    out.block.resize(std::size_t(band.across) * std::size_t(along));
+    out.rows = std::size_t(band.across);
+    out.cols = std::size_t(along);
+    out.values.resize(std::size_t(band.across) * std::size_t(along));
     for (int i = 0; i < along; ++i)
         for (int j = 0; j < band.across; ++j)
-            out.block[std::size_t(j) * std::size_t(along) + std::size_t(i)] =
+            out.values[std::size_t(j) * std::size_t(along) + std::size_t(i)] =
                 band.values[std::size_t(i) * std::size_t(band.across) + std::size_t(j)];
     return out;
 }

@@ -43,13 +43,15 @@ StftResult stft(std::span<const double> x, const StftOptions &o)
     const double scale = o.scaling == Scaling::Spectrum ? 1.0 / sum : 1.0 / std::sqrt(o.fs * sum2);
 
     StftResult out;
-    out.freqs = rfftfreq(nfft, o.fs);
-    const size_t rows = out.freqs.size();
-    out.times.resize(size_t(segments));
+    out.y = rfftfreq(nfft, o.fs);
+    const size_t rows = out.y.size();
+    out.rows = rows;
+    out.cols = size_t(segments);
+    out.x.resize(size_t(segments));
     for (long long k = 0; k < segments; ++k)
-        out.times[size_t(k)] = (double(nperseg) / 2.0 + double(k * nstep)) / o.fs -
-                               (o.zeroBoundary ? (double(nperseg) / 2.0) / o.fs : 0.0);
-    out.z.assign(rows * size_t(segments), {});
+        out.x[size_t(k)] = (double(nperseg) / 2.0 + double(k * nstep)) / o.fs -
+                           (o.zeroBoundary ? (double(nperseg) / 2.0) / o.fs : 0.0);
+    out.values.assign(rows * size_t(segments), {});
 
     // Segments are independent: blocks of them run on the executor, each with a plan of the
     // shared cache (planning costs far more than one short transform).
@@ -68,7 +70,7 @@ StftResult stft(std::span<const double> x, const StftOptions &o)
             fft.execute();
             const fftw_complex *f = fft.out();
             for (size_t r = 0; r < rows; ++r)
-                out.z[r * size_t(segments) + k] = {f[r][0] * scale, f[r][1] * scale};
+                out.values[r * size_t(segments) + k] = {f[r][0] * scale, f[r][1] * scale};
         }
     });
     return out;

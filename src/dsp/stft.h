@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "base/grid2d.h"
 #include "dsp/spectral.h"
 
 namespace tvn::dsp {
@@ -26,14 +27,9 @@ struct StftOptions {
     Scaling scaling = Scaling::Spectrum;  // "psd": 1 / sqrt(fs * sum(window^2))
 };
 
-struct StftResult {
-    std::vector<double> freqs;  // nfft/2 + 1
-    std::vector<double> times;  // segment centres, in seconds from the first sample
-    // freqs.size() rows by times.size() columns, row-major.
-    std::vector<std::complex<double>> z;
-    std::size_t rows() const { return freqs.size(); }
-    std::size_t cols() const { return times.size(); }
-};
+// One row per frequency (y: nfft/2 + 1 of them), one column per segment (x: the segment centres,
+// in seconds from the first sample).
+using StftResult = Grid2D<std::complex<double>>;
 
 // ValueError for a non-positive nperseg, an nfft below nperseg or an overlap not below nperseg.
 StftResult stft(std::span<const double> x, const StftOptions &options = {});

@@ -12,14 +12,6 @@
 
 namespace tvn::dsp {
 
-std::vector<std::vector<double>> SuperletMap::rows() const
-{
-    std::vector<std::vector<double>> out(freqs);
-    for (std::size_t r = 0; r < freqs; ++r)
-        out[r].assign(values.begin() + std::ptrdiff_t(r * columns), values.begin() + std::ptrdiff_t((r + 1) * columns));
-    return out;
-}
-
 namespace {
 
 // A Morlet wavelet of c cycles at f has a time spread of c / (5 f) seconds.
@@ -45,9 +37,9 @@ SuperletMap superletsrun(std::span<const double> x, const SuperletOptions &o)
         throw ValueError(QStringLiteral("the frequency range of the superlet map is empty"));
 
     SuperletMap map;
-    map.freqs = std::size_t(o.nfreqs);
+    map.rows = std::size_t(o.nfreqs);
     for (int k = 0; k < o.nfreqs; ++k)
-        map.frequencies.push_back(o.nfreqs == 1 ? fHigh : fLow + (fHigh - fLow) * k / (o.nfreqs - 1));
+        map.y.push_back(o.nfreqs == 1 ? fHigh : fLow + (fHigh - fLow) * k / (o.nfreqs - 1));
     const auto cyclesOf = [&](int i) { return o.multiplicative ? o.c1 * i : o.c1 + i - 1; };
 
     // Zeros behind the signal, as long as the widest wavelet's reach, keep the circular
@@ -69,13 +61,13 @@ SuperletMap superletsrun(std::span<const double> x, const SuperletOptions &o)
             spectrum[k] = {forward->out()[k][0], forward->out()[k][1]};
     }
 
-    map.columns = std::size_t(std::max(1.0, std::min(double(n), std::floor(o.ds))));
-    map.values.assign(map.freqs * map.columns, 0.0);
-    parallelFor(map.freqs, 1, [&](std::size_t r0, std::size_t r1) {
+    map.cols = std::size_t(std::max(1.0, std::min(double(n), std::floor(o.ds))));
+    map.values.assign(map.rows * map.cols, 0.0);
+    parallelFor(map.rows, 1, [&](std::size_t r0, std::size_t r1) {
         FftwC2R inverse((long long)m);
         std::vector<double> logsum(n), real(n);
         for (std::size_t r = r0; r < r1; ++r) {
-            const double f = map.frequencies[r];
+            const double f = map.y[r];
             const double share = fHigh > fLow ? (f - fLow) / (fHigh - fLow) : 1.0;
             const int order = int(std::lround(o.orderMin + (o.orderMax - o.orderMin) * share));
             std::fill(logsum.begin(), logsum.end(), 0.0);
@@ -103,9 +95,9 @@ SuperletMap superletsrun(std::span<const double> x, const SuperletOptions &o)
                     }
                 }
             }
-            double *row = map.values.data() + r * map.columns;
-            for (std::size_t c = 0; c < map.columns; ++c) {
-                const std::size_t a = c * n / map.columns, b = std::max(a + 1, (c + 1) * n / map.columns);
+            double *row = map.values.data() + r * map.cols;
+            for (std::size_t c = 0; c < map.cols; ++c) {
+                const std::size_t a = c * n / map.cols, b = std::max(a + 1, (c + 1) * n / map.cols);
                 double s = 0;
                 for (std::size_t t = a; t < b; ++t)
                     s += std::exp(logsum[t] / order);
@@ -113,16 +105,16 @@ SuperletMap superletsrun(std::span<const double> x, const SuperletOptions &o)
             }
             if (o.basenorm) {
                 double rowMean = 0;
-                for (std::size_t c = 0; c < map.columns; ++c)
+                for (std::size_t c = 0; c < map.cols; ++c)
                     rowMean += row[c];
-                rowMean /= double(map.columns);
+                rowMean /= double(map.cols);
                 if (rowMean > 0)
-                    for (std::size_t c = 0; c < map.columns; ++c)
+                    for (std::size_t c = 0; c < map.cols; ++c)
                         row[c] /= rowMean;
             }
         }
     });
-    map.extent = {0.0, double(n) / o.fs, map.frequencies.front(), map.frequencies.back()};
+    map.extent = {0.0, double(n) / o.fs, map.y.front(), map.y.back()};
     return map;
 }
 

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "base/grid2d.h"
+
 namespace tvn::dsp {
 
 struct SuperletOptions {
@@ -23,12 +25,10 @@ struct SuperletOptions {
     bool basenorm = false;       // divide each row by its mean over time
 };
 
-struct SuperletMap {
-    std::size_t freqs = 0, columns = 0;
-    std::vector<double> values;  // freqs x columns, row 0 the lowest frequency
-    std::vector<double> frequencies;
+// One row per frequency (y, row 0 the lowest), one column per time bin; no x (the extent spans
+// the time).
+struct SuperletMap : Grid2D<double> {
     std::array<double, 4> extent{};  // left, right (s from the first sample), bottom, top (Hz)
-    std::vector<std::vector<double>> rows() const;
 };
 
 // ValueError for an empty signal, fs <= 0, or a frequency range that is empty below fs / 2.

@@ -180,21 +180,23 @@ std::optional<StftTriple> stftanalysis(const SignalModel &model, const Dict &par
     out.stretch = toDoubles(model.currentrawdata());
     out.key = *model.currentindex();
     const dsp::StftResult r = dsp::stft(out.stretch, so);
-    out.freqs = r.freqs;
-    out.times = r.times;
-    out.amp.resize(r.z.size());
-    for (size_t i = 0; i < r.z.size(); ++i)
-        out.amp[i] = 10.0 * std::log(std::sqrt(std::norm(r.z[i])));  // natural log; |Z| = 0 gives -inf
+    out.amp.rows = r.rows;
+    out.amp.cols = r.cols;
+    out.amp.x = r.x;
+    out.amp.y = r.y;
+    out.amp.values.resize(r.values.size());
+    for (size_t i = 0; i < r.values.size(); ++i)
+        out.amp.values[i] = 10.0 * std::log(std::sqrt(std::norm(r.values[i])));  // natural log; |Z| = 0 gives -inf
     if (tofile) {
         NamedArray amp;
         amp.name = QStringLiteral("amp");
-        amp.rows = std::int64_t(r.rows());
-        amp.cols = std::int64_t(r.cols());
-        amp.doubles = out.amp;
+        amp.rows = std::int64_t(r.rows);
+        amp.cols = std::int64_t(r.cols);
+        amp.doubles = out.amp.values;
         writeArrays(
             readText(parm, "suffix"), outputPath(model, parm),
-            {vectorArray("t", out.times), vectorArray("f", out.freqs), amp},
-            {vectorArray("t", out.times), vectorArray("f", out.freqs), amp, vectorArray("rawdata", out.stretch)});
+            {vectorArray("t", out.amp.x), vectorArray("f", out.amp.y), amp},
+            {vectorArray("t", out.amp.x), vectorArray("f", out.amp.y), amp, vectorArray("rawdata", out.stretch)});
     }
     if (!tofigure)
         return std::nullopt;

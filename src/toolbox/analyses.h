@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "base/dict.h"
+#include "base/grid2d.h"
 #include "core/sheetgrid.h"
 #include "dsp/spectral.h"
 #include "dsp/stft.h"
@@ -44,8 +45,7 @@ std::optional<PsdPlotData> psdanalysis(const SignalModel &model, const Dict &par
 struct StftTriple {
     QString key;
     std::vector<double> stretch;
-    std::vector<double> freqs, times;
-    std::vector<double> amp;  // freqs.size() x times.size(), row-major: 10 ln|Z|
+    Grid2D<double> amp;  // 10 ln|Z|: a row per frequency (y), a column per segment time (x)
 };
 // parm: "tofigure", "tofile", "folder", "suffix" (".mat" or ".npy"), "stftparm" {window,
 // nperseg, detrend}.

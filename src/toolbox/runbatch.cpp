@@ -481,8 +481,7 @@ SuperletOutput standardSuperlets(std::span<const double> segment, double fs, con
     o.c1 = readNumber(params, "c_1", o.c1);
     if (!readBool(params, "adaptive", true))
         o.orderMin = o.orderMax;  // one fixed order at every frequency
-    const dsp::SuperletMap map = dsp::superletsrun(segment, o);
-    return {map.values, int(map.freqs), int(map.columns), map.extent};
+    return dsp::superletsrun(segment, o);
 }
 
 BatchServices BatchServices::standard()

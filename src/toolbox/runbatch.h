@@ -30,6 +30,7 @@
 
 #include "base/dict.h"
 #include "base/ndarray.h"
+#include "dsp/superlet.h"
 #include "frame/frame.h"
 #include "toolbox/signalmodel.h"
 
@@ -54,11 +55,7 @@ struct IdmsOutput {
 
 // A superlet map: rows x cols amplitudes (row 0 at the bottom edge) and its extent (left, right,
 // bottom, top).
-struct SuperletOutput {
-    std::vector<double> amp;
-    int rows = 0, cols = 0;
-    std::array<double, 4> extent{};
-};
+using SuperletOutput = dsp::SuperletMap;
 
 // The computations the jobs hand off. Any member may be replaced (tests, other engines); an empty
 // member is a transform that is not installed, and the job says so.

@@ -292,23 +292,23 @@ void stftJob(RunContext &rc, bool pooled)
         const QString stem = fileStem(key);
         std::vector<double> seg = segmentOf(doc, ev);
         const dsp::StftResult r = dsp::stft(seg, so);
-        std::vector<double> amp(r.z.size());
-        for (std::size_t i = 0; i < r.z.size(); ++i)
-            amp[i] = 10.0 * std::log(std::abs(r.z[i]));  // natural log; |Z| = 0 gives -inf
+        std::vector<double> amp(r.values.size());
+        for (std::size_t i = 0; i < r.values.size(); ++i)
+            amp[i] = 10.0 * std::log(std::abs(r.values[i]));  // natural log; |Z| = 0 gives -inf
         plot::Figure fig;
         auto gs = fig.addGridspec(2, 1, {}, {}, {1, 3});
         drawSegment(fig.addSubplot(gs->cell(0, 0)), seg, fs, doc.unit);
         plot::Axes *bottom = fig.addSubplot(gs->cell(1, 0));
-        if (!r.times.empty() && !r.freqs.empty()) {
+        if (!r.x.empty() && !r.y.empty()) {
             // values at the bins' times and frequencies, shaded smoothly between them
             plot::MeshOptions mo;
             mo.cmap = QStringLiteral("jet");
             mo.shading = QStringLiteral("gouraud");
             mo.vmin = 0.0;
             plot::MeshGrid grid;
-            grid.x = r.times;
-            grid.y = r.freqs;
-            auto mesh = bottom->pcolormesh(amp, int(r.rows()), int(r.cols()), grid, mo);
+            grid.x = r.x;
+            grid.y = r.y;
+            auto mesh = bottom->pcolormesh(amp, int(r.rows), int(r.cols), grid, mo);
             auto bar = fig.colorbar(mesh, bottom, topBar(QStringLiteral("STFT Magnitude")));
             bar->ax()->yaxis().setMajorLocator(plot::makeLocator(QStringLiteral("LogLocator")));
         }
@@ -318,8 +318,8 @@ void stftJob(RunContext &rc, bool pooled)
         bottom->setXlabel(QStringLiteral("Time (sec)"));
         saveBoth(fig, w, folder, stem, QStringLiteral("_stft"));
         if (tofile) {
-            const NamedArray t = vectorArray("t", r.times), f = vectorArray("f", r.freqs),
-                             a = matrixArray("amp", std::int64_t(r.rows()), std::int64_t(r.cols()), amp),
+            const NamedArray t = vectorArray("t", r.x), f = vectorArray("f", r.y),
+                             a = matrixArray("amp", std::int64_t(r.rows), std::int64_t(r.cols), amp),
                              raw = vectorArray("rawdata", seg);
             std::vector<NamedArray> mat{t, f, a};
             if (!pooled)
@@ -381,9 +381,9 @@ void superletJob(RunContext &rc)
         const QString stem = fileStem(key);
         std::vector<double> seg = segmentOf(doc, ev);
         const SuperletOutput s = rc.services.superlets(seg, fs, params);
-        if (std::int64_t(s.amp.size()) != std::int64_t(s.rows) * s.cols)
+        if (s.values.size() != s.rows * s.cols)
             throw ValueError(QStringLiteral("the superlet map holds %1 values for %2 x %3")
-                                 .arg(s.amp.size())
+                                 .arg(s.values.size())
                                  .arg(s.rows)
                                  .arg(s.cols));
         plot::Figure fig;
@@ -396,7 +396,7 @@ void superletJob(RunContext &rc)
             io.origin = QStringLiteral("lower");
             io.aspect = QStringLiteral("auto");
             io.extent = s.extent;
-            auto image = bottom->imshow(s.amp, s.rows, s.cols, io);
+            auto image = bottom->imshow(s.values, int(s.rows), int(s.cols), io);
             auto bar = fig.colorbar(image, bottom, topBar(QStringLiteral("Amp (a.u.)")));
             bar->ax()->yaxis().setMajorLocator(plot::makeLocator(QStringLiteral("LogLocator")));
         }
@@ -404,9 +404,9 @@ void superletJob(RunContext &rc)
         bottom->setYlabel(QStringLiteral("frequency (Hz)"));
         saveBoth(fig, w, folder, stem, QStringLiteral("_superlets"));
         if (tofile) {
-            const std::vector<NamedArray> arrays{vectorArray("extent", {s.extent.begin(), s.extent.end()}),
-                                                 matrixArray("amp", s.rows, s.cols, s.amp),
-                                                 vectorArray("rawdata", seg)};
+            const std::vector<NamedArray> arrays{
+                vectorArray("extent", {s.extent.begin(), s.extent.end()}),
+                matrixArray("amp", std::int64_t(s.rows), std::int64_t(s.cols), s.values), vectorArray("rawdata", seg)};
             writeArrays(w, folder, stem, suffix, arrays, arrays);
         }
     });

@@ -552,20 +552,15 @@ bool RaridovuVuzuRed::addcurvechart(const PsdPlotData &datapool)
 
 void RaridovuVuzuRed::addstftplot(const QString &, const StftTriple &result)
 {
-    const std::size_t rows = result.freqs.size(), cols = result.times.size();
-    if (rows == 0 || cols == 0 || result.amp.size() != rows * cols)
+    const Grid2D<double> &amp = result.amp;
+    if (!amp.wellFormed() || amp.y.empty())
         throw ValueError(QStringLiteral("the short-time transform gave an image of %1 values for %2 x %3")
-                             .arg(result.amp.size())
-                             .arg(rows)
-                             .arg(cols));
-    std::vector<std::vector<double>> image(rows);
-    for (std::size_t r = 0; r < rows; ++r)
-        image[r].assign(result.amp.begin() + std::ptrdiff_t(r * cols),
-                        result.amp.begin() + std::ptrdiff_t((r + 1) * cols));
+                             .arg(amp.values.size())
+                             .arg(amp.rows)
+                             .arg(amp.cols));
     // The image spans the event from 0 to its end, whatever the segment times.
-    const std::array<double, 4> extent{0, double(result.stretch.size()) / fs(), result.freqs.front(),
-                                       result.freqs.back()};
-    timeFreqWindow(signalmodel->currentindex().value_or(QString()) + QStringLiteral("_timefreq"), std::move(image),
+    const std::array<double, 4> extent{0, double(result.stretch.size()) / fs(), amp.y.front(), amp.y.back()};
+    timeFreqWindow(signalmodel->currentindex().value_or(QString()) + QStringLiteral("_timefreq"), amp.rowLists(),
                    extent);
 }
 
@@ -701,13 +696,9 @@ void RaridovuVuzuRed::currentEventSpectral(const char *kind, const Dict &parm)
     }
     const std::vector<double> seg = detrendsignal(*signalmodel, key);
     const SuperletOutput out = services.superlets(seg, rate, parm.dict(QStringLiteral("superletsparm")));
-    if (out.rows <= 0 || out.cols <= 0 || out.amp.size() != std::size_t(out.rows) * std::size_t(out.cols))
+    if (!out.wellFormed())
         throw ValueError(QStringLiteral("the superlet transform gave no image"));
-    std::vector<std::vector<double>> image(std::size_t(out.rows));
-    for (std::size_t r = 0; r < image.size(); ++r)
-        image[r].assign(out.amp.begin() + std::ptrdiff_t(r * std::size_t(out.cols)),
-                        out.amp.begin() + std::ptrdiff_t((r + 1) * std::size_t(out.cols)));
-    timeFreqWindow(key + QStringLiteral("_timefreq"), std::move(image), out.extent);
+    timeFreqWindow(key + QStringLiteral("_timefreq"), out.rowLists(), out.extent);
 }
 
 void RaridovuVuzuRed::stftallsignal()

@@ -127,7 +127,7 @@ Tracebench::Tracebench(QWidget *parent) : Tracewindow(parent)
         o.endfs = 5000;
         o.basenorm = true;
         const dsp::SuperletMap map = dsp::superletsrun(x, o);
-        return std::pair(map.rows(), map.extent);
+        return std::pair(map.rowLists(), map.extent);
     };
     // The controller's hooks follow the window's own signals.
     connect(this, &Tracewindow::extrateSignal, this,

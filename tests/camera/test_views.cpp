@@ -248,11 +248,11 @@ TEST(Imageview, HandsOutTheRegionAndFollowsTheCrosshair)
     RegionPair p = v.getroidata();
     ASSERT_EQ(p.x.size(), 100u);
     EXPECT_DOUBLE_EQ(p.x[0], 500 + 200.0 * 200 / 1339);
-    EXPECT_EQ(p.rows, 10);
-    EXPECT_EQ(p.cols, 100);
-    EXPECT_EQ(p.block[0], 200000.0);
-    EXPECT_EQ(p.block[std::size_t(9 * 100 + 99)], 9 + 299000.0);
-    EXPECT_EQ(v.getArrayRegion(item->at("Frame1")->roiMap()->at("ROI1")->data()).block, p.block);
+    EXPECT_EQ(p.rows, 10u);
+    EXPECT_EQ(p.cols, 100u);
+    EXPECT_EQ(p.values[0], 200000.0);
+    EXPECT_EQ(p.values[std::size_t(9 * 100 + 99)], 9 + 299000.0);
+    EXPECT_EQ(v.getArrayRegion(item->at("Frame1")->roiMap()->at("ROI1")->data()).values, p.values);
 
     // The wavelength line of the shown region runs through its first and last wavelengths.
     const WavelengthLine f = v.wavelengthfunc();

@@ -73,19 +73,19 @@ print(json.dumps({'res': res}))
         SCOPED_TRACE(i);
         const QJsonObject r = res[qsizetype(i)].toObject();
         const auto f = fromJson(r["f"]), t = fromJson(r["t"]), re = fromJson(r["re"]), im = fromJson(r["im"]);
-        ASSERT_EQ(mine[i].freqs.size(), f.size());
-        ASSERT_EQ(mine[i].times.size(), t.size());
+        ASSERT_EQ(mine[i].y.size(), f.size());
+        ASSERT_EQ(mine[i].x.size(), t.size());
         for (size_t k = 0; k < f.size(); ++k)
-            EXPECT_NEAR(mine[i].freqs[k], f[k], 1e-12 * 1250);
+            EXPECT_NEAR(mine[i].y[k], f[k], 1e-12 * 1250);
         for (size_t k = 0; k < t.size(); ++k)
-            EXPECT_NEAR(mine[i].times[k], t[k], 1e-12);
-        ASSERT_EQ(mine[i].z.size(), re.size());
+            EXPECT_NEAR(mine[i].x[k], t[k], 1e-12);
+        ASSERT_EQ(mine[i].values.size(), re.size());
         double peak = 0;
         for (size_t k = 0; k < re.size(); ++k)
             peak = std::max(peak, std::hypot(re[k], im[k]));
         double worst = 0;
         for (size_t k = 0; k < re.size(); ++k)
-            worst = std::max(worst, std::abs(mine[i].z[k] - std::complex<double>(re[k], im[k])));
+            worst = std::max(worst, std::abs(mine[i].values[k] - std::complex<double>(re[k], im[k])));
         EXPECT_LE(worst, 1e-12 * std::max(peak, 1e-300));
     }
 }

@@ -167,8 +167,9 @@ TEST(Spectra, ShortTimeTransformFiles)
     ASSERT_TRUE(t);
     EXPECT_EQ(t->key, "signal3");
     EXPECT_EQ(t->stretch.size(), 900u);
-    EXPECT_EQ(t->amp.size(), t->freqs.size() * t->times.size());
-    EXPECT_TRUE(std::any_of(t->amp.begin(), t->amp.end(), [](double v) { return std::isinf(v) && v < 0; }));
+    EXPECT_EQ(t->amp.values.size(), t->amp.y.size() * t->amp.x.size());
+    EXPECT_TRUE(
+        std::any_of(t->amp.values.begin(), t->amp.values.end(), [](double v) { return std::isinf(v) && v < 0; }));
     parm.insert("suffix", ".mat");
     stftanalysis(*m, parm);
     parm.insert("suffix", ".png");
@@ -197,8 +198,8 @@ print(json.dumps({'members': list(z.files), 'vars': sorted(k for k in m if not k
     EXPECT_EQ(o["members"].toVariant().toStringList(), (QStringList{"t", "f", "amp", "rawdata"}));
     EXPECT_EQ(o["vars"].toVariant().toStringList(), (QStringList{"amp", "f", "t"}));
     EXPECT_EQ(o["ampshape"].toVariant().toList(),
-              (QVariantList{qlonglong(t->freqs.size()), qlonglong(t->times.size())}));
-    EXPECT_EQ(o["tshape"].toVariant().toList(), (QVariantList{1, qlonglong(t->times.size())}));
+              (QVariantList{qlonglong(t->amp.y.size()), qlonglong(t->amp.x.size())}));
+    EXPECT_EQ(o["tshape"].toVariant().toList(), (QVariantList{1, qlonglong(t->amp.x.size())}));
     EXPECT_TRUE(o["same_inf"].toBool());
     EXPECT_LE(o["err"].toDouble(), 1e-9);
     EXPECT_TRUE(o["matsame"].toBool());

@@ -277,7 +277,7 @@ TEST(RunBatchWalk, StopBeforeStartAndDuringAnEvent)
             SuperletOutput o;
             o.rows = 2;
             o.cols = 3;
-            o.amp = {1, 2, 3, 4, 5, 6};
+            o.values = {1, 2, 3, 4, 5, 6};
             o.extent = {0, 1, 0, 100};
             // event 1's window starts at sample 2800
             if (std::abs(seg.front() - (std::sin(2800 * 0.05) * 20 + 28)) < 1e-9)
@@ -871,7 +871,7 @@ TEST(RunBatchFigures, StftAndSuperletDataFiles)
         SuperletOutput o;
         o.rows = 2;
         o.cols = 2;
-        o.amp = {1, 2, 3, 4};
+        o.values = {1, 2, 3, 4};
         o.extent = {0, 0.009, 10, 1000};
         return o;
     };

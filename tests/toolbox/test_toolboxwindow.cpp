@@ -1155,7 +1155,12 @@ TEST(ToolboxWindow, TimeFrequencyWindowsStandOnTheirOwn)
         seen.assign(seg.begin(), seg.end());
         EXPECT_EQ(fs, 10000);
         EXPECT_EQ(params.value("c_1"), 3);
-        return SuperletOutput{{1, 2, 3, 4, 5, 6}, 2, 3, {0, 0.07, 10, 100}};
+        SuperletOutput o;
+        o.rows = 2;
+        o.cols = 3;
+        o.values = {1, 2, 3, 4, 5, 6};
+        o.extent = {0, 0.07, 10, 100};
+        return o;
     };
     Dict sl;
     sl.insert("c_1", 3);

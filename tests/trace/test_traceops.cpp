@@ -246,20 +246,20 @@ TEST(Superlet, ATonePeaksAtItsFrequencyWithItsAmplitude)
     o.nfreqs = 20;  // 10, 20, ... 200 Hz
     o.ds = 40;
     const dsp::SuperletMap map = dsp::superletsrun(x, o);
-    ASSERT_EQ(map.freqs, 20u);
-    ASSERT_EQ(map.columns, 40u);
+    ASSERT_EQ(map.rows, 20u);
+    ASSERT_EQ(map.cols, 40u);
     EXPECT_DOUBLE_EQ(map.extent[1], 2.0);
     EXPECT_DOUBLE_EQ(map.extent[3], 200);
-    const auto rows = map.rows();
+    const auto rows = map.rowLists();
     std::size_t best = 0;
     for (std::size_t r = 0; r < rows.size(); ++r)
         if (rows[r][20] > rows[best][20])
             best = r;
-    EXPECT_DOUBLE_EQ(map.frequencies[best], 100);
+    EXPECT_DOUBLE_EQ(map.y[best], 100);
     EXPECT_NEAR(rows[best][20], 2.0, 0.05) << "the geometric mean of equal magnitudes is the amplitude";
 
     o.basenorm = true;
-    const auto normed = dsp::superletsrun(x, o).rows();
+    const auto normed = dsp::superletsrun(x, o).rowLists();
     double mean = 0;
     for (double v : normed[best])
         mean += v / 40;
