@@ -225,14 +225,16 @@ KeyKinds axisKinds(const QString &a)
             {a + "ticks", Kind::Dict}};
 }
 
-void checkAxisRecord(const Dict &parm, const QString &a)
+// A locator or formatter outside the lists passes only as the one the axis has already (a polar
+// axes' theta ticks): the record then keeps it, and applying leaves it in place.
+void checkAxisRecord(const Dict &parm, const QString &a, const plot::Axis *axis = nullptr)
 {
     checkRecord(parm, axisKinds(a));
     const QString loc = parm.value(a + "locator").toString();
-    if (!loc.isEmpty() && !tvnlocator().contains(loc))
+    if (!loc.isEmpty() && !tvnlocator().contains(loc) && !(axis && axis->majorLocator()->className() == loc))
         throw KeyError(QStringLiteral("'%1'").arg(loc));
     const QString fmt = parm.value(a + "fmt").toString();
-    if (!fmt.isEmpty() && !tvnformatter().contains(fmt))
+    if (!fmt.isEmpty() && !tvnformatter().contains(fmt) && !(axis && axis->majorFormatter()->className() == fmt))
         throw KeyError(QStringLiteral("'%1'").arg(fmt));
     const QString dir = parm.value("direction_major" + a + "t", QStringLiteral("out")).toString();
     if (!QStringList{"in", "out", "inout"}.contains(dir))
@@ -650,12 +652,18 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
     // every part checked before any is applied
     if (Dict::isDict(newparm.value("faceparm")))
         checkFaceRecord(newparm.dict("faceparm"));
+    auto *a3 = dynamic_cast<plot::Axes3D *>(item.ax);
     if (Dict::isDict(newparm.value("xaxisparm")))
-        checkAxisRecord(newparm.dict("xaxisparm"), "x");
+        checkAxisRecord(newparm.dict("xaxisparm"), "x", &item.ax->xaxis());
     if (Dict::isDict(newparm.value("yaxisparm")))
-        checkAxisRecord(newparm.dict("yaxisparm"), "y");
-    if (Dict::isDict(newparm.value("zaxisparm")))
-        checkAxisRecord(newparm.dict("zaxisparm"), "z");
+        checkAxisRecord(newparm.dict("yaxisparm"), "y", &item.ax->yaxis());
+    const bool zpart = a3 && Dict::isDict(newparm.value("zaxisparm"));
+    if (zpart) {
+        checkAxisRecord(newparm.dict("zaxisparm"), "z", &a3->zaxis());
+        const QString zloc = newparm.dict("zaxisparm").value("zlocator").toString();
+        if (zloc == "LogLocator" || zloc == "SymmetricalLogLocator")
+            throw ValueError(QStringLiteral("3-D axes draw only the 'linear' scale, not the one of '%1'").arg(zloc));
+    }
     const bool fresh = isNone(old);
     if (Dict::isDict(newparm.value("faceparm")) &&
         (fresh || !sameRecord(newparm.value("faceparm"), oldRec.value("faceparm"))))
@@ -666,8 +674,9 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
     if (Dict::isDict(newparm.value("yaxisparm")) &&
         (fresh || !sameRecord(newparm.value("yaxisparm"), oldRec.value("yaxisparm"))))
         setaxisparm(item.ax, false, newparm.dict("yaxisparm"));
-    if (auto *a3 = dynamic_cast<plot::Axes3D *>(item.ax);
-        a3 && Dict::isDict(newparm.value("viewparm")) &&
+    if (zpart && (fresh || !sameRecord(newparm.value("zaxisparm"), oldRec.value("zaxisparm"))))
+        setzaxisparm(item.ax, newparm.dict("zaxisparm"));
+    if (a3 && Dict::isDict(newparm.value("viewparm")) &&
         (fresh || !sameRecord(newparm.value("viewparm"), oldRec.value("viewparm"))))
         applyViewRecord(*a3, newparm.dict("viewparm"));
     storeAxesparm(axobname, newparm.toVariant());
@@ -891,7 +900,7 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
     const QString a = QString::fromLatin1(letters[index]);
     const bool x = index == 0, z = index == 2;
     plot::Axes3D *a3 = z ? requireAxes3d(ax) : nullptr;
-    checkAxisRecord(parm, a);
+    checkAxisRecord(parm, a, z ? &a3->zaxis() : x ? &ax->xaxis() : &ax->yaxis());
     const QString locname = parm.value(a + "locator").toString();
     // what a 3-D z axis cannot take is refused before anything changes
     if (z && (locname == "LogLocator" || locname == "SymmetricalLogLocator"))
@@ -937,7 +946,7 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
             labels << t.toString();
         if (!locs.empty())
             axis.setTicks(locs, labels);
-    } else if (!locname.isEmpty() && locname != "StrCategoryLocator") {
+    } else if (!locname.isEmpty() && locname != "StrCategoryLocator" && tvnlocator().contains(locname)) {
         setScale("linear", {});
         if (axis.majorLocator()->className() != locname ||
             !pyEqual(locatorValue(*axis.majorLocator()).toVariant(), lct.toVariant()))
@@ -958,6 +967,7 @@ void Chartsettings::applyAxisRecord(plot::Axes *ax, int index, const Dict &parm)
                 [factor, prefix, suffix](double v, int) { return scaledTickLabel(v, factor, prefix, suffix); }));
         }
     } else if (!fmtname.isEmpty() && fmtname != "StrCategoryFormatter" && fmtname != "FixedFormatter" &&
+               tvnformatter().contains(fmtname) &&
                (axis.majorFormatter()->className() != fmtname ||
                 !pyEqual(formatterValue(*axis.majorFormatter()).toVariant(), fmtv.toVariant()))) {
         axis.setMajorFormatter(plot::makeFormatter(fmtname, fmtv));

@@ -105,13 +105,14 @@ public:
     // ---- axes records ----
     // {"type", "faceparm", "xaxisparm", "yaxisparm"}; stores and returns it. With `autoParts` the parts an axes shares
     // are left out: an x twin keeps only its y axis, a y twin only its x axis, an axes sharing another's x (y) axis has
-    // no x (y) part. `zaxis` adds the z record of a 3-D axes (nothing to a 2-D one). A 3-D axes'
-    // record also holds "viewparm": elev, azim, roll, zlim, zlabel.
+    // no x (y) part. `zaxis` adds the z record of a 3-D axes (nothing to a 2-D one), so that what
+    // the axes editor changes on the z axis is kept and saved. A 3-D axes' record also holds
+    // "viewparm": elev, azim, roll, zlim, zlabel.
     Dict get_axparm(const QString &axobname, bool autoParts = false, bool face = true, bool xaxis = true,
-                    bool yaxis = true, bool zaxis = false);
+                    bool yaxis = true, bool zaxis = true);
     // Stores `parm` as the axes' record, or, without one, the record read with the switches.
     void addaxparm(const QString &axobname, const std::optional<Dict> &parm = std::nullopt, bool autoParts = false,
-                   bool face = true, bool xaxis = true, bool yaxis = true, bool zaxis = false);
+                   bool face = true, bool xaxis = true, bool yaxis = true, bool zaxis = true);
     // Applies a new axes record (only the parts that differ from the stored one) and stores it.
     void axsetter(const Dict &newparm, const QString &axobname);
     Dict get_axfaceparm(const QString &axobname) const;
