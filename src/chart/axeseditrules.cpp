@@ -111,19 +111,4 @@ Dict keepUntouched(const Dict &stored, const Dict &shown, const Dict &read)
     return out;
 }
 
-Dict appliedRecord(const Dict &stored, const Dict &offered, const Dict &edited)
-{
-    Dict out = stored;
-    for (const QString &key : sectionKeys()) {
-        const QVariant *v = edited.find(key);
-        if (!v)
-            continue;
-        if (stored.contains(key) && !isNone(stored.value(key)))
-            out.insert(key, *v);
-        else if (!pyEqual(*v, offered.value(key)))
-            out.insert(key, *v);
-    }
-    return out;
-}
-
 }  // namespace tvn::chart::axesrules

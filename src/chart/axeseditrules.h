@@ -35,11 +35,6 @@ double numberFromText(const QString &text);
 // show (tick label prefix and suffix, "type", a 3-D view) stay as stored.
 Dict keepUntouched(const Dict &stored, const Dict &shown, const Dict &read);
 
-// The axes record to apply: `stored` with each section of `edited` in place of its own, where
-// a section that `stored` lacks comes in only when it differs from `offered` (what the editor
-// was given); keys other than sections stay.
-Dict appliedRecord(const Dict &stored, const Dict &offered, const Dict &edited);
-
 // The four sections of an axes record, in the editor's order.
 const QStringList &sectionKeys();
 

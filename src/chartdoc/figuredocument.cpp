@@ -317,12 +317,28 @@ bool FigureDocument::setRecord(const RecordTarget &target, const Dict &record, c
     return setRecords({{target, record}}, text.isEmpty() ? defaultText(target) : text);
 }
 
+namespace {
+
+// `base` with each key of `over` put in: the keys `base` has stay in their place.
+Dict withKeysOf(Dict base, const Dict &over)
+{
+    for (auto it = over.begin(); it != over.end(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+}  // namespace
+
 bool FigureDocument::setRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text)
 {
     std::vector<std::pair<RecordTarget, Dict>> changed;
-    for (const auto &entry : records)
-        if (changes(entry.first, entry.second))
-            changed.push_back(entry);
+    for (const auto &entry : records) {
+        // the axes editor gives back the sections it edits: the record's other keys (its kind, a
+        // 3-D view, a section it does not show) stay as they are
+        Dict record = entry.first.isAxes() ? withKeysOf(this->record(entry.first), entry.second) : entry.second;
+        if (changes(entry.first, record))
+            changed.emplace_back(entry.first, std::move(record));
+    }
     if (changed.empty())
         return false;
     auto step = std::make_unique<RecordStep>(this, RecordSwap(this, std::move(changed)), text);

@@ -184,7 +184,8 @@ public:
     // and leaves neither a step nor a change.
     bool setRecord(const RecordTarget &target, const Dict &record, const QString &text = {});
     // Several records as one step (the whole-figure editor); records equal to the ones shown are
-    // left out, and false without a step when none is left.
+    // left out, and false without a step when none is left. An axes record replaces the keys it
+    // holds and keeps the others (an editor gives back only the sections it shows).
     bool setRecords(const std::vector<std::pair<RecordTarget, Dict>> &records, const QString &text);
     // Whether `record` would change what the target shows.
     bool changes(const RecordTarget &target, const Dict &record);

@@ -145,25 +145,30 @@ TEST(AxesEditRules, UntouchedValuesComeBackAsStored)
     }
 }
 
-TEST(AxesEditRules, AppliedRecordKeepsWhatTheEditorDoesNotEdit)
+TEST(AxesEditStore, AnAxesRecordOfSectionsKeepsTheRecordsOtherKeys)
 {
-    Dict stored;
-    stored.insert("type", "3d");
-    stored.insert("faceparm", Dict{{"title", "a"}}.toVariant());
-    stored.insert("viewparm", Dict{{"elev", 30.0}}.toVariant());
-    Dict offered = stored;
-    offered.insert("zaxisparm", Dict{{"zlabel", "z"}}.toVariant());
-
-    // an untouched z section the stored record lacked stays out; the face is replaced in place
-    Dict edited;
-    edited.insert("faceparm", Dict{{"title", "b"}}.toVariant());
-    edited.insert("zaxisparm", Dict{{"zlabel", "z"}}.toVariant());
-    EXPECT_EQ(pyRepr(appliedRecord(stored, offered, edited).toVariant()).toStdString(),
-              "{'type': '3d', 'faceparm': {'title': 'b'}, 'viewparm': {'elev': 30.0}}");
-    edited.insert("zaxisparm", Dict{{"zlabel", "depth"}}.toVariant());
-    EXPECT_EQ(pyRepr(appliedRecord(stored, offered, edited).toVariant()).toStdString(),
-              "{'type': '3d', 'faceparm': {'title': 'b'}, 'viewparm': {'elev': 30.0}, 'zaxisparm': {'zlabel': "
-              "'depth'}}");
+    auto [doc, name] = tvn::chart::testing::kindDocument("3d");
+    const RecordTarget target = RecordTarget::ofAxes(name);
+    const Dict before = doc->record(target);
+    ASSERT_TRUE(before.contains("viewparm"));
+    // the sections alone, as the editor gives them back: nothing changes, no step
+    Dict sections;
+    for (const QString &k : sectionKeys())
+        if (before.contains(k))
+            sections.insert(k, before.value(k));
+    EXPECT_FALSE(doc->setRecord(target, sections));
+    EXPECT_EQ(doc->undoStack().count(), 0);
+    // one section changed: the kind and the view stay, in their places
+    Dict face = sections.dict("faceparm");
+    face.insert("title", "depth map");
+    sections.insert("faceparm", face.toVariant());
+    ASSERT_TRUE(doc->setRecord(target, sections));
+    const Dict after = doc->record(target);
+    EXPECT_EQ(after.keys(), before.keys());
+    EXPECT_EQ(strict(after.dict("viewparm")), strict(before.dict("viewparm")));
+    EXPECT_EQ(after.dict("faceparm").value("title").toString(), "depth map");
+    doc->undoStack().undo();
+    EXPECT_EQ(strict(doc->record(target)), strict(before));
 }
 
 TEST(AxesEditStore, EveryAxesKindTakesBackItsOwnRecordAndAnEdit)

@@ -1,0 +1,791 @@
+#include "chart/axesedit.h"
+
+#include <cmath>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "base/dictread.h"
+#include "base/errorboundary.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
+#include "chartdoc/chartsettings.h"
+#include "plot/artist.h"
+
+namespace tvn::chart {
+
+using widgets::ColorLayout;
+using widgets::Fontlayout;
+using namespace axesrules;
+
+namespace {
+
+const QVariant &need(const Dict &d, const QString &key)
+{
+    return requiredValue(d, key.toUtf8().constData());
+}
+
+double numberOf(const Dict &d, const QString &key)
+{
+    return requireNumber(need(d, key), key.toUtf8().constData());
+}
+
+// Whole-number fields take what the plotting library keeps as a float (a log base of 10.0).
+int wholeOf(const Dict &d, const QString &key)
+{
+    return int(std::lround(numberOf(d, key)));
+}
+
+// A count the plotting library may keep as a word ("auto") or None: the box then keeps what it
+// shows, and a record the user leaves alone keeps the word.
+void setCount(QSpinBox *box, const Dict &d, const QString &key)
+{
+    const QVariant &v = need(d, key);
+    if (isNone(v) || v.typeId() == QMetaType::QString)
+        return;
+    box->setValue(int(std::lround(requireNumber(v, key.toUtf8().constData()))));
+}
+
+QString textOf(const Dict &d, const QString &key)
+{
+    const QVariant &v = need(d, key);
+    return v.typeId() == QMetaType::QString ? v.toString() : pyStr(v);
+}
+
+bool present(const Dict &d, const char *key)
+{
+    const QVariant *v = d.find(QString::fromLatin1(key));
+    return v && !isNone(*v);
+}
+
+void initFontFrom(Fontlayout *f, const Dict &d, const QString &sfx)
+{
+    const QVariant family = need(d, "fontname_" + sfx), style = need(d, "fontstyle_" + sfx),
+                   weight = need(d, "fontweight_" + sfx), size = need(d, "fontsize_" + sfx);
+    f->initFont(family, style, weight, size);
+}
+
+void readFontInto(Dict &out, const Fontlayout *f, const QString &sfx)
+{
+    static const char *entries[4][2] = {
+        {"fontname_", "family"}, {"fontstyle_", "style"}, {"fontweight_", "weight"}, {"fontsize_", "size"}};
+    for (const auto &e : entries)
+        out.insert(QString::fromLatin1(e[0]) + sfx, need(f->font(), QString::fromLatin1(e[1])));
+}
+
+QString colorText(const ColorLayout *c)
+{
+    return c->lineedit()->text();
+}
+
+template <class T> T *placed(T *w, QFormLayout *form, int row)
+{
+    w->setFixedHeight(25);
+    form->setWidget(row, QFormLayout::FieldRole, w);
+    return w;
+}
+
+template <class T> T *placed(T *w, QGridLayout *grid, int row, int col)
+{
+    w->setFixedHeight(25);
+    grid->addWidget(w, row, col, 1, 1);
+    return w;
+}
+
+const QStringList &sides()
+{
+    // the order the face section keeps its spines in
+    static const QStringList s = {"bottom", "top", "left", "right"};
+    return s;
+}
+
+}  // namespace
+
+AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
+    : QWidget(parent), locator(tvnlocator()), formatter(axesform::formatterNames()),
+      logformatter(axesform::logFormatterNames())
+{
+    setupUi(this);
+    if (!obname.isEmpty())
+        setObjectName(obname);
+    tabWidget->setTabPosition(QTabWidget::North);
+    m_flatruler = record;
+    for (QTabWidget *t : {tabWidget_2, tabWidget_3, tabWidget_4, tabWidget_5})
+        t->tabBar()->hide();
+    for (QTabWidget *t : {tabWidget_2, tabWidget_3, tabWidget_4, tabWidget_5})
+        t->setFixedHeight(35);
+    for (QComboBox *c : {comboBox_xfunc, comboBox_yfunc, comboBox_zfunc})
+        c->addItems(functionChoices());
+    connect(comboBox_xfunc, &QComboBox::currentIndexChanged, this, &AxesEdit::updatexfuncediter);
+    connect(comboBox_yfunc, &QComboBox::currentIndexChanged, this, &AxesEdit::updateyfuncediter);
+    connect(comboBox_zfunc, &QComboBox::currentIndexChanged, this, &AxesEdit::updatezfuncediter);
+    for (QLineEdit *e : {lineEdit_xMultipleLocatorbase, lineEdit_yMultipleLocatorbase}) {
+        auto *v = new QDoubleValidator(e);
+        v->setDecimals(2);
+        e->setValidator(v);
+    }
+
+    hasface = present(m_flatruler, "faceparm");
+    if (hasface) {
+        gridls->addItems(linestyle().names);
+        titlefont = placed(new Fontlayout, formLayout_3, 1);
+        titlecolor = placed(new ColorLayout, formLayout_3, 2);
+        axfc = placed(new ColorLayout, formLayout_3, 3);
+        splinecolor = placed(new ColorLayout, formLayout_3, 8);
+        lgfont = placed(new Fontlayout, formLayout_3, 14);
+        lgcolor = placed(new ColorLayout, formLayout_3, 15);
+        gridcolor = placed(new ColorLayout, formLayout_3, 20);
+    } else {
+        tabWidget->setTabEnabled(0, false);
+    }
+
+    hasxaxis = present(m_flatruler, "xaxisparm");
+    hasyaxis = present(m_flatruler, "yaxisparm");
+    haszaxis = present(m_flatruler, "zaxisparm");
+    for (int i = 0; i < 3; ++i)
+        m_tabs[size_t(i)] = tab(i);
+    // a 3-D axes' y ticks stand at the "top" or "bottom" of the box
+    ytickpos->clear();
+    ytickpos->addItems(haszaxis ? QStringList{"top", "bottom"} : QStringList{"left", "right"});
+    const bool has[3] = {hasxaxis, hasyaxis, haszaxis};
+    for (int i = 0; i < 3; ++i) {
+        if (has[i])
+            buildAxisTab(m_tabs[size_t(i)]);
+        else
+            tabWidget->setTabEnabled(i + 1, false);
+    }
+
+    for (QLineEdit *e : {xlimmin, xlimmax, ylimmin, ylimmax, zlimmin, zlimmax}) {
+        auto *v = new QDoubleValidator(e);
+        v->setDecimals(4);
+        e->setValidator(v);
+    }
+    allfont = new Fontlayout;
+    allfont->setFixedHeight(25);
+    gridLayout->addWidget(allfont, 1, 0, 1, 1);
+    connect(applyaxset, &QPushButton::clicked, this, &AxesEdit::applytoall);
+    connect(pbt_reverseX, &QPushButton::clicked, this, &AxesEdit::reverseXlim);
+    connect(pbt_reverseY, &QPushButton::clicked, this, &AxesEdit::reverseYlim);
+    connect(pbt_reverseZ, &QPushButton::clicked, this, &AxesEdit::reverseZlim);
+}
+
+AxesEdit::AxisTab AxesEdit::tab(int index)
+{
+    switch (index) {
+    case 0:
+        return {0,
+                "x",
+                xlabeledit,
+                xlimmin,
+                xlimmax,
+                lineEdit_xMultipleLocatorbase,
+                xtlfmt,
+                xtlunit,
+                xtlseq,
+                lineEdit_xfuncparm,
+                xlabelloc,
+                xtickpos,
+                xtickstyle,
+                xmajorlocator,
+                xminorlocator,
+                xtformatter,
+                comboBox_xfunc,
+                xlpad,
+                xticklength,
+                xtickwidth,
+                xtickspad,
+                spinbox_xsymloglocator_linthresh,
+                xmlNum,
+                xmlBase,
+                xtldeg,
+                spinBox_xlinelocator_numticks,
+                spinBox_xmaxlocator_nbins,
+                spinbox_xloglocator_base,
+                spinbox_xloglocator_numticks,
+                spinbox_xsymloglocator_base,
+                spinbox_xsymloglocator_numticks,
+                spinBox_xfixlocator_nbins,
+                xtlxmax,
+                xtldecimals,
+                checkBox_xmaxlocator_int,
+                &xlfont,
+                &xtlfont,
+                &xlcolor,
+                &xtcolor,
+                &xtlcolor,
+                formLayout_5,
+                gridLayout_8,
+                axesform::axisChoices(*this, axesform::Axis::X)};
+    case 1:
+        return {1,
+                "y",
+                ylabeledit,
+                ylimmin,
+                ylimmax,
+                lineEdit_yMultipleLocatorbase,
+                ytlfmt,
+                ytlunit,
+                yxtlseq,
+                lineEdit_yfuncparm,
+                ylabelloc,
+                ytickpos,
+                ytickstyle,
+                ymajorlocator,
+                yminorlocator,
+                ytformatter,
+                comboBox_yfunc,
+                ylpad,
+                yticklength,
+                ytickwidth,
+                ytickspad,
+                spinbox_ysymloglocator_linthresh,
+                ymlNum,
+                ymlBase,
+                ytldeg,
+                spinBox_ylinelocator_numticks,
+                spinBox_ymaxlocator_nbins,
+                spinbox_yloglocator_base,
+                spinbox_yloglocator_numticks,
+                spinbox_ysymloglocator_base,
+                spinbox_ysymloglocator_numticks,
+                spinBox_yfixlocator_nbins,
+                ytlxmax,
+                ytldecimals,
+                checkBox_ymaxlocator_int,
+                &ylfont,
+                &ytlfont,
+                &ylcolor,
+                &ytcolor,
+                &ytlcolor,
+                formLayout_4,
+                gridLayout_7,
+                axesform::axisChoices(*this, axesform::Axis::Y)};
+    default:
+        break;
+    }
+    return {2,
+            "z",
+            zlabeledit,
+            zlimmin,
+            zlimmax,
+            lineEdit_zMultipleLocatorbase,
+            ztlfmt,
+            ztlunit,
+            zxtlseq,
+            lineEdit_zfuncparm,
+            zlabelloc,
+            ztickpos,
+            ztickstyle,
+            zmajorlocator,
+            zminorlocator,
+            ztformatter,
+            comboBox_zfunc,
+            zlpad,
+            zticklength,
+            ztickwidth,
+            ztickspad,
+            spinbox_zsymloglocator_linthresh,
+            zmlNum,
+            zmlBase,
+            ztldeg,
+            spinBox_zlinelocator_numticks,
+            spinBox_zmaxlocator_nbins,
+            spinbox_zloglocator_base,
+            spinbox_zloglocator_numticks,
+            spinbox_zsymloglocator_base,
+            spinbox_zsymloglocator_numticks,
+            spinBox_zfixlocator_nbins,
+            ztlxmax,
+            ztldecimals,
+            checkBox_zmaxlocator_int,
+            &zlfont,
+            &ztlfont,
+            &zlcolor,
+            &ztcolor,
+            &ztlcolor,
+            formLayout_6,
+            gridLayout_11,
+            axesform::axisChoices(*this, axesform::Axis::Z)};
+}
+
+void AxesEdit::buildAxisTab(const AxisTab &t)
+{
+    *t.lfont = placed(new Fontlayout, t.form, 2);
+    *t.lcolor = placed(new ColorLayout, t.form, 3);
+    *t.tcolor = placed(new ColorLayout, t.tickGrid, 1, 1);
+    *t.tlfont = placed(new Fontlayout, t.form, 19);
+    *t.tlcolor = placed(new ColorLayout, t.form, 20);
+    t.major->addItems(locator);
+    t.minor->addItems(locator);
+    t.fmt->addItems(formatter + logformatter);
+    // filled before connected, so building runs none of the page switches
+    using Slot = void (AxesEdit::*)();
+    static const Slot majors[3] = {&AxesEdit::updatextmajor, &AxesEdit::updateytmajor, &AxesEdit::updateztmajor};
+    static const Slot minors[3] = {&AxesEdit::updatextminor, &AxesEdit::updateytminor, &AxesEdit::updateztminor};
+    static const Slot fmts[3] = {&AxesEdit::updatexfmt, &AxesEdit::updateyfmt, &AxesEdit::updatezfmt};
+    connect(t.major, &QComboBox::currentIndexChanged, this, majors[t.index]);
+    connect(t.minor, &QComboBox::currentIndexChanged, this, minors[t.index]);
+    connect(t.fmt, &QComboBox::currentIndexChanged, this, fmts[t.index]);
+}
+
+// ---- slots ----
+
+void AxesEdit::updateFuncEditor(const AxisTab &t)
+{
+    if (t.func->currentText() != QLatin1String(scaleFactor))
+        return;
+    const QValidator *old = t.funcParm->validator();
+    auto *v = new QDoubleValidator(t.funcParm);
+    v->setDecimals(4);
+    t.funcParm->setValidator(v);
+    delete old;
+}
+
+void AxesEdit::updatexfuncediter()
+{
+    updateFuncEditor(m_tabs[0]);
+}
+void AxesEdit::updateyfuncediter()
+{
+    updateFuncEditor(m_tabs[1]);
+}
+void AxesEdit::updatezfuncediter()
+{
+    updateFuncEditor(m_tabs[2]);
+}
+
+namespace {
+void swapTexts(QLineEdit *a, QLineEdit *b)
+{
+    const QString first = a->text(), second = b->text();
+    a->setText(second);
+    b->setText(first);
+}
+}  // namespace
+
+void AxesEdit::reverseXlim()
+{
+    swapTexts(xlimmin, xlimmax);
+}
+void AxesEdit::reverseYlim()
+{
+    swapTexts(ylimmin, ylimmax);
+}
+void AxesEdit::reverseZlim()
+{
+    swapTexts(zlimmin, zlimmax);
+}
+
+void AxesEdit::updatextmajor()
+{
+    axesform::followMajor(m_tabs[0].choices);
+}
+void AxesEdit::updatextminor()
+{
+    axesform::followMinor(m_tabs[0].choices);
+}
+void AxesEdit::updatexfmt()
+{
+    axesform::followFormatter(m_tabs[0].choices);
+}
+void AxesEdit::updateytmajor()
+{
+    axesform::followMajor(m_tabs[1].choices);
+}
+void AxesEdit::updateytminor()
+{
+    axesform::followMinor(m_tabs[1].choices);
+}
+void AxesEdit::updateyfmt()
+{
+    axesform::followFormatter(m_tabs[1].choices);
+}
+void AxesEdit::updateztmajor()
+{
+    axesform::followMajor(m_tabs[2].choices);
+}
+void AxesEdit::updateztminor()
+{
+    axesform::followMinor(m_tabs[2].choices);
+}
+void AxesEdit::updatezfmt()
+{
+    axesform::followFormatter(m_tabs[2].choices);
+}
+
+void AxesEdit::applytoall()
+{
+    // a field that holds no number ends the press with a message and sends nothing
+    Dict record;
+    if (guarded(tr("Apply to all axes"), [&] { record = readsetting(); }))
+        emit applyall(objectName(), record);
+}
+
+// ---- the whole record ----
+
+void AxesEdit::writesetting()
+{
+    if (hasface)
+        writefaceparm(need(m_flatruler, "faceparm").value<Dict>());
+    if (hasxaxis)
+        writexaxisparm(need(m_flatruler, "xaxisparm").value<Dict>());
+    if (hasyaxis)
+        writeyaxisparm(need(m_flatruler, "yaxisparm").value<Dict>());
+    if (haszaxis)
+        writezaxisparm(need(m_flatruler, "zaxisparm").value<Dict>());
+    // what the form shows now is what "untouched" means for the next reading
+    try {
+        m_shown = readWidgets();
+    } catch (const std::exception &) {
+        m_shown = Dict();
+    }
+}
+
+Dict AxesEdit::readWidgets() const
+{
+    Dict out;
+    if (hasface)
+        out.insert("faceparm", readfaceparm().toVariant());
+    if (hasxaxis)
+        out.insert("xaxisparm", readxaxisparm().toVariant());
+    if (hasyaxis)
+        out.insert("yaxisparm", readyaxisparm().toVariant());
+    if (haszaxis)
+        out.insert("zaxisparm", readzaxisparm().toVariant());
+    return out;
+}
+
+Dict AxesEdit::readsetting() const
+{
+    return keepUntouched(m_flatruler, m_shown, readWidgets());
+}
+
+// ---- the Frame tab ----
+
+void AxesEdit::writefaceparm(const Dict &p)
+{
+    axtitleEdit->setText(textOf(p, "title"));
+    initFontFrom(titlefont, p, "tl");
+    titlecolor->initsetcolor(need(p, "titleColor"));
+    axfc->initsetcolor(need(p, "axfc"));
+    aspecttype->setCurrentText(textOf(p, "aspecttype"));
+    acpectvalue->setValue(numberOf(p, "aspectvalue"));
+    struct Side {
+        const char *name;
+        QCheckBox *vis;
+        QComboBox *type;
+        QDoubleSpinBox *amount;
+    };
+    const Side spines[4] = {{"left", checkBox_spleft, leftpostype, leftpossite},
+                            {"bottom", checkBox_spBottom, bottompostype, bottompossite},
+                            {"right", checkBox_spRight, rightpostype, rightpossite},
+                            {"top", checkBox_spTop, toppostype, toppossite}};
+    for (const Side &s : spines) {
+        const QString side = QString::fromLatin1(s.name);
+        s.vis->setChecked(need(p, side + "Vis").toBool());
+        // a position is (type, amount); the named ones ("center", "zero") pick their type only
+        const QVariant &loc = need(p, side + "loc");
+        const QVariantList pair = loc.toList();
+        if (loc.typeId() == QMetaType::QVariantList && pair.size() == 2) {
+            s.type->setCurrentText(pair[0].toString());
+            s.amount->setValue(requireNumber(pair[1], (side + "loc").toUtf8().constData()));
+        } else {
+            s.type->setCurrentText(loc.toString());
+        }
+    }
+    spWidth->setValue(numberOf(p, "leftwidth"));
+    splinecolor->initsetcolor(need(p, "leftcolor"));
+    legendshow->setChecked(need(p, "lengedShow").toBool());
+    const QVariant &loc = need(p, "lengedloc");
+    comboBox_legendloc->setCurrentIndex(isIntegerVariant(loc) ? int(loc.toLongLong()) : 11);
+    frameonShow->setChecked(need(p, "lgframeon").toBool());
+    initFontFrom(lgfont, p, "lg");
+    lgcolor->initsetcolor(need(p, "lgcolor"));
+    lgncol->setValue(wholeOf(p, "lgncol"));
+    gridshow->setChecked(need(p, "gridshow").toBool());
+    gridlw->setValue(numberOf(p, "gridlw"));
+    // long names ("dashed") stand for their codes; anything else is refused
+    const QString ls = textOf(p, "gridls");
+    qsizetype at = linestyle().codes.indexOf(ls);
+    if (at < 0 && ls != "None")
+        at = linestyle().codes.indexOf(plot::shortLineStyle(ls));
+    if (at < 0)
+        throw ValueError(QStringLiteral("%1 is not a valid value for gridls").arg(pyRepr(ls)));
+    gridls->setCurrentIndex(int(at));
+    gridcolor->initsetcolor(need(p, "gridlc"));
+}
+
+Dict AxesEdit::readfaceparm() const
+{
+    Dict p;
+    p.insert("title", axtitleEdit->text());
+    p.insert("titleColor", colorText(titlecolor));
+    readFontInto(p, titlefont, "tl");
+    p.insert("axfc", colorText(axfc));
+    p.insert("aspecttype", aspecttype->currentText());
+    p.insert("aspectvalue", acpectvalue->value());
+    const std::pair<QCheckBox *, std::pair<QComboBox *, QDoubleSpinBox *>> spines[4] = {
+        {checkBox_spBottom, {bottompostype, bottompossite}},
+        {checkBox_spTop, {toppostype, toppossite}},
+        {checkBox_spleft, {leftpostype, leftpossite}},
+        {checkBox_spRight, {rightpostype, rightpossite}}};
+    for (int i = 0; i < 4; ++i) {
+        const QString &side = sides()[i];
+        // one width and one colour serve all four spines
+        p.insert(side + "width", spWidth->value());
+        p.insert(side + "color", colorText(splinecolor));
+        p.insert(side + "Vis", spines[i].first->isChecked());
+        p.insert(side + "loc", QVariantList{spines[i].second.first->currentText(), spines[i].second.second->value()});
+    }
+    p.insert("lengedShow", legendshow->isChecked());
+    const int loc = comboBox_legendloc->currentIndex();
+    // "customed" stands for a place no code names: the stored one passes through
+    p.insert("lengedloc", loc != 11 ? QVariant(qlonglong(loc)) : need(m_flatruler.dict("faceparm"), "lengedloc"));
+    p.insert("lgframeon", frameonShow->isChecked());
+    readFontInto(p, lgfont, "lg");
+    p.insert("lgcolor", colorText(lgcolor));
+    p.insert("lgncol", qlonglong(lgncol->value()));
+    p.insert("gridshow", gridshow->isChecked());
+    p.insert("gridlw", gridlw->value());
+    p.insert("gridls", linestyle().codes.value(gridls->currentIndex()));
+    p.insert("gridlc", colorText(gridcolor));
+    return p;
+}
+
+// ---- the axis tabs ----
+
+void AxesEdit::writexaxisparm(const Dict &s)
+{
+    writeAxis(m_tabs[0], s);
+}
+void AxesEdit::writeyaxisparm(const Dict &s)
+{
+    writeAxis(m_tabs[1], s);
+}
+void AxesEdit::writezaxisparm(const Dict &s)
+{
+    writeAxis(m_tabs[2], s);
+}
+Dict AxesEdit::readxaxisparm() const
+{
+    return readAxis(m_tabs[0]);
+}
+Dict AxesEdit::readyaxisparm() const
+{
+    return readAxis(m_tabs[1]);
+}
+Dict AxesEdit::readzaxisparm() const
+{
+    return readAxis(m_tabs[2]);
+}
+
+void AxesEdit::writeAxis(const AxisTab &t, const Dict &s)
+{
+    const QString &a = t.a;
+    // x enables its choices again on every write; y and z keep what an earlier write disabled
+    const bool x = t.index == 0;
+    t.label->setText(textOf(s, a + "label"));
+    t.lpad->setValue(numberOf(s, "pad_" + a + "l"));
+    initFontFrom(*t.lfont, s, a + "l");
+    (*t.lcolor)->initsetcolor(need(s, "fontcolor_" + a + "l"));
+
+    const QVariantList lim = requireList(need(s, a + "lim"), (a + "lim").toUtf8().constData());
+    if (lim.size() != 2)
+        throw ValueError(QStringLiteral("%1lim must hold two values").arg(a));
+    t.limmin->setText(numberText(lim[0]));
+    t.limmax->setText(numberText(lim[1]));
+
+    t.tickpos->setCurrentText(textOf(s, a + "axisPos"));
+    t.tickstyle->setCurrentText(textOf(s, "direction_major" + a + "t"));
+    t.ticklength->setValue(numberOf(s, "length_major" + a + "t"));
+    t.tickwidth->setValue(numberOf(s, "width_major" + a + "t"));
+    (*t.tcolor)->initsetcolor(need(s, "color_major" + a + "t"));
+    t.tickspad->setValue(numberOf(s, "pad_major" + a + "t"));
+
+    const QString major = textOf(s, a + "locator");
+    t.major->setCurrentText(major);
+    if (x)
+        t.major->setEnabled(true);
+    auto lct = [&] { return need(s, a + "lctvalue").value<Dict>(); };
+    if (major == "LinearLocator") {
+        setCount(t.linNumticks, lct(), "numticks");
+    } else if (major == "MultipleLocator") {
+        t.multBase->setText(numberText(need(lct(), "base")));
+    } else if (major == "MaxNLocator") {
+        const Dict p = lct();
+        setCount(t.maxNbins, p, "nbins");
+        t.maxInt->setChecked(need(p, "integer").toBool());
+    } else if (major == "LogLocator") {
+        const Dict p = lct();
+        setCount(t.logBase, p, "base");
+        setCount(t.logNumticks, p, "numticks");
+    } else if (major == "SymmetricalLogLocator") {
+        const Dict p = lct();
+        setCount(t.symBase, p, "base");
+        setCount(t.symNumticks, p, "numticks");
+        t.symLinthresh->setValue(numberOf(p, "linthresh"));
+    } else if (major == "FixedLocator") {
+        const QVariant &n = need(lct(), "nbins");
+        t.fixNbins->setValue(isNone(n) ? 0 : int(std::lround(requireNumber(n, "nbins"))));
+        t.major->setEnabled(false);
+    } else if (major == "StrCategoryLocator") {
+        t.major->setEnabled(false);
+        if (x)
+            t.minor->setEnabled(false);
+    }
+    axesform::followMajor(t.choices);
+
+    const QString minor = textOf(s, a + "mlocator");
+    t.minor->setCurrentText(minor);
+    if (x)
+        t.minor->setEnabled(true);
+    if (minor == "StrCategoryLocator" || minor == "FixedLocator") {
+        t.minor->setEnabled(false);
+        t.mlNum->setEnabled(false);
+        t.mlBase->setEnabled(false);
+    }
+    if (minor == "AutoLocator" || minor == "NullLocator" || minor == "StrCategoryLocator" || minor == "LogLocator" ||
+        minor == "SymmetricalLogLocator") {
+        t.mlNum->setEnabled(false);
+        t.mlBase->setEnabled(false);
+    } else if (minor == "MaxNLocator" || minor == "LinearLocator") {
+        t.mlNum->setEnabled(true);
+        t.mlNum->setValue(
+            wholeOf(need(s, a + "mlctvalue").value<Dict>(), minor == "MaxNLocator" ? "nbins" : "numticks"));
+        t.mlBase->setEnabled(false);
+    }
+
+    const QString fmt = textOf(s, a + "fmt");
+    t.fmt->setCurrentText(fmt);
+    t.fmt->setEnabled(true);
+    auto fmtv = [&] { return need(s, a + "fmtvalue").value<Dict>(); };
+    if (fmt == "StrCategoryFormatter" || fmt == "FixedFormatter") {
+        t.fmt->setEnabled(false);
+    } else if (fmt == "StrMethodFormatter") {
+        t.strfmt->setText(textOf(fmtv(), "fmt"));
+    } else if (fmt == "EngFormatter") {
+        const Dict p = fmtv();
+        t.engUnit->setText(textOf(p, "unit"));
+        t.engSep->setText(textOf(p, "sep"));
+    } else if (fmt == "PercentFormatter") {
+        const Dict p = fmtv();
+        t.pctXmax->setValue(wholeOf(p, "xmax"));
+        t.pctDecimals->setValue(wholeOf(p, "decimals"));
+    } else if (fmt == "FuncFormatter") {
+        const Dict p = fmtv();
+        const QVariant &func = need(p, "func");
+        if (func.toString() == QLatin1String(scaleFactor)) {
+            t.func->setCurrentText(QString::fromLatin1(scaleFactor));
+            t.funcParm->setText(numberText(need(p.dict("parm"), "scalfactor")));
+        } else if (isNone(func)) {
+            t.func->setCurrentText(QStringLiteral("None"));
+            if (x)
+                t.func->setEnabled(false);
+            t.funcParm->setEnabled(false);
+        }
+    }
+
+    initFontFrom(*t.tlfont, s, a + "tl");
+    (*t.tlcolor)->initsetcolor(need(s, "color_" + a + "tl"));
+    t.tldeg->setValue(wholeOf(s, a + "tl_deg"));
+}
+
+Dict AxesEdit::readAxis(const AxisTab &t) const
+{
+    const QString &a = t.a;
+    Dict out;
+    const QString major = t.major->currentText();
+    Dict lct;
+    if (major == "LinearLocator") {
+        lct.insert("numticks", qlonglong(t.linNumticks->value()));
+    } else if (major == "MultipleLocator") {
+        lct.insert("base", numberFromText(t.multBase->text()));
+    } else if (major == "MaxNLocator") {
+        lct.insert("nbins", qlonglong(t.maxNbins->value()));
+        lct.insert("integer", t.maxInt->isChecked());
+    } else if (major == "LogLocator") {
+        lct.insert("numticks", qlonglong(t.logNumticks->value()));
+        lct.insert("base", qlonglong(t.logBase->value()));
+    } else if (major == "SymmetricalLogLocator") {
+        lct.insert("numticks", qlonglong(t.symNumticks->value()));
+        lct.insert("base", qlonglong(t.symBase->value()));
+        lct.insert("linthresh", t.symLinthresh->value());
+    } else if (major == "FixedLocator") {
+        // the tick places and texts are not edited here: they pass through as stored
+        const Dict stored = m_flatruler.dict(a + "axisparm");
+        if (const QVariant *ticks = stored.find(a + "ticks"))
+            out.insert(a + "ticks", *ticks);
+        const int n = t.fixNbins->value();
+        lct.insert("nbins", n == 0 ? QVariant() : QVariant(qlonglong(n)));
+    }
+
+    const QString minor = t.minor->currentText();
+    Dict mlct;
+    if (minor == "MaxNLocator")
+        mlct.insert("nbins", qlonglong(t.mlNum->value()));
+    else if (minor == "LinearLocator")
+        mlct.insert("numticks", qlonglong(t.mlNum->value()));
+
+    const QString fmt = t.fmt->currentText();
+    Dict fmtv;
+    if (fmt == "StrMethodFormatter") {
+        fmtv.insert("fmt", t.strfmt->text());
+    } else if (fmt == "EngFormatter") {
+        fmtv.insert("unit", t.engUnit->text());
+        fmtv.insert("sep", t.engSep->text());
+    } else if (fmt == "PercentFormatter") {
+        fmtv.insert("xmax", qlonglong(t.pctXmax->value()));
+        fmtv.insert("decimals", qlonglong(t.pctDecimals->value()));
+    } else if (logformatter.contains(fmt)) {
+        fmtv.insert("base", qlonglong(major == "LogLocator" ? t.logBase->value() : t.symBase->value()));
+    } else if (fmt == "FuncFormatter") {
+        if (t.func->currentText() == QLatin1String(scaleFactor)) {
+            fmtv.insert("func", QString::fromLatin1(scaleFactor));
+            Dict parm;
+            parm.insert("scalfactor", numberFromText(t.funcParm->text()));
+            fmtv.insert("parm", parm.toVariant());
+        } else {
+            fmtv.insert("func", QVariant());
+        }
+    }
+
+    out.insert(a + "label", t.label->text());
+    out.insert(a + "labelloc", t.labelloc->currentText());
+    out.insert("pad_" + a + "l", t.lpad->value());
+    readFontInto(out, *t.lfont, a + "l");
+    out.insert("fontcolor_" + a + "l", colorText(*t.lcolor));
+    out.insert(a + "lim", QVariantList{numberFromText(t.limmin->text()), numberFromText(t.limmax->text())});
+    out.insert(a + "axisPos", t.tickpos->currentText());
+    out.insert(a + "locator", major);
+    out.insert(a + "lctvalue", lct.toVariant());
+    out.insert(a + "mlocator", minor);
+    out.insert(a + "mlctvalue", mlct.toVariant());
+    out.insert(a + "fmt", fmt);
+    out.insert(a + "fmtvalue", fmtv.toVariant());
+    readFontInto(out, *t.tlfont, a + "tl");
+    const QString direction = t.tickstyle->currentText();
+    const QString tickColor = colorText(*t.tcolor);
+    out.insert("direction_major" + a + "t", direction);
+    out.insert("length_major" + a + "t", t.ticklength->value());
+    out.insert("width_major" + a + "t", t.tickwidth->value());
+    out.insert("color_major" + a + "t", tickColor);
+    out.insert("pad_major" + a + "t", t.tickspad->value());
+    // minor ticks follow the major ones, at the plotting library's length ratio (2 to 3.5)
+    out.insert("direction_minor" + a + "t", direction);
+    out.insert("length_minor" + a + "t", t.ticklength->value() * 2 / 3.5);
+    out.insert("width_minor" + a + "t", t.tickwidth->value());
+    out.insert("color_minor" + a + "t", tickColor);
+    out.insert(a + "tl_deg", qlonglong(t.tldeg->value()));
+    out.insert("color_" + a + "tl", colorText(*t.tlcolor));
+    return out;
+}
+
+}  // namespace tvn::chart
