@@ -110,7 +110,7 @@ const QStringList &sides()
 }  // namespace
 
 AxesEdit::AxesEdit(const Dict &record, const QString &obname, QWidget *parent)
-    : QWidget(parent), locator(tvnlocator()), formatter(axesform::formatterNames()),
+    : AxesEditor(parent), locator(tvnlocator()), formatter(axesform::formatterNames()),
       logformatter(axesform::logFormatterNames())
 {
     setupUi(this);

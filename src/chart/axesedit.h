@@ -16,20 +16,20 @@
 #include <QWidget>
 
 #include "base/dict.h"
+#include "chart/axeseditor.h"
 #include "chart/axeseditrules.h"
 #include "chart/axesform.h"
 #include "widgets/colorbutton.h"
 
 namespace tvn::chart {
 
-class AxesEdit : public QWidget, public Ui_FramerulerForm {
+class AxesEdit : public AxesEditor, public Ui_FramerulerForm {
     Q_OBJECT
 public:
     explicit AxesEdit(const Dict &flatruler, const QString &obname = {}, QWidget *parent = nullptr);
 
-    // The editor's own copy of the record; an owner may replace its sections and write again.
-    const Dict &flatruler() const { return m_flatruler; }
-    void setFlatruler(const Dict &record) { m_flatruler = record; }
+    // flatruler() is the editor's own copy of the record; an owner may replace its sections
+    // (setFlatruler) and write again.
     bool hasface = false, hasxaxis = false, hasyaxis = false, haszaxis = false;
     const QStringList locator, formatter, logformatter;
 
@@ -47,10 +47,10 @@ public:
     static axesrules::LineStyles linestyle() { return axesrules::linestyle(); }
 
     // ---- the record ----
-    void writesetting();
+    void writesetting() override;
     // The record the form shows: the present sections in the order face, x, y, z, where every
     // value the user left alone is the stored one.
-    Dict readsetting() const;
+    Dict readsetting() const override;
     void writefaceparm(const Dict &faceparm);
     void writexaxisparm(const Dict &xaxisparm);
     void writeyaxisparm(const Dict &yaxisparm);
@@ -80,9 +80,6 @@ public slots:
     // Emits applyall with the editor's object name and readsetting's record.
     void applytoall();
 
-signals:
-    void applyall(const QString &objectName, const tvn::Dict &parm);
-
 private:
     // The widgets of one axis tab.
     struct AxisTab {
@@ -108,7 +105,6 @@ private:
     // Every present section as the widgets show it (readsetting before the untouched values).
     Dict readWidgets() const;
 
-    Dict m_flatruler;
     std::array<AxisTab, 3> m_tabs;
     // What the widgets showed right after the last writesetting.
     Dict m_shown;

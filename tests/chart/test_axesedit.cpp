@@ -12,12 +12,15 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
 #include "axeseditfixture.h"
 #include "base/errors.h"
 #include "chart/axesedit.h"
+#include "chart/chartcore.h"
+#include "chart/hostdialogs.h"
 #include "chartdoc/figfile.h"
 #include "h5/pytables.h"
 
@@ -283,4 +286,43 @@ TEST(AxesEdit, LegendPlaceAndGridStyleGoThroughTheFrameTab)
     EXPECT_EQ(pyRepr(back.value("gridls")), "'None'");
     // the untouched widths stay as they were, one per side
     EXPECT_EQ(back.value("bottomwidth").toDouble(), 0.8);
+}
+
+TEST(AxesEdit, OpensFromTheTreeAndOkAppliesAsOneStep)
+{
+    auto [doc, name] = tvn::chart::testing::kindDocument("linear");
+    Fig2DCore window(doc);
+    window.treeInit();
+    const RecordTarget target = RecordTarget::ofAxes(name);
+    const Dict before = doc->record(target);
+    auto open = [&]() -> AxesParmSetter * {
+        for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
+            if ((*it)->text(0) == name)
+                emit window.tree()->itemDoubleClicked(*it, 0);
+        return window.findChild<AxesParmSetter *>();
+    };
+    auto close = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+
+    AxesParmSetter *host = open();
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(qobject_cast<AxesEdit *>(host->setwidget()), nullptr);
+    host->bt_ok->click();
+    close();
+    EXPECT_EQ(doc->undoStack().count(), 0);
+    EXPECT_EQ(strict(doc->record(target)), strict(before));
+
+    host = open();
+    ASSERT_NE(host, nullptr);
+    auto *ed = qobject_cast<AxesEdit *>(host->setwidget());
+    ed->xlabeledit->setText("time (s)");
+    ed->gridshow->setChecked(true);
+    host->bt_ok->click();
+    close();
+    EXPECT_EQ(doc->undoStack().count(), 1);
+    plot::Axes *ax = doc->settings().axesItem(name).ax;
+    EXPECT_EQ(std::as_const(ax->xaxis()).label().text(), "time (s)");
+    EXPECT_TRUE(std::as_const(ax->xaxis()).tickStyle(true).gridOn);
+    doc->undoStack().undo();
+    EXPECT_EQ(strict(doc->record(target)), strict(before));
+    window.closewithoutconfirm = true;
 }

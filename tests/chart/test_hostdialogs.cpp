@@ -71,9 +71,19 @@ void expectReadsAsChart(const Dict &read, const Dict &parm)
     const Dict opts = read.dict("chartopts");
     for (const QString &key : opts.keys())
         EXPECT_TRUE(pyEqual(opts.value(key), parm.dict("chartopts").value(key))) << key.toStdString();
+    // an axes editor gives back the sections it shows; the chart's record keeps its other keys
+    const Dict readAxes = read.dict("axesparm"), chartAxes = parm.dict("axesparm");
+    EXPECT_EQ(readAxes.keys(), chartAxes.keys());
+    for (const QString &ax : readAxes.keys()) {
+        const Dict mine = readAxes.dict(ax), theirs = chartAxes.dict(ax);
+        for (const QString &key : mine.keys())
+            EXPECT_TRUE(pyEqual(mine.value(key), theirs.value(key))) << ax.toStdString() << " " << key.toStdString();
+    }
     Dict a = read, b = parm;
-    a.remove("chartopts");
-    b.remove("chartopts");
+    for (const char *k : {"chartopts", "axesparm"}) {
+        a.remove(k);
+        b.remove(k);
+    }
     EXPECT_TRUE(pyEqual(a.toVariant(), b.toVariant()));
 }
 
