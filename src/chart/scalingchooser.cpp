@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
@@ -170,6 +171,13 @@ void Uniformscalingchooser::accept()
         return;
     }
     QDialog::accept();
+}
+
+void Uniformscalingchooser::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi(this);
+    QDialog::changeEvent(event);
 }
 
 void Uniformscalingchooser::alert(const QString &title, const QString &text)

@@ -44,6 +44,7 @@ public slots:
     void accept() override;
 
 protected:
+    void changeEvent(QEvent *event) override;
     // Shows a refusal (a message box; a test replaces it).
     virtual void alert(const QString &title, const QString &text);
 

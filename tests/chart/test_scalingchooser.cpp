@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,6 +83,31 @@ TEST(NormForm, FieldsStartAtTheirRangesAndTexts)
     EXPECT_DOUBLE_EQ(ui.gamma->value(), 0.12);
     EXPECT_EQ(ui.ncolors->value(), 256);
     EXPECT_EQ(ui.label_7->text(), "boundaries");
+    // each field in its grid cell with its own limits and decimals
+    struct Field {
+        QDoubleSpinBox *box;
+        int row, column, decimals;
+        double lo, hi;
+    };
+    for (const Field &f : {Field{ui.vmin, 0, 1, 3, -1e18, 1e32}, Field{ui.vmax, 0, 3, 3, -1e33, 1e27},
+                           Field{ui.gamma, 1, 1, 2, -9e27, 1e31}, Field{ui.vcenter, 1, 3, 2, -1e35, 1e35},
+                           Field{ui.halfrange, 2, 3, 2, -1e26, 1e33}}) {
+        const int at = ui.gridLayout->indexOf(f.box);
+        int row = -1, column = -1, rs = 0, cs = 0;
+        ui.gridLayout->getItemPosition(at, &row, &column, &rs, &cs);
+        EXPECT_EQ(std::make_pair(row, column), std::make_pair(f.row, f.column)) << qPrintable(f.box->objectName());
+        EXPECT_EQ(f.box->decimals(), f.decimals) << qPrintable(f.box->objectName());
+        EXPECT_DOUBLE_EQ(f.box->minimum(), f.lo) << qPrintable(f.box->objectName());
+        EXPECT_DOUBLE_EQ(f.box->maximum(), f.hi) << qPrintable(f.box->objectName());
+        EXPECT_EQ(f.box->size(), QSize(100, 25)) << qPrintable(f.box->objectName());
+    }
+    // no tab order is set: Tab follows the creation order of the inputs
+    QStringList chain;
+    for (QWidget *w = ui.comboBox_normype; chain.size() < 8; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->objectName().startsWith("qt_") && !w->objectName().isEmpty())
+            chain << w->objectName();
+    EXPECT_EQ(chain, (QStringList{"comboBox_normype", "gamma", "ncolors", "halfrange", "vmax", "vcenter", "vmin",
+                                  "normrange"}));
     // a dialog that has a name keeps it
     QDialog named;
     named.setObjectName("mine");
@@ -103,8 +129,9 @@ TEST(NormForm, TextsAreTranslated)
     EXPECT_EQ(bounds, QString::fromUtf8("边界"));
     ASSERT_EQ(chooser.alerts.size(), 1);
     EXPECT_TRUE(chooser.alerts[0].startsWith(QString::fromUtf8("提示")));
-    chooser.retranslateUi(&chooser);
+    QCoreApplication::processEvents();  // the language change reaches the open dialog
     EXPECT_EQ(chooser.windowTitle(), "Cmap Normalization");
+    EXPECT_EQ(chooser.label_7->text(), "boundaries");
 }
 
 TEST(NormChooser, EachKindsRecordComesBackAsGivenWithOnlyItsFields)
