@@ -253,8 +253,8 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
             }
             if (o.kde && !kdeDensity[k].empty()) {
                 const std::vector<double> s = back(kdeSupportOf[k]);
-                auto line = alongX ? ax->plot(s, kdeDensity[k]) : ax->plot(kdeDensity[k], s);
-                line->setColor(rgba(c, 1));
+                auto line = alongX ? coloredLine(*ax, s, kdeDensity[k], rgba(c, 1))
+                                   : coloredLine(*ax, kdeDensity[k], s, rgba(c, 1));
                 (alongX ? line->stickyY() : line->stickyX()) = {0.0};
             }
         }
@@ -305,8 +305,8 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
                 poly->stickyY().clear();
                 (alongX ? poly->stickyY() : poly->stickyX()).push_back(0);
             } else {
-                auto line = alongX ? ax->plot(s, curve.density) : ax->plot(curve.density, s);
-                line->setColor(rgba(c, 1));
+                auto line = alongX ? coloredLine(*ax, s, curve.density, rgba(c, 1))
+                                   : coloredLine(*ax, curve.density, s, rgba(c, 1));
                 (alongX ? line->stickyY() : line->stickyX()) = {0.0};
             }
         }
@@ -326,9 +326,9 @@ StatGrid displot(const StatTable &data, const DisplotOptions &o)
                 ys[i + 1] = double(i + 1) / double(v.size());
             }
             Axes *ax = g.axes[std::size_t(gr.facet)];
-            auto line = alongX ? ax->plot(xs, ys) : ax->plot(ys, xs);
+            auto line = alongX ? coloredLine(*ax, xs, ys, rgba(colorOf(gr), 1))
+                               : coloredLine(*ax, ys, xs, rgba(colorOf(gr), 1));
             line->setDrawstyle(alongX ? QStringLiteral("steps-post") : QStringLiteral("steps-pre"));
-            line->setColor(rgba(colorOf(gr), 1));
             (alongX ? line->stickyY() : line->stickyX()) = {0.0, 1.0};
         }
         statLabel = QStringLiteral("Proportion");

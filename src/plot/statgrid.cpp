@@ -91,6 +91,14 @@ double widthInPoints(const Axes &ax, bool alongX, double a, double b)
     return px * 72.0 / dpi;
 }
 
+std::shared_ptr<Line2D> coloredLine(Axes &ax, std::vector<double> x, std::vector<double> y, const QVariant &color)
+{
+    auto line = std::make_shared<Line2D>(std::move(x), std::move(y));
+    line->setColor(color);
+    ax.addArtist(line);
+    return line;
+}
+
 bool densityPossible(const std::vector<double> &v)
 {
     if (v.size() < 2)

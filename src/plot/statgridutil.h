@@ -6,6 +6,7 @@
 
 #include <QSizeF>
 
+#include "plot/lines.h"
 #include "plot/statplot.h"
 
 namespace tvn::plot::stat {
@@ -34,6 +35,10 @@ private:
     FigurePtr m_figure;
     bool m_released = false;
 };
+
+// A line of a given colour; unlike plot() it leaves the axes' colour cycle where it is, as
+// plotting with an explicit colour does.
+std::shared_ptr<Line2D> coloredLine(Axes &ax, std::vector<double> x, std::vector<double> y, const QVariant &color);
 
 // Refuses sizes whose pixels pass the cap at the figure's dpi.
 void checkCanvas(double widthInches, double heightInches, double dpi);

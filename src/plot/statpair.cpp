@@ -246,7 +246,6 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
         if (!ax)
             return;
         const bool same = xVars[j] == yVars[i];
-        const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
         // every panel names its variables; only the outer ones show them
         if (ax->xlabel().isEmpty())
             ax->setXlabel(xVars[j]);
@@ -254,8 +253,9 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
             ax->setYlabel(yVars[i]);
         ax->xaxis().label().setVisible(i == nrows - 1);
         ax->yaxis().label().setVisible(j == 0);
-        const auto &yv = same ? xs : ys;
         if (o.kind == QLatin1String("reg")) {
+            const auto [xs, ys] = levelsOf(xVars[j], same ? QString() : yVars[i]);
+            const auto &yv = same ? xs : ys;
             for (int h = 0; h < nh; ++h) {
                 RegplotOptions ro;
                 ro.color = QVariant(colors[std::size_t(h)].toTuple());
@@ -267,15 +267,19 @@ StatGrid pairplot(const StatTable &data, const PairplotOptions &o)
             }
             return;
         }
+        // the points in the table's order, so no level covers the others wholesale
         std::vector<double> px, py;
         QVariantList pc;
-        for (int h = 0; h < nh; ++h)
-            for (std::size_t k = 0; k < xs[std::size_t(h)].size(); ++k) {
-                px.push_back(xs[std::size_t(h)][k]);
-                py.push_back(yv[std::size_t(h)][k]);
-                if (hue)
-                    pc.push_back(QVariant(colors[std::size_t(h)].toTuple()));
-            }
+        const StatColumn &cx = data.column(xVars[j]), &cy = data.column(yVars[i]);
+        for (std::size_t r = 0; r < n; ++r) {
+            const int h = hue ? hueLv.codes[r] : 0;
+            if (h < 0 || !std::isfinite(cx.numbers[r]) || !std::isfinite(cy.numbers[r]))
+                continue;
+            px.push_back(cx.numbers[r]);
+            py.push_back(cy.numbers[r]);
+            if (hue)
+                pc.push_back(QVariant(colors[std::size_t(h)].toTuple()));
+        }
         ScatterOptions so;
         so.s = {std::pow(rc().number(QStringLiteral("lines.markersize")), 2)};
         so.c = hue ? QVariant(pc) : QVariant(colors[0].toTuple());

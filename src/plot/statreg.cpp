@@ -12,6 +12,7 @@
 #include "plot/containers.h"
 #include "plot/lines.h"
 #include "plot/rcparams.h"
+#include "plot/statgridutil.h"
 #include "plot/statplot.h"
 #include "plot/stats.h"
 
@@ -129,8 +130,7 @@ void regplot(Axes &ax, std::span<const double> xIn, std::span<const double> yIn,
             bandHi[i] = percentileSorted(at, 50 + o.ci / 2);
         }
     });
-    auto line = ax.plot(grid, yhat);
-    line->setColor(hex);
+    auto line = coloredLine(ax, grid, yhat, hex);
     line->setLinewidth(rc().number(QStringLiteral("lines.linewidth")) * 1.5);
     if (!o.truncate)
         line->stickyX() = {grid.front(), grid.back()};

@@ -12,6 +12,7 @@
 #include "plot/lines.h"
 #include "plot/patches.h"
 #include "plot/rcparams.h"
+#include "plot/statgridutil.h"
 #include "plot/statplot.h"
 #include "plot/stats.h"
 
@@ -257,9 +258,7 @@ void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &o)
 
     // Drawing: positions across, values along the value axis.
     auto line = [&](double c0, double c1, double v0, double v1, double width) {
-        auto l = vertical ? ax.plot(std::vector<double>{c0, c1}, std::vector<double>{v0, v1})
-                          : ax.plot(std::vector<double>{v0, v1}, std::vector<double>{c0, c1});
-        l->setColor(gray);
+        auto l = vertical ? coloredLine(ax, {c0, c1}, {v0, v1}, gray) : coloredLine(ax, {v0, v1}, {c0, c1}, gray);
         l->setLinewidth(width);
         return l;
     };

@@ -1,11 +1,15 @@
 // The statistical layer's rules that need no reference run: grouping levels and their labels,
 // palettes, the caps that refuse unbounded figures before drawing, and that a refused figure
 // call leaves no figure registered.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "base/errors.h"
+#include "plot/collections.h"
+#include "plot/patches.h"
 #include "plot/statplot.h"
 
 using namespace tvn::plot;
@@ -191,3 +195,152 @@ TEST(StatTableRules, ColumnsMustAgree)
 }
 
 }  // namespace
+
+TEST(StatCaps, ViolinAndPairRefusalsNameTheProblem)
+{
+    const StatTable many = rampTable(400, 80);
+    struct Refusal {
+        const char *what;
+        std::function<void()> call;
+        const char *message;
+    };
+    const std::vector<Refusal> refusals = {
+        {"a violin per distinct value",
+         [&] {
+             FigurePtr f = figure();
+             ViolinplotOptions o;
+             o.x = "v";
+             o.y = "code";
+             violinplot(*f->addSubplot(1, 1, 1), many, o);
+         },
+         "more than 200 levels"},
+        {"groups times levels",
+         [&] {
+             FigurePtr f = figure();
+             ViolinplotOptions o;
+             o.x = "name";
+             o.y = "v";
+             o.hue = "code";
+             violinplot(*f->addSubplot(1, 1, 1), rampTable(400, 20), o);
+         },
+         "more than 200 violins"},
+        {"split of three levels",
+         [&] {
+             FigurePtr f = figure();
+             ViolinplotOptions o;
+             o.x = "name";
+             o.y = "v";
+             o.hue = "code";
+             o.split = true;
+             violinplot(*f->addSubplot(1, 1, 1), rampTable(30, 3), o);
+         },
+         "exactly two hue levels"},
+        {"no numbers",
+         [&] {
+             FigurePtr f = figure();
+             ViolinplotOptions o;
+             o.x = "name";
+             o.y = "name";
+             violinplot(*f->addSubplot(1, 1, 1), many, o);
+         },
+         "appears to be numeric"},
+        {"inner mark",
+         [&] {
+             FigurePtr f = figure();
+             ViolinplotOptions o;
+             o.y = "v";
+             o.inner = "whisker";
+             violinplot(*f->addSubplot(1, 1, 1), many, o);
+         },
+         "Inner style 'whisker' not recognized"},
+        {"pair variables",
+         [&] {
+             StatTable wide;
+             for (int k = 0; k < 13; ++k)
+                 wide.addNumbers(QStringLiteral("c%1").arg(k), {1, 2, 3});
+             pairplot(wide, {});
+         },
+         "more than 12 a side"},
+        {"pair of texts",
+         [&] {
+             PairplotOptions o;
+             o.vars = {"v", "name"};
+             pairplot(many, o);
+         },
+         "holds no numbers"},
+        {"two-variable densities",
+         [&] {
+             PairplotOptions o;
+             o.kind = "kde";
+             pairplot(many, o);
+         },
+         "not drawn"},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.what);
+        const std::vector<int> before = figureNumbers();
+        try {
+            r.call();
+            ADD_FAILURE() << "accepted";
+        } catch (const tvn::Error &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(r.message))) << e.message().toStdString();
+        }
+        // the violin calls made their own figure, which the caller closes; the pair calls none
+        for (int num : figureNumbers())
+            if (std::find(before.begin(), before.end(), num) == before.end())
+                closeFigure(num);
+    }
+}
+
+TEST(StatPair, OneVariableIsAGridOfOne)
+{
+    PairplotOptions o;
+    o.vars = {"v"};
+    StatGrid g = pairplot(rampTable(50, 3), o);
+    ASSERT_EQ(g.axes.size(), 1u);
+    // the cell and its diagonal twin
+    EXPECT_EQ(g.figure->axes().size(), 2u);
+    EXPECT_EQ(g.figure->sizeInches(), QSizeF(2.5, 2.5));
+    closeFigure(g.figure->number());
+}
+
+// The band comes from seeded resamples: the same seed draws it again, another seed moves it.
+TEST(StatRegression, SeededBandAndMissingPairs)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 60; ++i) {
+        x.push_back(i);
+        y.push_back(0.5 * i + std::sin(i * 1.7) * 4);
+    }
+    x[3] = NAN;
+    y[7] = NAN;
+    auto band = [&](unsigned seed) {
+        FigurePtr f = figure();
+        Axes *ax = f->addSubplot(1, 1, 1);
+        RegplotOptions o;
+        o.seed = seed;
+        regplot(*ax, x, y, o);
+        std::vector<double> v;
+        for (const ArtistPtr &a : ax->children())
+            if (auto pc = std::dynamic_pointer_cast<PolyCollection>(a))
+                for (const auto &poly : pc->paths())
+                    for (const QPointF &p : poly)
+                        v.push_back(p.y());
+        std::size_t points = 0;
+        for (const auto &c : ax->collections())
+            if (auto pc = std::dynamic_pointer_cast<PathCollection>(c))
+                points += pc->offsets().size();
+        closeFigure(f->number());
+        return std::make_pair(v, points);
+    };
+    const auto [a, na] = band(1);
+    const auto [b, nb] = band(1);
+    const auto [c, nc] = band(2);
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(na, 58u);
+    FigurePtr f = figure();
+    EXPECT_THROW(regplot(*f->addSubplot(1, 1, 1), x, std::vector<double>{1, 2}), tvn::ValueError);
+    closeFigure(f->number());
+}
