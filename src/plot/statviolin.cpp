@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/errors.h"
+#include "base/executor.h"
 #include "plot/collections.h"
 #include "plot/containers.h"
 #include "plot/legend.h"
@@ -98,6 +99,13 @@ void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &o)
         throw ValueError(QStringLiteral("cut must be a finite number"));
     if (!(o.width > 0) || !std::isfinite(o.width))
         throw ValueError(QStringLiteral("width must be a positive number"));
+    if (o.bw != QLatin1String("scott") && o.bw != QLatin1String("silverman")) {
+        bool ok = false;
+        const double f = o.bw.toDouble(&ok);
+        if (!ok || !(f > 0) || !std::isfinite(f))
+            throw ValueError(
+                QStringLiteral("`bw` should be 'scott', 'silverman' or a positive number, not '%1'").arg(o.bw));
+    }
     if (!(o.saturation >= 0 && o.saturation <= 1))
         throw ValueError(QStringLiteral("saturation must be between 0 and 1"));
 
@@ -195,6 +203,7 @@ void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &o)
     const std::size_t ng = groups.size();
     std::vector<std::vector<Body>> bodies(ng);
     std::vector<std::vector<std::vector<double>>> bodyData(ng);
+    std::vector<std::pair<std::size_t, std::size_t>> all;
     for (std::size_t i = 0; i < ng; ++i) {
         if (!hue) {
             bodyData[i] = {clean(groups[i])};
@@ -204,9 +213,15 @@ void violinplot(Axes &ax, const StatTable &data, const ViolinplotOptions &o)
                 if (hueCodes[i][k] >= 0 && !std::isnan(groups[i][k]))
                     bodyData[i][std::size_t(hueCodes[i][k])].push_back(groups[i][k]);
         }
-        for (const auto &d : bodyData[i])
-            bodies[i].push_back(estimate(d, o));
+        bodies[i].resize(bodyData[i].size());
+        for (std::size_t j = 0; j < bodyData[i].size(); ++j)
+            all.emplace_back(i, j);
     }
+    // the bodies side by side on the executor (the bandwidth was checked above, so none throws)
+    tvn::parallelFor(all.size(), 1, [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            bodies[all[k].first][all[k].second] = estimate(bodyData[all[k].first][all[k].second], o);
+    });
     double maxAll = 0, countAll = 0;
     for (const auto &g : bodies)
         for (const Body &b : g) {
