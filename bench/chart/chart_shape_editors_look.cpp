@@ -13,11 +13,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
 #include "base/pyrepr.h"
 #include "chart/chartcore.h"
 #include "chart/fiddlepanel.h"
+#include "chart/figdialog.h"
 #include "chart/outlinepanel.h"
 #include "chart/quartilepanel.h"
 #include "chart/tickrugpanel.h"
@@ -181,5 +183,46 @@ int main(int argc, char **argv)
         window.closewithoutconfirm = true;
         window.close();
     }
+    // two pies in Figure Options: the first's wedge colour sent to all pies, then OK
+    auto doc = std::make_shared<FigureDocument>(std::pair{24.0, 12.0});
+    doc->buildgridspec(1, 2);
+    for (const QString ax : {"ax0", "ax1"}) {
+        auto p = std::make_shared<Sectorwheel>();
+        Dict start{{"explode", QVariant()}, {"autopct", "%1.1f%%"}, {"pctdistance", 0.6}, {"shadow", false},
+                   {"normalize", true},     {"labeldistance", 1.1}, {"startangle", 90},   {"radius", 1}};
+        p->create(doc->settings().axesItem(ax).ax, {"single", "double", "folded"},
+                  ax == "ax0" ? std::vector<double>{412, 133, 61} : std::vector<double>{120, 80, 30}, start);
+        doc->settings().addartist(ax, ax == "ax0" ? "pie0" : "pie1", p);
+    }
+    Fig2DCore window(doc);
+    window.resize(1000, 600);
+    window.show();
+    window.treeInit();
+    window.openParmSetDialog();
+    auto *options = window.findChild<FigWholefigtreeer *>();
+    if (!options)
+        return 1;
+    options->move(1010, 20);
+    auto showPage = [&](const QString &node) {
+        for (QTreeWidgetItemIterator it(options->figtree()); *it; ++it)
+            if ((*it)->text(0) == node.section('/', 1) || (*it)->data(0, Qt::UserRole).toString() == node)
+                options->figtree()->setCurrentItem(*it);
+        options->updateItemView();
+    };
+    showPage("ax0/pie0");
+    auto *first = qobject_cast<Wedgeform *>(options->editorPage("ax0/pie0"));
+    if (!first)
+        return 1;
+    first->wedgecolor->rows()[0]->initsetcolor("#8c564bff");
+    first->pbt_applytoall->click();
+    shoot(out, "options_pie0_sent");
+    showPage("ax1/pie1");
+    shoot(out, "options_pie1_received");
+    QMetaObject::invokeMethod(options, "accept");
+    std::printf("two pies after OK: undo steps %d, pie1 wedges %s\n", doc->undoStack().count(),
+                qPrintable(pyRepr(doc->record(RecordTarget::ofElement("ax1", "pie1")).value("wedges"))));
+    shoot(out, "options_applied");
+    window.closewithoutconfirm = true;
+    window.close();
     return 0;
 }

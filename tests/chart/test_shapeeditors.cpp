@@ -454,6 +454,10 @@ TEST(ShapeEditors, FormsHoldTheirRowsNamesAndPickers)
     Wedgeform pie(Dict{});
     EXPECT_EQ(pie.applyToAllButton(), pie.pbt_applytoall);
     EXPECT_EQ(pie.formLayout->itemAt(5, QFormLayout::SpanningRole)->widget(), pie.pbt_applytoall);
+    QList<QString> senders;
+    QObject::connect(&pie, &ElementEditor::applyall, [&](const QString &name, const Dict &) { senders << name; });
+    pie.pbt_applytoall->click();
+    EXPECT_EQ(senders, QList<QString>{"wedgeformForm"});
     // the event editor's size bounds
     EventEditer ev(Dict{});
     EXPECT_EQ(ev.minimumSize(), QSize(400, 0));
