@@ -6,12 +6,14 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "plot/colormaps.h"
 #include "plot/colors.h"
 #include "widgets/huechooser.h"
 #include "widgets/huestrip.h"
@@ -73,7 +75,7 @@ void ColorLayout::pick()
 }
 
 ColorListLayout::ColorListLayout(QWidget *parent)
-    : QWidget(parent), m_layout(new QVBoxLayout(this)), m_rowsLayout(new QVBoxLayout),
+    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_rowsLayout(new QVBoxLayout),
       m_mapButton(new QPushButton(this))
 {
     setObjectName(QStringLiteral("ColorListLayout"));
@@ -83,7 +85,19 @@ ColorListLayout::ColorListLayout(QWidget *parent)
     m_rowsLayout->setSpacing(2);
     m_layout->addLayout(m_rowsLayout);
     m_mapButton->setObjectName(QStringLiteral("mapbutton"));
-    m_layout->addWidget(m_mapButton);
+    m_layout->addWidget(m_mapButton, 0, Qt::AlignTop);
+    m_mapButton->setFixedSize(25, 25);
+    m_mapButton->setFlat(true);
+    {
+        // the button shows a colour map: a strip of viridis
+        const plot::ColormapPtr map = plot::getCmap(QStringLiteral("viridis"));
+        QPixmap pm(16, 16);
+        QPainter p(&pm);
+        for (int x = 0; x < 16; ++x)
+            p.fillRect(x, 0, 1, 16, (*map)(x / 15.0).toQColor());
+        p.end();
+        m_mapButton->setIcon(QIcon(pm));
+    }
     m_mapButton->setVisible(false);
     connect(m_mapButton, &QPushButton::clicked, this, &ColorListLayout::pickFromMap);
     retranslate();
@@ -91,7 +105,7 @@ ColorListLayout::ColorListLayout(QWidget *parent)
 
 void ColorListLayout::retranslate()
 {
-    m_mapButton->setText(tr("From Colormap..."));
+    m_mapButton->setToolTip(tr("From Colormap..."));
 }
 
 void ColorListLayout::changeEvent(QEvent *event)

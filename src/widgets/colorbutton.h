@@ -11,6 +11,7 @@
 
 #include "base/dict.h"
 
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -40,8 +41,9 @@ private:
     QVariant m_color;
 };
 
-// One colour row per entry of a list (a layer each), and a button that takes the whole list from
-// a colour map through the listed colour-map dialog (shown while the list has entries).
+// One colour row per entry of a list (a layer each), and beside them a small button that takes the
+// whole list from a colour map through the listed colour-map dialog (shown while the list has
+// entries; beside the rows, so an editor's fixed-height form does not lose a row's height).
 class ColorListLayout : public QWidget {
     Q_OBJECT
 public:
@@ -59,7 +61,7 @@ protected:
 
 private:
     void retranslate();
-    QVBoxLayout *m_layout;
+    QHBoxLayout *m_layout;
     QVBoxLayout *m_rowsLayout;
     QPushButton *m_mapButton;
     std::vector<ColorLayout *> m_rows;

@@ -201,7 +201,7 @@ TEST(ListedColormapDialog, ColourListPickerTakesTheDialogsColours)
     EXPECT_TRUE(list.mapButton()->isHidden());  // nothing to recolour yet
     list.setColor({"#1f77b4ff", "#ff7f0eff"});
     EXPECT_FALSE(list.mapButton()->isHidden());
-    EXPECT_EQ(list.mapButton()->text(), "From Colormap...");
+    EXPECT_EQ(list.mapButton()->toolTip(), "From Colormap...");
     whenOpen([](MplListColor *dlg) {
         EXPECT_EQ(dlg->listcolor, (QVariantList{"#1f77b4ff", "#ff7f0eff"}));
         dlg->slider_alpha->setValue(50);
@@ -238,19 +238,25 @@ TEST(ColourAndFontDialogs, FollowALanguageSwitchBothWays)
     };
     auto texts = [&] {
         return std::vector<Seen>{
-            {list.mapButton()->text(), "从颜色映射..."}, {strip.label->text(), "颜色映射"},
-            {strip.radioButton->text(), "从头开始"},     {strip.radioButton_2->text(), "均匀"},
-            {strip.radioButton_3->text(), "从末尾"},     {strip.label_4->text(), "透明度"},
-            {strip.label_alpha->text(), "50"},           {hue.windowTitle(), "颜色选择器"},
-            {hue.label_3->text(), "CSS 颜色"},           {hue.label_5->text(), "16"},
-            {font.windowTitle(), "字体选择器"},          {font.label_3->text(), "字体粗细"},
+            {list.mapButton()->toolTip(), "从颜色映射..."},
+            {strip.label->text(), "颜色映射"},
+            {strip.radioButton->text(), "从头开始"},
+            {strip.radioButton_2->text(), "均匀"},
+            {strip.radioButton_3->text(), "从末尾"},
+            {strip.label_4->text(), "透明度"},
+            {strip.label_alpha->text(), "50"},
+            {hue.windowTitle(), "颜色选择器"},
+            {hue.label_3->text(), "CSS 颜色"},
+            {hue.label_5->text(), "16"},
+            {font.windowTitle(), "字体选择器"},
+            {font.label_3->text(), "字体粗细"},
         };
     };
     for (const Seen &s : texts())
         EXPECT_EQ(s.got, s.want);
     QCoreApplication::removeTranslator(&zh);
     QCoreApplication::processEvents();
-    EXPECT_EQ(list.mapButton()->text(), "From Colormap...");
+    EXPECT_EQ(list.mapButton()->toolTip(), "From Colormap...");
     EXPECT_EQ(strip.label->text(), "Colormap");
     EXPECT_EQ(strip.label_alpha->text(), "50");  // the opacity, not the form's caption
     EXPECT_EQ(hue.label_3->text(), "CSS Color");
