@@ -12,12 +12,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidgetItemIterator>
 
 #include "chart/elementeditors.h"
 #include "chart/plotcharts.h"
 #include "chart/visual2d.h"
 #include "chartdoc/xycurve.h"
+#include "lookeditor.h"
 #include "lookshot.h"
 
 using namespace tvn;
@@ -89,10 +89,7 @@ int main(int argc, char **argv)
     c->resize(900, 700);
     c->show();
     QApplication::processEvents();
-    for (QTreeWidgetItemIterator it(c->tree()); *it; ++it)
-        if ((*it)->text(0) == "line0")
-            emit c->tree()->itemDoubleClicked(*it, 0);
-    auto *editor = c->findChild<chart::ArtistParmSetter *>();
+    auto *editor = look::openEditor(*c, "line0");
     if (!editor)
         return 1;
     editor->move(950, 50);

@@ -14,7 +14,6 @@
 #include <QSlider>
 #include <QTimer>
 #include <QTranslator>
-#include <QTreeWidgetItemIterator>
 
 #include "base/pyrepr.h"
 #include "chart/chartcore.h"
@@ -22,6 +21,7 @@
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/sectorwheel.h"
 #include "config/translationpack.h"
+#include "lookeditor.h"
 #include "lookshot.h"
 #include "widgets/colorbutton.h"
 #include "widgets/huestrip.h"
@@ -41,13 +41,11 @@ std::vector<double> normals(size_t n, double sd, unsigned seed)
     return v;
 }
 
+// The tree expanded first, so that the shots show the element opened.
 ArtistParmSetter *openEditor(Fig2DCore &w, const QString &element)
 {
     w.expandall();
-    for (QTreeWidgetItemIterator it(w.tree()); *it; ++it)
-        if ((*it)->text(0) == element)
-            emit w.tree()->itemDoubleClicked(*it, 0);
-    return w.findChild<ArtistParmSetter *>();
+    return look::openEditor(w, element);
 }
 
 // Clicks `button`; once its modal dialog is up, shoots it, lets `act` work on it and closes it.

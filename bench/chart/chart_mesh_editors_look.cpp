@@ -14,7 +14,6 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTreeWidgetItemIterator>
 
 #include "chart/bareditors.h"
 #include "chart/elementeditors.h"
@@ -23,6 +22,7 @@
 #include "chart/uncertaintyform.h"
 #include "chart/visual2d.h"
 #include "chartdoc/rasterimage.h"
+#include "lookeditor.h"
 #include "lookshot.h"
 
 using namespace tvn;
@@ -42,14 +42,6 @@ std::unique_ptr<chart::Plotchart> drawn(const QString &figtype, const chart::Plo
     if (!ok)
         std::printf("%s: %s\n", qPrintable(figtype), qPrintable(text));
     return ok ? launcher.take() : nullptr;
-}
-
-chart::ArtistParmSetter *openEditor(chart::Plotchart &c, const QString &element)
-{
-    for (QTreeWidgetItemIterator it(c.tree()); *it; ++it)
-        if ((*it)->text(0) == element)
-            emit c.tree()->itemDoubleClicked(*it, 0);
-    return c.findChild<chart::ArtistParmSetter *>();
 }
 
 TvnSeriers series(const QString &name, const QString &unit, std::vector<double> v, const QString &role)
@@ -87,7 +79,7 @@ int main(int argc, char **argv)
     c->resize(900, 700);
     c->show();
     QApplication::processEvents();
-    auto *editor = openEditor(*c, "image1");
+    auto *editor = look::openEditor(*c, "image1");
     if (!editor)
         return 1;
     editor->move(920, 0);
@@ -128,7 +120,7 @@ int main(int argc, char **argv)
         for (auto el = it.value()->elements.begin(); el != it.value()->elements.end(); ++el)
             if (el.value()->artisttype() == "barpatchsets")
                 name = el.key();
-    auto *barsEditor = openEditor(*bc, name);
+    auto *barsEditor = look::openEditor(*bc, name);
     if (!barsEditor)
         return 1;
     barsEditor->move(920, 0);

@@ -32,6 +32,7 @@
 #include "chartdoc/sectorwheel.h"
 #include "chartdoc/spiketrain.h"
 #include "chartdoc/xycurve.h"
+#include "lookeditor.h"
 #include "lookshot.h"
 
 using namespace tvn;
@@ -163,10 +164,7 @@ int main(int argc, char **argv)
         window.resize(1000, 700);
         window.show();
         window.treeInit();
-        for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
-            if ((*it)->text(0) == el->name())
-                emit window.tree()->itemDoubleClicked(*it, 0);
-        auto *host = window.findChild<ArtistParmSetter *>();
+        auto *host = look::openEditor(window, el->name());
         if (!host) {
             std::printf("%s: no editor opened\n", qPrintable(kind));
             return 1;

@@ -12,13 +12,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidgetItemIterator>
 
 #include "base/pyrepr.h"
 #include "chart/chartcore.h"
 #include "chart/elementeditors.h"
 #include "chartdoc/dataelement.h"
 #include "chartdoc/figuredocument.h"
+#include "lookeditor.h"
 #include "lookshot.h"
 
 using namespace tvn;
@@ -51,10 +51,7 @@ int main(int argc, char **argv)
     window.show();
     window.treeInit();
     shoot(out, "stem_window");
-    for (QTreeWidgetItemIterator it(window.tree()); *it; ++it)
-        if ((*it)->text(0) == "stem0")
-            emit window.tree()->itemDoubleClicked(*it, 0);
-    auto *editor = window.findChild<chart::ArtistParmSetter *>();
+    auto *editor = look::openEditor(window, "stem0");
     if (!editor)
         return 1;
     editor->move(1020, 40);

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTreeWidgetItemIterator>
 
 #include "chart/binmesheditor.h"
 #include "chart/chartcore.h"
@@ -25,6 +24,7 @@
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/isobands.h"
 #include "chartdoc/isolines.h"
+#include "lookeditor.h"
 #include "lookshot.h"
 
 using namespace tvn;
@@ -56,13 +56,11 @@ Dataelement::Columns table(int side)
     return cols;
 }
 
+// The tree expanded first, so that the shots show the element opened.
 ArtistParmSetter *openEditor(Fig2DCore &w, const QString &element)
 {
     w.expandall();
-    for (QTreeWidgetItemIterator it(w.tree()); *it; ++it)
-        if ((*it)->text(0) == element)
-            emit w.tree()->itemDoubleClicked(*it, 0);
-    return w.findChild<ArtistParmSetter *>();
+    return look::openEditor(w, element);
 }
 
 }  // namespace

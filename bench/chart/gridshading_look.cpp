@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QTreeWidgetItemIterator>
 
 #include "chart/chartcore.h"
 #include "chart/colormeshdialog.h"
@@ -22,6 +21,7 @@
 #include "chartdoc/elementcatalogue.h"
 #include "chartdoc/gridshading.h"
 #include "core/sheetgrid.h"
+#include "lookeditor.h"
 #include "lookshot.h"
 
 using namespace tvn;
@@ -86,10 +86,7 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     std::printf("1000 x 1000 mesh window in %lld ms\n", t.elapsed());
     shoot(out, "colormesh_1000");
-    for (QTreeWidgetItemIterator it(w->tree()); *it; ++it)
-        if ((*it)->text(0) == "mesh1")
-            emit w->tree()->itemDoubleClicked(*it, 0);
-    auto *editor = w->findChild<chart::ArtistParmSetter *>();
+    auto *editor = look::openEditor(*w, "mesh1");
     if (!editor)
         return 1;
     editor->move(920, 0);

@@ -34,10 +34,7 @@ void Binmeshform::writeControls()
 {
     const Dict &p = m_parm;
     hist2dlabeledit->setText(readText(p, "legend"));
-    writeCmap(p);
-    writeNorm(p);
-    writeClim(p);
-    writeAlpha(p);
+    writeMapping(p);
     writeBinning(p);
     checkBox_density->setChecked(requireBool(requiredValue(p, "density"), "density"));
     writeBar(p);

@@ -254,6 +254,14 @@ void ColourMappedEditor::writeAlpha(const Dict &p)
     m_alpha->setValue(number(p, "alpha"));
 }
 
+void ColourMappedEditor::writeMapping(const Dict &p)
+{
+    writeCmap(p);
+    writeNorm(p);
+    writeClim(p);
+    writeAlpha(p);
+}
+
 void ColourMappedEditor::writeBar(const Dict &p)
 {
     m_ticklength->setValue(number(p, "length_yt"));

@@ -69,6 +69,8 @@ protected:
     void writeNorm(const Dict &p);  // "norm", its kind shown
     void writeClim(const Dict &p);  // "clim" [low, high]
     void writeAlpha(const Dict &p);
+    // The colour map, norm, limits and opacity rows, in that order.
+    void writeMapping(const Dict &p);
     // The 26 bar keys from "length_yt" to "pad_yl", with the locator's and formatter's enable rules.
     void writeBar(const Dict &p);
     QVariant readCmap() const;

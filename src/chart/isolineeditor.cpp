@@ -67,10 +67,7 @@ void ContourEditer::writeControls()
 {
     const Dict &p = m_parm;
     pcmlabeledit->setText(readText(p, "legend"));
-    writeCmap(p);
-    writeNorm(p);
-    writeClim(p);
-    writeAlpha(p);
+    writeMapping(p);
     writeBar(p);
 
     const QVariant *line = p.find("clineparm");

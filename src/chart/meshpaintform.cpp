@@ -321,10 +321,7 @@ void Meshpaintform::writeControls()
 {
     const Dict &p = m_parm;
     pcmlabeledit->setText(readText(p, "legend"));
-    writeCmap(p);
-    writeNorm(p);
-    writeClim(p);
-    writeAlpha(p);
+    writeMapping(p);
     writeBar(p);
 }
 
