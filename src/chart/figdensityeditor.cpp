@@ -59,7 +59,7 @@ void SCEditer2::writeControls()
     writeCmap(p);
     writeClim(p);
     writeAlpha(p);
-    mksize->setValue(requireNumber(p.value("s"), "s"));
+    writeSize(p.value("s"));
     mkstyle->setCurrentIndex(at);
     writeNorm(p);
     writeBar(p);
@@ -73,10 +73,20 @@ Dict SCEditer2::readControls() const
     r.insert("alpha", readAlpha());
     r.insert("cmap", readCmap());
     r.insert("clim", readClim());
-    r.insert("s", mksize->value());
+    r.insert("s", readSize());
     r.insert("marker", mkstyle->currentData());
     readBar(r);
     return r;
+}
+
+void SCEditer2::writeSize(const QVariant &s)
+{
+    mksize->setValue(requireNumber(s, "s"));
+}
+
+QVariant SCEditer2::readSize() const
+{
+    return mksize->value();
 }
 
 }  // namespace tvn::chart

@@ -19,6 +19,10 @@ protected:
     // KeyError "'key'" for a key the record lacks; ValueError for a locator, formatter or marker
     // the lists do not hold.
     void writeControls() override;
+    // The marker size row ("s"): a plain number here; the first density scatter editor keeps a
+    // size and a size factor.
+    virtual void writeSize(const QVariant &s);
+    virtual QVariant readSize() const;
 };
 
 }  // namespace tvn::chart

@@ -26,24 +26,6 @@ ColorLayout *colourAt(QWidget *owner, QFormLayout *form, int row)
     return c;
 }
 
-// The line form's eleven-key rows: the form's widgets and the three pickers.
-template <class Form> LineControls lineRows(Form &f, ColorLayout *line, ColorLayout *edge, ColorLayout *face)
-{
-    LineControls c;
-    c.label = f.linelabeledit;
-    c.width = f.linewidth;
-    c.style = f.comboBox_linestyle;
-    c.drawstyle = f.comboBox_drawstyle;
-    c.color = line;
-    c.marker = f.comboBox_markerstyle;
-    c.markersize = f.markersize;
-    c.edgewidth = f.markeredgewidth;
-    c.edgecolor = edge;
-    c.facecolor = face;
-    c.fillstyle = f.comboBox_fs;
-    return c;
-}
-
 // The label and marker rows of a marker form (no line).
 template <class Form> LineControls markerRows(Form &f, ColorLayout *edge, ColorLayout *face)
 {

@@ -17,6 +17,25 @@ class QDialogButtonBox;
 
 namespace tvn::chart {
 
+// The eleven-key line rows of a line form (any form with the line editor's row names), bound to
+// its widgets and the three pickers the editor put into its colour cells.
+template <class Form> LineControls lineRows(Form &f, ColorLayout *line, ColorLayout *edge, ColorLayout *face)
+{
+    LineControls c;
+    c.label = f.linelabeledit;
+    c.width = f.linewidth;
+    c.style = f.comboBox_linestyle;
+    c.drawstyle = f.comboBox_drawstyle;
+    c.color = line;
+    c.marker = f.comboBox_markerstyle;
+    c.markersize = f.markersize;
+    c.edgewidth = f.markeredgewidth;
+    c.edgecolor = edge;
+    c.facecolor = face;
+    c.fillstyle = f.comboBox_fs;
+    return c;
+}
+
 // Kinds "Line2d" and "line3d": the eleven-key line record.
 class Traceform : public ElementEditor, public Ui_TraceformForm {
     Q_OBJECT

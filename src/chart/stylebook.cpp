@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "chart/bareditors.h"
 #include "chart/binmesheditor.h"
+#include "chart/densdotfirst.h"
 #include "chart/elementeditors.h"
 #include "chart/fiddlepanel.h"
 #include "chart/figdensityeditor.h"
@@ -39,7 +40,7 @@ const std::vector<EditorKind> &artristwholefigtreeer()
         {"kdePolygon", "KDEOutlineform", make<KDEOutlineform>},
         {"stackpolygon", "KDEOutlineform", make<KDEOutlineform>},
         {"histmesh", "ColumnbinchartEditer", make<ColumnbinchartEditer>},
-        {"scatterkde", "SCEditer", nullptr},
+        {"scatterkde", "SCEditer", make<SCEditer>},
         {"scatterkde2", "SCEditer2", make<SCEditer2>},
         {"scatter", "Dotform", make<Dotform>},
         {"barpatch", "Columngroups", make<Columngroups>},
