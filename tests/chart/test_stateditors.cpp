@@ -1,0 +1,621 @@
+// The statistical figures' settings dialogs: the multi-check combo box's selection rules; each
+// dialog's untouched OK on a new figure; on a drawn figure's stored settings an untouched OK
+// gives them back whole, each control changed once gives the stored settings with that change
+// only and they draw; bad values are refused with a message and the dialog stays open.
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "base/errors.h"
+#include "chart/lineeditors.h"
+#include "chart/stateditors.h"
+#include "chartdoc/statfigures.h"
+#include "plot/figure.h"
+#include "widgets/userdialogs.h"
+
+using namespace tvn;
+using namespace tvn::chart;
+
+namespace {
+
+// Keeps the messages instead of showing them.
+class Messages : public UserDialogs {
+public:
+    QStringList shown;
+    int information(QWidget *, const QString &title, const QString &text, int) override
+    {
+        shown << title + ": " + text;
+        return QMessageBox::Ok;
+    }
+};
+
+// Columns keyed by their labels, as a drawn figure's sheet: two numeric columns and one of texts.
+Sheetgrid sheet(int rows = 90)
+{
+    std::vector<double> time, current;
+    QStringList state;
+    for (int i = 0; i < rows; ++i) {
+        time.push_back(1 + (i * 37 % 101) / 10.0);
+        current.push_back(100 - (i % 3) * 20 + (i * 53 % 17) / 4.0);
+        state << (i % 3 == 0 ? "open" : i % 3 == 1 ? "blocked" : "partial");
+    }
+    Frame f({Column::fromDoubles(time), Column::fromDoubles(current), Column::fromStrings(state)},
+            QVariantList{"Time", "Current", "state"});
+    Sheetgrid s{SheetData(std::move(f))};
+    s.setColumns({"Time", "Current", "state"});
+    return s;
+}
+
+const QStringList kLabels{"Time", "Current", "state"};
+
+// A new figure's column list: labels of keys "A", "B", "C".
+QVariantList keyedColumns()
+{
+    return {QVariantList{"Time", "Current", "state", "None"}, QVariantList{"A", "B", "C", QVariant()}};
+}
+
+QVariant normDescription()
+{
+    return Dict{{"normtype", "Normalize"}, {"value", Dict{{"vmax", 0}, {"vmin", 1}}.toVariant()}}.toVariant();
+}
+
+Dict distributionDefaults()
+{
+    return Dict{{"x", "A"},
+                {"y", QVariant()},
+                {"hue", QVariant()},
+                {"kind", "hist"},
+                {"hue_norm", normDescription()},
+                {"palette", "tab10"},
+                {"log_scale", false},
+                {"rug", false},
+                {"col", QVariant()},
+                {"row", QVariant()},
+                {"color", "#1f77b4ff"}};
+}
+
+// One control changed, and the entries the settings then hold in place of the stored ones
+// (a null QVariant in `gone` marks a key that leaves).
+template <typename Editor> struct Change {
+    const char *what;
+    std::function<void(Editor &)> act;
+    Dict changed;
+    QStringList gone = {};
+};
+
+// The stored settings with a change applied: changed keys take their new value in place, new keys
+// go last, gone keys leave.
+Dict withChange(const Dict &stored, const Dict &changed, const QStringList &gone)
+{
+    Dict out = stored;
+    for (auto it = changed.begin(); it != changed.end(); ++it)
+        out.insert(it.key(), it.value());
+    for (const QString &k : gone)
+        out.remove(k);
+    return out;
+}
+
+void expectSameOrder(const Dict &got, const Dict &want, const char *what)
+{
+    EXPECT_EQ(got, want) << what;
+    EXPECT_EQ(got.keys(), want.keys()) << what;
+}
+
+// Presses OK once the dialog runs, then Cancel if OK was refused; the messages shown.
+template <typename Editor> std::optional<Dict> pressOk(Editor &editor, Messages &messages)
+{
+    editor.setDialogs(&messages);
+    QTimer::singleShot(0, &editor, [&editor] {
+        editor.buttonBox->button(QDialogButtonBox::Ok)->click();
+        if (editor.isVisible())
+            editor.buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    return editor.getValue();
+}
+
+void tick(CheckCombox *box, const QStringList &ticked)
+{
+    for (QCheckBox *b : box->box_list())
+        b->setChecked(ticked.contains(b->text()));
+}
+
+}  // namespace
+
+// ---- multi-check combo box ----
+
+TEST(CheckCombox, SelectionFollowsTheTicks)
+{
+    struct Case {
+        const char *what;
+        QStringList items;
+        QStringList ticked;  // null: as loaded
+        bool asLoaded;
+        QVariant selected;
+        QString field;
+    } cases[] = {
+        {"as loaded, None ticked", {"Time", "Current", "None"}, {}, true, QVariant(), "None"},
+        {"a column beside None", {"Time", "Current", "None"}, {"Time", "None"}, false, QVariant(), "None"},
+        {"one column", {"Time", "Current", "None"}, {"Current"}, false, QVariant("Current"), "Current"},
+        {"two in item order",
+         {"Time", "Current", "state", "None"},
+         {"state", "Time"},
+         false,
+         QVariantList{"Time", "state"},
+         "Time; state"},
+        {"nothing", {"Time", "None"}, {}, false, QVariantList{}, ""},
+        {"no items", {}, {}, true, QVariantList{}, ""},
+        {"None only by exact text", {"none", "None ", "Time"}, {}, true, QVariantList{}, ""},
+        {"case of None is a column", {"none", "Time"}, {"none"}, false, QVariant("none"), "none"},
+        {"any None suppresses", {"None", "Time", "None"}, {"Time", "None"}, false, QVariant(), "None"},
+        {"duplicates each count",
+         {"Time", "Time", "None"},
+         {"Time"},
+         false,
+         QVariantList{"Time", "Time"},
+         "Time; Time"},
+    };
+    for (const Case &c : cases) {
+        QWidget host;
+        CheckCombox box(&host, c.items);
+        ASSERT_EQ(int(box.box_list().size()), int(c.items.size())) << c.what;
+        EXPECT_EQ(box.listWidget()->count(), c.items.size()) << c.what;
+        if (!c.asLoaded)
+            tick(&box, c.ticked);
+        EXPECT_TRUE(pyEqual(box.get_selected(), c.selected) && box.get_selected().isNull() == c.selected.isNull())
+            << c.what;
+        EXPECT_EQ(box.text()->text(), c.field) << c.what;
+        EXPECT_EQ(box.lineEdit(), box.text()) << c.what;
+        EXPECT_TRUE(box.text()->isReadOnly()) << c.what;
+    }
+}
+
+TEST(CheckCombox, FillingLaterOrAgainStartsFromTheNewList)
+{
+    QWidget host;
+    CheckCombox box(&host);
+    EXPECT_EQ(box.count(), 0);
+    EXPECT_TRUE(box.box_list().empty());
+    box.additems({"Time", "None"});
+    tick(&box, {"Time"});
+    EXPECT_EQ(box.get_selected(), QVariant("Time"));
+    box.additems({"Current", "state", "None"});
+    ASSERT_EQ(box.box_list().size(), 3u);
+    EXPECT_EQ(box.box_list()[0]->text(), "Current");
+    EXPECT_TRUE(box.get_selected().isNull());
+    EXPECT_EQ(box.text()->text(), "None");
+    // choosing a row of the list keeps the field on the ticks
+    box.setCurrentIndex(1);
+    EXPECT_EQ(box.lineEdit()->text(), "None");
+}
+
+// ---- distribution ----
+
+TEST(DistributionEditor, NewFigureOpensOnItsDefaults)
+{
+    SNSDISEditer e(nullptr, Dict{{"baseparm", distributionDefaults().toVariant()}, {"datalist", keyedColumns()}});
+    EXPECT_EQ(e.windowTitle(), "Displot Editer");
+    EXPECT_EQ(e.objectName(), "snsdispedit");
+    EXPECT_EQ(e.parent(), nullptr);
+    EXPECT_TRUE(e.tabWidget->tabBar()->isHidden());
+    EXPECT_EQ(e.tabWidget->currentIndex(), 0);
+    for (QComboBox *b : {e.combox_ydata, e.combox_hue, e.combox_col, e.combox_row})
+        EXPECT_EQ(b->currentText(), "None");
+    EXPECT_EQ(e.normlineEdit->text(), "Normalize");
+    EXPECT_TRUE(e.comboBox_cmap->isEnabled());
+    for (QWidget *w : std::initializer_list<QWidget *>{e.norm_pbt, e.normlineEdit, e.label_15, e.label_16, e.lut,
+                                                       e.binmin, e.binmax})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    ASSERT_EQ(e.comboBox_cmap->count(), 12);
+    EXPECT_EQ(e.comboBox_cmap->itemText(0), "Pastel1");
+    EXPECT_EQ(e.comboBox_cmap->itemText(11), "tab20c");
+    EXPECT_FALSE(e.comboBox_cmap->itemIcon(4).isNull());
+    EXPECT_EQ(e.comboBox_cmap->iconSize(), QSize(150, 40));
+    EXPECT_EQ(e.formLayout->itemAt(10, QFormLayout::FieldRole)->widget(), e.color);
+
+    // the fourteen entries of an untouched OK, the norm as its description
+    const Dict want{{"x", "Time"},        {"y", QVariant()},      {"hue", QVariant()},
+                    {"row", QVariant()},  {"col", QVariant()},    {"kind", "hist"},
+                    {"rug", false},       {"color", "#1f77b4ff"}, {"hue_norm", normDescription()},
+                    {"palette", "tab10"}, {"log_scale", false},   {"bins", 100},
+                    {"stat", "count"},    {"kde", false}};
+    expectSameOrder(e.readsetting(), want, "untouched");
+
+    // the kind picks the page and the kind's own keys
+    const struct {
+        const char *kind;
+        int page;
+        QStringList tail;
+    } kinds[] = {{"kde", 1, {"cumulative", "fill"}}, {"ecdf", 2, {}}, {"hist", 0, {"bins", "stat", "kde"}}};
+    for (const auto &k : kinds) {
+        e.combox_kind->setCurrentText(k.kind);
+        EXPECT_EQ(e.tabWidget->currentIndex(), k.page) << k.kind;
+        EXPECT_EQ(e.readsetting().keys().mid(11), k.tail) << k.kind;
+    }
+    // kde only with one of x and y
+    e.combox_ydata->setCurrentText("Current");
+    EXPECT_FALSE(e.readsetting().contains("kde"));
+    e.combox_xdata->setCurrentText("None");
+    EXPECT_TRUE(e.readsetting().contains("kde"));
+
+    // the width box shows -1 until the bin count first changes
+    EXPECT_DOUBLE_EQ(e.binwidth->value(), -1.0);
+    e.binnum->setValue(50);
+    EXPECT_DOUBLE_EQ(e.binwidth->value(), 0.0);
+}
+
+TEST(DistributionEditor, MissingOrUnknownStoredColumnsFailConstruction)
+{
+    Dict base = distributionDefaults();
+    base.insert("x", "Z");
+    EXPECT_THROW(SNSDISEditer(nullptr, Dict{{"baseparm", base.toVariant()}, {"datalist", keyedColumns()}}), ValueError);
+    base = distributionDefaults();
+    base.remove("rug");
+    EXPECT_THROW(SNSDISEditer(nullptr, Dict{{"baseparm", base.toVariant()}, {"datalist", keyedColumns()}}), KeyError);
+    EXPECT_THROW(SNSDISEditer(nullptr, Dict{{"baseparm", distributionDefaults().toVariant()}}), KeyError);
+}
+
+TEST(DistributionEditor, StoredSettingsComeBackWithEachChangeAlone)
+{
+    // stored as a file may hold them: bins as a rule, an integer cut of the norm
+    const Dict stored{{"x", "Time"},        {"y", QVariant()},      {"hue", QVariant()},
+                      {"row", QVariant()},  {"col", QVariant()},    {"kind", "hist"},
+                      {"rug", false},       {"color", "#1f77b4ff"}, {"hue_norm", normDescription()},
+                      {"palette", "tab10"}, {"log_scale", false},   {"bins", "auto"},
+                      {"stat", "count"},    {"kde", false}};
+    using E = SNSDISEditer;
+    const Change<E> changes[] = {
+        {"x", [](E &e) { e.combox_xdata->setCurrentText("Current"); }, {{"x", "Current"}}},
+        {"hue", [](E &e) { e.combox_hue->setCurrentText("state"); }, {{"hue", "state"}}},
+        {"col", [](E &e) { e.combox_col->setCurrentText("state"); }, {{"col", "state"}}},
+        {"row", [](E &e) { e.combox_row->setCurrentText("state"); }, {{"row", "state"}}},
+        {"y in place of x",
+         [](E &e) {
+             e.combox_xdata->setCurrentText("None");
+             e.combox_ydata->setCurrentText("Current");
+         },
+         {{"x", QVariant()}, {"y", "Current"}}},
+        {"kind kde",
+         [](E &e) { e.combox_kind->setCurrentText("kde"); },
+         {{"kind", "kde"}, {"cumulative", false}, {"fill", false}},
+         {"bins", "stat", "kde"}},
+        {"kind ecdf", [](E &e) { e.combox_kind->setCurrentText("ecdf"); }, {{"kind", "ecdf"}}, {"bins", "stat", "kde"}},
+        {"rug", [](E &e) { e.checkBox_rugshow->setChecked(true); }, {{"rug", true}}},
+        {"log scale", [](E &e) { e.checkBox->setChecked(true); }, {{"log_scale", true}}},
+        {"palette", [](E &e) { e.comboBox_cmap->setCurrentText("Set2"); }, {{"palette", "Set2"}}},
+        {"colour", [](E &e) { e.color->initsetcolor(QStringLiteral("#ff7f0eff")); }, {{"color", "#ff7f0eff"}}},
+        {"bins", [](E &e) { e.binnum->setValue(30); }, {{"bins", 30}}},
+        {"stat", [](E &e) { e.combox_histstate->setCurrentText("density"); }, {{"stat", "density"}}},
+        {"kde curve", [](E &e) { e.checkBox_kdeshow->setChecked(true); }, {{"kde", true}}},
+    };
+    const Sheetgrid s = sheet();
+    {
+        std::unique_ptr<StatEditor> e = makeStatEditor("SNS_DIS", statColumnList(kLabels), stored);
+        expectSameOrder(e->readsetting(), stored, "untouched");
+    }
+    for (const Change<E> &c : changes) {
+        std::unique_ptr<StatEditor> base = makeStatEditor("SNS_DIS", statColumnList(kLabels), stored);
+        auto &e = static_cast<E &>(*base);
+        c.act(e);
+        const Dict got = e.readsetting();
+        expectSameOrder(got, withChange(stored, c.changed, c.gone), c.what);
+        plot::stat::StatGrid g;
+        ASSERT_NO_THROW(g = drawDistributionFigure(s, got)) << c.what;
+        EXPECT_FALSE(g.axes.empty()) << c.what;
+        plot::closeFigure(g.figure->number());
+    }
+    // the kde page's own switches, once on that page
+    Dict kde = stored;
+    kde.insert("kind", "kde");
+    kde.remove("bins");
+    kde.remove("stat");
+    kde.remove("kde");
+    kde.insert("cumulative", false);
+    kde.insert("fill", true);
+    std::unique_ptr<StatEditor> base = makeStatEditor("SNS_DIS", statColumnList(kLabels), kde);
+    auto &e = static_cast<E &>(*base);
+    EXPECT_EQ(e.tabWidget->currentIndex(), 1);
+    EXPECT_TRUE(e.checkBox_kdefill->isChecked());
+    e.checkBox_kdecum->setChecked(true);
+    expectSameOrder(e.readsetting(), withChange(kde, {{"cumulative", true}}, {}), "cumulative");
+}
+
+TEST(DistributionEditor, BadValuesAreRefusedWithAMessage)
+{
+    Messages messages;
+    const Dict stored{{"x", "Time"}, {"kind", "ecdf"}, {"hue_norm", normDescription()}, {"color", "#1f77b4ff"}};
+    std::unique_ptr<StatEditor> base = makeStatEditor("SNS_DIS", statColumnList(kLabels), stored);
+    auto &e = static_cast<SNSDISEditer &>(*base);
+    e.color->lineedit()->setText("blueish");
+    EXPECT_EQ(pressOk(e, messages), std::nullopt);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].contains("blueish")) << messages.shown[0].toStdString();
+
+    // a stored norm the engine does not know
+    Dict badNorm = stored;
+    badNorm.insert("hue_norm", Dict{{"normtype", "Wobbly"}, {"value", Dict{}.toVariant()}}.toVariant());
+    std::unique_ptr<StatEditor> other = makeStatEditor("SNS_DIS", statColumnList(kLabels), badNorm);
+    messages.shown.clear();
+    EXPECT_EQ(pressOk(static_cast<SNSDISEditer &>(*other), messages), std::nullopt);
+    EXPECT_EQ(messages.shown.size(), 1);
+
+    // a label of no column, or a wrong type, fails before the dialog opens
+    EXPECT_THROW(makeStatEditor("SNS_DIS", statColumnList(kLabels), Dict{{"x", "Voltage"}}), ValueError);
+    EXPECT_THROW(makeStatEditor("SNS_DIS", statColumnList(kLabels), Dict{{"x", "Time"}, {"rug", "yes"}}), TypeError);
+    EXPECT_THROW(makeStatEditor("SNS_bars", statColumnList(kLabels), stored), KeyError);
+}
+
+TEST(DistributionEditor, WhatTheFigureRefusesKeepsTheDialogOpen)
+{
+    const Sheetgrid s = sheet();
+    const Dict stored{{"x", "Time"}, {"y", QVariant()}, {"kind", "hist"}, {"bins", 20}};
+    std::unique_ptr<StatEditor> base = makeStatEditor("SNS_DIS", statColumnList(kLabels), stored);
+    auto &e = static_cast<SNSDISEditer &>(*base);
+    int checked = 0;
+    const StatEditor::Check draws = statDrawCheck("SNS_DIS", s);
+    e.setCheck([&](const Dict &settings) {
+        ++checked;
+        return draws(settings);
+    });
+    Messages messages;
+    // untouched: nothing to check
+    EXPECT_EQ(pressOk(e, messages), std::optional<Dict>(stored));
+    EXPECT_EQ(checked, 0);
+    // two data columns are not drawn: said, and the dialog stays
+    e.combox_ydata->setCurrentText("Current");
+    EXPECT_EQ(pressOk(e, messages), std::nullopt);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].contains("two variables")) << messages.shown[0].toStdString();
+    e.combox_ydata->setCurrentText("None");
+    e.binnum->setValue(40);
+    const std::optional<Dict> got = pressOk(e, messages);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->value("bins"), 40);
+    EXPECT_EQ(checked, 2);
+    EXPECT_THROW(statDrawCheck("SNS_bars", s), KeyError);
+    // the pair and violin checks draw too
+    EXPECT_EQ(statDrawCheck("SNS_PAIR", s)(Dict{{"vars", QVariantList{"Time"}}}), QString());
+    EXPECT_FALSE(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "hist"}}).isEmpty());
+    EXPECT_EQ(statDrawCheck("SNS_fiddlechart", s)(Dict{{"x", "Time"}}), QString());
+}
+
+TEST(DistributionEditor, OkAndCancel)
+{
+    Messages messages;
+    SNSDISEditer e(nullptr, Dict{{"baseparm", distributionDefaults().toVariant()}, {"datalist", keyedColumns()}});
+    e.checkBox_rugshow->setChecked(true);
+    const std::optional<Dict> got = pressOk(e, messages);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->value("rug"), true);
+    EXPECT_TRUE(messages.shown.isEmpty());
+    QTimer::singleShot(0, &e, [&e] { e.buttonBox->button(QDialogButtonBox::Cancel)->click(); });
+    EXPECT_EQ(e.getValue(), std::nullopt);
+
+    // both columns None: the alert, and x back on its first column
+    e.setDialogs(&messages);
+    e.combox_xdata->setCurrentText("None");
+    e.combox_ydata->setCurrentText("None");
+    EXPECT_FALSE(e.isunivariate());
+    e.updateunivariate();
+    EXPECT_EQ(messages.shown, QStringList{"Alert: Please Set xdata or ydata at least One!"});
+    EXPECT_EQ(e.combox_xdata->currentIndex(), 0);
+
+    // apply to all sends what OK would give
+    std::vector<std::pair<QString, Dict>> sent;
+    QObject::connect(&e, &SNSDISEditer::applyall, [&](const QString &n, const Dict &d) { sent.emplace_back(n, d); });
+    e.applytoall();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].first, "snsdispedit");
+    EXPECT_EQ(sent[0].second, e.readsetting());
+}
+
+TEST(DistributionEditor, LineSettingsDialogsKeepOrReplaceTheirRecord)
+{
+    SNSDISEditer e(nullptr, Dict{{"baseparm", distributionDefaults().toVariant()}, {"datalist", keyedColumns()}});
+    const Dict before = e.kdelineparm();
+    EXPECT_EQ(before, SNSDISEditer::linebaseparm());
+    const auto answer = [](bool ok) {
+        QTimer::singleShot(0, [ok] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *p = qobject_cast<FigTracepanel *>(top); p && p->isVisible()) {
+                    ok ? p->accept() : p->reject();
+                    return;
+                }
+            ADD_FAILURE() << "no line settings dialog open";
+        });
+    };
+    answer(false);
+    e.getkdelineparm();
+    EXPECT_EQ(e.kdelineparm(), before);
+    answer(true);
+    e.gethist_kdelineparm();
+    EXPECT_EQ(e.hist_kdelineparm().keys(), before.keys());
+    EXPECT_EQ(SNSDISEditer::hatchstyle().size(), 21);
+    EXPECT_TRUE(SNSDISEditer::hatchstyle().front().isNull());
+    EXPECT_EQ(SNSDISEditer::linestyle().first.size(), 5);
+}
+
+// ---- pair ----
+
+TEST(PairEditor, NewFigureOpensOnItsDefaults)
+{
+    const Dict base{{"hue", QVariant()}, {"kind", "reg"}, {"palette", "Nope"}, {"diag_kind", "kde"}};
+    Matrixplotform e(nullptr, Dict{{"datalist", keyedColumns()}, {"baseparm", base.toVariant()}});
+    EXPECT_EQ(e.windowTitle(), "PairPlot Editer");
+    EXPECT_EQ(e.windowModality(), Qt::NonModal);
+    for (const auto &[row, box] :
+         {std::pair{0, e.combox_vars}, {1, e.combox_xdata}, {2, e.combox_ydata}, {4, e.combox_hue}})
+        EXPECT_EQ(e.formLayout->itemAt(row, QFormLayout::FieldRole)->widget(), box) << row;
+    EXPECT_EQ(e.combox_vars->objectName(), "combox_vars");
+    EXPECT_TRUE(e.comboBox_cmap->isEnabled());
+    EXPECT_FALSE(e.lut->isEnabled());
+    // only the kind and the palette are shown; a palette of no item leaves the first
+    const Dict want{{"x_vars", QVariant()}, {"y_vars", QVariant()}, {"vars", QVariant()},  {"hue", QVariant()},
+                    {"palette", "Pastel1"}, {"kind", "reg"},        {"diag_kind", "auto"}, {"height", 2.5},
+                    {"aspect", 1.0},        {"corner", false},      {"dropna", false}};
+    expectSameOrder(e.readsetting(), want, "untouched");
+    EXPECT_THROW(Matrixplotform(nullptr, Dict{{"datalist", keyedColumns()}}), KeyError);
+}
+
+TEST(PairEditor, StoredSettingsComeBackWithEachChangeAlone)
+{
+    const Dict stored{{"x_vars", QVariant()}, {"y_vars", QVariant()}, {"vars", QVariantList{"Time", "Current"}},
+                      {"hue", QVariant()},    {"palette", "tab10"},   {"kind", "scatter"},
+                      {"diag_kind", "auto"},  {"height", 2},          {"aspect", 1},
+                      {"corner", false},      {"dropna", false}};
+    using E = Matrixplotform;
+    const Change<E> changes[] = {
+        {"one variable is a list of one",
+         [](E &e) { tick(e.combox_vars, {"Current"}); },
+         {{"vars", QVariantList{"Current"}}}},
+        {"x and y variables",
+         [](E &e) {
+             tick(e.combox_xdata, {"Time", "Current"});
+             tick(e.combox_ydata, {"Current"});
+         },
+         {{"x_vars", QVariantList{"Time", "Current"}}, {"y_vars", QVariantList{"Current"}}}},
+        {"hue", [](E &e) { tick(e.combox_hue, {"state"}); }, {{"hue", "state"}}},
+        {"palette", [](E &e) { e.comboBox_cmap->setCurrentText("Dark2"); }, {{"palette", "Dark2"}}},
+        {"kind", [](E &e) { e.combox_kind->setCurrentText("reg"); }, {{"kind", "reg"}}},
+        {"diagonal None is a text", [](E &e) { e.combox_diagkind->setCurrentText("None"); }, {{"diag_kind", "None"}}},
+        {"height", [](E &e) { e.facet_height->setValue(1.5); }, {{"height", 1.5}}},
+        {"aspect", [](E &e) { e.facet_aspect->setValue(1.25); }, {{"aspect", 1.25}}},
+        {"corner", [](E &e) { e.checkBox_corner->setChecked(true); }, {{"corner", true}}},
+        {"drop nan", [](E &e) { e.checkBox_dropna->setChecked(true); }, {{"dropna", true}}},
+    };
+    const Sheetgrid s = sheet(40);
+    {
+        std::unique_ptr<StatEditor> e = makeStatEditor("SNS_PAIR", statColumnList(kLabels), stored);
+        expectSameOrder(e->readsetting(), stored, "untouched");
+        EXPECT_EQ(static_cast<E &>(*e).combox_vars->text()->text(), "Time; Current");
+    }
+    for (const Change<E> &c : changes) {
+        std::unique_ptr<StatEditor> base = makeStatEditor("SNS_PAIR", statColumnList(kLabels), stored);
+        auto &e = static_cast<E &>(*base);
+        c.act(e);
+        const Dict got = e.readsetting();
+        expectSameOrder(got, withChange(stored, c.changed, c.gone), c.what);
+        plot::stat::StatGrid g;
+        ASSERT_NO_THROW(g = drawPairFigure(s, got)) << c.what;
+        EXPECT_FALSE(g.axes.empty()) << c.what;
+        plot::closeFigure(g.figure->number());
+    }
+}
+
+TEST(PairEditor, BadValuesAreRefusedWithAMessage)
+{
+    Messages messages;
+    std::unique_ptr<StatEditor> base = makeStatEditor("SNS_PAIR", statColumnList(kLabels), Dict{});
+    auto &e = static_cast<Matrixplotform &>(*base);
+    tick(e.combox_hue, {"Time", "state"});
+    EXPECT_EQ(pressOk(e, messages), std::nullopt);
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].contains("hue")) << messages.shown[0].toStdString();
+    tick(e.combox_hue, {"state"});
+    messages.shown.clear();
+    const std::optional<Dict> got = pressOk(e, messages);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->value("hue"), QVariant("state"));
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_THROW(makeStatEditor("SNS_PAIR", statColumnList(kLabels), Dict{{"vars", QVariantList{"Time", "Z"}}}),
+                 ValueError);
+}
+
+// ---- violin ----
+
+TEST(ViolinEditor, NewFigureOpensOnItsDefaults)
+{
+    Fiddleplotform e(nullptr, keyedColumns());
+    EXPECT_EQ(e.windowTitle(), "Fiddlechart Editer");
+    EXPECT_EQ(e.formLayout->itemAt(10, QFormLayout::FieldRole)->widget(), e.color);
+    const Dict want{{"x", "Time"},          {"y", QVariant()},    {"hue", QVariant()}, {"bw", "scott"},
+                    {"cut", 2.0},           {"scale", "area"},    {"scale_hue", true}, {"gridsize", 100},
+                    {"width", 0.8},         {"inner", "box"},     {"split", false},    {"dodge", true},
+                    {"color", "#1f77b4ff"}, {"palette", "tab10"}, {"saturation", 0.75}};
+    expectSameOrder(e.readsetting(), want, "untouched");
+    EXPECT_EQ(e.getcolumn("Current"), QVariant("B"));
+    EXPECT_TRUE(e.getcolumn("None").isNull());
+    EXPECT_THROW(e.getcolumn("Voltage"), KeyError);
+    e.combox_inner->setCurrentText("None");
+    EXPECT_TRUE(e.readsetting().value("inner").isNull());
+    EXPECT_TRUE(e.readsetting().contains("inner"));
+}
+
+TEST(ViolinEditor, StoredSettingsComeBackWithEachChangeAlone)
+{
+    const Dict stored{
+        {"x", "state"},    {"y", "Time"},       {"hue", QVariant()},    {"bw", "scott"},      {"cut", 2},
+        {"scale", "area"}, {"scale_hue", true}, {"gridsize", 100},      {"width", 0.8},       {"inner", "box"},
+        {"split", false},  {"dodge", true},     {"color", "#1f77b4ff"}, {"palette", "tab10"}, {"saturation", 0.75}};
+    using E = Fiddleplotform;
+    const Change<E> changes[] = {
+        {"x", [](E &e) { e.combox_xdata->setCurrentText("None"); }, {{"x", QVariant()}}},
+        {"y", [](E &e) { e.combox_ydata->setCurrentText("Current"); }, {{"y", "Current"}}},
+        {"bw", [](E &e) { e.combox_bw->setCurrentText("silverman"); }, {{"bw", "silverman"}}},
+        {"cut", [](E &e) { e.lineEdit_cut->setText("0.5"); }, {{"cut", 0.5}}},
+        {"scale", [](E &e) { e.combox_scale->setCurrentText("width"); }, {{"scale", "width"}}},
+        {"scale hue", [](E &e) { e.checkBox_scale_hue->setChecked(false); }, {{"scale_hue", false}}},
+        {"gridsize", [](E &e) { e.lineEdit_gridsize->setText("64"); }, {{"gridsize", 64}}},
+        {"width", [](E &e) { e.lineEdit_width->setText("0.5"); }, {{"width", 0.5}}},
+        {"inner", [](E &e) { e.combox_inner->setCurrentText("quartile"); }, {{"inner", "quartile"}}},
+        {"no inner", [](E &e) { e.combox_inner->setCurrentText("None"); }, {{"inner", QVariant()}}},
+        {"split", [](E &e) { e.checkBox_split_3->setChecked(true); }, {{"split", true}}},
+        {"dodge", [](E &e) { e.checkBox_dodge->setChecked(false); }, {{"dodge", false}}},
+        {"colour", [](E &e) { e.color->initsetcolor(QStringLiteral("#2ca02cff")); }, {{"color", "#2ca02cff"}}},
+        {"palette", [](E &e) { e.comboBox_cmap->setCurrentText("Set1"); }, {{"palette", "Set1"}}},
+        {"saturation", [](E &e) { e.alpha->setValue(0.5); }, {{"saturation", 0.5}}},
+    };
+    const Sheetgrid s = sheet();
+    {
+        std::unique_ptr<StatEditor> e = makeStatEditor("SNS_fiddlechart", statColumnList(kLabels), stored);
+        expectSameOrder(e->readsetting(), stored, "untouched");
+        EXPECT_EQ(static_cast<E &>(*e).lineEdit_cut->text(), "2");
+    }
+    for (const Change<E> &c : changes) {
+        std::unique_ptr<StatEditor> base = makeStatEditor("SNS_fiddlechart", statColumnList(kLabels), stored);
+        auto &e = static_cast<E &>(*base);
+        c.act(e);
+        const Dict got = e.readsetting();
+        expectSameOrder(got, withChange(stored, c.changed, c.gone), c.what);
+        plot::FigurePtr f = plot::figure();
+        ASSERT_NO_THROW(drawViolinFigure(*f->addSubplot(1, 1, 1), s, got)) << c.what;
+        plot::closeFigure(f->number());
+    }
+}
+
+TEST(ViolinEditor, BadValuesAreRefusedWithAMessage)
+{
+    const struct {
+        const char *what;
+        std::function<void(Fiddleplotform &)> act;
+        const char *says;
+    } cases[] = {
+        {"emptied cut", [](Fiddleplotform &e) { e.lineEdit_cut->setText(""); }, "cut"},
+        {"gridsize below its range", [](Fiddleplotform &e) { e.lineEdit_gridsize->setText("5"); }, "gridsize"},
+        {"width above its range", [](Fiddleplotform &e) { e.lineEdit_width->setText("20"); }, "width"},
+        {"colour", [](Fiddleplotform &e) { e.color->lineedit()->setText("#12"); }, "#12"},
+    };
+    for (const auto &c : cases) {
+        Messages messages;
+        Fiddleplotform e(nullptr, keyedColumns());
+        c.act(e);
+        EXPECT_EQ(pressOk(e, messages), std::nullopt) << c.what;
+        ASSERT_EQ(messages.shown.size(), 1) << c.what;
+        EXPECT_TRUE(messages.shown[0].contains(c.says)) << c.what << ": " << messages.shown[0].toStdString();
+    }
+    Messages messages;
+    Fiddleplotform e(nullptr, keyedColumns());
+    e.combox_xdata->setCurrentText("None");
+    e.combox_ydata->setCurrentText("None");
+    e.setDialogs(&messages);
+    e.updateunivariate();
+    EXPECT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(e.combox_xdata->currentText(), "Time");
+}
