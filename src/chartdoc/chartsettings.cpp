@@ -10,6 +10,7 @@
 #include "plot/axes3d.h"
 #include "plot/colors.h"
 #include "plot/legend.h"
+#include "plot/polar.h"
 #include "plot/rcparams.h"
 #include "plot/ticker.h"
 
@@ -103,6 +104,62 @@ void applyViewRecord(plot::Axes3D &ax, const Dict &v)
         ax.setZlim(zlim->first, zlim->second);
     if (const QVariant *t = v.find("zlabel"))
         ax.setZlabel(t->toString());
+}
+
+// The polar frame as a polar axes' record keeps it; the theta span and r limits travel in the x
+// and y parts (thetamin/thetamax are the x limits, as the plotting library keeps them).
+Dict polarRecord(const plot::PolarAxes &ax)
+{
+    Dict v;
+    v.insert("theta_offset", ax.thetaOffset());
+    v.insert("theta_direction", ax.thetaDirection());
+    v.insert("rlabel_position", ax.rlabelPosition());
+    v.insert("rorigin", ax.roriginSet() ? QVariant(ax.rorigin()) : QVariant());
+    return v;
+}
+
+// A polar record read and checked whole, to be applied after every part of its axes record
+// has been checked.
+struct PolarFrame {
+    double offset, rlabel;
+    int direction;
+    bool setOrigin;
+    std::optional<double> rorigin;
+};
+
+PolarFrame readPolarRecord(const plot::PolarAxes &ax, const Dict &v)
+{
+    auto number = [&](const char *key, double fallback) {
+        const QVariant *x = v.find(QString::fromLatin1(key));
+        if (!x || isNone(*x))
+            return fallback;
+        bool ok = false;
+        const double d = x->toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw ValueError(QStringLiteral("polarparm: %1 must be a finite number").arg(QString::fromLatin1(key)));
+        return d;
+    };
+    PolarFrame f{};
+    f.offset = number("theta_offset", ax.thetaOffset());
+    const double direction = number("theta_direction", ax.thetaDirection());
+    if (direction != 1 && direction != -1)
+        throw ValueError(QStringLiteral("polarparm: theta_direction must be 1 or -1"));
+    f.direction = int(direction);
+    f.rlabel = number("rlabel_position", ax.rlabelPosition());
+    const QVariant *ro = v.find("rorigin");
+    f.setOrigin = ro != nullptr;
+    if (ro && !isNone(*ro))
+        f.rorigin = number("rorigin", 0);
+    return f;
+}
+
+void applyPolarRecord(plot::PolarAxes &ax, const PolarFrame &f)
+{
+    ax.setThetaOffset(f.offset);
+    ax.setThetaDirection(f.direction);
+    ax.setRlabelPosition(f.rlabel);
+    if (f.setOrigin)
+        ax.setRorigin(f.rorigin);
 }
 
 }  // namespace
@@ -630,6 +687,8 @@ Dict Chartsettings::get_axparm(const QString &axobname, bool autoParts, bool fac
         rec.insert("zaxisparm", get_zaxisparm(item.ax).toVariant());
     if (const auto *a3 = dynamic_cast<const plot::Axes3D *>(item.ax))
         rec.insert("viewparm", viewRecord(*a3).toVariant());
+    if (const auto *pa = dynamic_cast<const plot::PolarAxes *>(item.ax))
+        rec.insert("polarparm", polarRecord(*pa).toVariant());
     item.record = rec.toVariant();
     return rec;
 }
@@ -664,6 +723,10 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
         if (zloc == "LogLocator" || zloc == "SymmetricalLogLocator")
             throw ValueError(QStringLiteral("3-D axes draw only the 'linear' scale, not the one of '%1'").arg(zloc));
     }
+    auto *polar = dynamic_cast<plot::PolarAxes *>(item.ax);
+    std::optional<PolarFrame> polarFrame;
+    if (polar && Dict::isDict(newparm.value("polarparm")))
+        polarFrame = readPolarRecord(*polar, newparm.dict("polarparm"));
     const bool fresh = isNone(old);
     if (Dict::isDict(newparm.value("faceparm")) &&
         (fresh || !sameRecord(newparm.value("faceparm"), oldRec.value("faceparm"))))
@@ -679,6 +742,8 @@ void Chartsettings::axsetter(const Dict &newparm, const QString &axobname)
     if (a3 && Dict::isDict(newparm.value("viewparm")) &&
         (fresh || !sameRecord(newparm.value("viewparm"), oldRec.value("viewparm"))))
         applyViewRecord(*a3, newparm.dict("viewparm"));
+    if (polarFrame && (fresh || !sameRecord(newparm.value("polarparm"), oldRec.value("polarparm"))))
+        applyPolarRecord(*polar, *polarFrame);
     storeAxesparm(axobname, newparm.toVariant());
     fig->markStale();
 }
@@ -761,7 +826,8 @@ void Chartsettings::setaxfaceparm(plot::Axes *ax, const Dict &parm)
         title.setColor(*c);
     if (const QVariant *c = parm.find("axfc"))
         ax->setFacecolor(*c);
-    if (const QVariant *a = parm.find("aspecttype")) {
+    // a polar axes keeps its round box: "square" would set its radius to the theta span
+    if (const QVariant *a = parm.find("aspecttype"); a && !dynamic_cast<plot::PolarAxes *>(ax)) {
         if (a->toString() == "customed")
             ax->setAspect(parm.value("aspectvalue", 1.0).toDouble());
         else if (a->toString() != "auto" || ax->aspect().typeId() != QMetaType::QString ||

@@ -107,7 +107,9 @@ public:
     // are left out: an x twin keeps only its y axis, a y twin only its x axis, an axes sharing another's x (y) axis has
     // no x (y) part. `zaxis` adds the z record of a 3-D axes (nothing to a 2-D one), so that what
     // the axes editor changes on the z axis is kept and saved. A 3-D axes' record also holds
-    // "viewparm": elev, azim, roll, zlim, zlabel.
+    // "viewparm": elev, azim, roll, zlim, zlabel; a polar axes' record "polarparm": theta_offset
+    // (radians), theta_direction (1 or -1), rlabel_position (degrees) and rorigin (None: the lower
+    // r limit); its theta span and r limits are the x and y limits.
     Dict get_axparm(const QString &axobname, bool autoParts = false, bool face = true, bool xaxis = true,
                     bool yaxis = true, bool zaxis = true);
     // Stores `parm` as the axes' record, or, without one, the record read with the switches.

@@ -180,7 +180,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         p.axtype = readOptional(axg, "axtype").toString();
         if (p.axtype.isEmpty())
             p.axtype = QStringLiteral("default");
-        if (p.axtype != "default" && p.axtype != "3d")
+        if (p.axtype != "default" && p.axtype != "3d" && p.axtype != "polar")
             throw FormatError(
                 QStringLiteral("axes '%1' is of kind '%2', which this version cannot draw").arg(name, p.axtype));
         p.gsi = readOptional(axg, "gsindexing").value<Dict>();
@@ -218,7 +218,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         } else {
             const auto r = span(p.gsi.value("row"), p.name), c = span(p.gsi.value("col"), p.name);
             plot::Axes *ax = fig.addSubplot(settings.gs->span(r.first, r.second, c.first, c.second),
-                                            p.axtype == "3d" ? QStringLiteral("3d") : QString());
+                                            p.axtype == "default" ? QString() : p.axtype);
             settings.addaxs(ax, p.name, p.axtype, p.gsi);
             // shared ranges with an axes stored before (a partner stored later is ignored)
             for (const auto &[partner, x] : {std::pair{p.xshare, true}, std::pair{p.yshare, false}})

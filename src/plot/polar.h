@@ -31,6 +31,7 @@ public:
     void setRlabelPosition(double degrees);
     // The r at the centre: the lower r limit unless set.
     double rorigin() const;
+    bool roriginSet() const { return m_rorigin.has_value(); }
     void setRorigin(std::optional<double> r);
     double rsign() const;
     std::pair<double, double> rlim() const { return ylim(); }

@@ -11,6 +11,7 @@
 #include "chartfixture.h"
 #include "plot/axes3d.h"
 #include "plot/lines.h"
+#include "plot/polar.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -544,5 +545,69 @@ TEST(ChartMarkers, EveryEngineMarkerHasANamedOutline)
         const auto it = std::find_if(table.begin(), table.end(), [&](const auto &p) { return p.first == m.name; });
         ASSERT_NE(it, table.end());
         EXPECT_EQ(it->second.isEmpty(), m.name == "nothing") << m.name.toStdString();
+    }
+}
+
+// A polar axes' record reads its frame and applies back onto a fresh polar axes: its theta ticks
+// and round box stay, and a bad frame is refused before anything of the record changes.
+TEST(ChartRecords, PolarAxesRecordsApplyBackUnchanged)
+{
+    constexpr double pi = 3.141592653589793;
+    auto fig = std::make_shared<plot::Figure>();
+    Chartsettings s(fig);
+    s.gs = fig->addGridspec(1, 2);
+    auto *ax = dynamic_cast<plot::PolarAxes *>(fig->addSubplot(s.gs->cell(0, 0), "polar"));
+    auto *other = dynamic_cast<plot::PolarAxes *>(fig->addSubplot(s.gs->cell(0, 1), "polar"));
+    ASSERT_TRUE(ax && other);
+    s.addaxs(ax, "ax0", "polar");
+    s.addaxs(other, "ax1", "polar");
+    ax->plot({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0});
+    other->plot({0.0, 1.0, 2.0}, {1.0, 2.0, 3.0});
+    s.addaxparm("ax1");
+    const Dict untouched = s.get_axparm("ax1");
+    ax->setThetaZeroLocation("N");
+    ax->setThetaDirection(QStringLiteral("clockwise"));
+    ax->setRlabelPosition(60);
+    ax->setRorigin(-1.0);
+    ax->setXlim(0.0, pi);
+    ax->setYlim(0.0, 5.0);
+    const Dict rec = s.get_axparm("ax0");
+    EXPECT_EQ(rec.keys(), (QStringList{"type", "faceparm", "xaxisparm", "yaxisparm", "polarparm"}));
+    EXPECT_EQ(rec.value("type").toString(), "polar");
+    EXPECT_EQ(rec.dict("xaxisparm").value("xlocator").toString(), "ThetaLocator");
+    EXPECT_EQ(rec.dict("xaxisparm").value("xfmt").toString(), "ThetaFormatter");
+    EXPECT_EQ(rec.dict("yaxisparm").value("ylocator").toString(), "RadialLocator");
+
+    // the untouched record applied again changes nothing of the polar frame
+    s.axsetter(untouched, "ax1");
+    EXPECT_EQ(other->xlim(), (std::pair<double, double>{0, 2 * pi}));
+    EXPECT_EQ(other->xaxis().majorLocator()->className(), "ThetaLocator");
+    EXPECT_EQ(other->aspect().toString(), "auto");
+
+    Dict moved = rec;
+    moved.insert("type", "polar");
+    s.axsetter(moved, "ax1");
+    EXPECT_DOUBLE_EQ(other->thetaOffset(), pi / 2);
+    EXPECT_EQ(other->thetaDirection(), -1);
+    EXPECT_EQ(other->rlabelPosition(), 60);
+    EXPECT_EQ(other->rorigin(), -1);
+    EXPECT_EQ(other->xlim(), (std::pair<double, double>{0, pi}));
+    EXPECT_EQ(other->ylim(), (std::pair<double, double>{0, 5}));
+    EXPECT_EQ(s.get_axparm("ax1").dict("polarparm").toVariant(), rec.dict("polarparm").toVariant());
+
+    // a bad frame is refused whole: the title in the same record does not arrive
+    const std::pair<const char *, QVariant> bad[] = {
+        {"theta_direction", 0}, {"theta_offset", "east"}, {"rorigin", std::numeric_limits<double>::infinity()}};
+    for (const auto &[key, value] : bad) {
+        Dict r = rec;
+        Dict face = r.dict("faceparm");
+        face.insert("title", "not this");
+        r.insert("faceparm", face.toVariant());
+        Dict frame = r.dict("polarparm");
+        frame.insert(key, value);
+        r.insert("polarparm", frame.toVariant());
+        EXPECT_THROW(s.axsetter(r, "ax1"), ValueError) << key;
+        EXPECT_EQ(other->titleText(), "") << key;
+        EXPECT_EQ(other->thetaDirection(), -1) << key;
     }
 }

@@ -13,6 +13,7 @@
 #include "h5/pyvariant.h"
 #include "oracle.h"
 #include "plot/axes3d.h"
+#include "plot/polar.h"
 
 using namespace tvn;
 using namespace tvn::chart;
@@ -215,7 +216,7 @@ TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselve
     const hid_t id2 = H5Fopen(path.toUtf8().constData(), H5F_ACC_RDWR, H5P_DEFAULT);
     {
         h5::Group root(h5::Handle(H5Gopen2(id2, "/fig", H5P_DEFAULT)), "/fig");
-        h5::writeAttribute(root.openGroup("ax1").id(), "axtype", h5::PyValue("polar"));
+        h5::writeAttribute(root.openGroup("ax1").id(), "axtype", h5::PyValue("hammer"));
     }
     H5Fclose(id2);
     auto fig = std::make_shared<plot::Figure>();
@@ -223,9 +224,9 @@ TEST(ChartFigureFile, UnreadableFilesBuildNothingAndBadElementsCostOnlyThemselve
     h5::File file = h5::File::openRead(path);
     try {
         readFigureGroup(back, file.root().openGroup("fig"));
-        FAIL() << "a polar axes was read";
+        FAIL() << "axes of an unknown kind were read";
     } catch (const FormatError &e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("'polar'"));
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("'hammer'"));
     }
     EXPECT_TRUE(fig->axes().empty());
     EXPECT_TRUE(back.axs.isEmpty());
@@ -309,4 +310,51 @@ TEST(ChartFigureFile, ThreeDimensionalAxesComeBackWithTheirView)
     // the picture window of the 2-D machinery is not what the record keeps
     EXPECT_EQ(back.axesparm().value("ax0").value<Dict>().dict("xaxisparm").value("xlim").toList().value(0).toDouble(),
               -1.0);
+}
+
+// A free layout of plain and polar axes reopens with its kinds, the polar frame, its theta span
+// and r limits, and the curve on the polar axes.
+TEST(ChartFigureFile, PolarAxesComeBackWithTheirFrame)
+{
+    constexpr double pi = 3.141592653589793;
+    QTemporaryDir dir;
+    auto fig = std::make_shared<plot::Figure>();
+    Chartsettings s(fig);
+    s.gs = fig->addGridspec(1, 2);
+    s.addaxs(fig->addSubplot(s.gs->cell(0, 0)), "ax0", "default",
+             Dict{{"row", QVariantList{0, 0}}, {"col", QVariantList{0, 0}}});
+    auto *ax = dynamic_cast<plot::PolarAxes *>(fig->addSubplot(s.gs->cell(0, 1), "polar"));
+    ASSERT_NE(ax, nullptr);
+    s.addaxs(ax, "ax1", "polar", Dict{{"row", QVariantList{0, 0}}, {"col", QVariantList{1, 1}}});
+    s.addartist("ax1", "line0", Xycurve::create(ax, {0.0, 1.0, 2.0}, {1.0, 2.0, 3.0}, {}));
+    ax->setThetaZeroLocation("N", 10);
+    ax->setThetaDirection(-1);
+    ax->setRlabelPosition(100);
+    ax->setRorigin(-2.0);
+    ax->setXlim(pi / 4, 3 * pi / 2);
+    ax->setYlim(0.5, 4.0);
+    s.addaxparm("ax0");
+    s.addaxparm("ax1");
+    const QString path = dir.filePath("polar.tvnfig");
+    writeFile(path, s);
+
+    auto fig2 = std::make_shared<plot::Figure>();
+    Chartsettings back(fig2);
+    h5::File file = h5::File::openRead(path);
+    const QStringList problems = readFigureGroup(back, file.root().openGroup("fig"));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+    EXPECT_EQ(back.axesItem("ax0").axtype, "default");
+    EXPECT_EQ(dynamic_cast<plot::PolarAxes *>(back.axesItem("ax0").ax), nullptr);
+    EXPECT_EQ(back.axesItem("ax1").axtype, "polar");
+    auto *ax2 = dynamic_cast<plot::PolarAxes *>(back.axesItem("ax1").ax);
+    ASSERT_NE(ax2, nullptr);
+    EXPECT_EQ(ax2->thetaOffset(), ax->thetaOffset());
+    EXPECT_EQ(ax2->thetaDirection(), -1);
+    EXPECT_EQ(ax2->rlabelPosition(), 100);
+    EXPECT_EQ(ax2->rorigin(), -2);
+    EXPECT_EQ(ax2->xlim(), ax->xlim());
+    EXPECT_EQ(ax2->ylim(), (std::pair<double, double>{0.5, 4}));
+    EXPECT_EQ(back.axesItem("ax1").elements.keys(), QStringList{"line0"});
+    EXPECT_EQ(ax2->xaxis().majorLocator()->className(), "ThetaLocator");
+    EXPECT_EQ(back.get_axparm("ax1").toVariant(), s.get_axparm("ax1").toVariant());
 }
