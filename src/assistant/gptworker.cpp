@@ -12,6 +12,7 @@
 #include <QSslSocket>
 #include <QThread>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 
 namespace tvn::assistant {
@@ -135,7 +136,7 @@ void GPTWorker::start(const QString &prompt)
         if (m_request.url.scheme() == QLatin1String("https") && !QSslSocket::supportsSsl())
             throw IOError(QStringLiteral("https is not available on this computer"));
     } catch (const std::exception &e) {
-        fail(QString::fromUtf8(e.what()));
+        fail(errorMessage(e));
         return;
     }
     request.setUrl(m_request.url);
@@ -188,7 +189,7 @@ void GPTWorker::onReadyRead()
     try {
         m_decoder->feed(bytes);
     } catch (const std::exception &e) {
-        fail(QString::fromUtf8(e.what()));
+        fail(errorMessage(e));
         return;
     }
     if (m_decoder->ended()) {
@@ -237,7 +238,7 @@ void GPTWorker::onFinished()
         try {
             m_decoder->finish();
         } catch (const std::exception &e) {
-            fail(QString::fromUtf8(e.what()));
+            fail(errorMessage(e));
             return;
         }
         endRequest();
@@ -248,7 +249,7 @@ void GPTWorker::onFinished()
     try {
         answer = decodeAnswer(m_request.answer, m_body);
     } catch (const std::exception &e) {
-        fail(QString::fromUtf8(e.what()));
+        fail(errorMessage(e));
         return;
     }
     endRequest();

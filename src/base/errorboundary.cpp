@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 
 namespace tvn {
@@ -87,7 +88,7 @@ ErrorReport describeCurrentException(const QString &where)
         report.text = e.message();
     } catch (const std::exception &e) {
         report.type = kindName(e);
-        report.text = QString::fromUtf8(e.what());
+        report.text = errorMessage(e);
     } catch (...) {
         report.text = QStringLiteral("an exception of unknown type");
     }

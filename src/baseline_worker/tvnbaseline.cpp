@@ -5,6 +5,7 @@
 
 #include <QLoggingCategory>
 
+#include "base/errormessage.h"
 #include "baseline/families.h"
 
 Q_LOGGING_CATEGORY(lcBaseline, "tvn.baseline")
@@ -231,7 +232,7 @@ Tvnbaseline::Outcome Tvnbaseline::fit(std::shared_ptr<const std::vector<double>>
         throw;
     } catch (const std::exception &e) {
         qCWarning(lcBaseline).noquote() << e.what();
-        out.result = {false, QString::fromUtf8(e.what())};
+        out.result = {false, errorMessage(e)};
     } catch (...) {
         out.result = {false, QStringLiteral("unknown error in the baseline fit")};
     }

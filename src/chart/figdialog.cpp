@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTabBar>
 
+#include "base/errormessage.h"
 #include "chart/axeseditor.h"
 #include "chart/canvaseditor.h"
 #include "chart/figeditors.h"
@@ -315,8 +316,7 @@ bool FigWholefigtreeer::emitSettings(bool ok)
         parm = readallparm();
     } catch (const std::exception &e) {
         // not modal: the dialog stays usable to mend the entry
-        auto *box =
-            new QMessageBox(QMessageBox::Warning, windowTitle(), QString::fromUtf8(e.what()), QMessageBox::Ok, this);
+        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), errorMessage(e), QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         return false;

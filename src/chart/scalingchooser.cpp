@@ -9,6 +9,7 @@
 #include <QSpinBox>
 
 #include "base/dictread.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "chartdoc/rasterimage.h"
@@ -158,7 +159,7 @@ QString Uniformscalingchooser::refusal() const
     try {
         usableNorm(m_normtype, rec->dict("value"));
     } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
+        return errorMessage(e);
     }
     return {};
 }

@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 
 Q_LOGGING_CATEGORY(lcLauncher, "tvn.chartlauncher")
@@ -81,7 +82,7 @@ std::pair<bool, QString> Visual2D::draw()
     } catch (const std::exception &e) {
         m_chart->closewithoutconfirm = true;
         m_chart->close();
-        const QString text = QString::fromUtf8(e.what());
+        const QString text = errorMessage(e);
         // the error's type as written in the code ("tvn::ValueError"), not the mangled name
         int status = 0;
         const std::unique_ptr<char, void (*)(void *)> type(

@@ -6,6 +6,7 @@
 #include <QDebug>
 
 #include "base/dictread.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/executor.h"
 #include "chartdoc/recordkeys.h"
@@ -131,7 +132,7 @@ std::vector<std::vector<double>> Densityridges::estimate(const QVariant &bwMetho
                 table[2 * i + 1] = kde.evaluate(grid);
                 table[2 * i] = std::move(grid);
             } catch (const std::exception &e) {
-                errors[i] = QString::fromUtf8(e.what());
+                errors[i] = errorMessage(e);
             }
         }
     });

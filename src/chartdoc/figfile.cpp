@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include "base/dictread.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -236,7 +237,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
                 settings.addartist(p.name, obj->name().isEmpty() ? el : obj->name(), obj);
             } catch (const std::exception &e) {
                 // one unreadable element costs only itself
-                problems << QStringLiteral("%1/%2: %3").arg(p.name, el, QString::fromUtf8(e.what()));
+                problems << QStringLiteral("%1/%2: %3").arg(p.name, el, errorMessage(e));
                 qCWarning(lcFigfile).noquote() << "element not loaded:" << problems.last();
             }
         }
@@ -250,7 +251,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         try {
             settings.axsetter(p.record.value<Dict>(), p.name);
         } catch (const std::exception &e) {
-            problems << QStringLiteral("%1: %2").arg(p.name, QString::fromUtf8(e.what()));
+            problems << QStringLiteral("%1: %2").arg(p.name, errorMessage(e));
         }
     }
     const QVariant figtext = readOptional(group, "figtext");
@@ -262,7 +263,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
                 settings.text.insert(it.key(),
                                      Canvascaption::create(settings.fig.get(), rec.value_or(Dict()), it.key()));
             } catch (const std::exception &e) {
-                problems << QStringLiteral("figure text %1: %2").arg(it.key(), QString::fromUtf8(e.what()));
+                problems << QStringLiteral("figure text %1: %2").arg(it.key(), errorMessage(e));
             }
         }
     }
@@ -271,7 +272,7 @@ QStringList readFigureGroup(Chartsettings &settings, const h5::Group &group)
         try {
             settings.setChartopts(chartopts.value<Dict>());
         } catch (const std::exception &e) {
-            problems << QStringLiteral("chartopts: %1").arg(QString::fromUtf8(e.what()));
+            problems << QStringLiteral("chartopts: %1").arg(errorMessage(e));
         }
     }
     return problems;

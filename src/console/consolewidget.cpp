@@ -1,5 +1,6 @@
 #include "console/consolewidget.h"
 
+#include "base/errormessage.h"
 #include "console/bridge.h"
 
 #include <algorithm>
@@ -275,7 +276,7 @@ quint64 QtConsoleWidget::submit(Body body, Done done)
                           QStringLiteral("stderr"));
         } catch (const std::exception &e) {
             if (auto c = channel.lock())
-                c->append(QString::fromUtf8(e.what()) + QLatin1Char('\n'), QStringLiteral("stderr"));
+                c->append(errorMessage(e) + QLatin1Char('\n'), QStringLiteral("stderr"));
         }
         finish(result);
     };

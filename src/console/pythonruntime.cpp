@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include "base/errormessage.h"
 #include "base/executor.h"
 #include "console/convert.h"
 
@@ -238,7 +239,7 @@ void PythonRuntime::initialise()
             } catch (const py::error_already_set &e) {
                 m_failure = QCoreApplication::translate(
                                 "tvn::console", "The console needs the Python package %1, which is not installed (%2).")
-                                .arg(package, QString::fromUtf8(e.what()));
+                                .arg(package, errorMessage(e));
                 break;
             }
         }
@@ -249,8 +250,7 @@ void PythonRuntime::initialise()
             registerErrorTranslator();
         }
     } catch (const std::exception &e) {
-        m_failure = QCoreApplication::translate("tvn::console", "The console could not start: %1")
-                        .arg(QString::fromUtf8(e.what()));
+        m_failure = QCoreApplication::translate("tvn::console", "The console could not start: %1").arg(errorMessage(e));
     }
     PyEval_SaveThread();
 }

@@ -1,5 +1,6 @@
 #include "console/runners.h"
 
+#include "base/errormessage.h"
 #include "console/consolewidget.h"
 
 #include <chrono>
@@ -52,7 +53,7 @@ Outcome runAndWait(std::function<Outcome(py::object &console)> body, const std::
             outcome = {ordinary ? Outcome::Failed : Outcome::Escaped,
                        QString::fromStdString(py::str(e.value()).cast<std::string>())};
         } catch (const std::exception &e) {
-            outcome = {Outcome::Failed, QString::fromUtf8(e.what())};
+            outcome = {Outcome::Failed, errorMessage(e)};
         }
         finish(std::move(outcome));
     };

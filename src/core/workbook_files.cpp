@@ -9,6 +9,7 @@
 
 #include <matio.h>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/fileops.h"
 #include "base/pyrepr.h"
@@ -279,7 +280,7 @@ std::shared_ptr<TvnTbModel> readWorkbookGroup(const h5::Group &g)
         const h5::PyValue &log = *logAttr;
         wb->tvnlog = log.isStr() ? log.toStr() : pyStr(h5::toVariant(log));
     } catch (const std::exception &e) {
-        qCInfo(lcSheetgrid).noquote() << QString::fromUtf8(e.what());
+        qCInfo(lcSheetgrid).noquote() << errorMessage(e);
     }
     for (const QString &name : orderedNames(g, QStringLiteral("sheetlist"))) {
         const h5::Group sheet = g.findGroup(name);

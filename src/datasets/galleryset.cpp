@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "core/sheetgrid.h"
 #include "datasets/legacyrandom.h"
@@ -419,8 +420,7 @@ OrderedDict<QString, Frame> makertracestoresets(const QString &folder)
         try {
             sets.insert(name.left(name.size() - 4), io::readTextTable(dir.filePath(name), csv));
         } catch (const std::exception &e) {
-            qCWarning(lcDatasets).noquote()
-                << QStringLiteral("sample sheet %1: %2").arg(name, QString::fromUtf8(e.what()));
+            qCWarning(lcDatasets).noquote() << QStringLiteral("sample sheet %1: %2").arg(name, errorMessage(e));
             break;
         }
     }

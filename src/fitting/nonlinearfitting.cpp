@@ -13,6 +13,7 @@
 #include <QMenu>
 
 #include "base/errorboundary.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/executor.h"
 #include "base/pyrepr.h"
@@ -465,7 +466,7 @@ void NonlinearFitting::runfit()
         record.title = reportTitle();
         record.repr = fitmodelRepr;
     } catch (const std::exception &e) {
-        showFailure(QString::fromUtf8(e.what()));
+        showFailure(errorMessage(e));
         if (runEnded)
             runEnded();
         return;

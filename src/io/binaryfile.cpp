@@ -12,6 +12,7 @@
 
 #include "base/executor.h"
 #include "base/memory.h"
+#include "base/memorylimit.h"
 
 namespace tvn::io {
 
@@ -89,6 +90,8 @@ Buffer allocateLong(std::int64_t bytes)
 
 Buffer readFileRange(QFile &file, std::int64_t offset, std::int64_t bytes)
 {
+    requireMemory(std::size_t(std::max<std::int64_t>(bytes, 0)),
+                  QStringLiteral("The %1 bytes of samples in '%2'").arg(bytes).arg(file.fileName()));
     const int fd = file.handle();
     if (fd >= 0 && bytes > kReadPiece) {
         Buffer buf = allocateLong(bytes);
@@ -120,6 +123,8 @@ Buffer readFileRange(QFile &file, std::int64_t offset, std::int64_t bytes)
 std::vector<Buffer> readInterleaved(QFile &file, std::int64_t offset, std::int64_t records, int fields, int itemBytes)
 {
     const std::int64_t recordBytes = std::int64_t(fields) * itemBytes;
+    requireMemory(std::size_t(std::max<std::int64_t>(records, 0)) * std::size_t(recordBytes),
+                  QStringLiteral("The %1 records of samples in '%2'").arg(records).arg(file.fileName()));
     std::vector<Buffer> out;
     std::vector<char *> dst;
     for (int k = 0; k < fields; ++k) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <typeinfo>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
 #include "base/version.h"
@@ -32,13 +33,6 @@ void printTrace(const char *where, const std::exception &e)
     std::fprintf(stderr, "Traceback (in %s):\n  %s: %s\n", where, status == 0 && name ? name : typeid(e).name(),
                  e.what());
     std::free(name);
-}
-
-QString errorText(const std::exception &e)
-{
-    if (const auto *te = dynamic_cast<const Error *>(&e))
-        return te->message();
-    return QString::fromUtf8(e.what());
 }
 
 }  // namespace
@@ -103,7 +97,7 @@ LoadResult DataLoad::read() const
         else
             return LoadResult{false, QStringLiteral("Not supportted data file format"), {}};
     } catch (const std::exception &e) {
-        const QString text = errorText(e);
+        const QString text = errorMessage(e);
         qCCritical(lcLoadDispatch).noquote() << text;
         printTrace("DataLoad.read", e);
         return LoadResult{false, QStringLiteral("error:") + text, {}};
@@ -153,7 +147,7 @@ ImportResult DataImport::load()
         }
         return ImportResult{m_data, true};
     } catch (const std::exception &e) {
-        const QString text = errorText(e);
+        const QString text = errorMessage(e);
         printTrace("DataImport.load", e);
         qCCritical(lcLoadDispatch).noquote() << text;
         m_data.reset();

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/version.h"
 #include "h5/pytables.h"
@@ -154,7 +155,7 @@ std::pair<bool, QString> Projecttree::saveproject(const QString &fname)
                     folderZip.addFile(QLatin1String(part.member), path);
                     written << path;
                 } catch (const std::exception &e) {
-                    const QString text = QString::fromUtf8(e.what());
+                    const QString text = errorMessage(e);
                     printLine(text);
                     failed = QStringLiteral("%1\nsave %2-%3 failed: %4")
                                  .arg(failed, folder, QLatin1String(part.label), text);
@@ -357,7 +358,7 @@ QStringList Projecttree::loaddatafolder(const QString &fileobj)
                 keepItem(root, name, type);
             printLine(type);
         } catch (const std::exception &e) {
-            skipped << QStringLiteral("cannot read '%1': %2").arg(name, QString::fromUtf8(e.what()));
+            skipped << QStringLiteral("cannot read '%1': %2").arg(name, errorMessage(e));
             printLine(skipped.last());
         }
     }
@@ -390,7 +391,7 @@ QStringList Projecttree::loadtablefolder(const QString &fileobj)
         try {
             addTableItem(TvnTbModel::readfolderstore(root, name), name);
         } catch (const std::exception &e) {
-            skipped << QStringLiteral("cannot read workbook '%1': %2").arg(name, QString::fromUtf8(e.what()));
+            skipped << QStringLiteral("cannot read workbook '%1': %2").arg(name, errorMessage(e));
             printLine(skipped.last());
         }
     }
@@ -424,7 +425,7 @@ QStringList Projecttree::saveonefigfolderv2(const QString &file_obj, const QStri
         } catch (const std::exception &e) {
             if (root.hasChild(name))
                 root.removeChild(name);
-            failures << QStringLiteral("%1: %2").arg(name, QString::fromUtf8(e.what()));
+            failures << QStringLiteral("%1: %2").arg(name, errorMessage(e));
         }
     }
     // Figures of kinds this build cannot show go back as they were read.

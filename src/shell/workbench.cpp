@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QSettings>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/version.h"
 #include "config/pathfinder.h"
@@ -54,7 +55,7 @@ Tarvena::Tarvena() : Shellframe(&staticMetaObject)
     try {
         readini();
     } catch (const std::exception &e) {
-        printLine(QString::fromUtf8(e.what()));
+        printLine(errorMessage(e));
         const QString locale = QLocale::system().name();
         lang = locale.contains(QLatin1String("zh")) ? QStringLiteral("zh-CN") : QStringLiteral("eng");
         setSetting(settingkeys::language, lang);
@@ -242,7 +243,7 @@ void Tarvena::writeini()
     try {
         writeSettings();
     } catch (const std::exception &e) {
-        printLine(QString::fromUtf8(e.what()));
+        printLine(errorMessage(e));
     }
 }
 
@@ -429,8 +430,7 @@ void Tarvena::launchChart(const QString &table, const QString &sourceKind, const
         } catch (const std::exception &e) {
             qCWarning(lcWorkbench).noquote() << row->figtype << "data not read:" << e.what();
             if (showDataFailure)
-                dialogs().information(this, translate("Tarvena", "Error"), QString::fromUtf8(e.what()),
-                                      QMessageBox::Ok);
+                dialogs().information(this, translate("Tarvena", "Error"), errorMessage(e), QMessageBox::Ok);
             return;
         }
     }

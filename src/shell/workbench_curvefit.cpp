@@ -2,6 +2,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "shell/workbench.h"
 
@@ -116,7 +117,7 @@ void Tarvena::curvefitapply(const CurveFitApply &result)
         try {
             chart = windows.visual2D ? windows.visual2D(figtype, record, plotdata) : nullptr;
         } catch (const std::exception &e) {
-            failure = QString::fromUtf8(e.what());
+            failure = errorMessage(e);
         }
         if (chart) {
             chart->tag.insert(QStringLiteral("figtype"), figtype);

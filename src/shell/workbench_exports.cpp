@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "shell/workbench.h"
 
@@ -12,16 +13,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcWorkbench)
 
 using namespace tvn;
 using namespace tvn::shell;
-
-namespace {
-
-// The error of a failed export or merge, shown rather than lost.
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
-
-}  // namespace
 
 QString ExportArea::tableFormat(const QString &actionName)
 {
@@ -39,7 +30,7 @@ std::optional<int> Tarvena::runCheckedExport(const std::function<int()> &write)
     try {
         return write();
     } catch (const std::exception &e) {
-        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
         return std::nullopt;
     }
 }
@@ -59,7 +50,7 @@ void Tarvena::exportFolderFile(const char *caption, const char *suffix, const ch
     try {
         write(file, root);
     } catch (const std::exception &e) {
-        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
         return;
     }
     dialogs().information(this, translate("Tarvena", "Notice"), translate("Tarvena", done), QMessageBox::Ok);
@@ -156,7 +147,7 @@ void Tarvena::mergeresult()
         projecttree->mergeresult(fits);
     } catch (const std::exception &e) {
         // A checked table without what a merge needs: say so instead of doing nothing.
-        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
     }
 }
 
@@ -167,6 +158,6 @@ void Tarvena::mergedata()
     try {
         projecttree->mergedatas();
     } catch (const std::exception &e) {
-        dialogs().warning(this, translate("Tarvena", "Alert"), errorText(e), QMessageBox::Ok);
+        dialogs().warning(this, translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <QLoggingCategory>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "h5/pytables.h"
 #include "h5/pyvariant.h"
@@ -111,7 +112,7 @@ void Tarvena::importFigureFile(const QStringList &paths, bool folder)
                                       QLatin1Char('\n') + unshown.join(QLatin1Char('\n')),
                                   QMessageBox::Ok);
     } catch (const std::exception &e) {
-        dialogs().information(this, translate("Tarvena", "Notice"), QString::fromUtf8(e.what()), QMessageBox::Ok);
+        dialogs().information(this, translate("Tarvena", "Notice"), errorMessage(e), QMessageBox::Ok);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QProgressDialog>
 #include <QTreeWidgetItem>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/fileops.h"
 #include "config/pathfinder.h"
@@ -311,8 +312,8 @@ void Tarvena::readprojectOneFolder(const QString &folderArchive)
             folder.extract(name, file, zipfile::kMemberLimit);
             project.loadFailures << read(file);
         } catch (const std::exception &e) {
-            printLine(QString::fromUtf8(e.what()));
-            project.loadFailures << QString::fromUtf8(e.what());
+            printLine(errorMessage(e));
+            project.loadFailures << errorMessage(e);
         }
         QFile::remove(file);
     }
@@ -337,8 +338,7 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         temp.emplace();
         staged = ProjectArea::stage(fnload, *temp);
     } catch (const std::exception &e) {
-        qCWarning(lcWorkbench).noquote()
-            << QStringLiteral("Project Load failed: %1: %2").arg(fnload, QString::fromUtf8(e.what()));
+        qCWarning(lcWorkbench).noquote() << QStringLiteral("Project Load failed: %1: %2").arg(fnload, errorMessage(e));
         statusbar->showMessage(translate("Tarvena", "Project Load failed!"));
         return;
     }
@@ -359,7 +359,7 @@ void Tarvena::loadproject(const QVariant &fnloadArg)
         try {
             readprojectOneFolder(folder.archive);
         } catch (const std::exception &e) {
-            const QString line = QStringLiteral("folder %1: %2").arg(folder.foldername, QString::fromUtf8(e.what()));
+            const QString line = QStringLiteral("folder %1: %2").arg(folder.foldername, errorMessage(e));
             printLine(line);
             project.loadFailures << line;
         }

@@ -3,6 +3,7 @@
 #include <QLoggingCategory>
 #include <QMdiSubWindow>
 
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "shell/workbench.h"
 #include "widgets/windowplace.h"
@@ -171,7 +172,7 @@ bool Tarvena::drawChart(const QString &figtype, Dict info, const QVariantMap &pl
     } catch (const std::exception &e) {
         // a kind this build draws, whose data it cannot: the chart's own message
         qCWarning(lcWorkbench).noquote() << figtype << "not drawn:" << e.what();
-        dialogs().information(this, translate("Tarvena", "Alert"), QString::fromUtf8(e.what()), QMessageBox::Ok);
+        dialogs().information(this, translate("Tarvena", "Alert"), errorMessage(e), QMessageBox::Ok);
         return false;
     }
     if (!chart) {

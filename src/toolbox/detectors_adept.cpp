@@ -9,6 +9,7 @@
 
 #include <QLoggingCategory>
 
+#include "base/errormessage.h"
 #include "base/executor.h"
 #include "toolbox/signalextraction.h"
 #include "toolbox/signalextraction_detail.h"
@@ -88,7 +89,7 @@ struct PendingFit {
         } catch (const JobCancelled &) {
             cancelled = true;
         } catch (const std::exception &e) {
-            error = QString::fromUtf8(e.what());
+            error = errorMessage(e);
         }
         segment = {};
     }

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 #include "base/dictread.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "frame/ops_rows.h"
 #include "toolbox/signalextraction_detail.h"
@@ -577,7 +578,7 @@ SignalExtraction::IdmsOutcome SignalExtraction::runIDMS(const TraceView &data, d
     } catch (const JobCancelled &) {
         throw;  // a stop is not a failure of the search
     } catch (const std::exception &e) {
-        qCWarning(lcExtraction).noquote() << QString::fromUtf8(e.what());
+        qCWarning(lcExtraction).noquote() << errorMessage(e);
         return {};
     }
 }

@@ -16,6 +16,7 @@
 
 #include "base/dictread.h"
 #include "base/errorboundary.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
 #include "chart/chartcore.h"
 #include "chart/plotcharts.h"
@@ -122,7 +123,7 @@ void RaridovuVuzuRed::loadmodel()
         model = loadModelFile(path);
     } catch (const ValueError &e) {
         QApplication::restoreOverrideCursor();
-        if (QString::fromUtf8(e.what()).contains(missingVersionText())) {
+        if (errorMessage(e).contains(missingVersionText())) {
             qCDebug(lcToolbox) << "old model";
             showNotice(tr("Notice"), missingVersionText());
             return;
@@ -413,7 +414,7 @@ void RaridovuVuzuRed::buildstaticsFigure()
         chart->closewithoutconfirm = true;
         chart->close();
         qCWarning(lcToolbox).noquote() << "event summary not drawn:" << e.what();
-        statusbar->showMessage(tr("The event summary could not be drawn: %1").arg(QString::fromUtf8(e.what())), 8000);
+        statusbar->showMessage(tr("The event summary could not be drawn: %1").arg(errorMessage(e)), 8000);
         return;
     }
     const QString key = QStringLiteral("infofig_%1").arg(chart->fig()->number());
@@ -539,7 +540,7 @@ bool RaridovuVuzuRed::addcurvechart(const PsdPlotData &datapool)
         chart->closewithoutconfirm = true;
         chart->close();
         qCWarning(lcToolbox).noquote() << "spectrum chart not drawn:" << e.what();
-        statusbar->showMessage(tr("The spectrum could not be drawn: %1").arg(QString::fromUtf8(e.what())), 8000);
+        statusbar->showMessage(tr("The spectrum could not be drawn: %1").arg(errorMessage(e)), 8000);
         return false;
     }
     // a spectrum's log-scale tick labels are wide: laid out so that they and the axis labels fit

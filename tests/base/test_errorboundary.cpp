@@ -48,7 +48,10 @@ TEST(ErrorBoundary, GuardedReportsEachKindOnceWithTypeAndText)
         {[] { throw tvn::KeyError("missing"); }, "KeyError", "missing"},
         {[] { throw tvn::other::AttributeError("no attribute"); }, "AttributeError", "no attribute"},
         {[] { throw std::runtime_error("plain"); }, "std::runtime_error", "plain"},
-        {[] { throw std::bad_alloc(); }, "std::bad_alloc", "std::bad_alloc"},
+        {[] { throw std::bad_alloc(); }, "std::bad_alloc",
+         "not enough memory: this needs more memory than the machine can give now"},
+        {[] { throw std::bad_array_new_length(); }, "std::bad_array_new_length",
+         "not enough memory: this needs more memory than the machine can give now"},
         {[] { throw 42; }, "unknown", "an exception of unknown type"},
     };
     for (const Case &c : cases) {

@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include "base/errors.h"
+#include "base/memorylimit.h"
 #include "core/sheetgrid.h"
 #include "io/npyfile.h"
 #include "io/texttable.h"
@@ -133,6 +134,27 @@ TEST(LoadDispatch, ReadsByExactExtensionAndReportsFailures)
     // Two reads give two independent items.
     const LoadResult again = DataLoad(dir.filePath("trace.xdat")).read();
     EXPECT_NE(std::get<std::shared_ptr<TvnSamData>>(again.item), rec);
+}
+
+// A recording bigger than memory and swap is refused by name before anything is allocated, not
+// left to fail inside the allocator. The file is sparse, so it costs no disk.
+TEST(LoadDispatch, ARecordingLargerThanTheMachineIsRefusedWithAMessage)
+{
+    const std::size_t have = tvn::machineMemoryBytes();
+    if (have == 0)
+        GTEST_SKIP() << "the machine's memory is unknown here";
+    QTemporaryDir dir;
+    QFile f(dir.filePath("huge.dat"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(f.resize(qint64((have / 4 + 1024) * 4)));
+    f.close();
+    LogCapture log;
+    const LoadResult r = DataLoad(f.fileName()).read();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith("error:The ")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("more than this machine has")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("huge.dat")) << r.message.toStdString();
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(r.item));
 }
 
 TEST(DataImport, WizardTablesFollowTheSheetRecipe)
