@@ -4181,4 +4181,82 @@
         <translation>字号</translation>
     </message>
 </context>
+<context>
+    <name>Wizard</name>
+    <message>
+        <source>Wizard</source>
+        <translation>向导</translation>
+    </message>
+    <message>
+        <source>Asexgrid </source>
+        <translation>坐标轴网格 </translation>
+    </message>
+    <message>
+        <source>Figure Size</source>
+        <translation>图形尺寸</translation>
+    </message>
+    <message>
+        <source>Width/cm</source>
+        <translation>宽度/cm</translation>
+    </message>
+    <message>
+        <source>Height/cm</source>
+        <translation>高度/cm</translation>
+    </message>
+    <message>
+        <source>Axes Grids</source>
+        <translation>坐标轴网格</translation>
+    </message>
+    <message>
+        <source>Rows</source>
+        <translation>行数</translation>
+    </message>
+    <message>
+        <source>Cols</source>
+        <translation>列数</translation>
+    </message>
+    <message>
+        <source>Add Axes</source>
+        <translation>添加坐标轴</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>重置</translation>
+    </message>
+    <message>
+        <source>新建列</source>
+        <translation>新建列</translation>
+    </message>
+    <message>
+        <source>新建行</source>
+        <translation>新建行</translation>
+    </message>
+    <message>
+        <source>Set Axes Type</source>
+        <translation>设置坐标轴类型</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+</context>
+<context>
+    <name>tvn::chart::AxesWizard</name>
+    <message>
+        <source>The grid holds %1 axes; one figure holds at most %2.</source>
+        <translation>网格中有 %1 个坐标轴；一个图形最多容纳 %2 个。</translation>
+    </message>
+    <message>
+        <source>The cells of %1 form no rectangle: its axes would cover other axes. Select its cells again.</source>
+        <translation>%1 的单元格不构成矩形：其坐标轴会覆盖其他坐标轴。请重新选择它的单元格。</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>This layout cannot be built:</source>
+        <translation>无法构建此布局：</translation>
+    </message>
+</context>
 </TS>

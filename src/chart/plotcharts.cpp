@@ -1,10 +1,14 @@
 #include "chart/plotcharts.h"
 
+#include <cmath>
+
 #include <QIcon>
 #include <QPointer>
 
 #include "chart/dialogprompter.h"
+#include "chart/layoutwizard.h"
 #include "chartdoc/chartkinds.h"
+#include "chartdoc/freelayout.h"
 #include "config/func.h"
 #include "plot/axes3d.h"
 #include "plotcanvas/canvas.h"
@@ -21,6 +25,20 @@ Plotchart::Plotchart(const ChartClass &cls, QWidget *parent, std::pair<double, d
     tag.insert("figlabel", cls.figlabel);
     setWindowIcon(QIcon(QStringLiteral(":/blue/%1_blue.svg").arg(cls.icon)));
     attachViewControl(*canvas());
+    // the free layout asks for its axes in the layout wizard, over the chart window
+    setLayoutDialog([](QWidget *parent) -> std::optional<FreeLayout> {
+        AxesWizard wizard(parent);
+        auto [ok, layout] = wizard.getValue();
+        return ok ? layout : std::nullopt;
+    });
+}
+
+void Plotchart::fitCanvas()
+{
+    // a kind may size its figure (the free layout does), a file may hold another size: the
+    // window shows the figure at 100 pixels per inch
+    const QSizeF in = fig()->sizeInches();
+    canvas()->setFixedSize(int(std::lround(in.width() * 100)), int(std::lround(in.height() * 100)));
 }
 
 void Plotchart::loaddata(const PlotData &data)
@@ -41,6 +59,7 @@ void Plotchart::plot(const PlotInput &input)
 {
     ChartBuilder b = builder();
     m_class->plot(b, input);
+    fitCanvas();
     getchartopts();
     treeInit();
 }
@@ -52,6 +71,7 @@ void Plotchart::loadfig(h5::File &hf, const h5::Group &figgroup)
         ChartBuilder b = builder();
         m_class->relayout(b);
     }
+    fitCanvas();
 }
 
 void attachViewControl(plot::FigureCanvas &canvas)

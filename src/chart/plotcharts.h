@@ -45,6 +45,8 @@ public:
     using Fig2DCore::settings;
 
 private:
+    // Sizes the canvas to the figure.
+    void fitCanvas();
     const ChartClass *m_class;
     std::shared_ptr<ChartPrompter> m_prompter;
     PlotData m_loaded;

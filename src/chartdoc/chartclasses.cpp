@@ -21,6 +21,7 @@
 #include "chartdoc/countchart.h"
 #include "chartdoc/densitydots.h"
 #include "chartdoc/figuredocument.h"
+#include "chartdoc/freelayout.h"
 #include "chartdoc/kindcharts.h"
 #include "chartdoc/layeredarea.h"
 #include "chartdoc/lollipops.h"
@@ -814,6 +815,7 @@ std::vector<ChartClass> buildClasses()
     };
     for (ChartClass &r : chartClasses3d())
         rows.push_back(std::move(r));
+    rows.push_back(freeLayoutClass());
     std::set<QString> seen;
     for (const ChartClass &r : rows) {
         if (!r.plot || r.className.isEmpty() || r.figtype.isEmpty() || r.figlabel.isEmpty())

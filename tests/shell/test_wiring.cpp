@@ -16,6 +16,7 @@
 #include "assistant/gptassistant.h"
 #include "base/errors.h"
 #include "chart/plotcharts.h"
+#include "chartdoc/freelayout.h"
 #include "chartdoc/gridshading.h"
 #include "config/prefstore.h"
 #include "config/secretstore.h"
@@ -347,8 +348,27 @@ TEST(Wiring, AChartThatCannotBeDrawnLeavesNothingBehindAndSaysWhy)
         << win.dialogs->texts[0].toStdString();
     EXPECT_TRUE(figureItems(win).isEmpty());
     EXPECT_EQ(win.w.mdiMain->subWindowList().size(), 1);
-    // the free layout needs no source window: without its class it says so
+    // the free layout needs no source window; Cancel in its wizard leaves nothing and says nothing
+    chart::setLayoutPrompter([](QWidget *) { return std::optional<chart::FreeLayout>(); });
     win.w.actionContainer["actioncustomplot"]->trigger();
-    EXPECT_EQ(win.dialogs->texts.last(), "Unsupported Fig!");
+    EXPECT_EQ(win.dialogs->texts.size(), 1);
     EXPECT_TRUE(figureItems(win).isEmpty());
+    // a layout the figure refuses: its message, no item
+    chart::setLayoutPrompter([](QWidget *) {
+        return std::optional<chart::FreeLayout>(
+            chart::FreeLayout{{{"ax0", {0, 3}, {0, 1}, "default"}}, 2, 2, {20, 15}});
+    });
+    win.w.actionContainer["actioncustomplot"]->trigger();
+    ASSERT_EQ(win.dialogs->texts.size(), 2);
+    EXPECT_TRUE(win.dialogs->texts[1].contains("lie outside the grid")) << win.dialogs->texts[1].toStdString();
+    EXPECT_TRUE(figureItems(win).isEmpty());
+    // a layout: its figure, filed in the project
+    chart::setLayoutPrompter([](QWidget *) {
+        return std::optional<chart::FreeLayout>(
+            chart::FreeLayout{{{"ax0", {0, 1}, {0, 2}, "3d"}, {"ax1", {1, 2}, {0, 2}, "default"}}, 2, 2, {20, 15}});
+    });
+    win.w.actionContainer["actioncustomplot"]->trigger();
+    chart::setLayoutPrompter({});
+    EXPECT_EQ(figureItems(win).size(), 1);
+    EXPECT_EQ(win.dialogs->texts.size(), 2);
 }
