@@ -792,6 +792,21 @@ TEST(FittedBarEditor, FreshStateNullHatchAndFailures)
     ed.writesetting();
     EXPECT_EQ(at(ed.readsetting(), "barparm/hatch").toString(), "");
     EXPECT_EQ(at(ed.readsetting(), "barparm/linestyle").toString(), "None");
+    // the bar colours come back as stored, the line's as the text their pickers show
+    const QVariantList rgba{0.1, 0.2, 0.3, 1.0};
+    Dict colours = fitBarRecord();
+    Dict cbar = colours.dict("barparm");
+    cbar.insert("fccolor", rgba);
+    colours.insert("barparm", cbar.toVariant());
+    Dict cline = colours.dict("lineparm");
+    cline.insert("linecolor", rgba);
+    colours.insert("lineparm", cline.toVariant());
+    Bincurveform coloured(colours);
+    coloured.writesetting();
+    const Dict back = coloured.readsetting();
+    EXPECT_EQ(repr(at(back, "barparm/fccolor")), repr(rgba));
+    EXPECT_EQ(at(back, "lineparm/linecolor").typeId(), QMetaType::QString);
+    EXPECT_EQ(at(back, "lineparm/linecolor").toString(), coloured.linecolor->lineedit()->text());
     // a line style the list lacks stops the write; the bar rows before it keep their values
     bar.insert("label", "first");
     bar.insert("linestyle", "wavy");
