@@ -19,6 +19,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "chart/uncertaintyform.h"
 #include "chartdoc/recordkeys.h"
 #include "plot/pyformat.h"
@@ -30,11 +31,6 @@ namespace tvn::chart {
 namespace k = recordkeys;
 
 namespace {
-
-QString uiText(const char *context, const char *source)
-{
-    return QCoreApplication::translate(context, source);
-}
 
 double number(const Dict &rec, const char *key)
 {
@@ -177,7 +173,7 @@ Dict Binstackform::readsetting() const
 
 Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(parent)
 {
-    const char *ctx = "columngroupsForm";
+    constexpr TextContext ctx{"columngroupsForm"};
     setObjectName(QStringLiteral("columngroupsForm"));
     m_parm = parm;
     auto *form = new QFormLayout(this);
@@ -188,28 +184,28 @@ Columngroups::Columngroups(const Dict &parm, QWidget *parent) : ElementEditor(pa
     barec = new ColorLayout(this);
     barfc = new ColorLayout(this);
     barhatch = textBox(this, hatchStyles());
-    checkBox = new QCheckBox(uiText(ctx, "fill"), this);
+    checkBox = new QCheckBox(ctx("fill"), this);
     barwidth = spin(this, 0, 1e12, 4);
-    blshow = new QCheckBox(uiText(ctx, "show"), this);
+    blshow = new QCheckBox(ctx("show"), this);
     bltype = textBox(this, {"edge", "center"});
     blfont = new Fontlayout(this);
     blcolor = new ColorLayout(this);
     blpad = spin(this, 0, 1000, 2);
     fmt = new QLineEdit(this);
-    form->addRow(uiText(ctx, "barLabel"), barlabel);                      // 0
-    form->addRow(uiText(ctx, "linewidth"), barlw);                        // 1
-    form->addRow(uiText(ctx, "linestyle"), barls);                        // 2
-    form->addRow(uiText(ctx, "edgecolor"), barec);                        // 3
-    form->addRow(uiText(ctx, "facecolor"), barfc);                        // 4
-    form->addRow(uiText(ctx, "Hatch"), row(this, {barhatch, checkBox}));  // 5
-    form->addRow(uiText(ctx, "width"), barwidth);                         // 6
-    form->addRow(uiText(ctx, "value labels"), blshow);                    // 7
-    form->addRow(uiText(ctx, "label type"), bltype);                      // 8
-    form->addRow(uiText(ctx, "font"), blfont);                            // 9
-    form->addRow(uiText(ctx, "color"), blcolor);                          // 10
-    form->addRow(uiText(ctx, "padding"), blpad);                          // 11
-    form->addRow(uiText(ctx, "fmt"), fmt);                                // 12
-    addApplyAllButton(form, uiText(ctx, "Applied to all bars"));
+    form->addRow(ctx("barLabel"), barlabel);                      // 0
+    form->addRow(ctx("linewidth"), barlw);                        // 1
+    form->addRow(ctx("linestyle"), barls);                        // 2
+    form->addRow(ctx("edgecolor"), barec);                        // 3
+    form->addRow(ctx("facecolor"), barfc);                        // 4
+    form->addRow(ctx("Hatch"), row(this, {barhatch, checkBox}));  // 5
+    form->addRow(ctx("width"), barwidth);                         // 6
+    form->addRow(ctx("value labels"), blshow);                    // 7
+    form->addRow(ctx("label type"), bltype);                      // 8
+    form->addRow(ctx("font"), blfont);                            // 9
+    form->addRow(ctx("color"), blcolor);                          // 10
+    form->addRow(ctx("padding"), blpad);                          // 11
+    form->addRow(ctx("fmt"), fmt);                                // 12
+    addApplyAllButton(form, ctx("Applied to all bars"));
     connect(fmt, &QLineEdit::editingFinished, this, &Columngroups::checkstringvalid);
 }
 

@@ -254,10 +254,10 @@ void Ovaldotform::writesetting()
     m_c.write(m_parm);
     linewidth->setValue(number(m_parm, k::linewidth));
     selectCode(comboBox_linestyle, requiredValue(m_parm, k::linestyle));
-    eccolor2->setColor(requiredValue(m_parm, "ec"));
-    fccolor2->setColor(requiredValue(m_parm, "fc"));
-    if (m_parm.contains(QStringLiteral("nstd")))
-        nstd->setValue(number(m_parm, "nstd"));
+    eccolor2->setColor(requiredValue(m_parm, k::ellipseedge));
+    fccolor2->setColor(requiredValue(m_parm, k::ellipseface));
+    if (m_parm.contains(k::nstd))
+        nstd->setValue(number(m_parm, k::nstd));
 }
 
 Dict Ovaldotform::readsetting() const
@@ -265,10 +265,10 @@ Dict Ovaldotform::readsetting() const
     Dict out = m_c.read();
     out.insert(k::linewidth, linewidth->value());
     out.insert(k::linestyle, comboBox_linestyle->currentData());
-    out.insert("fc", fccolor2->color());
-    out.insert("ec", eccolor2->color());
-    if (m_parm.contains(QStringLiteral("nstd")))
-        out.insert("nstd", nstd->value());
+    out.insert(k::ellipseface, fccolor2->color());
+    out.insert(k::ellipseedge, eccolor2->color());
+    if (m_parm.contains(k::nstd))
+        out.insert(k::nstd, nstd->value());
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 
 #include "base/dictread.h"
+#include "base/textcontext.h"
 
 namespace tvn::chart {
 
@@ -282,7 +283,7 @@ void Ui_pcmedit::setupUi(QWidget *pcmedit)
 
 void Ui_pcmedit::retranslateUi(QWidget *pcmedit)
 {
-    auto tr = [](const char *text) { return QCoreApplication::translate("pcmedit", text); };
+    constexpr TextContext tr{"pcmedit"};
     pcmedit->setWindowTitle(tr("Form"));
     const std::pair<QLabel *, const char *> texts[] = {
         {label, "lg Label"},     {label_2, "Color map"},      {label_15, "Lut"},

@@ -12,16 +12,14 @@
 #include "base/errormessage.h"
 #include "base/errors.h"
 #include "base/pyrepr.h"
+#include "base/textcontext.h"
 #include "chartdoc/rasterimage.h"
 
 namespace tvn::chart {
 
 namespace {
 
-QString ctr(const char *text)
-{
-    return QCoreApplication::translate("Uniformscalingchooser", text);
-}
+constexpr TextContext ctr{"Uniformscalingchooser"};
 
 // The kinds whose limits are vmin and vmax.
 bool limited(const QString &t)

@@ -9,6 +9,7 @@
 
 #include "base/dictread.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 
 namespace tvn::chart {
 
@@ -105,7 +106,7 @@ void Ui_errorEditerForm::setupUi(QWidget *form)
 
 void Ui_errorEditerForm::retranslateUi(QWidget *form)
 {
-    auto tr = [](const char *text) { return QCoreApplication::translate("errorEditerForm", text); };
+    constexpr TextContext tr{"errorEditerForm"};
     form->setWindowTitle(tr("Form"));
     splinesLabel_4->setText(tr("ErrorLine"));
     label_3->setText(tr("linewidth"));

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "chartdoc/figfile.h"
 #include "config/prefstore.h"
 #include "config/settingkeys.h"
@@ -20,10 +21,7 @@ namespace tvn::chart {
 namespace {
 
 // The step texts are the chart window's, so one catalogue entry serves both.
-QString windowText(const char *text)
-{
-    return QCoreApplication::translate("tvn::chart::Fig2DCore", text);
-}
+constexpr TextContext windowText{"tvn::chart::Fig2DCore"};
 
 QString defaultText(const RecordTarget &t)
 {

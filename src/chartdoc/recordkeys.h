@@ -38,6 +38,12 @@ inline constexpr const char *edgecolor = "edgecolor";
 inline constexpr const char *fontsize = "fontsize";
 inline constexpr const char *fontname = "fontname";
 
+// A confidence ellipse's outline beside its marker rows: its stroke, its edge and face colours and
+// how many standard deviations it spans.
+inline constexpr const char *ellipseedge = "ec";
+inline constexpr const char *ellipseface = "fc";
+inline constexpr const char *nstd = "nstd";
+
 // The marker rows: a line's marker part, a stem's "markerparm", a marker cloud's record.
 inline constexpr std::array<KeyProperty, 6> marker = {{
     {markerstyle, "marker"},

@@ -6,10 +6,13 @@
 #include <QLoggingCategory>
 
 #include "base/dictread.h"
+#include "chartdoc/recordkeys.h"
 
 Q_LOGGING_CATEGORY(lcEllipse, "tvn.tvnellipse")
 
 namespace tvn::chart {
+
+namespace k = recordkeys;
 
 std::optional<std::array<double, 5>> TvnEllipse::geometry(const std::vector<double> &x, const std::vector<double> &y,
                                                           double nstd)
@@ -61,9 +64,9 @@ void TvnEllipse::placeEllipse(double nstd)
     }
     m_ellipse = std::make_shared<plot::Ellipse>(QPointF((*g)[0], (*g)[1]), (*g)[2], (*g)[3], (*g)[4]);
     Dict props;
-    props.insert("facecolor", QStringLiteral("none"));
-    props.insert("edgecolor", m_line->color());
-    props.insert("linewidth", 1.5);
+    props.insert(k::facecolor, QStringLiteral("none"));
+    props.insert(k::edgecolor, m_line->color());
+    props.insert(k::linewidth, 1.5);
     m_ellipse->set(props);
     m_ax->addPatch(m_ellipse);
     own(m_ellipse);
@@ -84,26 +87,27 @@ void TvnEllipse::draw()
 Dict TvnEllipse::readRecord() const
 {
     Dict out = markerRecord(*m_line);
-    out.insert("linewidth", m_ellipse ? m_ellipse->get("linewidth") : QVariant(1.5));
+    out.insert(k::linewidth, m_ellipse ? m_ellipse->get(k::linewidth) : QVariant(1.5));
     // as the style code the editors list ("-"), not the name the patch reports ("solid")
-    out.insert("linestyle",
-               m_ellipse ? plot::shortLineStyle(m_ellipse->get("linestyle").toString()) : QStringLiteral("-"));
-    out.insert("ec", m_ellipse ? hexAlpha(m_ellipse->get("edgecolor")) : hexAlpha(m_line->color()));
-    out.insert("fc", m_ellipse ? QVariant(hexAlpha(m_ellipse->get("facecolor"))) : QVariant(QStringLiteral("none")));
-    out.insert("nstd", m_nstd);
+    out.insert(k::linestyle,
+               m_ellipse ? plot::shortLineStyle(m_ellipse->get(k::linestyle).toString()) : QStringLiteral("-"));
+    out.insert(k::ellipseedge, m_ellipse ? hexAlpha(m_ellipse->get(k::edgecolor)) : hexAlpha(m_line->color()));
+    out.insert(k::ellipseface,
+               m_ellipse ? QVariant(hexAlpha(m_ellipse->get(k::facecolor))) : QVariant(QStringLiteral("none")));
+    out.insert(k::nstd, m_nstd);
     return out;
 }
 
 void TvnEllipse::applyRecord(const Dict &parm)
 {
-    const double nstd = readNumber(parm, "nstd");
+    const double nstd = readNumber(parm, k::nstd);
     if (!std::isfinite(nstd) || nstd <= 0)
         throw ValueError(QStringLiteral("nstd must be a positive number, not %1").arg(nstd));
     Dict props;
-    props.insert("linewidth", requireNumber(requiredValue(parm, "linewidth"), "linewidth"));
-    props.insert("linestyle", requireText(requiredValue(parm, "linestyle"), "linestyle"));
-    props.insert("edgecolor", requiredValue(parm, "ec"));
-    props.insert("facecolor", requiredValue(parm, "fc"));
+    props.insert(k::linewidth, requireNumber(requiredValue(parm, k::linewidth), k::linewidth));
+    props.insert(k::linestyle, requireText(requiredValue(parm, k::linestyle), k::linestyle));
+    props.insert(k::edgecolor, requiredValue(parm, k::ellipseedge));
+    props.insert(k::facecolor, requiredValue(parm, k::ellipseface));
     plot::Ellipse scratch(QPointF(0, 0), 1, 1);
     scratch.set(props);
     applyMarkerRecord(*m_line, parm);
