@@ -4259,4 +4259,40 @@
         <translation>无法构建此布局：</translation>
     </message>
 </context>
+<context>
+    <name>StatEditor</name>
+    <message>
+        <source>Alert</source>
+        <translation>提示</translation>
+    </message>
+    <message>
+        <source>the sheet has no column &apos;%1&apos;</source>
+        <translation>表中没有列“%1”</translation>
+    </message>
+    <message>
+        <source>color: &apos;%1&apos; is no colour</source>
+        <translation>color：“%1”不是颜色</translation>
+    </message>
+</context>
+<context>
+    <name>SNSDISEditer</name>
+    <message>
+        <source>hue_norm: %1</source>
+        <translation>hue_norm：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Matrixplotform</name>
+    <message>
+        <source>hue takes one column, not %1</source>
+        <translation>hue 只能选一列，不能选 %1 列</translation>
+    </message>
+</context>
+<context>
+    <name>Fiddleplotform</name>
+    <message>
+        <source>%1 must be a number from %2 to %3, not &apos;%4&apos;</source>
+        <translation>%1 必须是 %2 到 %3 之间的数，而不是“%4”</translation>
+    </message>
+</context>
 </TS>

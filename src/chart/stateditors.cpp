@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QImage>
 #include <QIntValidator>
@@ -29,6 +30,12 @@ namespace tvn::chart {
 namespace {
 
 const QString kNone = QStringLiteral("None");
+
+// Texts under the dialogs' class names, as the catalogue holds them.
+QString ctr(const char *context, const char *text)
+{
+    return QCoreApplication::translate(context, text);
+}
 const QString kDefaultColour = QStringLiteral("#1f77b4ff");
 constexpr QSize kPaletteIcon(150, 40);
 
@@ -86,7 +93,7 @@ void showNumber(QDoubleSpinBox *box, const Dict &d, const char *key)
 QString colourRefusal(const ColorLayout *c)
 {
     const QString t = c->lineedit()->text();
-    return plot::isColorLike(t) ? QString() : StatEditor::tr("color: '%1' is no colour").arg(t);
+    return plot::isColorLike(t) ? QString() : ctr("StatEditor", "color: '%1' is no colour").arg(t);
 }
 
 }  // namespace
@@ -134,13 +141,23 @@ int StatEditor::keyIndex(const QVariant &key) const
     throw ValueError(QStringLiteral("%1 is not in list").arg(isNone(key) ? kNone : key.toString()));
 }
 
+bool StatEditor::hasKey(const QVariant &key) const
+{
+    try {
+        keyIndex(key);
+        return true;
+    } catch (const ValueError &) {
+        return false;
+    }
+}
+
 int StatEditor::labelIndex(const QVariant &label) const
 {
     if (isNone(label))
         return keyIndex(QVariant());
     const int i = int(m_labels.indexOf(requireText(label, "column")));
     if (i < 0)
-        throw ValueError(tr("the sheet has no column '%1'").arg(label.toString()));
+        throw ValueError(ctr("StatEditor", "the sheet has no column '%1'").arg(label.toString()));
     return i;
 }
 
@@ -197,7 +214,7 @@ void StatEditor::accept()
             why = m_check(settings);
     }
     if (!why.isEmpty()) {
-        alert(tr("Alert"), why);
+        alert(ctr("StatEditor", "Alert"), why);
         return;
     }
     QDialog::accept();
@@ -233,7 +250,7 @@ void StatEditor::fillPalettes(QComboBox *box)
 SNSDISEditer::SNSDISEditer(QWidget *, const Dict &dispsetting)
 {
     setupUi(this);
-    setWindowTitle(tr("Displot Editer"));
+    setWindowTitle(ctr("SNSDISEditer", "Displot Editer"));
     setStyleSheet(readstyle());
     m_settingparm = dispsetting;
     setDatalist(requireList(requiredValue(dispsetting, "datalist"), "datalist"));
@@ -300,7 +317,9 @@ void SNSDISEditer::_initcontrol()
 void SNSDISEditer::writebaseparmsetting()
 {
     const Dict base = requireDict(requiredValue(m_settingparm, "baseparm"), "baseparm");
-    combox_xdata->setCurrentIndex(keyIndex(requiredValue(base, "x")));
+    // a default x the sheet has no column for opens on the first column rather than failing
+    const QVariant &x = requiredValue(base, "x");
+    combox_xdata->setCurrentIndex(isNone(x) || hasKey(x) ? keyIndex(x) : 0);
     combox_ydata->setCurrentIndex(keyIndex(requiredValue(base, "y")));
     combox_hue->setCurrentIndex(keyIndex(requiredValue(base, "hue")));
     combox_kind->setCurrentText(requireText(requiredValue(base, "kind"), "kind"));
@@ -377,7 +396,7 @@ QString SNSDISEditer::refusal() const
             basenormalize(requireText(requiredValue(norm, "normtype"), "normtype"),
                           requireDict(requiredValue(norm, "value"), "value"));
         } catch (const Error &e) {
-            return tr("hue_norm: %1").arg(e.message());
+            return ctr("SNSDISEditer", "hue_norm: %1").arg(e.message());
         }
     }
     return {};
@@ -392,7 +411,7 @@ bool SNSDISEditer::isunivariate() const
 void SNSDISEditer::updateunivariate()
 {
     if (combox_xdata->currentText() == kNone && combox_ydata->currentText() == kNone) {
-        alert(tr("Alert"), tr("Please Set xdata or ydata at least One!"));
+        alert(ctr("SNSDISEditer", "Alert"), ctr("SNSDISEditer", "Please Set xdata or ydata at least One!"));
         combox_xdata->setCurrentIndex(0);
     }
 }
@@ -447,7 +466,7 @@ Matrixplotform::Matrixplotform(QWidget *, const Dict &pairsetting)
     setupUi(this);
     setWindowModality(Qt::NonModal);
     setStyleSheet(readstyle());
-    setWindowTitle(tr("PairPlot Editer"));
+    setWindowTitle(ctr("Matrixplotform", "PairPlot Editer"));
     m_settingparm = pairsetting;
     setDatalist(requireList(requiredValue(pairsetting, "datalist"), "datalist"));
     const std::pair<CheckCombox **, int> boxes[] = {
@@ -539,7 +558,7 @@ QString Matrixplotform::refusal() const
 {
     const QVariant hue = combox_hue->get_selected();
     if (hue.typeId() == QMetaType::QVariantList && hue.toList().size() > 1)
-        return tr("hue takes one column, not %1").arg(hue.toList().size());
+        return ctr("Matrixplotform", "hue takes one column, not %1").arg(hue.toList().size());
     return {};
 }
 
@@ -581,7 +600,7 @@ struct Inner {
 Fiddleplotform::Fiddleplotform(QWidget *, const QVariantList &fiddlepanel)
 {
     setupUi(this);  // the form connects OK and Cancel
-    setWindowTitle(tr("Fiddlechart Editer"));
+    setWindowTitle(ctr("Fiddleplotform", "Fiddlechart Editer"));
     setStyleSheet(readstyle());
     setDatalist(fiddlepanel);
     _initcontrol();
@@ -679,7 +698,7 @@ QString Fiddleplotform::refusal() const
             const auto *i = qobject_cast<const QIntValidator *>(edit->validator());
             const QString lo = d ? QString::number(d->bottom()) : QString::number(i->bottom());
             const QString hi = d ? QString::number(d->top()) : QString::number(i->top());
-            return tr("%1 must be a number from %2 to %3, not '%4'").arg(name, lo, hi, edit->text());
+            return ctr("Fiddleplotform", "%1 must be a number from %2 to %3, not '%4'").arg(name, lo, hi, edit->text());
         }
     }
     return colourRefusal(color);
@@ -694,7 +713,7 @@ bool Fiddleplotform::isunivariate() const
 void Fiddleplotform::updateunivariate()
 {
     if (combox_xdata->currentText() == kNone && combox_ydata->currentText() == kNone) {
-        alert(tr("Alert"), tr("Please Set xdata or ydata at least One!"));
+        alert(ctr("Fiddleplotform", "Alert"), ctr("Fiddleplotform", "Please Set xdata or ydata at least One!"));
         combox_xdata->setCurrentIndex(0);
     }
 }
@@ -735,8 +754,7 @@ Dict defaultDistributionBase()
 
 bool hasStatEditor(const QString &kind)
 {
-    return kind == QLatin1String("SNS_DIS") || kind == QLatin1String("SNS_PAIR") ||
-           kind == QLatin1String("SNS_fiddlechart");
+    return kind == QLatin1String("SNS_DIS") || kind == QLatin1String("SNS_PAIR") || kind == QLatin1String("SNS_Violin");
 }
 
 std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantList &datalist, const Dict &drawparm,
@@ -756,7 +774,7 @@ std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantLi
         s.insert("datalist", datalist);
         s.insert("baseparm", base.toVariant());
         editor = std::make_unique<Matrixplotform>(parent, s);
-    } else if (kind == QLatin1String("SNS_fiddlechart")) {
+    } else if (kind == QLatin1String("SNS_Violin")) {
         editor = std::make_unique<Fiddleplotform>(parent, datalist);
     } else {
         throw KeyError(QStringLiteral("'%1'").arg(kind));
@@ -765,13 +783,37 @@ std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantLi
     return editor;
 }
 
+std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QStringList &labels,
+                                  const QVariantList &keys, const Dict &settings, bool edit)
+{
+    QVariantList shown;
+    for (const QString &l : labels)
+        shown << l;
+    const QVariantList datalist{QVariant(shown), QVariant(keys)};
+    if (edit)
+        return makeStatEditor(kind, datalist, settings, parent)->getValue();
+    std::unique_ptr<StatEditor> editor;
+    if (kind == QLatin1String("SNS_DIS")) {
+        editor = std::make_unique<SNSDISEditer>(
+            parent, Dict{{"baseparm", settings.toVariant()}, {"datalist", QVariant(datalist)}});
+    } else if (kind == QLatin1String("SNS_PAIR")) {
+        editor = std::make_unique<Matrixplotform>(
+            parent, Dict{{"datalist", QVariant(datalist)}, {"baseparm", settings.toVariant()}});
+    } else if (kind == QLatin1String("SNS_Violin")) {
+        editor = std::make_unique<Fiddleplotform>(parent, datalist);
+    } else {
+        throw KeyError(QStringLiteral("'%1'").arg(kind));
+    }
+    return editor->getValue();
+}
+
 StatEditor::Check statDrawCheck(const QString &kind, const Sheetgrid &sheet)
 {
     if (!hasStatEditor(kind))
         throw KeyError(QStringLiteral("'%1'").arg(kind));
     return [kind, sheet](const Dict &settings) -> QString {
         try {
-            if (kind == QLatin1String("SNS_fiddlechart")) {
+            if (kind == QLatin1String("SNS_Violin")) {
                 const plot::FigurePtr f = plot::figure();
                 const int number = f->number();
                 try {

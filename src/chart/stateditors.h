@@ -87,6 +87,7 @@ protected:
     void setDatalist(const QVariantList &datalist);
     // The place of a stored column key in item 1 (None: the "None" entry). ValueError when absent.
     int keyIndex(const QVariant &key) const;
+    bool hasKey(const QVariant &key) const;
     // The place of a label in item 0 (None: the "None" entry). ValueError when absent.
     int labelIndex(const QVariant &label) const;
     // Remembers shown settings and what the widgets gave right after showing them.
@@ -209,12 +210,19 @@ signals:
     void applyall(const Dict &settings);
 };
 
-// The kinds whose settings these dialogs edit: "SNS_DIS", "SNS_PAIR", "SNS_fiddlechart".
+// The kinds whose settings these dialogs edit: "SNS_DIS", "SNS_PAIR", "SNS_Violin".
 bool hasStatEditor(const QString &kind);
 // The dialog of a drawn figure of `kind`, showing its stored settings over its column list.
 // KeyError for a kind without one; the errors of showDrawparm for settings it cannot show.
 std::unique_ptr<StatEditor> makeStatEditor(const QString &kind, const QVariantList &datalist, const Dict &drawparm,
                                            QWidget *parent = nullptr);
+
+// Runs the dialog of a figure kind: for a new figure built from the kind's defaults
+// (`settings` as the figure's "baseparm"; the violin dialog takes none), for a drawn one showing
+// its settings. The column list as its labels and keys (each ending with "None" and None). The
+// settings accepted, nullopt on Cancel.
+std::optional<Dict> runStatEditor(QWidget *parent, const QString &kind, const QStringList &labels,
+                                  const QVariantList &keys, const Dict &settings, bool edit);
 
 // A check (StatEditor::setCheck) that draws a figure of `kind` from `sheet` (its columns keyed by
 // their labels) with the settings and says why the drawing refuses them.

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -251,10 +252,17 @@ TEST(DistributionEditor, NewFigureOpensOnItsDefaults)
     EXPECT_DOUBLE_EQ(e.binwidth->value(), 0.0);
 }
 
-TEST(DistributionEditor, MissingOrUnknownStoredColumnsFailConstruction)
+TEST(DistributionEditor, MissingOrUnknownStoredColumns)
 {
+    // the default x of a sheet without that column opens on the first column; any other stored
+    // column the list does not hold fails
     Dict base = distributionDefaults();
     base.insert("x", "Z");
+    EXPECT_EQ(SNSDISEditer(nullptr, Dict{{"baseparm", base.toVariant()}, {"datalist", keyedColumns()}})
+                  .readsetting()
+                  .value("x"),
+              QVariant("Time"));
+    base.insert("hue", "Z");
     EXPECT_THROW(SNSDISEditer(nullptr, Dict{{"baseparm", base.toVariant()}, {"datalist", keyedColumns()}}), ValueError);
     base = distributionDefaults();
     base.remove("rug");
@@ -383,7 +391,7 @@ TEST(DistributionEditor, WhatTheFigureRefusesKeepsTheDialogOpen)
     // the pair and violin checks draw too
     EXPECT_EQ(statDrawCheck("SNS_PAIR", s)(Dict{{"vars", QVariantList{"Time"}}}), QString());
     EXPECT_FALSE(statDrawCheck("SNS_PAIR", s)(Dict{{"kind", "hist"}}).isEmpty());
-    EXPECT_EQ(statDrawCheck("SNS_fiddlechart", s)(Dict{{"x", "Time"}}), QString());
+    EXPECT_EQ(statDrawCheck("SNS_Violin", s)(Dict{{"x", "Time"}}), QString());
 }
 
 TEST(DistributionEditor, OkAndCancel)
@@ -574,12 +582,12 @@ TEST(ViolinEditor, StoredSettingsComeBackWithEachChangeAlone)
     };
     const Sheetgrid s = sheet();
     {
-        std::unique_ptr<StatEditor> e = makeStatEditor("SNS_fiddlechart", statColumnList(kLabels), stored);
+        std::unique_ptr<StatEditor> e = makeStatEditor("SNS_Violin", statColumnList(kLabels), stored);
         expectSameOrder(e->readsetting(), stored, "untouched");
         EXPECT_EQ(static_cast<E &>(*e).lineEdit_cut->text(), "2");
     }
     for (const Change<E> &c : changes) {
-        std::unique_ptr<StatEditor> base = makeStatEditor("SNS_fiddlechart", statColumnList(kLabels), stored);
+        std::unique_ptr<StatEditor> base = makeStatEditor("SNS_Violin", statColumnList(kLabels), stored);
         auto &e = static_cast<E &>(*base);
         c.act(e);
         const Dict got = e.readsetting();
@@ -618,4 +626,66 @@ TEST(ViolinEditor, BadValuesAreRefusedWithAMessage)
     e.updateunivariate();
     EXPECT_EQ(messages.shown.size(), 1);
     EXPECT_EQ(e.combox_xdata->currentText(), "Time");
+}
+
+TEST(ViolinEditor, FormTextsStayEnglishAndRefusalsAreTranslated)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    Messages messages;
+    Fiddleplotform e(nullptr, keyedColumns());
+    e.lineEdit_cut->setText("");
+    const std::optional<Dict> got = pressOk(e, messages);
+    const QString title = e.windowTitle(), label = e.label_30->text();
+    QCoreApplication::removeTranslator(&zh);
+    EXPECT_EQ(got, std::nullopt);
+    EXPECT_EQ(title, "Fiddlechart Editer");
+    EXPECT_EQ(label, "gridsize");
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_TRUE(messages.shown[0].startsWith(QString::fromUtf8("提示: cut 必须是"))) << messages.shown[0].toStdString();
+}
+
+// ---- by kind ----
+
+TEST(StatEditors, RunByKindForNewAndDrawnFigures)
+{
+    const QStringList labels{"Time", "Current", "state", "None"};
+    const QVariantList keys{"A", "B", "C", QVariant()};
+    const Dict pairBase{{"hue", QVariant()}, {"palette", "Set3"}, {"kind", "scatter"}, {"height", 2.5}};
+    const Dict drawn{{"x", "Current"}, {"y", QVariant()}, {"kind", "ecdf"}, {"palette", "tab20"}};
+    const struct {
+        const char *kind;
+        Dict settings;
+        bool edit;
+        const char *title;
+        Dict expect;  // entries the result holds
+        int size;
+    } cases[] = {
+        {"SNS_DIS", distributionDefaults(), false, "Displot Editer", {{"x", "Time"}, {"bins", 100}}, 14},
+        {"SNS_PAIR", pairBase, false, "PairPlot Editer", {{"palette", "Set3"}, {"vars", QVariant()}}, 11},
+        {"SNS_Violin", Dict{{"x", QVariant()}}, false, "Fiddlechart Editer", {{"x", "Time"}, {"y", QVariant()}}, 15},
+        {"SNS_DIS", drawn, true, "Displot Editer", drawn, 4},
+    };
+    for (const auto &c : cases) {
+        QString title;
+        QTimer::singleShot(0, [&title] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto *e = qobject_cast<StatEditor *>(top); e && e->isVisible()) {
+                    title = e->windowTitle();
+                    e->accept();
+                    return;
+                }
+            ADD_FAILURE() << "no settings dialog open";
+        });
+        const std::optional<Dict> got = runStatEditor(nullptr, c.kind, labels, keys, c.settings, c.edit);
+        ASSERT_TRUE(got) << c.kind;
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(got->size(), c.size) << c.kind;
+        for (auto it = c.expect.begin(); it != c.expect.end(); ++it)
+            EXPECT_TRUE(pyEqual(got->value(it.key()), it.value()) &&
+                        got->value(it.key()).isNull() == it.value().isNull())
+                << c.kind << " " << it.key().toStdString();
+    }
+    EXPECT_THROW(runStatEditor(nullptr, "SNS_regplot", labels, keys, {}, false), KeyError);
 }
