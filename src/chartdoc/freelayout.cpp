@@ -23,13 +23,6 @@ LayoutPrompter &layoutDialog()
     return d;
 }
 
-// The kinds a figure file reopens. Polar axes are drawn by the engine, but a file holding one
-// does not reopen yet: a polar layout is refused rather than saved into a file that cannot be read.
-bool reopens(const QString &kind)
-{
-    return kind == QLatin1String("default") || kind == QLatin1String("3d");
-}
-
 // The largest grid a figure file reads back (rows x columns).
 constexpr long long kMaxGridCells = 10000;
 
@@ -100,9 +93,6 @@ void checkFreeLayout(const FreeLayout &layout)
         if (!freeLayoutKinds().contains(a.kind))
             throw ValueError(QStringLiteral("axes '%1' is of kind '%2'; a free layout takes %3")
                                  .arg(a.name, a.kind, freeLayoutKinds().join(QStringLiteral(", "))));
-        if (!reopens(a.kind))
-            throw ValueError(
-                QStringLiteral("axes '%1': %2 axes cannot be stored in figure files yet").arg(a.name, a.kind));
         checkPair(a, a.rows, layout.rows, "rows");
         checkPair(a, a.cols, layout.cols, "columns");
     }

@@ -15,6 +15,7 @@
 #include "chartfixture.h"
 #include "h5/hdf5.h"
 #include "plot/axes3d.h"
+#include "plot/polar.h"
 #include "plotcanvas/canvas.h"
 
 using namespace tvn;
@@ -81,6 +82,9 @@ void expectSameFigure(const Chartsettings &a, const Chartsettings &b)
         EXPECT_EQ(cellsOf(x.ax), cellsOf(y.ax)) << name.toStdString();
         EXPECT_EQ(dynamic_cast<const plot::Axes3D *>(x.ax) != nullptr,
                   dynamic_cast<const plot::Axes3D *>(y.ax) != nullptr);
+        EXPECT_EQ(dynamic_cast<const plot::PolarAxes *>(x.ax) != nullptr,
+                  dynamic_cast<const plot::PolarAxes *>(y.ax) != nullptr);
+        EXPECT_EQ(x.ax->ylim(), y.ax->ylim()) << name.toStdString();
         const QStringList diff = recordDifferences(b.axesparm(name).value<Dict>(), a.axesparm(name).value<Dict>());
         EXPECT_TRUE(diff.isEmpty()) << name.toStdString() << ": " << diff.join("\n").toStdString();
     }
@@ -100,15 +104,17 @@ TEST(FreeLayout, LayoutsBuildSaveAndReopenWithTheirKindsCellsAndRecords)
     };
     const std::vector<Case> cases = {
         {"one axes over a 2 x 2 grid", layoutOf(2, 2, {{"ax0", {0, 2}, {0, 2}, "default"}}), {{{0, 2}, {0, 2}}}},
-        {"a column span, a 3-D axes and a single cell given as an equal pair",
-         layoutOf(
-             2, 2,
-             {{"ax0", {0, 2}, {0, 1}, "default"}, {"ax1", {0, 1}, {1, 2}, "3d"}, {"ax2", {1, 1}, {1, 1}, "default"}},
-             {25.4, 12.7}),
+        {"a column span, a 3-D axes and a polar one in a single cell given as an equal pair",
+         layoutOf(2, 2,
+                  {{"ax0", {0, 2}, {0, 1}, "default"}, {"ax1", {0, 1}, {1, 2}, "3d"}, {"ax2", {1, 1}, {1, 1}, "polar"}},
+                  {25.4, 12.7}),
          {{{0, 2}, {0, 1}}, {{0, 1}, {1, 2}}, {{1, 2}, {1, 2}}}},
         {"cells left empty and a 3-D axes over a row span",
          layoutOf(3, 4, {{"ax0", {0, 1}, {0, 4}, "3d"}, {"ax1", {2, 3}, {1, 3}, "default"}}, {1, 500}),
          {{{0, 1}, {0, 4}}, {{2, 3}, {1, 3}}}},
+        {"polar axes over a block beside a plain one",
+         layoutOf(2, 3, {{"ax0", {0, 2}, {0, 2}, "polar"}, {"ax1", {0, 2}, {2, 3}, "default"}}, {12, 8}),
+         {{{0, 2}, {0, 2}}, {{0, 2}, {2, 3}}}},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -130,6 +136,7 @@ TEST(FreeLayout, LayoutsBuildSaveAndReopenWithTheirKindsCellsAndRecords)
             EXPECT_EQ(item.gsindexing.value("row").toList(), (QVariantList{want.rows.first, want.rows.second}));
             EXPECT_EQ(item.gsindexing.value("col").toList(), (QVariantList{want.cols.first, want.cols.second}));
             EXPECT_EQ(want.kind == "3d", dynamic_cast<plot::Axes3D *>(item.ax) != nullptr);
+            EXPECT_EQ(want.kind == "polar", dynamic_cast<plot::PolarAxes *>(item.ax) != nullptr);
             // every axes has its record, a 3-D one with its z axis
             const QVariant rec = s.axesparm(want.name);
             ASSERT_TRUE(Dict::isDict(rec)) << want.name.toStdString();
@@ -151,8 +158,19 @@ TEST(FreeLayout, LayoutsBuildSaveAndReopenWithTheirKindsCellsAndRecords)
         const QStringList problems = back.load(file.root().openGroup("free"));
         EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
         expectSameFigure(s, back.settings());
-        // reopened, a 3-D axes still takes an edit of its z axis
-        for (const QString &name : back.settings().axs.keys())
+        // reopened, a polar axes keeps its radial range (0, 1), and a 3-D axes still takes an edit of
+        // its z axis
+        for (const QString &name : back.settings().axs.keys()) {
+            if (back.settings().axesItem(name).axtype == "polar") {
+                EXPECT_EQ(back.settings().axesItem(name).ax->ylim(), (std::pair{0.0, 1.0}));
+                // and its record applies back
+                Dict rec = back.record(RecordTarget::ofAxes(name));
+                Dict face = rec.dict("faceparm");
+                face.insert("title", "wind");
+                rec.insert("faceparm", face.toVariant());
+                EXPECT_TRUE(back.setRecord(RecordTarget::ofAxes(name), rec));
+                EXPECT_EQ(back.settings().axesItem(name).ax->titleText(), "wind");
+            }
             if (back.settings().axesItem(name).axtype == "3d") {
                 Dict rec = back.record(RecordTarget::ofAxes(name));
                 Dict z = rec.dict("zaxisparm");
@@ -162,6 +180,7 @@ TEST(FreeLayout, LayoutsBuildSaveAndReopenWithTheirKindsCellsAndRecords)
                 EXPECT_EQ(back.record(RecordTarget::ofAxes(name)).dict("zaxisparm").value("axislabel").toString(),
                           "depth");
             }
+        }
     }
 }
 
@@ -218,20 +237,6 @@ TEST(FreeLayout, ALayoutThatCannotBeBuiltIsRefusedBeforeTheFirstAxes)
     }
 }
 
-TEST(FreeLayout, PolarAxesAreRefusedUntilAFigureFileReopensThem)
-{
-    FigureDocument doc;
-    LayoutAnswer answer(layoutOf(1, 2, {{"ax0", {0, 1}, {0, 1}, "default"}, {"ax1", {0, 1}, {1, 2}, "polar"}}));
-    NoPrompter prompter;
-    try {
-        buildChart(doc, "customplot", {}, prompter);
-        ADD_FAILURE() << "built";
-    } catch (const ValueError &e) {
-        EXPECT_EQ(e.message(), "axes 'ax1': polar axes cannot be stored in figure files yet");
-    }
-    EXPECT_TRUE(doc.figure()->axes().empty());
-}
-
 TEST(FreeLayout, CancelOfTheLayoutBuildsNothing)
 {
     FigureDocument doc;
@@ -249,7 +254,7 @@ TEST(FreeLayout, CancelOfTheLayoutBuildsNothing)
 TEST(FreeLayout, ThePlotMenuOpensAWindowOfTheLayoutAtItsSize)
 {
     const FreeLayout layout = layoutOf(
-        2, 2, {{"ax0", {0, 2}, {0, 1}, "default"}, {"ax1", {0, 1}, {1, 2}, "3d"}, {"ax2", {1, 1}, {1, 1}, "default"}},
+        2, 2, {{"ax0", {0, 2}, {0, 1}, "default"}, {"ax1", {0, 1}, {1, 2}, "3d"}, {"ax2", {1, 1}, {1, 1}, "polar"}},
         {25.4, 12.7});
     {
         LayoutAnswer answer(layout);

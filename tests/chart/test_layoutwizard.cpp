@@ -183,8 +183,8 @@ TEST(LayoutWizard, MarkedCellsGiveTheLayout)
          1,
          3,
          {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 2, 0, 2}},
-         {"default", "3d", "default"},
-         {{"ax0", {0, 1}, {0, 1}, "default"}, {"ax1", {0, 1}, {1, 2}, "3d"}, {"ax2", {0, 1}, {2, 3}, "default"}},
+         {"default", "polar", "3d"},
+         {{"ax0", {0, 1}, {0, 1}, "default"}, {"ax1", {0, 1}, {1, 2}, "polar"}, {"ax2", {0, 1}, {2, 3}, "3d"}},
          {"ax0", "ax1", "ax2"}},
         {"a column span beside two cells",
          2,
@@ -323,11 +323,13 @@ TEST(LayoutWizard, ATableThatCannotBeLaidOutKeepsThePageAndSaysWhy)
 TEST(LayoutWizard, KindsSurviveGoingBackFromThePreviewAndTheTableStartsOverOnItsPage)
 {
     Driver d;
-    d.grid(1, 2);
+    d.grid(1, 3);
     d.mark(0, 0, 0, 0);
     d.mark(0, 1, 0, 1);
+    d.mark(0, 2, 0, 2);
     d.w.next();
     d.kinds()[1]->setCurrentText("3d");
+    d.kinds()[2]->setCurrentText("polar");
     d.w.next();
     ASSERT_EQ(d.w.currentId(), 3);
     auto *previews = d.w.findChild<QVBoxLayout *>("verticalLayout_3");
@@ -336,10 +338,11 @@ TEST(LayoutWizard, KindsSurviveGoingBackFromThePreviewAndTheTableStartsOverOnIts
     ASSERT_TRUE(canvas);
     const auto fig = canvas->figure();
     EXPECT_EQ(fig->number(), 0) << "a preview takes no figure number";
-    ASSERT_EQ(fig->axes().size(), 2u);
-    EXPECT_FALSE(dynamic_cast<plot::Axes3D *>(fig->axes()[0]));
+    ASSERT_EQ(fig->axes().size(), 3u);
+    EXPECT_FALSE(dynamic_cast<plot::Axes3D *>(fig->axes()[0]) || dynamic_cast<plot::PolarAxes *>(fig->axes()[0]));
     EXPECT_TRUE(dynamic_cast<plot::Axes3D *>(fig->axes()[1]));
-    for (int k = 0; k < 2; ++k) {
+    EXPECT_TRUE(dynamic_cast<plot::PolarAxes *>(fig->axes()[2]));
+    for (int k = 0; k < 3; ++k) {
         const auto texts = fig->axes()[size_t(k)]->texts();
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]->text(), QStringLiteral("ax%1").arg(k));
@@ -352,12 +355,13 @@ TEST(LayoutWizard, KindsSurviveGoingBackFromThePreviewAndTheTableStartsOverOnIts
     EXPECT_EQ(previews->count(), 1);
     EXPECT_EQ(fig.use_count(), 1) << "the wizard let go of the earlier preview figure";
     EXPECT_EQ(d.w.layout().axes[1].kind, "3d");
+    EXPECT_EQ(d.w.layout().axes[2].kind, "polar");
 
     // back to the table page: everything starts over
     d.w.back();
     d.w.back();
     ASSERT_EQ(d.w.currentId(), 1);
-    EXPECT_EQ(d.cellTexts(), (QStringList{"", ""}));
+    EXPECT_EQ(d.cellTexts(), (QStringList{"", "", ""}));
     EXPECT_FALSE(d.w.flag());
     EXPECT_EQ(d.w.findChild<QFormLayout *>("formLayout")->rowCount(), 0);
     d.mark(0, 0, 0, 1);
@@ -365,21 +369,7 @@ TEST(LayoutWizard, KindsSurviveGoingBackFromThePreviewAndTheTableStartsOverOnIts
     EXPECT_EQ(d.table->item(0, 0)->background().color(), QColor("#1f77b4"));
     // Reset empties the table too
     part<QPushButton>(d.w, "pbt_reset")->click();
-    EXPECT_EQ(d.cellTexts(), (QStringList{"", ""}));
-}
-
-TEST(LayoutWizard, PolarAxesAreRefusedOnTheKindPageUntilFilesKeepThem)
-{
-    Driver d;
-    d.grid(1, 2);
-    d.mark(0, 0, 0, 0);
-    d.mark(0, 1, 0, 1);
-    d.w.next();
-    d.kinds()[1]->setCurrentText("polar");
-    d.w.next();
-    EXPECT_EQ(d.w.currentId(), 2);
-    EXPECT_EQ(d.dialogs->shown, QStringList{"Error: This layout cannot be built:\naxes 'ax1': polar axes cannot be "
-                                            "stored in figure files yet"});
+    EXPECT_EQ(d.cellTexts(), (QStringList{"", "", ""}));
 }
 
 TEST(LayoutWizard, FinishGivesTheLayoutAndCancelNothing)
