@@ -878,3 +878,36 @@ TEST(FirstDensityScatterEditor, ReachedByItsRegistryRowInTheHost)
     EXPECT_FALSE(spy[0][1].toBool());
     EXPECT_FALSE(dynamic_cast<SCEditer *>(makeEditor("scatterkde2", given).get()));
 }
+
+TEST(MoreEditorForms, ShowEnglishUnderTheChineseCatalogue)
+{
+    QTranslator zh;
+    ASSERT_TRUE(zh.load(QStringLiteral(":/lang/zh-CN.qm")));
+    QCoreApplication::installTranslator(&zh);
+    Shiftedtraceform off;
+    LineXYerrEditer xy(errLineRecord(true, true));
+    Taggeddotform tagged({markerRecord("a")});
+    Dotmarginform margin;
+    Bincurveform fitted;
+    QWidget host;
+    Ui_columnformForm col;
+    col.setupUi(&host);
+    QCoreApplication::removeTranslator(&zh);
+    const std::vector<std::pair<QString, QString>> seen = {
+        {off.windowTitle(), "Form"},
+        {off.label_12->text(), "offset"},
+        {off.pbt_applytoall->text(), "Applied to all Lines"},
+        {xy.pbt_applytoall->text(), "Applied to all Linexyerror"},
+        {xy.tabWidget->tabText(1), "yError"},
+        {tagged.pbt_applytoall->text(), "Applied to all labellines"},
+        {margin.tabWidget->tabText(1), "HistX"},
+        {margin.label_14->text(), "Bin Width"},
+        {margin.histxbincheck->text(), "Auto"},
+        {fitted.checkBox->text(), "barfill"},
+        {fitted.splinesLabel_5->text(), "Marker        "},
+        {col.bltype->itemText(1), "center"},
+        {host.windowTitle(), "Form"},
+    };
+    for (const auto &[shown, english] : seen)
+        EXPECT_EQ(shown.toStdString(), english.toStdString());
+}
