@@ -1,0 +1,897 @@
+#include "chart/margaxes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <QTabWidget>
+
+#include "base/dictread.h"
+#include "base/errors.h"
+#include "base/pyrepr.h"
+#include "chart/axesform.h"
+#include "plot/artist.h"
+
+namespace tvn::chart {
+
+using widgets::ColorLayout;
+using widgets::Fontlayout;
+
+namespace {
+
+// ---- the record keys, spelled once for the fills and the readers ----
+
+// The four keys of a font ("fontname_" + suffix, ...) beside the entries of the picker's font.
+struct FontKey {
+    const char *prefix;
+    const char *entry;
+};
+constexpr std::array<FontKey, 4> fontKeys = {{
+    {"fontname_", "family"},
+    {"fontstyle_", "style"},
+    {"fontweight_", "weight"},
+    {"fontsize_", "size"},
+}};
+
+// The keys of one axis, named with its letter; the marginal records have no minor locator pair.
+struct AxisKeys {
+    explicit AxisKeys(const QString &a)
+        : label(a + "label"), labelloc(a + "labelloc"), lpad("pad_" + a + "l"), lfont(a + "l"),
+          lcolor("fontcolor_" + a + "l"), lim(a + "lim"), pos(a + "axisPos"), locator(a + "locator"),
+          lctvalue(a + "lctvalue"), mlocator(a + "mlocator"), mlctvalue(a + "mlctvalue"), fmt(a + "fmt"),
+          fmtvalue(a + "fmtvalue"), tlfont(a + "tl"), direction("direction_major" + a + "t"),
+          length("length_major" + a + "t"), width("width_major" + a + "t"), tcolor("color_major" + a + "t"),
+          tpad("pad_major" + a + "t"), mdirection("direction_minor" + a + "t"), mlength("length_minor" + a + "t"),
+          mwidth("width_minor" + a + "t"), mcolor("color_minor" + a + "t"), deg(a + "tl_deg"),
+          tlcolor("color_" + a + "tl")
+    {
+    }
+    QString label, labelloc, lpad, lfont, lcolor, lim, pos, locator, lctvalue, mlocator, mlctvalue, fmt, fmtvalue,
+        tlfont, direction, length, width, tcolor, tpad, mdirection, mlength, mwidth, mcolor, deg, tlcolor;
+};
+
+// The sides in the order the records keep them.
+constexpr std::array<const char *, 4> sideNames = {"bottom", "top", "left", "right"};
+
+namespace key {
+constexpr const char *axfc = "axfc";
+constexpr const char *lengedShow = "lengedShow";
+constexpr const char *lengedloc = "lengedloc";
+constexpr const char *lgframeon = "lgframeon";
+constexpr const char *lgfont = "lg";  // font suffix
+constexpr const char *lgcolor = "lgcolor";
+constexpr const char *lgncol = "lgncol";
+constexpr const char *gridshow = "gridshow";
+constexpr const char *gridlw = "gridlw";
+constexpr const char *gridls = "gridls";
+constexpr const char *gridlc = "gridlc";
+QString width(const char *side)
+{
+    return QString::fromLatin1(side) + "width";
+}
+QString color(const char *side)
+{
+    return QString::fromLatin1(side) + "color";
+}
+QString shown(const char *side)
+{
+    return QString::fromLatin1(side) + "Vis";
+}
+QString loc(const char *side)
+{
+    return QString::fromLatin1(side) + "loc";
+}
+}  // namespace key
+
+// The legend location the list's last entry stands for: a place no location code names.
+constexpr int customedLoc = 11;
+
+// ---- reading a record ----
+
+const QVariant &need(const Dict &d, const QString &k)
+{
+    return requiredValue(d, k.toUtf8().constData());
+}
+
+QByteArray nameOf(const QString &k)
+{
+    return k.toUtf8();
+}
+
+double numberOf(const Dict &d, const QString &k)
+{
+    return requireNumber(need(d, k), nameOf(k).constData());
+}
+
+// An integer box takes a whole number; a float such as a base of 10.0 is rounded, and a number
+// beyond the box's reach shows at its bound as any other.
+int wholeOf(const QVariant &v, const QString &k)
+{
+    const double x = requireNumber(v, nameOf(k).constData());
+    if (std::isnan(x))
+        throw ValueError(QStringLiteral("%1 cannot be NaN").arg(k));
+    return int(std::lround(std::clamp(x, -2.0e9, 2.0e9)));
+}
+
+QString textOf(const Dict &d, const QString &k)
+{
+    return requireText(need(d, k), nameOf(k).constData());
+}
+
+bool flagOf(const Dict &d, const QString &k)
+{
+    return requireBool(need(d, k), nameOf(k).constData());
+}
+
+Dict dictOf(const Dict &d, const QString &k)
+{
+    const QVariant &v = need(d, k);
+    if (!Dict::isDict(v))
+        throw TypeError(QStringLiteral("%1 must be a dictionary, not %2").arg(k, pyTypeName(v)));
+    return v.value<Dict>();
+}
+
+// Python's truth of a value.
+bool truthOf(const QVariant &v)
+{
+    switch (pyKind(v)) {
+    case PyKind::None:
+        return false;
+    case PyKind::Bool:
+        return v.toBool();
+    case PyKind::Int:
+        return v.toLongLong() != 0;
+    case PyKind::Float:
+        return v.toDouble() != 0;
+    case PyKind::Str:
+        return !v.toString().isEmpty();
+    case PyKind::List:
+        return !v.toList().isEmpty();
+    case PyKind::Dict:
+        return !v.value<Dict>().isEmpty();
+    default:
+        return true;
+    }
+}
+
+// Element i of a position or limits sequence: IndexError past its end.
+const QVariant elementOf(const Dict &d, const QString &k, qsizetype i)
+{
+    const QVariantList seq = requireList(need(d, k), nameOf(k).constData());
+    if (i >= seq.size())
+        throw IndexError(QStringLiteral("%1: index %2 out of range").arg(k).arg(i));
+    return seq[i];
+}
+
+void initFontFrom(Fontlayout *f, const Dict &d, const QString &suffix)
+{
+    // all four looked up before the picker changes
+    const QVariant family = need(d, fontKeys[0].prefix + suffix), style = need(d, fontKeys[1].prefix + suffix),
+                   weight = need(d, fontKeys[2].prefix + suffix), size = need(d, fontKeys[3].prefix + suffix);
+    f->initFont(family, style, weight, size);
+}
+
+void readFontInto(Dict &out, const Fontlayout *f, const QString &suffix)
+{
+    const Dict font = f->font();
+    for (const FontKey &k : fontKeys)
+        out.insert(k.prefix + suffix, requiredValue(font, k.entry));
+}
+
+QString colorText(const ColorLayout *c)
+{
+    return c->lineedit()->text();
+}
+
+void setCount(QSpinBox *box, const Dict &params, const char *k)
+{
+    box->setValue(wholeOf(requiredValue(params, k), QString::fromLatin1(k)));
+}
+
+bool isLogLocator(const QString &kind)
+{
+    return kind == QLatin1String("LogLocator") || kind == QLatin1String("SymmetricalLogLocator");
+}
+
+// The record the editor gives back, in the stored key order: every key whose widget still shows
+// what it showed right after the record was written keeps the stored value; keys the form does
+// not show pass through, keys the stored record lacks come last.
+Dict keepUntouched(const Dict &stored, const Dict &shown, const Dict &read)
+{
+    Dict out;
+    for (auto it = stored.begin(); it != stored.end(); ++it) {
+        const QVariant *now = read.find(it.key());
+        const QVariant *before = shown.find(it.key());
+        out.insert(it.key(), !now || (before && pyEqual(*before, *now)) ? it.value() : *now);
+    }
+    for (auto it = read.begin(); it != read.end(); ++it)
+        if (!out.contains(it.key()))
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+template <class T> T *placed(T *w, QFormLayout *form, int row)
+{
+    w->setFixedHeight(25);
+    form->setWidget(row, QFormLayout::FieldRole, w);
+    return w;
+}
+
+template <class T> T *placed(T *w, QGridLayout *grid, int row, int col)
+{
+    w->setFixedHeight(25);
+    grid->addWidget(w, row, col, 1, 1);
+    return w;
+}
+
+QStringList withoutLast(QStringList list)
+{
+    list.removeLast();
+    return list;
+}
+
+}  // namespace
+
+AxesmarginalEdit::AxesmarginalEdit(const QVariant &record, QWidget *parent)
+    : QWidget(parent), locator{"AutoLocator",           "MaxNLocator", "LinearLocator",     "LogLocator",
+                               "SymmetricalLogLocator", "NullLocator", "StrCategoryLocator"},
+      formatter{"NullFormatter", "StrMethodFormatter", "ScalarFormatter",
+                "EngFormatter",  "PercentFormatter",   "StrCategoryFormatter"},
+      logformatter(axesform::logFormatterNames())
+{
+    setupUi(this);
+    tabWidget->setTabPosition(QTabWidget::West);
+    m_flatruler = record;
+    for (QComboBox *ls : {gridls, mxgridls, mygridls})
+        ls->addItems(linestyle().names);
+
+    // the main axes' pickers, in the cells the form leaves empty
+    titlefont = placed(new Fontlayout, formLayout_3, 1);
+    titlecolor = placed(new ColorLayout, formLayout_3, 2);
+    axfc = placed(new ColorLayout, formLayout_3, 3);
+    splinecolor = placed(new ColorLayout, gridLayout_2, 1, 1);
+    lgfont = placed(new Fontlayout, formLayout_3, 13);
+    lgcolor = placed(new ColorLayout, formLayout_3, 14);
+    gridcolor = placed(new ColorLayout, formLayout_3, 19);
+    xlfont = placed(new Fontlayout, formLayout_5, 2);
+    xlcolor = placed(new ColorLayout, formLayout_5, 3);
+    xtcolor = placed(new ColorLayout, gridLayout_8, 1, 1);
+    xtlfont = placed(new Fontlayout, formLayout_5, 19);
+    xtlcolor = placed(new ColorLayout, formLayout_5, 20);
+    ylfont = placed(new Fontlayout, formLayout_4, 2);
+    ylcolor = placed(new ColorLayout, formLayout_4, 3);
+    ytcolor = placed(new ColorLayout, gridLayout_7, 1, 1);
+    ytlfont = placed(new Fontlayout, formLayout_4, 19);
+    ytlcolor = placed(new ColorLayout, formLayout_4, 20);
+
+    // filled before they are connected, so building runs no choice rule
+    const QStringList formatters = formatter + logformatter;
+    xmajorlocator->addItems(locator);
+    xminorlocator->addItems(locator);
+    ymajorlocator->addItems(withoutLast(locator));
+    yminorlocator->addItems(withoutLast(locator));
+    xtformatter->addItems(formatters);
+    ytformatter->addItems(formatters);
+    connect(xmajorlocator, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updatextmajor);
+    connect(xminorlocator, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updatextminor);
+    connect(xtformatter, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updatexfmt);
+    connect(ymajorlocator, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateytmajor);
+    connect(yminorlocator, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateytminor);
+    connect(ytformatter, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateyfmt);
+
+    mxfccolor = placed(new ColorLayout, formLayout_9, 0);
+    mxsplinecolor = placed(new ColorLayout, gridLayout_57, 0, 3);
+    mxgridcolor = placed(new ColorLayout, gridLayout, 0, 3);
+    mxylfont = placed(new Fontlayout, formLayout_9, 7);
+    mxylcolor = placed(new ColorLayout, formLayout_9, 8);
+    mxytcolor = placed(new ColorLayout, gridLayout_32, 1, 1);
+    mxytlfont = placed(new Fontlayout, formLayout_9, 22);
+    mxytlcolor = placed(new ColorLayout, formLayout_9, 23);
+    myfccolor = placed(new ColorLayout, formLayout_10, 0);
+    mysplinecolor = placed(new ColorLayout, gridLayout_43, 0, 3);
+    mygridcolor = placed(new ColorLayout, gridLayout_16, 0, 3);
+    myxlfont = placed(new Fontlayout, formLayout_10, 9);
+    myxlcolor = placed(new ColorLayout, formLayout_10, 10);
+    myxtcolor = placed(new ColorLayout, gridLayout_37, 1, 1);
+    myxtlfont = placed(new Fontlayout, formLayout_10, 24);
+    myxtlcolor = placed(new ColorLayout, formLayout_10, 25);
+
+    mxymajorlocator->addItems(withoutLast(locator));
+    mxytformatter->addItems(formatters);
+    myxmajorlocator->addItems(withoutLast(locator));
+    myxtformatter->addItems(formatters);
+    connect(mxymajorlocator, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateaxhistXtmajor);
+    connect(mxytformatter, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateaxhistXfmt);
+    connect(myxmajorlocator, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateaxhistYmajor);
+    connect(myxtformatter, &QComboBox::currentIndexChanged, this, &AxesmarginalEdit::updateaxhistYfmt);
+
+    const Spine none{nullptr, nullptr, nullptr};
+    m_mainFrame = {axfc, spWidth, splinecolor, none, none, none, none, gridshow, gridlw, gridls, gridcolor};
+    m_xFrame = {mxfccolor,
+                mxspWidth,
+                mxsplinecolor,
+                {checkBox_mxspBottom, mxbottompostype, mxbottompossite},
+                {checkBox_mxspTop, mxtoppostype, mxtoppossite},
+                {checkBox_mxspleft, mxleftpostype, mxleftpossite},
+                {checkBox_mxspRight, mxrightpostype, mxrightpossite},
+                mxgridshow,
+                mxgridlw,
+                mxgridls,
+                mxgridcolor};
+    m_yFrame = {myfccolor,
+                myspWidth,
+                mysplinecolor,
+                {checkBox_myspBottom, mybottompostype, mybottompossite},
+                {checkBox_myspTop, mytoppostype, mytoppossite},
+                {checkBox_myspleft, myleftpostype, myleftpossite},
+                {checkBox_myspRight, myrightpostype, myrightpossite},
+                mygridshow,
+                mygridlw,
+                mygridls,
+                mygridcolor};
+    m_x = {"x",           xlabeledit,  xlabelloc,    xlpad,         xlfont,     xlcolor,   xlimmin,
+           xlimmax,       xtickpos,    xtickstyle,   xticklength,   xtickwidth, xtickspad, xtcolor,
+           xmajorlocator, xlocatorNum, xlocatorBase, xminorlocator, xmlNum,     xmlBase,   xtformatter,
+           xtlfmt,        xtlunit,     xtlvmax,      xtlfont,       xtlcolor,   xtldeg};
+    m_y = {"y",           ylabeledit,  ylabelloc,    ylpad,         ylfont,     ylcolor,   ylimmin,
+           ylimmax,       ytickpos,    ytickstyle,   yticklength,   ytickwidth, ytickspad, ytcolor,
+           ymajorlocator, ylocatorNum, ylocatorBase, yminorlocator, ymlNum,     ymlBase,   ytformatter,
+           ytlfmt,        ytlunit,     ytlvmax,      ytlfont,       ytlcolor,   ytldeg};
+    m_mxy = {"y",         mxylabeledit, mxylabelloc,     mxylpad,       mxylfont,       mxylcolor,
+             mxylimmin,   mxylimmax,    mxytickpos,      mxytickstyle,  mxyticklength,  mxytickwidth,
+             mxytickspad, mxytcolor,    mxymajorlocator, mxylocatorNum, mxylocatorBase, nullptr,
+             nullptr,     nullptr,      mxytformatter,   mxytlfmt,      mxytlunit,      mxytlvmax,
+             mxytlfont,   mxytlcolor,   mxytldeg};
+    m_myx = {"x",         myxlabeledit, myxlabelloc,     myxlpad,       myxlfont,       myxlcolor,
+             myxlimmin,   myxlimmax,    myxtickpos,      myxtickstyle,  myxticklength,  myxtickwidth,
+             myxtickspad, myxtcolor,    myxmajorlocator, myxlocatorNum, myxlocatorBase, nullptr,
+             nullptr,     nullptr,      myxtformatter,   myxtlfmt,      myxtlunit,      myxtlvmax,
+             myxtlfont,   myxtlcolor,   myxtldeg};
+}
+
+// ---- the choice rules ----
+
+void AxesmarginalEdit::followMajor(const AxisPage &p)
+{
+    const QString chosen = p.major->currentText();
+    const bool log = isLogLocator(chosen);
+    // the formatter list is emptied and filled before the minor list, so its rule runs first
+    p.fmt->clear();
+    if (p.minor)
+        p.minor->clear();
+    if (log) {
+        p.fmt->addItems(logformatter);
+        p.fmt->setCurrentText(QStringLiteral("LogFormatterSciNotation"));
+        p.num->setEnabled(true);
+        p.base->setEnabled(true);
+        if (p.minor) {
+            p.minor->addItems({QStringLiteral("LogLocator"), QStringLiteral("SymmetricalLogLocator")});
+            p.minor->setCurrentText(chosen);
+            p.minor->setEnabled(false);
+        }
+    } else {
+        p.fmt->addItems(formatter + logformatter);
+        p.fmt->setCurrentText(QStringLiteral("ScalarFormatter"));
+        if (p.minor) {
+            p.minor->addItems({QStringLiteral("AutoLocator"), QStringLiteral("MaxNLocator"),
+                               QStringLiteral("LinearLocator"), QStringLiteral("NullLocator"),
+                               QStringLiteral("StrCategoryLocator")});
+            p.minor->setCurrentText(chosen);
+            p.minor->setEnabled(true);
+        }
+    }
+    if (chosen == QLatin1String("AutoLocator") || chosen == QLatin1String("NullLocator") ||
+        chosen == QLatin1String("StrCategoryLocator")) {
+        p.num->setEnabled(false);
+        p.base->setEnabled(false);
+    } else if (chosen == QLatin1String("MaxNLocator") || chosen == QLatin1String("LinearLocator")) {
+        p.num->setEnabled(true);
+        p.base->setEnabled(false);
+    }
+}
+
+void AxesmarginalEdit::followMinor(const AxisPage &p)
+{
+    // the axes editor's minor rule is this editor's as well
+    axesform::AxisChoices choices;
+    choices.minor = p.minor;
+    choices.minorNum = p.mlNum;
+    choices.minorBase = p.mlBase;
+    axesform::followMinor(choices);
+}
+
+void AxesmarginalEdit::followFormatter(const AxisPage &p)
+{
+    const QString chosen = p.fmt->currentText();
+    auto open = [&](bool fmt, bool unit, bool vmax) {
+        p.tlfmt->setEnabled(fmt);
+        p.tlunit->setEnabled(unit);
+        p.tlvmax->setEnabled(vmax);
+    };
+    if (chosen == QLatin1String("NullFormatter") || chosen == QLatin1String("ScalarFormatter") ||
+        chosen == QLatin1String("StrCategoryFormatter"))
+        open(false, false, false);
+    else if (chosen == QLatin1String("StrMethodFormatter"))
+        open(true, false, false);
+    else if (chosen == QLatin1String("EngFormatter"))
+        open(false, true, false);
+    else if (chosen == QLatin1String("PercentFormatter"))
+        open(false, false, true);
+    else if (logformatter.contains(chosen))
+        open(false, false, false);
+}
+
+void AxesmarginalEdit::updatextmajor()
+{
+    followMajor(m_x);
+}
+void AxesmarginalEdit::updatextminor()
+{
+    followMinor(m_x);
+}
+void AxesmarginalEdit::updatexfmt()
+{
+    followFormatter(m_x);
+}
+void AxesmarginalEdit::updateytmajor()
+{
+    followMajor(m_y);
+}
+void AxesmarginalEdit::updateytminor()
+{
+    followMinor(m_y);
+}
+void AxesmarginalEdit::updateyfmt()
+{
+    followFormatter(m_y);
+}
+void AxesmarginalEdit::updateaxhistXtmajor()
+{
+    followMajor(m_mxy);
+}
+void AxesmarginalEdit::updateaxhistXfmt()
+{
+    followFormatter(m_mxy);
+}
+void AxesmarginalEdit::updateaxhistYmajor()
+{
+    followMajor(m_myx);
+}
+void AxesmarginalEdit::updateaxhistYfmt()
+{
+    followFormatter(m_myx);
+}
+
+// ---- fills ----
+
+void AxesmarginalEdit::writesetting()
+{
+    if (m_flatruler.typeId() != QMetaType::QVariantList)
+        throw TypeError(QStringLiteral("cannot unpack non-iterable %1 object").arg(pyTypeName(m_flatruler)));
+    const QVariantList records = m_flatruler.toList();
+    if (records.size() != 3)
+        throw ValueError(records.size() < 3
+                             ? QStringLiteral("not enough values to unpack (expected 3, got %1)").arg(records.size())
+                             : QStringLiteral("too many values to unpack (expected 3)"));
+    Dict parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<Dict> rec = recordArg(records[i], "flatruler");
+        if (!rec)
+            throw TypeError(QStringLiteral("flatruler must be a dictionary, not NoneType"));
+        parts[i] = *rec;
+    }
+    m_shown.clear();
+    writeaxsetting(parts[0]);
+    writeaxhistXsetting(parts[1]);
+    writeaxhistYsetting(parts[2]);
+    // what the form shows now is what "untouched" means for the next reading
+    try {
+        m_shown = readWidgets();
+    } catch (const std::exception &) {
+        m_shown.clear();
+    }
+}
+
+void AxesmarginalEdit::writeFrame(const FramePage &page, const Dict &rec, bool perSide)
+{
+    page.face->initsetcolor(need(rec, key::axfc));
+    if (!perSide) {
+        // the main page shows its spines by the bottom one
+        page.spineWidth->setValue(numberOf(rec, key::width("bottom")));
+        page.spineColor->initsetcolor(need(rec, key::color("bottom")));
+        return;
+    }
+    const std::pair<const char *, const Spine *> sides[4] = {
+        {"left", &page.left}, {"bottom", &page.bottom}, {"right", &page.right}, {"top", &page.top}};
+    for (const auto &[side, spine] : sides) {
+        spine->shown->setChecked(flagOf(rec, key::shown(side)));
+        const QString loc = key::loc(side);
+        // a named position ("center", "zero") has a type only
+        if (const QVariant &v = need(rec, loc); v.typeId() == QMetaType::QString) {
+            spine->type->setCurrentText(v.toString());
+            continue;
+        }
+        spine->type->setCurrentText(requireText(elementOf(rec, loc, 0), nameOf(loc).constData()));
+        spine->amount->setValue(requireNumber(elementOf(rec, loc, 1), nameOf(loc).constData()));
+    }
+    page.spineWidth->setValue(numberOf(rec, key::width("left")));
+    page.spineColor->initsetcolor(need(rec, key::color("left")));
+}
+
+namespace {
+
+// The grid line style's place in the code list; the plotting library's long names stand for
+// their codes, anything else is refused.
+int lineStyleIndex(const Dict &rec)
+{
+    const QString ls = textOf(rec, key::gridls);
+    const QStringList codes = axesrules::linestyle().codes;
+    qsizetype at = codes.indexOf(ls);
+    if (at < 0)
+        at = codes.indexOf(plot::shortLineStyle(ls));
+    if (at < 0)
+        throw ValueError(QStringLiteral("%1 is not in list").arg(pyRepr(ls)));
+    return int(at);
+}
+
+}  // namespace
+
+void AxesmarginalEdit::writeaxsetting(const Dict &rec)
+{
+    writeFrame(m_mainFrame, rec, false);
+
+    legendshow->setChecked(truthOf(need(rec, key::lengedShow)));
+    // a location that is no code (a dragged legend) shows as "customed" and reads back as stored
+    const QVariant &loc = need(rec, key::lengedloc);
+    const bool code = isIntegerVariant(loc) && loc.toLongLong() >= 0 && loc.toLongLong() < customedLoc;
+    comboBox_legendloc->setCurrentIndex(code ? int(loc.toLongLong()) : customedLoc);
+    frameonShow->setChecked(flagOf(rec, key::lgframeon));
+    initFontFrom(lgfont, rec, key::lgfont);
+    lgcolor->initsetcolor(need(rec, key::lgcolor));
+    lgncol->setValue(wholeOf(need(rec, key::lgncol), key::lgncol));
+
+    gridshow->setChecked(flagOf(rec, key::gridshow));
+    gridlw->setValue(numberOf(rec, key::gridlw));
+    gridls->setCurrentIndex(lineStyleIndex(rec));
+    gridcolor->initsetcolor(need(rec, key::gridlc));
+
+    writeAxis(m_x, rec);
+    writeAxis(m_y, rec);
+}
+
+void AxesmarginalEdit::writeaxhistXsetting(const Dict &rec)
+{
+    writeFrame(m_xFrame, rec, true);
+    mxgridshow->setChecked(flagOf(rec, key::gridshow));
+    mxgridlw->setValue(numberOf(rec, key::gridlw));
+    mxgridls->setCurrentIndex(lineStyleIndex(rec));
+    mxgridcolor->initsetcolor(need(rec, key::gridlc));
+    writeAxis(m_mxy, rec);
+}
+
+void AxesmarginalEdit::writeaxhistYsetting(const Dict &rec)
+{
+    writeFrame(m_yFrame, rec, true);
+    mygridshow->setChecked(flagOf(rec, key::gridshow));
+    mygridlw->setValue(numberOf(rec, key::gridlw));
+    mygridls->setCurrentIndex(lineStyleIndex(rec));
+    mygridcolor->initsetcolor(need(rec, key::gridlc));
+    writeAxis(m_myx, rec);
+}
+
+void AxesmarginalEdit::writeAxis(const AxisPage &p, const Dict &rec)
+{
+    // the label location stays as the user left it: records of this kind do not place labels
+    const AxisKeys k(p.letter);
+    p.label->setText(textOf(rec, k.label));
+    p.lpad->setValue(numberOf(rec, k.lpad));
+    initFontFrom(p.lfont, rec, k.lfont);
+    p.lcolor->initsetcolor(need(rec, k.lcolor));
+    p.limmin->setValue(requireNumber(elementOf(rec, k.lim, 0), nameOf(k.lim).constData()));
+    p.limmax->setValue(requireNumber(elementOf(rec, k.lim, 1), nameOf(k.lim).constData()));
+    p.tickpos->setCurrentText(textOf(rec, k.pos));
+    p.tickstyle->setCurrentText(textOf(rec, k.direction));
+    p.ticklength->setValue(numberOf(rec, k.length));
+    p.tickwidth->setValue(numberOf(rec, k.width));
+    p.tcolor->initsetcolor(need(rec, k.tcolor));
+    p.tickspad->setValue(numberOf(rec, k.tpad));
+
+    // the locator first: choosing it rebuilds the formatter list the formatter is chosen from
+    showMajor(p, rec);
+    if (p.minor)
+        showMinor(p, rec);
+    showFormatter(p, rec);
+
+    initFontFrom(p.tlfont, rec, k.tlfont);
+    p.tlcolor->initsetcolor(need(rec, k.tlcolor));
+    p.tldeg->setValue(wholeOf(need(rec, k.deg), k.deg));
+}
+
+// Every page shows a stored choice alike: the combo box is opened again after an earlier
+// categorical one, and both logarithmic locators load their count and base.
+void AxesmarginalEdit::showMajor(const AxisPage &p, const Dict &rec)
+{
+    const AxisKeys k(p.letter);
+    const QString kind = textOf(rec, k.locator);
+    p.major->setCurrentText(kind);
+    p.major->setEnabled(true);
+    if (kind == QLatin1String("StrCategoryLocator")) {
+        p.major->setEnabled(false);
+        p.num->setEnabled(false);
+        p.base->setEnabled(false);
+    } else if (kind == QLatin1String("AutoLocator") || kind == QLatin1String("NullLocator")) {
+        p.num->setEnabled(false);
+        p.base->setEnabled(false);
+    } else if (kind == QLatin1String("MaxNLocator") || kind == QLatin1String("LinearLocator")) {
+        p.num->setEnabled(true);
+        setCount(p.num, dictOf(rec, k.lctvalue), kind == QLatin1String("MaxNLocator") ? "nbins" : "numticks");
+        p.base->setEnabled(false);
+    } else if (isLogLocator(kind)) {
+        if (p.minor) {
+            p.minor->setCurrentText(kind);
+            p.minor->setEnabled(false);
+        }
+        p.num->setEnabled(true);
+        setCount(p.num, dictOf(rec, k.lctvalue), "numticks");
+        p.base->setEnabled(true);
+        setCount(p.base, dictOf(rec, k.lctvalue), "base");
+    }
+}
+
+void AxesmarginalEdit::showMinor(const AxisPage &p, const Dict &rec)
+{
+    const AxisKeys k(p.letter);
+    const QString kind = textOf(rec, k.mlocator);
+    p.minor->setCurrentText(kind);
+    p.minor->setEnabled(true);
+    if (kind == QLatin1String("StrCategoryLocator")) {
+        p.minor->setEnabled(false);
+        p.mlNum->setEnabled(false);
+        p.mlBase->setEnabled(false);
+    } else if (kind == QLatin1String("AutoLocator") || kind == QLatin1String("NullLocator") || isLogLocator(kind)) {
+        p.mlNum->setEnabled(false);
+        p.mlBase->setEnabled(false);
+    } else if (kind == QLatin1String("MaxNLocator") || kind == QLatin1String("LinearLocator")) {
+        p.mlNum->setEnabled(true);
+        setCount(p.mlNum, dictOf(rec, k.mlctvalue), kind == QLatin1String("MaxNLocator") ? "nbins" : "numticks");
+        p.mlBase->setEnabled(false);
+    }
+}
+
+void AxesmarginalEdit::showFormatter(const AxisPage &p, const Dict &rec)
+{
+    const AxisKeys k(p.letter);
+    const QString kind = textOf(rec, k.fmt);
+    p.fmt->setCurrentText(kind);
+    p.fmt->setEnabled(kind != QLatin1String("StrCategoryFormatter"));
+    auto open = [&](bool fmt, bool unit, bool vmax) {
+        p.tlfmt->setEnabled(fmt);
+        p.tlunit->setEnabled(unit);
+        p.tlvmax->setEnabled(vmax);
+    };
+    if (kind == QLatin1String("NullFormatter") || kind == QLatin1String("ScalarFormatter") ||
+        kind == QLatin1String("StrCategoryFormatter")) {
+        open(false, false, false);
+    } else if (kind == QLatin1String("StrMethodFormatter")) {
+        open(true, false, false);
+        p.tlfmt->setText(readText(dictOf(rec, k.fmtvalue), "fmt"));
+    } else if (kind == QLatin1String("EngFormatter")) {
+        open(false, true, false);
+        p.tlunit->setText(readText(dictOf(rec, k.fmtvalue), "unit"));
+    } else if (kind == QLatin1String("PercentFormatter")) {
+        open(false, false, true);
+        setCount(p.tlvmax, dictOf(rec, k.fmtvalue), "xmax");
+    }
+}
+
+// ---- readers ----
+
+namespace {
+
+// A choice as the record keeps it: the kind and its parameters.
+struct Choice {
+    QString kind;
+    Dict params;
+};
+
+Choice majorChoice(const QComboBox *major, const QSpinBox *num, const QSpinBox *base)
+{
+    Choice c{major->currentText(), {}};
+    if (c.kind == QLatin1String("MaxNLocator")) {
+        c.params.insert("nbins", qlonglong(num->value()));
+    } else if (c.kind == QLatin1String("LinearLocator")) {
+        c.params.insert("numticks", qlonglong(num->value()));
+    } else if (isLogLocator(c.kind)) {
+        c.params.insert("numticks", qlonglong(num->value()));
+        c.params.insert("base", qlonglong(base->value()));
+    }
+    return c;
+}
+
+Choice minorChoice(const QComboBox *minor, const QSpinBox *num)
+{
+    // the minor base box is never read: a minor locator here has no base
+    Choice c{minor->currentText(), {}};
+    if (c.kind == QLatin1String("MaxNLocator"))
+        c.params.insert("nbins", qlonglong(num->value()));
+    else if (c.kind == QLatin1String("LinearLocator"))
+        c.params.insert("numticks", qlonglong(num->value()));
+    return c;
+}
+
+Choice formatterChoice(const QComboBox *fmt, const QLineEdit *tlfmt, const QLineEdit *tlunit, const QSpinBox *tlvmax,
+                       const QSpinBox *base, const QStringList &logformatter)
+{
+    Choice c{fmt->currentText(), {}};
+    if (c.kind == QLatin1String("StrMethodFormatter"))
+        c.params.insert("fmt", tlfmt->text());
+    else if (c.kind == QLatin1String("EngFormatter"))
+        c.params.insert("unit", tlunit->text());
+    else if (c.kind == QLatin1String("PercentFormatter"))
+        c.params.insert("xmax", qlonglong(tlvmax->value()));
+    else if (logformatter.contains(c.kind))
+        // the formatter has no base field of its own: the locator's serves
+        c.params.insert("base", qlonglong(base->value()));
+    return c;
+}
+
+}  // namespace
+
+Dict AxesmarginalEdit::readFrame(const FramePage &page, bool perSide) const
+{
+    Dict out;
+    out.insert(key::axfc, colorText(page.face));
+    const Spine *spines[4] = {&page.bottom, &page.top, &page.left, &page.right};
+    for (size_t i = 0; i < sideNames.size(); ++i) {
+        // one width and one colour serve all four spines
+        out.insert(key::width(sideNames[i]), page.spineWidth->value());
+        out.insert(key::color(sideNames[i]), colorText(page.spineColor));
+        if (perSide) {
+            out.insert(key::shown(sideNames[i]), spines[i]->shown->isChecked());
+            out.insert(key::loc(sideNames[i]),
+                       QVariantList{spines[i]->type->currentText(), spines[i]->amount->value()});
+        }
+    }
+    return out;
+}
+
+Dict AxesmarginalEdit::readAxis(const AxisPage &p) const
+{
+    const AxisKeys k(p.letter);
+    const Choice major = majorChoice(p.major, p.num, p.base);
+    const std::optional<Choice> minor = p.minor ? std::optional(minorChoice(p.minor, p.mlNum)) : std::nullopt;
+    const Choice fmt = formatterChoice(p.fmt, p.tlfmt, p.tlunit, p.tlvmax, p.base, logformatter);
+
+    Dict out;
+    out.insert(k.label, p.label->text());
+    out.insert(k.labelloc, p.labelloc->currentText());
+    out.insert(k.lpad, p.lpad->value());
+    readFontInto(out, p.lfont, k.lfont);
+    out.insert(k.lcolor, colorText(p.lcolor));
+    out.insert(k.lim, QVariantList{p.limmin->value(), p.limmax->value()});
+    out.insert(k.pos, p.tickpos->currentText());
+    out.insert(k.locator, major.kind);
+    out.insert(k.lctvalue, major.params.toVariant());
+    if (minor) {
+        out.insert(k.mlocator, minor->kind);
+        out.insert(k.mlctvalue, minor->params.toVariant());
+    }
+    out.insert(k.fmt, fmt.kind);
+    out.insert(k.fmtvalue, fmt.params.toVariant());
+    readFontInto(out, p.tlfont, k.tlfont);
+    const QString direction = p.tickstyle->currentText();
+    const QString tickColor = colorText(p.tcolor);
+    out.insert(k.direction, direction);
+    out.insert(k.length, p.ticklength->value());
+    out.insert(k.width, p.tickwidth->value());
+    out.insert(k.tcolor, tickColor);
+    out.insert(k.tpad, p.tickspad->value());
+    // minor ticks follow the major ones, at the plotting library's length ratio (2 to 3.5)
+    out.insert(k.mdirection, direction);
+    out.insert(k.mlength, p.ticklength->value() * 2 / 3.5);
+    out.insert(k.mwidth, p.tickwidth->value());
+    out.insert(k.mcolor, tickColor);
+    out.insert(k.deg, qlonglong(p.tldeg->value()));
+    out.insert(k.tlcolor, colorText(p.tlcolor));
+    return out;
+}
+
+Dict AxesmarginalEdit::readaxsetting() const
+{
+    Dict out = readFrame(m_mainFrame, false);
+    out.insert(key::lengedShow, legendshow->isChecked());
+    const int loc = comboBox_legendloc->currentIndex();
+    if (loc != customedLoc) {
+        out.insert(key::lengedloc, qlonglong(loc));
+    } else {
+        // "customed" stands for the stored place
+        const QVariantList records = m_flatruler.toList();
+        const std::optional<Dict> first = records.isEmpty() ? std::nullopt : recordArg(records[0], "flatruler");
+        if (!first)
+            throw KeyError(QStringLiteral("'%1'").arg(key::lengedloc));
+        out.insert(key::lengedloc, need(*first, key::lengedloc));
+    }
+    out.insert(key::lgframeon, frameonShow->isChecked());
+    readFontInto(out, lgfont, key::lgfont);
+    out.insert(key::lgcolor, colorText(lgcolor));
+    out.insert(key::lgncol, qlonglong(lgncol->value()));
+    out.insert(key::gridshow, gridshow->isChecked());
+    out.insert(key::gridlw, gridlw->value());
+    out.insert(key::gridls, linestyle().codes.value(gridls->currentIndex()));
+    out.insert(key::gridlc, colorText(gridcolor));
+    const Dict x = readAxis(m_x), y = readAxis(m_y);
+    for (const Dict *axis : {&x, &y})
+        for (auto it = axis->begin(); it != axis->end(); ++it)
+            out.insert(it.key(), it.value());
+    return out;
+}
+
+Dict AxesmarginalEdit::readaxXsetting() const
+{
+    Dict out = readFrame(m_xFrame, true);
+    out.insert(key::gridshow, mxgridshow->isChecked());
+    out.insert(key::gridlw, mxgridlw->value());
+    out.insert(key::gridls, linestyle().codes.value(mxgridls->currentIndex()));
+    out.insert(key::gridlc, colorText(mxgridcolor));
+    const Dict axis = readAxis(m_mxy);
+    for (auto it = axis.begin(); it != axis.end(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+Dict AxesmarginalEdit::readaxYsetting() const
+{
+    Dict out = readFrame(m_yFrame, true);
+    out.insert(key::gridshow, mygridshow->isChecked());
+    out.insert(key::gridlw, mygridlw->value());
+    out.insert(key::gridls, linestyle().codes.value(mygridls->currentIndex()));
+    out.insert(key::gridlc, colorText(mygridcolor));
+    const Dict axis = readAxis(m_myx);
+    for (auto it = axis.begin(); it != axis.end(); ++it)
+        out.insert(it.key(), it.value());
+    return out;
+}
+
+QVariantList AxesmarginalEdit::readWidgets() const
+{
+    const Dict main = readaxsetting(), x = readaxXsetting(), y = readaxYsetting();
+    return {main.toVariant(), x.toVariant(), y.toVariant()};
+}
+
+QVariantList AxesmarginalEdit::readsetting() const
+{
+    const QVariantList read = readWidgets();
+    const QVariantList stored = m_flatruler.toList();
+    QVariantList out;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const Dict now = read[i].value<Dict>();
+        const std::optional<Dict> kept = m_shown.size() == 3 && stored.size() == 3 && Dict::isDict(stored[i])
+                                             ? std::optional(stored[i].value<Dict>())
+                                             : std::nullopt;
+        out << (kept ? keepUntouched(*kept, m_shown[i].value<Dict>(), now) : now).toVariant();
+    }
+    return out;
+}
+
+QVariantList marginalRecords(const Dict &main, const Dict &top, const Dict &right)
+{
+    auto flat = [](const Dict &axes, std::initializer_list<const char *> sections) {
+        Dict out;
+        for (const char *section : sections) {
+            const Dict part = dictOf(axes, QString::fromLatin1(section));
+            for (auto it = part.begin(); it != part.end(); ++it)
+                out.insert(it.key(), it.value());
+        }
+        return out.toVariant();
+    };
+    return {flat(main, {"faceparm", "xaxisparm", "yaxisparm"}), flat(top, {"faceparm", "yaxisparm"}),
+            flat(right, {"faceparm", "xaxisparm"})};
+}
+
+void AxesmarginalEdit::applytoall()
+{
+    const QVariantList records = readsetting();
+    emit applyall(records);
+}
+
+}  // namespace tvn::chart
