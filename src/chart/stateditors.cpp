@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDoubleValidator>
 #include <QImage>
 #include <QIntValidator>
@@ -14,7 +13,9 @@
 #include <QTabBar>
 
 #include "base/dictread.h"
+#include "base/errormessage.h"
 #include "base/errors.h"
+#include "base/textcontext.h"
 #include "chart/lineeditors.h"
 #include "chart/scalingchooser.h"
 #include "chartdoc/gridcolour.h"
@@ -32,10 +33,8 @@ namespace {
 const QString kNone = QStringLiteral("None");
 
 // Texts under the dialogs' class names, as the catalogue holds them.
-QString ctr(const char *context, const char *text)
-{
-    return QCoreApplication::translate(context, text);
-}
+constexpr TextContext editorText{"StatEditor"}, disText{"SNSDISEditer"}, pairText{"Matrixplotform"},
+    violinText{"Fiddleplotform"};
 const QString kDefaultColour = QStringLiteral("#1f77b4ff");
 constexpr QSize kPaletteIcon(150, 40);
 
@@ -93,7 +92,7 @@ void showNumber(QDoubleSpinBox *box, const Dict &d, const char *key)
 QString colourRefusal(const ColorLayout *c)
 {
     const QString t = c->lineedit()->text();
-    return plot::isColorLike(t) ? QString() : ctr("StatEditor", "color: '%1' is no colour").arg(t);
+    return plot::isColorLike(t) ? QString() : editorText("color: '%1' is no colour").arg(t);
 }
 
 }  // namespace
@@ -157,7 +156,7 @@ int StatEditor::labelIndex(const QVariant &label) const
         return keyIndex(QVariant());
     const int i = int(m_labels.indexOf(requireText(label, "column")));
     if (i < 0)
-        throw ValueError(ctr("StatEditor", "the sheet has no column '%1'").arg(label.toString()));
+        throw ValueError(editorText("the sheet has no column '%1'").arg(label.toString()));
     return i;
 }
 
@@ -214,7 +213,7 @@ void StatEditor::accept()
             why = m_check(settings);
     }
     if (!why.isEmpty()) {
-        alert(ctr("StatEditor", "Alert"), why);
+        alert(editorText("Alert"), why);
         return;
     }
     QDialog::accept();
@@ -250,7 +249,7 @@ void StatEditor::fillPalettes(QComboBox *box)
 SNSDISEditer::SNSDISEditer(QWidget *, const Dict &dispsetting)
 {
     setupUi(this);
-    setWindowTitle(ctr("SNSDISEditer", "Displot Editer"));
+    setWindowTitle(disText("Displot Editer"));
     setStyleSheet(readstyle());
     m_settingparm = dispsetting;
     setDatalist(requireList(requiredValue(dispsetting, "datalist"), "datalist"));
@@ -396,7 +395,7 @@ QString SNSDISEditer::refusal() const
             basenormalize(requireText(requiredValue(norm, "normtype"), "normtype"),
                           requireDict(requiredValue(norm, "value"), "value"));
         } catch (const Error &e) {
-            return ctr("SNSDISEditer", "hue_norm: %1").arg(e.message());
+            return disText("hue_norm: %1").arg(e.message());
         }
     }
     return {};
@@ -411,7 +410,7 @@ bool SNSDISEditer::isunivariate() const
 void SNSDISEditer::updateunivariate()
 {
     if (combox_xdata->currentText() == kNone && combox_ydata->currentText() == kNone) {
-        alert(ctr("SNSDISEditer", "Alert"), ctr("SNSDISEditer", "Please Set xdata or ydata at least One!"));
+        alert(disText("Alert"), disText("Please Set xdata or ydata at least One!"));
         combox_xdata->setCurrentIndex(0);
     }
 }
@@ -466,7 +465,7 @@ Matrixplotform::Matrixplotform(QWidget *, const Dict &pairsetting)
     setupUi(this);
     setWindowModality(Qt::NonModal);
     setStyleSheet(readstyle());
-    setWindowTitle(ctr("Matrixplotform", "PairPlot Editer"));
+    setWindowTitle(pairText("PairPlot Editer"));
     m_settingparm = pairsetting;
     setDatalist(requireList(requiredValue(pairsetting, "datalist"), "datalist"));
     const std::pair<CheckCombox **, int> boxes[] = {
@@ -558,7 +557,7 @@ QString Matrixplotform::refusal() const
 {
     const QVariant hue = combox_hue->get_selected();
     if (hue.typeId() == QMetaType::QVariantList && hue.toList().size() > 1)
-        return ctr("Matrixplotform", "hue takes one column, not %1").arg(hue.toList().size());
+        return pairText("hue takes one column, not %1").arg(hue.toList().size());
     return {};
 }
 
@@ -600,7 +599,7 @@ struct Inner {
 Fiddleplotform::Fiddleplotform(QWidget *, const QVariantList &fiddlepanel)
 {
     setupUi(this);  // the form connects OK and Cancel
-    setWindowTitle(ctr("Fiddleplotform", "Fiddlechart Editer"));
+    setWindowTitle(violinText("Fiddlechart Editer"));
     setStyleSheet(readstyle());
     setDatalist(fiddlepanel);
     _initcontrol();
@@ -698,7 +697,7 @@ QString Fiddleplotform::refusal() const
             const auto *i = qobject_cast<const QIntValidator *>(edit->validator());
             const QString lo = d ? QString::number(d->bottom()) : QString::number(i->bottom());
             const QString hi = d ? QString::number(d->top()) : QString::number(i->top());
-            return ctr("Fiddleplotform", "%1 must be a number from %2 to %3, not '%4'").arg(name, lo, hi, edit->text());
+            return violinText("%1 must be a number from %2 to %3, not '%4'").arg(name, lo, hi, edit->text());
         }
     }
     return colourRefusal(color);
@@ -713,7 +712,7 @@ bool Fiddleplotform::isunivariate() const
 void Fiddleplotform::updateunivariate()
 {
     if (combox_xdata->currentText() == kNone && combox_ydata->currentText() == kNone) {
-        alert(ctr("Fiddleplotform", "Alert"), ctr("Fiddleplotform", "Please Set xdata or ydata at least One!"));
+        alert(violinText("Alert"), violinText("Please Set xdata or ydata at least One!"));
         combox_xdata->setCurrentIndex(0);
     }
 }
@@ -829,8 +828,8 @@ StatEditor::Check statDrawCheck(const QString &kind, const Sheetgrid &sheet)
                                                    : drawPairFigure(sheet, settings);
                 plot::closeFigure(g.figure->number());
             }
-        } catch (const Error &e) {
-            return e.message();
+        } catch (const std::exception &e) {
+            return errorMessage(e);
         }
         return {};
     };
